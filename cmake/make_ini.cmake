@@ -1,0 +1,10 @@
+# Joins a program's INI text and its message fragments into one INI file (see qv.cmake).
+file(READ ${INI} _text)
+string(APPEND _text "\n[Messages]\n")
+string(REPLACE "|" ";" FRAGMENTS "${FRAGMENTS}")
+foreach(_f IN LISTS FRAGMENTS)
+  file(READ ${_f} _frag)
+  string(APPEND _text "${_frag}")
+endforeach()
+file(WRITE ${OUT}.tmp "${_text}")
+file(RENAME ${OUT}.tmp ${OUT})

@@ -1,0 +1,32 @@
+// Files that another process reads are written whole or not at all: the text goes to a
+// temporary file in the target's directory, which Commit() flushes (fsync when durable)
+// and renames over the target. Until then readers see the old file or none; a writer that
+// fails or is destroyed uncommitted leaves no trace.
+#pragma once
+
+#include <optional>
+#include <string>
+#include <string_view>
+
+#include "port/tempfile.h"
+
+namespace port {
+
+class AtomicFile {
+ public:
+  // Nothing when no temporary file can be made beside path.
+  static std::optional<AtomicFile> Open(std::string_view path);
+
+  bool Write(std::string_view data);
+  // Makes the written text the file's content; false (and the target untouched) when any
+  // write, the flush or the rename failed.
+  bool Commit(bool durable = true);
+
+ private:
+  AtomicFile(std::string target, TempFile tmp) : target_(std::move(target)), tmp_(std::move(tmp)) {}
+  std::string target_;
+  TempFile tmp_;
+  bool failed_ = false;
+};
+
+}  // namespace port

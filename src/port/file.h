@@ -1,0 +1,46 @@
+// Plain files: RAII handles over stdio, opened through MapPath so that Windows-style names
+// from settings work, plus the few whole-file operations the runtime needs.
+#pragma once
+
+#include <cstdio>
+#include <optional>
+#include <string>
+#include <string_view>
+
+namespace port {
+
+// Owns one stdio stream; closes it when it goes out of scope. Close() reports whether
+// everything written reached the file, which a destructor could not.
+class File {
+ public:
+  File() = default;
+  explicit File(std::FILE* f) : f_(f) {}
+  File(File&& o) noexcept : f_(o.f_) { o.f_ = nullptr; }
+  File& operator=(File&& o) noexcept;
+  File(const File&) = delete;
+  File& operator=(const File&) = delete;
+  ~File();
+
+  // mode as for fopen; "b" is implied, line ends are left as they are.
+  static File Open(std::string_view path, const char* mode);
+
+  explicit operator bool() const { return f_ != nullptr; }
+  std::FILE* get() const { return f_; }
+  bool Write(std::string_view data);
+  bool Close();
+
+ private:
+  std::FILE* f_ = nullptr;
+};
+
+// The whole content of a file, or nothing when it cannot be opened or read.
+std::optional<std::string> ReadWholeFile(std::string_view path);
+
+bool FileExists(std::string_view path);
+bool RemoveFile(std::string_view path);
+
+// Renames from onto to, replacing it; across file systems the file is copied and the
+// original removed.
+bool MoveFile(std::string_view from, std::string_view to);
+
+}  // namespace port

@@ -1,0 +1,119 @@
+#include "port/paths.h"
+
+#include <unistd.h>
+
+#include <cctype>
+#include <cstdlib>
+#include <system_error>
+
+namespace fs = std::filesystem;
+
+namespace port {
+
+namespace {
+
+std::string EnvOr(const char* name, std::string fallback) {
+  const char* v = std::getenv(name);
+  return (v && *v) ? std::string(v) : fallback;
+}
+
+bool IsDriveLetter(std::string_view p) {
+  return p.size() >= 2 && std::isalpha(static_cast<unsigned char>(p[0])) && p[1] == ':';
+}
+
+std::string Slashes(std::string_view p) {
+  std::string out(p);
+  for (char& c : out)
+    if (c == '\\') c = '/';
+  return out;
+}
+
+}  // namespace
+
+std::string InstallRoot() { return EnvOr("QV_HOME", "/opt/vorlane"); }
+
+std::string RuntimeDir() {
+  if (const char* v = std::getenv("QV_RUNTIME_DIR"); v && *v) return v;
+  if (geteuid() == 0) return "/run/vorlane";
+  if (const char* x = std::getenv("XDG_RUNTIME_DIR"); x && *x) return std::string(x) + "/vorlane";
+  return "/tmp/vorlane-" + std::to_string(geteuid());
+}
+
+std::string MapPath(std::string_view path) {
+  constexpr std::string_view kPipe = "\\\\.\\pipe\\";
+  if (path.size() > kPipe.size() && path.substr(0, kPipe.size()) == kPipe)
+    return RuntimeDir() + "/" + Slashes(path.substr(kPipe.size()));
+  if (IsDriveLetter(path)) {
+    std::string rest = Slashes(path.substr(2));
+    while (!rest.empty() && rest.front() == '/') rest.erase(0, 1);
+    return InstallRoot() + "/" + rest;
+  }
+  return Slashes(path);
+}
+
+std::string ProgramDirectory() {
+  std::error_code ec;
+  fs::path exe = fs::read_symlink("/proc/self/exe", ec);
+  if (ec) return {};
+  return exe.parent_path().string();
+}
+
+bool IsInsideDir(const fs::path& path, const fs::path& dir) {
+  std::error_code ec;
+  fs::path p = fs::weakly_canonical(fs::absolute(path, ec), ec);
+  if (ec) return false;
+  fs::path d = fs::weakly_canonical(fs::absolute(dir, ec), ec);
+  if (ec || d.empty()) return false;
+  auto [dEnd, pIt] = std::mismatch(d.begin(), d.end(), p.begin(), p.end());
+  // A trailing separator of the directory shows up as an empty last element.
+  return dEnd == d.end() || (std::next(dEnd) == d.end() && dEnd->empty());
+}
+
+bool IsInsideAny(const fs::path& path, const std::vector<std::string>& dirs) {
+  for (const auto& d : dirs)
+    if (!d.empty() && IsInsideDir(path, d)) return true;
+  return false;
+}
+
+std::optional<std::string> FindIgnoringCase(const std::string& path) {
+  std::error_code ec;
+  if (fs::exists(path, ec)) return path;
+  fs::path p(path);
+  fs::path dir = p.has_parent_path() ? p.parent_path() : fs::path(".");
+  std::string want = p.filename().string();
+  auto lower = [](std::string s) {
+    for (char& c : s) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    return s;
+  };
+  want = lower(want);
+  for (fs::directory_iterator it(dir, ec), end; !ec && it != end; it.increment(ec)) {
+    if (lower(it->path().filename().string()) == want)
+      return (p.has_parent_path() ? (dir / it->path().filename()) : it->path().filename()).string();
+  }
+  return std::nullopt;
+}
+
+std::optional<std::string> SearchPath(std::string_view name) {
+  std::vector<std::string> dirs;
+  if (std::string d = ProgramDirectory(); !d.empty()) dirs.push_back(d);
+  dirs.push_back(".");
+  dirs.push_back(InstallRoot() + "/etc");
+  if (const char* pathVar = std::getenv("PATH")) {
+    std::string_view rest = pathVar;
+    while (!rest.empty()) {
+      size_t colon = rest.find(':');
+      std::string_view one = rest.substr(0, colon);
+      if (!one.empty()) dirs.emplace_back(one);
+      if (colon == std::string_view::npos) break;
+      rest.remove_prefix(colon + 1);
+    }
+  }
+  std::error_code ec;
+  for (const auto& d : dirs) {
+    fs::path candidate = fs::path(d) / std::string(name);
+    if (fs::is_regular_file(candidate, ec)) return fs::absolute(candidate, ec).lexically_normal().string();
+  }
+  return std::nullopt;
+}
+
+}  // namespace port

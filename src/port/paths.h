@@ -1,0 +1,46 @@
+// Where Windows-style names land on this system.
+//
+// Every path the programs get from a setting, a command line or a job may be written the
+// Windows way (drive letters, backslashes, "\\.\pipe\..." names). MapPath is the one place
+// that turns such a name into a Linux path:
+//
+//   "\\.\pipe\Vorlane\X"   -> <runtime dir>/Vorlane/X         (pipes, see RuntimeDir)
+//   "C:\ZURazi\Forms\a"    -> <install root>/ZURazi/Forms/a   (any drive letter)
+//   "C:file"               -> <install root>/file
+//   "dir\sub\file"         -> "dir/sub/file"
+//   "/already/linux"       -> unchanged
+//
+// The install root is $QV_HOME, else /opt/vorlane. The runtime dir is $QV_RUNTIME_DIR, else
+// /run/vorlane for root, else $XDG_RUNTIME_DIR/vorlane, else /tmp/vorlane-<uid>.
+#pragma once
+
+#include <filesystem>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace port {
+
+std::string InstallRoot();
+std::string RuntimeDir();
+std::string MapPath(std::string_view path);
+
+// The directory that holds the running executable ("" when it cannot be told).
+std::string ProgramDirectory();
+
+// True when `path`, with "..", "." and symbolic links resolved as far as they exist, lies
+// inside `dir` (or is `dir`). Used to keep names from outside input inside their directory.
+bool IsInsideDir(const std::filesystem::path& path, const std::filesystem::path& dir);
+bool IsInsideAny(const std::filesystem::path& path, const std::vector<std::string>& dirs);
+
+// The file as named, or when that does not exist, the one entry of its directory whose name
+// equals it without regard to case. Nothing when neither exists.
+std::optional<std::string> FindIgnoringCase(const std::string& path);
+
+// The standard search for a bare file name: the program's directory, the current
+// directory, the install's etc/ directory, then every directory of PATH. Gives the full
+// path of the first hit.
+std::optional<std::string> SearchPath(std::string_view name);
+
+}  // namespace port

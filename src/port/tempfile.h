@@ -1,0 +1,36 @@
+// Temporary files that are created, never merely named: mkstemp makes the file with a
+// name nobody else holds, and this object keeps it open until it is kept or dropped.
+#pragma once
+
+#include <optional>
+#include <string>
+#include <string_view>
+
+namespace port {
+
+class TempFile {
+ public:
+  // A new empty file "<dir>/<prefix>XXXXXX<suffix>"; dir "" means the system's temporary
+  // directory ($TMPDIR, else /tmp).
+  static std::optional<TempFile> Create(std::string_view dir, std::string_view prefix,
+                                        std::string_view suffix = {});
+  TempFile(TempFile&& o) noexcept;
+  TempFile& operator=(TempFile&&) = delete;
+  TempFile(const TempFile&) = delete;
+  ~TempFile();  // removes the file unless Keep() was called
+
+  int fd() const { return fd_; }
+  const std::string& path() const { return path_; }
+  // Closes the descriptor and leaves the file in place for the caller.
+  std::string Keep();
+
+ private:
+  TempFile(int fd, std::string path) : fd_(fd), path_(std::move(path)) {}
+  int fd_ = -1;
+  std::string path_;
+  bool keep_ = false;
+};
+
+std::string TempDirectory();
+
+}  // namespace port

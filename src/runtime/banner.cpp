@@ -1,0 +1,115 @@
+// The boxed start-up banner. Lines are laid out in code page 437 box characters, one byte a
+// column; written out they become the same characters in UTF-8, so the box stands on a
+// Linux terminal.
+//
+//   col 8                    a   c          b                    72
+//   ╔════════════════════════╤═══════════════╤═══════════════════╗   line 0
+//   ║                        │               │                   ║   line 1
+//   ║                        │   <title>     │                   ║   line 2
+//   ║                        └───────────────┘                   ║   line 3
+//   ║                                                            ║   line 4
+//   ║  <left>                                          <right>   ║   line 5
+//   ╚════════════════════════════════════════════════════════════╝   line 6
+#include <cstring>
+
+#include "runtime/log.h"
+
+namespace {
+
+constexpr int kWidth = 73;
+
+std::string_view Trim(std::string_view s) {
+  while (!s.empty() && s.front() == ' ') s.remove_prefix(1);
+  while (!s.empty() && s.back() == ' ') s.remove_suffix(1);
+  return s;
+}
+
+void Put(std::string& line, int col, std::string_view text) {
+  for (std::size_t i = 0; i < text.size(); ++i) {
+    int c = col + static_cast<int>(i);
+    if (c >= 0 && c < kWidth) line[static_cast<std::size_t>(c)] = text[i];
+  }
+}
+
+void Put(std::string& line, int col, unsigned char ch) {
+  if (col >= 0 && col < kWidth) line[static_cast<std::size_t>(col)] = static_cast<char>(ch);
+}
+
+const char* BoxUtf8(unsigned char c) {
+  switch (c) {
+    case 0xC9: return "\u2554";
+    case 0xCD: return "\u2550";
+    case 0xBB: return "\u2557";
+    case 0xBA: return "\u2551";
+    case 0xC8: return "\u255A";
+    case 0xBC: return "\u255D";
+    case 0xD1: return "\u2564";
+    case 0xB3: return "\u2502";
+    case 0xC4: return "\u2500";
+    case 0xC0: return "\u2514";
+    case 0xD9: return "\u2518";
+    default: return nullptr;
+  }
+}
+
+}  // namespace
+
+std::vector<std::string> BannerLines(std::string_view title, std::string_view left, std::string_view right) {
+  title = Trim(title);
+  left = Trim(left);
+  right = Trim(right);
+  std::vector<std::string> lines(7, std::string(kWidth, ' '));
+  for (int c = 9; c <= 71; ++c) {
+    Put(lines[0], c, 0xCD);
+    Put(lines[6], c, 0xCD);
+  }
+  Put(lines[0], 8, 0xC9);
+  Put(lines[0], 72, 0xBB);
+  Put(lines[6], 8, 0xC8);
+  Put(lines[6], 72, 0xBC);
+  for (int l = 1; l <= 5; ++l) {
+    Put(lines[l], 8, 0xBA);
+    Put(lines[l], 72, 0xBA);
+  }
+  int len = static_cast<int>(title.size());
+  int c = 40 - len / 2;
+  int a = c - 2, b = c + len + 2;
+  Put(lines[0], a, 0xD1);
+  Put(lines[0], b, 0xD1);
+  for (int l = 1; l <= 2; ++l) {
+    Put(lines[l], a, 0xB3);
+    Put(lines[l], b, 0xB3);
+  }
+  for (int x = a; x <= b; ++x) Put(lines[3], x, 0xC4);
+  Put(lines[3], a, 0xC0);
+  Put(lines[3], b, 0xD9);
+  Put(lines[2], c, title);
+  Put(lines[5], 11, left);
+  Put(lines[5], 70 - static_cast<int>(right.size()), right);
+  return lines;
+}
+
+void PrintBanner(std::FILE* stream, std::string_view title, std::string_view left, std::string_view right) {
+  // The texts' own bytes pass unchanged; only the box drawn around them is translated.
+  auto isText = [&](std::size_t line, int col) {
+    auto in = [col](int from, std::size_t len) { return col >= from && col < from + static_cast<int>(len); };
+    std::string_view t = Trim(title), l = Trim(left), r = Trim(right);
+    if (line == 2) return in(40 - static_cast<int>(t.size()) / 2, t.size());
+    if (line == 5) return in(11, l.size()) || in(70 - static_cast<int>(r.size()), r.size());
+    return false;
+  };
+  std::string out = "\n\n";
+  std::vector<std::string> lines = BannerLines(title, left, right);
+  for (std::size_t n = 0; n < lines.size(); ++n) {
+    for (int col = 0; col < kWidth; ++col) {
+      char ch = lines[n][static_cast<std::size_t>(col)];
+      const char* box = isText(n, col) ? nullptr : BoxUtf8(static_cast<unsigned char>(ch));
+      if (box) out += box;
+      else out += ch;
+    }
+    out += '\n';
+  }
+  out += '\n';
+  std::fwrite(out.data(), 1, out.size(), stream);
+  std::fflush(stream);
+}

@@ -1,0 +1,61 @@
+#include "runtime/fileutil.h"
+
+#include <cctype>
+#include <chrono>
+#include <cstring>
+
+#include "port/clock.h"
+#include "port/file.h"
+#include "port/tempfile.h"
+#include "runtime/pathutil.h"
+
+bool FileExists(std::string_view path) { return port::FileExists(path); }
+
+bool FileMove(std::string_view from, std::string_view to) { return port::MoveFile(from, to); }
+
+std::optional<std::string> FileGetTempNameExt(std::string_view dir, const char* prefix, std::string_view ext) {
+  std::string pre = (prefix && std::strlen(prefix) >= 3) ? std::string(prefix, 3) : std::string("QVX");
+  std::string suffix = ext.empty() ? std::string() : "." + std::string(ext);
+  auto tmp = port::TempFile::Create(dir, pre, suffix);
+  if (!tmp) return std::nullopt;
+  return tmp->Keep();
+}
+
+std::optional<std::string> FileGetTempName(std::string_view dir, const char* prefix) {
+  return FileGetTempNameExt(dir, prefix, {});
+}
+
+std::optional<std::string> FileMakeUniqueName(std::string_view dir, const char* prefix, const char* ext) {
+  std::string pre = (prefix && std::strlen(prefix) >= 2) ? std::string(prefix, 2) : std::string("qv");
+  auto now = port::Now().time_since_epoch();
+  auto secs = std::chrono::duration_cast<std::chrono::seconds>(now).count();
+  auto millis = std::chrono::duration_cast<std::chrono::milliseconds>(now).count() % 1000;
+  for (char letter = 'a'; letter <= 'z'; ++letter) {
+    char name[96];
+    std::snprintf(name, sizeof name, "%2.2s%lX%lX%lX%c", pre.c_str(), static_cast<unsigned long>(port::ProcessId()),
+                  static_cast<unsigned long>(secs), static_cast<unsigned long>(millis), letter);
+    std::string path = name;
+    PathAddExtension(path, ext ? ext : "");
+    PathPrependDir(path, dir);
+    // Made exclusively, so that no other process can take the same name meanwhile.
+    if (port::File f = port::File::Open(path, "wx"); f) return path;
+  }
+  return std::nullopt;
+}
+
+bool IsXMLFile(std::FILE* file) {
+  unsigned char head[8] = {};
+  std::rewind(file);
+  std::size_t n = std::fread(head, 1, sizeof head, file);
+  std::size_t start = 0;
+  if (n >= 3 && head[0] == 0xEF && head[1] == 0xBB && head[2] == 0xBF)
+    start = 3;
+  else if (n >= 2 && ((head[0] == 0xFF && head[1] == 0xFE) || (head[0] == 0xFE && head[1] == 0xFF)))
+    start = 2;
+  std::fseek(file, static_cast<long>(start), SEEK_SET);
+  static const char kTag[] = "<?xml";
+  if (n < start + 5) return false;
+  for (std::size_t i = 0; i < 5; ++i)
+    if (std::tolower(head[start + i]) != kTag[i]) return false;
+  return true;
+}

@@ -1,0 +1,25 @@
+// File operations of the runtime: existence, moves, temporary and unique names, and the
+// XML sniffing of an open file.
+#pragma once
+
+#include <cstdio>
+#include <optional>
+#include <string>
+#include <string_view>
+
+bool FileExists(std::string_view path);
+bool FileMove(std::string_view from, std::string_view to);
+
+// A new empty file "<prefix3>XXXXXX" in dir (else the temporary directory) that nobody else
+// holds; the caller opens it by the name given and removes it when done. The prefix
+// defaults to "QVX" when shorter than 3 characters. Nothing on failure.
+std::optional<std::string> FileGetTempName(std::string_view dir, const char* prefix);
+// The same with ".ext" at the end of the name.
+std::optional<std::string> FileGetTempNameExt(std::string_view dir, const char* prefix, std::string_view ext);
+// A name made from the prefix (2 characters, "qv" by default), the process id, the time and
+// a letter a..z, created empty so that nobody else takes it; nothing when all 26 exist.
+std::optional<std::string> FileMakeUniqueName(std::string_view dir, const char* prefix, const char* ext);
+
+// Reads the first bytes of an open file: true when they begin with "<?xml" (any case), after
+// a UTF-8 or UTF-16 byte-order mark if there is one. The file is left after the mark.
+bool IsXMLFile(std::FILE* file);

@@ -1,0 +1,129 @@
+// The process's log state and the writing of log lines.
+#include "runtime/log.h"
+
+#include <iostream>
+#include <memory>
+
+#include "port/clock.h"
+#include "port/file.h"
+#include "runtime/nvlist.h"
+#include "runtime/profile.h"
+#include "runtime/strutil.h"
+
+namespace {
+
+constexpr std::size_t kMaxName = 259;
+constexpr const char* kDefaultDateFormat = "%y%m%d %H:%M:%S";
+std::unique_ptr<LogState> g_state;
+
+std::string Cut(std::string_view s) { return std::string(s.substr(0, kMaxName)); }
+
+// [Options] first, then the fallback section; an empty value in Options counts as missing.
+std::string OptionOr(std::string_view key, std::string_view fallbackSection) {
+  std::string v = ProfileGetString("Options", key, "", 1025);
+  if (v.empty()) v = ProfileGetString(fallbackSection, key, "", 1025);
+  return v;
+}
+
+enum class WriteResult { kWritten, kShort, kCannotOpen };
+
+WriteResult LogOpenAndWrite(LogState& s, const std::string& line) {
+  if (s.stream != LogStream::kNone) {
+    std::FILE* f = s.stream == LogStream::kStdout ? stdout : stderr;
+    std::size_t n = std::fwrite(line.data(), 1, line.size(), f);
+    std::fflush(f);
+    return n == line.size() ? WriteResult::kWritten : WriteResult::kShort;
+  }
+  port::File f = port::File::Open(s.logFile, "a");
+  if (!f) return WriteResult::kCannotOpen;
+  bool ok = f.Write(line);
+  ok = f.Close() && ok;
+  return ok ? WriteResult::kWritten : WriteResult::kShort;
+}
+
+}  // namespace
+
+LogState& LogGetState() {
+  if (!g_state) g_state = std::make_unique<LogState>();
+  return *g_state;
+}
+
+void LogSetVerbosity(int n) { LogGetState().verbosity = n; }
+void LogSetProgramName(std::string_view name) { LogGetState().programName = Cut(name); }
+void LogSetTraceFile(std::string_view name) { LogGetState().traceFile = Cut(name); }
+void LogSetDateFormat(std::string_view format) { LogGetState().dateFormat = Cut(format); }
+void LogSetStatusFile(std::string_view name) { LogGetState().statusFile = std::string(name); }
+
+void LogSetFile(std::string_view name) {
+  LogState& s = LogGetState();
+  s.logFile = Cut(name);
+  s.stream = StrEqualNoCase(s.logFile, "stdout")   ? LogStream::kStdout
+             : StrEqualNoCase(s.logFile, "stderr") ? LogStream::kStderr
+                                                   : LogStream::kNone;
+}
+
+void LogInit(std::string_view programName) {
+  LogState& s = LogGetState();
+  s.cache.clear();
+  s.keptLevel = 0;
+  s.keptNumber = 0;
+  s.keptText.clear();
+  s.statusFile.clear();
+  s.stream = LogStream::kNone;
+  s.verbosity = 0;
+  s.numbers = true;
+  MsgSetDefaultParams();
+  if (s.programName.empty()) s.programName = Cut(programName);
+
+  if (s.logFile.empty()) {
+    if (std::string v = OptionOr("LogFile", "Vorlane"); !v.empty()) LogSetFile(v);
+  } else {
+    LogSetFile(std::string(s.logFile));  // the stream follows the name
+  }
+  if (std::string v = OptionOr("TraceFile", "Vorlane"); !v.empty()) LogSetTraceFile(v);
+  if (std::string v = ProfileGetString("Options", "Verbosity", "", 1025); !v.empty())
+    s.verbosity = ProfileGetInt("Options", "Verbosity", 0);
+  else
+    s.verbosity = ProfileGetInt("VORLANE", "Verbosity", 0);
+  if (std::string v = OptionOr("MsgDateStampFormat", "Vorlane"); !v.empty()) LogSetDateFormat(v);
+}
+
+void LogClose() { g_state.reset(); }
+
+int LogGetLastMessage(std::string& text) {
+  LogState& s = LogGetState();
+  text = s.keptText;
+  return s.keptNumber;
+}
+
+std::string LogFormatLine(std::string_view text) {
+  LogState& s = LogGetState();
+  if (s.dateFormat.empty()) s.dateFormat = kDefaultDateFormat;
+  std::tm t = port::LocalTime(port::Now());
+  char stamp[129];
+  std::size_t n = std::strftime(stamp, sizeof stamp, s.dateFormat.c_str(), &t);
+  stamp[n] = '\0';
+  std::string line;
+  line.reserve(n + s.programName.size() + text.size() + 4);
+  line.append(stamp, n).append(" ").append(s.programName).append(": ").append(text).append("\n");
+  return line;
+}
+
+bool LogWrite(std::string_view text) {
+  LogState& s = LogGetState();
+  if (s.logFile.empty()) return true;
+  std::string line = LogFormatLine(text);
+  WriteResult r;
+  int counter = 0;
+  while ((r = LogOpenAndWrite(s, line)) == WriteResult::kCannotOpen) {
+    std::string panic = s.programName + ":  The logfile \"" + s.logFile + "\" has been unavailable for too long.";
+    if (RetryOrPanic(2, &counter, 10, panic) != 0) {
+      std::fputs("Redirecting logfile output to stderr.\n", stdout);
+      std::fflush(stdout);
+      LogSetFile("stderr");
+    }
+  }
+  return r == WriteResult::kWritten;
+}
+
+void LogPrint(int /*level*/, std::string_view text) { LogWrite(text); }

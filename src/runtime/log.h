@@ -1,0 +1,83 @@
+// Logging and numbered messages.
+//
+// A message number -N (or N) has the text of key "MsgN" in section [Messages] of the
+// program's INI file. The text starts with a signed level and a blank. The level decides
+// where the substituted text goes:
+//   level >= 0                        the status file, when one is named
+//   0 <= level < 40, >= kept level    the message kept for the response file
+//   level >= verbosity                the log
+// Log lines are "<date stamp> <program>: <text>\n". A log file that cannot be opened is
+// retried every 2 seconds, 11 times; then a panic file "panic.NNN" is written and the log
+// moves to standard error.
+#pragma once
+
+#include <cstdio>
+#include <string>
+#include <string_view>
+#include <vector>
+
+struct MsgCacheEntry {
+  int number;
+  int level;
+  std::string text;
+};
+
+enum class LogStream { kNone, kStdout, kStderr };
+
+struct LogState {
+  std::vector<MsgCacheEntry> cache;
+  int verbosity = 0;
+  int keptLevel = 0;
+  int keptNumber = 0;
+  std::string keptText;
+  int currentLevel = 0;
+  bool numbers = true;
+  std::string statusFile;
+  std::string programName;
+  std::string logFile;
+  std::string traceFile;
+  std::string dateFormat;
+  LogStream stream = LogStream::kNone;
+};
+
+LogState& LogGetState();
+void LogInit(std::string_view programName);
+void LogClose();
+
+void LogSetVerbosity(int n);
+void LogSetProgramName(std::string_view name);
+void LogSetFile(std::string_view name);
+void LogSetTraceFile(std::string_view name);
+void LogSetDateFormat(std::string_view format);
+void LogSetStatusFile(std::string_view name);
+
+// The kept message's number (0 when none); its text goes to text.
+int LogGetLastMessage(std::string& text);
+
+const std::string& MsgGetText(int n);
+void MsgReport(int n);
+void MsgReportStr(int n, const char* s);
+void MsgReportStr2(int n, const char* s1, const char* s2);
+void MsgReportInt(int n, int i);
+void MsgReportIntStr(int n, int i, const char* s);
+void MsgReportStrInt(int n, const char* s, int i);
+void MsgOutput(int n, std::string_view text);
+
+// "<date stamp> <program>: <text>\n" for the current local time.
+std::string LogFormatLine(std::string_view text);
+void LogPrint(int level, std::string_view text);
+// True when written (or logging is off); false on a short write.
+bool LogWrite(std::string_view text);
+void MsgPrintUsage();
+
+// 1 at once when the stop flag is set, else sleeps and gives 0.
+int RetrySleep(int seconds);
+// Sleeps and gives 0 while *counter (before this call) is at most max; else writes the
+// panic file and gives 1. *counter grows on every call.
+int RetryOrPanic(int seconds, int* counter, int max, std::string_view panicText);
+int PanicWrite(std::string_view text);
+
+// The boxed start-up banner (seven lines of 73 columns).
+void PrintBanner(std::FILE* stream, std::string_view title, std::string_view left, std::string_view right);
+// The banner's lines as code page 437 bytes; PrintBanner writes them as UTF-8.
+std::vector<std::string> BannerLines(std::string_view title, std::string_view left, std::string_view right);

@@ -1,0 +1,31 @@
+// Operations on file names. Separators are '\', '/' and ':' (a drive letter's colon counts);
+// the separator this system adds is '/'.
+#pragma once
+
+#include <cstddef>
+#include <string>
+#include <string_view>
+
+inline constexpr char kPathSeparator = '/';
+
+bool PathIsSeparator(char c);
+// Position of the last separator, or npos.
+std::size_t PathFindLastSeparator(std::string_view path);
+// The text after the last separator; all of it when there is none.
+std::string_view PathFindFileName(std::string_view path);
+// Position of the last '.' not followed by a separator, or npos.
+std::size_t PathFindExtension(std::string_view path);
+// At most 3 characters after that '.'; empty when there is no extension.
+std::string PathGetExtension(std::string_view path);
+void PathRemoveExtension(std::string& path);
+// Appends "." and ext when the path has no extension (an empty ext still adds the dot).
+void PathAddExtension(std::string& path, std::string_view ext);
+std::string PathGetBaseName(std::string_view path);
+// Up to and including the last separator; empty when there is none.
+std::string PathGetDirectory(std::string_view path);
+void PathStripDir(std::string& path);
+// Ends the path at its last '/' or '\' (a drive colon does not count).
+void PathRemoveLastPart(std::string& path);
+void PathAddSeparator(std::string& path);
+void PathPrependDir(std::string& path, std::string_view dir);
+bool PathIsAbsolute(const char* path);

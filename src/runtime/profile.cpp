@@ -1,0 +1,208 @@
+// The INI reader: a cache of whole file texts, searched line by line per look-up.
+#include "runtime/profile.h"
+
+#include <cstdint>
+#include <cstdlib>
+#include <cstring>
+#include <list>
+#include <optional>
+
+#include "port/file.h"
+#include "port/paths.h"
+#include "runtime/startup.h"
+#include "runtime/strutil.h"
+
+namespace {
+
+constexpr std::size_t kMaxLine = 511;
+constexpr std::size_t kMaxName = 255;
+const char kSpecialChars[] = {'[', ']', '=', '\'', '"', ';', '^', '\0'};
+
+struct CacheEntry {
+  std::string name;
+  std::optional<std::string> text;
+};
+
+std::list<CacheEntry> g_cache;
+std::string g_fileName;
+
+// Text mode as DOS knew it: CR LF becomes LF and a Ctrl-Z ends the text. A NUL ends it
+// too, since the look-up works on NUL-terminated text.
+std::string NormaliseText(std::string raw) {
+  std::string out;
+  out.reserve(raw.size());
+  for (std::size_t i = 0; i < raw.size(); ++i) {
+    char c = raw[i];
+    if (c == '\x1a' || c == '\0') break;
+    if (c == '\r' && i + 1 < raw.size() && raw[i + 1] == '\n') continue;
+    out += c;
+  }
+  return out;
+}
+
+const std::optional<std::string>* ProfileLoadFile(std::string_view name) {
+  for (const auto& e : g_cache)
+    if (StrEqualNoCase(e.name, name)) return &e.text;
+  CacheEntry& e = g_cache.emplace_back(CacheEntry{std::string(name), std::nullopt});
+  if (auto raw = port::ReadWholeFile(name)) e.text = NormaliseText(std::move(*raw));
+  return &e.text;
+}
+
+std::string ProfileDefaultFileName() {
+  const char* arg0 = StartupGetArg(0);
+  std::string name = arg0 ? std::string(arg0).substr(0, kMaxName) : std::string("vorlane");
+  // Everything from the first dot of the last component goes.
+  for (std::size_t i = name.size(); i-- > 0;) {
+    char c = name[i];
+    if (c == '\\' || c == '/' || c == ':') break;
+    if (c == '.') name.resize(i);
+  }
+  name += ".ini";
+  std::size_t sep = name.find_last_of("\\/:");
+  std::string last = sep == std::string::npos ? name : name.substr(sep + 1);
+  if (auto found = port::SearchPath(last)) return *found;
+  return name;
+}
+
+bool IsSpace(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\v' || c == '\f' || c == '\r'; }
+
+std::string_view TrimRightSpace(std::string_view s) {
+  while (!s.empty() && IsSpace(s.back())) s.remove_suffix(1);
+  return s;
+}
+
+std::size_t CopyOut(std::string_view value, char* buffer, std::size_t size) {
+  if (size == 0) return 0;
+  std::size_t n = std::min(value.size(), size - 1);
+  std::memcpy(buffer, value.data(), n);
+  buffer[n] = '\0';
+  return n;
+}
+
+}  // namespace
+
+int ProfileLookupText(std::string_view text, std::string_view section, const char* key, char* buffer,
+                      std::size_t size, bool& found) {
+  found = false;
+  if (size == 0) return 0;
+  if (key) buffer[0] = '\0';
+  else std::memset(buffer, 0, size);  // a listing keeps the buffer's last two bytes zero
+  if (!key && size < 2) return -1;
+  bool entered = false;
+  std::size_t listed = 0;  // bytes collected by a listing, separators included
+  auto endListing = [&]() -> int {
+    buffer[listed] = '\0';
+    if (listed > 0) found = true;
+    return static_cast<int>(listed);
+  };
+
+  std::size_t pos = 0;
+  while (pos < text.size()) {
+    std::size_t nl = text.find('\n', pos);
+    std::size_t end = nl == std::string_view::npos ? text.size() : nl;
+    std::size_t len = std::min(end - pos, kMaxLine);
+    std::string_view line = text.substr(pos, len);
+    pos += len;
+    if (pos == end && nl != std::string_view::npos) ++pos;  // pass over the line feed
+
+    if (!line.empty() && line[0] == '[') {
+      if (entered) return key ? 0 : endListing();
+      std::size_t close = line.find(']', 1);
+      std::string_view name = line.substr(1, close == std::string_view::npos ? std::string_view::npos : close - 1);
+      entered = !name.empty() && StrEqualNoCase(name, section);
+      continue;
+    }
+    if (!entered) continue;
+
+    std::string_view rest = line;
+    std::size_t skip = 0;
+    while (skip < rest.size() && rest[skip] == '=') ++skip;
+    rest.remove_prefix(skip);
+    std::size_t eq = rest.find('=');
+    std::string_view lineKey = rest.substr(0, eq);
+    while (!lineKey.empty() && (lineKey.back() == ' ' || lineKey.back() == '\t')) lineKey.remove_suffix(1);
+
+    if (!key) {
+      if (lineKey.empty() || lineKey[0] == ';') continue;
+      if (listed + lineKey.size() + 1 > size - 1) {
+        found = true;
+        return -1;
+      }
+      std::memcpy(buffer + listed, lineKey.data(), lineKey.size());
+      listed += lineKey.size();
+      buffer[listed++] = '\0';
+      continue;
+    }
+    if (!StrEqualNoCase(lineKey, key)) continue;
+
+    std::string_view value = eq == std::string_view::npos ? std::string_view() : rest.substr(eq + 1);
+    while (!value.empty() && IsSpace(value.front())) value.remove_prefix(1);
+    if (std::size_t tab = value.find('\t'); tab != std::string_view::npos) value = value.substr(0, tab);
+    value = TrimRightSpace(value);
+    std::size_t n = CopyOut(value, buffer, size);
+    found = true;
+    if (n > 1 && (buffer[0] == '"' || buffer[0] == '\'') && buffer[n - 1] == buffer[0]) {
+      std::memmove(buffer, buffer + 1, n - 2);
+      n -= 2;
+      buffer[n] = '\0';
+    }
+    return static_cast<int>(n);
+  }
+  return key ? 0 : endListing();
+}
+
+int ProfileGetString(std::string_view section, const char* key, std::string_view def, char* buffer,
+                     std::size_t size, const char* file) {
+  if (size == 0) return 0;
+  std::string_view name = (file && *file) ? std::string_view(file) : std::string_view(ProfileGetFileName());
+  const std::optional<std::string>* text = ProfileLoadFile(name);
+  bool found = false;
+  int n = 0;
+  if (*text) n = ProfileLookupText(**text, section, key, buffer, size, found);
+  if (!found) {
+    n = static_cast<int>(CopyOut(def, buffer, size));
+    // A listing's default ends in a double NUL like any listing.
+    if (!key && static_cast<std::size_t>(n) + 1 < size) buffer[n + 1] = '\0';
+  }
+  return n;
+}
+
+std::string ProfileGetString(std::string_view section, std::string_view key, std::string_view def,
+                             std::size_t size, const char* file) {
+  std::string buffer(size == 0 ? 1 : size, '\0');
+  std::string k(key);
+  int n = ProfileGetString(section, k.c_str(), def, buffer.data(), buffer.size(), file);
+  buffer.resize(n < 0 ? 0 : static_cast<std::size_t>(n));
+  return buffer;
+}
+
+int ProfileGetInt(std::string_view section, std::string_view key, int def, const char* file) {
+  char buffer[100];
+  std::string k(key);
+  std::string name = (file && *file) ? std::string(file) : ProfileGetFileName();
+  const std::optional<std::string>* text = ProfileLoadFile(name);
+  bool found = false;
+  if (*text) ProfileLookupText(**text, section, k.c_str(), buffer, sizeof buffer, found);
+  if (!found) return def;
+  long v = std::strtol(buffer, nullptr, 10);  // 0 when there are no digits
+  if (v > INT32_MAX) return INT32_MAX;
+  if (v < INT32_MIN) return INT32_MIN;
+  return static_cast<int>(v);
+}
+
+void ProfileSetFile(std::string_view name) {
+  g_fileName = std::string(name.substr(0, kMaxName));
+  ProfileLoadFile(g_fileName);
+}
+
+const std::string& ProfileGetFileName() {
+  if (g_fileName.empty()) g_fileName = ProfileDefaultFileName();
+  return g_fileName;
+}
+
+void ProfileFreeCache() {
+  g_cache.clear();
+  g_fileName.clear();
+}
+
+const char* ProfileGetSpecialChars() { return kSpecialChars; }

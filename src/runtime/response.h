@@ -1,0 +1,45 @@
+// The response file: how a run ended, written once by every agent and read by whoever
+// started it.
+//
+// Field format (the default), one item a line:
+//   ^field status
+//   <status, signed decimal>
+//   ^field message
+//   <message text, empty line when none>
+//   ^field <name>            extra fields, each followed by its value
+//   <value>
+// Basic format: "<status>\n<message>" (no line end after the message, no extra fields).
+//
+// The reader takes the field format. Lines are at most 1,023 characters (longer ones arrive
+// as several lines). A value runs over the lines after its "^field" line up to the next line
+// that begins with '^', joined with "\n". A line "^file NAME" includes that file in its place,
+// up to 10 files deep.
+#pragma once
+
+#include <string>
+#include <string_view>
+#include <vector>
+
+void RspSetFileName(std::string_view name);
+const std::string& RspGetFileName();
+void RspSetFormat(std::string_view value);
+bool RspIsBasicFormat();
+
+// Writes the response file in the current format, once per process. True when written;
+// false when there was no name or the file could not be written (the name then stays, so a
+// later call may succeed).
+bool RspWrite(int status, const char* message, const std::vector<std::string>& names = {},
+              const std::vector<std::string>& values = {});
+bool RspWriteStatus(int status, const char* message);
+bool RspWriteBasic(int status, const char* message);
+
+void RspReaderOpen(std::string_view name);
+// 0 with name/value set, or with hasField false when there are no more fields; -602 when
+// the file cannot be opened.
+int RspReadField(std::string& name, std::string& value, bool& hasField);
+void RspReaderClose();
+
+// Forgets the writer's name and format (tests).
+void RspReset();
+
+inline constexpr size_t kRspMaxValue = 1 << 20;  // longer values are cut here

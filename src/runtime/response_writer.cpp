@@ -1,0 +1,57 @@
+// Writing the response file: once per process, whole or not at all (a temporary file beside
+// it is renamed into place), so a reader never sees half a status.
+#include <optional>
+
+#include "port/atomic_file.h"
+#include "port/file.h"
+#include "runtime/response.h"
+#include "runtime/strutil.h"
+
+namespace {
+std::optional<std::string> g_name;
+bool g_basic = false;
+
+bool WriteText(const std::string& text) {
+  if (!g_name || g_name->empty()) return false;
+  auto f = port::AtomicFile::Open(*g_name);
+  if (!f) return false;
+  if (!f->Write(text) || !f->Commit()) return false;
+  g_name.reset();
+  return true;
+}
+}  // namespace
+
+void RspSetFileName(std::string_view name) {
+  g_name = std::string(name);
+  if (!name.empty()) port::RemoveFile(name);
+}
+
+const std::string& RspGetFileName() {
+  static const std::string kNone;
+  return g_name ? *g_name : kNone;
+}
+
+void RspSetFormat(std::string_view value) { g_basic = StrEqualNoCase(value, "basic"); }
+
+bool RspIsBasicFormat() { return g_basic; }
+
+bool RspWriteBasic(int status, const char* message) {
+  return WriteText(std::to_string(status) + "\n" + (message ? message : ""));
+}
+
+bool RspWrite(int status, const char* message, const std::vector<std::string>& names,
+              const std::vector<std::string>& values) {
+  if (g_basic) return RspWriteBasic(status, message);
+  std::string text = "^field status\n" + std::to_string(status) + "\n^field message\n" +
+                     (message ? message : "") + "\n";
+  for (std::size_t i = 0; i < names.size(); ++i)
+    text += "^field " + names[i] + "\n" + (i < values.size() ? values[i] : std::string()) + "\n";
+  return WriteText(text);
+}
+
+bool RspWriteStatus(int status, const char* message) { return RspWrite(status, message); }
+
+void RspReset() {
+  g_name.reset();
+  g_basic = false;
+}

@@ -1,0 +1,35 @@
+// Small string and token operations on single-byte texts.
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+void StrTrimRight(std::string& s);  // blanks (0x20) only
+void StrTrimLeft(std::string& s);
+void StrTrim(std::string& s);
+void StrReplaceChar(std::string& s, char a, char b);
+void StrRemoveChar(std::string& s, char c);
+// Replaces every find by replacement, left to right without rescanning; -1 (s unchanged)
+// when find is empty, max is 0 or the result would pass max characters; 0 otherwise.
+int StrReplace(std::string& s, std::string_view find, std::string_view replacement, std::size_t max);
+// "ON"/"YES" 1, "OFF"/"NO" 0, anything else 2 (any case).
+int StrParseOnOff(std::string_view s);
+// Skips white space, then takes characters up to white space outside double quotes (the
+// quotes are dropped); pos is left at the character that ended the token. False when no
+// token was left.
+bool StrNextToken(std::string_view text, std::size_t& pos, std::string& out);
+
+// The next token (a null text continues the previous one), as a number; 0 when there is no
+// token or delimiters is null.
+int TokGetInt(const char* text, const char* delimiters);
+long TokGetLong(const char* text, const char* delimiters);
+double TokGetReal(const char* text, const char* delimiters);
+
+// n as "%2d" with a leading blank made '0', first two characters only; returns out + 2.
+char* FormatTwoDigits(int n, char* out);
+// Hour, minute and second of the local time.
+std::array<std::uint8_t, 3> GetTimeNow();
+
+bool StrEqualNoCase(std::string_view a, std::string_view b);

@@ -1,0 +1,209 @@
+#include "runtime/log.h"
+
+#include <chrono>
+
+#include "port/clock.h"
+#include "runtime/tests/runtime_fixture.h"
+
+namespace {
+
+class LogTest : public RuntimeTest {
+ protected:
+  void SetUp() override {
+    RuntimeTest::SetUp();
+    // 2026-03-04 05:06:07 local time, so log lines can be compared whole.
+    std::tm t{};
+    t.tm_year = 126;
+    t.tm_mon = 2;
+    t.tm_mday = 4;
+    t.tm_hour = 5;
+    t.tm_min = 6;
+    t.tm_sec = 7;
+    t.tm_isdst = -1;
+    port::SetFixedNow(port::Clock::from_time_t(std::mktime(&t)));
+  }
+  void TearDown() override {
+    port::SetFixedNow({});
+    RuntimeTest::TearDown();
+  }
+  void Init(const std::string& extra) {
+    std::string ini = Write("log.ini",
+                            "[Vorlane]\nLogFile=test.log\n[Options]\n" + extra +
+                                "\n[Messages]\nMsg1=-5 quiet\nMsg2=0 plain @P1.\nMsg3=10 ten\nMsg4=10 ten again\n"
+                                "Msg5=20 twenty\nMsg7=45 loud\nMsg8=no level\nMsg604=20 indirect\n"
+                                "Msg9=+5 plus\n");
+    ProfileSetFile(ini);
+    LogSetFile("test.log");
+    LogSetProgramName("prog");
+    LogInit("Test");
+    LogSetStatusFile("status.txt");
+  }
+  std::string LogText() { return Read(Path("test.log")); }
+};
+
+TEST_F(LogTest, LevelsRouteMessages) {
+  struct Step {
+    int number;
+    bool logged;      // reaches the log (verbosity 0)
+    bool status;      // written to the status file
+    int keptAfter;    // kept message number afterwards
+  } steps[] = {
+      {-1, false, false, 0},  // level -5: nowhere
+      {-2, true, true, -2},   // level 0: everywhere
+      {-3, true, true, -3},   // 10 replaces 0
+      {-4, true, true, -4},   // a later 10 replaces an earlier one
+      {-5, true, true, -5},   // 20
+      {-3, true, true, -5},   // 10 after 20: the first stays
+      {-7, true, true, -5},   // 45: logged, never kept
+      {-8, true, true, -5},   // no number: level 0
+  };
+  Init("");
+  for (std::size_t i = 0; i < std::size(steps); ++i) {
+    std::filesystem::remove(Path("status.txt"));
+    std::size_t before = LogText().size();
+    MsgReportStr(steps[i].number, "p");
+    EXPECT_EQ(LogText().size() > before, steps[i].logged) << "step " << i;
+    EXPECT_EQ(std::filesystem::exists(Path("status.txt")), steps[i].status) << "step " << i;
+    std::string kept;
+    EXPECT_EQ(LogGetLastMessage(kept), steps[i].keptAfter) << "step " << i;
+  }
+  std::string kept;
+  LogGetLastMessage(kept);
+  EXPECT_EQ(kept, "[5]twenty");
+  EXPECT_EQ(Read(Path("status.txt")), "260304 05:06:07 prog: [8]no level\n");
+  EXPECT_NE(LogText().find("260304 05:06:07 prog: [2]plain p\n"), std::string::npos);
+}
+
+TEST_F(LogTest, TextsAndLevels) {
+  Init("");
+  struct Case {
+    int number;
+    const char* text;
+    int level;
+  } cases[] = {
+      {604, "[604]indirect", 20},
+      {-604, "[604]indirect", 20},
+      {-77, "[77]** Message Msg77 not in .ini file **", 30},
+      {-400, "[400]@P1.", -10},  // no text of its own: its first parameter, quietly
+      {-8, "[8]no level", 0},
+      {-9, "[9]plus", 5},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(MsgGetText(c.number), c.text) << c.number;
+    EXPECT_EQ(LogGetState().currentLevel, c.level) << c.number;
+  }
+  // 604 and -604 share a key but are cached apart.
+  int entries = 0;
+  for (const auto& e : LogGetState().cache) entries += (e.number == 604 || e.number == -604);
+  EXPECT_EQ(entries, 2);
+
+  // -400 reaches the log only below its level, and is never kept.
+  MsgReportStr(-400, "diagnostic");
+  EXPECT_EQ(LogText().find("diagnostic"), std::string::npos);
+  LogSetVerbosity(-10);
+  MsgReportStr(-400, "diagnostic");
+  EXPECT_NE(LogText().find("[400]diagnostic"), std::string::npos);
+  std::string kept;
+  EXPECT_EQ(LogGetLastMessage(kept), 0);
+}
+
+TEST_F(LogTest, SettingsFromTheIni) {
+  Init("LogFile=\nMsgDateStampFormat=%Y/%m/%d\nVerbosity=5\n");
+  EXPECT_EQ(LogGetState().verbosity, 5);
+  EXPECT_EQ(LogGetState().dateFormat, "%Y/%m/%d");
+  LogPrint(0, "line");
+  EXPECT_EQ(LogText(), "2026/03/04 prog: line\n");
+}
+
+TEST_F(LogTest, StreamNamesIgnoreCase) {
+  Init("");
+  LogSetFile("STDOUT");
+  testing::internal::CaptureStdout();
+  LogPrint(0, "to stdout");
+  EXPECT_EQ(testing::internal::GetCapturedStdout(), "260304 05:06:07 prog: to stdout\n");
+  LogSetFile("");
+  EXPECT_TRUE(LogWrite("nowhere"));
+}
+
+int g_sleeps = 0;
+void CountSleep(int seconds) { g_sleeps += seconds; }
+
+TEST_F(LogTest, UnwritableLogRetriesThenPanics) {
+  Init("");
+  port::SetSleepFunction(CountSleep);
+  g_sleeps = 0;
+  LogSetFile(Path("no/such/dir/x.log"));
+  testing::internal::CaptureStdout();
+  testing::internal::CaptureStderr();
+  LogPrint(0, "lost?");
+  std::string out = testing::internal::GetCapturedStdout();
+  std::string err = testing::internal::GetCapturedStderr();
+  EXPECT_EQ(g_sleeps, 22);  // 11 waits of 2 seconds
+  EXPECT_EQ(out, "Redirecting logfile output to stderr.\n");
+  EXPECT_EQ(err, "260304 05:06:07 prog: lost?\n");
+  EXPECT_EQ(Read(Path("panic.000")),
+            "PANIC ERROR: '260304 05:06:07 prog: prog:  The logfile \"" + Path("no/such/dir/x.log") +
+                "\" has been unavailable for too long.\n'\n");
+  // The log stays on standard error; a second panic goes to the next free name.
+  EXPECT_EQ(LogGetState().logFile, "stderr");
+  PanicWrite("again");
+  EXPECT_TRUE(std::filesystem::exists(Path("panic.001")));
+}
+
+TEST_F(LogTest, StopFlagEndsRetriesAtOnce) {
+  port::SetSleepFunction(CountSleep);
+  g_sleeps = 0;
+  StartupSetStopFlag(true);
+  EXPECT_EQ(RetrySleep(5), 1);
+  EXPECT_EQ(g_sleeps, 0);
+  StartupSetStopFlag(false);
+  int counter = 0;
+  EXPECT_EQ(RetryOrPanic(1, &counter, 1, "x"), 0);
+  EXPECT_EQ(RetryOrPanic(1, &counter, 1, "x"), 0);
+  EXPECT_EQ(RetryOrPanic(1, &counter, 1, "x"), 1);
+  EXPECT_EQ(counter, 3);
+  EXPECT_EQ(g_sleeps, 2);
+}
+
+TEST_F(LogTest, UsageLines) {
+  Init("[Usage]\nUsage1=usage: prog@tb file\nUsage2=second @qu @P1. @qu\nUsage4=not reached\n");
+  NVListSet(nullptr, "@P1", "x");
+  testing::internal::CaptureStdout();
+  MsgPrintUsage();
+  EXPECT_EQ(testing::internal::GetCapturedStdout(), "usage: prog\t file\nsecond \" x \"\n");
+}
+
+TEST(Banner, Layout) {
+  auto lines = BannerLines("  0123456789 ", "left", "right");
+  ASSERT_EQ(lines.size(), 7u);
+  for (const auto& l : lines) EXPECT_EQ(l.size(), 73u);
+  auto at = [&](int line, int col) { return static_cast<unsigned char>(lines[line][col]); };
+  EXPECT_EQ(lines[2].substr(35, 10), "0123456789");  // a 10-character title starts at 35
+  EXPECT_EQ(at(0, 8), 0xC9);
+  EXPECT_EQ(at(0, 72), 0xBB);
+  EXPECT_EQ(at(6, 8), 0xC8);
+  EXPECT_EQ(at(6, 40), 0xCD);
+  EXPECT_EQ(at(0, 33), 0xD1);  // the inner box's sides at 33 and 47
+  EXPECT_EQ(at(0, 47), 0xD1);
+  EXPECT_EQ(at(1, 33), 0xB3);
+  EXPECT_EQ(at(2, 47), 0xB3);
+  EXPECT_EQ(at(3, 33), 0xC0);
+  EXPECT_EQ(at(3, 40), 0xC4);
+  EXPECT_EQ(at(3, 47), 0xD9);
+  EXPECT_EQ(at(4, 8), 0xBA);
+  EXPECT_EQ(lines[5].substr(11, 4), "left");
+  EXPECT_EQ(lines[5].substr(65, 5), "right");  // ends at column 69
+
+  char* buf = nullptr;
+  std::size_t size = 0;
+  std::FILE* mem = open_memstream(&buf, &size);
+  PrintBanner(mem, "0123456789", "left", "right");
+  std::fclose(mem);
+  std::string printed(buf, size);
+  std::free(buf);
+  EXPECT_EQ(printed.substr(0, 2), "\n\n");
+  EXPECT_NE(printed.find("\u2554"), std::string::npos);
+  EXPECT_NE(printed.find("\u2502 0123456789  \u2502"), std::string::npos);
+}
+
+}  // namespace

@@ -1,0 +1,138 @@
+#include "runtime/profile.h"
+
+#include <cstring>
+
+#include "runtime/tests/runtime_fixture.h"
+
+namespace {
+
+using ProfileTest = RuntimeTest;
+
+const char* kIni =
+    "Before=ignored\n"
+    "[Vorlane]\r\n"
+    "LogFile=c:\\logs\\merge.log\r\n"
+    "Quoted=\"C:\\Program Files\\x\"\n"
+    "Single='a b'\n"
+    "Lone=\"\n"
+    "Remark=value\t; trailing remark\n"
+    " Spaced=1\n"
+    "Trailing   =  padded  \n"
+    "==Lead=eq\n"
+    "NoEquals\n"
+    "Number=  -42xyz\n"
+    "Empty=\n"
+    "[VORLANE2]\n"
+    "Other=2\n"
+    "[Listing]\n"
+    "One=1\n"
+    ";Two=2\n"
+    "Three=3\n"
+    "\n"
+    "[]\n"
+    "Orphan=1\n"
+    "[Last]\n"
+    "Tail=end\x1a"
+    "Hidden=after ctrl-z\n";
+
+TEST_F(ProfileTest, KeyLookup) {
+  std::string ini = Write("t.ini", kIni);
+  struct Case {
+    const char* section;
+    const char* key;
+    const char* def;
+    std::size_t size;
+    const char* want;
+  } cases[] = {
+      {"Vorlane", "LogFile", "", 256, "c:\\logs\\merge.log"},
+      {"VORLANE", "logfile", "", 256, "c:\\logs\\merge.log"},  // no case in sections or keys
+      {"Vorlane", "Quoted", "", 256, "C:\\Program Files\\x"},
+      {"Vorlane", "Single", "", 256, "a b"},
+      {"Vorlane", "Lone", "", 256, "\""},  // a lone quote stays
+      {"Vorlane", "Remark", "", 256, "value"},
+      {"Vorlane", "Spaced", "dflt", 256, "dflt"},  // the key is " Spaced"
+      {"Vorlane", " Spaced", "", 256, "1"},
+      {"Vorlane", "Trailing", "", 256, "padded"},
+      {"Vorlane", "Lead", "", 256, "eq"},
+      {"Vorlane", "NoEquals", "dflt", 256, ""},
+      {"Vorlane", "Empty", "dflt", 256, ""},
+      {"Vorlane", "Other", "dflt", 256, "dflt"},  // belongs to the next section
+      {"Vorlane", "Before", "dflt", 256, "dflt"},  // before the first section
+      {"Vorlane", "LogFile", "", 6, "c:\\lo"},     // cut to size-1
+      {"Missing", "LogFile", "a long default", 5, "a lo"},
+      {"VORLANE2", "Other", "", 256, "2"},
+      {"Last", "Tail", "", 256, "end"},
+      {"Last", "Hidden", "dflt", 256, "dflt"},  // after the Ctrl-Z
+  };
+  for (std::size_t i = 0; i < std::size(cases); ++i) {
+    const Case& c = cases[i];
+    std::string buf(c.size, 'x');
+    int n = ProfileGetString(c.section, c.key, c.def, buf.data(), buf.size(), ini.c_str());
+    EXPECT_EQ(std::string(buf.c_str()), c.want) << "case " << i;
+    EXPECT_EQ(n, static_cast<int>(std::strlen(c.want))) << "case " << i;
+  }
+}
+
+TEST_F(ProfileTest, LongLinesContinueAsNextLine) {
+  std::string ini = Write("long.ini", "[S]\nK=" + std::string(600, 'v') + "\n");
+  std::string v = ProfileGetString("S", "K", "", 1000, ini.c_str());
+  EXPECT_EQ(v.size(), 509u);  // 511 characters of line less "K="
+}
+
+TEST_F(ProfileTest, Listing) {
+  std::string ini = Write("t.ini", kIni);
+  char buf[64];
+  int n = ProfileGetString("Listing", nullptr, "", buf, sizeof buf, ini.c_str());
+  ASSERT_EQ(n, 10);
+  EXPECT_EQ(std::string(buf, 11), std::string("One\0Three\0\0", 11));
+
+  char small[8];
+  EXPECT_EQ(ProfileGetString("Listing", nullptr, "", small, sizeof small, ini.c_str()), -1);
+  EXPECT_STREQ(small, "One");  // what was collected stays
+  EXPECT_EQ(small[6], '\0');
+  EXPECT_EQ(small[7], '\0');
+
+  char dflt[16];
+  EXPECT_EQ(ProfileGetString("Nowhere", nullptr, "none", dflt, sizeof dflt, ini.c_str()), 4);
+  EXPECT_STREQ(dflt, "none");
+}
+
+TEST_F(ProfileTest, Integers) {
+  std::string ini = Write("t.ini", kIni);
+  EXPECT_EQ(ProfileGetInt("Vorlane", "Number", 7, ini.c_str()), -42);
+  EXPECT_EQ(ProfileGetInt("Vorlane", "LogFile", 7, ini.c_str()), 0);  // no digits
+  EXPECT_EQ(ProfileGetInt("Vorlane", "Nope", 7, ini.c_str()), 7);
+  EXPECT_EQ(ProfileGetInt("Vorlane", "Empty", 7, ini.c_str()), 0);
+}
+
+TEST_F(ProfileTest, FileIsReadOnceUntilTheCacheIsFreed) {
+  std::string ini = Path("late.ini");
+  EXPECT_EQ(ProfileGetString("S", "K", "dflt", 256, ini.c_str()), "dflt");
+  Write("late.ini", "[S]\nK=now\n");
+  EXPECT_EQ(ProfileGetString("S", "K", "dflt", 256, ini.c_str()), "dflt");
+  ProfileFreeCache();
+  EXPECT_EQ(ProfileGetString("S", "K", "dflt", 256, ini.c_str()), "now");
+  Write("late.ini", "[S]\nK=changed\n");
+  EXPECT_EQ(ProfileGetString("S", "K", "dflt", 256, ini.c_str()), "now");
+}
+
+TEST_F(ProfileTest, DefaultFileNameFollowsTheProgramName) {
+  // The program's own name with ".ini", found in the current directory by the search.
+  Write("qvtool.ini", "[S]\nK=found\n");
+  ASSERT_EQ(Start({"qvtool.v2.exe", "x"}), 0);
+  EXPECT_EQ(ProfileGetFileName(), Path("qvtool.ini"));
+  EXPECT_EQ(ProfileGetString("S", "K", ""), "found");
+
+  ResetAll();
+  ASSERT_EQ(Start({"/nowhere/bin/missingtool", "x"}), 0);
+  EXPECT_EQ(ProfileGetFileName(), "/nowhere/bin/missingtool.ini");
+}
+
+TEST_F(ProfileTest, SetFileNamesTheCurrentFile) {
+  std::string ini = Write("other.ini", "[S]\nK=other\n");
+  ProfileSetFile(ini);
+  EXPECT_EQ(ProfileGetString("S", "K", ""), "other");
+  EXPECT_STREQ(ProfileGetSpecialChars(), "[]='\";^");
+}
+
+}  // namespace
