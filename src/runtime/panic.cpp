@@ -27,7 +27,7 @@ int PanicWrite(std::string_view text) {
   // writable one overwritten.
   for (const char* mode : {"wx", "w"}) {
     for (int i = 0; i < 20; ++i) {
-      char name[16];
+      char name[24];
       std::snprintf(name, sizeof name, "panic.%03d", i);
       port::File f = port::File::Open(name, mode);
       if (!f) continue;
