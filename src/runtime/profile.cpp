@@ -74,7 +74,7 @@ std::string_view TrimRightSpace(std::string_view s) {
 std::size_t CopyOut(std::string_view value, char* buffer, std::size_t size) {
   if (size == 0) return 0;
   std::size_t n = std::min(value.size(), size - 1);
-  std::memcpy(buffer, value.data(), n);
+  if (n > 0) std::memcpy(buffer, value.data(), n);
   buffer[n] = '\0';
   return n;
 }
