@@ -14,6 +14,7 @@
 #include <cstdio>
 #include <string>
 #include <string_view>
+#include <deque>
 #include <vector>
 
 struct MsgCacheEntry {
@@ -25,7 +26,7 @@ struct MsgCacheEntry {
 enum class LogStream { kNone, kStdout, kStderr };
 
 struct LogState {
-  std::vector<MsgCacheEntry> cache;
+  std::deque<MsgCacheEntry> cache;  // a deque: texts handed out stay put as it grows
   int verbosity = 0;
   int keptLevel = 0;
   int keptNumber = 0;
