@@ -1,0 +1,148 @@
+#include "port/net_socket.h"
+
+#include <arpa/inet.h>
+#include <errno.h>
+#include <netdb.h>
+#include <netinet/in.h>
+#include <poll.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cstring>
+
+namespace port {
+
+int NetSocket(int family, int type, int protocol) {
+  int fd = ::socket(family, type | SOCK_CLOEXEC, protocol);
+  return fd < 0 ? -1 : fd;
+}
+
+int NetConnect(int socket, const void* address, int length) {
+  if (!address || length <= 0) return -1;
+  return ::connect(socket, static_cast<const sockaddr*>(address), static_cast<socklen_t>(length)) == 0 ? 0 : -1;
+}
+
+int NetClose(int socket) { return ::close(socket) == 0 ? 0 : -1; }
+
+int NetRecv(int socket, void* buffer, int length, int flags) {
+  if (length < 0) return -1;
+  for (;;) {
+    ssize_t n = ::recv(socket, buffer, static_cast<std::size_t>(length), flags);
+    if (n >= 0) return static_cast<int>(n);
+    if (errno != EINTR) return -1;
+  }
+}
+
+int NetSend(int socket, const void* buffer, int length, int flags) {
+  if (length < 0) return -1;
+  for (;;) {
+    ssize_t n = ::send(socket, buffer, static_cast<std::size_t>(length), flags | MSG_NOSIGNAL);
+    if (n >= 0) return static_cast<int>(n);
+    if (errno != EINTR) return -1;
+  }
+}
+
+int NetGetHostName(char* buffer, int length) {
+  if (!buffer || length <= 0) return -1;
+  if (::gethostname(buffer, static_cast<std::size_t>(length)) != 0) return -1;
+  // A name cut to the buffer may lack its NUL.
+  if (std::memchr(buffer, '\0', static_cast<std::size_t>(length)) == nullptr) return -1;
+  return 0;
+}
+
+std::optional<NetHostV4> NetResolveV4(const std::string& name) {
+  if (name.empty()) return std::nullopt;
+  addrinfo hints{};
+  hints.ai_family = AF_INET;
+  hints.ai_socktype = SOCK_STREAM;
+  hints.ai_flags = AI_CANONNAME;
+  addrinfo* list = nullptr;
+  if (::getaddrinfo(name.c_str(), nullptr, &hints, &list) != 0 || !list) return std::nullopt;
+  NetHostV4 host;
+  host.name = list->ai_canonname ? list->ai_canonname : name;
+  for (addrinfo* a = list; a; a = a->ai_next) {
+    if (a->ai_family != AF_INET || a->ai_addrlen < sizeof(sockaddr_in)) continue;
+    std::array<std::uint8_t, 4> bytes;
+    std::memcpy(bytes.data(), &reinterpret_cast<const sockaddr_in*>(a->ai_addr)->sin_addr, 4);
+    if (std::find(host.addresses.begin(), host.addresses.end(), bytes) == host.addresses.end())
+      host.addresses.push_back(bytes);
+  }
+  ::freeaddrinfo(list);
+  if (host.addresses.empty()) return std::nullopt;
+  return host;
+}
+
+std::optional<NetListener> NetListener::Listen(const std::string& address, int port, int& error) {
+  error = 0;
+  if (port < 0 || port > 65535) {
+    error = EINVAL;
+    return std::nullopt;
+  }
+  sockaddr_storage ss{};
+  socklen_t len = 0;
+  auto* v4 = reinterpret_cast<sockaddr_in*>(&ss);
+  auto* v6 = reinterpret_cast<sockaddr_in6*>(&ss);
+  if (::inet_pton(AF_INET, address.c_str(), &v4->sin_addr) == 1) {
+    v4->sin_family = AF_INET;
+    v4->sin_port = htons(static_cast<std::uint16_t>(port));
+    len = sizeof *v4;
+  } else if (::inet_pton(AF_INET6, address.c_str(), &v6->sin6_addr) == 1) {
+    v6->sin6_family = AF_INET6;
+    v6->sin6_port = htons(static_cast<std::uint16_t>(port));
+    len = sizeof *v6;
+  } else {
+    error = EINVAL;
+    return std::nullopt;
+  }
+  int fd = ::socket(ss.ss_family, SOCK_STREAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0);
+  if (fd < 0) {
+    error = errno;
+    return std::nullopt;
+  }
+  int on = 1;
+  ::setsockopt(fd, SOL_SOCKET, SO_REUSEADDR, &on, sizeof on);
+  if (::bind(fd, reinterpret_cast<sockaddr*>(&ss), len) != 0 || ::listen(fd, 16) != 0 ||
+      ::getsockname(fd, reinterpret_cast<sockaddr*>(&ss), &len) != 0) {
+    error = errno;
+    ::close(fd);
+    return std::nullopt;
+  }
+  int bound = ntohs(ss.ss_family == AF_INET ? v4->sin_port : v6->sin6_port);
+  return NetListener(fd, bound);
+}
+
+NetListener::~NetListener() {
+  if (fd_ >= 0) ::close(fd_);
+}
+
+int NetListener::Accept(int timeoutMs, int& error) {
+  using Clock = std::chrono::steady_clock;
+  error = 0;
+  const auto deadline = Clock::now() + std::chrono::milliseconds(std::max(timeoutMs, 0));
+  for (;;) {
+    int fd = ::accept4(fd_, nullptr, nullptr, SOCK_CLOEXEC);
+    if (fd >= 0) return fd;
+    if (errno != EAGAIN && errno != EINTR && errno != ECONNABORTED) {
+      error = errno;
+      return -1;
+    }
+    int wait = -1;
+    if (timeoutMs >= 0) {
+      auto left = std::chrono::ceil<std::chrono::milliseconds>(deadline - Clock::now()).count();
+      if (left <= 0) {
+        error = ETIMEDOUT;
+        return -1;
+      }
+      wait = static_cast<int>(left);
+    }
+    pollfd p{fd_, POLLIN, 0};
+    if (::poll(&p, 1, wait) < 0 && errno != EINTR) {
+      error = errno;
+      return -1;
+    }
+  }
+}
+
+}  // namespace port

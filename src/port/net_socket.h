@@ -1,0 +1,59 @@
+// TCP and UDP sockets: the system's BSD sockets under the runtime's socket calls
+// (runtime/socket.h), which are the one place the programs open network sockets.
+//
+// Address families, types and protocols are the numbers callers pass: for IPv4 the
+// socket interface has always had the same ones (family 2, stream 1, datagram 2, TCP 6,
+// UDP 17). Addresses are passed as the socket interface lays them out.
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace port {
+
+// A descriptor (close-on-exec) or -1.
+int NetSocket(int family, int type, int protocol);
+// 0 or -1.
+int NetConnect(int socket, const void* address, int length);
+int NetClose(int socket);
+// Bytes received (0 when the peer has closed) or -1; interrupted calls are resumed.
+int NetRecv(int socket, void* buffer, int length, int flags);
+// Bytes sent or -1; a closed peer gives -1, never a signal.
+int NetSend(int socket, const void* buffer, int length, int flags);
+// 0 with the NUL-terminated host name in buffer, or -1 when it does not fit.
+int NetGetHostName(char* buffer, int length);
+
+// The IPv4 addresses of a host: its canonical name and each address in network order.
+struct NetHostV4 {
+  std::string name;
+  std::vector<std::array<std::uint8_t, 4>> addresses;
+};
+// Looks the name up (a dotted address needs no name service); nothing when unknown.
+std::optional<NetHostV4> NetResolveV4(const std::string& name);
+
+// A listening TCP socket on a numeric address ("127.0.0.1", "::1"); port 0 takes a free
+// one. The serving side of a connection, as a receiver (or a test's peer) needs it.
+class NetListener {
+ public:
+  static std::optional<NetListener> Listen(const std::string& address, int port, int& error);
+  NetListener(NetListener&& o) noexcept : fd_(o.fd_), port_(o.port_) { o.fd_ = -1; }
+  NetListener& operator=(NetListener&&) = delete;
+  NetListener(const NetListener&) = delete;
+  NetListener& operator=(const NetListener&) = delete;
+  ~NetListener();
+
+  int port() const { return port_; }
+  // The next connection's descriptor (close it with NetClose), waiting up to timeoutMs
+  // (-1: no limit); -1 with error set (ETIMEDOUT).
+  int Accept(int timeoutMs, int& error);
+
+ private:
+  NetListener(int fd, int port) : fd_(fd), port_(port) {}
+  int fd_ = -1;
+  int port_ = 0;
+};
+
+}  // namespace port

@@ -1,0 +1,205 @@
+#include "port/process.h"
+
+#include <errno.h>
+#include <poll.h>
+#include <signal.h>
+#include <spawn.h>
+#include <sys/stat.h>
+#include <sys/syscall.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdlib>
+#include <mutex>
+#include <thread>
+
+#include "port/paths.h"
+
+extern char** environ;
+
+namespace port {
+
+namespace {
+
+// Children whose Process was dropped while they ran: collected by the next Spawn. Never
+// destroyed, since a Process may be dropped while the program exits.
+struct Detached {
+  std::mutex mutex;
+  std::vector<int> pids;
+};
+Detached& DetachedChildren() {
+  static Detached* d = new Detached;
+  return *d;
+}
+
+void CollectDetached() {
+  Detached& d = DetachedChildren();
+  std::lock_guard<std::mutex> lock(d.mutex);
+  std::erase_if(d.pids, [](int pid) {
+    int st = 0;
+    pid_t r = ::waitpid(pid, &st, WNOHANG);
+    return r == pid || (r < 0 && errno == ECHILD);
+  });
+}
+
+bool IsExecutableFile(const std::string& path) {
+  struct stat st {};
+  return ::stat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode) && ::access(path.c_str(), X_OK) == 0;
+}
+
+// The file to run for argv[0]: as it stands when it names a directory, else the first
+// executable of that name in the program's directory or along PATH.
+std::optional<std::string> ResolveProgram(const std::string& name) {
+  if (name.empty()) return std::nullopt;
+  if (name.find('/') != std::string::npos) return name;
+  std::vector<std::string> dirs;
+  if (std::string own = ProgramDirectory(); !own.empty()) dirs.push_back(own);
+  const char* pathVar = std::getenv("PATH");
+  std::string_view rest = (pathVar && *pathVar) ? pathVar : "/usr/local/bin:/usr/bin:/bin";
+  while (!rest.empty()) {
+    std::size_t colon = rest.find(':');
+    std::string_view one = rest.substr(0, colon);
+    // An empty entry would mean the current directory, which is never searched.
+    if (!one.empty()) dirs.emplace_back(one);
+    if (colon == std::string_view::npos) break;
+    rest.remove_prefix(colon + 1);
+  }
+  for (const auto& d : dirs) {
+    std::string candidate = d + "/" + name;
+    if (IsExecutableFile(candidate)) return candidate;
+  }
+  return std::nullopt;
+}
+
+// posix_spawn attributes, destroyed on every path out.
+struct SpawnAttr {
+  posix_spawnattr_t attr;
+  bool ok;
+  SpawnAttr() { ok = ::posix_spawnattr_init(&attr) == 0; }
+  ~SpawnAttr() {
+    if (ok) ::posix_spawnattr_destroy(&attr);
+  }
+};
+
+ProcessExit FromWaitStatus(int st) {
+  if (WIFSIGNALED(st)) return ProcessExit{0, WTERMSIG(st)};
+  if (WIFEXITED(st)) return ProcessExit{WEXITSTATUS(st), 0};
+  return ProcessExit{255, 0};
+}
+
+}  // namespace
+
+std::optional<Process> Process::Spawn(const std::vector<std::string>& argv, int& error) {
+  CollectDetached();
+  error = 0;
+  if (argv.empty()) {
+    error = EINVAL;
+    return std::nullopt;
+  }
+  auto path = ResolveProgram(argv[0]);
+  if (!path) {
+    error = ENOENT;
+    return std::nullopt;
+  }
+  SpawnAttr sa;
+  if (!sa.ok) {
+    error = ENOMEM;
+    return std::nullopt;
+  }
+  // The child starts clean whatever this process blocks or ignores.
+  sigset_t none, all;
+  sigemptyset(&none);
+  sigfillset(&all);
+  ::posix_spawnattr_setsigmask(&sa.attr, &none);
+  ::posix_spawnattr_setsigdefault(&sa.attr, &all);
+  ::posix_spawnattr_setflags(&sa.attr, POSIX_SPAWN_SETSIGMASK | POSIX_SPAWN_SETSIGDEF);
+
+  std::vector<char*> args;
+  args.reserve(argv.size() + 1);
+  for (const auto& a : argv) args.push_back(const_cast<char*>(a.c_str()));
+  args.push_back(nullptr);
+
+  pid_t pid = -1;
+  // glibc reports a failed exec here, so a program that cannot run never looks started.
+  int rc = ::posix_spawn(&pid, path->c_str(), nullptr, &sa.attr, args.data(), environ);
+  if (rc != 0) {
+    error = rc;
+    return std::nullopt;
+  }
+  int pidfd = static_cast<int>(::syscall(SYS_pidfd_open, pid, 0));
+  return Process(pid, pidfd < 0 ? -1 : pidfd);
+}
+
+Process::Process(Process&& o) noexcept : pid_(o.pid_), pidfd_(o.pidfd_), exit_(o.exit_) {
+  o.pid_ = -1;
+  o.pidfd_ = -1;
+}
+
+Process& Process::operator=(Process&& o) noexcept {
+  if (this != &o) {
+    Release();
+    pid_ = o.pid_;
+    pidfd_ = o.pidfd_;
+    exit_ = o.exit_;
+    o.pid_ = -1;
+    o.pidfd_ = -1;
+  }
+  return *this;
+}
+
+Process::~Process() { Release(); }
+
+void Process::Release() {
+  if (pidfd_ >= 0) ::close(pidfd_);
+  pidfd_ = -1;
+  if (pid_ > 0 && IsAlive()) {
+    Detached& d = DetachedChildren();
+    std::lock_guard<std::mutex> lock(d.mutex);
+    d.pids.push_back(pid_);
+  }
+  pid_ = -1;
+}
+
+bool Process::IsAlive() {
+  if (exit_) return false;
+  if (pid_ <= 0) return false;
+  for (;;) {
+    int st = 0;
+    pid_t r = ::waitpid(pid_, &st, WNOHANG);
+    if (r == 0) return true;
+    if (r == pid_) {
+      exit_ = FromWaitStatus(st);
+      return false;
+    }
+    if (errno == EINTR) continue;
+    // Somebody else collected it (SIGCHLD ignored): it has ended, how is unknown, and an
+    // unknown end is never a success.
+    exit_ = ProcessExit{255, 0};
+    return false;
+  }
+}
+
+bool Process::Wait(int timeoutMs) {
+  using Clock = std::chrono::steady_clock;
+  const auto deadline = Clock::now() + std::chrono::milliseconds(std::max(timeoutMs, 0));
+  for (;;) {
+    if (!IsAlive()) return true;
+    int slice = -1;
+    if (timeoutMs >= 0) {
+      auto left = std::chrono::ceil<std::chrono::milliseconds>(deadline - Clock::now()).count();
+      if (left <= 0) return false;
+      slice = static_cast<int>(left);
+    }
+    if (pidfd_ >= 0) {
+      pollfd p{pidfd_, POLLIN, 0};
+      if (::poll(&p, 1, slice) < 0 && errno != EINTR) return !IsAlive();
+    } else {
+      // Without a pidfd the end can only be polled for.
+      std::this_thread::sleep_for(std::chrono::milliseconds(slice < 0 ? 10 : std::min(slice, 10)));
+    }
+  }
+}
+
+}  // namespace port

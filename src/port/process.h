@@ -1,0 +1,59 @@
+// Child processes: started from an argument vector, never through a shell, watched for
+// their end and waited for.
+//
+// A Process owns one child. Its end is collected (waitpid) by the first IsAlive() or Wait()
+// that sees it, and is kept; the pid is never waited for again, so a reused pid cannot be
+// mistaken for the child. Dropping a Process does not stop the child: a child still
+// running then is remembered and collected by a later Spawn, so children that outlive their
+// Process do not pile up as zombies.
+#pragma once
+
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace port {
+
+// How a process ended: its exit code (the low 8 bits the system keeps), or the signal that
+// ended it (code 0 then).
+struct ProcessExit {
+  int code = 0;
+  int signal = 0;
+};
+
+class Process {
+ public:
+  // Starts argv[0] with argv as its arguments. A name holding a '/' is run as it stands; a
+  // bare name is looked for in the running program's directory, then along PATH (the
+  // current directory is not searched). The child inherits the environment, the current
+  // directory and the descriptors not marked close-on-exec; its signal mask is empty and
+  // every signal has its default action. Nothing, with error set to the errno value, when
+  // the program cannot be found or started.
+  static std::optional<Process> Spawn(const std::vector<std::string>& argv, int& error);
+
+  Process(Process&& o) noexcept;
+  Process& operator=(Process&& o) noexcept;
+  Process(const Process&) = delete;
+  Process& operator=(const Process&) = delete;
+  ~Process();
+
+  int pid() const { return pid_; }
+  // False once the process has ended; the end is then in Exit().
+  bool IsAlive();
+  // Waits up to timeoutMs (-1: no limit) for the end; true when it has ended.
+  bool Wait(int timeoutMs);
+  // The end, once IsAlive() or Wait() has seen it.
+  const std::optional<ProcessExit>& Exit() const { return exit_; }
+  // A descriptor that turns readable when the process ends, or -1 when the system gives
+  // none (then IsAlive() must be polled).
+  int WaitHandle() const { return pidfd_; }
+
+ private:
+  Process(int pid, int pidfd) : pid_(pid), pidfd_(pidfd) {}
+  void Release();
+  int pid_ = -1;
+  int pidfd_ = -1;
+  std::optional<ProcessExit> exit_;
+};
+
+}  // namespace port

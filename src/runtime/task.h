@@ -1,0 +1,95 @@
+// The task runner: runs other programs (tasks) as sub-steps and collects their result.
+//
+// A task is started once as a process. While its process lives, a later command line for
+// the same program is handed to it over its channel (task_channel.cpp) instead of starting
+// another process. A task reports the end of a command by ending (its exit code is the
+// status) or by setting its event and staying; either way its status and message are in
+// "vorlane.rsp" in the current directory, which the runner reads and deletes.
+//
+// The table of tasks has 200 entries, taken from 0 upwards; with all of them in use the
+// least recently taken one is closed and given to the new program.
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+
+#include "port/local_socket.h"
+#include "port/named_event.h"
+#include "port/process.h"
+
+inline constexpr int kTaskSlotCount = 200;
+inline constexpr std::size_t kTaskMaxMessage = 511;
+inline constexpr std::size_t kTaskMaxName = 259;
+// How long a live task may take to take a command before it counts as not answering.
+inline constexpr int kTaskPipeWaitMs = 10000;
+inline constexpr const char* kTaskResponseFile = "vorlane.rsp";
+
+// One remembered task. A handle that is absent is "invalid".
+struct TaskSlot {
+  std::string programName;  // first word of the command line that started it; empty when free
+  bool inUse = false;
+  std::uint64_t stamp = 0;  // the use counter when the entry was last taken
+  std::optional<port::Process> process;
+  std::optional<port::NamedEvent> event;
+  std::optional<port::LocalSocket> pipe;
+  std::string pipeName;  // the channel's socket path
+};
+
+// How a wait for a task ended.
+struct TaskEnd {
+  int result = 1;       // the exit code, 0 for the event, 1 when the wait failed
+  int signal = 0;       // the signal that ended the process, else 0
+};
+
+// Runs the command line as a task and waits for it. Gives 0; status and message say how
+// the task ended: status -1 and no message when it could not be run, else the response
+// file's status (or the exit code when it wrote none) and its message (empty when it gave
+// none). A task that died by a signal, or ended or answered without a readable response,
+// and did not fail by exit code, gets a failure status (-620, -621). flags is not used.
+int TaskRun(std::string_view commandLine, int& status, std::optional<std::string>& message);
+int TaskRunEx(std::string_view commandLine, int& status, std::optional<std::string>& message, int flags);
+
+// Index of the entry of a live task of that program (compared without case), or -1. A
+// matching entry whose process has ended is closed and freed on the way.
+int TaskFind(std::string_view programName);
+// Index of a newly taken entry: the first free one, a new one below 200, or the least
+// recently taken one after closing it.
+int TaskAllocSlot(std::string_view programName);
+// Starts the process for the command line in entry index: 0, or -1 when it cannot be
+// created.
+int TaskStart(std::string_view commandLine, int index, int flags);
+// 0 or 255.
+int TaskCreateProcess(std::string_view commandLine, int index);
+// Hands the command line to the live task of entry index: 0 or -1 (logged).
+int TaskSendCommand(int index, std::string_view commandLine);
+// Waits without limit for the task's end (its entry is then closed) or its event.
+TaskEnd TaskWait(int index);
+// TaskWait, then closes the connection of a command handed over.
+TaskEnd TaskWaitResult(int index);
+bool TaskIsAlive(int index);
+void TaskCloseSlot(int index);
+void TaskFreeSlotName(int index);
+
+// Reads "vorlane.rsp" in the field format. True when it gave a status; message is set
+// when it had a message field (cut to 511 characters).
+bool TaskReadFieldResponse(int& status, std::string& message);
+// Reads "vorlane.rsp" in the basic format: a decimal status, then a line of message.
+bool TaskReadBasicResponse(int& status, std::string& message);
+
+// The channel names of a task of this server: the socket path and the event path, or
+// false when a name would reach outside the runtime directory.
+bool TaskChannelNames(std::string_view serverName, std::string_view taskName, std::string& pipePath,
+                      std::string& eventPath);
+// The task name of a program: its file name without directory and extension.
+std::string TaskNameOf(std::string_view programName);
+
+// The table, for tests and the benchmark.
+const TaskSlot& TaskGetSlot(int index);
+int TaskGetHighWater();
+// Closes and frees every entry (tasks still alive go on running) and sets the counters
+// back; the pipe wait goes back to kTaskPipeWaitMs.
+void TaskReset();
+// How long a live task may take to take a command (tests shorten it).
+void TaskSetPipeWait(int milliseconds);

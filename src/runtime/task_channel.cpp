@@ -1,0 +1,199 @@
+// Starting a task, handing it a command line and waiting for its answer.
+//
+// Channel of a task (server = this server's name, task = the program's file name without
+// directory and extension; neither may be "." or hold '/', '\' or ".."):
+//
+//   name                                      what
+//   <runtime dir>/Vorlane/<server>.DIR/<task> Unix stream socket ("\\.\pipe\Vorlane\%s.DIR\%s");
+//                                             the task listens on it while it stays resident
+//   <runtime dir>/Vorlane.<server>.<task>     named event ("Vorlane.%s.%s", port/named_event.h);
+//                                             made by the runner, clear, before the task starts
+//
+// Protocol of a resident task, as the runner speaks it:
+//
+//   step  side    what
+//   1     runner  deletes ./vorlane.rsp, clears the event, starts the program with the
+//                 command line as its arguments (current directory and environment its own)
+//   2     task    runs the command, writes ./vorlane.rsp (status, message), then either
+//                 ends (exit code = status) or sets the event and stays to serve its socket
+//   3     runner  for a later command line of the same program: deletes ./vorlane.rsp,
+//                 clears the event and connects to the socket
+//   4     task    accepts the connection and writes one byte 0x06: ready for a command
+//   5     runner  reads that byte, then writes the command line and one NUL byte in one
+//                 write; steps 3 to 5 have 10 seconds in all, else the task counts as not
+//                 answering: the connection is dropped before any command went over, and
+//                 a new process is started for the command line
+//   6     task    reads up to the NUL (a connection that closes before it carries no
+//                 command) and runs the command line (program name first, as in step 1);
+//                 then as in step 2
+//   7     runner  waits for the task's end or its event, then closes the connection
+//
+// The runner trusts the response file over the exit code. A task that dies by a signal,
+// or ends with exit code 0 or sets its event without a readable response file, has failed.
+#include <algorithm>
+#include <cerrno>
+#include <chrono>
+#include <cstring>
+#include <vector>
+
+#include "port/paths.h"
+#include "runtime/cmdline.h"
+#include "runtime/log.h"
+#include "runtime/pathutil.h"
+#include "runtime/startup.h"
+#include "runtime/task.h"
+#include "runtime/task_table.h"
+
+namespace {
+
+constexpr char kTaskReady = '\x06';
+int g_pipeWaitMs = kTaskPipeWaitMs;
+
+bool ValidIndex(int index) { return index >= 0 && index < TaskGetHighWater(); }
+
+// "<what>: Error: <number>. <system text>"
+void LogSystemError(const char* what, int error) {
+  LogPrint(0, std::string(what) + ": Error: " + std::to_string(error) + ". " + std::strerror(error));
+}
+
+// A name that becomes one path component under the runtime directory.
+bool ChannelNameOk(std::string_view name) {
+  return !name.empty() && name != "." && name.find_first_of(std::string_view("/\\\0", 3)) == std::string_view::npos &&
+         name.find("..") == std::string_view::npos;
+}
+
+}  // namespace
+
+void TaskSetPipeWait(int milliseconds) { g_pipeWaitMs = milliseconds; }
+
+std::string TaskNameOf(std::string_view programName) {
+  return PathGetBaseName(programName.substr(0, kTaskMaxName));
+}
+
+bool TaskChannelNames(std::string_view serverName, std::string_view taskName, std::string& pipePath,
+                      std::string& eventPath) {
+  if (!ChannelNameOk(serverName) || !ChannelNameOk(taskName)) return false;
+  const std::string server(serverName), task(taskName);
+  pipePath = port::MapPath("\\\\.\\pipe\\Vorlane\\" + server + ".DIR\\" + task);
+  eventPath = port::RuntimeDir() + "/Vorlane." + server + "." + task;
+  const std::string root = port::RuntimeDir();
+  return port::IsInsideDir(pipePath, root) && port::IsInsideDir(eventPath, root);
+}
+
+int TaskCreateProcess(std::string_view commandLine, int index) {
+  if (!ValidIndex(index)) return 255;
+  std::vector<std::string> args;
+  if (CmdLineTokenize(std::string(commandLine), args) != 0 || args.empty()) return 255;
+  const std::string task = TaskNameOf(args[0]);
+  std::string pipePath, eventPath;
+  if (!TaskChannelNames(StartupGetServerName(), task, pipePath, eventPath)) {
+    const std::string& bad = ChannelNameOk(task) ? StartupGetServerName() : task;
+    MsgReportStr(-622, bad.c_str());
+    return 255;
+  }
+  // The event is there before the task, which may finish before we could make it.
+  int error = 0;
+  auto event = port::NamedEvent::Create(eventPath, error);
+  if (!event) {
+    LogSystemError("Create event", error);
+    return 255;
+  }
+  event->Reset();
+  args[0] = port::MapPath(args[0]);
+  auto process = port::Process::Spawn(args, error);
+  if (!process) {
+    LogSystemError("Create process", error);
+    return 255;
+  }
+  TaskSlot& s = TaskSlotAt(index);
+  s.pipeName = std::move(pipePath);
+  s.process = std::move(*process);
+  s.event = std::move(*event);
+  return 0;
+}
+
+int TaskStart(std::string_view commandLine, int index, int /*flags*/) {
+  return TaskCreateProcess(commandLine, index) == 0 ? 0 : -1;
+}
+
+int TaskSendCommand(int index, std::string_view commandLine) {
+  if (!TaskIsAlive(index) || !TaskSlotAt(index).event) {
+    LogPrint(0, "Internal error: not a task");
+    TaskCloseSlot(index);
+    return -1;
+  }
+  TaskSlot& s = TaskSlotAt(index);
+  s.event->Reset();
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(g_pipeWaitMs);
+  // The wait goes in short slices so that a task that ends meanwhile is noticed at once.
+  auto slice = [&] {
+    auto left = std::chrono::ceil<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
+    return static_cast<int>(std::clamp<long long>(left.count(), 0, 100));
+  };
+  auto gaveUp = [&](int error) {
+    LogSystemError("Wait Named Pipe", TaskIsAlive(index) ? error : ESRCH);
+    return -1;
+  };
+
+  int error = 0;
+  std::optional<port::LocalSocket> pipe;
+  while (!(pipe = port::LocalSocket::Connect(s.pipeName, slice(), error))) {
+    if (error != ETIMEDOUT) {
+      LogSystemError("Create named pipe", error);
+      return -1;
+    }
+    if (slice() == 0 || !TaskIsAlive(index)) return gaveUp(ETIMEDOUT);
+  }
+  // A socket that somebody else put in our task's place gets no command line.
+  if (!pipe->PeerIsSameUser()) {
+    LogSystemError("Create named pipe", EACCES);
+    return -1;
+  }
+  // Connecting only puts us in the task's queue; the ready byte says it took us.
+  char ready = 0;
+  long n;
+  while ((n = pipe->Read(&ready, 1, slice(), error)) < 0) {
+    if (error != ETIMEDOUT) return gaveUp(error);
+    if (slice() == 0 || !TaskIsAlive(index)) return gaveUp(ETIMEDOUT);
+  }
+  if (n != 1 || ready != kTaskReady) return gaveUp(n == 0 ? ECONNRESET : EPROTO);
+
+  std::string message(commandLine);
+  message.push_back('\0');
+  if (!pipe->Write(message, g_pipeWaitMs, error)) {
+    LogSystemError("Communications Error", error);
+    return -1;
+  }
+  s.pipe = std::move(*pipe);
+  return 0;
+}
+
+TaskEnd TaskWait(int index) {
+  TaskEnd end;
+  if (!ValidIndex(index)) return end;
+  TaskSlot& s = TaskSlotAt(index);
+  if (!s.process || !s.event) return end;
+  switch (port::WaitForProcessOrEvent(*s.process, *s.event, -1)) {
+    case port::WaitOutcome::kProcessEnded: {
+      const port::ProcessExit exit = s.process->Exit().value_or(port::ProcessExit{255, 0});
+      end.result = exit.code;
+      end.signal = exit.signal;
+      TaskCloseSlot(index);
+      break;
+    }
+    case port::WaitOutcome::kEventSet:
+      end.result = 0;
+      break;
+    case port::WaitOutcome::kTimeout:
+    case port::WaitOutcome::kFailed:
+      end.result = 1;
+      break;
+  }
+  return end;
+}
+
+TaskEnd TaskWaitResult(int index) {
+  TaskEnd end = TaskWait(index);
+  if (ValidIndex(index)) TaskSlotAt(index).pipe.reset();
+  return end;
+}

@@ -1,0 +1,90 @@
+// Reading the response file that a task leaves in the current directory.
+//
+//   first byte  format  read as
+//   '^'         field   "^field status" / "^field message" items (runtime/response.h);
+//                       other fields are passed over
+//   other       basic   a decimal status (white space before it and after it skipped),
+//                       then one line of message: at most 511 characters, line end removed
+//
+// A status that is not a whole decimal number in the range of an int is no status: the
+// task then gave no usable response.
+#include <cctype>
+#include <charconv>
+#include <cstdio>
+
+#include "port/file.h"
+#include "runtime/response.h"
+#include "runtime/strutil.h"
+#include "runtime/task.h"
+
+namespace {
+
+// "  -12 " gives -12; anything else besides surrounding white space gives nothing.
+bool ParseStatus(std::string_view text, int& status) {
+  auto space = [](char c) { return std::isspace(static_cast<unsigned char>(c)) != 0; };
+  while (!text.empty() && space(text.front())) text.remove_prefix(1);
+  while (!text.empty() && space(text.back())) text.remove_suffix(1);
+  if (!text.empty() && text.front() == '+') text.remove_prefix(1);
+  if (text.empty()) return false;
+  int value = 0;
+  auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), value);
+  if (ec != std::errc() || end != text.data() + text.size()) return false;
+  status = value;
+  return true;
+}
+
+}  // namespace
+
+bool TaskReadFieldResponse(int& status, std::string& message) {
+  RspReaderOpen(kTaskResponseFile);
+  bool gotStatus = false;
+  std::string name, value;
+  bool hasField = false;
+  while (RspReadField(name, value, hasField) == 0 && hasField) {
+    if (StrEqualNoCase(name, "status")) {
+      int parsed = 0;
+      if (ParseStatus(value, parsed)) {
+        status = parsed;
+        gotStatus = true;
+      }
+    } else if (StrEqualNoCase(name, "message")) {
+      message = value.substr(0, kTaskMaxMessage);
+    }
+  }
+  RspReaderClose();
+  return gotStatus;
+}
+
+bool TaskReadBasicResponse(int& status, std::string& message) {
+  port::File f = port::File::Open(kTaskResponseFile, "r");
+  if (!f) return false;
+  std::FILE* in = f.get();
+  // The number: sign and digits after white space, as a "%d" conversion takes it, but
+  // bounded and refused when it overflows.
+  int c;
+  while ((c = std::fgetc(in)) != EOF && std::isspace(c)) {
+  }
+  std::string digits;
+  if (c == '-' || c == '+') {
+    digits += static_cast<char>(c);
+    c = std::fgetc(in);
+  }
+  while (c != EOF && std::isdigit(c) && digits.size() < 16) {
+    digits += static_cast<char>(c);
+    c = std::fgetc(in);
+  }
+  if (c != EOF && std::isdigit(c)) return false;  // more digits than any int has
+  int parsed = 0;
+  if (!ParseStatus(digits, parsed)) return false;
+  // Then the "\n" of the conversion: any run of white space.
+  while (c != EOF && std::isspace(c)) c = std::fgetc(in);
+  if (c != EOF) std::ungetc(c, in);
+  status = parsed;
+  char line[kTaskMaxMessage + 1];
+  if (std::fgets(line, sizeof line, in)) {
+    std::string text(line);
+    while (!text.empty() && (text.back() == '\n' || text.back() == '\r')) text.pop_back();
+    message = text;
+  }
+  return true;
+}

@@ -1,0 +1,100 @@
+// Running one command line as a task: reuse a live task of the program or start one, wait,
+// and settle the status from how it ended and what it answered.
+//
+//   how the wait ended                  response file       status
+//   process ended by a signal           (ignored)           -620 (reported)
+//   process ended, or event set         readable status     the file's status
+//   process ended with exit code != 0   none or unreadable  the exit code
+//   the wait failed                     none or unreadable  1
+//   exit code 0, or event set           none or unreadable  -621 (reported)
+//
+// "vorlane.rsp" is deleted before a command goes to a task, so the file read afterwards
+// can only be this command's, and deleted again at the end, so it never outlives a run.
+#include <cstdio>
+#include <vector>
+
+#include "port/file.h"
+#include "runtime/cmdline.h"
+#include "runtime/log.h"
+#include "runtime/task.h"
+
+namespace {
+
+// The message of the last task that ran.
+std::string g_message;
+
+void RemoveResponse() { port::RemoveFile(kTaskResponseFile); }
+
+// The status of a task that has answered or ended, and its message in g_message.
+int SettleStatus(const std::string& task, const TaskEnd& end) {
+  g_message.clear();
+  int status = 0;
+  bool answered = false;
+  std::string message;
+  if (port::File f = port::File::Open(kTaskResponseFile, "r")) {
+    bool fields = std::fgetc(f.get()) == '^';
+    f.Close();
+    answered = fields ? TaskReadFieldResponse(status, message) : TaskReadBasicResponse(status, message);
+  }
+  if (end.signal != 0) {
+    MsgReportStrInt(-620, task.c_str(), end.signal);
+    return -620;
+  }
+  if (answered) {
+    g_message = message;
+    return status;
+  }
+  if (end.result != 0) return end.result;
+  MsgReportStr(-621, task.c_str());
+  return -621;
+}
+
+}  // namespace
+
+int TaskRun(std::string_view commandLine, int& status, std::optional<std::string>& message) {
+  return TaskRunEx(commandLine, status, message, 0);
+}
+
+int TaskRunEx(std::string_view commandLine, int& status, std::optional<std::string>& message, int flags) {
+  status = -1;
+  message.reset();
+  // The program is the command line's first argument, quotes removed, so that a path
+  // with blanks is one program and two such paths are two.
+  std::vector<std::string> args;
+  if (CmdLineTokenize(std::string(commandLine), args) != 0 || args.empty()) {
+    RemoveResponse();
+    return 0;
+  }
+  const std::string& program = args[0];
+
+  int index = TaskFind(program);
+  bool handedOver = false;
+  if (index >= 0) {
+    RemoveResponse();
+    handedOver = TaskSendCommand(index, commandLine) == 0;
+    if (!handedOver) {
+      TaskCloseSlot(index);
+      TaskFreeSlotName(index);
+    }
+  }
+  if (!handedOver) {
+    index = TaskAllocSlot(program);
+    if (index < 0) {
+      RemoveResponse();
+      return 0;
+    }
+    RemoveResponse();
+    if (TaskStart(commandLine, index, flags) != 0) {
+      TaskCloseSlot(index);
+      TaskFreeSlotName(index);
+      RemoveResponse();
+      return 0;
+    }
+  }
+
+  TaskEnd end = TaskWaitResult(index);
+  status = SettleStatus(TaskNameOf(program), end);
+  message = g_message;
+  RemoveResponse();
+  return 0;
+}

@@ -1,0 +1,7 @@
+// The task table's entries as the runner's own files change them.
+#pragma once
+
+#include "runtime/task.h"
+
+// The entry at index; index must be below the high-water mark.
+TaskSlot& TaskSlotAt(int index);

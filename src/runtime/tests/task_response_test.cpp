@@ -1,0 +1,107 @@
+// Reading back the response file a task leaves: the field format and the basic format,
+// with the texts the runtime's own writer produces and with malformed ones.
+#include <gtest/gtest.h>
+
+#include "runtime/task.h"
+#include "runtime_fixture.h"
+
+namespace {
+
+class TaskResponseTest : public RuntimeTest {};
+
+TEST_F(TaskResponseTest, FieldFormat) {
+  const std::string longText(600, 'm');
+  struct {
+    std::string text;
+    bool hasStatus;
+    int status;
+    std::string message;  // "?" : left as it was
+  } const cases[] = {
+      {"^field status\n-12\n^field message\nForm not found\n", true, -12, "Form not found"},
+      {"^field status\r\n0\r\n^field other\r\nx\r\n^field message\r\nDone\r\n", true, 0, "Done"},
+      {"^field message\nfirst\n^field status\n+7\n", true, 7, "first"},
+      {"^field status\n 42 \n", true, 42, "?"},
+      {"^field status\n0\n^field message\n" + longText + "\n", true, 0, longText.substr(0, 511)},
+      // No usable status: a number with anything else, or none at all.
+      {"^field status\nabc\n^field message\nx\n", false, 0, "x"},
+      {"^field status\n12abc\n", false, 0, "?"},
+      {"^field status\n99999999999\n", false, 0, "?"},
+      {"^field status\n\n", false, 0, "?"},
+      {"^field message\nonly a message\n", false, 0, "only a message"},
+  };
+  for (std::size_t i = 0; i < std::size(cases); ++i) {
+    Write(kTaskResponseFile, cases[i].text);
+    int status = 1234;
+    std::string message = "?";
+    EXPECT_EQ(TaskReadFieldResponse(status, message), cases[i].hasStatus) << "case " << i;
+    if (cases[i].hasStatus) {
+      EXPECT_EQ(status, cases[i].status) << "case " << i;
+    }
+    EXPECT_EQ(message, cases[i].message) << "case " << i;
+  }
+}
+
+TEST_F(TaskResponseTest, FieldFormatAsTheWriterWritesIt) {
+  RspSetFileName(kTaskResponseFile);
+  ASSERT_TRUE(RspWrite(-250, "Printer PRT1 not found", {"ReturnParms"}, {"a=1"}));
+  int status = 0;
+  std::string message;
+  EXPECT_TRUE(TaskReadFieldResponse(status, message));
+  EXPECT_EQ(status, -250);
+  EXPECT_EQ(message, "Printer PRT1 not found");
+}
+
+TEST_F(TaskResponseTest, BasicFormat) {
+  const std::string longText(600, 'b');
+  struct {
+    std::string text;
+    bool hasStatus;
+    int status;
+    std::string message;  // "?" : left as it was
+  } const cases[] = {
+      {"5\nPrinter offline", true, 5, "Printer offline"},
+      {"-3\r\nBad form\r\nmore\n", true, -3, "Bad form"},
+      {"  17\n\n\n  spaced", true, 17, "spaced"},  // white space after the number is passed over
+      {"0\n" + longText, true, 0, longText.substr(0, 511)},
+      // A status with no message line is still the status.
+      {"-3\n", true, -3, "?"},
+      {"-3", true, -3, "?"},
+      {"abc\nx", false, 0, "?"},
+      {"-\nx", false, 0, "?"},
+      {"99999999999\nx", false, 0, "?"},
+      {"123456789012345678901234567890\nx", false, 0, "?"},
+      {"", false, 0, "?"},
+  };
+  for (std::size_t i = 0; i < std::size(cases); ++i) {
+    Write(kTaskResponseFile, cases[i].text);
+    int status = 1234;
+    std::string message = "?";
+    EXPECT_EQ(TaskReadBasicResponse(status, message), cases[i].hasStatus) << "case " << i;
+    if (cases[i].hasStatus) {
+      EXPECT_EQ(status, cases[i].status) << "case " << i;
+    }
+    EXPECT_EQ(message, cases[i].message) << "case " << i;
+  }
+}
+
+TEST_F(TaskResponseTest, BasicFormatAsTheWriterWritesIt) {
+  RspSetFileName(kTaskResponseFile);
+  RspSetFormat("basic");
+  ASSERT_TRUE(RspWrite(-250, "Printer PRT1 not found"));
+  int status = 0;
+  std::string message;
+  EXPECT_TRUE(TaskReadBasicResponse(status, message));
+  EXPECT_EQ(status, -250);
+  EXPECT_EQ(message, "Printer PRT1 not found");
+}
+
+TEST_F(TaskResponseTest, NoFile) {
+  int status = 1;
+  std::string message = "?";
+  EXPECT_FALSE(TaskReadFieldResponse(status, message));
+  EXPECT_FALSE(TaskReadBasicResponse(status, message));
+  EXPECT_EQ(status, 1);
+  EXPECT_EQ(message, "?");
+}
+
+}  // namespace
