@@ -26,7 +26,7 @@ const MessageCase kCases[] = {
 };
 
 std::string ReadMessages() {
-  std::ifstream in(std::string(QV_TEST_DATA) + "/../../messages/expr.msg");
+  std::ifstream in(std::string(QV_SOURCE_DIR) + "/messages/expr.msg");
   std::ostringstream all;
   all << in.rdbuf();
   return all.str();
