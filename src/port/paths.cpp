@@ -58,6 +58,13 @@ std::string ProgramDirectory() {
   return exe.parent_path().string();
 }
 
+std::vector<std::string> ShareDirectories() {
+  std::vector<std::string> dirs;
+  if (std::string d = ProgramDirectory(); !d.empty()) dirs.push_back(fs::path(d).parent_path().string() + "/share");
+  dirs.push_back(InstallRoot() + "/share");
+  return dirs;
+}
+
 bool IsInsideDir(const fs::path& path, const fs::path& dir) {
   std::error_code ec;
   fs::path p = fs::weakly_canonical(fs::absolute(path, ec), ec);

@@ -29,6 +29,10 @@ std::string MapPath(std::string_view path);
 // The directory that holds the running executable ("" when it cannot be told).
 std::string ProgramDirectory();
 
+// Where shipped data (key files, tables) is looked for, in order: share/ beside the
+// program's bin/ directory, then the install root's share/.
+std::vector<std::string> ShareDirectories();
+
 // True when `path`, with "..", "." and symbolic links resolved as far as they exist, lies
 // inside `dir` (or is `dir`). Used to keep names from outside input inside their directory.
 bool IsInsideDir(const std::filesystem::path& path, const std::filesystem::path& dir);

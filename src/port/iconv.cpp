@@ -1,0 +1,143 @@
+#include "port/iconv.h"
+
+#include <iconv.h>
+#include <langinfo.h>
+#include <locale.h>
+
+#include <array>
+#include <cerrno>
+#include <cctype>
+#include <initializer_list>
+
+namespace port {
+
+namespace {
+
+struct CodePageName {
+  int codePage;
+  const char* name;                    // what iconv_open is given
+  std::array<const char*, 5> aliases;  // other names of the same charset (nullptr ends)
+};
+
+// The one table of code page numbers and iconv names.
+constexpr CodePageName kCodePages[] = {
+    {37, "IBM037", {"CP037", "EBCDIC-CP-US"}},
+    {437, "IBM437", {"CP437"}},
+    {500, "IBM500", {"CP500"}},
+    {850, "IBM850", {"CP850"}},
+    {866, "IBM866", {"CP866"}},
+    {874, "WINDOWS-874", {"CP874"}},
+    {932, "CP932", {"WINDOWS-31J", "MS932", "SHIFT_JIS", "SHIFT-JIS", "SJIS"}},
+    {936, "CP936", {"GBK", "WINDOWS-936", "MS936"}},
+    {949, "CP949", {"UHC", "EUC-KR"}},
+    {950, "CP950", {"BIG5", "BIG-5"}},
+    {1051, "HP-ROMAN8", {"ROMAN8"}},
+    {1100, "DEC-MCS", {"DEC"}},
+    {1200, "UTF-16LE", {}},
+    {1201, "UTF-16BE", {}},
+    {1250, "CP1250", {"WINDOWS-1250"}},
+    {1251, "CP1251", {"WINDOWS-1251"}},
+    {1252, "CP1252", {"WINDOWS-1252"}},
+    {1253, "CP1253", {"WINDOWS-1253"}},
+    {1254, "CP1254", {"WINDOWS-1254"}},
+    {1255, "CP1255", {"WINDOWS-1255"}},
+    {1256, "CP1256", {"WINDOWS-1256"}},
+    {1257, "CP1257", {"WINDOWS-1257"}},
+    {1258, "CP1258", {"WINDOWS-1258"}},
+    {20932, "EUC-JP", {"EUCJP", "UJIS"}},
+    {65000, "UTF-7", {}},
+    {65001, "UTF-8", {"UTF8"}},
+};
+
+bool EqualNoCase(std::string_view a, std::string_view b) {
+  if (a.size() != b.size()) return false;
+  for (size_t i = 0; i < a.size(); ++i)
+    if (std::toupper(static_cast<unsigned char>(a[i])) != std::toupper(static_cast<unsigned char>(b[i])))
+      return false;
+  return true;
+}
+
+bool IsAnsiCodePage(int cp) {
+  for (int ansi : {874, 932, 936, 949, 950})
+    if (cp == ansi) return true;
+  return cp >= 1250 && cp <= 1258;
+}
+
+// The locale the user's environment names, owned for one question.
+class EnvironmentLocale {
+ public:
+  EnvironmentLocale() : loc_(newlocale(LC_CTYPE_MASK, "", static_cast<locale_t>(nullptr))) {}
+  ~EnvironmentLocale() {
+    if (loc_) freelocale(loc_);
+  }
+  EnvironmentLocale(const EnvironmentLocale&) = delete;
+  EnvironmentLocale& operator=(const EnvironmentLocale&) = delete;
+  const char* Codeset() const { return loc_ ? nl_langinfo_l(CODESET, loc_) : nullptr; }
+
+ private:
+  locale_t loc_;
+};
+
+}  // namespace
+
+std::string_view IconvNameForCodePage(int codePage) {
+  for (const auto& e : kCodePages)
+    if (e.codePage == codePage) return e.name;
+  return {};
+}
+
+int CodePageForIconvName(std::string_view name) {
+  for (const auto& e : kCodePages) {
+    if (EqualNoCase(name, e.name)) return e.codePage;
+    for (const char* alias : e.aliases)
+      if (alias && EqualNoCase(name, alias)) return e.codePage;
+  }
+  return 0;
+}
+
+int SystemAnsiCodePage() {
+  EnvironmentLocale loc;
+  const char* codeset = loc.Codeset();
+  if (!codeset) return 0;
+  int cp = CodePageForIconvName(codeset);
+  return IsAnsiCodePage(cp) ? cp : 0;
+}
+
+std::optional<Iconv> Iconv::Open(std::string_view to, std::string_view from) {
+  iconv_t cd = iconv_open(std::string(to).c_str(), std::string(from).c_str());
+  if (cd == reinterpret_cast<iconv_t>(-1)) return std::nullopt;
+  return Iconv(cd);
+}
+
+Iconv::~Iconv() {
+  if (cd_ != kNone) iconv_close(static_cast<iconv_t>(cd_));
+}
+
+std::optional<std::string> Iconv::Convert(std::string_view in) {
+  iconv_t cd = static_cast<iconv_t>(cd_);
+  iconv(cd, nullptr, nullptr, nullptr, nullptr);
+  // Four output bytes per input byte hold every charset in the table; the loop grows the
+  // buffer anyway when a conversion says it is short.
+  std::string out(in.size() * 4 + 16, '\0');
+  char* src = const_cast<char*>(in.data());
+  size_t srcLeft = in.size();
+  size_t used = 0;
+  bool flushing = false;
+  for (;;) {
+    char* dst = out.data() + used;
+    size_t dstLeft = out.size() - used;
+    size_t rc = flushing ? iconv(cd, nullptr, nullptr, &dst, &dstLeft) : iconv(cd, &src, &srcLeft, &dst, &dstLeft);
+    used = out.size() - dstLeft;
+    if (rc != static_cast<size_t>(-1)) {
+      if (flushing) break;
+      flushing = true;  // all input taken; let a stateful charset write what it holds
+      continue;
+    }
+    if (errno != E2BIG) return std::nullopt;  // EILSEQ or EINVAL
+    out.resize(out.size() * 2);
+  }
+  out.resize(used);
+  return out;
+}
+
+}  // namespace port

@@ -1,0 +1,48 @@
+#include "runtime/symset_buffers.h"
+
+#include <array>
+#include <vector>
+
+#include "runtime/symset_internal.h"
+
+namespace {
+
+constexpr std::size_t kEntries = 64;
+constexpr std::size_t kMinimum = 256;
+
+struct Entry {
+  std::vector<char> buffer;
+  bool inUse = false;
+};
+
+std::array<Entry, kEntries> g_pool;
+
+}  // namespace
+
+int SymSetBufGet(std::size_t size) {
+  for (std::size_t i = 0; i < kEntries; ++i) {
+    Entry& e = g_pool[i];
+    if (e.inUse) continue;
+    std::size_t want = size < kMinimum ? kMinimum : size;
+    if (e.buffer.size() < want) {
+      e.buffer.clear();  // the old content is not kept, so nothing is copied
+      e.buffer.resize(want);
+    }
+    e.inUse = true;
+    return static_cast<int>(i);
+  }
+  return -1;
+}
+
+char* SymSetBufData(int entry) { return entry >= 0 ? g_pool[static_cast<std::size_t>(entry)].buffer.data() : nullptr; }
+
+void SymSetBufRelease(int entry) {
+  if (entry >= 0 && static_cast<std::size_t>(entry) < kEntries) g_pool[static_cast<std::size_t>(entry)].inUse = false;
+}
+
+void SymSetBufFreeAll() {
+  for (Entry& e : g_pool) {
+    // Buffers still held by a live conversion stay; the rest are given back.
+    if (!e.inUse) std::vector<char>().swap(e.buffer);
+  }
+}

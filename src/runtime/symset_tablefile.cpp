@@ -1,0 +1,136 @@
+#include "runtime/symset_tablefile.h"
+
+#include <algorithm>
+#include <cstdio>
+#include <optional>
+
+#include "port/file.h"
+#include "port/paths.h"
+#include "runtime/pathutil.h"
+#include "runtime/symset_internal.h"
+
+namespace {
+
+bool IsWhite(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\v' || c == '\f'; }
+
+int HexValue(char c) {
+  if (c >= '0' && c <= '9') return c - '0';
+  if (c >= 'a' && c <= 'f') return c - 'a' + 10;
+  if (c >= 'A' && c <= 'F') return c - 'A' + 10;
+  return -1;
+}
+
+// The next white-space separated word as a code; nothing when there is none or it is not
+// one to four hexadecimal digits.
+std::optional<uint16_t> NextCode(std::string_view text, std::size_t& pos) {
+  while (pos < text.size() && IsWhite(text[pos])) ++pos;
+  std::size_t start = pos;
+  unsigned value = 0;
+  while (pos < text.size() && !IsWhite(text[pos])) {
+    int d = HexValue(text[pos]);
+    if (d < 0 || pos - start == 4) return std::nullopt;
+    value = value * 16 + static_cast<unsigned>(d);
+    ++pos;
+  }
+  if (pos == start) return std::nullopt;
+  return static_cast<uint16_t>(value);
+}
+
+// The smallest pair text is "0 0" and a separator.
+constexpr std::size_t kMinPairText = 4;
+
+}  // namespace
+
+int SymSetTableFileCount(std::string_view text, std::size_t& pos) {
+  constexpr std::string_view kItems = "Items:";
+  pos = 0;
+  if (text.substr(0, kItems.size()) != kItems) return -1;
+  pos = kItems.size();
+  while (pos < text.size() && (text[pos] == ' ' || text[pos] == '\t')) ++pos;
+  std::size_t start = pos;
+  long long count = 0;
+  while (pos < text.size() && text[pos] >= '0' && text[pos] <= '9') {
+    count = count * 10 + (text[pos] - '0');
+    if (count > static_cast<long long>(text.size())) return -1;
+    ++pos;
+  }
+  if (pos == start) return -1;
+  if (static_cast<std::size_t>(count) > (text.size() - pos + 1) / kMinPairText + 1) return -1;
+  return static_cast<int>(count);
+}
+
+bool SymSetReadTableFile(std::string_view text, std::size_t pos, int count, std::vector<SymSetPair>& pairs,
+                         std::string& error) {
+  pairs.clear();
+  pairs.reserve(static_cast<std::size_t>(count));
+  for (int i = 0; i < count; ++i) {
+    auto source = NextCode(text, pos);
+    auto target = source ? NextCode(text, pos) : std::nullopt;
+    if (!target) {
+      error = "pair " + std::to_string(i + 1) + " of " + std::to_string(count) +
+              " is missing or not two hexadecimal codes of up to four digits";
+      pairs.clear();
+      return false;
+    }
+    pairs.push_back({*source, *target});
+  }
+  return true;
+}
+
+bool SymSetParseTableFile(std::string_view text, std::vector<SymSetPair>& pairs, std::string& error) {
+  std::size_t pos = 0;
+  int count = SymSetTableFileCount(text, pos);
+  if (count < 0) {
+    error = "the first line is not \"Items:\" and a count the file can hold";
+    return false;
+  }
+  if (!SymSetReadTableFile(text, pos, count, pairs, error)) return false;
+  // Sorted by source, and by target among equal sources so that the smallest is kept.
+  std::sort(pairs.begin(), pairs.end(), [](const SymSetPair& a, const SymSetPair& b) {
+    return a.source != b.source ? a.source < b.source : a.target < b.target;
+  });
+  pairs.erase(std::unique(pairs.begin(), pairs.end(),
+                          [](const SymSetPair& a, const SymSetPair& b) { return a.source == b.source; }),
+              pairs.end());
+  return true;
+}
+
+bool SymSetLoadTableFile(const std::string& name, SymSetId from, SymSetId to, std::vector<SymSetPair>& pairs) {
+  std::string dir = SymSetKeysDirectory();
+  std::string tried[] = {name, dir + name, dir + std::string(PathFindFileName(name))};
+  std::optional<std::string> text;
+  std::string found;
+  for (const std::string& candidate : tried) {
+    if (candidate.empty()) continue;
+    // Key files written on Windows may name a table in another case than the file has.
+    std::string path = port::FindIgnoringCase(port::MapPath(candidate)).value_or(candidate);
+    port::File f = port::File::Open(path, "r");
+    if (!f) continue;
+    found = path;
+    // Read at most one byte past the limit, so that an oversized file is told apart.
+    std::string content;
+    char buf[65536];
+    std::size_t n;
+    while (content.size() <= kSymSetMaxTableFile && (n = std::fread(buf, 1, sizeof buf, f.get())) > 0)
+      content.append(buf, n);
+    if (!std::ferror(f.get())) text = std::move(content);
+    break;
+  }
+  if (found.empty()) {
+    SymSetReport(kSymSetMsgOpen, name.c_str(), dir.c_str());
+    return false;
+  }
+  std::string error;
+  if (!text) error = "it cannot be read";
+  else if (text->size() > kSymSetMaxTableFile) error = "it is larger than a translation table can be";
+  if (!error.empty() || !SymSetParseTableFile(*text, pairs, error)) {
+    std::string detail = "not a translation table: " + error;
+    SymSetReport(kSymSetMsgOpen, found.c_str(), detail.c_str());
+    pairs.clear();
+    return false;
+  }
+  char msg[400];
+  std::snprintf(msg, sizeof msg, "VORLKEYS: Loaded tablefile (%s) for %d to %d translation.", found.c_str(), from, to);
+  SymSetReport(kSymSetMsgInfo, msg, nullptr);
+  return true;
+}

@@ -1,0 +1,320 @@
+// Translation descriptors: the built-in ones, the user translations of the key file, the
+// overrides its "Translate %d to %d" sections apply, and the known-missing list.
+//
+// Overrides, one key each (values up to 59 characters):
+//   <code>=<code>            the source code maps to a fixed target
+//   <first>-<last>=<code>    every code of the range maps to the fixed target
+//   <code or range>=+<n>     each code is shifted by the signed offset (also -<n>)
+// Codes are read with SymSetParseCode; keys beginning with 'D' or 'T' (DefaultChar,
+// Tablefile) are no overrides, and a value that starts with neither a digit nor a sign is
+// ignored. Byte tables take codes 0 to 255 of a range; the rest of it is passed over.
+#include "runtime/symset_translation.h"
+
+#include <algorithm>
+#include <cctype>
+#include <cstdio>
+
+#include "runtime/symset_bytetables.h"
+#include "runtime/symset_tablefile.h"
+
+namespace {
+
+constexpr std::size_t kMaxMissing = 512;
+constexpr std::size_t kMaxSectionKeys = 32768;
+
+struct Missing {
+  SymSetId from;
+  SymSetId to;
+  bool reported;
+};
+
+struct Translations {
+  std::vector<std::unique_ptr<SymSetTranslation>> builtins;
+  std::vector<std::unique_ptr<SymSetTranslation>> users;
+  std::vector<Missing> missing;
+  SymSetTranslation identity;
+};
+
+Translations g_tr;
+
+std::string Section(SymSetId from, SymSetId to) {
+  char buf[64];
+  std::snprintf(buf, sizeof buf, "Translate %d to %d", from, to);
+  return buf;
+}
+
+std::unique_ptr<SymSetTranslation> Function(SymSetId from, SymSetId to, SymSetTranslateFn fn, uint16_t def) {
+  auto t = std::make_unique<SymSetTranslation>();
+  t->source = from, t->target = to, t->kind = kSymSetFunction, t->function = fn;
+  t->defaultCode = def, t->defaultByte = static_cast<uint8_t>(def & 0xFF);
+  return t;
+}
+
+void MakeBuiltins() {
+  if (!g_tr.builtins.empty()) return;
+  for (std::size_t i = 0; i < std::size(kSymSetByteTableInfos); ++i) {
+    const SymSetByteTableInfo& table = kSymSetByteTableInfos[i];
+    auto t = std::make_unique<SymSetTranslation>();
+    t->source = table.source, t->target = table.target, t->kind = kSymSetByteTable;
+    t->bytes = SymSetBuiltinByteTable(i);
+    t->defaultByte = table.defaultByte, t->defaultCode = table.defaultByte;
+    g_tr.builtins.push_back(std::move(t));
+  }
+  g_tr.builtins.push_back(Function(36, 35, SymSetDoubleByteReplace, 0xA153));
+  g_tr.builtins.push_back(Function(37, 30, SymSetDoubleByteReplace, 0xA153));
+  g_tr.builtins.push_back(Function(10, 13, SymSetShiftJISToJIS, 0x2176));
+  g_tr.builtins.push_back(Function(13, 10, SymSetJISToShiftJIS, 0x8196));
+  g_tr.identity.source = g_tr.identity.target = kSymSetUnicode;
+  g_tr.identity.kind = kSymSetIdentity;
+  g_tr.identity.loaded = true;
+}
+
+Missing* FindMissing(SymSetId from, SymSetId to) {
+  for (Missing& m : g_tr.missing)
+    if (m.from == from && m.to == to) return &m;
+  return nullptr;
+}
+
+bool IsHexDigit(char c) { return std::isxdigit(static_cast<unsigned char>(c)) != 0; }
+
+// Splits an override key into its range: the last code follows the first '-' after a
+// run of digits, 'U', '+' and 'x' (hexadecimal digits count as digits here, so that
+// "0x4A-0x5A" is a range as "65-90" is).
+void ParseRange(std::string_view key, int32_t& first, int32_t& last) {
+  first = last = SymSetParseCode(key);
+  std::size_t i = 0;
+  while (i < key.size() && (IsHexDigit(key[i]) || key[i] == 'U' || key[i] == 'u' || key[i] == '+' || key[i] == 'x' ||
+                            key[i] == 'X'))
+    ++i;
+  if (i > 0 && i < key.size() && key[i] == '-') last = SymSetParseCode(key.substr(i + 1));
+}
+
+void ApplyOverride(SymSetTranslation& t, const SymSetOverride& o) {
+  switch (t.kind) {
+    case kSymSetByteTable:
+    case kSymSetWideTable:
+      for (int32_t code = std::max(o.first, 0); code <= std::min(o.last, 255); ++code) {
+        int32_t value = o.fixed ? o.target : code + o.offset;
+        if (t.kind == kSymSetByteTable) t.bytes[static_cast<std::size_t>(code)] = static_cast<uint8_t>(value & 0xFF);
+        else t.codes[static_cast<std::size_t>(code)] = static_cast<uint16_t>(value & 0xFFFF);
+      }
+      break;
+    case kSymSetPairTable:
+      if (t.pairs) t.pairs->overrides.push_back(o);
+      break;
+    default:
+      break;  // functions take no overrides
+  }
+}
+
+void LearnLeads(SymSetTranslation& t) {
+  if (t.leadsKnown) return;
+  for (int b = 0; b < 256; ++b) {
+    t.sourceLead[static_cast<std::size_t>(b)] = SymSetIsLeadByte(t.source, static_cast<unsigned char>(b));
+    t.targetLead[static_cast<std::size_t>(b)] = SymSetIsLeadByte(t.target, static_cast<unsigned char>(b));
+  }
+  t.leadsKnown = true;
+}
+
+void Copy(const uint8_t* s, std::size_t n, SymSetSink& sink) {
+  for (std::size_t i = 0; i < n && sink.Room(1); ++i) sink.Put(s[i]);
+}
+
+// A 16-bit code of the target set: two bytes when its high byte is a lead byte there.
+bool PutCode(uint16_t code, bool twoBytes, SymSetSink& sink) {
+  if (!sink.Room(twoBytes ? 2 : 1)) return false;
+  if (twoBytes) sink.PutBE(code);
+  else sink.Put(static_cast<uint8_t>(code & 0xFF));
+  return true;
+}
+
+void TranslateWide(SymSetTranslation& t, const uint8_t* s, std::size_t n, SymSetSink& sink) {
+  int cls = SymSetGetClass(t.target);
+  if (cls != kSymSetClassLeadByte && cls != kSymSetClassTwoByte) return;  // nothing to translate into
+  LearnLeads(t);
+  for (std::size_t i = 0; i < n; ++i) {
+    uint16_t code = t.codes[s[i]];
+    if (!PutCode(code, t.targetLead[code >> 8], sink)) return;
+  }
+}
+
+void TranslatePairs(SymSetTranslation& t, const uint8_t* s, std::size_t n, SymSetSink& sink) {
+  LearnLeads(t);
+  for (std::size_t i = 0; i < n;) {
+    uint16_t code = s[i];
+    if (t.sourceLead[s[i]] && i + 1 < n) {
+      code = static_cast<uint16_t>(s[i] << 8 | s[i + 1]);
+      i += 2;
+    } else {
+      ++i;
+    }
+    uint16_t target = SymSetMapCode(*t.pairs, code);
+    if (!PutCode(target, t.targetLead[target >> 8], sink)) return;
+  }
+}
+
+}  // namespace
+
+uint16_t SymSetMapCode(const SymSetPairs& p, uint16_t code) {
+  for (const SymSetOverride& o : p.overrides)
+    if (code >= o.first && code <= o.last)
+      return static_cast<uint16_t>((o.fixed ? o.target : code + o.offset) & 0xFFFF);
+  auto it = std::lower_bound(p.pairs.begin(), p.pairs.end(), code,
+                             [](const SymSetPair& pair, uint16_t c) { return pair.source < c; });
+  if (it != p.pairs.end() && it->source == code) return it->target;
+  return p.defaultChar;
+}
+
+bool SymSetIsKnownMissing(SymSetId from, SymSetId to) { return FindMissing(from, to) != nullptr; }
+
+void SymSetAddMissing(SymSetId from, SymSetId to) {
+  if (!FindMissing(from, to) && g_tr.missing.size() < kMaxMissing) g_tr.missing.push_back({from, to, false});
+}
+
+void SymSetReportMissing(SymSetId from, SymSetId to) {
+  Missing* m = FindMissing(from, to);
+  if (m && m->reported) return;
+  if (m) m->reported = true;
+  else if (g_tr.missing.size() < kMaxMissing) g_tr.missing.push_back({from, to, true});
+  SymSetReport(kSymSetMsgNoTranslation, SymSetGetDescription(from), SymSetGetDescription(to));
+}
+
+SymSetTranslation* SymSetFindTranslation(SymSetId from, SymSetId to) {
+  MakeBuiltins();
+  if (from == kSymSetUnicode && to == kSymSetUnicode) return &g_tr.identity;
+  if (SymSetIsKnownMissing(from, to)) return nullptr;
+  for (auto* list : {&g_tr.builtins, &g_tr.users}) {
+    for (auto& t : *list) {
+      if (t->source != from || t->target != to) continue;
+      if (t->failed) {
+        SymSetAddMissing(from, to);
+        return nullptr;
+      }
+      return t.get();
+    }
+  }
+  if (!SymSetKeyNames(Section(from, to), kMaxSectionKeys).empty())
+    if (SymSetTranslation* t = SymSetAddUserTranslation(from, to)) return t;
+  SymSetAddMissing(from, to);
+  return nullptr;
+}
+
+SymSetTranslation* SymSetFindFailedTranslation(SymSetId from, SymSetId to) {
+  for (auto* list : {&g_tr.builtins, &g_tr.users})
+    for (auto& t : *list)
+      if (t->source == from && t->target == to) return t->failed ? t.get() : nullptr;
+  return nullptr;
+}
+
+SymSetTranslation* SymSetAddUserTranslation(SymSetId from, SymSetId to) {
+  std::string section = Section(from, to);
+  auto t = std::make_unique<SymSetTranslation>();
+  t->source = from, t->target = to;
+  std::string def = SymSetKeyString(section, "DefaultChar");
+  int32_t code = def.empty() ? 0x20 : SymSetParseCode(def);
+  t->defaultByte = static_cast<uint8_t>(code & 0xFF);
+  t->defaultCode = static_cast<uint16_t>(code & 0xFFFF);
+  switch (SymSetGetClass(from)) {
+    case kSymSetClassSingle:
+      if (SymSetGetClass(to) == kSymSetClassSingle) {
+        t->kind = kSymSetByteTable;
+        for (int b = 0; b < 256; ++b) t->bytes[static_cast<std::size_t>(b)] = static_cast<uint8_t>(b);
+      } else {
+        t->kind = kSymSetWideTable;
+        t->codes.fill(t->defaultCode);
+      }
+      break;
+    case kSymSetClassLeadByte:
+    case kSymSetClassReserved:
+    case kSymSetClassTwoByte:
+      t->kind = kSymSetPairTable;
+      t->tableFile = SymSetKeyString(section, "Tablefile", "", 260);
+      break;
+    default:
+      return nullptr;  // four-byte, UTF-7 and UTF-8 sources have no translation kind
+  }
+  g_tr.users.push_back(std::move(t));
+  return g_tr.users.back().get();
+}
+
+bool SymSetLoadOverrides(SymSetTranslation& t) {
+  std::string section = Section(t.source, t.target);
+  if (t.kind == kSymSetByteTable || t.kind == kSymSetWideTable) {
+    std::string file = SymSetKeyString(section, "Tablefile", "", 260);
+    if (!file.empty()) {
+      std::vector<SymSetPair> pairs;
+      if (!SymSetLoadTableFile(file, t.source, t.target, pairs)) return false;
+      for (const SymSetPair& p : pairs) ApplyOverride(t, {p.source, p.source, true, p.target, 0});
+    }
+  }
+  std::vector<std::string> keys = SymSetKeyNames(section, kMaxSectionKeys);
+  if (keys.empty()) return true;
+  char msg[96];
+  std::snprintf(msg, sizeof msg, "VORLKEYS: Loading %d to %d overrides.", t.source, t.target);
+  SymSetReport(kSymSetMsgInfo, msg, nullptr);
+  for (const std::string& key : keys) {
+    std::string_view k = key;
+    while (!k.empty() && std::isspace(static_cast<unsigned char>(k.front()))) k.remove_prefix(1);
+    if (k.empty()) continue;
+    char first = static_cast<char>(std::toupper(static_cast<unsigned char>(k.front())));
+    if (first == 'D' || first == 'T') continue;
+    SymSetOverride o{};
+    ParseRange(k, o.first, o.last);
+    std::string value = SymSetKeyString(section, key, "", 60);
+    if (value.empty()) continue;
+    if (std::isdigit(static_cast<unsigned char>(value[0]))) {
+      o.fixed = true;
+      o.target = SymSetParseCode(value);
+    } else if (value[0] == '+' || value[0] == '-') {
+      o.offset = SymSetParseCode(value);
+    } else {
+      continue;
+    }
+    ApplyOverride(t, o);
+  }
+  return true;
+}
+
+bool SymSetTranslationReady(SymSetTranslation& t) {
+  if (t.loaded) return !t.failed;
+  t.loaded = true;
+  if (t.kind == kSymSetPairTable && !t.pairs) {
+    auto pairs = std::make_unique<SymSetPairs>();
+    pairs->defaultChar = t.defaultCode;
+    if (!SymSetLoadTableFile(t.tableFile, t.source, t.target, pairs->pairs)) {
+      t.failed = true;
+      return false;
+    }
+    t.pairs = std::move(pairs);
+  }
+  if (!SymSetLoadOverrides(t)) t.failed = true;
+  return !t.failed;
+}
+
+void SymSetTranslate(SymSetTranslation& t, const uint8_t* s, std::size_t n, SymSetSink& sink) {
+  bool ready = SymSetTranslationReady(t);
+  switch (t.kind) {
+    case kSymSetIdentity:
+      Copy(s, n, sink);
+      return;
+    case kSymSetByteTable:
+      if (!ready) return Copy(s, n, sink);
+      for (std::size_t i = 0; i < n && sink.Room(1); ++i) sink.Put(t.bytes[s[i]]);
+      return;
+    case kSymSetWideTable:
+      if (ready) return TranslateWide(t, s, n, sink);
+      if (SymSetGetClass(t.target) != kSymSetClassTwoByte) return Copy(s, n, sink);
+      for (std::size_t i = 0; i < n && sink.Room(2); ++i) sink.PutBE(s[i]);  // each byte as one unit
+      return;
+    case kSymSetPairTable:
+      if (!ready) return Copy(s, n, sink);
+      return TranslatePairs(t, s, n, sink);
+    case kSymSetFunction:
+      t.function(t.source, t.target, s, n, sink);
+      return;
+    default:
+      return;
+  }
+}
+
+void SymSetFreeTranslations() { g_tr = Translations{}; }
