@@ -21,6 +21,7 @@ function(qv_tests name)
   target_compile_definitions(${name} PRIVATE
     QV_TEST_DATA="${CMAKE_CURRENT_SOURCE_DIR}/tests/data"
     QV_SOURCE_DIR="${CMAKE_CURRENT_SOURCE_DIR}"
+    QV_PROJECT_DIR="${PROJECT_SOURCE_DIR}"
     QV_BIN_DIR="${CMAKE_BINARY_DIR}/bin")
   gtest_discover_tests(${name} DISCOVERY_TIMEOUT 60
     PROPERTIES ENVIRONMENT "QV_TEST_DATA=${CMAKE_CURRENT_SOURCE_DIR}/tests/data")

@@ -39,7 +39,7 @@ inline std::vector<SymSetMessage> SymSetMessagesOf(int code) {
 }
 
 // The key file and tables the install ships (share/ at the top of the source tree).
-inline std::string ShippedKeyFile() { return std::string(QV_TEST_DATA) + "/../../../../share/VorlKeys.ini"; }
+inline std::string ShippedKeyFile() { return std::string(QV_PROJECT_DIR) + "/share/VorlKeys.ini"; }
 
 // "41 42 8140" -> the bytes 41 42 81 40: each word is one or more bytes in hexadecimal.
 inline std::string Hex(std::string_view words) {
