@@ -3,6 +3,7 @@
 #include <cstdlib>
 #include <filesystem>
 
+#include "port/paths.h"
 #include "runtime/symset_internal.h"
 #include "runtime/tests/symset_testing.h"
 
@@ -45,11 +46,15 @@ TEST_F(SymSetKeyFileTest, FindsTheKeyFile) {
   Write("home/share/VorlKeys.ini", "[Preferences]\nSymbolSetOrder=10\n");
   Write("sub/Keys.INI", "[Preferences]\n");
   InstallRootGuard root(Path("home"));
+  // A bare name: the share/ beside the program's bin/ first (the build tree has one), then
+  // the install's.
+  std::string bare = Path("home/share/VorlKeys.ini");
+  if (auto beside = port::FindIgnoringCase(port::ShareDirectories().front() + "/vorlkeys.ini")) bare = *beside;
   struct Case {
     const char* name;
     std::string found;  // "" when the name is reported as not found
   } cases[] = {
-      {"vorlkeys.ini", Path("home/share/VorlKeys.ini")},  // a bare name: the install's share/
+      {"vorlkeys.ini", bare},
       {"sub/keys.ini", "sub/Keys.INI"},                   // case ignored when the exact name is absent
       {"sub\\Keys.INI", "sub/Keys.INI"},                  // Windows separators
       {"sub/vorlkeys.ini", ""},                           // with a directory: only there
