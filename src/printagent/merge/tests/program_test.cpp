@@ -1,0 +1,46 @@
+// The built qvmerge run as a process: the common start-up, its own INI file beside it
+// (with the program's [Messages] and [Usage]), the exit code and the response file.
+#include "port/process.h"
+#include "printagent/merge/tests/merge_fixture.h"
+
+namespace {
+
+using Program = MergeTest;
+
+TEST_F(Program, ExitCodesAndResponseFiles) {
+  Write("data.dat", "^field name\nOrvex\n");
+  struct Case {
+    std::vector<std::string> args;
+    int exitCode;
+    std::string response;  // the beginning of the response file
+  } cases[] = {
+      {{"-?"}, 0, "^field status\n0\n^field message\n\n^field NumberPages\n0\n"},
+      {{"inv", "data.dat", "-ajb"}, 0, "^field status\n0\n^field message\n\n^field NumberPages\n0\n"},
+      {{"inv", "missing.dat", "-ajb"},
+       10,
+       "^field status\n-10\n^field message\n[10]Data file missing.dat not found or cannot be opened.\n"},
+      {{"inv", "data.dat"},
+       99,
+       "^field status\n-99\n^field message\n[650]Reading the data stream is not available in this build"},
+      {{"inv", "-agsmRandom"},
+       199,
+       "^field status\n-199\n^field message\n[199]Invalid option value Random\n"},
+      // A refused record size is reported and left unset; the job then needs the form loader.
+      {{"inv", "-i50000"}, 99, "^field status\n-99\n^field message\n[650]Loading the compiled form inv.mdf"},
+  };
+  for (std::size_t i = 0; i < std::size(cases); ++i) {
+    const std::string rsp = Path("run" + std::to_string(i) + ".rsp");
+    std::vector<std::string> argv = {std::string(QV_BIN_DIR) + "/qvmerge", "-j", "-arx" + rsp};
+    argv.insert(argv.end(), cases[i].args.begin(), cases[i].args.end());
+    int error = 0;
+    std::optional<port::Process> p = port::Process::Spawn(argv, error);
+    ASSERT_TRUE(p) << "case " << i << ": cannot start qvmerge, errno " << error;
+    ASSERT_TRUE(p->Wait(60000)) << "case " << i;
+    ASSERT_TRUE(p->Exit()) << "case " << i;
+    EXPECT_EQ(p->Exit()->signal, 0) << "case " << i;
+    EXPECT_EQ(p->Exit()->code, cases[i].exitCode) << "case " << i;
+    EXPECT_EQ(Read(rsp).substr(0, cases[i].response.size()), cases[i].response) << "case " << i;
+  }
+}
+
+}  // namespace
