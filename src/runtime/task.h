@@ -13,6 +13,8 @@
 #include <cstdint>
 #include <optional>
 #include <string>
+#include <utility>
+#include <vector>
 #include <string_view>
 
 #include "port/local_socket.h"
@@ -73,8 +75,16 @@ void TaskCloseSlot(int index);
 void TaskFreeSlotName(int index);
 
 // Reads "vorlane.rsp" in the field format. True when it gave a status; message is set
-// when it had a message field (cut to 511 characters).
+// when it had a message field (cut to 511 characters). Up to kTaskMaxReturnFields further
+// fields are kept as the returned fields of the run (TaskReturnFields).
 bool TaskReadFieldResponse(int& status, std::string& message);
+
+// The name/value fields beyond status and message that the last task's response file
+// returned, in file order; cleared when a new run starts. The job server takes the values
+// its [ReturnParms] section lists from here.
+inline constexpr std::size_t kTaskMaxReturnFields = 16;
+const std::vector<std::pair<std::string, std::string>>& TaskReturnFields();
+void TaskClearReturnFields();
 // Reads "vorlane.rsp" in the basic format: a decimal status, then a line of message.
 bool TaskReadBasicResponse(int& status, std::string& message);
 

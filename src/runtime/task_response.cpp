@@ -2,7 +2,7 @@
 //
 //   first byte  format  read as
 //   '^'         field   "^field status" / "^field message" items (runtime/response.h);
-//                       other fields are passed over
+//                       up to 16 other fields are kept as the run's returned fields
 //   other       basic   a decimal status (white space before it and after it skipped),
 //                       then one line of message: at most 511 characters, line end removed
 //
@@ -33,7 +33,12 @@ bool ParseStatus(std::string_view text, int& status) {
   return true;
 }
 
+std::vector<std::pair<std::string, std::string>> g_returnFields;
+
 }  // namespace
+
+const std::vector<std::pair<std::string, std::string>>& TaskReturnFields() { return g_returnFields; }
+void TaskClearReturnFields() { g_returnFields.clear(); }
 
 bool TaskReadFieldResponse(int& status, std::string& message) {
   RspReaderOpen(kTaskResponseFile);
@@ -49,6 +54,8 @@ bool TaskReadFieldResponse(int& status, std::string& message) {
       }
     } else if (StrEqualNoCase(name, "message")) {
       message = value.substr(0, kTaskMaxMessage);
+    } else if (g_returnFields.size() < kTaskMaxReturnFields) {
+      g_returnFields.emplace_back(name, value);
     }
   }
   RspReaderClose();

@@ -58,6 +58,7 @@ int TaskRun(std::string_view commandLine, int& status, std::optional<std::string
 int TaskRunEx(std::string_view commandLine, int& status, std::optional<std::string>& message, int flags) {
   status = -1;
   message.reset();
+  TaskClearReturnFields();
   // The program is the command line's first argument, quotes removed, so that a path
   // with blanks is one program and two such paths are two.
   std::vector<std::string> args;

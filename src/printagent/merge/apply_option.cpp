@@ -11,7 +11,7 @@
 #include <vector>
 
 #include "printagent/drivers/driver_services.h"
-#include "printagent/merge/dates.h"
+#include "printagent/render/dates.h"
 #include "printagent/merge/engine_utils.h"
 #include "printagent/merge/format_stack.h"
 #include "printagent/merge/jobstate.h"

@@ -1,10 +1,13 @@
 #include "printagent/merge/data_input.h"
 
 #include <cstdio>
+#include <filesystem>
 #include <string>
+#include <system_error>
 #include <vector>
 
 #include "port/file.h"
+#include "port/paths.h"
 #include "printagent/merge/input_symset.h"
 #include "printagent/merge/jobstate.h"
 #include "printagent/merge/url_refs.h"
@@ -15,15 +18,20 @@ namespace {
 
 constexpr const char* kStdinName = "-STDIN-";
 constexpr int kCtrlZ = 26;
+constexpr std::size_t kDefaultBuffer = 1026;
 
 struct InputFile {
-  port::File stream;  // none for standard input
+  bool inMemory = false;
+  port::File stream;  // none for standard input and texts
   bool isStdin = false;
   bool opened = false;
+  bool ended = false;  // Ctrl-Z met, or the stream is exhausted
   std::string buffer;
   std::size_t fill = 0;
   std::size_t position = 0;
+  std::size_t bufferSize = 0;
   std::string name;
+  std::string identity;     // the resolved path of a file, else the name
   int savedSymbolSet = -1;  // input set to restore when closed; -1 none
 };
 
@@ -31,21 +39,27 @@ std::vector<InputFile> g_inputs;
 
 std::FILE* StreamOf(InputFile& in) { return in.isStdin ? stdin : in.stream.get(); }
 
-}  // namespace
+// What an input is compared by for the recursion check: an existing file by its
+// canonical path (symbolic links, "." and ".." and relative spellings resolved).
+std::string IdentityOf(const std::string& name) {
+  if (name == kStdinName) return name;
+  std::error_code ec;
+  const std::filesystem::path mapped = port::MapPath(name);
+  if (!std::filesystem::exists(mapped, ec)) return name;
+  std::filesystem::path canon = std::filesystem::weakly_canonical(mapped, ec);
+  return ec ? name : canon.string();
+}
 
-int PushInput(const char* name, int symbolSet) {
-  std::string n = name != nullptr ? name : "";
-  for (const InputFile& in : g_inputs)
-    if (in.name == n) {
-      MsgReportStr2(-14, n.c_str(), g_inputs.back().name.c_str());
+int PushEntry(InputFile in, int symbolSet) {
+  for (const InputFile& open : g_inputs)
+    if (open.identity == in.identity || open.name == in.name) {
+      MsgReportStr2(-14, in.name.c_str(), g_inputs.back().name.c_str());
       return -14;
     }
   if (static_cast<int>(g_inputs.size()) >= kMaxInputs) {
-    MsgReportStrInt(-13, n.c_str(), kMaxInputs - 1);
+    MsgReportStrInt(-13, in.name.c_str(), kMaxInputs - 1);
     return -13;
   }
-  InputFile in;
-  in.name = std::move(n);
   if (symbolSet != -1) {
     in.savedSymbolSet = Job().active.inputsymbolset;
     g_inputs.push_back(std::move(in));
@@ -54,6 +68,42 @@ int PushInput(const char* name, int symbolSet) {
     g_inputs.push_back(std::move(in));
   }
   return 0;
+}
+
+// Reads the next line of a stream input (up to the buffer size) into its buffer.
+void Refill(InputFile& in) {
+  in.position = 0;
+  in.fill = 0;
+  std::FILE* f = StreamOf(in);
+  if (f == nullptr) return;
+  char* out = in.buffer.data();
+  int c = 0;
+  while (in.fill < in.bufferSize && (c = getc_unlocked(f)) != EOF) {
+    out[in.fill++] = static_cast<char>(c);
+    if (c == '\n') return;
+  }
+  if (in.fill > 0 && c == EOF && static_cast<unsigned char>(out[0]) != kCtrlZ)
+    MsgReportStr(-219, in.name.c_str());  // the last line has no line end
+}
+
+}  // namespace
+
+int PushInput(const char* name, int symbolSet) {
+  InputFile in;
+  in.name = name != nullptr ? name : "";
+  in.identity = IdentityOf(in.name);
+  return PushEntry(std::move(in), symbolSet);
+}
+
+int PushTextInput(const char* name, const std::string& text, int symbolSet) {
+  InputFile in;
+  in.name = name != nullptr ? name : "";
+  in.identity = in.name;
+  in.inMemory = true;
+  in.opened = true;
+  in.buffer = text;
+  in.fill = in.bufferSize = text.size();
+  return PushEntry(std::move(in), symbolSet);
 }
 
 void PopInput() {
@@ -72,17 +122,21 @@ int CloseAllInputs() {
 int DataGetCharTop() {
   if (g_inputs.empty()) return -1;
   InputFile& in = g_inputs.back();
+  if (in.ended || !in.opened) return -1;
   if (in.position >= in.fill) {
-    if (!in.opened) return -1;
-    in.fill = std::fread(in.buffer.data(), 1, in.buffer.size(), StreamOf(in));
-    in.position = 0;
-    if (in.fill == 0) return -1;
+    if (in.inMemory) {
+      in.ended = true;
+      return -1;
+    }
+    Refill(in);
+    if (in.fill == 0) {
+      in.ended = true;
+      return -1;
+    }
   }
   const int c = static_cast<unsigned char>(in.buffer[in.position++]);
   if (c == kCtrlZ) {
-    // Ctrl-Z ends this input: nothing after it is delivered.
-    in.position = in.fill = 0;
-    in.opened = false;
+    in.ended = true;  // nothing after Ctrl-Z is delivered
     return -1;
   }
   return c;
@@ -97,6 +151,14 @@ int DataGetChar() {
   return -1;
 }
 
+void DataUngetChar() {
+  if (g_inputs.empty()) return;
+  InputFile& in = g_inputs.back();
+  if (in.fill == 0 || in.position == 0) return;
+  --in.position;
+  in.ended = false;
+}
+
 int OpenDataInput(const OptText& name, int skipLines, int skipChars) {
   if (IsUnsetText(name)) return -99;
   JobState& j = Job();
@@ -106,7 +168,8 @@ int OpenDataInput(const OptText& name, int skipLines, int skipChars) {
       OptText r = ResolveFileOrURL(name->c_str(), j.active.zDataFilePath->c_str());
       if (!r) return -10;
       resolved = *r;
-    } else if (PathFindLastSeparator(resolved) == std::string::npos && !IsUnsetText(j.maindatafile)) {
+    } else if (PathFindLastSeparator(resolved) == std::string::npos && !IsUnsetText(j.maindatafile) &&
+               *name != *j.maindatafile) {
       std::string dir = PathGetDirectory(*j.maindatafile);
       if (!dir.empty()) PathPrependDir(resolved, dir);
     }
@@ -127,7 +190,8 @@ int OpenDataInput(const OptText& name, int skipLines, int skipChars) {
   }
   in.opened = true;
   const int buflen = j.active.buflen;
-  in.buffer.assign(buflen < 1 ? 1026 : static_cast<std::size_t>(buflen), '\0');
+  in.bufferSize = buflen < 1 ? kDefaultBuffer : static_cast<std::size_t>(buflen);
+  in.buffer.assign(in.bufferSize, '\0');
 
   for (int lines = 0; lines < skipLines;) {
     int c = DataGetCharTop();
@@ -147,8 +211,5 @@ int OpenDataInput(const OptText& name, int skipLines, int skipChars) {
   }
   return 0;
 }
-
-// The record reader keeps no state in this build.
-void ResetRecordReader() {}
 
 int OpenInputCount() { return static_cast<int>(g_inputs.size()); }

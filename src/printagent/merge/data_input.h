@@ -1,12 +1,30 @@
 // The data input reader: a stack of open inputs (the main data file or standard input, a
-// preamble above it, files the data pushes). Characters come from the top input; an
-// exhausted input is closed and reading goes on below it. Byte 26 (Ctrl-Z) ends an
-// input.
+// preamble above it, files and texts the data pushes). Characters come from the top
+// input; an exhausted input is closed and reading goes on below it. Byte 26 (Ctrl-Z)
+// ends an input.
 //
-// This build has the input stack and the character reader. The record reader on top of
-// it (ReadRecord: field characters, comma-delimited values, carriage control, replay of
-// spooled records), in-memory inputs and XML inputs come with the data stream reader.
+// On top of the character reader sits ReadRecord, which cuts the characters into the
+// records of the data stream and applies the record rules of the data modes:
+//
+//   every mode    LF (and the record terminator) ends a record; CR before LF is dropped;
+//                 a form feed ends a record and is delivered as a record of its own;
+//                 trailing blanks go, trailing bytes 0x01 become blanks
+//   not line mode the field character ends a record and stands for "^FIELD" (no name)
+//   comma (1)     each value becomes "^FIELD" then the value; the quote character
+//                 groups text with commas in it and is dropped
+//   line (3)      with carriage control, the first byte of a line is its ASA control:
+//                 ' ' single, '0' double (one empty record first), '-' triple (two),
+//                 '1' new page (a form feed first), '+' on the next line overprints
+//                 (joined to this record with a CR between)
+//   multi-part    while a later part of a multi-part form prints, records come from the
+//                 job's copy spool instead
+//
+// An included file that is already open anywhere on the stack is refused (-14); files are
+// compared by their resolved paths, so a file that includes itself under another spelling
+// of its name is caught as well.
 #pragma once
+
+#include <string>
 
 #include "printagent/merge/options.h"
 
@@ -15,12 +33,14 @@ inline constexpr int kMaxInputs = 101;
 // Resolves the name (against the effective data path, or beside the main data file),
 // pushes and opens it ("-STDIN-" is standard input) and passes over skipLines lines and
 // then skipChars characters. 0, -99 (no name), -10 (not found or not opened), -13, -14,
-// -192 (the data end inside the part to skip).
+// -192 (the data end inside the part to skip), -4.
 int OpenDataInput(const OptText& name, int skipLines, int skipChars);
 // Pushes an entry named name (not yet opened); symbolSet other than -1 is selected for it
 // and the previous one restored when it is closed. 0, -13 (101 inputs open), -14 (an
 // input of that name is open already).
 int PushInput(const char* name, int symbolSet);
+// Pushes a text held in memory as an input named name; results as PushInput.
+int PushTextInput(const char* name, const std::string& text, int symbolSet);
 // Closes the top input.
 void PopInput();
 // Closes every input and frees the record buffer. 1.
@@ -29,8 +49,12 @@ int CloseAllInputs();
 int DataGetChar();
 // The next byte of the top input, or -1 when it is exhausted.
 int DataGetCharTop();
-// Clears the record reader's state. The record reader is not part of this build, so it
-// holds none.
+// Steps the top input back by one byte.
+void DataUngetChar();
+// Reads the next record into record (without its line end). The record's length, -1 at
+// the end of the data, or -20 (a read error of the copy spool).
+int ReadRecord(std::string& record, char terminator, bool& endedByLineFeed);
+// Clears the record reader's state.
 void ResetRecordReader();
 // How many inputs are open (tests).
 int OpenInputCount();

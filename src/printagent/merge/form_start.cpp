@@ -3,15 +3,27 @@
 #include <string>
 
 #include "port/file.h"
+#include "printagent/merge/form_loader.h"
 #include "printagent/merge/jobstate.h"
+#include "runtime/pathutil.h"
 #include "printagent/merge/not_built.h"
 #include "runtime/log.h"
 #include "runtime/strutil.h"
 
 int StartForm(const char* name, const char* /*pageName*/, int /*subform*/) {
-  std::string what = "Loading the compiled form ";
-  what += name != nullptr ? name : "";
-  return ReportNotBuilt(what.c_str());
+  JobState& j = Job();
+  std::string file = name != nullptr ? name : "";
+  if (PathGetExtension(file).empty()) PathAddExtension(file, "mdf");
+  if (j.formstream) {
+    if (int r = EndDocument(); r < 0) return r;
+  }
+  j.curpage = -1;
+  j.outputSuppressed = 0;
+  OutputHandle output = j.outputstream;
+  if (int r = LoadMdf(file.c_str(), output); r != 0) return r;
+  // Prologue, font download, overlays, group variables and the first page follow with
+  // the document drivers.
+  return ReportNotBuilt("Form start after loading");
 }
 
 int EnsureFormStarted(const char* pageName, int report) {

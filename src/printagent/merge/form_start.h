@@ -8,7 +8,7 @@
 
 // Starts form name ("mdf" is added when it has no extension); pageName, when given, names
 // the first page. 0, 6 (the first page was not begun) or a negative status. The compiled
-// form loader is not part of this build: reports that (-650) and gives -99.
+// form is loaded; the steps after it come with the document drivers and report -650 (-99).
 int StartForm(const char* name, const char* pageName, int subform);
 // 0 when a form is open; else starts the job's form (mdfname); -9 when none is named
 // (message -9 only when report is set).

@@ -1,7 +1,7 @@
 #include "printagent/merge/jobstate.h"
 
 #include "printagent/merge/attribute_runs.h"
-#include "printagent/merge/dates.h"
+#include "printagent/render/dates.h"
 #include "printagent/merge/field_sequences.h"
 #include "printagent/merge/form_start.h"
 #include "printagent/merge/format_stack.h"

@@ -190,6 +190,7 @@ struct JobState {
   std::vector<std::string> startedForms;  // forms started in this job
   int inputsymset = 0;                    // to restore after an input with its own set; -1 none
   int formSelection = 0;
+  LoadedForm loadedForm;  // the rest of the loaded compiled form (form_records.h)
 };
 
 // The process's job state.

@@ -2,11 +2,18 @@
 
 #include <algorithm>
 #include <array>
+#include <cstdlib>
 #include <optional>
 #include <vector>
 
+#include "printagent/merge/agent_state.h"
+#include "printagent/merge/datastream_steps.h"
+#include "printagent/merge/jobstate.h"
 #include "printagent/merge/nocase.h"
+#include "printagent/merge/system_vars.h"
 #include "runtime/log.h"
+#include "runtime/profile.h"
+#include "runtime/trusted.h"
 
 namespace {
 
@@ -22,11 +29,11 @@ struct VarScope {
 };
 
 std::array<VarScope, kStoredScopes> g_scopes;
+std::string g_iniValue;  // the last INI look-up
 
 constexpr const char* kScopeNames[] = {"GLOBAL", "USER", "LOCALE", "ENV",       "GROUP",
                                        "DOCVAR", "D",    "FAX",    "DATAGROUP", "INI"};
-
-int Compare(std::string_view a, std::string_view b) { return CompareNoCase(a, b); }
+constexpr std::size_t kIniValueSize = 512;
 
 VarScope* Scope(int scope) {
   if (scope < 0 || scope >= kStoredScopes) {
@@ -38,7 +45,11 @@ VarScope* Scope(int scope) {
 
 std::vector<VarEntry>::iterator LowerBound(VarScope& s, std::string_view name) {
   return std::lower_bound(s.entries.begin(), s.entries.end(), name,
-                          [](const VarEntry& e, std::string_view n) { return Compare(e.name, n) < 0; });
+                          [](const VarEntry& e, std::string_view n) { return CompareNoCase(e.name, n) < 0; });
+}
+
+bool Matches(const VarScope& s, std::vector<VarEntry>::iterator it, std::string_view name) {
+  return it != s.entries.end() && CompareNoCase(it->name, name) == 0;
 }
 
 }  // namespace
@@ -51,30 +62,160 @@ int VarScopeFromName(const char* name) {
   return -1;
 }
 
+std::optional<std::string> SplitScopeName(std::string& text) {
+  const char sep = Job().active.DictVarPrefixChar != 0 ? Job().active.DictVarPrefixChar : ':';
+  const std::size_t at = text.find(sep);
+  if (at == std::string::npos) return std::nullopt;
+  std::string scope = text.substr(0, at);
+  text.erase(0, at + 1);
+  return scope;
+}
+
+int FindVar(int scope, std::string_view name, bool add) {
+  VarScope* s = Scope(scope);
+  if (s == nullptr) return -99;
+  auto it = LowerBound(*s, name);
+  if (!Matches(*s, it, name)) {
+    if (!add) return -137;
+    it = s->entries.insert(it, VarEntry{std::string(name), std::nullopt});
+  }
+  return static_cast<int>(it - s->entries.begin());
+}
+
 int SetVar(int scope, std::string_view name, const char* value) {
   VarScope* s = Scope(scope);
   if (s == nullptr) return -99;
   s->current = -1;
   if (name.empty()) return 0;
-  auto it = LowerBound(*s, name);
-  if (it == s->entries.end() || Compare(it->name, name) != 0)
-    it = s->entries.insert(it, VarEntry{std::string(name), std::nullopt});
+  const int index = FindVar(scope, name, true);
+  if (index < 0) return index;
+  VarEntry& e = s->entries[static_cast<std::size_t>(index)];
   if (value != nullptr && *value != '\0')
-    it->value = std::string(value);
+    e.value = std::string(value);
   else
-    it->value.reset();
-  s->current = static_cast<int>(it - s->entries.begin());
+    e.value.reset();
+  s->current = index;
   return 0;
 }
 
-int SetGlobalVar(std::string_view name, const char* value) { return SetVar(kScopeGlobal, name, value); }
+int AppendVarLine(int scope, const char* text) {
+  if (scope == kScopeEnv || scope == kScopeDocVar || scope == kScopeD || scope == kScopeIni) {
+    MsgReportInt(-180, scope);
+    return -99;
+  }
+  VarScope* s = Scope(scope);
+  if (s == nullptr) return -99;
+  if (s->current < 0 || s->current >= static_cast<int>(s->entries.size())) return -137;
+  VarEntry& e = s->entries[static_cast<std::size_t>(s->current)];
+  if (e.value) {
+    e.value->push_back('\n');
+    e.value->append(text != nullptr ? text : "");
+  } else {
+    e.value = std::string(text != nullptr ? text : "");
+  }
+  return 0;
+}
 
 int GetStoredVar(int scope, std::string_view name, std::string& value) {
   VarScope* s = Scope(scope);
   if (s == nullptr) return -99;
   auto it = LowerBound(*s, name);
-  if (it == s->entries.end() || Compare(it->name, name) != 0) return -137;
+  if (!Matches(*s, it, name)) return -137;
+  if (scope == kScopeGlobal && !name.empty() && name[0] == '$') {
+    // A system variable: its value is computed now; an unknown "$" name keeps its own.
+    std::string computed;
+    if (SysVarValue(it->name, computed) == 0) it->value = computed.empty() ? std::nullopt : std::optional(computed);
+  }
   value = it->value.value_or("");
+  return 0;
+}
+
+int GetVar(int scope, std::string_view name, std::string& value) {
+  value.clear();
+  if (scope == kScopeEnv) {
+    if (Job().SecurityLevel & kSecurityNoEnvScope) {
+      MsgReportStr(-259, "@ENV: variables");
+      return 0;
+    }
+    if (!name.empty() && name[0] == '$') {
+      value = RetrieveCommandLineDictArg(name).value_or("");
+      return 0;
+    }
+    const std::string n(name);
+    if (const char* v = std::getenv(n.c_str())) value = v;
+    return 0;
+  }
+  if (scope == kScopeD) {
+    value = JobStateText(name);
+    return 0;
+  }
+  if (scope == kScopeIni) return GetIniVar(name, value);
+  if (scope < 0 || scope >= kStoredScopes) {
+    MsgReportInt(-181, scope);
+    return -99;
+  }
+  if (scope == kScopeDocVar) return FormSteps().GetDocVar(std::string(name).c_str(), value) == 0 ? 0 : -99;
+  return GetStoredVar(scope, name, value) == 0 ? 0 : -99;
+}
+
+std::optional<std::string> RetrieveCommandLineDictArg(std::string_view name) {
+  const JobState& j = Job();
+  const std::string n(name);
+  if (n.size() >= 2 && n[1] >= '0' && n[1] <= '9') {
+    const long k = std::strtol(n.c_str() + 1, nullptr, 10);
+    if (k >= j.argc || j.argv == nullptr) {
+      MsgReportStr(-184, n.c_str());
+      return std::nullopt;
+    }
+    return std::string(j.argv[k] != nullptr ? j.argv[k] : "");
+  }
+  if (n == "$$" || n == "$#") {
+    std::string v;
+    if (n == "$#") {
+      v = std::to_string(j.argc);
+    } else {
+      for (int i = 0; i < j.argc && j.argv != nullptr; ++i) {
+        if (i > 0) v += ' ';
+        v += j.argv[i] != nullptr ? j.argv[i] : "";
+      }
+    }
+    SetVar(kScopeEnv, n, v.c_str());
+    return v;
+  }
+  std::string v;
+  if (GetStoredVar(kScopeEnv, n, v) != 0) {
+    MsgReportStr(-179, n.c_str());
+    return std::nullopt;
+  }
+  return v;
+}
+
+int GetIniVar(std::string_view name, std::string& value) {
+  const char sep = Job().active.EventNamePrefixChar != 0 ? Job().active.EventNamePrefixChar : '!';
+  std::string parts[3];
+  int count = 0;
+  std::size_t start = 0;
+  while (count < 3) {
+    const std::size_t at = count < 2 ? name.find(sep, start) : std::string_view::npos;
+    parts[count++] = std::string(name.substr(start, at == std::string_view::npos ? at : at - start));
+    if (at == std::string_view::npos) break;
+    start = at + 1;
+  }
+  const std::string section = count >= 2 ? parts[1] : "User";
+  const char* file = nullptr;
+  if (count == 3) {
+    // An INI file named from the data is read only inside the trusted directories.
+    if (!IsTrustedFile(parts[2])) {
+      MsgReportStr(-259, "@INI: file");
+      value.clear();
+      return 0;
+    }
+    file = parts[2].c_str();
+  }
+  char buffer[kIniValueSize];
+  ProfileGetString(section, parts[0].c_str(), "", buffer, sizeof buffer, file);
+  g_iniValue = buffer;
+  value = g_iniValue;
   return 0;
 }
 
@@ -82,6 +223,7 @@ int ClearVarScope(int scope) {
   VarScope* s = Scope(scope);
   if (s == nullptr) return -99;
   *s = VarScope{};
+  if (scope == kScopeGlobal) return DefineSystemVars();
   return 0;
 }
 
@@ -93,5 +235,14 @@ int ClearAllVarScopes() {
 
 int InitVarScopes() {
   for (VarScope& s : g_scopes) s = VarScope{};
-  return 0;
+  return DefineSystemVars();
 }
+
+int VarScopeCount(int scope) {
+  if (scope < 0 || scope >= kStoredScopes) return 0;
+  return static_cast<int>(g_scopes[static_cast<std::size_t>(scope)].entries.size());
+}
+
+int SetGlobalVar(std::string_view name, const char* value) { return SetVar(kScopeGlobal, name, value); }
+int FindGlobalVar(std::string_view name) { return FindVar(kScopeGlobal, name, false); }
+int GetGlobalVar(std::string_view name, std::string& value) { return GetVar(kScopeGlobal, name, value); }

@@ -49,6 +49,29 @@ TEST_F(TaskResponseTest, FieldFormatAsTheWriterWritesIt) {
   EXPECT_TRUE(TaskReadFieldResponse(status, message));
   EXPECT_EQ(status, -250);
   EXPECT_EQ(message, "Printer PRT1 not found");
+  ASSERT_EQ(TaskReturnFields().size(), 1u);
+  EXPECT_EQ(TaskReturnFields()[0], (std::pair<std::string, std::string>{"ReturnParms", "a=1"}));
+}
+
+// Fields beyond status and message come back to the caller, in file order, at most 16.
+TEST_F(TaskResponseTest, ReturnedFieldsAreKept) {
+  std::vector<std::string> names, values;
+  for (int i = 0; i < 18; ++i) {
+    names.push_back("f" + std::to_string(i));
+    values.push_back("v" + std::to_string(i));
+  }
+  RspSetFileName(kTaskResponseFile);
+  ASSERT_TRUE(RspWrite(0, "", names, values));
+  TaskClearReturnFields();
+  int status = 1;
+  std::string message;
+  ASSERT_TRUE(TaskReadFieldResponse(status, message));
+  const auto& fields = TaskReturnFields();
+  ASSERT_EQ(fields.size(), kTaskMaxReturnFields);
+  EXPECT_EQ(fields.front(), (std::pair<std::string, std::string>{"f0", "v0"}));
+  EXPECT_EQ(fields.back(), (std::pair<std::string, std::string>{"f15", "v15"}));
+  TaskClearReturnFields();
+  EXPECT_TRUE(TaskReturnFields().empty());
 }
 
 TEST_F(TaskResponseTest, BasicFormat) {

@@ -2,7 +2,7 @@
 
 #include <functional>
 
-#include "printagent/merge/dates.h"
+#include "printagent/render/dates.h"
 #include "printagent/merge/format_stack.h"
 #include "printagent/merge/option_codes.h"
 #include "printagent/merge/variables.h"

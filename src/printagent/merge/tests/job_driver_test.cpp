@@ -80,21 +80,22 @@ TEST_F(JobDriver, FailedJobKeepsItsMessage) {
 
 // Until the data stream reader, the form loader and the page sequencer exist, a job that
 // needs them fails and says so.
-TEST_F(JobDriver, MissingModulesFailTheJobWithTheirReason) {
+TEST_F(JobDriver, MissingFilesFailTheJobWithTheirReason) {
   struct Case {
     std::vector<std::string> args;
+    int status;
     const char* reason;
   } cases[] = {
-      {{"qvmerge", "-j", "-arxjob.rsp", "inv", "d.dat"}, "Reading the data stream"},
-      {{"qvmerge", "-j", "-arxjob.rsp", "inv"}, "Loading the compiled form inv.mdf"},
-      {{"qvmerge", "-j", "-arxjob.rsp", "inv", "-q"}, "Loading the compiled form inv.mdf"},
-      {{"qvmerge", "-j", "-arxjob.rsp", "-u"}, "Reading the data stream"},
+      {{"qvmerge", "-j", "-arxjob.rsp", "inv", "d.dat"}, -10, "[10]Data file d.dat"},
+      {{"qvmerge", "-j", "-arxjob.rsp", "inv"}, -6, "[6]Unable to open or write file inv.mdf"},
+      {{"qvmerge", "-j", "-arxjob.rsp", "inv", "-q"}, -6, "[6]Unable to open or write file inv.mdf"},
+      // Data read without a data file, but none named: the reader has nothing to open.
+      {{"qvmerge", "-j", "-arxjob.rsp", "-u"}, -99, "[99]"},
   };
   for (std::size_t i = 0; i < std::size(cases); ++i) {
     UseIni(MessagesSection());
-    EXPECT_EQ(Main(cases[i].args), -99) << "case " << i;
-    EXPECT_NE(Response().find(std::string("[650]") + cases[i].reason), std::string::npos)
-        << "case " << i << ": " << Response();
+    EXPECT_EQ(Main(cases[i].args), cases[i].status) << "case " << i;
+    EXPECT_NE(Response().find(cases[i].reason), std::string::npos) << "case " << i << ": " << Response();
   }
   // Without a form there is nothing to print: -9.
   UseIni(MessagesSection());

@@ -119,14 +119,14 @@ TEST_F(JobCards, HatFormWithoutAName) {
   EXPECT_EQ(LastMessage(), -17);
 }
 
-// Starting the form needs the compiled form loader, which this build does not have: the
-// card's options are in the form layer and the start fails with its reason.
+// The card's options go into the form layer and the form is started: here it does not
+// exist, so the start fails with its reason.
 TEST_F(JobCards, HatFormStartsTheForm) {
-  EXPECT_EQ(ProcessHatForm("statement -c2", 0), -99);
+  EXPECT_EQ(ProcessHatForm("statement -c2", 0), -6);
   EXPECT_EQ(Job().form.ncopies, 2);
   EXPECT_EQ(Job().mdfname, "statement.mdf");
-  EXPECT_EQ(LastMessage(), -650);
-  EXPECT_NE(LogText().find("Loading the compiled form statement.mdf"), std::string::npos);
+  EXPECT_EQ(LastMessage(), -6);
+  EXPECT_NE(LogText().find("statement.mdf"), std::string::npos);
 }
 
 }  // namespace

@@ -19,14 +19,13 @@ TEST_F(Program, ExitCodesAndResponseFiles) {
       {{"inv", "missing.dat", "-ajb"},
        10,
        "^field status\n-10\n^field message\n[10]Data file missing.dat not found or cannot be opened.\n"},
-      {{"inv", "data.dat"},
-       99,
-       "^field status\n-99\n^field message\n[650]Reading the data stream is not available in this build"},
+      // The data stream starts the form, which is not there.
+      {{"inv", "data.dat"}, 6, "^field status\n-6\n^field message\n[6]Unable to open or write file inv.mdf\n"},
       {{"inv", "-agsmRandom"},
        199,
        "^field status\n-199\n^field message\n[199]Invalid option value Random\n"},
-      // A refused record size is reported and left unset; the job then needs the form loader.
-      {{"inv", "-i50000"}, 99, "^field status\n-99\n^field message\n[650]Loading the compiled form inv.mdf"},
+      // A refused record size is reported and left unset; the job then goes on to the form.
+      {{"inv", "-i50000"}, 6, "^field status\n-6\n^field message\n[6]Unable to open or write file inv.mdf"},
   };
   for (std::size_t i = 0; i < std::size(cases); ++i) {
     const std::string rsp = Path("run" + std::to_string(i) + ".rsp");

@@ -1,0 +1,29 @@
+// Taking over files that another process produced: is the producer done with it, and
+// putting a finished file under a name without replacing one that exists.
+#pragma once
+
+#include <string>
+
+namespace port {
+
+enum class WriterState { kNone, kWriting, kUnknown };
+
+// Whether some process holds the file open for writing. Asked through a read lease, which
+// the system refuses while any writer has the file open; where leases cannot be had (not
+// the file's owner, a file system without them) the answer is kUnknown and the caller
+// falls back on the file's age.
+WriterState FileWriterState(const std::string& path);
+// Seconds since the file was last written, or -1 when it cannot be told.
+long FileAgeSeconds(const std::string& path);
+
+// Renames from to to only when to does not exist: 0, or the errno value (EEXIST when the
+// name is taken).
+int RenameNoReplace(const std::string& from, const std::string& to);
+
+}  // namespace port
+
+namespace port {
+// Flushes the file's data to the disk (fsync): a spool file that is announced must
+// survive a crash. False when it cannot be opened or synced.
+bool SyncFile(const std::string& path);
+}  // namespace port

@@ -1,0 +1,32 @@
+// Stop requests (SIGTERM, SIGINT) as a descriptor that turns readable, so that a program
+// waits for them in the same poll as for its other work. While the object lives the two
+// signals are blocked in the calling thread (and the threads it starts afterwards) and
+// delivered only through the descriptor; children started by port::Process get an empty
+// signal mask and so keep the default actions.
+#pragma once
+
+#include <optional>
+
+namespace port {
+
+class StopSignals {
+ public:
+  static std::optional<StopSignals> Create();
+  StopSignals(StopSignals&& o) noexcept;
+  StopSignals& operator=(StopSignals&&) = delete;
+  StopSignals(const StopSignals&) = delete;
+  StopSignals& operator=(const StopSignals&) = delete;
+  ~StopSignals();  // closes the descriptor and restores the previous mask
+
+  int fd() const { return fd_; }
+  // Takes the pending signals; true when a stop signal had arrived.
+  bool Take();
+
+ private:
+  StopSignals() = default;
+  int fd_ = -1;
+  bool restore_ = false;
+  unsigned long long oldMask_[16] = {};
+};
+
+}  // namespace port

@@ -1,0 +1,385 @@
+#include "printagent/merge/commands.h"
+
+#include <cstdlib>
+#include <cstring>
+#include <vector>
+
+#include "printagent/merge/datastream_steps.h"
+#include "printagent/merge/engine_utils.h"
+#include "printagent/merge/input_symset.h"
+#include "printagent/merge/jobcard.h"
+#include "printagent/merge/jobstate.h"
+#include "printagent/merge/option_parsers.h"
+#include "printagent/merge/substitute_vars.h"
+#include "printagent/merge/variables.h"
+#include "runtime/log.h"
+#include "runtime/strutil.h"
+#include "runtime/symset.h"
+#include "runtime/symset_convert.h"
+
+namespace {
+
+struct CommandWord {
+  int code;
+  const char* word;
+};
+
+constexpr CommandWord kCommandWords[] = {
+    {1, "Comma"},       {2, "Comment"},     {2, "DataGroup"},     {3, "Continue"},      {4, "Copies"},
+    {5, "Data"},        {6, "$Page"},       {7, "Eject"},         {8, "Fd"},            {9, "Field"},
+    {10, "File"},       {11, "FontLoad"},   {12, "Form"},         {13, "Job"},          {14, "Keep"},
+    {15, "MacroLoad"},  {16, "MacroNumber"}, {17, "NewField"},    {18, "Overlay"},      {19, "Page"},
+    {20, "Prefix"},     {21, "Record"},     {22, "Reformat"},     {23, "Simple"},       {24, "Terminator"},
+    {25, "Key"},        {26, "Graph"},      {27, "FormSet"},      {28, "Global"},       {29, "Subform"},
+    {30, "Macro"},      {31, "Passthru"},   {32, "Position"},     {33, "TrayIn"},       {34, "TrayOut"},
+    {35, "Duplex"},     {36, "Gd"},         {38, "Command"},      {39, "Tab"},          {42, "Define"},
+    {43, "Inline"},     {44, "Group"},      {45, "Trace"},        {46, "Undefine"},     {47, "SymbolSet"},
+    {48, "PushSymbolSet"}, {49, "PopSymbolSet"}, {50, "Shell"},   {51, "Fax"},          {52, "About"},
+    {53, "Currency"},   {55, "DefineResolve"}, {56, "Verbosity"}};
+
+constexpr std::size_t kMaxWord = 20;
+constexpr long kMaxCopies = 99999999;
+
+bool g_pageCommand = false;
+std::vector<std::string> g_groupNames;
+
+bool IsBlank(char c) { return c == ' ' || c == '\t'; }
+
+// The action flags of each code: F outputs the pending field first, S substitutes.
+struct Flags {
+  bool flush;
+  bool substitute;
+};
+Flags FlagsOf(int code) {
+  switch (code) {
+    case kCmdComment: case kCmdGraph: case kCmdFormSet: case kCmdCommand: case kCmdFax: case kCmdAbout:
+    case kCmdSimple:
+      return {false, false};
+    case kCmdDefine: case kCmdDefineResolve: case kCmdUndefine: case kCmdVerbosity:
+      return {true, false};
+    case kCmdComma: case kCmdContinue: case kCmdCopies: case kCmdDollarPage: case kCmdFile: case kCmdFontLoad:
+    case kCmdJob: case kCmdKeep: case kCmdMacroLoad: case kCmdMacroNumber: case kCmdNewField: case kCmdOverlay:
+    case kCmdTerminator: case kCmdKey: case kCmdDuplex:
+      return {false, true};
+    default:
+      return {true, true};
+  }
+}
+
+bool FirstIsY(const std::string& a) { return !a.empty() && (a[0] == 'Y' || a[0] == 'y'); }
+
+// ^copies n[,m]
+void HatCopies(const std::string& a) {
+  JobState& j = Job();
+  char* end = nullptr;
+  const long n = std::strtol(a.c_str(), &end, 10);
+  if (n < 1 || n > kMaxCopies) {
+    MsgReportInt(-101, static_cast<int>(n));
+    return;
+  }
+  j.job.ncopies = static_cast<int>(n);
+  j.job.nreplicates = 1;
+  if (*end == ',') {
+    const long m = std::strtol(end + 1, nullptr, 10);
+    if (m < 1 || m > kMaxCopies) MsgReportInt(-101, static_cast<int>(m));
+    else j.job.nreplicates = static_cast<int>(m);
+  }
+  if (j.OutputLanguage == 14 || j.OutputLanguage == 15 || j.OutputLanguage == 90) {
+    j.active.ncopies = j.job.ncopies;
+    j.active.nreplicates = j.job.nreplicates;
+  }
+}
+
+// ^overlay lines [spacing]
+void HatOverlay(const std::string& a) {
+  JobState& j = Job();
+  char* end = nullptr;
+  const long n = std::strtol(a.c_str(), &end, 10);
+  if (n >= 1001) {
+    MsgReportInt(-103, static_cast<int>(n));
+    return;
+  }
+  if (n <= 0) return;
+  j.active.overlaylpp = static_cast<int>(n);
+  if (IsBlank(*end)) {
+    const double r = std::strtod(end, nullptr);
+    if (r > 0 && r <= 32) j.active.overlayspacing = static_cast<int>(r * 1000 + 0.5);
+    else MsgReport(-104);
+  }
+}
+
+void HatReformat(const std::string& a) {
+  JobState& j = Job();
+  int value = j.active.reformat;
+  bool any = false;
+  std::size_t pos = 0;
+  std::string word;
+  while (StrNextToken(a, pos, word)) {
+    switch (std::toupper(static_cast<unsigned char>(word[0]))) {
+      case 'B': value = 6; break;
+      case 'C': value = 2; break;
+      case 'F': value = 3; break;
+      case 'N': value = 1; break;
+      case 'O': value = 0; break;
+      case 'T': value = 5; break;
+      case 'Y': value = 4; break;
+      default: MsgReportStr(-157, word.c_str()); continue;
+    }
+    any = true;
+  }
+  if (!any) return;
+  j.active.reformat = value;
+  j.command.reformat = value;
+}
+
+void HatVerbosity(const std::string& a) {
+  JobState& j = Job();
+  const int n = a.empty() ? 0 : static_cast<int>(std::strtol(a.c_str(), nullptr, 10));
+  j.job.verbose = n;
+  j.active.verbose = n;
+  LogSetVerbosity(n);
+  if (n >= 40) j.nobanner = 1;
+}
+
+int HatGlobal(const std::string& a) {
+  std::string name = a;
+  TrimFieldName(name);
+  if (SetGlobalVar(name, "") != 0) {
+    MsgReport(-4);
+    return -4;
+  }
+  JobState& j = Job();
+  j.defining = 1;
+  j.definescope = kScopeGlobal;
+  return 0;
+}
+
+int RunAction(int code, std::string& arg) {
+  JobState& j = Job();
+  FormStepTable& steps = FormSteps();
+  switch (code) {
+    case kCmdComma:
+      j.active.datamode = 1;
+      NullHook();
+      return 0;
+    case kCmdComment: case kCmdFormSet: case kCmdCommand: case kCmdAbout: case kCmdFax:
+      return 0;
+    case kCmdContinue: case kCmdData: case kCmdRecord: {
+      const int r = steps.FieldSeqCommand(code, arg.c_str());
+      j.job.datamode = 2;
+      j.active.datamode = 2;
+      return r;
+    }
+    case kCmdCopies:
+      HatCopies(arg);
+      return 0;
+    case kCmdDollarPage: {
+      const int n = static_cast<int>(std::strtol(arg.c_str(), nullptr, 10));
+      j.active.dollarpagenum = n;
+      j.printedpagenum = n;
+      return 0;
+    }
+    case kCmdEject: {
+      if (!arg.empty())
+        if (int r = steps.ParsePageOptions("eject", arg.c_str()); r < 0) return r;
+      // A positive page result (6: no page begun, 2: next job) is a job result.
+      if (int r = steps.NextFormPage(); r != 0) return r;
+      return steps.FieldSeqCommand(code, arg.c_str());
+    }
+    case kCmdFd: {
+      if (int r = steps.SelectFieldNumber(static_cast<int>(std::strtol(arg.c_str(), nullptr, 10))); r < 0) return r;
+      j.fieldPosition = {};
+      j.fieldlines = 0;
+      if (int r = steps.UpdateFieldYOffset(0); r < 0) return r;
+      return steps.SetPositionFromField();
+    }
+    case kCmdField: {
+      if (int r = steps.EnsureFormStarted(nullptr, 1); r < 0) return r;
+      TrimFieldName(arg);
+      return steps.SelectField(arg.c_str()) == -4 ? -4 : 0;
+    }
+    case kCmdFile:
+      return steps.FileCommand(arg.c_str());
+    case kCmdFontLoad:
+      j.active.downloadfonts = FirstIsY(arg) ? 1 : 0;
+      return 0;
+    case kCmdForm: {
+      g_pageCommand = true;
+      if (int r = ProcessHatForm(arg.c_str(), 0); r < 0) return r;
+      return steps.FieldSeqCommand(code, arg.c_str());
+    }
+    case kCmdJob:
+      return ProcessJobCommand(arg.c_str());
+    case kCmdKeep:
+      j.active.keepmacroflag = FirstIsY(arg) ? 1 : 0;
+      return 0;
+    case kCmdMacroLoad:
+      j.active.downloadmacros = FirstIsY(arg) ? 1 : 0;
+      return 0;
+    case kCmdMacroNumber:
+      ParseMacroNumber(arg, j.active.macrotype, j.active.macronum);
+      return 0;
+    case kCmdNewField:
+      if (arg.empty() || arg[0] == j.active.prefixchar) {
+        MsgReport(-102);
+        return 0;
+      }
+      j.active.fieldchar = j.command.fieldchar = arg[0];
+      return 0;
+    case kCmdOverlay:
+      HatOverlay(arg);
+      return 0;
+    case kCmdPage: {
+      g_pageCommand = true;
+      if (int r = steps.DoPageCommand(code, arg.c_str(), 1); r != 0) return r;
+      return steps.FieldSeqCommand(code, arg.c_str());
+    }
+    case kCmdPrefix:
+      return HatPrefix(arg);
+    case kCmdReformat:
+      HatReformat(arg);
+      return 0;
+    case kCmdSimple:
+      j.job.datamode = 0;
+      j.active.datamode = 0;
+      return 0;
+    case kCmdTerminator:
+      if (arg.empty()) {
+        MsgReport(-106);
+        return 0;
+      }
+      j.active.newlinechar = j.command.newlinechar = arg[0];
+      return 0;
+    case kCmdKey:
+      return steps.FieldSeqCommand(code, arg.c_str());
+    case kCmdGraph:
+      j.graphMode = 1;
+      return 0;
+    case kCmdGlobal: case kCmdGd:
+      return HatGlobal(arg);
+    case kCmdSubform: {
+      if (int r = steps.PlaceSubform(code, arg.c_str()); r < 0) return r;
+      return steps.FieldSeqCommand(code, arg.c_str());
+    }
+    case kCmdMacro: {
+      if (int r = steps.MoveToCurrentPosition(); r < 0) return r;
+      int n = 0;
+      ParseMacroNumber(arg, j.active.macrotype, n);
+      if (n > 0) return steps.EmitPageStart(n, 0, 0, j.curpage);
+      MsgReport(-150);
+      return 0;
+    }
+    case kCmdPassthru:
+      if (j.OutputLanguage != 99)
+        if (int r = steps.MoveToCurrentPosition(); r < 0) return r;
+      return HatPassthru(arg.c_str());
+    case kCmdPosition:
+      return steps.PositionCommand(arg.c_str());
+    case kCmdTrayIn:
+      if (int r = SetInputTrayOption(arg.c_str(), j.job); r < 0) return r;
+      return SetInputTrayOption(arg.c_str(), j.active) < 0 ? -99 : 0;
+    case kCmdTrayOut:
+      if (int r = SetOutputTrayOption(arg.c_str(), j.job); r < 0) return r;
+      return SetOutputTrayOption(arg.c_str(), j.active) < 0 ? -99 : 0;
+    case kCmdDuplex:
+      if (int r = SetDuplexOption(arg.c_str(), j.job); r < 0) return r;
+      return SetDuplexOption(arg.c_str(), j.active) < 0 ? -99 : 0;
+    case kCmdTab:
+      if (arg.empty()) {
+        MsgReport(-158);
+        return 0;
+      }
+      return steps.HatTabStop(arg.c_str());
+    case kCmdDefine: case kCmdDefineResolve:
+      return HatDefine(code, arg);
+    case kCmdInline:
+      return HatInline(arg);
+    case kCmdGroup:
+      return HatGroup(arg);
+    case kCmdTrace:
+      TraceWrite(arg.c_str());
+      return 0;
+    case kCmdUndefine:
+      return HatUndefine(arg);
+    case kCmdSymbolSet:
+      return SymbolSetCommand(code, arg.c_str());
+    case kCmdPushSymbolSet:
+      return PushSymbolSet();
+    case kCmdPopSymbolSet:
+      return PopSymbolSet(arg.c_str());
+    case kCmdShell:
+      return HatShell(arg);
+    case kCmdCurrency:
+      return HatCurrency(arg.c_str());
+    case kCmdVerbosity:
+      HatVerbosity(arg);
+      return 0;
+    default:
+      return 0;
+  }
+}
+
+}  // namespace
+
+int NullHook() { return 1; }
+bool PageCommandFlag() { return g_pageCommand; }
+void SetPageCommandFlag(bool on) { g_pageCommand = on; }
+
+void GroupNamePush(const std::string& name) { g_groupNames.push_back(name); }
+std::string GroupNamePop() {
+  if (g_groupNames.empty()) return "!EMPTY";
+  std::string n = std::move(g_groupNames.back());
+  g_groupNames.pop_back();
+  return n;
+}
+
+void TrimFieldName(std::string& name) {
+  for (std::size_t i = 0; i < name.size(); ++i)
+    if (IsSpaceChar(static_cast<unsigned char>(name[i]))) {
+      name.resize(i);
+      return;
+    }
+}
+
+int FindCommandWord(const std::string& line, std::size_t& arguments) {
+  const char prefix = Job().active.prefixchar;
+  if (line.empty() || prefix == 0 || line[0] != prefix) return 0;
+  std::size_t end = 1;
+  while (end < line.size() && !IsBlank(line[end])) ++end;
+  const std::string_view word = std::string_view(line).substr(1, end - 1);
+  arguments = end;
+  if (end < line.size()) {
+    ++arguments;
+    while (arguments < line.size() && IsBlank(line[arguments])) ++arguments;
+  }
+  if (word.empty() || word.size() > kMaxWord) return 0;
+  for (const CommandWord& w : kCommandWords)
+    if (StrEqualNoCase(word, w.word)) return w.code;
+  return 0;
+}
+
+int DispatchCommand(int code, const char* arguments) {
+  if (code < 1 || code > 56) return 0;
+  JobState& j = Job();
+  j.defining = 0;
+  j.definescope = -1;
+  j.defineresolve = 0;
+  j.skipdatalines = 0;
+
+  std::string arg;
+  const char* a = arguments != nullptr ? arguments : "";
+  if (code == kCmdNewField || code == kCmdPrefix || code == kCmdTerminator) {
+    if (SymSetConvertAlloc(j.active.fieldsymbolset, j.active.inputsymbolset, a, std::strlen(a), arg) < 0) arg = a;
+  } else {
+    arg = a;
+  }
+  const Flags flags = FlagsOf(code);
+  if (flags.flush)
+    if (int r = FlushPendingField(); r < 0) return r;
+  if (flags.substitute) {
+    TextHolder holder = arg;
+    if (int r = SubstituteVars(holder); r != 0) return r;
+    arg = std::move(*holder);
+  }
+  return RunAction(code, arg);
+}

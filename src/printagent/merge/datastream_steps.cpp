@@ -1,0 +1,92 @@
+#include "printagent/merge/datastream_steps.h"
+
+#include "printagent/merge/form_docvars.h"
+#include "printagent/merge/form_loader.h"
+#include "printagent/merge/form_start.h"
+#include "printagent/merge/jobstate.h"
+#include "printagent/merge/not_built.h"
+#include "printagent/merge/page_flow.h"
+
+namespace {
+
+bool FormOpen() { return static_cast<bool>(Job().formstream); }
+int PageCount() { return static_cast<int>(Job().formpages.size()); }
+CurrentFieldInfo NoField() { return {}; }
+
+// Steps whose modules come with later work: each names itself.
+int NoSelectField(const char*) { return ReportNotBuilt("Field selection"); }
+int NoOverflow() { return ReportNotBuilt("Page overflow"); }
+int NoYOffset(int) { return ReportNotBuilt("Field offsets"); }
+int NoPreamble() { return ReportNotBuilt("The form preamble"); }
+int NoDocVar(const char*, std::string& value) {
+  value.clear();
+  return ReportNotBuilt("Document variables");
+}
+int NoBindingMark(int) { return 0; }
+int NoFieldNumber(int) { return ReportNotBuilt("Field selection by number"); }
+int NoRecorder(const char*, const char*) { return ReportNotBuilt("The multi-part data recorder"); }
+int NoFileCommand(const char*) { return ReportNotBuilt("The ^file command"); }
+int NoFieldSeq(int code, const char*) {
+  // Only the sequence commands themselves need the module; the page commands notify it.
+  return code == 3 || code == 5 || code == 21 || code == 25 ? ReportNotBuilt("Named field sequences") : 0;
+}
+int NoPageOptions(const char*, const char*) { return ReportNotBuilt("Page options"); }
+int NoPageCommand(int, const char*, int) { return ReportNotBuilt("The page command"); }
+int NoSubform(int, const char*) { return ReportNotBuilt("Subform placement"); }
+int NoPageStart(int, int, int, int) { return ReportNotBuilt("The page start"); }
+int NoPosition() { return ReportNotBuilt("Print positions"); }
+int NoPositionCommand(const char*) { return ReportNotBuilt("The ^position command"); }
+int NoTabStop(const char*) { return ReportNotBuilt("Tab stops"); }
+int NoCurrentPosition(long&, long&) { return ReportNotBuilt("Print positions"); }
+int NoPrintable(long&, long&, long&, long&) { return ReportNotBuilt("The printable area"); }
+int NoGraph(const char*) { return ReportNotBuilt("Graphics"); }
+int NoLateExec(TextHolder&) { return -99; }  // -99: a plain value, nothing deferred
+int NoITCReset() { return 0; }
+int NoFax(const char*) { return ReportNotBuilt("Fax commands"); }
+int NoDate(int, std::string&) { return ReportNotBuilt("Date layouts"); }
+
+}  // namespace
+
+FormStepTable DefaultFormSteps() {
+  FormStepTable t{};
+  t.StartForm = StartForm;
+  t.EnsureFormStarted = EnsureFormStarted;
+  t.NextFormPage = NextFormPage;
+  t.FormIsOpen = FormOpen;
+  t.FormPageCount = PageCount;
+  t.SelectField = NoSelectField;
+  t.OverflowToNextPage = NoOverflow;
+  t.UpdateFieldYOffset = NoYOffset;
+  t.EnsureFormFileOpen = EnsureFormFileOpen;
+  t.RunFormPreamble = NoPreamble;
+  t.CloseFormForDocVars = CloseFormForDocVars;
+  t.GetDocVar = NoDocVar;
+  t.PageBindingMark = NoBindingMark;
+  t.CurrentField = NoField;
+  t.SelectFieldNumber = NoFieldNumber;
+  t.RecordDataLine = NoRecorder;
+  t.FileCommand = NoFileCommand;
+  t.FieldSeqCommand = NoFieldSeq;
+  t.ParsePageOptions = NoPageOptions;
+  t.DoPageCommand = NoPageCommand;
+  t.PlaceSubform = NoSubform;
+  t.EmitPageStart = NoPageStart;
+  t.SetPositionFromField = NoPosition;
+  t.MoveToCurrentPosition = NoPosition;
+  t.PositionCommand = NoPositionCommand;
+  t.HatTabStop = NoTabStop;
+  t.GetCurrentPositionDots = NoCurrentPosition;
+  t.GetPrintableArea = NoPrintable;
+  t.PrintGraph = NoGraph;
+  t.LateExecDataValue = NoLateExec;
+  t.ResetITCFormatting = NoITCReset;
+  t.AddFaxCommand = NoFax;
+  t.FormatDateByNumber = NoDate;
+  t.FormatTimeByNumber = NoDate;
+  return t;
+}
+
+FormStepTable& FormSteps() {
+  static FormStepTable table = DefaultFormSteps();
+  return table;
+}

@@ -1,0 +1,27 @@
+// Readers of the compiled form's sections: fields, field details, named items (document
+// variables), input tray assignments and colour palettes. Layouts in form_sections.cpp.
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+#include "printagent/merge/form_records.h"
+
+// Reads each page's field count at offset and its fields; 0, -4, -5, -7.
+int LoadAllPageFields(int64_t offset);
+// Reads one page's fields when not yet loaded; 0, -4, -5.
+int LoadPageFields(FormPage& page);
+// Reads each page's field details (newer or older layout); 0, -4, -5, -7.
+int LoadAllFieldDetails(int64_t offset, bool newer);
+void FreeFieldDetails();
+// Reads the named item directory (offset 0: none); 0, -4, -5.
+int LoadNamedItems(int64_t offset, bool report);
+// Index of the item named (ignoring case), its data read on first use; -137, -5.
+int LoadNamedItem(const std::string& name, int& index);
+// Reads the tray assignments; 0, -4, -5.
+int LoadTrayAssignments(int64_t offset, int count);
+// Reads the palette section (offset 0: none); 0, -240.
+int LoadColourPalettes(int64_t offset);
+void GetPaletteColour(int p, int n, int& red, int& green, int& blue);
+int GetPaletteSize(int p);
+int FindNamedColour(const std::string& name);

@@ -1,0 +1,110 @@
+#include "printagent/merge/im_stream.h"
+
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+#include <algorithm>
+
+#include "port/file.h"
+#include "printagent/merge/jobstate.h"
+
+std::optional<std::string> ImFmem(const char* name) {
+  port::File f = port::File::Open(name != nullptr ? name : "", "rb");
+  if (!f) return std::nullopt;
+  std::string data;
+  char block[32768];
+  for (;;) {
+    const std::size_t n = std::fread(block, 1, sizeof block, f.get());
+    data.append(block, n);
+    if (n < sizeof block) break;
+  }
+  if (std::ferror(f.get())) {
+    std::fprintf(stderr, "ImFmem: %s\n", std::strerror(errno));
+    return std::nullopt;
+  }
+  return data;
+}
+
+bool ImFopen(const char* name, const char* mode) {
+  ImFclose();
+  JobState& j = Job();
+  LoadedForm& lf = j.loadedForm;
+  j.formstream = port::File::Open(name != nullptr ? name : "", mode);
+  if (!j.formstream) return false;
+  std::FILE* f = j.formstream.get();
+  if (std::fseek(f, 0, SEEK_END) != 0) {
+    j.formstream = port::File{};
+    return false;
+  }
+  lf.fileSize = std::ftell(f);
+  std::rewind(f);
+  if (j.io_memory & 1) {
+    std::optional<std::string> copy = ImFmem(name);
+    if (!copy) {
+      j.formstream = port::File{};
+      return false;
+    }
+    lf.memory = std::move(*copy);
+    lf.fileSize = static_cast<int64_t>(lf.memory.size());
+    lf.inMemory = true;
+    lf.memoryPos = 0;
+  }
+  return true;
+}
+
+std::size_t ImFread(void* buffer, std::size_t size, std::size_t count) {
+  JobState& j = Job();
+  LoadedForm& lf = j.loadedForm;
+  if (size == 0 || count == 0) return 0;
+  if (lf.inMemory) {
+    const int64_t size64 = static_cast<int64_t>(lf.memory.size());
+    if (lf.memoryPos >= size64 || lf.memoryPos < 0) return 0;
+    const std::size_t left = static_cast<std::size_t>(size64 - lf.memoryPos);
+    const std::size_t n = count > left / size ? left : size * count;
+    std::memcpy(buffer, lf.memory.data() + lf.memoryPos, n);
+    lf.memoryPos += static_cast<int64_t>(n);
+    return n / size;
+  }
+  if (!j.formstream) return 0;
+  return std::fread(buffer, size, count, j.formstream.get());
+}
+
+int ImFseek(int64_t offset, int whence) {
+  JobState& j = Job();
+  LoadedForm& lf = j.loadedForm;
+  if (lf.inMemory) {
+    const int64_t base = whence == 0 ? 0 : whence == 1 ? lf.memoryPos : whence == 2 ? lf.fileSize : -1;
+    if (base < 0 && whence != 1) return -1;
+    lf.memoryPos = base + offset;
+    return 0;
+  }
+  if (!j.formstream) return -1;
+  const int w = whence == 0 ? SEEK_SET : whence == 1 ? SEEK_CUR : SEEK_END;
+  return std::fseek(j.formstream.get(), static_cast<long>(offset), w) == 0 ? 0 : -1;
+}
+
+int64_t ImFtell() {
+  JobState& j = Job();
+  if (j.loadedForm.inMemory) return j.loadedForm.memoryPos;
+  if (!j.formstream) return -1;
+  return std::ftell(j.formstream.get());
+}
+
+void ImFclose() {
+  JobState& j = Job();
+  j.formstream = port::File{};
+  LoadedForm& lf = j.loadedForm;
+  lf.memory = std::string{};
+  lf.inMemory = false;
+  lf.memoryPos = 0;
+  lf.fileSize = 0;
+}
+
+int64_t ImFsize() { return Job().loadedForm.fileSize; }
+
+bool MdfReadExact(void* buffer, std::size_t n) {
+  if (n == 0) return true;
+  const int64_t pos = ImFtell();
+  if (pos < 0 || pos > ImFsize() || static_cast<uint64_t>(ImFsize() - pos) < n) return false;
+  return ImFread(buffer, 1, n) == n;
+}

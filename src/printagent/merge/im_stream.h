@@ -1,0 +1,26 @@
+// The form stream: the open compiled form, read either from the file or from an
+// in-memory copy of the whole file (io_memory bit 0). The open file is the job state's
+// formstream; the copy and the file's size are in its loadedForm record. Every read is
+// bounded by the file's size, which the loader checks counts and offsets against.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <optional>
+#include <string>
+
+// Opens the form for reading (mode "rb"); false when it cannot be opened or read.
+bool ImFopen(const char* name, const char* mode);
+// The whole file, or nothing when it cannot be read (the reason goes to standard error
+// as "ImFmem: <system text>").
+std::optional<std::string> ImFmem(const char* name);
+// stdio semantics on the open form stream: items read; 0 with no form open.
+std::size_t ImFread(void* buffer, std::size_t size, std::size_t count);
+// whence 0, 1, 2 as SEEK_SET, SEEK_CUR, SEEK_END; 0 or -1.
+int ImFseek(int64_t offset, int whence);
+int64_t ImFtell();
+void ImFclose();
+// The size of the open form file (0 with none open).
+int64_t ImFsize();
+// Reads exactly n bytes from the current position; false on a short read.
+bool MdfReadExact(void* buffer, std::size_t n);

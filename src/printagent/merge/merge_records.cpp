@@ -1,0 +1,366 @@
+// The record loop of one job: command records to the interpreter, data records to the
+// current field or the variable being defined, and line mode.
+#include <algorithm>
+#include <cstring>
+
+#include "printagent/merge/commands.h"
+#include "printagent/merge/data_input.h"
+#include "printagent/merge/datastream_steps.h"
+#include "printagent/merge/deferred.h"
+#include "printagent/merge/groups_events.h"
+#include "printagent/merge/input_symset.h"
+#include "printagent/merge/jobstate.h"
+#include "printagent/merge/merge_loop.h"
+#include "printagent/merge/merge_state.h"
+#include "printagent/merge/substitute_vars.h"
+#include "printagent/merge/variables.h"
+#include "runtime/log.h"
+#include "runtime/symset.h"
+#include "runtime/symset_convert.h"
+
+namespace {
+
+constexpr int kLangPCLXL = 13;
+constexpr int kLangZPLStored = 14;
+constexpr int kLangESCPage = 16;
+constexpr int kLangPostScript = 1;
+constexpr int kLangPDF = 98;
+constexpr int kDataModeSequences = 2;
+
+bool FirstPageOfMultiPart() {
+  const JobState& j = Job();
+  return j.active.multi > 0 && j.curpage == 0 && !LoopState().replaying;
+}
+
+int EndPendingField() { return Job().OutputLanguage == kLangZPLStored ? ZPLEndStoredField() : FlushPendingField(); }
+
+void EndStoredField() {
+  if (Job().OutputLanguage == kLangZPLStored) ZPLEndStoredField();
+}
+
+// Commands that the replay of a multi-part form does not read again.
+bool RecordedForReplay(int code) {
+  switch (code) {
+    case kCmdFile: case kCmdJob: case kCmdComment: case kCmdFormSet: case kCmdRecord: case kCmdContinue:
+    case kCmdKey: case kCmdData: case kCmdTrace:
+      return false;
+    case kCmdForm:
+      return Job().active.multi != 1;
+    default:
+      return true;
+  }
+}
+
+bool StartsForm(int code, const std::string& args) {
+  switch (code) {
+    case kCmdEject: case kCmdFd: case kCmdField: case kCmdGraph: case kCmdSubform: case kCmdMacro:
+    case kCmdPassthru: case kCmdPosition: case kCmdTab: case kCmdFax:
+      return true;
+    case kCmdGroup:
+      return Job().Group53Compatability &&
+             !(args.size() >= 2 && (args[0] == 'G' || args[0] == 'g') && args[1] == '_');
+    default:
+      return false;
+  }
+}
+
+int StartFormForData() {
+  if (int r = FormSteps().EnsureFormStarted(nullptr, 1); r != 0) return r;
+  return SaveJobOptions();
+}
+
+// The ^fax lines before the form starts count themselves in FAX:NumCommands.
+int CountFaxCommand(const char* argument) {
+  TextHolder count = std::string("@Fax:NumCommands");
+  SubstituteVarsQuiet(count);
+  std::string value = "1";
+  if (count && !count->empty()) {
+    TextHolder sum = "@( 1 + " + *count + " ).";
+    if (int r = SubstituteVarsQuiet(sum); r != 0) return r;
+    value = *sum;
+  }
+  SetVar(kScopeFax, "NumCommands", value.c_str());
+  LoopState().faxBlockOpen = true;
+  return FormSteps().AddFaxCommand(argument);
+}
+
+// The overflow step before a data record: 0 go on, 1 the record is taken, else a result.
+int Overflow(const std::string& record) {
+  const int r = FormSteps().OverflowToNextPage();
+  if (r == 0) return 0;
+  if (r == 7) {
+    FireEvent(7, nullptr, record.c_str());
+    return 1;
+  }
+  if (r == 3) {
+    if (int e = PushBackRecord(record, true); e < 0) return e;
+    return 3;
+  }
+  return r < 0 ? r : 3;
+}
+
+// One data record of a field-nominated job: 0 next record, or a result that ends the job.
+int DataRecord(std::string record) {
+  JobState& j = Job();
+  FormStepTable& steps = FormSteps();
+  if (j.skipdatalines) return 0;
+  if (j.defining) {
+    std::string line = record;
+    if (j.defineresolve) {
+      TextHolder h = line;
+      if (int r = SubstituteVars(h); r != 0) return r;
+      line = *h;
+    }
+    if (AppendVarLine(j.definescope, line.c_str()) != 0) {
+      MsgReport(-4);
+      return -4;
+    }
+    if (FirstPageOfMultiPart())
+      if (int r = steps.RecordDataLine(record.c_str(), "\n"); r != 0) return r;
+    return 0;
+  }
+  const std::string original = record;
+  for (;;) {
+    if (!steps.FormIsOpen()) {
+      if (int r = StartFormForData(); r != 0) return r;
+    }
+    if (j.dataFieldCount == 0) {
+      MsgReport(-22);
+      return -22;
+    }
+    TextHolder value = record;
+    const int late = steps.LateExecDataValue(value);
+    if (late == 0) {
+      record = value.value_or("");
+      if (record.empty()) return 0;
+      continue;  // the text after a deferred command is a record of its own
+    }
+    if (late != -99) return late;
+    break;
+  }
+  if (int r = Overflow(record); r != 0) return r == 1 ? 0 : r;
+  const CurrentFieldInfo f = steps.CurrentField();
+  const bool collect = f.barcodeFont ? (f.barcodeType == 21 || f.barcodeType == 25 || f.barcodeType == 91)
+                                     : (j.active.reformat > 0 || f.kind == 16);
+  if (collect) {
+    AddFieldDataLines(record.c_str());
+  } else {
+    if (int r = Overflow(record); r != 0) return r == 1 ? 0 : r;
+    if (int r = FlushPendingField(); r < 0) return r;
+    const int lines = OutputCurrentField(record.c_str(), record.size());
+    if (lines < 0) return lines;
+    j.fieldlines = (j.patchFlag == 0 && j.textFieldState != 0) ? 0 : std::max(1, lines);
+    if (f.exists && f.charLimit > 0 && static_cast<int>(record.size()) > f.charLimit)
+      FireEvent(2, f.name.c_str(), nullptr);
+  }
+  if (FirstPageOfMultiPart())
+    if (int r = steps.RecordDataLine(original.c_str(), "\n"); r != 0) return r;
+  return 0;
+}
+
+void ConvertRecordToUtf8(std::string& record) {
+  JobState& j = Job();
+  const SymSetId in = j.active.inputsymbolset;
+  if (in == kSymSetUTF8 || in < 0 || !SymSetCanConvert(in, kSymSetUTF8)) {
+    j.job.fieldsymbolset = j.active.fieldsymbolset = in;
+    return;
+  }
+  std::string out;
+  if (SymSetConvertAlloc(in, kSymSetUTF8, record.data(), record.size(), out) == 0) record = std::move(out);
+  j.job.fieldsymbolset = j.active.fieldsymbolset = kSymSetUTF8;
+}
+
+// The end of a job's records: the field's and the data's exit events.
+int EndOfRecords(int r) {
+  if (r == 5 || r == 6 || r < -1) return r;
+  if (int e = EndPendingField(); e < 0) return e;
+  const CurrentFieldInfo f = FormSteps().CurrentField();
+  if (f.exists && FireEvent(9, f.name.c_str(), nullptr))
+    if (int e = RunDeferredCommands(); e < 0) return e;
+  if (int e = GroupCommand("QVENDDATA!EndData"); e < 0) return e;
+  FireEvent(6, nullptr, nullptr);
+  if (int e = RunDeferredCommands(); e < 0) return e;
+  return r == 1 ? 1 : r;
+}
+
+}  // namespace
+
+int PushBackRecord(const std::string& record, bool lineFeed) {
+  MergeLoopState& s = LoopState();
+  s.pushedBack = record;
+  s.pushedBackLineFeed = lineFeed;
+  const int r = FlushPendingField();
+  return r < 0 ? r : 0;
+}
+
+int ReadNextRecord(std::string& record, char terminator, bool& lineFeed) {
+  MergeLoopState& s = LoopState();
+  for (;;) {
+    if (s.pushedBack && !s.replaying) {
+      record = std::move(*s.pushedBack);
+      lineFeed = s.pushedBackLineFeed;
+      s.pushedBack.reset();
+      return 0;
+    }
+    const int datamode = Job().active.datamode;
+    if (datamode == kDataModeSequences) {
+      const int r = FormSteps().FieldSeqCommand(-1, nullptr);
+      if (r != -117 && r != 0) return r;
+    }
+    if (ReadRecord(record, terminator, lineFeed) < 0) return 1;
+    if (datamode != kDataModeSequences || (!record.empty() && record[0] == Job().active.prefixchar)) return 0;
+    if (int r = FormSteps().FieldSeqCommand(0, record.c_str()); r < 0) return r;
+  }
+}
+
+int ProcessCommandLine(std::string& record, int& firstRecord) {
+  JobState& j = Job();
+  MergeLoopState& s = LoopState();
+  FormStepTable& steps = FormSteps();
+  for (;;) {
+    if (record.empty() || record[0] != j.active.prefixchar) return -1;
+    std::size_t argAt = 0;
+    const int code = FindCommandWord(record, argAt);
+    if (code == 0) {
+      MsgReportStr(-424, record.c_str());
+      j.skipdatalines = 1;
+      return 0;
+    }
+    const std::string args = record.substr(argAt);
+    if (j.OutputLanguage == kLangZPLStored && (code == kCmdEject || code == kCmdPage)) ZPLEndStoredField();
+    if (code == kCmdFax && !steps.FormIsOpen() && !s.faxBlockClosed) return CountFaxCommand(args.c_str());
+    if (code != kCmdFax && s.faxBlockOpen) {
+      s.faxBlockOpen = false;
+      s.faxBlockClosed = true;
+    }
+    if (j.active.multi == 1 && (code == kCmdEject || code == kCmdPage)) {
+      steps.FieldSeqCommand(kCmdEject, nullptr);
+      return 3;
+    }
+    if (j.active.multi == 1 && !firstRecord && code == kCmdForm && steps.FormIsOpen()) {
+      if (int r = PushBackRecord(record, true); r < 0) return r;
+      return 4;
+    }
+    if (!steps.FormIsOpen() && StartsForm(code, args)) {
+      if (int r = StartFormForData(); r != 0) return r;
+      continue;  // the record again, now with the form open
+    }
+    if (code == kCmdFax) MsgReport(-253);
+    if (code == kCmdGraph && steps.FormIsOpen()) {
+      const int r = FlushPendingField();
+      if (r < 0) return r;
+      j.fieldlines = std::max(1, r);
+      if (steps.PrintGraph(args.c_str()) == 0) j.fieldlines = 9999;
+    }
+    if (code != kCmdTab && steps.FormIsOpen()) {
+      const CurrentFieldInfo f = steps.CurrentField();
+      if (f.exists && FireEvent(9, f.name.c_str(), nullptr))
+        if (int r = RunDeferredCommands(); r < 0) return r;
+    }
+    if (FirstPageOfMultiPart() && RecordedForReplay(code)) {
+      int r = 0;
+      if (code == kCmdFd || code == kCmdGd) {
+        const std::size_t tab = record.find('\t');
+        r = steps.RecordDataLine(record.substr(0, tab == std::string::npos ? record.size() : tab + 1).c_str(), "");
+      } else {
+        r = steps.RecordDataLine(record.c_str(), "\n");
+      }
+      if (r != 0) return r;
+    }
+    if (int r = DispatchCommand(code, args.c_str()); r != 0) return r;
+    firstRecord = 0;
+    if (code == kCmdJob || code == kCmdReformat || (code == kCmdForm && j.active.multi == 1)) SaveJobOptions();
+    if (code == kCmdFd || code == kCmdGd) {
+      const std::size_t tab = record.find('\t');
+      record = tab == std::string::npos ? std::string() : record.substr(tab + 1);
+      return -1;
+    }
+    if ((code == kCmdField || code == kCmdGlobal) && j.job.datamode == kDataModeSequences) {
+      j.job.datamode = 0;
+      j.active.datamode = 0;
+    }
+    return 0;
+  }
+}
+
+int ReadFieldNominatedJob() {
+  JobState& j = Job();
+  int firstRecord = 1;
+  bool lineFeed = false;
+  for (;;) {
+    int r = ReadNextRecord(j.recordbuf, j.active.newlinechar, lineFeed);
+    if (r != 0) return EndOfRecords(r);
+    std::string& record = j.recordbuf;
+    if (j.UTF8TextConvert) ConvertRecordToUtf8(record);
+    if (j.inputsymset != -1) {
+      SetInputSymbolSet(j.inputsymset);
+      j.inputsymset = -1;
+    }
+    if (j.active.eventtrace < 40) MsgReportStr(-423, record.c_str());
+    if (HasDeferredCommands())
+      if (int e = FlushPendingField(); e < 0) return e;
+    r = ProcessCommandLine(record, firstRecord);
+    if (r > 0) {
+      const int e = EndPendingField();
+      return e < 0 ? e : r;
+    }
+    if (r == 0) {
+      EndStoredField();
+      continue;
+    }
+    if (r < -1) {
+      EndStoredField();
+      return r;
+    }
+    if (int e = DataRecord(record); e != 0) return e;
+    firstRecord = 0;
+  }
+}
+
+int ReadLineModeJob() {
+  JobState& j = Job();
+  FormStepTable& steps = FormSteps();
+  if (int r = steps.EnsureFormStarted(nullptr, 1); r != 0) return r;
+  int advance = 0, y = 0;
+  if (j.OutputLanguage == kLangPCLXL) {
+    const int spacing = j.active.overlayspacing > 0 ? j.active.overlayspacing : 6000;
+    advance = static_cast<int>(static_cast<long>(GetPCLXLUnits()) * 1000 / spacing);
+  }
+  SaveJobOptions();
+  int lines = 0;
+  bool lineFeed = false;
+  std::string record;
+  for (;;) {
+    if (int r = ReadNextRecord(record, '\n', lineFeed); r != 0) return r;
+    const bool formFeed = record.size() == 1 && record[0] == '\x0C';
+    const int lpp = j.active.overlaylpp;
+    if (formFeed || (lpp > 0 && lines >= lpp)) {
+      if (j.active.multi == 1) {
+        if (!formFeed && j.curpage == 0)
+          if (int r = PushBackRecord(record, lineFeed); r < 0) return r;
+        return 3;
+      }
+      lines = lpp;
+      if (!formFeed) {
+        if (int r = steps.NextFormPage(); r < 0) return r;
+        lines = 0;
+        y = 0;
+      }
+    }
+    if (!formFeed) {
+      if (int r = OutputTextString(record.data(), record.size(), j.currentFont, 0, 1); r < 0) return r;
+      int r = 0;
+      switch (j.OutputLanguage) {
+        case kLangPostScript: r = WriteOutputString("newline\r\n"); break;
+        case kLangPDF: r = WriteOutputString("T*\r\n"); break;
+        case kLangPCLXL: y += advance; r = MoveCursor(0, y, j.currentFont) < 0 ? -99 : 0; break;
+        case kLangESCPage: r = WriteOutput("\r\n", 2); break;
+        default: r = OutputTextString("\r\n", 2, j.currentFont, 0, 0); break;
+      }
+      if (r < 0) return r;
+      ++lines;
+    }
+    if (FirstPageOfMultiPart())
+      if (int r = steps.RecordDataLine(record.c_str(), "\n"); r != 0) return r;
+  }
+}

@@ -1,0 +1,250 @@
+// ReadRecord: the record level of the data input reader (see data_input.h for the rules
+// of each data mode).
+#include <cstdio>
+#include <string>
+
+#include "printagent/merge/data_input.h"
+#include "printagent/merge/jobstate.h"
+#include "runtime/log.h"
+#include "runtime/symset.h"
+
+namespace {
+
+constexpr char kFormFeed = 0x0C;
+constexpr int kDataModeComma = 1;
+constexpr int kDataModeLine = 3;
+
+struct RecordReaderState {
+  std::string held;          // the text held back by carriage control
+  bool hasHeld = false;
+  int blanksBeforeHeld = 0;  // empty records still to deliver before it
+  int pushedChar = -1;
+  bool hasPushed = false;
+  bool formFeedPending = false;
+  bool fieldPending = false;
+  bool inQuotes = false;
+  int commaState = 0;  // 0 line start, 1 after a separator, 2 inside a value
+};
+RecordReaderState g_reader;
+
+int NextChar() {
+  if (g_reader.hasPushed) {
+    g_reader.hasPushed = false;
+    return g_reader.pushedChar;
+  }
+  return DataGetChar();
+}
+
+void PushBack(int c) {
+  g_reader.pushedChar = c;
+  g_reader.hasPushed = true;
+}
+
+// A line of the copy spool: the record without its line feed and trailing blanks.
+int ReadSpoolRecord(std::string& record) {
+  std::FILE* f = Job().copyspool.get();
+  record.clear();
+  if (f == nullptr) return -1;
+  int c;
+  while ((c = getc_unlocked(f)) != EOF && c != '\n') record.push_back(static_cast<char>(c));
+  if (c == EOF && record.empty()) {
+    if (std::ferror(f)) {
+      MsgReportInt(-20, 32);
+      return -20;
+    }
+    return -1;
+  }
+  while (!record.empty() && record.back() == ' ') record.pop_back();
+  return static_cast<int>(record.size());
+}
+
+std::string FieldRecord() {
+  std::string r(1, Job().active.prefixchar);
+  r += "FIELD";
+  return r;
+}
+
+// How one raw record ended.
+enum class End { Data, LineEnd, Pending, Separator };
+
+// Reads characters into record until it ends.
+End ReadRaw(std::string& record, char terminator, bool& endedByLineFeed) {
+  const MergeOptions& a = Job().active;
+  const int mode = a.datamode;
+  const SymSetId inset = a.inputsymbolset;
+  const bool multiByte = inset >= 0 && SymSetIsMultiByte(inset);
+  RecordReaderState& st = g_reader;
+  for (;;) {
+    int c = NextChar();
+    if (c == -1) return End::Data;
+    if (multiByte) {
+      const int len = SymSetCharLen(inset, static_cast<unsigned char>(c));
+      if (len > 1) {
+        // The bytes of a multi-byte character are data, whatever their values.
+        record.push_back(static_cast<char>(c));
+        for (int k = 1; k < len; ++k) {
+          const int d = NextChar();
+          if (d == -1) return End::Data;
+          record.push_back(static_cast<char>(d));
+        }
+        if (mode == kDataModeComma) st.commaState = 2;
+        continue;
+      }
+    }
+    const bool comma = mode == kDataModeComma;
+    if (c == '\n' || c == static_cast<unsigned char>(terminator)) {
+      if (comma && st.commaState == 1 && !st.inQuotes) {
+        st.fieldPending = true;  // an empty last value
+        st.commaState = 2;
+        PushBack(c);
+        return End::Pending;
+      }
+      endedByLineFeed = c == '\n';
+      if (c == '\n' && !record.empty() && record.back() == '\r') record.pop_back();
+      if (!st.inQuotes) st.commaState = 0;
+      return End::LineEnd;
+    }
+    if (c == kFormFeed) {
+      if (comma && st.commaState == 1 && !st.inQuotes) {
+        st.fieldPending = true;
+        st.commaState = 2;
+        PushBack(c);
+        return End::Pending;
+      }
+      st.formFeedPending = true;
+      return End::Pending;
+    }
+    if (c == static_cast<unsigned char>(a.fieldchar) && a.fieldchar != 0 && mode != kDataModeLine) {
+      st.fieldPending = true;
+      return End::Pending;
+    }
+    if (comma) {
+      if (c == static_cast<unsigned char>(a.comma) && !st.inQuotes) {
+        if (st.commaState == 2) {
+          st.commaState = 1;
+          return End::Separator;
+        }
+        st.fieldPending = true;  // an empty value
+        st.commaState = 2;
+        PushBack(c);
+        return End::Pending;
+      }
+      if (c == static_cast<unsigned char>(a.quote)) {
+        st.inQuotes = !st.inQuotes;
+        continue;
+      }
+      if (c == '\r') continue;
+      if (st.commaState != 2 && c != static_cast<unsigned char>(a.prefixchar)) {
+        st.fieldPending = true;
+        st.commaState = 2;
+        PushBack(c);
+        return End::Pending;
+      }
+      st.commaState = 2;
+    }
+    record.push_back(static_cast<char>(c));
+  }
+}
+
+void TrimRecord(std::string& record) {
+  while (!record.empty() && record.back() == ' ') record.pop_back();
+  for (std::size_t i = record.size(); i > 0 && record[i - 1] == '\x01'; --i) record[i - 1] = ' ';
+}
+
+// ASA carriage control on a record of line mode; the result is the record to deliver.
+int CarriageControl(std::string& record, char terminator, bool& endedByLineFeed, End end) {
+  RecordReaderState& st = g_reader;
+  for (;;) {
+    const int c = NextChar();
+    if (c == '+') {
+      // Overprint: the next line is part of this record.
+      record.push_back('\r');
+      bool lf = false;
+      end = ReadRaw(record, terminator, lf);
+      if (end == End::Data) break;
+      continue;
+    }
+    if (c != -1) PushBack(c);
+    break;
+  }
+  const char control = record.empty() ? ' ' : record[0];
+  std::string text = record.empty() ? std::string() : record.substr(1);
+  switch (control) {
+    case ' ':
+      record = text;
+      break;
+    case '0':
+      st.held = text;
+      st.hasHeld = true;
+      st.blanksBeforeHeld = 0;
+      record.clear();
+      return 0;
+    case '-':
+      st.held = text;
+      st.hasHeld = true;
+      st.blanksBeforeHeld = 1;
+      record.clear();
+      return 0;
+    case '1':
+      st.held = text;
+      st.hasHeld = true;
+      st.blanksBeforeHeld = 0;
+      record.assign(1, kFormFeed);
+      return 1;
+    default:
+      if (record.size() >= 2) {
+        record = text;
+      } else {
+        // A control byte alone on its line is joined with the line that follows.
+        bool lf = false;
+        if (ReadRaw(record, terminator, lf) == End::Data && record.size() == 1) break;
+      }
+      break;
+  }
+  (void)endedByLineFeed;
+  TrimRecord(record);
+  return static_cast<int>(record.size());
+}
+
+}  // namespace
+
+void ResetRecordReader() { g_reader = RecordReaderState{}; }
+
+int ReadRecord(std::string& record, char terminator, bool& endedByLineFeed) {
+  JobState& j = Job();
+  RecordReaderState& st = g_reader;
+  record.clear();
+  endedByLineFeed = false;
+  if (j.active.multi > 0 && j.curpage >= 1) return ReadSpoolRecord(record);
+  if (st.formFeedPending) {
+    st.formFeedPending = false;
+    record.assign(1, kFormFeed);
+    return 1;
+  }
+  if (st.fieldPending) {
+    st.fieldPending = false;
+    record = FieldRecord();
+    return static_cast<int>(record.size());
+  }
+  if (st.hasHeld) {
+    if (st.blanksBeforeHeld > 0) {
+      --st.blanksBeforeHeld;
+      return 0;
+    }
+    st.hasHeld = false;
+    record = std::move(st.held);
+    st.held.clear();
+    return static_cast<int>(record.size());
+  }
+
+  const End end = ReadRaw(record, terminator, endedByLineFeed);
+  if (end == End::Data && record.empty()) {
+    if (st.fieldPending || st.formFeedPending) return ReadRecord(record, terminator, endedByLineFeed);
+    return -1;
+  }
+  if (end == End::Pending && record.empty()) return ReadRecord(record, terminator, endedByLineFeed);
+  if (j.active.carriagecontrol == 1 && j.active.datamode == kDataModeLine && end != End::Pending)
+    return CarriageControl(record, terminator, endedByLineFeed, end);
+  if (end != End::Pending) TrimRecord(record);
+  return static_cast<int>(record.size());
+}

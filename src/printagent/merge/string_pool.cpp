@@ -1,0 +1,100 @@
+#include "printagent/merge/string_pool.h"
+
+#include <cstring>
+#include <memory>
+#include <new>
+#include <vector>
+
+namespace {
+
+constexpr int kPageSize = 256;
+constexpr int kGrowSlots = 10;
+// Offsets 0 to 2 of page 0 stay unused so that no text gets the id 0.
+constexpr int kFirstOffset = 3;
+
+using Page = std::unique_ptr<char[]>;
+
+struct Pool {
+  std::vector<Page> pages;  // null or one page each
+  bool created = false;
+};
+
+Pool& ThePool() {
+  static Pool pool;
+  return pool;
+}
+
+// Index of the last non-zero byte of the page: -1 for an empty page, at least 1 in page 0.
+int LastUsed(const char* page, int index) {
+  int u = kPageSize - 1;
+  while (u >= 0 && page[u] == 0) --u;
+  if (index == 0 && u < 1) u = 1;
+  return u;
+}
+
+}  // namespace
+
+bool StrPoolGrow() {
+  Pool& p = ThePool();
+  try {
+    p.pages.resize(p.pages.size() + kGrowSlots);
+  } catch (const std::bad_alloc&) {
+    return false;
+  }
+  p.created = true;
+  return true;
+}
+
+const char* StrPoolGet(int id) {
+  if (id < 0) return nullptr;
+  Pool& p = ThePool();
+  if (!p.created && !StrPoolGrow()) return nullptr;
+  const std::size_t page = static_cast<std::size_t>(id) >> 8;
+  if (page >= p.pages.size() || !p.pages[page]) return nullptr;
+  return p.pages[page].get() + (id & 0xFF);
+}
+
+int StrPoolFind(const char* text) {
+  if (text == nullptr) return -1;
+  const Pool& p = ThePool();
+  for (std::size_t i = 0; i < p.pages.size(); ++i) {
+    const char* page = p.pages[i].get();
+    if (page == nullptr) continue;
+    // Every text in a page is NUL-terminated inside the page, so strlen stays inside.
+    for (int off = i == 0 ? kFirstOffset : 0; off < kPageSize && page[off] != 0;) {
+      const std::size_t len = std::strlen(page + off);
+      if (std::strcmp(page + off, text) == 0) return static_cast<int>(i) * kPageSize + off;
+      off += static_cast<int>(len) + 1;
+    }
+  }
+  return -1;
+}
+
+int StrPoolIntern(const char* text) {
+  if (text == nullptr) return -1;
+  if (int id = StrPoolFind(text); id >= 0) return id;
+  const std::size_t n = std::strlen(text) + 1;
+  if (n > kPageSize - 1) return -1;  // fits in no page
+  Pool& p = ThePool();
+  for (std::size_t i = 0;; ++i) {
+    if (i >= p.pages.size() && !StrPoolGrow()) return -1;
+    if (!p.pages[i]) {
+      p.pages[i].reset(new (std::nothrow) char[kPageSize]());
+      if (!p.pages[i]) return -1;
+    }
+    char* page = p.pages[i].get();
+    const int u = LastUsed(page, static_cast<int>(i));
+    if (static_cast<int>(n) <= kPageSize - 2 - u) {
+      const int off = u < 0 ? 0 : u + 2;
+      std::memcpy(page + off, text, n);
+      return static_cast<int>(i) * kPageSize + off;
+    }
+  }
+}
+
+void StrPoolFree() {
+  Pool& p = ThePool();
+  p.pages.clear();
+  p.pages.shrink_to_fit();
+  p.created = false;
+}

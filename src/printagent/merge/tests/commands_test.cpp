@@ -1,0 +1,82 @@
+#include <string>
+
+#include "printagent/merge/commands.h"
+#include "printagent/merge/data_input.h"
+#include "printagent/merge/format_stack.h"
+#include "printagent/merge/substitute_vars.h"
+#include "printagent/merge/tests/merge_fixture.h"
+
+namespace {
+
+class CommandsTest : public MergeTest {
+ protected:
+  void SetUp() override {
+    MergeTest::SetUp();
+    ResetSubstitutionSettings();
+    Job().active = Job().def;
+  }
+};
+
+TEST_F(CommandsTest, FindCommandWord) {
+  struct Case {
+    std::string line;
+    int code;
+    std::string args;
+  } cases[] = {{"^field  Name", kCmdField, "Name"}, {"^FIELD", kCmdField, ""}, {"^$page 4", kCmdDollarPage, "4"},
+               {"^datagroup x", kCmdComment, "x"},   {"field x", 0, ""},       {"^nosuch", 0, ""},
+               {"^Fd\t3", kCmdFd, "3"}};
+  for (std::size_t i = 0; i < std::size(cases); ++i) {
+    std::size_t at = 0;
+    EXPECT_EQ(FindCommandWord(cases[i].line, at), cases[i].code) << "case " << i;
+    if (cases[i].code != 0) {
+      EXPECT_EQ(cases[i].line.substr(at), cases[i].args) << "case " << i;
+    }
+  }
+}
+
+TEST_F(CommandsTest, OptionCommands) {
+  JobState& j = Job();
+  struct Case {
+    int code;
+    std::string arg;
+    int message;  // reported, or 0
+  } cases[] = {{kCmdCopies, "0", -101},          {kCmdCopies, "3,2", 0},  {kCmdPrefix, "INLINE |", 0},
+               {kCmdPrefix, "", -105},           {kCmdPrefix, "`", -105}, {kCmdCurrency, "SYMBOL=EUR LOCATION=RIGHT", 0},
+               {kCmdCurrency, "SYMBOL", -251},   {kCmdShell, "echo hi", -259}, {kCmdReformat, "Y", 0},
+               {kCmdInline, "FIXED VARIABLE", 0}, {kCmdOverlay, "1001", -103}, {kCmdTerminator, "", -106}};
+  for (std::size_t i = 0; i < std::size(cases); ++i) {
+    UseIni("");
+    EXPECT_EQ(DispatchCommand(cases[i].code, cases[i].arg.c_str()), 0) << "case " << i;
+    if (cases[i].message != 0) {
+      EXPECT_TRUE(Reported(-cases[i].message)) << "case " << i;
+    }
+  }
+  EXPECT_EQ(j.job.ncopies, 3);
+  EXPECT_EQ(j.job.nreplicates, 2);
+  EXPECT_EQ(j.active.ITCPrefixChar, '|');
+  EXPECT_EQ(j.command.ITCPrefixChar, '|');
+  EXPECT_EQ(j.active.currency.symbol, "EUR");
+  EXPECT_EQ(j.active.currency.symbolPosition, 1);
+  EXPECT_EQ(j.active.reformat, 4);
+  EXPECT_EQ(GetVariableLeadingMode(), 2);
+  EXPECT_EQ(DispatchCommand(kCmdInline, "OFF"), 0);
+  EXPECT_EQ(j.active.ITCReformat, 0);
+  EXPECT_EQ(GetVariableLeadingMode(), 2);
+}
+
+TEST_F(CommandsTest, PassthruCopiesRawLines) {
+  Job().OutputLanguage = 99;  // no print position to move to first
+  ASSERT_EQ(PushTextInput("raw", "AB\r\nCD\n^field X\n", -1), 0);
+  EXPECT_EQ(DispatchCommand(kCmdPassthru, ""), 0);
+  EXPECT_EQ(driver_.output(), "ABCD");
+  std::string r;
+  bool lf = false;
+  ResetRecordReader();
+  EXPECT_EQ(ReadRecord(r, '~', lf), 8);
+  EXPECT_EQ(r, "^field X");
+  CloseAllInputs();
+  EXPECT_EQ(DispatchCommand(kCmdPassthru, "/etc/passwd"), 0);
+  EXPECT_TRUE(Reported(259));
+}
+
+}  // namespace

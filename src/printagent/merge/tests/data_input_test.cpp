@@ -1,0 +1,75 @@
+#include <string>
+#include <vector>
+
+#include "printagent/merge/data_input.h"
+#include "printagent/merge/tests/merge_fixture.h"
+
+namespace {
+
+class DataInputTest : public MergeTest {
+ protected:
+  // Every record of a file, form feeds as "<FF>".
+  std::vector<std::string> Records(const std::string& text) {
+    Write("in.dat", text);
+    ResetRecordReader();
+    EXPECT_EQ(OpenDataInput(std::string(Path("in.dat")), 0, 0), 0);
+    std::vector<std::string> out;
+    std::string r;
+    bool lf = false;
+    for (int guard = 0; guard < 100 && ReadRecord(r, '~', lf) >= 0; ++guard) out.push_back(r == "\x0C" ? "<FF>" : r);
+    CloseAllInputs();
+    return out;
+  }
+};
+
+TEST_F(DataInputTest, RecordsOfEachMode) {
+  struct Case {
+    int datamode;
+    int carriage;
+    std::string text;
+    std::vector<std::string> records;
+    int message;
+  } cases[] = {
+      {0, 0, "abc`def\n", {"abc", "^FIELD", "def"}, 0},
+      {0, 0, "a\r\nb\rc\n", {"a", "b\rc"}, 0},
+      {0, 0, "one  \n\x0Ctwo\x01\n", {"one", "<FF>", "two "}, 0},
+      {0, 0, "a\nb\x1A" "c\nd\n", {"a", "b"}, 0},
+      {0, 0, "a\nlast", {"a", "last"}, -219},
+      {1, 0, "a,\"b,c\",,d\n", {"^FIELD", "a", "^FIELD", "b,c", "^FIELD", "", "^FIELD", "d"}, 0},
+      {3, 1, "1TITLE\n0BODY\n END\n", {"<FF>", "TITLE", "", "BODY", "END"}, 0},
+      {3, 1, "-X\n", {"", "", "X"}, 0},
+      {3, 1, " A\n+B\n C\n", {"A\rB", "C"}, 0},
+  };
+  for (std::size_t i = 0; i < std::size(cases); ++i) {
+    UseIni("");
+    InitJobState();
+    Job().active = Job().def;
+    Job().active.datamode = cases[i].datamode;
+    Job().active.carriagecontrol = cases[i].carriage;
+    EXPECT_EQ(Records(cases[i].text), cases[i].records) << "case " << i;
+    if (cases[i].message != 0) {
+      EXPECT_TRUE(Reported(-cases[i].message)) << "case " << i;
+    }
+  }
+}
+
+TEST_F(DataInputTest, RecursionAndDepthAreRefused) {
+  Job().active = Job().def;
+  Write("sub/self.dat", "x\n");
+  ASSERT_EQ(OpenDataInput(std::string(Path("sub/self.dat")), 0, 0), 0);
+  // The same file under another spelling of its path.
+  EXPECT_EQ(OpenDataInput(std::string(Path("sub/../sub/./self.dat")), 0, 0), -14);
+  EXPECT_EQ(OpenInputCount(), 1);
+  CloseAllInputs();
+
+  for (int i = 0; i < kMaxInputs; ++i) ASSERT_EQ(PushTextInput(("t" + std::to_string(i)).c_str(), "x\n", -1), 0);
+  EXPECT_EQ(PushTextInput("one more", "x\n", -1), -13);
+  EXPECT_TRUE(Reported(13));
+  CloseAllInputs();
+  EXPECT_EQ(OpenDataInput(std::string(Path("missing.dat")), 0, 0), -10);
+  Write("short.dat", "a\n");
+  EXPECT_EQ(OpenDataInput(std::string(Path("short.dat")), 3, 0), -192);
+  EXPECT_EQ(OpenInputCount(), 0);
+}
+
+}  // namespace

@@ -1,0 +1,134 @@
+#include <gtest/gtest.h>
+
+#include <fstream>
+
+#include "printagent/merge/form_loader.h"
+#include "printagent/merge/im_stream.h"
+#include "printagent/merge/jobstate.h"
+#include "printagent/merge/string_pool.h"
+#include "printagent/merge/tests/mdf_builder.h"
+#include "printagent/merge/tests/merge_fixture.h"
+
+namespace {
+
+TEST(FormNumber, ParsesDecimalAndHexForms) {
+  struct Case {
+    std::string field;
+    std::size_t width;
+    int32_t want;
+  } cases[] = {
+      {"   300  ", 8, 300},
+      {std::string("\xB0") + "000FFFF", 8, 65535},
+      {"  -12", 5, -12},
+      {"12345678", 4, 1234},  // never beyond the field
+      {std::string("\x80") + "0000000", 8, 0},
+      {"", 8, 0},
+  };
+  for (std::size_t i = 0; i < std::size(cases); ++i) {
+    std::string f = cases[i].field;
+    f.resize(8, '\0');
+    EXPECT_EQ(ParseMdfNumber(f.data(), cases[i].width), cases[i].want) << "case " << i;
+  }
+}
+
+TEST(FormNumber, DeviceTypeGivesOutputLanguage) {
+  const int pairs[][2] = {{1, 0}, {2, 0}, {3, 2}, {4, 2}, {10, 1}, {11, 4}, {12, 5}, {16, 16}, {93, 93}, {7, 7}, {0, 0}, {94, 94}};
+  for (const auto& p : pairs) EXPECT_EQ(OutputLanguageForDevice(p[0]), p[1]) << "device " << p[0];
+}
+
+class FormLoaderTest : public MergeTest {
+ protected:
+  std::string WriteForm(const std::string& bytes) {
+    const std::string path = (std::filesystem::current_path() / "form.mdf").string();
+    std::ofstream(path, std::ios::binary) << bytes;
+    return path;
+  }
+};
+
+TEST_F(FormLoaderTest, LoadsHeaderPagesFontsAndFields) {
+  MdfSpec s;
+  s.deviceType = 2;
+  s.fonts = {{}, {"0 40 25 0 2 1", "DL", "desc"}};
+  s.pages = {{"PAGE1", {{"NAME", "100 200 2.5 3 1 0 5 0 0"}, {"", "1 2 1 1 -7 0 0 0 90"}}}, {"", {}}};
+  const std::string path = WriteForm(BuildMdf(s));
+  OutputHandle out = 7;
+  ASSERT_EQ(LoadMdf(path.c_str(), out), 0) << LastMessage();
+  const JobState& j = Job();
+  EXPECT_EQ(j.OutputLanguage, 0);
+  EXPECT_EQ(j.xdpi, 300);
+  EXPECT_EQ(j.ydpi, 300);
+  ASSERT_EQ(j.formpages.size(), 2u);
+  const FormPage& p = j.formpages[0];
+  EXPECT_EQ(p.originX, 75);
+  EXPECT_EQ(p.originY, 75);
+  EXPECT_EQ(p.printWidth, 2400);
+  EXPECT_EQ(p.printHeight, 3075);
+  EXPECT_EQ(p.dataSize, 5);
+  ASSERT_EQ(j.regularFonts.size(), 2u);
+  EXPECT_EQ(j.regularFonts[1].descriptor, "desc");
+  EXPECT_EQ(j.regularFonts[1].downloadSize, 2);
+  ASSERT_EQ(p.fields.size(), 2u);
+  const FormField& f = p.fields[0];
+  EXPECT_STREQ(StrPoolGet(f.nameId), "NAME");
+  EXPECT_EQ(f.width, 62);  // 25 dots x 2.5 characters, truncated
+  EXPECT_EQ(f.lineSpacing100, 4500);
+  EXPECT_EQ(f.depth, 2 * 45 + 40);
+  EXPECT_EQ(p.fields[1].nameId, 0);
+  EXPECT_EQ(p.fields[1].font, 1);  // index 7 is beyond the two fonts
+  EXPECT_EQ(LastMessage(), -155);
+  EXPECT_EQ(j.mdf.prefixchar, '^');
+}
+
+TEST_F(FormLoaderTest, RefusesBadForms) {
+  struct Case {
+    const char* what;
+    void (*tweak)(MdfSpec&);
+    const char* member;
+    std::size_t cut;  // bytes kept; 0 keeps the file whole
+    int want;
+    int message;
+  } cases[] = {
+      {"bad magic", [](MdfSpec& s) { s.magic = "iMg"; }, nullptr, 0, -7, -7},
+      {"scrambled", [](MdfSpec& s) { s.scramble = 3; }, nullptr, 0, -7, -7},
+      {"short header", [](MdfSpec&) {}, nullptr, 100, -5, -5},
+      {"member without library", [](MdfSpec&) {}, "INVOICE", 0, -7, -248},
+      {"member not in library", [](MdfSpec& s) { s.library = true; s.icfName = "OTHER"; }, "INVOICE", 0, -7, -247},
+  };
+  for (std::size_t i = 0; i < std::size(cases); ++i) {
+    InitJobState();
+    MdfSpec spec;
+    cases[i].tweak(spec);
+    std::string bytes = BuildMdf(spec);
+    if (cases[i].cut != 0) bytes.resize(cases[i].cut);
+    const std::string path = WriteForm(bytes);
+    if (cases[i].member != nullptr) Job().active.zLibraryMember = cases[i].member;
+    OutputHandle out = 7;
+    EXPECT_EQ(LoadMdf(path.c_str(), out), cases[i].want) << "case " << i << " " << cases[i].what;
+    EXPECT_EQ(LastMessage(), cases[i].message) << "case " << i << " " << cases[i].what;
+  }
+}
+
+TEST_F(FormLoaderTest, PageCountBeyondTheFileIsRefused) {
+  // A hand-laid header: magic, page count 9999, page table at 248 (hex form number
+  // 0x80 '0000' '0F8'), nothing behind it.
+  std::string h(248, '\0');
+  h.replace(0, 3, "iMf");
+  h.replace(24, 4, "9999");
+  h.replace(68, 8, std::string("\xB0") + "00000F8");
+  const std::string path = WriteForm(h);
+  OutputHandle out = 7;
+  EXPECT_EQ(LoadMdf(path.c_str(), out), -7);
+}
+
+TEST_F(FormLoaderTest, LightLoadReadsAPlainForm) {
+  MdfSpec s;
+  s.pages = {{"X", {}}};
+  const std::string path = WriteForm(BuildMdf(s));
+  EXPECT_EQ(LoadMdfForDocVars(path.c_str()), 0);
+  EXPECT_EQ(Job().formpages.size(), 1u);
+  EXPECT_TRUE(Job().loadedForm.lightLoaded);
+  CloseFormForDocVars();
+  EXPECT_FALSE(Job().formstream);
+}
+
+}  // namespace

@@ -1,0 +1,182 @@
+#include <string>
+#include <vector>
+
+#include "printagent/merge/commands.h"
+#include "printagent/merge/data_input.h"
+#include "printagent/merge/groups_events.h"
+#include "printagent/merge/merge_loop.h"
+#include "printagent/merge/substitute_vars.h"
+#include "printagent/merge/tests/datastream_fakes.h"
+#include "printagent/merge/tests/merge_fixture.h"
+#include "printagent/merge/variables.h"
+
+namespace {
+
+class MergeLoopTest : public MergeTest {
+ protected:
+  void SetUp() override {
+    MergeTest::SetUp();
+    ResetSubstitutionSettings();
+    ResetMergeLoop();
+    ResetGroupsAndEvents();
+    ResetRecordReader();
+    Job().active = Job().def;
+    Job().mdfname = "form";
+  }
+  void TearDown() override {
+    CloseAllInputs();
+    MergeTest::TearDown();
+  }
+  int Merge(const std::string& data, int pages = 1) {
+    FakeForm::Get().Reset(pages);
+    ScopedFormSteps steps(FakeForm::Steps());
+    const std::string path = Write("job.dat", data);
+    Job().maindatafile = path;
+    return MergeData(std::nullopt, path);
+  }
+  // The values given to the fields, in order.
+  std::vector<std::string> Values() const {
+    std::vector<std::string> v;
+    for (const DriverCall& c : driver_.calls())
+      if (c.operation == "OutputCurrentField" || c.operation == "OutputTextString") v.push_back(c.args[0]);
+    return v;
+  }
+};
+
+TEST_F(MergeLoopTest, FieldsCommandsAndBadInput) {
+  struct Case {
+    std::string data;
+    int result;
+    std::vector<std::string> values;
+    int message;
+  } cases[] = {
+      {"^field A\none\n^field B\ntwo\n", 0, {"one", "two"}, 0},
+      {"^field A\none\n^bogus x\nskipped\n^field B\ntwo\n", 0, {"one", "two"}, -424},
+      {"^field A\n", 0, {}, 0},                      // the value line is missing at the end
+      {"^field A\nno line end", 0, {"no line end"}, -219},
+      {"^define v 5\n^field A\nv=@v.\n", 0, {"v=@v."}, 0},  // fields substitute at output
+      {"^global G\nline1\nline2\n^field A\nx\n", 0, {"x"}, 0},
+      {"^fd 3\tvalue\n", -99, {}, -650},             // field numbers come with the form
+  };
+  for (std::size_t i = 0; i < std::size(cases); ++i) {
+    UseIni("");
+    InitJobState();
+    Job().active = Job().def;
+    Job().mdfname = "form";
+    ResetMergeLoop();
+    ResetRecordReader();
+    driver_.Clear();
+    EXPECT_EQ(Merge(cases[i].data), cases[i].result) << "case " << i;
+    EXPECT_EQ(Values(), cases[i].values) << "case " << i;
+    if (cases[i].message != 0) {
+      EXPECT_TRUE(Reported(-cases[i].message)) << "case " << i;
+    }
+    EXPECT_EQ(OpenInputCount(), 0) << "case " << i;
+  }
+}
+
+TEST_F(MergeLoopTest, GlobalCollectsLines) {
+  EXPECT_EQ(Merge("^global G\nline1\nline2\n^field A\nx\n"), 0);
+  std::string v;
+  EXPECT_EQ(GetGlobalVar("G", v), 0);
+  EXPECT_EQ(v, "line1\nline2");
+}
+
+TEST_F(MergeLoopTest, DataFileIncludingItselfFails) {
+  // A preamble that is the data file itself.
+  FakeForm::Get().Reset(1);
+  ScopedFormSteps steps(FakeForm::Steps());
+  const std::string path = Write("self.dat", "^field A\nx\n");
+  Job().maindatafile = path;
+  EXPECT_EQ(MergeData(Path("./self.dat"), path), -14);
+  EXPECT_EQ(OpenInputCount(), 0);
+}
+
+TEST_F(MergeLoopTest, FaxLinesNumberThemselves) {
+  EXPECT_EQ(Merge("^fax a\n^fax b\n^fax c\n^field A\nx\n^fax late\n"), 0);
+  std::string n;
+  EXPECT_EQ(GetVar(kScopeFax, "NumCommands", n), 0);
+  EXPECT_EQ(n, "3");
+  EXPECT_EQ(FakeForm::Get().faxCommands, (std::vector<std::string>{"a", "b", "c"}));
+  EXPECT_TRUE(Reported(253));
+}
+
+TEST_F(MergeLoopTest, LineModePagesByOverlayLpp) {
+  Job().active.datamode = 3;
+  Job().active.overlaylpp = 3;
+  EXPECT_EQ(Merge("1\n2\n3\n4\n5\n6\n7\n"), 0);
+  EXPECT_EQ(FakeForm::Get().log, (std::vector<std::string>{"start form", "page 0", "page 0"}));
+  EXPECT_EQ(driver_.Count("OutputTextString"), 14);  // 7 lines and 7 line ends
+
+  ResetRecordReader();
+  Job().formstream = port::File{};  // a new form for the second job
+  Job().active.datamode = 3;
+  Job().active.overlaylpp = 3;
+  driver_.Clear();
+  EXPECT_EQ(Merge("1\n\x0C\n2\n", 2), 0);
+  EXPECT_EQ(FakeForm::Get().log, (std::vector<std::string>{"start form", "page 1"}));
+}
+
+TEST_F(MergeLoopTest, MultiPartReplayPrintsEachPageAndRemovesSpool) {
+  Job().active.multi = 2;
+  Job().UTF8TextConvert = 0;  // the records keep the field symbol set the options were saved with
+  FakeForm::Get().Reset(3);
+  ScopedFormSteps steps(FakeForm::Steps());
+  ASSERT_EQ(FakeForm::Steps().StartForm("form", nullptr, 0), 0);
+  ASSERT_EQ(SaveJobOptions(), 0);
+  int first = 1;
+  std::string rec = "^field A";
+  ASSERT_EQ(ProcessCommandLine(rec, first), 0);
+  ASSERT_EQ(PushTextInput("data", "x\n^field B\ny\n", -1), 0);
+  EXPECT_EQ(ReadJobWithParts(), 1);
+  const std::vector<std::string> want = {"x", "y", "x", "y", "x", "y"};
+  EXPECT_EQ(Values(), want);
+  EXPECT_FALSE(Job().copyspool);
+  EXPECT_FALSE(Job().copySpoolName);
+}
+
+TEST_F(MergeLoopTest, GroupChangeRunsExitEntryThenAction) {
+  Job().active.ITCReformat = 1;
+  SetVar(kScopeGroup, "Invoice", "\\b.");
+  SetVar(kScopeGroup, "Invoice!OnEntry", "\\i.");
+  SetVar(kScopeGroup, "QVDEFGROUP!onExit", "\\x.");
+  Job().deferredText = "[old]";
+  EXPECT_EQ(DispatchCommand(kCmdGroup, "Invoice"), 0);
+  EXPECT_EQ(Job().deferredText.value_or(""), "\\x.\\i.\\b.[old]");
+  EXPECT_EQ(CurrentGroupName(), "Invoice");
+
+  // The same group again queues nothing new while its action is still running.
+  EXPECT_EQ(GroupCommand("Invoice"), 0);
+  EXPECT_EQ(Job().deferredText.value_or(""), "\\x.\\i.\\b.[old]");
+
+  // A group with no action changes nothing; ^group Invoice!Detail selects Invoice.
+  ResetGroupsAndEvents();
+  Job().deferredText.reset();
+  EXPECT_EQ(GroupCommand("Other"), 0);
+  EXPECT_EQ(CurrentGroupName(), "QVDEFGROUP");
+  SetVar(kScopeGroup, "Invoice!Detail", "\\d.");
+  EXPECT_EQ(GroupCommand("Invoice!Detail"), 0);
+  EXPECT_EQ(CurrentGroupName(), "Invoice");
+
+  Job().active.ITCReformat = 0;
+  EXPECT_EQ(FireEvent(8, nullptr, nullptr), 0);
+}
+
+TEST_F(MergeLoopTest, FieldEntryFiresOnce) {
+  Job().active.ITCReformat = 1;
+  FakeForm::Get().Reset(1);
+  ScopedFormSteps steps(FakeForm::Steps());
+  FakeForm::Get().field = "Name";
+  SetVar(kScopeGroup, "Name!OnEntry", "E");
+  SetVar(kScopeGroup, "Name!onExit", "X");
+  SetVar(kScopeGroup, "Name!OnOverflow", "O");
+  EXPECT_NE(FireEvent(1, "Name", nullptr), 0);
+  FreeEventRunList();
+  EXPECT_EQ(FireEvent(1, "Name", nullptr), 0);  // entered already
+  EXPECT_NE(FireEvent(2, "Name", nullptr), 0);  // overflowed
+  FreeEventRunList();
+  EXPECT_EQ(FireEvent(9, "Name", nullptr), 0);  // no exit after an overflow
+  EXPECT_EQ(Job().deferredText.value_or(""), "OE");
+}
+
+}  // namespace

@@ -1,0 +1,164 @@
+#include <string>
+
+#include "printagent/merge/agent_state.h"
+#include "printagent/merge/commands.h"
+#include "printagent/merge/substitute_vars.h"
+#include "printagent/merge/system_vars.h"
+#include "printagent/merge/tests/merge_fixture.h"
+#include "printagent/merge/variables.h"
+
+namespace {
+
+class VariablesTest : public MergeTest {
+ protected:
+  void SetUp() override {
+    MergeTest::SetUp();
+    ResetSubstitutionSettings();
+    Job().active = Job().def;
+  }
+  std::string Sub(const std::string& text, int mode = 0) {
+    TextHolder h = text;
+    const int r = mode == 0 ? SubstituteVars(h) : mode == 1 ? SubstituteVarsQuiet(h) : SubstituteVarsQuietKeep(h);
+    return r == 0 ? *h : "error " + std::to_string(r);
+  }
+};
+
+TEST_F(VariablesTest, Substitution) {
+  SetGlobalVar("name", "Ann");
+  SetGlobalVar("total", "12");
+  SetVar(kScopeGroup, "Invoice!OnEntry", "\\i.");
+  SetGlobalVar("loop", "@loop.");
+  struct Case {
+    std::string text;
+    int mode;  // 0 keep with messages, 1 quiet, 2 quiet keep
+    std::string want;
+    int message;
+  } cases[] = {
+      {"x@x.y", 0, "x@x.y", -179},
+      {"x@x.y", 1, "xy", 0},
+      {"x@x.y", 2, "x@x.y", 0},
+      {"a@ b", 0, "a b", 0},
+      {"a@.b", 0, "ab", 0},
+      {"@name, hi", 0, "Ann, hi", 0},
+      {"@name.s", 0, "Anns", 0},
+      {"@GROUP:Invoice!OnEntry.", 0, "\\i.", 0},
+      {"@(@total. * 2)", 0, "24", 0},
+      {"@(10/4)", 0, "2.5", 0},
+      {"@(4/2)", 0, "2", 0},
+      {"@(1+(2)", 0, "@(1+(2)", -417},
+      {"@loop.", 0, "@loop.", 0},  // an inserted value is not scanned again
+      {"@At.x", 0, "@x", 0},
+      {"@NOSCOPE:v.", 1, "", 0},
+      {"@ENV:PATH.", 0, "", -259},
+  };
+  for (std::size_t i = 0; i < std::size(cases); ++i) {
+    UseIni("");
+    ResetSubstitutionSettings();
+    EXPECT_EQ(Sub(cases[i].text, cases[i].mode), cases[i].want) << "case " << i;
+    if (cases[i].message != 0) {
+      EXPECT_TRUE(Reported(-cases[i].message)) << "case " << i;
+    } else if (cases[i].mode == 1) {
+      EXPECT_FALSE(Reported(179)) << "case " << i;
+    }
+  }
+}
+
+TEST_F(VariablesTest, DecimalMarkAndPrecision) {
+  Job().active.currency.decimalPoint = ",";
+  EXPECT_EQ(Sub("@([2]10/4)."), "2,50");  // the default mark is the currency decimal point
+  UseIni("[Special]\nCalcDot=.\n");
+  ResetSubstitutionSettings();
+  EXPECT_EQ(Sub("@([2]10/4)."), "2.50");
+}
+
+TEST_F(VariablesTest, DoublingDefinitionsStopTheJob) {
+  // Each definition doubles the one before it; the cap ends the chain with -427.
+  int r = DispatchCommand(kCmdDefine, "v0 0123456789abcdef");
+  for (int i = 1; i < 40 && r == 0; ++i) {
+    const std::string p = "@USER:v" + std::to_string(i - 1) + ".";
+    r = DispatchCommand(kCmdDefine, ("v" + std::to_string(i) + " " + p + p).c_str());
+  }
+  EXPECT_EQ(r, kSubstitutionTooLong);
+  EXPECT_TRUE(Reported(-kSubstitutionTooLong));
+}
+
+TEST_F(VariablesTest, ScopesAndCommands) {
+  Job().SecurityLevel = 0;
+  char a0[] = "qvmerge", a1[] = "x", a2[] = "y";
+  char* argv[] = {a0, a1, a2, nullptr};
+  Job().argv = argv;
+  Job().argc = 3;
+  EXPECT_EQ(Sub("@ENV:$#."), "3");
+  EXPECT_EQ(Sub("@ENV:$1."), "x");
+  EXPECT_EQ(Sub("@ENV:$9."), "");
+  EXPECT_TRUE(Reported(184));
+
+  UseIni("[Paths]\nFormPath=/forms\n[User]\nColour=red\n");
+  ResetSubstitutionSettings();
+  EXPECT_EQ(Sub("@INI:FormPath!Paths. @INI:Colour."), "/forms red");
+  // An INI file outside the trusted directories (here: the INI file's own) is not read.
+  std::filesystem::current_path("/tmp");
+  EXPECT_EQ(Sub("@INI:k!s!secret."), "");
+  std::filesystem::current_path(dir_);
+  EXPECT_TRUE(Reported(259));
+
+  EXPECT_EQ(DispatchCommand(kCmdDefine, "ENV:x 1"), -180);
+  EXPECT_EQ(DispatchCommand(kCmdDefine, "RESOLVE greet hello  "), 0);
+  EXPECT_EQ(Job().defineresolve, 1);
+  std::string v;
+  EXPECT_EQ(GetVar(kScopeUser, "GREET", v), 0);
+  EXPECT_EQ(v, "hello");
+  SetVar(kScopeUser, "empty", "");
+  EXPECT_EQ(FindVar(kScopeUser, "empty", false), 0);
+  EXPECT_EQ(GetVar(kScopeUser, "empty", v), 0);
+  EXPECT_EQ(v, "");
+
+  SetGlobalVar("mine", "1");
+  EXPECT_EQ(DispatchCommand(kCmdUndefine, "GLOBAL"), 0);
+  EXPECT_EQ(FindGlobalVar("mine"), -137);
+  EXPECT_EQ(GetGlobalVar("at", v), 0);  // the special characters are back
+  EXPECT_EQ(v, "@");
+}
+
+TEST_F(VariablesTest, SystemVariablesAndAgentState) {
+  JobState& j = Job();
+  j.printedpagenum = 7;
+  j.maindatafile = "/data/in/orders.dat";
+  std::string v;
+  struct Case {
+    std::string name;
+    std::string want;
+  } sys[] = {{"$PAGE", "7"}, {"$FILE", "orders"}, {"$FIELDX", "0"}, {"$DUPLEXSURFACE", "SIMPLEX"}};
+  for (std::size_t i = 0; i < std::size(sys); ++i) {
+    EXPECT_EQ(GetGlobalVar(sys[i].name, v), 0) << "case " << i;
+    EXPECT_EQ(v, sys[i].want) << "case " << i;
+  }
+  j.duplexmode = 1;
+  j.numdpxpagesprinted = 1;
+  EXPECT_EQ(SysVarValue("$DUPLEXSURFACE", v), 0);
+  EXPECT_EQ(v, "DUPLEXFRONT");
+  j.numdpxpagesprinted = 2;
+  EXPECT_EQ(SysVarValue("$DUPLEXSURFACE", v), 0);
+  EXPECT_EQ(v, "DUPLEXBACK");
+  EXPECT_EQ(FindGlobalVar("$DATE28"), -137);
+  j.active.ITCReformat = 1;
+  j.active.ITCPrefixChar = '#';
+  j.maindatafile = "/d/a#b.dat";
+  EXPECT_EQ(SysVarValue("$FILE", v), 0);
+  EXPECT_EQ(v, "a##b");
+
+  j.active.ncopies = 4;
+  j.mdf.prefixchar = '\x01';
+  j.active.greyscale.method = 2;
+  struct State {
+    std::string path;
+    std::string want;
+  } states[] = {{"active!ncopies", "4"},       {"ACTIVE!NCOPIES", "4"},          {"mdf!prefixchar", "\\001"},
+                {"active!greyscale!method", "GREY_DITHER"}, {"nosuch", ""},    {"active!nosuch", ""},
+                {"QueueOptions", "(NULL)"},   {"def!prefixchar", "^"}};
+  for (std::size_t i = 0; i < std::size(states); ++i)
+    EXPECT_EQ(JobStateText(states[i].path), states[i].want) << "case " << i;
+  EXPECT_EQ(Sub("@D:active!ncopies."), "4");
+}
+
+}  // namespace

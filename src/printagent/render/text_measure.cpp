@@ -1,0 +1,227 @@
+#include "printagent/render/text_measure.h"
+
+#include <array>
+#include <cstdio>
+#include <cstring>
+#include <string>
+
+#include "printagent/merge/inline_fonts.h"
+#include "printagent/merge/jobstate.h"
+#include "runtime/log.h"
+#include "runtime/symset_convert.h"
+
+namespace {
+
+bool g_doubleByte = false;
+std::vector<FontWidthRanges> g_widthRanges;  // by font index
+FormSymbolSetLists g_lists;
+
+struct CharFontChoice {
+  int font = 0;
+  SymSetId dataSet = 0;
+  std::size_t length = 0;
+  std::array<char, 4> bytes{};
+  int chosen = 0;
+};
+// The choices remembered per form; further choices are made but not stored.
+constexpr std::size_t kCharFontCacheSize = 512;
+std::vector<CharFontChoice> g_cache;
+
+const FontDef* Font(int font) {
+  const auto& fonts = Job().regularFonts;
+  if (font < 0 || static_cast<std::size_t>(font) >= fonts.size()) return nullptr;
+  return &fonts[static_cast<std::size_t>(font)];
+}
+
+bool IsAsianSet(SymSetId set) { return SymSetGetFontType(set) == kFontTypeAsian; }
+
+// The first character of text converted from one set into another, with its length in
+// the target set (at most 3 bytes).
+std::string ConvertChar(SymSetId from, SymSetId to, std::string_view text) {
+  char buffer[kSymSetCharBuffer] = {};
+  SymSetConvertChar(from, to, text, buffer);
+  std::size_t n = SymSetCharLen(to, static_cast<unsigned char>(buffer[0]));
+  if (n < 1) n = 1;
+  if (n > kSymSetCharBuffer) n = kSymSetCharBuffer;
+  return std::string(buffer, n);
+}
+
+// The width of a font without width data: its character width, doubled for a double-byte
+// character of an Asian font where the device prints those twice as wide.
+int PlainWidth(const FontDef& f, bool doubleByte) {
+  int w = f.charWidth;
+  if (doubleByte && IsAsianSet(f.symbolSet) &&
+      (f.symbolSet == kSymSetShiftJIS || f.symbolSet == 37 || Job().OutputLanguage == 6))
+    w *= 2;
+  return w;
+}
+
+}  // namespace
+
+FormSymbolSetLists& FormFontSymbolSets() { return g_lists; }
+
+void SetShiftState(bool doubleByte) { g_doubleByte = doubleByte; }
+bool GetShiftState() { return g_doubleByte; }
+
+int GetCharWidth(std::string_view text, int font, SymSetId dataSet) {
+  const FontDef* f = Font(font);
+  if (f == nullptr || text.empty()) return 0;
+  const std::string converted = ConvertChar(dataSet, f->symbolSet, text);
+  const bool doubleByte = SymSetIsLeadByte(f->symbolSet, static_cast<unsigned char>(converted[0]));
+  SetShiftState(doubleByte);
+  const unsigned char first = static_cast<unsigned char>(text[0]);
+  const bool ebcdic = dataSet == 40 || dataSet == 42;
+  if (first < (ebcdic ? 64 : 32)) return 0;
+  const FontWidthRanges* ranges = GetWidthRanges(font);
+  const bool hasRanges = ranges != nullptr && !ranges->ranges.empty();
+  if ((f->widths.empty() && !hasRanges) || (ebcdic && doubleByte)) return PlainWidth(*f, doubleByte);
+  if (!hasRanges) {
+    SymSetId measuring = f->symbolSet;
+    const auto& infos = Job().regularFontInfo;
+    if (static_cast<std::size_t>(font) < infos.size()) measuring = infos[static_cast<std::size_t>(font)].symbolSet;
+    const std::string m = measuring == f->symbolSet ? converted : ConvertChar(dataSet, measuring, text);
+    int code = static_cast<unsigned char>(m[0]);
+    if (code < 32) code = 32;
+    const std::size_t index = static_cast<std::size_t>(code - 32);
+    int w = index < f->widths.size() ? f->widths[index] : 0;
+    if (IsAsianSet(f->symbolSet) && Job().OutputLanguage == 6 && doubleByte) w *= 2;
+    return w;
+  }
+  return GetRangeWidth(ConvertChar(dataSet, ranges->symbolSet, text), font);
+}
+
+int GetRangeWidth(std::string_view c, int font) {
+  const FontWidthRanges* r = GetWidthRanges(font);
+  if (r == nullptr || c.empty()) return 0;
+  int32_t code = static_cast<unsigned char>(c[0]);
+  if (c.size() >= 2 && SymSetCharLen(r->symbolSet, static_cast<unsigned char>(c[0])) == 2)
+    code = code << 8 | static_cast<unsigned char>(c[1]);
+  for (const WidthRange& range : r->ranges)
+    if (range.first <= code && code <= range.last) return range.width;
+  return 0;
+}
+
+int BuildWidthRanges(const int32_t* widths, int count, SymSetId symbolSet, int font) {
+  if (font < 0) return -1;
+  FontWidthRanges built;
+  built.symbolSet = symbolSet;
+  for (int i = 0; i < count; ++i) {
+    if (built.ranges.empty() || built.ranges.back().width != widths[i])
+      built.ranges.push_back({i, i, widths[i]});
+    else
+      built.ranges.back().last = i;
+  }
+  built.ranges.shrink_to_fit();
+  if (g_widthRanges.size() <= static_cast<std::size_t>(font)) g_widthRanges.resize(static_cast<std::size_t>(font) + 1);
+  g_widthRanges[static_cast<std::size_t>(font)] = std::move(built);
+  return 0;
+}
+
+const FontWidthRanges* GetWidthRanges(int font) {
+  if (font < 0 || static_cast<std::size_t>(font) >= g_widthRanges.size()) return nullptr;
+  return &g_widthRanges[static_cast<std::size_t>(font)];
+}
+
+void ClearWidthRanges() { g_widthRanges.clear(); }
+
+int MeasureChar(std::string_view text, int font) {
+  const JobState& j = Job();
+  const SymSetId field = j.active.fieldsymbolset;
+  if (j.UTF8TextConvert != 0 && field == kSymSetUTF8) {
+    const FontDef* f = Font(font);
+    if (f != nullptr && (f->symbolSet == kSymSetSymbolic || f->symbolSet == 255)) {
+      const std::size_t n = SymSetNextChar(text, kSymSetUTF8);
+      std::string converted;
+      if (SymSetConvertAlloc(kSymSetUTF8, j.active.inputsymbolset, text.data(), n, converted) == 0 &&
+          !converted.empty())
+        return GetCharWidth(converted, font, j.active.inputsymbolset);
+    }
+  }
+  return GetCharWidth(text, font, field);
+}
+
+int MeasureRun(std::string_view text, std::size_t length, int font) {
+  text = text.substr(0, length);
+  const SymSetId set = Job().active.fieldsymbolset;
+  SetShiftState(false);
+  int width = 0;
+  for (std::size_t i = 0; i < text.size();) {
+    width += MeasureChar(text.substr(i), font);
+    std::size_t n = SymSetNextChar(text.substr(i), set);
+    i += n == 0 ? 1 : n;
+  }
+  return width;
+}
+
+int MeasureString(std::string_view text, int font) { return MeasureRun(text, text.size(), font); }
+
+void ClearCharFontCache() { g_cache.clear(); }
+
+int GetFontForChar(int font, std::string_view text) {
+  const JobState& j = Job();
+  const FontDef* f = Font(font);
+  if (text.empty() || f == nullptr || f->symbolSet == kSymSetSymbolic || f->symbolSet == 255) return font;
+  const SymSetId data = j.active.fieldsymbolset;
+  if (f->symbolSet == data && !g_lists.overrideSets) return font;
+  std::size_t length = SymSetNextChar(text, data);
+  if (length == 0) length = 1;
+  if (length > 4) length = 4;
+  const std::string_view c = text.substr(0, length);
+  for (const CharFontChoice& e : g_cache)
+    if (e.font == font && e.dataSet == data && e.length == length && std::memcmp(e.bytes.data(), c.data(), length) == 0)
+      return e.chosen;
+
+  auto remember = [&](int chosen) {
+    if (g_cache.size() < kCharFontCacheSize) {
+      CharFontChoice e{font, data, length, {}, chosen};
+      std::memcpy(e.bytes.data(), c.data(), length);
+      g_cache.push_back(e);
+    }
+    return chosen;
+  };
+
+  std::vector<SymSetId> candidates;
+  int flags = 0;
+  if (g_lists.overrideSets) {
+    const auto& list = *g_lists.overrideSets;
+    std::vector<SymSetId> found(list.size() + 1, kSymSetNone);
+    const int n = SymSetFindSetsForChar(c, data, list.data(), found.data());
+    const SymSetId device = SymSetGetDeviceSet(f->symbolSet, j.OutputLanguage);
+    for (int i = 0; i < n; ++i) {
+      const SymSetId s = found[static_cast<std::size_t>(i)];
+      if ((s == 120 && (f->flags & 2) != 0) || (s == device && (f->flags & 4) != 0)) return remember(font);
+      flags |= s == 120 ? 2 : 4;
+      candidates.push_back(s);
+    }
+  }
+  if (candidates.empty() && SymSetCharRoundTrips(c, data, f->symbolSet)) return remember(font);
+
+  if (g_lists.fontSets) {
+    const auto& list = *g_lists.fontSets;
+    std::vector<SymSetId> found(list.size() + 1, kSymSetNone);
+    const int n = SymSetFindSetsForChar(c, data, list.data(), found.data());
+    for (int i = 0; i < n; ++i) candidates.push_back(found[static_cast<std::size_t>(i)]);
+  }
+  candidates.push_back(kSymSetNone);
+  const int chosen = GetFontBySymbolSet(font, candidates.data(), flags);
+  if (chosen >= 0) return remember(chosen);
+
+  if (data == kSymSetUTF8 && j.UTF8TextConvert != 0) {
+    char u[kSymSetCharBuffer] = {};
+    SymSetConvertChar(kSymSetUTF8, kSymSetUnicode, c, u);
+    char hex[8];
+    std::snprintf(hex, sizeof hex, "%2.2X%2.2X", static_cast<unsigned char>(u[0]), static_cast<unsigned char>(u[1]));
+    MsgReportStr(-391, hex);
+  } else {
+    std::string converted;
+    if (SymSetConvertAlloc(data, j.active.inputsymbolset, c.data(), c.size(), converted) != 0) converted.assign(c);
+    std::string hex;
+    for (unsigned char b : converted) {
+      char two[4];
+      std::snprintf(two, sizeof two, "%2.2X", b);
+      hex += two;
+    }
+    MsgReportStr2(-392, SymSetGetDescription(j.active.inputsymbolset), hex.c_str());
+  }
+  return remember(font);
+}

@@ -1,0 +1,115 @@
+// Job step dispatch: the rows of !f for the job name (or, when reloading, for the form)
+// become task runs, in the order the query gives, with NumTasksToSkip skipping rows and
+// OnErrorFlag "s" ending the job after a failed step.
+#include <cctype>
+
+#include "port/file.h"
+#include "qvserver/query_guard.h"
+#include "qvserver/server.h"
+#include "qvserver/server_state.h"
+#include "runtime/pathutil.h"
+#include "runtime/strutil.h"
+
+namespace {
+
+bool IsStar(const std::string& s) { return s == "*"; }
+
+void SetInFile(const std::string& path) {
+  ParamSet("@InFile", path);
+  ParamSet("@InFileBase", PathGetBaseName(path));
+  std::string dir = PathGetDirectory(path);
+  ParamSet("@InFilePath", dir);
+  ParamSet("@InFileExt", PathGetExtension(path));
+}
+
+char Upper(char c) { return static_cast<char>(std::toupper(static_cast<unsigned char>(c))); }
+
+}  // namespace
+
+std::string TempDataFileName(char letter) {
+  return ParamGet("DataPath") + "QvServer.TF" + std::string(1, Upper(letter));
+}
+
+bool DispatchJobSteps(bool reload, bool firstOnly) {
+  ServerState& s = Server();
+  if (!s.jmd) return false;
+  if (reload && !LaunchTableOpen()) return false;
+  struct CloseTable {
+    bool on;
+    ~CloseTable() {
+      if (on) LaunchTableClose();
+    }
+  } closer{reload};
+
+  std::string jobName = Cut(ParamGet("@JobName"), 52);
+  std::string mdf = Cut(ParamGet("@MDFName"), 82);
+  std::string printer = Cut(ParamGet("@PrinterName"), 261);
+  bool jobPrinterFromCard = s.cardPrinter;
+  Info("Scanning !f for candidates");
+  GDBTable* f = s.jmd->table[kJMDJobSteps];
+  QueryGuard q(GDBQueryStart(f, reload ? kJSMDFName : kJSFormName, reload ? mdf.c_str() : jobName.c_str(), true));
+  if (!q) return false;
+  int skip = 0;
+  bool anyCandidate = false;
+  for (std::int32_t n; (n = GDBQueryNext(q.get())) != 0;) {
+    JMDJobStep row;
+    if (!GDBRowGet(f, n, &row)) {
+      Report(-357, GDBTableName(f));
+      return false;
+    }
+    std::string taskId = Field(row.TaskId), rowPrinter = Field(row.PrinterName);
+    if (skip > 0) {
+      Report(-378, taskId, Field(row.FormName));
+      --skip;
+      continue;
+    }
+    bool loadP = std::tolower(static_cast<unsigned char>(row.LoadFlag)) == 'p';
+    bool modeOk = !reload || (loadP && StrEqualNoCase(taskId, "QvMerge"));
+    bool printerOk = IsStar(rowPrinter) || IsStar(printer) || StrEqualNoCase(rowPrinter, printer);
+    if (!modeOk || !printerOk) continue;
+    anyCandidate = true;
+    ParamSet("@MDFName", Field(row.MDFName));
+    ParamSet("@TaskId", reload ? "QvRefresh" : (taskId.empty() || IsStar(taskId)) ? "DEFAULT" : taskId);
+    // The printer in use came from the card only when the row leaves it open.
+    s.cardPrinter = IsStar(rowPrinter) && !IsStar(printer) && jobPrinterFromCard;
+    ParamSet("@PrinterName", !IsStar(rowPrinter) ? rowPrinter : !IsStar(printer) ? printer : "DEFAULT");
+    ParamSet("@LoadFlag", row.LoadFlag ? std::string(1, row.LoadFlag) : std::string());
+    ParamSet("@Macro#", std::to_string(row.MacroNum));
+    if (std::string pre = Field(row.PreambleName); !IsStar(pre)) ParamSet("@PreambleName", pre);
+    char in = row.InFile, out = row.OutFile;
+    bool inLetter = in != 0 && in != '*';
+    SetInFile(inLetter ? TempDataFileName(in) : ParamGet("DataFile"));
+    if (out != 0 && out != '*') {
+      std::string name = TempDataFileName(out);
+      ParamSet("@OutFile", name);
+      NVListSet(s.tempFiles.get(), name, "1");
+    } else {
+      ParamSet("@OutFile", "");
+    }
+    if (!reload && inLetter && !port::FileExists(TempDataFileName(in))) {
+      Report(-375, std::string(1, Upper(in)));
+      ParamSet("TaskFailed", "yes");
+    } else if (!proctask()) {
+      return false;
+    }
+    if (!reload && std::tolower(static_cast<unsigned char>(row.OnErrorFlag)) == 's' && ParamIsYes("TaskFailed"))
+      return true;
+    if (firstOnly) return true;
+    skip = ParamInt("NumTasksToSkip");
+  }
+  if (GDBQueryFailed(q.get())) {
+    Report(-357, GDBTableName(f));
+    return false;
+  }
+  if (anyCandidate) return true;
+  if (reload) {
+    Report(-360, ParamGet("@MDFName"));
+    ParamSet("TaskFailed", "yes");
+    return true;
+  }
+  Info("No match - assuming form name is MDF name");
+  ParamSet("@MDFName", ParamGet("@JobName"));
+  SetInFile(ParamGet("DataFile"));
+  ParamSet("@OutFile", "");
+  return proctask();
+}

@@ -1,0 +1,217 @@
+// The last stage of a job step: parameters substituted, the output device captured when
+// the network queue settings ask for it, the launch table's uniqueness test while forms
+// are downloaded, and the task run through the common task runner. The task's status
+// decides TaskFailed; its returned fields reach later steps.
+#include <cctype>
+#include <vector>
+
+#include "jobdb/wildcard.h"
+#include "qvserver/server.h"
+#include "qvserver/server_state.h"
+#include "qvserver/task_args.h"
+#include "runtime/cmdline.h"
+#include "runtime/pathutil.h"
+#include "runtime/profile.h"
+#include "runtime/strutil.h"
+#include "runtime/task.h"
+
+namespace {
+
+// The arguments built for the step; kept between substitution and launch.
+struct StepArgs {
+  TaskArgs task;
+  std::vector<std::string> otherJobTokens;
+  std::vector<std::string> printDirectorParms;
+  std::string error;
+};
+StepArgs g_step;
+
+std::string JoinPlain(const std::vector<std::string>& v) {
+  std::string s;
+  for (const auto& a : v) s += (s.empty() ? "" : " ") + a;
+  return s;
+}
+
+void FailStep(const std::string& why) {
+  std::string text = "Task " + ParamGet("@TaskName") + " not started: " + why;
+  Info(text);
+  ParamSet("TaskFailed", "yes");
+  if (ParamGet("SpawnMessage").empty()) ParamSet("SpawnMessage", text);
+}
+
+void SubstituteTask() {
+  g_step.task = BuildTaskArgs(ParamGet("RawTaskParms"), g_step.otherJobTokens, g_step.printDirectorParms);
+  std::string joined = JoinPlain(g_step.task.args);
+  Info("Task parms before substitution '" + ParamGet("RawTaskParms") + "'");
+  Info("Task parms after substitution '" + joined + "'");
+  ParamSet("@TaskParms", joined);
+}
+
+bool MatchesAny(const std::string& patterns, const std::string& device) {
+  std::size_t pos = 0;
+  while (pos <= patterns.size()) {
+    std::size_t end = patterns.find(',', pos);
+    if (end == std::string::npos) end = patterns.size();
+    std::string p = patterns.substr(pos, end - pos);
+    StrTrim(p);
+    if (!p.empty() && WildcardCompare(p.c_str(), device.c_str(), false)) return true;
+    pos = end + 1;
+  }
+  return false;
+}
+
+// The capture command: the setting split into arguments, "%s" replaced by the device
+// literally, so the device stays one argument and nothing in it is read as a format.
+void NetworkCapture() {
+  std::string on = ParamGet("NetworkQueues");
+  if (!StrEqualNoCase(on, "yes") && !StrEqualNoCase(on, "on") && !StrEqualNoCase(on, "true")) return;
+  std::string device = ParamGet("@PhysicalDev");
+  if (MatchesAny(ParamGet("NetworkExcludeQueues"), device)) return;
+  if (!MatchesAny(ParamGet("NetworkIncludeQueues"), device)) return;
+  std::vector<std::string> argv;
+  std::string cmd = ParamGet("NetworkCaptureCmd");
+  std::string error;
+  if (CmdLineTokenize(cmd, argv) == 0)
+    for (std::string& a : argv) StrReplace(a, "%s", device, 4096);
+  std::string line = argv.empty() ? std::string() : JoinCommandLine(argv, error);
+  Info("About to issue network capture command '" + line + "'");
+  int status = -1;
+  std::optional<std::string> message;
+  if (!line.empty() && TaskRun(line, status, message) == 0 && status == 0) {
+    ParamSet("@PhysicalDev", ParamGet("NetworkLocalDevice"));
+    SubstituteTask();
+    return;
+  }
+  Report(-377, line.empty() ? cmd : line);
+}
+
+}  // namespace
+
+bool SubstituteTaskParms() {
+  g_step = StepArgs();
+  // The card's option tokens: outside input, substituted without @getprofile; none may
+  // name a file of the task.
+  ParamRemove("@OtherJobTokens");
+  std::string rawOther = ParamGet("RawOtherJobTokens");
+  TaskArgs other = SubstituteArgs(rawOther, false);
+  for (const std::string& t : other.args)
+    if (IsForbiddenOutsideArg(t) && other.error.empty()) other.error = "job card option not allowed: " + t;
+  g_step.otherJobTokens = other.args;
+  if (g_step.error.empty()) g_step.error = other.error;
+  Info("Other job tokens before substitution '" + rawOther + "'");
+  Info("Other job tokens after substitution'" + JoinPlain(other.args) + "'");
+  ParamSet("@OtherJobTokens", JoinPlain(other.args));
+
+  ParamRemove("@PrintDirectorParms");
+  std::string rawMerge = ParamGet("RawPrintDirectorParms");
+  TaskArgs merge = SubstituteArgs(rawMerge, true);
+  g_step.printDirectorParms = merge.args;
+  if (g_step.error.empty()) g_step.error = merge.error;
+  Info("Merge parms before substitution '" + rawMerge + "'");
+  Info("Merge parms after substitution'" + JoinPlain(merge.args) + "'");
+  ParamSet("@PrintDirectorParms", JoinPlain(merge.args));
+
+  SubstituteTask();
+  return true;
+}
+
+bool LaunchTask() {
+  ServerState& s = Server();
+  NetworkCapture();
+  if (g_step.error.empty()) g_step.error = g_step.task.error;
+  if (!g_step.error.empty()) {
+    FailStep(g_step.error);
+    return true;
+  }
+  if (s.launchTable) {
+    std::string key = Cut(ParamGet("@TaskName") + " " + ParamGet("@TaskParms"), 1023);
+    std::string folded = key;
+    for (char& c : folded) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    bool seen = s.launchTable->count(folded) != 0;
+    Info("Uniqueness test: parms '" + key + "' " + (seen ? "already launched" : "ok"));
+    if (seen) return true;
+    s.launchTable->insert(folded);
+  }
+  std::string program = Cut(ParamGet("@TaskName"), 260);
+  std::string exeDir = ParamGet("TaskExePath");
+  if (!program.empty() && !PathIsAbsolute(program.c_str()) && !exeDir.empty()) PathPrependDir(program, exeDir);
+  Info(ParamGet("@TaskParms"));
+  std::vector<std::string> argv{program};
+  argv.insert(argv.end(), g_step.task.args.begin(), g_step.task.args.end());
+  std::string error;
+  std::string line = program.empty() ? std::string() : JoinCommandLine(argv, error);
+  if (line.empty()) {
+    FailStep(program.empty() ? "no program" : error);
+    return true;
+  }
+  return SpawnTask(line, ParamGet("@TaskParms"));
+}
+
+// program is the whole command line, already quoted for the runner.
+bool SpawnTask(const std::string& program, const std::string& parameters) {
+  (void)parameters;
+  ParamSet("ReRunJob", "no");
+  const std::string& line = program;
+  Report(-307, line);
+  int status = 0;
+  std::optional<std::string> message;
+  bool ran = TaskRunEx(line, status, message, 1) == 0;
+  Server().returnFields = TaskReturnFields();
+  std::string text = message.value_or("");
+  if (!ran) status = -99;
+  if (ran && status == -1 && !message) {
+    // The runner could not start the program at all.
+    ran = false;
+    status = -99;
+    text = "Unable to start task " + line;
+  }
+  if (status != 0) {
+    if (text.empty()) text = MessageText(-313, "");
+    ParamSet("TaskFailed", "yes");
+    Report(-314, text);
+  }
+  if (ParamGet("SpawnMessage").empty()) ParamSet("SpawnMessage", text);
+  Info("spawned '" + line + "'");
+  Info("--> returned [" + std::to_string(status) + "] " + text + ".");
+  if (ran) ProcessReturnParms();
+  return true;
+}
+
+void ProcessReturnParms() {
+  constexpr char kAbsent[] = " !!!&&&NOTINLIST@#$@$#";
+  const auto& fields = Server().returnFields;
+  for (const auto& [rawName, rawValue] : fields) {
+    std::string name = Cut(rawName, 29);
+    std::string listed = ProfileGetString("ReturnParms", name, kAbsent, 513);
+    if (listed == kAbsent) continue;
+    std::string value = Cut(rawValue, 512);
+    ParamSet("@" + name, value);
+    Info(name + "=" + value);
+  }
+  auto get = [&](const char* n) -> const std::string* {
+    for (const auto& f : fields)
+      if (StrEqualNoCase(f.first, n)) return &f.second;
+    return nullptr;
+  };
+  if (StrEqualNoCase(ParamGet("@TaskId"), "QvNoJob")) {
+    if (const std::string* card = get("jobcard"); card && !card->empty() && (*card)[0] == '_') {
+      std::string c = card->substr(1);
+      while (!c.empty() && std::isspace(static_cast<unsigned char>(c.back()))) c.pop_back();
+      ParamSet("JobCard", c);
+      ParamSet("ReRunJob", "yes");
+    }
+  }
+  std::string skip = "0";
+  if (const std::string* n = get("NumTasksToSkip")) {
+    skip = *n;
+    while (!skip.empty() && std::isspace(static_cast<unsigned char>(skip.back()))) skip.pop_back();
+  }
+  ParamSet("NumTasksToSkip", skip);
+}
+
+bool LaunchTableOpen() {
+  Server().launchTable.emplace();
+  return true;
+}
+
+void LaunchTableClose() { Server().launchTable.reset(); }

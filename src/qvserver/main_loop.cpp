@@ -1,0 +1,371 @@
+// The job server's main loop.
+//
+// States and what moves between them:
+//
+//   starting  -- options, INI check, wake socket, JMD open, pipe manager, form download,
+//                start-up job ("^job -axxQvStartUp")                         --> running
+//   running   -- one pass: the control directory (when in use and not skipped once),
+//                then the collector; at most one data file per pass        --> running
+//             -- nothing processed and nothing pending                    --> idle
+//             -- "stopserv.msg", "Shut Down Server", SIGTERM/SIGINT, SingleScan with
+//                nothing left, a failed job or disposal                    --> ending
+//   idle      -- log rotated when due; waits for the wake socket, a change in the
+//                collector or control directory, a stop signal or PauseTime  --> running
+//   ending    -- shut-down job ("^job -axxQvShutDn") unless a signal stopped the server,
+//                cleanup (pipe manager stopped, JMD closed, status file removed) --> exit
+//
+// Paused only changes what a pass takes (control files only); waits go on.
+//
+// Waits: the wake socket "<runtime dir>/Vorlane/<server>.ctr" (a client connects and
+// closes; nothing is read), one inotify instance on both directories (drained at the start
+// of every pass, so a wake always leads to a fresh listing), the stop signals, and the
+// PauseTime as the periodic rescan.
+#include <cerrno>
+#include <cstring>
+#include <filesystem>
+#include <system_error>
+
+#include "jobdb/wildcard.h"
+#include "port/dir_watch.h"
+#include "port/file.h"
+#include "port/named_event.h"
+#include "port/paths.h"
+#include "port/signals.h"
+#include "port/sleep.h"
+#include "port/stream_listener.h"
+#include "port/wait_any.h"
+#include "qvserver/server.h"
+#include "qvserver/server_state.h"
+#include "runtime/log.h"
+#include "runtime/pathutil.h"
+#include "runtime/profile.h"
+#include "runtime/startup.h"
+#include "runtime/strutil.h"
+
+namespace {
+
+constexpr int kWaitTimeoutCode = 258;
+
+struct LoopState {
+  std::optional<port::StreamListener> wake;
+  std::optional<port::DirWatch> watch;
+  std::optional<port::StopSignals> signals;
+  int collectorWatch = -1;
+  int controlWatch = -1;
+  bool controlInUse = false;
+  bool announce = true;
+  bool worked = false;
+  bool controlWork = false;
+  bool collectorNext = false;
+  bool pauseReported = false;
+  bool lastFromCollector = false;
+};
+
+// A server name becomes part of socket and event paths: it must be one plain name.
+bool NameIsPlain(const std::string& n) {
+  return !n.empty() && n != "." && n != ".." && n.find_first_of("/\\") == std::string::npos;
+}
+
+std::string PipePath(const std::string& name) { return port::MapPath("\\\\.\\pipe\\Vorlane\\" + name); }
+
+bool EnterDir(const std::string& dir) {
+  if (dir.empty()) return true;
+  std::error_code ec;
+  std::filesystem::current_path(dir, ec);
+  if (ec) {
+    Report(-388, dir, ec.message());
+    return false;
+  }
+  return true;
+}
+
+void RunInternalJob(const char* task) {
+  ParamSet("@DataFile", "");
+  ParamSet("DataFile", "INTERNAL");
+  ParamSet("JobCard", std::string("^job -axx") + task);
+  Server().cardFromOutside = false;
+  Server().controlAllowed = false;
+}
+
+enum class ScanResult { kNothing, kProcessed, kStop };
+
+// Processes one file of directory D; false when the server must stop.
+bool ProcessFile(const std::string& dir, const std::string& name, DirListing& listing, bool fromControl,
+                 LoopState& st) {
+  ServerState& s = Server();
+  st.pauseReported = false;
+  long size = LogCurrentSize();
+  Report(-306, name, ParamGet("JobCard"));
+  s.cardFromOutside = true;
+  s.controlAllowed = fromControl || WildcardCompare("qv*.msg*", name.c_str(), false);
+  bool ok = ProcessJobCard();
+  if (ok) {
+    ParamSet("DataPath", dir);
+    ok = PostJobFiles(name, listing, size);
+  }
+  s.controlAllowed = false;
+  return ok;
+}
+
+ScanResult ScanDir(const std::string& dir, DirListing& listing, bool isControl, LoopState& st) {
+  ServerState& s = Server();
+  ParamSet("DataPath", dir);
+  if (!EnterDir(dir)) return ScanResult::kStop;
+  listing.Rewind();
+  if (const std::string* stop = listing.NextMatch("stopserv.msg*")) {
+    port::RemoveFile(dir + *stop);
+    return ScanResult::kStop;
+  }
+  listing.Rewind();
+  while (const std::string* n = listing.NextMatch("qv*.msg*")) {
+    std::string name = *n;
+    if (!ReadJobCardLine(dir + name)) continue;
+    if (!ProcessFile(dir, name, listing, isControl, st)) return ScanResult::kStop;
+    st.worked = true;
+    return ScanResult::kProcessed;
+  }
+  if (s.paused) return ScanResult::kNothing;
+  std::string spec = ParamGet("FileSpec");
+  listing.Rewind();
+  while (const std::string* n = listing.NextMatch(spec.c_str())) {
+    std::string name = *n;
+    Info("Processing '" + name + "'");
+    if (!ReadJobCardLine(dir + name)) continue;
+    if (!ProcessFile(dir, name, listing, isControl, st)) return ScanResult::kStop;
+    st.worked = true;
+    return ScanResult::kProcessed;
+  }
+  return ScanResult::kNothing;
+}
+
+// The idle wait; sets the stop flag when the wait fails or a stop signal arrived.
+void Wait(LoopState& st) {
+  ServerState& s = Server();
+  int seconds = ParamInt("PauseTime");
+  if (seconds < 0) seconds = 0;
+  if (!st.wake && !st.signals) {
+    port::SleepSeconds(seconds);
+    if (StartupGetStopFlag()) s.stop = true;
+    return;
+  }
+  std::vector<int> fds{st.wake ? st.wake->fd() : -1, st.watch ? st.watch->fd() : -1,
+                       st.signals ? st.signals->fd() : -1};
+  int r = port::WaitAnyReadable(fds, seconds * 1000);
+  if (r == port::kWaitFailed) {
+    s.stop = true;
+    return;
+  }
+  if (r == 0) {
+    Info("Woke up on pipe notify");
+    st.wake->DrainConnections();
+  } else if (r == 1) {
+    unsigned mask = st.watch->Drain();
+    Info(mask & (1u << st.collectorWatch) ? "Woke up on collector dir notify" : "Woke up on control dir notify");
+  } else if (r == 2) {
+    Info("Woke up on other reason");
+    if (st.signals->Take()) {
+      s.stop = true;
+      s.consoleStop = true;
+    }
+  } else {
+    (void)kWaitTimeoutCode;
+    Info("Woke up on  wait timeout");
+  }
+}
+
+void RunLoop(LoopState& st) {
+  ServerState& s = Server();
+  DirListing control, collector;
+  const std::string controlPath = ParamGet("ControlPath");
+  const std::string collectorPath = ParamGet("CollectorPath");
+  bool single = ParamIsYes("SingleScan");
+  while (!s.stop) {
+    if (st.watch) st.watch->Drain();
+    if (st.signals && st.signals->Take()) {
+      s.stop = s.consoleStop = true;
+      break;
+    }
+    st.controlWork = false;
+    if (st.controlInUse && !st.collectorNext) {
+      if (!s.paused && st.announce && !st.lastFromCollector) Report(-305, controlPath);
+      control.Load(controlPath);
+      control.Rewind();
+      std::string spec = ParamGet("FileSpec");
+      bool any = false;
+      for (const std::string& n : control.Names())
+        if (WildcardCompare("stopserv.msg*", n.c_str(), false) || WildcardCompare("qv*.msg*", n.c_str(), false) ||
+            WildcardCompare(spec.c_str(), n.c_str(), false))
+          any = true;
+      if (any) {
+        st.controlWork = true;
+        ScanResult r = ScanDir(controlPath, control, true, st);
+        if (r == ScanResult::kStop) break;
+        if (r == ScanResult::kProcessed) {
+          st.lastFromCollector = false;
+          continue;
+        }
+      }
+      control.Clear();
+    }
+    st.collectorNext = false;
+    if (st.controlInUse && !s.paused && st.announce) Report(-305, collectorPath);
+    collector.Load(collectorPath);
+    ScanResult r = ScanDir(collectorPath, collector, false, st);
+    if (r == ScanResult::kStop) break;
+    if (r == ScanResult::kProcessed) {
+      st.lastFromCollector = true;
+      continue;
+    }
+    st.announce = false;
+    st.lastFromCollector = false;
+    if (st.worked) {
+      st.worked = false;
+      continue;
+    }
+    if (st.controlWork) {
+      st.collectorNext = true;
+      continue;
+    }
+    if (s.stop || single) break;
+    RotateServerLog();
+    if (s.paused) {
+      if (!st.pauseReported) Report(-315);
+      st.pauseReported = true;
+    } else {
+      Report(-308, ParamGet("PauseTime"));
+    }
+    st.collectorNext = false;
+    Wait(st);
+    st.announce = true;
+  }
+}
+
+}  // namespace
+
+bool StartPipeManager() {
+  ServerState& s = Server();
+  std::string exe = ParamGet("ExePath");
+  if (ParamIsYes("SingleScan") || exe.empty()) return true;
+  std::string program = exe;
+  PathAddSeparator(program);
+  program += "pipekeeper";
+  std::string dir = ParamGet("DataPath");
+  if (!dir.empty() && PathIsSeparator(dir.back())) dir.pop_back();
+  std::string spec = ParamGet("FileSpec");
+  std::vector<std::string> argv{program, ParamGet("ServerName"), dir, PathGetExtension(spec), "64"};
+  std::string line;
+  for (const auto& a : argv) line += (line.empty() ? "\"" : " \"") + a + "\"";
+  int error = 0;
+  s.pipeManager = port::Process::Spawn(argv, error);
+  if (!s.pipeManager) {
+    Report(-383, line);
+    return false;
+  }
+  return true;
+}
+
+void StopPipeManager() {
+  ServerState& s = Server();
+  if (!s.pipeManager) return;
+  int error = 0;
+  std::string name = port::RuntimeDir() + "/Vorlane/TerminateVorlanePipeKeeper" + ParamGet("ServerName");
+  if (auto ev = port::NamedEvent::Create(name, error)) ev->Set();
+  s.pipeManager->Wait(5000);
+  s.pipeManager.reset();
+}
+
+void ServerCleanup() {
+  ServerState& s = Server();
+  if (s.cleanupDone) return;
+  s.cleanupDone = true;
+  StopPipeManager();
+  if (s.jmd) {
+    JMDClose(s.jmd);
+    s.jmd = nullptr;
+  }
+  Report(-310);
+  std::string status = ParamGet("MsgStatusFileName");
+  for (int i = 0; i < 10 && !status.empty() && port::FileExists(status); ++i) {
+    if (port::RemoveFile(status)) break;
+    port::SleepSeconds(1);
+  }
+}
+
+int ServerMain(int argc, char** argv) {
+  ServerState& s = Server();
+  LoopState st;
+  if (auto sig = port::StopSignals::Create()) st.signals.emplace(std::move(*sig));
+  if (!ServerReadOptions(argc, argv)) return 0;
+  ServerBanner();
+  if (ProfileGetString("Messages", "Msg300", "", 16).empty()) {
+    LogPrint(0, "INI file is missing or corrupted");
+    return 0;
+  }
+  std::string name = Cut(ProfileGetString("QvServer", "ServerName", "", 64), 63);
+  if (name.empty()) name = "zurazi";
+  ParamSet("ServerName", name);
+  bool single = ParamIsYes("SingleScan");
+  if (!single) {
+    if (!NameIsPlain(name)) {
+      Report(-382, std::to_string(EINVAL));
+    } else {
+      int error = 0;
+      if (auto w = port::StreamListener::Listen(PipePath(name + ".ctr"), 0660, error))
+        st.wake.emplace(std::move(*w));
+      else
+        Report(-382, std::to_string(error));
+    }
+  }
+  bool notify = StrEqualNoCase(ProfileGetString("Options", "UseDirectoryNotify", "", 16), "yes");
+
+  Report(-300);
+  ParamSet("@ControlDir", ParamGet("DataPath"));
+  bool started = EnterDir(ParamGet("DataPath"));
+  if (started) {
+    Report(-301, ParamGet("JMDFileName"));
+    s.jmd = JMDOpen(port::MapPath(ParamGet("JMDFileName")).c_str());
+    started = s.jmd != nullptr;
+  }
+  if (started) {
+    Report(-302);
+    started = StartPipeManager();
+  }
+  if (started && ParamIsYes("DownLoadForms")) {
+    Report(-304, ParamGet("DownloadPrinters"));
+    std::string printers = ParamGet("DownloadPrinters");
+    DownloadForms(printers.c_str());
+  }
+  if (started) {
+    RunInternalJob("QvStartUp");
+    started = ProcessJobCard();
+  }
+  if (started) {
+    std::string control = ParamGet("ControlPath");
+    std::error_code ec;
+    if (!control.empty()) {
+      ParamSet("@ControlDir", control);
+      st.controlInUse = std::filesystem::is_directory(control, ec);
+      if (st.controlInUse && !PathIsSeparator(control.back())) ParamSet("ControlPath", control + kPathSeparator);
+    } else {
+      ParamSet("@ControlDir", "");
+    }
+    if (auto w = !single && notify ? port::DirWatch::Create() : std::nullopt) st.watch.emplace(std::move(*w));
+    if (st.watch) {
+      st.collectorWatch = st.watch->Add(ParamGet("CollectorPath"));
+      if (st.collectorWatch < 0)
+        st.watch.reset();
+      else if (st.controlInUse)
+        st.controlWatch = st.watch->Add(ParamGet("ControlPath"));
+    }
+    RunLoop(st);
+  }
+  if (!s.cleanupDone && !s.consoleStop && s.jmd) {
+    Report(-309);
+    RunInternalJob("QvShutDn");
+    ProcessJobCard();
+  }
+  int code = single && ParamIsYes("TaskFailed") ? 1 : 0;
+  ServerCleanup();
+  st.wake.reset();
+  return code;
+}

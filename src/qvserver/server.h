@@ -1,0 +1,62 @@
+// The job server qvserver: watches its control and collector directories, reads each data
+// file's job card, runs the job's steps as tasks and disposes of the file. One thread; the
+// state lives in process globals (server_state.h). The routines return false when the
+// server must stop.
+#pragma once
+
+#include <string>
+#include <string_view>
+
+#include "qvserver/dirlist.h"
+
+// Settings (settings.cpp).
+bool ServerReadOptions(int argc, char** argv);
+void ServerLogInit(const char* programName);
+void ServerBanner();
+// The log file name in effect ("stdout"/"stderr" for those streams).
+std::string LogGetFileName();
+
+// The main program's body (main_loop.cpp): ProgramMain of qvserver calls it.
+int ServerMain(int argc, char** argv);
+bool StartPipeManager();
+void StopPipeManager();
+void ServerCleanup();
+
+// Job cards and control files (jobcard.cpp, control.cpp).
+bool ReadJobCardLine(const std::string& path);
+bool ProcessJobCard();
+bool ProcessJob();
+class NVList;
+bool ReadControlFile(NVList* list, const std::string& path);
+bool RunControlJob();
+
+// Job steps (dispatch.cpp, lookup.cpp).
+bool DispatchJobSteps(bool reload, bool firstOnly);
+bool proctask();
+bool LookupPrinter(bool& refused);
+bool LookupTask(bool& refused);
+bool ReadTaskIni(const std::string& taskName);
+bool LookupManagedMemory();
+std::string MstPathForPrinterId(std::string_view id);
+std::string TempDataFileName(char letter);
+
+// Task launch (launch.cpp, substitute_args.cpp).
+bool SubstituteTaskParms();
+bool LaunchTask();
+bool SpawnTask(const std::string& program, const std::string& parameters);
+void ProcessReturnParms();
+bool LaunchTableOpen();
+void LaunchTableClose();
+
+// Disposal (dispose.cpp).
+bool PostJobFiles(const std::string& name, DirListing& listing, long startSize);
+bool MoveMatchingFiles(const std::string& pattern, DirListing& listing, const std::string& from,
+                       const std::string& to);
+long LogCurrentSize();
+void RotateServerLog();
+
+// Form download (download.cpp).
+bool DownloadForms(const char* printer);
+struct JMDJobStep;
+bool DownloadRow(const JMDJobStep& row);
+bool PrinterNameToId(const std::string& name, std::string& id);

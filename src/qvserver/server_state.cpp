@@ -1,0 +1,42 @@
+#include "qvserver/server_state.h"
+
+#include <cstdlib>
+
+#include "runtime/log.h"
+#include "runtime/strutil.h"
+
+ServerState& Server() {
+  static ServerState state;
+  return state;
+}
+
+void ServerStateReset() {
+  ServerState& s = Server();
+  if (s.jmd) JMDClose(s.jmd);
+  s = ServerState();
+}
+
+std::string ParamGet(std::string_view name) {
+  const char* v = NVListGet(nullptr, name);
+  return v ? std::string(v) : std::string();
+}
+
+void ParamSet(std::string_view name, std::string_view value) { NVListSet(nullptr, name, value); }
+void ParamRemove(std::string_view name) { NVListSet(nullptr, name, static_cast<const char*>(nullptr)); }
+bool ParamIsYes(std::string_view name) { return StrEqualNoCase(ParamGet(name), "yes"); }
+int ParamInt(std::string_view name) { return std::atoi(ParamGet(name).c_str()); }
+
+void Report(int n) { MsgReport(n); }
+void Report(int n, const std::string& p1) { MsgReportStr(n, p1.c_str()); }
+void Report(int n, const std::string& p1, const std::string& p2) { MsgReportStr2(n, p1.c_str(), p2.c_str()); }
+void Info(const std::string& text) { MsgReportStr(-400, text.c_str()); }
+
+std::string Cut(std::string_view s, std::size_t n) { return std::string(s.substr(0, n)); }
+
+std::string MessageText(int n, const std::string& p1) {
+  std::string text = MsgGetText(n);
+  if (std::size_t sp = text.find(' '); sp != std::string::npos) text.erase(0, sp + 1);
+  StrReplace(text, "@P1.", p1, 4096);
+  StrReplace(text, "@P1", p1, 4096);
+  return text;
+}

@@ -1,0 +1,67 @@
+// The job server's process-wide state. Job values live in the common parameter store
+// (nvlist.h, the null list); this holds what is not a named value.
+#pragma once
+
+#include <memory>
+#include <optional>
+#include <set>
+#include <string>
+#include <string_view>
+#include <utility>
+#include <vector>
+
+#include "jobdb/jmd.h"
+#include "port/process.h"
+#include "runtime/nvlist.h"
+
+struct ServerState {
+  bool stop = false;
+  bool paused = false;
+  bool consoleStop = false;
+  bool cleanupDone = false;
+  bool newConsole = false;  // -asn: tasks in consoles of their own (no meaning here)
+  JMDTables* jmd = nullptr;
+  std::unique_ptr<NVList> tempFiles = NVListCreate();
+  // The launch table: command lines started during one download or reload.
+  std::optional<std::set<std::string>> launchTable;
+  // The fields the last task returned beside its status and message.
+  std::vector<std::pair<std::string, std::string>> returnFields;
+  std::optional<port::Process> pipeManager;
+  // Where the current job's card came from: outside input or the server itself.
+  bool cardFromOutside = false;
+  bool cardPrinter = false;  // the card named the printer in use
+  bool cardTask = false;     // the card named the task id (-axx)
+  bool controlAllowed = false;  // the file being processed may carry a control job
+};
+
+ServerState& Server();
+// Closes the JMD and forgets all state (tests run many servers in one process).
+void ServerStateReset();
+
+// The process-wide parameter store: a missing name reads as "".
+std::string ParamGet(std::string_view name);
+void ParamSet(std::string_view name, std::string_view value);
+void ParamRemove(std::string_view name);
+bool ParamIsYes(std::string_view name);
+int ParamInt(std::string_view name);
+
+// Message parameters as std::string.
+void Report(int n);
+void Report(int n, const std::string& p1);
+void Report(int n, const std::string& p1, const std::string& p2);
+// Message -400 with free text.
+void Info(const std::string& text);
+
+// Text cut to at most n characters.
+std::string Cut(std::string_view s, std::size_t n);
+// A fixed-width database field as text ("*" stays "*").
+template <std::size_t N>
+std::string Field(const char (&f)[N]) {
+  std::size_t n = 0;
+  while (n < N && f[n]) ++n;
+  return std::string(f, n);
+}
+
+// The text of message n (without its level) with @P1 replaced by p1: the job's message
+// when a step fails before any task could give one.
+std::string MessageText(int n, const std::string& p1);
