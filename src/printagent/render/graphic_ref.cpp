@@ -1,4 +1,4 @@
-#include "printagent/render/graphic_spec.h"
+#include "printagent/render/graphic_ref.h"
 
 #include <charconv>
 #include <cstdint>
