@@ -20,6 +20,14 @@
 // closes; nothing is read), one inotify instance on both directories (drained at the start
 // of every pass, so a wake always leads to a fresh listing), the stop signals, and the
 // PauseTime as the periodic rescan.
+//
+// The server's own writes into a watched directory (the status file, named relative to
+// the collector it works in, is rewritten by every message) must not wake it, or an idle
+// server would pass over its directories without end. So the events of the pass are
+// drained once more just before the wait; when they came with a change of the names in
+// either directory, a new pass is made instead of waiting. A file closed after writing in
+// that short gap is found by the PauseTime rescan.
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 #include <filesystem>
@@ -173,12 +181,27 @@ void Wait(LoopState& st) {
   }
 }
 
+std::vector<std::string> SortedNames(const DirListing& listing) {
+  std::vector<std::string> names = listing.Names();
+  std::sort(names.begin(), names.end());
+  return names;
+}
+
+// Whether the names in the directory differ from those seen by the pass (the order of a
+// listing follows the last-write times, which the server's own writes change).
+bool NamesChanged(const std::string& dir, const std::vector<std::string>& seen) {
+  DirListing now;
+  now.Load(dir);
+  return SortedNames(now) != seen;
+}
+
 void RunLoop(LoopState& st) {
   ServerState& s = Server();
   DirListing control, collector;
   const std::string controlPath = ParamGet("ControlPath");
   const std::string collectorPath = ParamGet("CollectorPath");
   bool single = ParamIsYes("SingleScan");
+  std::vector<std::string> controlSeen;
   while (!s.stop) {
     if (st.watch) st.watch->Drain();
     if (st.signals && st.signals->Take()) {
@@ -189,6 +212,7 @@ void RunLoop(LoopState& st) {
     if (st.controlInUse && !st.collectorNext) {
       if (!s.paused && st.announce && !st.lastFromCollector) Report(-305, controlPath);
       control.Load(controlPath);
+      controlSeen = SortedNames(control);
       control.Rewind();
       std::string spec = ParamGet("FileSpec");
       bool any = false;
@@ -235,6 +259,12 @@ void RunLoop(LoopState& st) {
       Report(-308, ParamGet("PauseTime"));
     }
     st.collectorNext = false;
+    if (st.watch && st.watch->Drain() != 0 &&
+        (NamesChanged(collectorPath, SortedNames(collector)) ||
+         (st.controlInUse && NamesChanged(controlPath, controlSeen)))) {
+      st.announce = true;
+      continue;
+    }
     Wait(st);
     st.announce = true;
   }

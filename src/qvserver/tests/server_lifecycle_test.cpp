@@ -1,0 +1,101 @@
+// The server over time: the log moved to its backup name once it outgrows LogFileSize, an
+// idle server that waits without waking itself and stops on SIGTERM, and a data file that
+// its producer still holds open.
+#include <csignal>
+
+#include "qvserver/tests/server_fixture.h"
+
+namespace {
+
+using qvtest::fs::exists;
+using qvtest::ServerFixture;
+using qvtest::WaitUntil;
+
+class ServerLife : public ServerFixture {
+ protected:
+  void SetUp() override {
+    ServerFixture::SetUp();
+    WriteJmd("!f GOOD * good.mdf * 0 * OKTASK * * * *\n!p DEFAULT DEF nul * 0\n" + Task("OKTASK", "good @JobName"));
+  }
+};
+
+TEST_F(ServerLife, LogRotation) {
+  const std::string old(3000, 'o');
+  struct Case {
+    const char* size;  // LogFileSize; empty: the default
+    bool rotated;
+  } cases[] = {{"0", false}, {"1000", true}, {"1000000", false}, {"", false}};
+  for (std::size_t i = 0; i < std::size(cases); ++i) {
+    SCOPED_TRACE("case " + std::to_string(i));
+    qvtest::fs::remove(dir_ / "server.bak");
+    std::ofstream(dir_ / "server.log", std::ios::trunc) << old << "\n";
+    std::string options = *cases[i].size ? std::string("LogFileSize=") + cases[i].size + "\n" : "";
+    std::string ini = WriteIni("SRVROT", false, options);
+    Drop("collector/g.dat", "^job GOOD\n");
+    ASSERT_EQ(RunSingleScan({}, ini), 0);
+    ASSERT_TRUE(exists(dir_ / "backup/g.dat"));
+    std::string log = Log(), bak = qvtest::ReadText(dir_ / "server.bak");
+    EXPECT_EQ(exists(dir_ / "server.bak"), cases[i].rotated);
+    if (cases[i].rotated) {
+      EXPECT_EQ(bak.substr(0, old.size()), old);
+      EXPECT_EQ(log.find(old), std::string::npos);
+      // The lines after the rotation go to the new log.
+      EXPECT_NE(log.find("Job server ended"), std::string::npos);
+    } else {
+      EXPECT_EQ(log.substr(0, old.size()), old);
+    }
+  }
+}
+
+TEST_F(ServerLife, SigtermStopsWaitingServer) {
+  const std::string name = "SRVTERM";
+  std::string ini = WriteIni(name, true);
+  Start({}, ini);
+  ASSERT_TRUE(WaitUntil([&] { return Record() == "startup\n"; }, 20000));
+  const auto socket = dir_ / "run" / "Vorlane" / name;
+  ASSERT_TRUE(WaitUntil([&] { return exists(socket); }, 10000)) << "pipe manager not listening";
+  // Idle, the server waits PauseTime (1 s) between passes: its own status file, which
+  // every message rewrites in the collector, must not wake it.
+  const std::size_t from = Log().size();
+  std::this_thread::sleep_for(std::chrono::milliseconds(2500));
+  std::string idle = Log().substr(from);
+  std::size_t passes = 0;
+  for (std::size_t at = 0; (at = idle.find("[308]", at)) != std::string::npos; ++at) ++passes;
+  EXPECT_LE(passes, 4u) << "idle server keeps waking";
+  ASSERT_EQ(::kill(server_->pid(), SIGTERM), 0);
+  ASSERT_TRUE(server_->Wait(15000)) << "still running after SIGTERM";
+  ASSERT_TRUE(server_->Exit());
+  EXPECT_EQ(server_->Exit()->code, 0);
+  // A stop by signal skips the shut-down job but still cleans up.
+  EXPECT_EQ(Record(), "startup\n");
+  EXPECT_NE(Log().find("Job server ended"), std::string::npos);
+  EXPECT_FALSE(exists(socket)) << "pipe manager still listening";
+}
+
+TEST_F(ServerLife, FileOpenForWritingWaits) {
+  std::string ini = WriteIni("SRVOPEN", false);
+  Start({}, ini);
+  ASSERT_TRUE(WaitUntil([&] { return Record() == "startup\n"; }, 20000));
+  const auto path = dir_ / "collector/open.dat";
+  {
+    std::ofstream writer(path);
+    writer << "^job GOOD\n" << std::flush;
+    // Passes over the collector while the file is open: each ends in an idle wait.
+    const std::size_t from = Log().size();
+    auto idles = [&] {
+      std::string log = Log();
+      std::size_t n = 0;
+      for (std::size_t at = from; (at = log.find("[308]", at)) != std::string::npos; ++at) ++n;
+      return n;
+    };
+    ASSERT_TRUE(WaitUntil([&] { return idles() >= 3; }, 15000));
+    EXPECT_TRUE(exists(path)) << "taken while still open";
+    EXPECT_EQ(Record(), "startup\n");
+    writer << "more data\n";
+  }
+  ASSERT_TRUE(WaitUntil([&] { return exists(dir_ / "backup/open.dat"); }, 15000));
+  EXPECT_EQ(qvtest::ReadText(dir_ / "backup/open.dat"), "^job GOOD\nmore data\n");
+  EXPECT_EQ(Record(), "startup\ngood GOOD\n");
+}
+
+}  // namespace
