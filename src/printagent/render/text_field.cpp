@@ -1,0 +1,255 @@
+#include "printagent/render/text_field.h"
+
+#include <algorithm>
+#include <cmath>
+#include <numbers>
+
+#include "printagent/drivers/driver_services.h"
+#include "printagent/merge/jobstate.h"
+#include "printagent/render/font_tables.h"
+#include "printagent/render/line_rules.h"
+#include "printagent/render/text_decorations.h"
+#include "printagent/render/text_measure.h"
+#include "runtime/log.h"
+#include "runtime/symset.h"
+
+namespace {
+
+constexpr int kLangWindows = 6;
+constexpr int kLangSelectsEveryLine = 90;
+constexpr int kLangIntermecIPL = 93;
+constexpr int kReformatY = 4;
+constexpr int kReformatT = 5;
+
+// The drawing position and what the device has selected (-1: select again).
+struct DrawState {
+  int x = 0;
+  int y = 0;
+  int baseline = 0;
+  int font = -1;
+  int colour = -1;
+};
+DrawState g_draw;
+
+double Radians(int degrees) { return degrees * std::numbers::pi / 180.0; }
+
+// The point (along, across) moved to the baseline for the rotation.
+void ToBaseline(int rotation, int baseline, int& x, int& y) {
+  switch (rotation) {
+    case 0: y += baseline; break;
+    case 90: x += baseline; break;
+    case 180: y -= baseline; break;
+    case 270: x -= baseline; break;
+    default:
+      x += static_cast<int>(std::sin(Radians(rotation)) * baseline);
+      y += static_cast<int>(std::cos(Radians(rotation)) * baseline);
+  }
+}
+
+void UseColour(int colour) { g_draw.colour = colour; }
+
+void DrawTextLine(std::string_view T, const TextLine& line, const TextFieldRequest& r) {
+  if (line.length == 0 || line.font == 0) return;
+  if (line.font != g_draw.font || Job().OutputLanguage == kLangSelectsEveryLine) SelectTextFont(line.font);
+  if (line.colour != g_draw.colour) UseColour(line.colour);
+  const LayoutRequest& L = r.layout;
+  int x = LineStartX(r.x, L.boxWidth, line.width, L.kind, r.rotation, L.marginX, L.marginY);
+  int y = g_draw.y;
+  ToBaseline(r.rotation, g_draw.baseline, x, y);
+  SendTextLine(T.data() + line.start, static_cast<std::size_t>(line.length), x, y, r.rotation, g_draw.colour,
+               GetFontSymSet(g_draw.font));
+}
+
+int DrawJustifiedLine(std::string_view T, const TextLine& line, bool lastWithMore, const TextFieldRequest& r,
+                      Layout& layout) {
+  if (SplitLineIntoRuns(T, line, r.layout, layout) == 0) return 0;
+  std::vector<TextRun>& runs = layout.runs;
+  const LayoutRequest& L = r.layout;
+  int extra = L.boxWidth - 2 * L.marginX - line.width;
+  bool justify = line.justify != 0;
+  if (r.reformat == kReformatT && lastWithMore && line.chars >= r.charsPerLine) justify = false;
+  int stretched = line.width;
+  if (justify && extra > 0) {
+    // Gaps: runs that start after a blank, from the last indent (a run of no bytes) on.
+    std::size_t from = 0;
+    for (std::size_t j = 0; j < runs.size(); ++j)
+      if (runs[j].length == 0) from = j + 1;
+    std::vector<std::size_t> gaps;
+    for (std::size_t j = std::max<std::size_t>(from, 1); j < runs.size(); ++j)
+      if (runs[j].length > 0 && runs[j].start > 0 && T[static_cast<std::size_t>(runs[j].start) - 1] == ' ') gaps.push_back(j);
+    int left = static_cast<int>(gaps.size());
+    // From the last gap backwards, so that a remainder goes to the earlier gaps.
+    for (auto g = gaps.rbegin(); g != gaps.rend(); ++g, --left) {
+      const int add = extra / left;
+      runs[*g - 1].width += add;
+      extra -= add;
+      stretched += add;
+    }
+  }
+  int x = LineStartX(r.x, L.boxWidth, stretched, L.kind, r.rotation, L.marginX, L.marginY);
+  int y = g_draw.y;
+  ToBaseline(r.rotation, g_draw.baseline, x, y);
+  for (const TextRun& run : runs) {
+    if (run.font != g_draw.font) SelectTextFont(run.font);
+    if (run.colour != g_draw.colour) UseColour(run.colour);
+    if (g_draw.font > 0 && run.length > 0)
+      DrawTextRun(x, y, T.substr(static_cast<std::size_t>(run.start), static_cast<std::size_t>(run.length)), run.width,
+                  run.underline, r.rotation, g_draw.colour);
+    if (r.rotation == 90 || r.rotation == 270)
+      y += run.width;
+    else
+      x += run.width;
+  }
+  return 1;
+}
+
+}  // namespace
+
+void SelectTextFont(int font) {
+  g_draw.font = font;
+  SelectDeviceFont(font);
+}
+void ResetCurrentFont() { g_draw.font = -1; }
+void ResetCurrentColour() { g_draw.colour = -1; }
+
+int SendTextLine(const char* text, std::size_t length, int x, int y, int rotation, int colour, int symbolSet) {
+  (void)symbolSet;  // the output language converts from the font's set it selected
+  return OutputFieldText(text, length, std::max(x, 0), std::max(y, 0), rotation, colour);
+}
+
+int DrawTextRun(int x, int y, std::string_view text, int width, int D, int rotation, int colour) {
+  std::size_t n = text.size();
+  while (n > 0 && (text[n - 1] == ' ' || text[n - 1] == '\t')) --n;
+  int rc = 0;
+  if (n > 0) rc = SendTextLine(text.data(), n, x, y, rotation, colour, GetFontSymSet(g_draw.font));
+  if (rotation != 0 || (D & 31) == 0) return rc;
+  const JobState& j = Job();
+  const DecorationSettings& s = TextDecorationSettings(j.ydpi);
+  const int measured = MeasureRun(text, n, g_draw.font);
+  for (const DecorationLine& d : DecorationLines(s, D, x, y, measured, width, GetFontPointSize(g_draw.font),
+                                                 GetFontLinePitch(g_draw.font), j.OutputLanguage)) {
+    const int drawn = DrawLineAsRule(d.x, d.y, d.x + d.length, d.y, d.thickness, colour);
+    if (drawn < 0) rc = drawn;
+  }
+  ResetCurrentColour();
+  return rc;
+}
+
+int BaselineOffset(int font, int A, int M) {
+  const JobState& j = Job();
+  const int R = j.ydpi;
+  if (M != 0) {
+    if (A * 8 <= R) return A - A / 5;
+    if (A <= R * 0.18050541516245489) return A - A / 4;
+    return A - A / 3;
+  }
+  const int P = GetFontLinePitch(font);
+  if (j.regularFontInfo.empty() || j.active.UseOldFontBaseline == 1) return (3 * P + 2) / 4;
+  if (j.OutputLanguage == kLangIntermecIPL) return 0;
+  const int set = GetFontSymSet(font);
+  if (set == 20) return P;
+  if (set == kSymSetShiftJIS) {
+    if (j.OutputLanguage == 16) return 97 * P / 100;
+    if (j.OutputLanguage == 2) return 90 * P / 100;
+    return 86 * P / 100;
+  }
+  const int S = GetFontPointSize(font);
+  const int k = S <= 90 ? 100 : S <= 130 ? 260 : 300;
+  return P - static_cast<int>(std::lround(static_cast<double>(k) * S * R / 1000000.0));
+}
+
+int TextStartY(int y0, int W, int H, int T, int L0, int kind, int rot, int mx, int my) {
+  int F = 0;
+  switch (rot) {
+    case 90: F = L0 - W + my; break;
+    case 180: F = T - H - my; break;
+    case 270: F = W - L0 - my; break;
+    default: F = H - T;
+  }
+  if ((kind & kKindRight) != 0 && rot == 90) return y0 + W + F;
+  if ((kind & kKindRight) != 0 && rot == 270) return y0 + F - W;
+  if ((kind & kKindCentre) != 0 && (rot == 90 || rot == 270)) return y0 + F / 2;
+  const int G = std::max(F, 0);
+  if ((kind & kKindMiddle) != 0) return y0 + G / 2;
+  if ((kind & kKindBottom) != 0) return y0 + G - my;
+  switch (rot) {
+    case 180: return y0 - my;
+    case 0: return y0 + my;
+    case 90: return y0 - mx;
+    case 270: return y0 + mx;
+    default: return static_cast<int>(y0 - std::sin(Radians(rot)) * mx + std::cos(Radians(rot)) * my);
+  }
+}
+
+int LineStartX(int x0, int W, int Lw, int kind, int rot, int mx, int my) {
+  int E = 0;
+  switch (rot) {
+    case 90: E = mx; break;
+    case 180: E = Lw - W + mx; break;
+    case 270: E = -mx; break;
+    default: E = W - Lw - mx;
+  }
+  if ((kind & kKindRight) != 0) return rot == 180 ? x0 + W + E : x0 + E;
+  if ((kind & kKindCentre) != 0) return x0 + E / 2;
+  switch (rot) {
+    case 180: return x0 - mx;
+    case 0: return x0 + mx;
+    case 90: return x0 + my;
+    case 270: return x0 - my;
+    default: return static_cast<int>(x0 + std::cos(Radians(rot)) * mx + std::sin(Radians(rot)) * my);
+  }
+}
+
+int DrawTextField(std::string_view T, const TextFieldRequest& r, OverflowPosition& overflow) {
+  const LayoutRequest& L = r.layout;
+  Layout layout;
+  if (BreakLines(T, L, layout) == 0) return 0;
+  std::vector<TextLine>& lines = layout.lines;
+  int count = layout.current;
+  const SymSetId set = Job().active.fieldsymbolset;
+  overflow = OverflowPosition{static_cast<int>(T.size()), static_cast<int>(SymSetCharCount(T, set)), false};
+  bool removed = false;
+  while (layout.height > L.boxHeight && count > 1) {
+    --count;
+    layout.height -= lines[static_cast<std::size_t>(count)].advance;
+    removed = true;
+  }
+  if (removed || count < layout.current) {
+    const TextLine& first = lines[static_cast<std::size_t>(count)];
+    overflow.offset = first.start;
+    overflow.charIndex = first.startChar;
+  }
+  if (removed) {
+    MsgReportStr(r.reformat == kReformatY ? -165 : -166, r.fieldName);
+    TextLine& last = lines[static_cast<std::size_t>(count) - 1];
+    const std::size_t end = static_cast<std::size_t>(last.start + last.length);
+    const std::size_t next = static_cast<std::size_t>(overflow.offset);
+    if (r.reformat == kReformatT && end <= next && T.substr(end, next - end).find('\n') == std::string_view::npos) {
+      std::size_t n = SymSetNextChar(T.substr(static_cast<std::size_t>(last.lastByte)), set);
+      const int through = last.lastByte + static_cast<int>(n == 0 ? 1 : n);
+      if (through > last.start + last.length) {
+        last.length = through - last.start;
+        last.chars = last.lastChar + 1 - last.startChar;
+        last.width = L.boxWidth;
+        overflow.offset = through;
+        overflow.charIndex = last.lastChar + 1;
+      }
+    }
+  }
+  g_draw.y = TextStartY(r.y, L.boxWidth, L.boxHeight, layout.height, lines.empty() ? 0 : lines[0].width, L.kind,
+                        r.rotation, L.marginX, L.marginY);
+  g_draw.x = r.x;
+  const bool more = overflow.offset < static_cast<int>(T.size());
+  for (int i = 0; i < count; ++i) {
+    const TextLine& line = lines[static_cast<std::size_t>(i)];
+    g_draw.baseline = BaselineOffset(line.font >= 0 ? line.font : L.font, line.advance, L.advanceMode);
+    if (line.font >= 0 && line.justify == 0) {
+      DrawTextLine(T, line, r);
+    } else if (DrawJustifiedLine(T, line, i == count - 1 && more, r, layout) == 0) {
+      return 0;
+    }
+    g_draw.y += line.advance;
+  }
+  if (count == 0) g_draw.y += GetFontLinePitch(g_draw.font);
+  return count;
+}

@@ -1,0 +1,55 @@
+// Text field rendering: a field value laid out into lines (line_break.h), the lines that
+// do not fit the field's depth dropped with the overflow position recorded, the rest
+// placed in the field box by alignment and rotation, justified, and sent to the output
+// language with their font, colour and decorations.
+#pragma once
+
+#include <string_view>
+
+#include "printagent/render/line_break.h"
+
+// Kind word bits of a text field.
+inline constexpr int kKindCentre = 1;
+inline constexpr int kKindRight = 2;
+inline constexpr int kKindMiddle = 4;
+inline constexpr int kKindBottom = 8;
+inline constexpr int kKindJustify = 16;
+inline constexpr int kKindJustifyAll = 48;
+
+// Where the text not drawn starts.
+struct OverflowPosition {
+  int offset = 0;
+  int charIndex = 0;
+  bool handled = false;  // the field was fully handled by an event action
+};
+
+struct TextFieldRequest {
+  LayoutRequest layout;  // resolution, wrap, box, margins, font, kind, runs
+  int rotation = 0;      // degrees
+  int x = 0;             // the box's origin with the caller's offsets
+  int y = 0;
+  const char* fieldName = "";
+  int reformat = 0;      // 0 O ... 4 Y, 5 T
+  int charsPerLine = 0;
+};
+
+// The number of lines drawn, or 0 when memory runs out. overflow receives where the text
+// not drawn starts (the text's end when all of it was drawn).
+int DrawTextField(std::string_view text, const TextFieldRequest& request, OverflowPosition& overflow);
+
+// Distance from the top of a line to its baseline.
+int BaselineOffset(int font, int advance, int advanceMode);
+// Where the first line begins across the lines, and where a line of width lineWidth
+// begins along it.
+int TextStartY(int y0, int boxWidth, int boxHeight, int textHeight, int firstWidth, int kind, int rotation,
+               int marginX, int marginY);
+int LineStartX(int x0, int boxWidth, int lineWidth, int kind, int rotation, int marginX, int marginY);
+
+void SelectTextFont(int font);
+void ResetCurrentFont();
+void ResetCurrentColour();
+// Clamps negative coordinates to 0 and hands the bytes to the output language.
+int SendTextLine(const char* text, std::size_t length, int x, int y, int rotation, int colour, int symbolSet);
+// A run at x, baseline y: trailing blanks and tabs are not sent; decoration word D is
+// drawn only at rotation 0.
+int DrawTextRun(int x, int y, std::string_view text, int width, int decoration, int rotation, int colour);
