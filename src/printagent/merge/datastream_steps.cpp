@@ -1,11 +1,14 @@
 #include "printagent/merge/datastream_steps.h"
 
+#include "printagent/merge/field_sequences.h"
 #include "printagent/merge/form_docvars.h"
 #include "printagent/merge/form_loader.h"
+#include "printagent/merge/form_sections.h"
 #include "printagent/merge/form_start.h"
 #include "printagent/merge/jobstate.h"
 #include "printagent/merge/not_built.h"
 #include "printagent/merge/page_flow.h"
+#include "printagent/merge/recorder.h"
 
 namespace {
 
@@ -18,18 +21,8 @@ int NoSelectField(const char*) { return ReportNotBuilt("Field selection"); }
 int NoOverflow() { return ReportNotBuilt("Page overflow"); }
 int NoYOffset(int) { return ReportNotBuilt("Field offsets"); }
 int NoPreamble() { return ReportNotBuilt("The form preamble"); }
-int NoDocVar(const char*, std::string& value) {
-  value.clear();
-  return ReportNotBuilt("Document variables");
-}
 int NoBindingMark(int) { return 0; }
 int NoFieldNumber(int) { return ReportNotBuilt("Field selection by number"); }
-int NoRecorder(const char*, const char*) { return ReportNotBuilt("The multi-part data recorder"); }
-int NoFileCommand(const char*) { return ReportNotBuilt("The ^file command"); }
-int NoFieldSeq(int code, const char*) {
-  // Only the sequence commands themselves need the module; the page commands notify it.
-  return code == 3 || code == 5 || code == 21 || code == 25 ? ReportNotBuilt("Named field sequences") : 0;
-}
 int NoPageOptions(const char*, const char*) { return ReportNotBuilt("Page options"); }
 int NoPageCommand(int, const char*, int) { return ReportNotBuilt("The page command"); }
 int NoSubform(int, const char*) { return ReportNotBuilt("Subform placement"); }
@@ -60,13 +53,13 @@ FormStepTable DefaultFormSteps() {
   t.EnsureFormFileOpen = EnsureFormFileOpen;
   t.RunFormPreamble = NoPreamble;
   t.CloseFormForDocVars = CloseFormForDocVars;
-  t.GetDocVar = NoDocVar;
+  t.GetDocVar = GetDocVar;
   t.PageBindingMark = NoBindingMark;
   t.CurrentField = NoField;
   t.SelectFieldNumber = NoFieldNumber;
-  t.RecordDataLine = NoRecorder;
-  t.FileCommand = NoFileCommand;
-  t.FieldSeqCommand = NoFieldSeq;
+  t.RecordDataLine = RecordDataLine;
+  t.FileCommand = FileCommand;
+  t.FieldSeqCommand = FieldSeqCommand;
   t.ParsePageOptions = NoPageOptions;
   t.DoPageCommand = NoPageCommand;
   t.PlaceSubform = NoSubform;

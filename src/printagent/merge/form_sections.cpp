@@ -25,6 +25,7 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "printagent/merge/form_docvars.h"
 #include "printagent/merge/form_loader.h"
 #include "printagent/merge/im_stream.h"
 #include "printagent/merge/jobstate.h"
@@ -55,6 +56,23 @@ int FieldWidth(const FontDef& f, double chars) {
   }
   return w;
 }
+
+// The last document variable handed out, kept for the same name and symbol sets.
+struct DocVarResult {
+  bool valid = false;
+  std::string name;
+  int from = 0;
+  int to = 0;
+  std::string source;  // the item's text as the form holds it
+  std::string value;
+};
+
+DocVarResult& KeptDocVar() {
+  static DocVarResult kept;
+  return kept;
+}
+
+void ForgetDocVarResult() { KeptDocVar() = DocVarResult{}; }
 
 int InternFieldName(const char* raw, int32_t& id) {
   std::string name(raw, strnlen(raw, 20));
@@ -240,6 +258,7 @@ void FreeFieldDetails() {
 int LoadNamedItems(int64_t offset, bool report) {
   std::vector<NamedItem>& items = Job().loadedForm.namedItems;
   items.clear();
+  ForgetDocVarResult();  // the kept value belongs to the items being replaced
   if (offset <= 0) return 0;
   auto fail = [&](int r) {
     if (report) MsgReport(r);
@@ -289,6 +308,43 @@ int LoadNamedItem(const std::string& name, int& index) {
     return 0;
   }
   return -137;
+}
+
+int GetDocVar(const char* name, std::string& value) {
+  value.clear();
+  JobState& j = Job();
+  const std::string wanted = name != nullptr ? name : "";
+  // Before the form starts, its file is opened only for the look-up. The form may name
+  // its document-variable symbol set, so the sets are taken after it is open.
+  bool lightLoaded = false;
+  if (!j.formstream)
+    if (int r = EnsureFormFileOpen(lightLoaded); r != 0) return r;
+  const int from = j.active.docvarsymbolset < 0 ? 2 : j.active.docvarsymbolset;
+  const int to = j.active.fieldsymbolset < 0 ? from : j.active.fieldsymbolset;
+  int index = -1;
+  int r = LoadNamedItem(wanted, index);
+  if (r == 0) {
+    const std::string& data = j.loadedForm.namedItems[static_cast<std::size_t>(index)].data;
+    DocVarResult& kept = KeptDocVar();
+    // The kept value serves only the same item text: another form (or job) may hold an
+    // item of the same name.
+    if (!(kept.valid && kept.from == from && kept.to == to && kept.name == wanted && kept.source == data)) {
+      std::string converted = data;
+      if (from != to && !data.empty() && SymSetConvertAlloc(from, to, data.data(), data.size(), converted) != 0) {
+        r = -4;
+      } else {
+        kept = DocVarResult{true, wanted, from, to, data, std::move(converted)};
+      }
+    }
+    if (r == 0) value = kept.value;
+  }
+  if (lightLoaded) CloseFormForDocVars();
+  return r;
+}
+
+void FreeNamedItems() {
+  Job().loadedForm.namedItems.clear();
+  ForgetDocVarResult();
 }
 
 int LoadTrayAssignments(int64_t offset, int count) {

@@ -18,6 +18,13 @@ void FreeFieldDetails();
 int LoadNamedItems(int64_t offset, bool report);
 // Index of the item named (ignoring case), its data read on first use; -137, -5.
 int LoadNamedItem(const std::string& name, int& index);
+// The document variable name (an item of the form) converted from the document-variable
+// symbol set to the field symbol set; the last result is kept for the same name and sets.
+// Before the form starts the form file is light-loaded for the look-up and closed again.
+// 0, -137 (no such item), -4, -5, or the error of opening the form.
+int GetDocVar(const char* name, std::string& value);
+// Frees the named items and the kept document-variable value.
+void FreeNamedItems();
 // Reads the tray assignments; 0, -4, -5.
 int LoadTrayAssignments(int64_t offset, int count);
 // Reads the palette section (offset 0: none); 0, -240.

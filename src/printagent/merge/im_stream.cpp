@@ -7,6 +7,7 @@
 
 #include "port/file.h"
 #include "printagent/merge/jobstate.h"
+#include "printagent/merge/variables.h"
 
 std::optional<std::string> ImFmem(const char* name) {
   port::File f = port::File::Open(name != nullptr ? name : "", "rb");
@@ -107,4 +108,39 @@ bool MdfReadExact(void* buffer, std::size_t n) {
   const int64_t pos = ImFtell();
   if (pos < 0 || pos > ImFsize() || static_cast<uint64_t>(ImFsize() - pos) < n) return false;
   return ImFread(buffer, 1, n) == n;
+}
+
+namespace {
+
+constexpr const char* kReplacePrefix = "!Replace!";
+
+// -1 not decided yet, 0 off, 1 on.
+int& LineReplacement() {
+  static int state = -1;
+  return state;
+}
+
+}  // namespace
+
+void ResetLineReplacement() { LineReplacement() = -1; }
+
+void ReplaceDataLine(std::string& line, std::size_t n) {
+  int& state = LineReplacement();
+  if (state < 0) {
+    std::string on;
+    state = GetVar(kScopeGroup, kReplacePrefix, on) == 0 && !on.empty() && on[0] == '1' ? 1 : 0;
+  }
+  if (state == 0 || n == 0) return;
+  const std::size_t end = std::min(line.find_first_of("\r\n"), line.size());
+  std::string key = kReplacePrefix;
+  for (std::size_t i = 0; i < end; ++i) {
+    const unsigned char c = static_cast<unsigned char>(line[i]);
+    key += (c >= 1 && c <= 32) || c >= 128 ? '!' : line[i];
+  }
+  std::string value;
+  if (GetVar(kScopeGroup, key, value) != 0) return;
+  const bool hadLineFeed = line.find('\n') != std::string::npos;
+  if (value.size() > n - 1) value.resize(n - 1);
+  if (hadLineFeed && value.size() < n - 1) value += '\n';
+  line = std::move(value);
 }

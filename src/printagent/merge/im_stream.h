@@ -24,3 +24,12 @@ void ImFclose();
 int64_t ImFsize();
 // Reads exactly n bytes from the current position; false on a short read.
 bool MdfReadExact(void* buffer, std::size_t n);
+
+// The data stream's line replacement: when the GROUP variable "!Replace!" starts with "1"
+// (read once per process, at the first call), a data line for which a GROUP variable
+// "!Replace!<line>" exists is replaced by its value (at most n - 1 bytes, a line feed kept
+// when there is room). In the key the line ends at its first CR or LF and every byte 1-32
+// and 128-255 is written as "!".
+void ReplaceDataLine(std::string& line, std::size_t n);
+// Forgets the once-per-process decision (tests).
+void ResetLineReplacement();

@@ -1,0 +1,48 @@
+// Compiled forms come from outside: any bytes, loaded as a form file, must give a form or
+// a clear error, never a crash, a hang or an allocation the file's size does not justify.
+// Each input is written to a temporary file and loaded as the job's form, and the named
+// items it may hold are read as document variables.
+#include <cstddef>
+#include <cstdint>
+#include <cstdio>
+#include <string>
+#include <vector>
+
+#include "port/file.h"
+#include "port/tempfile.h"
+#include "printagent/drivers/testing/recording_driver.h"
+#include "printagent/merge/form_loader.h"
+#include "printagent/merge/form_sections.h"
+#include "printagent/merge/jobstate.h"
+#include "printagent/merge/option_args.h"
+#include "printagent/merge/string_pool.h"
+#include "runtime/log.h"
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size) {
+  static RecordingDriver driver;
+  static bool started = [] {
+    InstallDriverServices(&driver);
+    LogInit("fuzz");
+    return true;
+  }();
+  (void)started;
+  auto tmp = port::TempFile::Create("", "QVF", ".mdf");
+  if (!tmp) return 0;
+  {
+    port::File f = port::File::Open(tmp->path(), "wb");
+    if (!f || std::fwrite(data, 1, size, f.get()) != size) return 0;
+  }
+  driver.Clear();
+  InitJobState();
+  SetFirstParseFlag(false);
+  Job().active = Job().def;
+  OutputHandle output = kOutputClosed;
+  if (LoadMdf(tmp->path().c_str(), output) == 0) {
+    std::string value;
+    for (const NamedItem& item : std::vector<NamedItem>(Job().loadedForm.namedItems))
+      GetDocVar(item.name.c_str(), value);
+  }
+  FreeJobState();
+  StrPoolFree();
+  return 0;
+}
