@@ -15,7 +15,6 @@
 
 namespace {
 
-constexpr int kLangWindows = 6;
 constexpr int kLangSelectsEveryLine = 90;
 constexpr int kLangIntermecIPL = 93;
 constexpr int kReformatY = 4;
