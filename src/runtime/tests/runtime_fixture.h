@@ -3,13 +3,8 @@
 // start-up arguments).
 #pragma once
 
-#include <gtest/gtest.h>
-#include <unistd.h>
-
-#include <filesystem>
-#include <fstream>
-#include <sstream>
 #include <string>
+#include <vector>
 
 #include "port/sleep.h"
 #include "runtime/log.h"
@@ -17,21 +12,18 @@
 #include "runtime/profile.h"
 #include "runtime/response.h"
 #include "runtime/startup.h"
+#include "runtime/tests/temp_dir_test.h"
 
-class RuntimeTest : public ::testing::Test {
+class RuntimeTest : public TempDirTest {
  protected:
   void SetUp() override {
-    char tmpl[] = "/tmp/qvrt-XXXXXX";
-    dir_ = mkdtemp(tmpl);
-    old_ = std::filesystem::current_path();
-    std::filesystem::current_path(dir_);
+    TempDirTest::SetUp();
     ResetAll();
   }
   void TearDown() override {
     ResetAll();
     port::SetSleepFunction(nullptr);
-    std::filesystem::current_path(old_);
-    std::filesystem::remove_all(dir_);
+    TempDirTest::TearDown();
   }
   static void ResetAll() {
     ProfileFreeCache();
@@ -41,18 +33,6 @@ class RuntimeTest : public ::testing::Test {
     RspReaderClose();
     RspReaderOpen("");
     StartupReset();
-  }
-  std::string Path(const std::string& name) const { return (dir_ / name).string(); }
-  std::string Write(const std::string& name, const std::string& text) const {
-    std::filesystem::create_directories((dir_ / name).parent_path());
-    std::ofstream(dir_ / name, std::ios::binary) << text;
-    return Path(name);
-  }
-  static std::string Read(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    std::stringstream ss;
-    ss << in.rdbuf();
-    return ss.str();
   }
   // Runs start-up over these arguments as a program would get them.
   int Start(std::vector<std::string> args) {
@@ -65,7 +45,6 @@ class RuntimeTest : public ::testing::Test {
     return StartupInit(&argc_, &argv) == 0 ? (out_ = argv, 0) : -1;
   }
 
-  std::filesystem::path dir_, old_;
   std::vector<std::string> args_;
   std::vector<char*> argv_;
   int argc_ = 0;

@@ -22,22 +22,19 @@
 #include "runtime/profile.h"
 #include "runtime/response.h"
 #include "runtime/startup.h"
+#include "runtime/tests/temp_dir_test.h"
 
-class MergeTest : public ::testing::Test {
+class MergeTest : public TempDirTest {
  protected:
   void SetUp() override {
-    char tmpl[] = "/tmp/qvmerge-XXXXXX";
-    dir_ = mkdtemp(tmpl);
-    old_ = std::filesystem::current_path();
-    std::filesystem::current_path(dir_);
+    TempDirTest::SetUp();
     for (const char* v : {"PRTDEV", "QVMERGE", "QVPREFIXCHAR"}) unsetenv(v);
     UseIni("");
     InitJobState();
   }
   void TearDown() override {
     ResetRuntime();
-    std::filesystem::current_path(old_);
-    std::filesystem::remove_all(dir_);
+    TempDirTest::TearDown();
   }
   static void ResetRuntime() {
     ProfileFreeCache();
@@ -74,18 +71,6 @@ class MergeTest : public ::testing::Test {
     for (const fs::path& f : fragments) text += Read(f.string());
     return text;
   }
-  std::string Path(const std::string& name) const { return (dir_ / name).string(); }
-  std::string Write(const std::string& name, const std::string& text) const {
-    std::filesystem::create_directories((dir_ / name).parent_path());
-    std::ofstream(dir_ / name, std::ios::binary) << text;
-    return Path(name);
-  }
-  static std::string Read(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    std::stringstream ss;
-    ss << in.rdbuf();
-    return ss.str();
-  }
   // The log so far, and whether message n was reported.
   std::string LogText() const { return Read(Path("merge.log")); }
   bool Reported(int n) const { return LogText().find("[" + std::to_string(n) + "]") != std::string::npos; }
@@ -114,7 +99,6 @@ class MergeTest : public ::testing::Test {
     return ParseOptionArgs(static_cast<int>(args.size()), argv.data(), Job().command);
   }
 
-  std::filesystem::path dir_, old_;
   std::vector<std::string> args_;
   std::vector<char*> argv_;
   int argc_ = 0;
