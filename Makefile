@@ -1,35 +1,32 @@
-# Set-up and the two everyday commands. Both install what the build needs first.
-#   make test   build with AddressSanitizer/UBSan and run every test (and, with clang, the fuzzers briefly)
+# Set-up and the everyday commands. Each installs what the build needs first.
+#   make test   one sanitizer build (clang when present): every test, then each fuzz target
+#               briefly; prints the time of each step (tools/run-tests)
 #   make demo   build optimised and run the most complete job the suite can run
+#   make bench  build the benchmarks optimised and run them
 JOBS     ?= $(shell nproc)
 TESTDIR  ?= build/test
-FUZZDIR  ?= build/fuzz
 DEMODIR  ?= build/release
+BENCHDIR ?= build/bench
+export JOBS TESTDIR
 export QV_FUZZ_SECONDS ?= 8
 
-.PHONY: deps test demo fuzz clean
+.PHONY: deps test demo bench clean
 
 deps:
 	@tools/install-deps
 
 test: deps
-	cmake -S . -B $(TESTDIR) -G Ninja -DCMAKE_BUILD_TYPE=Debug -DCMAKE_CXX_FLAGS_DEBUG="-O1 -g" \
-	      -DQV_SANITIZE=ON -DQV_WERROR=ON -DQV_BENCH=ON
-	cmake --build $(TESTDIR) -j $(JOBS)
-	ctest --test-dir $(TESTDIR) --output-on-failure -j $(JOBS)
-	@if command -v clang++ >/dev/null 2>&1; then $(MAKE) --no-print-directory fuzz; \
-	 else echo "clang++ not found: fuzz targets skipped"; fi
-
-fuzz:
-	CC=clang CXX=clang++ cmake -S . -B $(FUZZDIR) -G Ninja -DCMAKE_BUILD_TYPE=Debug \
-	      -DCMAKE_CXX_FLAGS_DEBUG="-O1 -g" -DQV_FUZZ=ON -DQV_WERROR=ON -DQV_BENCH=OFF
-	cmake --build $(FUZZDIR) -j $(JOBS)
-	ctest --test-dir $(FUZZDIR) --output-on-failure -L fuzz -j $(JOBS)
+	@tools/run-tests
 
 demo: deps
 	cmake -S . -B $(DEMODIR) -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DQV_BENCH=OFF
 	cmake --build $(DEMODIR) -j $(JOBS)
 	demo/run $(DEMODIR)
+
+bench: deps
+	cmake -S . -B $(BENCHDIR) -G Ninja -DCMAKE_BUILD_TYPE=Release -DQV_BENCH=ON
+	cmake --build $(BENCHDIR) -j $(JOBS) --target qv_bench
+	$(BENCHDIR)/bin/qv_bench $(BENCH_ARGS)
 
 clean:
 	rm -rf build

@@ -23,8 +23,8 @@
 
 namespace {
 
-constexpr int kPages = 10000;
-constexpr int kFields = 50;
+constexpr int kDriverPages = 10000;
+constexpr int kDriverFields = 50;
 
 // A one-page form held in the job state: the language's prologue, page start, page end
 // and cursor template, and one font.
@@ -62,8 +62,8 @@ void SetUpJob(int lang, const std::string& out) {
 }
 
 void Job10000Pages(benchmark::State& state, int lang) {
-  std::string values[kFields];
-  for (int f = 0; f < kFields; ++f) values[f] = "Field value number " + std::to_string(f) + " (x)";
+  std::string values[kDriverFields];
+  for (int f = 0; f < kDriverFields; ++f) values[f] = "Field value number " + std::to_string(f) + " (x)";
   DeviceDriver driver;
   ScopedDriverServices installed(driver);
   std::optional<port::TempFile> tmp = port::TempFile::Create("", "qvbench", ".out");
@@ -73,11 +73,11 @@ void Job10000Pages(benchmark::State& state, int lang) {
     SetUpJob(lang, out);
     const drivers::PortCounters before = drivers::GetPortCounters();
     drivers::BeginPage(0, 0);
-    for (int page = 0; page < kPages; ++page) {
+    for (int page = 0; page < kDriverPages; ++page) {
       drivers::SelectDeviceFont(1);
-      for (int f = 0; f < kFields; ++f)
+      for (int f = 0; f < kDriverFields; ++f)
         drivers::OutputFieldText(values[f].data(), values[f].size(), 150 + (f % 2) * 1200, 150 + f * 60, 0, 0);
-      if (page + 1 < kPages) drivers::EndPage(0);
+      if (page + 1 < kDriverPages) drivers::EndPage(0);
     }
     drivers::EndDocument();
     drivers::CloseOutputDestination();
@@ -89,7 +89,7 @@ void Job10000Pages(benchmark::State& state, int lang) {
   }
   rusage usage{};
   getrusage(RUSAGE_SELF, &usage);
-  state.counters["pages/s"] = benchmark::Counter(static_cast<double>(kPages) * static_cast<double>(state.iterations()),
+  state.counters["pages/s"] = benchmark::Counter(static_cast<double>(kDriverPages) * static_cast<double>(state.iterations()),
                                                  benchmark::Counter::kIsRate);
   state.counters["peak_KiB"] = static_cast<double>(usage.ru_maxrss);
   state.counters["writes/job"] = static_cast<double>(sends) / static_cast<double>(state.iterations());

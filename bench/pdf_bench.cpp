@@ -12,8 +12,8 @@
 
 namespace {
 
-constexpr int kPages = 10000;
-constexpr int kFields = 20;
+constexpr int kPdfPages = 10000;
+constexpr int kPdfFields = 20;
 
 std::string Body(const std::string& kind, const std::string& body, const std::string& more = "") {
   return "![" + kind + "] " + std::to_string(body.size()) + (more.empty() ? "" : " " + more) + "\n" + body;
@@ -34,12 +34,12 @@ std::string MakeJob(const std::string& dir) {
   f.Write(resources);
   f.Close();
   std::string prep = "![FORM] invoice " + form + "\n";
-  prep.reserve(static_cast<std::size_t>(kPages) * (kFields * 80 + 120));
-  for (int p = 0; p < kPages; ++p) {
+  prep.reserve(static_cast<std::size_t>(kPdfPages) * (kPdfFields * 80 + 120));
+  for (int p = 0; p < kPdfPages; ++p) {
     prep += "![PAGE] 0 0 612 792\n1 0 0 -1 0 792 cm\r\n![PREF] 0000000000 Fm0001 invoice\r\n";
-    for (int i = 0; i < kFields; ++i)
+    for (int i = 0; i < kPdfFields; ++i)
       prep += "![FELD] F" + std::to_string(i) + " 5 \nBT 1 0 0 -1 72 " + std::to_string(60 + i * 30) +
-              " Tm /F1 10 Tf\r\n(Customer " + std::to_string(p * kFields + i) + " value) Tj ET\r\n";
+              " Tm /F1 10 Tf\r\n(Customer " + std::to_string(p * kPdfFields + i) + " value) Tj ET\r\n";
     prep += "![PGCT]\n";
   }
   return prep;
@@ -61,7 +61,7 @@ void BM_PDFPass(benchmark::State& state) {
   for (auto _ : state) {
     if (pdf::PDFWritePass(s) != 0) state.SkipWithError("the PDF pass failed");
   }
-  state.counters["pages/s"] = benchmark::Counter(static_cast<double>(kPages) * static_cast<double>(state.iterations()),
+  state.counters["pages/s"] = benchmark::Counter(static_cast<double>(kPdfPages) * static_cast<double>(state.iterations()),
                                                  benchmark::Counter::kIsRate);
   state.SetBytesProcessed(static_cast<int64_t>(prep.size()) * static_cast<int64_t>(state.iterations()));
   std::remove(prepName.c_str());

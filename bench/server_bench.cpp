@@ -40,6 +40,7 @@
 #include "port/process.h"
 #include "port/stream_listener.h"
 #include "port/wait_any.h"
+#include "self_args.h"
 
 namespace {
 
@@ -51,19 +52,6 @@ std::int64_t MonotonicNs() {
   timespec t{};
   ::clock_gettime(CLOCK_MONOTONIC, &t);
   return static_cast<std::int64_t>(t.tv_sec) * 1000000000 + t.tv_nsec;
-}
-
-std::vector<std::string> SelfArgs() {
-  std::ifstream in("/proc/self/cmdline", std::ios::binary);
-  std::string all((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-  std::vector<std::string> args;
-  for (std::size_t pos = 0; pos < all.size();) {
-    std::size_t nul = all.find('\0', pos);
-    if (nul == std::string::npos) nul = all.size();
-    args.push_back(all.substr(pos, nul - pos));
-    pos = nul + 1;
-  }
-  return args;
 }
 
 // args: program, flag, record, name.
@@ -82,7 +70,7 @@ int FastTask(const std::vector<std::string>& args) {
   return 0;
 }
 
-[[maybe_unused]] const bool kIsTask = [] {
+[[maybe_unused]] const bool kIsServerTask = [] {
   std::vector<std::string> args = SelfArgs();
   if (args.size() >= 2 && args[1] == kTaskFlag) std::_Exit(FastTask(args));
   return false;

@@ -21,24 +21,12 @@
 #include "runtime/pathutil.h"
 #include "runtime/startup.h"
 #include "runtime/task.h"
+#include "self_args.h"
 
 namespace {
 
 constexpr char kFlag[] = "--bench-task";
 constexpr char kServer[] = "Bench";
-
-std::vector<std::string> SelfArgs() {
-  std::ifstream in("/proc/self/cmdline", std::ios::binary);
-  std::string all((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-  std::vector<std::string> args;
-  for (std::size_t pos = 0; pos < all.size();) {
-    std::size_t nul = all.find('\0', pos);
-    if (nul == std::string::npos) nul = all.size();
-    args.push_back(all.substr(pos, nul - pos));
-    pos = nul + 1;
-  }
-  return args;
-}
 
 // args: program, flag, action.
 int TaskMain(std::vector<std::string> args) {
@@ -69,7 +57,7 @@ int TaskMain(std::vector<std::string> args) {
   }
 }
 
-[[maybe_unused]] const bool kIsTask = [] {
+[[maybe_unused]] const bool kIsBenchTask = [] {
   auto args = SelfArgs();
   if (args.size() >= 2 && args[1] == kFlag) std::_Exit(TaskMain(std::move(args)));
   return false;

@@ -1,4 +1,17 @@
 # Helpers shared by every directory's CMakeLists.
+#
+# Build cost: every target is a unity build (CMAKE_UNITY_BUILD, set at the top), so a
+# directory's files compile in batches of a few; the test programs and the larger libraries
+# also precompile the headers nearly all of their files include. File-local names must
+# therefore be unique within a directory: a helper in an anonymous namespace that two files
+# of one directory both define is a compile error in the unity build, so name it after what
+# it does in its file.
+
+# Standard headers that most library files include: precompiled once per library.
+set(QV_LIBRARY_PCH <algorithm> <cstdint> <cstring> <functional> <map> <memory> <optional>
+    <string> <string_view> <utility> <vector>)
+# GoogleTest and the headers test files pull: precompiled once per test program.
+set(QV_TEST_PCH <gtest/gtest.h> <gmock/gmock.h> <filesystem> <fstream> <sstream> ${QV_LIBRARY_PCH})
 
 # qv_library(NAME DIR): one library target per subsystem directory, built from the
 # .cpp files at the top of that directory; includes are written from src/.
@@ -7,24 +20,45 @@ function(qv_library name)
   add_library(${name} STATIC ${_srcs})
   target_include_directories(${name} PUBLIC ${PROJECT_SOURCE_DIR}/src)
   set_target_properties(${name} PROPERTIES POSITION_INDEPENDENT_CODE ON)
+  qv_fuzz_instrument(${name})
+  list(LENGTH _srcs _count)
+  if(QV_PCH AND _count GREATER 8)
+    target_precompile_headers(${name} PRIVATE ${QV_LIBRARY_PCH})
+  endif()
 endfunction()
 
-# qv_tests(NAME LIBS...): one GoogleTest executable from the directory's tests/*.cpp.
-# Tests run with the directory's tests/data as QV_TEST_DATA.
-function(qv_tests name)
+# qv_fuzz_instrument(TARGET): in a fuzzing build the code under test carries libFuzzer's
+# coverage counters. The test programs that link it are ordinary programs: the sanitizer
+# runtime they link provides the counters' hooks.
+function(qv_fuzz_instrument target)
   if(QV_FUZZ)
-    return()
+    target_compile_options(${target} PRIVATE -fsanitize=fuzzer-no-link)
   endif()
-  file(GLOB _srcs CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/tests/*.cpp)
-  add_executable(${name} ${_srcs})
-  target_link_libraries(${name} PRIVATE ${ARGN} GTest::gtest GTest::gmock GTest::gtest_main)
+endfunction()
+
+# qv_test_program(NAME SOURCES files... LIBS libs...): a GoogleTest program whose tests
+# CTest lists when it runs them (not at build time), with the directory's tests/data as
+# QV_TEST_DATA.
+function(qv_test_program name)
+  cmake_parse_arguments(PARSE_ARGV 1 _t "" "" "SOURCES;LIBS")
+  add_executable(${name} ${_t_SOURCES})
+  target_link_libraries(${name} PRIVATE ${_t_LIBS} GTest::gtest GTest::gmock GTest::gtest_main)
   target_compile_definitions(${name} PRIVATE
     QV_TEST_DATA="${CMAKE_CURRENT_SOURCE_DIR}/tests/data"
     QV_SOURCE_DIR="${CMAKE_CURRENT_SOURCE_DIR}"
     QV_PROJECT_DIR="${PROJECT_SOURCE_DIR}"
     QV_BIN_DIR="${CMAKE_BINARY_DIR}/bin")
-  gtest_discover_tests(${name} DISCOVERY_TIMEOUT 60
+  if(QV_PCH)
+    target_precompile_headers(${name} PRIVATE ${QV_TEST_PCH})
+  endif()
+  gtest_discover_tests(${name} DISCOVERY_MODE PRE_TEST DISCOVERY_TIMEOUT 60
     PROPERTIES ENVIRONMENT "QV_TEST_DATA=${CMAKE_CURRENT_SOURCE_DIR}/tests/data")
+endfunction()
+
+# qv_tests(NAME LIBS...): one GoogleTest program from the directory's tests/*.cpp.
+function(qv_tests name)
+  file(GLOB _srcs CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/tests/*.cpp)
+  qv_test_program(${name} SOURCES ${_srcs} LIBS ${ARGN})
 endfunction()
 
 # qv_program_ini(TARGET FRAGMENTS...): writes the program's INI file beside it. The
@@ -44,20 +78,32 @@ function(qv_program_ini target ini)
   add_dependencies(${target} ${target}_ini)
 endfunction()
 
-# qv_fuzzer(NAME SOURCE LIBS...): a libFuzzer target with a short CTest run over the seed
-# corpus in fuzz/NAME/ (copied, so the run never writes into the source tree).
+# qv_fuzzer(NAME SOURCE LIBS...): a fuzz target with its seed corpus in fuzz/NAME/.
+#  - In a fuzzing build (QV_FUZZ, clang) it is a libFuzzer program, and the CTest test NAME
+#    (label "fuzz") runs it for QV_FUZZ_SECONDS on a copy of the seeds, so the run never
+#    writes into the source tree; libFuzzer executes every seed before it mutates any.
+#  - Otherwise the same entry point is linked with the replay driver, and the test
+#    NAME_replay (label "replay") runs every seed through it once, so an input that once
+#    crashed keeps being tried by every build.
 function(qv_fuzzer name source)
-  if(NOT QV_FUZZ)
-    return()
-  endif()
   add_executable(${name} ${source})
   target_link_libraries(${name} PRIVATE ${ARGN})
-  target_link_options(${name} PRIVATE -fsanitize=fuzzer)
   set(_seeds ${CMAKE_CURRENT_SOURCE_DIR}/fuzz/${name})
-  set(_work ${CMAKE_CURRENT_BINARY_DIR}/${name}_corpus)
-  add_test(NAME ${name}
-    COMMAND ${CMAKE_COMMAND} -E env ASAN_OPTIONS=detect_leaks=1
-            ${CMAKE_COMMAND} -DFUZZER=$<TARGET_FILE:${name}> -DSEEDS=${_seeds} -DWORK=${_work}
-            -DSECONDS=$ENV{QV_FUZZ_SECONDS} -P ${PROJECT_SOURCE_DIR}/cmake/run_fuzzer.cmake)
-  set_tests_properties(${name} PROPERTIES LABELS fuzz)
+  if(QV_FUZZ)
+    qv_fuzz_instrument(${name})
+    target_link_options(${name} PRIVATE -fsanitize=fuzzer)
+    set(_work ${CMAKE_CURRENT_BINARY_DIR}/${name}_corpus)
+    add_test(NAME ${name}
+      COMMAND ${CMAKE_COMMAND} -E env ASAN_OPTIONS=detect_leaks=1
+              ${CMAKE_COMMAND} -DFUZZER=$<TARGET_FILE:${name}> -DSEEDS=${_seeds} -DWORK=${_work}
+              -DSECONDS=$ENV{QV_FUZZ_SECONDS} -P ${PROJECT_SOURCE_DIR}/cmake/run_fuzzer.cmake)
+    set_tests_properties(${name} PROPERTIES LABELS fuzz)
+  else()
+    target_sources(${name} PRIVATE ${PROJECT_SOURCE_DIR}/src/port/testing/fuzz_replay_main.cpp)
+    # The entry point and the driver are separate translation units, as with libFuzzer.
+    set_source_files_properties(${PROJECT_SOURCE_DIR}/src/port/testing/fuzz_replay_main.cpp
+      TARGET_DIRECTORY ${name} PROPERTIES SKIP_UNITY_BUILD_INCLUSION ON)
+    add_test(NAME ${name}_replay COMMAND ${name} ${_seeds})
+    set_tests_properties(${name}_replay PROPERTIES LABELS replay)
+  endif()
 endfunction()

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "jobdb/btree_internal.h"
+#include "jobdb/byte_order.h"
 #include "jobdb/vlist.h"
 #include "runtime/log.h"
 
@@ -25,15 +26,8 @@ CursorPool& Pool() {
   return pool;
 }
 
-void Put32(unsigned char* p, std::int32_t v) {
-  auto u = static_cast<std::uint32_t>(v);
-  for (int i = 0; i < 4; ++i) p[i] = static_cast<unsigned char>(u >> (8 * i));
-}
-std::int32_t Get32(const unsigned char* p) {
-  std::uint32_t v = 0;
-  for (int i = 0; i < 4; ++i) v |= static_cast<std::uint32_t>(p[i]) << (8 * i);
-  return static_cast<std::int32_t>(v);
-}
+using dbbytes::Get32;
+using dbbytes::Put32;
 
 // The node image is the struct itself, word for word, in little-endian order.
 static_assert(sizeof(BTNode) == kBTNodeSize, "a node is 4 words and 84 entries of 3 words");

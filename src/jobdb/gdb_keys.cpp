@@ -20,20 +20,21 @@
 #include <cmath>
 #include <cstring>
 
+#include "jobdb/byte_order.h"
 #include "jobdb/gdb_internal.h"
 
 namespace {
 
 GDBCompareContext g_context;
 
-unsigned char Fold(unsigned char c) { return (c >= 'A' && c <= 'Z') ? static_cast<unsigned char>(c - 'A' + 'a') : c; }
+unsigned char FoldKeyByte(unsigned char c) { return (c >= 'A' && c <= 'Z') ? static_cast<unsigned char>(c - 'A' + 'a') : c; }
 
 int Sign(int v) { return v < 0 ? -1 : (v > 0 ? 1 : 0); }
 
 int StringCompare(const unsigned char* a, const unsigned char* b, std::int32_t width, bool fold) {
   for (std::int32_t i = 0; i < width; ++i) {
-    unsigned char x = fold ? Fold(a[i]) : a[i];
-    unsigned char y = fold ? Fold(b[i]) : b[i];
+    unsigned char x = fold ? FoldKeyByte(a[i]) : a[i];
+    unsigned char y = fold ? FoldKeyByte(b[i]) : b[i];
     if (x != y) return x < y ? -1 : 1;
     if (x == 0) break;
   }
@@ -46,12 +47,7 @@ float KeyFloat(std::int32_t key) {
   return f;
 }
 
-template <typename T>
-T Load(const void* p) {
-  T v;
-  std::memcpy(&v, p, sizeof v);
-  return v;
-}
+using dbbytes::Load;
 
 bool IsSigned(std::int32_t type) { return type == 1 || type == 3 || type == 5 || type == 7; }
 bool IsFloat(std::int32_t type) { return type == 9 || type == 10; }
@@ -71,7 +67,7 @@ std::uint32_t GDBStringHash(const char* s, std::int32_t width, bool fold) {
   for (std::int32_t i = 0; i < n; ++i) {
     if (i > 0 && i % 4 == 0) h = (h << 1) | ((h >> 3) & 1u);
     unsigned char c = static_cast<unsigned char>(s[i]);
-    if (fold) c = Fold(c);
+    if (fold) c = FoldKeyByte(c);
     h ^= static_cast<std::uint32_t>(c) << (8 * (i % 4));
   }
   return h;

@@ -4,16 +4,14 @@
 #include <cstring>
 #include <vector>
 
+#include "jobdb/byte_order.h"
 #include "jobdb/gdb_internal.h"
 #include "jobdb/vlist.h"
 #include "runtime/log.h"
 
 namespace {
 
-void Put32(unsigned char* p, std::int32_t v) {
-  auto u = static_cast<std::uint32_t>(v);
-  for (int i = 0; i < 4; ++i) p[i] = static_cast<unsigned char>(u >> (8 * i));
-}
+using dbbytes::Put32;
 
 bool Indexed(const GDBTable* t, int column) { return t->indexes[static_cast<std::size_t>(column)] != nullptr; }
 

@@ -3,6 +3,7 @@
 #include <memory>
 #include <new>
 
+#include "jobdb/byte_order.h"
 #include "jobdb/gdb_internal.h"
 #include "jobdb/vlist.h"
 #include "runtime/log.h"
@@ -14,11 +15,7 @@ namespace {
 GDBTable g_slots[kGDBMaxTables];
 std::unique_ptr<std::string> g_tempPath;
 
-std::int32_t Get32(const unsigned char* p) {
-  std::uint32_t v = 0;
-  for (int i = 0; i < 4; ++i) v |= static_cast<std::uint32_t>(p[i]) << (8 * i);
-  return static_cast<std::int32_t>(v);
-}
+using dbbytes::Get32;
 
 // Column definitions must describe values inside the row, of a known type.
 bool ColumnsFit(std::int32_t rowSize, const GDBColumnDef* columns, int count) {

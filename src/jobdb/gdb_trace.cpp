@@ -13,6 +13,7 @@
 #include <cstdio>
 #include <cstring>
 
+#include "jobdb/byte_order.h"
 #include "jobdb/gdb_internal.h"
 #include "port/file.h"
 #include "runtime/profile.h"
@@ -22,12 +23,7 @@ namespace {
 port::File g_trace;
 int g_suspended = 0;
 
-template <typename T>
-T Load(const void* p) {
-  T v;
-  std::memcpy(&v, p, sizeof v);
-  return v;
-}
+using dbbytes::Load;
 
 std::string Format(const char* fmt, double v) {
   char b[64];

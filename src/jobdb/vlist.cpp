@@ -5,6 +5,7 @@
 #include <new>
 #include <unordered_set>
 
+#include "jobdb/byte_order.h"
 #include "jobdb/vlist_internal.h"
 #include "runtime/log.h"
 
@@ -19,14 +20,8 @@ std::unordered_set<const VList*>& OpenHandles() {
   return open;
 }
 
-void Put32(unsigned char* p, std::uint32_t v) {
-  for (int i = 0; i < 4; ++i) p[i] = static_cast<unsigned char>(v >> (8 * i));
-}
-std::int32_t Get32(const unsigned char* p) {
-  std::uint32_t v = 0;
-  for (int i = 0; i < 4; ++i) v |= static_cast<std::uint32_t>(p[i]) << (8 * i);
-  return static_cast<std::int32_t>(v);
-}
+using dbbytes::Get32;
+using dbbytes::Put32;
 
 // Records per block and blocks per record of a record size (above 0).
 void SetLayout(VList* vl, std::int32_t recordSize) {

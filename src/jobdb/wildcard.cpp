@@ -2,7 +2,7 @@
 
 namespace {
 
-char Fold(char c) { return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c; }
+char LowerAscii(char c) { return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c; }
 
 // The pattern element at p: how many pattern bytes it takes, and whether it matches the
 // text character t. A lone trailing '\' is no element at all (0 bytes).
@@ -20,7 +20,7 @@ Element ElementAt(const char* p) {
 
 bool Matches(const Element& e, char t, bool caseSensitive, bool questionSkipsStar) {
   if (e.any) return !(questionSkipsStar && t == '*');
-  return caseSensitive ? e.literal == t : Fold(e.literal) == Fold(t);
+  return caseSensitive ? e.literal == t : LowerAscii(e.literal) == LowerAscii(t);
 }
 
 bool AtPatternEnd(const char* p) { return *p == '\0' || (p[0] == '\\' && p[1] == '\0'); }

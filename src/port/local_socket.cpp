@@ -1,5 +1,7 @@
 #include "port/local_socket.h"
 
+#include "port/deadline.h"
+
 #include <errno.h>
 #include <poll.h>
 #include <sys/socket.h>
@@ -18,13 +20,6 @@ namespace port {
 
 namespace {
 
-using Clock = std::chrono::steady_clock;
-
-int Remaining(int timeoutMs, Clock::time_point deadline) {
-  if (timeoutMs < 0) return -1;
-  auto left = std::chrono::ceil<std::chrono::milliseconds>(deadline - Clock::now()).count();
-  return static_cast<int>(std::max<long long>(left, 0));
-}
 
 bool MakeAddress(const std::string& path, sockaddr_un& addr, int& error) {
   std::memset(&addr, 0, sizeof addr);
@@ -52,7 +47,7 @@ int TryConnect(const sockaddr_un& addr, int& error) {
 }
 
 // Waits for events on fd; 1 ready, 0 timed out, -1 failed (error set).
-int PollOne(int fd, short events, int timeoutMs, Clock::time_point deadline, int& error) {
+int PollOne(int fd, short events, int timeoutMs, SteadyClock::time_point deadline, int& error) {
   for (;;) {
     pollfd p{fd, events, 0};
     int r = ::poll(&p, 1, Remaining(timeoutMs, deadline));
@@ -74,7 +69,7 @@ std::optional<LocalSocket> LocalSocket::Connect(const std::string& path, int tim
   error = 0;
   sockaddr_un addr;
   if (!MakeAddress(path, addr, error)) return std::nullopt;
-  const auto deadline = Clock::now() + std::chrono::milliseconds(std::max(timeoutMs, 0));
+  const auto deadline = SteadyClock::now() + std::chrono::milliseconds(std::max(timeoutMs, 0));
   for (;;) {
     int fd = TryConnect(addr, error);
     if (fd >= 0) return LocalSocket(fd);
@@ -104,7 +99,7 @@ LocalSocket::~LocalSocket() {
 
 bool LocalSocket::Write(std::string_view data, int timeoutMs, int& error) {
   error = 0;
-  const auto deadline = Clock::now() + std::chrono::milliseconds(std::max(timeoutMs, 0));
+  const auto deadline = SteadyClock::now() + std::chrono::milliseconds(std::max(timeoutMs, 0));
   while (!data.empty()) {
     ssize_t n = ::send(fd_, data.data(), data.size(), MSG_NOSIGNAL);
     if (n > 0) {
@@ -123,7 +118,7 @@ bool LocalSocket::Write(std::string_view data, int timeoutMs, int& error) {
 
 long LocalSocket::Read(char* buffer, std::size_t size, int timeoutMs, int& error) {
   error = 0;
-  const auto deadline = Clock::now() + std::chrono::milliseconds(std::max(timeoutMs, 0));
+  const auto deadline = SteadyClock::now() + std::chrono::milliseconds(std::max(timeoutMs, 0));
   for (;;) {
     ssize_t n = ::recv(fd_, buffer, size, 0);
     if (n >= 0) return static_cast<long>(n);
@@ -200,7 +195,7 @@ LocalListener::~LocalListener() {
 
 std::optional<LocalSocket> LocalListener::Accept(int timeoutMs, int& error) {
   error = 0;
-  const auto deadline = Clock::now() + std::chrono::milliseconds(std::max(timeoutMs, 0));
+  const auto deadline = SteadyClock::now() + std::chrono::milliseconds(std::max(timeoutMs, 0));
   for (;;) {
     int fd = ::accept4(fd_, nullptr, nullptr, SOCK_CLOEXEC | SOCK_NONBLOCK);
     if (fd >= 0) return LocalSocket(fd);

@@ -1,5 +1,7 @@
 #include "port/named_event.h"
 
+#include "port/deadline.h"
+
 #include <errno.h>
 #include <fcntl.h>
 #include <poll.h>
@@ -14,8 +16,6 @@
 namespace port {
 
 namespace {
-
-using Clock = std::chrono::steady_clock;
 
 // Opens the FIFO at path and checks that it is one of ours: a planted file or another
 // user's FIFO must not take the event's place.
@@ -32,13 +32,6 @@ int OpenFifo(const std::string& path, int& error) {
     return -1;
   }
   return fd;
-}
-
-// Milliseconds left until deadline for poll: -1 without a limit, 0 when passed.
-int Remaining(int timeoutMs, Clock::time_point deadline) {
-  if (timeoutMs < 0) return -1;
-  auto left = std::chrono::ceil<std::chrono::milliseconds>(deadline - Clock::now()).count();
-  return static_cast<int>(std::max<long long>(left, 0));
 }
 
 }  // namespace
@@ -110,7 +103,7 @@ void NamedEvent::Reset() {
 
 bool NamedEvent::Wait(int timeoutMs) {
   if (fd_ < 0) return false;
-  const auto deadline = Clock::now() + std::chrono::milliseconds(std::max(timeoutMs, 0));
+  const auto deadline = SteadyClock::now() + std::chrono::milliseconds(std::max(timeoutMs, 0));
   for (;;) {
     pollfd p{fd_, POLLIN, 0};
     int r = ::poll(&p, 1, Remaining(timeoutMs, deadline));
@@ -122,7 +115,7 @@ bool NamedEvent::Wait(int timeoutMs) {
 }
 
 WaitOutcome WaitForProcessOrEvent(Process& process, NamedEvent& event, int timeoutMs) {
-  const auto deadline = Clock::now() + std::chrono::milliseconds(std::max(timeoutMs, 0));
+  const auto deadline = SteadyClock::now() + std::chrono::milliseconds(std::max(timeoutMs, 0));
   for (;;) {
     if (!process.IsAlive()) return WaitOutcome::kProcessEnded;
     int wait = Remaining(timeoutMs, deadline);

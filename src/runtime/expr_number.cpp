@@ -4,6 +4,8 @@
 // of range.
 #include "runtime/expr_number.h"
 
+#include "runtime/ascii.h"
+
 #include <charconv>
 #include <cmath>
 #include <limits>
@@ -11,9 +13,9 @@
 
 namespace {
 
-bool IsSpace(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\v' || c == '\f' || c == '\r'; }
-bool IsDigit(char c) { return c >= '0' && c <= '9'; }
-bool IsHexDigit(char c) { return IsDigit(c) || (c >= 'a' && c <= 'f') || (c >= 'A' && c <= 'F'); }
+using ascii::IsDigit;
+using ascii::IsHexDigit;
+using ascii::IsSpace;
 
 // The power of the base (10, or 2 for hexadecimal) of a number that from_chars found out of
 // range: positive when it overflowed, negative when it underflowed. Out-of-range values are

@@ -3,6 +3,7 @@
 
 #include <cstring>
 
+#include "runtime/ascii.h"
 #include "runtime/expr.h"
 #include "runtime/expr_number.h"
 #include "runtime/expr_ops.h"
@@ -23,7 +24,7 @@ constexpr ComparisonForm kComparisons[] = {
     {"^>=", kOpIsCiGe}, {">", kOpIsGt},     {"^>", kOpIsCiGt}, {"&&", kOpAnd},   {"||", kOpOr},
 };
 
-bool IsSpace(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\v' || c == '\f' || c == '\r'; }
+using ascii::IsSpace;
 bool IsOperatorChar(char c) { return c != '\0' && std::strchr(kOperatorChars, c) != nullptr; }
 
 // The end of a number or word: the next operator character or white space.

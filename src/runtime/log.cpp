@@ -12,11 +12,11 @@
 
 namespace {
 
-constexpr std::size_t kMaxName = 259;
+constexpr std::size_t kMaxLogName = 259;
 constexpr const char* kDefaultDateFormat = "%y%m%d %H:%M:%S";
-std::unique_ptr<LogState> g_state;
+std::unique_ptr<LogState> g_log;
 
-std::string Cut(std::string_view s) { return std::string(s.substr(0, kMaxName)); }
+std::string Cut(std::string_view s) { return std::string(s.substr(0, kMaxLogName)); }
 
 // [Options] first, then the fallback section; an empty value in Options counts as missing.
 std::string OptionOr(std::string_view key, std::string_view fallbackSection) {
@@ -44,8 +44,8 @@ WriteResult LogOpenAndWrite(LogState& s, const std::string& line) {
 }  // namespace
 
 LogState& LogGetState() {
-  if (!g_state) g_state = std::make_unique<LogState>();
-  return *g_state;
+  if (!g_log) g_log = std::make_unique<LogState>();
+  return *g_log;
 }
 
 void LogSetVerbosity(int n) { LogGetState().verbosity = n; }
@@ -88,7 +88,7 @@ void LogInit(std::string_view programName) {
   if (std::string v = OptionOr("MsgDateStampFormat", "Vorlane"); !v.empty()) LogSetDateFormat(v);
 }
 
-void LogClose() { g_state.reset(); }
+void LogClose() { g_log.reset(); }
 
 int LogGetLastMessage(std::string& text) {
   LogState& s = LogGetState();

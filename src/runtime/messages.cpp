@@ -6,6 +6,7 @@
 #include <iostream>
 
 #include "port/file.h"
+#include "runtime/ascii.h"
 #include "runtime/log.h"
 #include "runtime/nvlist.h"
 #include "runtime/profile.h"
@@ -14,7 +15,7 @@ namespace {
 
 const std::string kMemoryFailure = "** Memory allocation failure: unable to load message **";
 
-bool IsSpace(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\v' || c == '\f' || c == '\r'; }
+using ascii::IsSpace;
 
 // The level is the signed number after a leading "[...]" tag; the number and one white-space
 // character after it are taken out of the text, the tag stays.

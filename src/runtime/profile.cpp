@@ -9,13 +9,14 @@
 
 #include "port/file.h"
 #include "port/paths.h"
+#include "runtime/ascii.h"
 #include "runtime/startup.h"
 #include "runtime/strutil.h"
 
 namespace {
 
-constexpr std::size_t kMaxLine = 511;
-constexpr std::size_t kMaxName = 255;
+constexpr std::size_t kMaxProfileLine = 511;
+constexpr std::size_t kMaxProfileName = 255;
 const char kSpecialChars[] = {'[', ']', '=', '\'', '"', ';', '^', '\0'};
 
 struct CacheEntry {
@@ -50,7 +51,7 @@ const std::optional<std::string>* ProfileLoadFile(std::string_view name) {
 
 std::string ProfileDefaultFileName() {
   const char* arg0 = StartupGetArg(0);
-  std::string name = arg0 ? std::string(arg0).substr(0, kMaxName) : std::string("vorlane");
+  std::string name = arg0 ? std::string(arg0).substr(0, kMaxProfileName) : std::string("vorlane");
   // Everything from the first dot of the last component goes.
   for (std::size_t i = name.size(); i-- > 0;) {
     char c = name[i];
@@ -64,7 +65,7 @@ std::string ProfileDefaultFileName() {
   return name;
 }
 
-bool IsSpace(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\v' || c == '\f' || c == '\r'; }
+using ascii::IsSpace;
 
 std::string_view TrimRightSpace(std::string_view s) {
   while (!s.empty() && IsSpace(s.back())) s.remove_suffix(1);
@@ -100,7 +101,7 @@ int ProfileLookupText(std::string_view text, std::string_view section, const cha
   while (pos < text.size()) {
     std::size_t nl = text.find('\n', pos);
     std::size_t end = nl == std::string_view::npos ? text.size() : nl;
-    std::size_t len = std::min(end - pos, kMaxLine);
+    std::size_t len = std::min(end - pos, kMaxProfileLine);
     std::string_view line = text.substr(pos, len);
     pos += len;
     if (pos == end && nl != std::string_view::npos) ++pos;  // pass over the line feed
@@ -191,7 +192,7 @@ int ProfileGetInt(std::string_view section, std::string_view key, int def, const
 }
 
 void ProfileSetFile(std::string_view name) {
-  g_fileName = std::string(name.substr(0, kMaxName));
+  g_fileName = std::string(name.substr(0, kMaxProfileName));
   ProfileLoadFile(g_fileName);
 }
 

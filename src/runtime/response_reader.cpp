@@ -11,7 +11,7 @@
 
 namespace {
 
-constexpr std::size_t kMaxLine = 1023;
+constexpr std::size_t kMaxResponseLine = 1023;
 constexpr std::size_t kMaxDepth = 10;
 
 struct Reader {
@@ -28,14 +28,14 @@ Reader g_reader;
 bool ReadRawLine(std::FILE* f, std::string& line) {
   line.clear();
   int c;
-  while (line.size() < kMaxLine && (c = std::fgetc(f)) != EOF) {
+  while (line.size() < kMaxResponseLine && (c = std::fgetc(f)) != EOF) {
     if (c == '\n') {
       if (!line.empty() && line.back() == '\r') line.pop_back();
       return true;
     }
     line += static_cast<char>(c);
   }
-  if (line.size() >= kMaxLine) return true;
+  if (line.size() >= kMaxResponseLine) return true;
   if (!line.empty() && line.back() == '\r') line.pop_back();
   return !line.empty();
 }

@@ -15,6 +15,10 @@ bool StrEqualNoCase(std::string_view a, std::string_view b) {
   return true;
 }
 
+bool StrStartsNoCase(std::string_view s, std::string_view prefix) {
+  return s.size() >= prefix.size() && StrEqualNoCase(s.substr(0, prefix.size()), prefix);
+}
+
 void StrTrimRight(std::string& s) {
   std::size_t n = s.size();
   while (n > 0 && s[n - 1] == ' ') --n;

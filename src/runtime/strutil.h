@@ -33,3 +33,5 @@ char* FormatTwoDigits(int n, char* out);
 std::array<std::uint8_t, 3> GetTimeNow();
 
 bool StrEqualNoCase(std::string_view a, std::string_view b);
+// s begins with prefix, in any case (an empty prefix begins every text).
+bool StrStartsNoCase(std::string_view s, std::string_view prefix);

@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <cstring>
 
+#include "runtime/ascii.h"
 #include "runtime/nvlist.h"
 #include "runtime/profile.h"
 #include "runtime/strutil.h"
@@ -17,7 +18,7 @@ namespace {
 
 bool EndsName(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '.' || c == '('; }
 
-bool IsSpace(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\v' || c == '\f' || c == '\r'; }
+using ascii::IsSpace;
 
 // One argument of @getprofile: white space skipped, then up to one of the stop characters;
 // at most max characters are kept, but reading goes on after the whole argument.

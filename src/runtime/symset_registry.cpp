@@ -8,7 +8,7 @@
 
 namespace {
 
-SymSetState g_state;
+SymSetState g_symsets;
 
 // Built-in records by number, for numbers 0 to 255.
 const std::array<const SymSetInfo*, 256>& Index() {
@@ -48,7 +48,7 @@ const SymSetInfo* Search(SymSetKeyKind kind, Key key, bool searchBuiltins) {
     for (const SymSetInfo& s : SymSetBuiltins())
       if (Matches(s, kind, key)) return &s;
   SymSetLoadUserSets();
-  for (const auto& u : g_state.userSets)
+  for (const auto& u : g_symsets.userSets)
     if (Matches(u->info, kind, key)) return &u->info;
   return nullptr;
 }
@@ -57,12 +57,12 @@ const SymSetInfo* Info(SymSetId set) { return SymSetGet(set); }
 
 }  // namespace
 
-SymSetState& SymSetGetState() { return g_state; }
+SymSetState& SymSetGetState() { return g_symsets; }
 
-void SymSetForgetLookup() { g_state.last.valid = false; }
+void SymSetForgetLookup() { g_symsets.last.valid = false; }
 
 const SymSetInfo* SymSetFind(SymSetKeyKind kind, int32_t number) {
-  auto& last = g_state.last;
+  auto& last = g_symsets.last;
   if (last.valid && !last.isText && last.kind == kind && last.number == number) return last.result;
   const SymSetInfo* found = nullptr;
   if (kind == kSymSetKeyNumber && number >= 0 && number < 256) {
@@ -77,7 +77,7 @@ const SymSetInfo* SymSetFind(SymSetKeyKind kind, int32_t number) {
 }
 
 const SymSetInfo* SymSetFind(SymSetKeyKind kind, std::string_view text) {
-  auto& last = g_state.last;
+  auto& last = g_symsets.last;
   if (last.valid && last.isText && last.kind == kind && StrEqualNoCase(last.text, text)) return last.result;
   const SymSetInfo* found = Search(kind, text, true);
   last.valid = true, last.isText = true, last.kind = kind, last.text = std::string(text), last.result = found;
@@ -85,15 +85,15 @@ const SymSetInfo* SymSetFind(SymSetKeyKind kind, std::string_view text) {
 }
 
 void SymSetInit(const char* keyFile, SymSetCallback callback, int level, int copyUnchanged, int searchPastOverride) {
-  void (*hook)() = g_state.keysFileHook;
+  void (*hook)() = g_symsets.keysFileHook;
   SymSetTerm();
-  g_state.keysFileHook = hook;
-  g_state.callback = callback;
+  g_symsets.keysFileHook = hook;
+  g_symsets.callback = callback;
   SymSetSetOptions(level, copyUnchanged, searchPastOverride);
   if (keyFile && *keyFile) SymSetSetKeysFile(keyFile);
   for (int32_t n : SymSetParseCodeList(SymSetKeyString("Preferences", "SymbolSetOrder", "", 1024))) {
     if (n == kSymSetNone) break;  // -1 ends the list
-    g_state.order.push_back(n);
+    g_symsets.order.push_back(n);
   }
   Index();
 }
@@ -101,23 +101,23 @@ void SymSetInit(const char* keyFile, SymSetCallback callback, int level, int cop
 void SymSetTerm() {
   SymSetFreeTranslations();
   SymSetBufFreeAll();
-  void (*hook)() = g_state.keysFileHook;
-  g_state = SymSetState{};
-  g_state.keysFileHook = hook;
+  void (*hook)() = g_symsets.keysFileHook;
+  g_symsets = SymSetState{};
+  g_symsets.keysFileHook = hook;
 }
 
 void SymSetSetOptions(int level, int copyUnchanged, int searchPastOverride) {
-  g_state.options = SymSetOptions{level, copyUnchanged, searchPastOverride};
+  g_symsets.options = SymSetOptions{level, copyUnchanged, searchPastOverride};
 }
 
-SymSetOptions SymSetGetOptions() { return g_state.options; }
+SymSetOptions SymSetGetOptions() { return g_symsets.options; }
 
 void SymSetReport(int code, const char* text1, const char* text2) {
   int level = 1;
   if (code >= 50 && code <= 99) level = 2;
   else if (code >= 100 && code <= 149) level = 3;
-  if (g_state.callback && g_state.options.level >= level)
-    g_state.callback(code, level, text1 ? text1 : "", text2 ? text2 : "");
+  if (g_symsets.callback && g_symsets.options.level >= level)
+    g_symsets.callback(code, level, text1 ? text1 : "", text2 ? text2 : "");
 }
 
 const SymSetInfo* SymSetGet(SymSetId number) { return SymSetFind(kSymSetKeyNumber, number); }

@@ -14,6 +14,7 @@
 #include <cctype>
 #include <cstdio>
 
+#include "runtime/ascii.h"
 #include "runtime/symset_bytetables.h"
 #include "runtime/symset_tablefile.h"
 
@@ -75,7 +76,7 @@ Missing* FindMissing(SymSetId from, SymSetId to) {
   return nullptr;
 }
 
-bool IsHexDigit(char c) { return std::isxdigit(static_cast<unsigned char>(c)) != 0; }
+using ascii::IsHexDigit;
 
 // Splits an override key into its range: the last code follows the first '-' after a
 // run of digits, 'U', '+' and 'x' (hexadecimal digits count as digits here, so that

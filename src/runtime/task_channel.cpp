@@ -49,7 +49,7 @@ namespace {
 constexpr char kTaskReady = '\x06';
 int g_pipeWaitMs = kTaskPipeWaitMs;
 
-bool ValidIndex(int index) { return index >= 0 && index < TaskGetHighWater(); }
+bool ValidTaskIndex(int index) { return index >= 0 && index < TaskGetHighWater(); }
 
 // "<what>: Error: <number>. <system text>"
 void LogSystemError(const char* what, int error) {
@@ -81,7 +81,7 @@ bool TaskChannelNames(std::string_view serverName, std::string_view taskName, st
 }
 
 int TaskCreateProcess(std::string_view commandLine, int index) {
-  if (!ValidIndex(index)) return 255;
+  if (!ValidTaskIndex(index)) return 255;
   std::vector<std::string> args;
   if (CmdLineTokenize(std::string(commandLine), args) != 0 || args.empty()) return 255;
   const std::string task = TaskNameOf(args[0]);
@@ -170,7 +170,7 @@ int TaskSendCommand(int index, std::string_view commandLine) {
 
 TaskEnd TaskWait(int index) {
   TaskEnd end;
-  if (!ValidIndex(index)) return end;
+  if (!ValidTaskIndex(index)) return end;
   TaskSlot& s = TaskSlotAt(index);
   if (!s.process || !s.event) return end;
   switch (port::WaitForProcessOrEvent(*s.process, *s.event, -1)) {
@@ -194,6 +194,6 @@ TaskEnd TaskWait(int index) {
 
 TaskEnd TaskWaitResult(int index) {
   TaskEnd end = TaskWait(index);
-  if (ValidIndex(index)) TaskSlotAt(index).pipe.reset();
+  if (ValidTaskIndex(index)) TaskSlotAt(index).pipe.reset();
   return end;
 }

@@ -28,7 +28,7 @@ namespace drivers {
 namespace {
 
 // A form template with its values; "" after -3040 when it does not take them.
-std::string Formatted(const FormBlob& blob, std::initializer_list<TemplateArg> args) {
+std::string FilledPrintCommand(const FormBlob& blob, std::initializer_list<TemplateArg> args) {
   if (!blob.present) return {};
   return FillFormTemplate(blob.bytes, args, "print command").value_or("");
 }
@@ -118,18 +118,18 @@ int EndDocument() {
       ZPLCopyControls();
       break;
     case kLangEPLStored:
-      WriteOutputText(Formatted(lf.printTemplate, {TemplateArg::Int(j.active.ncopies)}));
+      WriteOutputText(FilledPrintCommand(lf.printTemplate, {TemplateArg::Int(j.active.ncopies)}));
       break;
     case kLangMPCL:
-      WriteOutputText(Formatted(lf.printTemplate, {TemplateArg::Int(j.printedpagenum), TemplateArg::Int(j.active.ncopies)}));
+      WriteOutputText(FilledPrintCommand(lf.printTemplate, {TemplateArg::Int(j.printedpagenum), TemplateArg::Int(j.active.ncopies)}));
       break;
     case kLangDPL: {
-      WriteOutputText(Formatted(lf.printTemplate, {TemplateArg::Int(j.active.ncopies)}));
+      WriteOutputText(FilledPrintCommand(lf.printTemplate, {TemplateArg::Int(j.active.ncopies)}));
       const char t = j.active.macrotype;
       if ((t == 'P' || t == 'F' || t == 'M') && j.active.downloadmacros == 1) {
         std::string base = PathGetBaseName(lf.path);
         PathRemoveExtension(base);
-        WriteOutputText(Formatted(lf.macroBegin, {TemplateArg::Text(base)}));
+        WriteOutputText(FilledPrintCommand(lf.macroBegin, {TemplateArg::Text(base)}));
       }
       break;
     }
@@ -137,7 +137,7 @@ int EndDocument() {
       WriteOutputText("\x02R\x03\r\n\x02\x1bG" + std::to_string(label::State().iplFormat) + "\x03\r\n");
       WriteOutputText(lf.libMacroEnd.bytes);
       // The print command is cut to the length of its format.
-      std::string print = Formatted(lf.printTemplate, {TemplateArg::Int(j.active.ncopies)});
+      std::string print = FilledPrintCommand(lf.printTemplate, {TemplateArg::Int(j.active.ncopies)});
       if (print.size() > lf.printTemplate.bytes.size()) print.resize(lf.printTemplate.bytes.size());
       WriteOutputText(print);
       break;

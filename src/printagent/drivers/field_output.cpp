@@ -38,18 +38,12 @@ DropFormat& DropFormatResult() {
   return d;
 }
 
-FormPage* CurrentPage() {
-  JobState& j = Job();
-  if (j.curpage < 0 || static_cast<std::size_t>(j.curpage) >= j.formpages.size()) return nullptr;
-  return &j.formpages[static_cast<std::size_t>(j.curpage)];
-}
-
 const char* FieldName(const FormField& f) {
   const char* name = f.nameId > 0 ? StrPoolGet(f.nameId) : nullptr;
   return name ? name : "";
 }
 
-bool EqualsNoCase(const char* a, const char* b) {
+bool CStrEqualNoCase(const char* a, const char* b) {
   for (; *a && *b; ++a, ++b)
     if (std::toupper(static_cast<unsigned char>(*a)) != std::toupper(static_cast<unsigned char>(*b))) return false;
   return *a == *b;
@@ -73,12 +67,12 @@ int FieldOccurrence(int pageIndex, int fieldIndex) {
   const char* name = FieldName(fieldsOfPage[static_cast<std::size_t>(fieldIndex)]);
   int occurrence = 1;
   for (int i = 0; i < fieldIndex; ++i)
-    if (EqualsNoCase(FieldName(fieldsOfPage[static_cast<std::size_t>(i)]), name)) ++occurrence;
+    if (CStrEqualNoCase(FieldName(fieldsOfPage[static_cast<std::size_t>(i)]), name)) ++occurrence;
   return occurrence;
 }
 
 int ApplyFieldFormat(std::string& value) {
-  const FormPage* page = CurrentPage();
+  const FormPage* page = CurrentFormPage();
   const int f = Job().curfield;
   if (!page || f < 0 || static_cast<std::size_t>(f) >= page->fields.size()) return 1;
   const std::string variable = std::string(FieldName(page->fields[static_cast<std::size_t>(f)])) + "!Format";
@@ -97,7 +91,7 @@ int ApplyFieldFormat(std::string& value) {
 // status.
 int OutputFieldLines(TextHolder& value, std::size_t* bufferSize) {
   JobState& j = Job();
-  FormPage* page = CurrentPage();
+  FormPage* page = CurrentFormPage();
   const int fi = j.curfield;
   if (!page || fi < 0 || static_cast<std::size_t>(fi) >= page->fields.size()) return 0;
   const FormField& field = page->fields[static_cast<std::size_t>(fi)];
@@ -109,7 +103,7 @@ int OutputFieldLines(TextHolder& value, std::size_t* bufferSize) {
   DropFormat& drop = DropFormatResult();
   if (!drop.read) {
     std::string v;
-    drop.yes = GetStoredVar(kScopeGroup, "DropFormatResult", v) == 0 && EqualsNoCase(v.c_str(), "Yes");
+    drop.yes = GetStoredVar(kScopeGroup, "DropFormatResult", v) == 0 && CStrEqualNoCase(v.c_str(), "Yes");
     drop.read = true;
   }
 
@@ -181,7 +175,7 @@ int OutputField(TextHolder& value, std::size_t* bufferSize) {
 }
 
 int OutputCurrentFieldHolder(TextHolder& value, std::size_t* bufferSize) {
-  const FormPage* page = CurrentPage();
+  const FormPage* page = CurrentFormPage();
   const int f = Job().curfield;
   if (!page || f < 0 || static_cast<std::size_t>(f) >= page->fields.size()) return 0;
   // GLOBAL-variable fields are printed by the page end's pass over them.

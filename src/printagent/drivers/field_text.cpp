@@ -27,20 +27,14 @@ namespace drivers {
 
 namespace {
 
-const FormPage* CurrentPage() {
-  JobState& j = Job();
-  if (j.curpage < 0 || static_cast<std::size_t>(j.curpage) >= j.formpages.size()) return nullptr;
-  return &j.formpages[static_cast<std::size_t>(j.curpage)];
-}
-
 bool Landscape() {
-  const FormPage* p = CurrentPage();
+  const FormPage* p = CurrentFormPage();
   return p != nullptr && p->orientation == 1;
 }
 
 std::string CurrentFieldName() {
   JobState& j = Job();
-  const FormPage* p = CurrentPage();
+  const FormPage* p = CurrentFormPage();
   if (p == nullptr || j.curfield < 0 || static_cast<std::size_t>(j.curfield) >= p->fields.size()) return "";
   const char* name = StrPoolGet(p->fields[static_cast<std::size_t>(j.curfield)].nameId);
   return name != nullptr ? name : "";
@@ -182,7 +176,7 @@ int RotateField(int rotation, int colour, int x, int y, std::size_t length, int 
       case kLangPostScript: return WriteOutputText("grestore\r\n");
       case kLangCSI:
         cmd = "\x1b[";
-        AppendInt(cmd, CurrentPage() ? CurrentPage()->orientation : 0);
+        AppendInt(cmd, CurrentFormPage() ? CurrentFormPage()->orientation : 0);
         cmd += "%r";
         return WriteOutputText(cmd);
       case kLangBracket:
@@ -217,7 +211,7 @@ int RotateField(int rotation, int colour, int x, int y, std::size_t length, int 
     case kLangCSI:
       MoveCursor(x, y, j.currentFont);
       cmd = "\x1b[";
-      AppendInt(cmd, (rotation / 90 + (CurrentPage() ? CurrentPage()->orientation : 0)) % 4);
+      AppendInt(cmd, (rotation / 90 + (CurrentFormPage() ? CurrentFormPage()->orientation : 0)) % 4);
       cmd += "%r";
       return WriteOutputText(cmd);
     case kLangBracket:

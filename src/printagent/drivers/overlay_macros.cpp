@@ -30,7 +30,7 @@ const FormBlob& EndFormat(bool temporary) {
   return useTemporary ? j.loadedForm.libMacroEnd : j.loadedForm.macroEnd;
 }
 
-int Formatted(const FormBlob& f, std::initializer_list<TemplateArg> args, const char* what) {
+int WriteFilledTemplate(const FormBlob& f, std::initializer_list<TemplateArg> args, const char* what) {
   if (!f.present) return 0;
   std::optional<std::string> text = FillFormTemplate(f.bytes, args, what);
   if (!text) return -3040;
@@ -47,7 +47,7 @@ int BeginOverlayMacro(int macroNumber, int pageIndex, bool temporary) {
       return 0;
     case kLangPostScript:
       if (j.JustInTimeMacros) ::PSBeginGlobalDict(0);
-      return Formatted(begin, {TemplateArg::Int(macroNumber)}, "macro-begin format");
+      return WriteFilledTemplate(begin, {TemplateArg::Int(macroNumber)}, "macro-begin format");
     case kLangPCLXL: {
       std::string cmd;
       const std::string name = "vorlmacro_" + std::to_string(macroNumber);
@@ -76,7 +76,7 @@ int BeginOverlayMacro(int macroNumber, int pageIndex, bool temporary) {
       return WriteOutputText("DELM J" + std::to_string(macroNumber) + ";" + *text);
     }
     case kLangZPL:
-      return Formatted(begin, {TemplateArg::Int(macroNumber), TemplateArg::Int(macroNumber)}, "macro-begin format");
+      return WriteFilledTemplate(begin, {TemplateArg::Int(macroNumber), TemplateArg::Int(macroNumber)}, "macro-begin format");
     case kLangIPL:
       return 0;
     case kLangCSI:
@@ -86,7 +86,7 @@ int BeginOverlayMacro(int macroNumber, int pageIndex, bool temporary) {
     case kLangTEC:
       return ReportNotBuilt("Overlay macros of this output language");
     default:
-      return Formatted(begin, {TemplateArg::Int(macroNumber)}, "macro-begin format");
+      return WriteFilledTemplate(begin, {TemplateArg::Int(macroNumber)}, "macro-begin format");
   }
 }
 
@@ -95,7 +95,7 @@ int EndOverlayMacro(int macroNumber, bool temporary) {
   const FormBlob& end = EndFormat(temporary);
   switch (j.OutputLanguage) {
     case kLangPostScript: {
-      int r = Formatted(end, {TemplateArg::Int(macroNumber), TemplateArg::Int(macroNumber)}, "macro-end format");
+      int r = WriteFilledTemplate(end, {TemplateArg::Int(macroNumber), TemplateArg::Int(macroNumber)}, "macro-end format");
       if (r == 0 && j.JustInTimeMacros && (j.deviceFlags & kFlag4000)) r = WriteOutputText("false setglobal end\r\n");
       return r;
     }
@@ -104,7 +104,7 @@ int EndOverlayMacro(int macroNumber, bool temporary) {
     case kLangIPL:
       return 0;
     default:
-      return Formatted(end, {TemplateArg::Int(macroNumber)}, "macro-end format");
+      return WriteFilledTemplate(end, {TemplateArg::Int(macroNumber)}, "macro-end format");
   }
 }
 

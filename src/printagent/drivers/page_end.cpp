@@ -34,17 +34,11 @@ namespace drivers {
 
 namespace {
 
-FormPage* CurrentPage() {
-  JobState& j = Job();
-  if (j.curpage < 0 || static_cast<std::size_t>(j.curpage) >= j.formpages.size()) return nullptr;
-  return &j.formpages[static_cast<std::size_t>(j.curpage)];
-}
-
 std::string Opt(const OptText& t) { return t.value_or(""); }
 
 // A form template formatted with integer arguments; "" (after -3040) when it does not
 // take them.
-std::string Formatted(const FormBlob& blob, std::initializer_list<TemplateArg> args, const char* what) {
+std::string FilledTemplate(const FormBlob& blob, std::initializer_list<TemplateArg> args, const char* what) {
   if (!blob.present) return {};
   return FillFormTemplate(blob.bytes, args, what).value_or("");
 }
@@ -66,7 +60,7 @@ int WriteTecCommand(const char* command) {
 
 int WriteTecPageEnd() {
   JobState& j = Job();
-  std::string cmd = Formatted(j.loadedForm.pageEnd, {TemplateArg::Int(j.active.ncopies)}, "page-end data");
+  std::string cmd = FilledTemplate(j.loadedForm.pageEnd, {TemplateArg::Int(j.active.ncopies)}, "page-end data");
   // The printer reads a 22-byte command; a longer text is cut, a shorter one goes as it is.
   if (cmd.size() > 22) cmd.resize(22);
   return WriteOutputText(cmd);
@@ -74,7 +68,7 @@ int WriteTecPageEnd() {
 
 void PrintPageGlobalFields() {
   JobState& j = Job();
-  FormPage* p = CurrentPage();
+  FormPage* p = CurrentFormPage();
   if (p == nullptr) return;
   const int saved = j.curfield;
   for (std::size_t f = 0; f < p->fields.size(); ++f) {
@@ -257,10 +251,10 @@ int EndPage(int nextPage) {
     }
     case kLangZPLStored:
       r = ZPLCopyControls();
-      if (r == 0 && lf.epilogue.present) r = WriteOutputText(Formatted(lf.epilogue, {}, "label print command"));
+      if (r == 0 && lf.epilogue.present) r = WriteOutputText(FilledTemplate(lf.epilogue, {}, "label print command"));
       break;
     case kLangEPLStored:
-      r = WriteOutputText(Formatted(lf.printTemplate, {TemplateArg::Int(copies)}, "end-of-page data"));
+      r = WriteOutputText(FilledTemplate(lf.printTemplate, {TemplateArg::Int(copies)}, "end-of-page data"));
       if (r == 0) ClearVarScope(0);  // the GLOBAL variables belong to the page
       break;
     case kLangTEC:
@@ -285,23 +279,23 @@ int EndPage(int nextPage) {
   // The label print commands; their results do not end the page.
   switch (lang) {
     case kLangMPCL:
-      WriteOutputText(Formatted(lf.printTemplate, {TemplateArg::Int(nextPage), TemplateArg::Int(copies)},
+      WriteOutputText(FilledTemplate(lf.printTemplate, {TemplateArg::Int(nextPage), TemplateArg::Int(copies)},
                                 "end-of-page data"));
       WriteOutputText(lf.epilogue.bytes);
       break;
     case kLangDPL:
-      WriteOutputText(Formatted(lf.printTemplate, {TemplateArg::Int(copies)}, "end-of-page data"));
+      WriteOutputText(FilledTemplate(lf.printTemplate, {TemplateArg::Int(copies)}, "end-of-page data"));
       WriteOutputText(lf.epilogue.bytes);
       break;
     case kLangIPL:
       WriteOutputText("\x02R\x03\r\n\x02\x1bG" + std::to_string(label::State().iplFormat) + "\x03\r\n");
-      WriteOutputText(Formatted(lf.printTemplate, {TemplateArg::Int(copies)}, "end-of-page data"));
+      WriteOutputText(FilledTemplate(lf.printTemplate, {TemplateArg::Int(copies)}, "end-of-page data"));
       WriteOutputText(lf.epilogue.bytes);
       break;
     default:
       break;
   }
-  (void)Formatted;
+  (void)FilledTemplate;
   return BeginPage(nextPage, 0);
 }
 

@@ -12,6 +12,7 @@
 #include "printagent/merge/option_parsers.h"
 #include "printagent/merge/substitute_vars.h"
 #include "printagent/merge/variables.h"
+#include "runtime/ascii.h"
 #include "runtime/log.h"
 #include "runtime/strutil.h"
 #include "runtime/symset.h"
@@ -43,7 +44,7 @@ constexpr long kMaxCopies = 99999999;
 bool g_pageCommand = false;
 std::vector<std::string> g_groupNames;
 
-bool IsBlank(char c) { return c == ' ' || c == '\t'; }
+using ascii::IsBlank;
 
 // The action flags of each code: F outputs the pending field first, S substitutes.
 struct Flags {

@@ -25,11 +25,6 @@ namespace {
 constexpr std::size_t kPassthruBlock = 256;
 constexpr std::size_t kMaxCurrencyValue = 63;
 
-bool StartsNoCase(const std::string& s, const char* head) {
-  const std::size_t n = std::strlen(head);
-  return s.size() >= n && StrEqualNoCase(std::string_view(s).substr(0, n), head);
-}
-
 std::size_t SkipBlanks(const std::string& s, std::size_t i) {
   while (i < s.size() && (s[i] == ' ' || s[i] == '\t')) ++i;
   return i;
@@ -75,11 +70,11 @@ int HatPrefix(const std::string& a) {
     return 0;
   }
   char c = 0;
-  if (StartsNoCase(a, "INLINE")) {
+  if (StrStartsNoCase(a, "INLINE")) {
     if (PrefixAfter(a, 6, c)) j.active.ITCPrefixChar = j.command.ITCPrefixChar = c;
-  } else if (StartsNoCase(a, "VARSUB")) {
+  } else if (StrStartsNoCase(a, "VARSUB")) {
     if (PrefixAfter(a, 6, c)) j.active.VarPrefixChar = j.command.VarPrefixChar = c;
-  } else if (StartsNoCase(a, "DICTVAR")) {
+  } else if (StrStartsNoCase(a, "DICTVAR")) {
     if (PrefixAfter(a, 7, c)) j.active.DictVarPrefixChar = j.command.DictVarPrefixChar = c;
   } else {
     j.active.prefixchar = j.command.prefixchar = a[0];
@@ -92,7 +87,7 @@ int HatDefine(int code, const std::string& argument) {
   if (int r = FlushPendingField(); r < 0) return r;
   std::string a = argument;
   bool resolve = code == kCmdDefineResolve;
-  if (code == kCmdDefine && StartsNoCase(a, "RESOLVE ")) {
+  if (code == kCmdDefine && StrStartsNoCase(a, "RESOLVE ")) {
     resolve = true;
     a.erase(0, 8);
   }
@@ -174,20 +169,20 @@ int HatInline(const std::string& a) {
   std::size_t pos = 0;
   std::string w;
   while (StrNextToken(a, pos, w)) {
-    if (StartsNoCase(w, "FIXED")) {
+    if (StrStartsNoCase(w, "FIXED")) {
       fixed = true;
-    } else if (StartsNoCase(w, "FRESET")) {
+    } else if (StrStartsNoCase(w, "FRESET")) {
       j.active.ITCNewFieldReset = j.command.ITCNewFieldReset = 1;
-    } else if (StartsNoCase(w, "NOVARSUB")) {
+    } else if (StrStartsNoCase(w, "NOVARSUB")) {
       j.active.VariableSubstAllowed = j.command.VariableSubstAllowed = 0;
-    } else if (StartsNoCase(w, "NOFRESET")) {
+    } else if (StrStartsNoCase(w, "NOFRESET")) {
       j.active.ITCNewFieldReset = j.command.ITCNewFieldReset = 0;
     } else if (w[0] == 'O' || w[0] == 'o') {
       on = w.size() > 1 && (w[1] == 'N' || w[1] == 'n');
       onChanged = true;
-    } else if (StartsNoCase(w, "VARSUB")) {
+    } else if (StrStartsNoCase(w, "VARSUB")) {
       j.active.VariableSubstAllowed = j.command.VariableSubstAllowed = 1;
-    } else if (StartsNoCase(w, "VARIABLE")) {
+    } else if (StrStartsNoCase(w, "VARIABLE")) {
       variable = true;
     } else {
       MsgReportStr(-187, w.c_str());

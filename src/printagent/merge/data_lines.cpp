@@ -29,10 +29,6 @@ std::string Lower(std::string_view s) {
   return out;
 }
 
-bool StartsNoCase(std::string_view text, std::string_view word) {
-  return text.size() >= word.size() && StrEqualNoCase(text.substr(0, word.size()), word);
-}
-
 // Blanks the first occurrence of word (any case) and, when valueLength is not 0, the
 // blanks after it and the value of that many characters behind them, which it gives back.
 std::optional<std::string> TakeWord(std::string& options, std::string_view word, std::size_t valueLength) {
@@ -66,7 +62,7 @@ void DecodeBlock(Encoding encoding, DecodedFile* out, std::size_t n, std::FILE* 
   const char prefix = Job().active.prefixchar;
   std::string line;
   while (DataGets(line, n, stream)) {
-    if (!line.empty() && line[0] == prefix && StartsNoCase(std::string_view(line).substr(1), kEnd)) return;
+    if (!line.empty() && line[0] == prefix && StrStartsNoCase(std::string_view(line).substr(1), kEnd)) return;
     DropLineEnd(line);
     if (encoding == Encoding::Hex) HexWrite(line.data(), 1, line.size(), out);
     else Base64Write(line.data(), 1, line.size(), out);
@@ -186,7 +182,7 @@ bool ReadDataLine(std::string& line, std::size_t n, std::FILE* stream) {
   if (line.empty() || line[0] != prefix) return true;
   ReplaceDataLine(line, n);
   if (line.empty() || line[0] != prefix) return true;
-  if (!StartsNoCase(std::string_view(line).substr(1), kBegin)) return true;
+  if (!StrStartsNoCase(std::string_view(line).substr(1), kBegin)) return true;
 
   std::string options = line.substr(1 + kBegin.size());
   DropLineEnd(options);

@@ -16,6 +16,7 @@
 #include "printagent/merge/form_sections.h"
 #include "printagent/merge/jobstate.h"
 #include "printagent/merge/string_pool.h"
+#include "runtime/ascii.h"
 #include "runtime/log.h"
 
 namespace {
@@ -65,9 +66,9 @@ std::string Upper(std::string s) {
   return s;
 }
 
-bool IsBlank(char c) { return c == ' ' || c == '\t'; }
+using ascii::IsBlank;
 
-std::vector<std::string> Words(const std::string& text) {
+std::vector<std::string> BlankSeparatedWords(const std::string& text) {
   std::vector<std::string> out;
   std::size_t i = 0;
   while (i < text.size()) {
@@ -239,7 +240,7 @@ std::string SeqName(const std::vector<std::string>& w) {
 int RecordCommand(const std::string& text) {
   SeqState& s = S();
   FreeRecordBuffer();
-  const auto w = Words(text);
+  const auto w = BlankSeparatedWords(text);
   if (w.empty()) {
     MsgReport(-110);
     return -110;
@@ -260,13 +261,13 @@ int ContinueCommand(const std::string& text) {
     MsgReportStr(-111, text.c_str());
     return -111;
   }
-  AddEntries(S().seqs[static_cast<std::size_t>(S().current)], Words(text), 0);
+  AddEntries(S().seqs[static_cast<std::size_t>(S().current)], BlankSeparatedWords(text), 0);
   return 0;
 }
 
 int DataCommand(const std::string& text) {
   FreeRecordBuffer();
-  const auto w = Words(text);
+  const auto w = BlankSeparatedWords(text);
   if (w.empty()) {
     MsgReport(-110);
     return -110;
@@ -287,7 +288,7 @@ int KeyCommand(const std::string& text) {
     return -120;
   }
   FieldSeq& seq = S().seqs[static_cast<std::size_t>(S().current)];
-  const auto w = Words(text);
+  const auto w = BlankSeparatedWords(text);
   if (w.empty() || w[0].size() > kMaxSeqName) {
     MsgReportStr(-121, seq.name.c_str());
     return -121;
@@ -343,7 +344,7 @@ void ResetOccurrences() {
   for (FieldSeq& q : S().seqs) q.occurrence = 0;
 }
 
-bool StartsNoCase(const std::string& s, const char* word) { return strncasecmp(s.c_str() + 1, word, std::strlen(word)) == 0; }
+bool CommandWordIs(const std::string& s, const char* word) { return strncasecmp(s.c_str() + 1, word, std::strlen(word)) == 0; }
 
 }  // namespace
 
@@ -373,7 +374,7 @@ int NextFieldFromRecord(std::string& line) {
     FieldSeqEntry& e = seq.entries[static_cast<std::size_t>(idx)];
     if (idx == 0 && s.firstRecord && IsCommandEntry(e)) {
       const int page = j.curpage + 1;
-      if (StartsNoCase(e.name, "EJECT") || (StartsNoCase(e.name, "PAGE") && (e.length == 0 || e.length == page)))
+      if (CommandWordIs(e.name, "EJECT") || (CommandWordIs(e.name, "PAGE") && (e.length == 0 || e.length == page)))
         continue;
     }
     s.firstRecord = false;

@@ -37,7 +37,7 @@
 
 namespace {
 
-bool ReadNumber8(int32_t& v) {
+bool ReadSectionNumber8(int32_t& v) {
   char f[8];
   if (!MdfReadExact(f, 8)) return false;
   v = ParseMdfNumber(f, 8);
@@ -137,7 +137,7 @@ int LoadAllPageFields(int64_t offset) {
   if (!SeekTo(offset)) return -7;
   for (FormPage& page : j.formpages) {
     int32_t count = 0;
-    if (!ReadNumber8(count)) return -5;
+    if (!ReadSectionNumber8(count)) return -5;
     if (count < 0) return -7;
     if (!Fits(int64_t{count} * 60)) return -5;
     page.fieldCount = count;
@@ -206,7 +206,7 @@ int LoadDetails(FormPage& page, bool newer) {
       d.trailing[2] = static_cast<uint8_t>(T(k++));
     }
     int32_t s = 0;
-    if (!ReadNumber8(s)) return -5;
+    if (!ReadSectionNumber8(s)) return -5;
     if (s < 0 || !Fits(s)) return -5;
     const int64_t start = ImFtell();
     const int strings = newer ? 2 : 5;
@@ -241,7 +241,7 @@ int LoadAllFieldDetails(int64_t offset, bool newer) {
   if (!SeekTo(offset)) return -7;
   for (FormPage& page : j.formpages) {
     int32_t count = 0;
-    if (!ReadNumber8(count)) return -5;
+    if (!ReadSectionNumber8(count)) return -5;
     if (count < 0) return -7;
     (newer ? page.detailSectionNew : page.detailSectionOld) = ImFtell();
     if (int r = LoadDetails(page, newer); r != 0) return r;
@@ -372,7 +372,7 @@ int LoadTrayAssignments(int64_t offset, int count) {
     t.tray = static_cast<int32_t>(std::strtol(p, &p, 10));
     t.assigned = static_cast<int32_t>(std::strtol(p, &p, 10));
     int32_t m = 0;
-    if (!ReadNumber8(m)) return -5;
+    if (!ReadSectionNumber8(m)) return -5;
     if (m < 0 || !Fits(m)) return -5;
     const int64_t start = ImFtell();
     if (m > 0) {

@@ -5,6 +5,7 @@
 
 #include "port/file.h"
 #include "port/tempfile.h"
+#include "printagent/drivers/output_languages.h"
 #include "printagent/merge/data_input.h"
 #include "printagent/merge/datastream_steps.h"
 #include "printagent/merge/engine_utils.h"
@@ -21,10 +22,6 @@
 
 namespace {
 
-constexpr int kLangPCL = 0;
-constexpr int kLangPostScript = 1;
-constexpr int kLangPDF = 98;
-constexpr int kLangTEC = 94;
 constexpr uint32_t kFlagPJLLanguage = 0x2000;  // flash handled by the prologue; PJL language switch
 constexpr uint32_t kFlagEndSetup = 0x400;
 constexpr uint32_t kFlagPSStoredForms = 0x4000;

@@ -5,22 +5,18 @@
 #include <string>
 
 #include "printagent/drivers/driver_services.h"
+#include "printagent/drivers/output_languages.h"
 #include "printagent/merge/form_sections.h"
 #include "printagent/merge/format_stack.h"
 #include "printagent/merge/inline_field.h"
 #include "printagent/merge/jobstate.h"
+#include "runtime/ascii.h"
 #include "runtime/log.h"
 #include "runtime/strutil.h"
 
 namespace {
 
 constexpr uint32_t kDeviceColour = 0x80;
-constexpr int kLangPCL = 0;
-constexpr int kLangPostScript = 1;
-constexpr int kLangIso6429 = 2;
-constexpr int kLangWindows = 6;
-constexpr int kLangWindowsFormFonts = 20;
-constexpr int kLangMetacode = 99;
 constexpr int kUnderlineBits = 7;
 constexpr int kStrikeBits = 24;
 // One twenty-fourth of an inch, as the single-precision value of 1/24.
@@ -28,7 +24,7 @@ constexpr double kDefaultOffsetInches = 0.041666668;
 
 int g_deviceColour = -1;
 
-bool IsDigit(char c) { return c >= '0' && c <= '9'; }
+using ascii::IsDigit;
 
 bool DeviceTakesColour() {
   const JobState& j = Job();
@@ -108,7 +104,7 @@ int SelectColour(int n) {
   const int lang = Job().OutputLanguage;
   if (n >= 0 && n < GetPaletteSize(0)) {
     switch (lang) {
-      case kLangPCL: case kLangPostScript: case kLangIso6429:
+      case kLangPCL: case kLangPostScript: case kLangCSI:
         OutputColour(n);
         break;
       case kLangWindows: case kLangWindowsFormFonts: case 90: case 91: case 92: case 93: case kLangMetacode:

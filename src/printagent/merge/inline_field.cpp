@@ -3,25 +3,15 @@
 #include "printagent/merge/jobstate.h"
 #include "printagent/merge/string_pool.h"
 
-namespace {
-
-const FormPage* CurrentPage() {
-  const JobState& j = Job();
-  if (j.curpage < 0 || static_cast<std::size_t>(j.curpage) >= j.formpages.size()) return nullptr;
-  return &j.formpages[static_cast<std::size_t>(j.curpage)];
-}
-
-}  // namespace
-
 const FormField* ItcCurrentField() {
-  const FormPage* page = CurrentPage();
+  const FormPage* page = CurrentFormPage();
   const int f = Job().curfield;
   if (page == nullptr || f < 0 || static_cast<std::size_t>(f) >= page->fields.size()) return nullptr;
   return &page->fields[static_cast<std::size_t>(f)];
 }
 
 const FieldDetail* ItcCurrentFieldDetail() {
-  const FormPage* page = CurrentPage();
+  const FormPage* page = CurrentFormPage();
   const int f = Job().curfield;
   if (page == nullptr || f < 0 || static_cast<std::size_t>(f) >= page->details.size()) return nullptr;
   return &page->details[static_cast<std::size_t>(f)];

@@ -11,6 +11,7 @@
 #include <variant>
 
 #include "printagent/drivers/driver_services.h"
+#include "printagent/drivers/output_languages.h"
 #include "printagent/merge/form_loader.h"
 #include "printagent/merge/format_stack.h"
 #include "printagent/merge/inline_attributes.h"
@@ -18,22 +19,18 @@
 #include "printagent/merge/int_template.h"
 #include "printagent/merge/jobstate.h"
 #include "printagent/render/text_measure.h"
+#include "runtime/ascii.h"
 #include "runtime/log.h"
 #include "runtime/strutil.h"
 #include "runtime/symset_convert.h"
 
 namespace {
 
-constexpr int kLangPostScript = 1;
-constexpr int kLangIso6429 = 2;
-constexpr int kLangWindows = 6;
-constexpr int kLangPCLXL = 13;
-constexpr int kLangEscPage = 16;
 constexpr int kWidthEntries = 224;
 constexpr std::size_t kPCLXLSizeOffset = 23;
 constexpr std::size_t kAsianNameBytes = 64;
 
-bool IsDigit(char c) { return c >= '0' && c <= '9'; }
+using ascii::IsDigit;
 
 std::string CutAtParen(const std::string& name) {
   std::string s = name.substr(0, name.find('('));
@@ -165,7 +162,7 @@ std::string ScaledSelectCommand(const FontDef& def, const FontInfo& info, int si
   switch (j.OutputLanguage) {
     case kLangPostScript:
       return FormatFontTemplate(def.descriptor, {size * 0.1});
-    case kLangIso6429: {
+    case kLangCSI: {
       const int a = size > 0 ? 72000 / size : 0;
       const int b = static_cast<int>(static_cast<int64_t>(size) * xdpi / 720);
       if (def.symbolSet == kSymSetShiftJIS) return FormatFontTemplate(def.descriptor, {a, b, 2 * a, b});
@@ -182,7 +179,7 @@ std::string ScaledSelectCommand(const FontDef& def, const FontInfo& info, int si
         for (int k = 0; k < 4; ++k) d[kPCLXLSizeOffset + static_cast<std::size_t>(k)] = static_cast<char>((bits >> (8 * k)) & 0xFF);
       return d;
     }
-    case kLangEscPage:
+    case kLangESCPage:
       return FormatFontTemplate(def.descriptor, {static_cast<int>(static_cast<int64_t>(size) * xdpi / 720), newWidth});
     default:
       if (info.P != 0) return FormatFontTemplate(def.descriptor, {newP * 0.01, size * 0.1});

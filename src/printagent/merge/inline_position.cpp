@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "printagent/drivers/driver_services.h"
+#include "printagent/drivers/output_languages.h"
 #include "printagent/merge/inline_field.h"
 #include "printagent/merge/itc_commands.h"
 #include "printagent/merge/jobstate.h"
@@ -17,10 +18,6 @@
 
 namespace {
 
-constexpr int kLangZplII = 90;
-constexpr int kLangDPL = 91;
-constexpr int kLangIPL = 93;
-constexpr int kLangMetacode = 99;
 constexpr double kMicro = 1000000.0;
 constexpr double kMicroPerCm = 393700.7874015748;
 constexpr int kGraphicField = 5;
@@ -59,7 +56,7 @@ int ActiveOffset(int v) { return v == kUnsetOffset ? 0 : v; }
 
 bool MovesCursor() {
   const int lang = Job().OutputLanguage;
-  return lang != kLangMetacode && lang != kLangDPL && lang != kLangIPL && lang != kLangZplII;
+  return lang != kLangMetacode && lang != kLangDPL && lang != kLangIPL && lang != kLangZPL;
 }
 
 void MoveDevice() {
@@ -79,7 +76,7 @@ bool IsKeyword(const std::string& w) {
   return false;
 }
 
-std::vector<std::string> Words(const std::string& text) {
+std::vector<std::string> ArgumentWords(const std::string& text) {
   std::vector<std::string> words;
   std::size_t i = 0;
   while (i < text.size()) {
@@ -182,7 +179,7 @@ int SetPositionFromField() {
 
 int MoveToCurrentPosition() {
   const int lang = Job().OutputLanguage;
-  if (!g_pos.fieldDerived || lang == kLangZplII || lang == kLangDPL || lang == kLangIPL) return 0;
+  if (!g_pos.fieldDerived || lang == kLangZPL || lang == kLangDPL || lang == kLangIPL) return 0;
   long x = 0, y = 0;
   GetCurrentPositionDots(x, y);
   MoveCursor(static_cast<int>(x), static_cast<int>(y), Job().currentFont);
@@ -249,7 +246,7 @@ void ResetPrintPosition() { g_pos = PositionState{}; }
 // area, and makes both factors 1.
 int PositionCommand(const char* argument) {
   const char* text = argument != nullptr ? argument : "";
-  const std::vector<std::string> w = Words(text);
+  const std::vector<std::string> w = ArgumentWords(text);
   if (w.empty()) return Fail(text);
   JobState& j = Job();
   if (StrEqualNoCase(w[0], "SAVE") || StrEqualNoCase(w[0], "RESTORE")) {

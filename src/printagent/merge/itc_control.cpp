@@ -28,7 +28,7 @@ constexpr std::size_t kMaxGroupName = 255;
 constexpr int kSubformCode = 29;
 constexpr int kPageCode = 19;
 constexpr int kBottomOfForm = 3;
-constexpr double kInchesPerCm = 0.39370078740157477;
+constexpr double kCmInInches = 0.39370078740157477;
 
 // The command's items joined into one text, each followed by a blank; none without items.
 bool JoinItems(std::string_view text, const ITCCommand& c, std::string& joined) {
@@ -72,7 +72,7 @@ int Reserve(std::string_view text, const ITCCommand& c) {
       amount = std::strtod(items[0].c_str(), nullptr);
     if (n == 2) {
       if (StrEqualNoCase(items[1], "IN")) factor = j.ydpi;
-      else if (StrEqualNoCase(items[1], "CM")) factor = j.ydpi * kInchesPerCm;
+      else if (StrEqualNoCase(items[1], "CM")) factor = j.ydpi * kCmInInches;
       else if (StrEqualNoCase(items[1], "DOTS")) factor = 1;
       else {
         MsgReportStr(-161, ItcCommandText(text, c).c_str());

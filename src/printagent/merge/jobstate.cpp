@@ -17,6 +17,11 @@ JobState g_job;
 
 JobState& Job() { return g_job; }
 
+FormPage* CurrentFormPage() {
+  if (g_job.curpage < 0 || static_cast<std::size_t>(g_job.curpage) >= g_job.formpages.size()) return nullptr;
+  return &g_job.formpages[static_cast<std::size_t>(g_job.curpage)];
+}
+
 int CreateJobStructures() {
   ResetInlineTextState();
   for (int (*create)() :

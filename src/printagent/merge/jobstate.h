@@ -195,6 +195,8 @@ struct JobState {
 
 // The process's job state.
 JobState& Job();
+// The form page the job is on; null while it is on none (curpage outside the form).
+FormPage* CurrentFormPage();
 
 // Clears the record and gives it its starting values, fills the default option layer,
 // records the date and time and creates the per-job structures. 0 or the first failing

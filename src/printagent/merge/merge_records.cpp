@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstring>
 
+#include "printagent/drivers/output_languages.h"
 #include "printagent/merge/commands.h"
 #include "printagent/merge/data_input.h"
 #include "printagent/merge/datastream_steps.h"
@@ -21,11 +22,6 @@
 
 namespace {
 
-constexpr int kLangPCLXL = 13;
-constexpr int kLangZPLStored = 14;
-constexpr int kLangESCPage = 16;
-constexpr int kLangPostScript = 1;
-constexpr int kLangPDF = 98;
 constexpr int kDataModeSequences = 2;
 
 bool FirstPageOfMultiPart() {

@@ -8,6 +8,7 @@
 #include <limits>
 
 #include "printagent/merge/jobstate.h"
+#include "runtime/ascii.h"
 #include "runtime/log.h"
 #include "runtime/strutil.h"
 #include "runtime/symset.h"
@@ -15,7 +16,7 @@
 
 namespace {
 
-bool IsDigit(char c) { return c >= '0' && c <= '9'; }
+using ascii::IsDigit;
 
 // strtoll of a bounded copy, clamped to 32 bits.
 int ReadDecimal(std::string_view text) {

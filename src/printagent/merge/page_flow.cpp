@@ -24,14 +24,8 @@ int g_savedReformat = -1;  // -1: none saved
 int& LinePosition() { return Job().fieldPosition[0]; }
 int& PendingLines() { return Job().fieldlines; }
 
-FormPage* CurrentPage() {
-  JobState& j = Job();
-  if (j.curpage < 0 || static_cast<std::size_t>(j.curpage) >= j.formpages.size()) return nullptr;
-  return &j.formpages[static_cast<std::size_t>(j.curpage)];
-}
-
 FormField* CurrentFormField() {
-  FormPage* p = CurrentPage();
+  FormPage* p = CurrentFormPage();
   const int f = Job().curfield;
   if (p == nullptr || f < 0 || static_cast<std::size_t>(f) >= p->fields.size()) return nullptr;
   return &p->fields[static_cast<std::size_t>(f)];
@@ -51,7 +45,7 @@ bool IsGlobalName(const std::string& name) { return !name.empty() && FindGlobalV
 
 // The fields of the current page, loaded when a page is current but its fields are not.
 FormPage* PageWithFields() {
-  FormPage* p = CurrentPage();
+  FormPage* p = CurrentFormPage();
   if (p != nullptr && !p->fieldsLoaded && p->fieldSection > 0)
     if (LoadPageFields(*p) != 0) return nullptr;
   return p;
@@ -67,7 +61,7 @@ void Select(int field) {
 
 // The page's name for a message: its name, or its 0-based index when it has none.
 std::string PageLabel() {
-  const FormPage* p = CurrentPage();
+  const FormPage* p = CurrentFormPage();
   if (p != nullptr && !p->name.empty()) return p->name;
   return std::to_string(Job().curpage);
 }
@@ -242,7 +236,7 @@ int SelectField(const char* nameIn) {
   FormSteps().SetPositionFromField();
   if (name.empty()) return 0;
 
-  const FormPage* page = CurrentPage();
+  const FormPage* page = CurrentFormPage();
   const FieldDetail* detail = page != nullptr ? DetailOf(*page, j.curfield) : nullptr;
   bool deciding = false;
   if (j.active.IgnoreFieldGlobalFlag != 1 && detail != nullptr && detail->settings[5] != 0) {
@@ -274,7 +268,7 @@ int SelectFieldNumber(int n) {
 
 bool NextAutoField() {
   JobState& j = Job();
-  FormPage* page = CurrentPage();
+  FormPage* page = CurrentFormPage();
   if (page == nullptr) return false;
   const int count = static_cast<int>(page->fields.size());
   for (int i = std::max(j.curfield + 1, 0); i < count; ++i) {
@@ -288,7 +282,7 @@ bool NextAutoField() {
 
 int NextFieldLine() {
   JobState& j = Job();
-  FormPage* page = CurrentPage();
+  FormPage* page = CurrentFormPage();
   if (FormField* f = CurrentFormField()) {
     LinePosition() = std::max(LinePosition() + PendingLines(), 0);
     PendingLines() = 0;

@@ -15,7 +15,7 @@
 
 namespace {
 
-constexpr std::size_t kCopyBlock = 512;
+constexpr std::size_t kPassThroughBlock = 512;
 
 bool IsCommonOption(std::string_view arg) {
   if (arg.size() < 4) return false;
@@ -82,10 +82,10 @@ int PassThroughJob() {
     if (int r = OpenDataInput(j.maindatafile, j.skiplines, j.skipchars); r != 0) return r;
     MsgReportStr(-125, j.maindatafile->c_str());
     std::string block;
-    block.reserve(kCopyBlock);
+    block.reserve(kPassThroughBlock);
     for (int c; (c = DataGetChar()) != -1;) {
       block += static_cast<char>(c);
-      if (block.size() == kCopyBlock) {
+      if (block.size() == kPassThroughBlock) {
         if (int r = Write(block); r != 0) {
           CloseAllInputs();
           return r;

@@ -9,6 +9,7 @@
 #include "printagent/merge/jobstate.h"
 #include "printagent/merge/url_refs.h"
 #include "printagent/merge/variables.h"
+#include "runtime/ascii.h"
 #include "runtime/fileutil.h"
 #include "runtime/log.h"
 #include "runtime/pathutil.h"
@@ -26,7 +27,7 @@ struct FileArgs {
   bool dictionary = false;
 };
 
-bool IsBlank(char c) { return c == ' ' || c == '\t'; }
+using ascii::IsBlank;
 
 // Words of the text; a double quote starts or ends a run in which blanks belong to the word.
 std::vector<std::string> QuotedWords(const std::string& t) {
@@ -53,18 +54,14 @@ int CountAfter(const std::string& w, std::size_t at) {
   return n;
 }
 
-bool StartsNoCase(const std::string& w, std::string_view word) {
-  return w.size() >= word.size() && StrEqualNoCase(std::string_view(w).substr(0, word.size()), word);
-}
-
 FileArgs ParseFileArgs(const std::string& text) {
   FileArgs a;
   const auto w = QuotedWords(text);
   if (w.empty()) return a;
   a.name = w[0];
   for (std::size_t i = 1; i < w.size(); ++i) {
-    if (StartsNoCase(w[i], "SKIPLINES")) a.skipLines = CountAfter(w[i], 9);
-    else if (StartsNoCase(w[i], "SKIPCHARS")) a.skipChars = CountAfter(w[i], 9);
+    if (StrStartsNoCase(w[i], "SKIPLINES")) a.skipLines = CountAfter(w[i], 9);
+    else if (StrStartsNoCase(w[i], "SKIPCHARS")) a.skipChars = CountAfter(w[i], 9);
     else if (StrEqualNoCase(w[i], "DICTIONARY")) a.dictionary = true;
   }
   return a;

@@ -84,7 +84,7 @@ bool ResourceExists(const std::string& name) {
 
 namespace {
 constexpr std::size_t kReadChunk = 30000;
-constexpr std::size_t kCopyBlock = 1024;
+constexpr std::size_t kResourceCopyBlock = 1024;
 }  // namespace
 
 std::unique_ptr<ResourceHandle> ResourceOpen(const std::string& name, const char* mode) {
@@ -151,7 +151,7 @@ int ResourceCopyToFile(ResourceHandle* h, const std::string& path) {
   port::File out = port::File::Open(path, "wb");
   if (!out) return -99;
   if (ResourceSeek(h, 0, 0) != 0) return -99;
-  char block[kCopyBlock];
+  char block[kResourceCopyBlock];
   for (;;) {
     const std::size_t n = ResourceRead(block, 1, sizeof block, h);
     if (n == 0) break;

@@ -7,6 +7,7 @@
 #include <string>
 
 #include "printagent/drivers/driver_services.h"
+#include "printagent/drivers/output_languages.h"
 #include "printagent/merge/jobstate.h"
 #include "printagent/merge/string_pool.h"
 #include "printagent/render/font_tables.h"

@@ -10,10 +10,10 @@
 namespace {
 
 enum : uint8_t { kMinus = 10, kDollar, kColon, kSlash, kPoint, kPlus, kA, kB, kC, kD };
-constexpr std::size_t kMaxSymbolChars = 108;
+constexpr std::size_t kCodabarMaxSymbolChars = 108;
 
 // Wide elements, bit 6 the first bar down to bit 0 the last bar: 0-9 - $ : / . + A B C D.
-constexpr std::array<uint8_t, 20> kPatterns = {
+constexpr std::array<uint8_t, 20> kCodabarPatterns = {
     0b0000011, 0b0000110, 0b0001001, 0b1100000, 0b0010010, 0b1000010, 0b0100001,
     0b0100100, 0b0110000, 0b1001000, 0b0001100, 0b0011000, 0b1000101, 0b1010001,
     0b1010100, 0b0010101, 0b0011010, 0b0101001, 0b0001011, 0b0001110,
@@ -42,19 +42,19 @@ bool IsStartStop(uint8_t v) { return v >= kA; }
 
 int BuildCodabar(const BarcodeBuild& b) {
   std::vector<uint8_t> symbols;
-  symbols.reserve(kMaxSymbolChars + 1);
+  symbols.reserve(kCodabarMaxSymbolChars + 1);
   // A value that opens with a start character under any of its names (a-d, t, n, *, e)
   // keeps it; any other gets start A.
   if (b.value.empty() || !IsStartStop(CodabarValue(b.value.front()))) symbols.push_back(kA);
   for (char c : b.value) {
-    if (symbols.size() >= kMaxSymbolChars) break;
+    if (symbols.size() >= kCodabarMaxSymbolChars) break;
     symbols.push_back(CodabarValue(c));
   }
   if (!IsStartStop(symbols.back())) symbols.push_back(kB);
 
   BarRunner run(b);
   for (std::size_t i = 0; i < symbols.size(); ++i) {
-    run.WidePattern(kPatterns[symbols[i]], 7);
+    run.WidePattern(kCodabarPatterns[symbols[i]], 7);
     if (i + 1 < symbols.size()) run.Space(b.spaces[0]);
   }
   return run.Width();

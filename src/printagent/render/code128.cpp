@@ -17,11 +17,12 @@
 
 #include "printagent/merge/jobstate.h"
 #include "printagent/render/barcode_generators.h"
+#include "runtime/ascii.h"
 
 namespace {
 
 // Module counts of the 107 symbol characters (bar space bar space bar space).
-constexpr std::array<std::string_view, 107> kPatterns = {
+constexpr std::array<std::string_view, 107> kCode128Patterns = {
     "212222", "222122", "222221", "121223", "121322", "131222", "122213", "122312", "132212", "221213",
     "221312", "231212", "112232", "122132", "122231", "113222", "123122", "123221", "223211", "221132",
     "221231", "213212", "223112", "312131", "311222", "321122", "321221", "312212", "322112", "322211",
@@ -51,7 +52,7 @@ enum : uint8_t {
 constexpr uint8_t kFnc4B = 100;      // the value \4 gives
 constexpr uint8_t kEscapeD = 95;     // the value \D gives
 constexpr uint8_t kBackslash = 60;   // a backslash character in subsets A and B
-constexpr std::size_t kMaxSymbolChars = 100;  // start, FNC1, data, check and stop
+constexpr std::size_t kCode128MaxSymbolChars = 100;  // start, FNC1, data, check and stop
 
 enum class Subset { A, B, C };
 
@@ -59,13 +60,13 @@ bool InA(unsigned char c) { return c < 96; }
 bool InB(unsigned char c) { return c >= 32 && c < 128; }
 uint8_t ValueA(unsigned char c) { return static_cast<uint8_t>(c < 32 ? c + 64 : c - 32); }
 uint8_t ValueB(unsigned char c) { return static_cast<uint8_t>(c - 32); }
-bool IsDigit(char c) { return c >= '0' && c <= '9'; }
+using ascii::IsDigit;
 
 class SymbolList {
  public:
   // Adds the characters when all of them fit before the check character and the stop.
   bool Add(std::initializer_list<uint8_t> values) {
-    if (list_.size() + values.size() + 2 > kMaxSymbolChars) {
+    if (list_.size() + values.size() + 2 > kCode128MaxSymbolChars) {
       full_ = true;
       return false;
     }
@@ -174,7 +175,7 @@ int BuildCode128(const BarcodeBuild& b) {
   const std::vector<uint8_t> symbols = Code128Symbols(b.value, b.type, Job().active.ExtendedBarcode > 0);
   SetBarcodeCheckChar(symbols[symbols.size() - 2]);
   BarRunner run(b);
-  for (uint8_t s : symbols) run.ModulePattern(kPatterns[s]);
+  for (uint8_t s : symbols) run.ModulePattern(kCode128Patterns[s]);
   run.Bar(b.bars[1]);
   return run.Width();
 }

@@ -17,11 +17,11 @@ namespace {
 
 constexpr char kAlphabet[] = "0123456789ABCDEFGHIJKLMNOPQRSTUVWXYZ-. $/+%*";
 constexpr uint8_t kSpaceValue = 38;
-constexpr uint8_t kStartStop = 43;
-constexpr std::size_t kMaxSymbolChars = 108;
+constexpr uint8_t kCode39StartStop = 43;
+constexpr std::size_t kCode39MaxSymbolChars = 108;
 
 // Wide elements of each character, bit 8 the first element (a bar) down to bit 0 the last.
-constexpr std::array<uint16_t, 44> kPatterns = {
+constexpr std::array<uint16_t, 44> kCode39Patterns = {
     0b000110100, 0b100100001, 0b001100001, 0b101100000, 0b000110001, 0b100110000, 0b001110000, 0b000100101,
     0b100100100, 0b001100100, 0b100001001, 0b001001001, 0b101001000, 0b000011001, 0b100011000, 0b001011000,
     0b000001101, 0b100001100, 0b001001100, 0b000011100, 0b100000011, 0b001000011, 0b101000010, 0b000010011,
@@ -32,7 +32,7 @@ constexpr std::array<uint16_t, 44> kPatterns = {
 
 uint8_t Code39Value(char c) {
   const char u = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
-  for (uint8_t i = 0; i < kStartStop + 1; ++i)
+  for (uint8_t i = 0; i < kCode39StartStop + 1; ++i)
     if (kAlphabet[i] == u && u != '\0') return i;
   return kSpaceValue;
 }
@@ -41,14 +41,14 @@ uint8_t Code39Value(char c) {
 
 int BuildCode39(const BarcodeBuild& b) {
   std::vector<uint8_t> symbols;
-  symbols.reserve(kMaxSymbolChars + 2);
-  if (b.value.empty() || b.value.front() != '*') symbols.push_back(kStartStop);
+  symbols.reserve(kCode39MaxSymbolChars + 2);
+  if (b.value.empty() || b.value.front() != '*') symbols.push_back(kCode39StartStop);
   for (char c : b.value) {
-    if (symbols.size() >= kMaxSymbolChars) break;
+    if (symbols.size() >= kCode39MaxSymbolChars) break;
     symbols.push_back(Code39Value(c));
   }
   // A lone start (the empty value, or a value of only *) gets its stop too.
-  if (symbols.size() == 1 || symbols.back() != kStartStop) symbols.push_back(kStartStop);
+  if (symbols.size() == 1 || symbols.back() != kCode39StartStop) symbols.push_back(kCode39StartStop);
   if (b.checkMode != 0) {
     int sum = 0;
     for (uint8_t v : symbols) sum += v;
@@ -60,7 +60,7 @@ int BuildCode39(const BarcodeBuild& b) {
   const int gap = b.spaces[2] > 0 ? b.spaces[2] : b.spaces[0];
   BarRunner run(b);
   for (std::size_t i = 0; i < symbols.size(); ++i) {
-    run.WidePattern(kPatterns[symbols[i]], 9);
+    run.WidePattern(kCode39Patterns[symbols[i]], 9);
     if (i + 1 < symbols.size()) run.Space(gap);
   }
   return run.Width();
@@ -122,7 +122,7 @@ uint8_t Code93Check(const std::vector<uint8_t>& values, int maxWeight) {
 int BuildCode93(const BarcodeBuild& b) {
   std::vector<uint8_t> values;
   for (char c : b.value) {
-    if (values.size() >= kMaxSymbolChars) break;
+    if (values.size() >= kCode39MaxSymbolChars) break;
     AddCode93Char(values, static_cast<unsigned char>(c));
   }
   values.push_back(Code93Check(values, 20));

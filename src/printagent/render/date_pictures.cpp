@@ -28,10 +28,6 @@ constexpr std::pair<const char*, const char*> kTokens[] = {
 // strftime output is bounded by its format: no conversion writes more than this.
 constexpr std::size_t kMaxPerFormatChar = 128;
 
-bool StartsWithNoCase(std::string_view s, std::string_view p) {
-  return s.size() >= p.size() && StrEqualNoCase(s.substr(0, p.size()), p);
-}
-
 void ReplaceAll(std::string& s, std::string_view find, std::string_view with) {
   std::string out;
   std::size_t i = 0;
@@ -56,7 +52,7 @@ int Number(std::string_view s) { return std::atoi(std::string(s).c_str()); }
 
 // A day number from the value, written again in a numbered layout.
 int FormatByLayoutNumber(std::string& value, std::string_view picture) {
-  if (!StartsWithNoCase(picture, "date")) return -1070;
+  if (!StrStartsNoCase(picture, "date")) return -1070;
   std::string rest(picture.substr(4));
   StrTrim(rest);
   int layout = 2;
@@ -83,7 +79,7 @@ int FormatDateTimePicture(std::string& value, std::string_view picture) {
   bool date = true;
   const PictureName* found = nullptr;
   for (const PictureName& n : kNames)
-    if (StartsWithNoCase(picture, n.name)) {
+    if (StrStartsNoCase(picture, n.name)) {
       found = &n;
       break;
     }

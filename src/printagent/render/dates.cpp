@@ -7,6 +7,7 @@
 #include "port/clock.h"
 #include "printagent/merge/jobstate.h"
 #include "printagent/merge/option_parsers.h"
+#include "runtime/ascii.h"
 #include "runtime/strutil.h"
 #include "runtime/symset_convert.h"
 
@@ -39,7 +40,7 @@ constexpr const char* kBuiltInMonths[2][2][12] = {
 // Names print into a 32-byte buffer.
 constexpr std::size_t kMonthNameBuffer = 32;
 
-bool IsDigit(char c) { return c >= '0' && c <= '9'; }
+using ascii::IsDigit;
 
 int32_t JulianDayOf1900() {
   static const int32_t jd = DateToJulianDay(1, 1, 1900);

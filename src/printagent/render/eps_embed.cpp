@@ -21,6 +21,7 @@
 #include <string_view>
 
 #include "printagent/drivers/driver_services.h"
+#include "printagent/drivers/output_languages.h"
 #include "printagent/merge/datastream_steps.h"
 #include "printagent/merge/jobstate.h"
 #include "printagent/render/image_io.h"
@@ -29,7 +30,6 @@
 
 namespace {
 
-constexpr int kLanguagePostScript = 1;
 constexpr std::size_t kChunk = 1024;
 constexpr std::size_t kDosHeader = 30;
 constexpr std::string_view kBoxPrefix = "%%BoundingBox: ";
@@ -170,7 +170,7 @@ int EPSWriteEnd() { return Write("EndEPSF\r\n") ? 1 : 0; }
 }  // namespace
 
 int PrintEPS(const char* name, int x, int y, ImageRecord& record) {
-  if (Job().OutputLanguage != kLanguagePostScript) {
+  if (Job().OutputLanguage != kLangPostScript) {
     ImageReport(-383, name);
     return 0;
   }

@@ -12,10 +12,6 @@
 
 namespace {
 
-bool StartsWithNoCase(std::string_view s, std::string_view p) {
-  return s.size() >= p.size() && StrEqualNoCase(s.substr(0, p.size()), p);
-}
-
 // The detail record of the current field of the current form page, or null.
 const FieldDetail* CurrentFieldDetail() {
   const JobState& j = Job();
@@ -70,7 +66,7 @@ void FormatClauses(std::string& value, std::string_view picture) {
     if (FormatDateTimePicture(attempt, clause) == 0) {
       work = std::move(attempt);
       done = true;
-    } else if (StartsWithNoCase(clause, "date") || StartsWithNoCase(clause, "time")) {
+    } else if (StrStartsNoCase(clause, "date") || StrStartsNoCase(clause, "time")) {
       ReportPictureError();
       textClauseFailed = false;
     } else {
@@ -95,12 +91,12 @@ void ReportPictureError() {
 
 int FormatByPicture(TextHolder& holder, std::string_view picture, int length, int kind) {
   std::string value = holder.value_or(std::string());
-  if (StartsWithNoCase(picture, "num")) {
+  if (StrStartsNoCase(picture, "num")) {
     if (!FormatNumeric(value, picture.substr(3), length)) {
       ReportPictureError();
       return 0;
     }
-  } else if (StartsWithNoCase(picture, "sap") || kind == kPictureKindSap) {
+  } else if (StrStartsNoCase(picture, "sap") || kind == kPictureKindSap) {
     value.resize(std::min(value.size(), kMaxPictureNumber));
     FormatSapPicture(value, length);
   } else if (kind == kPictureKindNumeric) {

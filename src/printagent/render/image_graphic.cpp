@@ -2,6 +2,7 @@
 #include <cctype>
 #include <string>
 
+#include "printagent/drivers/output_languages.h"
 #include "printagent/merge/datastream_steps.h"
 #include "printagent/merge/jobstate.h"
 #include "printagent/merge/resources.h"
@@ -17,8 +18,6 @@
 
 namespace {
 
-constexpr int kLanguageEPLStored = 15;
-constexpr int kLanguageMetacode = 99;
 constexpr int kDetailGraphicField = 5;
 
 std::string Lower(std::string s) {
@@ -26,22 +25,16 @@ std::string Lower(std::string s) {
   return s;
 }
 
-const FormPage* CurrentPage() {
-  const JobState& j = Job();
-  if (j.curpage < 0 || static_cast<std::size_t>(j.curpage) >= j.formpages.size()) return nullptr;
-  return &j.formpages[static_cast<std::size_t>(j.curpage)];
-}
-
 // The current field of the current page, or null.
 const FormField* CurrentFormField() {
-  const FormPage* page = CurrentPage();
+  const FormPage* page = CurrentFormPage();
   const int f = Job().curfield;
   if (page == nullptr || f < 0 || static_cast<std::size_t>(f) >= page->fields.size()) return nullptr;
   return &page->fields[static_cast<std::size_t>(f)];
 }
 
 const FieldDetail* CurrentDetail() {
-  const FormPage* page = CurrentPage();
+  const FormPage* page = CurrentFormPage();
   const int f = Job().curfield;
   if (page == nullptr || f < 0 || static_cast<std::size_t>(f) >= page->details.size()) return nullptr;
   return &page->details[static_cast<std::size_t>(f)];
@@ -92,7 +85,7 @@ int PrintGraphicFile(const GraphicSpec* spec) {
   const int x = static_cast<int>(px), y = static_cast<int>(py);
 
   JobState& j = Job();
-  if (j.OutputLanguage == kLanguageEPLStored) return RecallStoredGraphic(spec->fileName.c_str(), x, y);
+  if (j.OutputLanguage == kLangEPLStored) return RecallStoredGraphic(spec->fileName.c_str(), x, y);
 
   const std::string extension = Lower(PathGetExtension(spec->fileName));
   std::string name;
@@ -108,7 +101,7 @@ int PrintGraphicFile(const GraphicSpec* spec) {
   if (extension.empty() && !typeGiven) PathAddExtension(name, "lgo");
   const std::string type = Lower(typeGiven ? *spec->type : extension).substr(0, 3);
 
-  if (j.OutputLanguage == kLanguageMetacode) {
+  if (j.OutputLanguage == kLangMetacode) {
     // A graphic already sent in this job is placed again by name.
     if (FindImageName(spec->fileName) >= 0)
       return OutputImageDJDE(3, reinterpret_cast<const uint8_t*>(spec->fileName.c_str()), x, y, record);

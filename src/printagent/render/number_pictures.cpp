@@ -5,14 +5,15 @@
 #include <cstring>
 
 #include "printagent/merge/jobstate.h"
+#include "runtime/ascii.h"
 #include "runtime/strutil.h"
 #include "runtime/symset.h"
 
 namespace {
 
-bool IsDigit(char c) { return c >= '0' && c <= '9'; }
+using ascii::IsDigit;
 
-bool StartsWithNoCase(std::string_view s, std::string_view p) {
+bool NonEmptyPrefixNoCase(std::string_view s, std::string_view p) {
   return !p.empty() && s.size() >= p.size() && StrEqualNoCase(s.substr(0, p.size()), p);
 }
 bool EndsWithNoCase(std::string_view s, std::string_view p) {
@@ -70,12 +71,12 @@ bool CleanCurrencyInput(std::string& t, const CurrencySettings& c) {
     while (k < t.size() && t[k] == ' ') ++k;
     t.erase(1, k - 1);
   }
-  if (StartsWithNoCase(t, c.symbol)) t.erase(0, c.symbol.size());
+  if (NonEmptyPrefixNoCase(t, c.symbol)) t.erase(0, c.symbol.size());
   if (EndsWithNoCase(t, c.symbol)) t.resize(t.size() - c.symbol.size());
   StrTrim(t);
   if (StartsWith(t, c.openParenthesis)) {
     t.replace(0, c.openParenthesis.size(), "-");
-    if (StartsWithNoCase(std::string_view(t).substr(1), c.symbol)) t.erase(1, c.symbol.size());
+    if (NonEmptyPrefixNoCase(std::string_view(t).substr(1), c.symbol)) t.erase(1, c.symbol.size());
   }
   if (EndsWith(t, c.closeParenthesis)) {
     t.resize(t.size() - c.closeParenthesis.size());

@@ -10,7 +10,7 @@
 
 namespace {
 
-constexpr std::size_t kMaxChars = 108;
+constexpr std::size_t kPlesseyMaxChars = 108;
 
 // Mod 10 over digit characters: the rightmost digit and every second one leftwards are
 // doubled (a doubled value above 9 counts its digit sum).
@@ -49,7 +49,7 @@ constexpr uint8_t kCrcDivisor[9] = {1, 1, 1, 1, 0, 1, 0, 0, 1};
 int BuildMSI(const BarcodeBuild& b) {
   std::string digits;
   for (char c : b.value)
-    if (c >= '0' && c <= '9' && digits.size() < kMaxChars) digits.push_back(c);
+    if (c >= '0' && c <= '9' && digits.size() < kPlesseyMaxChars) digits.push_back(c);
   switch (b.checkMode) {
     case 1:
     case 4: {
@@ -91,7 +91,7 @@ int BuildPlessey(const BarcodeBuild& b) {
     if (c >= 'A' && c <= 'F') v = c - 'A' + 10;
     if (c >= 'a' && c <= 'f') v = c - 'a' + 10;
     if (v < 0) continue;
-    if (chars++ >= kMaxChars) break;
+    if (chars++ >= kPlesseyMaxChars) break;
     for (int bit = 0; bit < 4; ++bit) bits.push_back(static_cast<uint8_t>((v >> bit) & 1));
   }
   // The remainder of the data bits followed by eight zero bits.

@@ -11,7 +11,7 @@
 namespace {
 
 // Tall bars of each digit, bit 4 the first bar.
-constexpr std::array<uint8_t, 10> kPatterns = {0b11000, 0b00011, 0b00101, 0b00110, 0b01001,
+constexpr std::array<uint8_t, 10> kPostnetPatterns = {0b11000, 0b00011, 0b00101, 0b00110, 0b01001,
                                                0b01010, 0b01100, 0b10001, 0b10010, 0b10100};
 
 int Positions(int type) {
@@ -54,7 +54,7 @@ int BuildPostnet(const BarcodeBuild& b) {
   };
   bar(true, false);
   for (int p = 0; p < n; ++p)
-    for (int e = 0; e < 5; ++e) bar(((kPatterns[static_cast<std::size_t>(digits[static_cast<std::size_t>(p)])] >> (4 - e)) & 1) != 0, false);
+    for (int e = 0; e < 5; ++e) bar(((kPostnetPatterns[static_cast<std::size_t>(digits[static_cast<std::size_t>(p)])] >> (4 - e)) & 1) != 0, false);
   bar(true, true);
   return run.Width();
 }

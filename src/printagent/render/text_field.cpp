@@ -5,6 +5,7 @@
 #include <numbers>
 
 #include "printagent/drivers/driver_services.h"
+#include "printagent/drivers/output_languages.h"
 #include "printagent/merge/attribute_runs.h"
 #include "printagent/merge/datastream_steps.h"
 #include "printagent/merge/deferred.h"
@@ -26,7 +27,6 @@
 namespace {
 
 constexpr int kLangSelectsEveryLine = 90;
-constexpr int kLangIntermecIPL = 93;
 constexpr int kReformatO = 0;
 constexpr int kReformatF = 3;
 constexpr int kReformatY = 4;
@@ -178,7 +178,7 @@ int BaselineOffset(int font, int A, int M) {
   }
   const int P = GetFontLinePitch(font);
   if (j.regularFontInfo.empty() || j.active.UseOldFontBaseline == 1) return (3 * P + 2) / 4;
-  if (j.OutputLanguage == kLangIntermecIPL) return 0;
+  if (j.OutputLanguage == kLangIPL) return 0;
   const int set = GetFontSymSet(font);
   if (set == 20) return P;
   if (set == kSymSetShiftJIS) {

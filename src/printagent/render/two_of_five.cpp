@@ -12,12 +12,12 @@
 
 namespace {
 
-constexpr std::array<uint8_t, 10> kPatterns = {
+constexpr std::array<uint8_t, 10> kTwoOfFivePatterns = {
     0b00110, 0b10001, 0b01001, 0b11000, 0b00101, 0b10100, 0b01100, 0b00011, 0b10010, 0b01010,
 };
 constexpr std::size_t kMaxDigits = 108;
 
-bool Wide(int digit, int element) { return ((kPatterns[static_cast<std::size_t>(digit)] >> (4 - element)) & 1) != 0; }
+bool Wide(int digit, int element) { return ((kTwoOfFivePatterns[static_cast<std::size_t>(digit)] >> (4 - element)) & 1) != 0; }
 
 }  // namespace
 
@@ -56,7 +56,7 @@ int BuildTwoOfFive(const BarcodeBuild& b) {
     default:  // Matrix
       run.Bar(wb), run.Space(ns), run.Bar(nb), run.Space(ns), run.Bar(nb), run.Space(ns);
       for (char c : digits) {
-        run.WidePattern(kPatterns[static_cast<std::size_t>(c - '0')], 5);
+        run.WidePattern(kTwoOfFivePatterns[static_cast<std::size_t>(c - '0')], 5);
         run.Space(ns);
       }
       run.Bar(wb), run.Space(ns), run.Bar(nb), run.Space(ns), run.Bar(nb);

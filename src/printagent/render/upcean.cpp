@@ -32,30 +32,30 @@ constexpr std::array<uint8_t, 10> kAddOn5Parity = {0b11000, 0b10100, 0b10010, 0b
 enum class Set { A, B, C };
 
 // How one build is laid out.
-struct Layout {
+struct UpcEanLayout {
   enum Main { kNone, kUPCA, kUPCE, kEAN13, kEAN8 } main = kNone;
   int digitsRead = 0;
   int addOn = 0;  // 0, 2 or 5 digits
 };
 
-Layout LayoutOf(int type, std::size_t valueLength) {
+UpcEanLayout LayoutOf(int type, std::size_t valueLength) {
   switch (type) {
-    case kBarUPCA: return {Layout::kUPCA, 12, 0};
-    case kBarUPCA2: return {Layout::kUPCA, 12, 2};
-    case kBarUPCA5: return {Layout::kUPCA, 12, 5};
-    case kBarUPCE: return {Layout::kUPCE, 12, 0};
-    case kBarUPCE2: return {Layout::kUPCE, 12, 2};
-    case kBarUPCE5: return {Layout::kUPCE, 12, 5};
-    case kBarEAN13: return {Layout::kEAN13, 13, 0};
-    case kBarEAN13Add2: return {Layout::kEAN13, 13, 2};
-    case kBarEAN13Add5: return {Layout::kEAN13, 13, 5};
-    case kBarEAN8: return {Layout::kEAN8, 13, 0};
-    case kBarEAN8Add2: return {Layout::kEAN8, 13, 2};
-    case kBarEAN8Add5: return {Layout::kEAN8, 13, 5};
-    case kBarAddOn2: return {Layout::kNone, 0, 2};
-    case kBarAddOn5: return {Layout::kNone, 0, valueLength == 2 ? 2 : 5};
+    case kBarUPCA: return {UpcEanLayout::kUPCA, 12, 0};
+    case kBarUPCA2: return {UpcEanLayout::kUPCA, 12, 2};
+    case kBarUPCA5: return {UpcEanLayout::kUPCA, 12, 5};
+    case kBarUPCE: return {UpcEanLayout::kUPCE, 12, 0};
+    case kBarUPCE2: return {UpcEanLayout::kUPCE, 12, 2};
+    case kBarUPCE5: return {UpcEanLayout::kUPCE, 12, 5};
+    case kBarEAN13: return {UpcEanLayout::kEAN13, 13, 0};
+    case kBarEAN13Add2: return {UpcEanLayout::kEAN13, 13, 2};
+    case kBarEAN13Add5: return {UpcEanLayout::kEAN13, 13, 5};
+    case kBarEAN8: return {UpcEanLayout::kEAN8, 13, 0};
+    case kBarEAN8Add2: return {UpcEanLayout::kEAN8, 13, 2};
+    case kBarEAN8Add5: return {UpcEanLayout::kEAN8, 13, 5};
+    case kBarAddOn2: return {UpcEanLayout::kNone, 0, 2};
+    case kBarAddOn5: return {UpcEanLayout::kNone, 0, valueLength == 2 ? 2 : 5};
     default:  // kBarAddOnAuto
-      return {Layout::kNone, 0, valueLength == 2 ? 2 : valueLength == 5 ? 5 : 0};
+      return {UpcEanLayout::kNone, 0, valueLength == 2 ? 2 : valueLength == 5 ? 5 : 0};
   }
 }
 
@@ -150,7 +150,7 @@ void DrawAddOn(EanDrawer& draw, const std::string& d, EanDrawer::Height h) {
 }  // namespace
 
 int BuildUPCEAN(const BarcodeBuild& b) {
-  const Layout layout = LayoutOf(b.type, b.value.size());
+  const UpcEanLayout layout = LayoutOf(b.type, b.value.size());
   BarRunner run(b);
   EanDrawer draw(b, run);
   using H = EanDrawer::Height;
@@ -162,7 +162,7 @@ int BuildUPCEAN(const BarcodeBuild& b) {
     SetBarcodeCheckChar(static_cast<uint8_t>('0' + value));
   };
   switch (layout.main) {
-    case Layout::kUPCA:
+    case UpcEanLayout::kUPCA:
       SetGuardPosition(0, 0);
       if (check) setCheck(12, WeightedCheck(d, 11, 3));
       draw.Guard();
@@ -177,7 +177,7 @@ int BuildUPCEAN(const BarcodeBuild& b) {
       draw.Character(Digit(d, 12), Set::C, H::kFull);
       draw.Guard();
       break;
-    case Layout::kUPCE: {
+    case UpcEanLayout::kUPCE: {
       if (check) setCheck(7, UpcECheck(d));
       // Without a computed check digit the seventh digit of the value selects the parity.
       const uint8_t parity = kUpcEParity[static_cast<std::size_t>(Digit(d, 7))];
@@ -189,7 +189,7 @@ int BuildUPCEAN(const BarcodeBuild& b) {
       draw.Bars({1, 1, 1, 1, 1, 1}, false, H::kFull);
       break;
     }
-    case Layout::kEAN13: {
+    case UpcEanLayout::kEAN13: {
       if (check) setCheck(13, WeightedCheck(d, 12, 1));
       const uint8_t parity = kEan13Parity[static_cast<std::size_t>(Digit(d, 1))];
       draw.Guard();
@@ -204,7 +204,7 @@ int BuildUPCEAN(const BarcodeBuild& b) {
       draw.Guard();
       break;
     }
-    case Layout::kEAN8:
+    case UpcEanLayout::kEAN8:
       if (check) setCheck(8, WeightedCheck(d, 7, 3));
       draw.Guard();
       SetGuardPosition(0, run.x());
@@ -216,12 +216,12 @@ int BuildUPCEAN(const BarcodeBuild& b) {
       SetGuardPosition(3, run.x());
       draw.Guard();
       break;
-    case Layout::kNone: break;
+    case UpcEanLayout::kNone: break;
   }
   if (layout.addOn == 0) return run.Width();
 
   std::string_view source = b.value;
-  if (layout.main == Layout::kNone) {
+  if (layout.main == UpcEanLayout::kNone) {
     source = source.substr(0, static_cast<std::size_t>(layout.addOn));
   } else {
     if (source.size() > static_cast<std::size_t>(layout.addOn))
@@ -232,7 +232,7 @@ int BuildUPCEAN(const BarcodeBuild& b) {
     addOnBuild.x = SatAdd(b.x, mainWidth);
     BarRunner addOnRun(addOnBuild);
     EanDrawer addOnDraw(addOnBuild, addOnRun);
-    DrawAddOn(addOnDraw, DigitsOf(source, layout.addOn), layout.main == Layout::kEAN13 || layout.main == Layout::kEAN8
+    DrawAddOn(addOnDraw, DigitsOf(source, layout.addOn), layout.main == UpcEanLayout::kEAN13 || layout.main == UpcEanLayout::kEAN8
                                                              ? H::kFull
                                                              : H::kUpcAddOn);
     return SatAdd(mainWidth, addOnRun.Width());

@@ -22,7 +22,7 @@ struct LifecycleCase {
   std::vector<Step> steps;
 };
 
-const LifecycleCase kCases[] = {
+const LifecycleCase kLifecycleCases[] = {
     {"a run consumes the program",
      {{Step::kParse, "2 * 21"}, {Step::kRun, nullptr, 0, 42}, {Step::kRun, nullptr, 0, 0}}},
     {"a null text only clears",
@@ -38,8 +38,8 @@ const LifecycleCase kCases[] = {
 };
 
 TEST(ExprLifecycle, Steps) {
-  for (std::size_t i = 0; i < std::size(kCases); ++i) {
-    const LifecycleCase& c = kCases[i];
+  for (std::size_t i = 0; i < std::size(kLifecycleCases); ++i) {
+    const LifecycleCase& c = kLifecycleCases[i];
     for (std::size_t j = 0; j < c.steps.size(); ++j) {
       const Step& s = c.steps[j];
       SCOPED_TRACE("case " + std::to_string(i) + " (" + c.name + "), step " + std::to_string(j));

@@ -53,7 +53,7 @@ struct LocaleCase {
   const char* text;
 };
 
-const LocaleCase kCases[] = {
+const LocaleCase kLocaleCases[] = {
     {"1.5 + 1", 0, 2.5, nullptr},
     {"'2.25' * 2", 0, 4.5, nullptr},
     {"'0,5' * 2", 0, 0, nullptr},  // the comma ends the number
@@ -74,8 +74,8 @@ TEST(ExprLocale, DecimalCommaLocaleChangesNothing) {
     ASSERT_TRUE(scope.ok());
     // The locale bites the C library: its strtod stops at the '.'.
     ASSERT_EQ(std::strtod("1.5", nullptr), 1.0);
-    for (std::size_t i = 0; i < std::size(kCases); ++i) {
-      const LocaleCase& c = kCases[i];
+    for (std::size_t i = 0; i < std::size(kLocaleCases); ++i) {
+      const LocaleCase& c = kLocaleCases[i];
       SCOPED_TRACE("case " + std::to_string(i));
       ASSERT_EQ(ExprParse(c.expr), 0);
       double number = -1;

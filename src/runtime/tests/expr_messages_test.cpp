@@ -15,7 +15,7 @@ struct MessageCase {
   int evaluateMessage;
 };
 
-const MessageCase kCases[] = {
+const MessageCase kMessageCases[] = {
     {kExprErrOperand, -404, -412},      {2, -411, -416},
     {kExprErrDivide, -411, -414},       {kExprErrSquareRoot, -411, -415},
     {kExprErrUnknownWord, -405, -416},  {kExprErrParenthesis, -406, -416},
@@ -35,8 +35,8 @@ std::string ReadMessages() {
 TEST(ExprMessages, Numbers) {
   const std::string fragment = ReadMessages();
   ASSERT_FALSE(fragment.empty());
-  for (std::size_t i = 0; i < std::size(kCases); ++i) {
-    const MessageCase& c = kCases[i];
+  for (std::size_t i = 0; i < std::size(kMessageCases); ++i) {
+    const MessageCase& c = kMessageCases[i];
     SCOPED_TRACE("case " + std::to_string(i));
     EXPECT_EQ(ExprCompileMessage(c.code), c.compileMessage);
     EXPECT_EQ(ExprEvaluateMessage(c.code), c.evaluateMessage);

@@ -17,7 +17,7 @@ struct ExprCase {
   const char* text = nullptr;  // the text value; nullptr: none
 };
 
-const ExprCase kCases[] = {
+const ExprCase kExprCases[] = {
     // Precedence and associativity.
     {.expr = "2 + 3 * 4", .number = 14},
     {.expr = "2 ^ 3 ^ 2", .number = 512},
@@ -200,8 +200,8 @@ const ExprCase kCases[] = {
 };
 
 TEST(Expr, Cases) {
-  for (std::size_t i = 0; i < std::size(kCases); ++i) {
-    const ExprCase& c = kCases[i];
+  for (std::size_t i = 0; i < std::size(kExprCases); ++i) {
+    const ExprCase& c = kExprCases[i];
     SCOPED_TRACE("case " + std::to_string(i) + ": " + c.expr);
     ASSERT_EQ(ExprParse(c.expr), c.compile);
     if (c.compile != 0) continue;

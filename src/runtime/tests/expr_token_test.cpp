@@ -35,7 +35,7 @@ struct TokenCase {
 const std::string k63Digits(63, '7');
 const std::string k64Digits(64, '7');
 
-const TokenCase kCases[] = {
+const TokenCase kTokenCases[] = {
     {.source = "", .tokens = ""},
     {.source = " \t\n\v\f\r", .tokens = ""},
     {.source = "2+3", .tokens = "N:2 O:+ N:3"},
@@ -98,8 +98,8 @@ const TokenCase kCases[] = {
 };
 
 TEST(ExprToken, Sequences) {
-  for (std::size_t i = 0; i < std::size(kCases); ++i) {
-    const TokenCase& c = kCases[i];
+  for (std::size_t i = 0; i < std::size(kTokenCases); ++i) {
+    const TokenCase& c = kTokenCases[i];
     SCOPED_TRACE("case " + std::to_string(i) + ": " + c.source);
     std::string_view source = c.source;
     std::size_t pos = 0;

@@ -10,6 +10,7 @@
 #include <cstdio>
 #include <filesystem>
 #include <functional>
+#include <initializer_list>
 #include <optional>
 #include <string>
 #include <vector>
@@ -75,3 +76,10 @@ class DriverTest : public TempDirTest {
   DeviceDriver driver_;
   std::optional<ScopedDriverServices> installed_;
 };
+
+// Bytes written as numbers, for expected device output: B({0x1B, 0x45}).
+inline std::string B(std::initializer_list<int> bytes) {
+  std::string s;
+  for (int b : bytes) s += static_cast<char>(b);
+  return s;
+}

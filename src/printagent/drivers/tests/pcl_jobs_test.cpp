@@ -17,12 +17,6 @@
 
 namespace {
 
-std::string B(std::initializer_list<int> bytes) {
-  std::string s;
-  for (int b : bytes) s += static_cast<char>(b);
-  return s;
-}
-
 MdfSpec PclSpec() {
   MdfSpec s;
   s.deviceType = 1;  // PCL 5

@@ -43,12 +43,6 @@ class Primitives : public DriverTest {
 
 };
 
-std::string B(std::initializer_list<int> bytes) {
-  std::string s;
-  for (int b : bytes) s += static_cast<char>(b);
-  return s;
-}
-
 TEST_F(Primitives, CursorMoves) {
   struct Case {
     int lang;

@@ -32,8 +32,8 @@ class BarcodeDecodeTest : public RenderTest {
   }
 };
 
-constexpr std::array<int32_t, 4> kNarrowWide = {3, 8, 0, 0};
-constexpr std::array<int32_t, 4> kModules = {3, 6, 9, 0};
+constexpr std::array<int32_t, 4> kDecodeNarrowWide = {3, 8, 0, 0};
+constexpr std::array<int32_t, 4> kDecodeModules = {3, 6, 9, 0};
 
 TEST_F(BarcodeDecodeTest, ZbarReadsWhatTheValueAskedFor) {
   struct Case {
@@ -78,8 +78,8 @@ TEST_F(BarcodeDecodeTest, ZbarReadsWhatTheValueAskedFor) {
   for (std::size_t i = 0; i < std::size(cases); ++i) {
     const Case& c = cases[i];
     const bool narrowWide = c.type < 7 || c.type == kBarLogmars || c.type == 92;
-    EXPECT_EQ(Decode(c.type, c.value, c.check, narrowWide ? kNarrowWide : kModules,
-                     narrowWide ? kNarrowWide : kModules, c.rotation),
+    EXPECT_EQ(Decode(c.type, c.value, c.check, narrowWide ? kDecodeNarrowWide : kDecodeModules,
+                     narrowWide ? kDecodeNarrowWide : kDecodeModules, c.rotation),
               c.expected)
         << "case " << i << " type " << c.type << " value " << c.value;
   }

@@ -58,8 +58,8 @@ class BarcodeFieldTest : public RenderTest {
   FormField field_;
 };
 
-constexpr std::array<int32_t, 4> kNarrowWide = {2, 5, 0, 0};
-constexpr std::array<int32_t, 4> kModules = {2, 4, 6, 0};
+constexpr std::array<int32_t, 4> kFieldNarrowWide = {2, 5, 0, 0};
+constexpr std::array<int32_t, 4> kFieldModules = {2, 4, 6, 0};
 
 TEST_F(BarcodeFieldTest, HumanReadableLineBySymbology) {
   struct Case {
@@ -101,7 +101,7 @@ TEST_F(BarcodeFieldTest, HumanReadableLineBySymbology) {
     driver_.Clear();
     ResetCurrentFont();
     const bool narrowWide = c.type < 7 || c.type == kBarMSI || c.type == kBarPlessey;
-    Describe(100, c.type, c.mode, c.check, narrowWide ? kNarrowWide : kModules, narrowWide ? kNarrowWide : kModules);
+    Describe(100, c.type, c.mode, c.check, narrowWide ? kFieldNarrowWide : kFieldModules, narrowWide ? kFieldNarrowWide : kFieldModules);
     if (c.type == kBarPDF417) Describe(100, c.type, c.mode, 1, {3, 2, 3, 0}, {300, 0, 0, 0});
     if (c.type == kBarAusPost) Describe(100, c.type, c.mode, 1, {2, 30, 12, 0}, {2, 0, 0, 0});
     EXPECT_EQ(OutputBarcodeField(c.value, field_, 0, 0), 0) << "case " << i;
@@ -132,7 +132,7 @@ TEST_F(BarcodeFieldTest, BarHeightsAroundTheText) {
   } cases[] = {{1, 300, 332}, {2, 300, 317}, {3, 300, 300}, {0, 300, 300}};
   for (std::size_t i = 0; i < std::size(cases); ++i) {
     driver_.Clear();
-    Describe(100, kBarCode39, cases[i].mode, 0, kNarrowWide, kNarrowWide);
+    Describe(100, kBarCode39, cases[i].mode, 0, kFieldNarrowWide, kFieldNarrowWide);
     OutputBarcodeField("ABC", field_, 0, 0);
     int overText = 0, beside = 0;
     for (const barcode_test::Rule& r : barcode_test::RulesOf(driver_)) {
@@ -166,14 +166,14 @@ TEST_F(BarcodeFieldTest, ResidentBarcodeHandOver) {
 // With ExtendedBarCode on, the printed line drops the escapes and the bars keep them.
 TEST_F(BarcodeFieldTest, Code128EscapesLeaveTheTextButBuildTheBars) {
   Job().active.ExtendedBarcode = 1;
-  Describe(100, kBarCode128B, 1, 0, kModules, kModules);
+  Describe(100, kBarCode128B, 1, 0, kFieldModules, kFieldModules);
   OutputBarcodeField("AB\\1CD\\\\E", field_, 0, 0);
   const Strings texts = Texts();
   ASSERT_EQ(texts.size(), 1u);
   EXPECT_EQ(texts[0].substr(0, 7), "ABCD\\E ");
   const std::vector<barcode_test::Rule> fieldBars = barcode_test::RulesOf(driver_);
   driver_.Clear();
-  std::array<int32_t, 4> bars = kModules, spaces = kModules;
+  std::array<int32_t, 4> bars = kFieldModules, spaces = kFieldModules;
   BuildBarcodeSymbol("AB\\1CD\\\\E", 100, 200, 100, 100, 32767, 32767, kBarCode128B, bars, spaces, 0);
   const std::vector<barcode_test::Rule> direct = barcode_test::RulesOf(driver_);
   ASSERT_EQ(fieldBars.size(), direct.size());
@@ -188,7 +188,7 @@ TEST_F(BarcodeFieldTest, Code128EscapesLeaveTheTextButBuildTheBars) {
 // The bars turn with the field about its origin plus the page offsets, and an empty
 // value draws nothing.
 TEST_F(BarcodeFieldTest, RotationOriginAndEmptyValue) {
-  Describe(100, kBarCode39, 0, 0, kNarrowWide, kNarrowWide);
+  Describe(100, kBarCode39, 0, 0, kFieldNarrowWide, kFieldNarrowWide);
   OutputBarcodeField("", field_, 0, 0);
   EXPECT_EQ(driver_.calls().size(), 0u);
   Job().xoffset = 100000;   // 0.1 inch: 30 dots
@@ -206,7 +206,7 @@ TEST_F(BarcodeFieldTest, RotationOriginAndEmptyValue) {
 
 // Output language 2 scales each bar by its horizontal resolution over 300.
 TEST_F(BarcodeFieldTest, BarsScaledForLanguageTwo) {
-  Describe(100, kBarCode39, 0, 0, kNarrowWide, kNarrowWide);
+  Describe(100, kBarCode39, 0, 0, kFieldNarrowWide, kFieldNarrowWide);
   Job().OutputLanguage = 2;
   Job().xdpi = 600;
   OutputBarcodeField("A", field_, 0, 0);
