@@ -4,7 +4,14 @@
 // fields and PDF417 fields without PDF417Convert; otherwise they join as running text,
 // where an empty line makes a paragraph break and a line beginning with a blank starts a
 // new line. PDF417 and QR Code fields join their lines with PDF417EOL and QRCODEEOL.
+//
+// The deferred commands run from the front: a control command is executed; a text
+// command, with the text behind it up to the next control command, is field text for
+// the current field; plain text (left by an overflow) goes into the field on the next
+// page.
+#include <algorithm>
 #include <new>
+#include <string_view>
 
 #include "printagent/drivers/driver_services.h"
 #include "printagent/drivers/field_output.h"
@@ -123,6 +130,36 @@ int AppendFieldDataLine(const std::string& line) {
   return 0;
 }
 
+// The bytes of field text at the front of a deferred text: text commands, doubled
+// prefixes and plain characters up to the first control command (at least one byte).
+// visible tells whether any of it shows on the page: a character, or a command that
+// stands for characters (tab, new line, u+, pic).
+std::size_t FieldTextLength(std::string_view text, bool& visible) {
+  const char prefix = ItcPrefix();
+  visible = false;
+  std::size_t i = 0;
+  while (i < text.size()) {
+    if (text[i] == prefix) {
+      ITCCommand c;
+      const int code = ITCParseCommand(text, i, c);
+      if (code > kItcDoublePrefix) {
+        if (c.control) break;
+        if (c.whitespace > 0 || code == kItcPic) visible = true;
+        i += std::max<std::size_t>(1, c.Total());
+        continue;
+      }
+      if (code == kItcDoublePrefix) {
+        visible = true;
+        i += 2;
+        continue;
+      }
+    }
+    visible = true;
+    i += ItcCharLen(text, i);
+  }
+  return std::max<std::size_t>(1, std::min(i, text.size()));
+}
+
 }  // namespace
 
 void ResetPendingField() { Pending().reset(); }
@@ -224,6 +261,23 @@ int RunDeferredCommands() {
       j.deferredText.reset();
       FreeEventRunList();
       if (int f = FillPendingField(taken, nullptr); f < 0) return f;
+      continue;
+    }
+    if (!command.control) {
+      // A text command (an attribute, a character, pic) with the text that follows it,
+      // as event and group actions queue them: field text for the current field, on
+      // the line it is at. Attributes with no text to act on print nothing (no empty
+      // field, no barcode of the command). The control commands behind stay queued.
+      bool visible = false;
+      const std::size_t n = FieldTextLength(text, visible);
+      TextHolder taken = text.substr(0, n);
+      text.erase(0, n);
+      if (text.empty()) {
+        j.deferredText.reset();
+        FreeEventRunList();
+      }
+      if (visible)
+        if (int f = FillPendingField(taken, nullptr); f < 0) return f;
       continue;
     }
     if (ITCIsLayoutCommand(text, 0) && CurrentFormField() && FireEvent(kEventFieldExit, CurrentName().c_str(), nullptr))

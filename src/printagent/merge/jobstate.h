@@ -118,7 +118,7 @@ struct JobState {
   MergeOptions active;
   port::File copyspool;  // spool of the job's records for multi-part replay
   int nobanner = 0;
-  std::string recordbuf;  // the record buffer; its size is the buffer size
+  std::string recordbuf;  // the record being read; room for buflen bytes is reserved
   OptText endjobcommand;  // written before the kept macro call at job end
   OptText macroStateText;
   int32_t macroStateWord = 0;

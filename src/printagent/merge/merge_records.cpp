@@ -244,8 +244,12 @@ int ProcessCommandLine(std::string& record, int& firstRecord) {
       return 4;
     }
     if (!steps.FormIsOpen() && StartsForm(code, args)) {
+      // The record again, now with the form open, exactly as it was read: the form
+      // start must not reach the text of the record that caused it.
+      const std::string again = record;
       if (int r = StartFormForData(); r != 0) return r;
-      continue;  // the record again, now with the form open
+      record = again;
+      continue;
     }
     if (code == kCmdFax) MsgReport(-253);
     if (code == kCmdGraph && steps.FormIsOpen()) {

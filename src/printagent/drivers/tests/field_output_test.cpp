@@ -229,4 +229,34 @@ TEST_F(FieldOutputTest, DeferredCommandsRunFromTheFrontUntilOneFails) {
   EXPECT_EQ(fields::PendingFieldValue().value_or(""), "kept");
 }
 
+// Event and group actions queue text commands with the text that follows them: that is
+// field text for the current field, printed where the field is; a control command behind
+// it still runs as a command.
+TEST_F(FieldOutputTest, DeferredTextCommandsPrintIntoTheCurrentField) {
+  JobState& j = Job();
+  j.active.ITCReformat = 1;
+  const std::string p(1, ItcPrefix());
+  struct Case {
+    std::string deferred;
+    std::vector<std::string> lines;
+    int dollarPage;  // set by a control command behind the text, 0 none
+  } cases[] = {
+      {p + "i.first", {"first"}, 0},
+      {p + "b." + p + "i.two words" + p + "$page41.", {"two words"}, 41},
+      {p + "b." + p + p + "x", {p + "x"}, 0},
+      {p + "b." + p + "i." + p + "$page7.", {}, 7},  // nothing to print
+  };
+  for (std::size_t i = 0; i < std::size(cases); ++i) {
+    driver_.Clear();
+    j.active.dollarpagenum = 0;
+    j.deferredText = cases[i].deferred;
+    EXPECT_EQ(fields::RunDeferredCommands(), 0) << "case " << i << Read(Path("field.log"));
+    EXPECT_EQ(Lines(), cases[i].lines) << "case " << i;
+    EXPECT_EQ(j.active.dollarpagenum, cases[i].dollarPage) << "case " << i;
+    EXPECT_FALSE(j.deferredText.has_value()) << "case " << i;
+    EXPECT_EQ(j.curfield, 1) << "case " << i;
+  }
+  EXPECT_EQ(Read(Path("field.log")).find("[162]"), std::string::npos) << Read(Path("field.log"));
+}
+
 }  // namespace

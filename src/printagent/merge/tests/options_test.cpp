@@ -82,8 +82,10 @@ TEST_F(OptionLayers, BuildSideEffects) {
   j.command.quiet = 1;
   j.command.xoffset = 250;
   j.maindatafile = std::string("d.dat");
+  j.recordbuf = "^field";  // the record that starts the form is read again afterwards
   ASSERT_EQ(BuildEffectiveOptions(), 0);
-  EXPECT_EQ(j.recordbuf.size(), 9000u);
+  EXPECT_GE(j.recordbuf.capacity(), 9000u);
+  EXPECT_EQ(j.recordbuf, "^field");
   EXPECT_EQ(j.active.quiet, 0);  // a data file is named
   EXPECT_EQ(j.xoffset, 250);
   EXPECT_EQ(j.yoffset, 0);
