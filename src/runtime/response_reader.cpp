@@ -65,9 +65,13 @@ int RspReadLine(std::string& line) {
     if (line.size() >= 6 && line[0] == '^' && StrEqualNoCase(std::string_view(line).substr(1, 5), "file ")) {
       std::string include = line.substr(6);
       // An include comes from the response file's own directory or a trusted one; else, or
-      // when too deep or unreadable, the line is dropped.
-      if (r.stack.size() < kMaxDepth && IsTrustedFile(include, r.dirs)) {
-        if (port::File f = port::File::Open(include, "r"); f) r.stack.push_back(std::move(f));
+      // when too deep or unreadable, the line is dropped (a refused one with its reason).
+      if (r.stack.size() < kMaxDepth) {
+        if (!IsTrustedFile(include, r.dirs)) {
+          TrustedReportRefusal(include, "^file in a response file");
+        } else if (port::File f = port::File::Open(include, "r"); f) {
+          r.stack.push_back(std::move(f));
+        }
       }
       continue;
     }

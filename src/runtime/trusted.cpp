@@ -3,6 +3,7 @@
 #include <filesystem>
 
 #include "port/paths.h"
+#include "runtime/log.h"
 #include "runtime/profile.h"
 
 std::vector<std::string> TrustedDirectories() {
@@ -27,4 +28,10 @@ bool IsTrustedFile(std::string_view path, const std::vector<std::string>& extraD
   std::string mapped = port::MapPath(path);
   if (port::IsInsideAny(mapped, extraDirs)) return true;
   return port::IsInsideAny(mapped, TrustedDirectories());
+}
+
+int TrustedReportRefusal(std::string_view path, std::string_view namedBy) {
+  const std::string p(path), by(namedBy);
+  MsgReportStr2(-616, p.c_str(), by.c_str());
+  return -616;
 }

@@ -10,3 +10,8 @@
 
 std::vector<std::string> TrustedDirectories();
 bool IsTrustedFile(std::string_view path, const std::vector<std::string>& extraDirs = {});
+
+// Reports that path, named by namedBy (a command, an option, a kind of reference), is
+// refused because it lies outside the trusted directories: message -616, which names the
+// INI key that adds a directory. Gives -616.
+int TrustedReportRefusal(std::string_view path, std::string_view namedBy);

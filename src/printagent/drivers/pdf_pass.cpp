@@ -356,7 +356,7 @@ int PDFSecondPass() {
   // The bookmark file comes from the job's options, which outside data can set; its
   // lines appear in messages, so only a file in a trusted directory is read.
   if (!s.bookmarkFile.empty() && !IsTrustedFile(s.bookmarkFile)) {
-    MsgReportStr(512, s.bookmarkFile.c_str());
+    TrustedReportRefusal(s.bookmarkFile, "-abmk");
     return -99;
   }
   return PDFWritePass(s);

@@ -235,7 +235,7 @@ int HatPassthru(const char* argument) {
   if (!name.empty()) {
     // A file named by the data is copied only from a trusted directory.
     if (!IsTrustedFile(name)) {
-      MsgReportStr(-259, "^PASSTHRU file");
+      TrustedReportRefusal(name, "^PASSTHRU");
       return 0;
     }
     port::File f = port::File::Open(name, "r");

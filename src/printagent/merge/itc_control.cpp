@@ -141,8 +141,12 @@ int Graph(std::string_view text, const ITCCommand& c) {
   if (ParseGraphicSpec(joined, spec) != 1) return 0;
   const OptText& base = Job().active.zLogoFilePath;
   const OptText resolved = ResolveFileOrURL(spec.fileName.c_str(), IsUnsetText(base) ? nullptr : base->c_str());
-  if (!resolved || !IsTrustedFile(*resolved)) {
+  if (!resolved) {
     MsgReportStr(-259, "\\graph");
+    return 0;
+  }
+  if (!IsTrustedFile(*resolved)) {
+    TrustedReportRefusal(*resolved, "\\graph");
     return 0;
   }
   FormSteps().PrintGraph(joined.c_str());

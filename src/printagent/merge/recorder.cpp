@@ -118,7 +118,7 @@ int FileInput(FileArgs& a) {
   if (!resolved) return -10;
   // A file named by the data is read only from a trusted directory.
   if (!IsTrustedFile(*resolved)) {
-    MsgReportStr(-259, "^FILE");
+    TrustedReportRefusal(*resolved, "^FILE");
     return 0;
   }
   return OpenDataInput(*resolved, a.skipLines, a.skipChars);

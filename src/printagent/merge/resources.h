@@ -34,6 +34,9 @@ struct ResourceHandle {
 // An embedded resource positions the form stream at its data; else the file of that name
 // is opened with mode, only inside the trusted directories. Null when neither opens.
 std::unique_ptr<ResourceHandle> ResourceOpen(const std::string& name, const char* mode);
+// True when ResourceOpen refuses name without trying it: no embedded resource of that
+// name, and a file outside the trusted directories.
+bool ResourceIsUntrusted(const std::string& name);
 // Reads up to count items of size bytes (embedded: never past the resource's end, in
 // chunks of at most 30000 bytes); the number of whole items read.
 std::size_t ResourceRead(void* buffer, std::size_t size, std::size_t count, ResourceHandle* h);

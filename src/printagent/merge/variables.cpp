@@ -206,7 +206,7 @@ int GetIniVar(std::string_view name, std::string& value) {
   if (count == 3) {
     // An INI file named from the data is read only inside the trusted directories.
     if (!IsTrustedFile(parts[2])) {
-      MsgReportStr(-259, "@INI: file");
+      TrustedReportRefusal(parts[2], "@INI:");
       value.clear();
       return 0;
     }

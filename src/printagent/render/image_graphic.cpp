@@ -15,6 +15,7 @@
 #include "runtime/pathutil.h"
 #include "runtime/profile.h"
 #include "runtime/strutil.h"
+#include "runtime/trusted.h"
 
 namespace {
 
@@ -43,7 +44,14 @@ const FieldDetail* CurrentDetail() {
 }  // namespace
 
 int ImageReport(int n, const char* name) {
-  MsgReportStr(n, name != nullptr ? name : "");
+  const std::string file = name != nullptr ? name : "";
+  // A graphic outside the trusted directories is never opened: say that, not that it
+  // cannot be opened or is not valid.
+  if ((n == -127 || n == -129) && ResourceIsUntrusted(file)) {
+    TrustedReportRefusal(file, "a graphic reference");
+    return n;
+  }
+  MsgReportStr(n, file.c_str());
   return n;
 }
 

@@ -96,11 +96,18 @@ TEST_F(ResponseTest, IncludesNestTenDeep) {
 
 TEST_F(ResponseTest, IncludeOutsideTrustedDirectoriesIsDropped) {
   std::filesystem::create_directory(Path("rsp"));
+  std::filesystem::create_directory(Path("conf"));
+  ProfileSetFile(Write("conf/prog.ini", "[Messages]\n" + Read(std::string(QV_SOURCE_DIR) + "/messages/trusted.msg")));
   Write("outside.txt", "secret\n");
   Write("rsp/r.rsp", "^field v\na\n^file ../outside.txt\nb\n");
   auto got = ReadAll(Path("rsp/r.rsp"));
   ASSERT_EQ(got.size(), 1u);
   EXPECT_EQ(got[0].value, "a\nb");
+  // The dropped include is reported with the reason.
+  std::string text;
+  EXPECT_EQ(LogGetLastMessage(text), -616);
+  EXPECT_EQ(text, "[616]The file ../outside.txt named by ^file in a response file is outside the trusted "
+                  "directories; TrustedPaths in section [Vorlane] adds a directory.");
 }
 
 TEST_F(ResponseTest, NoFieldsAndMissingFile) {

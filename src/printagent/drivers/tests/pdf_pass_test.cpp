@@ -79,7 +79,7 @@ TEST_F(PdfPassTest, FailuresReportTheirMessageAndWriteNoFile) {
 }
 
 // The job's pass takes its settings from [PDFPrep], its files from the job, and reads a
-// bookmark file only from a trusted directory.
+// bookmark file only from a trusted directory (refused with the reason, not as unreadable).
 TEST_F(PdfPassTest, TheJobsPassReadsItsSettingsAndFiles) {
   const std::string messages = Read(Path("qvmerge.ini"));
   struct Case {
@@ -91,7 +91,7 @@ TEST_F(PdfPassTest, TheJobsPassReadsItsSettingsAndFiles) {
       {"[PDFPrep]\nPDFCompression=1\nBufferSize=64\n", "", 0, 524},
       {"[PDFPrep]\nMaxPagesTreeNodeKids=1\n", "", -99, 534},
       {"[PDFPrep]\nBufferSize=none\n", "", -99, 534},
-      {"", "/etc/hostname", -99, 512},
+      {"", "/etc/hostname", -99, 616},
   };
   for (std::size_t i = 0; i < std::size(cases); ++i) {
     SCOPED_TRACE("case " + std::to_string(i));
@@ -104,6 +104,14 @@ TEST_F(PdfPassTest, TheJobsPassReadsItsSettingsAndFiles) {
     pdf::SetPDFPreparationFile(Write("QVMjob", StandardForm() + Page("invoice", "NAME", "job value")));
     EXPECT_EQ(pdf::PDFSecondPass(), cases[i].result);
     EXPECT_TRUE(Reported(cases[i].message)) << LogText();
+    if (cases[i].message == 616) {
+      // The bookmark file exists; the message says why it is not read and what lets it in.
+      EXPECT_NE(LogText().find("[616]The file /etc/hostname named by -abmk is outside the trusted directories; "
+                               "TrustedPaths in section [Vorlane] adds a directory."),
+                std::string::npos)
+          << LogText();
+      EXPECT_FALSE(Reported(512)) << LogText();
+    }
     if (cases[i].result == 0) {
       ExpectValidPdf(Path("job.pdf"));
       EXPECT_NE(Tool("pdftotext '" + Path("job.pdf") + "' -").find("job value"), std::string::npos);

@@ -175,7 +175,7 @@ TEST_F(ItcControl, TraceAndGraphics) {
   Write("logo", "x");
   EXPECT_EQ(Run("\\graph/etc/passwd."), 0);
   EXPECT_TRUE(StepLog().empty());
-  EXPECT_TRUE(Reported(259));
+  EXPECT_TRUE(Reported(616));
   UseIni("[Vorlane]\nTrustedPaths=" + dir_.string() + "\n");
   Job().active.zLogoFilePath = dir_.string();
   EXPECT_EQ(Run("\\graphlogo,resolution,300."), 0);

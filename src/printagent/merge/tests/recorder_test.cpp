@@ -67,7 +67,7 @@ TEST_F(RecorderTest, FileCommand) {
       {"header DICTIONARY SKIPLINES3", 0, 0, "none", 0},
       {"", 0, -99, "none", 0},
       {"NOSUCH:header DICTIONARY", 0, -181, "none", -181},
-      {(outside / "x").string(), 0, 0, "none", -259},
+      {(outside / "x").string(), 0, 0, "none", -616},
       {"extra", kSecurityNoDataFiles, 0, "none", -259},
       {"missing", 0, -10, "none", -10},
   };

@@ -100,7 +100,7 @@ TEST_F(VariablesTest, ScopesAndCommands) {
   std::filesystem::current_path("/tmp");
   EXPECT_EQ(Sub("@INI:k!s!secret."), "");
   std::filesystem::current_path(dir_);
-  EXPECT_TRUE(Reported(259));
+  EXPECT_TRUE(Reported(616));
 
   EXPECT_EQ(DispatchCommand(kCmdDefine, "ENV:x 1"), -180);
   EXPECT_EQ(DispatchCommand(kCmdDefine, "RESOLVE greet hello  "), 0);

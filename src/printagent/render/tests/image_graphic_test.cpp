@@ -68,15 +68,34 @@ TEST_F(ImageGraphicTest, ReaderByTypeWordAndExtension) {
   }
 }
 
-// Graphics named by data are read only inside the trusted directories (the INI file's).
+// Graphics named by data are read only inside the trusted directories (the INI file's and
+// those TrustedPaths lists). Every reader refuses a file elsewhere with the reason, not as a
+// file it cannot open or read.
 TEST_F(ImageGraphicTest, FilesOutsideTrustedDirectoriesAreNotRead) {
   char tmpl[] = "/tmp/qvuntrusted-XXXXXX";
   const std::filesystem::path outside = mkdtemp(tmpl);
   WritePattern("p.ppm", 5, 4, 4);
   ASSERT_TRUE(Tool("pamtogif p.ppm > " + (outside / "x.gif").string()));
-  EXPECT_EQ(Print((outside / "x.gif").string()), 0);
-  EXPECT_EQ(Reports(-127), 1);
-  EXPECT_EQ(driver_.Count("OutputColourImage"), 0);
+  for (const char* name : {"x.gif", "x.bmp", "x.png", "x.tif", "x.jpg", "x.pcx", "x.eps", "x.lgo"}) {
+    const std::string file = (outside / name).string();
+    if (!std::filesystem::exists(file)) std::filesystem::copy_file(outside / "x.gif", file);
+    UseImageIni("");
+    driver_.Clear();
+    EXPECT_EQ(Print(file), 0) << name;
+    EXPECT_NE(LogText().find("[616]The file " + file +
+                             " named by a graphic reference is outside the trusted directories; TrustedPaths in "
+                             "section [Vorlane] adds a directory."),
+              std::string::npos)
+        << name << "\n" << LogText();
+    EXPECT_EQ(Reports(-127) + Reports(-128) + Reports(-129), 0) << name << "\n" << LogText();
+    EXPECT_EQ(driver_.Count("OutputColourImage") + driver_.Count("OutputImage"), 0) << name;
+  }
+  // A directory TrustedPaths lists lets the same file in.
+  UseImageIni("[Vorlane]\nTrustedPaths=" + outside.string() + "\n");
+  driver_.Clear();
+  EXPECT_EQ(Print((outside / "x.gif").string()), 1);  // printed
+  EXPECT_EQ(Reports(616), 0) << LogText();
+  EXPECT_GT(driver_.Count("OutputColourImage"), 0);
   std::filesystem::remove_all(outside);
 }
 
