@@ -66,8 +66,8 @@ const char* FieldName() {
 void SetGroupInt(const std::string& name, int value) { SetVar(kScopeGroup, name, std::to_string(value).c_str()); }
 
 // Whether a symbol of md device dots a module at R dpi can be printed: it fits the current
-// form page (in either orientation, the turn is the field's), and its image of pixels a
-// module is one the graphic readers take. Without a page of known size only the image is
+// form page upright or turned (where the field puts it is the form's affair), and its
+// image of pixels a module is one the graphic readers take. Without a page of known size only the image is
 // bounded. The module width comes from the form, so a symbol can be asked for that is
 // larger than any page; writing its image would take minutes and gigabytes. A module of
 // no pixels is left to the image writer, which refuses it.
