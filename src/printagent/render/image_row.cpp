@@ -11,6 +11,7 @@
 #include "printagent/merge/jobstate.h"
 #include "printagent/render/graphic_ref.h"
 #include "printagent/render/image_dither.h"
+#include "printagent/render/image_io.h"
 #include "printagent/render/image_transform.h"
 
 namespace {
@@ -31,6 +32,16 @@ bool WriterTransforms(int language) {
   return language == 1 || language == 13 || language == 6 || language == 20 || language == 98;
 }
 
+// Whether the picture, turned and scaled as the writer asks, is still one that a page can
+// hold (the picture size limit): the transform stage buffers the picture whole, and a
+// large scale (a small picture into a large box, or a low-resolution one on a fine
+// device) would otherwise size that buffer without bound.
+bool ScaledSizeAcceptable(const ImageRecord& record) {
+  const double limit = static_cast<double>(ImagePixelLimit());
+  const double w = record.width * record.scale, h = record.height * record.scale;
+  return w <= limit && h <= limit && w * h <= limit;
+}
+
 }  // namespace
 
 int ImageRow(int phase, ImageRowRef ref, int x, int y, ImageRecord& record) {
@@ -39,6 +50,10 @@ int ImageRow(int phase, ImageRowRef ref, int x, int y, ImageRecord& record) {
     ComputeImageScale(record);
     state.transform = !WriterTransforms(Job().OutputLanguage) && (record.scale != 1.0 || record.rotation != 0);
     state.rowsSent = 0;
+    if (state.transform && !ScaledSizeAcceptable(record)) {
+      state.transform = false;
+      return ImageReport(-129, ref.name);
+    }
   } else if (phase == kImageRow) {
     // Rows beyond the height the reader announced are cut off: the stages behind size
     // their buffers by it.

@@ -4,6 +4,7 @@
 #include <cstring>
 #include <string>
 
+#include "printagent/render/image_io.h"
 #include "printagent/render/image_row.h"
 
 namespace {
@@ -125,7 +126,11 @@ std::vector<uint8_t> RotateBitmap(const uint8_t* data, int32_t& width, int32_t& 
 std::vector<uint8_t> ScaleBitmap(const uint8_t* data, int32_t& width, int32_t& height, const ImageRecord& record) {
   const double scale = record.scale;
   const double nw = width * scale, nh = height * scale;
-  if (data == nullptr || !(nw >= 1) || !(nh >= 1) || nw > INT32_MAX || nh > INT32_MAX || width < 1 || height < 1)
+  // A result larger than the picture limit is refused like one of no pixels: its buffer
+  // would be sized by the scale alone.
+  const double limit = static_cast<double>(ImagePixelLimit());
+  if (data == nullptr || !(nw >= 1) || !(nh >= 1) || !(nw * nh <= limit) || nw > limit || nh > limit || width < 1 ||
+      height < 1)
     return {};
   const int32_t newWidth = static_cast<int32_t>(nw), newHeight = static_cast<int32_t>(nh);
   const int32_t bits = record.bitsPerPixel;

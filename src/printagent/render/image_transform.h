@@ -35,7 +35,8 @@ void BitmapSetPixel(Bitmap& bitmap, int32_t x, int32_t y, uint32_t value);
 std::vector<uint8_t> RotateBitmap(const uint8_t* data, int32_t& width, int32_t& height, int angle,
                                   int32_t bitsPerPixel);
 // Nearest-neighbour resize by the record's scale; width and height become those of the
-// result. Empty when a size is or would become 0.
+// result. Empty when a size is or would become 0, or the result would pass the picture
+// size limit (image_io.h).
 std::vector<uint8_t> ScaleBitmap(const uint8_t* data, int32_t& width, int32_t& height, const ImageRecord& record);
 
 // The transform stage of the row protocol: 1, or -4 when the image cannot be turned or

@@ -16,6 +16,7 @@
 //   7 rows (measuring: receives the rows)
 //   8 low 16 bits: device resolution R
 //   11 field rotation (measuring: receives the symbol height in modules)
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <string>
@@ -29,6 +30,7 @@
 #include "printagent/render/barcode_field.h"
 #include "printagent/render/barcode_generators.h"
 #include "printagent/render/graphic_ref.h"
+#include "printagent/render/image_io.h"
 #include "printagent/render/image_row.h"
 #include "printagent/render/pdf417_zint.h"
 #include "runtime/fileutil.h"
@@ -62,6 +64,31 @@ const char* FieldName() {
 }
 
 void SetGroupInt(const std::string& name, int value) { SetVar(kScopeGroup, name, std::to_string(value).c_str()); }
+
+// Whether a symbol of md device dots a module at R dpi can be printed: it fits the current
+// form page upright or turned (where the field puts it is the form's affair), and its
+// image of pixels a module is one the graphic readers take. Without a page of known size only the image is
+// bounded. The module width comes from the form, so a symbol can be asked for that is
+// larger than any page; writing its image would take minutes and gigabytes. A module of
+// no pixels is left to the image writer, which refuses it.
+bool SymbolFitsPage(const PDF417Symbol& symbol, int md, int R, int pixels) {
+  if (pixels < 1) return true;
+  const int64_t imageWidth = int64_t{symbol.width} * pixels, imageHeight = int64_t{symbol.height} * pixels;
+  if (!ImageSizeAcceptable(imageWidth, imageHeight) || imageWidth > kPDF417MaxImageSide ||
+      imageHeight > kPDF417MaxImageSide)
+    return false;
+  const JobState& j = Job();
+  if (j.curpage < 0 || static_cast<std::size_t>(j.curpage) >= j.formpages.size()) return true;
+  const FormPage& page = j.formpages[static_cast<std::size_t>(j.curpage)];
+  if (page.pageWidth <= 0 || page.pageHeight <= 0) return true;
+  // Sides in inches: the symbol's in device dots at R, the page's in form dots.
+  const double symbolWide = static_cast<double>(symbol.width) * md / R;
+  const double symbolHigh = static_cast<double>(symbol.height) * md / R;
+  const double pageWide = static_cast<double>(page.pageWidth) / (j.xdpi > 0 ? j.xdpi : 300);
+  const double pageHigh = static_cast<double>(page.pageHeight) / (j.ydpi > 0 ? j.ydpi : 300);
+  return std::max(symbolWide, symbolHigh) <= std::max(pageWide, pageHigh) &&
+         std::min(symbolWide, symbolHigh) <= std::min(pageWide, pageHigh);
+}
 
 }  // namespace
 
@@ -116,6 +143,10 @@ int BuildPDF417(const BarcodeBuild& b) {
       return symbol.width;
     }
 
+    if (!SymbolFitsPage(symbol, md, R, pixels)) {
+      MsgReportStr(-227, FieldName());
+      return -227;
+    }
     const std::optional<std::string> file = FileGetTempName("", "qvm");
     if (!file) {
       MsgReportStr(-226, FieldName());

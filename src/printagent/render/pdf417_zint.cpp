@@ -41,11 +41,11 @@ namespace {
 // the real count too.
 constexpr int kPlaceholderCount = 99999;
 constexpr int kMaxColumns = 30;
+// The row height setting goes from 1 to 10 modules.
+constexpr int kMaxRowHeight = 10;
 // No symbol holds more than 2710 characters (digits, in numeric compaction): the longest
 // piece a Macro segment is tried with.
 constexpr std::size_t kMaxSymbolBytes = 2710;
-// The largest PCX image side.
-constexpr int64_t kMaxImageSide = 65535;
 
 struct ZintDeleter {
   void operator()(zint_symbol* s) const { ZBarcode_Delete(s); }
@@ -92,8 +92,10 @@ PDF417Encoder::PDF417Encoder(std::string_view data, const PDF417Settings& settin
 // filled only when one is asked for. 0 or a negative zint status.
 int PDF417Encoder::EncodeSegment(std::string_view segment, int index, int count, PDF417Symbol* symbol) const {
   // The ranges of the symbology: columns 1 to 30, rows 3 to 90, security levels 0 to 8
-  // (0 for the two sizes and -1 for the level leave the choice to the encoder).
+  // (0 for the two sizes and -1 for the level leave the choice to the encoder); the row
+  // height bounds the module matrix below.
   if (settings_.columns < 0 || settings_.columns > kMaxColumns || settings_.rows < 0 ||
+      settings_.rowHeight > kMaxRowHeight ||
       (settings_.rows > 0 && (settings_.rows < 3 || settings_.rows > 90)) || settings_.securityLevel < -1 ||
       settings_.securityLevel > 8)
     return -ZINT_ERROR_INVALID_OPTION;
@@ -221,8 +223,8 @@ int WritePDF417Image(const std::string& path, const PDF417Symbol& symbol, int re
   const bool across = turn == 1 || turn == 3;
   const int64_t imageWidth = int64_t{across ? symbol.height : symbol.width} * modulePixels;
   const int64_t imageHeight = int64_t{across ? symbol.width : symbol.height} * modulePixels;
-  if (modulePixels < 1 || imageWidth < 1 || imageHeight < 1 || imageWidth > kMaxImageSide ||
-      imageHeight > kMaxImageSide)
+  if (modulePixels < 1 || imageWidth < 1 || imageHeight < 1 || imageWidth > kPDF417MaxImageSide ||
+      imageHeight > kPDF417MaxImageSide)
     return -1;
   const auto w = static_cast<int>(imageWidth), h = static_cast<int>(imageHeight);
   const int bytesPerLine = ((w + 7) / 8 + 1) / 2 * 2;
@@ -251,9 +253,11 @@ int WritePDF417Image(const std::string& path, const PDF417Symbol& symbol, int re
       default: return symbol.Dark(nx, ny);
     }
   };
+  // The modulePixels pixel rows of one module line are the same: each is made and coded
+  // once and written modulePixels times, so the work follows the file's size.
   std::vector<unsigned char> row(static_cast<std::size_t>(bytesPerLine));
   std::vector<unsigned char> coded;
-  for (int py = 0; py < h && ok; ++py) {
+  for (int py = 0; py < h && ok; py += modulePixels) {
     std::fill(row.begin(), row.end(), 0xFF);
     for (int px = 0; px < w; ++px)
       if (dark(px, py)) row[static_cast<std::size_t>(px / 8)] &= static_cast<unsigned char>(~(0x80 >> (px % 8)));
@@ -265,7 +269,7 @@ int WritePDF417Image(const std::string& path, const PDF417Symbol& symbol, int re
       coded.push_back(row[i]);
       i += run;
     }
-    ok = std::fwrite(coded.data(), 1, coded.size(), out) == coded.size();
+    for (int k = 0; k < modulePixels && ok; ++k) ok = std::fwrite(coded.data(), 1, coded.size(), out) == coded.size();
   }
   if (std::fclose(f.release()) != 0) ok = false;
   return ok ? 0 : -1;

@@ -63,6 +63,9 @@ int PDF417StatusMessage(int status);
 // A new Macro PDF417 file id: different for every document the process makes.
 std::string NewPDF417FileId();
 
+// The largest side of a symbol image: the PCX header holds it in 16 bits.
+inline constexpr int64_t kPDF417MaxImageSide = 65535;
+
 // Writes the symbol as a 1-bit PCX image of modulePixels pixels a module at resolution
 // dpi, turned clockwise by 90 x turn degrees. 0, or -1 when the file cannot be written.
 int WritePDF417Image(const std::string& path, const PDF417Symbol& symbol, int resolution, int modulePixels, int turn);

@@ -2,8 +2,10 @@
 // form: any bytes must build (and measure) every symbology without a crash, a hang, an
 // unbounded allocation or a read past a table.
 //
-// Input: byte 0 the type number (0 to 127), byte 1 the check mode (signed), byte 2 the
-// text mode, bytes 3 to 10 the bar and space widths (signed), then the value.
+// Input: byte 0 the type number (0 to 127) in its low seven bits, its top bit set for a
+// job without a form page (else a letter page at 300 dpi is current), byte 1 the check
+// mode (signed), byte 2 the text mode, bytes 3 to 10 the bar and space widths (signed),
+// then the value.
 #include <array>
 #include <cstddef>
 #include <cstdint>
@@ -14,13 +16,17 @@
 #include "printagent/merge/pdf417_files.h"
 #include "printagent/render/barcode_field.h"
 #include "printagent/render/barcode_symbol.h"
+#include "printagent/render/image_io.h"
 #include "runtime/log.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size) {
   static RecordingDriver driver;
   static bool started = [] {
+    driver.SetKeepImageRows(false);
     InstallDriverServices(&driver);
     LogInit("fuzz");
+    // Symbol images of up to 2^22 pixels keep each run short.
+    ImagePixelLimit() = int64_t{1} << 22;
     return true;
   }();
   (void)started;
@@ -32,6 +38,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size) {
   j.regularFonts.resize(2);
   j.regularFonts[1].charWidth = 10;
   j.regularFonts[1].height = 40;
+  if ((data[0] & 0x80) == 0) {
+    j.formpages.resize(1);
+    j.formpages[0].pageWidth = 2550;
+    j.formpages[0].pageHeight = 3300;
+    j.curpage = 0;
+  }
 
   const int type = data[0] & 0x7F;
   const int check = static_cast<int8_t>(data[1]);

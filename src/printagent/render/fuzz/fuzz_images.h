@@ -1,8 +1,9 @@
 // The shared body of the image readers' fuzz targets: each input is written to a file in
 // a private directory that the agent trusts (the directory of its INI file) and read by
 // one reader twice, once for a colour PostScript device and once for a monochrome PCL
-// device that turns the picture by 90 degrees, so that the grey conversion, the
-// dithering and the rotation see every image a reader lets through.
+// device that turns the picture by 90 degrees and scales it by 3/2, so that the grey
+// conversion, the dithering, the rotation and the scaling see every image a reader lets
+// through.
 #pragma once
 
 #include <stdlib.h>
@@ -56,6 +57,7 @@ inline int FuzzImageReader(FuzzReader reader, const char* fileName, const uint8_
     Job().curpage = -1;
     Job().curfield = -1;
     Job().OutputLanguage = pass == 0 ? 1 : 0;
+    driver.SetImageScale(pass == 0 ? 1.0 : 1.5);
     ImageRecord record;
     record.rotation = pass == 0 ? 0 : 90;
     reader(path.c_str(), 0, 0, record);

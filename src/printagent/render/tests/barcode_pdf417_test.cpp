@@ -213,6 +213,81 @@ TEST_F(BarcodePdf417Test, EncoderFailuresAreReported) {
   }
 }
 
+// The module width comes from the form: a symbol larger than the page can hold is
+// refused before its image is written (one of 86 x 90 modules of 700 dots took minutes to
+// write). With a form page the symbol must fit it in one orientation or the other;
+// without one its image must be a picture the graphic readers take.
+TEST_F(BarcodePdf417Test, SymbolsLargerThanThePageAreRefused) {
+  struct Case {
+    int type;
+    int mode;                       // description word 3: the row height
+    std::array<int32_t, 4> bars;    // X, security level, columns, rows
+    std::array<int32_t, 4> spaces;  // R, -, -, rotation
+    int pageWidth, pageHeight;      // the form page in dots at 300 dpi; 0 none
+    int result;                     // -227, or 0 for a symbol that is printed
+  } cases[] = {
+      // 86 x 90 modules of 700 pixels: 60,200 x 63,000, inside the PCX sides.
+      {kBarPDF417, 10, {700, 0, 1, 9}, {300, 0, 0, 0}, 0, 0, -227},
+      {kBarMacroPDF417, 10, {700, 0, 1, 9}, {300, 0, 0, 0}, 0, 0, -227},
+      // 660 dpi and X 127: 296 dots and 135 pixels a module.
+      {kBarPDF417, 10, {127, 0, 1, 9}, {660, 0, 0, 90}, 2550, 3300, -227},
+      {kBarPDF417, 3, {127, 0, 1, 9}, {660, 0, 0, 90}, 0, 0, 0},
+      // 86 modules of 40 dots are 3,440 dots: longer than an 11-inch page, in either
+      // orientation; 30 dots give 2,580, which fits the page's length.
+      {kBarPDF417, 3, {40, 0, 1, 0}, {300, 0, 0, 0}, 2550, 3300, -227},
+      {kBarPDF417, 3, {40, 0, 1, 0}, {300, 0, 0, 180}, 3300, 2550, -227},
+      {kBarPDF417, 3, {30, 0, 1, 0}, {300, 0, 0, 0}, 2550, 3300, 0},
+      {kBarPDF417, 3, {3, 2, 4, 0}, {300, 0, 0, 0}, 2550, 3300, 0},
+  };
+  for (std::size_t i = 0; i < std::size(cases); ++i) {
+    const Case& c = cases[i];
+    driver_.Clear();
+    DeletePDF417TempFiles();
+    UseBarcodeMessages();
+    Job().formpages.clear();
+    Job().curpage = -1;
+    if (c.pageWidth > 0) {
+      Job().formpages.resize(1);
+      Job().formpages[0].pageWidth = c.pageWidth;
+      Job().formpages[0].pageHeight = c.pageHeight;
+      Job().curpage = 0;
+    }
+    std::array<int32_t, 4> bars = c.bars, spaces = c.spaces;
+    const int result = BuildBarcodeSymbol("4711", 100, 100, 0, 0, 0, 0, c.type, bars, spaces, c.mode);
+    if (c.result < 0) {
+      EXPECT_EQ(result, c.result) << "case " << i;
+      EXPECT_EQ(Reports(c.result), 1) << "case " << i << "\n" << LogText();
+      EXPECT_EQ(driver_.Count("MoveCursor"), 0) << "case " << i;
+      EXPECT_EQ(PDF417TempFileCount(), 0) << "case " << i;
+    } else {
+      EXPECT_GT(result, 0) << "case " << i << "\n" << LogText();
+      EXPECT_EQ(driver_.Count("MoveCursor"), 1) << "case " << i;
+      EXPECT_TRUE(fs::exists(Group("PDF_0"))) << "case " << i;
+    }
+  }
+}
+
+// The row height setting goes to 10 modules; the encoder refuses a larger one rather
+// than size the module matrix by it.
+TEST(PDF417Encoder, RowHeightAboveTenIsRefused) {
+  struct Case {
+    int rowHeight;
+    int status;  // of the first EncodeNext
+  } cases[] = {{10, 1}, {11, -224}, {1 << 30, -224}};
+  for (std::size_t i = 0; i < std::size(cases); ++i) {
+    PDF417Settings settings;
+    settings.columns = 2;
+    settings.rowHeight = cases[i].rowHeight;
+    PDF417Encoder encoder("row height", settings);
+    PDF417Symbol symbol;
+    const int status = encoder.EncodeNext(symbol);
+    EXPECT_EQ(status < 0 ? PDF417StatusMessage(status) : status, cases[i].status) << "case " << i;
+    if (status > 0) {
+      EXPECT_EQ(symbol.height, symbol.rows * cases[i].rowHeight) << "case " << i;
+    }
+  }
+}
+
 // A Macro PDF417 value too long for one symbol goes into several, each carrying the
 // document's file id and its place; only the first is printed.
 TEST_F(BarcodePdf417Test, MacroSymbolsCarryTheDocument) {

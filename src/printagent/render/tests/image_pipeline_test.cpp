@@ -272,4 +272,51 @@ TEST_F(ImagePipelineTest, TransformStage) {
   EXPECT_EQ(driver_.Count("OutputImage"), 0);
 }
 
+// Where the pipeline turns and scales, it holds the whole result: a picture that the
+// writer's scale (or its own size) makes larger than the picture limit is refused at the
+// start with -129, before any buffer is sized by it.
+TEST_F(ImagePipelineTest, ScaledPicturesLargerThanAPageAreRefused) {
+  struct Case {
+    int32_t width, height, rotation;
+    double scale;  // the writer's
+    int started;   // result of phase 0
+  } cases[] = {
+      {2, 3, 0, 1e6, -129},           // 2,000,000 x 3,000,000
+      {1, 1, 0, 1e12, -129},          // one side alone past the limit
+      {16384, 16384, 0, 2.0, -129},   // 2^30 pixels
+      {1 << 20, 1 << 20, 90, 1.0, -129},  // turned only: the turned copy is as large
+      {100, 100, 90, 4.0, 1},
+  };
+  for (std::size_t i = 0; i < std::size(cases); ++i) {
+    const Case& c = cases[i];
+    driver_.Clear();
+    UseImageIni("");
+    driver_.SetImageScale(c.scale);
+    ImageRecord r;
+    r.kind = kImageBilevel;
+    r.bitsPerPixel = 1;
+    r.width = c.width;
+    r.bytesPerRow = (c.width + 7) / 8;
+    r.height = c.height;
+    r.rotation = c.rotation;
+    EXPECT_EQ(ImageRow(kImageBegin, {.name = "big.pcx"}, 0, 0, r), c.started) << "case " << i;
+    if (c.started == 1) {
+      std::vector<uint8_t> row(static_cast<std::size_t>(r.bytesPerRow), 0xFF);
+      for (int32_t j = 0; j < c.height; ++j) ImageRow(kImageRow, {.row = &row}, 0, 0, r);
+      EXPECT_EQ(ImageRow(kImageEnd, {}, 0, 0, r), 1) << "case " << i;
+      EXPECT_EQ(Written().width, c.height * 4) << "case " << i;
+    } else {
+      EXPECT_EQ(Reports(-129), 1) << "case " << i << "\n" << LogText();
+      EXPECT_EQ(driver_.Count("OutputImage"), 0) << "case " << i;
+    }
+  }
+  // The resize itself refuses a result past the limit.
+  ImageRecord r;
+  r.bitsPerPixel = 8;
+  r.scale = 1e5;
+  const uint8_t pixel[4] = {1, 0, 0, 0};
+  int32_t w = 1, h = 1;
+  EXPECT_TRUE(ScaleBitmap(pixel, w, h, r).empty());
+}
+
 }  // namespace
