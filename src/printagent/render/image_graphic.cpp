@@ -47,7 +47,7 @@ int ImageReport(int n, const char* name) {
   const std::string file = name != nullptr ? name : "";
   // A graphic outside the trusted directories is never opened: say that, not that it
   // cannot be opened or is not valid.
-  if ((n == -127 || n == -129) && ResourceIsUntrusted(file)) {
+  if (n == -127 && ResourceIsUntrusted(file)) {
     TrustedReportRefusal(file, "a graphic reference");
     return n;
   }

@@ -158,7 +158,11 @@ int PrintPNG(const char* name, int x, int y, ImageRecord& record) {
   {
     ImageFile probe;
     uint8_t signature[8];
-    if (!probe.Open(name) || !probe.ReadAll(signature, 8) || png_sig_cmp(signature, 0, 8) != 0) {
+    if (!probe.Open(name)) {
+      ImageReport(-127, name);
+      return 0;
+    }
+    if (!probe.ReadAll(signature, 8) || png_sig_cmp(signature, 0, 8) != 0) {
       ImageReport(-129, name);
       return 0;
     }

@@ -76,7 +76,7 @@ TEST_F(CommandsTest, PassthruCopiesRawLines) {
   EXPECT_EQ(r, "^field X");
   CloseAllInputs();
   EXPECT_EQ(DispatchCommand(kCmdPassthru, "/etc/passwd"), 0);
-  EXPECT_TRUE(Reported(259));
+  EXPECT_TRUE(Reported(616));  // outside the trusted directories
 }
 
 }  // namespace
