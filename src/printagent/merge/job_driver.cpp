@@ -175,7 +175,7 @@ int RunJob(int argc, char** argv) {
   // The first failure is the job's, also one whose caller went on past it.
   NoteJobFailure(stepStatus);
 
-  EndDocument();
+  if (const int ended = EndDocument(); ended < 0) NoteJobFailure(ended);
   int status = JobFailureStatus();
   // A failed job's output is dropped at the close: no half file under its name.
   if (status != 0) drivers::AbandonOutputDestination();

@@ -165,7 +165,12 @@ int MergeData(const OptText& preamble, const OptText& data) {
         return r;
       }
     }
-    EndDocument();
+    // A document that cannot be ended (a GLOBAL field of its last page, its epilogue)
+    // fails the job like any other step.
+    if (const int ended = EndDocument(); ended < 0 && result >= 0) {
+      NoteJobFailure(ended);
+      result = ended;
+    }
     if (result < 0) drivers::AbandonOutputDestination();
     if (result != -8 && CloseOutputDestination() == -8) {
       CloseAllInputs();
