@@ -9,6 +9,7 @@
 #include "printagent/drivers/field_output.h"
 #include "printagent/drivers/field_text.h"
 #include "printagent/drivers/font_download.h"
+#include "printagent/drivers/image_output.h"
 #include "printagent/drivers/job_prologue.h"
 #include "printagent/drivers/label_fields.h"
 #include "printagent/drivers/output_channel.h"
@@ -133,8 +134,7 @@ void DeviceDriver::GDIFreeOverlays() {}
 void DeviceDriver::GDISaveState() { NotBuilt("Windows printer output"); }
 void DeviceDriver::GDIRestoreState() { NotBuilt("Windows printer output"); }
 int DeviceDriver::GDIOutputImage(int, const uint8_t*, int, int, ImageRecord&) {
-  NotBuilt("Windows printer output");
-  return 0;
+  return NotBuilt("Windows printer output");
 }
 int DeviceDriver::EndDocument() { return drivers::EndDocument(); }
 int DeviceDriver::CloseOutputDestination() { return drivers::CloseOutputDestination(); }
@@ -176,11 +176,13 @@ int DeviceDriver::OpenPdfFormFile(const char* path) {
   return 0;
 }
 void DeviceDriver::SetPdfFormFileSwitch(bool on) { drivers::SelectPdfResourceFile(on); }
-int DeviceDriver::OutputImage(int, const uint8_t*, int, int, ImageRecord&) { return NotBuilt("Image output"); }
-int DeviceDriver::OutputColourImage(int, const uint8_t*, int, int, ImageRecord&) {
-  return NotBuilt("Colour image output");
+int DeviceDriver::OutputImage(int phase, const uint8_t* rowOrName, int x, int y, ImageRecord& image) {
+  return drivers::OutputImage(phase, rowOrName, x, y, image);
 }
-void DeviceDriver::ComputeImageScale(ImageRecord&) { NotBuilt("Image output"); }
+int DeviceDriver::OutputColourImage(int phase, const uint8_t* rowOrName, int x, int y, ImageRecord& image) {
+  return drivers::OutputColourImage(phase, rowOrName, x, y, image);
+}
+void DeviceDriver::ComputeImageScale(ImageRecord& image) { drivers::ComputeImageScale(image); }
 int DeviceDriver::RecallStoredGraphic(const char*, int, int) { return NotBuilt("Stored graphics"); }
 int DeviceDriver::OutputImageDJDE(int, const uint8_t*, int, int, ImageRecord&) {
   return NotBuilt("Metacode image files");

@@ -10,10 +10,12 @@
 #include "printagent/drivers/job_prologue.h"
 #include "printagent/drivers/label_state.h"
 #include "printagent/drivers/page_start.h"
+#include "printagent/drivers/output_channel.h"
 #include "printagent/drivers/output_languages.h"
 #include "printagent/drivers/output_writer.h"
 #include "printagent/drivers/page_end.h"
 #include "printagent/drivers/pclxl_encoder.h"
+#include "printagent/drivers/pdf_writer.h"
 #include "printagent/merge/im_stream.h"
 #include "printagent/merge/inline_fonts.h"
 #include "printagent/merge/jobstate.h"
@@ -83,7 +85,7 @@ int EndDocument() {
   JobState& j = Job();
   DriverState& d = Drivers();
   if (!j.formstream && !j.loadedForm.inMemory) return 0;
-  PrintPageGlobalFields();
+  const int fields = PrintPageGlobalFields();
   // The in-line text fonts are kept by name, so the next form can find them again.
   SaveITCFontNames();
   const int lang = j.OutputLanguage;
@@ -163,7 +165,7 @@ int EndDocument() {
   }
   ImFclose();
   FreeFontWidthTables();
-  return result;
+  return fields < 0 ? fields : result;
 }
 
 int FinishPDFOutput() {
@@ -172,10 +174,17 @@ int FinishPDFOutput() {
   if (j.OutputLanguage != kLangPDF) return 0;
   d.pdfResourceName.clear();
   d.pdfResourceFile = port::File{};
-  const int result = ::PDFSecondPass();
-  if (result == -99) MsgReport(-265);
+  // A failed job's output is abandoned: the pass, which could only write the PDF of a
+  // failed job or fail over a preparation file the job never made, does not run. The
+  // temporary files go in either case.
+  int result = 0;
+  if (!OutputDestinationAbandoned()) {
+    result = ::PDFSecondPass();
+    if (result == -99) MsgReport(-265);
+  }
   if (!d.pdfPrepFileName.empty()) port::RemoveFile(d.pdfPrepFileName);
   d.pdfPrepFileName.clear();
+  pdf::SetPDFPreparationFile("");
   for (const std::string& f : d.pdfResourceFiles) port::RemoveFile(f);
   d.pdfResourceFiles.clear();
   return result == -99 ? -99 : 0;

@@ -136,7 +136,8 @@ int OutputFieldLines(TextHolder& value, std::size_t* bufferSize) {
 
   if (graphic) {
     GraphicSpec spec;
-    if (ParseGraphicSpec(text, spec) != 1) return 0;
+    // A reference that does not parse prints nothing; a failure while reading it fails.
+    if (int parsed = ParseGraphicSpec(text, spec); parsed != 1) return parsed < 0 ? parsed : 0;
     ::OutputColour(0);
     FormSteps().SetPositionFromField();
     int r = PrintGraphicFile(&spec);

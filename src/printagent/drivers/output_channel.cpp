@@ -365,6 +365,8 @@ bool JobOutputFailed() { return Ch().failed; }
 
 void AbandonOutputDestination() { Ch().abandoned = true; }
 
+bool OutputDestinationAbandoned() { return Ch().abandoned; }
+
 int OpenOutputDestination(OutputHandle& handle) {
   JobState& j = Job();
   Channel& c = Ch();
@@ -439,7 +441,12 @@ int CloseOutputDestination() {
   if (j.outputstream != kOutputClosed) {
     TextHolder fax = std::string("@FAX:NumCommands");
     SubstituteVarsQuiet(fax);
-    if (std::atoi(fax.value_or("").c_str()) > 0) ReportNotBuilt("Fax commands");
+    // Fax commands the job asked for cannot be sent: the job fails, and its output is
+    // not put in place as if it had been.
+    if (std::atoi(fax.value_or("").c_str()) > 0) {
+      ReportNotBuilt("Fax commands");
+      c.abandoned = true;
+    }
   }
   if (c.commandOpen) {
     std::string error;

@@ -40,6 +40,8 @@ int CloseOutputDestination();
 // The job failed: the close that follows discards a file output rather than committing
 // it, and cancels a queued job.
 void AbandonOutputDestination();
+// True once the job's output was abandoned, until the next open.
+bool OutputDestinationAbandoned();
 
 // The job's output stream writer: n bytes to the open destination. 0, or -8 after
 // reporting message -8 when the destination failed (then, and after any earlier

@@ -66,10 +66,10 @@ int WriteTecPageEnd() {
   return WriteOutputText(cmd);
 }
 
-void PrintPageGlobalFields() {
+int PrintPageGlobalFields() {
   JobState& j = Job();
   FormPage* p = CurrentFormPage();
-  if (p == nullptr) return;
+  if (p == nullptr) return 0;
   const int saved = j.curfield;
   for (std::size_t f = 0; f < p->fields.size(); ++f) {
     const char* name = p->fields[f].nameId > 0 ? StrPoolGet(p->fields[f].nameId) : nullptr;
@@ -78,9 +78,13 @@ void PrintPageGlobalFields() {
     if (GetGlobalVar(name, value) != 0) continue;
     j.curfield = static_cast<int>(f);
     TextHolder holder = value;
-    ::OutputField(holder, nullptr);
+    if (int r = ::OutputField(holder, nullptr); r < 0) {
+      j.curfield = saved;
+      return r;
+    }
   }
   j.curfield = saved;
+  return 0;
 }
 
 void FreeDuplexCache() { Drivers().caches.duplex.reset(); }
@@ -229,7 +233,7 @@ int PCLXLBeginPage(int page) {
 
 int EndPage(int nextPage) {
   JobState& j = Job();
-  PrintPageGlobalFields();
+  if (int g = PrintPageGlobalFields(); g < 0) return g;
   const LoadedForm& lf = j.loadedForm;
   const int lang = j.OutputLanguage;
   const int copies = j.active.ncopies;

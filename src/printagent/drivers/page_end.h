@@ -17,8 +17,9 @@ void SendPageSetup(int page);
 // write error).
 int SendIfChanged(const std::string& primary, const std::string& fallback, std::optional<std::string>& cache);
 int PCLXLBeginPage(int page);  // 1, 0 on a read or memory failure
-// Prints every field of the current page whose name is also a GLOBAL variable.
-void PrintPageGlobalFields();
+// Prints every field of the current page whose name is also a GLOBAL variable. 0, or
+// the first field's failure (the fields after it are not printed).
+int PrintPageGlobalFields();
 // TEC: a command in the framing the document variable TEC_Cmd_Format chooses (ESC ...
 // LF NUL, or "{...|}"), and the page-end data with the copy count (at most 22 bytes).
 int WriteTecCommand(const char* command);

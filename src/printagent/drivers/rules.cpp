@@ -263,8 +263,7 @@ int DrawRule(int x, int y1, int y2, int width, int angle, int px, int py, int co
       break;
     }
     case kLangMetacode:
-      ReportNotBuilt("Metacode rule records");
-      return 0;
+      return ReportNotBuilt("Metacode rule records");
     default:
       return 0;
   }

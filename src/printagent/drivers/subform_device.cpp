@@ -39,7 +39,7 @@ int PlaceSubformOnDevice(const char* reference, int& page) {
     MsgReportInt(-107, n);
     return -99;
   }
-  PrintPageGlobalFields();
+  if (int g = PrintPageGlobalFields(); g < 0) return g;
   SetCurrentPositionDots(keptX, keptY);
   const int x = keptX, y = keptY;
   std::string cmd;

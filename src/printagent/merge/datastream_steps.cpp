@@ -33,11 +33,13 @@ int NoFax(const char*) { return ReportNotBuilt("Fax commands"); }
 
 // ^graph: the text names a graphic (file, type word, resolution), printed at the current
 // position in colour 0. The readers open files only inside the trusted directories. The
-// reader's result goes back (0: nothing printed); a text that does not parse is 1, so
-// the data line stays with the field.
+// reader's result goes back (0: nothing printed; negative: the graphic could not be
+// printed, which fails the job); a text that does not parse is 1, so the data line stays
+// with the field.
 int PrintGraph(const char* argument) {
   GraphicSpec spec;
-  if (ParseGraphicSpec(argument != nullptr ? argument : "", spec) != 1) return 1;
+  if (int parsed = ParseGraphicSpec(argument != nullptr ? argument : "", spec); parsed != 1)
+    return parsed < 0 ? parsed : 1;
   SelectColour(0);
   return PrintGraphicFile(&spec);
 }

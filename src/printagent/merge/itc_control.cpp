@@ -138,7 +138,7 @@ int Graph(std::string_view text, const ITCCommand& c) {
   std::string joined;
   if (!JoinItems(text, c, joined)) return 0;
   GraphicSpec spec;
-  if (ParseGraphicSpec(joined, spec) != 1) return 0;
+  if (int parsed = ParseGraphicSpec(joined, spec); parsed != 1) return parsed < 0 ? parsed : 0;
   const OptText& base = Job().active.zLogoFilePath;
   const OptText resolved = ResolveFileOrURL(spec.fileName.c_str(), IsUnsetText(base) ? nullptr : base->c_str());
   if (!resolved) {
@@ -149,8 +149,9 @@ int Graph(std::string_view text, const ITCCommand& c) {
     TrustedReportRefusal(*resolved, "\\graph");
     return 0;
   }
-  FormSteps().PrintGraph(joined.c_str());
-  return 0;
+  // A graphic that cannot be printed fails the field; nothing printed is not a failure.
+  const int r = FormSteps().PrintGraph(joined.c_str());
+  return r < 0 ? r : 0;
 }
 
 int CheckSurface() {

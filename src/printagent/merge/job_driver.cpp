@@ -12,6 +12,7 @@
 #include "printagent/merge/form_start.h"
 #include "printagent/merge/input_symset.h"
 #include "printagent/merge/int_template.h"
+#include "printagent/merge/job_failure.h"
 #include "printagent/merge/jobstate.h"
 #include "printagent/merge/memory.h"
 #include "printagent/merge/merge_loop.h"
@@ -168,19 +169,26 @@ void MergeSymSetMessage(int code, int /*level*/, const char* text1, const char* 
 int RunJob(int argc, char** argv) {
   if (int r = InitJobState(); r != 0) return r;
   JobState& j = Job();
-  int status = RunJobSteps(argc, argv);
+  int stepStatus = RunJobSteps(argc, argv);
   // The usage lines end the job quietly, without a page count.
-  if (status == -213) status = 0;
+  if (stepStatus == -213) stepStatus = 0;
+  // The first failure is the job's, also one whose caller went on past it.
+  NoteJobFailure(stepStatus);
 
-  EndDocument();
-  int closeStatus = 0;
+  if (const int ended = EndDocument(); ended < 0) NoteJobFailure(ended);
+  int status = JobFailureStatus();
   // A failed job's output is dropped at the close: no half file under its name.
   if (status != 0) drivers::AbandonOutputDestination();
-  if (status != -8) closeStatus = CloseOutputDestination();
-  if (status != -99) {
-    const int r = FinishPDFOutput();
-    if (status == 0 && r != 0) status = -99;
+  int closeStatus = 0;
+  if (stepStatus != -8) closeStatus = CloseOutputDestination();
+  // Nor is a PDF made of a failed job or of a preparation file that did not close: the
+  // PDF pass runs only over a job that has gone well so far.
+  if (closeStatus != 0) {
+    NoteJobFailure(closeStatus);
+    drivers::AbandonOutputDestination();
   }
+  if (FinishPDFOutput() != 0 && status == 0 && closeStatus == 0) status = -99;
+  NoteJobFailure(status);
   DeletePDF417TempFiles();
   RemoveTempFiles();
   ClearAllVarScopes();
@@ -188,6 +196,8 @@ int RunJob(int argc, char** argv) {
   DeleteLocalCopies(j.convertedForms);
   CloseTraceFile();
   const int jobStatus = FreeJobState();
+  // The first failure is the job's status, also one a step of the job's end noted.
+  if (status == 0) status = JobFailureStatus();
   if (status != 0) return status;
   if (jobStatus != 0) return jobStatus;
   return closeStatus;
@@ -205,8 +215,10 @@ int QvMergeMain(int argc, char** argv) {
 
   const JobState& j = Job();
   if (status != 0) {
-    std::string text;
-    LogGetLastMessage(text);
+    // The message of the job's first failure, not whatever the end of the job reported
+    // after it.
+    std::string text = JobFailureStatus() != 0 ? JobFailureText() : std::string();
+    if (JobFailureStatus() == 0) LogGetLastMessage(text);
     // Every failure says why: without a kept message, the status's own text stands in.
     if (text.empty()) text = MsgSubstitute(MsgGetText(status)).value_or(MsgGetText(status));
     RspWriteStatus(status, text.c_str());

@@ -6,6 +6,7 @@
 #include "printagent/merge/form_start.h"
 #include "printagent/merge/format_stack.h"
 #include "printagent/merge/input_symset.h"
+#include "printagent/merge/job_failure.h"
 #include "printagent/merge/tab_stops.h"
 #include "printagent/merge/variables.h"
 #include "runtime/strutil.h"
@@ -34,6 +35,7 @@ int CreateJobStructures() {
 int InitJobState() {
   JobState& j = g_job;
   j = JobState{};
+  ResetJobFailure();
   j.printedpagenum = -1;
   j.SecurityLevel = kDefaultSecurityLevel;
   j.binaryOutput = 1;

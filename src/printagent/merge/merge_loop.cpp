@@ -7,6 +7,7 @@
 #include "printagent/drivers/output_channel.h"
 #include "printagent/merge/data_input.h"
 #include "printagent/merge/datastream_steps.h"
+#include "printagent/merge/job_failure.h"
 #include "printagent/merge/jobstate.h"
 #include "printagent/merge/merge_state.h"
 #include "runtime/log.h"
@@ -151,15 +152,25 @@ int MergeData(const OptText& preamble, const OptText& data) {
     j.active.multi = 0;
     j.curpage = 0;
     j.formpart = 0;
-    const int result = RunOneJob();
-    if (j.active.bPrintAllPages == 1 && !steps.FormIsOpen()) {
+    int result = RunOneJob();
+    // A step whose failure its caller went past ends the data stream here all the same;
+    // the first failure stays the job's whatever the end of the document reports.
+    NoteJobFailure(result < 0 ? result : 0);
+    if (result >= 0 && JobFailureStatus() != 0) result = JobFailureStatus();
+    // After a failure nothing more is started.
+    if (result >= 0 && j.active.bPrintAllPages == 1 && !steps.FormIsOpen()) {
       const std::string name = j.mdfname.value_or("");
       if (int r = steps.StartForm(name.c_str(), nullptr, 0); r < 0) {
         CloseAllInputs();
         return r;
       }
     }
-    EndDocument();
+    // A document that cannot be ended (a GLOBAL field of its last page, its epilogue)
+    // fails the job like any other step.
+    if (const int ended = EndDocument(); ended < 0 && result >= 0) {
+      NoteJobFailure(ended);
+      result = ended;
+    }
     if (result < 0) drivers::AbandonOutputDestination();
     if (result != -8 && CloseOutputDestination() == -8) {
       CloseAllInputs();

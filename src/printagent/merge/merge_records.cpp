@@ -256,7 +256,9 @@ int ProcessCommandLine(std::string& record, int& firstRecord) {
       const int r = FlushPendingField();
       if (r < 0) return r;
       j.fieldlines = std::max(1, r);
-      if (steps.PrintGraph(args.c_str()) == 0) j.fieldlines = 9999;
+      const int printed = steps.PrintGraph(args.c_str());
+      if (printed < 0) return printed;
+      if (printed == 0) j.fieldlines = 9999;
     }
     if (code != kCmdTab && steps.FormIsOpen()) {
       const CurrentFieldInfo f = steps.CurrentField();

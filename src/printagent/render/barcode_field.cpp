@@ -165,16 +165,15 @@ int DrawBarcodeField(std::string_view value, int x, int y, int textFont, double 
       std::string converted;
       if (SymSetConvertAlloc(from, to, work.data(), work.size(), converted) == 0) text = std::move(converted);
     }
-    OutputResidentBarcode(text.c_str(), x0, y0, textFont, 1, pageWord, type, height, mode - kResidentModes,
-                          bars.data(), spaces.data(), checkMode);
-    return 0;
+    const int r = OutputResidentBarcode(text.c_str(), x0, y0, textFont, 1, pageWord, type, height,
+                                        mode - kResidentModes, bars.data(), spaces.data(), checkMode);
+    return r < 0 ? r : 0;
   }
   const bool twoDimensional = type == kBarPDF417 || type == kBarMacroPDF417 || type == kBarQRCode;
   const std::string_view barsFrom = twoDimensional ? std::string_view(asGiven) : std::string_view(work);
   if (mode == 0) {
-    BuildBarcodeSymbol(barsFrom, x0, y0, height, height, kNoGap, kNoGap, type,
-                       bars, spaces, checkMode);
-    return 0;
+    const int r = BuildBarcodeSymbol(barsFrom, x0, y0, height, height, kNoGap, kNoGap, type, bars, spaces, checkMode);
+    return r < 0 ? r : 0;
   }
 
   // The vertical layout: the text over the bars (modes 4 and 14) or under them.
@@ -195,6 +194,7 @@ int DrawBarcodeField(std::string_view value, int x, int y, int textFont, double 
   const int width = twoDimensional ? 0
                                    : BuildBarcodeSymbol(std::string_view(work), x0, barTop, height, height, kNoGap,
                                                         kNoGap, type < 0 ? type : -type, bars, spaces, checkMode);
+  if (width < 0) return width;
   const uint8_t check = GetBarcodeCheckChar();
   int32_t g[4] = {};
   GetGuardPositions(g);
@@ -287,9 +287,9 @@ int DrawBarcodeField(std::string_view value, int x, int y, int textFont, double 
     full = line.baseline() - barTop;
     if (m == 2) full -= RoundToInt(3.0 * P / 8);
   }
-  BuildBarcodeSymbol(barsFrom, x0, barTop, full, shortHeight, gapLeft, gapRight,
-                     type, bars, spaces, checkMode);
-  return 0;
+  const int built =
+      BuildBarcodeSymbol(barsFrom, x0, barTop, full, shortHeight, gapLeft, gapRight, type, bars, spaces, checkMode);
+  return built < 0 ? built : 0;
 }
 
 int OutputBarcodeField(std::string_view value, const FormField& field, double xOffset, double yOffset) {

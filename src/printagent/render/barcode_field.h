@@ -26,7 +26,8 @@ using BarcodeSpec = std::array<int32_t, 12>;
 
 // Draws the barcode field: value (the formatted field text), the field, and the caller's
 // offsets in dots added to the field's position. The description comes from the field's
-// font (FormField::font); a field whose font has none draws nothing. → 0.
+// font (FormField::font); a field whose font has none draws nothing. → 0, or the
+// negative result of a symbol that could not be built or printed (reported there).
 int OutputBarcodeField(std::string_view value, const FormField& field, double xOffset, double yOffset);
 
 // The drawing of OutputBarcodeField with the description's words spelled out. textFont is

@@ -219,6 +219,7 @@ int PrintBMP(const char* name, int x, int y, ImageRecord& record) {
     ImageReport(-129, name);
     result = 2;
   }
-  ImageRow(kImageEnd, {}, x, y, record);
+  // Where the pipeline scales or turns the image, the writer starts only at the end.
+  if (const int ended = ImageRow(kImageEnd, {}, x, y, record); ended < 0) return ended;
   return result;
 }

@@ -253,5 +253,8 @@ int PrintGIF(const char* name, int x, int y, ImageRecord& record) {
     }
     result = ImageRow(kImageRow, {.row = &row}, x, y, record);
   }
-  return ImageRow(kImageEnd, {}, x, y, record) == 1 ? started : result;
+  // Where the pipeline scales or turns the image, the writer starts only at the end.
+  const int ended = ImageRow(kImageEnd, {}, x, y, record);
+  if (ended < 0) return ended;
+  return ended == 1 ? started : result;
 }

@@ -183,6 +183,8 @@ int PrintJPEG(const char* name, int x, int y, ImageRecord& record) {
   ImageTakeResolution(record.resolution, dpi);
 
   const int started = ImageRow(kImageBegin, {.name = name}, x, y, record);
+  // A writer that failed fails the image; the file itself was sound.
+  if (started < 0) return started;
   if (started != 1) {
     ImageReport(-129, name);
     return 0;
@@ -211,7 +213,9 @@ int PrintJPEG(const char* name, int x, int y, ImageRecord& record) {
     }
     ImageRow(kImageRow, {.row = &row}, x, y, record);
   }
+  // Where the pipeline scales or turns the image, the writer starts only at the end.
   const int ended = ImageRow(kImageEnd, {}, x, y, record);
   if (result != 0 && JpegFinish(job) != 0) ImageReport(-128, name);
+  if (ended < 0) return ended;
   return result != 0 ? ended : 0;
 }

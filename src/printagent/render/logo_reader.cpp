@@ -74,6 +74,7 @@ int PrintLogoRaster(const char* name, int x, int y, ImageRecord& record) {
     row[rowBytes - 1] &= lastMask;
     ImageRow(kImageRow, {.row = &row}, x, y, record);
   }
-  ImageRow(kImageEnd, {}, x, y, record);
+  // Where the pipeline scales or turns the image, the writer starts only at the end.
+  if (const int ended = ImageRow(kImageEnd, {}, x, y, record); ended < 0) return ended;
   return started;
 }

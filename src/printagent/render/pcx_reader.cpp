@@ -170,6 +170,7 @@ int PrintPCX(const char* name, int x, int y, ImageRecord& record) {
     ImageRow(kImageRow, {.row = &row}, x, y, record);
     if (!complete) break;
   }
-  ImageRow(kImageEnd, {}, x, y, record);
+  // Where the pipeline scales or turns the image, the writer starts only at the end.
+  if (const int ended = ImageRow(kImageEnd, {}, x, y, record); ended < 0) return ended;
   return started;
 }

@@ -150,7 +150,7 @@ int BuildPDF417(const BarcodeBuild& b) {
     const std::optional<std::string> file = FileGetTempName("", "qvm");
     if (!file) {
       MsgReportStr(-226, FieldName());
-      return 0;
+      return -226;
     }
     AddPDF417TempFile(*file);
     // The origin moves so that the turned symbol keeps the field's corner.
@@ -174,7 +174,8 @@ int BuildPDF417(const BarcodeBuild& b) {
       spec.fileName = *file;
       spec.type = "pcx";
       spec.resolution = r;
-      PrintGraphicFile(&spec);
+      // A symbol the output cannot take fails the field rather than leave it empty.
+      if (int printed = PrintGraphicFile(&spec); printed < 0) return printed;
       width = SatInt(int64_t{symbol.width} * md);
     }
     if (!settings.macro) {

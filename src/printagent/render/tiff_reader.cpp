@@ -463,7 +463,8 @@ int TIFFStreamRows(TiffDescriptor& d, const char* name, int x, int y, ImageRecor
     if (record.bitsPerPixel == 1) row[n - 1] &= lastMask;
     ImageRow(kImageRow, {.row = &row}, x, y, record);
   }
-  ImageRow(kImageEnd, {}, x, y, record);
+  // Where the pipeline scales or turns the image, the writer starts only at the end.
+  if (const int ended = ImageRow(kImageEnd, {}, x, y, record); ended < 0) return ended;
   return result;
 }
 

@@ -11,8 +11,10 @@ namespace {
 using PdfJob = DriverTest;
 
 // A one-page form for PDF: its prologue carries the PDF header, the encoding and the
-// font; the page start opens the page, the page end closes its content.
-std::string PdfForm() {
+// font; the page start opens the page, the page end closes its content. With a barcode,
+// the page also has a PDF417 field CODE (font 2: type 21, text mode 0, rows three
+// modules high, module width 3/300 inch, security level 2, four data columns).
+std::string PdfForm(bool barcode = false) {
   MdfSpec s;
   s.deviceType = 98;
   s.xdpi = 300;
@@ -32,9 +34,26 @@ std::string PdfForm() {
   helvetica.numbers = "0 50 25 0 5 0";
   helvetica.descriptor = "/F1";
   s.fonts = {none, helvetica};
+  if (barcode) {
+    s.pages[0].fields.push_back(MdfFieldSpec{"CODE", "300 900 40 1 2 0 0 1 0"});
+    s.fonts.push_back(helvetica);
+  }
   FormTexts t;
   t.pageStart = "![PAGE] 0 0 %d %d\n";
-  return BuildDriverForm(s, t);
+  std::string form = BuildDriverForm(s, t);
+  if (barcode) {
+    // The barcode descriptions: one 56-character record per regular font, words 1 to 11
+    // of the description (the all-zero record for a font without one).
+    auto record = [](std::string words) {
+      words.resize(56, ' ');
+      return words;
+    };
+    std::string none;
+    for (int i = 0; i < 14; ++i) none += "0   ";
+    form.replace(148, 8, MdfHexNumber(static_cast<uint32_t>(form.size())));
+    form += none + none + record("21 0 3 3 2 4 0 0 0 0 0");
+  }
+  return form;
 }
 
 // The form's fonts and overlays reach the form resource file only through the font
@@ -56,6 +75,54 @@ TEST_F(PdfJob, QvmergeWritesAPdfWithTheMergedValues) {
   const std::string content = Read(Path("q.pdf"));
   EXPECT_NE(content.find("(Orvex Instruments) Tj ET"), std::string::npos) << content;
   EXPECT_NE(content.find("/Fm0001_inv Do"), std::string::npos) << content;
+}
+
+// A job that cannot print what it was asked for fails, and its response file names the
+// first failure: a graphic or a PDF417 symbol this build has no image writer for, a
+// macro status table it cannot keep (the output goes on being written, but the job
+// fails all the same), or a form that ends early (then the PDF pass, with no preparation
+// file to read, does not run and cannot replace the reason). No PDF is left under the
+// job's name.
+TEST_F(PdfJob, FailedJobsReportTheirFirstFailure) {
+  ASSERT_EQ(RunTool({"convert", "-size", "8x8", "xc:black", "bmp3:" + Path("logo.bmp")}).code, 0);
+  // The program's own INI file in the test directory, which makes that directory trusted
+  // for the graphic.
+  const std::string ini = Read(std::string(QV_BIN_DIR) + "/qvmerge.ini");
+  const std::size_t printer = ini.find("[Printer]\n");
+  ASSERT_NE(printer, std::string::npos);
+  std::string withTable = ini;
+  withTable.insert(printer + 10, "MacroStatusTable=" + Path("macros.mst") + "\n");
+  // Cut after its header: the form's output language is known when the loader fails.
+  const std::string truncated = PdfForm().substr(0, 600);
+  struct Case {
+    std::string form;
+    std::string data;
+    std::string ini;
+    int status;
+    std::string message;  // the start of the response file's message
+  } cases[] = {
+      {PdfForm(), "^field NAME\nOrvex\n^graph " + Path("logo.bmp") + "\n", ini, -99,
+       "[650]Colour image output is not available"},
+      {PdfForm(true), "^field NAME\nOrvex\n^field CODE\n4711\n", ini, -99, "[650]Image output is not available"},
+      {PdfForm(), "^field NAME\nOrvex\n", withTable, -99, "[650]The macro and font status table is not available"},
+      {truncated, "^field NAME\nOrvex\n", ini, -5, "[5]The form file inv.mdf ends too early."},
+  };
+  for (std::size_t i = 0; i < std::size(cases); ++i) {
+    std::filesystem::remove(Path("out.pdf"));
+    std::ofstream(Path("inv.mdf"), std::ios::binary | std::ios::trunc) << cases[i].form;
+    Write("data.dat", cases[i].data);
+    Write("job.ini", cases[i].ini);
+    const int rc = RunQvMerge({"inv", "data.dat", "-z" + Path("out.pdf")}, Path("job.ini"));
+    const std::string log = Read(Path("qvmerge.log"));
+    const std::string response = Read(Path("qvmerge.rsp"));
+    EXPECT_EQ(rc, -cases[i].status) << "case " << i << log;
+    const std::string head = "^field status\n" + std::to_string(cases[i].status) + "\n^field message\n";
+    EXPECT_EQ(response.substr(0, head.size() + cases[i].message.size()), head + cases[i].message)
+        << "case " << i << ": " << response << log;
+    EXPECT_EQ(log.find("[502]"), std::string::npos) << "case " << i << log;
+    EXPECT_EQ(log.find("[265]"), std::string::npos) << "case " << i << log;
+    EXPECT_FALSE(std::filesystem::exists(Path("out.pdf"))) << "case " << i;
+  }
 }
 
 }  // namespace

@@ -50,6 +50,7 @@ TEST_F(JobDriver, StatusesAtTheEnd) {
   } cases[] = {
       {"CloseOutputDestination", -8, -8},
       {"FinishPDFOutput", -99, -99},
+      {"EndDocument", -99, -99},  // a document that cannot be ended fails the job
       {"OpenOutputDestination", 0, -2},
   };
   for (std::size_t i = 0; i < std::size(cases); ++i) {

@@ -209,6 +209,10 @@ TEST_F(BarcodePdf417Test, EncoderFailuresAreReported) {
         << "case " << i;
     EXPECT_EQ(Reports(cases[i].message), 1) << "case " << i << "\n" << LogText();
     EXPECT_EQ(driver_.Count("MoveCursor"), 0) << "case " << i;
+    // The field passes the failure on, so the job fails rather than print without it.
+    bars = cases[i].bars, spaces = {300, 0, 0, 0};
+    EXPECT_EQ(DrawBarcodeField(cases[i].value, 0, 0, 0, 0, 0, 0, kBarPDF417, 0, 0, bars, spaces, 1), cases[i].message)
+        << "case " << i;
     UseBarcodeMessages();
   }
 }
@@ -286,6 +290,14 @@ TEST(PDF417Encoder, RowHeightAboveTenIsRefused) {
       EXPECT_EQ(symbol.height, symbol.rows * cases[i].rowHeight) << "case " << i;
     }
   }
+}
+
+// A symbol whose image the output refuses fails the build with the output's result.
+TEST_F(BarcodePdf417Test, RefusedSymbolImageFailsTheBuild) {
+  driver_.SetResult("OutputImage", -99);
+  std::array<int32_t, 4> bars = {3, 2, 4, 0}, spaces = {300, 0, 0, 0};
+  EXPECT_EQ(BuildBarcodeSymbol("4711", 100, 500, 0, 0, 0, 0, kBarPDF417, bars, spaces, 3), -99) << LogText();
+  EXPECT_EQ(driver_.Count("OutputImage"), 1);
 }
 
 // A Macro PDF417 value too long for one symbol goes into several, each carrying the

@@ -237,6 +237,37 @@ TEST_F(ImageGraphicTest, PCXEdges) {
   EXPECT_EQ(Reports(-129), 1);
 }
 
+// A writer's failure is the reader's result, also where the pipeline turns the image
+// and the writer starts only at its end (rotation 90 on PCL), so the job fails with it.
+TEST_F(ImageGraphicTest, WriterFailureIsTheReadersResult) {
+  WritePattern("p.ppm", 6, 4);
+  ASSERT_TRUE(Tool("convert p.ppm bmp3:p.bmp"));
+  ASSERT_TRUE(Tool("convert p.ppm p.pcx"));
+  ASSERT_TRUE(Tool("pamtogif p.ppm > p.gif"));
+  ASSERT_TRUE(Tool("convert p.ppm p.tif"));
+  ASSERT_TRUE(Tool("convert p.ppm p.png"));
+  ASSERT_TRUE(Tool("convert p.ppm p.jpg"));
+  const std::string logo = Logo("p.lgo", 9, 2);
+  struct Case {
+    std::string file;
+    int (*reader)(const char*, int, int, ImageRecord&);
+  } cases[] = {
+      {logo, PrintLogoRaster}, {Path("p.bmp"), PrintBMP}, {Path("p.pcx"), PrintPCX}, {Path("p.gif"), PrintGIF},
+      {Path("p.tif"), PrintTIFF}, {Path("p.png"), PrintPNG}, {Path("p.jpg"), PrintJPEG},
+  };
+  for (std::size_t i = 0; i < std::size(cases); ++i)
+    for (int rotation : {0, 90}) {
+      UseImageIni("");
+      driver_.Clear();
+      driver_.SetResult("OutputImage", -99);
+      driver_.SetResult("OutputColourImage", -99);
+      Job().OutputLanguage = 0;
+      ImageRecord r;
+      r.rotation = rotation;
+      EXPECT_EQ(cases[i].reader(cases[i].file.c_str(), 0, 0, r), -99) << "case " << i << " rotation " << rotation;
+    }
+}
+
 TEST_F(ImageGraphicTest, BMPEdges) {
   WritePattern("p.ppm", 3, 2);
   ASSERT_TRUE(Tool("convert p.ppm -density 72 -units PixelsPerInch bmp3:a.bmp"));
