@@ -16,13 +16,18 @@
 //
 // Paused only changes what a pass takes (control files only); waits go on.
 //
+// The status file's first line is what the control console takes the server's state
+// from: while paused it holds message 315, while stopping 309 and then 310, however many
+// passes, control files and tasks follow (ReportState); running, it shows the latest
+// message.
+//
 // Waits: the wake socket "<runtime dir>/Vorlane/<server>.ctr" (a client connects and
 // closes; nothing is read), one inotify instance on both directories (drained at the start
 // of every pass, so a wake always leads to a fresh listing), the stop signals, and the
 // PauseTime as the periodic rescan.
 //
 // The server's own writes into a watched directory (the status file, named relative to
-// the collector it works in, is rewritten by every message) must not wake it, or an idle
+// the collector it works in, is rewritten by the messages of a running server) must not wake it, or an idle
 // server would pass over its directories without end. So the events of the pass are
 // drained once more just before the wait; when they came with a change of the names in
 // either directory, a new pass is made instead of waiting. A file closed after writing in
@@ -292,7 +297,7 @@ void RunLoop(LoopState& st) {
     if (s.stop || single) break;
     RotateServerLog();
     if (s.paused) {
-      if (!st.pauseReported) Report(-315);
+      if (!st.pauseReported) ReportState(-315);
       st.pauseReported = true;
     } else {
       Report(-308, ParamGet("PauseTime"));
@@ -352,7 +357,7 @@ void ServerCleanup() {
     JMDClose(s.jmd);
     s.jmd = nullptr;
   }
-  Report(-310);
+  ReportState(-310);
   std::string status = ParamGet("MsgStatusFileName");
   for (int i = 0; i < 10 && !status.empty() && port::FileExists(status); ++i) {
     if (port::RemoveFile(status)) break;
@@ -429,7 +434,7 @@ int ServerMain(int argc, char** argv) {
     RunLoop(st);
   }
   if (!s.cleanupDone && !s.consoleStop && s.jmd) {
-    Report(-309);
+    ReportState(-309);
     RunInternalJob("QvShutDn");
     ProcessJobCard();
   }

@@ -29,6 +29,12 @@ int ParamInt(std::string_view name) { return std::atoi(ParamGet(name).c_str()); 
 void Report(int n) { MsgReport(n); }
 void Report(int n, const std::string& p1) { MsgReportStr(n, p1.c_str()); }
 void Report(int n, const std::string& p1, const std::string& p2) { MsgReportStr2(n, p1.c_str(), p2.c_str()); }
+void ReportState(int n) {
+  LogHoldStatus(false);
+  if (n == 0) return;
+  Report(n);
+  LogHoldStatus(true);
+}
 void Info(const std::string& text) { MsgReportStr(-400, text.c_str()); }
 
 std::string Cut(std::string_view s, std::size_t n) { return std::string(s.substr(0, n)); }

@@ -51,6 +51,10 @@ int ParamInt(std::string_view name);
 void Report(int n);
 void Report(int n, const std::string& p1);
 void Report(int n, const std::string& p1, const std::string& p2);
+// The server's state in its status file, which the control console reads: message n
+// (-315 paused, -309 stopping, -310 stopped) is written there and stays, whatever follows
+// in the log, until the next state; 0 is running, where the file shows the latest message.
+void ReportState(int n);
 // Message -400 with free text.
 void Info(const std::string& text);
 
