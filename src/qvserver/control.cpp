@@ -130,6 +130,7 @@ bool RunControlJob() {
     s.paused = true;
   } else if (StrEqualNoCase(command, "Resume Server")) {
     s.paused = false;
+    ReportState(0);  // running again: the status file follows the messages
     Report(-316);
   } else if (StrEqualNoCase(command, "Job Table Reload")) {
     Report(-317);

@@ -7,8 +7,11 @@
 // Moves never replace what the backup or error directory holds: an earlier file of the
 // same name, or its report, stays, and the whole group (data file, companions, report)
 // takes the first free suffix "_N" after the data file's stem ("inv.dat" and "inv.idx"
-// become "inv_1.dat", "inv_1.idx", report "inv_1.err"). The data file moves last, so a
-// stop half way leaves it in the collector, to be taken again with what is left.
+// become "inv_1.dat", "inv_1.idx", report "inv_1.err"). A failed job's report is written
+// before anything moves and the data file moves last, so a data file in the error
+// directory always has its report beside it, and a stop half way leaves the data file in
+// the collector with the job's outcome in the record of the job in flight (inflight.h):
+// the next server finishes the disposal under the same name.
 //
 //   error report layout
 //   line 1        SpawnMessage (may be empty)
@@ -16,6 +19,7 @@
 #include <cerrno>
 #include <cstring>
 #include <filesystem>
+#include <functional>
 #include <system_error>
 #include <vector>
 
@@ -113,7 +117,8 @@ void WriteErrorReport(const std::string& name, long startSize) {
 }  // namespace
 
 bool MoveMatchingFiles(const std::string& pattern, DirListing& listing, const std::string& from,
-                       const std::string& to, const std::string& name, bool withReport, std::string& movedName) {
+                       const std::string& to, const std::string& name, bool withReport, std::string& movedName,
+                       const std::string& preferred, const std::function<void(const std::string&)>& beforeMoves) {
   movedName = name;
   std::vector<std::string> group;
   for (const std::string& n : listing.Names())
@@ -126,17 +131,28 @@ bool MoveMatchingFiles(const std::string& pattern, DirListing& listing, const st
     return false;
   }
   const std::size_t stem = StemLength(name);
-  int n = 0;
   auto taken = [&](const std::string& target) { return port::FileExists(to + target); };
-  for (; n < kMaxSuffix; ++n) {
-    bool free = !(withReport && taken(ReportName(WithSuffix(name, stem, n))));
-    for (std::size_t i = 0; free && i < group.size(); ++i) free = !taken(WithSuffix(group[i], stem, n));
-    if (free) break;
+  auto groupFree = [&](int n) {
+    for (const std::string& member : group)
+      if (taken(WithSuffix(member, stem, n))) return false;
+    return true;
+  };
+  int n = -1;
+  // A disposal that a stop cut short goes on into the name it had begun with, where its
+  // report and the members already moved are.
+  for (int k = 0; !preferred.empty() && k < kMaxSuffix && n < 0; ++k) {
+    if (WithSuffix(name, stem, k) != preferred) continue;
+    if (groupFree(k)) n = k;
+    break;
   }
-  if (n == kMaxSuffix) {
+  for (int k = 0; n < 0 && k < kMaxSuffix; ++k)
+    if (!(withReport && taken(ReportName(WithSuffix(name, stem, k)))) && groupFree(k)) n = k;
+  if (n < 0) {
     Report(-373, from + name, to + name);
     return false;
   }
+  movedName = WithSuffix(name, stem, n);
+  if (beforeMoves) beforeMoves(movedName);
   bool ok = true;
   for (const std::string& member : group) {
     std::string src = Cut(from + member, 260), dst = to + WithSuffix(member, stem, n);
@@ -145,7 +161,6 @@ bool MoveMatchingFiles(const std::string& pattern, DirListing& listing, const st
       ok = false;
     }
   }
-  movedName = WithSuffix(name, stem, n);
   return ok;
 }
 
@@ -167,10 +182,28 @@ bool PostJobFiles(const std::string& name, DirListing& listing, long startSize) 
       return false;
     }
   }
+  // The job's outcome goes into the record of the job in flight before anything moves: a
+  // server started after a stop in the middle finishes this disposal, not another one.
+  InFlightJob* job = s.inFlight ? &*s.inFlight : nullptr;
+  if (job) {
+    job->disposing = true;
+    job->failed = ParamIsYes("TaskFailed");
+    job->message = ParamGet("SpawnMessage");
+  }
   if (ParamIsYes("TaskFailed")) {
+    // The report is in place before the data file appears in the error directory.
     std::string moved;
-    if (!MoveMatchingFiles(pattern, listing, dir, ParamGet("ErrorPath"), name, true, moved)) return false;
-    WriteErrorReport(moved, startSize);
+    auto report = [&](const std::string& target) {
+      if (job) {
+        job->target = target;
+        InFlightWrite(*job);
+      }
+      WriteErrorReport(target, startSize);
+    };
+    if (!MoveMatchingFiles(pattern, listing, dir, ParamGet("ErrorPath"), name, true, moved,
+                           job ? job->target : std::string(), report))
+      return false;
+    if (job) InFlightRemove();
     ParamSet("JobCard", "^job -axxQvError \"-z" + ParamGet("JobPrinterName") + "\"");
     s.cardFromOutside = false;
     bool allowed = s.controlAllowed;
@@ -178,21 +211,24 @@ bool PostJobFiles(const std::string& name, DirListing& listing, long startSize) 
     bool ok = ProcessJobCard();
     s.controlAllowed = allowed;
     if (!ok) return false;
-  } else if (!ParamIsYes("BackupFiles")) {
-    // The data file goes last, as for the moves.
-    std::vector<std::string> doomed;
-    for (const std::string& n : listing.Names())
-      if (n != name && WildcardCompare(pattern.c_str(), n.c_str(), false)) doomed.push_back(n);
-    doomed.push_back(name);
-    for (const std::string& n : doomed) {
-      std::string path = dir + n;
-      if (!port::RemoveFile(path)) {
-        Report(-372, path, std::strerror(errno));
-        return false;
+  } else {
+    if (job && job->written) InFlightWrite(*job);
+    if (!ParamIsYes("BackupFiles")) {
+      // The data file goes last, as for the moves.
+      std::vector<std::string> doomed;
+      for (const std::string& n : listing.Names())
+        if (n != name && WildcardCompare(pattern.c_str(), n.c_str(), false)) doomed.push_back(n);
+      doomed.push_back(name);
+      for (const std::string& n : doomed) {
+        std::string path = dir + n;
+        if (!port::RemoveFile(path)) {
+          Report(-372, path, std::strerror(errno));
+          return false;
+        }
       }
+    } else if (std::string moved; !MoveMatchingFiles(pattern, listing, dir, ParamGet("BackupPath"), name, false, moved)) {
+      return false;
     }
-  } else if (std::string moved; !MoveMatchingFiles(pattern, listing, dir, ParamGet("BackupPath"), name, false, moved)) {
-    return false;
   }
   if (NVList* temp = s.tempFiles.get()) {
     for (const NVNode& n : temp->entries) port::RemoveFile(n.name);
@@ -203,6 +239,7 @@ bool PostJobFiles(const std::string& name, DirListing& listing, long startSize) 
     Report(-372, dir + name, "the file is still in the directory after disposal");
     return false;
   }
+  if (job && job->written) InFlightRemove();
   RotateServerLog();
   return true;
 }

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "jobdb/wildcard.h"
+#include "port/paths.h"
 #include "qvserver/server.h"
 #include "qvserver/server_state.h"
 #include "qvserver/task_args.h"
@@ -85,6 +86,15 @@ void NetworkCapture() {
   Report(-377, line.empty() ? cmd : line);
 }
 
+// The file the task writes its result to: the step's output file, else the printer's
+// device when that is a path (a queue or a port name is no file).
+std::string TaskOutputFile() {
+  if (std::string out = ParamGet("@OutFile"); !out.empty()) return out;
+  std::string device = ParamGet("@PhysicalDev");
+  if (device.find_first_of("/\\") != std::string::npos) return port::MapPath(device);
+  return {};
+}
+
 }  // namespace
 
 bool SubstituteTaskParms() {
@@ -152,6 +162,14 @@ bool SpawnTask(const std::string& program, const std::string& parameters) {
   (void)parameters;
   ParamSet("ReRunJob", "no");
   const std::string& line = program;
+  // Before a data file's task starts, a record that it runs: a server started after a
+  // crash must not run the job a second time, and says what was cut short.
+  if (ServerState& s = Server(); s.inFlight && !s.inFlight->disposing) {
+    s.inFlight->command = line;
+    s.inFlight->output = TaskOutputFile();
+    s.inFlight->printer = ParamGet("JobPrinterName");
+    InFlightWrite(*s.inFlight);
+  }
   Report(-307, line);
   int status = 0;
   std::optional<std::string> message;

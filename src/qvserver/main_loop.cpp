@@ -3,7 +3,8 @@
 // States and what moves between them:
 //
 //   starting  -- options, INI check, wake socket, JMD open, pipe manager, form download,
-//                start-up job ("^job -axxQvStartUp")                         --> running
+//                start-up job ("^job -axxQvStartUp"), the data file a stopped server
+//                left in flight disposed of (inflight.h)                     --> running
 //   running   -- one pass: the control directory (when in use and not skipped once),
 //                then the collector; at most one data file per pass        --> running
 //             -- nothing processed and nothing pending                    --> idle
@@ -16,13 +17,18 @@
 //
 // Paused only changes what a pass takes (control files only); waits go on.
 //
+// The status file's first line is what the control console takes the server's state
+// from: while paused it holds message 315, while stopping 309 and then 310, however many
+// passes, control files and tasks follow (ReportState); running, it shows the latest
+// message.
+//
 // Waits: the wake socket "<runtime dir>/Vorlane/<server>.ctr" (a client connects and
 // closes; nothing is read), one inotify instance on both directories (drained at the start
 // of every pass, so a wake always leads to a fresh listing), the stop signals, and the
 // PauseTime as the periodic rescan.
 //
 // The server's own writes into a watched directory (the status file, named relative to
-// the collector it works in, is rewritten by every message) must not wake it, or an idle
+// the collector it works in, is rewritten by the messages of a running server) must not wake it, or an idle
 // server would pass over its directories without end. So the events of the pass are
 // drained once more just before the wait; when they came with a change of the names in
 // either directory, a new pass is made instead of waiting. A file closed after writing in
@@ -140,11 +146,17 @@ bool ProcessFile(const std::string& dir, const std::string& name, DirListing& li
   // Control jobs come from the control directory; only a server without one takes them
   // from control files in the collector.
   s.controlAllowed = fromControl || (!st.controlInUse && WildcardCompare("qv*.msg*", name.c_str(), false));
+  s.inFlight.emplace();
+  s.inFlight->dir = dir;
+  s.inFlight->name = name;
+  s.inFlight->stamp = InFlightStamp(dir + name);
+  s.inFlight->logSize = size;
   bool ok = ProcessJobCard();
   if (ok) {
     ParamSet("DataPath", dir);
     ok = PostJobFiles(name, listing, size);
   }
+  s.inFlight.reset();
   s.controlAllowed = false;
   return ok;
 }
@@ -292,7 +304,7 @@ void RunLoop(LoopState& st) {
     if (s.stop || single) break;
     RotateServerLog();
     if (s.paused) {
-      if (!st.pauseReported) Report(-315);
+      if (!st.pauseReported) ReportState(-315);
       st.pauseReported = true;
     } else {
       Report(-308, ParamGet("PauseTime"));
@@ -310,6 +322,44 @@ void RunLoop(LoopState& st) {
 }
 
 }  // namespace
+
+bool RecoverInFlightJob() {
+  std::optional<InFlightJob> job = InFlightRead();
+  if (!job) return true;
+  ServerState& s = Server();
+  const std::string path = job->dir + job->name;
+  if (!port::FileExists(path) || InFlightStamp(path) != job->stamp) {
+    // Disposed of before the stop, or the name now belongs to another file.
+    InFlightRemove();
+    return true;
+  }
+  if (!EnterDir(job->dir)) return false;
+  ParamSet("DataPath", job->dir);
+  ParamSet("DataFile", path);
+  ParamSet("@DataFile", path);
+  ParamSet("JobPrinterName", job->printer.empty() ? "*" : job->printer);
+  if (job->disposing) {
+    Info("Finishing the disposal of " + path + ", which the server stopped in");
+    ParamSet("TaskFailed", job->failed ? "yes" : "no");
+    ParamSet("SpawnMessage", job->message);
+  } else {
+    // Whatever the task did is unknown: it may have printed part of the job. The file is a
+    // failure, never run again on its own.
+    Report(-326, path, job->command);
+    int output = job->output.empty() ? -329 : port::FileExists(job->output) ? -327 : -328;
+    Report(output, job->output);
+    ParamSet("TaskFailed", "yes");
+    ParamSet("SpawnMessage", MessageText(-326, path, job->command) + " " + MessageText(output, job->output));
+  }
+  DirListing listing;
+  LoadListing(listing, job->dir);
+  s.inFlight = std::move(job);
+  s.cardFromOutside = false;
+  s.controlAllowed = false;
+  bool ok = PostJobFiles(s.inFlight->name, listing, s.inFlight->logSize);
+  s.inFlight.reset();
+  return ok;
+}
 
 bool StartPipeManager() {
   ServerState& s = Server();
@@ -352,7 +402,7 @@ void ServerCleanup() {
     JMDClose(s.jmd);
     s.jmd = nullptr;
   }
-  Report(-310);
+  ReportState(-310);
   std::string status = ParamGet("MsgStatusFileName");
   for (int i = 0; i < 10 && !status.empty() && port::FileExists(status); ++i) {
     if (port::RemoveFile(status)) break;
@@ -408,6 +458,7 @@ int ServerMain(int argc, char** argv) {
     RunInternalJob("QvStartUp");
     started = ProcessJobCard();
   }
+  if (started) started = RecoverInFlightJob();
   if (started) {
     std::string control = ParamGet("ControlPath");
     std::error_code ec;
@@ -429,7 +480,7 @@ int ServerMain(int argc, char** argv) {
     RunLoop(st);
   }
   if (!s.cleanupDone && !s.consoleStop && s.jmd) {
-    Report(-309);
+    ReportState(-309);
     RunInternalJob("QvShutDn");
     ProcessJobCard();
   }

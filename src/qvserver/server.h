@@ -4,6 +4,7 @@
 // server must stop.
 #pragma once
 
+#include <functional>
 #include <string>
 #include <string_view>
 
@@ -52,10 +53,14 @@ void LaunchTableClose();
 bool PostJobFiles(const std::string& name, DirListing& listing, long startSize);
 // Moves the files of the listing matching pattern, the data file name among them, from
 // one directory to the other without replacing any file there (withReport: nor the data
-// file's report); movedName is the data file's name in the target. False when any move
-// failed.
+// file's report); movedName is the data file's name in the target. preferred, when not
+// empty, is the name an earlier, interrupted disposal had chosen: taken again when the
+// members left are free under it. beforeMoves runs with movedName before anything moves.
+// False when any move failed.
 bool MoveMatchingFiles(const std::string& pattern, DirListing& listing, const std::string& from,
-                       const std::string& to, const std::string& name, bool withReport, std::string& movedName);
+                       const std::string& to, const std::string& name, bool withReport, std::string& movedName,
+                       const std::string& preferred = "",
+                       const std::function<void(const std::string&)>& beforeMoves = {});
 long LogCurrentSize();
 void RotateServerLog();
 

@@ -29,14 +29,30 @@ int ParamInt(std::string_view name) { return std::atoi(ParamGet(name).c_str()); 
 void Report(int n) { MsgReport(n); }
 void Report(int n, const std::string& p1) { MsgReportStr(n, p1.c_str()); }
 void Report(int n, const std::string& p1, const std::string& p2) { MsgReportStr2(n, p1.c_str(), p2.c_str()); }
+void ReportState(int n) {
+  LogHoldStatus(false);
+  if (n == 0) return;
+  Report(n);
+  LogHoldStatus(true);
+}
 void Info(const std::string& text) { MsgReportStr(-400, text.c_str()); }
 
 std::string Cut(std::string_view s, std::size_t n) { return std::string(s.substr(0, n)); }
 
-std::string MessageText(int n, const std::string& p1) {
+std::string MessageText(int n, const std::string& p1, const std::string& p2) {
   std::string text = MsgGetText(n);
-  if (std::size_t sp = text.find(' '); sp != std::string::npos) text.erase(0, sp + 1);
-  StrReplace(text, "@P1.", p1, 4096);
-  StrReplace(text, "@P1", p1, 4096);
-  return text;
+  if (!text.empty() && text[0] == '[')
+    if (std::size_t close = text.find(']'); close != std::string::npos) text.erase(0, close + 1);
+  // One pass, so that a value holding "@P2" is not read again.
+  std::string out;
+  for (std::size_t i = 0; i < text.size();) {
+    if (text.compare(i, 3, "@P1") == 0 || text.compare(i, 3, "@P2") == 0) {
+      out += text[i + 2] == '1' ? p1 : p2;
+      i += 3;
+      if (i < text.size() && text[i] == '.') ++i;
+      continue;
+    }
+    out += text[i++];
+  }
+  return out;
 }

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "jobdb/jmd.h"
+#include "qvserver/inflight.h"
 #include "port/process.h"
 #include "runtime/nvlist.h"
 
@@ -34,6 +35,8 @@ struct ServerState {
   bool controlAllowed = false;  // the file being processed may carry a control job
   // A pass met a data file that its producer may still be writing; set by ReadJobCardLine.
   bool writerBusy = false;
+  // The data file whose job runs now, recorded on disk before its tasks start.
+  std::optional<InFlightJob> inFlight;
 };
 
 ServerState& Server();
@@ -51,6 +54,10 @@ int ParamInt(std::string_view name);
 void Report(int n);
 void Report(int n, const std::string& p1);
 void Report(int n, const std::string& p1, const std::string& p2);
+// The server's state in its status file, which the control console reads: message n
+// (-315 paused, -309 stopping, -310 stopped) is written there and stays, whatever follows
+// in the log, until the next state; 0 is running, where the file shows the latest message.
+void ReportState(int n);
 // Message -400 with free text.
 void Info(const std::string& text);
 
@@ -64,6 +71,6 @@ std::string Field(const char (&f)[N]) {
   return std::string(f, n);
 }
 
-// The text of message n (without its level) with @P1 replaced by p1: the job's message
-// when a step fails before any task could give one.
-std::string MessageText(int n, const std::string& p1);
+// The text of message n (without its level and its "[n]" tag) with @P1 replaced by p1 and
+// @P2 by p2: the job's message when a step fails before any task could give one.
+std::string MessageText(int n, const std::string& p1, const std::string& p2 = "");

@@ -53,6 +53,7 @@ void LogSetProgramName(std::string_view name) { LogGetState().programName = Cut(
 void LogSetTraceFile(std::string_view name) { LogGetState().traceFile = Cut(name); }
 void LogSetDateFormat(std::string_view format) { LogGetState().dateFormat = Cut(format); }
 void LogSetStatusFile(std::string_view name) { LogGetState().statusFile = std::string(name); }
+void LogHoldStatus(bool hold) { LogGetState().statusHeld = hold; }
 
 void LogSetFile(std::string_view name) {
   LogState& s = LogGetState();
@@ -69,6 +70,7 @@ void LogInit(std::string_view programName) {
   s.keptNumber = 0;
   s.keptText.clear();
   s.statusFile.clear();
+  s.statusHeld = false;
   s.stream = LogStream::kNone;
   s.verbosity = 0;
   s.numbers = true;

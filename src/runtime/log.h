@@ -6,6 +6,9 @@
 //   level >= 0                        the status file, when one is named
 //   0 <= level < 40, >= kept level    the message kept for the response file
 //   level >= verbosity                the log
+// A program whose status file tells others its state (the job server: paused, stopping)
+// holds the file at the state's line while the state lasts; messages then still reach the
+// kept message and the log, but not the status file.
 // Log lines are "<date stamp> <program>: <text>\n". A log file that cannot be opened is
 // retried every 2 seconds, 11 times; then a panic file "panic.NNN" is written and the log
 // moves to standard error.
@@ -34,6 +37,7 @@ struct LogState {
   int currentLevel = 0;
   bool numbers = true;
   std::string statusFile;
+  bool statusHeld = false;  // the status file keeps its line: LogHoldStatus
   std::string programName;
   std::string logFile;
   std::string traceFile;
@@ -51,6 +55,8 @@ void LogSetFile(std::string_view name);
 void LogSetTraceFile(std::string_view name);
 void LogSetDateFormat(std::string_view format);
 void LogSetStatusFile(std::string_view name);
+// While held, no message rewrites the status file, which keeps the line last written.
+void LogHoldStatus(bool hold);
 
 // The kept message's number (0 when none); its text goes to text.
 int LogGetLastMessage(std::string& text);

@@ -51,7 +51,7 @@ std::string MsgLoadText(int n, bool numbers) {
 
 void LogWriteStatus(const std::string& text) {
   LogState& s = LogGetState();
-  if (s.statusFile.empty()) return;
+  if (s.statusFile.empty() || s.statusHeld) return;
   port::File f = port::File::Open(s.statusFile, "w+");
   if (!f) return;
   f.Write(LogFormatLine(text));

@@ -1,9 +1,10 @@
 // The fake task of server_fixture.h: started with "--return-task" as its first argument
 // this binary acts as a task and never reaches the tests:
-//   --return-task RECORD WORDS... +NAME=VALUE... [!sleep=MS] [!fail] [!crash]
-// It appends the WORDS to RECORD and answers with a response file; "!sleep=MS" waits MS
-// milliseconds first, "!fail" answers status 3 with the WORDS as its message, "!crash"
-// ends by SIGKILL before anything is written.
+//   --return-task RECORD WORDS... +NAME=VALUE... [!touch=PATH] [!sleep=MS] [!fail] [!crash]
+// It appends the WORDS to RECORD and answers with a response file; "!touch=PATH" writes
+// the file PATH (the task's output), "!sleep=MS" waits MS milliseconds, "!fail" answers
+// status 3 with the WORDS as its message, "!crash" ends by SIGKILL before anything more is
+// written. The "!" arguments act in the order given.
 #include <csignal>
 #include <cstdlib>
 #include <chrono>
@@ -40,6 +41,8 @@ int ReturnTask(const std::vector<std::string>& a) {
     if (a[i] == "!crash") std::raise(SIGKILL);
     if (a[i] == "!fail") {
       status = 3;
+    } else if (a[i].rfind("!touch=", 0) == 0) {
+      std::ofstream(a[i].substr(7)) << "output\n";
     } else if (a[i].rfind("!sleep=", 0) == 0) {
       std::this_thread::sleep_for(std::chrono::milliseconds(std::atoi(a[i].c_str() + 7)));
     } else if (a[i].size() > 1 && a[i][0] == '+' && a[i].find('=') != std::string::npos) {

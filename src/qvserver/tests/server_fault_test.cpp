@@ -2,8 +2,10 @@
 // bounded run of jobs and the server is started again each time. Wherever a kill lands no
 // data file or companion is lost or doubled: each is, with its bytes intact, in exactly one
 // of the backup directory (and then its task ran to success), the error directory or the
-// collector; a last uninterrupted run leaves the collector empty with every failed job in
-// the error directory, and a report is missing only where a kill cut a disposal short.
+// collector; a data file in the error directory always has its report beside it; a last
+// uninterrupted run leaves the collector empty with every failed job in the error
+// directory. A job whose task a kill of the server cut short is not run again: the next
+// server puts it into the error directory with a report that says so.
 //
 // The seed is fixed so that a failure can be repeated; QV_FAULT_SEED picks another.
 #include <dirent.h>
@@ -135,24 +137,26 @@ class ServerFault : public ServerFixture {
         }
       }
     }
-    if (!final) return;
-    // Reports: each beside its data file; missing only for disposals a kill cut short.
+    // Reports: the report is written before its data file moves, so wherever a kill lands
+    // every data file in the error directory has one; a report without its data file is
+    // a disposal cut short, whose data file is still in the collector.
     std::set<std::string> reports, errorData;
     for (const auto& e : fs::directory_iterator(dir_ / "error")) {
-      std::string n = e.path().filename().string();
       if (e.path().extension() == ".err")
         reports.insert(e.path().stem().string());
       else if (e.path().extension() == ".dat")
         errorData.insert(e.path().stem().string());
     }
-    for (const std::string& r : reports) EXPECT_TRUE(errorData.count(r)) << r << ".err without its data file";
-    std::size_t missing = 0;
-    for (const std::string& d : errorData) missing += reports.count(d) ? 0 : 1;
-    EXPECT_LE(missing, static_cast<std::size_t>(kRounds)) << "reports missing beyond the kills";
     for (const std::string& d : errorData) {
-      if (!reports.count(d)) continue;
-      std::string report = ReadText(dir_ / "error" / (d + ".err"));
-      EXPECT_FALSE(report.empty()) << d << ".err";
+      EXPECT_TRUE(reports.count(d)) << when << ": " << d << ".dat in the error directory without its report";
+      if (reports.count(d)) {
+        EXPECT_FALSE(ReadText(dir_ / "error" / (d + ".err")).empty()) << when << ": " << d;
+      }
+    }
+    for (const std::string& r : reports) {
+      if (errorData.count(r)) continue;
+      EXPECT_TRUE(!final && fs::exists(dir_ / "collector" / (r + ".dat"))) << when << ": " << r
+                                                                           << ".err without its data file";
     }
   }
 
@@ -190,6 +194,78 @@ TEST_F(ServerFault, KillsLoseNoFile) {
   // The last run drains what is left, without a kill.
   ASSERT_EQ(RunSingleScan({}, ini), 0);
   Check("final run", true);
+}
+
+// The server is killed at a seeded point while a job's task runs. The next server does
+// not run the job again: the data file goes to the error directory, its report in place,
+// saying that the server stopped while the job ran, with the task's command line and
+// whether the task's output file exists.
+TEST_F(ServerFault, KillWhileTaskRunsGivesReport) {
+  unsigned seed = 20261218;
+  if (const char* s = std::getenv("QV_FAULT_SEED")) seed = static_cast<unsigned>(std::strtoul(s, nullptr, 10));
+  SCOPED_TRACE("seed " + std::to_string(seed));
+  std::mt19937 rng(seed);
+  std::uniform_int_distribution<int> delay(0, 1500);
+  WriteJmd("!f TOUCH * t.mdf * 0 * TOUCHTASK * A * *\n"
+           "!f NOTOUCH * t.mdf * 0 * SLOWTASK * B * *\n"
+           "!f NOOUT * t.mdf * 0 * SLOWTASK * * * *\n"
+           "!p DEFAULT DEF nul * 0\n" +
+           Task("TOUCHTASK", "!touch=@OutFile !sleep=3000 done @InFileBase") +
+           Task("SLOWTASK", "!sleep=3000 done @InFileBase"));
+  std::string ini = WriteIni("SRVINFLIGHT", false);
+  struct Case {
+    const char* job;
+    const char* output;  // what the report says of the task's output file
+  } cases[] = {
+      {"TOUCH", "QvServer.TFA exists"},
+      {"NOTOUCH", "QvServer.TFB does not exist"},
+      {"NOOUT", "names no output file"},
+  };
+  for (std::size_t i = 0; i < std::size(cases); ++i) {
+    SCOPED_TRACE("case " + std::to_string(i));
+    const std::string stem = "k" + std::to_string(i);
+    fs::remove(rec_);
+    Drop("collector/" + stem + ".dat", std::string("^job ") + cases[i].job + "\n");
+    const std::size_t from = Log().size();
+    Start({}, ini);
+    ASSERT_TRUE(server_);
+    ASSERT_TRUE(WaitUntil(
+        [&] {
+          // Message 307 names the job's task, whose command line ends in the file's stem.
+          std::string log = Log();
+          bool started = false;
+          for (std::size_t at = log.find("[307]", from); at != std::string::npos && !started;
+               at = log.find("[307]", at + 1)) {
+            std::size_t eol = log.find('\n', at);
+            std::string line = log.substr(at, eol == std::string::npos ? std::string::npos : eol - at);
+            started = line.size() > stem.size() + 5 && line.compare(line.size() - stem.size() - 5, std::string::npos,
+                                                                    "done " + stem) == 0;
+          }
+          return started && !ChildrenOf(server_->pid()).empty();
+        },
+        20000));
+    if (i == 0) {
+      ASSERT_TRUE(WaitUntil([&] { return fs::exists(dir_ / "collector/QvServer.TFA"); }, 10000));
+    }
+    std::this_thread::sleep_for(std::chrono::milliseconds(delay(rng)));
+    KillServerAndTasks();
+    ASSERT_TRUE(fs::exists(dir_ / "collector" / (stem + ".dat")));
+
+    ASSERT_EQ(RunSingleScan({}, ini), 0);
+    EXPECT_FALSE(fs::exists(dir_ / "collector" / (stem + ".dat")));
+    ASSERT_TRUE(fs::exists(dir_ / "error" / (stem + ".dat")));
+    ASSERT_TRUE(fs::exists(dir_ / "error" / (stem + ".err")));
+    std::string report = ReadText(dir_ / "error" / (stem + ".err"));
+    std::string first = report.substr(0, report.find('\n'));
+    EXPECT_NE(first.find("The server stopped while the job of " + (dir_ / "collector" / stem).string() + ".dat was running"),
+              std::string::npos)
+        << first;
+    EXPECT_NE(first.find("--return-task"), std::string::npos) << "no command line: " << first;
+    EXPECT_NE(first.find(cases[i].output), std::string::npos) << first;
+    std::string record = Record();
+    EXPECT_EQ(record.find("done " + stem), std::string::npos) << "the job ran again: " << record;
+    EXPECT_NE(record.find("error-job"), std::string::npos) << record;
+  }
 }
 
 }  // namespace

@@ -1,10 +1,10 @@
 // The job server run for real on the fixture's private directories: disposal by the task's
-// result in one scan, and the control directory: pause holds data files, resume drains
-// them oldest first, "Job Table Reload" makes the new job table the one in use (and a
-// table that can no longer be opened stops the server), "stopserv.msg" stops it, a
-// control job in a data file is refused, and a job sent through the pipe manager's spool
-// socket runs. Control files in the collector count only for a server without a control
-// directory.
+// result in one scan, and the control directory: pause holds data files (and the status
+// file says paused for as long), resume drains them oldest first, "Job Table Reload"
+// makes the new job table the one in use (and a table that can no longer be opened stops
+// the server), "stopserv.msg" stops it, a control job in a data file is refused, and a
+// job sent through the pipe manager's spool socket runs. Control files in the collector
+// count only for a server without a control directory.
 #include "port/local_socket.h"
 #include "qvserver/tests/server_fixture.h"
 
@@ -90,6 +90,56 @@ TEST_F(ServerRun, PauseHoldsResumeDrains) {
   ASSERT_TRUE(WaitUntil([&] { return fs::exists(dir_ / "backup/p3.dat"); }, 15000));
   EXPECT_EQ(Record(), "startup\nGOOD -mgood.mdf p1\nGOOD -mgood.mdf p2\nGOOD -mgood.mdf p3\n");
   EXPECT_NE(Log().find("[316]Server resumed"), std::string::npos);
+}
+
+// The control console takes a server's state from the first line of its status file: the
+// text of message 315 there means paused. It stays there over idle passes, control files
+// and a task that a control command runs, until "Resume Server".
+TEST_F(ServerRun, PausedServerStaysPausedInItsStatusFile) {
+  WriteJmd(Rows("!f LOGO DEFAULT logo.mdf * 0 p QvMerge * * * *\n" + Task("QvRefresh", "!sleep=1500 re @MDFName")));
+  const fs::path sts = dir_ / "server.sts";
+  std::string ini = WriteIni("SRVPAUSESTS", false, "StatusFile=" + sts.string() + "\n");
+  // The console's test: message 315's text without its level, anywhere in the first line.
+  std::string paused = ReadText(ini);
+  paused = paused.substr(paused.find("\nMsg315=") + 8);
+  paused = paused.substr(0, paused.find('\n'));
+  paused = paused.substr(paused.find(' ') + 1);
+  ASSERT_FALSE(paused.empty());
+  auto showsPaused = [&] {
+    std::string text = ReadText(sts);
+    return text.substr(0, text.find('\n')).find(paused) != std::string::npos;
+  };
+  // Every look at the status file while paused must find that state.
+  std::size_t looks = 0, notPaused = 0;
+  auto watch = [&](const std::function<bool()>& done) {
+    return WaitUntil([&] {
+      ++looks;
+      if (!showsPaused()) ++notPaused;
+      return done();
+    }, 20000);
+  };
+
+  Start({"-v-10"}, ini);
+  ASSERT_TRUE(WaitUntil([&] { return Record() == "startup\n"; }, 20000));
+  Command("qvctrl01.msg", "Pause Server");
+  ASSERT_TRUE(WaitUntil(showsPaused, 15000));
+  Drop("collector/p1.dat", "^job GOOD\n");
+  // Several idle passes (PauseTime 1 s), each looking at both directories.
+  std::size_t from = Log().size();
+  ASSERT_TRUE(watch([&] { return Count(Log(), "Woke up on", from) >= 3; }));
+  // A control command whose task runs a while: its messages go to the log only.
+  Drop("control/qvctrl02.msg", std::string("^job qvcntrl\n^field Command\nPrinter Reload\n^field FormFile\n"
+                                           "logo.mdf\n^field Printer\nDEFAULT\n"));
+  ASSERT_TRUE(watch([&] { return Record() == "startup\nre logo.mdf\n"; }));
+  from = Log().size();
+  ASSERT_TRUE(watch([&] { return Count(Log(), "Woke up on", from) >= 2; }));
+  EXPECT_EQ(notPaused, 0u) << "of " << looks << " looks at the status file while paused";
+  EXPECT_NE(Log().find("[307]"), std::string::npos);
+  EXPECT_TRUE(fs::exists(dir_ / "collector/p1.dat"));
+
+  Command("qvctrl03.msg", "Resume Server");
+  ASSERT_TRUE(WaitUntil([&] { return fs::exists(dir_ / "backup/p1.dat"); }, 15000));
+  EXPECT_FALSE(showsPaused()) << ReadText(sts);
 }
 
 TEST_F(ServerRun, JobTableReload) {

@@ -74,6 +74,28 @@ TEST_F(LogTest, LevelsRouteMessages) {
   EXPECT_NE(LogText().find("260304 05:06:07 prog: [2]plain p\n"), std::string::npos);
 }
 
+// A held status file keeps the state's line; the messages still reach the log and the
+// kept message, and the next line after the release goes to the file again.
+TEST_F(LogTest, HeldStatusKeepsItsLine) {
+  Init("");
+  MsgReport(-3);
+  LogHoldStatus(true);
+  MsgReportStr(-2, "later");
+  MsgReport(-5);
+  EXPECT_EQ(Read(Path("status.txt")), "260304 05:06:07 prog: [3]ten\n");
+  EXPECT_NE(LogText().find("[2]plain later\n"), std::string::npos);
+  std::string kept;
+  EXPECT_EQ(LogGetLastMessage(kept), -5);
+  LogHoldStatus(false);
+  MsgReport(-4);
+  EXPECT_EQ(Read(Path("status.txt")), "260304 05:06:07 prog: [4]ten again\n");
+  // A new log state starts unheld.
+  LogHoldStatus(true);
+  Init("");
+  MsgReport(-3);
+  EXPECT_EQ(Read(Path("status.txt")), "260304 05:06:07 prog: [3]ten\n");
+}
+
 TEST_F(LogTest, TextsAndLevels) {
   Init("");
   struct Case {

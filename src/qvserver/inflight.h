@@ -1,0 +1,56 @@
+// The job in flight: a durable record of the data file whose job is running, so that a
+// server started again after a crash knows which file's task was cut short, and what it
+// ran, instead of running the job a second time.
+//
+// The record is written (fsync, renamed into place) before every task of a data file's job
+// starts, again when the file's disposal begins, and removed when the disposal is done:
+//
+//   task ran or running   -> the next server disposes of the file as failed, with a report
+//                            that names the task's command line and its output file
+//   disposal begun        -> the next server finishes the disposal with the job's recorded
+//                            outcome, into the same name of the error directory
+//
+//   file layout: one "key value" line each, values with "\\" and line ends escaped
+//   dir        the directory the data file was taken from (with its separator)
+//   name       the data file's name in it
+//   stamp      its size and last-write time, so a later file of that name is not taken for it
+//   logsize    the server log's size when the job began (-1: no log)
+//   printer    JobPrinterName, for the error job
+//   command    the command line of the job's last task
+//   output     that task's output file ("" when it names none)
+//   disposing  "yes" once the disposal began; then
+//   failed     the job's TaskFailed
+//   message    the job's SpawnMessage
+//   target     the data file's name in the error directory (a failed job)
+#pragma once
+
+#include <optional>
+#include <string>
+
+struct InFlightJob {
+  std::string dir;
+  std::string name;
+  std::string stamp;
+  long logSize = -1;
+  std::string printer;
+  std::string command;
+  std::string output;
+  bool disposing = false;
+  bool failed = false;
+  std::string message;
+  std::string target;
+  bool written = false;  // on disk (not part of the record)
+};
+
+// Where this server instance keeps the record ("" when the server name cannot name a file).
+std::string InFlightPath();
+// The data file's size and last-write time as text ("" when it does not exist).
+std::string InFlightStamp(const std::string& path);
+// Writes the record whole; false (and a log line) when it cannot be written.
+bool InFlightWrite(InFlightJob& job);
+std::optional<InFlightJob> InFlightRead();
+void InFlightRemove();
+
+// At start-up: the data file a crashed server left in flight, disposed of as its record
+// says. False when the disposal failed and the server must stop.
+bool RecoverInFlightJob();
