@@ -39,8 +39,8 @@
 #include "port/local_socket.h"
 #include "port/process.h"
 #include "port/stream_listener.h"
+#include "port/testing/self_args.h"
 #include "port/wait_any.h"
-#include "self_args.h"
 
 namespace {
 

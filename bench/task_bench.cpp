@@ -17,11 +17,11 @@
 #include "port/local_socket.h"
 #include "port/named_event.h"
 #include "port/paths.h"
+#include "port/testing/self_args.h"
 #include "runtime/cmdline.h"
 #include "runtime/pathutil.h"
 #include "runtime/startup.h"
 #include "runtime/task.h"
-#include "self_args.h"
 
 namespace {
 

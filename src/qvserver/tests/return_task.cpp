@@ -14,21 +14,9 @@
 #include <string>
 #include <thread>
 #include <vector>
+#include "port/testing/self_args.h"
 
 namespace {
-
-std::vector<std::string> OwnArgs() {
-  std::ifstream in("/proc/self/cmdline", std::ios::binary);
-  std::string all((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-  std::vector<std::string> args;
-  for (std::size_t pos = 0; pos < all.size();) {
-    std::size_t nul = all.find('\0', pos);
-    if (nul == std::string::npos) nul = all.size();
-    args.push_back(all.substr(pos, nul - pos));
-    pos = nul + 1;
-  }
-  return args;
-}
 
 //   response file "vorlane.rsp" (field format, written whole and renamed into place)
 //   ^field status     0, or 3 with !fail
@@ -63,7 +51,7 @@ int ReturnTask(const std::vector<std::string>& a) {
 }
 
 [[maybe_unused]] const bool kIsReturnTask = [] {
-  std::vector<std::string> args = OwnArgs();
+  std::vector<std::string> args = SelfArgs();
   if (args.size() >= 2 && args[1] == "--return-task") std::_Exit(ReturnTask(args));
   return false;
 }();

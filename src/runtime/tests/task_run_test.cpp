@@ -31,6 +31,7 @@
 #include "port/local_socket.h"
 #include "port/named_event.h"
 #include "port/paths.h"
+#include "port/testing/self_args.h"
 #include "runtime/cmdline.h"
 #include "runtime/log.h"
 #include "runtime/pathutil.h"
@@ -44,19 +45,6 @@ constexpr int kChildIdleMs = 10000;
 constexpr char kServer[] = "TaskTest";
 
 // ---- the task program ------------------------------------------------------------------
-
-std::vector<std::string> ReadSelfArgs() {
-  std::ifstream in("/proc/self/cmdline", std::ios::binary);
-  std::string all((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-  std::vector<std::string> args;
-  for (std::size_t pos = 0; pos < all.size();) {
-    std::size_t nul = all.find('\0', pos);
-    if (nul == std::string::npos) nul = all.size();
-    args.push_back(all.substr(pos, nul - pos));
-    pos = nul + 1;
-  }
-  return args;
-}
 
 void WriteResponse(const std::string& text) {
   if (auto f = port::AtomicFile::Open(kTaskResponseFile)) {
@@ -139,7 +127,7 @@ int ChildMain(std::vector<std::string> args) {
 }
 
 [[maybe_unused]] const bool kIsChild = [] {
-  std::vector<std::string> args = ReadSelfArgs();
+  std::vector<std::string> args = SelfArgs();
   if (args.size() >= 2 && args[1] == kChildFlag) std::_Exit(ChildMain(std::move(args)));
   return false;
 }();

@@ -1,6 +1,6 @@
-// The benchmark program's own command line, read before main() runs: benchmarks that need
-// a task program start this same binary with a flag, and a static initializer in their
-// file turns such a start into the task.
+// A test or benchmark program's own command line, readable before main() runs: tests that
+// need a task program start this same binary with a flag, and a static initializer in
+// their file turns such a start into the task.
 #pragma once
 
 #include <cstddef>
