@@ -7,7 +7,15 @@
 
 namespace {
 
-class TaskResponseTest : public RuntimeTest {};
+// The returned-field list is process-wide: each test starts without the fields an
+// earlier one asked for, so the tests also hold when they run in one process.
+class TaskResponseTest : public RuntimeTest {
+ protected:
+  void SetUp() override {
+    RuntimeTest::SetUp();
+    TaskClearReturnFields();
+  }
+};
 
 TEST_F(TaskResponseTest, FieldFormat) {
   const std::string longText(600, 'm');
