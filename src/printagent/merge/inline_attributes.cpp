@@ -1,6 +1,7 @@
 #include "printagent/merge/inline_attributes.h"
 
 #include <cctype>
+#include <cstdint>
 #include <cstdlib>
 #include <string>
 
@@ -45,7 +46,13 @@ bool OffsetFor(std::string_view text, const ITCCommand& c, int& offset) {
     offset = 0;
   } else if (IsDigit(arg[0])) {
     const double points = std::strtod(std::string(arg).c_str(), nullptr);
-    offset = static_cast<int>(points * ydpi * (1.0 / 72.0) + 0.5);
+    const double dots = points * ydpi * (1.0 / 72.0) + 0.5;
+    // An offset must be a number of dots: one past the int range is not a position.
+    if (!(dots < static_cast<double>(INT32_MAX))) {
+      ReportBad(text, c);
+      return false;
+    }
+    offset = static_cast<int>(dots);
   } else {
     ReportBad(text, c);
     return false;

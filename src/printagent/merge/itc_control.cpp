@@ -94,7 +94,9 @@ int Reserve(std::string_view text, const ITCCommand& c) {
   }
   long x = 0, y = 0;
   GetCurrentPositionDots(x, y);
-  const double bottom = static_cast<double>(y) + static_cast<double>(static_cast<int64_t>(dots));
+  // Whole dots; an amount past any page (or not a number) reaches past its bottom.
+  const double whole = dots < 9.0e18 ? static_cast<double>(static_cast<int64_t>(dots)) : 9.0e18;
+  const double bottom = static_cast<double>(y) + whole;
   if (bottom > GetPageBottomLimit()) {
     const CurrentFieldInfo f = FormSteps().CurrentField();
     const bool onPage = j.curpage >= 0 && f.exists;

@@ -33,7 +33,7 @@ bool SetStops(TabSet& set, const std::vector<double>& values, const char* who) {
   }
   for (std::size_t i = 0; i < values.size(); ++i) {
     const double v = std::floor(values[i]);
-    set.stops[i] = v > INT32_MAX ? INT32_MAX : v < INT32_MIN ? INT32_MIN : static_cast<int32_t>(v);
+    set.stops[i] = v != v ? 0 : v > INT32_MAX ? INT32_MAX : v < INT32_MIN ? INT32_MIN : static_cast<int32_t>(v);
   }
   set.count = static_cast<int>(values.size());
   return true;

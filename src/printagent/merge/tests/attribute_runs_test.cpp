@@ -92,6 +92,9 @@ TEST_F(AttributeRuns, UnderlineStrikeAndOffsets) {
       {{"\\up6."}, 0, -25, 0},
       {{"\\up6.", "\\dn0."}, 0, 0, 0},
       {{"\\dnX."}, 0, 0, 161},
+      // Past the int range of dots: refused, not wrapped (found by the in-line fuzzer).
+      {{"\\dn5555555555555555555555555555555555555555555555555555555555555555."}, 0, 0, 161},
+      {{"\\up1e300."}, 0, 0, 161},
   };
   for (std::size_t i = 0; i < std::size(cases); ++i) {
     UseIni("");

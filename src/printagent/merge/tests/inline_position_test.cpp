@@ -126,6 +126,7 @@ TEST_F(PrintPosition, TabStops) {
       {"DEFAULT 1 IN", 0, {300}, 0},  // the default set changes; the mode stays
       {"", 0, {-150}, 158},
       {"DEFAULT", 0, {-150}, 158},
+      {"nan 1e300 IN", 1, {0, 2147483647}, 0},  // not a number, and past the int range
   };
   for (std::size_t i = 0; i < std::size(cases); ++i) {
     UseIni("");

@@ -107,6 +107,7 @@ TEST_F(ItcControl, Reserve) {
       {"\\reserve1,FEET.", 2900, false, 161},
       {"\\reserve.", 2900, false, 168},
       {"\\reserve1,2,3.", 2900, false, 161},
+      {"\\reserve1e300,IN.", 2900, true, 0},  // more than any page holds
   };
   for (std::size_t i = 0; i < std::size(cases); ++i) {
     UseIni("");
