@@ -22,6 +22,7 @@
 // name NUL.
 #include "printagent/merge/form_sections.h"
 
+#include <cstdint>
 #include <cstdlib>
 #include <cstring>
 
@@ -50,11 +51,11 @@ bool SeekTo(int64_t offset) { return offset >= 1 && offset <= ImFsize() && ImFse
 
 int FieldWidth(const FontDef& f, double chars) {
   const JobState& j = Job();
-  int w = static_cast<int>(f.charWidth * chars);
+  double w = static_cast<double>(f.charWidth) * chars;
   if (SymSetIsAsian(f.symbolSet)) {
     if (j.OutputLanguage == 6 || f.symbolSet == 10 || (f.symbolSet == 37 && f.widths.empty())) w *= 2;
   }
-  return w;
+  return w >= INT32_MAX ? INT32_MAX : w <= INT32_MIN ? INT32_MIN : static_cast<int>(w);
 }
 
 // The last document variable handed out, kept for the same name and symbol sets.
@@ -108,9 +109,14 @@ int LoadPageFields(FormPage& page) {
     f.y = static_cast<int32_t>(std::strtol(p, &p, 10));
     const double chars = std::strtod(p, &p);
     const double lines = std::strtod(p, &p);
-    int font = std::abs(static_cast<int>(std::strtol(p, &p, 10)));
+    const long fontNumber = std::strtol(p, &p, 10);
+    // A font number past the int range is no font of the form either (reported below).
+    int font = fontNumber < -INT32_MAX || fontNumber > INT32_MAX ? INT32_MAX : static_cast<int>(std::labs(fontNumber));
     f.kind = static_cast<int32_t>(std::strtol(p, &p, 10));
     const long leading = std::strtol(p, &p, 10);
+    // Sizes that are not numbers of the int range cannot come from the form compiler.
+    auto inIntRange = [](double v) { return v >= INT32_MIN && v <= INT32_MAX; };  // false for NaN
+    if (!inIntRange(chars) || !inIntRange(lines) || !inIntRange(static_cast<double>(leading))) return -7;
     f.alignment = static_cast<int32_t>(std::strtol(p, &p, 10));
     f.rotation = static_cast<int32_t>(std::strtol(p, &p, 10));
     if (font >= fonts) {

@@ -93,6 +93,10 @@ TEST_F(FormLoaderTest, RefusesBadForms) {
       {"short header", [](MdfSpec&) {}, nullptr, 100, -5, -5},
       {"member without library", [](MdfSpec&) {}, "INVOICE", 0, -7, -248},
       {"member not in library", [](MdfSpec& s) { s.library = true; s.icfName = "OTHER"; }, "INVOICE", 0, -7, -247},
+      // Field sizes that are no numbers of the int range (found by the form fuzzer).
+      {"field chars not a number", [](MdfSpec& s) { s.pages = {{"", {{"A", "1 2 nan 1 0 0 0 0 0"}}}}; }, nullptr, 0, -7, -7},
+      {"field lines past int", [](MdfSpec& s) { s.pages = {{"", {{"A", "1 2 10 9e99 0 0 0 0 0"}}}}; }, nullptr, 0, -7, -7},
+      {"field leading past int", [](MdfSpec& s) { s.pages = {{"", {{"A", "1 2 10 1 0 0 99999999999 0 0"}}}}; }, nullptr, 0, -7, -7},
   };
   for (std::size_t i = 0; i < std::size(cases); ++i) {
     InitJobState();
