@@ -14,9 +14,9 @@ namespace {
 
 constexpr std::size_t kTextSize = 1 << 20;
 
-// The key file of the source tree (beside the build directory's bin/), else the install's.
+// The shipped key file as the build tree holds it (share/ beside bin/), else the install's.
 bool StartSymSets() {
-  std::string tree = port::ProgramDirectory() + "/../../share/VorlKeys.ini";
+  std::string tree = port::ProgramDirectory() + "/../share/VorlKeys.ini";
   SymSetInit(port::FileExists(tree) ? tree.c_str() : "VorlKeys.ini", nullptr, 0, 1, 0);
   return SymSetCanConvert(kSymSetWinLatin1, kSymSetUTF8) && SymSetCanConvert(kSymSetShiftJIS, kSymSetUTF8);
 }
