@@ -28,11 +28,11 @@
 // PauseTime as the periodic rescan.
 //
 // The server's own writes into a watched directory (the status file, named relative to
-// the collector it works in, is rewritten by the messages of a running server) must not wake it, or an idle
-// server would pass over its directories without end. So the events of the pass are
-// drained once more just before the wait; when they came with a change of the names in
-// either directory, a new pass is made instead of waiting. A file closed after writing in
-// that short gap is found by the PauseTime rescan.
+// the collector it works in, is rewritten by the messages of a running server) must not
+// wake it, or an idle server would pass over its directories without end. So the events
+// of the pass are drained once more just before the wait; when they came with a change of
+// the names in either directory, a new pass is made instead of waiting. A file closed
+// after writing in that short gap is found by the PauseTime rescan.
 #include <algorithm>
 #include <cerrno>
 #include <cstring>

@@ -3,6 +3,7 @@
 #include <cstdlib>
 
 #include "runtime/log.h"
+#include "runtime/nvlist.h"
 #include "runtime/strutil.h"
 
 ServerState& Server() {
@@ -43,16 +44,8 @@ std::string MessageText(int n, const std::string& p1, const std::string& p2) {
   std::string text = MsgGetText(n);
   if (!text.empty() && text[0] == '[')
     if (std::size_t close = text.find(']'); close != std::string::npos) text.erase(0, close + 1);
-  // One pass, so that a value holding "@P2" is not read again.
-  std::string out;
-  for (std::size_t i = 0; i < text.size();) {
-    if (text.compare(i, 3, "@P1") == 0 || text.compare(i, 3, "@P2") == 0) {
-      out += text[i + 2] == '1' ? p1 : p2;
-      i += 3;
-      if (i < text.size() && text[i] == '.') ++i;
-      continue;
-    }
-    out += text[i++];
-  }
-  return out;
+  // The messages' own substitution, which never reads an inserted value again.
+  NVListSet(nullptr, "@P1", std::string_view(p1));
+  NVListSet(nullptr, "@P2", std::string_view(p2));
+  return MsgSubstitute(text).value_or(text);
 }

@@ -160,6 +160,20 @@ std::size_t FieldTextLength(std::string_view text, bool& visible) {
   return std::max<std::size_t>(1, std::min(i, text.size()));
 }
 
+// Takes the first n bytes of the deferred text; when that empties it, the deferred text
+// and the events queued with it are done.
+std::string TakeDeferred(std::size_t n) {
+  JobState& j = Job();
+  std::string& text = *j.deferredText;
+  std::string taken = text.substr(0, n);
+  text.erase(0, n);
+  if (text.empty()) {
+    j.deferredText.reset();
+    FreeEventRunList();
+  }
+  return taken;
+}
+
 }  // namespace
 
 void ResetPendingField() { Pending().reset(); }
@@ -269,13 +283,7 @@ int RunDeferredCommands() {
       // the line it is at. Attributes with no text to act on print nothing (no empty
       // field, no barcode of the command). The control commands behind stay queued.
       bool visible = false;
-      const std::size_t n = FieldTextLength(text, visible);
-      TextHolder taken = text.substr(0, n);
-      text.erase(0, n);
-      if (text.empty()) {
-        j.deferredText.reset();
-        FreeEventRunList();
-      }
+      TextHolder taken = TakeDeferred(FieldTextLength(text, visible));
       if (visible)
         if (int f = FillPendingField(taken, nullptr); f < 0) return f;
       continue;
@@ -283,13 +291,7 @@ int RunDeferredCommands() {
     if (ITCIsLayoutCommand(text, 0) && CurrentFormField() && FireEvent(kEventFieldExit, CurrentName().c_str(), nullptr))
       continue;
     // Every command takes at least its prefix, so the loop always moves on.
-    const std::size_t n = std::max<std::size_t>(1, std::min(command.Total(), text.size()));
-    std::string copied = text.substr(0, n);
-    text.erase(0, n);
-    if (text.empty()) {
-      j.deferredText.reset();
-      FreeEventRunList();
-    }
+    const std::string copied = TakeDeferred(std::max<std::size_t>(1, std::min(command.Total(), text.size())));
     ITCCommand again;
     ITCParseCommand(copied, 0, again);
     if (int r = ITCExecuteControl(copied, again); r != 0) return r;

@@ -176,9 +176,8 @@ int RunJob(int argc, char** argv) {
   NoteJobFailure(stepStatus);
 
   if (const int ended = EndDocument(); ended < 0) NoteJobFailure(ended);
-  int status = JobFailureStatus();
   // A failed job's output is dropped at the close: no half file under its name.
-  if (status != 0) drivers::AbandonOutputDestination();
+  if (JobFailureStatus() != 0) drivers::AbandonOutputDestination();
   int closeStatus = 0;
   if (stepStatus != -8) closeStatus = CloseOutputDestination();
   // Nor is a PDF made of a failed job or of a preparation file that did not close: the
@@ -187,8 +186,7 @@ int RunJob(int argc, char** argv) {
     NoteJobFailure(closeStatus);
     drivers::AbandonOutputDestination();
   }
-  if (FinishPDFOutput() != 0 && status == 0 && closeStatus == 0) status = -99;
-  NoteJobFailure(status);
+  if (FinishPDFOutput() != 0) NoteJobFailure(-99);
   DeletePDF417TempFiles();
   RemoveTempFiles();
   ClearAllVarScopes();
@@ -197,8 +195,7 @@ int RunJob(int argc, char** argv) {
   CloseTraceFile();
   const int jobStatus = FreeJobState();
   // The first failure is the job's status, also one a step of the job's end noted.
-  if (status == 0) status = JobFailureStatus();
-  if (status != 0) return status;
+  if (const int status = JobFailureStatus(); status != 0) return status;
   if (jobStatus != 0) return jobStatus;
   return closeStatus;
 }
@@ -217,8 +214,9 @@ int QvMergeMain(int argc, char** argv) {
   if (status != 0) {
     // The message of the job's first failure, not whatever the end of the job reported
     // after it.
-    std::string text = JobFailureStatus() != 0 ? JobFailureText() : std::string();
-    if (JobFailureStatus() == 0) LogGetLastMessage(text);
+    std::string text;
+    if (JobFailureStatus() != 0) text = JobFailureText();
+    else LogGetLastMessage(text);
     // Every failure says why: without a kept message, the status's own text stands in.
     if (text.empty()) text = MsgSubstitute(MsgGetText(status)).value_or(MsgGetText(status));
     RspWriteStatus(status, text.c_str());

@@ -85,13 +85,14 @@ bool ResourceExists(const std::string& name) {
 namespace {
 constexpr std::size_t kReadChunk = 30000;
 constexpr std::size_t kResourceCopyBlock = 1024;
-}  // namespace
 
 // A file the form names is read only from a trusted directory; the barcode symbol images
 // the agent wrote itself are read where they lie.
-bool ResourceIsUntrusted(const std::string& name) {
-  return !ResourceExists(name) && !IsTrustedFile(name) && !IsPDF417TempFile(name);
-}
+bool FileIsUntrusted(const std::string& name) { return !IsTrustedFile(name) && !IsPDF417TempFile(name); }
+
+}  // namespace
+
+bool ResourceIsUntrusted(const std::string& name) { return !ResourceExists(name) && FileIsUntrusted(name); }
 
 std::unique_ptr<ResourceHandle> ResourceOpen(const std::string& name, const char* mode) {
   auto h = std::make_unique<ResourceHandle>();
@@ -100,7 +101,7 @@ std::unique_ptr<ResourceHandle> ResourceOpen(const std::string& name, const char
     if (ImFseek(h->offset, 0) != 0) return nullptr;
     return h;
   }
-  if (ResourceIsUntrusted(name)) return nullptr;
+  if (FileIsUntrusted(name)) return nullptr;
   h->plain = port::File::Open(name, mode != nullptr ? mode : "rb");
   if (!h->plain) return nullptr;
   return h;

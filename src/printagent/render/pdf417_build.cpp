@@ -67,10 +67,10 @@ void SetGroupInt(const std::string& name, int value) { SetVar(kScopeGroup, name,
 
 // Whether a symbol of md device dots a module at R dpi can be printed: it fits the current
 // form page upright or turned (where the field puts it is the form's affair), and its
-// image of pixels a module is one the graphic readers take. Without a page of known size only the image is
-// bounded. The module width comes from the form, so a symbol can be asked for that is
-// larger than any page; writing its image would take minutes and gigabytes. A module of
-// no pixels is left to the image writer, which refuses it.
+// image of pixels a module is one the graphic readers take. Without a page of known size
+// only the image is bounded. The module width comes from the form, so a symbol can be
+// asked for that is larger than any page; writing its image would take minutes and
+// gigabytes. A module of no pixels is left to the image writer, which refuses it.
 bool SymbolFitsPage(const PDF417Symbol& symbol, int md, int R, int pixels) {
   if (pixels < 1) return true;
   const int64_t imageWidth = int64_t{symbol.width} * pixels, imageHeight = int64_t{symbol.height} * pixels;
@@ -78,14 +78,13 @@ bool SymbolFitsPage(const PDF417Symbol& symbol, int md, int R, int pixels) {
       imageHeight > kPDF417MaxImageSide)
     return false;
   const JobState& j = Job();
-  if (j.curpage < 0 || static_cast<std::size_t>(j.curpage) >= j.formpages.size()) return true;
-  const FormPage& page = j.formpages[static_cast<std::size_t>(j.curpage)];
-  if (page.pageWidth <= 0 || page.pageHeight <= 0) return true;
+  const FormPage* page = CurrentFormPage();
+  if (page == nullptr || page->pageWidth <= 0 || page->pageHeight <= 0) return true;
   // Sides in inches: the symbol's in device dots at R, the page's in form dots.
   const double symbolWide = static_cast<double>(symbol.width) * md / R;
   const double symbolHigh = static_cast<double>(symbol.height) * md / R;
-  const double pageWide = static_cast<double>(page.pageWidth) / (j.xdpi > 0 ? j.xdpi : 300);
-  const double pageHigh = static_cast<double>(page.pageHeight) / (j.ydpi > 0 ? j.ydpi : 300);
+  const double pageWide = static_cast<double>(page->pageWidth) / (j.xdpi > 0 ? j.xdpi : 300);
+  const double pageHigh = static_cast<double>(page->pageHeight) / (j.ydpi > 0 ? j.ydpi : 300);
   return std::max(symbolWide, symbolHigh) <= std::max(pageWide, pageHigh) &&
          std::min(symbolWide, symbolHigh) <= std::min(pageWide, pageHigh);
 }
