@@ -3,6 +3,10 @@
 //   invoice-demo write DIR [PRINTER]  writes DIR/invoice.mdf (a compiled form laid out by
 //                                     the test form writer for PRINTER: pcl, the default,
 //                                     postscript or pdf) and DIR/invoice.dat
+//   invoice-demo write-bulk DIR PRINTER N
+//                                     writes DIR/bulk.mdf (the one-page invoice of 99
+//                                     fields) and DIR/bulk.dat with N invoices, for the
+//                                     speed comparisons
 //   invoice-demo run QVMERGE-ARGS...  runs the print agent's job driver on those arguments,
 //                                     as qvmerge does, with the recording driver in place of
 //                                     the printer language drivers and the page starts
@@ -11,6 +15,7 @@
 // The print agent's INI settings are this program's (invoice-demo.ini beside it); the
 // response file is written by the common start-up as for qvmerge.
 #include <cstdio>
+#include <cstdlib>
 #include <fstream>
 #include <map>
 #include <string>
@@ -27,11 +32,15 @@
 
 namespace {
 
-int WriteSample(const std::string& dir, const std::string& printer) {
-  const std::map<std::string, InvoicePrinter> printers = {
+const std::map<std::string, InvoicePrinter>& Printers() {
+  static const std::map<std::string, InvoicePrinter> printers = {
       {"pcl", InvoicePrinter::kPcl}, {"postscript", InvoicePrinter::kPostScript}, {"pdf", InvoicePrinter::kPdf}};
-  const auto chosen = printers.find(printer);
-  if (chosen == printers.end()) {
+  return printers;
+}
+
+int WriteSample(const std::string& dir, const std::string& printer) {
+  const auto chosen = Printers().find(printer);
+  if (chosen == Printers().end()) {
     std::fprintf(stderr, "invoice-demo: unknown printer \"%s\" (pcl, postscript or pdf)\n", printer.c_str());
     return -99;
   }
@@ -42,6 +51,18 @@ int WriteSample(const std::string& dir, const std::string& printer) {
   std::printf("wrote %s/invoice.mdf (%s: 2 pages, 3 fonts, library member INVOICE) and %s/invoice.dat\n",
               dir.c_str(), printer.c_str(), dir.c_str());
   return 0;
+}
+
+int WriteBulk(const std::string& dir, const std::string& printer, int invoices) {
+  const auto chosen = Printers().find(printer);
+  if (chosen == Printers().end() || invoices < 1) {
+    std::fprintf(stderr, "invoice-demo: write-bulk DIR pcl|postscript|pdf N (N at least 1)\n");
+    return -99;
+  }
+  if (!WriteMdfFile(dir + "/bulk.mdf", BulkInvoiceForm(chosen->second))) return -6;
+  std::ofstream data(dir + "/bulk.dat");
+  data << BulkInvoiceData(invoices);
+  return data ? 0 : -6;
 }
 
 // Where the field that receives a value stands: "page N field NAME at (x,y)".
@@ -91,7 +112,8 @@ int RunRecorded(int argc, char** argv) {
 int ProgramMain(int argc, char** argv) {
   const std::string mode = argc > 1 ? argv[1] : "";
   if (mode == "write" && (argc == 3 || argc == 4)) return WriteSample(argv[2], argc == 4 ? argv[3] : "pcl");
+  if (mode == "write-bulk" && argc == 5) return WriteBulk(argv[2], argv[3], std::atoi(argv[4]));
   if (mode == "run") return RunRecorded(argc, argv);
-  std::fprintf(stderr, "usage: invoice-demo write DIR [pcl|postscript|pdf] | invoice-demo run QVMERGE-ARGS...\n");
+  std::fprintf(stderr, "usage: invoice-demo write DIR [pcl|postscript|pdf] | invoice-demo write-bulk DIR PRINTER N | invoice-demo run QVMERGE-ARGS...\n");
   return -99;
 }

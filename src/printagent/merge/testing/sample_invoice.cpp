@@ -136,3 +136,50 @@ std::string SampleInvoiceData(int items) {
   for (int i = 1; i <= items; ++i) d += "Item " + std::to_string(i) + "  Calibration service   120.00\n";
   return d;
 }
+
+MdfSpec BulkInvoiceForm(InvoicePrinter printer) {
+  MdfSpec s = SampleInvoiceForm(printer);
+  MdfPageSpec page = s.pages[0];
+  page.fields = {{"CUSTOMER", "150 300 40 1 2 0 0 0 0"}, {"STREET", "150 340 40 1 1 0 0 0 0"},
+                 {"TOWN", "150 380 40 1 1 0 0 0 0"},     {"POSTCODE", "150 420 12 1 1 0 0 0 0"},
+                 {"INVNO", "1800 300 14 1 1 0 0 0 0"},   {"DATE", "1800 340 12 1 1 0 0 0 0"},
+                 {"CUSTNO", "1800 380 12 1 1 0 0 0 0"},  {"TERMS", "1800 420 20 1 1 0 0 0 0"}};
+  for (int line = 1; line <= 30; ++line) {
+    const std::string y = std::to_string(700 + (line - 1) * 70);
+    const std::string n = std::to_string(line);
+    page.fields.push_back({"DESC" + n, "150 " + y + " 40 1 1 0 0 0 0"});
+    page.fields.push_back({"QTY" + n, "1500 " + y + " 6 1 1 0 0 0 0"});
+    page.fields.push_back({"AMT" + n, "1900 " + y + " 10 1 1 0 0 0 0"});
+  }
+  page.fields.push_back({"TOTAL", "1900 2850 12 1 2 0 0 0 0"});
+  s.pages = {page};
+  s.repeatPage = 0;
+  return s;
+}
+
+std::string BulkInvoiceData(int invoices) {
+  static const char* const kServices[] = {"Calibration service", "Pressure gauge, 0-16 bar", "Thermocouple type K",
+                                          "Site visit and report", "Replacement seal kit"};
+  std::string d = "^job bulk\n";
+  for (int i = 1; i <= invoices; ++i) {
+    if (i > 1) d += "^eject\n";
+    const std::string n = std::to_string(i);
+    d += "^field CUSTOMER\nCustomer " + n + " Trading Ltd\n^field STREET\n" + n + " Quay Street\n";
+    d += "^field TOWN\nHarbour Town\n^field POSTCODE\nHT" + std::to_string(i % 97) + " 4QX\n";
+    d += "^field INVNO\nINV-2026-" + n + "\n^field DATE\n17.12.2026\n^field CUSTNO\nC" + n + "\n";
+    d += "^field TERMS\n30 days net\n";
+    long total = 0;
+    for (int line = 1; line <= 30; ++line) {
+      const std::string l = std::to_string(line);
+      const int qty = 1 + (i + line) % 9;
+      const long cents = 1250L * (1 + (i * line) % 17);
+      total += qty * cents;
+      d += "^field DESC" + l + "\n" + kServices[(i + line) % 5] + "\n^field QTY" + l + "\n" + std::to_string(qty) +
+           "\n^field AMT" + l + "\n" + std::to_string(qty * cents / 100) + "." +
+           std::to_string(qty * cents % 100 / 10) + std::to_string(qty * cents % 10) + "\n";
+    }
+    d += "^field TOTAL\n" + std::to_string(total / 100) + "." + std::to_string(total % 100 / 10) +
+         std::to_string(total % 10) + "\n";
+  }
+  return d;
+}

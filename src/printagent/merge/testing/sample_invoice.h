@@ -28,3 +28,10 @@ enum class InvoicePrinter { kPcl, kPostScript, kPdf };
 MdfSpec SampleInvoiceForm(InvoicePrinter printer = InvoicePrinter::kPcl);
 // A data stream for it with items item lines, enough to run onto the second page.
 std::string SampleInvoiceData(int items);
+
+// The month-end run: the same printers' device texts on a one-page invoice of 99 text
+// fields (nine heading fields, then 30 item lines of description, quantity and amount,
+// each its own field), and a data stream for the form "bulk" of n such invoices, one page each, every one
+// with its own values. The benchmarks and the speed comparisons print it.
+MdfSpec BulkInvoiceForm(InvoicePrinter printer);
+std::string BulkInvoiceData(int invoices);
