@@ -31,7 +31,9 @@ TEST(SharedLibrary, OpenTakesTheFirstNameThatLoads) {
     const bool opened = lib.Open(cases[i].names, error);
     EXPECT_EQ(opened, cases[i].loaded != nullptr) << "case " << i << ": " << error;
     EXPECT_EQ(lib.IsOpen(), opened) << "case " << i;
-    if (opened) EXPECT_EQ(lib.name(), cases[i].loaded) << "case " << i;
+    if (opened) {
+      EXPECT_EQ(lib.name(), cases[i].loaded) << "case " << i;
+    }
     EXPECT_NE(error.find(cases[i].error), std::string::npos) << "case " << i << ": " << error;
   }
 }
