@@ -4,23 +4,74 @@
 
 #include <string>
 
+#include "port/shared_library.h"
+
 namespace port {
 
 namespace {
 
-std::string LastCupsError() {
-  const char* text = cupsLastErrorString();
+// The libcups functions the queues use, bound when a queue is first asked for.
+struct CupsApi {
+  decltype(&cupsLastError) lastError;
+  decltype(&cupsLastErrorString) lastErrorString;
+  decltype(&cupsSetServer) setServer;
+  decltype(&cupsGetNamedDest) getNamedDest;
+  decltype(&cupsFreeDests) freeDests;
+  decltype(&cupsCopyDestInfo) copyDestInfo;
+  decltype(&cupsFreeDestInfo) freeDestInfo;
+  decltype(&cupsCreateDestJob) createDestJob;
+  decltype(&cupsStartDestDocument) startDestDocument;
+  decltype(&cupsWriteRequestData) writeRequestData;
+  decltype(&cupsFinishDestDocument) finishDestDocument;
+  decltype(&cupsCancelDestJob) cancelDestJob;
+};
+
+bool BindCups(const SharedLibrary& lib, CupsApi& api, std::string& error) {
+  return lib.Bind(api.lastError, "cupsLastError", error) &&
+         lib.Bind(api.lastErrorString, "cupsLastErrorString", error) &&
+         lib.Bind(api.setServer, "cupsSetServer", error) && lib.Bind(api.getNamedDest, "cupsGetNamedDest", error) &&
+         lib.Bind(api.freeDests, "cupsFreeDests", error) && lib.Bind(api.copyDestInfo, "cupsCopyDestInfo", error) &&
+         lib.Bind(api.freeDestInfo, "cupsFreeDestInfo", error) &&
+         lib.Bind(api.createDestJob, "cupsCreateDestJob", error) &&
+         lib.Bind(api.startDestDocument, "cupsStartDestDocument", error) &&
+         lib.Bind(api.writeRequestData, "cupsWriteRequestData", error) &&
+         lib.Bind(api.finishDestDocument, "cupsFinishDestDocument", error) &&
+         lib.Bind(api.cancelDestJob, "cupsCancelDestJob", error);
+}
+
+LazyLibrary<CupsApi>& CupsLibrary() {
+  // Never unloaded: a job being dropped at exit still cancels through it.
+  static auto* library = new LazyLibrary<CupsApi>({QV_CUPS_SONAME}, BindCups);
+  return *library;
+}
+
+// The loaded library, or nullptr with error filled for step kLoadLibrary.
+const CupsApi* Cups(QueueError* error) {
+  std::string text;
+  const CupsApi* api = CupsLibrary().Get(text);
+  if (api == nullptr && error != nullptr) {
+    *error = QueueError{};
+    error->step = QueueStep::kLoadLibrary;
+    error->library = CupsLibrary().name();
+    error->text = std::move(text);
+  }
+  return api;
+}
+
+std::string LastCupsError(const CupsApi& cups) {
+  const char* text = cups.lastErrorString();
   return text != nullptr ? text : "";
 }
 
 // A destination and its connection, released on every path out.
 struct Destination {
+  const CupsApi* cups = nullptr;
   cups_dest_t* dest = nullptr;
   http_t* http = CUPS_HTTP_DEFAULT;
   cups_dinfo_t* info = nullptr;
   ~Destination() {
-    if (info != nullptr) cupsFreeDestInfo(info);
-    if (dest != nullptr) cupsFreeDests(1, dest);
+    if (info != nullptr) cups->freeDestInfo(info);
+    if (dest != nullptr) cups->freeDests(1, dest);
   }
 };
 
@@ -36,53 +87,60 @@ PrintQueueJob::PrintQueueJob(std::unique_ptr<Impl> impl) : impl_(std::move(impl)
 
 PrintQueueJob::~PrintQueueJob() {
   if (impl_ && !impl_->finished && impl_->jobId > 0)
-    cupsCancelDestJob(impl_->d.http, impl_->d.dest, impl_->jobId);
+    impl_->d.cups->cancelDestJob(impl_->d.http, impl_->d.dest, impl_->jobId);
 }
 
 int PrintQueueJob::jobId() const { return impl_->jobId; }
 
-void ResetPrintServer() { cupsSetServer(nullptr); }
+void ResetPrintServer() {
+  if (const CupsApi* cups = Cups(nullptr)) cups->setServer(nullptr);
+}
 
-bool PrintQueueExists(std::string_view printer) {
+bool PrintQueueExists(std::string_view printer, QueueError* error) {
+  const CupsApi* cups = Cups(error);
+  if (cups == nullptr) return false;
   const std::string name(printer);
-  cups_dest_t* dest = cupsGetNamedDest(CUPS_HTTP_DEFAULT, name.c_str(), nullptr);
+  cups_dest_t* dest = cups->getNamedDest(CUPS_HTTP_DEFAULT, name.c_str(), nullptr);
   if (dest == nullptr) return false;
-  cupsFreeDests(1, dest);
+  cups->freeDests(1, dest);
   return true;
 }
 
 std::unique_ptr<PrintQueueJob> PrintQueueJob::Open(std::string_view printer, std::string_view documentName,
                                                    QueueError& error) {
+  const CupsApi* cups = Cups(&error);
+  if (cups == nullptr) return nullptr;
   auto impl = std::make_unique<Impl>();
+  impl->d.cups = cups;
   const std::string name(printer);
   const std::string title(documentName);
   error = QueueError{};
-  impl->d.dest = cupsGetNamedDest(CUPS_HTTP_DEFAULT, name.c_str(), nullptr);
+  impl->d.dest = cups->getNamedDest(CUPS_HTTP_DEFAULT, name.c_str(), nullptr);
   if (impl->d.dest == nullptr) {
     error.step = QueueStep::kOpenPrinter;
-    error.noSuchPrinter = cupsLastError() <= IPP_STATUS_OK_EVENTS_COMPLETE ||
-                          cupsLastError() == IPP_STATUS_ERROR_NOT_FOUND;
-    error.text = error.noSuchPrinter ? "no print queue of that name" : LastCupsError();
+    error.noSuchPrinter = cups->lastError() <= IPP_STATUS_OK_EVENTS_COMPLETE ||
+                          cups->lastError() == IPP_STATUS_ERROR_NOT_FOUND;
+    error.text = error.noSuchPrinter ? "no print queue of that name" : LastCupsError(*cups);
     return nullptr;
   }
   // The scheduler's own connection (CUPS_HTTP_DEFAULT): the queue is local to it, and
   // the server libcups was pointed at may be a socket path rather than a host.
-  impl->d.info = cupsCopyDestInfo(impl->d.http, impl->d.dest);
+  impl->d.info = cups->copyDestInfo(impl->d.http, impl->d.dest);
   if (impl->d.info == nullptr) {
     error.step = QueueStep::kOpenPrinter;
-    error.text = LastCupsError();
+    error.text = LastCupsError(*cups);
     return nullptr;
   }
-  if (cupsCreateDestJob(impl->d.http, impl->d.dest, impl->d.info, &impl->jobId, title.c_str(), 0, nullptr) !=
+  if (cups->createDestJob(impl->d.http, impl->d.dest, impl->d.info, &impl->jobId, title.c_str(), 0, nullptr) !=
       IPP_STATUS_OK) {
     error.step = QueueStep::kStartDocument;
-    error.text = LastCupsError();
+    error.text = LastCupsError(*cups);
     return nullptr;
   }
-  if (cupsStartDestDocument(impl->d.http, impl->d.dest, impl->d.info, impl->jobId, title.c_str(),
-                            CUPS_FORMAT_RAW, 0, nullptr, 1) != HTTP_STATUS_CONTINUE) {
+  if (cups->startDestDocument(impl->d.http, impl->d.dest, impl->d.info, impl->jobId, title.c_str(),
+                              CUPS_FORMAT_RAW, 0, nullptr, 1) != HTTP_STATUS_CONTINUE) {
     error.step = QueueStep::kStartPage;
-    error.text = LastCupsError();
+    error.text = LastCupsError(*cups);
     std::unique_ptr<PrintQueueJob> cancel(new PrintQueueJob(std::move(impl)));  // cancels the job
     return nullptr;
   }
@@ -91,9 +149,9 @@ std::unique_ptr<PrintQueueJob> PrintQueueJob::Open(std::string_view printer, std
 
 bool PrintQueueJob::Write(const void* bytes, std::size_t n, QueueError& error) {
   if (n == 0) return true;
-  if (cupsWriteRequestData(impl_->d.http, static_cast<const char*>(bytes), n) != HTTP_STATUS_CONTINUE) {
+  if (impl_->d.cups->writeRequestData(impl_->d.http, static_cast<const char*>(bytes), n) != HTTP_STATUS_CONTINUE) {
     error.step = QueueStep::kWrite;
-    error.text = LastCupsError();
+    error.text = LastCupsError(*impl_->d.cups);
     return false;
   }
   return true;
@@ -101,9 +159,9 @@ bool PrintQueueJob::Write(const void* bytes, std::size_t n, QueueError& error) {
 
 bool PrintQueueJob::Finish(QueueError& error) {
   if (impl_->finished) return true;
-  if (cupsFinishDestDocument(impl_->d.http, impl_->d.dest, impl_->d.info) != IPP_STATUS_OK) {
+  if (impl_->d.cups->finishDestDocument(impl_->d.http, impl_->d.dest, impl_->d.info) != IPP_STATUS_OK) {
     error.step = QueueStep::kEndDocument;
-    error.text = LastCupsError();
+    error.text = LastCupsError(*impl_->d.cups);
     return false;
   }
   impl_->finished = true;

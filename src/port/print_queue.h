@@ -7,7 +7,9 @@
 // server, so a failed print agent job never leaves half a document queued.
 //
 // The server is the one libcups chooses: $CUPS_SERVER (a host or a local socket path),
-// else the client configuration, else the local scheduler.
+// else the client configuration, else the local scheduler. libcups itself is loaded on
+// the first call here (port/shared_library.h): a program that never prints to a queue
+// never binds it, nor the TLS, Kerberos, Avahi and D-Bus libraries it brings.
 #pragma once
 
 #include <cstddef>
@@ -17,13 +19,15 @@
 
 namespace port {
 
-// Why a queue step failed; the text is the server's own (cupsLastErrorString).
-enum class QueueStep { kOpenPrinter, kStartDocument, kStartPage, kWrite, kEndPage, kEndDocument };
+// Why a queue step failed; the text is the server's own (cupsLastErrorString), or for
+// kLoadLibrary the dynamic loader's, with library the name it was loaded by.
+enum class QueueStep { kLoadLibrary, kOpenPrinter, kStartDocument, kStartPage, kWrite, kEndPage, kEndDocument };
 
 struct QueueError {
   QueueStep step = QueueStep::kOpenPrinter;
   bool noSuchPrinter = false;  // the scheduler answered, and has no such queue
   std::string text;
+  std::string library;
 };
 
 class PrintQueueJob {
@@ -52,7 +56,8 @@ class PrintQueueJob {
 // Makes libcups read $CUPS_SERVER (and its client configuration) again.
 void ResetPrintServer();
 
-// True when the server knows a queue of that name.
-bool PrintQueueExists(std::string_view printer);
+// True when the server knows a queue of that name. False also when libcups cannot be
+// loaded: then error (when given) says so with step kLoadLibrary.
+bool PrintQueueExists(std::string_view printer, QueueError* error = nullptr);
 
 }  // namespace port

@@ -1,9 +1,11 @@
 // Raw print queues on a private CUPS scheduler: the bytes a job writes reach the printer's
-// end (a TCP sink) unchanged; an unknown queue is refused and says so.
+// end (a TCP sink) unchanged; an unknown queue is refused and says so; without libcups no
+// queue opens, and the error names the library.
 #include "port/print_queue.h"
 
 #include <gtest/gtest.h>
 
+#include "port/shared_library.h"
 #include "port/testing/private_cupsd.h"
 
 namespace {
@@ -40,6 +42,19 @@ TEST(PrintQueue, UnknownQueueIsRefused) {
   EXPECT_FALSE(port::PrintQueueJob::Open("nosuchqueue", "doc", error));
   EXPECT_EQ(error.step, port::QueueStep::kOpenPrinter);
   EXPECT_TRUE(error.noSuchPrinter) << error.text;
+}
+
+TEST(PrintQueue, WithoutTheLibraryNoQueueOpens) {
+  port::ScopedLibraryRefusal refused("libcups");
+  for (int open = 0; open < 2; ++open) {
+    port::QueueError error;
+    const bool found = open ? port::PrintQueueJob::Open("rawq", "doc", error) != nullptr
+                            : port::PrintQueueExists("rawq", &error);
+    EXPECT_FALSE(found) << "open " << open;
+    EXPECT_EQ(error.step, port::QueueStep::kLoadLibrary) << "open " << open;
+    EXPECT_TRUE(error.library.starts_with("libcups.so.")) << "open " << open << ": " << error.library;
+    EXPECT_NE(error.text.find("cannot open shared object file"), std::string::npos) << "open " << open;
+  }
 }
 
 }  // namespace

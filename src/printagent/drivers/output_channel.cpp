@@ -192,6 +192,12 @@ int PortOpenFile(const std::string& name) {
   return 1;
 }
 
+// libcups is loaded by the first queue a job uses; 0 after saying why it could not be.
+int ReportSpoolerLibraryMissing(const port::QueueError& error) {
+  MsgReportStr2(-3042, error.library.c_str(), error.text.c_str());
+  return 0;
+}
+
 int PortOpenQueue(const std::string& printer, const std::string& documentName, bool report) {
   Port& p = Ch().port;
   port::QueueError error;
@@ -202,6 +208,7 @@ int PortOpenQueue(const std::string& printer, const std::string& documentName, b
     p.used = 0;
     return 1;
   }
+  if (error.step == port::QueueStep::kLoadLibrary) return ReportSpoolerLibraryMissing(error);
   if (error.step == port::QueueStep::kOpenPrinter) {
     if (!report) return 0;
     MsgReportStr(-3015, printer.c_str());
@@ -287,8 +294,13 @@ int PortOpen(const std::string& name) {
   const std::string doc = PortSpoolDocName();
   std::string queue = p.name;
   if (PortStripQueueSuffix(queue)) return PortOpenQueue(queue, doc, true);
-  if (!IsDeviceName(p.name) && CouldBeQueueName(p.name) && port::PrintQueueExists(p.name))
-    return PortOpenQueue(p.name, doc, true);
+  if (!IsDeviceName(p.name) && CouldBeQueueName(p.name)) {
+    // Without the spooler library the name cannot be told from a queue's: the job fails
+    // rather than write a printer's output into a file of that name.
+    port::QueueError error;
+    if (port::PrintQueueExists(p.name, &error)) return PortOpenQueue(p.name, doc, true);
+    if (error.step == port::QueueStep::kLoadLibrary) return ReportSpoolerLibraryMissing(error);
+  }
   return PortOpenFile(p.name);
 }
 

@@ -7,6 +7,7 @@
 #include "printagent/render/image_io.h"
 
 struct tiff;  // the TIFF library's handle
+struct TiffApi;
 
 // The decoder position of Modified Huffman data: the strip being read, the next row
 // it gives, and its byte buffer.
@@ -45,6 +46,7 @@ struct TiffDescriptor {
   std::vector<uint8_t> colourMap;  // red, green, blue per entry
   int32_t resolutionUnit = 2;
   tiff* library = nullptr;    // open for Group 3 and 4 data that is decoded
+  const TiffApi* libraryApi = nullptr;
   ImageFile libraryFile;      // the library reads through its own handle
   // PackBits: the next row and where its data starts.
   int64_t packNextRow = -1;

@@ -7,7 +7,7 @@
 // libjpeg reports fatal errors through its error_exit handler, which longjmps back.
 // Everything between setjmp and the library calls lives in the plain functions below,
 // which hold no objects with destructors; rows are handed to the pipeline only between
-// those calls.
+// those calls. The library is loaded by the first JPEG a job prints (image_decoders.h).
 #include <csetjmp>
 #include <cstdio>
 // jpeglib.h needs size_t and FILE declared first.
@@ -18,6 +18,7 @@
 #include <memory>
 #include <vector>
 
+#include "printagent/render/image_decoders.h"
 #include "printagent/render/image_io.h"
 #include "printagent/render/image_readers.h"
 #include "printagent/render/image_row.h"
@@ -42,6 +43,7 @@ struct JpegSource {
 };
 
 struct JpegJob {
+  const JpegApi* api;
   jpeg_decompress_struct info;
   JpegError error;
   JpegSource source;
@@ -92,48 +94,48 @@ void SourceTerm(j_decompress_ptr) {}
 // Creates the decompressor, reads the header and starts decompression. 0, -128 after a
 // library error, -129 for a picture too large to print.
 int JpegBegin(JpegJob* j, ResourceHandle* file, const char* name) {
-  j->info.err = jpeg_std_error(&j->error.manager);
+  j->info.err = j->api->std_error(&j->error.manager);
   j->error.manager.error_exit = JPEGErrorExit;
   j->error.manager.output_message = JPEGOutputMessage;
   j->error.name = name;
   if (setjmp(j->error.back)) return -128;
-  jpeg_create_decompress(&j->info);
+  j->api->CreateDecompress(&j->info, JPEG_LIB_VERSION, sizeof(j->info));  // jpeg_create_decompress
   j->created = true;
   j->source.file = file;
   j->source.manager.init_source = SourceInit;
   j->source.manager.fill_input_buffer = SourceFill;
   j->source.manager.skip_input_data = SourceSkip;
-  j->source.manager.resync_to_restart = jpeg_resync_to_restart;
+  j->source.manager.resync_to_restart = j->api->resync_to_restart;
   j->source.manager.term_source = SourceTerm;
   j->source.manager.bytes_in_buffer = 0;
   j->source.manager.next_input_byte = nullptr;
   j->info.src = &j->source.manager;
-  jpeg_read_header(&j->info, TRUE);
+  j->api->read_header(&j->info, TRUE);
   if (!ImageSizeAcceptable(j->info.image_width, j->info.image_height)) return -129;
   if (j->info.jpeg_color_space == JCS_CMYK || j->info.jpeg_color_space == JCS_YCCK)
     j->info.out_color_space = JCS_CMYK;
   else if (j->info.jpeg_color_space != JCS_GRAYSCALE)
     j->info.out_color_space = JCS_RGB;
-  jpeg_start_decompress(&j->info);
+  j->api->start_decompress(&j->info);
   j->started = true;
   return 0;
 }
 
 int JpegReadRow(JpegJob* j, JSAMPROW row) {
   if (setjmp(j->error.back)) return -128;
-  jpeg_read_scanlines(&j->info, &row, 1);
+  j->api->read_scanlines(&j->info, &row, 1);
   return 0;
 }
 
 int JpegFinish(JpegJob* j) {
   if (setjmp(j->error.back)) return -128;
-  if (j->started) jpeg_finish_decompress(&j->info);
+  if (j->started) j->api->finish_decompress(&j->info);
   j->started = false;
   return 0;
 }
 
 void JpegDestroy(JpegJob* j) {
-  if (j->created) jpeg_destroy_decompress(&j->info);
+  if (j->created) j->api->destroy_decompress(&j->info);
   j->created = false;
 }
 
@@ -150,8 +152,11 @@ int PrintJPEG(const char* name, int x, int y, ImageRecord& record) {
     ImageReport(-127, name);
     return 0;
   }
+  const JpegApi* api = JpegLibrary();
+  if (api == nullptr) return kImageLibraryMissing;
   // The job is plain data: the library's structures are filled by the calls below.
   JpegJob* job = new JpegJob{};
+  job->api = api;
   std::unique_ptr<JpegJob> owner(job);
   JpegCleanup cleanup{*job};
   if (int r = JpegBegin(job, file.handle(), name); r != 0) {

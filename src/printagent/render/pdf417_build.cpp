@@ -132,7 +132,8 @@ int BuildPDF417(const BarcodeBuild& b) {
     if (status == 0) break;
     if (status < 0) {
       const int message = PDF417StatusMessage(status);
-      MsgReportStr(message, FieldName());
+      // A library that could not be loaded has said so itself.
+      if (message != kPDF417LibraryMissing) MsgReportStr(message, FieldName());
       return message;
     }
     if (!b.draw) {

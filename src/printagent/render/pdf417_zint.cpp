@@ -20,6 +20,8 @@
 // Rows from the top, a 0 bit black, each row run-length coded: a byte with its two top
 // bits set is a count (low six bits) for the byte after it; any other byte stands for
 // itself.
+//
+// libzint is loaded by the first PDF417 symbol a job encodes (port/shared_library.h).
 #include "printagent/render/pdf417_zint.h"
 
 #include <zint.h>
@@ -33,6 +35,15 @@
 #include <memory>
 
 #include "port/clock.h"
+#include "port/shared_library.h"
+#include "runtime/log.h"
+
+// The libzint functions the encoder calls.
+struct ZintApi {
+  decltype(&ZBarcode_Create) create;
+  decltype(&ZBarcode_Encode) encode;
+  decltype(&ZBarcode_Delete) destroy;
+};
 
 namespace {
 
@@ -47,8 +58,24 @@ constexpr int kMaxRowHeight = 10;
 // piece a Macro segment is tried with.
 constexpr std::size_t kMaxSymbolBytes = 2710;
 
+bool BindZint(const port::SharedLibrary& lib, ZintApi& api, std::string& error) {
+  return lib.Bind(api.create, "ZBarcode_Create", error) && lib.Bind(api.encode, "ZBarcode_Encode", error) &&
+         lib.Bind(api.destroy, "ZBarcode_Delete", error);
+}
+
+// The library's functions, or nullptr after message 229.
+const ZintApi* ZintLibrary() {
+  // Never unloaded: an encoder may hold the table until the process ends.
+  static auto* lib = new port::LazyLibrary<ZintApi>({QV_ZINT_SONAME}, BindZint);
+  std::string error;
+  const ZintApi* api = lib->Get(error);
+  if (api == nullptr) MsgReportStr2(kPDF417LibraryMissing, lib->name().c_str(), error.c_str());
+  return api;
+}
+
 struct ZintDeleter {
-  void operator()(zint_symbol* s) const { ZBarcode_Delete(s); }
+  const ZintApi* zint;
+  void operator()(zint_symbol* s) const { zint->destroy(s); }
 };
 using ZintSymbol = std::unique_ptr<zint_symbol, ZintDeleter>;
 
@@ -101,12 +128,12 @@ int PDF417Encoder::EncodeSegment(std::string_view segment, int index, int count,
     return -ZINT_ERROR_INVALID_OPTION;
   const bool aspect = settings_.aspectWidth > 0 && settings_.aspectHeight > 0 && settings_.columns == 0;
   const double wanted = aspect ? std::log(static_cast<double>(settings_.aspectWidth) / settings_.aspectHeight) : 0;
-  ZintSymbol best;
+  ZintSymbol best(nullptr, ZintDeleter{zint_});
   double bestDistance = std::numeric_limits<double>::infinity();
   int status = 0;
   for (int columns = aspect ? 1 : settings_.columns; columns <= (aspect ? kMaxColumns : settings_.columns);
        ++columns) {
-    ZintSymbol s(ZBarcode_Create());
+    ZintSymbol s(zint_->create(), ZintDeleter{zint_});
     if (!s) return -ZINT_ERROR_MEMORY;
     s->symbology = BARCODE_PDF417;
     s->input_mode = DATA_MODE;
@@ -118,7 +145,7 @@ int PDF417Encoder::EncodeSegment(std::string_view segment, int index, int count,
       s->structapp.count = count;
       std::snprintf(s->structapp.id, sizeof s->structapp.id, "%s", settings_.fileId.c_str());
     }
-    const int r = ZBarcode_Encode(s.get(), reinterpret_cast<const unsigned char*>(segment.data()),
+    const int r = zint_->encode(s.get(), reinterpret_cast<const unsigned char*>(segment.data()),
                                   static_cast<int>(segment.size()));
     // An option the encoder had to override is refused: the symbol would not be the one
     // the form asks for.
@@ -182,6 +209,10 @@ int PDF417Encoder::Split() {
 }
 
 int PDF417Encoder::EncodeNext(PDF417Symbol& symbol) {
+  if (zint_ == nullptr) {
+    zint_ = ZintLibrary();
+    if (zint_ == nullptr) return kPDF417LibraryMissing;
+  }
   if (!split_) {
     if (const int r = Split(); r < 0) return r;
   }
@@ -194,6 +225,7 @@ int PDF417Encoder::EncodeNext(PDF417Symbol& symbol) {
 
 // The one table from encoder status to message.
 int PDF417StatusMessage(int status) {
+  if (status == kPDF417LibraryMissing) return status;
   switch (-status) {
     case ZINT_ERROR_TOO_LONG: return -222;
     case ZINT_ERROR_MEMORY: return -223;

@@ -38,6 +38,12 @@ struct PDF417Symbol {
 // positive numbers with a colon between them.
 bool PDF417SetAspectRatio(PDF417Settings& settings, std::string_view text);
 
+struct ZintApi;
+
+// EncodeNext's status when libzint cannot be loaded: message 229 is out already, naming
+// the library and the loader's text.
+inline constexpr int kPDF417LibraryMissing = -229;
+
 // Encodes the symbols of one document in order.
 class PDF417Encoder {
  public:
@@ -55,6 +61,7 @@ class PDF417Encoder {
   std::vector<std::string_view> segments_;
   bool split_ = false;
   std::size_t next_ = 0;
+  const ZintApi* zint_ = nullptr;  // loaded by the first EncodeNext
 };
 
 // The message number that reports a negative status of the encoder.

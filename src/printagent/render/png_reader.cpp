@@ -8,15 +8,15 @@
 //
 // libpng reports errors by longjmp. Everything between setjmp and the library calls
 // lives in the plain functions below, which hold no objects with destructors; rows are
-// handed to the pipeline only between those calls.
-#include <png.h>
-
+// handed to the pipeline only between those calls. The library is loaded by the first
+// PNG a job prints (image_decoders.h).
 #include <algorithm>
 #include <csetjmp>
 #include <cstdio>
 #include <cstring>
 #include <vector>
 
+#include "printagent/render/image_decoders.h"
 #include "printagent/render/image_io.h"
 #include "printagent/render/image_readers.h"
 #include "printagent/render/image_row.h"
@@ -26,6 +26,7 @@ namespace {
 
 // One PNG being read: the library's structures and what the set-up found.
 struct PngJob {
+  const PngApi* api = nullptr;
   ResourceHandle* file = nullptr;
   png_structp png = nullptr;
   png_infop info = nullptr;
@@ -46,85 +47,92 @@ struct PngJob {
 // 8 MiB: room for the largest colour profile or text chunk a print job carries.
 constexpr png_alloc_size_t kMaxPngChunkBytes = png_alloc_size_t{8} << 20;
 
+// The callbacks run inside the library, which is loaded by then.
 void PngError(png_structp png, png_const_charp message) {
   MsgReportStr(-400, message != nullptr ? message : "PNG error");
-  png_longjmp(png, 1);
+  PngLibrary()->longjmp(png, 1);
 }
 void PngWarning(png_structp, png_const_charp) {}
 
 void PngReadData(png_structp png, png_bytep out, size_t n) {
-  ResourceHandle* h = static_cast<ResourceHandle*>(png_get_io_ptr(png));
-  if (ResourceRead(out, 1, n, h) != n) png_error(png, "the file ends inside the image");
+  const PngApi& api = *PngLibrary();
+  ResourceHandle* h = static_cast<ResourceHandle*>(api.get_io_ptr(png));
+  if (ResourceRead(out, 1, n, h) != n) api.error(png, "the file ends inside the image");
+}
+
+// png_jmpbuf of the library's headers, through the loaded library.
+std::jmp_buf& PngJumpBuffer(const PngJob* j) {
+  return *j->api->set_longjmp_fn(j->png, std::longjmp, sizeof(std::jmp_buf));
 }
 
 // Creates the structures, reads the header chunks and sets the transforms. 0, or -128
 // after a library error.
 int PngBegin(PngJob* j) {
-  j->png = png_create_read_struct(PNG_LIBPNG_VER_STRING, nullptr, PngError, PngWarning);
+  j->png = j->api->create_read_struct(PNG_LIBPNG_VER_STRING, nullptr, PngError, PngWarning);
   if (j->png == nullptr) return -4;
-  j->info = png_create_info_struct(j->png);
+  j->info = j->api->create_info_struct(j->png);
   if (j->info == nullptr) return -4;
-  if (setjmp(png_jmpbuf(j->png))) return -128;
-  png_set_read_fn(j->png, j->file, PngReadData);
+  if (setjmp(PngJumpBuffer(j))) return -128;
+  j->api->set_read_fn(j->png, j->file, PngReadData);
   // The library allocates and clears a text or profile chunk's buffer from its length
   // word before reading its bytes, so a damaged length costs gigabytes. Printing needs
   // none of these chunks: they are skipped unread (a skip past the end of the file fails
   // at once), and any other chunk is held to a bound.
   static const png_byte kSkipped[] = "tEXt\0zTXt\0iTXt\0iCCP\0sPLT\0eXIf";
-  png_set_keep_unknown_chunks(j->png, PNG_HANDLE_CHUNK_NEVER, kSkipped, 6);
-  png_set_chunk_malloc_max(j->png, kMaxPngChunkBytes);
-  png_read_info(j->png, j->info);
+  j->api->set_keep_unknown_chunks(j->png, PNG_HANDLE_CHUNK_NEVER, kSkipped, 6);
+  j->api->set_chunk_malloc_max(j->png, kMaxPngChunkBytes);
+  j->api->read_info(j->png, j->info);
   int depth = 0, type = 0, interlace = 0, compression = 0, filter = 0;
-  png_get_IHDR(j->png, j->info, &j->width, &j->height, &depth, &type, &interlace, &compression, &filter);
+  j->api->get_IHDR(j->png, j->info, &j->width, &j->height, &depth, &type, &interlace, &compression, &filter);
   j->compression = compression;
   j->interlaced = interlace != PNG_INTERLACE_NONE;
 
   png_uint_32 xppu = 0, yppu = 0;
   int unit = 0;
-  if (png_get_pHYs(j->png, j->info, &xppu, &yppu, &unit) != 0 && unit == PNG_RESOLUTION_METER)
+  if (j->api->get_pHYs(j->png, j->info, &xppu, &yppu, &unit) != 0 && unit == PNG_RESOLUTION_METER)
     j->resolution = static_cast<int64_t>(xppu * 0.0254 + 0.5);
 
-  if (depth == 16) png_set_strip_16(j->png);
-  if (png_get_valid(j->png, j->info, PNG_INFO_tRNS)) {
+  if (depth == 16) j->api->set_strip_16(j->png);
+  if (j->api->get_valid(j->png, j->info, PNG_INFO_tRNS)) {
     // Transparency becomes an alpha channel, composited on white below.
-    if (type == PNG_COLOR_TYPE_PALETTE) png_set_palette_to_rgb(j->png);
-    png_set_tRNS_to_alpha(j->png);
+    if (type == PNG_COLOR_TYPE_PALETTE) j->api->set_palette_to_rgb(j->png);
+    j->api->set_tRNS_to_alpha(j->png);
   }
-  if ((type & PNG_COLOR_MASK_ALPHA) && depth < 8) png_set_expand_gray_1_2_4_to_8(j->png);
-  if (j->interlaced) png_set_interlace_handling(j->png);
-  png_read_update_info(j->png, j->info);
-  j->bitDepth = png_get_bit_depth(j->png, j->info);
-  j->colourType = png_get_color_type(j->png, j->info);
-  j->channels = png_get_channels(j->png, j->info);
+  if ((type & PNG_COLOR_MASK_ALPHA) && depth < 8) j->api->set_expand_gray_1_2_4_to_8(j->png);
+  if (j->interlaced) j->api->set_interlace_handling(j->png);
+  j->api->read_update_info(j->png, j->info);
+  j->bitDepth = j->api->get_bit_depth(j->png, j->info);
+  j->colourType = j->api->get_color_type(j->png, j->info);
+  j->channels = j->api->get_channels(j->png, j->info);
   j->alpha = (j->colourType & PNG_COLOR_MASK_ALPHA) != 0;
-  j->rowBytes = png_get_rowbytes(j->png, j->info);
-  if (j->colourType == PNG_COLOR_TYPE_PALETTE) png_get_PLTE(j->png, j->info, &j->palette, &j->paletteEntries);
+  j->rowBytes = j->api->get_rowbytes(j->png, j->info);
+  if (j->colourType == PNG_COLOR_TYPE_PALETTE) j->api->get_PLTE(j->png, j->info, &j->palette, &j->paletteEntries);
   return 0;
 }
 
 // Reads the next row (non-interlaced images). 0, or -128 after a library error.
 int PngReadRow(PngJob* j, png_bytep row) {
-  if (setjmp(png_jmpbuf(j->png))) return -128;
-  png_read_row(j->png, row, nullptr);
+  if (setjmp(PngJumpBuffer(j))) return -128;
+  j->api->read_row(j->png, row, nullptr);
   return 0;
 }
 
 // Reads a whole interlaced image into rows. 0, or -128.
 int PngReadImage(PngJob* j, png_bytepp rows) {
-  if (setjmp(png_jmpbuf(j->png))) return -128;
-  png_read_image(j->png, rows);
+  if (setjmp(PngJumpBuffer(j))) return -128;
+  j->api->read_image(j->png, rows);
   return 0;
 }
 
 // Reads the chunks after the image. 0, or -128.
 int PngEnd(PngJob* j) {
-  if (setjmp(png_jmpbuf(j->png))) return -128;
-  png_read_end(j->png, nullptr);
+  if (setjmp(PngJumpBuffer(j))) return -128;
+  j->api->read_end(j->png, nullptr);
   return 0;
 }
 
 void PngDestroy(PngJob* j) {
-  if (j->png != nullptr) png_destroy_read_struct(&j->png, j->info != nullptr ? &j->info : nullptr, nullptr);
+  if (j->png != nullptr) j->api->destroy_read_struct(&j->png, j->info != nullptr ? &j->info : nullptr, nullptr);
   j->png = nullptr;
   j->info = nullptr;
 }
@@ -155,6 +163,7 @@ struct PngCleanup {
 }  // namespace
 
 int PrintPNG(const char* name, int x, int y, ImageRecord& record) {
+  const PngApi* api = nullptr;
   {
     ImageFile probe;
     uint8_t signature[8];
@@ -162,7 +171,9 @@ int PrintPNG(const char* name, int x, int y, ImageRecord& record) {
       ImageReport(-127, name);
       return 0;
     }
-    if (!probe.ReadAll(signature, 8) || png_sig_cmp(signature, 0, 8) != 0) {
+    api = PngLibrary();
+    if (api == nullptr) return kImageLibraryMissing;
+    if (!probe.ReadAll(signature, 8) || api->sig_cmp(signature, 0, 8) != 0) {
       ImageReport(-129, name);
       return 0;
     }
@@ -173,6 +184,7 @@ int PrintPNG(const char* name, int x, int y, ImageRecord& record) {
     return 0;
   }
   PngJob job;
+  job.api = api;
   job.file = file.handle();
   PngCleanup cleanup{job};
   if (int r = PngBegin(&job); r != 0) {

@@ -1,7 +1,8 @@
 // TIFF files (type words tif and gr3): the first image file directory, read by our own
 // parser. Uncompressed, PackBits and CCITT Modified Huffman data are decoded here;
 // CCITT Group 3 and Group 4 data by the TIFF library, unless the device takes CCITT
-// data as it is (device flag 0x8000): then the strips go to the printer undecoded.
+// data as it is (device flag 0x8000): then the strips go to the printer undecoded. The
+// library is loaded by the first such image a job decodes (image_decoders.h).
 //
 // Header (byte order by its first two bytes):
 //   OFFSET  SIZE  DESCRIPTION
@@ -18,8 +19,6 @@
 // samples per pixel, 278 rows per strip, 279 strip byte counts, 282 and 283 resolution,
 // 284 planar configuration, 292 T4 options, 293 T6 options, 296 resolution unit, 320
 // colour map (all red values, then green, then blue, 16 bits each).
-#include <tiffio.h>
-
 #include <algorithm>
 #include <cmath>
 #include <cstdarg>
@@ -30,6 +29,7 @@
 
 #include "printagent/merge/jobstate.h"
 #include "printagent/merge/variables.h"
+#include "printagent/render/image_decoders.h"
 #include "printagent/render/image_readers.h"
 #include "printagent/render/image_row.h"
 #include "printagent/render/image_tiff.h"
@@ -82,11 +82,11 @@ toff_t TiffSize(thandle_t h) {
 int TiffMap(thandle_t, void**, toff_t*) { return 0; }
 void TiffUnmap(thandle_t, void*, toff_t) {}
 
-TIFF* TiffOpenLibrary(ImageFile* file, const char* name) {
-  TIFFSetErrorHandler(TiffMessage);
-  TIFFSetWarningHandler(TiffMessage);
-  return TIFFClientOpen(name, "rm", static_cast<thandle_t>(file), TiffRead, TiffWrite, TiffSeek, TiffClose,
-                        TiffSize, TiffMap, TiffUnmap);
+TIFF* TiffOpenLibrary(const TiffApi& api, ImageFile* file, const char* name) {
+  api.SetErrorHandler(TiffMessage);
+  api.SetWarningHandler(TiffMessage);
+  return api.ClientOpen(name, "rm", static_cast<thandle_t>(file), TiffRead, TiffWrite, TiffSeek, TiffClose, TiffSize,
+                        TiffMap, TiffUnmap);
 }
 
 // --- The directory --------------------------------------------------------------------
@@ -307,14 +307,16 @@ int TifReadDirectory(TiffDescriptor& d, const char* name) {
   if ((d.compression == 2 || d.compression == 3 || d.compression == 4) && bits != 1) return -129;
   if ((d.compression == 3 || d.compression == 4) && (Job().deviceFlags & kDevicePassCCITT) == 0) {
     if (!d.libraryFile.Open(name)) return -127;
-    d.library = TiffOpenLibrary(&d.libraryFile, name);
+    d.libraryApi = TiffLibrary();
+    if (d.libraryApi == nullptr) return kImageLibraryMissing;
+    d.library = TiffOpenLibrary(*d.libraryApi, &d.libraryFile, name);
     if (d.library == nullptr) return -129;
   }
   return 0;
 }
 
 void TifCloseDescriptor(TiffDescriptor& d) {
-  if (d.library != nullptr) TIFFClose(d.library);
+  if (d.library != nullptr) d.libraryApi->Close(d.library);
   d.library = nullptr;
   d.libraryFile.Close();
   d.file.Close();
@@ -377,8 +379,8 @@ int TifReadRow(TiffDescriptor& d, int64_t row, uint8_t* buffer) {
     case 3:
     case 4:
       if (d.library == nullptr) return -129;
-      if (TIFFScanlineSize(d.library) != static_cast<tmsize_t>(n)) return -129;
-      if (TIFFReadScanline(d.library, buffer, static_cast<uint32_t>(row), 0) < 0) return -128;
+      if (d.libraryApi->ScanlineSize(d.library) != static_cast<tmsize_t>(n)) return -129;
+      if (d.libraryApi->ReadScanline(d.library, buffer, static_cast<uint32_t>(row), 0) < 0) return -128;
       break;
     default: return -129;
   }
@@ -474,6 +476,7 @@ int PrintTIFF(const char* name, int x, int y, ImageRecord& record) {
   TiffDescriptor d;
   if (int r = TifReadDirectory(d, name); r != 0) {
     TifCloseDescriptor(d);
+    if (r == kImageLibraryMissing) return r;  // reported, and fails the job
     ImageReport(r, name);
     return 0;
   }

@@ -4,6 +4,7 @@
 
 #include <sys/stat.h>
 
+#include "port/shared_library.h"
 #include "printagent/drivers/output_languages.h"
 #include "printagent/drivers/output_writer.h"
 #include "printagent/drivers/tests/driver_fixture.h"
@@ -155,6 +156,20 @@ TEST_F(OutputChannel, QueueSuffix) {
   EXPECT_EQ(drivers::PortSpoolDocName(), "invoice");
   UseIni("[Windows]\nSpoolFileName=" + std::string(40, 'n') + "\n");
   EXPECT_EQ(drivers::PortSpoolDocName(), std::string(31, 'n'));
+}
+
+// Without libcups a name that may be a queue's is neither printed to nor taken for a
+// file: the job fails and says which library is missing.
+TEST_F(OutputChannel, AQueueNameWithoutTheSpoolerLibraryFails) {
+  port::ScopedLibraryRefusal refused("libcups");
+  const char* cases[] = {"laser/Q", "laser"};
+  for (std::size_t i = 0; i < std::size(cases); ++i) {
+    UseIni("");
+    EXPECT_EQ(OpenTo(cases[i]), 0) << "case " << i;
+    EXPECT_TRUE(Reported(-3042)) << "case " << i << LogText();
+    EXPECT_NE(LogText().find("library libcups.so."), std::string::npos) << "case " << i << LogText();
+    EXPECT_FALSE(std::filesystem::exists("laser")) << "case " << i;
+  }
 }
 
 TEST_F(OutputChannel, WriterDropsAndRedirects) {

@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "port/shared_library.h"
 #include "printagent/merge/datastream_steps.h"
 #include "printagent/merge/jobstate.h"
 #include "printagent/merge/pdf417_files.h"
@@ -298,6 +299,28 @@ TEST_F(BarcodePdf417Test, RefusedSymbolImageFailsTheBuild) {
   std::array<int32_t, 4> bars = {3, 2, 4, 0}, spaces = {300, 0, 0, 0};
   EXPECT_EQ(BuildBarcodeSymbol("4711", 100, 500, 0, 0, 0, 0, kBarPDF417, bars, spaces, 3), -99) << LogText();
   EXPECT_EQ(driver_.Count("OutputImage"), 1);
+}
+
+// Without libzint no symbol is made: the build fails with message 229, once, naming the
+// library, for a plain symbol and for a Macro document alike.
+TEST_F(BarcodePdf417Test, WithoutTheLibraryTheBuildFails) {
+  const std::string longValue(3000, '7');
+  struct Case {
+    const char* value;
+    int type;
+  } cases[] = {{"4711", kBarPDF417}, {longValue.c_str(), kBarMacroPDF417}};
+  port::ScopedLibraryRefusal refused("libzint");
+  for (std::size_t i = 0; i < std::size(cases); ++i) {
+    UseBarcodeMessages();
+    driver_.Clear();
+    std::array<int32_t, 4> bars = {3, 2, 4, 0}, spaces = {300, 0, 0, 0};
+    EXPECT_EQ(BuildBarcodeSymbol(cases[i].value, 100, 500, 0, 0, 0, 0, cases[i].type, bars, spaces, 3),
+              kPDF417LibraryMissing)
+        << "case " << i;
+    EXPECT_EQ(Reports(kPDF417LibraryMissing), 1) << "case " << i << LogText();
+    EXPECT_NE(LogText().find("barcode library libzint"), std::string::npos) << "case " << i << LogText();
+    EXPECT_EQ(driver_.Count("OutputImage"), 0) << "case " << i;
+  }
 }
 
 // A Macro PDF417 value too long for one symbol goes into several, each carrying the

@@ -1,9 +1,12 @@
 // Choosing the reader for a graphic reference, and what each reader does with files that
-// are short, wrong or unusual: message numbers, resolutions and the CCITT pass-through.
+// are short, wrong or unusual: message numbers, resolutions and the CCITT pass-through;
+// a decoder library that cannot be loaded.
 #include <string>
 
+#include "port/shared_library.h"
 #include "printagent/merge/variables.h"
 #include "printagent/render/graphic_ref.h"
+#include "printagent/render/image_decoders.h"
 #include "printagent/render/image_readers.h"
 #include "printagent/render/tests/image_fixture.h"
 
@@ -387,6 +390,44 @@ TEST_F(ImageGraphicTest, TIFFEdges) {
   ImageRecord t;
   EXPECT_EQ(PrintTIFF(Write("e.tif", bad).c_str(), 0, 0, t), 0);
   EXPECT_EQ(Reports(-129), 1);
+}
+
+// A decoder library that cannot be loaded fails the job with message 243, which names
+// it; pictures that need no library still print without it.
+TEST_F(ImageGraphicTest, ADecoderLibraryThatCannotBeLoadedFailsTheJob) {
+  WritePattern("p.ppm", 7, 5);
+  WriteBilevelPattern("m.pbm", 40, 30);
+  ASSERT_TRUE(Tool("convert p.ppm a.png && pnmtojpeg p.ppm > a.jpg"));
+  ASSERT_TRUE(Tool("convert m.pbm -compress none u.tif && tiffcp -c g4 u.tif g4.tif"));
+  struct Case {
+    const char* file;
+    int (*reader)(const char*, int, int, ImageRecord&);
+    const char* library;
+    int result;  // with the library refused
+  } cases[] = {
+      {"a.png", PrintPNG, "libpng", kImageLibraryMissing},
+      {"a.jpg", PrintJPEG, "libjpeg", kImageLibraryMissing},
+      {"g4.tif", PrintTIFF, "libtiff", kImageLibraryMissing},
+      {"u.tif", PrintTIFF, "libtiff", 1},  // uncompressed: read without the library
+  };
+  for (std::size_t i = 0; i < std::size(cases); ++i) {
+    UseImageIni("");
+    driver_.Clear();
+    ImageRecord r;
+    {
+      port::ScopedLibraryRefusal refused(cases[i].library);
+      EXPECT_EQ(cases[i].reader(Path(cases[i].file).c_str(), 0, 0, r), cases[i].result) << "case " << i;
+    }
+    const bool missing = cases[i].result == kImageLibraryMissing;
+    EXPECT_EQ(Reports(kImageLibraryMissing), missing ? 1 : 0) << "case " << i << LogText();
+    if (missing) {
+      EXPECT_NE(LogText().find("image library " + std::string(cases[i].library)), std::string::npos) << LogText();
+      EXPECT_TRUE(driver_.imageRows().empty()) << "case " << i;
+    }
+    // Once the library is there again, the same file prints.
+    ImageRecord again;
+    EXPECT_EQ(cases[i].reader(Path(cases[i].file).c_str(), 0, 0, again), 1) << "case " << i << LogText();
+  }
 }
 
 TEST_F(ImageGraphicTest, PNGAndJPEGEdges) {
