@@ -1,0 +1,58 @@
+// Starts the utility library in a process of its own, as a program does, and writes what
+// it saw to a file: the tests run it where catalogues and plug-ins are, or are not.
+//
+//   qvutility_probe OUT resources [NAME=VALUE...]   text of 16583, CheckResources
+//   qvutility_probe OUT init      [NAME=VALUE...]   qvUtilityInit(version, 1)
+//   qvutility_probe OUT version PLUGIN              PLUGIN loaded first, then CheckVersion
+#include <dlfcn.h>
+
+#include <cstdlib>
+#include <cstring>
+#include <fstream>
+#include <string>
+
+#include "lib/core/qvutility.h"
+
+int main(int argc, char** argv) {
+  if (argc < 3) return 2;
+  std::ofstream out(argv[1]);
+  const std::string mode = argv[2];
+  for (int i = 3; i < argc; ++i) {
+    const char* eq = std::strchr(argv[i], '=');
+    if (eq) setenv(std::string(argv[i], eq).c_str(), eq + 1, 1);
+  }
+  try {
+    if (mode == "resources") {
+      qvString text(static_cast<uint16_t>(16583));
+      qvUtilityInit init(kQvUtilityVersion, 0);
+      qvString file;
+      int found = qvUtilityInit::CheckResources(file);
+      out << "text=" << static_cast<const char*>(text) << "\nfound=" << found
+          << "\nfile=" << static_cast<const char*>(file) << "\n";
+    } else if (mode == "init") {
+      qvUtilityInit init(kQvUtilityVersion, 1);
+      out << "init=ok\n";
+    } else if (mode == "version") {
+      void* plugin = dlopen(argv[3], RTLD_NOW | RTLD_LOCAL);
+      if (!plugin) {
+        out << "dlopen=" << dlerror() << "\n";
+        return 1;
+      }
+      qvUtilityInit init(kQvUtilityVersion, 0);
+      const char* version = nullptr;
+      const char* library = nullptr;
+      int ok = qvUtilityInit::CheckVersion(&version, &library);
+      out << "ok=" << ok << "\nversion=" << (version ? version : "") << "\nlibrary=" << (library ? library : "")
+          << "\n";
+      dlclose(plugin);
+    }
+  } catch (const qvExResourceFailure& e) {
+    qvString file;
+    e.ResourceFileName(file);
+    qvString text = e[0].Text();
+    out << "failure=" << static_cast<const char*>(file) << "\nmessage=" << static_cast<const char*>(text) << "\n";
+  } catch (const qvExVersionMismatch& e) {
+    out << "mismatch=" << e.BuiltVersion() << " " << e.LibraryName() << "\n";
+  }
+  return 0;
+}
