@@ -14,7 +14,8 @@ struct CodePageNames {
 };
 
 // 1252 is "windows-1252": "ISO-8859-1" declares C1 controls where cp1252 holds the euro
-// sign and the curly quotes.
+// sign and the curly quotes. The pages iconv carries without a Windows number have a
+// platform name that reads back, so that a converter made by name converts by them.
 constexpr CodePageNames kNames[] = {
     {646, "ISO-646", "ACP_646"},
     {850, "IBM850", "OEMCP_850"},
@@ -31,16 +32,16 @@ constexpr CodePageNames kNames[] = {
     {1256, "windows-1256", "ACP_1256"},
     {1257, "windows-1257", "ACP_1257"},
     {1265, "ISO-Unicode-IBM-1265", ""},
-    {1968, "ANSI_X3.4-1968", ""},
-    {50220, "ISO-2022-JP", ""},
-    {50222, "ISO-2022-JP-2", ""},
-    {50225, "ISO-2022-KR", ""},
+    {1968, "ANSI_X3.4-1968", "ANSI_X3.4-1968"},
+    {50220, "ISO-2022-JP", "ISO-2022-JP"},
+    {50222, "ISO-2022-JP-2", "ISO-2022-JP-2"},
+    {50225, "ISO-2022-KR", "ISO-2022-KR"},
     {65000, "UTF-7", "UTF-7"},
     {65001, "UTF-8", "UTF-8"},
     {65002, "UTF-16", "UTF-16"},
     {65003, "UTF-16BE", "UTF-16BE"},
     {65004, "UTF-16LE", "UTF-16LE"},
-    {16777200, nullptr, ""},  // HP Roman-8: its name is the converter's own
+    {16777200, nullptr, "ROMAN8"},  // HP Roman-8: its canonical name is the converter's own
 };
 
 // ASCII names widened without a converter: the default converter is built from them.

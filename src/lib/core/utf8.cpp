@@ -107,25 +107,38 @@ int qvUCStoUTF8(char* out, char16_t unit) {
   return EncodePoint(unit, reinterpret_cast<unsigned char*>(out));
 }
 
-// A byte that cannot start a sequence counts as one character of one byte.
+namespace {
+
+// The bytes of the character at p: a whole sequence, or one byte for a byte that cannot
+// start one or a sequence that is broken, so that every byte is stepped over once.
+uint32_t CharacterBytes(const char* p, uint32_t left) {
+  uint32_t v = 0;
+  int len = DecodeSequence(reinterpret_cast<const unsigned char*>(p), left, v);
+  return len > 0 ? static_cast<uint32_t>(len) : 1;
+}
+
+// The bytes before the 0 terminator, at most limit.
+uint32_t Bounded(const char* p, uint32_t limit) {
+  uint32_t n = 0;
+  while (n < limit && p[n]) ++n;
+  return n;
+}
+
+}  // namespace
+
 uint32_t qvUTF8ByteLen(const char* p, uint32_t maxChars) {
   if (!p) return 0;
-  uint32_t at = qvIsUTF8(p) ? 3 : 0;
-  for (uint32_t chars = 0; chars < maxChars && p[at]; ++chars) {
-    ++at;
-    while (p[at] && !qvIsUTF8LeadByte(p[at])) ++at;
-  }
+  const uint32_t end = Bounded(p, UINT32_MAX);
+  uint32_t at = end >= 3 && qvIsUTF8(p) ? 3 : 0;
+  for (uint32_t chars = 0; chars < maxChars && at < end; ++chars) at += CharacterBytes(p + at, end - at);
   return at;
 }
 
 uint32_t qvUTF8strlen(const char* p, uint32_t bytes) {
   if (!p) return 0;
-  uint32_t at = HasBom(p, bytes) ? 3 : 0, chars = 0;
-  while (at < bytes && p[at]) {
-    ++chars;
-    ++at;
-    while (at < bytes && p[at] && !qvIsUTF8LeadByte(p[at])) ++at;
-  }
+  const uint32_t end = Bounded(p, bytes);
+  uint32_t at = HasBom(p, end) ? 3 : 0, chars = 0;
+  for (; at < end; ++chars) at += CharacterBytes(p + at, end - at);
   return chars;
 }
 

@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include "lib/core/tests/text.h"
+
 #include <clocale>
 #include <cstdlib>
 #include <string>
@@ -11,8 +13,6 @@
 #include "lib/core/charconv.h"
 
 namespace {
-
-std::u16string U(const qvString& s) { return std::u16string(static_cast<const char16_t*>(s), s.Length()); }
 
 TEST(QvString, NullAndEmpty) {
   qvString null;
