@@ -27,14 +27,11 @@ uint32_t MonotonicMs(clockid_t clock) {
 qvPerformTimes* qvPerformTimes::NewPerformTimes(qvThread* t, uint8_t what) { return new qvMsPerformTimes(t, what); }
 
 qvMsPerformTimes::qvMsPerformTimes(qvThread* t, uint8_t what)
-    : thread_(t ? t->shared_ : nullptr), what_(what) {
+    : owner_(t ? t->shared_ : nullptr), thread_(owner_.get()), what_(what) {
   Reset();
 }
 
-qvMsPerformTimes::qvMsPerformTimes(std::shared_ptr<qvThreadShared> t, uint8_t what)
-    : thread_(std::move(t)), what_(what) {
-  Reset();
-}
+qvMsPerformTimes::qvMsPerformTimes(const qvThreadShared* t, uint8_t what) : thread_(t), what_(what) { Reset(); }
 
 uint32_t qvMsPerformTimes::CurrentThreadTime() const {
   return thread_ ? qvThreadCpuMs(*thread_) : MonotonicMs(CLOCK_THREAD_CPUTIME_ID);

@@ -38,7 +38,7 @@ qvThread::qvThread(uint32_t stackSize, ePriority priority, Function main, void* 
   shared_->arg = arg;
   shared_->event.reset(qvEvent::NewEvent(0));
   // Made before the thread runs, so that the owner may read it at any time.
-  shared_->performance = std::make_unique<qvMsPerformTimes>(shared_, qvPerformTimes::kThread);
+  shared_->performance = std::make_unique<qvMsPerformTimes>(shared_.get(), qvPerformTimes::kThread);
 }
 
 qvThread::~qvThread() = default;

@@ -61,8 +61,8 @@ class qvPerformTimes {
 class qvMsPerformTimes : public qvPerformTimes {
  public:
   qvMsPerformTimes(qvThread* t, uint8_t what);
-  // Measures the thread of a shared thread block (the thread's own times object).
-  qvMsPerformTimes(std::shared_ptr<qvThreadShared> t, uint8_t what);
+  // The times object a thread block owns, measuring that block's thread.
+  qvMsPerformTimes(const qvThreadShared* t, uint8_t what);
   void Reset() override;
   uint32_t ProcessTime() override;
   uint32_t ThreadTime() override;
@@ -71,7 +71,8 @@ class qvMsPerformTimes : public qvPerformTimes {
  private:
   uint32_t CurrentThreadTime() const;
 
-  std::shared_ptr<qvThreadShared> thread_;  // none: the calling thread
+  std::shared_ptr<qvThreadShared> owner_;  // keeps a measured thread's block
+  const qvThreadShared* thread_;           // none: the calling thread
   uint8_t what_;
   uint64_t processBase_ = 0;  // process CPU time at reset, in 100-ns counts
   uint32_t threadBase_ = 0;

@@ -19,7 +19,7 @@ int main(int argc, char** argv) {
   const std::string mode = argv[2];
   for (int i = 3; i < argc; ++i) {
     const char* eq = std::strchr(argv[i], '=');
-    if (eq) setenv(std::string(argv[i], eq).c_str(), eq + 1, 1);
+    if (eq) setenv(std::string(argv[i], static_cast<size_t>(eq - argv[i])).c_str(), eq + 1, 1);
   }
   try {
     if (mode == "resources") {
