@@ -6,7 +6,8 @@
 //   4      0xF8       0xF0        0x1FFFFF    0x10000
 //   5      0xFC       0xF8        0x3FFFFFF   0x200000
 //   6      0xFE       0xFC        0x7FFFFFFF  0x4000000
-// Every byte after the first is a continuation byte (0x80 to 0xBF) holding 6 bits.
+// Every byte after the first is a continuation byte (0x80 to 0xBF) holding 6 bits. The
+// values U+D800 to U+DFFF are the halves of UTF-16 pairs, never characters of their own.
 #include "lib/core/encodings.h"
 
 namespace {
@@ -30,7 +31,8 @@ int DecodeSequence(const unsigned char* p, uint32_t bytes, uint32_t& value) {
       if ((p[i] & 0xC0) != 0x80) return 0;
       v = (v << 6) | (p[i] & 0x3F);
     }
-    if (v < row.smallest) return 0;
+    // Overlong forms and encoded surrogate halves (CESU-8) are no UTF-8.
+    if (v < row.smallest || (v >= 0xD800 && v <= 0xDFFF)) return 0;
     value = v;
     return len;
   }

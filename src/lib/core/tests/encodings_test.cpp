@@ -119,6 +119,7 @@ TEST(Utf8, Routines) {
   EXPECT_EQ(unit, 0x20AC);
   EXPECT_EQ(qvUTF8toUCS(unit, "\xF0\x9F\x98\x80", 4), -1);  // beyond one unit
   EXPECT_EQ(qvUTF8toUCS(unit, "\xE2\x82", 2), -1);
+  EXPECT_EQ(qvUTF8toUCS(unit, "\xED\xA0\x80", 3), -1);  // a surrogate half
   EXPECT_EQ(qvUTF8strlen("a\x80" "b\xC3\xA9", 5), 4u);  // a stray continuation byte is one character
   EXPECT_EQ(qvUTF8ByteLen("\xEF\xBB\xBF" "ab\xC3\xA9", 3), 7u);
   char text[] = "a\xC3\xA9z";
