@@ -161,45 +161,39 @@ std::optional<std::string> Iconv::Convert(std::string_view in) {
   return out;
 }
 
-std::string Iconv::ConvertReplacing(std::string_view in, SkipLength skip, std::string_view replacement) {
+void Iconv::ConvertReplacing(std::string_view in, SkipLength skip, std::string_view replacement,
+                             const std::function<void(std::string_view)>& sink) {
   iconv_t cd = static_cast<iconv_t>(cd_);
   iconv(cd, nullptr, nullptr, nullptr, nullptr);
-  std::string out(in.size() * 4 + 16, '\0');
+  // Output goes through one chunk: no buffer the size of the whole text is filled first.
+  char chunk[1 << 16];
   char* src = const_cast<char*>(in.data());
   size_t srcLeft = in.size();
-  size_t used = 0;
   bool flushing = false;
   for (;;) {
-    char* dst = out.data() + used;
-    size_t dstLeft = out.size() - used;
+    char* dst = chunk;
+    size_t dstLeft = sizeof chunk;
     size_t rc = flushing ? iconv(cd, nullptr, nullptr, &dst, &dstLeft) : iconv(cd, &src, &srcLeft, &dst, &dstLeft);
-    used = out.size() - dstLeft;
+    const int err = errno;
+    if (dst != chunk) sink(std::string_view(chunk, static_cast<size_t>(dst - chunk)));
     if (rc != static_cast<size_t>(-1)) {
       if (flushing) break;
-      flushing = true;
+      flushing = true;  // all input taken; let a stateful charset write what it holds
       continue;
     }
-    if (errno == E2BIG) {
-      out.resize(out.size() * 2);
-      continue;
-    }
-    // EILSEQ or EINVAL: back to the initial shift state, then the replacement. The reset
-    // sequence and the replacement may need room first.
-    if (out.size() - used < 16 + replacement.size()) out.resize(out.size() * 2 + replacement.size());
-    dst = out.data() + used;
-    dstLeft = out.size() - used;
+    if (err == E2BIG) continue;
+    // EILSEQ or EINVAL: back to the initial shift state, then the replacement.
+    dst = chunk;
+    dstLeft = sizeof chunk;
     iconv(cd, nullptr, nullptr, &dst, &dstLeft);
-    used = out.size() - dstLeft;
-    out.replace(used, replacement.size(), replacement);
-    used += replacement.size();
+    if (dst != chunk) sink(std::string_view(chunk, static_cast<size_t>(dst - chunk)));
+    sink(replacement);
     size_t step = skip(std::string_view(src, srcLeft));
     if (step == 0) step = 1;
     if (step > srcLeft) step = srcLeft;
     src += step;
     srcLeft -= step;
   }
-  out.resize(used);
-  return out;
 }
 
 }  // namespace port

@@ -14,6 +14,7 @@
 #pragma once
 
 #include <cstddef>
+#include <functional>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -49,12 +50,14 @@ class Iconv {
   // Converts the whole of in (the state is reset first and flushed at the end). Nothing
   // when a sequence of in is invalid, incomplete or has no counterpart in the target.
   std::optional<std::string> Convert(std::string_view in);
-  // Converts the whole of in, never failing: where in holds a sequence that is invalid,
-  // incomplete or has no counterpart in the target, skip(rest of in) bytes of it are
-  // passed over (at least one) and `replacement` (bytes of the target charset) is written
-  // in their place, after the target's shift state is brought back to its initial one.
+  // Converts the whole of in, never failing, handing the output to sink piece by piece:
+  // where in holds a sequence that is invalid, incomplete or has no counterpart in the
+  // target, skip(rest of in) bytes of it are passed over (at least one) and `replacement`
+  // (bytes of the target charset) is written in their place, after the target's shift
+  // state is brought back to its initial one.
   using SkipLength = size_t (*)(std::string_view rest);
-  std::string ConvertReplacing(std::string_view in, SkipLength skip, std::string_view replacement);
+  void ConvertReplacing(std::string_view in, SkipLength skip, std::string_view replacement,
+                        const std::function<void(std::string_view)>& sink);
 
  private:
   static inline void* const kNone = reinterpret_cast<void*>(-1);

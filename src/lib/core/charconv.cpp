@@ -1,5 +1,6 @@
 // qvMsCharConverter: conversions through port/iconv for code pages, through the UTF-8 and
 // UTF-16 routines for Unicode encodings named as such.
+#include <algorithm>
 #include <bit>
 #include <cstring>
 #include <optional>
@@ -109,11 +110,19 @@ uint32_t qvMsCharConverter::ConvertFromMB(char16_t* out, uint32_t outUnits, cons
   } else if (in && inBytes) {
     OpenConversion* c = Conversion(CodePageNum(), true);
     if (!c) return 0;
-    std::string bytes = c->cd->ConvertReplacing(std::string_view(in, inBytes), OneByte, std::string_view("\xFD\xFF", 2));
-    const auto produced = static_cast<uint32_t>(bytes.size() / 2);
-    if (!out && outUnits == 0) return produced;
-    units = produced < outUnits ? produced : outUnits;
-    if (out) std::memcpy(out, bytes.data(), sizeof(char16_t) * units);
+    const bool measuring = !out && outUnits == 0;
+    const size_t room = measuring ? 0 : sizeof(char16_t) * size_t{outUnits};
+    auto* dst = reinterpret_cast<char*>(out);
+    size_t produced = 0;
+    c->cd->ConvertReplacing(std::string_view(in, inBytes), OneByte, std::string_view("\xFD\xFF", 2),
+                            [&](std::string_view piece) {
+                              if (dst && produced < room)
+                                std::memcpy(dst + produced, piece.data(), std::min(piece.size(), room - produced));
+                              produced += piece.size();
+                            });
+    const auto total = static_cast<uint32_t>(produced / 2);
+    if (measuring) return total;
+    units = total < outUnits ? total : outUnits;
   }
   if (out && units < outUnits) out[units] = 0;
   return units;
@@ -130,12 +139,16 @@ uint32_t qvMsCharConverter::ConvertToMB(char* out, uint32_t outBytes, const char
   } else if (inUnits) {
     OpenConversion* c = Conversion(CodePageNum(), false);
     if (!c) return 0;
-    std::string text = c->cd->ConvertReplacing(
-        std::string_view(reinterpret_cast<const char*>(in), sizeof(char16_t) * size_t{inUnits}), OneCharacter, c->space);
-    const auto produced = static_cast<uint32_t>(text.size());
-    if (!out) return produced;
-    bytes = produced < outBytes ? produced : outBytes;
-    std::memcpy(out, text.data(), bytes);
+    size_t produced = 0;
+    c->cd->ConvertReplacing(std::string_view(reinterpret_cast<const char*>(in), sizeof(char16_t) * size_t{inUnits}),
+                            OneCharacter, c->space, [&](std::string_view piece) {
+                              if (out && produced < outBytes)
+                                std::memcpy(out + produced, piece.data(), std::min<size_t>(piece.size(), outBytes - produced));
+                              produced += piece.size();
+                            });
+    const auto total = static_cast<uint32_t>(produced);
+    if (!out) return total;
+    bytes = total < outBytes ? total : outBytes;
   }
   if (out && bytes < outBytes) out[bytes] = 0;
   return bytes;

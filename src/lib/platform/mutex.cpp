@@ -23,21 +23,20 @@ void qvMutex::StaticMutex(qvMutex*& slot) {
 
 qvSynchRet qvMsMutex::Acquire() {
   mutex_.lock();
+  owner_.store(std::this_thread::get_id(), std::memory_order_relaxed);
   ++holds_;
   Acquired(1);
   return qvSynchRet();
 }
 
 qvSynchRet qvMsMutex::Release() {
-  if (!mutex_.try_lock()) return qvSynchRet(qvSynchRet::kFailure);  // held by another thread
-  // try_lock re-entered it: the hold count tells whether this thread held it before.
-  if (holds_ == 0) {
-    mutex_.unlock();
+  // Only the holder may release: unlocking a mutex one does not hold is undefined.
+  if (owner_.load(std::memory_order_relaxed) != std::this_thread::get_id() || holds_ == 0)
     return qvSynchRet(qvSynchRet::kFailure);
+  if (--holds_ == 0) {
+    Acquired(0);
+    owner_.store(std::thread::id(), std::memory_order_relaxed);
   }
-  --holds_;
-  if (holds_ == 0) Acquired(0);
-  mutex_.unlock();
   mutex_.unlock();
   return qvSynchRet();
 }

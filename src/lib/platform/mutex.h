@@ -3,9 +3,11 @@
 // signalled until Reset (manual). qvAcquireMutex holds a mutex for a scope.
 #pragma once
 
+#include <atomic>
 #include <condition_variable>
 #include <cstdint>
 #include <mutex>
+#include <thread>
 
 #include "lib/core/qvstring.h"
 
@@ -66,6 +68,7 @@ class qvMsMutex : public qvMutex {
 
  private:
   std::recursive_mutex mutex_;
+  std::atomic<std::thread::id> owner_{};  // the holder, so that a release by another is refused
   int holds_ = 0;
 };
 

@@ -122,6 +122,10 @@ TEST(QvCharConverter, UnicodeConverters) {
   std::fill(std::begin(out), std::end(out), 'x');
   EXPECT_EQ(le->ConvertToMB(out, sizeof out, u"AB", 2), 4u);
   EXPECT_EQ(std::string(out, 6), std::string("A\0B\0\0\0", 6));
+  // Named "UTF-8" the library's own routines stop at a broken sequence; made by number
+  // the platform conversion replaces it and goes on.
+  EXPECT_EQ(U(FromBytes(qvMsCharConverter(u"UTF-8"), "a\xC3(b")), u"a");
+  EXPECT_EQ(U(FromBytes(qvMsCharConverter(65001), "a\xC3(b")), u"a\uFFFD(b");
   EXPECT_STREQ(qvCharConverter::IsUTFData("\xFF\xFE" "A"), "UTF-16LE");
   EXPECT_STREQ(qvCharConverter::IsUTFData("plain"), "");
   eEndianType order = qvUnmarked;

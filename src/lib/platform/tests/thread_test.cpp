@@ -63,6 +63,22 @@ TEST(QvThread, StopRequestAndStartAnswers) {
   EXPECT_EQ(t->Suspend().Code(), qvThreadRet::kSuccess);
 }
 
+uint32_t HoldInCleanup(void* p) {
+  auto* t = static_cast<Trace*>(p);
+  while (!t->release) qvThread::qvSleep(1);
+  return 0;
+}
+
+TEST(QvThread, StopOnAnAvailableThreadAnswers4) {
+  Trace trace;
+  std::unique_ptr<qvThread> t(qvThread::NewThread(0, qvThread::kNormal, nullptr, &trace, nullptr, HoldInCleanup));
+  while (t->State() != qvThread::kAvailable) qvThread::qvSleep(1);
+  EXPECT_EQ(t->StopFunction().Code(), qvThreadRet::kNotRunning);
+  EXPECT_EQ(t->State(), qvThread::kAvailable);
+  trace.release = true;
+  EXPECT_EQ(t->WaitForThreadToExit(10000), 1);
+}
+
 uint32_t Spin(void* p) {
   auto* t = static_cast<Trace*>(p);
   volatile uint64_t x = 0;
