@@ -86,38 +86,35 @@ int qvString::CharInString(char16_t ch, uint32_t& pos, uint32_t start) const {
   return 0;
 }
 
-int qvString::FindCase(const qvString& s, uint32_t& pos, uint32_t start) const {
-  if (start <= length_ && s.length_ <= length_ - start) {
-    const char16_t* t = Text();
-    const char16_t* w = s.Text();
-    for (uint32_t p = start; p + s.length_ <= length_; ++p) {
+namespace {
+
+// The first p >= start at which w (n units) matches t (length units); pos = length when
+// there is none.
+template <class Same>
+int FindUnits(const char16_t* t, uint32_t length, const char16_t* w, uint32_t n, uint32_t start, uint32_t& pos,
+              Same same) {
+  if (start <= length && n <= length - start) {
+    for (uint32_t p = start; p + n <= length; ++p) {
       uint32_t k = 0;
-      while (k < s.length_ && t[p + k] == w[k]) ++k;
-      if (k == s.length_) {
+      while (k < n && same(t[p + k], w[k])) ++k;
+      if (k == n) {
         pos = p;
         return 1;
       }
     }
   }
-  pos = length_;
+  pos = length;
   return 0;
 }
 
+bool SameCase(char16_t a, char16_t b) { return a == b; }
+
+}  // namespace
+
+int qvString::FindCase(const qvString& s, uint32_t& pos, uint32_t start) const {
+  return FindUnits(Text(), length_, s.Text(), s.length_, start, pos, SameCase);
+}
+
 int qvString::FindNoCase(const qvString& s, uint32_t& pos, uint32_t start) const {
-  if (start <= length_ && s.length_ <= length_ - start) {
-    const char16_t* t = Text();
-    const char16_t* w = s.Text();
-    const char16_t first = s.length_ ? Fold(w[0]) : 0;
-    for (uint32_t p = start; p + s.length_ <= length_; ++p) {
-      if (s.length_ && t[p] != w[0] && Fold(t[p]) != first) continue;
-      uint32_t k = 0;
-      while (k < s.length_ && SameNoCase(t[p + k], w[k])) ++k;
-      if (k == s.length_) {
-        pos = p;
-        return 1;
-      }
-    }
-  }
-  pos = length_;
-  return 0;
+  return FindUnits(Text(), length_, s.Text(), s.length_, start, pos, SameNoCase);
 }

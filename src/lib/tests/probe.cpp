@@ -3,13 +3,16 @@
 //
 //   qvutility_probe OUT resources [NAME=VALUE...]   text of 16583, CheckResources
 //   qvutility_probe OUT init      [NAME=VALUE...]   qvUtilityInit(version, 1)
-//   qvutility_probe OUT version PLUGIN              PLUGIN loaded first, then CheckVersion
+//   qvutility_probe OUT version VERSION PLUGIN...   the plug-ins loaded first, then start-up
+//                                                   with VERSION, CheckVersion, and start-up
+//                                                   again with the check
 #include <dlfcn.h>
 
 #include <cstdlib>
 #include <cstring>
 #include <fstream>
 #include <string>
+#include <vector>
 
 #include "lib/core/qvutility.h"
 
@@ -19,7 +22,7 @@ int main(int argc, char** argv) {
   const std::string mode = argv[2];
   for (int i = 3; i < argc; ++i) {
     const char* eq = std::strchr(argv[i], '=');
-    if (eq) setenv(std::string(argv[i], static_cast<size_t>(eq - argv[i])).c_str(), eq + 1, 1);
+    if (eq && mode != "version") setenv(std::string(argv[i], static_cast<size_t>(eq - argv[i])).c_str(), eq + 1, 1);
   }
   try {
     if (mode == "resources") {
@@ -32,19 +35,31 @@ int main(int argc, char** argv) {
     } else if (mode == "init") {
       qvUtilityInit init(kQvUtilityVersion, 1);
       out << "init=ok\n";
-    } else if (mode == "version") {
-      void* plugin = dlopen(argv[3], RTLD_NOW | RTLD_LOCAL);
-      if (!plugin) {
-        out << "dlopen=" << dlerror() << "\n";
-        return 1;
+    } else if (mode == "version" && argc > 3) {
+      std::vector<void*> plugins;
+      for (int i = 4; i < argc; ++i) {
+        void* plugin = dlopen(argv[i], RTLD_NOW | RTLD_LOCAL);
+        if (!plugin) {
+          out << "dlopen=" << dlerror() << "\n";
+          return 1;
+        }
+        plugins.push_back(plugin);
       }
-      qvUtilityInit init(kQvUtilityVersion, 0);
+      qvUtilityInit init(argv[3], 0);
       const char* version = nullptr;
       const char* library = nullptr;
       int ok = qvUtilityInit::CheckVersion(&version, &library);
       out << "ok=" << ok << "\nversion=" << (version ? version : "") << "\nlibrary=" << (library ? library : "")
           << "\n";
-      dlclose(plugin);
+      try {
+        qvUtilityInit again(argv[3], 1);
+        out << "raised=none\n";
+      } catch (const qvExVersionMismatch& e) {
+        out << "raised=" << e.BuiltVersion() << "\n";
+      } catch (const qvExResourceFailure&) {
+        out << "raised=resources\n";
+      }
+      for (void* p : plugins) dlclose(p);
     }
   } catch (const qvExResourceFailure& e) {
     qvString file;

@@ -134,13 +134,26 @@ TEST(QvUtilityInit, NoCatalogueNamesTheFile) {
   EXPECT_EQ(r["file"], "Resourcesen.cat");
 }
 
-TEST(QvUtilityInit, PluginOfAnotherVersionLoadedFirst) {
-  auto old = Probe(QV_PROBE, {"version", QV_PLUGIN_OLD});
-  EXPECT_EQ(old["ok"], "0");
-  EXPECT_EQ(old["version"], "1.4.0.0");
-  EXPECT_EQ(old["library"], "plugin-old");
-  auto current = Probe(QV_PROBE, {"version", QV_PLUGIN_CURRENT});
-  EXPECT_EQ(current["ok"], "1");
+// Plug-ins loaded before start-up only record; the first mismatch is what is reported,
+// and start-up with the check raises it.
+TEST(QvUtilityInit, VersionsRecordedBeforeStartUp) {
+  const std::string current = kQvUtilityVersion;
+  struct Case {
+    std::vector<std::string> args;
+    const char *ok, *version, *library, *raised;
+  } cases[] = {
+      {{current, QV_PLUGIN_OLD}, "0", "1.4.0.0", "plugin-old", "1.4.0.0"},
+      {{current, QV_PLUGIN_OLD, QV_PLUGIN_OTHER}, "0", "1.4.0.0", "plugin-old", "1.4.0.0"},
+      {{current, QV_PLUGIN_CURRENT}, "1", "", "", "none"},
+      {{"9.9.9.9", QV_PLUGIN_CURRENT}, "0", "9.9.9.9", "", "9.9.9.9"},
+  };
+  for (size_t i = 0; i < std::size(cases); ++i) {
+    auto r = Probe(QV_PROBE, With({"version"}, cases[i].args));
+    EXPECT_EQ(r["ok"], cases[i].ok) << "case " << i;
+    EXPECT_EQ(r["version"], cases[i].version) << "case " << i;
+    EXPECT_EQ(r["library"], cases[i].library) << "case " << i;
+    EXPECT_EQ(r["raised"], cases[i].raised) << "case " << i;
+  }
 }
 
 }  // namespace
