@@ -1,7 +1,7 @@
 // The utility library's hot paths against the standard library's (std::u16string,
 // std::multimap, std::recursive_mutex): string copies, appending one unit at a time,
 // case-insensitive comparison and search, code-page conversion and Base64 of 50 MB (bytes
-// per second; the iconv and base64 programs are measured beside these, see README),
+// per second; compare the iconv and base64 programs on the same data),
 // sorted-map insertion and lookup, and an uncontended mutex.
 #include <benchmark/benchmark.h>
 

@@ -10,13 +10,13 @@ constexpr uint32_t kMaxFieldWidth = 1000;  // widths and precisions above count 
 
 enum NumberKind { kNumSigned, kNumUnsigned, kNumHex };
 
-// The printf conversion for spec ("%", then digits and dots): an optional zero flag, the
+// The printf conversion for field ("%", then digits and dots): an optional zero flag, the
 // width, the precision (both clamped), then the length and the letter.
-std::string PrintfFormat(const qvString& spec, const char* tail) {
+std::string PrintfFormat(const qvString& field, const char* tail) {
   bool zero = false, sawDot = false, sawWidth = false, sawPrecision = false;
   uint32_t width = 0, precision = 0;
-  for (uint32_t i = 1; i < spec.Length(); ++i) {
-    char16_t c = spec.Char(i);
+  for (uint32_t i = 1; i < field.Length(); ++i) {
+    char16_t c = field.Char(i);
     if (c == u'.') {
       if (sawDot) break;  // a second dot ends what printf could take
       sawDot = true;
@@ -70,13 +70,13 @@ void qvFormat::FindNextFormat() {
   }
 }
 
-void qvFormat::LoadFormat(qvString& spec, char16_t& conversion) {
-  spec = u"%";
+void qvFormat::LoadFormat(qvString& field, char16_t& conversion) {
+  field = u"%";
   const uint32_t n = source_.Length();
   while (position_ < n) {
     char16_t c = source_.Char(position_);
     if (c != u'.' && (c < u'0' || c > u'9')) break;
-    spec += c;
+    field += c;
     ++position_;
   }
   if (position_ < n && source_.Char(position_) == u'l') ++position_;
@@ -84,37 +84,37 @@ void qvFormat::LoadFormat(qvString& spec, char16_t& conversion) {
   if (position_ < n) ++position_;
 }
 
-void qvFormat::AppendNumber(const qvString& spec, const char* length, long long sv, unsigned long long uv, int kind) {
+void qvFormat::AppendNumber(const qvString& field, const char* length, long long sv, unsigned long long uv, int kind) {
   std::string tail = std::string(length) + (kind == kNumSigned ? "d" : kind == kNumUnsigned ? "u" : "X");
-  std::string f = PrintfFormat(spec, tail.c_str());
+  std::string f = PrintfFormat(field, tail.c_str());
   result_ += kind == kNumSigned ? Printed(f, sv) : Printed(f, uv);
 }
 
-void qvFormat::AppendDouble(const qvString& spec, double v) { result_ += Printed(PrintfFormat(spec, "lf"), v); }
+void qvFormat::AppendDouble(const qvString& field, double v) { result_ += Printed(PrintfFormat(field, "lf"), v); }
 
 void qvFormat::FormatSigned(long long v) {
-  qvString spec;
+  qvString field;
   char16_t conv = 0;
-  LoadFormat(spec, conv);
+  LoadFormat(field, conv);
   if (conv == u'c') result_ += static_cast<char16_t>(v);
-  else if (conv == u'x') AppendNumber(spec, "ll", 0, static_cast<uint32_t>(v), kNumHex);
-  else AppendNumber(spec, "ll", v, 0, kNumSigned);
+  else if (conv == u'x') AppendNumber(field, "ll", 0, static_cast<uint32_t>(v), kNumHex);
+  else AppendNumber(field, "ll", v, 0, kNumSigned);
   FindNextFormat();
 }
 
 void qvFormat::FormatUnsigned(unsigned long long v) {
-  qvString spec;
+  qvString field;
   char16_t conv = 0;
-  LoadFormat(spec, conv);
+  LoadFormat(field, conv);
   if (conv == u'c') result_ += static_cast<char16_t>(v);
-  else AppendNumber(spec, "ll", 0, v, conv == u'x' ? kNumHex : kNumUnsigned);
+  else AppendNumber(field, "ll", 0, v, conv == u'x' ? kNumHex : kNumUnsigned);
   FindNextFormat();
 }
 
 void qvFormat::FormatText(const qvString& s) {
-  qvString spec;
+  qvString field;
   char16_t conv = 0;
-  LoadFormat(spec, conv);
+  LoadFormat(field, conv);
   result_ += s;
   FindNextFormat();
 }
@@ -122,21 +122,21 @@ void qvFormat::FormatText(const qvString& s) {
 // A char is a number under d and x, else one character (its byte value: widening it with
 // its sign would turn every byte above 0x7F into a unit near U+FFFF).
 qvFormat& qvFormat::operator<<(char v) {
-  qvString spec;
+  qvString field;
   char16_t conv = 0;
-  LoadFormat(spec, conv);
-  if (conv == u'd') AppendNumber(spec, "", static_cast<signed char>(v), 0, kNumSigned);
-  else if (conv == u'x') AppendNumber(spec, "", 0, static_cast<uint32_t>(static_cast<signed char>(v)), kNumHex);
+  LoadFormat(field, conv);
+  if (conv == u'd') AppendNumber(field, "", static_cast<signed char>(v), 0, kNumSigned);
+  else if (conv == u'x') AppendNumber(field, "", 0, static_cast<uint32_t>(static_cast<signed char>(v)), kNumHex);
   else result_ += static_cast<char16_t>(static_cast<unsigned char>(v));
   FindNextFormat();
   return *this;
 }
 
 qvFormat& qvFormat::operator<<(unsigned char v) {
-  qvString spec;
+  qvString field;
   char16_t conv = 0;
-  LoadFormat(spec, conv);
-  if (conv == u'd' || conv == u'x') AppendNumber(spec, "", 0, v, conv == u'x' ? kNumHex : kNumUnsigned);
+  LoadFormat(field, conv);
+  if (conv == u'd' || conv == u'x') AppendNumber(field, "", 0, v, conv == u'x' ? kNumHex : kNumUnsigned);
   else result_ += static_cast<char16_t>(v);
   FindNextFormat();
   return *this;
@@ -144,11 +144,11 @@ qvFormat& qvFormat::operator<<(unsigned char v) {
 
 // A text under d and x gives its address as a number, as the C heritage of the format has it.
 qvFormat& qvFormat::operator<<(const char* v) {
-  qvString spec;
+  qvString field;
   char16_t conv = 0;
-  LoadFormat(spec, conv);
+  LoadFormat(field, conv);
   if (conv == u'd' || conv == u'x')
-    AppendNumber(spec, "ll", 0, reinterpret_cast<uintptr_t>(v), conv == u'x' ? kNumHex : kNumUnsigned);
+    AppendNumber(field, "ll", 0, reinterpret_cast<uintptr_t>(v), conv == u'x' ? kNumHex : kNumUnsigned);
   else if (v) result_ += qvString(v);
   FindNextFormat();
   return *this;
@@ -164,10 +164,10 @@ qvFormat& qvFormat::operator<<(unsigned long v) { return FormatUnsigned(v), *thi
 qvFormat& qvFormat::operator<<(const float& v) { return *this << static_cast<double>(v); }
 
 qvFormat& qvFormat::operator<<(const double& v) {
-  qvString spec;
+  qvString field;
   char16_t conv = 0;
-  LoadFormat(spec, conv);
-  AppendDouble(spec, v);
+  LoadFormat(field, conv);
+  AppendDouble(field, v);
   FindNextFormat();
   return *this;
 }

@@ -50,10 +50,11 @@ class qvFormat {
 
  private:
   void FindNextFormat();
-  // The spec digits and the conversion letter of the conversion at the position.
-  void LoadFormat(qvString& spec, char16_t& conversion);
-  void AppendNumber(const qvString& spec, const char* length, long long sv, unsigned long long uv, int kind);
-  void AppendDouble(const qvString& spec, double v);
+  // The field ("%", width and precision digits) and the letter of the conversion at the
+  // position.
+  void LoadFormat(qvString& field, char16_t& conversion);
+  void AppendNumber(const qvString& field, const char* length, long long sv, unsigned long long uv, int kind);
+  void AppendDouble(const qvString& field, double v);
   void FormatSigned(long long v);
   void FormatUnsigned(unsigned long long v);
   void FormatText(const qvString& s);

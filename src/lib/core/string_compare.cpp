@@ -14,8 +14,6 @@ inline char16_t Fold(char16_t c) {
   return qvCharConverter::ToLower(c);
 }
 
-inline bool SameNoCase(char16_t a, char16_t b) { return a == b || Fold(a) == Fold(b); }
-
 std::wstring Wide(const char16_t* p, uint32_t n) { return std::wstring(p, p + n); }
 
 }  // namespace
@@ -88,16 +86,19 @@ int qvString::CharInString(char16_t ch, uint32_t& pos, uint32_t start) const {
 
 namespace {
 
-// The first p >= start at which w (n units) matches t (length units); pos = length when
-// there is none.
-template <class Same>
+// The first p >= start at which w (n units) matches t (length units), units matching
+// when equal or equal under key; pos = length when there is none. The key of w's first
+// unit is taken once, as most positions fail on it.
+template <class Key>
 int FindUnits(const char16_t* t, uint32_t length, const char16_t* w, uint32_t n, uint32_t start, uint32_t& pos,
-              Same same) {
+              Key key) {
   if (start <= length && n <= length - start) {
+    const char16_t first = n ? key(w[0]) : 0;
     for (uint32_t p = start; p + n <= length; ++p) {
-      uint32_t k = 0;
-      while (k < n && same(t[p + k], w[k])) ++k;
-      if (k == n) {
+      if (n && t[p] != w[0] && key(t[p]) != first) continue;
+      uint32_t k = 1;
+      while (k < n && (t[p + k] == w[k] || key(t[p + k]) == key(w[k]))) ++k;
+      if (k >= n) {
         pos = p;
         return 1;
       }
@@ -107,14 +108,12 @@ int FindUnits(const char16_t* t, uint32_t length, const char16_t* w, uint32_t n,
   return 0;
 }
 
-bool SameCase(char16_t a, char16_t b) { return a == b; }
-
 }  // namespace
 
 int qvString::FindCase(const qvString& s, uint32_t& pos, uint32_t start) const {
-  return FindUnits(Text(), length_, s.Text(), s.length_, start, pos, SameCase);
+  return FindUnits(Text(), length_, s.Text(), s.length_, start, pos, [](char16_t c) { return c; });
 }
 
 int qvString::FindNoCase(const qvString& s, uint32_t& pos, uint32_t start) const {
-  return FindUnits(Text(), length_, s.Text(), s.length_, start, pos, SameNoCase);
+  return FindUnits(Text(), length_, s.Text(), s.length_, start, pos, [](char16_t c) { return Fold(c); });
 }
