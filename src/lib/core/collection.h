@@ -7,6 +7,7 @@
 // they give the collection's null item.
 #pragma once
 
+#include <algorithm>
 #include <cstdint>
 #include <new>
 #include <type_traits>
@@ -193,7 +194,7 @@ class qvArray : public qvCollection<T> {
       if (it.OnElement() && static_cast<uint32_t>(it.Index()) == index) Next(it);
       if (it.OnElement()) this->SetIterIndex(it, it.Index() - 1);
     });
-    for (uint32_t i = index; i + 1 < count_; ++i) block_[i] = block_[i + 1];
+    std::move(block_ + index + 1, block_ + count_, block_ + index);
     --count_;
   }
   void RemoveFirst() override {
@@ -281,7 +282,7 @@ class qvArray : public qvCollection<T> {
   T& InsertAt(uint32_t p, const T& item) {
     T copy = item;  // item may live in the block that SetCount replaces
     SetCount(count_ + 1);
-    for (uint32_t i = count_ - 1; i > p; --i) block_[i] = block_[i - 1];
+    std::move_backward(block_ + p, block_ + count_ - 1, block_ + count_);
     block_[p] = copy;
     this->ForEachIterator([&](Iter& it) {
       if (static_cast<uint32_t>(it.Index()) >= p) this->SetIterIndex(it, it.Index() + 1);
