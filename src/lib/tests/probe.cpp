@@ -3,6 +3,7 @@
 //
 //   qvutility_probe OUT resources [NAME=VALUE...]   text of 16583, CheckResources
 //   qvutility_probe OUT init      [NAME=VALUE...]   qvUtilityInit(version, 1)
+//   qvutility_probe OUT nosearch  [NAME=VALUE...]   the same without the catalogue search
 //   qvutility_probe OUT version VERSION PLUGIN...   the plug-ins loaded first, then start-up
 //                                                   with VERSION, CheckVersion, and start-up
 //                                                   again with the check
@@ -32,7 +33,8 @@ int main(int argc, char** argv) {
       int found = qvUtilityInit::CheckResources(file);
       out << "text=" << static_cast<const char*>(text) << "\nfound=" << found
           << "\nfile=" << static_cast<const char*>(file) << "\n";
-    } else if (mode == "init") {
+    } else if (mode == "init" || mode == "nosearch") {
+      if (mode == "nosearch") qvMsResourceLoader::UseResourceDLL(0);
       qvUtilityInit init(kQvUtilityVersion, 1);
       out << "init=ok\n";
     } else if (mode == "version" && argc > 3) {

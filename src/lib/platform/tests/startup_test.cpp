@@ -132,6 +132,11 @@ TEST(QvUtilityInit, NoCatalogueNamesTheFile) {
   EXPECT_EQ(r["text"], "");  // before start-up: quietly nothing
   EXPECT_EQ(r["found"], "0");
   EXPECT_EQ(r["file"], "Resourcesen.cat");
+  // Told not to use a catalogue, start-up neither searches nor fails.
+  env = tree.Env("LANG=en_US.UTF-8");
+  env.insert(env.begin(), "nosearch");
+  r = Probe(tree.probe, env);
+  EXPECT_EQ(r["init"], "ok");
 }
 
 // Plug-ins loaded before start-up only record; the first mismatch is what is reported,
