@@ -45,8 +45,16 @@ constexpr CodePageName kCodePages[] = {
     {1257, "CP1257", {"WINDOWS-1257"}},
     {1258, "CP1258", {"WINDOWS-1258"}},
     {20932, "EUC-JP", {"EUCJP", "UJIS"}},
+    {50220, "ISO-2022-JP", {}},
+    {50222, "ISO-2022-JP-2", {}},
+    {50225, "ISO-2022-KR", {}},
     {65000, "UTF-7", {}},
     {65001, "UTF-8", {"UTF8"}},
+    // Numbers of the class libraries' converters for charsets that have one above; found
+    // by number only, the names find the entries above.
+    {646, "ASCII", {}},
+    {1968, "ASCII", {}},
+    {16777200, "HP-ROMAN8", {}},
 };
 
 bool EqualNoCase(std::string_view a, std::string_view b) {
@@ -103,6 +111,19 @@ int SystemAnsiCodePage() {
   return IsAnsiCodePage(cp) ? cp : 0;
 }
 
+bool IsLeadByte(int codePage, unsigned char b) {
+  switch (codePage) {
+    case 932:  // Shift_JIS: 81-9F and E0-FC lead
+      return (b >= 0x81 && b <= 0x9F) || (b >= 0xE0 && b <= 0xFC);
+    case 936:  // GBK, UHC, Big5: 81-FE lead
+    case 949:
+    case 950:
+      return b >= 0x81 && b <= 0xFE;
+    default:
+      return false;
+  }
+}
+
 std::optional<Iconv> Iconv::Open(std::string_view to, std::string_view from) {
   iconv_t cd = iconv_open(std::string(to).c_str(), std::string(from).c_str());
   if (cd == reinterpret_cast<iconv_t>(-1)) return std::nullopt;
@@ -138,6 +159,41 @@ std::optional<std::string> Iconv::Convert(std::string_view in) {
   }
   out.resize(used);
   return out;
+}
+
+void Iconv::ConvertReplacing(std::string_view in, SkipLength skip, std::string_view replacement,
+                             const std::function<void(std::string_view)>& sink) {
+  iconv_t cd = static_cast<iconv_t>(cd_);
+  iconv(cd, nullptr, nullptr, nullptr, nullptr);
+  // Output goes through one chunk: no buffer the size of the whole text is filled first.
+  char chunk[1 << 16];
+  char* src = const_cast<char*>(in.data());
+  size_t srcLeft = in.size();
+  bool flushing = false;
+  for (;;) {
+    char* dst = chunk;
+    size_t dstLeft = sizeof chunk;
+    size_t rc = flushing ? iconv(cd, nullptr, nullptr, &dst, &dstLeft) : iconv(cd, &src, &srcLeft, &dst, &dstLeft);
+    const int err = errno;
+    if (dst != chunk) sink(std::string_view(chunk, static_cast<size_t>(dst - chunk)));
+    if (rc != static_cast<size_t>(-1)) {
+      if (flushing) break;
+      flushing = true;  // all input taken; let a stateful charset write what it holds
+      continue;
+    }
+    if (err == E2BIG) continue;
+    // EILSEQ or EINVAL: back to the initial shift state, then the replacement.
+    dst = chunk;
+    dstLeft = sizeof chunk;
+    iconv(cd, nullptr, nullptr, &dst, &dstLeft);
+    if (dst != chunk) sink(std::string_view(chunk, static_cast<size_t>(dst - chunk)));
+    sink(replacement);
+    size_t step = skip(std::string_view(src, srcLeft));
+    if (step == 0) step = 1;
+    if (step > srcLeft) step = srcLeft;
+    src += step;
+    srcLeft -= step;
+  }
 }
 
 }  // namespace port

@@ -4,13 +4,17 @@
 // The numbers are those the symbol-set records carry: Windows code pages (1252, 932, ...),
 // OEM code pages (437, 850, ...) and, for the sets that have no Windows number, IBM's
 // coded character set ids (1051 HP Roman-8, 1100 DEC Multinational). 20932 is EUC-JP, the
-// form through which the JIS X 0208 and JIS X 0212 code tables are reached.
+// form through which the JIS X 0208 and JIS X 0212 code tables are reached. The class
+// libraries' converters add their own numbers for the same charsets: 646 and 1968 (ASCII),
+// 50220, 50222 and 50225 (ISO-2022-JP, -JP-2, -KR) and 16777200 (HP Roman-8).
 //
 // The runtime converts with its own tables; iconv serves the table generator
 // (tools/gen-symset-tables), the tests that hold those tables against the C library, and
 // the question which code page the user's locale uses.
 #pragma once
 
+#include <cstddef>
+#include <functional>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -29,6 +33,10 @@ int CodePageForIconvName(std::string_view name);
 // 0 otherwise. UTF-8 and ISO 8859 locales have none.
 int SystemAnsiCodePage();
 
+// Whether byte b starts a two-byte character in a double-byte code page (932, 936, 949,
+// 950); false for every other code page.
+bool IsLeadByte(int codePage, unsigned char b);
+
 // One open conversion. Move-only; the descriptor is closed with the object.
 class Iconv {
  public:
@@ -42,6 +50,14 @@ class Iconv {
   // Converts the whole of in (the state is reset first and flushed at the end). Nothing
   // when a sequence of in is invalid, incomplete or has no counterpart in the target.
   std::optional<std::string> Convert(std::string_view in);
+  // Converts the whole of in, never failing, handing the output to sink piece by piece:
+  // where in holds a sequence that is invalid, incomplete or has no counterpart in the
+  // target, skip(rest of in) bytes of it are passed over (at least one) and `replacement`
+  // (bytes of the target charset) is written in their place, after the target's shift
+  // state is brought back to its initial one.
+  using SkipLength = size_t (*)(std::string_view rest);
+  void ConvertReplacing(std::string_view in, SkipLength skip, std::string_view replacement,
+                        const std::function<void(std::string_view)>& sink);
 
  private:
   static inline void* const kNone = reinterpret_cast<void*>(-1);

@@ -1,0 +1,197 @@
+// qvMsCharConverter: conversions through port/iconv for code pages, through the UTF-8 and
+// UTF-16 routines for Unicode encodings named as such.
+#include <algorithm>
+#include <bit>
+#include <cstring>
+#include <optional>
+#include <string>
+#include <list>
+#include <wctype.h>
+
+#include "lib/core/charconv.h"
+#include "lib/core/wide_locale.h"
+#include "port/iconv.h"
+
+static_assert(std::endian::native == std::endian::little, "UCS-2 units are handed to iconv as UTF-16LE");
+
+namespace {
+
+// Open conversions of this thread, by code page and direction: iconv descriptors are not
+// to be shared between threads, and opening one per call costs more than most texts.
+struct OpenConversion {
+  int codePage = 0;
+  bool decode = false;
+  std::optional<port::Iconv> cd;
+  std::string space;  // the code page's space, for characters it lacks
+};
+
+OpenConversion* Conversion(int codePage, bool decode) {
+  thread_local std::list<OpenConversion> open;
+  for (auto& c : open)
+    if (c.codePage == codePage && c.decode == decode) return c.cd ? &c : nullptr;
+  std::string_view name = port::IconvNameForCodePage(codePage);
+  OpenConversion& c = open.emplace_back();
+  c.codePage = codePage;
+  c.decode = decode;
+  c.space = " ";
+  if (!name.empty()) {
+    auto opened = decode ? port::Iconv::Open("UTF-16LE", name) : port::Iconv::Open(name, "UTF-16LE");
+    if (opened) c.cd.emplace(std::move(*opened));
+  }
+  if (c.cd && !decode) {
+    auto space = c.cd->Convert(std::string_view("\x20\x00", 2));
+    if (space && !space->empty()) c.space = *space;
+  }
+  return c.cd ? &c : nullptr;
+}
+
+// What an undecodable or unencodable sequence at the front of rest spans: one byte of
+// 8-bit text; one UTF-16LE unit, or a surrogate pair as one character.
+size_t OneByte(std::string_view) { return 1; }
+size_t OneCharacter(std::string_view rest) {
+  auto unit = [&](size_t at) {
+    return static_cast<char16_t>(static_cast<unsigned char>(rest[at]) | static_cast<unsigned char>(rest[at + 1]) << 8);
+  };
+  if (rest.size() >= 4 && unit(0) >= 0xD800 && unit(0) <= 0xDBFF && unit(2) >= 0xDC00 && unit(2) <= 0xDFFF) return 4;
+  return 2;
+}
+
+const qvCharConverter* g_installed = nullptr;
+
+struct InstalledDefaultOwner {
+  ~InstalledDefaultOwner() { qvCharConverter::Default(nullptr); }
+} g_installedOwner;
+
+}  // namespace
+
+int qvMsCharConverter::SystemCodePage() {
+  int cp = port::SystemAnsiCodePage();
+  return cp ? cp : 65001;
+}
+
+qvMsCharConverter::qvMsCharConverter() : qvCharConverter(SystemCodePage()) {
+  qvString name = PlatformName(CodePageNum());
+  qvCharConverter::CodePage(name);
+}
+
+qvMsCharConverter::qvMsCharConverter(int codePage) : qvCharConverter(codePage) {
+  qvString name = PlatformName(codePage);
+  qvCharConverter::CodePage(name);
+}
+
+qvMsCharConverter::qvMsCharConverter(const char16_t* name) : qvCharConverter(SystemCodePage()) {
+  qvString platform = CodePageName(name);
+  qvCharConverter::CodePage(platform);
+  const int cp = CodePageNum();
+  utf8_ = cp == 65001;
+  utf16_ = cp == 65002;
+  utf16be_ = cp == 65003;
+  utf16le_ = cp == 65004;
+}
+
+const qvCharConverter* qvCharConverter::Default() {
+  if (g_installed) return g_installed;
+  static const qvMsCharConverter system;
+  return &system;
+}
+
+void qvCharConverter::Default(const qvCharConverter* c) {
+  const qvCharConverter* next = c ? c->Clone(c->CodePage()) : nullptr;
+  delete g_installed;
+  g_installed = next;
+}
+
+uint32_t qvMsCharConverter::ConvertFromMB(char16_t* out, uint32_t outUnits, const char* in, uint32_t inBytes) const {
+  uint32_t units = 0;
+  if (utf8_) {
+    units = ConvertFromUTF8(out, outUnits, in, inBytes);
+  } else if (utf16_ || utf16le_ || utf16be_) {
+    units = ConvertFromUTF16(out, outUnits, in, inBytes, utf16le_ ? qvLittleEndian : utf16be_ ? qvBigEndian : qvUnmarked);
+  } else if (in && inBytes) {
+    OpenConversion* c = Conversion(CodePageNum(), true);
+    if (!c) return 0;
+    const bool measuring = !out && outUnits == 0;
+    const size_t room = measuring ? 0 : sizeof(char16_t) * size_t{outUnits};
+    auto* dst = reinterpret_cast<char*>(out);
+    size_t produced = 0;
+    c->cd->ConvertReplacing(std::string_view(in, inBytes), OneByte, std::string_view("\xFD\xFF", 2),
+                            [&](std::string_view piece) {
+                              if (dst && produced < room)
+                                std::memcpy(dst + produced, piece.data(), std::min(piece.size(), room - produced));
+                              produced += piece.size();
+                            });
+    const auto total = static_cast<uint32_t>(produced / 2);
+    if (measuring) return total;
+    units = total < outUnits ? total : outUnits;
+  }
+  if (out && units < outUnits) out[units] = 0;
+  return units;
+}
+
+uint32_t qvMsCharConverter::ConvertToMB(char* out, uint32_t outBytes, const char16_t* in, uint32_t inUnits) const {
+  if (!in) return 0;
+  uint32_t bytes = 0;
+  if (utf8_) {
+    bytes = ConvertToUTF8(out, outBytes, in, inUnits);
+  } else if (utf16_ || utf16le_ || utf16be_) {
+    bytes = ConvertToUTF16(out, outBytes, in, inUnits, utf16le_ ? qvLittleEndian : utf16be_ ? qvBigEndian : qvUnmarked);
+    if (out && bytes + 1 < outBytes) out[bytes + 1] = 0;
+  } else if (inUnits) {
+    OpenConversion* c = Conversion(CodePageNum(), false);
+    if (!c) return 0;
+    size_t produced = 0;
+    c->cd->ConvertReplacing(std::string_view(reinterpret_cast<const char*>(in), sizeof(char16_t) * size_t{inUnits}),
+                            OneCharacter, c->space, [&](std::string_view piece) {
+                              if (out && produced < outBytes)
+                                std::memcpy(out + produced, piece.data(), std::min<size_t>(piece.size(), outBytes - produced));
+                              produced += piece.size();
+                            });
+    const auto total = static_cast<uint32_t>(produced);
+    if (!out) return total;
+    bytes = total < outBytes ? total : outBytes;
+  }
+  if (out && bytes < outBytes) out[bytes] = 0;
+  return bytes;
+}
+
+char* qvMsCharConverter::NextChar(char* p) const {
+  if (!p) return nullptr;
+  if (utf8_) return qvUTF8NextChar(p);
+  if (utf16_ || utf16le_ || utf16be_) return qvUTF16NextChar(p, utf16le_ ? qvLittleEndian : qvBigEndian);
+  if (!*p) return p;
+  return IsMBLeadByte(*p) && p[1] ? p + 2 : p + 1;
+}
+
+char* qvMsCharConverter::PrevChar(char* start, char* current) const {
+  if (!current || current == start) return nullptr;
+  if (utf8_) return qvUTF8PrevChar(start, current);
+  if (utf16_ || utf16le_ || utf16be_) return qvUTF16PrevChar(start, current, utf16le_ ? qvLittleEndian : qvBigEndian);
+  // Double-byte text is stepped from the start: a trail byte may look like a lead byte.
+  char* q = start;
+  for (;;) {
+    char* n = NextChar(q);
+    if (n == q || n >= current) return q;
+    q = n;
+  }
+}
+
+int qvMsCharConverter::IsMBLeadByte(char c) const {
+  return port::IsLeadByte(CodePageNum(), static_cast<unsigned char>(c));
+}
+
+int qvMsCharConverter::IsUpper(char16_t c) const { return iswupper_l(c, qvWideLocale()) != 0; }
+int qvMsCharConverter::IsLower(char16_t c) const { return iswlower_l(c, qvWideLocale()) != 0; }
+int qvMsCharConverter::IsDigit(char16_t c) const { return iswdigit_l(c, qvWideLocale()) != 0; }
+int qvMsCharConverter::IsAlpha(char16_t c) const { return iswalpha_l(c, qvWideLocale()) != 0; }
+int qvMsCharConverter::IsAlnum(char16_t c) const { return iswalnum_l(c, qvWideLocale()) != 0; }
+int qvMsCharConverter::IsSpace(char16_t c) const { return iswspace_l(c, qvWideLocale()) != 0; }
+
+char16_t qvCharConverter::ToUpper(char16_t c) {
+  wint_t u = towupper_l(c, qvWideLocale());
+  return u <= 0xFFFF ? static_cast<char16_t>(u) : c;
+}
+
+char16_t qvCharConverter::ToLower(char16_t c) {
+  wint_t l = towlower_l(c, qvWideLocale());
+  return l <= 0xFFFF ? static_cast<char16_t>(l) : c;
+}

@@ -1,0 +1,81 @@
+#include <cstdio>
+
+#include "lib/core/qvexception.h"
+#include "lib/core/qvformat.h"
+#include "lib/core/qvobjimpl.h"
+
+qvString qvObjImpl::toString() const {
+  qvFormat f(qvString(u"%d@%s"));
+  f << static_cast<int>(Type());
+  qvString address;
+  // The address in full: a 64-bit pointer does not fit the 32-bit numbers of Number().
+  char digits[24];
+  std::snprintf(digits, sizeof digits, "%lld", static_cast<long long>(hashcode()));
+  address = digits;
+  f << address;
+  return f.GetString();
+}
+
+void qvObjImpl::addRef(qvObjImpl* p) {
+  if (!p) return;
+  if (p->count_++ == 0 && !p->guard_) p->referenced();
+}
+
+void qvObjImpl::removeRef(qvObjImpl* p, int release) {
+  if (!p) return;
+  if (--p->count_ != 0 || !release || p->guard_) return;
+  const int drop = p->doDelete();
+  p->setGuard();
+  p->unreferenced();
+  if (drop) {
+    p->clearGuard();
+    delete p;
+  }
+}
+
+qvObjWrap::qvObjWrap(const qvObjImpl* p) : impl_(const_cast<qvObjImpl*>(p)) { init(); }
+
+qvObjWrap::qvObjWrap(const qvObjWrap& o) : impl_(o.impl_) { init(); }
+
+qvObjWrap::~qvObjWrap() { release(); }
+
+qvObjWrap& qvObjWrap::operator=(const qvObjImpl* p) {
+  if (p != impl_) {
+    qvObjImpl* old = impl_;
+    impl_ = const_cast<qvObjImpl*>(p);
+    init();
+    qvObjImpl::removeRef(old, 1);  // after taking the new one: old may own p
+  }
+  return *this;
+}
+
+qvObjWrap& qvObjWrap::operator=(const qvObjWrap& o) { return *this = o.impl_; }
+
+qvObjWrap& qvObjWrap::operator=(const qvNullObj*) {
+  release();
+  return *this;
+}
+
+void qvObjWrap::release() {
+  qvObjImpl* old = impl_;
+  impl_ = nullptr;
+  qvObjImpl::removeRef(old, 1);
+}
+
+qvObjImpl* qvObjWrap::getObj() {
+  if (!impl_) QvExThrow(16986);
+  return impl_;
+}
+
+const qvObjImpl* qvObjWrap::getObj() const {
+  if (!impl_) QvExThrow(16986);
+  return impl_;
+}
+
+qvStr::qvStr(const qvObjWrap& w) {
+  if (w.isNull()) return;
+  if (!w.IsDerivedFrom(qvStrWrapperImpl::kTypeId)) QvExThrow(16985);
+  text_ = static_cast<const qvStrWrapperImpl*>(w.getObj())->Text();
+}
+
+qvStr::operator qvObjWrap() const { return qvObjWrap(new qvStrWrapperImpl(text_)); }

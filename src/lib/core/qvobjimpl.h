@@ -1,0 +1,110 @@
+// Counted implementations behind value handles. A handle (qvObjWrap and its typed kinds)
+// holds one reference on its implementation; when the last reference goes the
+// implementation is told (unreferenced) and deleted unless doDelete() asks it to stay. The
+// guard is set while unreferenced() runs, so references taken and dropped inside it do
+// not recurse; an implementation kept by doDelete() stays guarded until its owner clears it.
+#pragma once
+
+#include <cstdint>
+
+#include "lib/core/qvobj.h"
+#include "lib/core/qvstring.h"
+
+class qvObjImpl : public qvObj {
+ public:
+  qvObjImpl() = default;
+  // A copy is a new object: nobody holds it yet.
+  qvObjImpl(const qvObjImpl& o) : qvObj(o) {}
+  // Assignment copies the value, not who holds it.
+  qvObjImpl& operator=(const qvObjImpl&) { return *this; }
+
+  qvObj* NewInstance() const override { return nullptr; }
+  virtual void referenced() {}
+  virtual void unreferenced() {}
+  // The decimal type id, "@", then the address as a signed decimal number.
+  virtual qvString toString() const;
+  virtual int doDelete() { return 1; }
+
+  static void addRef(qvObjImpl* p);
+  static void removeRef(qvObjImpl* p, int release);
+  int32_t refCount() const { return count_; }
+
+ protected:
+  int isGuarded() const { return guard_ != 0; }
+  void setGuard() { guard_ = 1; }
+  void clearGuard() { guard_ = 0; }
+
+ private:
+  int32_t count_ = 0;
+  int16_t guard_ = 0;
+};
+
+// Stands for the null handle in construction, assignment and comparison.
+class qvNullObj {};
+inline constexpr const qvNullObj* qvNull = nullptr;
+
+class qvObjWrap {
+ public:
+  qvObjWrap() = default;
+  qvObjWrap(const qvNullObj*) {}  // NOLINT: the null handle converts implicitly
+  qvObjWrap(const qvObjImpl* p);  // NOLINT
+  qvObjWrap(const qvObjWrap& o);
+  virtual ~qvObjWrap();
+
+  qvObjWrap& operator=(const qvObjImpl* p);
+  qvObjWrap& operator=(const qvObjWrap& o);
+  qvObjWrap& operator=(const qvNullObj*);
+  void setNull() { release(); }
+
+  // The implementation; 16986 for a null handle.
+  qvObjImpl* getObj();
+  const qvObjImpl* getObj() const;
+  qvObjImpl* getObjPtr() const { return impl_; }
+  int isNull() const { return impl_ == nullptr; }
+
+  int IsDerivedFrom(uint16_t t) const { return getObj()->IsDerivedFrom(t); }
+  uint16_t Type() const { return getObj()->Type(); }
+  qvString toString() const { return getObj()->toString(); }
+
+ private:
+  void init() { qvObjImpl::addRef(impl_); }
+  void release();
+
+  qvObjImpl* impl_ = nullptr;
+};
+
+inline bool operator==(const qvObjWrap& a, const qvObjWrap& b) { return a.getObjPtr() == b.getObjPtr(); }
+inline bool operator!=(const qvObjWrap& a, const qvObjWrap& b) { return !(a == b); }
+inline bool operator==(const qvObjWrap& a, const qvNullObj*) { return a.isNull(); }
+inline bool operator!=(const qvObjWrap& a, const qvNullObj*) { return !a.isNull(); }
+
+// A string boxed into a handle.
+class qvStrWrapperImpl : public qvObjImpl {
+ public:
+  static constexpr uint16_t kTypeId = 16694;
+  explicit qvStrWrapperImpl(const qvString& s) : text_(s) {}
+  uint16_t Type() const override { return kTypeId; }
+  int IsDerivedFrom(uint16_t t) const override { return t == kTypeId || qvObjImpl::IsDerivedFrom(t); }
+  const qvString& Text() const { return text_; }
+
+ private:
+  qvString text_;
+};
+
+class qvStrWrapper : public qvObjWrap {
+ public:
+  using qvObjWrap::qvObjWrap;
+};
+
+class qvStr {
+ public:
+  qvStr(const qvString& s) : text_(s) {}  // NOLINT
+  qvStr(const qvStr&) = default;
+  // Null for a null handle; 16985 for a handle on anything but a boxed string.
+  explicit qvStr(const qvObjWrap& w);
+  operator qvObjWrap() const;
+  const qvString& String() const { return text_; }
+
+ private:
+  qvString text_;
+};

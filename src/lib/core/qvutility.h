@@ -1,0 +1,20 @@
+// Every public header of the utility library.
+#pragma once
+
+#include "lib/core/charconv.h"
+#include "lib/core/collection.h"
+#include "lib/core/encodings.h"
+#include "lib/core/lookup_map.h"
+#include "lib/core/objlist.h"
+#include "lib/core/ptr_array.h"
+#include "lib/core/qvexception.h"
+#include "lib/core/qvformat.h"
+#include "lib/core/qvobj.h"
+#include "lib/core/qvobjimpl.h"
+#include "lib/core/qvstring.h"
+#include "lib/core/storage.h"
+#include "lib/platform/mutex.h"
+#include "lib/platform/resource_loader.h"
+#include "lib/platform/startup.h"
+#include "lib/platform/thread.h"
+#include "lib/platform/tls.h"

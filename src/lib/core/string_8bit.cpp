@@ -1,0 +1,96 @@
+// qvString and 8-bit text: conversion in through a converter (a byte-order mark picks the
+// Unicode converter), the cached 8-bit form and allocated copies.
+#include <cstring>
+#include <memory>
+
+#include "lib/core/charconv.h"
+#include "lib/core/string_block.h"
+
+qvString::qvString(const char* s, const qvCharConverter* conv) {
+  InitMembers();
+  if (s) AssignBytes(s, 0, 0, conv);
+}
+
+qvString::qvString(const char* s, uint32_t bytes, const qvCharConverter* conv) {
+  InitMembers();
+  if (s) AssignBytes(s, bytes, 1, conv);
+}
+
+qvString& qvString::operator=(const char* s) {
+  if (!s) Empty();
+  else AssignBytes(s, 0, 0, nullptr);
+  return *this;
+}
+
+void qvString::AssignBytes(const char* s, uint32_t bytes, int counted, const qvCharConverter* conv) {
+  std::unique_ptr<qvCharConverter> marked;
+  if (!conv) {
+    conv = qvCharConverter::Default();
+    const char* utf = counted && bytes < 3 ? "" : qvCharConverter::IsUTFData(s);
+    if (*utf) {
+      char16_t name[10] = {};
+      for (int i = 0; utf[i]; ++i) name[i] = static_cast<char16_t>(utf[i]);
+      marked.reset(conv->Clone(name));
+      conv = marked.get();
+    }
+  }
+  eEndianType order = qvUnmarked;
+  if (!counted) {
+    bytes = qvCharConverter::IsUTF16CodePage(conv->CodePageNum(), &order) ? qvUTF16ByteLen(s, INT32_MAX)
+                                                                           : static_cast<uint32_t>(std::strlen(s));
+  }
+  // The units needed, measured by the converter itself (a byte may give more than one).
+  const uint32_t units = conv->ConvertFromMB(nullptr, 0, s, bytes);
+  if (units == 0) {
+    Empty();
+    return;
+  }
+  qvString keep(*this);  // s may be this string's own 8-bit form, which ReAlloc drops
+  ReAlloc(units, 0);
+  const uint32_t got = conv->ConvertFromMB(Text(), units + 1, s, bytes);
+  length_ = got < units ? got : units;
+  Text()[length_] = 0;
+  flags_ &= ~kNullBit;
+}
+
+void qvString::CopyToChar(char*& buffer, uint32_t& size, const qvCharConverter* conv) const {
+  if (!conv) conv = qvCharConverter::Default();
+  const bool wide = qvCharConverter::IsUTF16CodePage(conv->CodePageNum());
+  const uint32_t needed = (length_ ? conv->ConvertToMB(nullptr, 0, Text(), length_) : 0) + 1 + (wide ? 1 : 0);
+  if (size < needed) {
+    char* bigger = new char[needed];
+    delete[] buffer;
+    buffer = bigger;
+    size = needed;
+  }
+  if (!length_) {
+    buffer[0] = 0;
+    if (wide) buffer[1] = 0;
+    return;
+  }
+  conv->ConvertToMB(buffer, size, Text(), length_);
+}
+
+qvString::operator const char*() const {
+  if (!block_ || !length_) return "";
+  qvStringCacheLock lock(block_->count < 0 ? nullptr : &lock);
+  if (!block_->cached) {
+    char* buffer = nullptr;
+    uint32_t size = 0;
+    CopyToChar(buffer, size, nullptr);
+    block_->cached = buffer;
+  }
+  return block_->cached;
+}
+
+char* qvString::GetAllocdChar(const qvCharConverter* conv) const {
+  char* buffer = nullptr;
+  uint32_t size = 0;
+  CopyToChar(buffer, size, conv);
+  return buffer;
+}
+
+char* qvString::GetAllocdChar(const qvString& encoding) const {
+  std::unique_ptr<qvCharConverter> conv(qvCharConverter::Default()->Clone(encoding));
+  return GetAllocdChar(conv.get());
+}

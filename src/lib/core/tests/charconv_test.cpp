@@ -1,0 +1,148 @@
+// Character converters: every code page iconv carries against the iconv program, the
+// replacement rules, the name arithmetic, stepping through double-byte text.
+#include "lib/core/charconv.h"
+
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <string>
+
+#include "lib/core/tests/oracle.h"
+#include "lib/core/tests/text.h"
+#include "port/iconv.h"
+
+namespace {
+
+// UTF-8 into UCS-2 through the library's own routines.
+qvString FromUtf8(const std::string& s) {
+  qvMsCharConverter utf8(u"UTF-8");
+  return qvString(s.c_str(), static_cast<uint32_t>(s.size()), &utf8);
+}
+
+std::string ToBytes(const qvCharConverter& c, const qvString& s) {
+  uint32_t need = c.ConvertToMB(nullptr, 0, s, s.Length());
+  std::string out(need + 2, '\0');
+  uint32_t got = c.ConvertToMB(out.data(), need, s, s.Length());
+  out.resize(got);
+  return out;
+}
+
+qvString FromBytes(const qvCharConverter& c, const std::string& b) {
+  uint32_t need = c.ConvertFromMB(nullptr, 0, b.data(), static_cast<uint32_t>(b.size()));
+  std::u16string out(need + 1, u'\0');
+  uint32_t got = c.ConvertFromMB(out.data(), need + 1, b.data(), static_cast<uint32_t>(b.size()));
+  return qvString(out.data(), got);
+}
+
+// A text of characters each page holds; the expected bytes are what `iconv -f UTF-8 -t
+// <charset>` writes for it.
+TEST(QvMsCharConverter, EveryCodePageAgainstIconv) {
+  struct Case {
+    int codePage;
+    const char* text;
+  } cases[] = {
+      {646, "Hello, world! 0123 ~"},
+      {850, "Gr\u00FC\u00DFe \u00BD \u00C6\u00D8\u00C5 \u256C"},
+      {932, "\u65E5\u672C\u8A9E\u30C6\u30AD\u30B9\u30C8 \uFF76\uFF80\uFF76\uFF85"},
+      {936, "\u4E2D\u6587\u7B80\u4F53 \u6C49\u5B57"},
+      {949, "\uD55C\uAD6D\uC5B4 \uD14D\uC2A4\uD2B8"},
+      {950, "\u4E2D\u6587\u7E41\u9AD4 \u6F22\u5B57"},
+      {1250, "Za\u017C\u00F3\u0142\u0107 g\u0119\u015Bl\u0105 ja\u017A\u0144"},
+      {1251, "\u041F\u0440\u0438\u0432\u0435\u0442, \u043C\u0438\u0440"},
+      {1252, "Gr\u00FC\u00DFe \u20AC \u201Equotes\u201C"},
+      {1253, "\u039A\u03B1\u03BB\u03B7\u03BC\u03AD\u03C1\u03B1"},
+      {1254, "G\u00FCnayd\u0131n \u015F \u011F \u0130"},
+      {1255, "\u05E9\u05DC\u05D5\u05DD \u05E2\u05D5\u05DC\u05DD"},
+      {1256, "\u0645\u0631\u062D\u0628\u0627 \u0628\u0627\u0644\u0639\u0627\u0644\u0645"},
+      {1257, "Labas \u0105 \u010D \u0119 \u0117 \u012F \u0161 \u0173 \u016B \u017E"},
+      {1968, "plain ASCII text"},
+      {50220, "\u65E5\u672C\u8A9E text"},
+      {50222, "\u65E5\u672C\u8A9E text"},
+      {50225, "\uD55C\uAD6D\uC5B4 text"},
+      {65000, "Hi Mom -\u263A-!"},
+      {65001, "Gr\u00FC\u00DFe \U0001F600"},
+      {16777200, "Gr\u00FC\u00DFe \u00D1"},
+  };
+  for (size_t i = 0; i < std::size(cases); ++i) {
+    const std::string charset(port::IconvNameForCodePage(cases[i].codePage));
+    ASSERT_FALSE(charset.empty()) << "case " << i;
+    auto expected = oracle::Run({"iconv", "-f", "UTF-8", "-t", charset}, cases[i].text);
+    ASSERT_TRUE(expected) << "case " << i << " " << charset;
+    qvMsCharConverter conv(cases[i].codePage);
+    const qvString text = FromUtf8(cases[i].text);
+    EXPECT_EQ(ToBytes(conv, text), *expected) << "case " << i << " " << charset;
+    EXPECT_EQ(U(FromBytes(conv, *expected)), U(text)) << "case " << i << " " << charset;
+  }
+}
+
+TEST(QvMsCharConverter, ReplacementRules) {
+  struct Case {
+    int codePage;
+    std::string bytes;        // decoded
+    const char16_t* units;    // what decoding gives
+  } decodes[] = {
+      {1252, "a\x81z", u"a\uFFFDz"},
+      {932, "\x82\xA0\x82", u"\u3042\uFFFD"},  // a lead byte with no trail byte
+      {65001, "\xC3(", u"\uFFFD("},
+      {50220, "\x1B$B", u""},
+  };
+  for (size_t i = 0; i < std::size(decodes); ++i)
+    EXPECT_EQ(U(FromBytes(qvMsCharConverter(decodes[i].codePage), decodes[i].bytes)), decodes[i].units) << "case " << i;
+  // Characters the page lacks, a lone surrogate and a pair become one space each.
+  EXPECT_EQ(ToBytes(qvMsCharConverter(1252), qvString(u"a\u65E5b\xD800" "c\U0001F600d")), "a b c d");
+  EXPECT_EQ(ToBytes(qvMsCharConverter(50220), qvString(u"\u65E5\u0416\uAC00x")),
+            *oracle::Run({"iconv", "-f", "UTF-8", "-t", "ISO-2022-JP"}, "\u65E5\u0416") + " x");
+}
+
+TEST(QvCharConverter, Names) {
+  struct Case {
+    const char16_t* name;
+    int codePage;
+  } cases[] = {{u"utf8", 65001},          {u"UTF-8", 65001},         {u"Fss-Utf", 65001},     {u"ISO-2022-JP-2", 50222},
+               {u"ISO-2022-JP", 50220},   {u"windows-1251", 1251},   {u"cp1250", 1250},       {u"ISO-8859-2", 1250},
+               {u"Shift_JIS", 932},       {u"UTF-16LE", 65004},      {u"latin1", 1252},       {u"IBM850", 850},
+               {u"windows-1252", 1252},   {u"Big5", 950},            {u"KS_C_5601-1987", 949}, {u"ANSI_X3.4-1968", 1968}, {u"roman8", 16777200}};
+  for (size_t i = 0; i < std::size(cases); ++i)
+    EXPECT_EQ(qvMsCharConverter(cases[i].name).CodePageNum(), cases[i].codePage) << "case " << i;
+  qvMsCharConverter any(65001);
+  EXPECT_EQ(U(any.CodePageName(u"ISO_8859-1")), u"ACP_1252");
+  EXPECT_EQ(U(any.CodePageName(u"ISO-8859-6")), u"");  // 1265: neither ANSI nor OEM
+  EXPECT_EQ(U(any.CodePageName(u"no-such-name")), u"");
+  // Every canonical name reads back as its page.
+  for (int cp : {646, 850, 932, 936, 949, 950, 1250, 1251, 1252, 1253, 1254, 1255, 1256, 1257, 65000, 65001}) {
+    qvString iso = qvMsCharConverter(cp).ISOCodePage();
+    EXPECT_EQ(qvMsCharConverter(iso).CodePageNum(), cp) << static_cast<const char*>(iso);
+  }
+  EXPECT_EQ(U(qvMsCharConverter(1252).ISOCodePage()), u"windows-1252");
+}
+
+TEST(QvCharConverter, UnicodeConverters) {
+  std::unique_ptr<qvCharConverter> le(qvCharConverter::Default()->Clone(u"UTF-16LE"));
+  char out[8];
+  std::fill(std::begin(out), std::end(out), 'x');
+  EXPECT_EQ(le->ConvertToMB(out, sizeof out, u"AB", 2), 4u);
+  EXPECT_EQ(std::string(out, 6), std::string("A\0B\0\0\0", 6));
+  // Named "UTF-8" the library's own routines stop at a broken sequence; made by number
+  // the platform conversion replaces it and goes on.
+  EXPECT_EQ(U(FromBytes(qvMsCharConverter(u"UTF-8"), "a\xC3(b")), u"a");
+  EXPECT_EQ(U(FromBytes(qvMsCharConverter(65001), "a\xC3(b")), u"a\uFFFD(b");
+  EXPECT_STREQ(qvCharConverter::IsUTFData("\xFF\xFE" "A"), "UTF-16LE");
+  EXPECT_STREQ(qvCharConverter::IsUTFData("plain"), "");
+  eEndianType order = qvUnmarked;
+  EXPECT_EQ(qvCharConverter::IsUTF16CodePage(65003, &order), 1);
+  EXPECT_EQ(order, qvBigEndian);
+}
+
+TEST(QvMsCharConverter, DoubleByteStepping) {
+  qvMsCharConverter sjis(932), ansi(1252);
+  char text[] = "\x82\xA0" "A\x82\xA2";
+  EXPECT_TRUE(sjis.IsMBLeadByte('\x82'));
+  EXPECT_FALSE(ansi.IsMBLeadByte('\x82'));
+  EXPECT_EQ(sjis.NextChar(text), text + 2);
+  EXPECT_EQ(sjis.PrevChar(text, text + 5), text + 3);
+  EXPECT_EQ(sjis.PrevChar(text, text + 3), text + 2);
+  EXPECT_EQ(sjis.PrevChar(text, text), nullptr);
+  EXPECT_EQ(ansi.NextChar(text), text + 1);
+}
+
+}  // namespace

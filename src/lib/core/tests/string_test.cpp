@@ -1,0 +1,207 @@
+// qvString: null and empty, sharing and exclusivity, comparison rules, editing, numbers,
+// tokens and escapes.
+#include "lib/core/qvstring.h"
+
+#include <gtest/gtest.h>
+
+#include "lib/core/tests/text.h"
+
+#include <clocale>
+#include <cstdlib>
+#include <string>
+
+#include "lib/core/charconv.h"
+
+namespace {
+
+TEST(QvString, NullAndEmpty) {
+  qvString null;
+  qvString empty;
+  empty = "";
+  EXPECT_TRUE(null.IsNull());
+  EXPECT_FALSE(empty.IsNull());
+  EXPECT_TRUE(null == empty);  // case-insensitive equality ignores null
+  EXPECT_EQ(null.Equals(empty), 0);
+  qvString s(u"x");
+  s = static_cast<const char*>(nullptr);
+  EXPECT_TRUE(s.IsEmpty());
+  EXPECT_FALSE(s.IsNull());
+  s = u"x";
+  s = static_cast<const char16_t*>(nullptr);
+  EXPECT_TRUE(s.IsNull());
+  EXPECT_TRUE(qvString(u"abc").Substring(5, 0).IsNull());
+  EXPECT_EQ(U(qvString(u"abc").Substring(1, 99)), u"bc");
+}
+
+TEST(QvString, Ordering) {
+  EXPECT_TRUE(qvString(u"abc") == qvString(u"ABC"));
+  EXPECT_TRUE(qvString(u"abc") < qvString(u""));  // empty sorts last
+  EXPECT_EQ(qvString(u"").CompareCollate(qvString(u"abc")), -1);
+  EXPECT_EQ(qvString(u"abc").CompareCase(u"abd"), -1);
+  EXPECT_EQ(qvString(u"ab").CompareCase(u"abc"), -1);
+  EXPECT_EQ(qvString(u"abc").CompareCase(nullptr), -1);
+  EXPECT_EQ(qvString().CompareCase(nullptr), 0);
+}
+
+// The folding goes through one C.UTF-8 locale object, not the process's locale.
+TEST(QvString, CompareNoCaseIgnoresTheProcessLocale) {
+  for (const char* loc : {"C", "C.UTF-8"}) {
+    ASSERT_TRUE(std::setlocale(LC_ALL, loc)) << loc;
+    EXPECT_EQ(qvString(u"\u00C9").CompareNoCase(qvString(u"\u00E9")), 0) << loc;
+    uint32_t pos = 0;
+    EXPECT_EQ(qvString(u"caf\u00C9 au lait").FindNoCase(qvString(u"\u00E9 AU"), pos), 1) << loc;
+    EXPECT_EQ(pos, 3u) << loc;
+  }
+  std::setlocale(LC_ALL, "C");
+}
+
+TEST(QvString, AppendGrowsThroughTheSizeClasses) {
+  qvString s;
+  std::string capacities;
+  uint32_t last = 0;
+  for (int i = 0; i < 100; ++i) {
+    s += u'x';
+    if (s.AllocSize() != last) capacities += std::to_string(last = s.AllocSize()) + " ";
+  }
+  EXPECT_EQ(capacities, "8 16 32 64 128 ");
+  EXPECT_EQ(s.Length(), 100u);
+}
+
+TEST(QvString, ChangingACopyLeavesTheOriginal) {
+  qvString a(u"abc");
+  qvString b(a);
+  EXPECT_TRUE(a.SharesImpl(b));
+  b.Char(u'z', 0);
+  EXPECT_EQ(U(a), u"abc");
+  EXPECT_EQ(U(b), u"zbc");
+  EXPECT_FALSE(a.SharesImpl(b));
+  b = a;
+  b += b;  // appending to itself
+  EXPECT_EQ(U(b), u"abcabc");
+  b.Replace(b, 1, 1);
+  EXPECT_EQ(U(b), u"aabcabccabc");
+}
+
+TEST(QvString, ThreadSafeBlocksAreShared) {
+  qvThreadSafeString constant(u"text");
+  qvString plain;
+  plain = constant;
+  EXPECT_TRUE(plain.IsThreadSafe());
+  EXPECT_TRUE(qvString::EmptyString().IsNull());
+  EXPECT_TRUE(qvString::EmptyString().IsThreadSafe());
+}
+
+TEST(QvString, Editing) {
+  struct Case {
+    const char16_t* text;
+    int op;  // 0 Replace, 1 Swallow, 2 Truncate, 3 Trim, 4 TrimStart, 5 ToUpper(1, 2)
+    const char16_t* with;
+    uint32_t start, count;
+    const char16_t* want;
+  } cases[] = {
+      {u"hello world", 0, u"there", 6, 5, u"hello there"}, {u"abc", 0, u"XYZ", 1, 0, u"aXYZbc"},
+      {u"abcdef", 0, u"", 1, 3, u"aef"},                  {u"abc", 0, u"Z", 9, 9, u"abcZ"},
+      {u"abcdef", 1, u"", 2, 2, u"abef"},                 {u"abc", 2, u"", 1, 0, u"a"},
+      {u"ab \t\n", 3, u"", 0, 0, u"ab"},                  {u"  ab ", 4, u"", 0, 0, u"ab "},
+      {u"abcd", 5, u"", 1, 2, u"aBCd"},
+  };
+  for (size_t i = 0; i < std::size(cases); ++i) {
+    qvString s(cases[i].text);
+    qvString copy(s);
+    switch (cases[i].op) {
+      case 0: s.Replace(qvString(cases[i].with), cases[i].start, cases[i].count); break;
+      case 1: s.Swallow(cases[i].start, cases[i].count); break;
+      case 2: s.Truncate(cases[i].start); break;
+      case 3: s.Trim(); break;
+      case 4: s.TrimStart(); break;
+      case 5: s.ToUpper(cases[i].start, cases[i].count); break;
+    }
+    EXPECT_EQ(U(s), cases[i].want) << "case " << i;
+    EXPECT_EQ(U(copy), cases[i].text) << "case " << i;
+  }
+}
+
+TEST(QvString, NumbersToText) {
+  ASSERT_TRUE(std::setlocale(LC_ALL, "C"));
+  struct Case {
+    double value;
+    uint32_t decimals;
+    int trim;
+    const char16_t* want;
+  } cases[] = {{2.5, 2, 1, u"2.5"},        {2.0, 2, 1, u"2"},    {-1.5, 1, 0, u"-1.5"}, {0.0123, 4, 0, u"0.0123"},
+               {100.0, 0, 1, u"100"},      {100.0, 0, 0, u"100"}, {1e300, 2, 1, nullptr}, {0.5, 3, 0, u"0.500"}};
+  for (size_t i = 0; i < std::size(cases); ++i) {
+    qvString s;
+    EXPECT_EQ(s.Number(cases[i].value, cases[i].decimals, cases[i].trim), 1) << "case " << i;
+    if (cases[i].want) EXPECT_EQ(U(s), cases[i].want) << "case " << i;
+    else EXPECT_EQ(s.Length(), 301u) << "case " << i;
+  }
+  qvString n;
+  n.Number(int32_t{-42});
+  EXPECT_EQ(U(n), u"-42");
+}
+
+TEST(QvString, TextToNumbers) {
+  double d = 1;
+  EXPECT_EQ(qvString(u"12abc").Number(&d), 0);
+  EXPECT_EQ(d, 12);
+  EXPECT_EQ(qvString(u"").Number(&d), 0);
+  EXPECT_EQ(d, 0);
+  int32_t l = 0;
+  EXPECT_EQ(qvString(u"ff").Number(&l, 16), 1);
+  EXPECT_EQ(l, 255);
+  EXPECT_EQ(qvString(u"99999999999").Number(&l), 0);  // beyond 32 bits is no success
+  uint32_t u = 0;
+  EXPECT_EQ(qvString(u"4294967295").Number(&u), 1);
+  EXPECT_EQ(u, 4294967295u);
+}
+
+TEST(QvString, ParseToken) {
+  qvString s(u"  \"a \\\"b\\\" c\" rest");
+  qvString token;
+  EXPECT_EQ(s.ParseToken(token), 1);
+  EXPECT_EQ(U(token), u"a \"b\" c");
+  EXPECT_EQ(U(s), u" rest");
+  EXPECT_EQ(s.ParseToken(token), 1);
+  EXPECT_EQ(U(token), u"rest");
+  EXPECT_EQ(s.ParseToken(token), 0);
+  qvString bare(u"c:\\dir\\x y");
+  bare.ParseToken(token);
+  EXPECT_EQ(U(token), u"c:\\dir\\x");
+}
+
+TEST(QvString, GetToken) {
+  qvString s(u",,ab,c");
+  qvString token;
+  uint32_t pos = 0;
+  EXPECT_EQ(s.GetToken(qvString(u","), token, pos), 1);
+  EXPECT_EQ(U(token), u"ab");
+  EXPECT_EQ(pos, 4u);
+  EXPECT_EQ(s.GetToken(qvString(u","), token, pos), 1);
+  EXPECT_EQ(U(token), u"c");
+  EXPECT_EQ(s.GetToken(qvString(u","), token, pos), 0);
+}
+
+TEST(QvString, EscapesAndXml) {
+  EXPECT_EQ(U(qvString(u"a\\tb\\\\c\\q").ResolveEscapeChars()), u"a\tb\\cq");
+  EXPECT_EQ(U(qvString(u"<a href=\"x\">&'</a>").toXML()),
+            u"&lt;a href=&quot;x&quot;&gt;&amp;&apos;&lt;/a&gt;");
+}
+
+TEST(QvString, EightBitForms) {
+  // The default converter of a process without a Windows code page is UTF-8.
+  qvString s("gr\xC3\xBC\xC3\x9F \xF0\x9F\x98\x80");
+  EXPECT_EQ(U(s), u"gr\u00FC\u00DF \U0001F600");
+  EXPECT_STREQ(static_cast<const char*>(s), "gr\xC3\xBC\xC3\x9F \xF0\x9F\x98\x80");
+  qvString marked("\xFF\xFE" "A\0B\0\0\0");
+  EXPECT_EQ(U(marked), u"AB");
+  qvMsCharConverter cp1252(1252);
+  char* bytes = s.GetAllocdChar(&cp1252);
+  EXPECT_STREQ(bytes, "gr\xFC\xDF  ");  // the emoji is no cp1252 character: a space
+  delete[] bytes;
+  qvString again(static_cast<const char*>(s));
+  s = static_cast<const char*>(s);  // its own cached form
+  EXPECT_EQ(U(s), U(again));
+}
+
+}  // namespace
