@@ -18,6 +18,7 @@
 #include <optional>
 
 #include "runtime/symset_buffers.h"
+#include "runtime/symset_charmap.h"
 #include "runtime/symset_codecs.h"
 #include "runtime/symset_internal.h"
 #include "runtime/symset_translation.h"
@@ -211,7 +212,8 @@ int SymSetConvertAlloc(SymSetId from, SymSetId to, const char* source, std::size
 char* SymSetConvertChar(SymSetId from, SymSetId to, std::string_view text, char* buffer) {
   std::memset(buffer, 0, kSymSetCharBuffer);
   std::string_view ch = FirstChar(text, from);
-  if (!ch.empty()) SymSetConvert(from, to, ch.data(), ch.size(), buffer, kSymSetCharBuffer);
+  if (ch.empty() || SymSetCharMapFind(from, to, ch, buffer)) return buffer;
+  if (SymSetConvert(from, to, ch.data(), ch.size(), buffer, kSymSetCharBuffer)) SymSetCharMapStore(from, to, ch, buffer);
   return buffer;
 }
 
