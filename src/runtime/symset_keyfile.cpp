@@ -163,6 +163,7 @@ void SymSetSetKeysFile(std::string_view name) {
   st.keyFile = name.empty() ? std::string() : ResolveKeysFile(name);
   SymSetForgetLookup();
   SymSetCharMapForget();  // pairs not looked up yet are read from the new file
+  SymSetForgetCharLengths();
   // User-defined sets are kept once read (their records may be in use); when none were
   // found, the next miss reads the newly named file.
   if (st.userSets.empty()) st.userSetsLoaded = false;

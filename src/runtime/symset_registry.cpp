@@ -100,6 +100,7 @@ void SymSetInit(const char* keyFile, SymSetCallback callback, int level, int cop
 
 void SymSetTerm() {
   SymSetCharMapForget();
+  SymSetForgetCharLengths();
   SymSetFreeTranslations();
   SymSetBufFreeAll();
   void (*hook)() = g_symsets.keysFileHook;

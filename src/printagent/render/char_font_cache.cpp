@@ -1,50 +1,46 @@
 #include "printagent/render/char_font_cache.h"
 
-#include <cstring>
-
 namespace {
 
-std::string_view Keyed(std::string_view ch) { return ch.substr(0, CharFontCache::kLongestChar); }
+// The character's bytes (at most kLongestChar) and its length in one word, and the high
+// bit that marks a slot in use.
+uint64_t CharWord(std::string_view ch) {
+  ch = ch.substr(0, CharFontCache::kLongestChar);
+  uint64_t word = uint64_t{1} << 63 | static_cast<uint64_t>(ch.size()) << 32;
+  for (std::size_t i = 0; i < ch.size(); ++i) word |= static_cast<uint64_t>(static_cast<unsigned char>(ch[i])) << (8 * i);
+  return word;
+}
+
+uint64_t FontWord(int font, SymSetId dataSet) {
+  return static_cast<uint64_t>(static_cast<uint32_t>(font)) << 32 | static_cast<uint32_t>(dataSet);
+}
 
 }  // namespace
 
-std::size_t CharFontCache::SlotOf(int font, SymSetId dataSet, std::string_view ch) const {
-  // FNV-1a over the key's parts; open addressing with linear probing.
-  uint64_t h = 14695981039346656037ull;
-  auto mix = [&h](uint32_t v) {
-    for (int i = 0; i < 4; ++i, v >>= 8) h = (h ^ (v & 0xFF)) * 1099511628211ull;
-  };
-  mix(static_cast<uint32_t>(font));
-  mix(static_cast<uint32_t>(dataSet));
-  mix(static_cast<uint32_t>(ch.size()));
-  for (char c : ch) h = (h ^ static_cast<unsigned char>(c)) * 1099511628211ull;
-  for (std::size_t i = static_cast<std::size_t>(h ^ (h >> 32)) & (kSlots - 1);; i = (i + 1) & (kSlots - 1)) {
+std::size_t CharFontCache::SlotOf(uint64_t fontWord, uint64_t charWord) const {
+  // Multiplicative hashing of both words; open addressing with linear probing (the table
+  // is at most half full, so a free slot ends every search).
+  const uint64_t h = (fontWord * 0x9E3779B97F4A7C15ull) ^ (charWord * 0xC2B2AE3D27D4EB4Full);
+  for (std::size_t i = static_cast<std::size_t>(h >> 54) & (kSlots - 1);; i = (i + 1) & (kSlots - 1)) {
     const Slot& s = slots_[i];
-    if (!s.used) return i;
-    if (s.font == font && s.dataSet == dataSet && s.length == ch.size() &&
-        std::memcmp(s.bytes.data(), ch.data(), ch.size()) == 0)
-      return i;
+    if (s.charWord == 0 || (s.charWord == charWord && s.fontWord == fontWord)) return i;
   }
 }
 
 std::optional<int> CharFontCache::Find(int font, SymSetId dataSet, std::string_view ch) const {
-  ch = Keyed(ch);
-  const Slot& s = slots_[SlotOf(font, dataSet, ch)];
-  if (!s.used) return std::nullopt;
+  const Slot& s = slots_[SlotOf(FontWord(font, dataSet), CharWord(ch))];
+  if (s.charWord == 0) return std::nullopt;
   return s.chosen;
 }
 
 void CharFontCache::Remember(int font, SymSetId dataSet, std::string_view ch, int chosen) {
   if (kept_ >= kCapacity) return;
   ++kept_;
-  ch = Keyed(ch);
-  Slot& s = slots_[SlotOf(font, dataSet, ch)];
-  if (s.used) return;
-  s.used = true;
-  s.length = static_cast<uint8_t>(ch.size());
-  std::memcpy(s.bytes.data(), ch.data(), ch.size());
-  s.font = font;
-  s.dataSet = dataSet;
+  const uint64_t fontWord = FontWord(font, dataSet), charWord = CharWord(ch);
+  Slot& s = slots_[SlotOf(fontWord, charWord)];
+  if (s.charWord != 0) return;
+  s.fontWord = fontWord;
+  s.charWord = charWord;
   s.chosen = chosen;
 }
 

@@ -25,18 +25,17 @@ class CharFontCache {
   std::size_t size() const { return kept_; }
 
  private:
+  // fontWord: the font and the data set; charWord: the character's bytes, its length and
+  // a bit that is set in every slot in use (0 marks a free slot).
   struct Slot {
-    bool used = false;
-    uint8_t length = 0;
-    std::array<char, kLongestChar> bytes{};
-    int font = 0;
-    SymSetId dataSet = 0;
+    uint64_t fontWord = 0;
+    uint64_t charWord = 0;
     int chosen = 0;
   };
   static constexpr std::size_t kSlots = 2 * kCapacity;  // a power of two, at most half full
 
   // The slot that holds the key, or the free slot where it would go.
-  std::size_t SlotOf(int font, SymSetId dataSet, std::string_view ch) const;
+  std::size_t SlotOf(uint64_t fontWord, uint64_t charWord) const;
 
   std::array<Slot, kSlots> slots_{};
   std::size_t kept_ = 0;
