@@ -52,16 +52,16 @@ struct LengthTables {
 };
 LengthTables g_lengths;
 
-const std::array<uint8_t, 256>* LengthTable(SymSetId set) {
-  if (set < 0 || set > 255) return nullptr;
+// Makes the table of a set (0 to 255) at its first character; kept out of line so that
+// the lookup stays a few instructions.
+[[gnu::noinline]] int MakeTableAndLength(SymSetId set, unsigned char byte) {
+  const SymSetInfo* s = SymSetGet(set);
+  if (set < 0 || set > 255) return LengthOf(s, byte);
   const auto n = static_cast<std::size_t>(set);
-  if (!g_lengths.made[n]) {
-    const SymSetInfo* s = SymSetGet(set);
-    for (int b = 0; b < 256; ++b)
-      g_lengths.bytes[n][static_cast<std::size_t>(b)] = static_cast<uint8_t>(LengthOf(s, static_cast<unsigned char>(b)));
-    g_lengths.made[n] = true;
-  }
-  return &g_lengths.bytes[n];
+  for (int b = 0; b < 256; ++b)
+    g_lengths.bytes[n][static_cast<std::size_t>(b)] = static_cast<uint8_t>(LengthOf(s, static_cast<unsigned char>(b)));
+  g_lengths.made[n] = true;
+  return g_lengths.bytes[n][byte];
 }
 
 }  // namespace
@@ -69,8 +69,9 @@ const std::array<uint8_t, 256>* LengthTable(SymSetId set) {
 void SymSetForgetCharLengths() { g_lengths.made.fill(false); }
 
 int SymSetCharLen(SymSetId set, unsigned char byte) {
-  if (const auto* table = LengthTable(set)) return (*table)[byte];
-  return LengthOf(SymSetGet(set), byte);
+  const auto n = static_cast<uint32_t>(set);  // a negative set is past 255 here
+  if (n < 256 && g_lengths.made[n]) return g_lengths.bytes[n][byte];
+  return MakeTableAndLength(set, byte);
 }
 
 bool SymSetIsLeadByte(SymSetId set, unsigned char byte) { return SymSetCharLen(set, byte) == 2; }

@@ -64,7 +64,7 @@ int GetCharWidth(std::string_view text, int font, SymSetId dataSet) {
   const FontDef* f = Font(font);
   if (f == nullptr || text.empty()) return 0;
   const ConvertedChar converted = ConvertChar(dataSet, f->symbolSet, text);
-  const bool doubleByte = SymSetIsLeadByte(f->symbolSet, static_cast<unsigned char>(converted.bytes[0]));
+  const bool doubleByte = converted.length == 2;  // a lead byte of the font's set
   SetShiftState(doubleByte);
   const unsigned char first = static_cast<unsigned char>(text[0]);
   const bool ebcdic = dataSet == 40 || dataSet == 42;
