@@ -142,13 +142,14 @@ bool Length(SymSetId from, SymSetId to, std::string_view source, std::size_t& n)
 }
 
 // The conversion run once into room for 8 bytes a source byte (a single byte becomes at
-// most 5 in UTF-7, through UTF-16). Writers ask for at most 2 bytes at a time, so a run
-// that leaves 2 bytes of room was never cut: it wrote what counting it gives, and what the
-// conversion after the count writes. Nothing when it came closer to the end (a blanked
-// copy fills any room) or while missing pairs are reported at every run: then the length
-// is counted first.
+// most 5 in UTF-7, through UTF-16, and a mark takes 2). Writers ask for at most 2 bytes at
+// a time, so a run that leaves 2 bytes of room was never cut: it wrote what counting it
+// gives, and what the conversion after the count writes. Nothing (the length is counted
+// first, as ever) while missing pairs are reported at every run, and with the copy option
+// off, whose blanks fill any room.
 std::optional<bool> ConvertOnce(SymSetId from, SymSetId to, std::string_view source, std::string& out) {
-  if (SymSetMissingListFull() || source.size() > (SIZE_MAX - 8) / 8) return std::nullopt;
+  if (SymSetMissingListFull() || SymSetGetOptions().copyUnchanged == 0 || source.size() > (SIZE_MAX - 8) / 8)
+    return std::nullopt;
   const std::size_t room = 8 * source.size() + 8;
   out.assign(room, '\0');
   SymSetSink sink(out.data(), room);
@@ -156,7 +157,7 @@ std::optional<bool> ConvertOnce(SymSetId from, SymSetId to, std::string_view sou
     out.clear();
     return false;
   }
-  if (sink.room() < 2) {
+  if (sink.room() < 2) {  // cannot happen by the arithmetic above; counted as before if it did
     out.clear();
     return std::nullopt;
   }

@@ -23,6 +23,7 @@ namespace {
 
 constexpr std::size_t kMaxMissing = 512;
 constexpr std::size_t kMaxSectionKeys = 32768;
+constexpr std::size_t kMaxRemembered = 4096;
 
 struct Missing {
   SymSetId from;
@@ -98,7 +99,9 @@ SymSetTranslation* Listed(SymSetId from, SymSetId to) {
   for (auto* list : {&g_tr.builtins, &g_tr.users})
     for (auto& t : *list)
       if (t->source == from && t->target == to) return g_tr.found[PairKey(from, to)] = t.get();
-  return g_tr.found[PairKey(from, to)] = nullptr;
+  // Pairs found in neither list are kept only up to a bound, since data can name any set.
+  if (g_tr.found.size() < kMaxRemembered) g_tr.found.emplace(PairKey(from, to), nullptr);
+  return nullptr;
 }
 
 using ascii::IsHexDigit;
