@@ -10,7 +10,7 @@
 bool StrEqualNoCase(std::string_view a, std::string_view b) {
   if (a.size() != b.size()) return false;
   for (std::size_t i = 0; i < a.size(); ++i)
-    if (std::tolower(static_cast<unsigned char>(a[i])) != std::tolower(static_cast<unsigned char>(b[i])))
+    if (StrLowerAscii(static_cast<unsigned char>(a[i])) != StrLowerAscii(static_cast<unsigned char>(b[i])))
       return false;
   return true;
 }

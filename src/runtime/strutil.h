@@ -32,6 +32,13 @@ char* FormatTwoDigits(int n, char* out);
 // Hour, minute and second of the local time.
 std::array<std::uint8_t, 3> GetTimeNow();
 
+// The byte as the C library's tolower gives it in the C locale, the only locale these
+// programs run in: 'A' to 'Z' lowered, every other byte as it is. Name lookups fold every
+// character they compare, so this is inline, not a library call.
+inline constexpr unsigned char StrLowerAscii(unsigned char c) {
+  return c >= 'A' && c <= 'Z' ? static_cast<unsigned char>(c + ('a' - 'A')) : c;
+}
+
 bool StrEqualNoCase(std::string_view a, std::string_view b);
 // s begins with prefix, in any case (an empty prefix begins every text).
 bool StrStartsNoCase(std::string_view s, std::string_view prefix);

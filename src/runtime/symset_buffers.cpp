@@ -7,7 +7,7 @@
 
 namespace {
 
-constexpr std::size_t kEntries = 64;
+constexpr std::size_t kEntries = kSymSetBufEntries;
 constexpr std::size_t kMinimum = 256;
 
 struct Entry {
@@ -16,6 +16,7 @@ struct Entry {
 };
 
 std::array<Entry, kEntries> g_pool;
+std::size_t g_inUse = 0;
 
 }  // namespace
 
@@ -29,6 +30,7 @@ int SymSetBufGet(std::size_t size) {
       e.buffer.resize(want);
     }
     e.inUse = true;
+    ++g_inUse;
     return static_cast<int>(i);
   }
   return -1;
@@ -37,8 +39,13 @@ int SymSetBufGet(std::size_t size) {
 char* SymSetBufData(int entry) { return entry >= 0 ? g_pool[static_cast<std::size_t>(entry)].buffer.data() : nullptr; }
 
 void SymSetBufRelease(int entry) {
-  if (entry >= 0 && static_cast<std::size_t>(entry) < kEntries) g_pool[static_cast<std::size_t>(entry)].inUse = false;
+  if (entry < 0 || static_cast<std::size_t>(entry) >= kEntries) return;
+  Entry& e = g_pool[static_cast<std::size_t>(entry)];
+  if (e.inUse) --g_inUse;
+  e.inUse = false;
 }
+
+std::size_t SymSetBufInUse() { return g_inUse; }
 
 void SymSetBufFreeAll() {
   for (Entry& e : g_pool) {

@@ -9,6 +9,11 @@
 int SymSetBufGet(std::size_t size);
 char* SymSetBufData(int entry);
 void SymSetBufRelease(int entry);
+// The entries in use now. A conversion holds at most two at once (a decoded source and
+// the UTF-16 before encoding).
+std::size_t SymSetBufInUse();
+inline constexpr std::size_t kSymSetBufEntries = 64;
+inline constexpr std::size_t kSymSetBufMostPerConversion = 2;
 
 // One buffer of the pool for the lifetime of the object.
 class SymSetScratch {

@@ -8,6 +8,8 @@
 //   7      by the UTF-8 lead byte: 0xxxxxxx 1, 110xxxxx 2, 1110xxxx 3, 11110xxx 4,
 //          111110xx 5, 1111110x 6, any other byte 1
 //   other  1 (also for unknown sets)
+#include <array>
+
 #include "runtime/symset.h"
 #include "runtime/symset_convert.h"
 #include "runtime/symset_internal.h"
@@ -31,10 +33,7 @@ bool InLeadRanges(const uint8_t* ranges, unsigned char b) {
   return false;
 }
 
-}  // namespace
-
-int SymSetCharLen(SymSetId set, unsigned char byte) {
-  const SymSetInfo* s = SymSetGet(set);
+int LengthOf(const SymSetInfo* s, unsigned char byte) {
   if (!s) return 1;
   switch (s->encodingClass) {
     case kSymSetClassLeadByte: return InLeadRanges(s->leadByteRanges, byte) ? 2 : 1;
@@ -43,6 +42,36 @@ int SymSetCharLen(SymSetId set, unsigned char byte) {
     case kSymSetClassUTF8: return Utf8Length(byte);
     default: return 1;
   }
+}
+
+// The length of every first byte, per set number 0 to 255 (every set that exists has
+// one), made at the set's first character: text is walked a character at a time.
+struct LengthTables {
+  std::array<std::array<uint8_t, 256>, 256> bytes{};
+  std::array<bool, 256> made{};
+};
+LengthTables g_lengths;
+
+// Makes the table of a set (0 to 255) at its first character; kept out of line so that
+// the lookup stays a few instructions.
+[[gnu::noinline]] int MakeTableAndLength(SymSetId set, unsigned char byte) {
+  const SymSetInfo* s = SymSetGet(set);
+  if (set < 0 || set > 255) return LengthOf(s, byte);
+  const auto n = static_cast<std::size_t>(set);
+  for (int b = 0; b < 256; ++b)
+    g_lengths.bytes[n][static_cast<std::size_t>(b)] = static_cast<uint8_t>(LengthOf(s, static_cast<unsigned char>(b)));
+  g_lengths.made[n] = true;
+  return g_lengths.bytes[n][byte];
+}
+
+}  // namespace
+
+void SymSetForgetCharLengths() { g_lengths.made.fill(false); }
+
+int SymSetCharLen(SymSetId set, unsigned char byte) {
+  const auto n = static_cast<uint32_t>(set);  // a negative set is past 255 here
+  if (n < 256 && g_lengths.made[n]) return g_lengths.bytes[n][byte];
+  return MakeTableAndLength(set, byte);
 }
 
 bool SymSetIsLeadByte(SymSetId set, unsigned char byte) { return SymSetCharLen(set, byte) == 2; }

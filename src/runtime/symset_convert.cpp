@@ -13,11 +13,13 @@
 // always fits the length computed for it.
 #include "runtime/symset_convert.h"
 
+#include <cstdint>
 #include <cstring>
 #include <new>
 #include <optional>
 
 #include "runtime/symset_buffers.h"
+#include "runtime/symset_charmap.h"
 #include "runtime/symset_codecs.h"
 #include "runtime/symset_internal.h"
 #include "runtime/symset_translation.h"
@@ -139,6 +141,40 @@ bool Length(SymSetId from, SymSetId to, std::string_view source, std::size_t& n)
   return true;
 }
 
+// The conversion run once into room for 8 bytes a source byte (a single byte becomes at
+// most 5 in UTF-7, through UTF-16, and a mark takes 2). Writers ask for at most 2 bytes at
+// a time, so a run that leaves 2 bytes of room was never cut: it wrote what counting it
+// gives, and what the conversion after the count writes. Nothing (the length is counted
+// first, as ever) while missing pairs are reported at every run, and with the copy option
+// off, whose blanks fill any room.
+std::optional<bool> ConvertOnce(SymSetId from, SymSetId to, std::string_view source, std::string& out) {
+  if (SymSetMissingListFull() || SymSetGetOptions().copyUnchanged == 0 || source.size() > (SIZE_MAX - 8) / 8)
+    return std::nullopt;
+  const std::size_t room = 8 * source.size() + 8;
+  out.assign(room, '\0');
+  SymSetSink sink(out.data(), room);
+  if (!Run(from, to, source, sink)) {
+    out.clear();
+    return false;
+  }
+  if (sink.room() < 2) {  // cannot happen by the arithmetic above; counted as before if it did
+    out.clear();
+    return std::nullopt;
+  }
+  if (sink.used() > 0) {
+    out.resize(sink.used());
+    return true;
+  }
+  // Nothing written counts as missing (see Length), which can change how the same text
+  // converts next.
+  SymSetReportMissing(from, to);
+  out.assign(source.size(), '\0');
+  SymSetSink again(out.data(), out.size());
+  if (Run(from, to, source, again)) return true;
+  out.clear();
+  return false;
+}
+
 // The character that starts text, as the source set measures it.
 std::string_view FirstChar(std::string_view text, SymSetId set) { return text.substr(0, SymSetNextChar(text, set)); }
 
@@ -193,6 +229,8 @@ int SymSetConvertAlloc(SymSetId from, SymSetId to, const char* source, std::size
   if (sourceLength == 0) return 0;
   if (!source) return -99;
   try {
+    if (std::optional<bool> done = ConvertOnce(from, to, std::string_view(source, sourceLength), out))
+      return *done ? 0 : -99;
     std::size_t length = 0;
     if (!Length(from, to, std::string_view(source, sourceLength), length)) return -99;
     out.assign(length, '\0');
@@ -211,7 +249,8 @@ int SymSetConvertAlloc(SymSetId from, SymSetId to, const char* source, std::size
 char* SymSetConvertChar(SymSetId from, SymSetId to, std::string_view text, char* buffer) {
   std::memset(buffer, 0, kSymSetCharBuffer);
   std::string_view ch = FirstChar(text, from);
-  if (!ch.empty()) SymSetConvert(from, to, ch.data(), ch.size(), buffer, kSymSetCharBuffer);
+  if (ch.empty() || SymSetCharMapFind(from, to, ch, buffer)) return buffer;
+  if (SymSetConvert(from, to, ch.data(), ch.size(), buffer, kSymSetCharBuffer)) SymSetCharMapStore(from, to, ch, buffer);
   return buffer;
 }
 

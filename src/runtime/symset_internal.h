@@ -103,6 +103,10 @@ class SymSetSink {
   std::size_t used_ = 0;
 };
 
+// Drops the character-length tables of the sets (SymSetTerm, a new key file: a user-defined
+// set may appear).
+void SymSetForgetCharLengths();
+
 // Frees what the translation and buffer files hold (SymSetTerm).
 void SymSetFreeTranslations();
 void SymSetBufFreeAll();

@@ -28,6 +28,7 @@
 #include "runtime/pathutil.h"
 #include "runtime/profile.h"
 #include "runtime/strutil.h"
+#include "runtime/symset_charmap.h"
 #include "runtime/symset.h"
 #include "runtime/symset_internal.h"
 
@@ -161,6 +162,8 @@ void SymSetSetKeysFile(std::string_view name) {
   SymSetState& st = SymSetGetState();
   st.keyFile = name.empty() ? std::string() : ResolveKeysFile(name);
   SymSetForgetLookup();
+  SymSetCharMapForget();  // pairs not looked up yet are read from the new file
+  SymSetForgetCharLengths();
   // User-defined sets are kept once read (their records may be in use); when none were
   // found, the next miss reads the newly named file.
   if (st.userSets.empty()) st.userSetsLoaded = false;

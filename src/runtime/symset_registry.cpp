@@ -3,6 +3,7 @@
 #include <array>
 
 #include "runtime/strutil.h"
+#include "runtime/symset_charmap.h"
 #include "runtime/symset.h"
 #include "runtime/symset_internal.h"
 
@@ -62,16 +63,15 @@ SymSetState& SymSetGetState() { return g_symsets; }
 void SymSetForgetLookup() { g_symsets.last.valid = false; }
 
 const SymSetInfo* SymSetFind(SymSetKeyKind kind, int32_t number) {
+  // Every built-in number is below 256, so the index stands for the table; a built-in set
+  // is found there whatever the last lookup was, which the text path asks for at every
+  // character.
+  const bool byNumber = kind == kSymSetKeyNumber && number >= 0 && number < 256;
+  if (byNumber)
+    if (const SymSetInfo* builtin = Index()[static_cast<std::size_t>(number)]) return builtin;
   auto& last = g_symsets.last;
   if (last.valid && !last.isText && last.kind == kind && last.number == number) return last.result;
-  const SymSetInfo* found = nullptr;
-  if (kind == kSymSetKeyNumber && number >= 0 && number < 256) {
-    // Every built-in number is below 256, so the index stands for the table.
-    found = Index()[static_cast<std::size_t>(number)];
-    if (!found) found = Search(kind, number, false);
-  } else {
-    found = Search(kind, number, true);
-  }
+  const SymSetInfo* found = byNumber ? Search(kind, number, false) : Search(kind, number, true);
   last.valid = true, last.isText = false, last.kind = kind, last.number = number, last.result = found;
   return found;
 }
@@ -99,6 +99,8 @@ void SymSetInit(const char* keyFile, SymSetCallback callback, int level, int cop
 }
 
 void SymSetTerm() {
+  SymSetCharMapForget();
+  SymSetForgetCharLengths();
   SymSetFreeTranslations();
   SymSetBufFreeAll();
   void (*hook)() = g_symsets.keysFileHook;

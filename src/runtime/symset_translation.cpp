@@ -13,6 +13,7 @@
 #include <algorithm>
 #include <cctype>
 #include <cstdio>
+#include <unordered_map>
 
 #include "runtime/ascii.h"
 #include "runtime/symset_bytetables.h"
@@ -22,6 +23,7 @@ namespace {
 
 constexpr std::size_t kMaxMissing = 512;
 constexpr std::size_t kMaxSectionKeys = 32768;
+constexpr std::size_t kMaxRemembered = 4096;
 
 struct Missing {
   SymSetId from;
@@ -29,11 +31,20 @@ struct Missing {
   bool reported;
 };
 
+// A pair of sets as one key.
+uint64_t PairKey(SymSetId from, SymSetId to) {
+  return static_cast<uint64_t>(static_cast<uint32_t>(from)) << 32 | static_cast<uint32_t>(to);
+}
+
 struct Translations {
   std::vector<std::unique_ptr<SymSetTranslation>> builtins;
   std::vector<std::unique_ptr<SymSetTranslation>> users;
   std::vector<Missing> missing;
   SymSetTranslation identity;
+  // Every text converted asks for its pair's descriptor, so the answers of the lists above
+  // are kept by pair: the descriptor found first in them, and the place of a missing pair.
+  std::unordered_map<uint64_t, SymSetTranslation*> found;
+  std::unordered_map<uint64_t, std::size_t> missingAt;
 };
 
 Translations g_tr;
@@ -71,8 +82,25 @@ void MakeBuiltins() {
 }
 
 Missing* FindMissing(SymSetId from, SymSetId to) {
-  for (Missing& m : g_tr.missing)
-    if (m.from == from && m.to == to) return &m;
+  auto it = g_tr.missingAt.find(PairKey(from, to));
+  return it == g_tr.missingAt.end() ? nullptr : &g_tr.missing[it->second];
+}
+
+// Adds the pair to the known-missing list while it has room.
+void PushMissing(SymSetId from, SymSetId to, bool reported) {
+  if (g_tr.missing.size() >= kMaxMissing) return;
+  g_tr.missingAt.emplace(PairKey(from, to), g_tr.missing.size());
+  g_tr.missing.push_back({from, to, reported});
+}
+
+// The first descriptor of the pair in the built-in and user lists, or nullptr.
+SymSetTranslation* Listed(SymSetId from, SymSetId to) {
+  if (auto it = g_tr.found.find(PairKey(from, to)); it != g_tr.found.end()) return it->second;
+  for (auto* list : {&g_tr.builtins, &g_tr.users})
+    for (auto& t : *list)
+      if (t->source == from && t->target == to) return g_tr.found[PairKey(from, to)] = t.get();
+  // Pairs found in neither list are kept only up to a bound, since data can name any set.
+  if (g_tr.found.size() < kMaxRemembered) g_tr.found.emplace(PairKey(from, to), nullptr);
   return nullptr;
 }
 
@@ -102,6 +130,7 @@ void ApplyOverride(SymSetTranslation& t, const SymSetOverride& o) {
       break;
     case kSymSetPairTable:
       if (t.pairs) t.pairs->overrides.push_back(o);
+      t.direct.clear();  // built again with the override
       break;
     default:
       break;  // functions take no overrides
@@ -139,8 +168,21 @@ void TranslateWide(SymSetTranslation& t, const uint8_t* s, std::size_t n, SymSet
   }
 }
 
+// The target of every source code of a pair table, as SymSetMapCode gives it: the
+// default, then the pairs, then the overrides from the last to the first, so that the
+// first override that holds a code decides it.
+void BuildDirect(SymSetTranslation& t) {
+  const SymSetPairs& p = *t.pairs;
+  t.direct.assign(std::size_t{1} << 16, p.defaultChar);
+  for (const SymSetPair& pair : p.pairs) t.direct[pair.source] = pair.target;
+  for (auto o = p.overrides.rbegin(); o != p.overrides.rend(); ++o)
+    for (int32_t code = std::max(o->first, 0); code <= std::min(o->last, 0xFFFF); ++code)
+      t.direct[static_cast<std::size_t>(code)] = static_cast<uint16_t>((o->fixed ? o->target : code + o->offset) & 0xFFFF);
+}
+
 void TranslatePairs(SymSetTranslation& t, const uint8_t* s, std::size_t n, SymSetSink& sink) {
   LearnLeads(t);
+  if (t.direct.empty()) BuildDirect(t);
   for (std::size_t i = 0; i < n;) {
     uint16_t code = s[i];
     if (t.sourceLead[s[i]] && i + 1 < n) {
@@ -149,7 +191,7 @@ void TranslatePairs(SymSetTranslation& t, const uint8_t* s, std::size_t n, SymSe
     } else {
       ++i;
     }
-    uint16_t target = SymSetMapCode(*t.pairs, code);
+    uint16_t target = t.direct[code];
     if (!PutCode(target, t.targetLead[target >> 8], sink)) return;
   }
 }
@@ -169,14 +211,16 @@ uint16_t SymSetMapCode(const SymSetPairs& p, uint16_t code) {
 bool SymSetIsKnownMissing(SymSetId from, SymSetId to) { return FindMissing(from, to) != nullptr; }
 
 void SymSetAddMissing(SymSetId from, SymSetId to) {
-  if (!FindMissing(from, to) && g_tr.missing.size() < kMaxMissing) g_tr.missing.push_back({from, to, false});
+  if (!FindMissing(from, to)) PushMissing(from, to, false);
 }
+
+bool SymSetMissingListFull() { return g_tr.missing.size() >= kMaxMissing; }
 
 void SymSetReportMissing(SymSetId from, SymSetId to) {
   Missing* m = FindMissing(from, to);
   if (m && m->reported) return;
   if (m) m->reported = true;
-  else if (g_tr.missing.size() < kMaxMissing) g_tr.missing.push_back({from, to, true});
+  else PushMissing(from, to, true);
   SymSetReport(kSymSetMsgNoTranslation, SymSetGetDescription(from), SymSetGetDescription(to));
 }
 
@@ -184,15 +228,10 @@ SymSetTranslation* SymSetFindTranslation(SymSetId from, SymSetId to) {
   MakeBuiltins();
   if (from == kSymSetUnicode && to == kSymSetUnicode) return &g_tr.identity;
   if (SymSetIsKnownMissing(from, to)) return nullptr;
-  for (auto* list : {&g_tr.builtins, &g_tr.users}) {
-    for (auto& t : *list) {
-      if (t->source != from || t->target != to) continue;
-      if (t->failed) {
-        SymSetAddMissing(from, to);
-        return nullptr;
-      }
-      return t.get();
-    }
+  if (SymSetTranslation* t = Listed(from, to)) {
+    if (!t->failed) return t;
+    SymSetAddMissing(from, to);
+    return nullptr;
   }
   if (!SymSetKeyNames(Section(from, to), kMaxSectionKeys).empty())
     if (SymSetTranslation* t = SymSetAddUserTranslation(from, to)) return t;
@@ -201,10 +240,8 @@ SymSetTranslation* SymSetFindTranslation(SymSetId from, SymSetId to) {
 }
 
 SymSetTranslation* SymSetFindFailedTranslation(SymSetId from, SymSetId to) {
-  for (auto* list : {&g_tr.builtins, &g_tr.users})
-    for (auto& t : *list)
-      if (t->source == from && t->target == to) return t->failed ? t.get() : nullptr;
-  return nullptr;
+  SymSetTranslation* t = Listed(from, to);
+  return t && t->failed ? t : nullptr;
 }
 
 SymSetTranslation* SymSetAddUserTranslation(SymSetId from, SymSetId to) {
@@ -235,6 +272,7 @@ SymSetTranslation* SymSetAddUserTranslation(SymSetId from, SymSetId to) {
       return nullptr;  // four-byte, UTF-7 and UTF-8 sources have no translation kind
   }
   g_tr.users.push_back(std::move(t));
+  g_tr.found.erase(PairKey(from, to));  // the lists are searched again, in their order
   return g_tr.users.back().get();
 }
 

@@ -65,6 +65,7 @@ struct SymSetTranslation {
   std::array<uint8_t, 256> bytes{};   // kind 0
   std::array<uint16_t, 256> codes{};  // kind 1
   std::unique_ptr<SymSetPairs> pairs;  // kind 2, once loaded
+  std::vector<uint16_t> direct;        // kind 2: the target of each of the 65536 codes, built at first use
   SymSetTranslateFn function = nullptr;  // kind 3
   std::string tableFile;  // kind 2 user translations
   bool loaded = false;
@@ -101,6 +102,8 @@ void SymSetTranslate(SymSetTranslation& t, const uint8_t* source, std::size_t le
 // The known-missing list (at most 512 pairs).
 bool SymSetIsKnownMissing(SymSetId from, SymSetId to);
 void SymSetAddMissing(SymSetId from, SymSetId to);
+// True once the list is full: a missing pair is then reported at every conversion.
+bool SymSetMissingListFull();
 // Reports code 50 for the pair unless it was reported before; the pair counts as missing
 // from then on.
 void SymSetReportMissing(SymSetId from, SymSetId to);

@@ -18,7 +18,7 @@
 namespace {
 
 constexpr const char* kStdinName = "-STDIN-";
-constexpr int kCtrlZ = 26;
+constexpr int kCtrlZ = kDataCtrlZ;
 constexpr std::size_t kDefaultBuffer = 1026;
 
 struct InputFile {
@@ -149,6 +149,17 @@ int DataGetChar() {
     PopInput();
   }
   return -1;
+}
+
+std::string_view DataBufferedBytes() {
+  if (g_inputs.empty()) return {};
+  const InputFile& in = g_inputs.back();
+  if (in.ended || !in.opened || in.position >= in.fill) return {};
+  return std::string_view(in.buffer).substr(in.position, in.fill - in.position);
+}
+
+void DataTakeBuffered(std::size_t n) {
+  if (!g_inputs.empty()) g_inputs.back().position += n;
 }
 
 void DataUngetChar() {

@@ -25,6 +25,7 @@
 #pragma once
 
 #include <string>
+#include <string_view>
 
 #include "printagent/merge/options.h"
 
@@ -51,6 +52,13 @@ int DataGetChar();
 int DataGetCharTop();
 // Steps the top input back by one byte.
 void DataUngetChar();
+// The bytes the top input holds read ahead from its position on (DataGetCharTop would
+// give them in turn, up to a Ctrl-Z, which ends the input), and taking n of them, so that
+// a reader can take a run of ordinary bytes at once. Empty when the next byte needs
+// reading or the input has ended.
+std::string_view DataBufferedBytes();
+void DataTakeBuffered(std::size_t n);
+inline constexpr char kDataCtrlZ = 26;
 // Reads the next record into record (without its line end). The record's length, -1 at
 // the end of the data, or -20 (a read error of the copy spool).
 int ReadRecord(std::string& record, char terminator, bool& endedByLineFeed);

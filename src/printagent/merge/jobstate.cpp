@@ -12,16 +12,7 @@
 #include "runtime/strutil.h"
 #include "runtime/symset.h"
 
-namespace {
-JobState g_job;
-}
-
-JobState& Job() { return g_job; }
-
-FormPage* CurrentFormPage() {
-  if (g_job.curpage < 0 || static_cast<std::size_t>(g_job.curpage) >= g_job.formpages.size()) return nullptr;
-  return &g_job.formpages[static_cast<std::size_t>(g_job.curpage)];
-}
+JobState g_jobState;
 
 int CreateJobStructures() {
   ResetInlineTextState();
@@ -33,7 +24,7 @@ int CreateJobStructures() {
 }
 
 int InitJobState() {
-  JobState& j = g_job;
+  JobState& j = g_jobState;
   j = JobState{};
   ResetJobFailure();
   j.printedpagenum = -1;
@@ -62,7 +53,7 @@ int InitJobState() {
 }
 
 int FreeJobState() {
-  JobState& j = g_job;
+  JobState& j = g_jobState;
   for (OptText* t : {&j.deferredText, &j.mdfname, &j.maindatafile, &j.mainpreamblefile, &j.maindatapath,
                      &j.copySpoolName, &j.endjobcommand, &j.macroStateText, &j.startjob})
     t->reset();

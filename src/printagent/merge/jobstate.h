@@ -193,10 +193,16 @@ struct JobState {
   LoadedForm loadedForm;  // the rest of the loaded compiled form (form_records.h)
 };
 
-// The process's job state.
-JobState& Job();
+// The process's job state. Asked for at every character of the text path, so the
+// accessors are inline over the one object jobstate.cpp defines.
+extern JobState g_jobState;
+inline JobState& Job() { return g_jobState; }
 // The form page the job is on; null while it is on none (curpage outside the form).
-FormPage* CurrentFormPage();
+inline FormPage* CurrentFormPage() {
+  JobState& j = g_jobState;
+  if (j.curpage < 0 || static_cast<std::size_t>(j.curpage) >= j.formpages.size()) return nullptr;
+  return &j.formpages[static_cast<std::size_t>(j.curpage)];
+}
 
 // Clears the record and gives it its starting values, fills the default option layer,
 // records the date and time and creates the per-job structures. 0 or the first failing

@@ -3,14 +3,15 @@
 // begins.
 #pragma once
 
-#include <cctype>
 #include <string_view>
+
+#include "runtime/strutil.h"
 
 inline int CompareNoCase(std::string_view a, std::string_view b) {
   const std::size_t n = a.size() < b.size() ? a.size() : b.size();
   for (std::size_t i = 0; i < n; ++i) {
-    const int ca = std::tolower(static_cast<unsigned char>(a[i]));
-    const int cb = std::tolower(static_cast<unsigned char>(b[i]));
+    const int ca = StrLowerAscii(static_cast<unsigned char>(a[i]));
+    const int cb = StrLowerAscii(static_cast<unsigned char>(b[i]));
     if (ca != cb) return ca < cb ? -1 : 1;
   }
   return a.size() < b.size() ? -1 : a.size() > b.size() ? 1 : 0;

@@ -74,7 +74,24 @@ End ReadRaw(std::string& record, char terminator, bool& endedByLineFeed) {
   const SymSetId inset = a.inputsymbolset;
   const bool multiByte = inset >= 0 && SymSetIsMultiByte(inset);
   RecordReaderState& st = g_reader;
+  // Outside comma mode and multi-byte input, a byte that is none of these is data (the
+  // last step of the loop below), so a run of them is taken from the input's buffer at
+  // once.
+  const bool runs = !multiByte && mode != kDataModeComma;
+  const bool fieldEnds = a.fieldchar != 0 && mode != kDataModeLine;
+  auto ordinary = [&](char c) {
+    return c != '\n' && c != terminator && c != kFormFeed && c != kDataCtrlZ && !(fieldEnds && c == a.fieldchar);
+  };
   for (;;) {
+    if (runs && !st.hasPushed) {
+      const std::string_view buffered = DataBufferedBytes();
+      std::size_t n = 0;
+      while (n < buffered.size() && ordinary(buffered[n])) ++n;
+      if (n > 0) {
+        record.append(buffered.data(), n);
+        DataTakeBuffered(n);
+      }
+    }
     int c = NextChar();
     if (c == -1) return End::Data;
     if (multiByte) {

@@ -193,6 +193,15 @@ int BreakLinesImpl(std::string_view T, const LayoutRequest& r, Layout& L) {
   int prevFont = -2, pitch = fontPitch, linePitchMax = 0;
   std::size_t i = 0;
   int k = 0;
+  // The code page of a font's set, asked for twice a character; the sets of one layout
+  // are one or two.
+  SymSetId pageSet = kSymSetNone;
+  int pageOfSet = 0;
+  auto codePageOf = [&](int font) {
+    const SymSetId set = GetFontSymSet(font);
+    if (set != pageSet) pageSet = set, pageOfSet = SymSetGetWinCodePage(set);
+    return pageOfSet;
+  };
 
   auto line = [&]() -> TextLine& { return L.lines[static_cast<std::size_t>(L.current)]; };
   auto take = [&](std::size_t n, int width) {
@@ -265,8 +274,8 @@ int BreakLinesImpl(std::string_view T, const LayoutRequest& r, Layout& L) {
     if (!isBreak && i > lineStart && l.chars > 0) {
       std::size_t prevPos = static_cast<std::size_t>(l.lastByte);
       const int pf = FontAt(r, l.lastChar, T.substr(prevPos));
-      const int cp = SymSetGetWinCodePage(GetFontSymSet(font));
-      const int pcp = SymSetGetWinCodePage(GetFontSymSet(pf));
+      const int cp = codePageOf(font);
+      const int pcp = codePageOf(pf);
       if (IsKinsokuCodePage(cp) || IsKinsokuCodePage(pcp)) {
         const std::string cc = InFontSet(at, font), pc = InFontSet(T.substr(prevPos), pf);
         const bool cdb = IsDoubleByte(cc, font), pdb = IsDoubleByte(pc, pf);

@@ -1,11 +1,11 @@
 #include "printagent/render/text_measure.h"
 
-#include <array>
+#include <algorithm>
 #include <cstdio>
-#include <cstring>
 #include <string>
 
 #include "printagent/merge/inline_fonts.h"
+#include "printagent/render/char_font_cache.h"
 #include "printagent/merge/jobstate.h"
 #include "runtime/log.h"
 #include "runtime/symset_convert.h"
@@ -16,16 +16,8 @@ bool g_doubleByte = false;
 std::vector<FontWidthRanges> g_widthRanges;  // by font index
 FormSymbolSetLists g_lists;
 
-struct CharFontChoice {
-  int font = 0;
-  SymSetId dataSet = 0;
-  std::size_t length = 0;
-  std::array<char, 4> bytes{};
-  int chosen = 0;
-};
 // The choices remembered per form; further choices are made but not stored.
-constexpr std::size_t kCharFontCacheSize = 512;
-std::vector<CharFontChoice> g_cache;
+CharFontCache g_cache;
 
 const FontDef* Font(int font) {
   const auto& fonts = Job().regularFonts;
@@ -37,13 +29,18 @@ bool IsAsianSet(SymSetId set) { return SymSetGetFontType(set) == kFontTypeAsian;
 
 // The first character of text converted from one set into another, with its length in
 // the target set (at most 3 bytes).
-std::string ConvertChar(SymSetId from, SymSetId to, std::string_view text) {
-  char buffer[kSymSetCharBuffer] = {};
-  SymSetConvertChar(from, to, text, buffer);
-  std::size_t n = SymSetCharLen(to, static_cast<unsigned char>(buffer[0]));
-  if (n < 1) n = 1;
-  if (n > kSymSetCharBuffer) n = kSymSetCharBuffer;
-  return std::string(buffer, n);
+struct ConvertedChar {
+  char bytes[kSymSetCharBuffer] = {};
+  std::size_t length = 1;
+  std::string_view view() const { return {bytes, length}; }
+};
+
+ConvertedChar ConvertChar(SymSetId from, SymSetId to, std::string_view text) {
+  ConvertedChar c;
+  SymSetConvertChar(from, to, text, c.bytes);
+  c.length = std::clamp<std::size_t>(static_cast<std::size_t>(SymSetCharLen(to, static_cast<unsigned char>(c.bytes[0]))), 1,
+                                     kSymSetCharBuffer);
+  return c;
 }
 
 // The width of a font without width data: its character width, doubled for a double-byte
@@ -66,8 +63,8 @@ bool GetShiftState() { return g_doubleByte; }
 int GetCharWidth(std::string_view text, int font, SymSetId dataSet) {
   const FontDef* f = Font(font);
   if (f == nullptr || text.empty()) return 0;
-  const std::string converted = ConvertChar(dataSet, f->symbolSet, text);
-  const bool doubleByte = SymSetIsLeadByte(f->symbolSet, static_cast<unsigned char>(converted[0]));
+  const ConvertedChar converted = ConvertChar(dataSet, f->symbolSet, text);
+  const bool doubleByte = converted.length == 2;  // a lead byte of the font's set
   SetShiftState(doubleByte);
   const unsigned char first = static_cast<unsigned char>(text[0]);
   const bool ebcdic = dataSet == 40 || dataSet == 42;
@@ -79,15 +76,15 @@ int GetCharWidth(std::string_view text, int font, SymSetId dataSet) {
     SymSetId measuring = f->symbolSet;
     const auto& infos = Job().regularFontInfo;
     if (static_cast<std::size_t>(font) < infos.size()) measuring = infos[static_cast<std::size_t>(font)].symbolSet;
-    const std::string m = measuring == f->symbolSet ? converted : ConvertChar(dataSet, measuring, text);
-    int code = static_cast<unsigned char>(m[0]);
+    const ConvertedChar m = measuring == f->symbolSet ? converted : ConvertChar(dataSet, measuring, text);
+    int code = static_cast<unsigned char>(m.bytes[0]);
     if (code < 32) code = 32;
     const std::size_t index = static_cast<std::size_t>(code - 32);
     int w = index < f->widths.size() ? f->widths[index] : 0;
     if (IsAsianSet(f->symbolSet) && Job().OutputLanguage == 6 && doubleByte) w *= 2;
     return w;
   }
-  return GetRangeWidth(ConvertChar(dataSet, ranges->symbolSet, text), font);
+  return GetRangeWidth(ConvertChar(dataSet, ranges->symbolSet, text).view(), font);
 }
 
 int GetRangeWidth(std::string_view c, int font) {
@@ -96,9 +93,7 @@ int GetRangeWidth(std::string_view c, int font) {
   int32_t code = static_cast<unsigned char>(c[0]);
   if (c.size() >= 2 && SymSetCharLen(r->symbolSet, static_cast<unsigned char>(c[0])) == 2)
     code = code << 8 | static_cast<unsigned char>(c[1]);
-  for (const WidthRange& range : r->ranges)
-    if (range.first <= code && code <= range.last) return range.width;
-  return 0;
+  return static_cast<std::size_t>(code) < r->byCode.size() ? r->byCode[static_cast<std::size_t>(code)] : 0;
 }
 
 int BuildWidthRanges(const int32_t* widths, int count, SymSetId symbolSet, int font) {
@@ -112,6 +107,7 @@ int BuildWidthRanges(const int32_t* widths, int count, SymSetId symbolSet, int f
       built.ranges.back().last = i;
   }
   built.ranges.shrink_to_fit();
+  if (count > 0) built.byCode.assign(widths, widths + count);
   if (g_widthRanges.size() <= static_cast<std::size_t>(font)) g_widthRanges.resize(static_cast<std::size_t>(font) + 1);
   g_widthRanges[static_cast<std::size_t>(font)] = std::move(built);
   return 0;
@@ -155,7 +151,7 @@ int MeasureRun(std::string_view text, std::size_t length, int font) {
 
 int MeasureString(std::string_view text, int font) { return MeasureRun(text, text.size(), font); }
 
-void ClearCharFontCache() { g_cache.clear(); }
+void ClearCharFontCache() { g_cache.Clear(); }
 
 int GetFontForChar(int font, std::string_view text) {
   const JobState& j = Job();
@@ -167,16 +163,10 @@ int GetFontForChar(int font, std::string_view text) {
   if (length == 0) length = 1;
   if (length > 4) length = 4;
   const std::string_view c = text.substr(0, length);
-  for (const CharFontChoice& e : g_cache)
-    if (e.font == font && e.dataSet == data && e.length == length && std::memcmp(e.bytes.data(), c.data(), length) == 0)
-      return e.chosen;
+  if (const std::optional<int> known = g_cache.Find(font, data, c)) return *known;
 
   auto remember = [&](int chosen) {
-    if (g_cache.size() < kCharFontCacheSize) {
-      CharFontChoice e{font, data, length, {}, chosen};
-      std::memcpy(e.bytes.data(), c.data(), length);
-      g_cache.push_back(e);
-    }
+    g_cache.Remember(font, data, c, chosen);
     return chosen;
   };
 

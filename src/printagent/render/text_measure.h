@@ -21,9 +21,11 @@ struct WidthRange {
   int32_t width = 0;
 };
 
-// The width ranges of a font and the symbol set their codes are meant in.
+// The width ranges of a font and the symbol set their codes are meant in. The ranges
+// cover codes 0 up without a gap, so the width of a code is also read from byCode.
 struct FontWidthRanges {
   std::vector<WidthRange> ranges;
+  std::vector<int32_t> byCode;
   SymSetId symbolSet = kSymSetNone;
 };
 

@@ -1,0 +1,51 @@
+#include "printagent/render/char_font_cache.h"
+
+namespace {
+
+// The character's bytes (at most kLongestChar) and its length in one word, and the high
+// bit that marks a slot in use.
+uint64_t CharWord(std::string_view ch) {
+  ch = ch.substr(0, CharFontCache::kLongestChar);
+  uint64_t word = uint64_t{1} << 63 | static_cast<uint64_t>(ch.size()) << 32;
+  for (std::size_t i = 0; i < ch.size(); ++i) word |= static_cast<uint64_t>(static_cast<unsigned char>(ch[i])) << (8 * i);
+  return word;
+}
+
+uint64_t FontWord(int font, SymSetId dataSet) {
+  return static_cast<uint64_t>(static_cast<uint32_t>(font)) << 32 | static_cast<uint32_t>(dataSet);
+}
+
+}  // namespace
+
+std::size_t CharFontCache::SlotOf(uint64_t fontWord, uint64_t charWord) const {
+  // Multiplicative hashing of both words; open addressing with linear probing (the table
+  // is at most half full, so a free slot ends every search).
+  const uint64_t h = (fontWord * 0x9E3779B97F4A7C15ull) ^ (charWord * 0xC2B2AE3D27D4EB4Full);
+  for (std::size_t i = static_cast<std::size_t>(h >> 54) & (kSlots - 1);; i = (i + 1) & (kSlots - 1)) {
+    const Slot& s = slots_[i];
+    if (s.charWord == 0 || (s.charWord == charWord && s.fontWord == fontWord)) return i;
+  }
+}
+
+std::optional<int> CharFontCache::Find(int font, SymSetId dataSet, std::string_view ch) const {
+  const Slot& s = slots_[SlotOf(FontWord(font, dataSet), CharWord(ch))];
+  if (s.charWord == 0) return std::nullopt;
+  return s.chosen;
+}
+
+void CharFontCache::Remember(int font, SymSetId dataSet, std::string_view ch, int chosen) {
+  if (kept_ >= kCapacity) return;
+  ++kept_;
+  const uint64_t fontWord = FontWord(font, dataSet), charWord = CharWord(ch);
+  Slot& s = slots_[SlotOf(fontWord, charWord)];
+  if (s.charWord != 0) return;
+  s.fontWord = fontWord;
+  s.charWord = charWord;
+  s.chosen = chosen;
+}
+
+void CharFontCache::Clear() {
+  if (kept_ == 0) return;
+  slots_.fill(Slot{});
+  kept_ = 0;
+}
