@@ -97,11 +97,12 @@ bool PDFWriter::DATOpen() {
   std::size_t size = static_cast<std::size_t>(settings_.bufferSize);
   const char* what = "DATOpen - not enough memory to allocate input buffer";
   try {
-    inBuf_.resize(size);
+    prepIn_.bytes.resize(size);
+    formIn_.bytes.resize(size);
     what = "DATOpen - not enough memory to allocate output buffer";
     outBuf_.resize(size);
     what = "DATOpen - not enough memory to allocate compression buffer";
-    zBuf_.resize(size);
+    zIn_.resize(size);
   } catch (const std::bad_alloc&) {
     MsgReportStr(-163, what);
     return false;
@@ -269,6 +270,7 @@ bool PDFWriter::HandleFORM() {
   forms_.clear();
   images_.clear();
   formStream_ = port::File::Open(file, "rb");
+  formIn_.pos = formIn_.len = 0;
   if (formStream_) {
     uint8_t first;
     bool ok = !ReadByte(first) || RunRecords(first);
