@@ -8,6 +8,7 @@
 // and reads byte by byte only around the bytes it examines. lastByte_ is the last byte
 // taken either way (a body's line end decides whether one is added).
 #include <algorithm>
+#include <cstdio>
 
 #include "printagent/drivers/pdf_pass.h"
 #include "runtime/log.h"
@@ -22,9 +23,9 @@ constexpr bool IsScannedByte(uint8_t b) { return b == '!' || b == '/' || b == '(
 }  // namespace
 
 std::string_view PDFWriter::Buffered() {
-  const bool form = static_cast<bool>(formStream_);
-  InputBuffer& in = form ? formIn_ : prepIn_;
+  InputBuffer& in = *in_;
   if (in.pos >= in.len) {
+    const bool form = in_ == &formIn_;
     std::FILE* f = form ? formStream_.get() : prep_.get();
     if (f == nullptr) return {};
     const std::size_t n = std::fread(in.bytes.data(), 1, in.bytes.size(), f);
@@ -39,12 +40,11 @@ std::string_view PDFWriter::Buffered() {
 
 void PDFWriter::Consume(std::size_t n) {
   if (n == 0) return;
-  InputBuffer& in = formStream_ ? formIn_ : prepIn_;
-  lastByte_ = in.bytes[in.pos + n - 1];
-  in.pos += n;
+  lastByte_ = in_->bytes[in_->pos + n - 1];
+  in_->pos += n;
 }
 
-bool PDFWriter::ReadByte(uint8_t& b) {
+bool PDFWriter::ReadByteRefill(uint8_t& b) {
   if (pushedBack_ >= 0) {
     b = lastByte_ = static_cast<uint8_t>(pushedBack_);
     pushedBack_ = -1;
@@ -60,15 +60,43 @@ bool PDFWriter::ReadByte(uint8_t& b) {
 bool PDFWriter::CopyPlainRun() {
   // A byte given back is read first, by ReadByte; the run waits for the next call.
   if (pushedBack_ >= 0) return true;
-  InputBuffer& in = formStream_ ? formIn_ : prepIn_;
-  const uint8_t* p = in.bytes.data() + in.pos;
-  const uint8_t* end = in.bytes.data() + in.len;
+  const uint8_t* p = in_->bytes.data() + in_->pos;
+  const uint8_t* end = in_->bytes.data() + in_->len;
   const uint8_t* q = p;
   while (q < end && !IsScannedByte(*q)) ++q;
   const auto n = static_cast<std::size_t>(q - p);
   if (n == 0) return true;
   Consume(n);
   return Write(std::string_view(reinterpret_cast<const char*>(p), n));
+}
+
+bool PDFWriter::ReadArgument() {
+  arg_.clear();
+  for (;;) {
+    uint8_t b;
+    if (pushedBack_ >= 0) {
+      ReadByte(b);
+      if (b == '\n') return true;
+      arg_.push_back(static_cast<char>(b));
+      continue;
+    }
+    const std::string_view bytes = Buffered();
+    if (bytes.empty()) return false;
+    const std::string_view look = bytes.substr(0, kMaxArgument - arg_.size());
+    const std::size_t lf = look.find('\n');
+    if (lf != std::string_view::npos) {
+      arg_.append(look.substr(0, lf));
+      Consume(lf + 1);
+      return true;
+    }
+    arg_.append(look);
+    Consume(look.size());
+    if (arg_.size() == kMaxArgument) {
+      // The rest of the line is content.
+      std::fputs("Maximum command string size exceeded while building command!\n", stdout);
+      return true;
+    }
+  }
 }
 
 bool PDFWriter::CopyBody(int64_t n) {

@@ -38,13 +38,8 @@ std::string PadNum(int64_t v, int width, char fill) {
   return s;
 }
 
-bool PDFWriter::PutByte(uint8_t b) {
-  if (failed_) return false;
-  std::vector<uint8_t>& buffer = compressing_ ? zIn_ : outBuf_;
-  std::size_t& fill = compressing_ ? zFill_ : outFill_;
-  if (fill >= buffer.size() && !(compressing_ ? Deflate(Z_NO_FLUSH) : Flush())) return false;
-  buffer[fill++] = b;
-  return true;
+bool PDFWriter::PutByteDrain(uint8_t b) {
+  return Write(std::string_view(reinterpret_cast<const char*>(&b), 1));
 }
 
 bool PDFWriter::Write(std::string_view text) {

@@ -270,10 +270,12 @@ bool PDFWriter::HandleFORM() {
   forms_.clear();
   images_.clear();
   formStream_ = port::File::Open(file, "rb");
-  formIn_.pos = formIn_.len = 0;
   if (formStream_) {
+    formIn_.pos = formIn_.len = 0;
+    in_ = &formIn_;
     uint8_t first;
     bool ok = !ReadByte(first) || RunRecords(first);
+    in_ = &prepIn_;
     formStream_ = port::File();
     // A record that failed inside the form's resources leaves a broken object behind
     // it: the pass fails rather than write a PDF that does not hold together.

@@ -108,7 +108,14 @@ class PDFWriter {
   int Run();
 
   // --- Input (pdf_prep.cpp, pdf_input.cpp) ---------------------------------------------
-  bool ReadByte(uint8_t& b);
+  bool ReadByte(uint8_t& b) {
+    if (pushedBack_ < 0 && in_->pos < in_->len) {
+      b = lastByte_ = in_->bytes[in_->pos++];
+      return true;
+    }
+    return ReadByteRefill(b);
+  }
+  bool ReadByteRefill(uint8_t& b);
   // The unread bytes of the current input's buffer, refilled when it is empty; empty at
   // the end of the input. Taking bytes from it goes through Consume.
   std::string_view Buffered();
@@ -116,6 +123,8 @@ class PDFWriter {
   // Copies the content bytes that follow, up to the next byte the scanner must look at,
   // from the input buffer to the output in one piece.
   bool CopyPlainRun();
+  // The rest of a record line, up to its LF, as arg_; false when the input ended first.
+  bool ReadArgument();
   // A record body of n bytes copied to the output, or passed over; false (530 reported)
   // when the input ends first.
   bool CopyBody(int64_t n);
@@ -128,7 +137,14 @@ class PDFWriter {
   std::string NewFormName(std::string_view name) const;
 
   // --- Output (pdf_output.cpp) -----------------------------------------------------------
-  bool PutByte(uint8_t b);
+  bool PutByte(uint8_t b) {
+    std::vector<uint8_t>& buffer = compressing_ ? zIn_ : outBuf_;
+    std::size_t& fill = compressing_ ? zFill_ : outFill_;
+    if (failed_ || fill >= buffer.size()) return PutByteDrain(b);
+    buffer[fill++] = b;
+    return true;
+  }
+  bool PutByteDrain(uint8_t b);
   bool Write(std::string_view text);
   // Sends the file buffer to the file.
   bool Flush();
@@ -211,6 +227,7 @@ class PDFWriter {
   InputBuffer prepIn_;
   port::File formStream_;  // the form resource file being processed, if any
   InputBuffer formIn_;
+  InputBuffer* in_ = &prepIn_;  // the one being read
   int pushedBack_ = -1;  // a byte given back to the scanner, or -1
   uint8_t lastByte_ = 0;
   bool egraMode_ = false;
