@@ -114,7 +114,8 @@ bool PDFWriter::CopyBody(int64_t n) {
       MsgReportStr2(530, RecordKindName(currentKind_), Num(total).c_str());
       return false;
     }
-    const std::string_view piece = bytes.substr(0, static_cast<std::size_t>(std::min(n, static_cast<int64_t>(bytes.size()))));
+    const std::string_view piece =
+        bytes.substr(0, static_cast<std::size_t>(std::min(n, static_cast<int64_t>(bytes.size()))));
     Consume(piece.size());
     if (!Write(piece)) return false;
     n -= static_cast<int64_t>(piece.size());
