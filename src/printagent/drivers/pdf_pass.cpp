@@ -17,6 +17,8 @@
 #include <cstdio>
 #include <new>
 
+#include "port/device_port.h"
+#include "port/paths.h"
 #include "printagent/merge/jobstate.h"
 #include "runtime/log.h"
 #include "runtime/profile.h"
@@ -112,7 +114,9 @@ bool PDFWriter::DATOpen() {
     MsgReportStr(502, settings_.prepFileName.c_str());
     return false;
   }
-  auto out = port::AtomicFile::Open(settings_.pdfFileName);
+  // A device or FIFO cannot take a file renamed over it, nor a patch at an offset.
+  const bool special = port::IsSpecialFile(port::MapPath(settings_.pdfFileName));
+  auto out = special ? std::optional<port::AtomicFile>() : port::AtomicFile::Open(settings_.pdfFileName);
   if (!out) {
     MsgReportStr(503, settings_.pdfFileName.c_str());
     return false;
