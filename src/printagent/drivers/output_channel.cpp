@@ -50,6 +50,9 @@ struct Port {
   std::vector<char> buffer;
   std::size_t capacity = kDeviceBuffer;  // the size of a send
   std::size_t used = 0;
+  // False for the PDF preparation file: this process reads it back and removes it, so a
+  // crash loses nothing an fsync would have kept.
+  bool durable = true;
 };
 
 struct Channel {
@@ -148,6 +151,7 @@ void ResetPort(Port& p) {
   p.buffer.shrink_to_fit();
   p.capacity = kDeviceBuffer;
   p.used = 0;
+  p.durable = true;
 }
 
 // The device file configured for a port name, from [Ports] of the INI file.
@@ -349,7 +353,7 @@ int PortClose() {
       break;
     }
     case SinkKind::kFile:
-      if (keep && !p.file->Commit(true)) {
+      if (keep && !p.file->Commit(p.durable)) {
         ReportSystemError("the output file " + p.name + " could not be put in place");
         result = 0;
       }
@@ -446,6 +450,7 @@ int OpenOutputDestination(OutputHandle& handle) {
   const std::string unique = c.port.uniqueFile;
   handle = kOutputClosed;
   if (PortOpen(name)) handle = kOutputViaPort;
+  if (j.OutputLanguage == kLangPDF) c.port.durable = false;
   if (handle == kOutputClosed) {
     if (!unique.empty()) port::RemoveFile(unique);
     MsgReportStr(-2, name.c_str());
