@@ -8,10 +8,12 @@
 namespace drivers {
 
 void AppendInt(std::string& out, int64_t v, bool sign) {
+  // Sign and 20 digits of an int64_t; one append, as this runs for every number.
   char buffer[24];
-  auto r = std::to_chars(buffer, buffer + sizeof buffer, v);
-  if (sign && v >= 0) out += '+';
-  out.append(buffer, r.ptr);
+  char* start = buffer;
+  if (sign && v >= 0) *start++ = '+';
+  auto r = std::to_chars(start, buffer + sizeof buffer, v);
+  out.append(buffer, static_cast<std::size_t>(r.ptr - buffer));
 }
 
 void AppendIntPadded(std::string& out, int64_t v, int width, bool zeros) {

@@ -8,6 +8,7 @@
 // and reads byte by byte only around the bytes it examines. lastByte_ is the last byte
 // taken either way (a body's line end decides whether one is added).
 #include <algorithm>
+#include <array>
 #include <cstdio>
 
 #include "printagent/drivers/pdf_pass.h"
@@ -17,8 +18,12 @@ namespace pdf {
 
 namespace {
 
-// The bytes Scan examines one at a time.
-constexpr bool IsScannedByte(uint8_t b) { return b == '!' || b == '/' || b == '(' || b == ')'; }
+// The bytes Scan examines one at a time, as a table: the run loop looks at every byte.
+constexpr std::array<bool, 256> kScannedBytes = [] {
+  std::array<bool, 256> table{};
+  for (uint8_t b : {'!', '/', '(', ')'}) table[b] = true;
+  return table;
+}();
 
 }  // namespace
 
@@ -63,7 +68,7 @@ bool PDFWriter::CopyPlainRun() {
   const uint8_t* p = in_->bytes.data() + in_->pos;
   const uint8_t* end = in_->bytes.data() + in_->len;
   const uint8_t* q = p;
-  while (q < end && !IsScannedByte(*q)) ++q;
+  while (q < end && !kScannedBytes[*q]) ++q;
   const auto n = static_cast<std::size_t>(q - p);
   if (n == 0) return true;
   Consume(n);
