@@ -106,7 +106,8 @@ bool PDFWriter::CurrentOffset(int64_t& offset) {
   return true;
 }
 
-// A place still in the buffer is patched there; one already sent, in the file.
+// A place still in the buffer is patched there; one already sent, in the file, with the
+// buffer left to fill (only a place on both sides of the boundary sends it first).
 bool PDFWriter::PatchAt(int64_t offset, std::string_view text) {
   if (failed_ || (compressing_ && !Deflate(Z_NO_FLUSH))) return false;
   const auto size = static_cast<int64_t>(text.size());
@@ -114,7 +115,7 @@ bool PDFWriter::PatchAt(int64_t offset, std::string_view text) {
     std::memcpy(outBuf_.data() + (offset - position_), text.data(), text.size());
     return true;
   }
-  if (!Flush()) return false;
+  if (offset < position_ && offset + size > position_ && !Flush()) return false;
   if (offset < 0 || offset + size > position_ || !out_->WriteAt(static_cast<uint64_t>(offset), text)) {
     MsgReport(507);
     failed_ = true;
