@@ -209,8 +209,9 @@ TEST_F(OutputChannel, BuffersLoseAndReorderNothing) {
     }
     ASSERT_EQ(OpenTo(outloc), 1) << "case " << i << LogText();
     if (fifo) fifo->Drain();
+    // No early return from here on: the FIFO's reader ends only when the close ends it.
     for (const std::string& piece : pieces)
-      ASSERT_EQ(drivers::WriteOutput(piece.data(), piece.size()), 0) << "case " << i;
+      EXPECT_EQ(drivers::WriteOutput(piece.data(), piece.size()), 0) << "case " << i;
     if (cases[i].fails) drivers::AbandonOutputDestination();
     EXPECT_EQ(drivers::CloseOutputDestination(), 0) << "case " << i << LogText();
     const std::string got = fifo ? fifo->Bytes() : Read(target);
