@@ -11,6 +11,7 @@
 #include <cstdint>
 #include <initializer_list>
 #include <optional>
+#include <span>
 #include <string>
 #include <string_view>
 
@@ -32,6 +33,8 @@ void AppendLE16(std::string& out, int32_t v);
 // A form template filled with the arguments; nothing after reporting -3040 with what
 // (the template's name) when the template does not match them.
 std::optional<std::string> FillFormTemplate(std::string_view tmpl, std::initializer_list<TemplateArg> args,
+                                            const char* what);
+std::optional<std::string> FillFormTemplate(std::string_view tmpl, std::span<const TemplateArg> args,
                                             const char* what);
 
 }  // namespace drivers

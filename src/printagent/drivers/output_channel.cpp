@@ -29,11 +29,14 @@ namespace drivers {
 
 namespace {
 
-constexpr std::size_t kMinBuffer = 4096;
+// A device gets its bytes, and shows a failure to take them, after at most 4 KiB, as a
+// slow printer behind a time-out needs; files, queues and commands take 64 KiB a send.
+constexpr std::size_t kDeviceBuffer = 4096;
+constexpr std::size_t kBulkBuffer = 65536;
 constexpr std::size_t kMaxPortName = 263;
 constexpr std::size_t kMaxDocName = 31;
 
-enum class SinkKind { kNone, kQueue, kFile, kDevice };
+enum class SinkKind { kNone, kQueue, kFile, kDevice, kCommand };
 
 // The port: one per process, opened once per job.
 struct Port {
@@ -45,7 +48,11 @@ struct Port {
   port::DevicePort device;
   int timeoutMs = 0;  // device write time-out constant; 0 none
   std::vector<char> buffer;
+  std::size_t capacity = kDeviceBuffer;  // the size of a send
   std::size_t used = 0;
+  // False for the PDF preparation file: this process reads it back and removes it, so a
+  // crash loses nothing an fsync would have kept.
+  bool durable = true;
 };
 
 struct Channel {
@@ -66,16 +73,16 @@ void TrimRight(std::string& s) {
   while (!s.empty() && std::isspace(static_cast<unsigned char>(s.back()))) s.pop_back();
 }
 
-// Sends the buffered bytes to the sink; false after reporting the system's text.
-bool SendBuffered(Port& p) {
-  if (p.used == 0) return true;
+// Sends n bytes to the sink; false after reporting why (for a command -8 first, as its
+// failure has always been reported).
+bool Send(Port& p, const char* bytes, std::size_t n) {
   Channel& c = Ch();
   std::string error;
   bool ok = false;
   switch (p.kind) {
     case SinkKind::kQueue: {
       port::QueueError qe;
-      ok = p.queue && p.queue->Write(p.buffer.data(), p.used, qe);
+      ok = p.queue && p.queue->Write(bytes, n, qe);
       if (!ok) {
         MsgReport(-3020);
         error = qe.text;
@@ -83,43 +90,68 @@ bool SendBuffered(Port& p) {
       break;
     }
     case SinkKind::kFile:
-      ok = p.file && p.file->Write(std::string_view(p.buffer.data(), p.used));
+      ok = p.file && p.file->Write(std::string_view(bytes, n));
       if (!ok) error = "the output file could not be written";
       break;
     case SinkKind::kDevice: {
       // A per-byte allowance on top of the constant, as slow printers need.
-      const int timeout = p.timeoutMs > 0 ? p.timeoutMs + static_cast<int>(std::min<std::size_t>(p.used, 1 << 20)) : 0;
-      ok = p.device.Write(p.buffer.data(), p.used, timeout, error);
+      const int timeout = p.timeoutMs > 0 ? p.timeoutMs + static_cast<int>(std::min<std::size_t>(n, 1 << 20)) : 0;
+      ok = p.device.Write(bytes, n, timeout, error);
       break;
     }
+    case SinkKind::kCommand:
+      ok = c.command.Write(bytes, n, error);
+      if (!ok) MsgReport(-8);
+      break;
     case SinkKind::kNone:
       error = "the output is not open";
       break;
   }
   ++c.counters.sends;
-  if (ok) c.counters.bytes += p.used;
-  p.used = 0;
+  if (ok) c.counters.bytes += n;
   if (!ok) ReportSystemError(error);
   return ok;
 }
 
-// Buffers n bytes, or with flush sends what is buffered. n or -1.
+bool SendBuffered(Port& p) {
+  if (p.used == 0) return true;
+  const std::size_t n = p.used;
+  p.used = 0;
+  return Send(p, p.buffer.data(), n);
+}
+
+// Buffers n bytes, or with flush sends what is buffered. Bytes of a buffer's size or more
+// go out at once behind what waits, so the buffer never grows. n or -1.
 int PortBufferWrite(const void* bytes, std::size_t n, bool flush) {
   Channel& c = Ch();
   Port& p = c.port;
   if (c.failed) return -1;
-  if (p.buffer.empty()) p.buffer.resize(std::max(kMinBuffer, n));
-  if (flush || n > p.buffer.size() - p.used) {
-    if (!SendBuffered(p)) {
+  if ((flush || n > p.capacity - p.used) && !SendBuffered(p)) {
+    c.failed = true;
+    return -1;
+  }
+  if (bytes == nullptr || n == 0) return static_cast<int>(n);
+  if (n >= p.capacity) {
+    if (!Send(p, static_cast<const char*>(bytes), n)) {
       c.failed = true;
       return -1;
     }
+  } else {
+    if (p.buffer.size() < p.capacity) p.buffer.resize(p.capacity);
+    std::copy_n(static_cast<const char*>(bytes), n, p.buffer.data() + p.used);
+    p.used += n;
   }
-  if (bytes == nullptr || n == 0) return static_cast<int>(n);
-  if (n > p.buffer.size()) p.buffer.resize(n + kMinBuffer);
-  std::copy_n(static_cast<const char*>(bytes), n, p.buffer.data() + p.used);
-  p.used += n;
   return static_cast<int>(std::min<std::size_t>(n, INT32_MAX));
+}
+
+// Forgets the sink and frees its buffer, ready for the next open.
+void ResetPort(Port& p) {
+  p.kind = SinkKind::kNone;
+  p.buffer.clear();
+  p.buffer.shrink_to_fit();
+  p.capacity = kDeviceBuffer;
+  p.used = 0;
+  p.durable = true;
 }
 
 // The device file configured for a port name, from [Ports] of the INI file.
@@ -149,8 +181,7 @@ bool ConfigureComPort(const std::string& name, Port& p) {
 
 int PortOpenFile(const std::string& name) {
   Port& p = Ch().port;
-  p.buffer.clear();
-  p.used = 0;
+  ResetPort(p);
   std::string error;
   if (IsDeviceName(name)) {
     const std::string device = DeviceFileFor(name);
@@ -165,6 +196,7 @@ int PortOpenFile(const std::string& name) {
     const int timeout = ProfileGetInt("Printer", "Timeout", 10000);
     p.timeoutMs = timeout > 0 ? timeout : 0;
     p.kind = SinkKind::kDevice;
+    p.capacity = kDeviceBuffer;
     if (!ConfigureComPort(name, p)) {
       p.device.Close(error);
       p.kind = SinkKind::kNone;
@@ -180,6 +212,7 @@ int PortOpenFile(const std::string& name) {
     }
     p.timeoutMs = 0;
     p.kind = SinkKind::kDevice;
+    p.capacity = kDeviceBuffer;
     return 1;
   }
   p.file.reset();
@@ -189,6 +222,7 @@ int PortOpenFile(const std::string& name) {
     return 0;
   }
   p.kind = SinkKind::kFile;
+  p.capacity = kBulkBuffer;
   return 1;
 }
 
@@ -203,9 +237,9 @@ int PortOpenQueue(const std::string& printer, const std::string& documentName, b
   port::QueueError error;
   p.queue = port::PrintQueueJob::Open(printer, documentName, error);
   if (p.queue) {
+    ResetPort(p);
     p.kind = SinkKind::kQueue;
-    p.buffer.clear();
-    p.used = 0;
+    p.capacity = kBulkBuffer;
     return 1;
   }
   if (error.step == port::QueueStep::kLoadLibrary) return ReportSpoolerLibraryMissing(error);
@@ -246,6 +280,9 @@ int CommandDestination(std::string command, OutputHandle& handle) {
     return 0;
   }
   c.commandOpen = true;
+  ResetPort(c.port);
+  c.port.kind = SinkKind::kCommand;
+  c.port.capacity = kBulkBuffer;
   handle = static_cast<OutputHandle>(c.command.fd());
   return 1;
 }
@@ -310,7 +347,10 @@ int PortClose() {
   Channel& c = Ch();
   Port& p = c.port;
   int result = 1;
-  if (!c.failed && !c.abandoned && PortBufferWrite(nullptr, 0, true) < 0) result = 0;
+  // An abandoned file or queued job is dropped whole; a device still gets every byte the
+  // job wrote before it failed.
+  const bool dropped = c.abandoned && (p.kind == SinkKind::kFile || p.kind == SinkKind::kQueue);
+  if (!c.failed && !dropped && PortBufferWrite(nullptr, 0, true) < 0) result = 0;
   const bool keep = result == 1 && !c.failed && !c.abandoned;
   std::string error;
   switch (p.kind) {
@@ -325,7 +365,7 @@ int PortClose() {
       break;
     }
     case SinkKind::kFile:
-      if (keep && !p.file->Commit(true)) {
+      if (keep && !p.file->Commit(p.durable)) {
         ReportSystemError("the output file " + p.name + " could not be put in place");
         result = 0;
       }
@@ -338,13 +378,11 @@ int PortClose() {
         result = 0;
       }
       break;
+    case SinkKind::kCommand:
     case SinkKind::kNone:
       break;
   }
-  p.kind = SinkKind::kNone;
-  p.buffer.clear();
-  p.buffer.shrink_to_fit();
-  p.used = 0;
+  ResetPort(p);
   p.uniqueFile.clear();
   return c.failed ? 0 : result;
 }
@@ -353,21 +391,9 @@ int JobOutputWrite(const void* bytes, std::size_t n) {
   Channel& c = Ch();
   if (c.failed) return -8;
   if (n == 0) return 0;
-  if (c.commandOpen) {
-    std::string error;
-    if (!c.command.Write(bytes, n, error)) {
-      c.failed = true;
-      MsgReport(-8);
-      ReportSystemError(error);
-      return -8;
-    }
-    ++c.counters.sends;
-    c.counters.bytes += n;
-    return 0;
-  }
   if (c.port.kind == SinkKind::kNone) return 0;
   if (PortWrite(bytes, n) < 0) {
-    MsgReport(-8);
+    if (c.port.kind != SinkKind::kCommand) MsgReport(-8);
     return -8;
   }
   return 0;
@@ -436,6 +462,7 @@ int OpenOutputDestination(OutputHandle& handle) {
   const std::string unique = c.port.uniqueFile;
   handle = kOutputClosed;
   if (PortOpen(name)) handle = kOutputViaPort;
+  if (j.OutputLanguage == kLangPDF) c.port.durable = false;
   if (handle == kOutputClosed) {
     if (!unique.empty()) port::RemoveFile(unique);
     MsgReportStr(-2, name.c_str());
@@ -461,9 +488,13 @@ int CloseOutputDestination() {
     }
   }
   if (c.commandOpen) {
+    // The command takes every byte the job wrote, also when the job failed, before the
+    // close waits for it to end.
+    if (!c.failed) PortBufferWrite(nullptr, 0, true);
     std::string error;
     const bool ok = c.command.Close(error);
     c.commandOpen = false;
+    ResetPort(c.port);
     j.outputstream = kOutputClosed;
     if (!ok || c.failed) {
       if (!ok) ReportSystemError(error);

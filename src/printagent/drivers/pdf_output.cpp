@@ -1,10 +1,12 @@
-// The PDF writer's input and output primitives, object numbering and file structure.
+// The PDF writer's output primitives, object numbering and file structure.
 //
-// All output goes through one buffer of BufferSize bytes. While a page's content stream
-// is written the buffer is fed to a zlib deflate stream instead, whose output passes
-// through a second buffer of the same size; offsets are taken after a flush, so they are
-// exact file positions. Object numbers are given out by counting up from 1; the object
-// array holds each object's offset (-1: a number no object claimed) for the
+// All output goes through one file buffer of BufferSize bytes, sent to the file when it
+// is full and at the end; offsets count the bytes sent and those waiting, so they are
+// exact file positions without sending anything. While a page's content stream is
+// written the content collects in a second buffer of the same size instead, which the
+// zlib deflate stream (at the PDFCompression level) takes a buffer at a time and whose
+// output joins the file buffer. Object numbers are given out by counting up from 1; the
+// object array holds each object's offset (-1: a number no object claimed) for the
 // cross-reference table:
 //
 //   xref LF  "0 " size LF
@@ -14,6 +16,7 @@
 //
 // Every entry is exactly 20 bytes. The header record makes the catalog (1), reserves the
 // encoding object (2, whose body the ENCD record brings) and the pages root (3).
+#include <algorithm>
 #include <cstring>
 #include <new>
 
@@ -35,46 +38,19 @@ std::string PadNum(int64_t v, int width, char fill) {
   return s;
 }
 
-bool PDFWriter::ReadByte(uint8_t& b) {
-  if (pushedBack_ >= 0) {
-    b = lastByte_ = static_cast<uint8_t>(pushedBack_);
-    pushedBack_ = -1;
-    return true;
-  }
-  if (formStream_) {
-    int c = std::getc(formStream_.get());
-    if (c == EOF) return false;
-    b = lastByte_ = static_cast<uint8_t>(c);
-    return true;
-  }
-  if (inPos_ >= inLen_) {
-    if (!prep_) return false;
-    std::size_t n = std::fread(inBuf_.data(), 1, inBuf_.size(), prep_.get());
-    if (n == 0) {
-      if (!std::feof(prep_.get())) MsgReportInt(504, std::ferror(prep_.get()) ? 32 : 0);
-      return false;
-    }
-    inLen_ = n;
-    inPos_ = 0;
-  }
-  b = lastByte_ = inBuf_[inPos_++];
-  return true;
-}
-
-bool PDFWriter::PutByte(uint8_t b) {
-  if (failed_) return false;
-  if (outFill_ >= outBuf_.size() && !Flush()) return false;
-  outBuf_[outFill_++] = b;
-  return true;
+bool PDFWriter::PutByteDrain(uint8_t b) {
+  return Write(std::string_view(reinterpret_cast<const char*>(&b), 1));
 }
 
 bool PDFWriter::Write(std::string_view text) {
+  std::vector<uint8_t>& buffer = compressing_ ? zIn_ : outBuf_;
+  std::size_t& fill = compressing_ ? zFill_ : outFill_;
   while (!text.empty()) {
     if (failed_) return false;
-    if (outFill_ >= outBuf_.size() && !Flush()) return false;
-    std::size_t n = std::min(text.size(), outBuf_.size() - outFill_);
-    std::memcpy(outBuf_.data() + outFill_, text.data(), n);
-    outFill_ += n;
+    if (fill >= buffer.size() && !(compressing_ ? Deflate(Z_NO_FLUSH) : Flush())) return false;
+    std::size_t n = std::min(text.size(), buffer.size() - fill);
+    std::memcpy(buffer.data() + fill, text.data(), n);
+    fill += n;
     text.remove_prefix(n);
   }
   return !failed_;
@@ -82,59 +58,65 @@ bool PDFWriter::Write(std::string_view text) {
 
 bool PDFWriter::Flush() {
   if (failed_) return false;
-  if (mode_ == Mode::kPlain) {
-    if (outFill_ == 0) return true;
-    if (!out_->Write(std::string_view(reinterpret_cast<const char*>(outBuf_.data()), outFill_))) {
-      MsgReportInt(505, 32);
-      failed_ = true;
-      return false;
-    }
-    position_ += static_cast<int64_t>(outFill_);
-    outFill_ = 0;
-    return true;
+  if (outFill_ == 0) return true;
+  if (!out_->Write(std::string_view(reinterpret_cast<const char*>(outBuf_.data()), outFill_))) {
+    MsgReportInt(505, 32);
+    failed_ = true;
+    return false;
   }
-  // A finishing flush always runs, so the stream is ended even when the buffer happens
-  // to be empty; a compressing flush with nothing to give does nothing.
-  if (outFill_ == 0 && mode_ == Mode::kCompressing) return true;
-  z_.next_in = outBuf_.data();
-  z_.avail_in = static_cast<uInt>(outFill_);
-  int flush = mode_ == Mode::kFinishing ? Z_FINISH : Z_NO_FLUSH;
+  position_ += static_cast<int64_t>(outFill_);
+  outFill_ = 0;
+  return true;
+}
+
+// The compressor writes into the free end of the file buffer, which is sent whenever the
+// compressor fills it. A finishing call always runs, so the stream is ended even when no
+// content waits; a call without finishing and with nothing to give does nothing.
+bool PDFWriter::Deflate(int flush) {
+  if (failed_) return false;
+  if (zFill_ == 0 && flush == Z_NO_FLUSH) return true;
+  z_.next_in = zIn_.data();
+  z_.avail_in = static_cast<uInt>(zFill_);
   int r;
   do {
-    z_.next_out = zBuf_.data();
-    z_.avail_out = static_cast<uInt>(zBuf_.size());
+    if (outFill_ >= outBuf_.size() && !Flush()) return false;
+    z_.next_out = outBuf_.data() + outFill_;
+    z_.avail_out = static_cast<uInt>(outBuf_.size() - outFill_);
     r = deflate(&z_, flush);
     if (r != Z_OK && r != Z_STREAM_END && r != Z_BUF_ERROR) {
       MsgReportInt(518, r);
       failed_ = true;
       return false;
     }
-    std::size_t produced = zBuf_.size() - z_.avail_out;
-    if (produced > 0) {
-      if (!out_->Write(std::string_view(reinterpret_cast<const char*>(zBuf_.data()), produced))) {
-        MsgReportInt(505, 32);
-        failed_ = true;
-        return false;
-      }
-      position_ += static_cast<int64_t>(produced);
-      streamBytes_ += static_cast<int64_t>(produced);
-    }
+    const std::size_t produced = outBuf_.size() - outFill_ - z_.avail_out;
+    outFill_ += produced;
+    streamBytes_ += static_cast<int64_t>(produced);
   } while (z_.avail_out == 0 && r != Z_STREAM_END);
-  outFill_ = 0;
+  zFill_ = 0;
   return true;
 }
 
+// The offset of the next byte of the file: what was sent and what waits in the buffer.
+// Within a content stream the content given so far is compressed first, as an offset
+// taken there has always counted it.
 bool PDFWriter::CurrentOffset(int64_t& offset) {
   offset = 0;
-  if (!Flush()) return false;
-  offset = position_;
+  if (failed_ || (compressing_ && !Deflate(Z_NO_FLUSH))) return false;
+  offset = position_ + static_cast<int64_t>(outFill_);
   return true;
 }
 
+// A place still in the buffer is patched there; one already sent, in the file, with the
+// buffer left to fill (only a place on both sides of the boundary sends it first).
 bool PDFWriter::PatchAt(int64_t offset, std::string_view text) {
-  if (!Flush()) return false;
-  if (offset < 0 || offset + static_cast<int64_t>(text.size()) > position_ ||
-      !out_->WriteAt(static_cast<uint64_t>(offset), text)) {
+  if (failed_ || (compressing_ && !Deflate(Z_NO_FLUSH))) return false;
+  const auto size = static_cast<int64_t>(text.size());
+  if (offset >= position_ && offset + size <= position_ + static_cast<int64_t>(outFill_)) {
+    std::memcpy(outBuf_.data() + (offset - position_), text.data(), text.size());
+    return true;
+  }
+  if (offset < position_ && offset + size > position_ && !Flush()) return false;
+  if (offset < 0 || offset + size > position_ || !out_->WriteAt(static_cast<uint64_t>(offset), text)) {
     MsgReport(507);
     failed_ = true;
     return false;
@@ -146,47 +128,24 @@ bool PDFWriter::PatchAt(int64_t offset, std::string_view text) {
 // the same stream as a fresh start without allocating the compressor's window anew for
 // each page.
 bool PDFWriter::StartCompression() {
-  if (!Flush()) return false;
+  if (failed_) return false;
   int r = zActive_ ? deflateReset(&z_) : deflateInit(&z_, settings_.pdfCompression);
   if (r != Z_OK) {
     MsgReportInt(518, r);
     return false;
   }
   zActive_ = true;
-  mode_ = Mode::kCompressing;
+  compressing_ = true;
+  zFill_ = 0;
   streamBytes_ = 0;
   return true;
 }
 
 bool PDFWriter::EndCompression() {
-  if (mode_ == Mode::kPlain) return true;
-  mode_ = Mode::kFinishing;
-  bool ok = Flush();
-  mode_ = Mode::kPlain;
+  if (!compressing_) return true;
+  const bool ok = Deflate(Z_FINISH);
+  compressing_ = false;
   return ok;
-}
-
-bool PDFWriter::CopyBody(int64_t n) {
-  for (int64_t i = 0; i < n; ++i) {
-    uint8_t b;
-    if (!ReadByte(b)) {
-      MsgReportStr2(530, RecordKindName(currentKind_), Num(n).c_str());
-      return false;
-    }
-    if (!PutByte(b)) return false;
-  }
-  return !failed_;
-}
-
-bool PDFWriter::SkipBody(int64_t n) {
-  for (int64_t i = 0; i < n; ++i) {
-    uint8_t b;
-    if (!ReadByte(b)) {
-      MsgReportStr2(530, RecordKindName(currentKind_), Num(n).c_str());
-      return false;
-    }
-  }
-  return true;
 }
 
 bool PDFWriter::EnsureLineEnd() {

@@ -17,6 +17,8 @@
 #include <cstdio>
 #include <new>
 
+#include "port/device_port.h"
+#include "port/paths.h"
 #include "printagent/merge/jobstate.h"
 #include "runtime/log.h"
 #include "runtime/profile.h"
@@ -97,11 +99,12 @@ bool PDFWriter::DATOpen() {
   std::size_t size = static_cast<std::size_t>(settings_.bufferSize);
   const char* what = "DATOpen - not enough memory to allocate input buffer";
   try {
-    inBuf_.resize(size);
+    prepIn_.bytes.resize(size);
+    formIn_.bytes.resize(size);
     what = "DATOpen - not enough memory to allocate output buffer";
     outBuf_.resize(size);
     what = "DATOpen - not enough memory to allocate compression buffer";
-    zBuf_.resize(size);
+    zIn_.resize(size);
   } catch (const std::bad_alloc&) {
     MsgReportStr(-163, what);
     return false;
@@ -111,7 +114,9 @@ bool PDFWriter::DATOpen() {
     MsgReportStr(502, settings_.prepFileName.c_str());
     return false;
   }
-  auto out = port::AtomicFile::Open(settings_.pdfFileName);
+  // A device or FIFO cannot take a file renamed over it, nor a patch at an offset.
+  const bool special = port::IsSpecialFile(port::MapPath(settings_.pdfFileName));
+  auto out = special ? std::optional<port::AtomicFile>() : port::AtomicFile::Open(settings_.pdfFileName);
   if (!out) {
     MsgReportStr(503, settings_.pdfFileName.c_str());
     return false;
@@ -270,8 +275,11 @@ bool PDFWriter::HandleFORM() {
   images_.clear();
   formStream_ = port::File::Open(file, "rb");
   if (formStream_) {
+    formIn_.pos = formIn_.len = 0;
+    in_ = &formIn_;
     uint8_t first;
     bool ok = !ReadByte(first) || RunRecords(first);
+    in_ = &prepIn_;
     formStream_ = port::File();
     // A record that failed inside the form's resources leaves a broken object behind
     // it: the pass fails rather than write a PDF that does not hold together.

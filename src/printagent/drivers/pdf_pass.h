@@ -1,5 +1,6 @@
 // The PDF writer's state and the handlers of its pass, shared by the pdf_*.cpp files:
 //   pdf_prep.cpp       the preparation file's scanner, version check and argument lines
+//   pdf_input.cpp      the input buffers: bytes, bodies and runs of plain content
 //   pdf_output.cpp     buffered output, the compressor, objects, header, xref, trailer
 //   pdf_pass.cpp       the pass, its settings, the record loop, forms and subforms
 //   pdf_pages.cpp      pages, content streams, Resources objects and the pages tree
@@ -106,8 +107,28 @@ class PDFWriter {
   // The whole pass. 0, or -99 with the reason reported.
   int Run();
 
-  // --- Input (pdf_prep.cpp, pdf_output.cpp) ---------------------------------------------
-  bool ReadByte(uint8_t& b);
+  // --- Input (pdf_prep.cpp, pdf_input.cpp) ---------------------------------------------
+  bool ReadByte(uint8_t& b) {
+    if (pushedBack_ < 0 && in_->pos < in_->len) {
+      b = lastByte_ = in_->bytes[in_->pos++];
+      return true;
+    }
+    return ReadByteRefill(b);
+  }
+  bool ReadByteRefill(uint8_t& b);
+  // The unread bytes of the current input's buffer, refilled when it is empty; empty at
+  // the end of the input. Taking bytes from it goes through Consume.
+  std::string_view Buffered();
+  void Consume(std::size_t n);
+  // Copies the content bytes that follow, up to the next byte the scanner must look at,
+  // from the input buffer to the output in one piece.
+  bool CopyPlainRun();
+  // The rest of a record line, up to its LF, as arg_; false when the input ended first.
+  bool ReadArgument();
+  // A record body of n bytes copied to the output, or passed over; false (530 reported)
+  // when the input ends first.
+  bool CopyBody(int64_t n);
+  bool SkipBody(int64_t n);
   // Scans content from first, copying it to the output, up to the next record.
   // → the record's kind with its argument in arg_, kScanEndOfInput or kScanCutAfterSlash.
   int Scan(uint8_t first);
@@ -116,15 +137,23 @@ class PDFWriter {
   std::string NewFormName(std::string_view name) const;
 
   // --- Output (pdf_output.cpp) -----------------------------------------------------------
-  bool PutByte(uint8_t b);
+  bool PutByte(uint8_t b) {
+    std::vector<uint8_t>& buffer = compressing_ ? zIn_ : outBuf_;
+    std::size_t& fill = compressing_ ? zFill_ : outFill_;
+    if (failed_ || fill >= buffer.size()) return PutByteDrain(b);
+    buffer[fill++] = b;
+    return true;
+  }
+  bool PutByteDrain(uint8_t b);
   bool Write(std::string_view text);
+  // Sends the file buffer to the file.
   bool Flush();
+  // Feeds the collected content to the compressor, whose output joins the file buffer.
+  bool Deflate(int flush);
   bool CurrentOffset(int64_t& offset);
   bool PatchAt(int64_t offset, std::string_view text);
   bool StartCompression();
   bool EndCompression();
-  bool CopyBody(int64_t n);
-  bool SkipBody(int64_t n);
   bool EnsureLineEnd();
   int32_t NewObjectNumber() { return ++lastObject_; }
   bool PDFSaveObject(int32_t number);
@@ -187,26 +216,34 @@ class PDFWriter {
   PDFPassSettings settings_;
   bool failed_ = false;  // a write failed: nothing more reaches the file
 
-  // Input.
+  // Input: the preparation file and, while a FORM record is handled, its form resource
+  // file, each read a buffer at a time.
+  struct InputBuffer {
+    std::vector<uint8_t> bytes;
+    std::size_t pos = 0;
+    std::size_t len = 0;
+  };
   port::File prep_;
-  std::vector<uint8_t> inBuf_;
-  std::size_t inPos_ = 0;
-  std::size_t inLen_ = 0;
-  int pushedBack_ = -1;    // a byte given back to the scanner, or -1
+  InputBuffer prepIn_;
   port::File formStream_;  // the form resource file being processed, if any
+  InputBuffer formIn_;
+  InputBuffer* in_ = &prepIn_;  // the one being read
+  int pushedBack_ = -1;  // a byte given back to the scanner, or -1
   uint8_t lastByte_ = 0;
   bool egraMode_ = false;
   bool scanEnded_ = false;  // the last scan met the end of the input
   std::string arg_;         // the last record's argument text
   int currentKind_ = 0;     // the record being handled
 
-  // Output.
+  // Output: the file buffer, and the content of an open stream waiting for the
+  // compressor. position_ counts the bytes already in the file.
   std::optional<port::AtomicFile> out_;
   std::vector<uint8_t> outBuf_;
   std::size_t outFill_ = 0;
-  std::vector<uint8_t> zBuf_;
+  std::vector<uint8_t> zIn_;
+  std::size_t zFill_ = 0;
   int64_t position_ = 0;
-  enum class Mode { kPlain, kCompressing, kFinishing } mode_ = Mode::kPlain;
+  bool compressing_ = false;
   int64_t streamBytes_ = 0;
   z_stream z_{};
   bool zActive_ = false;

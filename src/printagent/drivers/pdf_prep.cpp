@@ -165,20 +165,7 @@ int PDFWriter::Scan(uint8_t first) {
       if (closed) {
         std::string_view word(reinterpret_cast<const char*>(got) + open + 1, static_cast<std::size_t>(n - open - 2));
         if (int kind = KindFromWord(word)) {
-          arg_.clear();
-          for (;;) {
-            uint8_t b;
-            if (!ReadByte(b)) {
-              scanEnded_ = true;
-              break;
-            }
-            if (b == '\n') break;
-            arg_.push_back(static_cast<char>(b));
-            if (arg_.size() == kMaxArgument) {
-              std::fputs("Maximum command string size exceeded while building command!\n", stdout);
-              break;
-            }
-          }
+          if (!ReadArgument()) scanEnded_ = true;
           return kind;
         }
       }
@@ -242,6 +229,7 @@ int PDFWriter::Scan(uint8_t first) {
       if (c == ')') inString = false;
       if (!PutByte(c)) return kScanEndOfInput;
     }
+    if (!CopyPlainRun()) return kScanEndOfInput;
     if (!ReadByte(c)) {
       scanEnded_ = true;
       return kScanEndOfInput;

@@ -30,9 +30,13 @@ TEST_F(DeviceText, CheckedTemplates) {
       {"%f", {A::Int(1)}, std::nullopt},
       {"tail %", {A::Int(1)}, std::nullopt},
       {"%c", {A::Int(0)}, std::string(1, '\0')},
+      {"%i|%s|100%%", {A::Int(-7), A::Text(std::string_view("ab\0c", 4))}, "-7|ab|100%"},
+      {"%d %5d", {A::Int(1), A::Int(2)}, "1     2"},  // a width after bare conversions
   };
   for (std::size_t i = 0; i < std::size(cases); ++i) {
     EXPECT_EQ(FormatCheckedTemplate(cases[i].tmpl, cases[i].args), cases[i].out) << "case " << i;
+    // The drivers' own filler, which fills bare conversions itself, gives the same bytes.
+    EXPECT_EQ(drivers::FillFormTemplate(cases[i].tmpl, cases[i].args, "test template"), cases[i].out) << "case " << i;
   }
   // A form template that does not fit fails with -3040 naming it.
   EXPECT_FALSE(drivers::FillFormTemplate("%s", {A::Int(1)}, "copies command"));

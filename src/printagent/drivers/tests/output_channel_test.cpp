@@ -2,7 +2,13 @@
 // failure of a destination that stops taking bytes.
 #include "printagent/drivers/output_channel.h"
 
+#include <fcntl.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
+#include <unistd.h>
+
+#include <csignal>
+#include <thread>
 
 #include "port/shared_library.h"
 #include "printagent/drivers/output_languages.h"
@@ -19,6 +25,47 @@ class OutputChannel : public DriverTest {
     j.outputstream = kOutputClosed;
     return drivers::OpenOutputDestination(j.outputstream);
   }
+  // Pieces around both buffer sizes (4 KiB for devices, 64 KiB otherwise), each of its
+  // own bytes, so a piece lost, doubled or moved shows.
+  static std::vector<std::string> Pieces() {
+    std::vector<std::string> pieces;
+    for (std::size_t n : {1, 4095, 4096, 70000, 3, 65536, 65535, 100}) {
+      std::string piece(n, '\0');
+      for (std::size_t k = 0; k < n; ++k) piece[k] = static_cast<char>((pieces.size() * 31 + k) % 251);
+      pieces.push_back(piece);
+    }
+    return pieces;
+  }
+  // A FIFO with its reader already open, so the device can be opened; Drain() then
+  // collects what comes until the writer closes it.
+  class FifoReader {
+   public:
+    explicit FifoReader(const std::string& path) {
+      ::mkfifo(path.c_str(), 0600);
+      fd_ = ::open(path.c_str(), O_RDONLY | O_NONBLOCK);
+    }
+    ~FifoReader() {
+      if (thread_.joinable()) thread_.join();
+      if (fd_ >= 0) ::close(fd_);
+    }
+    // Starts collecting; call once the writer is open.
+    void Drain() {
+      ::fcntl(fd_, F_SETFL, ::fcntl(fd_, F_GETFL) & ~O_NONBLOCK);
+      thread_ = std::thread([this] {
+        char buf[8192];
+        for (ssize_t n; (n = ::read(fd_, buf, sizeof buf)) > 0;) bytes_.append(buf, static_cast<std::size_t>(n));
+      });
+    }
+    std::string Bytes() {
+      if (thread_.joinable()) thread_.join();
+      return bytes_;
+    }
+
+   private:
+    int fd_ = -1;
+    std::thread thread_;
+    std::string bytes_;
+  };
   static std::vector<std::string> Files(const std::string& dir) {
     std::vector<std::string> names;
     for (const auto& e : std::filesystem::directory_iterator(dir)) names.push_back(e.path().filename().string());
@@ -138,6 +185,88 @@ TEST_F(OutputChannel, FailedWritesAreSticky) {
   EXPECT_TRUE(drivers::JobOutputFailed());
   EXPECT_EQ(drivers::WriteOutput("y", 1), -99);
   EXPECT_EQ(drivers::CloseOutputDestination(), -8);
+}
+
+// Every byte reaches a file, a device and a command in the order written, whatever
+// the writes' sizes; a job that fails still gives the device and the command what it
+// wrote before (its file is dropped whole, as above).
+TEST_F(OutputChannel, BuffersLoseAndReorderNothing) {
+  const std::vector<std::string> pieces = Pieces();
+  std::string all;
+  for (const std::string& piece : pieces) all += piece;
+  enum Kind { kFile, kDevice, kCommand };
+  struct Case {
+    Kind kind;
+    bool fails;
+  } cases[] = {{kFile, false}, {kDevice, false}, {kCommand, false}, {kDevice, true}, {kCommand, true}};
+  for (std::size_t i = 0; i < std::size(cases); ++i) {
+    const std::string target = Path("sink" + std::to_string(i));
+    std::optional<FifoReader> fifo;
+    std::string outloc = target;
+    if (cases[i].kind == kDevice) fifo.emplace(target);
+    if (cases[i].kind == kCommand) {
+      outloc = "dd of=" + target + " status=none,p";
+      Job().command.outloc = outloc;
+    }
+    ASSERT_EQ(OpenTo(outloc), 1) << "case " << i << LogText();
+    if (fifo) fifo->Drain();
+    // No early return from here on: the FIFO's reader ends only when the close ends it.
+    for (const std::string& piece : pieces)
+      EXPECT_EQ(drivers::WriteOutput(piece.data(), piece.size()), 0) << "case " << i;
+    if (cases[i].fails) drivers::AbandonOutputDestination();
+    EXPECT_EQ(drivers::CloseOutputDestination(), 0) << "case " << i << LogText();
+    const std::string got = fifo ? fifo->Bytes() : Read(target);
+    EXPECT_EQ(got.size(), all.size()) << "case " << i;
+    EXPECT_TRUE(got == all) << "case " << i;
+    Job().command.outloc.reset();
+  }
+}
+
+// A destination that fails is reported as it always was: the system's reason (-400),
+// then -8, and the close fails the job with -8, also when the failure only shows at the
+// close, when the last buffered bytes go out.
+TEST_F(OutputChannel, FailuresAreReportedWhenTheBufferIsSent) {
+  const std::vector<std::string> pieces = Pieces();
+  struct Case {
+    std::string outloc;
+    std::size_t pieces;  // how many are written
+    bool failsEarly;     // a write fails already
+  } cases[] = {
+      {"LPT2", 1, false},  // a few bytes to /dev/full: the close fails
+      {"LPT2", pieces.size(), true},
+      {"true,p", pieces.size(), true},             // a command that reads nothing
+      {Path("limited.prn"), pieces.size(), true},  // a file past the size limit
+  };
+  for (std::size_t i = 0; i < std::size(cases); ++i) {
+    UseIni("[Ports]\nLPT2=/dev/full\n");
+    if (cases[i].outloc.ends_with(",p")) Job().command.outloc = cases[i].outloc;
+    // A file larger than 100 KiB cannot be written: write() fails with EFBIG.
+    const bool limited = cases[i].outloc.ends_with(".prn");
+    rlimit saved{};
+    ::getrlimit(RLIMIT_FSIZE, &saved);
+    auto oldHandler = std::signal(SIGXFSZ, SIG_IGN);
+    if (limited) {
+      rlimit small = saved;
+      small.rlim_cur = 100 * 1024;
+      ::setrlimit(RLIMIT_FSIZE, &small);
+    }
+    ASSERT_EQ(OpenTo(cases[i].outloc), 1) << "case " << i << LogText();
+    int first = 0;
+    for (std::size_t k = 0; k < cases[i].pieces && first == 0; ++k)
+      first = drivers::WriteOutput(pieces[k].data(), pieces[k].size());
+    EXPECT_EQ(first, cases[i].failsEarly ? -99 : 0) << "case " << i;
+    EXPECT_EQ(drivers::CloseOutputDestination(), -8) << "case " << i;
+    ::setrlimit(RLIMIT_FSIZE, &saved);
+    std::signal(SIGXFSZ, oldHandler);
+    EXPECT_TRUE(drivers::JobOutputFailed()) << "case " << i;
+    const std::string log = LogText();
+    EXPECT_NE(log.find("[400]"), std::string::npos) << "case " << i << log;
+    EXPECT_NE(log.find("[8]"), std::string::npos) << "case " << i << log;
+    if (limited) {
+      EXPECT_FALSE(std::filesystem::exists(cases[i].outloc)) << "case " << i;
+    }
+    Job().command.outloc.reset();
+  }
 }
 
 TEST_F(OutputChannel, QueueSuffix) {

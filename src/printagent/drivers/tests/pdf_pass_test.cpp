@@ -1,6 +1,7 @@
 // The PDF writer's pass end to end: preparation and form resource files in, a PDF out,
 // checked by qpdf, poppler and Ghostscript.
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include "printagent/drivers/tests/pdf_fixture.h"
 #include "printagent/merge/jobstate.h"
@@ -76,6 +77,20 @@ TEST_F(PdfPassTest, FailuresReportTheirMessageAndWriteNoFile) {
       if (e.path().filename().string().rfind(".out.pdf", 0) == 0) ++files;
     EXPECT_EQ(files, 0) << "case " << i;
   }
+}
+
+// A PDF is put in place by renaming a finished file over its name, and its pages are
+// patched after they were written: neither works on a device or a FIFO, which must never
+// be replaced by a file either. The pass refuses one (503) and leaves it as it is.
+TEST_F(PdfPassTest, ADeviceOrFifoIsNeverReplacedByThePdf) {
+  ASSERT_EQ(::mkfifo(Path("fifo").c_str(), 0600), 0);
+  pdf::PDFPassSettings s = Settings(StandardForm() + Page("invoice", "NAME", "x"));
+  s.pdfFileName = Path("fifo");
+  EXPECT_EQ(pdf::PDFWritePass(s), -99);
+  EXPECT_TRUE(Reported(503)) << LogText();
+  struct stat st {};
+  ASSERT_EQ(::stat(Path("fifo").c_str(), &st), 0);
+  EXPECT_TRUE(S_ISFIFO(st.st_mode));
 }
 
 // The job's pass takes its settings from [PDFPrep], its files from the job, and reads a

@@ -141,4 +141,37 @@ TEST_F(PdfStructureTest, AnyBufferSizeWritesTheSameFile) {
   }
 }
 
+// The scanner takes plain content from its buffer in runs and looks at record names,
+// form names and strings a byte at a time: wherever a buffer ends, the file is the same.
+TEST_F(PdfStructureTest, ContentCutAtAnyBufferEndWritesTheSameFile) {
+  const std::string contents[] = {
+      "BT /F1 9 Tf (Hi! ![x) Tj ET\n0 0 m %!x[y\n1 1 l S\n",
+      "0 0 m %!![FELD] X 5 \nq /Fm0001 Do Q\n",  // a record right after a stray "!"
+      "BT /FMono 9 Tf (a /Fm0001 b \\) /Fm0001) Tj ET\n/Fm0001/Fm0001 Do\n",
+      "![EGRA]\nq BI /W 3 /H 1 /CS /G /BPC 8 ID /Fm (!) EI Q\n![FELD] X 5 \nq /Fm0001 Do Q\n",
+      "1 0 0 1 5 5 cm\n/",  // the input ends after a slash
+  };
+  for (std::size_t i = 0; i < std::size(contents); ++i) {
+    const std::string prep = StandardForm() + Rec("PAGE", "0 0 612 792") + contents[i] +
+                             (i + 1 < std::size(contents) ? Rec("PGCT") : std::string());
+    std::string reference;
+    int referenceStatus = 0;
+    for (int64_t size : {16384, 1, 2, 3, 5, 8, 13}) {
+      pdf::PDFPassSettings s = Settings(prep);
+      s.bufferSize = size;
+      const int status = pdf::PDFWritePass(s);
+      const std::string pdf = std::filesystem::exists(Path("out.pdf")) ? Read(Path("out.pdf")) : "";
+      std::filesystem::remove(Path("out.pdf"));
+      if (size == 16384) {
+        reference = pdf;
+        referenceStatus = status;
+        EXPECT_EQ(status, i + 1 < std::size(contents) ? 0 : -99) << "case " << i << "\n" << LogText();
+        continue;
+      }
+      EXPECT_EQ(status, referenceStatus) << "case " << i << " size " << size;
+      EXPECT_EQ(pdf, reference) << "case " << i << " size " << size;
+    }
+  }
+}
+
 }  // namespace

@@ -77,6 +77,29 @@ TEST_F(PostScriptJob, JobFromDataRunsEndToEnd) {
   EXPECT_EQ(WordPosition(text, "Bern"), "72 224") << text;
 }
 
+// Output to a device that takes nothing (/dev/full, written in place): the job fails with
+// message 8 in its response, whether the failure shows while the job runs (many fields)
+// or only when the last bytes go out at the end (a quiet job of a few hundred bytes).
+// A device keeps its small buffer, so these statuses are the ones it always gave.
+TEST_F(PostScriptJob, AnOutputThatCannotBeWrittenFailsTheJob) {
+  MdfSpec spec = PostScriptSpec(1);
+  spec.pages[0].fields = {{"Name", "300 600 30 1 1 0 0 0 0"}};
+  std::ofstream(Path("inv.mdf"), std::ios::binary) << BuildDriverForm(spec, PostScriptTexts());
+  std::string data = "^job inv\n";
+  for (int n = 0; n < 200; ++n) data += "^field Name\nOrvex " + std::to_string(n) + "\n";
+  Write("data.dat", data);
+  struct Case {
+    std::vector<std::string> args;
+    int status;
+  } cases[] = {{{"inv", "-q", "-z/dev/full"}, -8}, {{"inv", "data.dat", "-z/dev/full"}, -99}};
+  for (std::size_t i = 0; i < std::size(cases); ++i) {
+    EXPECT_EQ(RunQvMerge(cases[i].args), -cases[i].status) << "case " << i << Read(Path("qvmerge.log"));
+    const std::string head = "^field status\n" + std::to_string(cases[i].status) +
+                             "\n^field message\n[8]The output device could not be written.";
+    EXPECT_EQ(Read(Path("qvmerge.rsp")).substr(0, head.size()), head) << "case " << i;
+  }
+}
+
 // Text, rules and a rotated field written through the driver primitives on a loaded
 // form: Ghostscript's text device reads the strings back where they were put.
 TEST_F(PostScriptJob, TextAndRulesLandWhereTheyArePut) {

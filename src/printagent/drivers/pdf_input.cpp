@@ -1,0 +1,151 @@
+// The PDF writer's input: the preparation file and the form resource file being read,
+// each through a buffer of BufferSize bytes.
+//
+// Most of a preparation file is page content that goes to the PDF as it stands; only a
+// few bytes need the scanner's eye ('!' may open a record, '/' a form XObject name, the
+// parentheses of a string change how both are read). So the scanner takes the runs
+// between those bytes, and record bodies, straight from the buffer a piece at a time,
+// and reads byte by byte only around the bytes it examines. lastByte_ is the last byte
+// taken either way (a body's line end decides whether one is added).
+#include <algorithm>
+#include <array>
+#include <cstdio>
+
+#include "printagent/drivers/pdf_pass.h"
+#include "runtime/log.h"
+
+namespace pdf {
+
+namespace {
+
+// The bytes Scan examines one at a time, as a table: the run loop looks at every byte.
+constexpr std::array<bool, 256> kScannedBytes = [] {
+  std::array<bool, 256> table{};
+  for (uint8_t b : {'!', '/', '(', ')'}) table[b] = true;
+  return table;
+}();
+
+}  // namespace
+
+std::string_view PDFWriter::Buffered() {
+  InputBuffer& in = *in_;
+  if (in.pos >= in.len) {
+    const bool form = in_ == &formIn_;
+    std::FILE* f = form ? formStream_.get() : prep_.get();
+    if (f == nullptr) return {};
+    const std::size_t n = std::fread(in.bytes.data(), 1, in.bytes.size(), f);
+    in.pos = 0;
+    in.len = n;
+    // A form resource file ends quietly, as its reader always has; the preparation file
+    // says why it ended early.
+    if (n == 0 && !form && !std::feof(f)) MsgReportInt(504, std::ferror(f) ? 32 : 0);
+  }
+  return {reinterpret_cast<const char*>(in.bytes.data()) + in.pos, in.len - in.pos};
+}
+
+void PDFWriter::Consume(std::size_t n) {
+  if (n == 0) return;
+  lastByte_ = in_->bytes[in_->pos + n - 1];
+  in_->pos += n;
+}
+
+bool PDFWriter::ReadByteRefill(uint8_t& b) {
+  if (pushedBack_ >= 0) {
+    b = lastByte_ = static_cast<uint8_t>(pushedBack_);
+    pushedBack_ = -1;
+    return true;
+  }
+  const std::string_view bytes = Buffered();
+  if (bytes.empty()) return false;
+  b = static_cast<uint8_t>(bytes[0]);
+  Consume(1);
+  return true;
+}
+
+bool PDFWriter::CopyPlainRun() {
+  // A byte given back is read first, by ReadByte; the run waits for the next call.
+  if (pushedBack_ >= 0) return true;
+  const uint8_t* p = in_->bytes.data() + in_->pos;
+  const uint8_t* end = in_->bytes.data() + in_->len;
+  const uint8_t* q = p;
+  while (q < end && !kScannedBytes[*q]) ++q;
+  const auto n = static_cast<std::size_t>(q - p);
+  if (n == 0) return true;
+  Consume(n);
+  return Write(std::string_view(reinterpret_cast<const char*>(p), n));
+}
+
+bool PDFWriter::ReadArgument() {
+  arg_.clear();
+  for (;;) {
+    uint8_t b;
+    if (pushedBack_ >= 0) {
+      ReadByte(b);
+      if (b == '\n') return true;
+      arg_.push_back(static_cast<char>(b));
+      continue;
+    }
+    const std::string_view bytes = Buffered();
+    if (bytes.empty()) return false;
+    const std::string_view look = bytes.substr(0, kMaxArgument - arg_.size());
+    const std::size_t lf = look.find('\n');
+    if (lf != std::string_view::npos) {
+      arg_.append(look.substr(0, lf));
+      Consume(lf + 1);
+      return true;
+    }
+    arg_.append(look);
+    Consume(look.size());
+    if (arg_.size() == kMaxArgument) {
+      // The rest of the line is content.
+      std::fputs("Maximum command string size exceeded while building command!\n", stdout);
+      return true;
+    }
+  }
+}
+
+bool PDFWriter::CopyBody(int64_t n) {
+  const int64_t total = n;
+  while (n > 0) {
+    if (pushedBack_ >= 0) {
+      uint8_t b;
+      ReadByte(b);
+      if (!PutByte(b)) return false;
+      --n;
+      continue;
+    }
+    const std::string_view bytes = Buffered();
+    if (bytes.empty()) {
+      MsgReportStr2(530, RecordKindName(currentKind_), Num(total).c_str());
+      return false;
+    }
+    const std::string_view piece =
+        bytes.substr(0, static_cast<std::size_t>(std::min(n, static_cast<int64_t>(bytes.size()))));
+    Consume(piece.size());
+    if (!Write(piece)) return false;
+    n -= static_cast<int64_t>(piece.size());
+  }
+  return !failed_;
+}
+
+bool PDFWriter::SkipBody(int64_t n) {
+  const int64_t total = n;
+  if (n > 0 && pushedBack_ >= 0) {
+    uint8_t b;
+    ReadByte(b);
+    --n;
+  }
+  while (n > 0) {
+    const std::string_view bytes = Buffered();
+    if (bytes.empty()) {
+      MsgReportStr2(530, RecordKindName(currentKind_), Num(total).c_str());
+      return false;
+    }
+    const std::size_t piece = static_cast<std::size_t>(std::min(n, static_cast<int64_t>(bytes.size())));
+    Consume(piece);
+    n -= static_cast<int64_t>(piece);
+  }
+  return true;
+}
+
+}  // namespace pdf
