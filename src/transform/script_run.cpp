@@ -121,6 +121,7 @@ class ScriptRunner {
 
   int Open(const std::string& line, std::size_t pos) {
     const std::string name = NameWord(line, pos, 79);
+    SkipLineEnd(line, pos);
     Advance(line, pos);
     const std::string script = "OPEN" + name;
     if (script.size() > 56) {
@@ -140,6 +141,7 @@ class ScriptRunner {
 
   int Close(const std::string& line, std::size_t pos) {
     const std::string name = NameWord(line, pos, 79);
+    SkipLineEnd(line, pos);
     Advance(line, pos);
     if (name.size() + 5 > 56) {
       MsgReportStr(265, ("CLOSE" + name).c_str());
