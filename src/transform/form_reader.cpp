@@ -47,19 +47,37 @@ int64_t Le32(const unsigned char* p) {
                               (static_cast<uint32_t>(p[3]) << 24));
 }
 
+// A decimal number at p (blanks, a sign, digits, a fraction; no exponents, no "nan" or
+// "inf"); false when p holds none. p moves past it.
+bool ReadReal(const char*& p, double& out) {
+  while (*p == ' ' || *p == '\t') ++p;
+  const char* q = p;
+  bool negative = false;
+  if (*q == '-' || *q == '+') negative = *q++ == '-';
+  double v = 0;
+  bool digits = false;
+  for (; *q >= '0' && *q <= '9'; ++q, digits = true) v = v * 10 + (*q - '0');
+  if (*q == '.') {
+    double scale = 0.1;
+    for (++q; *q >= '0' && *q <= '9'; ++q, digits = true, scale /= 10) v += (*q - '0') * scale;
+  }
+  if (!digits) return false;
+  out = negative ? -v : v;
+  p = q;
+  return true;
+}
+
+int32_t ToInt32(double d) {
+  if (!(d > -2147483648.0)) return d < 0 ? INT32_MIN : 0;
+  return d > 2147483647.0 ? INT32_MAX : static_cast<int32_t>(d);
+}
+
 // Blank-separated decimal numbers of a NUL-ended text; reals are truncated.
 template <std::size_t N>
 void Numbers(const char* p, std::array<int32_t, N>& out) {
   for (int32_t& v : out) {
-    while (*p == ' ' || *p == '\t') ++p;
-    char* end = nullptr;
-    const double d = std::strtod(p, &end);
-    if (end == p) {
-      v = 0;
-      continue;
-    }
-    v = d > 2147483647.0 ? INT32_MAX : d < -2147483648.0 ? INT32_MIN : static_cast<int32_t>(d);
-    p = end;
+    double d = 0;
+    v = ReadReal(p, d) ? ToInt32(d) : 0;
   }
 }
 
@@ -350,21 +368,18 @@ int FormReaderNextField(FormReader& r) {
   const char* p = rec + 20;
   double chars = 0;
   for (std::size_t i = 0; i < v.size(); ++i) {
-    while (*p == ' ') ++p;
-    char* end = nullptr;
-    const double d = std::strtod(p, &end);
-    if (end == p) break;
+    double d = 0;
+    if (!ReadReal(p, d)) break;
     if (i == 2) chars = d;
-    v[i] = d > 2147483647.0 ? INT32_MAX : d < -2147483648.0 ? INT32_MIN : static_cast<int32_t>(d);
-    p = end;
+    v[i] = ToInt32(d);
   }
-  f.x = v[0], f.y = v[1], f.chars = v[2], f.lines = v[3], f.font = v[4] < 0 ? -v[4] : v[4];
+  f.x = v[0], f.y = v[1], f.chars = v[2], f.lines = v[3], f.font = v[4] == INT32_MIN ? INT32_MAX : v[4] < 0 ? -v[4] : v[4];
   f.kind = v[5], f.leading = v[6], f.align = v[7], f.rotation = v[8];
   r.field = std::move(f);
   if (const ReaderFont* font = FieldFont(r)) {
-    r.field.width = static_cast<int32_t>(font->charWidth * chars);
-    const int64_t h = (int64_t{font->lineHeight} + r.field.leading) * (int64_t{r.field.lines} - 1) + font->lineHeight;
-    r.field.height = static_cast<int32_t>(std::clamp<int64_t>(h, INT32_MIN, INT32_MAX));
+    r.field.width = ToInt32(font->charWidth * chars);
+    const double h = (static_cast<double>(font->lineHeight) + r.field.leading) * (static_cast<double>(r.field.lines) - 1) + font->lineHeight;
+    r.field.height = ToInt32(h);
   }
   ReadDetail(r, r.field);
   return 0;
