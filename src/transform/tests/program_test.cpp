@@ -96,4 +96,12 @@ TEST_F(QvTransProgram, ResultsAndExitCodes) {
   EXPECT_NE(ReadAll(dir_ / "qvtrans.log").find("X nothing"), std::string::npos);
 }
 
+// A byte-order mark before the report is not part of its first line.
+TEST_F(QvTransProgram, ByteOrderMarkSkipped) {
+  std::ofstream(dir_ / "bom.txt") << "\xEF\xBB\xBF" "abc\n";
+  std::ofstream(dir_ / "bom.tdf") << "O ' N 0 N N Y N O\nE v * '' 1 1 * 1 5 0 0 ''\n#startscript *\n[@v.]\n#endscript\n";
+  ASSERT_EQ(QvTrans({(dir_ / "bom.txt").string(), (dir_ / "bom.dat").string(), (dir_ / "bom.tdf").string()}), 0);
+  EXPECT_EQ(ReadAll(dir_ / "bom.dat"), "[abc]\n");
+}
+
 }  // namespace
