@@ -96,7 +96,7 @@ int RunOnce(const std::string& definition, const fs::path& input, int32_t record
   c.recordSize = recordSize;
   if (int rc = LoadDefinition(c, definition); rc != 0) return rc;
   std::FILE* in = std::fopen(input.c_str(), "rb");
-  c.input = TransTextReader{in, false};
+  c.input = TransTextReader(in);
   OutputSink sink;
   sink.Open((BenchDir() / "out.dat").string());
   c.output = &sink;

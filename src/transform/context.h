@@ -87,6 +87,8 @@ struct TransItem {
 struct TransSection {
   std::string parent;
   std::string name;
+  std::string parentFolded;  // the names in lower case: the engine compares them per line
+  std::string nameFolded;
   std::string text;
   int kind = 0;  // 0 "=", 1 "==", 2 "!=", 3 "<", 4 "<=", 5 ">", 6 ">=", 7 regular expression
   TransRegex regex;
@@ -197,6 +199,9 @@ struct TransContext {
   TransSection& AddSection(std::string_view name, std::string_view parent);
   const TransScript* FindScript(std::string_view name) const;
 };
+
+// The name in lower case, as sections are compared.
+std::string TransFold(std::string_view name);
 
 // Finds an item of a section by name (without case); null when it has none.
 TransItem* TransFindItem(const TransSection& section, std::string_view name);

@@ -163,6 +163,8 @@ int TransDefineS(TransContext& c, const std::string& line) {
   auto s = std::make_unique<TransSection>();
   s->parent = parent;
   s->name = name;
+  s->parentFolded = TransFold(parent);
+  s->nameFolded = TransFold(name);
   const char rx = c.special.regEx;
   const bool isRegex = text.size() >= 2 && rx != '\0' && text.front() == rx && text.back() == rx;
   // The numbers that follow: two lines, then two columns for a text.

@@ -88,7 +88,7 @@ int LoadLines(TransDefinitionReader& r) {
 
 int TransLoadDefinition(TransContext& c, std::FILE* file) {
   CreatePredefined(c);
-  TransDefinitionReader r{c, TransTextReader{file, false}, {}};
+  TransDefinitionReader r{c, TransTextReader(file), {}};
   if (int rc = LoadLines(r); rc != 0) return rc;
   if (c.countO == 0) return 156;
   if (c.countE == 0 && c.options.inputKind != TransInputKind::kFieldNominated) return 124;

@@ -13,7 +13,7 @@ int64_t WindowBound(uint32_t value, bool relative, int64_t start) {
   return v > int64_t{kTransLineEnd} ? int64_t{kTransLineEnd} : v;
 }
 
-bool IsChild(const TransSection& s, const std::string& current) { return StrEqualNoCase(s.parent, current); }
+bool IsChild(const TransSection& s, const TransSection& current) { return s.parentFolded == current.nameFolded; }
 
 // Makes child current: its items cleared, the section start at line i.
 void Enter(TransContext& c, TransSection& child, int64_t i) {
@@ -81,7 +81,7 @@ int TransSectionEngine(TransContext& c, const TransPage& page, bool end) {
     TransSection* winner = nullptr;
     int64_t at = 0;
     for (const auto& s : c.sections) {
-      if (!IsChild(*s, current->name)) continue;
+      if (!IsChild(*s, *current)) continue;
       for (std::size_t i = 0; i < count && winner == nullptr; ++i) {
         bool match = false;
         if (int e = TransRecognizeSection(c, *s, page.lines[i], static_cast<int64_t>(i) + 1, match); e != 0) return e;
@@ -107,7 +107,7 @@ int TransSectionEngine(TransContext& c, const TransPage& page, bool end) {
       for (bool again = true; again;) {
         again = false;
         for (const auto& s : c.sections) {
-          if (!IsChild(*s, current->name)) continue;
+          if (!IsChild(*s, *current)) continue;
           bool match = false;
           if (int e = TransRecognizeSection(c, *s, page.lines[i], number, match); e != 0) return e;
           if (!match) continue;

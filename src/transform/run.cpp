@@ -71,7 +71,7 @@ int TransRun(TransContext& c, const std::string& input, const std::string& outpu
   FilePtr in(std::fopen(input.c_str(), "rb"));
   if (!in) return 104;
   IsXMLFile(in.get());  // leaves the stream after a byte-order mark
-  c.input = TransTextReader{in.get(), false};
+  c.input = TransTextReader(in.get());
   c.inputName = input;
   c.inputBaseName = PathGetBaseName(input);
   FilePtr def(std::fopen(definition.c_str(), "rb"));

@@ -19,6 +19,8 @@ void Blanks(std::string_view t, std::size_t& pos) {
 
 // A function name at pos (any case) not continued by another name character.
 bool Function(std::string_view t, std::size_t pos, std::string_view name) {
+  if (pos >= t.size() || std::tolower(static_cast<unsigned char>(t[pos])) != std::tolower(static_cast<unsigned char>(name[0])))
+    return false;
   if (t.size() - pos < name.size() || !StrEqualNoCase(t.substr(pos, name.size()), name)) return false;
   const std::size_t after = pos + name.size();
   return after >= t.size() || !(std::isalnum(static_cast<unsigned char>(t[after])) || t[after] == '_');

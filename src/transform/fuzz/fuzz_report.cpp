@@ -44,7 +44,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size) {
   c.recordSize = 256;
   c.lookAhead = 5;
   if (TransLoadDefinition(c, d) == 0) {
-    c.input = TransTextReader{in, false};
+    c.input = TransTextReader(in);
     for (int file = 0; file < 1000; ++file) {
       OutputSink sink;
       sink.OpenMemory();

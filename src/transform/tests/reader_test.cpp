@@ -173,4 +173,22 @@ TEST(TransReader, LineTooLong) {
   EXPECT_EQ(TransReadInputLine(a.c, line), 169);
 }
 
+// Lines that cross the reader's blocks, a CR LF split between two of them included.
+TEST(TransReader, LinesAcrossBlocks) {
+  const std::string first(65535, 'a');
+  transtest::TextStream in(first + "\r\n" + std::string(70000, 'b') + "\nlast");
+  TransTextReader reader(in.get());
+  std::string line;
+  ASSERT_EQ(reader.ReadLine(line, 200000), 0);
+  EXPECT_EQ(line, first + "\n");
+  ASSERT_EQ(reader.ReadLine(line, 200000), 0);
+  EXPECT_EQ(line.size(), 70001u);
+  ASSERT_EQ(reader.ReadLine(line, 200000), 0);
+  EXPECT_EQ(line, "last");
+  EXPECT_EQ(reader.ReadLine(line, 200000), 3);
+  transtest::TextStream longLine(std::string(100, 'x') + "\n");
+  TransTextReader bounded(longLine.get());
+  EXPECT_EQ(bounded.ReadLine(line, 100), 169);
+}
+
 }  // namespace

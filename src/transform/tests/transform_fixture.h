@@ -55,7 +55,7 @@ struct Agent {
   }
   void SetInput(const std::string& text) {
     input = std::make_unique<TextStream>(text);
-    c.input = TransTextReader{input->get(), false};
+    c.input = TransTextReader(input->get());
     c.skipLeft = c.skipLines;
   }
   // Loads, reads the input through the run loop and gives what was written.
