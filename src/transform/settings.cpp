@@ -88,8 +88,16 @@ int TransReadSpecial(TransContext& c) {
 
 int TransScanCommandLine(TransContext& c, const std::vector<std::string>& args, std::vector<std::string>& positional) {
   int remembered = 0;
-  auto remember = [&](int e) {
-    if (remembered == 0) remembered = e;
+  // A value of 1 to max digits: a wrong length ends the scan, other characters are
+  // remembered (the result) and the scan goes on.
+  auto digits = [&](std::string_view v, std::size_t max, int error, int32_t& out) {
+    if (v.empty() || v.size() > max) return error;
+    if (!AllDigits(v)) {
+      if (remembered == 0) remembered = error;
+    } else {
+      out = std::atoi(std::string(v).c_str());
+    }
+    return 0;
   };
   for (const std::string& arg : args) {
     if (arg.empty() || arg[0] != '-') {
@@ -102,19 +110,13 @@ int TransScanCommandLine(TransContext& c, const std::vector<std::string>& args, 
       const long long n = std::atoll(arg.c_str() + 5);
       c.sequenceDigits = n == 0 ? 3 : DigitCount(n);
     } else if (StrStartsNoCase(a, "-asl")) {
-      const std::string_view v = a.substr(4);
-      if (v.empty() || v.size() > 2) return 103;
-      if (!AllDigits(v)) remember(103);
-      else c.skipLines = std::atoi(arg.c_str() + 4);
+      if (int e = digits(a.substr(4), 2, 103, c.skipLines); e != 0) return e;
     } else if (StrStartsNoCase(a, "-ass")) {
       c.symbolSet = std::atoi(arg.c_str() + 4);
     } else if (StrStartsNoCase(a, "-afp")) {
       c.formPath = arg.substr(4, 255);
     } else if (StrStartsNoCase(a, "-i")) {
-      const std::string_view v = a.substr(2);
-      if (v.empty() || v.size() > 6) return 204;
-      if (!AllDigits(v)) remember(204);
-      else c.recordSize = std::atoi(arg.c_str() + 2);
+      if (int e = digits(a.substr(2), 6, 204, c.recordSize); e != 0) return e;
     } else if (StrStartsNoCase(a, "-j")) {
       const std::string_view v = a.substr(2);
       const int on = StrParseOnOff(v);

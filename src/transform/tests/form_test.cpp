@@ -11,24 +11,18 @@
 #include "runtime/profile.h"
 #include "transform/form_expand.h"
 #include "transform/form_reader.h"
+#include "runtime/tests/temp_dir_test.h"
 #include "transform/tests/transform_fixture.h"
 
 namespace {
 
-class FormReaderTest : public ::testing::Test {
+class FormReaderTest : public TempDirTest {
  protected:
-  void SetUp() override {
-    char tmpl[] = "/tmp/qvtrans-form-XXXXXX";
-    ASSERT_NE(mkdtemp(tmpl), nullptr);
-    dir_ = tmpl;
-  }
-  void TearDown() override { std::filesystem::remove_all(dir_); }
-  std::string Write(const std::string& name, const MdfSpec& spec) {
-    const std::string path = dir_ + "/" + name;
+  std::string WriteForm(const std::string& name, const MdfSpec& spec) {
+    const std::string path = Path(name);
     EXPECT_TRUE(WriteMdfFile(path, spec));
     return path;
   }
-  std::string dir_;
 };
 
 struct WalkedField {
@@ -60,7 +54,7 @@ MdfSpec ThreePages() {
 
 TEST_F(FormReaderTest, WalksPagesAndSkipsEmptyOnes) {
   FormReaderPtr r;
-  ASSERT_EQ(FormReaderOpen(r, Write("three.mdf", ThreePages())), 0);
+  ASSERT_EQ(FormReaderOpen(r, WriteForm("three.mdf", ThreePages())), 0);
   EXPECT_EQ(Walk(*r), (std::vector<WalkedField>{{0, "A"}, {0, "TWENTYCHARACTERSNAME"}, {2, "C"}}));
   EXPECT_EQ(FormReaderNextField(*r), 4);
   EXPECT_EQ(FormReaderClose(r), 0);
@@ -68,7 +62,7 @@ TEST_F(FormReaderTest, WalksPagesAndSkipsEmptyOnes) {
 
 TEST_F(FormReaderTest, NumbersOfTheField) {
   FormReaderPtr r;
-  ASSERT_EQ(FormReaderOpen(r, Write("three.mdf", ThreePages())), 0);
+  ASSERT_EQ(FormReaderOpen(r, WriteForm("three.mdf", ThreePages())), 0);
   ASSERT_EQ(FormReaderNextField(*r), 0);
   struct {
     int id;
@@ -93,7 +87,7 @@ TEST_F(FormReaderTest, NumbersOfTheField) {
 TEST_F(FormReaderTest, PropertiesAndNames) {
   MdfSpec s = ThreePages();
   FormReaderPtr plain;
-  ASSERT_EQ(FormReaderOpen(plain, Write("plain.mdf", s)), 0);
+  ASSERT_EQ(FormReaderOpen(plain, WriteForm("plain.mdf", s)), 0);
   char text[64];
   for (int id = 24; id <= 31; ++id) {
     EXPECT_EQ(FormReaderString(*plain, id, text, sizeof text), 0);
@@ -105,7 +99,7 @@ TEST_F(FormReaderTest, PropertiesAndNames) {
   s.formDescription = "Monthly invoice";
   s.pages[0].name = "front";
   FormReaderPtr named;
-  ASSERT_EQ(FormReaderOpen(named, Write("named.mdf", s)), 0);
+  ASSERT_EQ(FormReaderOpen(named, WriteForm("named.mdf", s)), 0);
   ASSERT_EQ(FormReaderString(*named, 24, text, sizeof text), 0);
   EXPECT_STREQ(text, "Invoice");
   ASSERT_EQ(FormReaderString(*named, 25, text, sizeof text), 0);
@@ -115,7 +109,7 @@ TEST_F(FormReaderTest, PropertiesAndNames) {
   EXPECT_STREQ(text, "front");
   s.properties = {{"formname", "INV-A"}, {"Designer", "Forms Office"}, {"Other", "x"}};
   FormReaderPtr props;
-  ASSERT_EQ(FormReaderOpen(props, Write("props.mdf", s)), 0);
+  ASSERT_EQ(FormReaderOpen(props, WriteForm("props.mdf", s)), 0);
   ASSERT_EQ(FormReaderString(*props, 24, text, sizeof text), 0);
   EXPECT_STREQ(text, "INV-A");
   char small[8];
@@ -133,7 +127,7 @@ TEST_F(FormReaderTest, FieldDetailsInBothLayouts) {
     s.pages[0].fields[0].detail = "3 1 2";
     s.pages[0].fields[0].strings = {"A long field name beyond twenty", "###.##", "third"};
     FormReaderPtr r;
-    ASSERT_EQ(FormReaderOpen(r, Write("details.mdf", s)), 0);
+    ASSERT_EQ(FormReaderOpen(r, WriteForm("details.mdf", s)), 0);
     ASSERT_EQ(FormReaderNextField(*r), 0);
     char text[80];
     int64_t attribute = 0;
@@ -157,13 +151,13 @@ TEST_F(FormReaderTest, RefusesWhatIsNotAPlainForm) {
   MdfSpec s = ThreePages();
   s.scramble = 2;
   FormReaderPtr r;
-  EXPECT_EQ(FormReaderOpen(r, Write("scrambled.mdf", s)), 7);
+  EXPECT_EQ(FormReaderOpen(r, WriteForm("scrambled.mdf", s)), 7);
   s.scramble = 0;
   s.magic = "XYZ";
-  EXPECT_EQ(FormReaderOpen(r, Write("magic.mdf", s)), 7);
-  EXPECT_EQ(FormReaderOpen(r, dir_ + "/none.mdf"), 5);
-  std::ofstream(dir_ + "/short.mdf") << "iMf";
-  EXPECT_EQ(FormReaderOpen(r, dir_ + "/short.mdf"), 7);
+  EXPECT_EQ(FormReaderOpen(r, WriteForm("magic.mdf", s)), 7);
+  EXPECT_EQ(FormReaderOpen(r, Path("none.mdf")), 5);
+  Write("short.mdf", "iMf");
+  EXPECT_EQ(FormReaderOpen(r, Path("short.mdf")), 7);
 }
 
 // One form file, two readers: the agent's and the print agent's loader agree.
@@ -171,8 +165,7 @@ class BothReadersTest : public FormReaderTest {
  protected:
   void SetUp() override {
     FormReaderTest::SetUp();
-    std::ofstream(dir_ + "/qvmerge.ini") << "[Vorlane]\n";
-    ProfileSetFile(dir_ + "/qvmerge.ini");
+    ProfileSetFile(Write("qvmerge.ini", "[Vorlane]\n"));
   }
   void TearDown() override {
     ProfileFreeCache();
@@ -183,7 +176,7 @@ class BothReadersTest : public FormReaderTest {
 
 TEST_F(BothReadersTest, SampleInvoiceOpensInBoth) {
   for (InvoicePrinter printer : {InvoicePrinter::kPcl, InvoicePrinter::kPostScript, InvoicePrinter::kPdf}) {
-    const std::string path = dir_ + "/invoice.mdf";
+    const std::string path = Path("invoice.mdf");
     ASSERT_TRUE(WriteMdfFile(path, SampleInvoiceForm(printer)));
     FormReaderPtr r;
     ASSERT_EQ(FormReaderOpen(r, path), 0);
@@ -208,9 +201,9 @@ TEST_F(FormReaderTest, FormExpansion) {
   s.fonts = {{}};
   s.pages = {{"", {{"A", "1 1 1 1 0 0 0 0 0"}, {"B", "1 1 1 1 0 0 0 0 0"}, {"A", "1 1 1 1 0 0 0 0 0"}}},
              {"", {{"C", "1 1 1 1 0 0 0 0 0"}}}};
-  Write("form.mdf", s);
+  WriteForm("form.mdf", s);
   TransContext c;
-  c.formPath = dir_;
+  c.formPath = dir_.string();
   TransScript whole, sub;
   ASSERT_EQ(TransExpandForm(c, "form", whole, 0), 0);
   EXPECT_EQ(whole.lines, (std::vector<std::string>{"^field A\n", "@A[1]\n", "^field B\n", "@B[1]\n", "^field A\n",

@@ -6,6 +6,7 @@
 #include <sstream>
 
 #include "port/process.h"
+#include "runtime/tests/temp_dir_test.h"
 
 #include <gtest/gtest.h>
 
@@ -20,14 +21,8 @@ std::string ReadAll(const fs::path& p) {
   return ss.str();
 }
 
-class QvTransProgram : public ::testing::Test {
+class QvTransProgram : public TempDirTest {
  protected:
-  void SetUp() override {
-    char tmpl[] = "/tmp/qvtrans-prog-XXXXXX";
-    ASSERT_NE(mkdtemp(tmpl), nullptr);
-    dir_ = tmpl;
-  }
-  void TearDown() override { fs::remove_all(dir_); }
 
   // The exit code; the process must end by itself.
   int Run(std::vector<std::string> argv) {
@@ -46,8 +41,6 @@ class QvTransProgram : public ::testing::Test {
     return Run(argv);
   }
   std::string Data(const char* name) { return std::string(QV_TEST_DATA) + "/" + name; }
-
-  fs::path dir_;
 };
 
 TEST_F(QvTransProgram, InvoicesMatchTheAwkOracle) {
