@@ -104,7 +104,10 @@ int TransSectionEngine(TransContext& c, const TransPage& page, bool end) {
   } else {
     for (std::size_t i = 0; i < count; ++i) {
       const int64_t number = static_cast<int64_t>(i) + 1;
-      for (bool again = true; again;) {
+      // With M the line is tested again after each switch; sections that share a name can
+      // make a path that comes back, so at most as many levels as there are sections.
+      bool again = true;
+      for (std::size_t level = 0; again && level <= c.sections.size(); ++level) {
         again = false;
         for (const auto& s : c.sections) {
           if (!IsChild(*s, *current)) continue;

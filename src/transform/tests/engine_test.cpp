@@ -124,4 +124,16 @@ TEST(TransEngine, DelimitedRecords) {
   EXPECT_EQ(a.Run(def, "1;'x;''y';3\n;;z\n"), "1|x;'y|3\n||z\n");
 }
 
+// A section whose parent has its own name is its own child: with M the line that enters
+// it is tested again, but not without end.
+TEST(TransEngine, SwitchingEndsOnARepeatedName) {
+  transtest::Agent a;
+  const std::string def =
+      "O ' N 0 N N Y M O\nS * a 'x' 1 * 1 5\nS a a 'x' 1 * 1 5\nE v a '' 1 1 * 1 1 0 0 ''\n"
+      "#startscript *\n#endscript\n#startscript a\n<@v[1].>\n#endscript\n";
+  int rc = 0;
+  a.Run(def, "x\n", &rc);
+  EXPECT_EQ(rc, 3);
+}
+
 }  // namespace
