@@ -97,4 +97,22 @@ TEST_F(QvTransProgram, ByteOrderMarkSkipped) {
   EXPECT_EQ(ReadAll(dir_ / "bom.dat"), "[abc]\n");
 }
 
+// An error in the second output file: the first, finished, stays; the one in progress
+// leaves nothing behind.
+TEST_F(QvTransProgram, FailedSplitFileIsRemoved) {
+  std::string report = "INV1\na\nINV2\n";
+  for (int i = 0; i < 25; ++i) report += "b\n";
+  report += std::string(100, 'x') + "\n";
+  std::ofstream(dir_ / "split.txt") << report;
+  std::ofstream(dir_ / "split.tdf") << "O ' N 0 N N Y N O\nF 'INV' 1 10 0\nE v * '' 1 1 * 1 20 0 0 ''\n"
+                                       "#startscript *\n@v.\n#endscript\n";
+  const fs::path out = dir_ / "out" / "split.dat";
+  fs::create_directories(out.parent_path());
+  EXPECT_EQ(QvTrans({"-i64", (dir_ / "split.txt").string(), out.string(), (dir_ / "split.tdf").string()}), 169);
+  std::vector<std::string> left;
+  for (const auto& e : fs::directory_iterator(out.parent_path())) left.push_back(e.path().filename().string());
+  EXPECT_EQ(left, std::vector<std::string>{"split.dat"});
+  EXPECT_EQ(ReadAll(out), "INV1\n");
+}
+
 }  // namespace
