@@ -1,6 +1,65 @@
 #include "transform/regex.h"
 
+#include <algorithm>
+#include <cstdlib>
+#include <vector>
+
 namespace {
+
+// The compiler copies what a repetition repeats ("x+" becomes "xx*", "x{3,5}" five
+// copies), so a short pattern such as "x+++++++++++++++++++++++++++++" or "(a{999}){999}"
+// asks for memory without bound. This is a bound of the nodes it would build: each atom
+// counts 1, a repetition multiplies what it repeats (an interval by its larger bound + 1,
+// the others by 2). Patterns past kMaxNodes are refused before they reach the compiler.
+constexpr double kMaxNodes = 100000;
+
+double ExpandedSize(const std::string& p) {
+  std::vector<double> outer;  // the sums of the enclosing groups
+  double sum = 0, last = 0;
+  for (std::size_t i = 0; i < p.size(); ++i) {
+    const char c = p[i];
+    if (c == '\\') {
+      ++i;
+      sum += 1;
+      last = 1;
+    } else if (c == '[') {
+      std::size_t j = i + 1;
+      if (j < p.size() && p[j] == '^') ++j;
+      if (j < p.size() && p[j] == ']') ++j;
+      while (j < p.size() && p[j] != ']') ++j;
+      i = j;
+      sum += 1;
+      last = 1;
+    } else if (c == '(') {
+      outer.push_back(sum);
+      sum = 0;
+    } else if (c == ')' && !outer.empty()) {
+      last = sum;
+      sum = outer.back() + sum;
+      outer.pop_back();
+    } else if (c == '*' || c == '+' || c == '?') {
+      sum += last;
+      last *= 2;
+    } else if (c == '{') {
+      const std::size_t close = p.find('}', i);
+      if (close == std::string::npos) break;
+      const std::string bounds = p.substr(i + 1, close - i - 1);
+      const double low = std::atof(bounds.c_str());
+      const std::size_t comma = bounds.find(',');
+      const double high = comma == std::string::npos ? low : std::atof(bounds.c_str() + comma + 1);
+      const double factor = std::max(low, high) + 1;
+      sum += last * (factor - 1);
+      last *= factor;
+      i = close;
+    } else if (c != '|') {
+      sum += 1;
+      last = 1;
+    }
+    if (sum > kMaxNodes || last > kMaxNodes) return sum + last;
+  }
+  for (double o : outer) sum += o;
+  return sum;
+}
 
 std::string RegexErrorText(int code, const regex_t* regex) {
   char text[256];
@@ -17,6 +76,10 @@ TransRegex::~TransRegex() {
 int TransRegex::Compile(const std::string& pattern, std::string& error) {
   if (compiled_) regfree(&regex_);
   compiled_ = false;
+  if (ExpandedSize(pattern) > kMaxNodes) {
+    error = "the expression repeats too much to compile";
+    return REG_ESPACE;
+  }
   const int rc = regcomp(&regex_, pattern.c_str(), REG_EXTENDED | REG_NOSUB | REG_NEWLINE);
   if (rc != 0) {
     error = RegexErrorText(rc, &regex_);
