@@ -7,17 +7,24 @@
 namespace {
 
 // The compiler copies what a repetition repeats ("x+" becomes "xx*", "x{3,5}" five
-// copies), so a short pattern such as "x+++++++++++++++++++++++++++++" or "(a{999}){999}"
-// asks for memory without bound. This is a bound of the nodes it would build: each atom
-// counts 1, a repetition multiplies what it repeats (an interval by its larger bound + 1,
-// the others by 2). Patterns past kMaxNodes are refused before they reach the compiler.
-constexpr double kMaxNodes = 100000;
+// copies) and its work grows faster than the copies, so a short pattern such as
+// "x+++++++++++++++++++++++++++++" or "(a{999}){999}" asks for time and memory without
+// bound. This is a bound of the nodes it would build: each atom counts 1, a repetition
+// multiplies what it repeats (an interval by its larger bound + 1, the others by 2).
+// Patterns past kMaxNodes are refused before they reach the compiler, and so are adjacent
+// repetitions ("x+*", "x{2}+"), whose meaning the standard leaves undefined.
+constexpr double kMaxNodes = 10000;
+constexpr double kRefused = 1e300;
 
 double ExpandedSize(const std::string& p) {
   std::vector<double> outer;  // the sums of the enclosing groups
   double sum = 0, last = 0;
+  bool repeated = false;  // the last item was a repetition
   for (std::size_t i = 0; i < p.size(); ++i) {
     const char c = p[i];
+    const bool repetition = c == '*' || c == '+' || c == '?' || c == '{';
+    if (repetition && repeated) return kRefused;
+    repeated = repetition;
     if (c == '\\') {
       ++i;
       sum += 1;

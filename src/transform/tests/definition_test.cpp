@@ -51,6 +51,7 @@ TEST(TransDefinition, ErrorsByNumber) {
       {"S regex compiles not", Def("S * a '/(/' 1 1\n"), 227},
       {"S regex repeats without bound", Def("S * a '/^x" + std::string(40, '+') + "$/' 1 1\n"), 227},
       {"S regex nested intervals", Def("S * a '/(a{999}){999}/' 1 1\n"), 227},
+      {"S regex adjacent repetitions", Def("S * a '/^x+?/' 1 1\n"), 227},
       {"S regex usual intervals", Def("S * a '/^[0-9]{1,10} [A-Z]+(-[0-9]{2})?$/' 1 1\n"), 0},
       {"S lines inverted", Def("S * a 'x' 5 2 1 1\n"), 143},
       {"S first column", Def("S * a 'x' 1 1 0 1\n"), 185},
