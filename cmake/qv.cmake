@@ -13,10 +13,15 @@ set(QV_LIBRARY_PCH <algorithm> <cstdint> <cstring> <functional> <map> <memory> <
 # GoogleTest and the headers test files pull: precompiled once per test program.
 set(QV_TEST_PCH <gtest/gtest.h> <gmock/gmock.h> <filesystem> <fstream> <sstream> ${QV_LIBRARY_PCH})
 
-# qv_library(NAME DIR): one library target per subsystem directory, built from the
-# .cpp files at the top of that directory; includes are written from src/.
+# qv_library(NAME [EXCLUDE files...]): one library target per subsystem directory, built
+# from the .cpp files at the top of that directory but those excluded (a unit with a target
+# of its own); includes are written from src/.
 function(qv_library name)
+  cmake_parse_arguments(PARSE_ARGV 1 _l "" "" "EXCLUDE")
   file(GLOB _srcs CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*.cpp)
+  foreach(_x IN LISTS _l_EXCLUDE)
+    list(REMOVE_ITEM _srcs ${CMAKE_CURRENT_SOURCE_DIR}/${_x})
+  endforeach()
   add_library(${name} STATIC ${_srcs})
   target_include_directories(${name} PUBLIC ${PROJECT_SOURCE_DIR}/src)
   set_target_properties(${name} PROPERTIES POSITION_INDEPENDENT_CODE ON)

@@ -62,6 +62,13 @@ int ExprParse(const char* text);
 // given as the value. Without a program: 0, number 0 and an empty text.
 int ExprEvaluate(double& number, std::string_view& text);
 
+// The evaluator's syntax characters, in this order: the decimal point ".", addition "+",
+// subtraction "-", division "/", power "^", multiplication "*", "(", ")", the argument
+// separator ",", then "~!=<>&|". A program may replace the eight after the decimal point
+// (not with NUL) before it compiles expressions; the comparisons keep their own characters.
+char* ExprOperatorChars();
+void ExprResetOperatorChars();
+
 // The message numbers the merge engine reports for a compile error and for an evaluation
 // error of an "@( )" reference.
 int ExprCompileMessage(int code);

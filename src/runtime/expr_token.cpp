@@ -10,7 +10,9 @@
 
 namespace {
 
-constexpr char kOperatorChars[] = "+-/^*(),~!=<>&|";
+// The decimal point, the eight replaceable operator characters, then the fixed ones.
+constexpr char kDefaultOperatorChars[] = ".+-/^*(),~!=<>&|";
+char g_operatorChars[] = ".+-/^*(),~!=<>&|";
 
 struct ComparisonForm {
   const char* written;
@@ -25,7 +27,15 @@ constexpr ComparisonForm kComparisons[] = {
 };
 
 using ascii::IsSpace;
-bool IsOperatorChar(char c) { return c != '\0' && std::strchr(kOperatorChars, c) != nullptr; }
+bool IsOperatorChar(char c) { return c != '\0' && std::strchr(g_operatorChars + 1, c) != nullptr; }
+
+// The operator a character stands for: the parser knows the operators by their default
+// characters, so a replaced one is handed on as the character it replaces.
+char CanonicalOperator(char c) {
+  for (int i = 1; i <= 8; ++i)
+    if (g_operatorChars[i] == c) return kDefaultOperatorChars[i];
+  return c;
+}
 
 // The end of a number or word: the next operator character or white space.
 std::size_t WordEnd(std::string_view s, std::size_t pos) {
@@ -61,6 +71,10 @@ int ReadRaw(std::string_view s, std::size_t& pos, ExprToken& token) {
 
 }  // namespace
 
+char* ExprOperatorChars() { return g_operatorChars; }
+
+void ExprResetOperatorChars() { std::memcpy(g_operatorChars, kDefaultOperatorChars, sizeof g_operatorChars); }
+
 int ExprNextToken(std::string_view s, std::size_t& pos, ExprToken& token) {
   token = ExprToken{};
   while (pos < s.size() && IsSpace(s[pos])) ++pos;
@@ -78,7 +92,7 @@ int ExprNextToken(std::string_view s, std::size_t& pos, ExprToken& token) {
       }
     }
     token.kind = ExprTokenKind::kOperator;
-    token.op = c;
+    token.op = CanonicalOperator(c);
     token.text.assign(1, c);
     ++pos;
     return 0;

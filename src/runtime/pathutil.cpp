@@ -1,5 +1,7 @@
 #include "runtime/pathutil.h"
 
+#include <cstring>
+
 bool PathIsSeparator(char c) { return c == '\\' || c == '/' || c == ':'; }
 
 std::size_t PathFindLastSeparator(std::string_view path) { return path.find_last_of("\\/:"); }
@@ -62,4 +64,22 @@ void PathPrependDir(std::string& path, std::string_view dir) {
 bool PathIsAbsolute(const char* path) {
   if (!path) return false;
   return PathIsSeparator(path[0]) || std::string_view(path).find(':') != std::string_view::npos;
+}
+
+int FileNamePartCheck(std::size_t limit, const char* text, std::size_t length, bool refuseDel) {
+  for (std::size_t i = 0; i < length; ++i) {
+    const auto c = static_cast<unsigned char>(text[i]);
+    if (c < '!' || (refuseDel && c == 0x7F) || std::strchr("/:?*<>|", c) != nullptr) return -1;
+  }
+  return length > limit ? -2 : 0;
+}
+
+int FileNameCheck(std::string_view name, bool refuseDel) {
+  const std::size_t dot = name.rfind('.');
+  const std::string_view base = name.substr(0, dot);
+  const std::string_view ext = dot == std::string_view::npos ? std::string_view() : name.substr(dot + 1);
+  const int b = FileNamePartCheck(8, base.data(), base.size(), refuseDel);
+  const int e = FileNamePartCheck(3, ext.data(), ext.size(), refuseDel);
+  if (b == -1 || e == -1) return -1;
+  return b != 0 ? b : e;
 }

@@ -29,3 +29,11 @@ void PathRemoveLastPart(std::string& path);
 void PathAddSeparator(std::string& path);
 void PathPrependDir(std::string& path, std::string_view dir);
 bool PathIsAbsolute(const char* path);
+
+// A file name part of at most limit characters, each from "!" upwards except the
+// characters "/:?*<>|" (and DEL when refuseDel): 0, -1 for a character outside that set,
+// -2 when the part is longer than limit.
+int FileNamePartCheck(std::size_t limit, const char* text, std::size_t length, bool refuseDel = false);
+// An 8.3 name (the directory already taken off): -1 for a refused character anywhere,
+// else -2 when the name part is longer than 8 or the extension longer than 3, else 0.
+int FileNameCheck(std::string_view name, bool refuseDel = false);

@@ -126,21 +126,14 @@ int LoadFontTable(std::vector<FontDef>& fonts, int64_t offset, int count, Output
   JobState& j = Job();
   for (std::size_t index = 0; index < fonts.size(); ++index) {
     FontDef& f = fonts[index];
-    char rec[41] = {};
-    if (!MdfReadExact(rec, 40)) return -5;
-    int values[6] = {};
-    const char* p = rec + 9;
-    for (int& v : values) {
-      while (*p == ' ') ++p;
-      char* end = nullptr;
-      v = static_cast<int>(std::strtol(p, &end, 10));
-      p = end;
-    }
-    f.height = values[1];
-    f.charWidth = values[2];
-    const int w = values[3];
-    f.symbolSet = values[4];
-    f.flags = values[5];
+    char rec[kMdfFontRecordSize + 1] = {};
+    if (!MdfReadExact(rec, kMdfFontRecordSize)) return -5;
+    const MdfFontNumbers numbers = ParseMdfFontRecord(rec);
+    f.height = numbers.height;
+    f.charWidth = numbers.charWidth;
+    const int w = numbers.widthCount;
+    f.symbolSet = numbers.symbolSet;
+    f.flags = numbers.flags;
     if (regular && j.OutputLanguage == 6 && j.UnicodeWindowsPrinting) f.symbolSet = 103;
     int32_t s = 0;
     if (!ReadNumber8(s)) return -5;
@@ -228,7 +221,7 @@ int CheckHeader(const char* header, bool report, const std::string& path) {
   const auto mode = static_cast<unsigned char>(header[23]);
   // Only unscrambled forms are accepted: the scrambling scheme is the compiler's own.
   const bool magic = std::memcmp(header, "iMf", 3) == 0;
-  const bool modeOk = mode == 0 && j.active.encode <= 0;
+  const bool modeOk = MdfScrambleAccepted(mode) && j.active.encode <= 0;
   if (!magic || !modeOk) {
     if (report) MsgReportStr(-7, path.c_str());
     return -7;
@@ -246,35 +239,6 @@ int ReadLibraryRecord(const char* header, char* record) {
 bool FieldSet(const char* p) { return p[0] != 0; }
 
 }  // namespace
-
-int32_t ParseMdfDecimal(const char* field, std::size_t width) {
-  std::size_t i = 0;
-  while (i < width && field[i] == ' ') ++i;
-  bool negative = false;
-  if (i < width && (field[i] == '-' || field[i] == '+')) negative = field[i++] == '-';
-  int64_t v = 0;
-  for (; i < width && field[i] >= '0' && field[i] <= '9'; ++i) {
-    v = v * 10 + (field[i] - '0');
-    if (v > INT32_MAX) v = INT32_MAX;  // a field wider than 10 digits cannot overflow
-  }
-  return static_cast<int32_t>(negative ? -v : v);
-}
-
-int32_t ParseMdfNumber(const char* field, std::size_t width) {
-  const auto first = static_cast<unsigned char>(field[0]);
-  if ((first & 0x80) == 0) return ParseMdfDecimal(field, width);
-  uint32_t v = 0;
-  for (std::size_t i = 0; i < 8; ++i) {
-    const int c = i == 0 ? (first & 0x7F) : static_cast<unsigned char>(field[i]);
-    int d = 0;
-    if (c >= '0' && c <= '9') d = c - '0';
-    else if (c >= 'a' && c <= 'f') d = c - 'a' + 10;
-    else if (c >= 'A' && c <= 'F') d = c - 'A' + 10;
-    else break;
-    v = v * 16 + static_cast<uint32_t>(d);
-  }
-  return static_cast<int32_t>(v);
-}
 
 int ReadFormString(const char* offsetField, FormBlob& blob) {
   blob = FormBlob{};

@@ -8,15 +8,7 @@
 
 #include "printagent/drivers/driver_services.h"
 #include "printagent/merge/form_records.h"
-
-inline constexpr std::size_t kMdfHeaderSize = 248;
-inline constexpr std::size_t kMdfLibrarySize = 632;
-
-// A form number: decimal text when the top bit of the first byte is clear, else exactly
-// 8 characters read as hexadecimal with that bit cleared. width is the field's width.
-int32_t ParseMdfNumber(const char* field, std::size_t width = 8);
-// Decimal text: leading blanks, an optional sign, the digits, never beyond width.
-int32_t ParseMdfDecimal(const char* field, std::size_t width);
+#include "printagent/merge/mdf_format.h"
 
 // Reads the blob named by an 8-character offset field; 0, -5 (short read or a size
 // beyond the file), -4.

@@ -235,4 +235,30 @@ TEST(Expr, ZeroHasNoSign) {
   ExprParse(nullptr);
 }
 
+// A program that writes addition as '#' and power as '~': the replaced characters are the
+// operators, the defaults they replace are no longer.
+TEST(Expr, ReplacedOperatorChars) {
+  char* chars = ExprOperatorChars();
+  ASSERT_EQ(std::string_view(chars), ".+-/^*(),~!=<>&|");
+  chars[1] = '#';
+  chars[4] = '%';
+  struct {
+    const char* expr;
+    int compile;
+    double number;
+  } cases[] = {{"2 # 3", 0, 5}, {"2 % 3", 0, 8}, {"(1 # 1) * 4", 0, 8}, {"2 + 3", 5, 0}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.expr);
+    ASSERT_EQ(ExprParse(c.expr), c.compile);
+    if (c.compile != 0) continue;
+    double number = 0;
+    std::string_view text;
+    ASSERT_EQ(ExprEvaluate(number, text), 0);
+    EXPECT_DOUBLE_EQ(number, c.number);
+  }
+  ExprResetOperatorChars();
+  ASSERT_EQ(ExprParse("2 + 3"), 0);
+  ExprParse(nullptr);
+}
+
 }  // namespace

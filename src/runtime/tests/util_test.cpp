@@ -173,4 +173,20 @@ TEST_F(FileUtilTest, SniffsXml) {
   }
 }
 
+TEST(PathUtil, FileNameCheck) {
+  struct {
+    const char* name;
+    bool refuseDel;
+    int result;
+  } cases[] = {
+      {"invoice.mdf", false, 0},     {"invoice10.mdf", false, -2}, {"inv.mdfx", false, -2},
+      {"in?v.mdf", false, -1},       {"in v.mdf", false, -1},      {"a|b", false, -1},
+      {"invoice10?.mdf", false, -1}, {"a\x7f", false, 0},           {"a\x7f", true, -1},
+      {"~!#$.%&", false, 0},
+  };
+  for (const auto& c : cases) EXPECT_EQ(FileNameCheck(c.name, c.refuseDel), c.result) << c.name;
+  EXPECT_EQ(FileNamePartCheck(3, "abcd", 4), -2);
+  EXPECT_EQ(FileNamePartCheck(3, "a*", 2), -1);
+}
+
 }  // namespace

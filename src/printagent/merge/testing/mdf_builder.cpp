@@ -21,6 +21,55 @@ std::string Decimal(int v, int width) {
   return b;
 }
 
+void PutLe16(std::string& out, std::size_t v) {
+  out += static_cast<char>(v & 0xFF);
+  out += static_cast<char>((v >> 8) & 0xFF);
+}
+
+void PutLe32(std::string& out, uint32_t v) {
+  PutLe16(out, v & 0xFFFF);
+  PutLe16(out, v >> 16);
+}
+
+// A counted text: 4 decimal characters n, the n bytes and a NUL.
+std::string Counted4(const std::string& text) { return Decimal(static_cast<int>(text.size()), 4) + text + '\0'; }
+
+// "IfD ", its version and a value; the description (kind 20 when there are properties,
+// six offsets: layout, page list, -, -, properties, -); the layout with the form's
+// description at 28 and name at 89; the page list; the properties.
+std::string DescriptionBlock(const MdfSpec& s, uint32_t at) {
+  std::string b = "IfD 300 ";
+  PutLe16(b, 0);
+  const uint32_t layout = at + 10 + 28;
+  const uint32_t pages = layout + 116;
+  const uint32_t properties = pages + 4 + 108 * static_cast<uint32_t>(s.pages.size());
+  PutLe16(b, s.properties.empty() ? 0 : 20);
+  PutLe16(b, 0);
+  for (uint32_t o : {layout, pages, 0u, 0u, s.properties.empty() ? 0u : properties, 0u}) PutLe32(b, o);
+  PutLe16(b, 0);
+  PutLe16(b, 0);
+  std::string text(112, '\0');
+  Put(text, 28, s.formDescription.substr(0, 59));
+  Put(text, 89, s.formName.substr(0, 19));
+  b += text;
+  PutLe16(b, 108);
+  PutLe16(b, s.pages.size());
+  for (const MdfPageSpec& p : s.pages) {
+    std::string rec(108, '\0');
+    Put(rec, 0, p.name.substr(0, 21));
+    b += rec;
+  }
+  if (!s.properties.empty()) {
+    PutLe16(b, s.properties.size());
+    for (const auto& [name, value] : s.properties) {
+      PutLe16(b, name.size() + 1);
+      PutLe16(b, value.size() + 1);
+    }
+    for (const auto& [name, value] : s.properties) b += name + '\0' + value + '\0';
+  }
+  return b;
+}
+
 }  // namespace
 
 std::string BuildMdf(const MdfSpec& s) {
@@ -75,6 +124,10 @@ std::string BuildMdf(const MdfSpec& s) {
       body += rec;
     }
   }
+  if (s.description) {
+    Put(header, 186, MdfHexNumber(here()));
+    body += DescriptionBlock(s, here());
+  }
   if (!s.library) return header + body;
 
   std::string rec(632, '\0');
@@ -124,6 +177,18 @@ std::string BuildMdf(const MdfSpec& s) {
       u16(data.size());
     }
     for (const auto& [name, data] : s.docVars) body += name + '\0' + data;
+  }
+  if (s.detailLayout != 0) {
+    // Per page its entry count, then per field the numbers text and the counted strings.
+    Put(rec, s.detailLayout == 2 ? 364 : 32, MdfHexNumber(here()));
+    for (const MdfPageSpec& p : s.pages) {
+      body += MdfHexNumber(static_cast<uint32_t>(p.fields.size()));
+      for (const MdfFieldSpec& f : p.fields) {
+        std::string strings;
+        for (const std::string& text : f.strings) strings += Counted4(text);
+        body += Counted4(f.detail) + MdfHexNumber(static_cast<uint32_t>(strings.size())) + strings;
+      }
+    }
   }
   Put(header, 240, MdfHexNumber(here()));
   body += rec;

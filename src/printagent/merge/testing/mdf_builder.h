@@ -12,6 +12,10 @@
 struct MdfFieldSpec {
   std::string name{};
   std::string numbers;  // "x y chars lines font kind leading align rotation"
+  // With field details (MdfSpec::detailLayout): the numbers text and the counted strings
+  // (newer layout: the long name first, then the picture).
+  std::string detail = "0";
+  std::vector<std::string> strings{};
 };
 
 struct MdfPageSpec {
@@ -59,6 +63,15 @@ struct MdfSpec {
   std::string icfName;
   std::string epilogue{};  // library blob: the document epilogue (else the prologue stands in)
   std::vector<std::pair<std::string, std::string>> docVars;  // named items (needs library)
+  // Field details (needs library): 0 none, 1 the older layout (record field 32), 2 the
+  // newer one (record field 364).
+  int detailLayout = 0;
+  // The form description block "IfD " at header offset 186: the form's name and
+  // description, the page names of the pages and the properties (name, value).
+  bool description = false;
+  std::string formName{};
+  std::string formDescription{};
+  std::vector<std::pair<std::string, std::string>> properties{};
 };
 
 // An 8-character form number of v in its hexadecimal form (top bit set).

@@ -1,0 +1,54 @@
+// The pieces of the compiled form format that every reader of it shares: the number
+// fields, the sizes and field offsets of the header and the library record, the font
+// table record and the scramble rule. No dependencies, so that an agent can read forms
+// without linking the merge engine. The full layout is documented in form_loader.cpp.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+
+inline constexpr std::size_t kMdfHeaderSize = 248;
+inline constexpr std::size_t kMdfLibrarySize = 632;
+inline constexpr std::size_t kMdfFontRecordSize = 40;
+
+// Header fields (offsets into the 248-byte header).
+inline constexpr std::size_t kMdfScrambleAt = 23;       // byte
+inline constexpr std::size_t kMdfPageCountAt = 24;      // 4 decimal
+inline constexpr std::size_t kMdfPageTableAt = 68;      // form number
+inline constexpr std::size_t kMdfFieldSectionAt = 76;   // form number
+inline constexpr std::size_t kMdfFontTableAt = 84;      // form number
+inline constexpr std::size_t kMdfFontCountAt = 92;      // 4 decimal
+inline constexpr std::size_t kMdfMultiAt = 134;         // 2 decimal
+inline constexpr std::size_t kMdfBarcodeParamsAt = 148; // form number
+inline constexpr std::size_t kMdfDeviceTypeAt = 156;    // 4 decimal
+inline constexpr std::size_t kMdfDeviceFlagsAt = 160;   // 8 decimal
+inline constexpr std::size_t kMdfDescriptionAt = 186;   // form number: the "IfD " block
+inline constexpr std::size_t kMdfXdpiAt = 226;          // 6 decimal
+inline constexpr std::size_t kMdfYdpiAt = 232;          // 8 decimal
+inline constexpr std::size_t kMdfLibraryAt = 240;       // form number
+
+// Library record fields (offsets into the 632-byte record).
+inline constexpr std::size_t kMdfLibFieldDetailsOldAt = 32;
+inline constexpr std::size_t kMdfLibFontNamesAt = 80;
+inline constexpr std::size_t kMdfLibPageLayoutAt = 88;
+inline constexpr std::size_t kMdfLibFieldDetailsNewAt = 364;
+
+// A form number: decimal text when the top bit of the first byte is clear, else exactly
+// 8 characters read as hexadecimal with that bit cleared. width is the field's width.
+int32_t ParseMdfNumber(const char* field, std::size_t width = 8);
+// Decimal text: leading blanks, an optional sign, the digits, never beyond width.
+int32_t ParseMdfDecimal(const char* field, std::size_t width);
+
+// The numbers of a font table record: from offset 9, blank-separated, the first skipped.
+struct MdfFontNumbers {
+  int32_t height = 0;
+  int32_t charWidth = 0;
+  int32_t widthCount = 0;
+  int32_t symbolSet = 0;
+  int32_t flags = 0;
+};
+// record: the 40 bytes with a NUL behind them.
+MdfFontNumbers ParseMdfFontRecord(const char* record);
+
+// Only forms stored plain are read: the scrambling scheme is the form compiler's own.
+inline bool MdfScrambleAccepted(unsigned char mode) { return mode == 0; }
