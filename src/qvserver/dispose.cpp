@@ -121,8 +121,8 @@ bool MoveMatchingFiles(const std::string& pattern, DirListing& listing, const st
                        const std::string& preferred, const std::function<void(const std::string&)>& beforeMoves) {
   movedName = name;
   std::vector<std::string> group;
-  for (const std::string& n : listing.Names())
-    if (n != name && WildcardCompare(pattern.c_str(), n.c_str(), false)) group.push_back(n);
+  for (const std::string& n : listing.Matching(pattern))
+    if (n != name) group.push_back(n);
   group.push_back(name);  // last: see the top of the file
   std::error_code ec;
   if (to.empty() || std::filesystem::equivalent(port::MapPath(from.empty() ? "." : from), port::MapPath(to), ec)) {
@@ -159,6 +159,8 @@ bool MoveMatchingFiles(const std::string& pattern, DirListing& listing, const st
     if (int rc = MoveFileNoReplace(src, dst); rc != 0) {
       Report(-373, src, dst);
       ok = false;
+    } else {
+      listing.Remove(member);
     }
   }
   return ok;
@@ -216,8 +218,8 @@ bool PostJobFiles(const std::string& name, DirListing& listing, long startSize) 
     if (!ParamIsYes("BackupFiles")) {
       // The data file goes last, as for the moves.
       std::vector<std::string> doomed;
-      for (const std::string& n : listing.Names())
-        if (n != name && WildcardCompare(pattern.c_str(), n.c_str(), false)) doomed.push_back(n);
+      for (const std::string& n : listing.Matching(pattern))
+        if (n != name) doomed.push_back(n);
       doomed.push_back(name);
       for (const std::string& n : doomed) {
         std::string path = dir + n;
@@ -225,6 +227,7 @@ bool PostJobFiles(const std::string& name, DirListing& listing, long startSize) 
           Report(-372, path, std::strerror(errno));
           return false;
         }
+        listing.Remove(n);
       }
     } else if (std::string moved; !MoveMatchingFiles(pattern, listing, dir, ParamGet("BackupPath"), name, false, moved)) {
       return false;
