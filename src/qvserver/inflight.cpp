@@ -59,7 +59,7 @@ std::string InFlightStamp(const std::string& path) {
   return std::to_string(size) + " " + std::to_string(time.time_since_epoch().count());
 }
 
-bool InFlightWrite(InFlightJob& job) {
+bool InFlightWrite(InFlightJob& job, bool durable) {
   std::string path = InFlightPath();
   if (path.empty()) return false;
   std::error_code ec;
@@ -71,7 +71,7 @@ bool InFlightWrite(InFlightJob& job) {
     text += "disposing yes\nfailed " + std::string(job.failed ? "yes" : "no") + "\nmessage " + Escape(job.message) +
             "\ntarget " + Escape(job.target) + "\n";
   auto out = port::AtomicFile::Open(path);
-  if (!out || !out->Write(text) || !out->Commit(true)) {
+  if (!out || !out->Write(text) || !out->Commit(durable)) {
     Info("Unable to write the record of the job in flight " + path);
     return false;
   }

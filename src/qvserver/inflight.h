@@ -3,7 +3,11 @@
 // ran, instead of running the job a second time.
 //
 // The record is written (fsync, renamed into place) before every task of a data file's job
-// starts, again when the file's disposal begins, and removed when the disposal is done:
+// starts, again when the file's disposal begins, and removed when the disposal is done. Only
+// the first must reach the disk before anything else happens: a later record lost with the
+// machine leaves the one before it, whose outcome (the job counted as cut short, or the
+// file found gone) never runs the job again. Later records are renamed into place unsynced,
+// which a stop of the server alone never loses.
 //
 //   task ran or running   -> the next server disposes of the file as failed, with a report
 //                            that names the task's command line and its output file
@@ -46,8 +50,9 @@ struct InFlightJob {
 std::string InFlightPath();
 // The data file's size and last-write time as text ("" when it does not exist).
 std::string InFlightStamp(const std::string& path);
-// Writes the record whole; false (and a log line) when it cannot be written.
-bool InFlightWrite(InFlightJob& job);
+// Writes the record whole, synced to the disk when durable; false (and a log line) when it
+// cannot be written.
+bool InFlightWrite(InFlightJob& job, bool durable);
 std::optional<InFlightJob> InFlightRead();
 void InFlightRemove();
 
