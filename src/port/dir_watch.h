@@ -1,6 +1,6 @@
 // Directory change notification: one inotify instance watching any number of directories
-// for names that appear, vanish, are closed after writing or get new attributes (a new
-// last-write time). A producer that keeps a file open is passed over by the job server;
+// for names that appear, vanish, are closed after writing or get new attributes (touch
+// setting both times; a write, or a new last-write time alone, is not reported). A producer that keeps a file open is passed over by the job server;
 // the close of that file (IN_CLOSE_WRITE) is what brings the server back to take it.
 //
 // A wake says "look again". The names the events carry let a caller that keeps its own
@@ -18,7 +18,8 @@ namespace port {
 struct DirChange {
   int watch = 0;      // the watch number Add() gave
   std::string name;   // the entry's name in that directory
-  bool gone = false;  // deleted or moved away; else it appeared, was written or touched
+  bool gone = false;  // deleted or moved away; else it appeared, was closed after writing
+                      // or got new attributes
 };
 
 class DirWatch {
