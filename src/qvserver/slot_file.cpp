@@ -1,6 +1,7 @@
 #include "qvserver/slot_file.h"
 
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -91,6 +92,10 @@ bool SlotFile::Open(const std::string& path) {
   if (fd < 0) return false;
   fd_ = fd;
   path_ = path;
+  // Both slots exist from the start, so that no later write changes the file's size (a
+  // sync of the data alone then suffices).
+  struct stat st {};
+  if (::fstat(fd, &st) == 0 && st.st_size < static_cast<off_t>(2 * kSlotSize)) ::ftruncate(fd, 2 * kSlotSize);
   if (made) {
     // The new name must outlast a crash as the slots written into it do.
     std::string dir = std::filesystem::path(path).parent_path().string();
@@ -137,9 +142,10 @@ bool SlotFile::Write(const std::string& text, bool durable) {
   const int n = std::snprintf(head, sizeof head, "%s%llu %zu %llx\n", kTag, static_cast<unsigned long long>(sequence),
                               text.size(), static_cast<unsigned long long>(Fnv1a(text)));
   if (n <= 0 || static_cast<std::size_t>(n) + text.size() > kSlotSize) return false;
+  // Only what the header counts is written: the rest of the slot is never read, and a
+  // write of one block is what a sync pays for.
   std::string slot(head, static_cast<std::size_t>(n));
   slot += text;
-  slot.resize(kSlotSize, '\0');
   // Never over the newest valid slot; with none, slot A, so that the file begins with a
   // slot (whatever else it held before).
   const int target = newestSlot_ == 0 ? 1 : 0;

@@ -9,9 +9,9 @@
 //   0       16384   slot A
 //   16384   16384   slot B
 //
-//   slot    "QVSLOT <sequence> <length> <checksum>\n", then <length> bytes of text, the
-//           rest of the slot zero; sequence and length decimal, checksum the 64-bit FNV-1a
-//           of the text in hex. A slot that does not parse or whose text does not match
+//   slot    "QVSLOT <sequence> <length> <checksum>\n", then <length> bytes of text; what
+//           follows in the slot is not significant. Sequence and length decimal, checksum
+//           the 64-bit FNV-1a of the text in hex. A slot that does not parse or whose text does not match
 //           its checksum is not valid.
 #pragma once
 
