@@ -61,18 +61,18 @@ unsigned DirWatch::Drain() {
         lost_ = true;
         continue;
       }
+      // A directory added twice has one descriptor: each of its watches gets the change.
       for (int i = 0; i < count_; ++i) {
         if (watches_[i] != ev.wd) continue;
         seen |= 1u << i;
         // Events of the directory itself carry no name.
-        if (ev.len == 0 || off > n) break;
+        if (ev.len == 0 || off > n) continue;
         if (changes_.size() >= kMaxKeptChanges) {
           lost_ = true;
-          break;
+          continue;
         }
         changes_.push_back(DirChange{i, std::string(name, ::strnlen(name, ev.len)),
                                      (ev.mask & (IN_DELETE | IN_MOVED_FROM)) != 0});
-        break;
       }
     }
   }
