@@ -20,6 +20,10 @@ TEST(DirWatch, NamesWhatChanged) {
   char tmpl[] = "/tmp/qvwatch-XXXXXX";
   ASSERT_NE(mkdtemp(tmpl), nullptr);
   const fs::path dir = tmpl;
+  struct Cleanup {
+    fs::path dir;
+    ~Cleanup() { fs::remove_all(dir); }
+  } cleanup{dir};
   fs::create_directories(dir / "a");
   fs::create_directories(dir / "b");
   std::ofstream(dir / "outside.tmp") << "x";
@@ -61,7 +65,6 @@ TEST(DirWatch, NamesWhatChanged) {
   bool lost = true;
   EXPECT_TRUE(watch->TakeChanges(lost).empty());
   EXPECT_FALSE(lost);
-  fs::remove_all(dir);
 }
 
 }  // namespace
