@@ -4,6 +4,9 @@
 //   BM_ServerDrain/N           N small data files dropped before the server starts, one
 //                              fast task per file: files per second, and CPU per file of
 //                              the server itself and of its tasks
+//   BM_ServerDrainResident/N   the same with a fast task that stays resident, so that each
+//                              file's command line is handed to it: the server's own pace,
+//                              without the start of a process for every file
 //   BM_ServerCloseToTaskStart  an idle server; a producer writes a file and closes it:
 //                              the time from the close to the first instruction of the
 //                              file's task (manual time; mean and worst in the counters)
@@ -13,7 +16,8 @@
 //
 // The benchmark binary is also the fast task: started with "--server-bench-task RECORD
 // NAME" it writes "NAME <CLOCK_MONOTONIC ns>" to RECORD (unless RECORD is "-"), answers
-// status 0 in its response file and ends.
+// status 0 in its response file and ends; with "--server-bench-resident SERVER RECORD NAME"
+// it does the same and then stays as a resident task of the server SERVER.
 #include <benchmark/benchmark.h>
 #include <fcntl.h>
 #include <signal.h>
@@ -41,12 +45,14 @@
 #include "port/stream_listener.h"
 #include "port/testing/self_args.h"
 #include "port/wait_any.h"
+#include "resident_task.h"
 
 namespace {
 
 namespace fs = std::filesystem;
 
 constexpr char kTaskFlag[] = "--server-bench-task";
+constexpr char kResidentFlag[] = "--server-bench-resident";
 
 std::int64_t MonotonicNs() {
   timespec t{};
@@ -73,6 +79,20 @@ int FastTask(const std::vector<std::string>& args) {
 [[maybe_unused]] const bool kIsServerTask = [] {
   std::vector<std::string> args = SelfArgs();
   if (args.size() >= 2 && args[1] == kTaskFlag) std::_Exit(FastTask(args));
+  if (args.size() >= 5 && args[1] == kResidentFlag) {
+    const std::string server = args[2];
+    std::_Exit(ServeAsResidentTask(server, std::move(args), [](const std::vector<std::string>& a) {
+      // The server's other jobs run the same program: handed to the resident task, they
+      // are answered as the plain fast task would answer them, which then ends.
+      if (a.size() < 5 || a[1] != kResidentFlag) {
+        FastTask(a);
+        return false;
+      }
+      // args: program, flag, server, record, name; FastTask reads record and name.
+      FastTask({a[0], a[1], a[3], a[4]});
+      return true;
+    }));
+  }
   return false;
 }();
 
@@ -108,7 +128,8 @@ Cpu CpuOf(int pid) {
 // whose job BENCH runs the fast task, and the INI.
 class Instance {
  public:
-  explicit Instance(const std::string& name) : name_(name) {
+  // resident: the job BENCH's task stays resident.
+  explicit Instance(const std::string& name, bool resident = false) : name_(name) {
     char tmpl[] = "/tmp/qvsrvbench-XXXXXX";
     dir_ = ::mkdtemp(tmpl);
     for (const char* d : {"collector", "control", "backup", "error"}) fs::create_directories(dir_ / d);
@@ -118,9 +139,12 @@ class Instance {
     auto task = [&](const char* id, const std::string& record) {
       return std::string("!x ") + id + " * " + self + " \"" + kTaskFlag + " " + record + " @InFileBase\"\n";
     };
+    const std::string fast = resident ? std::string("!x FAST * ") + self + " \"" + kResidentFlag + " " + name_ + " " +
+                                            Record() + " @InFileBase\"\n"
+                                      : task("FAST", Record());
     std::ofstream(dir_ / "jobs.jmd") << kJMDHeader << "\n"
                                      << "!f BENCH * bench.mdf * 0 * FAST * * * *\n!p DEFAULT DEF nul * 0\n"
-                                     << task("FAST", Record()) << task("QvStartUp", Record())
+                                     << fast << task("QvStartUp", Record())
                                      << task("QvShutDn", "-") << task("QvError", "-");
     std::string built = ReadText(BinDir() / "qvserver.ini");
     std::size_t messages = built.find("\n[Messages]");
@@ -189,12 +213,12 @@ bool CollectorHasData(const fs::path& dir) {
   return false;
 }
 
-void BM_ServerDrain(benchmark::State& state) {
+void DrainCollector(benchmark::State& state, bool resident) {
   const int n = static_cast<int>(state.range(0));
   Cpu total;
   for (auto _ : state) {
     state.PauseTiming();
-    auto inst = std::make_unique<Instance>("BenchDrain");
+    auto inst = std::make_unique<Instance>("BenchDrain", resident);
     if (!inst->Ready()) {
       state.SkipWithError("qvserver is not built beside the benchmarks");
       return;
@@ -210,7 +234,7 @@ void BM_ServerDrain(benchmark::State& state) {
       return;
     }
     while (CollectorHasData(inst->Collector()) && inst->Alive())
-      std::this_thread::sleep_for(std::chrono::milliseconds(100));
+      std::this_thread::sleep_for(std::chrono::milliseconds(20));
     state.PauseTiming();
     Cpu cpu = CpuOf(inst->pid());
     total.self += cpu.self;
@@ -224,7 +248,14 @@ void BM_ServerDrain(benchmark::State& state) {
   state.counters["server_cpu_us_per_file"] = total.self * 1e6 / files;
   state.counters["task_cpu_us_per_file"] = total.children * 1e6 / files;
 }
+
+void BM_ServerDrain(benchmark::State& state) { DrainCollector(state, false); }
 BENCHMARK(BM_ServerDrain)->Arg(1000)->Arg(10000)->Iterations(1)->UseRealTime()->Unit(benchmark::kMillisecond);
+
+// The resident task's own CPU is not counted: it is collected only when it ends, after the
+// measurement.
+void BM_ServerDrainResident(benchmark::State& state) { DrainCollector(state, true); }
+BENCHMARK(BM_ServerDrainResident)->Arg(1000)->Arg(10000)->Iterations(1)->UseRealTime()->Unit(benchmark::kMillisecond);
 
 void BM_ServerCloseToTaskStart(benchmark::State& state) {
   Instance inst("BenchLatency");

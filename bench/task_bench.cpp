@@ -13,6 +13,7 @@
 #include <fstream>
 #include <iterator>
 
+#include "resident_task.h"
 #include "port/atomic_file.h"
 #include "port/local_socket.h"
 #include "port/named_event.h"
@@ -30,31 +31,13 @@ constexpr char kServer[] = "Bench";
 
 // args: program, flag, action.
 int TaskMain(std::vector<std::string> args) {
-  const std::string task = PathGetBaseName(args[0]);
-  const std::string rt = port::RuntimeDir();
-  int error = 0;
-  auto event = port::NamedEvent::Open(rt + "/Vorlane." + kServer + "." + task, error);
-  auto listener = port::LocalListener::Listen(rt + "/Vorlane/" + kServer + ".DIR/" + task, error);
-  for (;;) {
+  return ServeAsResidentTask(kServer, std::move(args), [](const std::vector<std::string>& a) {
     if (auto f = port::AtomicFile::Open(kTaskResponseFile)) {
       f->Write("^field status\n0\n^field message\nok\n");
       f->Commit(false);
     }
-    if (args.size() < 3 || args[2] != "reply" || !event || !listener) return 0;
-    event->Set();
-    std::string text;
-    while (text.find('\0') == std::string::npos) {
-      auto conn = listener->Accept(10000, error);
-      if (!conn) return 0;
-      conn->Write(std::string_view("\x06", 1), 1000, error);
-      text.clear();
-      char buf[512];
-      long n;
-      while (text.find('\0') == std::string::npos && (n = conn->Read(buf, sizeof buf, 5000, error)) > 0)
-        text.append(buf, static_cast<std::size_t>(n));
-    }
-    CmdLineTokenize(text.substr(0, text.find('\0')), args);
-  }
+    return a.size() >= 3 && a[2] == "reply";
+  });
 }
 
 [[maybe_unused]] const bool kIsBenchTask = [] {

@@ -68,8 +68,10 @@ struct GDBTableInfoRecord {
 // The column array is kept by reference and must outlive the table. Null on failure.
 GDBTable* GDBTableOpen(const char* name, std::int32_t rowSize, int flags, const GDBColumnDef* columns,
                        int columnCount);
-// The same over a temporary file the caller has just made (mkstemp): the table owns it and
-// removes it on close; flags kGDBTemporary | kGDBCreate are implied.
+// The same over a temporary file the caller has just made (mkstemp): the table owns it, and
+// its name and those of the table's index files are removed as soon as they are open, so
+// that no end of the process leaves them behind; flags kGDBTemporary | kGDBCreate are
+// implied.
 GDBTable* GDBTableOpen(port::TempFile file, std::int32_t rowSize, const GDBColumnDef* columns, int columnCount);
 bool GDBTableClose(GDBTable* t);
 // Writes the rows and every index to their files; clears the changed flag.

@@ -80,6 +80,10 @@ BTreeIndex* GDBIndexCreate(GDBTable* t, int column, int flags) {
   std::string file = GDBIndexFileName(t, column);
   BTreeIndex* ix = btopen(file.c_str(), flags, GDBIndexCompare);
   if (!ix) return nullptr;
+  // The index of a nameless table is nameless too. Its name follows the table's, which is
+  // free by now: another table given that name meanwhile makes this exclusive create fail,
+  // refused as any failed open, never sharing a file.
+  if (t->nameless) VLUnlinkName(ix->list);
   t->indexes[static_cast<std::size_t>(column)] = ix;
   // An index file made new for a table that already has rows gets those rows.
   if (t->rowCount > 0 && IsEmpty(ix) && !Fill(t, column)) {

@@ -51,6 +51,9 @@ struct GDBTable {
   std::int32_t row2Holds = 0;
   bool changed = false;
   int flags = 0;
+  // The table's file and its index files lose their names as soon as they are open
+  // (a table over a caller's temporary file).
+  bool nameless = false;
 };
 
 struct GDBCompareContext {

@@ -139,6 +139,8 @@ GDBTable* GDBTableOpen(port::TempFile file, std::int32_t rowSize, const GDBColum
   t->path = name;
   t->flags = flags;
   t->list = VLOpenTemp(std::move(file), rowSize, kGDBRowPriority);
+  // Nothing of the table is left by a process that is killed: the names go at once.
+  if (t->list) t->nameless = VLUnlinkName(t->list);
   GDBTable* ok = t->list ? Setup(t, columns, count) : nullptr;
   if (!ok) FreeSlot(t);
   TraceOpen(name.c_str(), rowSize, flags, columns, count, ok != nullptr);

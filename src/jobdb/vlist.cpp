@@ -103,7 +103,7 @@ bool ReadHeader(VList* vl) {
 void Abandon(VList* vl) {
   vl->flags |= kVLReadOnly;
   vl->file.Close();
-  if (vl->flags & kVLTemporary) {
+  if ((vl->flags & kVLTemporary) && !vl->nameless) {
     if (vl->temp)
       vl->temp.reset();
     else if (!vl->name.empty())
@@ -266,6 +266,19 @@ bool VLValid(const VList* vl) {
   return true;
 }
 
+bool VLUnlinkName(VList* vl) {
+  if (!VLValid(vl) || !(vl->flags & kVLTemporary) || vl->nameless) return false;
+  if (!port::RemoveFile(vl->name)) return false;
+  // The records are read and written through the VList's own stream; the caller's
+  // descriptor is closed without removing the name again (another file may hold it by now).
+  if (vl->temp) {
+    vl->temp->Keep();
+    vl->temp.reset();
+  }
+  vl->nameless = true;
+  return true;
+}
+
 bool VLClose(VList* vl) {
   if (!VLValid(vl)) return false;
   bool ok = true;
@@ -274,7 +287,7 @@ bool VLClose(VList* vl) {
   // A temporary file's content is thrown away, so only a durable file's close counts.
   bool closed = vl->file.Close();
   if (!(vl->flags & (kVLTemporary | kVLReadOnly))) ok = closed && ok;
-  if (vl->flags & kVLTemporary) {
+  if ((vl->flags & kVLTemporary) && !vl->nameless) {
     if (vl->temp)
       vl->temp.reset();
     else

@@ -42,6 +42,11 @@ VList* VLOpen(const char* name, std::int32_t recordSize, int flags, int priority
 // A temporary VList over a file the caller has just made (mkstemp); the VList owns it from
 // here and removes it on close. Flags are kVLTemporary | kVLCreate.
 VList* VLOpenTemp(port::TempFile file, std::int32_t recordSize, int priority);
+// Removes the name of a temporary VList's file now: the open file keeps its records until
+// the VList is closed, and nothing is left of it by any end of the process. The close then
+// removes no name. False (the name stays, and goes at the close) when it cannot be removed
+// or the VList is not temporary.
+bool VLUnlinkName(VList* vl);
 // Flushes (unless temporary or read-only), drops its cached blocks, closes and frees the
 // handle; true. An invalid handle is ignored.
 bool VLClose(VList* vl);

@@ -96,6 +96,7 @@ struct VList {
   std::int32_t blocksPerRecord = 0;
   port::File file;
   std::optional<port::TempFile> temp;  // the file made by the caller, removed with it
+  bool nameless = false;               // the file's name is removed already (VLUnlinkName)
   VLBlockList blocks;
 };
 

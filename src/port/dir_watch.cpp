@@ -8,10 +8,24 @@
 
 namespace port {
 
+namespace {
+
+// Changes kept between two TakeChanges(): a caller that never takes them (or a flood of
+// events) must not grow them without end. Past this many they count as lost.
+constexpr std::size_t kMaxKeptChanges = 65536;
+
+}  // namespace
+
 std::optional<DirWatch> DirWatch::Create() {
   int fd = ::inotify_init1(IN_NONBLOCK | IN_CLOEXEC);
   if (fd < 0) return std::nullopt;
   return DirWatch(fd);
+}
+
+DirWatch::DirWatch(DirWatch&& o) noexcept
+    : fd_(o.fd_), count_(o.count_), changes_(std::move(o.changes_)), lost_(o.lost_) {
+  std::memcpy(watches_, o.watches_, sizeof watches_);
+  o.fd_ = -1;
 }
 
 DirWatch::~DirWatch() {
@@ -20,7 +34,8 @@ DirWatch::~DirWatch() {
 
 int DirWatch::Add(const std::string& dir) {
   if (fd_ < 0 || count_ >= 8) return -1;
-  const unsigned mask = IN_CREATE | IN_DELETE | IN_MOVED_FROM | IN_MOVED_TO | IN_CLOSE_WRITE | IN_ONLYDIR;
+  const unsigned mask =
+      IN_CREATE | IN_DELETE | IN_MOVED_FROM | IN_MOVED_TO | IN_CLOSE_WRITE | IN_ATTRIB | IN_ONLYDIR;
   int wd = ::inotify_add_watch(fd_, dir.c_str(), mask);
   if (wd < 0) return -1;
   watches_[count_] = wd;
@@ -39,13 +54,37 @@ unsigned DirWatch::Drain() {
     for (ssize_t off = 0; off + static_cast<ssize_t>(sizeof(inotify_event)) <= n;) {
       inotify_event ev;
       std::memcpy(&ev, buffer + off, sizeof ev);
-      for (int i = 0; i < count_; ++i)
-        if (watches_[i] == ev.wd) seen |= 1u << i;
-      if (ev.mask & IN_Q_OVERFLOW) seen = ~0u;
-      off += sizeof(inotify_event) + ev.len;
+      const char* name = buffer + off + sizeof(inotify_event);
+      off += static_cast<ssize_t>(sizeof(inotify_event) + ev.len);
+      if (ev.mask & IN_Q_OVERFLOW) {
+        seen = ~0u;
+        lost_ = true;
+        continue;
+      }
+      // A directory added twice has one descriptor: each of its watches gets the change.
+      for (int i = 0; i < count_; ++i) {
+        if (watches_[i] != ev.wd) continue;
+        seen |= 1u << i;
+        // Events of the directory itself carry no name.
+        if (ev.len == 0 || off > n) continue;
+        if (changes_.size() >= kMaxKeptChanges) {
+          lost_ = true;
+          continue;
+        }
+        changes_.push_back(DirChange{i, std::string(name, ::strnlen(name, ev.len)),
+                                     (ev.mask & (IN_DELETE | IN_MOVED_FROM)) != 0});
+      }
     }
   }
   return seen;
+}
+
+std::vector<DirChange> DirWatch::TakeChanges(bool& lost) {
+  lost = lost_;
+  lost_ = false;
+  std::vector<DirChange> out;
+  out.swap(changes_);
+  return out;
 }
 
 }  // namespace port

@@ -1,48 +1,147 @@
 #include "qvserver/dirlist.h"
 
+#include <dirent.h>
+#include <fcntl.h>
+#include <sys/stat.h>
+
 #include <algorithm>
-#include <filesystem>
-#include <system_error>
 
 #include "jobdb/wildcard.h"
 
-bool DirListing::Load(const std::string& dir) {
-  Clear();
-  namespace fs = std::filesystem;
-  struct Entry {
-    fs::file_time_type time;
-    std::string name;
-  };
-  std::vector<Entry> entries;
-  std::error_code ec;
-  fs::directory_iterator it(dir.empty() ? fs::path(".") : fs::path(dir), ec);
-  if (ec) return false;
-  for (; it != fs::directory_iterator(); it.increment(ec)) {
-    if (ec) break;
-    std::error_code e2;
-    if (!it->is_regular_file(e2)) continue;
-    auto t = it->last_write_time(e2);
-    if (e2) continue;  // gone since it was listed
-    entries.push_back({t, it->path().filename().string()});
+namespace {
+
+std::string FoldAscii(std::string s) {
+  for (char& c : s)
+    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+  return s;
+}
+
+// The literal text a wildcard pattern begins with, folded: every name it matches without
+// case begins with it.
+std::string LiteralPrefix(const std::string& pattern) {
+  std::string out;
+  for (std::size_t i = 0; i < pattern.size(); ++i) {
+    char c = pattern[i];
+    if (c == '*' || c == '?') break;
+    if (c == '\\') {
+      if (i + 1 == pattern.size()) break;
+      c = pattern[++i];
+    }
+    out += c;
   }
-  std::sort(entries.begin(), entries.end(), [](const Entry& a, const Entry& b) {
-    if (a.time != b.time) return a.time < b.time;
-    return a.name < b.name;
-  });
-  for (auto& e : entries) names_.push_back(std::move(e.name));
+  return FoldAscii(out);
+}
+
+// The last-write time of a regular file (links followed, as a listing sees them), or
+// false when it is gone or no regular file.
+bool RegularFileTime(int dirFd, const std::string& name, std::int64_t& t) {
+  struct stat st {};
+  if (::fstatat(dirFd, name.c_str(), &st, 0) != 0 || !S_ISREG(st.st_mode)) return false;
+  t = static_cast<std::int64_t>(st.st_mtim.tv_sec) * 1000000000 + st.st_mtim.tv_nsec;
   return true;
 }
 
-const std::string* DirListing::NextMatch(const char* pattern) {
-  while (cursor_ < names_.size()) {
-    const std::string& n = names_[cursor_++];
-    if (n == "." || n == "..") continue;
-    if (WildcardCompare(pattern, n.c_str(), false)) return &n;
+}  // namespace
+
+DirListing::DirListing(std::vector<std::string> classes) {
+  for (std::string& p : classes) classes_.push_back(Class{std::move(p), {}});
+}
+
+void DirListing::Clear() {
+  order_.clear();
+  times_.clear();
+  folded_.clear();
+  for (Class& c : classes_) c.members.clear();
+}
+
+void DirListing::Ignore(std::vector<std::string> names) {
+  ignored_ = std::set<std::string>(names.begin(), names.end());
+  for (const std::string& n : ignored_) Remove(n);
+}
+
+void DirListing::Insert(const std::string& name, Time t) {
+  times_.emplace(name, t);
+  order_.emplace(t, name);
+  folded_.emplace(FoldAscii(name), name);
+  for (Class& c : classes_)
+    if (WildcardCompare(c.pattern.c_str(), name.c_str(), false)) c.members.emplace(t, name);
+}
+
+void DirListing::Erase(std::map<std::string, Time>::iterator it) {
+  const Key key{it->second, it->first};
+  order_.erase(key);
+  for (Class& c : classes_) c.members.erase(key);
+  auto [from, to] = folded_.equal_range(FoldAscii(it->first));
+  for (auto f = from; f != to; ++f)
+    if (f->second == it->first) {
+      folded_.erase(f);
+      break;
+    }
+  times_.erase(it);
+}
+
+bool DirListing::Load(const std::string& dir) {
+  Clear();
+  dir_ = dir;
+  DIR* d = ::opendir(dir.empty() ? "." : dir.c_str());
+  if (!d) return false;
+  const int fd = ::dirfd(d);
+  while (const dirent* e = ::readdir(d)) {
+    std::string name = e->d_name;
+    if (name == "." || name == ".." || ignored_.count(name)) continue;
+    Time t = 0;
+    // Gone since it was listed, or no regular file.
+    if (!RegularFileTime(fd, name, t)) continue;
+    Insert(name, t);
   }
-  return nullptr;
+  ::closedir(d);
+  return true;
+}
+
+bool DirListing::Refresh(const std::string& name) {
+  if (name.empty() || name == "." || name == ".." || ignored_.count(name) ||
+      name.find('/') != std::string::npos)
+    return false;
+  Time t = 0;
+  std::string path = dir_;
+  if (!path.empty() && path.back() != '/') path += '/';
+  const bool listed = RegularFileTime(AT_FDCWD, path + name, t);
+  auto it = times_.find(name);
+  if (it != times_.end()) {
+    if (listed && it->second == t) return false;
+    Erase(it);
+  }
+  if (!listed) return false;
+  Insert(name, t);
+  return true;
 }
 
 void DirListing::Remove(const std::string& name) {
-  auto it = std::find(names_.begin() + static_cast<long>(std::min(cursor_, names_.size())), names_.end(), name);
-  if (it != names_.end()) names_.erase(it);
+  if (auto it = times_.find(name); it != times_.end()) Erase(it);
+}
+
+const std::string* DirListing::Find(std::size_t k, const std::function<bool(const std::string&)>& accept) const {
+  if (k >= classes_.size()) return nullptr;
+  for (const Key& key : classes_[k].members)
+    if (accept(key.second)) return &key.second;
+  return nullptr;
+}
+
+std::vector<std::string> DirListing::Matching(const std::string& pattern) const {
+  const std::string prefix = LiteralPrefix(pattern);
+  std::vector<Key> found;
+  for (auto it = folded_.lower_bound(prefix); it != folded_.end() && it->first.compare(0, prefix.size(), prefix) == 0;
+       ++it)
+    if (WildcardCompare(pattern.c_str(), it->second.c_str(), false)) found.emplace_back(times_.at(it->second), it->second);
+  std::sort(found.begin(), found.end());
+  std::vector<std::string> names;
+  for (Key& k : found) names.push_back(std::move(k.second));
+  return names;
+}
+
+std::vector<std::string> DirListing::Names() const {
+  std::vector<std::string> names;
+  names.reserve(order_.size());
+  for (const Key& k : order_) names.push_back(k.second);
+  return names;
 }

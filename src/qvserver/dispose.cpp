@@ -21,6 +21,7 @@
 #include <filesystem>
 #include <functional>
 #include <system_error>
+#include <utility>
 #include <vector>
 
 #include "jobdb/wildcard.h"
@@ -121,8 +122,8 @@ bool MoveMatchingFiles(const std::string& pattern, DirListing& listing, const st
                        const std::string& preferred, const std::function<void(const std::string&)>& beforeMoves) {
   movedName = name;
   std::vector<std::string> group;
-  for (const std::string& n : listing.Names())
-    if (n != name && WildcardCompare(pattern.c_str(), n.c_str(), false)) group.push_back(n);
+  for (const std::string& n : listing.Matching(pattern))
+    if (n != name) group.push_back(n);
   group.push_back(name);  // last: see the top of the file
   std::error_code ec;
   if (to.empty() || std::filesystem::equivalent(port::MapPath(from.empty() ? "." : from), port::MapPath(to), ec)) {
@@ -159,6 +160,8 @@ bool MoveMatchingFiles(const std::string& pattern, DirListing& listing, const st
     if (int rc = MoveFileNoReplace(src, dst); rc != 0) {
       Report(-373, src, dst);
       ok = false;
+    } else {
+      listing.Remove(member);
     }
   }
   return ok;
@@ -196,7 +199,7 @@ bool PostJobFiles(const std::string& name, DirListing& listing, long startSize) 
     auto report = [&](const std::string& target) {
       if (job) {
         job->target = target;
-        InFlightWrite(*job);
+        InFlightWrite(*job, false);
       }
       WriteErrorReport(target, startSize);
     };
@@ -212,12 +215,12 @@ bool PostJobFiles(const std::string& name, DirListing& listing, long startSize) 
     s.controlAllowed = allowed;
     if (!ok) return false;
   } else {
-    if (job && job->written) InFlightWrite(*job);
+    if (job && job->written) InFlightWrite(*job, false);
     if (!ParamIsYes("BackupFiles")) {
       // The data file goes last, as for the moves.
       std::vector<std::string> doomed;
-      for (const std::string& n : listing.Names())
-        if (n != name && WildcardCompare(pattern.c_str(), n.c_str(), false)) doomed.push_back(n);
+      for (const std::string& n : listing.Matching(pattern))
+        if (n != name) doomed.push_back(n);
       doomed.push_back(name);
       for (const std::string& n : doomed) {
         std::string path = dir + n;
@@ -225,6 +228,7 @@ bool PostJobFiles(const std::string& name, DirListing& listing, long startSize) 
           Report(-372, path, std::strerror(errno));
           return false;
         }
+        listing.Remove(n);
       }
     } else if (std::string moved; !MoveMatchingFiles(pattern, listing, dir, ParamGet("BackupPath"), name, false, moved)) {
       return false;
@@ -244,30 +248,31 @@ bool PostJobFiles(const std::string& name, DirListing& listing, long startSize) 
   return true;
 }
 
+namespace {
+
+// The size of the log file, -1 when it cannot be told. Asked once or twice for every file:
+// the size alone, without opening the log.
+long LogFileSize(const std::string& log) {
+  std::error_code ec;
+  const std::uintmax_t size = std::filesystem::file_size(port::MapPath(log), ec);
+  return ec || !std::in_range<long>(size) ? -1 : static_cast<long>(size);
+}
+
+}  // namespace
+
 long LogCurrentSize() {
   std::string log = ParamGet("LogFile");
   if (log.empty() || StrEqualNoCase(log, "stdout") || StrEqualNoCase(log, "stderr")) return -1;
-  port::File f = port::File::Open(log, "r");
-  if (!f) return -1;
-  if (std::fseek(f.get(), 0, SEEK_END) != 0) {
-    Report(-365, log);
-    return -1;
-  }
-  return std::ftell(f.get());
+  return LogFileSize(log);
 }
 
 void RotateServerLog() {
   std::string log = ParamGet("LogFile");
   if (log.empty() || StrEqualNoCase(log, "stdout") || StrEqualNoCase(log, "stderr")) return;
   long limit = ParamInt("LogFileSize");
-  if (limit < 1 || !port::FileExists(log)) return;
-  long size = 0;
-  {
-    port::File f = port::File::Open(log, "r");
-    if (!f || std::fseek(f.get(), 0, SEEK_END) != 0) return;
-    size = std::ftell(f.get());
-  }
-  if (size <= limit) return;
+  if (limit < 1) return;
+  long size = LogFileSize(log);
+  if (size < 0 || size <= limit) return;
   std::string backup = ParamGet("LogBackupName");
   bool moved = false;
   for (int i = 0; i < kTries && !moved; ++i) {

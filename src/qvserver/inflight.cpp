@@ -6,10 +6,10 @@
 #include <sstream>
 #include <system_error>
 
-#include "port/atomic_file.h"
 #include "port/file.h"
 #include "port/registry.h"
 #include "qvserver/server_state.h"
+#include "qvserver/slot_file.h"
 
 namespace {
 
@@ -59,20 +59,39 @@ std::string InFlightStamp(const std::string& path) {
   return std::to_string(size) + " " + std::to_string(time.time_since_epoch().count());
 }
 
-bool InFlightWrite(InFlightJob& job) {
-  std::string path = InFlightPath();
-  if (path.empty()) return false;
+namespace {
+
+// The record file of this server, kept open from its first use.
+SlotFile& RecordFile() {
+  static SlotFile file;
+  return file;
+}
+
+// The record file, open; null when the server name gives none or it cannot be opened, or,
+// unless create, when it does not exist yet.
+SlotFile* OpenRecord(bool create) {
+  const std::string path = InFlightPath();
+  if (path.empty()) return nullptr;
+  SlotFile& f = RecordFile();
+  if (f.IsOpen() && f.path() == path) return &f;
+  if (!create && !port::FileExists(path)) return nullptr;
   std::error_code ec;
   std::filesystem::create_directories(std::filesystem::path(path).parent_path(), ec);
+  return f.Open(path) ? &f : nullptr;
+}
+
+}  // namespace
+
+bool InFlightWrite(InFlightJob& job, bool durable) {
   std::string text = "dir " + Escape(job.dir) + "\nname " + Escape(job.name) + "\nstamp " + job.stamp +
                      "\nlogsize " + std::to_string(job.logSize) + "\nprinter " + Escape(job.printer) +
                      "\ncommand " + Escape(job.command) + "\noutput " + Escape(job.output) + "\n";
   if (job.disposing)
     text += "disposing yes\nfailed " + std::string(job.failed ? "yes" : "no") + "\nmessage " + Escape(job.message) +
             "\ntarget " + Escape(job.target) + "\n";
-  auto out = port::AtomicFile::Open(path);
-  if (!out || !out->Write(text) || !out->Commit(true)) {
-    Info("Unable to write the record of the job in flight " + path);
+  SlotFile* record = OpenRecord(true);
+  if (!record || !record->Write(text, durable)) {
+    Info("Unable to write the record of the job in flight " + InFlightPath());
     return false;
   }
   job.written = true;
@@ -80,9 +99,12 @@ bool InFlightWrite(InFlightJob& job) {
 }
 
 std::optional<InFlightJob> InFlightRead() {
-  std::string path = InFlightPath();
-  if (path.empty()) return std::nullopt;
-  std::optional<std::string> text = port::ReadWholeFile(path);
+  SlotFile* record = OpenRecord(false);
+  if (!record) return std::nullopt;
+  // A record that a server before the slots wrote is the whole file.
+  std::optional<std::string> text = port::ReadWholeFile(record->path());
+  if (!text) return std::nullopt;
+  if (text->rfind(SlotFile::kTag, 0) == 0) text = record->Read();
   if (!text) return std::nullopt;
   InFlightJob job;
   std::istringstream in(*text);
@@ -101,14 +123,14 @@ std::optional<InFlightJob> InFlightRead() {
     else if (key == "message") job.message = Unescape(value);
     else if (key == "target") job.target = Unescape(value);
   }
-  // A record cut short (it is renamed into place whole, so only a damaged disk gives one)
-  // names no file.
+  // An empty record is no job; one that names no file is not either.
   if (job.name.empty()) return std::nullopt;
   job.written = true;
   return job;
 }
 
 void InFlightRemove() {
-  std::string path = InFlightPath();
-  if (!path.empty() && port::FileExists(path)) port::RemoveFile(path);
+  // No job in flight: an empty record, which a stop of the server alone never loses and
+  // whose loss with the machine leaves the record before it (see inflight.h).
+  if (SlotFile* record = OpenRecord(false)) record->Write("", false);
 }

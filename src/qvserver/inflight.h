@@ -2,15 +2,21 @@
 // server started again after a crash knows which file's task was cut short, and what it
 // ran, instead of running the job a second time.
 //
-// The record is written (fsync, renamed into place) before every task of a data file's job
-// starts, again when the file's disposal begins, and removed when the disposal is done:
+// The record is written before every task of a data file's job starts, again when the
+// file's disposal begins, and emptied when the disposal is done. It is rewritten in place
+// in a file of two slots (slot_file.h), never seen half written. Only the first must reach
+// the disk before anything else happens (one fdatasync): a later record lost with the
+// machine leaves the one before it, whose outcome (the job counted as cut short, or the
+// file found gone) never runs the job again. Later records are written unsynced, which a
+// stop of the server alone never loses.
 //
 //   task ran or running   -> the next server disposes of the file as failed, with a report
 //                            that names the task's command line and its output file
 //   disposal begun        -> the next server finishes the disposal with the job's recorded
 //                            outcome, into the same name of the error directory
 //
-//   file layout: one "key value" line each, values with "\\" and line ends escaped
+//   record layout: one "key value" line each, values with "\\" and line ends escaped; an
+//   empty record: no job in flight
 //   dir        the directory the data file was taken from (with its separator)
 //   name       the data file's name in it
 //   stamp      its size and last-write time, so a later file of that name is not taken for it
@@ -46,8 +52,9 @@ struct InFlightJob {
 std::string InFlightPath();
 // The data file's size and last-write time as text ("" when it does not exist).
 std::string InFlightStamp(const std::string& path);
-// Writes the record whole; false (and a log line) when it cannot be written.
-bool InFlightWrite(InFlightJob& job);
+// Writes the record whole, synced to the disk when durable; false (and a log line) when it
+// cannot be written.
+bool InFlightWrite(InFlightJob& job, bool durable);
 std::optional<InFlightJob> InFlightRead();
 void InFlightRemove();
 

@@ -97,9 +97,17 @@ bool ReadJobCardLine(const std::string& path) {
   // The producer may still be writing: such a file is passed over and taken when it is
   // closed (the directory watch reports the close).
   port::WriterState writer = port::FileWriterState(path);
-  if (writer == port::WriterState::kWriting ||
-      (writer == port::WriterState::kUnknown && port::FileAgeSeconds(path) < kQuietSeconds)) {
-    Server().writerBusy = true;
+  const long age = writer == port::WriterState::kUnknown ? port::FileAgeSeconds(path) : kQuietSeconds;
+  if (writer == port::WriterState::kWriting || age < kQuietSeconds) {
+    ServerState& s = Server();
+    if (writer == port::WriterState::kWriting) {
+      s.writerBusy = true;
+    } else {
+      // Looked at again once it has been left alone long enough (an age that cannot be
+      // told: a second from now).
+      const long left = age < 0 ? 1 : kQuietSeconds - age;
+      if (s.quietRetrySeconds < 0 || left < s.quietRetrySeconds) s.quietRetrySeconds = left;
+    }
     Info("Unable to open data file " + path + ".  Error: 32");
     return false;
   }

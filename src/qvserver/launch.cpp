@@ -168,7 +168,7 @@ bool SpawnTask(const std::string& program, const std::string& parameters) {
     s.inFlight->command = line;
     s.inFlight->output = TaskOutputFile();
     s.inFlight->printer = ParamGet("JobPrinterName");
-    InFlightWrite(*s.inFlight);
+    InFlightWrite(*s.inFlight, true);
   }
   Report(-307, line);
   int status = 0;

@@ -22,17 +22,27 @@
 // passes, control files and tasks follow (ReportState); running, it shows the latest
 // message.
 //
+// Listings: each directory is listed once and then kept up to date from the names the
+// directory watch reports (dirlist.h), so a full collector is worked through without
+// reading it again for every file. A full listing is read again when the watch lost events,
+// after an idle wait that timed out, and, without a watch, whenever the listing in hand has
+// no more work (the control directory, which holds a few control files, is then listed on
+// every pass). The server's own files are never listed.
+//
 // Waits: the wake socket "<runtime dir>/Vorlane/<server>.ctr" (a client connects and
-// closes; nothing is read), one inotify instance on both directories (drained at the start
-// of every pass, so a wake always leads to a fresh listing), the stop signals, and the
-// PauseTime as the periodic rescan.
+// closes; nothing is read), one inotify instance on both directories (its events are
+// applied to the listings at the start of every pass), the stop signals, and the PauseTime
+// as the periodic rescan.
 //
 // The server's own writes into a watched directory (the status file, named relative to
 // the collector it works in, is rewritten by the messages of a running server) must not
-// wake it, or an idle server would pass over its directories without end. So the events
-// of the pass are drained once more just before the wait; when they came with a change of
-// the names in either directory, a new pass is made instead of waiting. A file closed
-// after writing in that short gap is found by the PauseTime rescan.
+// wake it, or an idle server would pass over its directories without end: events for its
+// own files are dropped. The events of the pass are applied once more just before the
+// wait; when a name appeared or changed in either directory, a new pass is made instead
+// of waiting. A file passed over because its writer still has it open is taken when the
+// watch reports its close; one whose writer cannot be asked about is looked at again when
+// it has been left alone long enough; without a watch the server looks again within a
+// second.
 #include <algorithm>
 #include <cerrno>
 #include <cstring>
@@ -62,6 +72,11 @@ namespace {
 constexpr int kWaitTimeoutCode = 258;
 constexpr int kBusyRescanSeconds = 1;
 
+// The classes of a listing: what a pass looks for, in this order.
+enum ListingClass : std::size_t { kStopFiles, kControlFiles, kDataFiles };
+
+std::vector<std::string> ListingClasses() { return {"stopserv.msg*", "qv*.msg*", ParamGet("FileSpec")}; }
+
 struct LoopState {
   std::optional<port::StreamListener> wake;
   std::optional<port::DirWatch> watch;
@@ -75,6 +90,11 @@ struct LoopState {
   bool collectorNext = false;
   bool pauseReported = false;
   bool lastFromCollector = false;
+  // Made when the loop starts, once the settings (FileSpec) are read.
+  DirListing control, collector;
+  // A full listing is due at the next look at the directory.
+  bool controlStale = true;
+  bool collectorStale = true;
 };
 
 // A server name becomes part of socket and event paths: it must be one plain name.
@@ -123,14 +143,10 @@ std::vector<std::string> OwnFileNames(const std::string& dir) {
   return names;
 }
 
-// A directory's listing without the server's own files.
+// A directory's listing read anew, without the server's own files.
 void LoadListing(DirListing& listing, const std::string& dir) {
+  listing.Ignore(OwnFileNames(dir));
   listing.Load(dir);
-  for (const std::string& n : OwnFileNames(dir)) {
-    listing.Rewind();
-    listing.Remove(n);
-  }
-  listing.Rewind();
 }
 
 enum class ScanResult { kNothing, kProcessed, kStop };
@@ -165,50 +181,76 @@ ScanResult ScanDir(const std::string& dir, DirListing& listing, bool isControl, 
   ServerState& s = Server();
   ParamSet("DataPath", dir);
   if (!EnterDir(dir)) return ScanResult::kStop;
-  listing.Rewind();
-  if (const std::string* stop = listing.NextMatch("stopserv.msg*")) {
-    port::RemoveFile(dir + *stop);
+  if (const std::string* stop = listing.Find(kStopFiles, [](const std::string&) { return true; })) {
+    const std::string name = *stop;
+    port::RemoveFile(dir + name);
+    listing.Remove(name);
     return ScanResult::kStop;
   }
-  listing.Rewind();
-  while (const std::string* n = listing.NextMatch("qv*.msg*")) {
-    std::string name = *n;
-    if (!ReadJobCardLine(dir + name)) continue;
-    if (!ProcessFile(dir, name, listing, isControl, st)) return ScanResult::kStop;
-    st.worked = true;
-    return ScanResult::kProcessed;
+  // A file that cannot be read now is passed over; one that has gone meanwhile leaves the
+  // listing.
+  std::vector<std::string> gone;
+  auto readable = [&](bool announce) {
+    return [&, announce](const std::string& name) {
+      if (announce) Info("Processing '" + name + "'");
+      if (ReadJobCardLine(dir + name)) return true;
+      if (!port::FileExists(dir + name)) gone.push_back(name);
+      return false;
+    };
+  };
+  const std::string* n = listing.Find(kControlFiles, readable(false));
+  if (!n && !s.paused) n = listing.Find(kDataFiles, readable(true));
+  for (const std::string& g : gone) listing.Remove(g);
+  if (!n) return ScanResult::kNothing;
+  const std::string name = *n;
+  if (!ProcessFile(dir, name, listing, isControl, st)) return ScanResult::kStop;
+  listing.Refresh(name);
+  st.worked = true;
+  return ScanResult::kProcessed;
+}
+
+// Applies the names the watch reported to the listings (a lost event makes both stale);
+// true when a name appeared or changed in either directory.
+bool ApplyWatchChanges(LoopState& st) {
+  if (!st.watch) return false;
+  st.watch->Drain();
+  bool lost = false;
+  std::vector<port::DirChange> changes = st.watch->TakeChanges(lost);
+  if (lost) {
+    st.controlStale = st.collectorStale = true;
+    return true;
   }
-  if (s.paused) return ScanResult::kNothing;
-  std::string spec = ParamGet("FileSpec");
-  listing.Rewind();
-  while (const std::string* n = listing.NextMatch(spec.c_str())) {
-    std::string name = *n;
-    Info("Processing '" + name + "'");
-    if (!ReadJobCardLine(dir + name)) continue;
-    if (!ProcessFile(dir, name, listing, isControl, st)) return ScanResult::kStop;
-    st.worked = true;
-    return ScanResult::kProcessed;
+  bool appeared = false;
+  for (const port::DirChange& c : changes) {
+    DirListing* listing = c.watch == st.collectorWatch ? &st.collector
+                          : c.watch == st.controlWatch ? &st.control
+                                                       : nullptr;
+    if (!listing) continue;
+    if (c.gone) {
+      listing->Remove(c.name);
+    } else {
+      // A close without a new write time still ends a writer the server waits for.
+      listing->Refresh(c.name);
+      appeared = appeared || listing->Has(c.name);
+    }
   }
-  return ScanResult::kNothing;
+  return appeared;
 }
 
 // The idle wait; sets the stop flag when the wait fails or a stop signal arrived. A file
-// passed over because its producer may still be writing it is looked at again soon: the
-// end of its writing may give no notice (a close drained with the pass's own events, or
-// a file that is only waited on until it has been left alone for a while).
+// passed over because it may still be written is looked at again when that can be told:
+// at its writer's close, which the watch reports, or once it has been left alone long
+// enough; without a watch within a second.
 void Wait(LoopState& st) {
   ServerState& s = Server();
   int seconds = ParamInt("PauseTime");
   if (seconds < 0) seconds = 0;
-  if (s.writerBusy && seconds > kBusyRescanSeconds) seconds = kBusyRescanSeconds;
-  if (!st.wake && !st.signals) {
-    port::SleepSeconds(seconds);
-    if (StartupGetStopFlag()) s.stop = true;
-    return;
-  }
+  if (s.writerBusy && !st.watch && seconds > kBusyRescanSeconds) seconds = kBusyRescanSeconds;
+  if (s.quietRetrySeconds >= 0 && seconds > s.quietRetrySeconds) seconds = static_cast<int>(s.quietRetrySeconds);
   std::vector<int> fds{st.wake ? st.wake->fd() : -1, st.watch ? st.watch->fd() : -1,
                        st.signals ? st.signals->fd() : -1};
   int r = port::WaitAnyReadable(fds, seconds * 1000);
+  if (!st.wake && !st.signals && StartupGetStopFlag()) s.stop = true;
   if (r == port::kWaitFailed) {
     s.stop = true;
     return;
@@ -228,33 +270,26 @@ void Wait(LoopState& st) {
   } else {
     (void)kWaitTimeoutCode;
     Info("Woke up on  wait timeout");
+    // The periodic rescan: whatever the watch may have missed is found by a new listing.
+    st.controlStale = st.collectorStale = true;
   }
-}
-
-std::vector<std::string> SortedNames(const DirListing& listing) {
-  std::vector<std::string> names = listing.Names();
-  std::sort(names.begin(), names.end());
-  return names;
-}
-
-// Whether the names in the directory differ from those seen by the pass (the order of a
-// listing follows the last-write times, which the server's own writes change).
-bool NamesChanged(const std::string& dir, const std::vector<std::string>& seen) {
-  DirListing now;
-  LoadListing(now, dir);
-  return SortedNames(now) != seen;
+  // Without a watch only a new listing shows what arrived.
+  if (!st.watch) st.collectorStale = true;
 }
 
 void RunLoop(LoopState& st) {
   ServerState& s = Server();
-  DirListing control, collector;
+  st.control = DirListing(ListingClasses());
+  st.collector = DirListing(ListingClasses());
+  DirListing& control = st.control;
+  DirListing& collector = st.collector;
   const std::string controlPath = ParamGet("ControlPath");
   const std::string collectorPath = ParamGet("CollectorPath");
   bool single = ParamIsYes("SingleScan");
-  std::vector<std::string> controlSeen;
   while (!s.stop) {
-    if (st.watch) st.watch->Drain();
+    ApplyWatchChanges(st);
     s.writerBusy = false;
+    s.quietRetrySeconds = -1;
     if (st.signals && st.signals->Take()) {
       s.stop = s.consoleStop = true;
       break;
@@ -262,16 +297,11 @@ void RunLoop(LoopState& st) {
     st.controlWork = false;
     if (st.controlInUse && !st.collectorNext) {
       if (!s.paused && st.announce && !st.lastFromCollector) Report(-305, controlPath);
-      LoadListing(control, controlPath);
-      controlSeen = SortedNames(control);
-      control.Rewind();
-      std::string spec = ParamGet("FileSpec");
-      bool any = false;
-      for (const std::string& n : control.Names())
-        if (WildcardCompare("stopserv.msg*", n.c_str(), false) || WildcardCompare("qv*.msg*", n.c_str(), false) ||
-            WildcardCompare(spec.c_str(), n.c_str(), false))
-          any = true;
-      if (any) {
+      if (st.controlStale || !st.watch) {
+        LoadListing(control, controlPath);
+        st.controlStale = false;
+      }
+      if (control.AnyOf(kStopFiles) || control.AnyOf(kControlFiles) || control.AnyOf(kDataFiles)) {
         st.controlWork = true;
         ScanResult r = ScanDir(controlPath, control, true, st);
         if (r == ScanResult::kStop) break;
@@ -280,12 +310,20 @@ void RunLoop(LoopState& st) {
           continue;
         }
       }
-      control.Clear();
     }
     st.collectorNext = false;
     if (st.controlInUse && !s.paused && st.announce) Report(-305, collectorPath);
-    LoadListing(collector, collectorPath);
+    const bool fresh = st.collectorStale;
+    if (fresh) {
+      LoadListing(collector, collectorPath);
+      st.collectorStale = false;
+    }
     ScanResult r = ScanDir(collectorPath, collector, false, st);
+    if (r == ScanResult::kNothing && !fresh && !st.watch) {
+      // Used up: what arrived meanwhile only a new listing shows.
+      LoadListing(collector, collectorPath);
+      r = ScanDir(collectorPath, collector, false, st);
+    }
     if (r == ScanResult::kStop) break;
     if (r == ScanResult::kProcessed) {
       st.lastFromCollector = true;
@@ -310,9 +348,7 @@ void RunLoop(LoopState& st) {
       Report(-308, ParamGet("PauseTime"));
     }
     st.collectorNext = false;
-    if (st.watch && st.watch->Drain() != 0 &&
-        (NamesChanged(collectorPath, SortedNames(collector)) ||
-         (st.controlInUse && NamesChanged(controlPath, controlSeen)))) {
+    if (ApplyWatchChanges(st)) {
       st.announce = true;
       continue;
     }

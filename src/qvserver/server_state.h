@@ -33,8 +33,12 @@ struct ServerState {
   bool cardPrinter = false;  // the card named the printer in use
   bool cardTask = false;     // the card named the task id (-axx)
   bool controlAllowed = false;  // the file being processed may carry a control job
-  // A pass met a data file that its producer may still be writing; set by ReadJobCardLine.
+  // A pass met a data file that its producer still holds open for writing; set by
+  // ReadJobCardLine.
   bool writerBusy = false;
+  // A pass met a data file whose writer cannot be asked about and which has not been left
+  // alone long enough yet: the seconds until it has, else -1.
+  long quietRetrySeconds = -1;
   // The data file whose job runs now, recorded on disk before its tasks start.
   std::optional<InFlightJob> inFlight;
 };

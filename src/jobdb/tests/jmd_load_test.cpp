@@ -156,13 +156,18 @@ TEST_F(JMDTest, LongLinesStayOneRow) {
   EXPECT_EQ(GDBRowCount(jmd_->table[kJMDTasks]), 2);
 }
 
-TEST_F(JMDTest, TablesAreTemporaryFiles) {
-  ASSERT_NE(Load(Header() + "!f A\n!p P\n"), nullptr);
-  auto names = FilesMatching([](const std::string& n) { return n.rfind("QVX", 0) == 0; });
-  EXPECT_EQ(names.size(), 5u);  // four tables and the printer key index (built by the first row)
+// The tables live in temporary files whose names are gone as soon as they are open, so a
+// server that is killed leaves nothing behind: none is there while the tables are in use,
+// whose rows and indexes still answer.
+TEST_F(JMDTest, TablesAreTemporaryFilesWithoutNames) {
+  auto qvx = [&] { return FilesMatching([](const std::string& n) { return n.rfind("QVX", 0) == 0; }); };
+  ASSERT_NE(Load(Header() + "!f A\n!p P\n!p Q\n"), nullptr);
+  EXPECT_EQ(qvx(), std::vector<std::string>{}) << "while open";
+  EXPECT_EQ(Rows<JMDPrinter>(kJMDPrinters, kPRPrinterName, "Q").size(), 1u);  // through the printer key index
+  EXPECT_EQ(GDBRowCount(jmd_->table[kJMDJobSteps]), 1);
   JMDClose(jmd_);
   jmd_ = nullptr;
-  EXPECT_EQ(FilesMatching([](const std::string& n) { return n.rfind("QVX", 0) == 0; }), std::vector<std::string>{});
+  EXPECT_EQ(qvx(), std::vector<std::string>{}) << "after the close";
 }
 
 }  // namespace

@@ -1,6 +1,7 @@
 #include "jobdb/vlist.h"
 
 #include <cstring>
+#include <fstream>
 #include <vector>
 
 #include "jobdb/tests/jobdb_fixture.h"
@@ -174,6 +175,41 @@ TEST_F(VListTest, TemporaryFilesVanishOnClose) {
   EXPECT_FALSE(std::filesystem::exists(madePath));
   EXPECT_FALSE(VLValid(named));
   EXPECT_EQ(VLCount(named), -1);
+}
+
+// A temporary VList whose name is removed keeps its records to the close, which then
+// removes nothing: a file that took the free name meanwhile stays. A durable VList keeps
+// its name.
+TEST_F(VListTest, UnlinkedNameLeavesTheRecordsAndNothingElse) {
+  struct Case {
+    const char* how;  // "named": VLOpen temporary, "adopted": VLOpenTemp, "durable"
+    bool unlinked;
+  } cases[] = {{"named", true}, {"adopted", true}, {"durable", false}};
+  for (std::size_t i = 0; i < std::size(cases); ++i) {
+    const std::string how = cases[i].how;
+    std::string path = Path("unlinked" + std::to_string(i));
+    VList* vl = nullptr;
+    if (how == "adopted") {
+      auto made = port::TempFile::Create(dir_.string(), "QVX");
+      ASSERT_TRUE(made) << "case " << i;
+      path = made->path();
+      vl = VLOpenTemp(std::move(*made), 32, 4);
+    } else {
+      vl = VLOpen(path.c_str(), 32, how == "named" ? kVLTemporary : kVLCreate, 4);
+    }
+    ASSERT_NE(vl, nullptr) << "case " << i;
+    EXPECT_EQ(VLUnlinkName(vl), cases[i].unlinked) << "case " << i;
+    EXPECT_EQ(std::filesystem::exists(path), !cases[i].unlinked) << "case " << i;
+    unsigned char rec[32] = {9}, back[32] = {};
+    ASSERT_TRUE(VLPut(vl, 40, rec)) << "case " << i;
+    VLCacheReset();  // the record goes to the file and comes back from it
+    ASSERT_TRUE(VLGet(vl, 40, back)) << "case " << i;
+    EXPECT_EQ(back[0], 9) << "case " << i;
+    if (cases[i].unlinked) std::ofstream(path) << "another file";
+    VLClose(vl);
+    EXPECT_TRUE(std::filesystem::exists(path)) << "case " << i;
+    std::filesystem::remove(path);
+  }
 }
 
 // With the default budget 181 blocks fit (181 * 552 <= 100000 < 182 * 552); the 182nd

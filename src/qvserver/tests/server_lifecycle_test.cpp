@@ -1,7 +1,8 @@
 // The server over time: relative paths that hold while it moves between the directories
 // it scans, the log moved to its backup name once it outgrows LogFileSize, an
-// idle server that waits without waking itself and stops on SIGTERM, and a data file that
-// its producer still holds open.
+// idle server that waits without waking itself and stops on SIGTERM, a data file that
+// its producer still holds open, and the job table's temporary files, which no start,
+// reload or end of the server leaves behind.
 #include <fcntl.h>
 #include <unistd.h>
 
@@ -139,6 +140,46 @@ TEST_F(ServerLife, FileOpenForWritingWaits) {
     EXPECT_EQ(qvtest::ReadText(dir_ / "backup/open.dat"), "^job GOOD\nmore data\n");
     EXPECT_EQ(Record(), "startup\ngood GOOD\n");
     StopServer();
+  }
+}
+
+// The job table lives in temporary files ("QVX*" in $TMPDIR) that have no names once open:
+// none is there while the server runs, after a reload, nor after any end of the server,
+// a kill included.
+TEST_F(ServerLife, JobTableLeavesNoTemporaryFiles) {
+  const auto tmp = dir_ / "tmp";
+  qvtest::fs::create_directories(tmp);
+  struct TmpDir {
+    std::string old = std::getenv("TMPDIR") ? std::getenv("TMPDIR") : "";
+    explicit TmpDir(const std::string& dir) { setenv("TMPDIR", dir.c_str(), 1); }
+    ~TmpDir() { old.empty() ? unsetenv("TMPDIR") : setenv("TMPDIR", old.c_str(), 1); }
+  } useTmp(tmp.string());
+  auto tableFiles = [&] {
+    std::vector<std::string> names;
+    for (const auto& e : qvtest::fs::directory_iterator(tmp)) names.push_back(e.path().filename().string());
+    return names;
+  };
+  struct Case {
+    const char* end;  // "single" scan, "term" (SIGTERM) or "kill" (SIGKILL)
+  } cases[] = {{"single"}, {"term"}, {"kill"}};
+  for (std::size_t i = 0; i < std::size(cases); ++i) {
+    SCOPED_TRACE("case " + std::to_string(i));
+    const std::string end = cases[i].end;
+    qvtest::fs::remove(dir_ / "record.txt");
+    std::string ini = WriteIni("SRVTABLES", false);
+    Drop("collector/g" + std::to_string(i) + ".dat", "^job GOOD\n");
+    if (end == "single") {
+      ASSERT_EQ(RunSingleScan({}, ini), 0);
+    } else {
+      Start({}, ini);
+      ASSERT_TRUE(WaitUntil([&] { return exists(dir_ / ("backup/g" + std::to_string(i) + ".dat")); }, 20000));
+      Drop("control/qvctrl01.msg", "^job qvcntrl\n^field Command\nJob Table Reload\n");
+      ASSERT_TRUE(WaitUntil([&] { return !exists(dir_ / "control/qvctrl01.msg"); }, 15000));
+      EXPECT_EQ(tableFiles(), std::vector<std::string>{}) << "while running";
+      ::kill(server_->pid(), end == "kill" ? SIGKILL : SIGTERM);
+      ASSERT_TRUE(server_->Wait(15000));
+    }
+    EXPECT_EQ(tableFiles(), std::vector<std::string>{});
   }
 }
 
