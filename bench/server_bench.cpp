@@ -14,10 +14,11 @@
 //                              socket: spool files per second, until every one is in the
 //                              collector
 //
-// The benchmark binary is also the fast task: started with "--server-bench-task RECORD
-// NAME" it writes "NAME <CLOCK_MONOTONIC ns>" to RECORD (unless RECORD is "-"), answers
-// status 0 in its response file and ends; with "--server-bench-resident SERVER RECORD NAME"
-// it does the same and then stays as a resident task of the server SERVER.
+// The task started for each file is qv_fast_task (bench/fast_task), which binds only the C
+// library: it writes "NAME <CLOCK_MONOTONIC ns>" to RECORD (unless RECORD is "-"), answers
+// status 0 in its response file and ends. The resident fast task is this binary, started
+// with "--server-bench-resident SERVER RECORD NAME": it does the same and then stays as a
+// resident task of the server SERVER.
 #include <benchmark/benchmark.h>
 #include <fcntl.h>
 #include <signal.h>
@@ -51,7 +52,6 @@ namespace {
 
 namespace fs = std::filesystem;
 
-constexpr char kTaskFlag[] = "--server-bench-task";
 constexpr char kResidentFlag[] = "--server-bench-resident";
 
 std::int64_t MonotonicNs() {
@@ -78,7 +78,6 @@ int FastTask(const std::vector<std::string>& args) {
 
 [[maybe_unused]] const bool kIsServerTask = [] {
   std::vector<std::string> args = SelfArgs();
-  if (args.size() >= 2 && args[1] == kTaskFlag) std::_Exit(FastTask(args));
   if (args.size() >= 5 && args[1] == kResidentFlag) {
     const std::string server = args[2];
     std::_Exit(ServeAsResidentTask(server, std::move(args), [](const std::vector<std::string>& a) {
@@ -136,8 +135,11 @@ class Instance {
     ::setenv("QV_RUNTIME_DIR", (dir_ / "run").c_str(), 1);
     ::setenv("QV_STATE_DIR", (dir_ / "state").c_str(), 1);
     const std::string self = fs::read_symlink("/proc/self/exe").string();
+    // A task started for each file is the small fast task program; the resident task is
+    // this binary.
+    const std::string small = (BinDir() / "qv_fast_task").string();
     auto task = [&](const char* id, const std::string& record) {
-      return std::string("!x ") + id + " * " + self + " \"" + kTaskFlag + " " + record + " @InFileBase\"\n";
+      return std::string("!x ") + id + " * " + small + " \"" + record + " @InFileBase\"\n";
     };
     const std::string fast = resident ? std::string("!x FAST * ") + self + " \"" + kResidentFlag + " " + name_ + " " +
                                             Record() + " @InFileBase\"\n"
