@@ -6,7 +6,7 @@
 //                              working directory and ends
 //
 // Only the C library is used (no iostreams, no allocation), and the program is linked
-// with nothing else, so the dynamic loader has one library to bind.
+// with nothing else (statically where the build allows), so nearly nothing is bound.
 #include <fcntl.h>
 #include <stdio.h>
 #include <string.h>
