@@ -199,13 +199,20 @@ int BreakLinesImpl(std::string_view T, const LayoutRequest& r, Layout& L) {
   int k = 0;
   // The code page of a font's set, asked for twice a character; the sets of one layout
   // are one or two.
+  int pageFont = -2;
   SymSetId pageSet = kSymSetNone;
   int pageOfSet = 0;
   auto codePageOf = [&](int font) {
+    if (font == pageFont) return pageOfSet;
+    pageFont = font;
     const SymSetId set = GetFontSymSet(font);
     if (set != pageSet) pageSet = set, pageOfSet = SymSetGetWinCodePage(set);
     return pageOfSet;
   };
+  // The font of the character taken last, found when it was measured, for the next one
+  // to be compared with; -1 when it has to be asked again.
+  int takenChar = -1, takenFont = 0;
+  const bool autoFonts = Job().AutoFontSymbolSet != 0;
 
   auto line = [&]() -> TextLine& { return L.lines[static_cast<std::size_t>(L.current)]; };
   auto take = [&](std::size_t n, int width) {
@@ -263,6 +270,7 @@ int BreakLinesImpl(std::string_view T, const LayoutRequest& r, Layout& L) {
     }
     // b. Other control characters take no room.
     if (c < 32 && c != '\t') {
+      takenChar = -1;
       take(n, 0);
       continue;
     }
@@ -274,10 +282,11 @@ int BreakLinesImpl(std::string_view T, const LayoutRequest& r, Layout& L) {
     if (isBreak) mark();
     const std::string_view at = T.substr(i);
     const int font = FontAt(r, k, at, &memo);
+    const bool fontRepeats = !autoFonts || memo.FontRepeats();
     // d. Kinsoku between characters of Chinese, Japanese and Korean code pages.
     if (!isBreak && i > lineStart && l.chars > 0) {
       std::size_t prevPos = static_cast<std::size_t>(l.lastByte);
-      const int pf = FontAt(r, l.lastChar, T.substr(prevPos), &memo);
+      const int pf = l.lastChar == takenChar ? takenFont : FontAt(r, l.lastChar, T.substr(prevPos), &memo);
       const int cp = codePageOf(font);
       const int pcp = codePageOf(pf);
       if (IsKinsokuCodePage(cp) || IsKinsokuCodePage(pcp)) {
@@ -332,12 +341,14 @@ int BreakLinesImpl(std::string_view T, const LayoutRequest& r, Layout& L) {
     }
     // i. Taken when it fits.
     if (fits && static_cast<int64_t>(l.width) + extra + w <= usable) {
+      takenChar = fontRepeats ? k : -1, takenFont = font;
       take(n, extra + w);
       continue;
     }
     // j. The line is full.
     const int justify = r.kind & 16 ? 1 : 0;
     if (!bp && i == lineStart) {
+      takenChar = fontRepeats ? k : -1, takenFont = font;
       take(n, extra + w);  // a character wider than the line stays alone on it; the next one wraps
     } else {
       wrapLine(true, justify);

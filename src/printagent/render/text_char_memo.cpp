@@ -52,9 +52,11 @@ LayoutCharMemo::LayoutCharMemo() {
 
 int LayoutCharMemo::FontFor(int font, std::string_view text) {
   MemoEntry* e = EntryOf(font, text);
+  fontRepeats_ = true;
   if (e != nullptr && e->fontStamp == generation_) return e->chosen;
   bool repeatable = false;
   const int chosen = GetFontForChar(font, text, repeatable);
+  fontRepeats_ = repeatable;
   // A choice the cache could not keep is made again, with its message, each time.
   if (e != nullptr && repeatable) {
     e->fontStamp = generation_;

@@ -16,9 +16,12 @@ class LayoutCharMemo {
 
   // As GetFontForChar(font, text).
   int FontFor(int font, std::string_view text);
+  // Whether the last FontFor would give the same font again without a message.
+  bool FontRepeats() const { return fontRepeats_; }
   // As MeasureChar(text, font), the shift state it leaves included.
   int Width(std::string_view text, int font);
 
  private:
   uint32_t generation_;
+  bool fontRepeats_ = true;
 };
