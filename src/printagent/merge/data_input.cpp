@@ -78,9 +78,8 @@ void Refill(InputFile& in) {
   in.fill = 0;
   std::FILE* f = StreamOf(in);
   if (f == nullptr) return;
-  std::string line;
-  if (!DataReadRecord(line, in.bufferSize + 1, f)) return;
-  in.buffer = std::move(line);
+  // Read into the buffer itself, which keeps its room from line to line.
+  if (!DataReadRecord(in.buffer, in.bufferSize + 1, f)) return;
   in.fill = in.buffer.size();
   if (in.buffer.back() != '\n' && std::feof(f) && static_cast<unsigned char>(in.buffer[0]) != kCtrlZ)
     MsgReportStr(-219, in.name.c_str());  // the last line has no line end

@@ -1,5 +1,6 @@
 #include "printagent/merge/data_lines.h"
 
+#include <algorithm>
 #include <array>
 #include <cctype>
 #include <cstring>
@@ -168,8 +169,25 @@ int HexClose(DecodedFilePtr file) { return file ? file->Close() : -99; }
 bool DataGets(std::string& line, std::size_t n, std::FILE* stream) {
   line.clear();
   if (stream == nullptr || n < 2) return false;
-  int c = 0;
-  while (line.size() < n - 1 && (c = getc_unlocked(stream)) != EOF) {
+  const std::size_t most = n - 1;
+  while (line.size() < most) {
+#if defined(__GLIBC__)
+    // The bytes the stream has read ahead are taken up to the line end at once: the same
+    // bytes getc_unlocked gives one by one from the same pointers, without a call per byte.
+    const char* from = stream->_IO_read_ptr;
+    if (from < stream->_IO_read_end) {
+      const std::size_t avail =
+          std::min(static_cast<std::size_t>(stream->_IO_read_end - from), most - line.size());
+      const void* lineEnd = std::memchr(from, '\n', avail);
+      const std::size_t take = lineEnd != nullptr ? static_cast<std::size_t>(static_cast<const char*>(lineEnd) - from) + 1 : avail;
+      line.append(from, take);
+      stream->_IO_read_ptr += take;
+      if (lineEnd != nullptr) break;
+      continue;
+    }
+#endif
+    const int c = getc_unlocked(stream);
+    if (c == EOF) break;
     line.push_back(static_cast<char>(c));
     if (c == '\n') break;
   }

@@ -1,5 +1,6 @@
 // ReadRecord: the record level of the data input reader (see data_input.h for the rules
 // of each data mode).
+#include <array>
 #include <cstdio>
 #include <string>
 
@@ -67,6 +68,29 @@ std::string FieldRecord() {
 // How one raw record ended.
 enum class End { Data, LineEnd, Pending, Separator };
 
+// The bytes that end a run of data bytes, as a table: the run is scanned byte by byte
+// and the table changes only with the options it is made from.
+class RunStops {
+ public:
+  const std::array<bool, 256>& For(char terminator, bool fieldEnds, char fieldChar) {
+    if (!made_ || terminator != terminator_ || fieldEnds != fieldEnds_ || fieldChar != fieldChar_) {
+      stops_.fill(false);
+      for (char c : {'\n', terminator, kFormFeed, kDataCtrlZ}) stops_[static_cast<unsigned char>(c)] = true;
+      if (fieldEnds) stops_[static_cast<unsigned char>(fieldChar)] = true;
+      made_ = true, terminator_ = terminator, fieldEnds_ = fieldEnds, fieldChar_ = fieldChar;
+    }
+    return stops_;
+  }
+
+ private:
+  std::array<bool, 256> stops_{};
+  bool made_ = false;
+  char terminator_ = 0;
+  bool fieldEnds_ = false;
+  char fieldChar_ = 0;
+};
+RunStops g_runStops;
+
 // Reads characters into record until it ends.
 End ReadRaw(std::string& record, char terminator, bool& endedByLineFeed) {
   const MergeOptions& a = Job().active;
@@ -79,14 +103,12 @@ End ReadRaw(std::string& record, char terminator, bool& endedByLineFeed) {
   // once.
   const bool runs = !multiByte && mode != kDataModeComma;
   const bool fieldEnds = a.fieldchar != 0 && mode != kDataModeLine;
-  auto ordinary = [&](char c) {
-    return c != '\n' && c != terminator && c != kFormFeed && c != kDataCtrlZ && !(fieldEnds && c == a.fieldchar);
-  };
+  const std::array<bool, 256>& stops = g_runStops.For(terminator, fieldEnds, a.fieldchar);
   for (;;) {
     if (runs && !st.hasPushed) {
       const std::string_view buffered = DataBufferedBytes();
       std::size_t n = 0;
-      while (n < buffered.size() && ordinary(buffered[n])) ++n;
+      while (n < buffered.size() && !stops[static_cast<unsigned char>(buffered[n])]) ++n;
       if (n > 0) {
         record.append(buffered.data(), n);
         DataTakeBuffered(n);

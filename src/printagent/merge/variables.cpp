@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <array>
+#include <cstdint>
 #include <cstdlib>
 #include <optional>
 #include <vector>
@@ -22,10 +23,29 @@ struct VarEntry {
   std::optional<std::string> value;
 };
 
-// Kept sorted by name in case-insensitive order, as the binary search needs.
+// Two bits of a 1024-bit filter for a name, whatever its case.
+std::array<uint32_t, 2> NameBits(std::string_view name) {
+  uint32_t h = 2166136261u;  // FNV-1a
+  for (char c : name) h = (h ^ StrLowerAscii(static_cast<unsigned char>(c))) * 16777619u;
+  return {h & 1023u, (h >> 10) & 1023u};
+}
+
+// Kept sorted by name in case-insensitive order, as the binary search needs. Every page
+// asks the global scope about each of its fields, which are mostly not there: the filter
+// of the names ever added answers those without the search.
 struct VarScope {
   std::vector<VarEntry> entries;
   int current = -1;  // the entry SetVar wrote last
+  std::array<uint64_t, 16> added{};
+
+  void NoteName(std::string_view name) {
+    for (uint32_t bit : NameBits(name)) added[bit / 64] |= uint64_t{1} << (bit % 64);
+  }
+  bool MayHold(std::string_view name) const {
+    for (uint32_t bit : NameBits(name))
+      if ((added[bit / 64] & uint64_t{1} << (bit % 64)) == 0) return false;
+    return true;
+  }
 };
 
 std::array<VarScope, kStoredScopes> g_scopes;
@@ -74,10 +94,12 @@ std::optional<std::string> SplitScopeName(std::string& text) {
 int FindVar(int scope, std::string_view name, bool add) {
   VarScope* s = Scope(scope);
   if (s == nullptr) return -99;
+  if (!add && !s->MayHold(name)) return -137;
   auto it = LowerBound(*s, name);
   if (!Matches(*s, it, name)) {
     if (!add) return -137;
     it = s->entries.insert(it, VarEntry{std::string(name), std::nullopt});
+    s->NoteName(name);
   }
   return static_cast<int>(it - s->entries.begin());
 }
@@ -119,6 +141,7 @@ int AppendVarLine(int scope, const char* text) {
 int GetStoredVar(int scope, std::string_view name, std::string& value) {
   VarScope* s = Scope(scope);
   if (s == nullptr) return -99;
+  if (!s->MayHold(name)) return -137;
   auto it = LowerBound(*s, name);
   if (!Matches(*s, it, name)) return -137;
   if (scope == kScopeGlobal && !name.empty() && name[0] == '$') {

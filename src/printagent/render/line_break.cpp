@@ -7,6 +7,7 @@
 
 #include "printagent/merge/jobstate.h"
 #include "printagent/render/font_tables.h"
+#include "printagent/render/text_char_memo.h"
 #include "printagent/render/text_measure.h"
 #include "runtime/log.h"
 #include "runtime/symset.h"
@@ -90,9 +91,10 @@ struct BreakPoint {
 
 }  // namespace
 
-int FontAt(const LayoutRequest& r, int k, std::string_view textAt) {
+int FontAt(const LayoutRequest& r, int k, std::string_view textAt, LayoutCharMemo* memo) {
   const int font = RunValue(Attrs(r).fonts, k, r.font);
-  if (Job().AutoFontSymbolSet != 0 && !textAt.empty()) return GetFontForChar(font, textAt);
+  if (Job().AutoFontSymbolSet != 0 && !textAt.empty())
+    return memo != nullptr ? memo->FontFor(font, textAt) : GetFontForChar(font, textAt);
   return font;
 }
 int UnderlineAt(const LayoutRequest& r, int k) { return RunValue(Attrs(r).underline, k, 0); }
@@ -145,7 +147,8 @@ int IndentAt(const LayoutRequest& r, int level, int usable) {
   return best;
 }
 
-void StartNewLine(Layout& L, const LayoutRequest& r, std::string_view text, int offset, int k) {
+void StartNewLine(Layout& L, const LayoutRequest& r, std::string_view text, int offset, int k,
+                  LayoutCharMemo* memo) {
   if (L.current >= 0) {
     TextLine& prev = L.lines[static_cast<std::size_t>(L.current)];
     prev.shiftEnd = GetShiftState() ? 1 : 0;
@@ -158,7 +161,7 @@ void StartNewLine(Layout& L, const LayoutRequest& r, std::string_view text, int 
   line.lastByte = offset;
   line.lastChar = k;
   const std::string_view at = static_cast<std::size_t>(offset) < text.size() ? text.substr(static_cast<std::size_t>(offset)) : std::string_view();
-  line.font = FontAt(r, k, at);
+  line.font = FontAt(r, k, at, memo);
   line.colour = ColourAt(r, k);
   line.advance = L.baseAdvance;
   line.shiftStart = GetShiftState() ? 1 : 0;
@@ -188,20 +191,28 @@ int BreakLinesImpl(std::string_view T, const LayoutRequest& r, Layout& L) {
   const std::vector<int>& tabStops = Attrs(r).tabStops;
 
   SetShiftState(false);
-  StartNewLine(L, r, T, 0, 0);
+  LayoutCharMemo memo;
+  StartNewLine(L, r, T, 0, 0, &memo);
   std::optional<BreakPoint> bp;
   int prevFont = -2, pitch = fontPitch, linePitchMax = 0;
   std::size_t i = 0;
   int k = 0;
   // The code page of a font's set, asked for twice a character; the sets of one layout
   // are one or two.
+  int pageFont = -2;
   SymSetId pageSet = kSymSetNone;
   int pageOfSet = 0;
   auto codePageOf = [&](int font) {
+    if (font == pageFont) return pageOfSet;
+    pageFont = font;
     const SymSetId set = GetFontSymSet(font);
     if (set != pageSet) pageSet = set, pageOfSet = SymSetGetWinCodePage(set);
     return pageOfSet;
   };
+  // The font of the character taken last, found when it was measured, for the next one
+  // to be compared with; -1 when it has to be asked again.
+  int takenChar = -1, takenFont = 0;
+  const bool autoFonts = Job().AutoFontSymbolSet != 0;
 
   auto line = [&]() -> TextLine& { return L.lines[static_cast<std::size_t>(L.current)]; };
   auto take = [&](std::size_t n, int width) {
@@ -215,7 +226,7 @@ int BreakLinesImpl(std::string_view T, const LayoutRequest& r, Layout& L) {
     l.width += width;
   };
   auto open = [&]() {
-    StartNewLine(L, r, T, static_cast<int>(i), k);
+    StartNewLine(L, r, T, static_cast<int>(i), k, &memo);
     bp.reset();
     linePitchMax = 0;
   };
@@ -259,6 +270,7 @@ int BreakLinesImpl(std::string_view T, const LayoutRequest& r, Layout& L) {
     }
     // b. Other control characters take no room.
     if (c < 32 && c != '\t') {
+      takenChar = -1;
       take(n, 0);
       continue;
     }
@@ -269,11 +281,12 @@ int BreakLinesImpl(std::string_view T, const LayoutRequest& r, Layout& L) {
     auto mark = [&]() { bp = BreakPoint{i, k, l.width, l.advance, GetShiftState()}; };
     if (isBreak) mark();
     const std::string_view at = T.substr(i);
-    const int font = FontAt(r, k, at);
+    const int font = FontAt(r, k, at, &memo);
+    const bool fontRepeats = !autoFonts || memo.FontRepeats();
     // d. Kinsoku between characters of Chinese, Japanese and Korean code pages.
     if (!isBreak && i > lineStart && l.chars > 0) {
       std::size_t prevPos = static_cast<std::size_t>(l.lastByte);
-      const int pf = FontAt(r, l.lastChar, T.substr(prevPos));
+      const int pf = l.lastChar == takenChar ? takenFont : FontAt(r, l.lastChar, T.substr(prevPos), &memo);
       const int cp = codePageOf(font);
       const int pcp = codePageOf(pf);
       if (IsKinsokuCodePage(cp) || IsKinsokuCodePage(pcp)) {
@@ -317,7 +330,7 @@ int BreakLinesImpl(std::string_view T, const LayoutRequest& r, Layout& L) {
       if (d < 0) fits = false;  // past the last stop: the line ends
       w = std::min(std::max(d, 0), usable);
     } else {
-      w = MeasureChar(at, font);
+      w = memo.Width(at, font);
     }
     // h. Line height.
     if (r.advanceMode == 1) {
@@ -328,12 +341,14 @@ int BreakLinesImpl(std::string_view T, const LayoutRequest& r, Layout& L) {
     }
     // i. Taken when it fits.
     if (fits && static_cast<int64_t>(l.width) + extra + w <= usable) {
+      takenChar = fontRepeats ? k : -1, takenFont = font;
       take(n, extra + w);
       continue;
     }
     // j. The line is full.
     const int justify = r.kind & 16 ? 1 : 0;
     if (!bp && i == lineStart) {
+      takenChar = fontRepeats ? k : -1, takenFont = font;
       take(n, extra + w);  // a character wider than the line stays alone on it; the next one wraps
     } else {
       wrapLine(true, justify);
@@ -373,6 +388,7 @@ int SplitLineIntoRuns(std::string_view T, const TextLine& line, const LayoutRequ
     const int usable = L.usableWidth;
     const std::vector<int>& tabStops = Attrs(r).tabStops;
     SetShiftState(line.shiftStart != 0);
+    LayoutCharMemo memo;
     auto push = [&](const TextRun& run) {
       if (L.runs.size() == L.runs.capacity()) L.runs.reserve(L.runs.capacity() + kTableStep);
       L.runs.push_back(run);
@@ -383,7 +399,7 @@ int SplitLineIntoRuns(std::string_view T, const TextLine& line, const LayoutRequ
     auto attrsAt = [&](std::size_t i, int k) {
       TextRun run;
       run.start = static_cast<int>(i);
-      run.font = FontAt(r, k, T.substr(i));
+      run.font = FontAt(r, k, T.substr(i), &memo);
       run.underline = static_cast<uint8_t>(UnderlineAt(r, k));
       run.colour = static_cast<uint8_t>(ColourAt(r, k));
       run.subSuper = SubSuperAt(r, k);
@@ -432,7 +448,7 @@ int SplitLineIntoRuns(std::string_view T, const TextLine& line, const LayoutRequ
       if (c == '\t') {
         cur.width += std::min(std::max(NextTabDistance(x + cur.width, tabStops), 0), usable);
       } else {
-        cur.width += MeasureChar(T.substr(i), here.font);
+        cur.width += memo.Width(T.substr(i), here.font);
       }
       cur.length += static_cast<int>(n);
       i += n;

@@ -87,10 +87,13 @@ struct Layout {
 
 // 1, or 0 when memory runs out (message -4).
 int BreakLines(std::string_view text, const LayoutRequest& request, Layout& layout);
+class LayoutCharMemo;
 // Closes the current line and opens the next one at the byte offset and character index.
-void StartNewLine(Layout& layout, const LayoutRequest& request, std::string_view text, int offset, int charIndex);
+// A memo, when given, answers for the characters the layout asked about before.
+void StartNewLine(Layout& layout, const LayoutRequest& request, std::string_view text, int offset, int charIndex,
+                  LayoutCharMemo* memo = nullptr);
 
-int FontAt(const LayoutRequest& request, int charIndex, std::string_view textAt);
+int FontAt(const LayoutRequest& request, int charIndex, std::string_view textAt, LayoutCharMemo* memo = nullptr);
 int UnderlineAt(const LayoutRequest& request, int charIndex);
 int ColourAt(const LayoutRequest& request, int charIndex);
 int SubSuperAt(const LayoutRequest& request, int charIndex);

@@ -154,6 +154,12 @@ int MeasureString(std::string_view text, int font) { return MeasureRun(text, tex
 void ClearCharFontCache() { g_cache.Clear(); }
 
 int GetFontForChar(int font, std::string_view text) {
+  bool repeatable = false;
+  return GetFontForChar(font, text, repeatable);
+}
+
+int GetFontForChar(int font, std::string_view text, bool& repeatable) {
+  repeatable = true;
   const JobState& j = Job();
   const FontDef* f = Font(font);
   if (text.empty() || f == nullptr || f->symbolSet == kSymSetSymbolic || f->symbolSet == 255) return font;
@@ -166,7 +172,9 @@ int GetFontForChar(int font, std::string_view text) {
   if (const std::optional<int> known = g_cache.Find(font, data, c)) return *known;
 
   auto remember = [&](int chosen) {
+    const std::size_t kept = g_cache.size();
     g_cache.Remember(font, data, c, chosen);
+    repeatable = g_cache.size() > kept;
     return chosen;
   };
 

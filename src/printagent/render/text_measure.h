@@ -61,4 +61,7 @@ bool GetShiftState();
 
 // The font that prints the character at the start of text (see the cache above).
 int GetFontForChar(int font, std::string_view text);
+// The same; repeatable tells whether asking again gives the same font without a message,
+// as when the choice is in the cache.
+int GetFontForChar(int font, std::string_view text, bool& repeatable);
 void ClearCharFontCache();

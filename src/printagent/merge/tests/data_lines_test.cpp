@@ -1,9 +1,11 @@
 // The data line reader: inline graphics decoded into temporary files, through the data
 // input reader as a job reads them.
+#include <cstdio>
 #include <filesystem>
 #include <string>
 #include <vector>
 
+#include "port/file.h"
 #include "port/tempfile.h"
 #include "printagent/merge/data_input.h"
 #include "printagent/merge/data_lines.h"
@@ -112,6 +114,35 @@ TEST_F(DataLinesTest, DecodersAcrossTheBlockSize) {
   EXPECT_EQ(Read(dir + "/qv_decoder_hex.bin"), std::string(2500, 'J'));
   std::filesystem::remove(dir + "/qv_decoder_hex.bin");
   EXPECT_FALSE(HexOpen(dir + "/no/such/dir/x", "wb"));
+}
+
+// Lines are cut after their line feed or at the size limit, whatever the bytes (a NUL
+// included) and wherever the stream's own read-ahead ends; a byte pushed back is read
+// again first.
+TEST_F(DataLinesTest, DataGetsCutsLinesAtTheirEndOrTheLimit) {
+  std::string longLine(70000, 'x');  // past the stream's read-ahead
+  longLine += '\n';
+  const std::string text = std::string("ab\0c\n\nlast", 10) + "\n" + longLine + "tail";
+  struct Case {
+    std::size_t limit;
+    bool pushBack;
+    std::vector<std::string> want;
+  } cases[] = {
+      {100000, false, {std::string("ab\0c\n", 5), "\n", "last\n", longLine, "tail"}},
+      {3, false, {"ab", std::string("\0c", 2), "\n", "\n", "la", "st", "\n"}},
+      {100000, true, {std::string("ab\0c\n", 5), "\n", "last\n", longLine, "tail"}},
+  };
+  for (const Case& c : cases) {
+    port::File f = port::File::Open(Write("lines.dat", text), "rb");
+    ASSERT_TRUE(f);
+    if (c.pushBack) std::ungetc(std::getc(f.get()), f.get());
+    std::vector<std::string> got;
+    std::string line;
+    while (got.size() < c.want.size() && DataGets(line, c.limit, f.get())) got.push_back(line);
+    EXPECT_EQ(got, c.want) << "limit " << c.limit;
+  }
+  std::string line;
+  EXPECT_FALSE(DataGets(line, 100, nullptr));
 }
 
 }  // namespace

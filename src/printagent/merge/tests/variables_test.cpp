@@ -120,6 +120,22 @@ TEST_F(VariablesTest, ScopesAndCommands) {
   EXPECT_EQ(v, "@");
 }
 
+// Many names in one scope: each is found in any case, a name never added is not, and a
+// cleared scope holds none of them.
+TEST_F(VariablesTest, ManyNamesAreFoundInAnyCase) {
+  ASSERT_EQ(ClearVarScope(kScopeUser), 0);
+  for (int i = 0; i < 400; ++i) ASSERT_EQ(SetVar(kScopeUser, "field" + std::to_string(i), "v"), 0);
+  std::string v;
+  for (int i = 0; i < 400; ++i) {
+    EXPECT_GE(FindVar(kScopeUser, "FIELD" + std::to_string(i), false), 0) << i;
+    EXPECT_EQ(GetVar(kScopeUser, "Field" + std::to_string(i), v), 0) << i;
+  }
+  for (const char* absent : {"field400", "field", "fiel1", "xfield1", ""})
+    EXPECT_EQ(FindVar(kScopeUser, absent, false), -137) << absent;
+  ASSERT_EQ(ClearVarScope(kScopeUser), 0);
+  EXPECT_EQ(FindVar(kScopeUser, "field1", false), -137);
+}
+
 TEST_F(VariablesTest, SystemVariablesAndAgentState) {
   JobState& j = Job();
   j.printedpagenum = 7;
