@@ -16,6 +16,7 @@
 
 #include "printagent/drivers/testing/recording_driver.h"
 #include "printagent/merge/jobstate.h"
+#include "printagent/merge/pdf417_files.h"
 #include "runtime/log.h"
 #include "runtime/nvlist.h"
 #include "runtime/profile.h"
@@ -31,6 +32,7 @@ class RenderTest : public ::testing::Test {
   }
   void TearDown() override {
     ResetRuntime();
+    DeletePDF417TempFiles();  // the symbols' pictures, which a job removes at its end
     FreeJobState();
     std::filesystem::remove_all(dir_);
   }
