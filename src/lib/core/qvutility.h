@@ -12,6 +12,7 @@
 #include "lib/core/qvobj.h"
 #include "lib/core/qvobjimpl.h"
 #include "lib/core/qvstring.h"
+#include "lib/core/qvtime.h"
 #include "lib/core/storage.h"
 #include "lib/platform/mutex.h"
 #include "lib/platform/resource_loader.h"
