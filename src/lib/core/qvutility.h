@@ -14,6 +14,7 @@
 #include "lib/core/qvstring.h"
 #include "lib/core/qvtime.h"
 #include "lib/core/storage.h"
+#include "lib/platform/fileid.h"
 #include "lib/platform/mutex.h"
 #include "lib/platform/resource_loader.h"
 #include "lib/platform/startup.h"
