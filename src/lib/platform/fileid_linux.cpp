@@ -156,8 +156,8 @@ void qvMsFileIdImpl::Copy(const qvFileIdImpl& to, int replace) {
   };
   const int in = ::open(from.c_str(), O_RDONLY | O_CLOEXEC);
   if (in < 0) fail(errno);
-  struct stat st;
-  ::fstat(in, &st);
+  struct stat st{};
+  if (::fstat(in, &st) != 0) st.st_mode = 0600;
   std::string dir = std::filesystem::path(target).parent_path().string();
   auto temp = port::TempFile::Create(dir.empty() ? "." : dir, ".copy-");
   if (!temp) {
@@ -197,7 +197,8 @@ void qvMsFileIdImpl::MakeDir() {
 
 void qvMsFileIdImpl::RemoveDir(int force) {
   const std::string path = MappedName(*this);
-  if (force) ::chmod(path.c_str(), 0700);
+  struct stat st;
+  if (force && ::stat(path.c_str(), &st) == 0 && (st.st_mode & kWriteBits) == 0) ::chmod(path.c_str(), (st.st_mode | S_IWUSR) & 07777);
   if (::rmdir(path.c_str()) != 0) ThrowFileError(qvExFull(kRemoveDirFailed), UserName(), errno);
 }
 
