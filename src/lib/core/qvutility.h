@@ -20,5 +20,8 @@
 #include "lib/platform/protocol.h"
 #include "lib/platform/resource_loader.h"
 #include "lib/platform/startup.h"
+#include "lib/platform/stream_file.h"
+#include "lib/platform/stream_impl.h"
+#include "lib/platform/stream_transformer.h"
 #include "lib/platform/thread.h"
 #include "lib/platform/tls.h"
