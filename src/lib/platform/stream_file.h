@@ -77,6 +77,14 @@ class qvStreamFile : public qvFile {
   // One line without its end (LF, CR LF, a lone CR or a 0).
   void Read(qvString& line);
 
+  // The whole remaining stream as lines joined by LF; chunk (0: 1024) is the growth step.
+  void ReadFile(qvString& text, uint32_t chunk);
+  void CopyTheFile(qvStreamFile& from);
+  void CopyTheFile(const qvFileId& from);
+  static void CopyTheFile(const qvFileId& to, const qvFileId& from);
+  // Opens whole's file again to read the length bytes at offset as a stream of its own.
+  void OpenAsSubfile(qvStreamFile& whole, uint32_t offset, uint32_t length);
+
   void CharConverter(const qvCharConverter* c);
   const qvCharConverter* CharConverter() const { return converter_.get(); }
 

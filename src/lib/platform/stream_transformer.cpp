@@ -1,6 +1,9 @@
 // The transformer base and the bottom layer over the platform implementation.
 #include "lib/platform/stream_transformer.h"
 
+#include <algorithm>
+
+#include "lib/core/qvexception.h"
 #include "lib/platform/stream_impl.h"
 
 qvFilePosition qvStreamFileTransformer::GetPosition() {
@@ -27,3 +30,32 @@ qvFilePosition qvTransparentStreamTransformer::GetPosition() { return impl_->Get
 void qvTransparentStreamTransformer::SetPosition(const qvFilePosition& p) { impl_->SetPosition(p); }
 uint32_t qvTransparentStreamTransformer::Read(void* to, uint32_t n) { return impl_->Read(to, n); }
 void qvTransparentStreamTransformer::Write(const void* from, uint32_t n) { impl_->Write(from, n); }
+
+namespace {
+
+constexpr uint16_t kBadSignature = 16752;
+
+}  // namespace
+
+uint32_t qvSubfileTransformer::Remaining() const {
+  const int32_t at = const_cast<qvSubfileTransformer*>(this)->GetPosition().GetOffset();
+  return at >= 0 && static_cast<uint32_t>(at) < length_ ? length_ - static_cast<uint32_t>(at) : 0;
+}
+
+int qvSubfileTransformer::AtEof() const { return Remaining() == 0; }
+
+uint32_t qvSubfileTransformer::Read(void* to, uint32_t n) { return Leader()->Read(to, std::min(n, Remaining())); }
+
+void qvIgnoreSignatureStreamTransformer::Initialize(qvStreamFileTransformer* leader) {
+  unsigned char b[4] = {0, 0, 0, 0};
+  if (!leader || leader->Read(b, 4) != 4) QvExThrow(kBadSignature);
+  const uint32_t length = uint32_t{b[0]} << 24 | uint32_t{b[1]} << 16 | uint32_t{b[2]} << 8 | b[3];
+  // The block must lie inside the stream: its end is checked against the stream's size.
+  const qvFilePosition here = leader->GetPosition();
+  leader->SetPosition(qvFilePosition(0, qvFilePosition::kEnd));
+  const int64_t size = leader->GetPosition().GetOffset();
+  leader->SetPosition(here);
+  if (length < 4 || int64_t{here.GetOffset()} - 4 + length > size) QvExThrow(kBadSignature);
+  leader->SetPosition(qvFilePosition(static_cast<int32_t>(length - 4), qvFilePosition::kCurrent));
+  qvStreamFileTransformer::Initialize(leader);
+}

@@ -52,3 +52,34 @@ class qvTransparentStreamTransformer : public qvStreamFileTransformer {
  private:
   qvStreamFileImpl* impl_;
 };
+
+// Hands reads and writes to the leader unchanged.
+class qvPassThroughStreamTransformer : public qvStreamFileTransformer {
+ public:
+  qvStreamFileTransformer* Clone() const override { return new qvPassThroughStreamTransformer(*this); }
+  uint32_t Read(void* to, uint32_t n) override { return Leader()->Read(to, n); }
+  void Write(const void* from, uint32_t n) override { Leader()->Write(from, n); }
+};
+
+// A window of length bytes from where it was pushed; writes are dropped.
+class qvSubfileTransformer : public qvPassThroughStreamTransformer {
+ public:
+  explicit qvSubfileTransformer(uint32_t length) : length_(length) {}
+  qvStreamFileTransformer* Clone() const override { return new qvSubfileTransformer(*this); }
+  int AtEof() const override;
+  uint32_t Read(void* to, uint32_t n) override;
+  void Write(const void*, uint32_t) override {}
+
+ private:
+  uint32_t Remaining() const;
+  uint32_t length_;
+};
+
+// Hides a block at the front of a stream that begins with its own length (4 bytes, most
+// significant first); positions count from the end of the block.
+class qvIgnoreSignatureStreamTransformer : public qvPassThroughStreamTransformer {
+ public:
+  qvStreamFileTransformer* Clone() const override { return new qvIgnoreSignatureStreamTransformer(); }
+  // A length below 4 or past the end of the stream raises 16752.
+  void Initialize(qvStreamFileTransformer* leader) override;
+};
