@@ -16,6 +16,8 @@
 #include "lib/core/qvstring.h"
 #include "lib/platform/fileid.h"
 
+class qvStreamFile;
+
 class qvFileMode {
  public:
   enum tAccess : int32_t { kRead = 0, kWrite = 1, kReadWrite = 2 };
@@ -55,6 +57,11 @@ class qvFilePosition {
   void SetBase(PositionBase b) { base_ = b; }
   bool operator==(const qvFilePosition& o) const { return offset_ == o.offset_ && base_ == o.base_; }
   bool operator!=(const qvFilePosition& o) const { return !(*this == o); }
+  // One record of 10 bytes: 09 01, the offset and the base, least significant byte first.
+  void Serialize(qvStreamFile* s, unsigned long flags) const;
+  void FileSave(qvStreamFile* s, unsigned long flags) const { Serialize(s, flags); }
+  // A base outside the three reads as the start.
+  void Deserialize(qvStreamFile* s);
 
  private:
   int32_t offset_ = 0;

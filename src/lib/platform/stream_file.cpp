@@ -25,6 +25,8 @@ qvStreamFile::qvStreamFile() { CharConverter(qvCharConverter::Default()); }
 
 qvStreamFile::~qvStreamFile() {
   try {
+    inRecords_.clear();
+    if (!reading_ && IsOpen()) FlushOutBuffering();
     if (IsOpen()) Close();
   } catch (const qvException&) {
   }
@@ -44,6 +46,7 @@ void qvStreamFile::DoOpen(const qvString& name, const qvFileMode& mode) {
   reading_ = 1;
   inIndex_ = inCount_ = 0;
   out_.clear();
+  outEnd_ = 0;
   PushTransformer(qvTransparentStreamTransformer(impl_.get()));
 }
 
@@ -66,6 +69,11 @@ void qvStreamFile::DoClose() {
     }
   }
   out_.clear();
+  outEnd_ = 0;
+  outStack_.clear();
+  fixups_.clear();
+  inRecords_.clear();
+  serializing_ = applying_ = fixing_ = 0;
   inIndex_ = inCount_ = 0;
   if (impl_) {
     try {
@@ -99,11 +107,12 @@ void qvStreamFile::FixPosition() {
 }
 
 void qvStreamFile::FlushBufferQuickly() {
-  if (!reading_ && !out_.empty()) {
+  if (!reading_ && !out_.empty() && !fixing_ && (!serializing_ || applying_)) {
     if (!CanWrite()) Error(kWriteOnReadStream, 1, nullptr);
     // Emptied first: a failed write is not repeated by the close that follows.
     std::vector<unsigned char> bytes;
     bytes.swap(out_);
+    outEnd_ = 0;
     Top().Write(bytes.data(), static_cast<uint32_t>(bytes.size()));
   }
   inIndex_ = inCount_ = 0;
@@ -154,6 +163,7 @@ uint32_t qvStreamFile::Read(void* to, uint32_t n) {
     return got;
   }
   if (!reading_) {
+    FlushOutBuffering();
     FlushBufferQuickly();
     reading_ = 1;
   }
@@ -185,18 +195,30 @@ void qvStreamFile::Write(const void* from, uint32_t n) {
     FlushBuffer();
     reading_ = 0;
   }
-  if (out_.capacity() == 0) out_.reserve(kBufferSize);
   const auto* src = static_cast<const unsigned char*>(from);
+  if (serializing_ || fixing_) {
+    // A record's buffer grows in steps of 1000 bytes and stays below 2 GiB.
+    const size_t need = outEnd_ + n;
+    if (need > INT32_MAX) throw qvExMemory();
+    if (need > out_.capacity()) out_.reserve((need + kBufferSize - 1) / kBufferSize * kBufferSize);
+    if (need > out_.size()) out_.resize(need);
+    std::memcpy(out_.data() + outEnd_, src, n);
+    outEnd_ = need;
+    return;
+  }
+  if (out_.capacity() == 0) out_.reserve(kBufferSize);
   // A wide stream starts with its byte-order mark unless the data brings one.
   if (wide_ && out_.empty() && Top().GetPosition().GetOffset() == 0 &&
       !(n >= 2 && ((src[0] == 0xFE && src[1] == 0xFF) || (src[0] == 0xFF && src[1] == 0xFE)))) {
     const unsigned char mark[2] = {static_cast<unsigned char>(byteOrder_ == 1 ? 0xFF : 0xFE),
                                    static_cast<unsigned char>(byteOrder_ == 1 ? 0xFE : 0xFF)};
     out_.insert(out_.end(), mark, mark + 2);
+    outEnd_ = out_.size();
   }
   while (n > 0) {
     const uint32_t piece = std::min<uint32_t>(n, kBufferSize - static_cast<uint32_t>(std::min<size_t>(out_.size(), kBufferSize)));
     out_.insert(out_.end(), src, src + piece);
+    outEnd_ = out_.size();
     src += piece;
     n -= piece;
     if (out_.size() >= kBufferSize) FlushBufferQuickly();

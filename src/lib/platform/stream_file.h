@@ -88,6 +88,26 @@ class qvStreamFile : public qvFile {
   void CharConverter(const qvCharConverter* c);
   const qvCharConverter* CharConverter() const { return converter_.get(); }
 
+  // Records: each open record collects its bytes in a buffer of its own, so that its length
+  // can go in front (see stream_records.cpp).
+  void BeginSerialize();
+  void EndSerialize();
+  void BeginDeserialize();
+  void EndDeserialize();
+  void PushInCount(uint32_t n);
+  void* Fixup();
+  void AddFixup(void* f);
+  void FixupValue(void* f);
+  void EnableInBuffering() { recordReading_ = 1; }
+  void DisableInBuffering() { recordReading_ = 0; }
+  void ClearOutBuffering();
+  void ClearInBuffering() { inRecords_.clear(); }
+  void ClearBuffering() {
+    ClearOutBuffering();
+    ClearInBuffering();
+  }
+  uint32_t BuffUsed() const { return static_cast<uint32_t>(out_.size()); }
+
   void PushTransformer(const qvStreamFileTransformer& t);
   void PopTransformer();
 
@@ -103,14 +123,32 @@ class qvStreamFile : public qvFile {
   void FlushBuffer();
   void FixPosition();
   void FlushBufferQuickly();
-  void PopAll();
+  void FlushOutBuffering();
+  void ApplyFixups();
+
+  struct InRecord {
+    uint32_t length;
+    int32_t start;
+    uint32_t skipEnd, skipBegin;
+  };
+  struct FileOffset {
+    int32_t valueOffset = 0;
+    int16_t valueLevel = -1;
+    int32_t placeOffset = 0;
+    int16_t placeLevel = -1;
+  };
 
   std::vector<std::unique_ptr<qvStreamFileTransformer>> transformers_;
   std::unique_ptr<qvStreamFileImpl> impl_;
   unsigned char in_[kBufferSize];
   uint32_t inIndex_ = 0, inCount_ = 0;
   int32_t inStart_ = 0;
-  std::vector<unsigned char> out_;
+  std::vector<unsigned char> out_;  // the current buffer: the file's, or the innermost record's
+  size_t outEnd_ = 0;               // where the next byte goes; below the size while fix-ups write
+  std::vector<std::vector<unsigned char>> outStack_;
+  std::vector<std::unique_ptr<FileOffset>> fixups_;
+  std::vector<InRecord> inRecords_;
+  int serializing_ = 0, applying_ = 0, fixing_ = 0, recordReading_ = 1;
   int eof_ = 0;
   int reading_ = 1;
   std::unique_ptr<qvCharConverter> converter_;
