@@ -8,6 +8,8 @@
 
 #include "lib/core/qvstring.h"
 
+class qvStreamFile;
+
 class qvTime {
  public:
   // 0 to 3: 24-hour layouts (digits only, with milliseconds, seconds, minutes); 4 to 6 the
@@ -55,6 +57,11 @@ class qvTime {
   int Difference(const qvTime& other, int32_t& hours, int32_t& minutes, int32_t& seconds, int32_t& ms) const;
 
   static int32_t GetMinimumInterval() { return 1000; }
+
+  // One record: version 1, then the packed value (4 bytes); a value that is no time of day
+  // raises the range errors when read.
+  void Serialize(qvStreamFile* s, unsigned long flags) const;
+  void Deserialize(qvStreamFile* s);
 
  private:
   static void CheckAmounts(int32_t hours, int32_t minutes, int32_t seconds, int32_t ms);

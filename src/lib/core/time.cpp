@@ -5,6 +5,7 @@
 #include <cstdio>
 
 #include "lib/core/qvexception.h"
+#include "lib/platform/stream_file.h"
 #include "port/clock.h"
 
 namespace {
@@ -152,4 +153,22 @@ int qvTime::Difference(const qvTime& other, int32_t& hours, int32_t& minutes, in
   seconds = later.Second();
   ms = later.Millisec();
   return result;
+}
+
+void qvTime::Serialize(qvStreamFile* s, unsigned long) const {
+  s->BeginSerialize();
+  s->WriteNum(uint32_t{1});
+  *s << value_;
+  s->EndSerialize();
+}
+
+void qvTime::Deserialize(qvStreamFile* s) {
+  s->BeginDeserialize();
+  uint16_t version = 0;
+  s->ReadNum(&version);
+  int32_t v = 0;
+  *s >> v;
+  s->EndDeserialize();
+  if (v < 0) QvExThrow(kBadHour);
+  Set(v / 10000000, v % 10000000 / 100000, v % 100000 / 1000, v % 1000);
 }

@@ -3,10 +3,16 @@
 
 #include <gtest/gtest.h>
 
+#include <unistd.h>
+
 #include <ctime>
+#include <filesystem>
+#include <fstream>
+#include <string>
 
 #include "lib/core/qvexception.h"
 #include "lib/core/tests/text.h"
+#include "lib/platform/stream_file.h"
 
 namespace {
 
@@ -161,6 +167,35 @@ TEST(QvTime, ClockAndTimeValues) {
   // Past 2038: the time value keeps its width.
   EXPECT_EQ(qvTime(static_cast<time_t>(4102444800) + 3661, 0), qvTime(1, 1, 1, 0));
   EXPECT_EQ(qvTime::GetMinimumInterval(), 1000);
+}
+
+TEST(QvTime, Records) {
+  char dir[] = "/tmp/qvtime-XXXXXX";
+  ASSERT_NE(::mkdtemp(dir), nullptr);
+  const qvString name((std::string(dir) + "/t").c_str());
+  {
+    qvStreamFile s;
+    s.Open(name, qvFileMode::WriteBinary());
+    qvTime(14, 5, 9, 7).Serialize(&s, 0);
+    s.Close();
+  }
+  std::ifstream in(std::string(dir) + "/t", std::ios::binary);
+  const std::string bytes(std::istreambuf_iterator<char>(in), {});
+  // 05 (length), 01 (version), 140509007 = 0x085FFF4F least significant byte first.
+  EXPECT_EQ(bytes, std::string("\x05\x01\x4F\xFF\x5F\x08", 6));
+  qvStreamFile s;
+  s.Open(name, qvFileMode::ReadBinary());
+  qvTime back(0, 0, 0, 0);
+  back.Deserialize(&s);
+  EXPECT_EQ(back, qvTime(14, 5, 9, 7));
+  s.Close();
+  {
+    std::ofstream(std::string(dir) + "/t", std::ios::binary) << std::string("\x05\x01\xFF\xFF\xFF\x7F", 6);
+  }
+  s.Open(name, qvFileMode::ReadBinary());
+  EXPECT_EQ(TimeErrorId([&] { back.Deserialize(&s); }), 17234);
+  s.Close();
+  std::filesystem::remove_all(dir);
 }
 
 }  // namespace
