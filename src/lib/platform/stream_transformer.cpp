@@ -6,15 +6,28 @@
 #include "lib/core/qvexception.h"
 #include "lib/platform/stream_impl.h"
 
+namespace {
+
+constexpr uint16_t kLayerPositionTooLarge = 16645;
+
+}  // namespace
+
 qvFilePosition qvStreamFileTransformer::GetPosition() {
   qvFilePosition p = leader_->GetPosition();
-  p.SetOffset(p.GetOffset() - origin_.GetOffset());
+  const int64_t at = int64_t{p.GetOffset()} - origin_.GetOffset();
+  if (at > INT32_MAX || at < INT32_MIN) QvExThrow(kLayerPositionTooLarge);
+  p.SetOffset(static_cast<int32_t>(at));
   return p;
 }
 
+// An offset that the origin would carry past 32 bits names no place of the stream.
 void qvStreamFileTransformer::SetPosition(const qvFilePosition& p) {
   qvFilePosition to = p;
-  if (to.GetBase() == qvFilePosition::kStart) to.SetOffset(to.GetOffset() + origin_.GetOffset());
+  if (to.GetBase() == qvFilePosition::kStart) {
+    const int64_t at = int64_t{to.GetOffset()} + origin_.GetOffset();
+    if (at > INT32_MAX || at < INT32_MIN) QvExThrow(kLayerPositionTooLarge);
+    to.SetOffset(static_cast<int32_t>(at));
+  }
   leader_->SetPosition(to);
 }
 
