@@ -14,6 +14,7 @@
 #include "lib/core/qvstring.h"
 #include "lib/core/qvtime.h"
 #include "lib/core/storage.h"
+#include "lib/platform/abstracted_stream.h"
 #include "lib/platform/file.h"
 #include "lib/platform/fileid.h"
 #include "lib/platform/mutex.h"

@@ -10,7 +10,9 @@
 #include <functional>
 #include <string>
 
+#include "lib/platform/abstracted_stream.h"
 #include "lib/platform/stream_file.h"
+#include "lib/platform/stream_impl.h"
 
 namespace fs = std::filesystem;
 
@@ -112,6 +114,36 @@ TEST(QvStreamTransformer, PassThroughCopiesAndText) {
   dir.Put("big", Digits(5000));
   qvStreamFile::CopyTheFile(qvFileId(dir.Name("copy")), qvFileId(dir.Name("big")));
   EXPECT_EQ(dir.Bytes("copy"), Digits(5000));
+}
+
+TEST(QvStreamTransformer, AbstractedViews) {
+  LayerScratch dir;
+  dir.Put("v", Digits(50));
+  qvStreamFile s;
+  s.Open(dir.Name("v"), qvFileMode::ReadBinary());
+  s.Position(qvFilePosition(10, qvFilePosition::kStart));
+  qvAbstractedStream whole(s);
+  const qvAbstractedStream copy(whole);
+  qvAbstractedStream view = copy;
+  char buf[8] = {};
+  EXPECT_EQ(view.Read(static_cast<void*>(buf), 3u), 3u);
+  EXPECT_EQ(std::string(buf, 3), "012");
+  EXPECT_EQ(whole.Position(), qvFilePosition(13, qvFilePosition::kStart));  // one stream behind both
+  // A view of a layer alone: a window over the file, read without the stream's buffers.
+  qvStdioStreamFileImpl impl;
+  impl.Open(dir.Name("v"), qvFileMode::ReadBinary());
+  qvTransparentStreamTransformer bottom(&impl);
+  qvSubfileTransformer window(4);
+  impl.SetPosition(qvFilePosition(20, qvFilePosition::kStart));
+  window.Initialize(&bottom);
+  qvAbstractedStream layer(window);
+  EXPECT_EQ(layer.Read(static_cast<void*>(buf), 8u), 4u);
+  EXPECT_EQ(std::string(buf, 4), "0123");
+  EXPECT_TRUE(layer.AtEof());
+  layer.SetPosition(qvFilePosition(2, qvFilePosition::kStart));
+  EXPECT_EQ(layer.Position(), qvFilePosition(2, qvFilePosition::kStart));
+  window.Finalize();
+  impl.Close();
 }
 
 }  // namespace
