@@ -102,6 +102,8 @@ void qvString::EmptyCache() {
   FreeLists();
 }
 
+void qvString::EstablishEnvironment() { qvMutex::StaticMutex(g_cache.mutex); }
+
 void qvString::SetMultiThreading(int on) { g_cache.multiThreading = on != 0; }
 
 void qvString::SetCaching(int on) {

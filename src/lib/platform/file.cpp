@@ -1,0 +1,70 @@
+// qvFile: opening by name or URL, closing with the URL's copy sent back and a temporary
+// file deleted, and the errors that name a file.
+#include "lib/platform/file.h"
+
+#include "lib/core/qvformat.h"
+
+namespace {
+
+constexpr uint16_t kNamedFile = 16652;
+
+bool HasServerString(const qvString& s) {
+  uint32_t at = 0;
+  return s.FindNoCase(qvString(u"://"), at) != 0;
+}
+
+bool NameStartsNoCase(const qvString& s, const char16_t* prefix) {
+  const qvString p(prefix);
+  return s.Length() >= p.Length() && s.Substring(0, p.Length()).CompareNoCase(p) == 0;
+}
+
+// Empties the name whatever the close raised: the file is closed either way.
+struct ForgetName {
+  qvThreadSafeString& name;
+  ~ForgetName() { name.Empty(); }
+};
+
+}  // namespace
+
+void qvFile::Open(const qvString& name, const qvFileMode& mode) {
+  auto binding = std::make_unique<qvUrlBinding>();
+  qvString local;
+  if (HasServerString(name) && !NameStartsNoCase(name, u"File:///") && mode.Access() == qvFileMode::kWrite) {
+    // Written to a new empty file of its own, sent on Close.
+    qvFileId copy;
+    copy.TempName(nullptr);
+    binding->BindLocalCopy(name, copy.UserName());
+    local = copy.UserName();
+  } else {
+    local = binding->LocalPathFor(name);
+  }
+  DoOpen(local, mode);  // a failure takes the binding, and any copy, with it
+  binding_ = std::move(binding);
+  name_ = name;
+  mode_ = mode;
+}
+
+void qvFile::Close() {
+  ForgetName forget{name_};
+  const qvString name = name_;
+  DoClose();
+  if (std::unique_ptr<qvUrlBinding> binding = std::move(binding_)) {
+    if (CanWrite()) binding->PutBack();
+  }
+  if (mode_.Duration() == qvFileMode::kTemporary && !name.IsEmpty()) qvFileId(name).Delete(0);
+}
+
+void qvFile::AddErrorInfo(qvExFull& e, uint16_t id, const qvString& name, const qvString* detail) {
+  e.Insert(detail ? qvExFull(qvFormat(id) << *detail) : qvExFull(id), 1);
+  if (!name.IsEmpty()) e.Insert(qvExFull(qvFormat(kNamedFile) << name), 1);
+}
+
+void qvFile::Error(uint16_t id, const qvString* name, const qvString* detail) {
+  qvExFull e;
+  AddErrorInfo(e, id, name ? *name : qvString(u""), detail);
+  throw e;
+}
+
+void qvFile::Error(uint16_t id, int withName, const qvString* detail) const {
+  Error(id, withName ? &name_ : nullptr, detail);
+}

@@ -1,0 +1,113 @@
+// qvFileIdImpl: the name for the operating system, the shortened name for display, and ids
+// made relative to a directory and qualified by one again.
+#include "lib/platform/fileid.h"
+
+#include <memory>
+
+namespace {
+
+const qvThreadSafeString kEllipsis(u"...");
+
+// The first n characters (none when n is negative) followed by the ellipsis.
+qvString Shortened(const qvString& s, int64_t n) {
+  return s.Substring(0, n > 0 ? static_cast<uint32_t>(n) : 0) + kEllipsis;
+}
+
+}  // namespace
+
+int qvFileIdImpl::IsLocalFile() const { return IsFileServer(Server()); }
+
+int qvFileIdImpl::Relative() const {
+  if (!IsLocalFile()) return 0;
+  const qvString p = Path();
+  return p.IsEmpty() || !IsPathChar(p[0]);
+}
+
+qvString qvFileIdImpl::UserName() const {
+  if (text_.Equals(u".") || text_.Equals(u"..")) return text_;
+  qvString l, p, n, e, s;
+  Explode(&l, &p, &n, &e, &s);
+  std::unique_ptr<qvFileIdImpl> out(Clone());
+  out->Implode(QualifyLocation(l), QualifyPath(p), n, e, IsFileServer(s) ? qvString(u"") : QualifyServer(s));
+  return out->text_;
+}
+
+// Directories collapse into one ellipsis first, then the name, the extension and the
+// location are cut.
+void qvFileIdImpl::Shrink(uint32_t maxLength) {
+  constexpr int64_t e = 3;
+  const int64_t excess = int64_t{text_.Length()} - maxLength, quarter = maxLength / 4;
+  const qvString path = Path(), name = FileName(), ext = Extension();
+  if (path.Length() > e + 2) {
+    RemovePath();
+    RemovePath();
+    AddPath(kEllipsis);
+  } else if (name.Length() > quarter) {
+    FileName(name.Length() < excess + quarter + e ? Shortened(name, quarter) : Shortened(name, name.Length() - excess - e));
+  } else if (ext.Length() > quarter) {
+    Extension(ext.Length() < excess + quarter + e ? Shortened(ext, quarter) : Shortened(ext, ext.Length() - excess - e));
+  } else {
+    const qvString loc = Location();
+    Location(Shortened(loc, loc.Length() - excess - e));
+  }
+}
+
+// A step that does not shorten the text ends the shrinking: with a small enough limit the
+// steps come back to the same text. Where the ellipsis made a short path longer, the text
+// is shown as it is.
+qvString qvFileIdImpl::DisplayName(uint32_t maxLength) const {
+  std::unique_ptr<qvFileIdImpl> clone(Clone());
+  if (clone->text_.Length() > maxLength && !clone->Path().IsEmpty()) {
+    clone->RemovePath();
+    clone->AddPath(kEllipsis);
+  }
+  while (clone->text_.Length() > maxLength) {
+    const uint32_t before = clone->text_.Length();
+    clone->Shrink(maxLength);
+    if (clone->text_.Length() >= before) break;
+  }
+  return clone->text_.Length() > text_.Length() ? text_ : clone->text_;
+}
+
+// A directory that exists adds its own name, so "x.txt" qualified by the directory
+// "C:\dir\sub" is "C:\dir\sub\x.txt".
+qvFileIdImpl& qvFileIdImpl::operator+=(const qvFileIdImpl& base) {
+  if (!Relative()) return *this;
+  qvString path = base.Path();
+  if (base.FileType() == 2) {
+    if (!path.IsEmpty() && !IsPathChar(path.LastChar())) path += GetPathChar();
+    path += base.FileExt();
+  }
+  const qvString own = Path();
+  if (!own.IsEmpty()) {
+    if (!path.IsEmpty() && !IsPathChar(path.LastChar())) path += GetPathChar();
+    path += own;
+  }
+  qvString l, p, n, e;
+  Explode(&l, &p, &n, &e, nullptr);
+  Implode(base.Location(), path, n, e);
+  return *this;
+}
+
+// base names the directory: its path and its last component together are the prefix taken
+// off this id's path.
+qvFileIdImpl& qvFileIdImpl::operator-=(const qvFileIdImpl& base) {
+  qvString baseServer = base.Server();
+  const qvString baseLocation = base.RawLocation();
+  qvString baseDir = base.Path();
+  AddFileExt(baseDir, base.FileExt());
+  if (baseServer.IsEmpty()) {
+    if (baseLocation.IsEmpty() && baseDir.IsEmpty()) return *this;
+    baseServer = GetFileServerString();
+  }
+  qvString ownServer = Server();
+  if (ownServer.IsEmpty()) ownServer = GetFileServerString();
+  if (QualifyServer(baseServer).CompareNoCase(QualifyServer(ownServer)) != 0) return *this;
+  if (!baseLocation.IsEmpty() && baseLocation.CompareNoCase(RawLocation()) != 0) return *this;
+  const qvString prefix = QualifyPath(baseDir), own = QualifyPath(Path());
+  if (prefix.Length() > own.Length() || own.Substring(0, prefix.Length()).CompareNoCase(prefix) != 0) return *this;
+  qvString n, e;
+  Explode(nullptr, nullptr, &n, &e, nullptr);
+  Implode(qvString(u""), own.Substring(prefix.Length(), own.Length() - prefix.Length()), n, e);
+  return *this;
+}

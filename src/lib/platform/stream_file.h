@@ -1,0 +1,157 @@
+// qvStreamFile: the stream of every class library. Bytes go through a stack of
+// transformers to a platform implementation; binary access is buffered (1000 bytes in,
+// 1000 bytes out). Numbers are written least significant byte first, or as variable-length
+// numbers:
+//
+//   unsigned  7 bits a byte, most significant first, 0x80 on every byte but the last
+//             127 -> 7F, 128 -> 81 00, 0xFFFFFFFF -> 8F FF FF FF 7F
+//   signed    the last byte holds 6 bits and the sign (0x40), of the value or, when
+//             negative, of its complement: -1 -> 40, 63 -> 3F, 64 -> 81 00, -65 -> 81 40
+//
+// Text lines go through the stream's own converter, which switches to UTF-8 or UTF-16
+// when a line starts with a byte-order mark.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <vector>
+
+#include "lib/core/charconv.h"
+#include "lib/platform/file.h"
+
+class qvStreamFileImpl;
+class qvStreamFileTransformer;
+
+class qvStreamFile : public qvFile {
+ public:
+  static constexpr uint32_t kBufferSize = 1000;
+
+  qvStreamFile();
+  // Closes the stream if it is open; errors are dropped.
+  ~qvStreamFile() override;
+
+  int IsOpen() const override { return !transformers_.empty(); }
+  int AtEof() const { return eof_; }
+  void Flush();
+  void ChangeSize(const qvFilePosition& size);
+  qvFilePosition Position();
+  void Position(const qvFilePosition& to);
+
+  uint32_t Read(void* to, uint32_t n);
+  void Write(const void* from, uint32_t n);
+  void Write(char c) { Write(static_cast<const void*>(&c), 1u); }
+  void Write(unsigned char c) { Write(static_cast<const void*>(&c), 1u); }
+  int Read(char* c) { return Read(static_cast<void*>(c), 1u) == 1; }
+  int Read(unsigned char* c) { return Read(static_cast<void*>(c), 1u) == 1; }
+
+  qvStreamFile& operator<<(char v) { return Write(v), *this; }
+  qvStreamFile& operator<<(unsigned char v) { return Write(v), *this; }
+  qvStreamFile& operator<<(int16_t v) { return Fixed(static_cast<uint16_t>(v), 2); }
+  qvStreamFile& operator<<(uint16_t v) { return Fixed(v, 2); }
+  qvStreamFile& operator<<(int32_t v) { return Fixed(static_cast<uint32_t>(v), 4); }
+  qvStreamFile& operator<<(uint32_t v) { return Fixed(v, 4); }
+  qvStreamFile& operator>>(char& v) { return Read(static_cast<void*>(&v), 1u), *this; }
+  qvStreamFile& operator>>(unsigned char& v) { return Read(static_cast<void*>(&v), 1u), *this; }
+  qvStreamFile& operator>>(int16_t& v);
+  qvStreamFile& operator>>(uint16_t& v);
+  qvStreamFile& operator>>(int32_t& v);
+  qvStreamFile& operator>>(uint32_t& v);
+
+  void WriteNum(uint32_t v);
+  void WriteNum(uint16_t v) { WriteNum(uint32_t{v}); }
+  void WriteNum(unsigned char v) { WriteNum(uint32_t{v}); }
+  void WriteNum(int32_t v);
+  void WriteNum(int16_t v) { WriteNum(int32_t{v}); }
+  void WriteNum(char v) { WriteNum(int32_t{static_cast<signed char>(v)}); }
+  // A value that does not fit the target raises 16650 (after the truncated value is
+  // stored); the data ending inside a number raises 16651.
+  void ReadNum(uint32_t* v);
+  void ReadNum(uint16_t* v);
+  void ReadNum(unsigned char* v);
+  void ReadNum(int32_t* v);
+  void ReadNum(int16_t* v);
+  void ReadNum(char* v);
+
+  // A line: binary streams end every line with CR LF, text streams with LF.
+  void Write(const qvString& text, int newline);
+  // One line without its end (LF, CR LF, a lone CR or a 0).
+  void Read(qvString& line);
+
+  // The whole remaining stream as lines joined by LF; chunk (0: 1024) is the growth step.
+  void ReadFile(qvString& text, uint32_t chunk);
+  void CopyTheFile(qvStreamFile& from);
+  void CopyTheFile(const qvFileId& from);
+  static void CopyTheFile(const qvFileId& to, const qvFileId& from);
+  // Opens whole's file again to read the length bytes at offset as a stream of its own.
+  void OpenAsSubfile(qvStreamFile& whole, uint32_t offset, uint32_t length);
+
+  void CharConverter(const qvCharConverter* c);
+  const qvCharConverter* CharConverter() const { return converter_.get(); }
+
+  // Records: each open record collects its bytes in a buffer of its own, so that its length
+  // can go in front (see stream_records.cpp).
+  void BeginSerialize();
+  void EndSerialize();
+  void BeginDeserialize();
+  void EndDeserialize();
+  void PushInCount(uint32_t n);
+  void* Fixup();
+  void AddFixup(void* f);
+  void FixupValue(void* f);
+  void EnableInBuffering() { recordReading_ = 1; }
+  void DisableInBuffering() { recordReading_ = 0; }
+  void ClearOutBuffering();
+  void ClearInBuffering() { inRecords_.clear(); }
+  void ClearBuffering() {
+    ClearOutBuffering();
+    ClearInBuffering();
+  }
+  uint32_t BuffUsed() const { return static_cast<uint32_t>(out_.size()); }
+
+  void PushTransformer(const qvStreamFileTransformer& t);
+  void PopTransformer();
+
+ protected:
+  void DoClose() override;
+  void DoOpen(const qvString& name, const qvFileMode& mode) override;
+
+ private:
+  qvStreamFileTransformer& Top() const;
+  qvStreamFile& Fixed(uint32_t v, int bytes);
+  uint32_t ReadFixed(int bytes);
+  int64_t ReadVariable(int isSigned);
+  void FlushBuffer();
+  void FixPosition();
+  void FlushBufferQuickly();
+  void FlushOutBuffering();
+  void ApplyFixups();
+
+  struct InRecord {
+    uint32_t length;
+    int32_t start;
+    uint32_t skipEnd, skipBegin;
+  };
+  struct FileOffset {
+    int32_t valueOffset = 0;
+    int16_t valueLevel = -1;
+    int32_t placeOffset = 0;
+    int16_t placeLevel = -1;
+  };
+
+  std::vector<std::unique_ptr<qvStreamFileTransformer>> transformers_;
+  std::unique_ptr<qvStreamFileImpl> impl_;
+  unsigned char in_[kBufferSize];
+  uint32_t inIndex_ = 0, inCount_ = 0;
+  int32_t inStart_ = 0;
+  std::vector<unsigned char> out_;  // the current buffer: the file's, or the innermost record's
+  size_t outEnd_ = 0;               // where the next byte goes; below the size while fix-ups write
+  std::vector<std::vector<unsigned char>> outStack_;
+  std::vector<std::unique_ptr<FileOffset>> fixups_;
+  std::vector<InRecord> inRecords_;
+  int serializing_ = 0, applying_ = 0, fixing_ = 0, recordReading_ = 1;
+  int eof_ = 0;
+  int reading_ = 1;
+  std::unique_ptr<qvCharConverter> converter_;
+  int wide_ = 0;
+  uint32_t byteOrder_ = 2;  // 0 big-endian, 1 little-endian, 2 undecided
+};

@@ -1,0 +1,136 @@
+// qvStdioStreamFileImpl: a stream over a C run-time file. Errors carry the id, the file's
+// name (16652) and the C library's text for errno (16655). Text mode translates nothing:
+// the readers take CR LF and LF alike and lines are written with LF.
+#include "lib/platform/stream_impl.h"
+
+#include <sys/types.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
+#include <string>
+
+#include "lib/core/qvformat.h"
+#include "lib/platform/file_errors.h"
+#include "lib/platform/fileid.h"
+#include "port/paths.h"
+
+namespace {
+
+constexpr uint16_t kCloseFailed = 16584;
+constexpr uint16_t kOpenFailed = 16585;
+constexpr uint16_t kMissing = 16587;
+constexpr uint16_t kPresent = 16588;
+constexpr uint16_t kNoName = 16589;
+constexpr uint16_t kFlushFailed = 16644;
+constexpr uint16_t kSeekFailed = 16645;
+constexpr uint16_t kWriteFailed = 16648;
+constexpr uint16_t kReadFailed = 16649;
+constexpr uint16_t kSizeFailed = 16653;
+constexpr uint16_t kCLibraryText = 16655;
+constexpr uint16_t kStreamFileName = 16652;
+
+}  // namespace
+
+qvStdioStreamFileImpl::~qvStdioStreamFileImpl() {
+  try {
+    Close();
+  } catch (const qvException&) {
+  }
+}
+
+void qvStdioStreamFileImpl::Fail(uint16_t id, int err) const {
+  qvExFull e(id);
+  if (!name_.IsEmpty()) e.Insert(qvExFull(qvFormat(kStreamFileName) << name_), 1);
+  if (err) e.Insert(qvExFull(qvFormat(kCLibraryText) << std::strerror(err)), 1);
+  throw e;
+}
+
+int qvStdioStreamFileImpl::Open(const qvString& name, const qvFileMode& mode) {
+  if (name.IsEmpty()) QvExThrow(kNoName);
+  const qvFileId id(name);
+  std::string path = MappedName(*id.Impl());
+  int exists = 0;
+  if (mode.Existence() != qvFileMode::kNoRule || mode.Access() == qvFileMode::kReadWrite || mode.Access() == qvFileMode::kRead) {
+    exists = id.Exists();
+    if (!exists && mode.Access() != qvFileMode::kWrite) {
+      if (auto found = port::FindIgnoringCase(path)) {
+        path = *found;
+        exists = 1;
+      }
+    }
+  }
+  if (mode.Existence() == qvFileMode::kMustExist && !exists) QvExThrow(qvFormat(kMissing) << name);
+  if (mode.Existence() == qvFileMode::kMustNotExist && exists) QvExThrow(qvFormat(kPresent) << name);
+  const char* cmode = mode.Access() == qvFileMode::kRead    ? "rbe"
+                      : mode.Access() == qvFileMode::kWrite ? "wbe"
+                      : exists                              ? "r+be"
+                                                            : "w+be";
+  std::FILE* f = std::fopen(path.c_str(), cmode);
+  if (!f) {
+    const int err = errno;
+    name_ = name;
+    Fail(kOpenFailed, err);
+  }
+  file_ = f;
+  name_ = name;
+  return 1;
+}
+
+// The standard streams are only let go: the process keeps them.
+int qvStdioStreamFileImpl::Close() {
+  if (!file_) return 1;
+  std::FILE* f = file_;
+  file_ = nullptr;
+  const int fd = ::fileno(f);
+  if (fd >= 0 && fd <= 2) {
+    std::fflush(f);
+  } else if (std::fclose(f) != 0) {
+    Fail(kCloseFailed, errno);
+  }
+  name_.Empty();
+  return 1;
+}
+
+void qvStdioStreamFileImpl::Flush() {
+  if (std::fflush(file_) != 0) Fail(kFlushFailed, errno);
+}
+
+qvFilePosition qvStdioStreamFileImpl::GetPosition() {
+  const off_t at = ::ftello(file_);
+  if (at < 0) Fail(kSeekFailed, errno);
+  if (at > INT32_MAX) Fail(kSeekFailed, EOVERFLOW);
+  return qvFilePosition(static_cast<int32_t>(at), qvFilePosition::kStart);
+}
+
+void qvStdioStreamFileImpl::SetPosition(const qvFilePosition& p) {
+  const int whence = p.GetBase() == qvFilePosition::kEnd ? SEEK_END : p.GetBase() == qvFilePosition::kCurrent ? SEEK_CUR : SEEK_SET;
+  if (::fseeko(file_, p.GetOffset(), whence) != 0) Fail(kSeekFailed, errno);
+  // A place that the position cannot name is refused rather than reached.
+  const off_t at = ::ftello(file_);
+  if (at > INT32_MAX) Fail(kSeekFailed, EOVERFLOW);
+}
+
+uint32_t qvStdioStreamFileImpl::Read(void* to, uint32_t n) {
+  if (n == 0) return 0;
+  const size_t got = std::fread(to, 1, n, file_);
+  if (got < n && std::ferror(file_)) Fail(kReadFailed, errno);
+  return static_cast<uint32_t>(got);
+}
+
+void qvStdioStreamFileImpl::Write(const void* from, uint32_t n) {
+  if (n == 0) return;
+  if (std::fwrite(from, 1, n, file_) < n) Fail(kWriteFailed, errno);
+}
+
+// The new size counts from the given base; the position stays unless the file got shorter
+// than it, when it goes to the new end.
+void qvStdioStreamFileImpl::ChangeSize(const qvFilePosition& size) {
+  Flush();
+  const qvFilePosition was = GetPosition();
+  SetPosition(qvFilePosition(0, size.GetBase()));
+  const int64_t length = int64_t{GetPosition().GetOffset()} + size.GetOffset();
+  if (length < 0 || ::ftruncate(::fileno(file_), length) != 0) Fail(kSizeFailed, length < 0 ? EINVAL : errno);
+  if (length < was.GetOffset()) SetPosition(qvFilePosition(0, qvFilePosition::kEnd));
+  else SetPosition(was);
+}

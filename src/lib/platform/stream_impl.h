@@ -1,0 +1,59 @@
+// The platform side of a stream: qvFileImpl opens and closes, qvStreamFileImpl moves the
+// bytes, qvStdioStreamFileImpl does both over a C run-time file.
+#pragma once
+
+#include <cstdint>
+#include <cstdio>
+
+#include "lib/core/qvstring.h"
+#include "lib/platform/file.h"
+
+class qvFileImpl {
+ public:
+  qvFileImpl() = default;
+  qvFileImpl(const qvFileImpl&) = delete;
+  qvFileImpl& operator=(const qvFileImpl&) = delete;
+  virtual ~qvFileImpl() = default;
+  // True when it closed (the name is then emptied) or opened (the name is then kept).
+  virtual int Close() = 0;
+  virtual int Open(const qvString& name, const qvFileMode& mode) = 0;
+  const qvString& Name() const { return name_; }
+
+ protected:
+  qvString name_;
+};
+
+class qvStreamFileImpl : public qvFileImpl {
+ public:
+  virtual int AtEof() = 0;
+  virtual void ChangeSize(const qvFilePosition& size) = 0;
+  virtual void Flush() = 0;
+  virtual void SetPosition(const qvFilePosition& p) = 0;
+  virtual qvFilePosition GetPosition() = 0;
+  virtual uint32_t Read(void* to, uint32_t n) = 0;
+  virtual void Write(const void* from, uint32_t n) = 0;
+};
+
+class qvStdioStreamFileImpl : public qvStreamFileImpl {
+ public:
+  qvStdioStreamFileImpl() = default;
+  // Closes a file still held; its errors are dropped.
+  ~qvStdioStreamFileImpl() override;
+  // A file opened for reading that is missing under its exact name is looked for once
+  // without regard to case.
+  int Open(const qvString& name, const qvFileMode& mode) override;
+  int Close() override;
+  int AtEof() override { return file_ && std::feof(file_); }
+  void ChangeSize(const qvFilePosition& size) override;
+  void Flush() override;
+  void SetPosition(const qvFilePosition& p) override;
+  // A position past 2 GiB does not fit the position's 32 bits and raises 16645.
+  qvFilePosition GetPosition() override;
+  uint32_t Read(void* to, uint32_t n) override;
+  void Write(const void* from, uint32_t n) override;
+
+ private:
+  [[noreturn]] void Fail(uint16_t id, int err) const;
+
+  std::FILE* file_ = nullptr;
+};

@@ -1,0 +1,84 @@
+// qvStreamFile: text lines. Binary streams end lines with CR LF; text streams with LF and
+// no translation. Reading takes LF, CR LF, a lone CR or a 0 as the end of a line, and a
+// byte-order mark at the start switches the stream's converter to UTF-16 or UTF-8.
+#include <memory>
+#include <vector>
+
+#include "lib/platform/stream_file.h"
+
+namespace {
+
+void SwitchConverter(qvStreamFile& s, const char16_t* name) {
+  std::unique_ptr<qvCharConverter> c(qvCharConverter::Default()->Clone(name));
+  s.CharConverter(c.get());
+}
+
+}  // namespace
+
+void qvStreamFile::Write(const qvString& text, int newline) {
+  qvString line = text;
+  if (OpenFileMode().Type() == qvFileMode::kText) {
+    if (newline) line += u'\n';
+  } else {
+    qvString ends;
+    for (uint32_t i = 0; i < line.Length(); ++i) {
+      const char16_t c = line[i];
+      if (c == u'\n' && (i == 0 || line[i - 1] != u'\r')) ends += u'\r';
+      ends += c;
+      if (c == u'\r' && (i + 1 >= line.Length() || line[i + 1] != u'\n')) ends += u'\n';
+    }
+    if (newline) ends += qvString(u"\r\n");
+    line = ends;
+  }
+  const uint32_t bytes = converter_->ConvertToMB(nullptr, 0, line, line.Length());
+  std::vector<char> mb(bytes + 3);
+  const uint32_t made = converter_->ConvertToMB(mb.data(), static_cast<uint32_t>(mb.size()), line, line.Length());
+  Write(static_cast<const void*>(mb.data()), std::min(made, bytes));
+}
+
+void qvStreamFile::Read(qvString& line) {
+  line.Empty();
+  std::vector<char> kept;
+  kept.reserve(64);
+  bool afterCr = false;
+  qvFilePosition pastCr;
+  const int defaultPage = qvCharConverter::Default()->CodePageNum();
+  for (;;) {
+    unsigned char b = 0, b2 = 0;
+    if (!Read(&b)) break;
+    uint32_t unit = b;
+    if (wide_) {
+      if (!Read(&b2)) break;
+      if (byteOrder_ == 2 && kept.empty()) {
+        if (b == 0xFE && b2 == 0xFF) SwitchConverter(*this, u"UTF-16BE");
+        else if (b == 0xFF && b2 == 0xFE) SwitchConverter(*this, u"UTF-16LE");
+      }
+      unit = byteOrder_ == 1 ? (b | b2 << 8) : (b << 8 | b2);
+    }
+    if (unit == 10 || unit == 0) break;
+    if (afterCr) {
+      // The character after a lone CR starts the next line.
+      Position(pastCr);
+      break;
+    }
+    if (unit == 13) {
+      afterCr = true;
+      pastCr = Position();
+      continue;
+    }
+    kept.push_back(static_cast<char>(b));
+    if (wide_) kept.push_back(static_cast<char>(b2));
+    if (!wide_ && converter_->CodePageNum() == defaultPage) {
+      const auto k = [&](size_t i) { return static_cast<unsigned char>(kept[i]); };
+      if (kept.size() == 2 && k(0) == 0xFE && k(1) == 0xFF) SwitchConverter(*this, u"UTF-16BE");
+      else if (kept.size() == 2 && k(0) == 0xFF && k(1) == 0xFE) SwitchConverter(*this, u"UTF-16LE");
+      else if (kept.size() == 3 && k(0) == 0xEF && k(1) == 0xBB && k(2) == 0xBF) SwitchConverter(*this, u"UTF-8");
+    }
+  }
+  if (kept.empty()) return;
+  const auto n = static_cast<uint32_t>(kept.size());
+  const uint32_t units = converter_->ConvertFromMB(nullptr, 0, kept.data(), n);
+  std::vector<char16_t> text(units + 1);
+  const uint32_t made = converter_->ConvertFromMB(text.data(), units, kept.data(), n);
+  line = qvString(text.data(), std::min(made, units));
+}
