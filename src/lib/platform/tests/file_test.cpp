@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "lib/platform/protocol.h"
+#include "lib/platform/tests/raised_ids.h"
 
 namespace fs = std::filesystem;
 
@@ -63,16 +64,6 @@ class FakeProtocol : public qvProtocol {
  private:
   qvString result_;
 };
-
-std::vector<int> FileIds(auto&& f) {
-  std::vector<int> ids;
-  try {
-    f();
-  } catch (const qvExFull& e) {
-    for (uint32_t i = 0; i < e.Count(); ++i) ids.push_back(e.GetResId(i));
-  }
-  return ids;
-}
 
 TEST(QvFile, ModesAndPositions) {
   struct Case {
@@ -141,7 +132,7 @@ TEST(QvFile, OpenAndClose) {
 
   // Without a protocol a URL cannot be opened, and the file stays closed.
   qvSetProtocolForThread(nullptr);
-  EXPECT_EQ(FileIds([&] { f.Open(qvString(u"http://127.0.0.1/f"), qvFileMode::ReadBinary()); }),
+  EXPECT_EQ(RaisedIds([&] { f.Open(qvString(u"http://127.0.0.1/f"), qvFileMode::ReadBinary()); }),
             (std::vector<int>{16654}));
   EXPECT_FALSE(f.IsOpen());
   EXPECT_TRUE(f.OpenFileName().IsEmpty());
@@ -173,19 +164,19 @@ TEST(QvFile, UrlCopies) {
   std::vector<int> other;
   std::thread([&] {
     RecordingFile f;
-    other = FileIds([&] { f.Open(qvString(u"http://h/f"), qvFileMode::ReadBinary()); });
+    other = RaisedIds([&] { f.Open(qvString(u"http://h/f"), qvFileMode::ReadBinary()); });
   }).join();
   EXPECT_EQ(other, (std::vector<int>{16654}));
   qvSetProtocolForThread(nullptr);
   EXPECT_EQ(qvProtocolForThread(), nullptr);
   qvProtocol base;
-  EXPECT_EQ(FileIds([&] { base.Get(qvString(u"http://h/f")); }), (std::vector<int>{16656}));
+  EXPECT_EQ(RaisedIds([&] { base.Get(qvString(u"http://h/f")); }), (std::vector<int>{16656}));
 }
 
 TEST(QvFile, Errors) {
   const qvString name(u"C:\\data\\a.txt"), detail(u"disk full");
-  EXPECT_EQ(FileIds([&] { qvFile::Error(16748, &name, nullptr); }), (std::vector<int>{16748, 16652}));
-  EXPECT_EQ(FileIds([&] { qvFile::Error(16748, nullptr, &detail); }), (std::vector<int>{16748}));
+  EXPECT_EQ(RaisedIds([&] { qvFile::Error(16748, &name, nullptr); }), (std::vector<int>{16748, 16652}));
+  EXPECT_EQ(RaisedIds([&] { qvFile::Error(16748, nullptr, &detail); }), (std::vector<int>{16748}));
   try {
     qvFile::Error(16652, &name, &detail);
   } catch (qvExFull& e) {

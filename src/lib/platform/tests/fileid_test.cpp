@@ -16,6 +16,7 @@
 
 #include "lib/core/qvexception.h"
 #include "lib/core/qvtime.h"
+#include "lib/platform/tests/raised_ids.h"
 
 namespace fs = std::filesystem;
 
@@ -38,16 +39,6 @@ struct FileIdScratch {
 };
 
 void Touch(const std::string& path, const std::string& bytes = "x") { std::ofstream(path, std::ios::binary) << bytes; }
-
-std::vector<int> FileErrorIds(auto&& f) {
-  std::vector<int> ids;
-  try {
-    f();
-  } catch (const qvExFull& e) {
-    for (uint32_t i = 0; i < e.Count(); ++i) ids.push_back(e.GetResId(i));
-  }
-  return ids;
-}
 
 TEST(QvFileId, Parts) {
   struct Case {
@@ -239,14 +230,14 @@ TEST(QvFileId, FileSystemOperations) {
   EXPECT_TRUE(plain.IsReadOnly());
   EXPECT_EQ(fs::status(dir / "plain.txt").permissions() & fs::perms::owner_write, fs::perms::none);
   // A read-only file is not deleted without force.
-  EXPECT_EQ(FileErrorIds([&] { plain.Delete(0); }), (std::vector<int>{16748, 16652, 16751}));
+  EXPECT_EQ(RaisedIds([&] { plain.Delete(0); }), (std::vector<int>{16748, 16652, 16751}));
   EXPECT_TRUE(plain.Exists());
   plain.IsReadOnly(0);
   EXPECT_FALSE(plain.IsReadOnly());
   plain.IsReadOnly(1);
   plain.Delete(1);
   EXPECT_FALSE(fs::exists(dir / "plain.txt"));
-  EXPECT_EQ(FileErrorIds([&] { plain.Delete(1); }), (std::vector<int>{16748, 16652, 16751}));
+  EXPECT_EQ(RaisedIds([&] { plain.Delete(1); }), (std::vector<int>{16748, 16652, 16751}));
   EXPECT_TRUE(qvFileId(u"/no/such/file").IsReadOnly());
 
   // Rename without replace refuses a name that is taken and changes nothing.
@@ -254,7 +245,7 @@ TEST(QvFileId, FileSystemOperations) {
   Touch(dir / "b.txt", "B");
   qvFileId a{qvString((dir / "a.txt").c_str())};
   const qvFileId b{qvString((dir / "b.txt").c_str())}, c{qvString((dir / "c.txt").c_str())};
-  EXPECT_EQ(FileErrorIds([&] { a.Rename(b, 0); }), (std::vector<int>{16749, 16652, 16751}));
+  EXPECT_EQ(RaisedIds([&] { a.Rename(b, 0); }), (std::vector<int>{16749, 16652, 16751}));
   EXPECT_EQ(a, qvFileId(qvString((dir / "a.txt").c_str())));
   a.Rename(c, 0);
   EXPECT_EQ(a, c);
@@ -267,12 +258,12 @@ TEST(QvFileId, FileSystemOperations) {
   // Copy leaves no temporary file behind, refuses a taken name without replace.
   Touch(dir / "d.txt", "D");
   const qvFileId d{qvString((dir / "d.txt").c_str())};
-  EXPECT_EQ(FileErrorIds([&] { qvFileId(b).Copy(d, 0); }), (std::vector<int>{16753, 16652, 16751}));
+  EXPECT_EQ(RaisedIds([&] { qvFileId(b).Copy(d, 0); }), (std::vector<int>{16753, 16652, 16751}));
   qvFileId(b).Copy(d, 1);
   qvFileId(b).Copy(qvFileId(qvString((dir / "e.txt").c_str())), 0);
   std::ifstream copied(dir / "e.txt");
   EXPECT_EQ(std::string(std::istreambuf_iterator<char>(copied), {}), "A");
-  EXPECT_EQ(FileErrorIds([&] { qvFileId(u"/no/such").Copy(d, 1); }), (std::vector<int>{16753, 16652, 16751}));
+  EXPECT_EQ(RaisedIds([&] { qvFileId(u"/no/such").Copy(d, 1); }), (std::vector<int>{16753, 16652, 16751}));
 
   // Directories: made, listed with wildcards without case, removed with their contents;
   // a link to a directory outside goes as a link.
@@ -280,7 +271,7 @@ TEST(QvFileId, FileSystemOperations) {
   Touch(outside / "keep.txt");
   qvFileId tree{qvString((dir / "tree").c_str())};
   tree.MakeDir();
-  EXPECT_EQ(FileErrorIds([&] { tree.MakeDir(); }), (std::vector<int>{16758, 16652, 16751}));
+  EXPECT_EQ(RaisedIds([&] { tree.MakeDir(); }), (std::vector<int>{16758, 16652, 16751}));
   fs::create_directories(dir.path / "tree/deep/er");
   Touch(dir / "tree/One.TXT");
   Touch(dir / "tree/two.txt");
@@ -311,7 +302,7 @@ TEST(QvFileId, FileSystemOperations) {
   qvStorage<qvFileId> byName;
   qvFileId(qvString((dir / "tree/*.TXT").c_str())).Enumerate(qvString(u""), byName);
   EXPECT_EQ(byName.Count(), 2u);
-  EXPECT_EQ(FileErrorIds([&] { tree.RemoveDir(0, 0); }), (std::vector<int>{16759, 16652, 16751}));
+  EXPECT_EQ(RaisedIds([&] { tree.RemoveDir(0, 0); }), (std::vector<int>{16759, 16652, 16751}));
   tree.RemoveDir(1, 0);
   EXPECT_FALSE(fs::exists(dir / "tree"));
   EXPECT_TRUE(fs::exists(outside / "keep.txt"));
@@ -367,7 +358,7 @@ TEST(QvFileId, TimeBasedNames) {
     id.TimeBasedName(where, &ext);
     for (int i = 1; i < 100; ++i) Touch(dir / (stamp + (i < 10 ? "0" : "") + std::to_string(i) + ".dat"));
     qvFileId full;
-    const std::vector<int> ids = FileErrorIds([&] { full.TimeBasedName(where, &ext); });
+    const std::vector<int> ids = RaisedIds([&] { full.TimeBasedName(where, &ext); });
     if (Str(qvTime().Format(0)).substr(0, 6) != stamp) continue;
     EXPECT_EQ(Str(id.FileExt()), stamp + "01.dat");
     EXPECT_EQ(ids, (std::vector<int>{16588, 16652, 16751}));
