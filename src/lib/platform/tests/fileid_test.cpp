@@ -2,6 +2,7 @@
 // display, and the operations on the file system through the mapped path.
 #include "lib/platform/fileid.h"
 
+#include <gmock/gmock.h>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -9,7 +10,6 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
-#include <regex>
 #include <set>
 #include <string>
 #include <thread>
@@ -310,7 +310,7 @@ TEST(QvFileId, FileSystemOperations) {
 
 TEST(QvFileId, TempNames) {
   // "_", four numbers each ending in a letter g to v, ".tmp".
-  const std::regex layout("_[0-9a-f]*[g-v][0-9a-f]*[g-v][0-9a-f]*[g-v][0-9a-f]*[g-v]\\.tmp");
+  const char* const layout = "_[0-9a-f]*[g-v][0-9a-f]*[g-v][0-9a-f]*[g-v][0-9a-f]*[g-v][.]tmp";
   qvString::EstablishEnvironment();
   std::vector<std::string> names[2];
   auto make = [&](int t) {
@@ -331,7 +331,7 @@ TEST(QvFileId, TempNames) {
       struct stat st{};
       ASSERT_EQ(::stat(linux.c_str(), &st), 0) << linux;
       EXPECT_EQ(st.st_mode & 0777, 0600u) << linux;
-      EXPECT_TRUE(std::regex_match(fs::path(linux).filename().string(), layout)) << linux;
+      EXPECT_THAT(fs::path(linux).filename().string(), ::testing::MatchesRegex(layout)) << linux;
       distinct.insert(linux);
     }
   }
