@@ -52,49 +52,8 @@ void AppendLE16(std::string& out, int32_t v) {
   out += static_cast<char>((v >> 8) & 0xFF);
 }
 
-namespace {
-
-// The common templates, whose conversions are all a bare %d, %i or %s: filled without
-// the general formatter, to the same bytes. False (out unusable) for any other template,
-// which the general formatter then fills or refuses.
-bool FillPlainTemplate(std::string_view tmpl, std::span<const TemplateArg> args, std::string& out) {
-  // 11 characters hold any int, with its sign.
-  out.reserve(tmpl.size() + 11 * args.size());
-  std::size_t next = 0;
-  std::size_t i = 0;
-  while (i < tmpl.size()) {
-    const std::size_t pct = tmpl.find('%', i);
-    if (pct == std::string_view::npos) {
-      out.append(tmpl.substr(i));
-      break;
-    }
-    out.append(tmpl.substr(i, pct - i));
-    if (pct + 1 >= tmpl.size()) return false;
-    const char conv = tmpl[pct + 1];
-    i = pct + 2;
-    if (conv == '%') {
-      out += '%';
-      continue;
-    }
-    if (next >= args.size()) return false;
-    const TemplateArg& arg = args[next++];
-    if ((conv == 'd' || conv == 'i') && !arg.isText) {
-      AppendInt(out, arg.value);
-    } else if (conv == 's' && arg.isText) {
-      out.append(arg.text.substr(0, arg.text.find('\0')));
-    } else {
-      return false;
-    }
-  }
-  return true;
-}
-
-}  // namespace
-
 std::optional<std::string> FillFormTemplate(std::string_view tmpl, std::span<const TemplateArg> args,
                                             const char* what) {
-  std::string plain;
-  if (FillPlainTemplate(tmpl, args, plain)) return plain;
   std::optional<std::string> out = FormatCheckedTemplate(tmpl, args);
   if (!out) MsgReportStr(-3040, what);
   return out;

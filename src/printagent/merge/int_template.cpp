@@ -1,6 +1,7 @@
 #include "printagent/merge/int_template.h"
 
 #include <algorithm>
+#include <charconv>
 #include <cstdio>
 #include <cstring>
 
@@ -65,6 +66,7 @@ std::string FormatIntTemplate(std::string_view tmpl, std::span<const int> args) 
 
 std::optional<std::string> FormatCheckedTemplate(std::string_view tmpl, std::span<const TemplateArg> args) {
   std::string out;
+  out.reserve(tmpl.size() + 11 * args.size());  // 11 characters hold any int
   std::size_t next = 0;
   std::size_t i = 0;
   while (i < tmpl.size()) {
@@ -85,6 +87,19 @@ std::optional<std::string> FormatCheckedTemplate(std::string_view tmpl, std::spa
     if (i >= tmpl.size() || next >= args.size()) return std::nullopt;
     const char conv = tmpl[i++];
     const TemplateArg& arg = args[next++];
+    // A bare %d, %i or %s (most device templates, one per field) is filled without
+    // printf, to the same bytes.
+    if (format.size() == 1) {
+      if (conv == 's' && arg.isText) {
+        out.append(arg.text.substr(0, arg.text.find('\0')));
+        continue;
+      }
+      if ((conv == 'd' || conv == 'i') && !arg.isText) {
+        char digits[16];
+        out.append(digits, std::to_chars(digits, digits + sizeof digits, arg.value).ptr);
+        continue;
+      }
+    }
     format += conv;
     if (conv == 's') {
       if (!arg.isText) return std::nullopt;
