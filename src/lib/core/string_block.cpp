@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "lib/core/qvexception.h"
+#include "lib/platform/environment.h"
 #include "lib/platform/mutex.h"
 
 namespace {
@@ -102,7 +103,11 @@ void qvString::EmptyCache() {
   FreeLists();
 }
 
-void qvString::EstablishEnvironment() { qvMutex::StaticMutex(g_cache.mutex); }
+// Through the environment's own factory when one is installed.
+void qvString::EstablishEnvironment() {
+  if (qvEnvironment* env = qvEnvironment::Default()) env->StaticMutex(g_cache.mutex);
+  else qvMutex::StaticMutex(g_cache.mutex);
+}
 
 void qvString::SetMultiThreading(int on) { g_cache.multiThreading = on != 0; }
 

@@ -42,6 +42,11 @@ void qvStreamFile::DoOpen(const qvString& name, const qvFileMode& mode) {
   if (wide_ && mode.Access() != qvFileMode::kRead && mode.Type() == qvFileMode::kText) Error(kWideText, &name, nullptr);
   auto impl = std::make_unique<qvStdioStreamFileImpl>();
   impl->Open(name, mode);
+  StartOver(std::move(impl));
+}
+
+// A freshly opened implementation at the bottom of an empty stack, the buffers empty.
+void qvStreamFile::StartOver(std::unique_ptr<qvStreamFileImpl> impl) {
   impl_ = std::move(impl);
   reading_ = 1;
   inIndex_ = inCount_ = 0;
@@ -50,8 +55,16 @@ void qvStreamFile::DoOpen(const qvString& name, const qvFileMode& mode) {
   PushTransformer(qvTransparentStreamTransformer(impl_.get()));
 }
 
-// The first error of a layer or of writing out goes on once every layer is gone.
-void qvStreamFile::DoClose() {
+void qvStreamFile::Attach(const qvStreamVariant& handle, const qvString& name, const qvFileMode& mode) {
+  if (IsOpen()) Close();
+  eof_ = 0;
+  std::unique_ptr<qvStreamFileImpl> impl(NewStreamFileImplForKind(handle.HandleType()));
+  if (!impl || !impl->Attach(handle, name, mode)) QvExThrow(kNotOpen);
+  Attached(name, mode);
+  StartOver(std::move(impl));
+}
+
+qvStreamVariant qvStreamFile::Detach() {
   std::exception_ptr first;
   try {
     if (IsOpen()) FlushBuffer();
@@ -59,6 +72,19 @@ void qvStreamFile::DoClose() {
     first = std::current_exception();
   }
   eof_ = 0;
+  PopAll(first);
+  qvStreamVariant handle;
+  if (impl_) {
+    impl_->Detach(handle);
+    impl_.reset();
+  }
+  Detached();
+  if (first) std::rethrow_exception(first);
+  return handle;
+}
+
+// Every layer goes from the top down; the first error is kept for the caller.
+void qvStreamFile::PopAll(std::exception_ptr& first) {
   while (!transformers_.empty()) {
     std::unique_ptr<qvStreamFileTransformer> top = std::move(transformers_.back());
     transformers_.pop_back();
@@ -75,6 +101,18 @@ void qvStreamFile::DoClose() {
   inRecords_.clear();
   serializing_ = applying_ = fixing_ = 0;
   inIndex_ = inCount_ = 0;
+}
+
+// The first error of a layer or of writing out goes on once every layer is gone.
+void qvStreamFile::DoClose() {
+  std::exception_ptr first;
+  try {
+    if (IsOpen()) FlushBuffer();
+  } catch (...) {
+    first = std::current_exception();
+  }
+  eof_ = 0;
+  PopAll(first);
   if (impl_) {
     try {
       impl_->Close();
@@ -157,15 +195,17 @@ void qvStreamFile::Position(const qvFilePosition& to) {
 
 uint32_t qvStreamFile::Read(void* to, uint32_t n) {
   qvStreamFileTransformer& top = Top();
-  if (OpenFileMode().Type() == qvFileMode::kText && reading_) {
-    const uint32_t got = top.Read(to, n);
-    eof_ = got < n;
-    return got;
-  }
   if (!reading_) {
     FlushOutBuffering();
     FlushBufferQuickly();
     reading_ = 1;
+  }
+  // Text is read unbuffered, whatever the access: a stream in memory is written and read
+  // back as text.
+  if (OpenFileMode().Type() == qvFileMode::kText) {
+    const uint32_t got = top.Read(to, n);
+    eof_ = got < n;
+    return got;
   }
   auto* dst = static_cast<unsigned char*>(to);
   uint32_t done = 0;

@@ -18,6 +18,7 @@
 
 #include "lib/core/charconv.h"
 #include "lib/platform/file.h"
+#include "lib/platform/stream_handle.h"
 
 class qvStreamFileImpl;
 class qvStreamFileTransformer;
@@ -31,6 +32,11 @@ class qvStreamFile : public qvFile {
   ~qvStreamFile() override;
 
   int IsOpen() const override { return !transformers_.empty(); }
+  // Opens the stream over a handle (an open stream is closed first); the handle's kind
+  // picks the implementation, 16656 when none fits or it does not take the handle.
+  void Attach(const qvStreamVariant& handle, const qvString& name, const qvFileMode& mode);
+  // Writes out what is buffered, takes every layer down and gives the handle back.
+  qvStreamVariant Detach();
   int AtEof() const { return eof_; }
   void Flush();
   void ChangeSize(const qvFilePosition& size);
@@ -121,6 +127,8 @@ class qvStreamFile : public qvFile {
   uint32_t ReadFixed(int bytes);
   int64_t ReadVariable(int isSigned);
   void FlushBuffer();
+  void StartOver(std::unique_ptr<qvStreamFileImpl> impl);
+  void PopAll(std::exception_ptr& first);
   void FixPosition();
   void FlushBufferQuickly();
   void FlushOutBuffering();

@@ -123,6 +123,20 @@ void qvStdioStreamFileImpl::Write(const void* from, uint32_t n) {
   if (std::fwrite(from, 1, n, file_) < n) Fail(kWriteFailed, errno);
 }
 
+int qvStdioStreamFileImpl::Attach(const qvStreamVariant& handle, const qvString& name, const qvFileMode&) {
+  const auto* h = dynamic_cast<const qvStreamStdio*>(handle.Handle());
+  if (!h || !h->File()) return 0;
+  file_ = h->File();
+  name_ = name;
+  return 1;
+}
+
+void qvStdioStreamFileImpl::Detach(qvStreamVariant& handle) {
+  handle = file_ ? qvStreamVariant(qvStreamStdio(file_)) : qvStreamVariant();
+  file_ = nullptr;
+  name_.Empty();
+}
+
 // The new size counts from the given base; the position stays unless the file got shorter
 // than it, when it goes to the new end.
 void qvStdioStreamFileImpl::ChangeSize(const qvFilePosition& size) {

@@ -4,9 +4,12 @@
 
 #include <cstdint>
 #include <cstdio>
+#include <memory>
 
 #include "lib/core/qvstring.h"
 #include "lib/platform/file.h"
+#include "lib/platform/stream_adapter.h"
+#include "lib/platform/stream_handle.h"
 
 class qvFileImpl {
  public:
@@ -32,6 +35,10 @@ class qvStreamFileImpl : public qvFileImpl {
   virtual qvFilePosition GetPosition() = 0;
   virtual uint32_t Read(void* to, uint32_t n) = 0;
   virtual void Write(const void* from, uint32_t n) = 0;
+  // True when it took the handle (the name is then kept).
+  virtual int Attach(const qvStreamVariant& handle, const qvString& name, const qvFileMode& mode) = 0;
+  // Gives the handle back (none when there is nothing to give) and empties the name.
+  virtual void Detach(qvStreamVariant& handle) = 0;
 };
 
 class qvStdioStreamFileImpl : public qvStreamFileImpl {
@@ -51,9 +58,35 @@ class qvStdioStreamFileImpl : public qvStreamFileImpl {
   qvFilePosition GetPosition() override;
   uint32_t Read(void* to, uint32_t n) override;
   void Write(const void* from, uint32_t n) override;
+  // Takes the C run-time file of a kind-1 handle: Close closes it (the standard streams
+  // excepted), Detach gives it back open.
+  int Attach(const qvStreamVariant& handle, const qvString& name, const qvFileMode& mode) override;
+  void Detach(qvStreamVariant& handle) override;
 
  private:
   [[noreturn]] void Fail(uint16_t id, int err) const;
 
   std::FILE* file_ = nullptr;
+};
+
+// A stream over a byte store in memory: a clone of the attached handle's store.
+class qvStreamAdapterFileImpl : public qvStreamFileImpl {
+ public:
+  qvStreamAdapterFileImpl() = default;
+  int Open(const qvString&, const qvFileMode&) override { return 1; }
+  int Close() override;
+  int AtEof() override;
+  void ChangeSize(const qvFilePosition& size) override;
+  void Flush() override;
+  void SetPosition(const qvFilePosition& p) override;
+  qvFilePosition GetPosition() override;
+  uint32_t Read(void* to, uint32_t n) override;
+  void Write(const void* from, uint32_t n) override;
+  int Attach(const qvStreamVariant& handle, const qvString& name, const qvFileMode& mode) override;
+  // The store is the stream's own clone: nothing is given back.
+  void Detach(qvStreamVariant& handle) override;
+
+ private:
+  qvStreamAdapterBase& Store() const;
+  std::unique_ptr<qvStreamAdapterBase> store_;
 };

@@ -2,6 +2,7 @@
 #include "lib/platform/stream_transformer.h"
 
 #include <algorithm>
+#include <memory>
 
 #include "lib/core/qvexception.h"
 #include "lib/platform/stream_impl.h"
@@ -43,6 +44,12 @@ qvFilePosition qvTransparentStreamTransformer::GetPosition() { return impl_->Get
 void qvTransparentStreamTransformer::SetPosition(const qvFilePosition& p) { impl_->SetPosition(p); }
 uint32_t qvTransparentStreamTransformer::Read(void* to, uint32_t n) { return impl_->Read(to, n); }
 void qvTransparentStreamTransformer::Write(const void* from, uint32_t n) { impl_->Write(from, n); }
+
+void qvTransparentStructStreamTransformer::Finalize() {
+  std::unique_ptr<qvStreamFileImpl> impl(impl_);
+  impl_ = nullptr;
+  if (impl) impl->Close();
+}
 
 namespace {
 

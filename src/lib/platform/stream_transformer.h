@@ -49,8 +49,19 @@ class qvTransparentStreamTransformer : public qvStreamFileTransformer {
   void Initialize(qvStreamFileTransformer*) override {}
   void Finalize() override {}
 
- private:
+ protected:
   qvStreamFileImpl* impl_;
+};
+
+// The bottom layer of a stream inside a structured file: it owns its implementation, which
+// taking the layer down closes and deletes. A prototype that no stream pushed takes nothing
+// down: the implementation stays its maker's.
+class qvTransparentStructStreamTransformer : public qvTransparentStreamTransformer {
+ public:
+  explicit qvTransparentStructStreamTransformer(qvStreamFileImpl* impl) : qvTransparentStreamTransformer(impl) {}
+  qvStreamFileTransformer* Clone() const override { return new qvTransparentStructStreamTransformer(*this); }
+  // Closes (errors go on, the implementation goes either way), deletes and forgets it.
+  void Finalize() override;
 };
 
 // Hands reads and writes to the leader unchanged.

@@ -5,6 +5,7 @@
 #include <thread>
 
 #include "lib/core/qvexception.h"
+#include "lib/platform/environment.h"
 #include "lib/platform/thread_shared.h"
 #include "lib/platform/tls.h"
 
@@ -36,7 +37,8 @@ qvThread::qvThread(uint32_t stackSize, ePriority priority, Function main, void* 
   shared_->startup = startup;
   shared_->cleanup = cleanup;
   shared_->arg = arg;
-  shared_->event.reset(qvEvent::NewEvent(0));
+  qvEnvironment* env = qvEnvironment::Default();
+  shared_->event.reset(env ? env->NewEvent(0) : qvEvent::NewEvent(0));
   // Made before the thread runs, so that the owner may read it at any time.
   shared_->performance = std::make_unique<qvMsPerformTimes>(shared_.get(), qvPerformTimes::kThread);
 }

@@ -1,5 +1,6 @@
 #include <atomic>
 
+#include "lib/platform/environment.h"
 #include "lib/platform/mutex.h"
 #include "lib/platform/tls.h"
 
@@ -27,7 +28,8 @@ thread_local AnchorSlot t_anchor;
 qvMutex* RegistrationLock() {
   qvMutex* m = g_registrationLock.load();
   if (m) return m;
-  qvMutex* made = qvMutex::NewMutex();
+  qvEnvironment* env = qvEnvironment::Default();
+  qvMutex* made = env ? env->NewMutex() : qvMutex::NewMutex();
   if (!g_registrationLock.compare_exchange_strong(m, made)) {
     delete made;
     return m;

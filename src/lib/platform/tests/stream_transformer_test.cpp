@@ -147,3 +147,19 @@ TEST(QvStreamTransformer, AbstractedViews) {
 }
 
 }  // namespace
+
+// The layer a structured file's stream sits on owns its implementation: taking it down
+// closes the file (its bytes are there) and deletes it (LeakSanitizer would tell).
+TEST(QvStreamTransformer, StructLayerOwnsItsImplementation) {
+  LayerScratch dir;
+  dir.Put("whole", Digits(4));
+  auto* inner = new qvStdioStreamFileImpl();
+  inner->Open(dir.Name("inner"), qvFileMode::WriteBinary());
+  qvStreamFile s;
+  s.Open(dir.Name("whole"), qvFileMode(qvFileMode::kReadWrite, qvFileMode::kBinary, qvFileMode::kNoRule, qvFileMode::kPermanent));
+  s.PushTransformer(qvTransparentStructStreamTransformer(inner));
+  s.Write(static_cast<const void*>("abc"), 3u);
+  s.PopTransformer();
+  EXPECT_EQ(dir.Bytes("inner"), "abc");
+  EXPECT_EQ(dir.Bytes("whole"), "0123");
+}
