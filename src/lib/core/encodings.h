@@ -94,6 +94,8 @@ class qvUCS2 {
 //                  0x80|r, b     r copies of b (r >= 3)
 //                  m, b1..bm     m literal bytes (m < 0x80)
 // each line ended by a line feed. The packed form is written when it is shorter.
+class qvStreamFile;
+
 class qvEncodedString {
  public:
   qvEncodedString() = default;
@@ -105,6 +107,9 @@ class qvEncodedString {
   void GetBinary(int32_t max, char* out, int32_t* got) const;
   int32_t BinarySize() const { return size_; }
   const qvString& Text() const { return text_; }
+  // One record: the text's string record, then the size as a signed number.
+  void Serialize(qvStreamFile* f, unsigned long flags) const;
+  void Deserialize(qvStreamFile* f);
 
  private:
   qvString text_;

@@ -36,8 +36,14 @@ class qvObj {
   static void RegistryRemoveRef();
 };
 
-// Archivable objects. Their stream forms (Serialize, Deserialize, CreateByType) come with
-// the stream file.
+// Archivable objects. An object written with its type (flags bit 0) has its 2-byte type
+// id, least significant byte first, in front of its version, inside its own record:
+//
+//   length | type id (2 bytes) | version | fields ...
+//
+// DeserializeByType reads the length itself and sets a skip count, so the object's own
+// Begin/EndDeserialize read no header; the last EndDeserialize moves to the record's end
+// whatever the object read.
 class qvArchObj : public qvObj {
  public:
   static constexpr uint16_t kTypeId = 16447;
@@ -47,6 +53,19 @@ class qvArchObj : public qvObj {
   qvArchObj& operator=(const qvArchObj&) = default;
 
   int IsDerivedFrom(uint16_t type) const override { return type == kTypeId || qvObj::IsDerivedFrom(type); }
+  virtual void Deserialize(qvStreamFile* f) = 0;
+  // The base writes the type id when flags bit 0 is set; derived classes call it first.
+  virtual void Serialize(qvStreamFile* f, unsigned long flags) const;
+
+  // A new object of the type read (owned by the caller); an id without a prototype
+  // raises 16509 with the id.
+  static qvArchObj* CreateByType(qvStreamFile* f);
+  static qvArchObj* DeserializeByType(qvStreamFile* f);
+
+ protected:
+  void RecordVersion(qvStreamFile* f, unsigned long version) const;
+  // The version read; the caller compares it with what it knows.
+  unsigned long CheckVersion(qvStreamFile* f, unsigned long current) const;
 };
 
 // The tag passed to prototype constructors.

@@ -13,6 +13,7 @@ class qvCharConverter;
 class qvMutex;
 struct qvStringBlock;
 class qvStringCacheLock;
+class qvStreamFile;
 
 class qvString {
  public:
@@ -104,6 +105,9 @@ class qvString {
 
   int LoadResource(uint16_t id);
   static uint32_t Version() { return 0; }
+  // The string's archive form (StringFileSave, StringFileRead); the flags are not used.
+  void Serialize(qvStreamFile* f, unsigned long flags) const;
+  void Deserialize(qvStreamFile* f);
 
   static const qvString& EmptyString();
   static const qvString& SystemDecimal();
@@ -173,3 +177,11 @@ bool operator<(const qvString& a, const qvString& b);
 bool operator<=(const qvString& a, const qvString& b);
 bool operator>(const qvString& a, const qvString& b);
 bool operator>=(const qvString& a, const qvString& b);
+
+// The archive form of a string, one record:
+//
+//   length | version 0 | unit count | each UCS-2 unit ...   (all variable-length numbers)
+//
+// Reading drops 0 units; a unit that does not fit 16 bits raises the stream's 16650.
+void StringFileSave(const qvString& s, qvStreamFile* f, unsigned long flags);
+void StringFileRead(qvString& s, qvStreamFile* f);

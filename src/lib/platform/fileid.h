@@ -19,6 +19,7 @@
 #include "lib/core/storage.h"
 
 class qvFileId;
+class qvStreamFile;
 
 class qvFileIdImpl {
  public:
@@ -130,6 +131,9 @@ class qvFileIdImpl {
 
   void AbsoluteName() { text_ = GetFullPathName(text_); }
   const qvString& Text() const { return text_; }
+  // One record: version 1, then the text's string record.
+  void Serialize(qvStreamFile* f, unsigned long flags) const;
+  void Deserialize(qvStreamFile* f);
 
  private:
   // One step of DisplayName.
@@ -236,6 +240,11 @@ class qvFileId {
   qvFileId& operator-=(const qvFileId& base);
   qvFileId operator+(const qvFileId& base) const { return qvFileId(*this) += base; }
   qvFileId operator-(const qvFileId& base) const { return qvFileId(*this) -= base; }
+
+  // One record: version 1, then the implementation's record. Without an implementation
+  // both raise 16747.
+  void Serialize(qvStreamFile* f, unsigned long flags) const;
+  void Deserialize(qvStreamFile* f);
 
   qvFileIdImpl* Impl() const { return impl_; }
 

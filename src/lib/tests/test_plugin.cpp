@@ -12,6 +12,7 @@ class PluginObject : public qvArchObj {
   explicit PluginObject(const qvRegObj&) { qvObj::Register(this); }
   qvObj* NewInstance() const override { return new PluginObject(); }
   uint16_t Type() const override { return kTypeId; }
+  void Deserialize(qvStreamFile*) override {}
   int IsDerivedFrom(uint16_t t) const override { return t == kTypeId || qvArchObj::IsDerivedFrom(t); }
 };
 

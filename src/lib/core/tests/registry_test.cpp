@@ -12,6 +12,7 @@ class Proto : public qvArchObj {
   Proto(uint16_t id, int tag) : id_(id), tag_(tag) {}
   qvObj* NewInstance() const override { return new Proto(id_, 0); }
   uint16_t Type() const override { return id_; }
+  void Deserialize(qvStreamFile*) override {}
   int tag() const { return tag_; }
 
  private:
