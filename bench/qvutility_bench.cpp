@@ -2,9 +2,17 @@
 // std::multimap, std::recursive_mutex): string copies, appending one unit at a time,
 // case-insensitive comparison and search, code-page conversion and Base64 of 50 MB (bytes
 // per second; compare the iconv and base64 programs on the same data),
-// sorted-map insertion and lookup, and an uncontended mutex.
+// sorted-map insertion and lookup, and an uncontended mutex. Files and streams: qvStreamFile
+// writing and reading 100 MB in pieces of 1, 64 and 4096 bytes (compare dd at those block
+// sizes), the lines of a 50 MB text file (compare wc -l), 1M small nested archive records,
+// 100 MB into a qvMemoryStreamFile, and Get of 100 MB from a private nginx (compare
+// curl -o).
 #include <benchmark/benchmark.h>
 
+#include <unistd.h>
+
+#include <filesystem>
+#include <fstream>
 #include <map>
 #include <mutex>
 #include <random>
@@ -15,7 +23,11 @@
 #include "lib/core/encodings.h"
 #include "lib/core/lookup_map.h"
 #include "lib/core/qvstring.h"
+#include "lib/platform/memory_stream.h"
 #include "lib/platform/mutex.h"
+#include "lib/platform/stream_file.h"
+#include "lib/platform/tests/nginx_server.h"
+#include "lib/platform/w3c_protocol.h"
 
 namespace {
 
@@ -263,5 +275,156 @@ void RecursiveMutexUncontended(benchmark::State& state) {
   }
 }
 BENCHMARK(RecursiveMutexUncontended);
+
+
+constexpr uint32_t kStreamBytes = 100u << 20;
+constexpr uint32_t kLineBytes = 50u << 20;
+
+// A directory of the benchmark's own for its files.
+struct BenchDir {
+  std::filesystem::path path;
+  BenchDir() {
+    char tmpl[] = "/tmp/qvbench-XXXXXX";
+    path = ::mkdtemp(tmpl);
+  }
+  ~BenchDir() { std::filesystem::remove_all(path); }
+  qvString Name(const char* n) const { return qvString((path / n).c_str()); }
+};
+
+void StreamFileWrite(benchmark::State& state) {
+  BenchDir dir;
+  const auto piece = static_cast<uint32_t>(state.range(0));
+  const std::string bytes(piece, 'w');
+  for (auto _ : state) {
+    qvStreamFile s;
+    s.Open(dir.Name("out"), qvFileMode::WriteBinary());
+    for (uint32_t done = 0; done < kStreamBytes; done += piece) s.Write(static_cast<const void*>(bytes.data()), piece);
+    s.Close();
+  }
+  state.SetBytesProcessed(int64_t{state.iterations()} * kStreamBytes);
+}
+BENCHMARK(StreamFileWrite)->Arg(1)->Arg(64)->Arg(4096)->Unit(benchmark::kMillisecond);
+
+void StreamFileRead(benchmark::State& state) {
+  BenchDir dir;
+  {
+    std::ofstream out(dir.path / "in", std::ios::binary);
+    const std::string mb(1u << 20, 'r');
+    for (uint32_t i = 0; i < kStreamBytes >> 20; ++i) out << mb;
+  }
+  const auto piece = static_cast<uint32_t>(state.range(0));
+  std::string buf(piece, '\0');
+  for (auto _ : state) {
+    qvStreamFile s;
+    s.Open(dir.Name("in"), qvFileMode::ReadBinary());
+    uint64_t total = 0;
+    while (uint32_t got = s.Read(static_cast<void*>(buf.data()), piece)) total += got;
+    benchmark::DoNotOptimize(total);
+    s.Close();
+  }
+  state.SetBytesProcessed(int64_t{state.iterations()} * kStreamBytes);
+}
+BENCHMARK(StreamFileRead)->Arg(1)->Arg(64)->Arg(4096)->Unit(benchmark::kMillisecond);
+
+void StreamFileReadLines(benchmark::State& state) {
+  BenchDir dir;
+  int64_t lines = 0;
+  {
+    std::ofstream out(dir.path / "lines.txt", std::ios::binary);
+    const std::string line = "Invoice 2024-05 line of a data file, item ";
+    for (uint64_t written = 0; written < kLineBytes; ++lines) {
+      const std::string l = line + std::to_string(lines) + "\n";
+      out << l;
+      written += l.size();
+    }
+  }
+  for (auto _ : state) {
+    qvStreamFile s;
+    s.Open(dir.Name("lines.txt"), qvFileMode::ReadBinary());
+    qvString line;
+    int64_t n = 0;
+    for (;;) {
+      s.Read(line);
+      if (s.AtEof() && line.IsEmpty()) break;
+      ++n;
+    }
+    benchmark::DoNotOptimize(n);
+    s.Close();
+  }
+  state.counters["lines/s"] = benchmark::Counter(static_cast<double>(lines), benchmark::Counter::kIsIterationInvariantRate);
+}
+BENCHMARK(StreamFileReadLines)->Unit(benchmark::kMillisecond);
+
+constexpr uint32_t kRecords = 1u << 20;
+
+// 1M records of two numbers each, inside one outer record, then read back with the skip of
+// a field the reader does not know.
+void ArchiveRecordsNested(benchmark::State& state) {
+  BenchDir dir;
+  for (auto _ : state) {
+    {
+      qvStreamFile s;
+      s.Open(dir.Name("records"), qvFileMode::WriteBinary());
+      s.BeginSerialize();
+      for (uint32_t i = 0; i < kRecords; ++i) {
+        s.BeginSerialize();
+        s.WriteNum(i);
+        s.WriteNum(int32_t{-7});
+        s.EndSerialize();
+      }
+      s.EndSerialize();
+      s.Close();
+    }
+    qvStreamFile s;
+    s.Open(dir.Name("records"), qvFileMode::ReadBinary());
+    s.BeginDeserialize();
+    uint32_t sum = 0;
+    for (uint32_t i = 0; i < kRecords; ++i) {
+      uint32_t v = 0;
+      s.BeginDeserialize();
+      s.ReadNum(&v);
+      s.EndDeserialize();
+      sum += v;
+    }
+    s.EndDeserialize();
+    benchmark::DoNotOptimize(sum);
+    s.Close();
+  }
+  state.counters["records/s"] = benchmark::Counter(kRecords, benchmark::Counter::kIsIterationInvariantRate);
+}
+BENCHMARK(ArchiveRecordsNested)->Unit(benchmark::kMillisecond);
+
+void MemoryStreamFile100MB(benchmark::State& state) {
+  const std::string piece(4096, 'm');
+  for (auto _ : state) {
+    qvMemoryStreamFile m;
+    for (uint32_t done = 0; done < kStreamBytes; done += 4096) m.Write(static_cast<const void*>(piece.data()), 4096u);
+    benchmark::DoNotOptimize(static_cast<const char*>(m));
+  }
+  state.SetBytesProcessed(int64_t{state.iterations()} * kStreamBytes);
+}
+BENCHMARK(MemoryStreamFile100MB)->Unit(benchmark::kMillisecond);
+
+// The nginx of the URL tests, serving a 100 MB file over loopback.
+void UrlGet100MB(benchmark::State& state) {
+  NginxServer nginx;
+  if (!nginx.Running()) {
+    state.SkipWithError("nginx did not start");
+    return;
+  }
+  {
+    std::ofstream out(nginx.Root() / "big", std::ios::binary);
+    const std::string mb(1u << 20, 'g');
+    for (uint32_t i = 0; i < kStreamBytes >> 20; ++i) out << mb;
+  }
+  qvW3CProtocol protocol;
+  const qvString url(nginx.Url("/big").c_str());
+  for (auto _ : state) {
+    const qvString local = protocol.Get(url);
+    qvFileId(local).Delete(1);
+  }
+  state.SetBytesProcessed(int64_t{state.iterations()} * kStreamBytes);
+}
+BENCHMARK(UrlGet100MB)->Unit(benchmark::kMillisecond);
 
 }  // namespace

@@ -67,14 +67,18 @@ void qvFixedMemoryStreamAdapter::WriteData(const void* from, uint32_t n) {
   if (end > capacity_) {
     const uint64_t bigger = (uint64_t{end} + growStep_ - 1) / growStep_ * growStep_;
     if (bigger > INT32_MAX) throw qvExMemory();
-    char* block = static_cast<char*>(std::malloc(bigger));
-    if (!block) throw qvExMemory();
-    if (size_) std::memcpy(block, data_, size_);
+    char* block = nullptr;
     if (ownCell_) {
       // The caller's block is the caller's; only a block grown here is let go.
+      block = static_cast<char*>(std::malloc(bigger));
+      if (!block) throw qvExMemory();
+      if (size_) std::memcpy(block, data_, size_);
       grown_.reset(block, std::free);
     } else {
-      std::free(*cell_);
+      // A new block with the data, the old one freed: realloc does both, and for a large
+      // block often without copying it.
+      block = static_cast<char*>(std::realloc(*cell_, bigger));
+      if (!block) throw qvExMemory();
     }
     data_ = block;
     *cell_ = block;

@@ -6,6 +6,7 @@
 // every byte written before it) or puts the layer below at the logical position.
 #include "lib/platform/stream_file.h"
 
+#include <algorithm>
 #include <cstring>
 
 #include "lib/platform/stream_impl.h"
@@ -237,10 +238,14 @@ void qvStreamFile::Write(const void* from, uint32_t n) {
   }
   const auto* src = static_cast<const unsigned char*>(from);
   if (serializing_ || fixing_) {
-    // A record's buffer grows in steps of 1000 bytes and stays below 2 GiB.
+    // A record's buffer grows in whole steps of 1000 bytes and stays below 2 GiB; it at
+    // least doubles, so a record of many small nested ones is not copied once per step.
     const size_t need = outEnd_ + n;
     if (need > INT32_MAX) throw qvExMemory();
-    if (need > out_.capacity()) out_.reserve((need + kBufferSize - 1) / kBufferSize * kBufferSize);
+    if (need > out_.capacity()) {
+      const size_t steps = (need + kBufferSize - 1) / kBufferSize * kBufferSize;
+      out_.reserve(std::min<size_t>(std::max(steps, 2 * out_.capacity()), size_t{INT32_MAX}));
+    }
     if (need > out_.size()) out_.resize(need);
     std::memcpy(out_.data() + outEnd_, src, n);
     outEnd_ = need;
