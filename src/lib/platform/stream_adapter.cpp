@@ -22,6 +22,14 @@ int64_t TargetOf(const qvFilePosition& p, uint32_t position, uint32_t size) {
 
 uint32_t Clamped(int64_t target, uint32_t size) { return static_cast<uint32_t>(std::clamp<int64_t>(target, 0, size)); }
 
+// Up to n bytes at position, which moves past them.
+uint32_t CopyOut(const char* data, uint32_t size, uint32_t& position, void* to, uint32_t n) {
+  n = std::min(n, size - std::min(position, size));
+  if (n) std::memcpy(to, data + position, n);
+  position += n;
+  return n;
+}
+
 uint32_t EndOfWrite(uint32_t position, uint32_t n) {
   const uint64_t end = uint64_t{position} + n;
   if (end > INT32_MAX) throw qvExMemory();
@@ -55,12 +63,7 @@ qvFixedMemoryStreamAdapter::qvFixedMemoryStreamAdapter(const qvFixedMemoryStream
 
 void qvFixedMemoryStreamAdapter::SetPosition(const qvFilePosition& p) { position_ = Clamped(TargetOf(p, position_, size_), size_); }
 
-uint32_t qvFixedMemoryStreamAdapter::ReadData(void* to, uint32_t n) {
-  n = std::min(n, size_ - std::min(position_, size_));
-  if (n) std::memcpy(to, data_ + position_, n);
-  position_ += n;
-  return n;
-}
+uint32_t qvFixedMemoryStreamAdapter::ReadData(void* to, uint32_t n) { return CopyOut(data_, size_, position_, to, n); }
 
 void qvFixedMemoryStreamAdapter::WriteData(const void* from, uint32_t n) {
   const uint32_t end = EndOfWrite(position_, n);
@@ -155,12 +158,7 @@ void qvMemoryStreamAdapter::ReAllocIfNecessary(uint32_t n) {
 
 void qvMemoryStreamAdapter::SetPosition(const qvFilePosition& p) { position_ = Clamped(TargetOf(p, position_, size_), size_); }
 
-uint32_t qvMemoryStreamAdapter::ReadData(void* to, uint32_t n) {
-  n = std::min(n, size_ - std::min(position_, size_));
-  if (n) std::memcpy(to, data_ + position_, n);
-  position_ += n;
-  return n;
-}
+uint32_t qvMemoryStreamAdapter::ReadData(void* to, uint32_t n) { return CopyOut(data_, size_, position_, to, n); }
 
 void qvMemoryStreamAdapter::WriteData(const void* from, uint32_t n) {
   const uint32_t end = EndOfWrite(position_, n);

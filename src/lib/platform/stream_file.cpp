@@ -66,14 +66,7 @@ void qvStreamFile::Attach(const qvStreamVariant& handle, const qvString& name, c
 }
 
 qvStreamVariant qvStreamFile::Detach() {
-  std::exception_ptr first;
-  try {
-    if (IsOpen()) FlushBuffer();
-  } catch (...) {
-    first = std::current_exception();
-  }
-  eof_ = 0;
-  PopAll(first);
+  std::exception_ptr first = TakeDown();
   qvStreamVariant handle;
   if (impl_) {
     impl_->Detach(handle);
@@ -84,8 +77,16 @@ qvStreamVariant qvStreamFile::Detach() {
   return handle;
 }
 
-// Every layer goes from the top down; the first error is kept for the caller.
-void qvStreamFile::PopAll(std::exception_ptr& first) {
+// What is buffered goes out, then every layer from the top down; the first error is kept
+// for the caller.
+std::exception_ptr qvStreamFile::TakeDown() {
+  std::exception_ptr first;
+  try {
+    if (IsOpen()) FlushBuffer();
+  } catch (...) {
+    first = std::current_exception();
+  }
+  eof_ = 0;
   while (!transformers_.empty()) {
     std::unique_ptr<qvStreamFileTransformer> top = std::move(transformers_.back());
     transformers_.pop_back();
@@ -102,18 +103,12 @@ void qvStreamFile::PopAll(std::exception_ptr& first) {
   inRecords_.clear();
   serializing_ = applying_ = fixing_ = 0;
   inIndex_ = inCount_ = 0;
+  return first;
 }
 
 // The first error of a layer or of writing out goes on once every layer is gone.
 void qvStreamFile::DoClose() {
-  std::exception_ptr first;
-  try {
-    if (IsOpen()) FlushBuffer();
-  } catch (...) {
-    first = std::current_exception();
-  }
-  eof_ = 0;
-  PopAll(first);
+  std::exception_ptr first = TakeDown();
   if (impl_) {
     try {
       impl_->Close();

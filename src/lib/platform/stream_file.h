@@ -13,6 +13,7 @@
 #pragma once
 
 #include <cstdint>
+#include <exception>
 #include <memory>
 #include <vector>
 
@@ -128,7 +129,7 @@ class qvStreamFile : public qvFile {
   int64_t ReadVariable(int isSigned);
   void FlushBuffer();
   void StartOver(std::unique_ptr<qvStreamFileImpl> impl);
-  void PopAll(std::exception_ptr& first);
+  std::exception_ptr TakeDown();
   void FixPosition();
   void FlushBufferQuickly();
   void FlushOutBuffering();
