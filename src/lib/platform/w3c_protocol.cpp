@@ -20,10 +20,10 @@
 
 namespace {
 
-constexpr uint16_t kWriteFailed = 16648;
-constexpr uint16_t kReadFailed = 16649;
-constexpr uint16_t kNamedFile = 16652;
-constexpr uint16_t kSystemText = 16751;
+constexpr uint16_t kUrlPutFailed = 16648;
+constexpr uint16_t kUrlGetFailed = 16649;
+constexpr uint16_t kUrlNamed = 16652;
+constexpr uint16_t kUrlReason = 16751;
 constexpr long kConnectSeconds = 20;
 constexpr long kStalledSeconds = 20;
 constexpr long kMaxRedirects = 10;
@@ -66,8 +66,8 @@ std::string Shown(const std::string& url) {
 
 [[noreturn]] void Fail(uint16_t id, const std::string& url, const std::string& reason) {
   qvExFull e(id);
-  e.Insert(qvExFull(qvFormat(kSystemText) << reason.c_str()), 1);
-  e.Insert(qvExFull(qvFormat(kNamedFile) << Shown(url).c_str()), 1);
+  e.Insert(qvExFull(qvFormat(kUrlReason) << reason.c_str()), 1);
+  e.Insert(qvExFull(qvFormat(kUrlNamed) << Shown(url).c_str()), 1);
   throw e;
 }
 
@@ -146,7 +146,7 @@ qvString& qvW3CProtocol::Get(const qvString& url) {
   const std::string address = Utf8Of(url);
   const std::string scheme = SchemeOf(address);
   if (scheme.empty() || std::find(schemes_.begin(), schemes_.end(), scheme) == schemes_.end())
-    Fail(kReadFailed, address, "URLs of scheme \"" + scheme + "\" are not fetched");
+    Fail(kUrlGetFailed, address, "URLs of scheme \"" + scheme + "\" are not fetched");
 
   qvFileId local;
   local.TempName(nullptr);
@@ -171,7 +171,7 @@ qvString& qvW3CProtocol::Get(const qvString& url) {
   }
   if (!failure.empty()) {
     local.SafeDelete(1);
-    Fail(kReadFailed, address, failure);
+    Fail(kUrlGetFailed, address, failure);
   }
   result_ = name;
   return result_;
@@ -181,19 +181,19 @@ void qvW3CProtocol::Put(const qvString& localPath, const qvString& url) {
   const std::string address = Utf8Of(url);
   const std::string scheme = SchemeOf(address);
   if (scheme.empty() || std::find(schemes_.begin(), schemes_.end(), scheme) == schemes_.end())
-    Fail(kWriteFailed, address, "URLs of scheme \"" + scheme + "\" are not sent to");
+    Fail(kUrlPutFailed, address, "URLs of scheme \"" + scheme + "\" are not sent to");
   const qvFileId source(localPath);
   std::unique_ptr<std::FILE, FileCloser> in(std::fopen(MappedName(*source.Impl()).c_str(), "rbe"));
   struct stat st {};
-  if (!in || ::fstat(::fileno(in.get()), &st) != 0) Fail(kWriteFailed, address, std::strerror(errno));
+  if (!in || ::fstat(::fileno(in.get()), &st) != 0) Fail(kUrlPutFailed, address, std::strerror(errno));
   char errorText[CURL_ERROR_SIZE] = {};
   auto c = NewTransfer(address, schemes_, errorText);
-  if (!c) Fail(kWriteFailed, address, "no transfer could be set up");
+  if (!c) Fail(kUrlPutFailed, address, "no transfer could be set up");
   curl_easy_setopt(c.get(), CURLOPT_UPLOAD, 1L);
   curl_easy_setopt(c.get(), CURLOPT_READDATA, in.get());
   curl_easy_setopt(c.get(), CURLOPT_READFUNCTION, &FromFile);
   curl_easy_setopt(c.get(), CURLOPT_WRITEFUNCTION, &Dropped);
   curl_easy_setopt(c.get(), CURLOPT_INFILESIZE_LARGE, static_cast<curl_off_t>(st.st_size));
   const std::string failure = Outcome(c.get(), curl_easy_perform(c.get()), errorText);
-  if (!failure.empty()) Fail(kWriteFailed, address, failure);
+  if (!failure.empty()) Fail(kUrlPutFailed, address, failure);
 }
