@@ -5,6 +5,7 @@
 
 #include "lib/core/tests/text.h"
 #include "lib/platform/qvprefgroup.h"
+#include "lib/platform/qvprefholder.h"
 #include "lib/platform/tests/memory_pref_handler.h"
 
 namespace {
@@ -225,6 +226,52 @@ TEST(QvPrefSet, ThroughTheMap) {
   EXPECT_EQ(U(found->PrefStringGet(1)), u"y");
   EXPECT_TRUE(found->IsDerivedFrom(qvPrefGroup::kTypeId));
   EXPECT_EQ(found->Type(), 16583);
+}
+
+}  // namespace
+
+namespace {
+
+TEST(QvPrefHolder, FoundOrLocal) {
+  MemoryPrefHandler store;
+  store.items = {{u"S", u"flag", u"yes"}, {u"S", u"name", u"stored"}};
+  qvPrefMap map(&store);
+  auto* flag = Named(new qvPrefBool(80), u"flag", u"S");
+  auto* name = Named(new qvPrefString(81), u"name", u"S");
+  map.ConnectToPref(flag);
+  map.ConnectToPref(name);
+  flag->RemoveRef();
+  name->RemoveRef();
+  struct Case {
+    const qvPrefMap* map;
+    uint16_t id;
+    int enabled, value;
+  } cases[] = {
+      {&map, 80, 1, 1},     // found and loaded
+      {&map, 0, 0, 0},      // id 0 holds nothing: the local value
+      {&map, 99, 0, 0},     // not connected
+      {&map, 81, 0, 0},     // another kind
+      {nullptr, 80, 0, 0},  // no map
+  };
+  for (size_t i = 0; i < std::size(cases); ++i) {
+    qvPrefBoolHolder h(cases[i].map, cases[i].id, 0);
+    EXPECT_EQ(h.IsEnabled(), cases[i].enabled) << "case " << i;
+    EXPECT_EQ(h.Pref(), cases[i].value) << "case " << i;
+    h.Pref(1);
+    EXPECT_EQ(h.Pref(), 1) << "case " << i;
+  }
+  EXPECT_EQ(flag->ChangedSinceLastSave(), 0);  // the holder set the value it already had
+  {
+    qvPrefStringHolder s(&map, 81);
+    EXPECT_EQ(U(s.Pref()), u"stored");
+    s.Pref(u"changed");
+    qvPrefStringHolder local(&map, 0, u"mine");
+    EXPECT_EQ(U(local.Pref()), u"mine");
+    qvPrefSetHolder none(&map, 81);
+    EXPECT_EQ(none.Preference(), nullptr);
+  }
+  EXPECT_EQ(U(map.LookupString(81)), u"changed");
+  map.Remove(81);  // the holders gave back their references: this frees it
 }
 
 }  // namespace
