@@ -19,6 +19,14 @@ int SameKindAnd(const qvPreference* self, const qvPreference* other, auto&& equa
   return o && equalValues(*o);
 }
 
+// Stores v and marks p changed, when v differs from the value held.
+template <class V>
+void StoreChange(qvPreference& p, V& value, const V& v) {
+  if (v == value) return;
+  value = v;
+  p.ChangedSinceLastSave(1);
+}
+
 }  // namespace
 
 void qvPrefBool::GetPrefString(qvString& out) const { out = value_ ? u"yes" : u"no"; }
@@ -35,11 +43,7 @@ void qvPrefBool::SetPrefString(const qvString& text) {
   Pref(!t.IsEmpty() && t.Length() <= kYes.Length() && kYes.Substring(0, t.Length()) == t);
 }
 
-void qvPrefBool::Pref(int v) {
-  if (v == value_) return;
-  value_ = v;
-  ChangedSinceLastSave(1);
-}
+void qvPrefBool::Pref(int v) { StoreChange(*this, value_, v); }
 
 int qvPrefBool::IsEquivalent(const qvPreference* other) const {
   return SameKindAnd<qvPrefBool>(this, other, [&](const qvPrefBool& o) { return o.value_ == value_; });
@@ -62,11 +66,7 @@ void qvPrefNum::SetPrefString(const qvString& text) {
   Pref(v);
 }
 
-void qvPrefNum::Pref(int32_t v) {
-  if (v == value_) return;
-  value_ = v;
-  ChangedSinceLastSave(1);
-}
+void qvPrefNum::Pref(int32_t v) { StoreChange(*this, value_, v); }
 
 int qvPrefNum::IsEquivalent(const qvPreference* other) const {
   return SameKindAnd<qvPrefNum>(this, other, [&](const qvPrefNum& o) { return o.value_ == value_; });
@@ -80,11 +80,7 @@ void qvPrefUnitCode::SetPrefString(const qvString& text) {
   value_ = text.IsEmpty() ? default_ : qvUnitSpan::StringToUnit(text, default_);
 }
 
-void qvPrefUnitCode::Pref(qvUnitSpan::UnitCode u) {
-  if (u == value_) return;
-  value_ = u;
-  ChangedSinceLastSave(1);
-}
+void qvPrefUnitCode::Pref(qvUnitSpan::UnitCode u) { StoreChange(*this, value_, u); }
 
 int qvPrefUnitCode::IsEquivalent(const qvPreference* other) const {
   return SameKindAnd<qvPrefUnitCode>(this, other, [&](const qvPrefUnitCode& o) { return o.value_ == value_; });

@@ -229,12 +229,17 @@ TEST_F(PrefStore, DamagedFiles) {
     std::ofstream(file, std::ios::binary | std::ios::trunc) << cases[i].text;
     qvTestPrefHandler h;
     const std::u16string got = Load(h, u"Mail", u"Host");
-    if (cases[i].host) EXPECT_EQ(got, cases[i].host) << "case " << i;
-    else EXPECT_EQ(got.size(), 10000u) << "case " << i;
+    if (cases[i].host) {
+      EXPECT_EQ(got, cases[i].host) << "case " << i;
+    } else {
+      EXPECT_EQ(got.size(), 10000u) << "case " << i;
+    }
     // A save keeps what could be read and adds to it.
     h.Save(qvString(u"Mail"), qvString(u"Added"), qvString(u"1"));
     EXPECT_EQ(Load(h, u"Mail", u"Added"), u"1") << "case " << i;
-    if (cases[i].host) EXPECT_EQ(Load(h, u"Mail", u"Host"), cases[i].host) << "case " << i;
+    if (cases[i].host) {
+      EXPECT_EQ(Load(h, u"Mail", u"Host"), cases[i].host) << "case " << i;
+    }
   }
 }
 
