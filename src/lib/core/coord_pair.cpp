@@ -5,7 +5,7 @@
 
 namespace {
 
-constexpr long double kPi = 3.14159265359L;
+constexpr double kPi = 3.14159265359;
 
 }  // namespace
 
@@ -40,7 +40,7 @@ qvCoordPair qvCoordPair::RotatePoint(const qvCoordPair& centre, const qvAngle& a
     case 180: nx = 2 * cx - x, ny = 2 * cy - y; break;
     case 270: nx = cx - dy, ny = cy + dx; break;
     default: {
-      const long double theta = angle.Angle() * kPi * (1.0L / 180);
+      const double theta = angle.Angle() * kPi * (1.0 / 180);
       const long double c = std::cos(theta), s = std::sin(theta);
       nx = cx + dx * c + dy * s;
       ny = cy - dx * s + dy * c;

@@ -14,7 +14,7 @@ namespace {
 [[noreturn]] void UnitError(uint32_t code) { QvExThrow(qvFormat(qvUnitSpan::kUnitError, static_cast<unsigned long>(code))); }
 
 // Fine counts per inch of the families 0 to 3.
-constexpr long double kFamilyPerInch[] = {1000000.0L, 635000.0L, 720000.0L, 72000.0L};
+constexpr int64_t kFamilyPerInch[] = {1000000, 635000, 720000, 72000};
 
 struct UnitRow {
   uint32_t code;
@@ -41,19 +41,24 @@ int32_t Fit(int64_t v, uint32_t unit) {
 }  // namespace
 
 int32_t qvUnitSpan::RoundCount(long double x, UnitCode u) {
-  if (!std::isfinite(x)) UnitError(u);
-  const long double r = std::trunc(x >= 0 ? x + 0.5L : x - 0.5L);
-  if (r < std::numeric_limits<int32_t>::min() || r > std::numeric_limits<int32_t>::max()) UnitError(u);
-  return static_cast<int32_t>(r);
+  const long double r = x >= 0 ? x + 0.5L : x - 0.5L;
+  // Written so that NaN fails too; the cast then truncates toward zero.
+  if (!(r > std::numeric_limits<int32_t>::min() - 1.0L && r < std::numeric_limits<int32_t>::max() + 1.0L))
+    UnitError(u);
+  return static_cast<int32_t>(static_cast<int64_t>(r));
 }
 
 int32_t qvUnitSpan::ConvertReally(UnitCode target, UnitCode source, int32_t v) {
   const uint32_t to = target & 0xF, from = source & 0xF;
   if (to > 3) UnitError(target);
   if (from > 3) UnitError(source);
-  // Multiplying before dividing keeps the exact ratios exact: 635,000 centimetre counts
-  // are 72,000 inch counts to the last digit.
-  return RoundCount(static_cast<long double>(v) * kFamilyPerInch[to] / kFamilyPerInch[from], target);
+  // Whole-number arithmetic keeps the ratios exact (635,000 centimetre counts are 72,000
+  // inch counts to the last digit): |v| * 1,000,000 stays below 2^51.
+  const int64_t product = int64_t{v} * kFamilyPerInch[to], divisor = kFamilyPerInch[from];
+  int64_t q = product / divisor;
+  const int64_t rest = product % divisor;
+  if (2 * (rest < 0 ? -rest : rest) >= divisor) q += product < 0 ? -1 : 1;
+  return Fit(q, target);
 }
 
 double qvUnitSpan::UnitsPerInch(UnitCode u) { return Row(u).perInch; }
