@@ -219,3 +219,22 @@ TEST(QvPreference, CountsAndClones) {
 }
 
 }  // namespace
+
+namespace {
+
+// The forms with resource ids reach the store with the ids' texts (the unit names are
+// texts every catalogue has).
+TEST(QvPrefHandler, ResourceIdForms) {
+  MemoryPrefHandler store;
+  store.Save(17104, 17105, u"stored");
+  EXPECT_EQ(store.Value(u"in inch inches", u"cm centimetre centimeter"), u"stored");
+  qvString out;
+  EXPECT_EQ(store.Load(17104, 17105, uint16_t{17108}, out), 1);
+  EXPECT_EQ(U(out), u"stored");
+  EXPECT_EQ(store.Load(u"unused", 17104, 17109, uint16_t{17108}, out), 1);
+  EXPECT_EQ(U(out), u"mm millimetre millimeter");  // missing: the default's text
+  EXPECT_EQ(store.Load(u"unused", u"in inch inches", u"cm centimetre centimeter", u"d", out), 1);
+  EXPECT_EQ(U(out), u"stored");
+}
+
+}  // namespace
