@@ -11,7 +11,7 @@
 
 namespace port {
 
-std::optional<AtomicFile> AtomicFile::Open(std::string_view path) {
+std::optional<AtomicFile> AtomicFile::Open(std::string_view path, unsigned mode) {
   std::string target = MapPath(path);
   std::filesystem::path p(target);
   std::string dir = p.has_parent_path() ? p.parent_path().string() : std::string(".");
@@ -20,7 +20,7 @@ std::optional<AtomicFile> AtomicFile::Open(std::string_view path) {
   // mkstemp gives 0600; a file others read gets the usual mode under the umask.
   mode_t mask = ::umask(0);
   ::umask(mask);
-  ::fchmod(tmp->fd(), 0666 & ~mask);
+  ::fchmod(tmp->fd(), static_cast<mode_t>(mode & 0777) & ~mask);
   return AtomicFile(std::move(target), std::move(*tmp));
 }
 

@@ -15,8 +15,9 @@ namespace port {
 
 class AtomicFile {
  public:
-  // Nothing when no temporary file can be made beside path.
-  static std::optional<AtomicFile> Open(std::string_view path);
+  // Nothing when no temporary file can be made beside path. The file gets mode under the
+  // umask (0600 for a file only its owner may read).
+  static std::optional<AtomicFile> Open(std::string_view path, unsigned mode = 0666);
 
   bool Write(std::string_view data);
   // Rewrites bytes already written at an absolute offset, leaving the position of the
