@@ -18,7 +18,7 @@ void BeginVersioned(qvStreamFile* s) {
   s->WriteNum(uint32_t{1});
 }
 
-void CheckVersion(qvStreamFile* s) {
+void OpenVersionedRecord(qvStreamFile* s) {
   s->BeginDeserialize();
   uint16_t version = 0;
   s->ReadNum(&version);
@@ -37,7 +37,7 @@ void qvAngle::Serialize(qvStreamFile* s, unsigned long) const {
 }
 
 void qvAngle::Deserialize(qvStreamFile* s) {
-  CheckVersion(s);
+  OpenVersionedRecord(s);
   int32_t v = 0;
   *s >> v;
   s->EndDeserialize();
@@ -52,7 +52,7 @@ void qvCoordPair::Serialize(qvStreamFile* s, unsigned long flags) const {
 }
 
 void qvCoordPair::Deserialize(qvStreamFile* s) {
-  CheckVersion(s);
+  OpenVersionedRecord(s);
   x_.Deserialize(s);
   y_.Deserialize(s);
   s->EndDeserialize();
@@ -65,7 +65,7 @@ void qvRect::Serialize(qvStreamFile* s, unsigned long flags) const {
 }
 
 void qvRect::Deserialize(qvStreamFile* s) {
-  CheckVersion(s);
+  OpenVersionedRecord(s);
   for (qvUnitSpan* e : {&left_, &top_, &right_, &bottom_}) e->Deserialize(s);
   s->EndDeserialize();
 }

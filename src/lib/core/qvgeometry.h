@@ -35,8 +35,8 @@ class qvAngle : public qvArchObj {
   qvObj* NewInstance() const override { return new qvAngle(); }
   uint16_t Type() const override { return kTypeId; }
   int IsDerivedFrom(uint16_t t) const override { return t == kTypeId || qvArchObj::IsDerivedFrom(t); }
-  virtual void Deserialize(qvStreamFile* s);
-  virtual void Serialize(qvStreamFile* s, unsigned long flags) const;
+  void Deserialize(qvStreamFile* s) override;
+  void Serialize(qvStreamFile* s, unsigned long flags) const override;
 
   int32_t ResValue() const { return thousandths_; }
   // 17174 outside 0 to 359,999; the angle is then unchanged.
@@ -76,8 +76,8 @@ class qvCoordPair : public qvArchObj {
   qvObj* NewInstance() const override { return new qvCoordPair(); }
   uint16_t Type() const override { return kTypeId; }
   int IsDerivedFrom(uint16_t t) const override { return t == kTypeId || qvArchObj::IsDerivedFrom(t); }
-  virtual void Deserialize(qvStreamFile* s);
-  virtual void Serialize(qvStreamFile* s, unsigned long flags) const;
+  void Deserialize(qvStreamFile* s) override;
+  void Serialize(qvStreamFile* s, unsigned long flags) const override;
 
   const qvUnitSpan& X() const { return x_; }
   const qvUnitSpan& Y() const { return y_; }
@@ -119,8 +119,8 @@ class qvRect : public qvArchObj {
   qvObj* NewInstance() const override { return new qvRect(); }
   uint16_t Type() const override { return kTypeId; }
   int IsDerivedFrom(uint16_t t) const override { return t == kTypeId || qvArchObj::IsDerivedFrom(t); }
-  virtual void Deserialize(qvStreamFile* s);
-  virtual void Serialize(qvStreamFile* s, unsigned long flags) const;
+  void Deserialize(qvStreamFile* s) override;
+  void Serialize(qvStreamFile* s, unsigned long flags) const override;
 
   const qvUnitSpan& Left() const { return left_; }
   const qvUnitSpan& Top() const { return top_; }

@@ -55,8 +55,8 @@ class qvUnitSpan : public qvArchObj {
   qvObj* NewInstance() const override { return new qvUnitSpan(); }
   uint16_t Type() const override { return kTypeId; }
   int IsDerivedFrom(uint16_t t) const override { return t == kTypeId || qvArchObj::IsDerivedFrom(t); }
-  virtual void Deserialize(qvStreamFile* s);
-  virtual void Serialize(qvStreamFile* s, unsigned long flags) const;
+  void Deserialize(qvStreamFile* s) override;
+  void Serialize(qvStreamFile* s, unsigned long flags) const override;
 
   int32_t Value() const { return value_; }
   void Value(int32_t v) { value_ = v; }

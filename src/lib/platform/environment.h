@@ -27,6 +27,8 @@ class qvPrefHandler;
 class qvPreference;
 class qvPrefSet;
 class qvPrefPage;
+class qvPrefBinValue;
+class qvUnitSpan;
 class qvResolverImpl;
 class qvStreamFileImpl;
 class qvStreamVariant;
@@ -72,9 +74,12 @@ class qvEnvironment : public qvObj {
   // Preference look-ups through the map (the default, or none, without one).
   qvPreference* Pref(uint16_t id) const;
   int PrefBool(uint16_t id, int fallback) const;
-  long PrefNum(uint16_t id, long fallback) const;
+  int32_t PrefNum(uint16_t id, int32_t fallback) const;
   qvString PrefString(uint16_t id) const;
   qvString PrefString(uint16_t id, const qvString& fallback) const;
+  qvUnitSpan PrefUnitSpan(uint16_t id) const;
+  qvUnitSpan PrefUnitSpan(uint16_t id, const qvUnitSpan& fallback) const;
+  qvPrefBinValue PrefBinary(uint16_t id) const;
   const qvPrefSet* PrefSet(uint16_t id) const;
   const qvPrefPage* PrefPage(uint16_t id) const;
 
@@ -95,9 +100,12 @@ class qvEnvironment : public qvObj {
   static qvPrefMap* DefaultPrefMap();
   static qvPreference* DefaultPref(uint16_t id);
   static int DefaultPrefBool(uint16_t id, int fallback);
-  static long DefaultPrefNum(uint16_t id, long fallback);
+  static int32_t DefaultPrefNum(uint16_t id, int32_t fallback);
   static qvString DefaultPrefString(uint16_t id);
   static qvString DefaultPrefString(uint16_t id, const qvString& fallback);
+  static qvUnitSpan DefaultPrefUnitSpan(uint16_t id);
+  static qvUnitSpan DefaultPrefUnitSpan(uint16_t id, const qvUnitSpan& fallback);
+  static qvPrefBinValue DefaultPrefBinary(uint16_t id);
   static const qvPrefSet* DefaultPrefSet(uint16_t id);
   static const qvPrefPage* DefaultPrefPage(uint16_t id);
   // None without a default environment.

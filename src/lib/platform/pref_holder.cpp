@@ -1,4 +1,5 @@
 // The preference holders.
+#include "lib/platform/environment.h"
 #include "lib/platform/mutex.h"
 #include "lib/platform/qvprefgroup.h"
 #include "lib/platform/qvprefholder.h"
@@ -49,3 +50,8 @@ void qvPrefStringHolder::Pref(const qvString& s) {
 }
 
 qvPrefSetHolder::qvPrefSetHolder(const qvPrefMap* map, uint16_t id) : qvPrefHolder(map, id, qvPrefSet::kTypeId) {}
+
+qvPrefBoolHolder::qvPrefBoolHolder(uint16_t id, int def) : qvPrefBoolHolder(qvEnvironment::DefaultPrefMap(), id, def) {}
+qvPrefStringHolder::qvPrefStringHolder(uint16_t id, const qvString& def)
+    : qvPrefStringHolder(qvEnvironment::DefaultPrefMap(), id, def) {}
+qvPrefSetHolder::qvPrefSetHolder(uint16_t id) : qvPrefSetHolder(qvEnvironment::DefaultPrefMap(), id) {}

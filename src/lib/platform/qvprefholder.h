@@ -29,6 +29,8 @@ class qvPrefHolder {
 class qvPrefBoolHolder : public qvPrefHolder {
  public:
   qvPrefBoolHolder(const qvPrefMap* map, uint16_t id, int def);
+  // Over the default environment's map.
+  qvPrefBoolHolder(uint16_t id, int def);
   int Pref() const;
   void Pref(int v);
 
@@ -40,6 +42,9 @@ class qvPrefStringHolder : public qvPrefHolder {
  public:
   qvPrefStringHolder(const qvPrefMap* map, uint16_t id) : qvPrefStringHolder(map, id, qvString::EmptyString()) {}
   qvPrefStringHolder(const qvPrefMap* map, uint16_t id, const qvString& def);
+  // Over the default environment's map.
+  explicit qvPrefStringHolder(uint16_t id) : qvPrefStringHolder(id, qvString::EmptyString()) {}
+  qvPrefStringHolder(uint16_t id, const qvString& def);
   const qvString& Pref() const;
   void Pref(const qvString& s);
 
@@ -50,4 +55,6 @@ class qvPrefStringHolder : public qvPrefHolder {
 class qvPrefSetHolder : public qvPrefHolder {
  public:
   qvPrefSetHolder(const qvPrefMap* map, uint16_t id);
+  // Over the default environment's map.
+  explicit qvPrefSetHolder(uint16_t id);
 };

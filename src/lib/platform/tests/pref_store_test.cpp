@@ -19,8 +19,10 @@
 #include "lib/core/collection.h"
 #include "lib/core/encodings.h"
 #include "lib/core/tests/text.h"
+#include "lib/platform/environment.h"
 #include "lib/platform/ini_store.h"
 #include "lib/platform/qvprefhandler.h"
+#include "lib/platform/qvprefholder.h"
 #include "lib/platform/qvprefmap.h"
 
 extern char** environ;
@@ -310,10 +312,19 @@ TEST_F(PrefStore, ProgramSetUp) {
   map.ConnectToPref(port);
   tls->RemoveRef();
   port->RemoveRef();
-  EXPECT_EQ(map.LookupBool(101, 0), 1);
-  EXPECT_EQ(map.LookupNum(102, 0), 25);
-  static_cast<qvPrefNum*>(map.Lookup(102))->Pref(587);
+  // The program installs its environment with the map; the libraries ask the environment.
+  qvMsEnvironment env;
+  env.PrefMap(&map);
+  qvEnvironment* before = qvEnvironment::Default();
+  qvEnvironment::Default(&env);
+  EXPECT_EQ(qvEnvironment::DefaultPrefBool(101, 0), 1);
+  EXPECT_EQ(qvEnvironment::DefaultPrefNum(102, 0), 25);
+  EXPECT_EQ(qvEnvironment::DefaultPrefBool(999, 7), 7);
+  EXPECT_EQ(qvPrefBoolHolder(101, 0).Pref(), 1);
+  static_cast<qvPrefNum*>(qvEnvironment::DefaultPref(102))->Pref(587);
   map.SaveChanges();
+  qvEnvironment::Default(before);
+  env.PrefMap(nullptr);
   EXPECT_EQ(Slurp(h.Path()), "[Mail]\nUseTls=yes\nPort=587\n");
 }
 
