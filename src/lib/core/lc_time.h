@@ -66,6 +66,8 @@ class LcTime {
   }
   // The parse fields: the time of the text once parse succeeded.
   int32_t parsedValue() const;
+  // The ISO zone designators (z basic, zz extended) at index; the new index or -1.
+  int parseDesignator(const qvString& text, int index, bool extended);
 
   enum Field { kHour12, kHour, kMinute, kSecond, kMilli, kAmPm, kZone, kFields };
   int32_t fields_[kFields] = {-1, -1, -1, -1, -1, -1, -1};
@@ -78,7 +80,6 @@ class LcTime {
   // The time of day (0 to one day less 1 ms) that the fields show.
   int32_t shownMillis() const;
   int parseZoneName(const qvString& text, int index);
-  int parseDesignator(const qvString& text, int index, bool extended);
 
   int32_t value_ = 0;
   int32_t offset_ = 0;
