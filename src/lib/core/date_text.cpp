@@ -1,4 +1,6 @@
 // qvDate: the numbered formats, parsing, names and the Japanese era calendar.
+#include <array>
+
 #include "lib/core/lc_date.h"
 #include "lib/core/lc_picture.h"
 #include "lib/core/qvdate.h"
@@ -44,13 +46,12 @@ const char16_t* const kPictures[32] = {
 
 const qvThreadSafeString& Picture(int fmt) {
   // Built once on first use and kept: the strings are shared by every thread.
-  static const auto* table = [] {
-    auto* t = new qvThreadSafeString[32];
-    for (int i = 1; i < 32; ++i) t[i] = kPictures[i];
+  static const std::array<qvThreadSafeString, 32> table = [] {
+    std::array<qvThreadSafeString, 32> t;
+    for (int i = 1; i < 32; ++i) t[static_cast<size_t>(i)] = kPictures[i];
     return t;
   }();
-  static const qvThreadSafeString none("");
-  return fmt >= 1 && fmt <= 31 ? table[fmt] : none;
+  return table[fmt >= 1 && fmt <= 31 ? static_cast<size_t>(fmt) : 0];
 }
 
 struct Era {

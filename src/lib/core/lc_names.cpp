@@ -3,6 +3,7 @@
 
 #include <langinfo.h>
 
+#include <cstdlib>
 #include <memory>
 #include <mutex>
 
@@ -36,6 +37,8 @@ struct NameCache {
   std::unique_ptr<LcNames> c;
 };
 
+const LcNames& LookUp(const qvString& locale);
+
 }  // namespace
 
 qvString LcDecodedLocaleText(const char* bytes, locale_t loc) {
@@ -47,6 +50,23 @@ qvString LcDecodedLocaleText(const char* bytes, locale_t loc) {
 }
 
 const LcNames& LcLocaleNames(const qvString& locale) {
+  // Most values of a thread ask for the locale the last one asked for; a change of
+  // LOCPATH (a new environment string) makes the look-up run again.
+  thread_local qvString lastName;
+  thread_local const char* lastPath = nullptr;
+  thread_local const LcNames* lastNames = nullptr;
+  const char* path = std::getenv("LOCPATH");
+  if (lastNames && path == lastPath && lastName.Equals(locale)) return *lastNames;
+  const LcNames& names = LookUp(locale);
+  lastName = locale;
+  lastPath = path;
+  lastNames = &names;
+  return names;
+}
+
+namespace {
+
+const LcNames& LookUp(const qvString& locale) {
   static NameCache cache;
   const LcLocale entry(locale);
   const bool installed = entry.Installed();
@@ -56,3 +76,5 @@ const LcNames& LcLocaleNames(const qvString& locale) {
   if (!slot) slot = ReadNames(entry.Handle());
   return *slot;
 }
+
+}  // namespace

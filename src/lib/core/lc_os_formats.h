@@ -5,7 +5,6 @@
 // one converted into the picture letters of LcDate and LcTime.
 #pragma once
 
-#include <string>
 #include <vector>
 
 #include "lib/core/qvstring.h"

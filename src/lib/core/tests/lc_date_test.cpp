@@ -33,8 +33,12 @@ TEST(LcDate, DayNumbers) {
     EXPECT_EQ(d.dayNumber(), c.days) << "case " << i;
     EXPECT_EQ(d.isValid(), c.days > 0) << "case " << i;
     EXPECT_EQ(d.getWeekDay(), c.weekDay) << "case " << i;
-    if (c.days) EXPECT_EQ(U(d.format(LcDate::KIVO_DATE_FMT2())), c.text) << "case " << i;
-    if (!c.days) EXPECT_EQ(d.getYear(), -1) << "case " << i;
+    if (c.days) {
+      EXPECT_EQ(U(d.format(LcDate::KIVO_DATE_FMT2())), c.text) << "case " << i;
+    }
+    if (!c.days) {
+      EXPECT_EQ(d.getYear(), -1) << "case " << i;
+    }
   }
   // Day numbers and weekdays as Python's date.toordinal() counts them from 1900-01-01.
   const LcDate leap(36584, qvString("C"), 30);

@@ -48,7 +48,9 @@ TEST(QvDate, SetRefusesImpossibleDates) {
     const Case& c = cases[i];
     qvDate d(2001, 1, 1);
     EXPECT_EQ(DateErrorId([&] { d.Set(c.y, c.m, c.d); }), c.id) << "case " << i;
-    if (!c.id) EXPECT_EQ(d.Number(), c.y * 10000 + c.m * 100 + c.d) << "case " << i;
+    if (!c.id) {
+      EXPECT_EQ(d.Number(), c.y * 10000 + c.m * 100 + c.d) << "case " << i;
+    }
   }
 }
 
