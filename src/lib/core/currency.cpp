@@ -38,7 +38,9 @@ qvString OneChar(char16_t c) {
   return s;
 }
 
-qvRegistryMgr g_registry;
+// Registered while the library loads. The library holds no qvRegistryMgr of its own: the
+// registry's life stays with the libraries and plug-ins that hold one, so that the last of
+// them to unload still ends it.
 const qvCurrencyOpt g_prototype{qvRegObj::Sample()};
 
 }  // namespace

@@ -24,14 +24,14 @@ bool At(const qvString& text, int index, char16_t c) {
   return index >= 0 && static_cast<uint32_t>(index) < text.Length() && text[static_cast<uint32_t>(index)] == c;
 }
 
-qvString LibraryLocale() {
+qvString ProcessTimeLocale() {
   const char* name = std::setlocale(LC_TIME, nullptr);
   return qvString(name ? name : "C");
 }
 
 }  // namespace
 
-ISODate::ISODate() : LcDate(LibraryLocale(), 30) {}
+ISODate::ISODate() : LcDate(ProcessTimeLocale(), 30) {}
 
 ISODate::ISODate(int days) : LcDate(days, qvString("C"), 30) {}
 
