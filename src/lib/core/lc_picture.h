@@ -73,19 +73,16 @@ inline bool TextAt(const qvString& text, int index, const qvString& s, bool igno
 
 // The text of n as at least width digits.
 inline qvString Digits(int32_t n, int width) {
-  char buf[16];
+  char16_t buf[24];
   int len = 0;
   uint32_t v = static_cast<uint32_t>(n < 0 ? -static_cast<int64_t>(n) : n);
   do {
-    buf[len++] = static_cast<char>('0' + v % 10);
+    buf[23 - len++] = static_cast<char16_t>(u'0' + v % 10);
     v /= 10;
   } while (v);
-  while (len < width && len < 15) buf[len++] = '0';
-  qvString out;
-  out.Empty();
-  if (n < 0) out += u'-';
-  while (len) out += static_cast<char16_t>(buf[--len]);
-  return out;
+  while (len < width && len < 22) buf[23 - len++] = u'0';
+  if (n < 0) buf[23 - len++] = u'-';
+  return qvString(buf + 24 - len, static_cast<uint32_t>(len));
 }
 
 }  // namespace lc_picture

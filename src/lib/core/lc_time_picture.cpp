@@ -33,6 +33,8 @@ qvString LcTime::format(const qvString& picture) const {
   qvString out;
   out.Empty();
   if (!valid_) return out;
+  // Room for names and numbers, so that the text is not grown piece by piece.
+  out.ReAlloc(picture.Length() * 4 + 16, 0);
   const bool whole = lc_picture::Walk(picture, [&](Step step, char16_t c, int count) {
     if (step == Step::kRun) {
       const qvString piece = subFormat(c, count);
