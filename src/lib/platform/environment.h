@@ -29,6 +29,7 @@ class qvPrefSet;
 class qvPrefPage;
 class qvPrefBinValue;
 class qvUnitSpan;
+class qvDate;
 class qvResolverImpl;
 class qvStreamFileImpl;
 class qvStreamVariant;
@@ -84,6 +85,11 @@ class qvEnvironment : public qvObj {
   const qvPrefPage* PrefPage(uint16_t id) const;
 
   int GetResourceString(uint16_t id, qvString* text) const { return text->LoadResource(id); }
+  // Dates in the user's default locale; StringToDate raises 17188 with the text when the
+  // locale's pictures do not read it. The bias is in minutes west of UTC.
+  qvDate StringToDate(const qvString& text);
+  qvString DateToString(const qvDate& date);
+  int32_t TimeZoneOffset() const;
   // Under this environment's mutex: a new mutex in slot when it holds none.
   void StaticMutex(qvMutex*& slot);
 

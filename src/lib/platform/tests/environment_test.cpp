@@ -7,6 +7,8 @@
 #include <atomic>
 #include <filesystem>
 
+#include "lib/core/qvdate.h"
+#include "lib/core/qvexception.h"
 #include "lib/platform/memory_stream.h"
 #include "lib/platform/stream_impl.h"
 #include "lib/platform/thread.h"
@@ -110,6 +112,29 @@ TEST(QvMsEnvironment, SettingsAndLookupsWithoutAMap) {
   qvString text;
   EXPECT_EQ(qvEnvironment::DefaultGetResourceString(1, &text, qvString(u"fallback")), 0);
   EXPECT_TRUE(text == qvString(u"fallback"));
+}
+
+// Dates through the environment read and write the user's locale; the ISO form is always
+// read, and a date before 1980 is refused as the locale conversion refuses it.
+TEST(QvMsEnvironment, DatesThroughTheUsersLocale) {
+  qvMsEnvironment env;
+  const qvDate leap = env.StringToDate(qvString(u"2024-02-29"));
+  EXPECT_EQ(leap.Year(), 2024);
+  EXPECT_EQ(leap.Month(), 2);
+  EXPECT_EQ(leap.Day(), 29);
+  EXPECT_FALSE(env.DateToString(leap).IsEmpty());
+  int raised = 0;
+  try {
+    env.StringToDate(qvString(u"1979-12-31"));
+  } catch (const qvExFull& e) {
+    raised = e.FirstResId();
+  }
+  EXPECT_EQ(raised, 17188);
+  ::setenv("TZ", "America/New_York", 1);
+  ::tzset();
+  EXPECT_EQ(env.TimeZoneOffset(), 300);
+  ::unsetenv("TZ");
+  ::tzset();
 }
 
 // Threads take their events from the default environment.
