@@ -15,8 +15,15 @@ namespace port {
 
 class AtomicFile {
  public:
-  // Nothing when no temporary file can be made beside path.
+  // Nothing when no temporary file can be made beside path. The new file gets the usual
+  // mode under the umask.
   static std::optional<AtomicFile> Open(std::string_view path);
+  // For rewriting a file in place of its old self: a symbolic link is followed, so the
+  // link stays and its target gets the new text, and the new file keeps the old one's
+  // permission bits and group (a file that does not exist yet is made as Open makes it).
+  static std::optional<AtomicFile> OpenReplacing(std::string_view path);
+  // The file the text will land in (the link's target for OpenReplacing).
+  const std::string& target() const { return target_; }
 
   bool Write(std::string_view data);
   // Rewrites bytes already written at an absolute offset, leaving the position of the
