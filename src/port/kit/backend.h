@@ -56,8 +56,8 @@ enum class BoxKind { kNote, kWarning, kError, kQuestion };
 class Backend {
  public:
   virtual ~Backend() = default;
-  // False when the backend cannot run here (no display).
-  virtual bool Start() = 0;
+  // False, with the reason, when the backend cannot run here (no display).
+  virtual bool Start(std::string& failure) = 0;
   virtual void Realize(WindowState& w) = 0;
   virtual void Unrealize(WindowState& w) = 0;
   virtual void WindowChanged(WindowState& w) = 0;

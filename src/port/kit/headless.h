@@ -80,7 +80,10 @@ class Headless : public Backend {
   void ClearRecords();
 
   // Backend.
-  bool Start() override { return display_; }
+  bool Start(std::string& failure) override {
+    if (!display_) failure = "cannot open display (none)";
+    return display_;
+  }
   void Realize(WindowState&) override {}
   void Unrealize(WindowState& w) override;
   void WindowChanged(WindowState&) override {}

@@ -129,8 +129,11 @@ struct AppConfig {
   Handler taskHandler;
 };
 // Opens the display, makes the task window (kCreate) and runs the event loop until the
-// application ends. False at once when the backend cannot start (no display).
-bool AppRun(const AppConfig& config);
+// application ends. False at once, with the reason, when the backend cannot start (no
+// display).
+bool AppRun(const AppConfig& config, std::string& failure);
+// Handles the events that are pending (a long wait lets the windows redraw).
+void Pump();
 void AppQuit();
 bool AppEnded();
 Window TaskWindow();

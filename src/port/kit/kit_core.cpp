@@ -120,9 +120,13 @@ bool SendEvent(Window w, const Event& e) {
   return h(w, e);
 }
 
-bool AppRun(const AppConfig& config) {
+bool AppRun(const AppConfig& config, std::string& failure) {
   Kit& k = K();
-  if (!k.backend || !k.backend->Start()) return false;
+  if (!k.backend) {
+    failure = "no windowing backend";
+    return false;
+  }
+  if (!k.backend->Start(failure)) return false;
   k.ended = false;
   k.baseName = config.baseName;
   k.menuBars = config.menuBars;
@@ -135,6 +139,10 @@ bool AppRun(const AppConfig& config) {
   SendEvent(k.task, Event{.type = Ev::kCreate});
   if (!k.ended) k.backend->RunLoop();
   return true;
+}
+
+void Pump() {
+  if (K().backend) K().backend->Pump();
 }
 
 void AppQuit() {
