@@ -95,6 +95,8 @@ Backend* CurrentBackend();
 void KitReset();
 
 WindowState* FindWindow(Window w);
+// The application's menu bar resource of that id, or nullptr.
+const MenuBarRes* FindMenuBar(int id);
 ControlState* FindControl(Window w, int id);
 
 // What the user does, as a backend (or a test) reports it.

@@ -31,13 +31,6 @@ Kit& K() {
   return kit;
 }
 
-// The menu bar resource of a window, when it has one.
-const MenuBarRes* MenuBarOf(const WindowState& w) {
-  for (const MenuBarRes& bar : K().menuBars)
-    if (bar.id == w.res.menuBar) return &bar;
-  return nullptr;
-}
-
 void AddMenuState(WindowState& w, const std::vector<MenuItemRes>& items) {
   for (const MenuItemRes& item : items) {
     if (item.id != 0) {
@@ -66,7 +59,7 @@ Window MakeWindow(const WindowRes& res, Window parent, Handler handler, long dat
     if (c.kind != Ctl::kListBox && c.kind != Ctl::kListBoxMulti && c.kind != Ctl::kListButton) cs.text = c.text;
     w->controls.push_back(std::move(cs));
   }
-  if (const MenuBarRes* bar = MenuBarOf(*w)) AddMenuState(*w, bar->menus);
+  if (const MenuBarRes* bar = FindMenuBar(w->res.menuBar)) AddMenuState(*w, bar->menus);
   const Window id = w->id;
   WindowState& ref = *w;
   K().windows.emplace(id, std::move(w));
@@ -100,6 +93,12 @@ void KitReset() {
   k.ended = false;
   k.menuBars.clear();
   k.backend.reset();
+}
+
+const MenuBarRes* FindMenuBar(int id) {
+  for (const MenuBarRes& bar : K().menuBars)
+    if (bar.id == id) return &bar;
+  return nullptr;
 }
 
 WindowState* FindWindow(Window w) {

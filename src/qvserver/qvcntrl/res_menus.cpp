@@ -52,7 +52,7 @@ MenuBarRes BuildMenuBar(bool email) {
     control.items.push_back({kCmdStartEmail, "Start &E-Mail Agent", {}, {}});
     control.items.push_back({kCmdStopEmail, "Shut Down E-&Mail Agent", {}, {}});
   }
-  MenuItemRes configuration{kMenuConfiguration, "Con&figuration", {
+  MenuItemRes configuration{kMenuConfiguration, "Co&nfiguration", {
       {kCmdConfigure, "&Configure Orbanel and Agents...", {}, {}},
   }, {}};
   MenuItemRes help{kMenuHelp, "&Help", {
