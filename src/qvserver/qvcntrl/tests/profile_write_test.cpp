@@ -161,3 +161,36 @@ TEST_F(ProfileWriteTest, KilledWriterLeavesOldOrNewFile) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(ProfileWriteTest, DamagedFilesAreRewrittenWithoutForgedSections) {
+  std::string binary;
+  for (int i = 0; i < 4096; ++i) binary += static_cast<char>((i * 37 + 11) % 256);
+  struct {
+    const char* name;
+    std::string text;
+  } const cases[] = {
+      {"binary bytes", "[A]\nx=1\n" + binary + "\n"},
+      {"a 100,000-character line", "[A]\n" + std::string(100000, 'z') + "[B]\n"},
+      {"no sections", std::string(3000, '=') + "\n;comment\n"},
+      {"bracket lines everywhere", "[\n]\n[]\n[A\n"},
+  };
+  for (const auto& c : cases) {
+    const std::string file = Write("d.ini", c.text);
+    ASSERT_TRUE(ProfileWriteString("Options", "SplashTime", "3", file.c_str())) << c.name;
+    const std::string now = Read(file);
+    EXPECT_EQ(ProfileGetInt("Options", "SplashTime", 0, file.c_str()), 3) << c.name;
+    // The new section comes where the reader's text ends (before a NUL or Ctrl-Z); taken
+    // out again, with the line end it gave an unended line, it leaves every old byte.
+    const std::string inserted = "\n[Options]\nSplashTime=3\n";
+    const std::size_t at = now.find(inserted);
+    ASSERT_NE(at, std::string::npos) << c.name;
+    std::string rest = now;
+    rest.erase(at, inserted.size());
+    if (rest.size() == c.text.size() + 1 && at > 0 && rest[at - 1] == '\n') rest.erase(at - 1, 1);
+    EXPECT_TRUE(rest == c.text) << c.name;
+  }
+}
+
+}  // namespace

@@ -70,6 +70,8 @@ TEST_F(ConsoleTest, EditCommandsOnlyOnAnEditorWindow) {
   const kit::WindowRes res{.id = 120, .kind = kit::WinKind::kDocument, .title = "Viewer"};
   const Window viewer = kit::WinCreate(res, task, [](Window, const kit::Event&) { return true; });
   const Window editor = kit::WinCreate(res, task, [](Window, const kit::Event&) { return true; });
+  SetSystemFont(viewer);
+  EXPECT_EQ(kit::WinGetFont(viewer), (kit::Font{"system", 0, 10}));
   EditorWindowSet(EditorKind::kJobs, editor);
   JmdEditMenuState(editor);
   EXPECT_TRUE(kit::MenuEnabled(task, kCmdCut));
