@@ -200,6 +200,11 @@ void WinDestroy(Window w) {
     k.task = kNoWindow;
     k.focused = kNoWindow;
     k.ended = true;
+    // The application's end takes every window still open with it.
+    std::vector<Window> open;
+    for (const auto& [id, state] : k.windows)
+      if (!state->destroying) open.push_back(id);
+    for (Window other : open) WinDestroy(other);
   }
 }
 

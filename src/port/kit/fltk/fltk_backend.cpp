@@ -117,7 +117,8 @@ class FltkBackend : public Backend {
 
   void RunLoop() override {
     while (!AppEnded()) Fl::wait(0.5);
-    // What was handed to delete_widget goes now, with FLTK still up.
+    // The help window and what was handed to delete_widget go now, with FLTK still up.
+    help_.reset();
     Fl::check();
   }
 

@@ -159,3 +159,18 @@ TEST_F(KitTest, BmpPicturesMadeByImageMagick) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(KitTest, TheApplicationsEndClosesEveryWindow) {
+  kit::AppConfig config{.baseName = "t", .appName = "App", .taskHandler = [](Window, const Event&) { return true; }};
+  std::string failure;
+  ASSERT_TRUE(AppRun(config, failure));
+  const Window loose = MakeWindow();  // a top-level window of no parent
+  WinDestroy(TaskWindow());
+  EXPECT_TRUE(AppEnded());
+  EXPECT_FALSE(WinExists(loose));
+  EXPECT_EQ(log.back(), "1:0");  // it had its destroy event
+}
+
+}  // namespace
