@@ -52,7 +52,8 @@ void BM_IniWriterSetKey(benchmark::State& state) {
   state.counters["bytes_per_write"] = static_cast<double>(bytes) / static_cast<double>(std::max<std::int64_t>(1, n));
   ProfileFreeCache();
 }
-BENCHMARK(BM_IniWriterSetKey)->Unit(benchmark::kMicrosecond);
+// Wall-clock time: the write waits for the disk (fsync) and the reference for its own process.
+BENCHMARK(BM_IniWriterSetKey)->Unit(benchmark::kMicrosecond)->UseRealTime();
 
 void BM_CrudiniSetKey(benchmark::State& state) {
   IniFile ini;
@@ -69,7 +70,7 @@ void BM_CrudiniSetKey(benchmark::State& state) {
   state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations()) *
                           static_cast<std::int64_t>(std::filesystem::file_size(ini.path)));
 }
-BENCHMARK(BM_CrudiniSetKey)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_CrudiniSetKey)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 void BM_IniRewriteText(benchmark::State& state) {
   const std::string text = TenThousandLines();
