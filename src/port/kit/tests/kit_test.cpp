@@ -144,6 +144,8 @@ TEST_F(KitTest, BmpPicturesMadeByImageMagick) {
       {"-size 9x4 xc:#ff0000 -type palette BMP3:", 9, 4, 0xff, 0, 0},
       {"-size 3x3 xc:#00ff00 -type truecolormatte BMP:", 3, 3, 0, 0xff, 0},
       {"-size 12x6 xc:black -type bilevel BMP3:", 12, 6, 0, 0, 0},
+      {"-size 40x20 gradient:#800000-#0000ff -colors 200 -compress rle BMP3:", 40, 20, 0x80, 0, 0},
+      {"-size 33x7 xc:#00ffff -colors 16 -type palette -compress rle BMP3:", 33, 7, 0, 0xff, 0xff},
   };
   for (const auto& c : cases) {
     const std::string file = Path("p.bmp");
