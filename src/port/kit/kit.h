@@ -56,8 +56,8 @@ enum class Ctl {
 struct ControlRes {
   int id = 0;
   Ctl kind = Ctl::kStatic;
-  std::string text;
-  Rect rect;
+  std::string text{};
+  Rect rect{};
 };
 
 enum class WinKind {
@@ -71,22 +71,22 @@ enum class WinKind {
 struct WindowRes {
   int id = 0;
   WinKind kind = WinKind::kDocument;
-  std::string title;
-  Rect rect;  // left/top of -1: centred on the screen
-  std::vector<ControlRes> controls;
+  std::string title{};
+  Rect rect{};  // left/top of -1: centred on the screen
+  std::vector<ControlRes> controls{};
   int menuBar = 0;  // resource id of a menu bar from MenuBarRes, 0 for none
 };
 
 struct MenuItemRes {
   int id = 0;  // 0 with no text: a separator
-  std::string text;  // '&' marks the mnemonic
-  std::vector<MenuItemRes> items;  // a submenu when not empty
-  std::vector<std::string> accelerators;  // "Ctrl+X", "Shift+Del", "Del", ...
+  std::string text{};  // '&' marks the mnemonic
+  std::vector<MenuItemRes> items{};  // a submenu when not empty
+  std::vector<std::string> accelerators{};  // "Ctrl+X", "Shift+Del", "Del", ...
 };
 
 struct MenuBarRes {
   int id = 0;
-  std::vector<MenuItemRes> menus;
+  std::vector<MenuItemRes> menus{};
 };
 
 enum class Ev {
@@ -121,12 +121,12 @@ Font FixedFont();
 
 // Application.
 struct AppConfig {
-  std::string baseName;  // file names (help, INI) are made from it
-  std::string appName;   // the task window's title
-  std::vector<MenuBarRes> menuBars;
-  int menuBar = 0;       // the task window's menu bar
+  std::string baseName{};  // file names (help, INI) are made from it
+  std::string appName{};   // the task window's title
+  std::vector<MenuBarRes> menuBars{};
+  int menuBar = 0;         // the task window's menu bar
   Rect taskRect{-1, -1, 640, 400};
-  Handler taskHandler;
+  Handler taskHandler{};
 };
 // Opens the display, makes the task window (kCreate) and runs the event loop until the
 // application ends. False at once, with the reason, when the backend cannot start (no
@@ -238,8 +238,8 @@ int QuestionBox(std::string_view caption, std::string_view text, std::string_vie
                 std::string_view b3 = {});
 
 struct FileChoice {
-  std::string directory;  // ends in '/'
-  std::string name;
+  std::string directory{};  // ends in '/'
+  std::string name{};
 };
 // The file-open dialog, starting in directory with the name proposed. Nothing when the
 // user cancelled.

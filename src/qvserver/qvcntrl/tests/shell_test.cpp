@@ -58,7 +58,7 @@ TEST_F(ConsoleTest, MenuCommandsAreRouted) {
     }
     EXPECT_EQ(got, want) << c.command;
     EXPECT_EQ(h->modals(), c.modal ? std::vector<int>{c.modal} : std::vector<int>{}) << c.command;
-    if (!h->boxes().empty()) EXPECT_EQ(h->boxes()[0].caption, "Orbanel Control");
+    for (const auto& box : h->boxes()) EXPECT_EQ(box.caption, "Orbanel Control") << c.command;
   }
   h->Command(task, kCmdExit);
   EXPECT_TRUE(kit::AppEnded());

@@ -106,9 +106,10 @@ class ConsoleGuiTest : public TempDirTest {
   // Keys (through XTEST) to the window of that title, after giving it the focus; with no
   // title, to the window that has it (a modal dialog takes every key while it is open).
   void Keys(const std::string& title, const std::vector<std::string>& keys) {
-    if (!title.empty())
+    if (!title.empty()) {
       ASSERT_EQ(Xdo({"search", "--name", "^" + title + "$", "windowfocus", "--sync"}), 0) << title << ": "
                                                                                        << Read(Path("xdo.txt"));
+    }
     std::vector<std::string> args = {"key", "--delay", "100"};
     args.insert(args.end(), keys.begin(), keys.end());
     ASSERT_EQ(Xdo(args), 0) << Read(Path("xdo.txt"));
