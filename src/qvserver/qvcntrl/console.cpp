@@ -104,6 +104,9 @@ bool SplashEvent(kit::Window w, const kit::Event& e) {
     case kit::Ev::kClose:
       kit::WinDestroy(w);
       break;
+    case kit::Ev::kDestroy:
+      HelpForgetWindow(w);
+      break;
     default:
       break;
   }
