@@ -161,6 +161,11 @@ TEST_F(ConsoleGuiTest, MainWindowMenusAndAbout) {
   Keys("", {"Return"});
   EXPECT_TRUE(WaitWindow("About Orbanel Control", false));
 
+  // F1 opens the help file beside the program at its contents.
+  Keys("Orbanel Control", {"F1"});
+  EXPECT_TRUE(WaitWindow("Orbanel Control Help", true));
+  EXPECT_GT(Differences(Shot("help-view"), main), 10000u);
+
   // File, Exit ends the console normally.
   Keys("Orbanel Control", {"alt+f", "x"});
   EXPECT_EQ(console.Wait(10000), 0) << Read(Path("console.log"));
