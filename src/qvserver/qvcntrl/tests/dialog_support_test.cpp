@@ -201,6 +201,15 @@ TEST_F(DialogSupportTest, SelectDirectory) {
   EXPECT_EQ(drive, "/");
   EXPECT_EQ(lines, (std::vector<std::string>{"..", "Data", "Forms"}));
   EXPECT_EQ(kit::CtlGetText(dialog, kField), Path("Install"));
+  // An install root that is not there is no drive; the root is still the selected one.
+  ::setenv("QV_HOME", Path("Gone").c_str(), 1);
+  h->OnModal(kResSelectDirectory, [&](Window d) {
+    drives = kit::ListLines(d, kDirDrives);
+    drive = kit::CtlGetText(d, kDirDrives);
+  });
+  BrowseDirectory(dialog, kField);
+  EXPECT_EQ(drives, std::vector<std::string>{"/"});
+  EXPECT_EQ(drive, "/");
   ::unsetenv("QV_HOME");
 }
 
