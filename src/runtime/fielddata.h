@@ -12,7 +12,7 @@
 //                        scan); at most 10 files deep, only from the trusted directories
 //                        and the first file's own
 //
-// Lines end at LF (a CR before it is dropped) and are read whole, so that no piece of a
+// Lines end at LF (a CR before it is dropped) and are read whole, so that no stretch of a
 // long value line can pass for a '^' line; a line is cut at kRspMaxValue characters.
 // The kept names and records are forgotten whenever the common reader is opened or closed.
 #pragma once

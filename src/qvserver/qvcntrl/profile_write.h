@@ -17,7 +17,7 @@
 //
 // Lines end at LF (CR LF lines keep their CR); a NUL or Ctrl-Z ends the text the reader
 // sees, so what follows it is kept after the new text as it stands. Lines are handled whole:
-// no piece of a long line can pass for a header.
+// no stretch of a long line can pass for a header.
 //
 // The new text goes to a temporary file beside the INI with the old file's mode and group,
 // is flushed to disk and renamed over it, under a lock file ".<name>.lock" beside it so

@@ -86,7 +86,7 @@ TEST_F(FieldDataTest, IncludeOutsideTrustedDirectoriesIsRefused) {
 }
 
 TEST_F(FieldDataTest, LongLinesAreReadWhole) {
-  // A value line longer than any buffer of old: its piece after 1,279 characters begins
+  // A value line longer than any buffer of old: its part after 1,279 characters begins
   // with '^' and must not start a field.
   const std::string longLine = std::string(1279, 'v') + "^FIELD Forged";
   Write("l.dat", "^FIELD Real\n" + longLine + "\n");
