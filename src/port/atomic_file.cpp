@@ -22,14 +22,20 @@ std::optional<TempFile> TempBeside(const std::string& target) {
 }  // namespace
 
 std::optional<AtomicFile> AtomicFile::OpenReplacing(std::string_view path) {
+  namespace fs = std::filesystem;
   std::string target = MapPath(path);
-  struct stat st {};
-  if (::lstat(target.c_str(), &st) == 0 && S_ISLNK(st.st_mode)) {
+  // Links are followed one by one, so that a link whose target does not exist yet gets it
+  // made; a chain this long is a loop.
+  constexpr int kMaxLinks = 40;
+  for (int hops = 0;; ++hops) {
     std::error_code ec;
-    auto resolved = std::filesystem::weakly_canonical(target, ec);
+    if (!fs::is_symlink(fs::symlink_status(target, ec))) break;
+    if (hops == kMaxLinks) return std::nullopt;
+    const fs::path link = fs::read_symlink(target, ec);
     if (ec) return std::nullopt;
-    target = resolved.string();
+    target = (link.is_absolute() ? link : fs::path(target).parent_path() / link).lexically_normal().string();
   }
+  struct stat st {};
   if (::stat(target.c_str(), &st) != 0) return Open(target);
   auto tmp = TempBeside(target);
   if (!tmp) return std::nullopt;

@@ -133,6 +133,16 @@ TEST_F(ProfileWriteTest, KeepsModeGroupAndLink) {
   ASSERT_EQ(::stat(ini.c_str(), &st), 0);
   EXPECT_EQ(st.st_mode & 07777, 0640u);
   EXPECT_EQ(st.st_gid, other);
+  // A link whose target is not there yet: the target is made, the link stays.
+  std::filesystem::create_directory(Path("conf"));
+  std::filesystem::create_symlink("conf/new.ini", Path("dangling.ini"));
+  EXPECT_TRUE(ProfileWriteString("A", "x", "3", Path("dangling.ini").c_str()));
+  EXPECT_TRUE(std::filesystem::is_symlink(Path("dangling.ini")));
+  EXPECT_EQ(Read(Path("conf/new.ini")), "[A]\nx=3\n");
+  // A loop of links is refused.
+  std::filesystem::create_symlink("loop2.ini", Path("loop1.ini"));
+  std::filesystem::create_symlink("loop1.ini", Path("loop2.ini"));
+  EXPECT_FALSE(ProfileWriteString("A", "x", "4", Path("loop1.ini").c_str()));
 }
 
 TEST_F(ProfileWriteTest, KilledWriterLeavesOldOrNewFile) {
