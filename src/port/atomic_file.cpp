@@ -11,11 +11,45 @@
 
 namespace port {
 
-std::optional<AtomicFile> AtomicFile::Open(std::string_view path, unsigned mode) {
-  std::string target = MapPath(path);
+namespace {
+
+std::optional<TempFile> TempBeside(const std::string& target) {
   std::filesystem::path p(target);
   std::string dir = p.has_parent_path() ? p.parent_path().string() : std::string(".");
-  auto tmp = TempFile::Create(dir, "." + p.filename().string() + ".");
+  return TempFile::Create(dir, "." + p.filename().string() + ".");
+}
+
+}  // namespace
+
+std::optional<AtomicFile> AtomicFile::OpenReplacing(std::string_view path) {
+  namespace fs = std::filesystem;
+  std::string target = MapPath(path);
+  // Links are followed one by one, so that a link whose target does not exist yet gets it
+  // made; a chain this long is a loop.
+  constexpr int kMaxLinks = 40;
+  for (int hops = 0;; ++hops) {
+    std::error_code ec;
+    if (!fs::is_symlink(fs::symlink_status(target, ec))) break;
+    if (hops == kMaxLinks) return std::nullopt;
+    const fs::path link = fs::read_symlink(target, ec);
+    if (ec) return std::nullopt;
+    target = (link.is_absolute() ? link : fs::path(target).parent_path() / link).lexically_normal().string();
+  }
+  struct stat st {};
+  if (::stat(target.c_str(), &st) != 0) return Open(target);
+  auto tmp = TempBeside(target);
+  if (!tmp) return std::nullopt;
+  // The group first: changing it may clear set-id bits, which the mode then puts back.
+  if (::fchown(tmp->fd(), static_cast<uid_t>(-1), st.st_gid) != 0) {
+    // A group this user is not in cannot be given: the file keeps the user's own.
+  }
+  ::fchmod(tmp->fd(), st.st_mode & 07777);
+  return AtomicFile(std::move(target), std::move(*tmp));
+}
+
+std::optional<AtomicFile> AtomicFile::Open(std::string_view path, unsigned mode) {
+  std::string target = MapPath(path);
+  auto tmp = TempBeside(target);
   if (!tmp) return std::nullopt;
   // mkstemp gives 0600; a file others read gets the usual mode under the umask.
   mode_t mask = ::umask(0);

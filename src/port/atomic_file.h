@@ -18,6 +18,12 @@ class AtomicFile {
   // Nothing when no temporary file can be made beside path. The file gets mode under the
   // umask (0600 for a file only its owner may read).
   static std::optional<AtomicFile> Open(std::string_view path, unsigned mode = 0666);
+  // For rewriting a file in place of its old self: a symbolic link is followed, so the
+  // link stays and its target gets the new text, and the new file keeps the old one's
+  // permission bits and group (a file that does not exist yet is made as Open makes it).
+  static std::optional<AtomicFile> OpenReplacing(std::string_view path);
+  // The file the text will land in (the link's target for OpenReplacing).
+  const std::string& target() const { return target_; }
 
   bool Write(std::string_view data);
   // Rewrites bytes already written at an absolute offset, leaving the position of the

@@ -4,6 +4,7 @@
 #include <chrono>
 #include <cstring>
 
+#include "port/atomic_file.h"
 #include "port/clock.h"
 #include "port/file.h"
 #include "port/tempfile.h"
@@ -58,4 +59,16 @@ bool IsXMLFile(std::FILE* file) {
   for (std::size_t i = 0; i < 5; ++i)
     if (std::tolower(head[start + i]) != kTag[i]) return false;
   return true;
+}
+
+bool CopyFileOver(std::string_view source, std::string_view target) {
+  port::File in = port::File::Open(source, "r");
+  if (!in) return false;
+  auto out = port::AtomicFile::OpenReplacing(target);
+  if (!out) return false;
+  char buffer[65536];
+  std::size_t n;
+  while ((n = std::fread(buffer, 1, sizeof buffer, in.get())) > 0)
+    if (!out->Write(std::string_view(buffer, n))) return false;
+  return !std::ferror(in.get()) && out->Commit();
 }

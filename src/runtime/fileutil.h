@@ -23,3 +23,7 @@ std::optional<std::string> FileMakeUniqueName(std::string_view dir, const char* 
 // Reads the first bytes of an open file: true when they begin with "<?xml" (any case), after
 // a UTF-8 or UTF-16 byte-order mark if there is one. The file is left after the mark.
 bool IsXMLFile(std::FILE* file);
+
+// Copies source over target, replacing it whole or not at all (target keeps its mode and
+// group when it exists). False when source cannot be read or target not written.
+bool CopyFileOver(std::string_view source, std::string_view target);

@@ -83,3 +83,33 @@ int FileNameCheck(std::string_view name, bool refuseDel) {
   if (b == -1 || e == -1) return -1;
   return b != 0 ? b : e;
 }
+
+int ValidateFileName83(std::string_view path) { return FileNameCheck(PathFindFileName(path), true); }
+
+int CheckNamePart(std::size_t max, const char* text, std::size_t length) {
+  return FileNamePartCheck(max, text, length, true);
+}
+
+int PathRootPrefix(std::string_view path, int n, std::string& out) {
+  std::size_t i = 0;
+  if (path.size() >= 2 && PathIsSeparator(path[0]) && PathIsSeparator(path[1])) {
+    i = 2;
+    while (i < path.size() && !PathIsSeparator(path[i])) ++i;  // the machine name
+  } else if (path.size() >= 2 && path[1] == ':') {
+    i = 2;
+  }
+  if (i < path.size() && PathIsSeparator(path[i])) ++i;
+  if (n <= 0) {
+    out = std::string(path.substr(0, i));
+    return 1;
+  }
+  int found = 0;
+  for (std::size_t j = i; j < path.size(); ++j) {
+    if (PathIsSeparator(path[j]) && ++found == n) {
+      out = std::string(path.substr(0, j));
+      return 1;
+    }
+  }
+  out = std::string(path);
+  return 0;
+}

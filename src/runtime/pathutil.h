@@ -37,3 +37,14 @@ int FileNamePartCheck(std::size_t limit, const char* text, std::size_t length, b
 // An 8.3 name (the directory already taken off): -1 for a refused character anywhere,
 // else -2 when the name part is longer than 8 or the extension longer than 3, else 0.
 int FileNameCheck(std::string_view name, bool refuseDel = false);
+
+// The file name after the last separator as an 8.3 name, with DEL refused as well: 0, -1
+// for a refused character, -2 for a part too long.
+int ValidateFileName83(std::string_view path);
+// One part of such a name: FileNamePartCheck with DEL refused.
+int CheckNamePart(std::size_t max, const char* text, std::size_t length);
+// Copies the root of path (a leading pair of separators with the machine name after it,
+// or a drive letter and its colon) and the path up to, not including, its n-th further
+// separator into out; with n = 0 the root and the separator after it. 1 when that many
+// separators were found, else 0 with the whole path in out.
+int PathRootPrefix(std::string_view path, int n, std::string& out);

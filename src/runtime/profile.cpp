@@ -206,4 +206,9 @@ void ProfileFreeCache() {
   g_fileName.clear();
 }
 
+void ProfileUnload(const char* file) {
+  std::string name = (file && *file) ? std::string(file) : ProfileGetFileName();
+  g_cache.remove_if([&](const CacheEntry& e) { return StrEqualNoCase(e.name, name); });
+}
+
 const char* ProfileGetSpecialChars() { return kSpecialChars; }

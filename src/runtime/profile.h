@@ -32,6 +32,9 @@ int ProfileGetInt(std::string_view section, std::string_view key, int def, const
 void ProfileSetFile(std::string_view name);
 const std::string& ProfileGetFileName();
 void ProfileFreeCache();
+// Drops one file (null: the program's INI file) from the cache, so that the next look-up
+// reads it again: the console calls it before it rewrites a file.
+void ProfileUnload(const char* file = nullptr);
 // '[' ']' '=' '\'' '"' ';' '^' in that order.
 const char* ProfileGetSpecialChars();
 

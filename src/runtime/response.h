@@ -38,6 +38,12 @@ void RspReaderOpen(std::string_view name);
 // the file cannot be opened.
 int RspReadField(std::string& name, std::string& value, bool& hasField);
 void RspReaderClose();
+// The next line of the file the reader was opened on (else the program's third
+// argument), "^file" includes followed: 0 with a line, 1 when the lines have run out,
+// -602 when the file cannot be opened.
+int RspReadLine(std::string& line);
+// The name given to RspReaderOpen (empty when none).
+const std::string& RspReaderFileName();
 
 // Forgets the writer's name and format (tests).
 void RspReset();

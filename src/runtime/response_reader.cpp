@@ -4,6 +4,7 @@
 
 #include "port/file.h"
 #include "port/paths.h"
+#include "runtime/fielddata.h"
 #include "runtime/response.h"
 #include "runtime/startup.h"
 #include "runtime/strutil.h"
@@ -40,7 +41,8 @@ bool ReadRawLine(std::FILE* f, std::string& line) {
   return !line.empty();
 }
 
-// 0 with a line, 1 when the lines have run out, -602 when the file cannot be opened.
+}  // namespace
+
 int RspReadLine(std::string& line) {
   Reader& r = g_reader;
   if (!r.opened) {
@@ -80,8 +82,6 @@ int RspReadLine(std::string& line) {
   return 1;
 }
 
-}  // namespace
-
 void RspReaderOpen(std::string_view name) {
   RspReaderClose();
   g_reader.name = std::string(name.substr(0, 511));
@@ -91,7 +91,10 @@ void RspReaderClose() {
   std::string name = std::move(g_reader.name);
   g_reader = Reader{};
   g_reader.name = std::move(name);
+  FieldDataReset();
 }
+
+const std::string& RspReaderFileName() { return g_reader.name; }
 
 int RspReadField(std::string& name, std::string& value, bool& hasField) {
   Reader& r = g_reader;

@@ -1,5 +1,6 @@
 #include "runtime/strutil.h"
 
+#include <algorithm>
 #include <cctype>
 #include <cstdio>
 #include <cstdlib>
@@ -138,4 +139,37 @@ std::array<std::uint8_t, 3> GetTimeNow() {
   std::tm t = port::LocalTime(port::Now());
   return {static_cast<std::uint8_t>(t.tm_hour), static_cast<std::uint8_t>(t.tm_min),
           static_cast<std::uint8_t>(t.tm_sec)};
+}
+
+int StrNCaseCompare(const char* a, const char* b, std::size_t n) {
+  for (std::size_t i = 0; i < n; ++i) {
+    const int ca = StrLowerAscii(static_cast<unsigned char>(a[i]));
+    const int cb = StrLowerAscii(static_cast<unsigned char>(b[i]));
+    if (ca != cb) return ca - cb;
+    if (ca == 0) return 0;
+  }
+  return 0;
+}
+
+void StrMoveRight(char* target, const char* source) {
+  std::size_t n = std::strlen(source) + 1;
+  while (n-- > 0) target[n] = source[n];
+}
+
+void StrSortArray(std::span<std::string> array) { std::sort(array.begin(), array.end()); }
+
+int StrReplaceAll(std::string& text, std::string_view find, std::string_view replacement) {
+  if (find.empty()) return 0;
+  int count = 0;
+  for (std::size_t pos = text.find(find); pos != std::string::npos;
+       pos = text.find(find, pos + replacement.size())) {
+    text.replace(pos, find.size(), replacement);
+    ++count;
+  }
+  return count;
+}
+
+std::int32_t SecondsSinceMidnight() {
+  const auto t = GetTimeNow();
+  return t[0] * 3600 + t[1] * 60 + t[2];
 }

@@ -3,6 +3,7 @@
 
 #include <array>
 #include <cstdint>
+#include <span>
 #include <string>
 #include <string_view>
 
@@ -40,5 +41,18 @@ inline constexpr unsigned char StrLowerAscii(unsigned char c) {
 }
 
 bool StrEqualNoCase(std::string_view a, std::string_view b);
+// Compares at most n characters without case: the difference of the first unequal folded
+// characters, 0 when they agree or both texts end.
+int StrNCaseCompare(const char* a, const char* b, std::size_t n);
+// Copies source with its NUL from the last character backwards: a move within one buffer
+// towards a higher address.
+void StrMoveRight(char* target, const char* source);
+// Sorts ascending by byte comparison.
+void StrSortArray(std::span<std::string> array);
+// Replaces every find, scanning on after each inserted replacement (a replacement that
+// holds find is not searched again); the number of replacements, 0 for an empty find.
+int StrReplaceAll(std::string& text, std::string_view find, std::string_view replacement);
+// Local time as hours x 3600 + minutes x 60 + seconds.
+std::int32_t SecondsSinceMidnight();
 // s begins with prefix, in any case (an empty prefix begins every text).
 bool StrStartsNoCase(std::string_view s, std::string_view prefix);

@@ -95,6 +95,24 @@ bool TaskChannelNames(std::string_view serverName, std::string_view taskName, st
 // The task name of a program: its file name without directory and extension.
 std::string TaskNameOf(std::string_view programName);
 
+// Task operations by program name, over the table above.
+// Takes an entry for the program and starts the command line as that task: 0 or -1.
+int TaskStartNamed(std::string_view programName, std::string_view commandLine);
+// 0 while a live task of that program exists, else -1.
+int TaskPoll(std::string_view programName);
+bool TaskIsRunning(std::string_view programName);
+// -1 when no task of that program lives; else signals it done (TaskSignalDone) and frees
+// its entry: 0.
+int TaskStop(std::string_view programName);
+// Sets the entry's event when its process still runs, then closes its handles: 1.
+int TaskSignalDone(int index);
+// Always 0: the status of a task is in its response file.
+int TaskExitCode(int index);
+// The new-console flag: above 0 a task would get a console of its own. Under X there is
+// no such thing, so it is kept and reported, without effect. Gives the flag.
+int TaskSetNewConsole(int flag);
+int TaskGetNewConsole();
+
 // The table, for tests and the benchmark.
 const TaskSlot& TaskGetSlot(int index);
 int TaskGetHighWater();

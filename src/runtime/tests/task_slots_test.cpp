@@ -104,3 +104,24 @@ TEST(TaskChannel, TaskNameOfProgram) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(TaskSlotsTest, NamedOperations) {
+  EXPECT_EQ(TaskStartNamed("nosuchprogram", "/nonexistent/nosuchprogram a"), -1);
+  EXPECT_EQ(TaskPoll("nosuchprogram"), -1);
+  EXPECT_EQ(TaskStop("nosuchprogram"), -1);
+
+  ASSERT_EQ(TaskStartNamed("sleep", "sleep 2"), 0);
+  EXPECT_EQ(TaskPoll("SLEEP"), 0);
+  EXPECT_TRUE(TaskIsRunning("sleep"));
+  EXPECT_EQ(TaskStop("sleep"), 0);
+  EXPECT_FALSE(TaskIsRunning("sleep"));
+  EXPECT_EQ(TaskStop("sleep"), -1);
+  EXPECT_EQ(TaskExitCode(0), 0);
+  EXPECT_EQ(TaskSetNewConsole(1), 1);
+  EXPECT_EQ(TaskGetNewConsole(), 1);
+  TaskSetNewConsole(0);
+}
+
+}  // namespace

@@ -1,3 +1,5 @@
+#include <sys/stat.h>
+
 #include <cstdio>
 
 #include "runtime/fileutil.h"
@@ -187,6 +189,75 @@ TEST(PathUtil, FileNameCheck) {
   for (const auto& c : cases) EXPECT_EQ(FileNameCheck(c.name, c.refuseDel), c.result) << c.name;
   EXPECT_EQ(FileNamePartCheck(3, "abcd", 4), -2);
   EXPECT_EQ(FileNamePartCheck(3, "a*", 2), -1);
+}
+
+}  // namespace
+
+namespace {
+
+TEST(PathUtil, ValidateFileName83) {
+  struct {
+    const char* path;
+    int want;
+  } const cases[] = {
+      {"c:\\dir\\ABCDEFGH.TXT", 0}, {"/srv/abcdefghijkl.txt", -2}, {"my file.txt", -1},
+      {"name.", 0},                  {"abc.defg", -2},              {"a\x7f" "b.txt", -1},
+  };
+  for (const auto& c : cases) EXPECT_EQ(ValidateFileName83(c.path), c.want) << c.path;
+}
+
+TEST(PathUtil, PathRootPrefix) {
+  struct {
+    const char* path;
+    int n;
+    const char* out;
+    int want;
+  } const cases[] = {
+      {"c:\\data\\sub", 0, "c:\\", 1},
+      {"c:\\data\\sub", 1, "c:\\data", 1},
+      {"c:\\data\\sub", 3, "c:\\data\\sub", 0},
+      {"\\\\srv\\share\\dir", 1, "\\\\srv\\share", 1},
+      {"/srv/a/b", 2, "/srv/a", 1},
+  };
+  for (const auto& c : cases) {
+    std::string out;
+    EXPECT_EQ(PathRootPrefix(c.path, c.n, out), c.want) << c.path << " " << c.n;
+    EXPECT_EQ(out, c.out) << c.path << " " << c.n;
+  }
+}
+
+TEST(StrUtil, ConsoleExtensions) {
+  std::string t = "a-b-";
+  EXPECT_EQ(StrReplaceAll(t, "-", "--"), 2);
+  EXPECT_EQ(t, "a--b--");  // lengthened by two, the inserted text not searched again
+  EXPECT_EQ(StrReplaceAll(t, "", "x"), 0);
+  EXPECT_EQ(StrNCaseCompare("ABCx", "abcy", 3), 0);
+  EXPECT_LT(StrNCaseCompare("abc", "ABD", 5), 0);
+  EXPECT_EQ(StrNCaseCompare("ab", "AB", 9), 0);
+  char buf[16] = "abcdef";
+  StrMoveRight(buf + 2, buf);
+  EXPECT_STREQ(buf, "ababcdef");
+  std::vector<std::string> v = {"b", "B", "a", "ab"};
+  StrSortArray(v);
+  EXPECT_EQ(v, (std::vector<std::string>{"B", "a", "ab", "b"}));
+  const std::int32_t s = SecondsSinceMidnight();
+  EXPECT_GE(s, 0);
+  EXPECT_LT(s, 86400);
+}
+
+class CopyFileOverTest : public TempDirTest {};
+
+TEST_F(CopyFileOverTest, ReplacesTargetKeepingItsMode) {
+  Write("src", std::string(100000, 'x'));
+  Write("dst", "old");
+  ::chmod(Path("dst").c_str(), 0640);
+  EXPECT_TRUE(CopyFileOver(Path("src"), Path("dst")));
+  EXPECT_EQ(Read(Path("dst")), std::string(100000, 'x'));
+  struct stat st {};
+  ::stat(Path("dst").c_str(), &st);
+  EXPECT_EQ(st.st_mode & 0777, 0640u);
+  EXPECT_FALSE(CopyFileOver(Path("nothere"), Path("dst")));
+  EXPECT_EQ(Read(Path("dst")), std::string(100000, 'x'));
 }
 
 }  // namespace

@@ -1,0 +1,246 @@
+// The kit's controls as FLTK widgets: made from the resource, kept in step with the kit's
+// state, and turning what the user does into the kit's User* calls.
+//
+// Check boxes and radio buttons do not change themselves: a click is reported and the
+// widget put back until the handler sets the state, as the kit's owner of a control
+// decides.
+#include <FL/Fl.H>
+#include <FL/Fl_Box.H>
+#include <FL/Fl_Browser.H>
+#include <FL/Fl_Button.H>
+#include <FL/Fl_Check_Button.H>
+#include <FL/Fl_Choice.H>
+#include <FL/Fl_Hold_Browser.H>
+#include <FL/Fl_Input.H>
+#include <FL/Fl_Input_Choice.H>
+#include <FL/Fl_Multi_Browser.H>
+#include <FL/Fl_Return_Button.H>
+#include <FL/Fl_Round_Button.H>
+#include <FL/Fl_Scrollbar.H>
+#include <FL/Fl_Secret_Input.H>
+#include <FL/Fl_Spinner.H>
+#include <FL/Fl_Text_Buffer.H>
+#include <FL/Fl_Text_Display.H>
+
+#include "port/kit/fltk/fltk_internal.h"
+
+namespace kit::fltk {
+
+namespace {
+
+// A text view that tells the kit which paragraph is at its top whenever that changes.
+class KitTextView : public Fl_Text_Display {
+ public:
+  KitTextView(int x, int y, int w, int h) : Fl_Text_Display(x, y, w, h) { buffer(&text); }
+  ~KitTextView() override { buffer(nullptr); }
+  void draw() override {
+    Fl_Text_Display::draw();
+    const int top = mTopLineNum - 1;
+    if (top != reported_) {
+      reported_ = top;
+      UserTextScroll(CallbackWindow(user_data()), CallbackControl(user_data()), top);
+    }
+  }
+  Fl_Text_Buffer text;
+
+ private:
+  int reported_ = 0;
+};
+
+void ButtonCallback(Fl_Widget* widget, void* data) {
+  const Window w = CallbackWindow(data);
+  const int id = CallbackControl(data);
+  if (auto* b = dynamic_cast<Fl_Button*>(widget); b && b->type() == FL_TOGGLE_BUTTON) b->value(CtlChecked(w, id));
+  UserClick(w, id);
+}
+
+void InputCallback(Fl_Widget* widget, void* data) {
+  auto* in = static_cast<Fl_Input*>(widget);
+  UserEdit(CallbackWindow(data), CallbackControl(data), in->value() ? in->value() : "", in->position());
+}
+
+void BrowserCallback(Fl_Widget* widget, void* data) {
+  auto* b = static_cast<Fl_Browser*>(widget);
+  std::vector<int> selected;
+  for (int i = 1; i <= b->size(); ++i)
+    if (b->selected(i)) selected.push_back(i - 1);
+  UserListSelect(CallbackWindow(data), CallbackControl(data), selected, Fl::event_clicks() != 0);
+}
+
+void ChoiceCallback(Fl_Widget* widget, void* data) {
+  auto* c = static_cast<Fl_Choice*>(widget);
+  UserListSelect(CallbackWindow(data), CallbackControl(data), {c->value()}, false);
+}
+
+void InputChoiceCallback(Fl_Widget* widget, void* data) {
+  auto* c = static_cast<Fl_Input_Choice*>(widget);
+  const Window w = CallbackWindow(data);
+  const int id = CallbackControl(data);
+  if (c->menubutton()->changed()) {
+    c->menubutton()->clear_changed();
+    UserListSelect(w, id, {c->menubutton()->value()}, false);
+  } else {
+    UserEdit(w, id, c->value() ? c->value() : "", c->input()->position());
+  }
+}
+
+void ScrollCallback(Fl_Widget* widget, void* data) {
+  auto* s = static_cast<Fl_Valuator*>(widget);
+  UserScroll(CallbackWindow(data), CallbackControl(data), Scroll::kThumb, static_cast<int>(s->value()));
+}
+
+void SpinCallback(Fl_Widget* widget, void* data) {
+  auto* s = static_cast<Fl_Spinner*>(widget);
+  UserScroll(CallbackWindow(data), CallbackControl(data), Scroll::kThumb, static_cast<int>(s->value()));
+}
+
+Fl_Font FontOf(const Font& f) {
+  Fl_Font base = f.family == "fixed" || f.family == "courier" ? FL_COURIER
+                 : f.family == "times"                      ? FL_TIMES
+                                                            : FL_HELVETICA;
+  return base + ((f.style & kBold) ? FL_BOLD : 0) + ((f.style & kItalic) ? FL_ITALIC : 0);
+}
+
+template <typename T>
+void SetLines(T* widget, const std::vector<std::string>& lines) {
+  widget->clear();
+  for (const std::string& l : lines) widget->add(l.c_str());
+}
+
+}  // namespace
+
+Fl_Widget* MakeControl(Window w, ControlState& c, int top) {
+  const Rect& r = c.res.rect;
+  const int x = r.left, y = r.top + top, wd = std::max(r.width, 1), ht = std::max(r.height, 1);
+  Fl_Widget* widget = nullptr;
+  switch (c.res.kind) {
+    case Ctl::kButton: widget = new Fl_Button(x, y, wd, ht); break;
+    case Ctl::kDefaultButton: widget = new Fl_Return_Button(x, y, wd, ht); break;
+    case Ctl::kCheckBox: widget = new Fl_Check_Button(x, y, wd, ht); break;
+    case Ctl::kRadio: widget = new Fl_Round_Button(x, y, wd, ht); break;
+    case Ctl::kStatic: {
+      auto* box = new Fl_Box(x, y, wd, ht);
+      box->align(FL_ALIGN_LEFT | FL_ALIGN_INSIDE | FL_ALIGN_CLIP);
+      widget = box;
+      break;
+    }
+    case Ctl::kGroupBox: {
+      auto* box = new Fl_Box(FL_ENGRAVED_FRAME, x, y, wd, ht, nullptr);
+      box->align(FL_ALIGN_TOP_LEFT);
+      widget = box;
+      break;
+    }
+    case Ctl::kEdit: widget = new Fl_Input(x, y, wd, ht); break;
+    case Ctl::kSecret: widget = new Fl_Secret_Input(x, y, wd, ht); break;
+    case Ctl::kListBox: widget = new Fl_Hold_Browser(x, y, wd, ht); break;
+    case Ctl::kListBoxMulti: widget = new Fl_Multi_Browser(x, y, wd, ht); break;
+    case Ctl::kListButton: widget = new Fl_Choice(x, y, wd, ht); break;
+    case Ctl::kListEdit: widget = new Fl_Input_Choice(x, y, wd, ht); break;
+    case Ctl::kScrollBar: {
+      auto* s = new Fl_Scrollbar(x, y, wd, ht);
+      s->type(wd > ht ? FL_HORIZONTAL : FL_VERTICAL);
+      widget = s;
+      break;
+    }
+    case Ctl::kSpin: widget = new Fl_Spinner(x, y, wd, ht); break;
+    case Ctl::kTextView: widget = new KitTextView(x, y, wd, ht); break;
+  }
+  widget->user_data(CallbackData(w, c.res.id));
+  switch (c.res.kind) {
+    case Ctl::kButton:
+    case Ctl::kDefaultButton: widget->callback(ButtonCallback); break;
+    case Ctl::kCheckBox:
+    case Ctl::kRadio:
+      static_cast<Fl_Button*>(widget)->type(FL_TOGGLE_BUTTON);
+      widget->callback(ButtonCallback);
+      break;
+    case Ctl::kEdit:
+    case Ctl::kSecret:
+      widget->when(FL_WHEN_CHANGED);
+      widget->callback(InputCallback);
+      break;
+    case Ctl::kListBox:
+    case Ctl::kListBoxMulti: widget->callback(BrowserCallback); break;
+    case Ctl::kListButton: widget->callback(ChoiceCallback); break;
+    case Ctl::kListEdit:
+      widget->when(FL_WHEN_CHANGED);
+      widget->callback(InputChoiceCallback);
+      break;
+    case Ctl::kScrollBar: widget->callback(ScrollCallback); break;
+    case Ctl::kSpin: widget->callback(SpinCallback); break;
+    default: break;
+  }
+  c.native = widget;
+  return widget;
+}
+
+void SyncControl(WindowState& w, ControlState& c) {
+  auto* widget = static_cast<Fl_Widget*>(c.native);
+  if (!widget) return;
+  c.enabled ? widget->activate() : widget->deactivate();
+  c.shown ? widget->show() : widget->hide();
+  switch (c.res.kind) {
+    case Ctl::kButton:
+    case Ctl::kDefaultButton:
+    case Ctl::kStatic:
+    case Ctl::kGroupBox: widget->copy_label(c.text.c_str()); break;
+    case Ctl::kCheckBox:
+    case Ctl::kRadio:
+      widget->copy_label(c.text.c_str());
+      static_cast<Fl_Button*>(widget)->value(c.checked);
+      break;
+    case Ctl::kEdit:
+    case Ctl::kSecret: {
+      auto* in = static_cast<Fl_Input*>(widget);
+      if (c.text != (in->value() ? in->value() : "")) in->value(c.text.c_str());
+      in->position(c.selEnd, c.selStart);
+      break;
+    }
+    case Ctl::kListBox:
+    case Ctl::kListBoxMulti: {
+      auto* b = static_cast<Fl_Browser*>(widget);
+      b->textfont(FontOf(w.font));
+      b->textsize(w.font.size + 2);
+      SetLines(b, c.lines);
+      for (std::size_t i = 0; i < c.selected.size(); ++i)
+        if (c.selected[i]) b->select(static_cast<int>(i) + 1);
+      break;
+    }
+    case Ctl::kListButton: {
+      auto* ch = static_cast<Fl_Choice*>(widget);
+      ch->clear();
+      for (const std::string& l : c.lines) ch->add(l.c_str(), 0, nullptr, nullptr, 0);
+      for (std::size_t i = 0; i < c.selected.size(); ++i)
+        if (c.selected[i]) ch->value(static_cast<int>(i));
+      break;
+    }
+    case Ctl::kListEdit: {
+      auto* ch = static_cast<Fl_Input_Choice*>(widget);
+      ch->clear();
+      for (const std::string& l : c.lines) ch->add(l.c_str());
+      if (c.text != (ch->value() ? ch->value() : "")) ch->value(c.text.c_str());
+      break;
+    }
+    case Ctl::kScrollBar:
+      static_cast<Fl_Scrollbar*>(widget)->value(c.pos, c.page, c.min, c.max - c.min + c.page);
+      break;
+    case Ctl::kSpin: {
+      auto* s = static_cast<Fl_Spinner*>(widget);
+      s->range(c.min, c.max);
+      s->value(c.pos);
+      break;
+    }
+    case Ctl::kTextView: {
+      auto* t = static_cast<KitTextView*>(widget);
+      std::string all;
+      for (const std::string& p : c.lines) all += p + "\n";
+      t->textfont(FontOf(w.font));
+      t->textsize(w.font.size + 2);
+      t->text.text(all.c_str());
+      break;
+    }
+  }
+  widget->redraw();
+}
+
+}  // namespace kit::fltk

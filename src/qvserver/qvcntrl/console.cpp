@@ -1,0 +1,120 @@
+#include "qvserver/qvcntrl/console.h"
+
+#include <cstdio>
+#include <optional>
+
+#include "port/kit/picture.h"
+#include "port/paths.h"
+#include "qvserver/qvcntrl/help.h"
+#include "qvserver/qvcntrl/jmd_standin.h"
+#include "qvserver/qvcntrl/messages.h"
+#include "qvserver/qvcntrl/msgbox.h"
+#include "qvserver/qvcntrl/resources.h"
+#include "qvserver/qvcntrl/run_command.h"
+#include "runtime/profile.h"
+#include "runtime/startup.h"
+
+namespace {
+
+const char kAppTitle[] = "Orbanel Control";
+const char kBaseName[] = "qvcntrl";
+std::optional<ConsoleInstance> g_instance;
+
+int OptionInt(const char* key, int def) { return ProfileGetInt("Options", key, def); }
+
+}  // namespace
+
+const ConsoleInstance* CurrentInstance() { return g_instance ? &*g_instance : nullptr; }
+
+void InstanceSelectDefault(kit::Window task) {
+  g_instance = ConsoleInstance{};
+  kit::WinSetTitle(task, ConsoleMsgText(kMsgCaption));
+}
+
+void SetSystemFont(kit::Window w) { kit::WinSetFont(w, kit::Font{"system", 0, 10}); }
+
+kit::AppConfig ConsoleAppConfig() {
+  kit::AppConfig config;
+  config.baseName = kBaseName;
+  config.appName = kAppTitle;
+  config.menuBars = {MainMenuBar(), EmailMenuBar()};
+  config.menuBar = OptionInt("QVEMIO", 0) != 0 ? kMenuBarEmail : kMenuBarMain;
+  config.taskHandler = ConsoleTaskEvent;
+  return config;
+}
+
+int ConsoleMain(int argc, char** argv) {
+  StartupInit(&argc, &argv);
+  SetRunAndWaitPump(kit::Pump);
+  std::string failure;
+  if (!kit::AppRun(ConsoleAppConfig(), failure)) {
+    std::fprintf(stderr, "%s: %s\n", kBaseName, failure.c_str());
+    return 1;
+  }
+  return 0;
+}
+
+bool ConsoleTaskEvent(kit::Window w, const kit::Event& e) {
+  switch (e.type) {
+    case kit::Ev::kCreate: {
+      ConsoleSetMessageNumbers(false);
+      InstanceSelectDefault(w);
+      JmdEditMenuState(kit::kNoWindow);
+      if (OptionInt("SplashTime", 0) >= 1 && kit::WinCreate(SplashRes(), kit::kNoWindow, SplashEvent) == kit::kNoWindow)
+        MsgWarn(kMsgWindowNotCreated);
+      break;
+    }
+    case kit::Ev::kDestroy:
+      HelpShutDown();
+      g_instance.reset();
+      break;
+    case kit::Ev::kClose:
+      if (JmdCheckSaved()) kit::WinDestroy(w);
+      break;
+    case kit::Ev::kCommand:
+      ConsoleMenuCommand(w, e.id);
+      break;
+    case kit::Ev::kQuit:
+      if (e.query) return JmdCheckSaved();
+      kit::AppQuit();
+      break;
+    case kit::Ev::kHelp:
+      ConsoleHelpRequest(w, e.id);
+      break;
+    default:
+      break;
+  }
+  return true;
+}
+
+bool SplashEvent(kit::Window w, const kit::Event& e) {
+  switch (e.type) {
+    case kit::Ev::kCreate:
+      kit::WinCaptureMouse(w);
+      kit::TimerCreate(w, OptionInt("SplashTime", 1) * 1000);
+      break;
+    case kit::Ev::kUpdate:
+      if (auto picture = kit::PictureReadBmp(port::ProgramDirectory() + "/ssplash.bmp")) {
+        kit::WinClear(w);
+        kit::WinDrawPicture(w, *picture, 0, 0);
+      }
+      break;
+    case kit::Ev::kTimer:
+    case kit::Ev::kMouseDown:
+    case kit::Ev::kClose:
+      kit::WinDestroy(w);
+      break;
+    case kit::Ev::kDestroy:
+      HelpForgetWindow(w);
+      break;
+    default:
+      break;
+  }
+  return true;
+}
+
+bool AboutEvent(kit::Window w, const kit::Event& e) {
+  if ((e.type == kit::Ev::kControl && e.id == kIdOk) || e.type == kit::Ev::kClose) kit::WinDestroy(w);
+  if (e.type == kit::Ev::kDestroy) HelpForgetWindow(w);
+  return true;
+}

@@ -1,0 +1,60 @@
+// A console on the headless kit: a fresh temporary directory, an INI file with the
+// console's messages and the options a test gives, and the task window made as the
+// console makes it.
+#pragma once
+
+#include <string>
+
+#include "port/kit/headless.h"
+#include "qvserver/qvcntrl/console.h"
+#include "qvserver/qvcntrl/help.h"
+#include "qvserver/qvcntrl/jmd_standin.h"
+#include "qvserver/qvcntrl/resources.h"
+#include "runtime/log.h"
+#include "runtime/profile.h"
+#include "runtime/tests/temp_dir_test.h"
+
+class ConsoleTest : public TempDirTest {
+ protected:
+  void SetUp() override {
+    TempDirTest::SetUp();
+    h = &kit::InstallHeadless();
+    WriteIni("");
+  }
+  void TearDown() override {
+    if (kit::WinExists(kit::TaskWindow())) {
+      JmdCheckSaved();  // a test's unsaved changes ask nothing at the end
+      kit::WinDestroy(kit::TaskWindow());
+    }
+    kit::KitReset();
+    HelpShutDown();
+    ProfileFreeCache();
+    LogClose();
+    TempDirTest::TearDown();
+  }
+  // The console INI: [Options] with these lines, and the console's messages.
+  void WriteIni(const std::string& options) {
+    ProfileFreeCache();
+    LogClose();
+    ini = Write("qvcntrl.ini", "[Options]\n" + options + "\n[Messages]\n" +
+                                   Read(std::string(QV_SOURCE_DIR) + "/messages/console.msg"));
+    ProfileSetFile(ini);
+  }
+  // Starts the console's application; the help file is looked for under baseName.
+  kit::Window Start(const std::string& baseName = "qvcntrl-none") {
+    kit::AppConfig config = ConsoleAppConfig();
+    config.baseName = baseName;
+    std::string failure;
+    EXPECT_TRUE(kit::AppRun(config, failure)) << failure;
+    return kit::TaskWindow();
+  }
+  // The texts of the boxes shown so far.
+  std::vector<std::string> BoxTexts() const {
+    std::vector<std::string> out;
+    for (const auto& b : h->boxes()) out.push_back(b.text);
+    return out;
+  }
+
+  kit::Headless* h = nullptr;
+  std::string ini;
+};
