@@ -187,9 +187,9 @@ int DeviceDriver::RecallStoredGraphic(const char*, int, int) { return NotBuilt("
 int DeviceDriver::OutputImageDJDE(int, const uint8_t*, int, int, ImageRecord&) {
   return NotBuilt("Metacode image files");
 }
-int DeviceDriver::PCLOutputCCITTImage(const CCITTImageInfo&) { return NotBuilt("CCITT image output"); }
-int DeviceDriver::PSOutputCCITTImage(int, const uint8_t*, int, int, ImageRecord&) {
-  return NotBuilt("CCITT image output");
+int DeviceDriver::PCLOutputCCITTImage(const CCITTImageInfo& info) { return drivers::PCLOutputCCITTImage(info); }
+int DeviceDriver::PSOutputCCITTImage(int phase, const uint8_t* data, int x, int y, ImageRecord& image) {
+  return drivers::PSOutputCCITTImage(phase, data, x, y, image);
 }
 int DeviceDriver::OutputResidentBarcode(const char*, int, int, int, int, int, int, int, int, const int32_t*,
                                         const int32_t*, int) {
