@@ -155,6 +155,44 @@ class ImageJobs : public DriverTest {
   }
 };
 
+// Group 3 and Group 4 TIFFs (made by tiffcp) on a PCL printer that takes CCITT data
+// (device flag 0x8000): the strip goes out unchanged behind the form's templates, with
+// the compression of the coding.
+TEST_F(ImageJobs, CCITTStripsPassThroughUnchanged) {
+  ASSERT_EQ(RunTool({"convert", "-size", "64x20", "pattern:checkerboard", "-monochrome", "-depth", "1", "-compress",
+                     "none", "TIFF:" + Path("plain.tif")})
+                .code,
+            0);
+  std::string ini = Read(std::string(QV_BIN_DIR) + "/qvmerge.ini");
+  Write("job.ini", ini);
+  MdfSpec spec = OnePageSpec(1, "\x1b" "E", "\x0c");
+  FormTexts texts;
+  texts.deviceFlags = 0x8000;
+  std::ofstream(Path("fax.mdf"), std::ios::binary) << BuildDriverForm(spec, texts);
+  struct Case {
+    const char* coding;
+    const char* compression;  // ESC*b#M
+  } cases[] = {{"g4", "*b99M"}, {"g3:2d", "*b98M"}, {"g3", "*b98M"}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.coding);
+    ASSERT_EQ(RunTool({"tiffcp", "-c", c.coding, "-r", "100", Path("plain.tif"), Path("fax.tif")}).code, 0);
+    Write("data.dat", "^field Logo\n \n^graph " + Path("fax.tif") + "\n");
+    ASSERT_EQ(RunQvMerge({"fax", "data.dat", "-z" + Path("fax.pcl")}, Path("job.ini")), 0) << Read(Path("qvmerge.log"));
+    const PCLCheck check = CheckPCLStream(Read(Path("fax.pcl")));
+    ASSERT_TRUE(check.problems.empty()) << check.problems.front();
+    EXPECT_EQ(check.count(c.compression), 1);
+    EXPECT_EQ(check.count("*r20T"), 1);
+    EXPECT_EQ(check.count("*r64S"), 1);
+    const PCLCommand* data = nullptr;
+    for (const PCLCommand& cmd : check.commands)
+      if (cmd.text.rfind("*b", 0) == 0 && cmd.text.back() == 'W') data = &cmd;
+    ASSERT_NE(data, nullptr);
+    ASSERT_FALSE(data->data.empty());
+    // One strip: its bytes stand in the TIFF file as they were sent.
+    EXPECT_NE(Read(Path("fax.tif")).find(data->data), std::string::npos);
+  }
+}
+
 TEST_F(ImageJobs, GraphicsPrintTheirSourcePixels) {
   const std::string density = "-density";
   // 40 x 30 pixels at 300 dpi inside a black frame: a colour gradient with a white
