@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "printagent/drivers/driver_services.h"
+#include "printagent/drivers/metacode_images.h"
 #include "printagent/drivers/output_languages.h"
 #include "printagent/merge/jobstate.h"
 #include "printagent/merge/not_built.h"
@@ -49,7 +50,7 @@ int OutputImage(int phase, const unsigned char* rowOrName, int x, int y, ImageRe
     case kLangESCPage: return ESCPageOutputImage(phase, rowOrName, x, y, image);
     case kLangXML: return XMLOutputGraphic(phase, rowOrName, x, y, image);
     case kLangPDF: return PDFOutputImage(phase, rowOrName, x, y, image);
-    case kLangMetacode: return ::OutputImageDJDE(phase, rowOrName, x, y, image);
+    case kLangMetacode: return drivers::OutputImageDJDE(phase, rowOrName, x, y, image);
     case kLangZPLStored: case kLangZPL: case kLangDPL: case kLangIPL: case kLangTEC:
       return ReportNotBuilt("Label printer images");
     case kLangWindows: case kLangWindowsFormFonts:

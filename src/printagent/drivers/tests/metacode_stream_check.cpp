@@ -36,7 +36,7 @@ std::size_t ReadImageFile(const std::string& s, std::size_t at, MetaCheck& out) 
   if (label[127] != '*') out.problems.push_back("label does not end in *");
   const std::string pre = s.substr(at + 128, 513);
   if (pre.compare(0, 36, "Interpress/Xerox/2.0/ImgFormat/2.00 ") != 0) out.problems.push_back("no ImgFormat header");
-  if (pre.compare(36, 6, "\xA0\x66\xE6\x00\x01\xAE") != 0) out.problems.push_back("preamble bytes 36-41");
+  if (pre.compare(36, 6, std::string("\xA0\x66\xE6\x00\x01\xAE", 6)) != 0) out.problems.push_back("preamble bytes 36-41");
   for (std::size_t i = 42; i < 472; ++i)
     if (pre[i] != ' ') {
       out.problems.push_back("preamble byte " + std::to_string(i) + " is not a blank");
