@@ -116,6 +116,42 @@ TEST_F(ImageWriters, PCLXLBlocks) {
   }
 }
 
+// PCL XL placement: the page origin moves to the corner the turned image starts from
+// (90: down by the scaled width; 180: right and down; 270: right by the scaled height),
+// the page turns by the rotation, the destination is the image scaled.
+TEST_F(ImageWriters, PCLXLPlacement) {
+  struct Case {
+    int rotation;
+    int boxWidth, boxHeight;
+    int64_t originX, originY, destWidth, destHeight;
+  } cases[] = {
+      {0, 0, 0, 100, 200, 16, 4},
+      {90, 0, 0, 100, 216, 16, 4},
+      {180, 0, 0, 116, 204, 16, 4},
+      {270, 0, 0, 104, 200, 16, 4},
+      {0, 64, 64, 100, 200, 64, 16},  // box ratios 4 and 16: scale 4
+  };
+  for (std::size_t i = 0; i < std::size(cases); ++i) {
+    ImageRecord im = Mono(16, 4);
+    im.rotation = cases[i].rotation;
+    im.boxWidth = cases[i].boxWidth;
+    im.boxHeight = cases[i].boxHeight;
+    const std::string out = std::string("\xC0\x00\xF8\x86\x41\xC0\x00\xF8\x28\x43", 10) +
+                            Draw(kLangPCLXL, im, 0xFF, 100, 200) + "\x44\x42";
+    XLCheck check = CheckPCLXLStream(out, false);
+    const std::vector<XLImage> images = DecodeXLImages(check);
+    ASSERT_TRUE(check.problems.empty()) << "case " << i << ": " << check.problems.front();
+    ASSERT_EQ(images.size(), 1u) << "case " << i;
+    const XLImage& x = images[0];
+    EXPECT_EQ(x.angle, cases[i].rotation) << "case " << i;
+    EXPECT_EQ(x.originX, cases[i].originX) << "case " << i;
+    EXPECT_EQ(x.originY, cases[i].originY) << "case " << i;
+    EXPECT_EQ(x.destWidth, cases[i].destWidth) << "case " << i;
+    EXPECT_EQ(x.destHeight, cases[i].destHeight) << "case " << i;
+    EXPECT_EQ(check.count(0x61), check.count(0x60)) << "case " << i;  // PushGS and PopGS paired
+  }
+}
+
 // What PCL XL cannot carry: 2 bits a pixel (-382, nothing drawn) and sizes past 16 bits
 // (-400 naming the graphic).
 TEST_F(ImageWriters, PCLXLRefusals) {
