@@ -162,11 +162,8 @@ int PSFlushColourBlock(long x, long y, const ImageRecord& image, int rows) {
       AppendInt(out, v);
       out += ' ';
     }
-    out += '[';
-    AppendInt(out, image.width);
-    out += " 0 0 -";
-    AppendInt(out, rows);
-    out += " 0 0] {Logodata} false 3 colorimage\r\n";
+    PSAppendImageMatrix(out, image.width, rows);
+    out += " {Logodata} false 3 colorimage\r\n";
   } else {
     out += "<<\r\n/ImageType 1 /Width ";
     AppendInt(out, image.width);
@@ -178,11 +175,9 @@ int PSFlushColourBlock(long x, long y, const ImageRecord& image, int rows) {
     // the depth, however few colours the map has.
     out += " /Decode [0 ";
     AppendInt(out, image.kind == kImagePalette ? (1 << std::clamp(image.bitsPerPixel, 1, 8)) - 1 : 255);
-    out += "] /ImageMatrix[";
-    AppendInt(out, image.width);
-    out += " 0 0 -";
-    AppendInt(out, rows);
-    out += " 0 0] /DataSource {Logodata}\r\n>>\r\nimage\r\n";
+    out += "] /ImageMatrix";
+    PSAppendImageMatrix(out, image.width, rows);
+    out += " /DataSource {Logodata}\r\n>>\r\nimage\r\n";
   }
   out += "grestore\r\n/Logodata 1 def\r\n";
   return WriteOutputText(out);

@@ -59,6 +59,8 @@ int PSImageBlocks(int phase, const uint8_t* row, int x, int y, ImageRecord& imag
 // The gsave, translate, rotate and scale of a block and its imagemask, as both writers
 // start a block.
 void PSAppendBlockMask(std::string& out, long x, long y, const ImageRecord& image, int rows);
+// "[width 0 0 -rows 0 0]": the image's rows from the top, in the unit square.
+void PSAppendImageMatrix(std::string& out, int width, int rows);
 
 // PRESCRIBE raster: two bytes as 1 to 3 characters (fewer for small values).
 std::string PrescribeEncodeBytePair(uint8_t b1, uint8_t b2);

@@ -79,11 +79,17 @@ void PSAppendBlockMask(std::string& out, long x, long y, const ImageRecord& imag
     AppendInt(out, v);
     out += ' ';
   }
-  out += "false [";
-  AppendInt(out, image.width);
+  out += "false ";
+  PSAppendImageMatrix(out, image.width, rows);
+  out += " {Logodata} imagemask\r\n";
+}
+
+void PSAppendImageMatrix(std::string& out, int width, int rows) {
+  out += '[';
+  AppendInt(out, width);
   out += " 0 0 -";
   AppendInt(out, rows);
-  out += " 0 0] {Logodata} imagemask\r\n";
+  out += " 0 0]";
 }
 
 int PSImageBlocks(int phase, const uint8_t* row, int x, int y, ImageRecord& image, PSBlockFlush flush) {
