@@ -88,7 +88,7 @@ int& ImageCounter() {
 
 std::string ImageName(int number) {
   char b[16];
-  std::snprintf(b, sizeof b, "QV%04d", number % 10000);
+  std::snprintf(b, sizeof b, "QV%04d", number);
   return b;
 }
 

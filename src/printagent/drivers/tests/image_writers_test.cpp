@@ -351,8 +351,11 @@ TEST_F(ImageWriters, PCLPalettes) {
   PCLCheck check = CheckPCLStream(out);
   ASSERT_TRUE(check.problems.empty()) << check.problems.front();
   ASSERT_EQ(check.count("*v6W"), 1);
-  for (const PCLCommand& c : check.commands)
-    if (c.text == "*v6W") EXPECT_EQ(c.data, std::string("\x00\x01\x04\x04\x04\x04", 6));
+  for (const PCLCommand& c : check.commands) {
+    if (c.text == "*v6W") {
+      EXPECT_EQ(c.data, std::string("\x00\x01\x04\x04\x04\x04", 6));
+    }
+  }
   EXPECT_EQ(check.count("*v0A"), 1);
   EXPECT_EQ(check.count("*v255C"), 16);
   EXPECT_EQ(check.count("*v15I"), 1);
