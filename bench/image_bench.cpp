@@ -1,6 +1,8 @@
 // Images: an A4 page at 300 and 600 dpi through each grey-scale method and through a
 // quarter turn with half scaling, a Group 4 fax page, and full pages in GIF, PNG and
-// JPEG. Rows go to the recording driver, which keeps none of them. The test pictures are
+// JPEG; rows go to the recording driver, which keeps none of them. And the image
+// writers of PCL, PCL XL, PostScript and PDF with an A4 page at 300 dpi, monochrome and
+// RGB, written through the output channel to a file. The test pictures are
 // made once per run in a temporary directory by libtiff, ImageMagick and netpbm; the
 // peak resident size of the process so far is given as a counter.
 #include <benchmark/benchmark.h>
@@ -14,11 +16,14 @@
 #include <string>
 #include <vector>
 
+#include "printagent/drivers/image_output.h"
+#include "printagent/drivers/output_channel.h"
 #include "printagent/drivers/testing/recording_driver.h"
 #include "printagent/merge/jobstate.h"
 #include "printagent/render/image_dither.h"
 #include "printagent/render/image_readers.h"
 #include "printagent/render/image_row.h"
+#include "printagent/drivers/driver_state.h"
 #include "runtime/profile.h"
 
 namespace {
@@ -214,6 +219,51 @@ BENCHMARK_CAPTURE(BM_FullPage, gif, "page.gif", "convert page.ppm -colors 256 pa
 BENCHMARK_CAPTURE(BM_FullPage, png, "page.png", "convert page.ppm PNG24:page.png", PrintPNG)
     ->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(BM_FullPage, jpeg, "page.jpg", "pnmtojpeg page.ppm > page.jpg", PrintJPEG)
+    ->Unit(benchmark::kMillisecond);
+
+// One A4 page at 300 dpi (2480 x 3508) through a language's writer, into a file: MB/s
+// of source raster (bytes a row x rows) in wall time, the file's writes included.
+void BM_WriterA4(benchmark::State& state) {
+  const int language = static_cast<int>(state.range(0));
+  const bool rgb = state.range(1) != 0;
+  const int w = 2480, h = 3508;
+  ImageRecord r;
+  r.kind = rgb ? kImageRGB : kImageBilevel;
+  r.bitsPerPixel = rgb ? 24 : 1;
+  r.width = w;
+  r.bytesPerRow = rgb ? w * 3 : (w + 7) / 8;
+  r.height = h;
+  r.resolution = 300;
+  std::vector<std::vector<uint8_t>> rows(64, std::vector<uint8_t>(static_cast<std::size_t>(r.bytesPerRow)));
+  for (std::size_t k = 0; k < rows.size(); ++k)
+    for (std::size_t i = 0; i < rows[k].size(); ++i) rows[k][i] = static_cast<uint8_t>(i * 7 + k * 13);
+  ImageBench& b = Bench();
+  JobState& j = Job();
+  for (auto _ : state) {
+    Reset(language);
+    j.xdpi = j.ydpi = 300;
+    j.deviceFlags = 0x80;
+    j.active.outloc = b.Path("writer.out");
+    j.outputstream = kOutputClosed;
+    if (drivers::OpenOutputDestination(j.outputstream) != 1) {
+      state.SkipWithError("cannot open the output");
+      break;
+    }
+    ImageRecord im = r;
+    auto write = rgb ? drivers::OutputColourImage : drivers::OutputImage;
+    write(kImageBegin, reinterpret_cast<const uint8_t*>("page"), 0, 0, im);
+    for (int y = 0; y < h; ++y) write(kImageRow, rows[static_cast<std::size_t>(y) % rows.size()].data(), 0, 0, im);
+    write(kImageEnd, nullptr, 0, 0, im);
+    drivers::CloseOutputDestination();
+    if (language == 98) std::filesystem::remove(Drivers().pdfPrepFileName);
+  }
+  state.SetBytesProcessed(state.iterations() * static_cast<int64_t>(r.bytesPerRow) * h);
+  PeakMemory(state);
+}
+BENCHMARK(BM_WriterA4)
+    ->ArgsProduct({{0, 13, 1, 98}, {0, 1}})
+    ->ArgNames({"language", "rgb"})
+    ->UseRealTime()
     ->Unit(benchmark::kMillisecond);
 
 }  // namespace

@@ -12,6 +12,7 @@
 #include "printagent/drivers/image_output.h"
 #include "printagent/drivers/job_prologue.h"
 #include "printagent/drivers/label_fields.h"
+#include "printagent/drivers/metacode_images.h"
 #include "printagent/drivers/output_channel.h"
 #include "printagent/drivers/output_languages.h"
 #include "printagent/drivers/output_writer.h"
@@ -184,12 +185,12 @@ int DeviceDriver::OutputColourImage(int phase, const uint8_t* rowOrName, int x, 
 }
 void DeviceDriver::ComputeImageScale(ImageRecord& image) { drivers::ComputeImageScale(image); }
 int DeviceDriver::RecallStoredGraphic(const char*, int, int) { return NotBuilt("Stored graphics"); }
-int DeviceDriver::OutputImageDJDE(int, const uint8_t*, int, int, ImageRecord&) {
-  return NotBuilt("Metacode image files");
+int DeviceDriver::OutputImageDJDE(int phase, const uint8_t* rowOrName, int x, int y, ImageRecord& image) {
+  return drivers::OutputImageDJDE(phase, rowOrName, x, y, image);
 }
-int DeviceDriver::PCLOutputCCITTImage(const CCITTImageInfo&) { return NotBuilt("CCITT image output"); }
-int DeviceDriver::PSOutputCCITTImage(int, const uint8_t*, int, int, ImageRecord&) {
-  return NotBuilt("CCITT image output");
+int DeviceDriver::PCLOutputCCITTImage(const CCITTImageInfo& info) { return drivers::PCLOutputCCITTImage(info); }
+int DeviceDriver::PSOutputCCITTImage(int phase, const uint8_t* data, int x, int y, ImageRecord& image) {
+  return drivers::PSOutputCCITTImage(phase, data, x, y, image);
 }
 int DeviceDriver::OutputResidentBarcode(const char*, int, int, int, int, int, int, int, int, const int32_t*,
                                         const int32_t*, int) {

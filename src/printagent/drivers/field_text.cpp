@@ -11,6 +11,7 @@
 #include "printagent/drivers/device_text.h"
 #include "printagent/drivers/driver_services.h"
 #include "printagent/drivers/driver_state.h"
+#include "printagent/drivers/escpage_text.h"
 #include "printagent/drivers/output_languages.h"
 #include "printagent/drivers/output_writer.h"
 #include "printagent/drivers/pclxl_encoder.h"
@@ -335,7 +336,11 @@ int OutputFieldText(const char* text, std::size_t length, int x, int y, int rota
       if (int r = ConvertToFontSet(text, length, true, t); r != 0) return r;
       return PCLXLFieldText(t.data(), t.size(), x, y, rotation);
     }
-    case kLangESCPage: return ReportNotBuilt("ESC/Page field text");
+    case kLangESCPage: {
+      std::string t;
+      if (int r = ConvertToFontSet(text, length, true, t); r != 0) return r;
+      return ESCPageOutputText(t.data(), t.size(), x, y, rotation);
+    }
     case kLangZPL: return label::ZPLFieldText(text, length, x, y, rotation, colour);
     case kLangDPL: return label::DPLFieldText(text, length, x, y, rotation, colour);
     case kLangIPL: return label::IPLFieldText(text, length, x, y, rotation, colour);

@@ -2,33 +2,57 @@
 
 #include <algorithm>
 
+#include "printagent/drivers/driver_services.h"
+#include "printagent/drivers/metacode_images.h"
 #include "printagent/drivers/output_languages.h"
 #include "printagent/merge/jobstate.h"
 #include "printagent/merge/not_built.h"
 #include "printagent/render/image_row.h"
+#include "runtime/log.h"
 
 namespace drivers {
 
-namespace {
+bool ImagePageLandscape() {
+  const FormPage* p = CurrentFormPage();
+  return p != nullptr && p->orientation == 1;
+}
 
-int FormResolution() {
+int ImageFormXdpi() {
   const int xdpi = Job().xdpi;
   return xdpi > 0 ? xdpi : 300;
 }
 
-int RasterResolution() {
+int ImageRasterXdpi() {
   const int raster = Job().loadedForm.imageXdpi;
-  return raster > 0 ? raster : FormResolution();
+  return raster > 0 ? raster : ImageFormXdpi();
 }
 
-}  // namespace
+int ImageRasterYdpi() {
+  const int raster = Job().loadedForm.imageYdpi;
+  if (raster > 0) return raster;
+  return Job().ydpi > 0 ? Job().ydpi : 300;
+}
 
-int OutputImage(int, const unsigned char*, int, int, ImageRecord&) {
+int RefuseImage(const std::string& name, const char* why) {
+  const std::string text = "The graphic " + name + " cannot be printed: " + why;
+  MsgReportStr(-400, text.c_str());
+  return -400;
+}
+
+int OutputImage(int phase, const unsigned char* rowOrName, int x, int y, ImageRecord& image) {
   switch (Job().OutputLanguage) {
-    case kLangPCL: case kLangPostScript: case kLangCSI: case kLangBracket: case kLangPrescribe:
-    case kLangPCLXL: case kLangZPLStored: case kLangZPL: case kLangESCPage: case kLangXML:
-    case kLangDPL: case kLangIPL: case kLangTEC: case kLangPDF: case kLangMetacode:
-      return ReportNotBuilt("Image output");
+    case kLangPCL: return PCLOutputImage(phase, rowOrName, x, y, image);
+    case kLangPostScript: return PSOutputImage(phase, rowOrName, x, y, image);
+    case kLangCSI: return ISOOutputImage(phase, rowOrName, x, y, image);
+    case kLangBracket: return ESCBracketOutputImage(phase, rowOrName, x, y, image);
+    case kLangPrescribe: return PrescribeOutputImage(phase, rowOrName, x, y, image);
+    case kLangPCLXL: return PCLXLOutputImage(phase, rowOrName, x, y, image);
+    case kLangESCPage: return ESCPageOutputImage(phase, rowOrName, x, y, image);
+    case kLangXML: return XMLOutputGraphic(phase, rowOrName, x, y, image);
+    case kLangPDF: return PDFOutputImage(phase, rowOrName, x, y, image);
+    case kLangMetacode: return drivers::OutputImageDJDE(phase, rowOrName, x, y, image);
+    case kLangZPLStored: case kLangZPL: case kLangDPL: case kLangIPL: case kLangTEC:
+      return ReportNotBuilt("Label printer images");
     case kLangWindows: case kLangWindowsFormFonts:
       return ReportNotBuilt("Windows printer output");
     default:
@@ -36,11 +60,16 @@ int OutputImage(int, const unsigned char*, int, int, ImageRecord&) {
   }
 }
 
-int OutputColourImage(int, const unsigned char*, int, int, ImageRecord&) {
+int OutputColourImage(int phase, const unsigned char* rowOrName, int x, int y, ImageRecord& image) {
   switch (Job().OutputLanguage) {
-    case kLangPCL: case kLangPostScript: case kLangCSI: case kLangPCLXL: case kLangDPL: case kLangXML:
-    case kLangPDF:
-      return ReportNotBuilt("Colour image output");
+    case kLangPCL: return PCLOutputColourImage(phase, rowOrName, x, y, image);
+    case kLangPostScript: return PSOutputColourImage(phase, rowOrName, x, y, image);
+    case kLangCSI: return ISOOutputImage(phase, rowOrName, x, y, image);
+    case kLangPCLXL: return PCLXLOutputImage(phase, rowOrName, x, y, image);
+    case kLangXML: return XMLOutputGraphic(phase, rowOrName, x, y, image);
+    case kLangPDF: return PDFOutputImage(phase, rowOrName, x, y, image);
+    case kLangDPL:
+      return ReportNotBuilt("Label printer images");
     case kLangWindows: case kLangWindowsFormFonts:
       return ReportNotBuilt("Windows printer output");
     default:
@@ -50,7 +79,7 @@ int OutputColourImage(int, const unsigned char*, int, int, ImageRecord&) {
 
 bool PCLImageResolutionSupported(const ImageRecord& image) {
   if (image.kind != kImageBilevel) return false;
-  const int raster = RasterResolution();
+  const int raster = ImageRasterXdpi();
   switch (image.resolution) {
     case 75: case 100: case 150: case 300: return true;
     case 200: case 600: return raster >= 600;
@@ -61,8 +90,8 @@ bool PCLImageResolutionSupported(const ImageRecord& image) {
 
 void ComputeImageScale(ImageRecord& image) {
   const int lang = Job().OutputLanguage;
-  const int form = FormResolution();
-  int device = RasterResolution();
+  const int form = ImageFormXdpi();
+  int device = ImageRasterXdpi();
   if (lang == kLangPCL && PCLImageResolutionSupported(image))
     device = image.resolution;
   else if (lang == kLangPostScript || lang == kLangPCLXL || lang == kLangPDF)

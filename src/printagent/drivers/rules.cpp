@@ -9,6 +9,8 @@
 //   98 PDF         "w x1 y1 m x2 y2 l S" in device dots, y down
 #include "printagent/drivers/rules.h"
 
+#include "printagent/drivers/metacode_rules.h"
+
 #include <algorithm>
 #include <cstdlib>
 #include <string>
@@ -263,7 +265,7 @@ int DrawRule(int x, int y1, int y2, int width, int angle, int px, int py, int co
       break;
     }
     case kLangMetacode:
-      return ReportNotBuilt("Metacode rule records");
+      return DrawMetacodeRule(x, y1, y2, width, angle, px, py, colour);
     default:
       return 0;
   }

@@ -10,6 +10,7 @@
 #include "printagent/drivers/device_text.h"
 #include "printagent/drivers/driver_services.h"
 #include "printagent/drivers/driver_state.h"
+#include "printagent/drivers/escpage_text.h"
 #include "printagent/drivers/field_text.h"
 #include "printagent/drivers/font_download.h"
 #include "printagent/drivers/label_state.h"
@@ -460,7 +461,7 @@ int OutputTextString(const char* text, std::size_t length, int font, int colour,
     case kLangDPL:
       return WriteOutputText(t + "\r\n");
     case kLangESCPage:
-      return ReportNotBuilt("ESC/Page text");
+      return ESCPageWriteMixedText(t.data(), n, FontSymbolSetOf(j.currentFont), 0, 0, 0, true);
     case kLangIPL:
       for (char c : t) {
         if (c == ';') cmd += '\x1a';

@@ -1,6 +1,7 @@
-// The image dispatchers and the scale every image writer shares. The writers are not
-// built yet: a language that has one fails the image with message -650, a language
-// without one prints nothing and succeeds.
+// The image dispatchers and the scale every image writer shares. A language with a
+// writer begins the image (1); one whose writer is not part of this build (label
+// printers, the Windows printer) fails it with message -650; a language without one
+// prints nothing and succeeds (0).
 #include "printagent/drivers/image_output.h"
 
 #include "printagent/drivers/output_languages.h"
@@ -17,9 +18,11 @@ TEST_F(ImageOutput, DispatchByLanguage) {
     bool colour;
     int result;
   } cases[] = {
-      {.language = kLangPCL, .colour = false, .result = -99},
-      {.language = kLangPDF, .colour = true, .result = -99},
-      {.language = kLangBracket, .colour = false, .result = -99},
+      {.language = kLangPCL, .colour = false, .result = 1},
+      {.language = kLangPDF, .colour = true, .result = 1},
+      {.language = kLangBracket, .colour = false, .result = 1},
+      {.language = kLangZPL, .colour = false, .result = -99},
+      {.language = kLangDPL, .colour = true, .result = -99},
       {.language = kLangBracket, .colour = true, .result = 0},  // no colour writer: nothing
       {.language = kLangCharPrinter, .colour = false, .result = 0},
       {.language = kLangNone, .colour = true, .result = 0},
@@ -34,7 +37,7 @@ TEST_F(ImageOutput, DispatchByLanguage) {
     const int r = cases[i].colour ? drivers::OutputColourImage(0, name, 0, 0, image)
                                   : drivers::OutputImage(0, name, 0, 0, image);
     EXPECT_EQ(r, cases[i].result) << "case " << i;
-    EXPECT_EQ(Reported(650), cases[i].result != 0) << "case " << i << LogText();
+    EXPECT_EQ(Reported(650), cases[i].result < 0) << "case " << i << LogText();
   }
 }
 

@@ -1,5 +1,6 @@
 #include "printagent/drivers/tests/pcl_stream_check.h"
 
+#include <array>
 #include <cctype>
 #include <cstdlib>
 
@@ -113,6 +114,71 @@ PCLCheck CheckPCLStream(const std::string& s) {
       continue;
     }
     if (out.commands.back().text == "%-12345X") pjl = true;
+  }
+  return out;
+}
+
+std::vector<PCLRaster> DecodePCLRasters(const PCLCheck& check) {
+  std::vector<PCLRaster> out;
+  long cx = 0, cy = 0;
+  int dpi = 75, width = 0, height = 0, presentation = 3;
+  int mode = -1, indexBits = 1, directBits = 0;  // -1: no configuration (monochrome)
+  std::vector<std::array<uint8_t, 3>> palette(256, {0, 0, 0});
+  int ra = 0, ga = 0, ba = 0;
+  bool inRaster = false;
+  int row = 0;
+  for (const PCLCommand& c : check.commands) {
+    const std::string& t = c.text;
+    if (t.size() < 3) continue;
+    const std::string group = t.substr(0, 2);
+    const char param = t.back();
+    const long value = std::atol(t.substr(2, t.size() - 3).c_str());
+    if (group == "*t" && param == 'R') dpi = static_cast<int>(value);
+    else if (group == "*r" && param == 'S') width = static_cast<int>(value);
+    else if (group == "*r" && param == 'T') height = static_cast<int>(value);
+    else if (group == "*r" && param == 'F') presentation = static_cast<int>(value);
+    else if (group == "*p" && param == 'X') cx = value;
+    else if (group == "*p" && param == 'Y') cy = value;
+    else if (group == "*v" && param == 'W' && c.data.size() >= 6) {
+      mode = static_cast<uint8_t>(c.data[1]);
+      indexBits = static_cast<uint8_t>(c.data[2]);
+      directBits = static_cast<uint8_t>(c.data[3]) + static_cast<uint8_t>(c.data[4]) + static_cast<uint8_t>(c.data[5]);
+    } else if (group == "*v" && param == 'A') ra = static_cast<int>(value);
+    else if (group == "*v" && param == 'B') ga = static_cast<int>(value);
+    else if (group == "*v" && param == 'C') ba = static_cast<int>(value);
+    else if (group == "*v" && param == 'I' && value >= 0 && value < 256)
+      palette[static_cast<std::size_t>(value)] = {static_cast<uint8_t>(ra), static_cast<uint8_t>(ga),
+                                                  static_cast<uint8_t>(ba)};
+    else if (group == "*r" && param == 'A') {
+      PCLRaster r;
+      r.x = cx, r.y = cy, r.dpi = dpi, r.width = width, r.height = height, r.presentation0 = presentation == 0;
+      r.rgb.assign(static_cast<std::size_t>(width) * static_cast<std::size_t>(height) * 3, 255);
+      out.push_back(r);
+      inRaster = true;
+      row = 0;
+    } else if (group == "*b" && param == 'W' && inRaster) {
+      PCLRaster& r = out.back();
+      if (row >= r.height) continue;
+      const auto* d = reinterpret_cast<const uint8_t*>(c.data.data());
+      const int bits = mode == 3 ? directBits : mode == 1 ? indexBits : 1;
+      for (int x = 0; x < r.width && static_cast<std::size_t>((x + 1) * bits) <= c.data.size() * 8; ++x) {
+        uint8_t* px = &r.rgb[(static_cast<std::size_t>(row) * static_cast<std::size_t>(r.width) + static_cast<std::size_t>(x)) * 3];
+        if (mode == 3 && bits == 24) {
+          for (int k = 0; k < 3; ++k) px[k] = d[x * 3 + k];
+          continue;
+        }
+        const int bit = x * bits;
+        const int v = (d[bit / 8] >> (8 - bits - bit % 8)) & ((1 << bits) - 1);
+        if (mode == 1) {
+          for (int k = 0; k < 3; ++k) px[k] = palette[static_cast<std::size_t>(v)][static_cast<std::size_t>(k)];
+        } else if (v == 1) {
+          px[0] = px[1] = px[2] = 0;
+        }
+      }
+      ++row;
+    } else if (group == "*r" && (param == 'B' || param == 'C')) {
+      inRaster = false;
+    }
   }
   return out;
 }

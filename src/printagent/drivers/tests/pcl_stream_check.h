@@ -7,6 +7,7 @@
 // after a universal exit are skipped up to the next ESC.
 #pragma once
 
+#include <cstdint>
 #include <string>
 #include <vector>
 
@@ -23,3 +24,20 @@ struct PCLCheck {
 };
 
 PCLCheck CheckPCLStream(const std::string& bytes);
+
+// A raster graphic as the printer builds it: where it starts (the cursor at start
+// raster, in the units of ESC*p), its resolution and its pixels as RGB triples, rows
+// from the top. The raster width (ESC*r#S) and height (ESC*r#T) bound it; rows the
+// stream did not send are white.
+struct PCLRaster {
+  long x = 0, y = 0;
+  int dpi = 75;
+  int width = 0, height = 0;
+  bool presentation0 = false;  // ESC*r0F was in force
+  std::vector<uint8_t> rgb;    // width x height x 3
+};
+// Decodes the raster graphics of a checked stream: ESC*t#R, ESC*r#S, ESC*r#T, ESC*r#F,
+// ESC*p#X/#Y, ESC*v6W (pixel encoding by index or direct by pixel, uncompressed),
+// ESC*v#A/#B/#C/#I palette entries, ESC*r#A, ESC*b#W rows and ESC*rB/C. Monochrome rows
+// (no configuration) print 1 as black.
+std::vector<PCLRaster> DecodePCLRasters(const PCLCheck& check);

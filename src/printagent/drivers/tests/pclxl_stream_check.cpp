@@ -36,7 +36,83 @@ int ScalarSize(int tag) {
   }
 }
 
+int64_t ReadLE(const uint8_t* p, int size, bool isSigned) {
+  uint64_t v = 0;
+  for (int k = size - 1; k >= 0; --k) v = (v << 8) | p[k];
+  if (isSigned && size < 8 && (v & (uint64_t{1} << (size * 8 - 1)))) v -= uint64_t{1} << (size * 8);
+  return static_cast<int64_t>(v);
+}
+// Element types 0..5 of the tags' low nibble: ubyte, uint16, uint32, sint16, sint32, real32.
+bool ElementSigned(int type) { return type == 3 || type == 4; }
+
 }  // namespace
+
+const std::vector<int64_t>* XLOperatorRecord::value(uint8_t id) const {
+  for (std::size_t k = 0; k < attributes.size() && k < values.size(); ++k)
+    if (attributes[k] == id) return &values[k];
+  return nullptr;
+}
+
+std::vector<XLImage> DecodeXLImages(XLCheck& check) {
+  std::vector<XLImage> images;
+  int64_t ox = 0, oy = 0, angle = 0, space = 0;
+  std::vector<int64_t> palette;
+  auto first = [](const XLOperatorRecord& r, uint8_t id, int64_t fallback) {
+    const std::vector<int64_t>* v = r.value(id);
+    return v && !v->empty() ? (*v)[0] : fallback;
+  };
+  for (const XLOperatorRecord& r : check.operators) {
+    switch (r.op) {
+      case 0x75:
+        if (const auto* v = r.value(0x2A); v && v->size() == 2) ox = (*v)[0], oy = (*v)[1];
+        break;
+      case 0x76: angle = first(r, 0x29, 0); break;
+      case 0x6A:
+        space = first(r, 0x03, 0);
+        palette = r.value(0x06) ? *r.value(0x06) : std::vector<int64_t>{};
+        break;
+      case 0xB0: {
+        XLImage im;
+        im.originX = ox, im.originY = oy, im.angle = angle, im.colourSpace = space, im.palette = palette;
+        im.colourDepth = first(r, 0x62, -1);
+        im.colourMapping = first(r, 0x64, -1);
+        im.sourceWidth = first(r, 0x6C, 0);
+        im.sourceHeight = first(r, 0x6B, 0);
+        if (const auto* v = r.value(0x67); v && v->size() == 2) im.destWidth = (*v)[0], im.destHeight = (*v)[1];
+        images.push_back(im);
+        break;
+      }
+      case 0xB1: {
+        if (images.empty()) {
+          check.problems.push_back("ReadImage without BeginImage");
+          break;
+        }
+        XLImage& im = images.back();
+        const int64_t height = first(r, 0x63, 0);
+        const int bits = im.colourDepth == 0 ? 1 : im.colourDepth == 1 ? 4 : 8;
+        const int64_t rowBytes = (im.sourceWidth * bits + 31) / 32 * 4;
+        im.blockHeights.push_back(height);
+        if (first(r, 0x65, 0) != 0 || static_cast<int64_t>(r.data.size()) != height * rowBytes) {
+          check.problems.push_back("ReadImage block of " + std::to_string(r.data.size()) + " bytes for " +
+                                   std::to_string(height) + " rows");
+          break;
+        }
+        for (int64_t row = 0; row < height; ++row) {
+          const auto* p = reinterpret_cast<const uint8_t*>(r.data.data()) + row * rowBytes;
+          std::vector<uint8_t> pixels;
+          for (int64_t x = 0; x < im.sourceWidth; ++x) {
+            const int64_t bit = x * bits;
+            pixels.push_back(static_cast<uint8_t>((p[bit / 8] >> (8 - bits - bit % 8)) & ((1 << bits) - 1)));
+          }
+          im.rows.push_back(std::move(pixels));
+        }
+        break;
+      }
+      default: break;
+    }
+  }
+  return images;
+}
 
 int XLCheck::count(uint8_t op) const {
   int n = 0;
@@ -63,6 +139,7 @@ XLCheck CheckPCLXLStream(const std::string& bytes, bool requireHeader) {
   }
   int session = 0, page = 0, gs = 0;
   int pendingValues = 0;  // values not yet bound to an attribute id
+  std::vector<int64_t> pending;  // the elements of the last value
   XLOperatorRecord current;
   int lastOp = -1;
   auto need = [&](std::size_t k, const char* what) {
@@ -84,6 +161,7 @@ XLCheck CheckPCLXLStream(const std::string& bytes, bool requireHeader) {
     }
     if (ScalarSize(t) != 0) {
       if (!need(1 + ScalarSize(t), "value")) return out;
+      pending = {ReadLE(b + i + 1, ScalarSize(t), ElementSigned(t - 0xC0))};
       i += 1 + ScalarSize(t);
       ++pendingValues;
       continue;
@@ -107,6 +185,10 @@ XLCheck CheckPCLXLStream(const std::string& bytes, bool requireHeader) {
       }
       const std::size_t bytesNeeded = count * static_cast<std::size_t>(sizes[t - 0xC8]);
       if (!need(bytesNeeded, "array elements")) return out;
+      pending.clear();
+      for (std::size_t e = 0; e < count; ++e)
+        pending.push_back(ReadLE(b + i + e * static_cast<std::size_t>(sizes[t - 0xC8]), sizes[t - 0xC8],
+                                 ElementSigned(t - 0xC8)));
       i += bytesNeeded;
       ++pendingValues;
       continue;
@@ -116,6 +198,9 @@ XLCheck CheckPCLXLStream(const std::string& bytes, bool requireHeader) {
       const int pairs = t >= 0xE0 ? 4 : 2;
       const std::size_t k = 1 + static_cast<std::size_t>(pairs * sizes[(t & 0x0F)]);
       if (!need(k, "pair")) return out;
+      pending.clear();
+      for (int e = 0; e < pairs; ++e)
+        pending.push_back(ReadLE(b + i + 1 + e * sizes[t & 0x0F], sizes[t & 0x0F], ElementSigned(t & 0x0F)));
       i += k;
       ++pendingValues;
       continue;
@@ -125,6 +210,8 @@ XLCheck CheckPCLXLStream(const std::string& bytes, bool requireHeader) {
       if (pendingValues != 1)
         out.problems.push_back("attribute id at " + Hex(i) + " after " + std::to_string(pendingValues) + " values");
       current.attributes.push_back(b[i + 1]);
+      current.values.push_back(pending);
+      pending.clear();
       pendingValues = 0;
       i += t == 0xF8 ? 2 : 3;
       continue;
@@ -143,6 +230,7 @@ XLCheck CheckPCLXLStream(const std::string& bytes, bool requireHeader) {
         i += 2;
       }
       if (!need(len, "embedded data")) return out;
+      if (!out.operators.empty()) out.operators.back().data.assign(bytes, i, len);
       i += len;
       lastOp = -1;
       continue;

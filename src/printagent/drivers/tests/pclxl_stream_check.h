@@ -12,7 +12,11 @@
 
 struct XLOperatorRecord {
   uint8_t op = 0;
-  std::vector<uint8_t> attributes;  // attribute ids in order
+  std::vector<uint8_t> attributes;            // attribute ids in order
+  std::vector<std::vector<int64_t>> values;   // each attribute's value elements
+  std::string data;                           // the embedded data that follows the operator
+  // The elements of attribute id, or none.
+  const std::vector<int64_t>* value(uint8_t id) const;
 };
 
 struct XLCheck {
@@ -20,6 +24,21 @@ struct XLCheck {
   std::vector<XLOperatorRecord> operators;
   int count(uint8_t op) const;
 };
+
+// An image as the printer receives it: its placement and the rows of its blocks,
+// expanded to a byte a pixel (a palette index, a grey level or the 1-bit sample).
+struct XLImage {
+  int64_t originX = 0, originY = 0, angle = 0;
+  int64_t colourSpace = 0, colourDepth = 0, colourMapping = 0;
+  std::vector<int64_t> palette;
+  int64_t sourceWidth = 0, sourceHeight = 0, destWidth = 0, destHeight = 0;
+  std::vector<int64_t> blockHeights;
+  std::vector<std::vector<uint8_t>> rows;
+};
+// The images of a checked stream, from BeginImage, its ReadImage blocks (uncompressed,
+// rows padded to 4 bytes) and the page origin and angle set before it. Problems (a
+// block whose data does not match its height) are added to the check.
+std::vector<XLImage> DecodeXLImages(XLCheck& check);
 
 // Checks the binary part of bytes (from the first stream header ") HP-PCL XL" line, or
 // the whole when inSession is set and there is none) up to a UEL or the end.

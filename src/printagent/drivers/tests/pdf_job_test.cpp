@@ -77,16 +77,37 @@ TEST_F(PdfJob, QvmergeWritesAPdfWithTheMergedValues) {
   EXPECT_NE(content.find("/Fm0001_inv Do"), std::string::npos) << content;
 }
 
-// A job that cannot print what it was asked for fails, and its response file names the
-// first failure: a graphic or a PDF417 symbol this build has no image writer for, a
-// macro status table it cannot keep (the output goes on being written, but the job
-// fails all the same), or a form that ends early (then the PDF pass, with no preparation
-// file to read, does not run and cannot replace the reason). No PDF is left under the
-// job's name.
-TEST_F(PdfJob, FailedJobsReportTheirFirstFailure) {
+// A graphic and a PDF417 symbol go into the PDF as inline images: the job succeeds, the
+// PDF passes qpdf --check and poppler lists one image for each.
+TEST_F(PdfJob, GraphicsAndSymbolsAreInlineImages) {
   ASSERT_EQ(RunTool({"convert", "-size", "8x8", "xc:black", "bmp3:" + Path("logo.bmp")}).code, 0);
-  // The program's own INI file in the test directory, which makes that directory trusted
-  // for the graphic.
+  Write("job.ini", Read(std::string(QV_BIN_DIR) + "/qvmerge.ini"));
+  struct Case {
+    std::string form;
+    std::string data;
+  } cases[] = {
+      {PdfForm(), "^field NAME\nOrvex\n^graph " + Path("logo.bmp") + "\n"},
+      {PdfForm(true), "^field NAME\nOrvex\n^field CODE\n4711\n"},
+  };
+  for (std::size_t i = 0; i < std::size(cases); ++i) {
+    std::ofstream(Path("inv.mdf"), std::ios::binary | std::ios::trunc) << cases[i].form;
+    Write("data.dat", cases[i].data);
+    ASSERT_EQ(RunQvMerge({"inv", "data.dat", "-z" + Path("out.pdf")}, Path("job.ini")), 0)
+        << "case " << i << Read(Path("qvmerge.log"));
+    const ToolRun check = RunTool({"qpdf", "--check", Path("out.pdf")});
+    EXPECT_EQ(check.code, 0) << "case " << i << check.out;
+    const ToolRun list = RunTool({"pdfimages", "-list", Path("out.pdf")});
+    EXPECT_NE(list.out.find("[inline]"), std::string::npos) << "case " << i << list.out;
+  }
+}
+
+// A job that cannot print what it was asked for fails, and its response file names the
+// first failure: a macro status table it cannot keep (the output goes on being written,
+// but the job fails all the same), or a form that ends early (then the PDF pass, with no
+// preparation file to read, does not run and cannot replace the reason). No PDF is left
+// under the job's name.
+TEST_F(PdfJob, FailedJobsReportTheirFirstFailure) {
+  // The program's own INI file, with a macro status table for one case.
   const std::string ini = Read(std::string(QV_BIN_DIR) + "/qvmerge.ini");
   const std::size_t printer = ini.find("[Printer]\n");
   ASSERT_NE(printer, std::string::npos);
@@ -101,9 +122,6 @@ TEST_F(PdfJob, FailedJobsReportTheirFirstFailure) {
     int status;
     std::string message;  // the start of the response file's message
   } cases[] = {
-      {PdfForm(), "^field NAME\nOrvex\n^graph " + Path("logo.bmp") + "\n", ini, -99,
-       "[650]Colour image output is not available"},
-      {PdfForm(true), "^field NAME\nOrvex\n^field CODE\n4711\n", ini, -99, "[650]Image output is not available"},
       {PdfForm(), "^field NAME\nOrvex\n", withTable, -99, "[650]The macro and font status table is not available"},
       {truncated, "^field NAME\nOrvex\n", ini, -5, "[5]The form file inv.mdf ends too early."},
   };
