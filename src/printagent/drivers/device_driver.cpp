@@ -20,6 +20,7 @@
 #include "printagent/drivers/page_start.h"
 #include "printagent/drivers/pclxl_encoder.h"
 #include "printagent/drivers/pdf_writer.h"
+#include "printagent/drivers/printer_storage.h"
 #include "printagent/drivers/rules.h"
 #include "printagent/drivers/subform_device.h"
 #include "printagent/drivers/text_output.h"
@@ -162,8 +163,9 @@ void DeviceDriver::PSEndGlobalDict(int lineEnd) {
   if (!PSUsesGlobalVM()) return;
   drivers::WriteOutputText(lineEnd ? "false setglobal end\r\n" : "false setglobal end ");
 }
-int DeviceDriver::PCLSendModeF() { return NotBuilt("Forms in printer storage"); }
-int DeviceDriver::InitPrinterVolume() { return NotBuilt("Forms in printer storage"); }
+// Forms in printer storage.
+int DeviceDriver::PCLSendModeF() { return drivers::PCLSendModeF(); }
+int DeviceDriver::InitPrinterVolume() { return drivers::InitPrinterVolume(); }
 int DeviceDriver::DecodeInputTray(MergeOptions&, const char*) { return NotBuilt("Tray settings"); }
 int DeviceDriver::DecodeOutputTray(MergeOptions&, const char*) { return NotBuilt("Tray settings"); }
 int DeviceDriver::DecodeDuplex(MergeOptions&, const char*) { return NotBuilt("Duplex settings"); }

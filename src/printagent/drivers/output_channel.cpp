@@ -13,6 +13,7 @@
 #include "port/print_queue.h"
 #include "port/serial_port.h"
 #include "printagent/drivers/driver_state.h"
+#include "printagent/drivers/macro_status.h"
 #include "printagent/drivers/output_languages.h"
 #include "printagent/drivers/pdf_writer.h"
 #include "printagent/merge/jobstate.h"
@@ -469,7 +470,7 @@ int OpenOutputDestination(OutputHandle& handle) {
     return 0;
   }
   c.port.uniqueFile = unique;
-  if (!IsUnsetText(j.active.outmst)) ReportNotBuilt("The macro and font status table");
+  if (!IsUnsetText(j.active.outmst)) MstRead(*j.active.outmst);
   return 1;
 }
 
