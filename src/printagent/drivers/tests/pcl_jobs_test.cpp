@@ -67,14 +67,11 @@ MdfSpec PclxlSpec() {
     const std::string records = B({0x01, 0x03, 0x04, 0xC0, 0x00, 0xF8, 0x25});
     char len[9];
     std::snprintf(len, sizeof len, "%8zu", records.size());
-    // The overlay, a stream the page runs: a stream header and one rectangle's rule.
-    const std::string stream = std::string(") HP-PCL XL;2;0\n") +
-                               B({0x85, 0xC1, 0x04, 0x00, 0xF8, 0x4B, 0x7A, 0xD1, 0x64, 0x00, 0x64, 0x00, 0xF8,
-                                  0x4C, 0x6B, 0xD1, 0x00, 0x10, 0x64, 0x00, 0xF8, 0x45, 0x9B, 0x86});
-    const uint32_t n = static_cast<uint32_t>(stream.size());
-    const std::string read = B({0xC2}) + std::string(reinterpret_cast<const char*>(&n), 4) + B({0xF8, 0x8C, 0x5C, 0xFA}) +
-                             std::string(reinterpret_cast<const char*>(&n), 4) + stream;
-    p.content = std::string(len) + records + read;
+    // The overlay: one rectangle's rule. Defined as a stream, it follows the form's
+    // stream header (blob 36) in ReadStream blocks; drawn on the page, as it stands.
+    const std::string ops = B({0x85, 0xC1, 0x04, 0x00, 0xF8, 0x4B, 0x7A, 0xD1, 0x64, 0x00, 0x64, 0x00, 0xF8, 0x4C,
+                               0x6B, 0xD1, 0x00, 0x10, 0x64, 0x00, 0xF8, 0x45, 0x9B, 0x86});
+    p.content = std::string(len) + records + ops;
     p.layout = "0 0 5100 6600 5100 6600";
     s.pages.push_back(p);
   }
@@ -90,6 +87,7 @@ MdfSpec PclxlSpec() {
 FormTexts PclxlTexts() {
   FormTexts t;
   t.epilogue = B({0x49, 0x42}) + "\x1b%-12345X";  // CloseDataSource, EndSession, UEL
+  t.macroBegin = ") HP-PCL XL;2;0\n";                // the stream header of an overlay stream
   t.macroEnd = B({0x5D});                            // EndStream
   t.ncopies = 3;
   return t;
