@@ -9,7 +9,7 @@ namespace drivers {
 
 namespace {
 
-int Write(const std::string& text) {
+int WriteStorage(const std::string& text) {
   const int r = WriteOutputText(text);
   return r < 0 ? r : 0;
 }
@@ -35,9 +35,9 @@ std::string PCLMacroAssociation(int macroNumber) {
 int InitPrinterVolume() {
   const JobState& j = Job();
   if (j.OutputLanguage == kLangPCL && !(j.deviceFlags & kFlag200))
-    return Write("\x1b%-12345X@PJL FSINIT VOLUME=\"" + DiskVolume() + ":\"\r\n@PJL ENTER LANGUAGE=PCL\r\n");
+    return WriteStorage("\x1b%-12345X@PJL FSINIT VOLUME=\"" + DiskVolume() + ":\"\r\n@PJL ENTER LANGUAGE=PCL\r\n");
   if (j.OutputLanguage == kLangPostScript)
-    return Write("(%disk" + PSVolume(DiskVolume()) + "%) <</LogicalSize 0 /InitializeAction 1>> setdevparams\r\n");
+    return WriteStorage("(%disk" + PSVolume(DiskVolume()) + "%) <</LogicalSize 0 /InitializeAction 1>> setdevparams\r\n");
   return 0;
 }
 
@@ -45,14 +45,14 @@ int BeginStoredFormDownload(int macroNumber, int64_t size) {
   const JobState& j = Job();
   const std::string n = Number(macroNumber);
   if (j.OutputLanguage == kLangPostScript)
-    return Write("(%disk" + PSVolume(DiskVolume()) + "%Resource/Form/vorlane_" + n +
+    return WriteStorage("(%disk" + PSVolume(DiskVolume()) + "%Resource/Form/vorlane_" + n +
                  ") (w) file /handle exch def\r\nhandle (<<) writestring\r\n");
   if (j.OutputLanguage != kLangPCL) return 0;
   if (j.deviceFlags & kFlag8000)
-    return Write("\x1b%-12345X\x1b\x01\x02MACRODDC," + n + ",\x03\x1b%-12345X\x1b\x01\x02MACROLDC," + n + "," +
+    return WriteStorage("\x1b%-12345X\x1b\x01\x02MACRODDC," + n + ",\x03\x1b%-12345X\x1b\x01\x02MACROLDC," + n + "," +
                  Number(size) + ",");
   // The first folder is always made on volume 0, as the printers expect.
-  return Write("\x1b%-12345X@PJL FSMKDIR NAME=\"0:\\pcl\"\r\n@PJL FSMKDIR NAME=\"" + DiskVolume() +
+  return WriteStorage("\x1b%-12345X@PJL FSMKDIR NAME=\"0:\\pcl\"\r\n@PJL FSMKDIR NAME=\"" + DiskVolume() +
                ":\\pcl\\macros\"\r\n@PJL FSDOWNLOAD FORMAT:BINARY SIZE=" + Number(size) + " NAME=\"" + DiskVolume() +
                ":\\pcl\\macros\\" + n + "\"\r\n");
 }
@@ -60,14 +60,14 @@ int BeginStoredFormDownload(int macroNumber, int64_t size) {
 int EndStoredFormDownload(int macroNumber) {
   const JobState& j = Job();
   if (j.OutputLanguage == kLangPCL) {
-    if (j.deviceFlags & kFlag8000) return Write("\x03");
+    if (j.deviceFlags & kFlag8000) return WriteStorage("\x03");
     std::string text = "\x1b%-12345X@PJL ENTER LANGUAGE=PCL\r\n";
     if (j.bUseAssociateTable || (j.deviceFlags & kFlag100)) text += PCLMacroAssociation(macroNumber);
-    return Write(text);
+    return WriteStorage(text);
   }
   if (j.OutputLanguage == kLangPostScript) {
     const std::string n = Number(macroNumber);
-    if (int r = Write("handle (>> /vorlane_" + n + " exch /Form defineresource) writestring\r\nhandle closefile\r\n");
+    if (int r = WriteStorage("handle (>> /vorlane_" + n + " exch /Form defineresource) writestring\r\nhandle closefile\r\n");
         r != 0)
       return r;
     return DefinePSFormProcedure(j.deviceFlags, macroNumber);
@@ -80,7 +80,7 @@ int DefinePSFormProcedure(uint32_t deviceFlags, int macroNumber) {
   const std::string disk = volumes ? DiskVolume() : std::string();
   const std::string flash = volumes ? Job().active.flashmemVolumeNumber : std::string();
   const std::string n = Number(macroNumber);
-  return Write("/vorlmacro_" + n + " {/vorlane_" + n + " /Form resourcestatus {pop 2 eq { { (%disk" + disk +
+  return WriteStorage("/vorlmacro_" + n + " {/vorlane_" + n + " /Form resourcestatus {pop 2 eq { { (%disk" + disk +
                "%Resource/Form/vorlane_" + n + ") run} stopped { pop (%flash" + flash + "%Resource/Form/vorlane_" + n +
                ") run } if } {/vorlane_" + n + " /Form findresource}ifelse execform}if}bind def\r\n");
 }
@@ -94,7 +94,7 @@ int PCLSendStorageMode(char modeByte) {
   text += "\x06\xc0";
   text += '\x00';
   text += modeByte;
-  return Write(text);
+  return WriteStorage(text);
 }
 
 int PCLSendModeF() { return PCLSendStorageMode('F'); }
