@@ -4,6 +4,7 @@
 #include <cctype>
 #include <cstdlib>
 #include <string>
+#include <utility>
 
 #include "printagent/drivers/device_text.h"
 #include "printagent/drivers/driver_services.h"
@@ -322,6 +323,9 @@ int BeginPage(int page, int reentry) {
     d.pendingPage = page;
     return 0;
   }
+  // A page asked for before the form was open (^page 2 as the first command) is where
+  // the form starts.
+  if (!reentry && d.pendingPage >= 0) page = std::exchange(d.pendingPage, -1);
   if (page < 0 || static_cast<std::size_t>(page) >= j.formpages.size()) {
     MsgReportInt(-107, page + 1);
     return -107;

@@ -5,6 +5,7 @@
 #include <signal.h>
 #include <unistd.h>
 
+#include <cstring>
 #include <fstream>
 #include <random>
 #include <set>
@@ -22,6 +23,8 @@ const std::string kRule = "\x1b*p75x75Y\x1b*c2400a3b0P";
 // A PCL 5 form of two pages whose overlays are size bytes each, with its own timestamp.
 std::string PclOverlayForm(int macro, std::size_t size, const std::string& timestamp) {
   MdfSpec s;
+  s.description = true;
+  s.formName = "Invoice";
   s.deviceType = 1;
   s.xdpi = s.ydpi = 300;
   s.macronum = macro;
@@ -33,6 +36,7 @@ std::string PclOverlayForm(int macro, std::size_t size, const std::string& times
     p.content = kRule + std::string(size - kRule.size(), ' ');
     p.layout = "0 0 2550 3300 2550 3300";
     p.fields = {{i == 0 ? "Name" : "City", "300 600 30 1 1 0 0 0 0"}};
+    p.name = i == 0 ? "Front" : "Summary";
     s.pages.push_back(p);
   }
   MdfFontSpec none;
@@ -51,12 +55,14 @@ std::string PclOverlayForm(int macro, std::size_t size, const std::string& times
 
 class OverlayJobs : public DriverTest {
  protected:
-  // The program's INI with the given lines in [Printer].
-  std::string Ini(const std::string& name, const std::string& printer) {
+  // The program's INI with the given lines in [Printer] (and in [Options]).
+  std::string Ini(const std::string& name, const std::string& printer, const std::string& options = "") {
     std::string ini = Read(std::string(QV_BIN_DIR) + "/qvmerge.ini");
-    const std::size_t at = ini.find("[Printer]\n");
-    EXPECT_NE(at, std::string::npos);
-    ini.insert(at + 10, printer);
+    for (const auto& [section, lines] : {std::pair{"[Printer]\n", printer}, std::pair{"[Options]\n", options}}) {
+      const std::size_t at = ini.find(section);
+      EXPECT_NE(at, std::string::npos);
+      ini.insert(at + std::strlen(section), lines);
+    }
     return Write(name, ini);
   }
   std::string Run(const std::string& form, const std::string& ini, const std::string& out) {
@@ -128,6 +134,42 @@ TEST_F(OverlayJobs, PageOptionsApplyOnce) {
   const std::size_t feed = out.find('\x0c');
   EXPECT_GT(out.find("\x1b&l3H"), feed);
   EXPECT_GT(out.find("\x1b&l2S"), feed);
+}
+
+// The macros a PCL stream calls, in order.
+std::string MacroCalls(const PCLCheck& check) {
+  std::string calls, id;
+  for (const PCLCommand& c : check.commands) {
+    if (c.text.rfind("&f", 0) == 0 && c.text.back() == 'Y') id = c.text.substr(2, c.text.size() - 3);
+    if (c.text == "&f2X") calls += (calls.empty() ? "" : " ") + id;
+  }
+  return calls;
+}
+
+TEST_F(OverlayJobs, PageCommandMoves) {
+  std::ofstream(Path("inv.mdf"), std::ios::binary) << PclOverlayForm(1, 100, "202612170001");
+  const std::string ini = Ini("p.ini", "", "JustInTimeMacros=No\n");
+  struct Case {
+    std::string data;
+    std::string calls;  // the pages' macros called: 1 Front, 2 Summary
+    int message;        // reported, or 0
+  } cases[] = {
+      {"^page 2\n^page -2\n^field City\nBern\n", "2", 0},  // -2 on page 2 stays
+      {"^field Name\nOrvex\n^page 0\n^field Name\nX\n", "1", 107},
+      // Options, then the next page: the form's repeat page, its first.
+      {"^field Name\nOrvex\n^page TRAYIN 2\n^field Name\nBern\n", "1 1", 0},
+      {"^page Summary\n^field City\nBern\n", "2", 0},  // the form starts at that page
+      {"^field Name\nOrvex\n^page 1 SIDEWAYS\n", "1 1", 206},
+  };
+  for (std::size_t i = 0; i < std::size(cases); ++i) {
+    Write("job.dat", cases[i].data);
+    const PCLCheck check = CheckPCLStream(Run("inv", ini, "moves.pcl"));
+    EXPECT_TRUE(check.problems.empty()) << "case " << i << ": " << check.problems.front();
+    EXPECT_EQ(MacroCalls(check), cases[i].calls) << "case " << i;
+    const std::string log = Read(Path("qvmerge.log"));
+    if (cases[i].message != 0)
+      EXPECT_NE(log.find("[" + std::to_string(cases[i].message) + "]"), std::string::npos) << "case " << i << log;
+  }
 }
 
 // Eight agents on one table, then rounds in which one is killed at a random point: the
