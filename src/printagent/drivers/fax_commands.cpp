@@ -24,8 +24,10 @@ namespace drivers {
 
 namespace {
 
-// A data value cannot make the loop run for ever: more commands than this fail the job.
+// A data value cannot make the loop run for ever: more commands than this fail the job,
+// and so does a loop whose segments times the commands exceed the second bound.
 constexpr long kMaxFaxCommands = 10000;
+constexpr long kMaxFaxExpansions = 20000;
 constexpr std::size_t kCountTextMax = 16;
 constexpr int kProbeNumber = 32767;
 
@@ -169,6 +171,14 @@ int ExpandFaxLoop(const std::string& t, std::size_t from, std::size_t to) {
   }
   const char open = t[0], close = t[1];
   to = std::min(to, t.size());
+  const long segments = static_cast<long>(std::count(t.begin() + static_cast<std::ptrdiff_t>(std::min(from, to)),
+                                                     t.begin() + static_cast<std::ptrdiff_t>(to), open));
+  if (count * std::max(segments, 1L) > kMaxFaxExpansions) {
+    MsgReportStr(-400, ("The fax template's loop has " + std::to_string(segments) + " segments for " + countText +
+                        " commands, more than 20000 expansions")
+                           .c_str());
+    return -99;
+  }
   // A prefix is written once, before the first segment behind it that applies.
   std::vector<std::size_t> writtenPrefixes;
   for (long i = 1; i <= count; ++i) {

@@ -3,6 +3,7 @@
 // and the commands of printer storage.
 #include "printagent/drivers/macro_status.h"
 #include "printagent/drivers/output_languages.h"
+#include "printagent/drivers/overlay_data.h"
 #include "printagent/drivers/overlay_macros.h"
 #include "printagent/drivers/printer_storage.h"
 #include "printagent/drivers/tests/overlay_test.h"
@@ -75,6 +76,15 @@ TEST_F(OverlayMacros, DownloadDecisions) {
     EXPECT_EQ(j.formpages[0].macro, c.macro) << "case " << i;
     if (!c.table.empty() && c.table != "-") EXPECT_EQ(Read(Path("t.mst")), kHeader + c.after) << "case " << i;
   }
+}
+
+// A resident overlay is not sent, but its page set-up is still cut out for the page start.
+TEST_F(OverlayMacros, ResidentOverlaysKeepTheirPageSetup) {
+  UseOverlays({"\x1b&l1O\x1b&l3Hbody"});
+  EXPECT_EQ(Capture(kLangPCL, [&] { EXPECT_EQ(drivers::PrepareFormMacro(5, 0, true, 'P', 0, true), 0); }), "");
+  EXPECT_EQ(Job().formpages[0].macro, 5);
+  EXPECT_EQ(drivers::PageSetupOf(0).orientation, "\x1b&l1O");
+  EXPECT_EQ(drivers::PageSetupOf(0).tray, "\x1b&l3H");
 }
 
 TEST_F(OverlayMacros, TwoPagesOnOneNumber) {

@@ -253,3 +253,25 @@ TEST_F(PclJobs, QvMergeJobsFromDataToFilesAndQueues) {
 }
 
 }  // namespace
+
+namespace {
+
+// ^subform in PCL XL: the other page is drawn inside a saved graphics state whose page
+// origin is the print position.
+TEST_F(PclJobs, PclXlSubformsKeepTheirGraphicsState) {
+  MdfSpec spec = PclxlSpec();
+  spec.pages[0].fields = {{"Name", "300 600 30 1 1 0 0 0 0"}};
+  std::ofstream(Path("sub.mdf"), std::ios::binary) << BuildDriverForm(spec, PclxlTexts());
+  Write("sub.dat", "^field Name\nOrvex\n^subform 2\n");
+  ASSERT_EQ(RunQvMerge({"sub", "sub.dat", "-z" + Path("sub.pxl")}), 0) << Read(Path("qvmerge.log"));
+  const XLCheck check = CheckPCLXLStream(Read(Path("sub.pxl")));
+  EXPECT_TRUE(check.problems.empty()) << check.problems.front();
+  EXPECT_EQ(check.count(0x43), 1);  // one physical page
+  std::string ops;
+  for (const XLOperatorRecord& r : check.operators)
+    if (r.op == 0x61 || r.op == 0x75 || r.op == 0x60 || r.op == 0x5E) ops += ' ' + std::to_string(r.op);
+  // PushGS, SetPageOrigin, the page's stream run in its own PushGS/PopGS, PopGS.
+  EXPECT_NE(ops.find("97 117 97 94 96 96"), std::string::npos) << ops;
+}
+
+}  // namespace
