@@ -117,7 +117,9 @@ TEST_F(MacroStatus, EvictionChoosesInTheTablesOrder) {
     int32_t victim = 0;
     const int r = drivers::ChooseEviction(cases[i].size, 100000, "inv", "now", cases[i].fonts, victim);
     EXPECT_EQ(r, cases[i].result) << "case " << i;
-    if (r == 0) EXPECT_EQ(victim, cases[i].victim) << "case " << i;
+    if (r == 0) {
+      EXPECT_EQ(victim, cases[i].victim) << "case " << i;
+    }
   }
 }
 

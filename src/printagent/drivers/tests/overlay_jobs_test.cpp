@@ -167,8 +167,9 @@ TEST_F(OverlayJobs, PageCommandMoves) {
     EXPECT_TRUE(check.problems.empty()) << "case " << i << ": " << check.problems.front();
     EXPECT_EQ(MacroCalls(check), cases[i].calls) << "case " << i;
     const std::string log = Read(Path("qvmerge.log"));
-    if (cases[i].message != 0)
+    if (cases[i].message != 0) {
       EXPECT_NE(log.find("[" + std::to_string(cases[i].message) + "]"), std::string::npos) << "case " << i << log;
+    }
   }
 }
 

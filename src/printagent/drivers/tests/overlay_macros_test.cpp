@@ -74,7 +74,9 @@ TEST_F(OverlayMacros, DownloadDecisions) {
     EXPECT_EQ(r, c.result) << "case " << i << LogText();
     EXPECT_EQ(out, c.out) << "case " << i;
     EXPECT_EQ(j.formpages[0].macro, c.macro) << "case " << i;
-    if (!c.table.empty() && c.table != "-") EXPECT_EQ(Read(Path("t.mst")), kHeader + c.after) << "case " << i;
+    if (!c.table.empty() && c.table != "-") {
+      EXPECT_EQ(Read(Path("t.mst")), kHeader + c.after) << "case " << i;
+    }
   }
 }
 

@@ -49,7 +49,9 @@ TEST_F(PageOptions, DuplexPerLanguage) {
     EXPECT_EQ(drivers::SetDuplexOption(cases[i].text.c_str(), j.active), cases[i].result) << "case " << i;
     EXPECT_EQ(j.active.zSDuplexOption.value_or(""), cases[i].stored) << "case " << i;
     EXPECT_EQ(j.duplexmode, cases[i].mode) << "case " << i;
-    if (cases[i].mode < 1) EXPECT_EQ(j.numdpxpagesprinted, 0) << "case " << i;
+    if (cases[i].mode < 1) {
+      EXPECT_EQ(j.numdpxpagesprinted, 0) << "case " << i;
+    }
   }
   EXPECT_TRUE(Reported(-153));
 }
