@@ -39,12 +39,12 @@ struct FaxState {
   bool switching = false;     // the output is being changed over to the attachment
 };
 
-FaxState& Fax() {
+FaxState& FaxStateOf() {
   static FaxState s;
   return s;
 }
 
-char Prefix() {
+char FaxVarPrefix() {
   const char c = Job().active.VarPrefixChar;
   return c != 0 ? c : '@';
 }
@@ -57,7 +57,7 @@ std::string FaxSubstituted(std::string text, bool keepUnknown) {
 }
 
 std::string CommandCount() {
-  std::string n = FaxSubstituted(std::string(1, Prefix()) + "FAX:NumCommands", false);
+  std::string n = FaxSubstituted(std::string(1, FaxVarPrefix()) + "FAX:NumCommands", false);
   if (n.size() > kCountTextMax) n.resize(kCountTextMax);
   return n;
 }
@@ -155,7 +155,7 @@ int AddFaxCommand(const char* line) {
     MsgReport(-237);
     return -237;
   }
-  const std::string number = FaxSubstituted(std::string(1, Prefix()) + "FAX:NumCommands", false);
+  const std::string number = FaxSubstituted(std::string(1, FaxVarPrefix()) + "FAX:NumCommands", false);
   for (std::size_t i = 0; i + 1 < words.size(); i += 2)
     if (int r = SetVar(kScopeFax, words[i] + "_" + number, words[i + 1].c_str()); r != 0) return r;
   return 0;
@@ -235,7 +235,7 @@ int ExpandFaxLoop(const std::string& t, std::size_t from, std::size_t to) {
 
 int WriteFaxHeader() {
   JobState& j = Job();
-  FaxState& f = Fax();
+  FaxState& f = FaxStateOf();
   const FormBlob& header = j.loadedForm.printerOptions[0];
   if (!header.present || header.bytes.size() < 2) return 0;
   f.trailer = j.loadedForm.printerOptions[1].present ? j.loadedForm.printerOptions[1].bytes : std::string();
@@ -272,19 +272,19 @@ int WriteFaxHeader() {
 }
 
 int WriteFaxTrailer() {
-  FaxState& f = Fax();
+  FaxState& f = FaxStateOf();
   const std::string t = std::move(f.trailer);
   f.trailer.clear();
   return ExpandTemplate(t, true);
 }
 
 bool FaxTrailerDue() {
-  if (Fax().switching) return false;
+  if (FaxStateOf().switching) return false;
   return std::strtol(CommandCount().c_str(), nullptr, 10) > 0;
 }
 
 int FinishFaxOutput(bool complete) {
-  FaxState& f = Fax();
+  FaxState& f = FaxStateOf();
   if (!f.attachment || f.switching) return 0;
   const std::string commands = f.commandFile, attachment = f.attachmentFile;
   f.attachment = false;
@@ -306,6 +306,6 @@ int FinishFaxOutput(bool complete) {
   return 0;
 }
 
-void ResetFaxState() { Fax() = FaxState{}; }
+void ResetFaxState() { FaxStateOf() = FaxState{}; }
 
 }  // namespace drivers

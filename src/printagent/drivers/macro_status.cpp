@@ -32,14 +32,14 @@ namespace drivers {
 
 namespace {
 
-constexpr std::string_view kHeader = "Vorlane Macro&Font Status Table version 2";
-constexpr std::size_t kHeaderCompared = 25;  // "Vorlane Macro&Font Status"
-constexpr std::size_t kHeaderLineMax = 255;
+constexpr std::string_view kTableHeader = "Vorlane Macro&Font Status Table version 2";
+constexpr std::size_t kTableHeaderCompared = 25;  // "Vorlane Macro&Font Status"
+constexpr std::size_t kTableHeaderLineMax = 255;
 constexpr std::size_t kTimestampMax = 15;
 constexpr std::size_t kNoteMax = 2;
 constexpr int kLockWaitMs = 30000;
 
-std::string EncodeWord(std::string_view s) {
+std::string EncodeTableWord(std::string_view s) {
   static constexpr char kHex[] = "0123456789ABCDEF";
   std::string out;
   for (char c : s) {
@@ -55,7 +55,7 @@ std::string EncodeWord(std::string_view s) {
   return out;
 }
 
-int HexDigit(char c) {
+int TableHexDigit(char c) {
   if (c >= '0' && c <= '9') return c - '0';
   if (c >= 'A' && c <= 'F') return c - 'A' + 10;
   if (c >= 'a' && c <= 'f') return c - 'a' + 10;
@@ -64,11 +64,11 @@ int HexDigit(char c) {
 
 // "%" and two hex digits of a blank, a control character or "%" stand for it; any other
 // "%" is the character itself.
-std::string DecodeWord(std::string_view s) {
+std::string DecodeTableWord(std::string_view s) {
   std::string out;
   for (std::size_t i = 0; i < s.size(); ++i) {
     if (s[i] == '%' && i + 2 < s.size()) {
-      const int hi = HexDigit(s[i + 1]), lo = HexDigit(s[i + 2]);
+      const int hi = TableHexDigit(s[i + 1]), lo = TableHexDigit(s[i + 2]);
       const int v = hi * 16 + lo;
       if (hi >= 0 && lo >= 0 && (v <= 0x20 || v == '%')) {
         out += static_cast<char>(v);
@@ -104,9 +104,9 @@ class LineWords {
   std::size_t pos_ = 0;
 };
 
-std::string Bounded(std::string_view s, std::size_t max) { return std::string(s.substr(0, max)); }
+std::string BoundedField(std::string_view s, std::size_t max) { return std::string(s.substr(0, max)); }
 
-bool ReadNumber(std::string_view w, int32_t& v) {
+bool ReadTableNumber(std::string_view w, int32_t& v) {
   if (w.empty()) return false;
   const auto [end, ec] = std::from_chars(w.data(), w.data() + w.size(), v);
   return ec == std::errc() && end == w.data() + w.size();
@@ -115,40 +115,40 @@ bool ReadNumber(std::string_view w, int32_t& v) {
 // One line of the current layout: false ends the table.
 bool ParseEntry(std::string_view line, MacroStatusEntry& e) {
   LineWords w(line);
-  if (!ReadNumber(w.Next(), e.number)) return false;
+  if (!ReadTableNumber(w.Next(), e.number)) return false;
   const std::string_view ks = w.Next();
   if (ks.size() < 2) return false;
   e.kind = ks[0];
   e.storage = ks[1];
   if (e.kind == 'J') {
-    e.name = DecodeWord(w.Next());
-    e.timestamp = Bounded(DecodeWord(w.Next()), kTimestampMax);
+    e.name = DecodeTableWord(w.Next());
+    e.timestamp = BoundedField(DecodeTableWord(w.Next()), kTimestampMax);
     e.page = w.Number();
     e.size = w.Number();
     return true;
   }
   if (e.kind != 'F') return false;
   if (e.storage != 'F' && e.storage != 'M' && e.storage != 'J') return true;  // number and letters only
-  e.name = DecodeWord(w.Next());
+  e.name = DecodeTableWord(w.Next());
   e.secondNumber = w.Number();
-  e.timestamp = Bounded(DecodeWord(w.Next()), kTimestampMax);
+  e.timestamp = BoundedField(DecodeTableWord(w.Next()), kTimestampMax);
   e.page = w.Number();
   e.size = w.Number();
   if (e.storage != 'F') {
     const std::string_view note = w.Next();
-    if (!note.empty()) e.note = Bounded(note, kNoteMax);
+    if (!note.empty()) e.note = BoundedField(note, kNoteMax);
   }
   return true;
 }
 
 bool ParseOlderEntry(std::string_view line, MacroStatusEntry& e) {
   LineWords w(line);
-  if (!ReadNumber(w.Next(), e.number)) return false;
+  if (!ReadTableNumber(w.Next(), e.number)) return false;
   const std::string_view storage = w.Next();
   if (storage.empty()) return false;
   e.storage = storage[0];
-  e.name = DecodeWord(w.Next());
-  e.timestamp = Bounded(DecodeWord(w.Next()), kTimestampMax);
+  e.name = DecodeTableWord(w.Next());
+  e.timestamp = BoundedField(DecodeTableWord(w.Next()), kTimestampMax);
   e.page = w.Number();
   e.size = w.Number();
   return true;
@@ -159,9 +159,9 @@ void AppendEntry(std::string& out, const MacroStatusEntry& e) {
   if (font && e.storage != 'F' && e.storage != 'M' && e.storage != 'J') return;
   std::ostringstream line;
   line.imbue(std::locale::classic());
-  line << e.number << ' ' << e.kind << e.storage << ' ' << EncodeWord(e.name) << ' ';
+  line << e.number << ' ' << e.kind << e.storage << ' ' << EncodeTableWord(e.name) << ' ';
   if (font) line << e.secondNumber << ' ';
-  line << EncodeWord(e.timestamp) << ' ' << e.page << ' ' << e.size;
+  line << EncodeTableWord(e.timestamp) << ' ' << e.page << ' ' << e.size;
   if (font && e.storage != 'F') line << ' ' << e.note;
   out += line.str();
   out += '\n';
@@ -197,7 +197,7 @@ int MstRead(const std::string& fileName) {
   };
   std::string_view line;
   if (!nextLine(line)) return 0;
-  const bool current = line.substr(0, kHeaderLineMax).substr(0, kHeaderCompared) == kHeader.substr(0, kHeaderCompared);
+  const bool current = line.substr(0, kTableHeaderLineMax).substr(0, kTableHeaderCompared) == kTableHeader.substr(0, kTableHeaderCompared);
   while (nextLine(line)) {
     MacroStatusEntry e;
     if (!(current ? ParseEntry(line, e) : ParseOlderEntry(line, e))) break;
@@ -212,7 +212,7 @@ int MstWrite(const std::string& fileName) {
     list.clear();
     return 0;
   }
-  std::string text(kHeader);
+  std::string text(kTableHeader);
   text += '\n';
   for (const MacroStatusEntry& e : list) AppendEntry(text, e);
   list.clear();

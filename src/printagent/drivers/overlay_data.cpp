@@ -43,7 +43,7 @@ namespace drivers {
 
 namespace {
 
-constexpr std::size_t kPiece = 992;
+constexpr std::size_t kOverlayPiece = 992;
 constexpr std::size_t kXLBlock = 65000;
 constexpr std::size_t kWrapLimit = 63000;
 constexpr std::size_t kLookAhead = 32;
@@ -58,7 +58,7 @@ struct SetupStore {
   std::string zplRenameLeft;  // ^DFR: digits still to write at the next piece's start
 };
 
-SetupStore& Store() {
+SetupStore& SetupStrings() {
   static SetupStore s;
   return s;
 }
@@ -69,7 +69,7 @@ std::string CurrentFormKey() {
 }
 
 PageSetupStrings& MutableSetup(int page) {
-  SetupStore& s = Store();
+  SetupStore& s = SetupStrings();
   if (const std::string key = CurrentFormKey(); key != s.formKey) {
     s.pages.clear();
     s.formKey = key;
@@ -89,7 +89,7 @@ struct StreamPosition {
   }
 };
 
-bool ReadPiece(std::string& piece, std::size_t n) {
+bool ReadOverlayPiece(std::string& piece, std::size_t n) {
   piece.resize(n);
   return n == 0 || MdfReadExact(piece.data(), n);
 }
@@ -112,11 +112,11 @@ bool OverlaySpan(int page, int64_t& offset, int64_t& size) {
 // header; size becomes the overlay proper's. -5 when the header does not fit the overlay.
 int SkipOverlayHeader(int64_t& size, std::string* header = nullptr) {
   std::string eight;
-  if (size < 8 || !ReadPiece(eight, 8)) return -5;
+  if (size < 8 || !ReadOverlayPiece(eight, 8)) return -5;
   const int64_t n = OverlayHeaderLength(eight);
   if (n < 0 || n > size - 8) return -5;
   if (header != nullptr) {
-    if (!ReadPiece(*header, static_cast<std::size_t>(n))) return -5;
+    if (!ReadOverlayPiece(*header, static_cast<std::size_t>(n))) return -5;
     header->insert(0, eight);
   } else if (ImFseek(n, 1) != 0) {
     return -5;
@@ -202,7 +202,7 @@ int ExtractPCLPageSetup(std::string& chunk, int page) {
   s.orientation = lists[4];
   s.pageLength = lists[5];
   if (KeepMacrosOn()) {
-    Store().job = all;
+    SetupStrings().job = all;
     s.allSetup.clear();
   } else {
     s.allSetup = all;
@@ -216,7 +216,7 @@ constexpr std::string_view kMacroOpen = "/ind_macro_1 {\r\n";
 constexpr std::string_view kIfEnd = "if\r\n";
 constexpr std::string_view kClearEnd = "cleartomark\r\n";
 
-bool StartsWith(std::string_view s, std::string_view p) { return s.substr(0, p.size()) == p; }
+bool PSStartsWith(std::string_view s, std::string_view p) { return s.substr(0, p.size()) == p; }
 
 // Ends behind the next "if" CR LF (or "cleartomark" CR LF when allowed), from at; npos
 // when there is neither.
@@ -232,20 +232,20 @@ int ExtractPSPageSetup(std::string& chunk, int page) {
   if (open == std::string::npos) return static_cast<int>(chunk.size());
   const std::size_t start = open + kMacroOpen.size();
   std::string_view rest = std::string_view(chunk).substr(start);
-  if (!StartsWith(rest, "userdict") && !StartsWith(rest, "statusdict")) return static_cast<int>(chunk.size());
+  if (!PSStartsWith(rest, "userdict") && !PSStartsWith(rest, "statusdict")) return static_cast<int>(chunk.size());
   std::size_t end = StatementEnd(chunk, start, false);
   if (end == std::string::npos) return static_cast<int>(chunk.size());
   const std::string_view after = std::string_view(chunk).substr(end);
-  if (StartsWith(after, "statusdict") || StartsWith(after, "mark"))
+  if (PSStartsWith(after, "statusdict") || PSStartsWith(after, "mark"))
     if (std::size_t e = StatementEnd(chunk, end, true); e != std::string::npos) end = e;
   std::string cut = chunk.substr(start, end - start);
   chunk.erase(start, end - start);
-  if (KeepMacrosOn()) Store().job = std::move(cut);
+  if (KeepMacrosOn()) SetupStrings().job = std::move(cut);
   else MutableSetup(page).tray = std::move(cut);
   return static_cast<int>(chunk.size());
 }
 
-bool IsSpace(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r'; }
+bool PSWordBreak(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r'; }
 
 void ExtractPSPageTransform(const std::string& chunk, int page) {
   std::size_t start;
@@ -264,9 +264,9 @@ void ExtractPSPageTransform(const std::string& chunk, int page) {
   std::size_t at = start;
   bool match = true;
   for (const char* want : kPattern) {
-    while (at < chunk.size() && IsSpace(chunk[at])) ++at;
+    while (at < chunk.size() && PSWordBreak(chunk[at])) ++at;
     const std::size_t w = at;
-    while (at < chunk.size() && !IsSpace(chunk[at])) ++at;
+    while (at < chunk.size() && !PSWordBreak(chunk[at])) ++at;
     const std::string_view word = std::string_view(chunk).substr(w, at - w);
     const bool ok = std::strcmp(want, "#") == 0 ? (!word.empty() && std::isdigit(static_cast<unsigned char>(word[0])))
                                                  : word == want;
@@ -289,7 +289,7 @@ int64_t HeaderNumber(std::string_view t, std::size_t at) {
 // --- ZPL II --------------------------------------------------------------------------
 
 int PrepareZPLOverlay(std::string& chunk, int page, int macroNumber) {
-  SetupStore& s = Store();
+  SetupStore& s = SetupStrings();
   // A name begun in the previous piece is finished first.
   std::size_t at = 0;
   for (; !s.zplRenameLeft.empty() && at < chunk.size(); ++at) {
@@ -323,7 +323,7 @@ int SendPCLXLOverlay(int64_t size, int64_t& byteCount, bool write, bool definiti
     // Drawn on the page: the overlay proper as it stands (ReadStream is refused outside a
     // stream definition).
     for (int64_t left = size; left > 0; left -= static_cast<int64_t>(piece.size())) {
-      if (!ReadPiece(piece, static_cast<std::size_t>(std::min<int64_t>(left, kPiece)))) return -5;
+      if (!ReadOverlayPiece(piece, static_cast<std::size_t>(std::min<int64_t>(left, kOverlayPiece)))) return -5;
       if (int r = WriteOutput(piece.data(), piece.size()); r < 0) return r;
     }
     return 0;
@@ -348,7 +348,7 @@ int SendPCLXLOverlay(int64_t size, int64_t& byteCount, bool write, bool definiti
         inBlock -= static_cast<uint32_t>(n);
         continue;
       }
-      if (!ReadPiece(piece, std::min<std::size_t>(inBlock, kPiece))) return -5;
+      if (!ReadOverlayPiece(piece, std::min<std::size_t>(inBlock, kOverlayPiece))) return -5;
       if (int r = WriteOutput(piece.data(), piece.size()); r < 0) return r;
       inBlock -= static_cast<uint32_t>(piece.size());
     }
@@ -408,17 +408,17 @@ int SendStoredFormat(int64_t size, int64_t& byteCount, bool write, bool zpl) {
   ResourceScanner scanner(zpl);
   std::string piece, ahead;
   for (int64_t left = size; left > 0;) {
-    const std::size_t n = static_cast<std::size_t>(std::min<int64_t>(left, kPiece));
+    const std::size_t n = static_cast<std::size_t>(std::min<int64_t>(left, kOverlayPiece));
     // The look-ahead read last time starts this piece.
     std::string more;
-    if (n > ahead.size() && !ReadPiece(more, n - ahead.size())) return -5;
+    if (n > ahead.size() && !ReadOverlayPiece(more, n - ahead.size())) return -5;
     piece = ahead.substr(0, std::min(n, ahead.size())) + more;
     ahead.erase(0, std::min(n, ahead.size()));
     left -= static_cast<int64_t>(n);
     const std::size_t want = static_cast<std::size_t>(std::min<int64_t>(left, kLookAhead));
     if (ahead.size() < want) {
       std::string extra;
-      if (!ReadPiece(extra, want - ahead.size())) return -5;
+      if (!ReadOverlayPiece(extra, want - ahead.size())) return -5;
       ahead += extra;
     }
     scanner.Scan(piece, ahead);
@@ -459,7 +459,7 @@ int SendPieces(int page, int64_t size, int64_t& byteCount, bool write, int macro
   std::string piece;
   bool first = true;
   for (int64_t left = size; left > 0; first = false) {
-    if (!ReadPiece(piece, static_cast<std::size_t>(std::min<int64_t>(left, kPiece)))) return -5;
+    if (!ReadOverlayPiece(piece, static_cast<std::size_t>(std::min<int64_t>(left, kOverlayPiece)))) return -5;
     left -= static_cast<int64_t>(piece.size());
     if (extract && !structured && (first || lang == kLangZPL))
       if (int r = ExtractPageSetup(piece, page, macroNumber); r < 0) return r;
@@ -475,15 +475,15 @@ int SendPieces(int page, int64_t size, int64_t& byteCount, bool write, int macro
 
 const PageSetupStrings& PageSetupOf(int page) {
   static const PageSetupStrings none;
-  const SetupStore& s = Store();
+  const SetupStore& s = SetupStrings();
   if (s.formKey != CurrentFormKey() || page < 0 || static_cast<std::size_t>(page) >= s.pages.size()) return none;
   return s.pages[static_cast<std::size_t>(page)];
 }
 
-const std::string& JobSetupString() { return Store().job; }
+const std::string& JobSetupString() { return SetupStrings().job; }
 
 void FreePageSetupStrings() {
-  SetupStore& s = Store();
+  SetupStore& s = SetupStrings();
   s.pages.clear();
   s.formKey.clear();
   s.job.clear();
@@ -491,7 +491,7 @@ void FreePageSetupStrings() {
   s.zplRenameLeft.clear();
 }
 
-const std::string& PSHeaderTrayFormat() { return Store().psTrayFormat; }
+const std::string& PSHeaderTrayFormat() { return SetupStrings().psTrayFormat; }
 
 int64_t OverlayHeaderLength(std::string_view eight) {
   // Decimal, padded in front with blanks or zeros; anything after the digits ends it.
@@ -517,7 +517,7 @@ int64_t ReadPSOverlayHeader(std::string_view t, int page) {
     if (len < 0 || type < 0 || static_cast<uint64_t>(len) > header.size() - std::min(header.size(), at + 16)) return -5;
     const std::string data(header.substr(at + 16, static_cast<std::size_t>(len)));
     switch (type) {
-      case 0: Store().psTrayFormat = data; break;
+      case 0: SetupStrings().psTrayFormat = data; break;
       case 1: tray = std::atoi(data.c_str()); break;
       case 2: s.pageSize = data; break;
       case 3: s.orientation = data; break;
@@ -525,7 +525,7 @@ int64_t ReadPSOverlayHeader(std::string_view t, int page) {
     }
     at += 16 + static_cast<std::size_t>(len);
   }
-  const std::string& format = Store().psTrayFormat;
+  const std::string& format = SetupStrings().psTrayFormat;
   if (tray >= 0 && !format.empty()) {
     s.tray = FillFormTemplate(format, {TemplateArg::Int(static_cast<int>(tray))}, "tray format").value_or("");
   } else if (tray == -2) {
@@ -566,7 +566,7 @@ int SendOverlayData(int page, int64_t& byteCount, bool write, bool inlineFlag, i
   int64_t offset = 0, size = 0;
   if (!OverlaySpan(page, offset, size)) return -5;
   if (size == 0) return 0;
-  Store().zplRenameLeft.clear();
+  SetupStrings().zplRenameLeft.clear();
   switch (lang) {
     case kLangWindows:
       return ::GDIPlayOverlay(static_cast<std::size_t>(size), page, inlineFlag);
@@ -598,10 +598,10 @@ int RescanOverlayPageSetup(int page, int macroNumber) {
     const int64_t r = ReadPSOverlayHeader(header, page);
     return r < 0 ? static_cast<int>(r) : 0;
   }
-  if (!ReadPiece(chunk, static_cast<std::size_t>(std::min<int64_t>(size, kRescanBytes)))) return -5;
-  Store().zplRenameLeft.clear();
+  if (!ReadOverlayPiece(chunk, static_cast<std::size_t>(std::min<int64_t>(size, kRescanBytes)))) return -5;
+  SetupStrings().zplRenameLeft.clear();
   const int r = ExtractPageSetup(chunk, page, macroNumber);
-  Store().zplRenameLeft.clear();
+  SetupStrings().zplRenameLeft.clear();
   return r < 0 ? r : 0;
 }
 

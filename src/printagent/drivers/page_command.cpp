@@ -22,23 +22,23 @@ namespace drivers {
 
 namespace {
 
-bool IsWordBreak(char c) { return c == ' ' || c == '\t' || c == '\n'; }
+bool PageWordBreak(char c) { return c == ' ' || c == '\t' || c == '\n'; }
 
-bool FormIsOpen() {
+bool PageFormIsOpen() {
   const JobState& j = Job();
   return static_cast<bool>(j.formstream) || j.loadedForm.inMemory;
 }
 
 int (*const kSetters[])(const char*, MergeOptions&) = {SetInputTrayOption, SetOutputTrayOption, SetDuplexOption};
 
-void ApplyOption(int code, const std::string& value) {
+void ApplyPageOption(int code, const std::string& value) {
   JobState& j = Job();
   int (*set)(const char*, MergeOptions&) = kSetters[code - kOptionTrayIn];
   set(value.c_str(), j.job);
   set(value.c_str(), j.active);
 }
 
-int EnsureStarted(const char* pageName) { return FormSteps().EnsureFormStarted(pageName, 1); }
+int EnsurePageFormStarted(const char* pageName) { return FormSteps().EnsureFormStarted(pageName, 1); }
 
 }  // namespace
 
@@ -65,7 +65,7 @@ int ParsePageOptions(const char* commandName, const char* textIn) {
   int code = 0;
   while (NextWord(text, pos, word)) {
     if (const int c = PageOptionCode(word); c != 0) {
-      if (code != 0) ApplyOption(code, value);
+      if (code != 0) ApplyPageOption(code, value);
       code = c;
       value.clear();
     } else if (code != 0) {
@@ -75,7 +75,7 @@ int ParsePageOptions(const char* commandName, const char* textIn) {
       MsgReportStr2(-206, word.c_str(), commandName != nullptr ? commandName : "");
     }
   }
-  if (code != 0) ApplyOption(code, value);
+  if (code != 0) ApplyPageOption(code, value);
   return 0;
 }
 
@@ -91,13 +91,13 @@ int DoPageCommand(int /*commandCode*/, const char* argumentsIn, int advance) {
   std::string first;
   if (NextWord(args, pos, first)) {
     options = args.substr(pos);
-    while (!options.empty() && IsWordBreak(options[0])) options.remove_prefix(1);
+    while (!options.empty() && PageWordBreak(options[0])) options.remove_prefix(1);
     if (std::isdigit(static_cast<unsigned char>(first[0])) || (first[0] == '-' && first.size() > 1)) {
       n = std::atoi(first.c_str());
       hasNumber = true;
     } else {
-      if (!FormIsOpen()) {
-        if (int r = EnsureStarted(first.c_str()); r < 0) return r;
+      if (!PageFormIsOpen()) {
+        if (int r = EnsurePageFormStarted(first.c_str()); r < 0) return r;
         startedHere = true;
       }
       n = ::FindFormPageByName(first.c_str());
@@ -119,8 +119,8 @@ int DoPageCommand(int /*commandCode*/, const char* argumentsIn, int advance) {
   if (int r = ParsePageOptions("page", optionText.c_str()); r != 0 || startedHere) return r;
   if (hasNumber) {
     if (j.active.bPrintAllPages > 0)
-      if (int r = EnsureStarted(nullptr); r < 0) return r;
-    if (FormIsOpen()) {
+      if (int r = EnsurePageFormStarted(nullptr); r < 0) return r;
+    if (PageFormIsOpen()) {
       const int count = static_cast<int>(j.formpages.size());
       if (n == 0 || n < -count || n > count) {
         MsgReportInt(-107, n);
@@ -130,10 +130,10 @@ int DoPageCommand(int /*commandCode*/, const char* argumentsIn, int advance) {
     // A negative number moves only when the job is on another page.
     if (n < 0 && -n == j.curpage + 1) return 0;
     if (int r = GotoFormPage(std::abs(n) - 1); r < 0) return r;
-    return EnsureStarted(nullptr);
+    return EnsurePageFormStarted(nullptr);
   }
   if (!advance) return 0;
-  if (int r = EnsureStarted(nullptr); r < 0) return r;
+  if (int r = EnsurePageFormStarted(nullptr); r < 0) return r;
   return NextFormPage();
 }
 

@@ -29,20 +29,20 @@ constexpr const char* kPSTumbleOff =
 constexpr const char* kPSTumbleOn =
     "statusdict /settumble known{{statusdict begin true settumble end}stopped{end}if}if\r\n";
 
-bool FormLoaded() {
+bool FormLoadedForSetting() {
   const JobState& j = Job();
   return static_cast<bool>(j.formstream) || j.loadedForm.inMemory;
 }
 
 // Windows printers with form fonts behave as the Windows printer here.
-int Language() {
+int SetupLanguage() {
   const int lang = Job().OutputLanguage;
   return lang == kLangWindowsFormFonts ? kLangWindows : lang;
 }
 
-bool StartsWithDigit(std::string_view s) { return !s.empty() && std::isdigit(static_cast<unsigned char>(s[0])); }
+bool SettingStartsWithDigit(std::string_view s) { return !s.empty() && std::isdigit(static_cast<unsigned char>(s[0])); }
 
-std::string_view SkipBlanks(std::string_view s) {
+std::string_view SkipSettingBlanks(std::string_view s) {
   while (!s.empty() && (s[0] == ' ' || s[0] == '\t' || s[0] == '\n')) s.remove_prefix(1);
   return s;
 }
@@ -68,7 +68,7 @@ bool UseVorlaneTrayIds(const MergeOptions& layer) { return layer.UseVorlaneTRayI
 
 std::string InputTrayFormat() {
   const JobState& j = Job();
-  switch (Language()) {
+  switch (SetupLanguage()) {
     case kLangPCL: return "\x1b&l%dH";
     case kLangPostScript:
       if (j.deviceFlags & kFlagPSStructuredOverlay) return PSHeaderTrayFormat();
@@ -82,7 +82,7 @@ std::string InputTrayFormat() {
 }
 
 std::string OutputTrayFormat() {
-  switch (Language()) {
+  switch (SetupLanguage()) {
     case kLangPCL: return "\x1b&l%dG";
     case kLangPostScript:
       if (Job().deviceFlags & kFlag4000)
@@ -102,7 +102,7 @@ int MapInputTray(const MergeOptions& layer, const std::string& setting) {
   const bool vorlane = UseVorlaneTrayIds(layer);
   for (const TrayAssignment& t : trays)
     if (StrEqualNoCase(t.name, setting)) return vorlane ? t.tray : t.assigned;
-  if (!vorlane || !StartsWithDigit(setting)) return kNoTray;
+  if (!vorlane || !SettingStartsWithDigit(setting)) return kNoTray;
   const int n = std::atoi(setting.c_str());
   for (const TrayAssignment& t : trays)
     if (t.tray == n) return t.assigned;
@@ -114,10 +114,10 @@ std::string BuildDeviceCommand(const MergeOptions& layer, const std::string& set
   const JobState& j = Job();
   std::string setting = settingIn;
   if (setting.empty()) return {};
-  if (Language() == kLangWindows) return setting;
+  if (SetupLanguage() == kLangWindows) return setting;
   if (isInputTray) {
     int mapped = MapInputTray(layer, setting);
-    if (mapped == kNoTray && UseVorlaneTrayIds(layer) && StartsWithDigit(setting)) {
+    if (mapped == kNoTray && UseVorlaneTrayIds(layer) && SettingStartsWithDigit(setting)) {
       std::string alternates =
           ProfileGetString("InputTrays", "InputTrayAlternates_" + std::to_string(std::atoi(setting.c_str())), "");
       if (alternates.size() > kAlternatesMax) alternates.resize(kAlternatesMax);
@@ -134,13 +134,13 @@ std::string BuildDeviceCommand(const MergeOptions& layer, const std::string& set
   if (setting[0] == '+') {
     std::string literal = setting.substr(1);
     DecodeEscapes(literal);
-    return Language() == kLangPostScript ? literal + "\r\n" : literal;
+    return SetupLanguage() == kLangPostScript ? literal + "\r\n" : literal;
   }
   if (setting[0] == '*') return setting.substr(1);
-  if (!StartsWithDigit(setting) || format.empty()) return {};
+  if (!SettingStartsWithDigit(setting) || format.empty()) return {};
   const int n = std::atoi(setting.c_str());
   const bool thrice = (j.deviceFlags & kFlag4000) && !(j.deviceFlags & kFlagPSStructuredOverlay) &&
-                      Language() == kLangPostScript && !isInputTray;
+                      SetupLanguage() == kLangPostScript && !isInputTray;
   const std::optional<std::string> text =
       thrice ? FillFormTemplate(format, {TemplateArg::Int(n), TemplateArg::Int(n), TemplateArg::Int(n)}, "tray format")
              : FillFormTemplate(format, {TemplateArg::Int(n)}, "tray format");
@@ -163,7 +163,7 @@ int DecodeDuplex(MergeOptions& layer, const char* settingText) {
     SetDuplexMode(value);
   }
   std::string format;
-  switch (Language()) {
+  switch (SetupLanguage()) {
     case kLangPCL:
       format = "\x1b&l%dS";
       if (literal && setting[0] == '*')
@@ -209,13 +209,13 @@ int DecodeOutputTray(MergeOptions& layer, const char* setting) {
 }
 
 int SetDuplexOption(const char* textIn, MergeOptions& layer) {
-  std::string_view text = SkipBlanks(textIn != nullptr ? textIn : "");
+  std::string_view text = SkipSettingBlanks(textIn != nullptr ? textIn : "");
   // "duplex long" and "long" say the same.
   const std::size_t word = text.find_first_of(" \t\n");
-  if (StrEqualNoCase(text.substr(0, word), "duplex")) text = SkipBlanks(word == std::string_view::npos ? "" : text.substr(word));
+  if (StrEqualNoCase(text.substr(0, word), "duplex")) text = SkipSettingBlanks(word == std::string_view::npos ? "" : text.substr(word));
   const std::string setting(text);
   int r = 0;
-  if (FormLoaded()) {
+  if (FormLoadedForSetting()) {
     r = drivers::DecodeDuplex(layer, setting.c_str());
     if (r == 0) layer.zSDuplexOptionKind = 0;
   } else {
@@ -228,7 +228,7 @@ int SetDuplexOption(const char* textIn, MergeOptions& layer) {
 }
 
 int SetInputTrayOption(const char* text, MergeOptions& layer) {
-  if (FormLoaded()) {
+  if (FormLoadedForSetting()) {
     layer.zSTrayInKind = 0;
     return drivers::DecodeInputTray(layer, text);
   }
@@ -238,7 +238,7 @@ int SetInputTrayOption(const char* text, MergeOptions& layer) {
 }
 
 int SetOutputTrayOption(const char* text, MergeOptions& layer) {
-  if (FormLoaded()) {
+  if (FormLoadedForSetting()) {
     layer.zSTrayOutKind = 0;
     return drivers::DecodeOutputTray(layer, text);
   }

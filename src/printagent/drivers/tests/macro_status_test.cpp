@@ -10,7 +10,7 @@ using drivers::MacroStatusList;
 
 class MacroStatus : public DriverTest {};
 
-MacroStatusEntry Macro(int32_t n, char storage, const std::string& name, const std::string& stamp, int32_t size) {
+MacroStatusEntry MacroEntryOf(int32_t n, char storage, const std::string& name, const std::string& stamp, int32_t size) {
   MacroStatusEntry e;
   e.number = n;
   e.kind = 'J';
@@ -21,15 +21,15 @@ MacroStatusEntry Macro(int32_t n, char storage, const std::string& name, const s
   return e;
 }
 
-MacroStatusEntry Font(int32_t n, char storage, int32_t size) {
-  MacroStatusEntry e = Macro(n, storage, "Courier", "FNT", size);
+MacroStatusEntry FontEntryOf(int32_t n, char storage, int32_t size) {
+  MacroStatusEntry e = MacroEntryOf(n, storage, "Courier", "FNT", size);
   e.kind = 'F';
   e.secondNumber = 7;
   e.note = storage == 'F' ? "[]" : "X";
   return e;
 }
 
-std::string Lines() {
+std::string TableLines() {
   std::string s;
   for (const MacroStatusEntry& e : MacroStatusList())
     s += std::to_string(e.number) + e.kind + e.storage + "|" + e.name + "|" + e.timestamp + "|" +
@@ -64,7 +64,7 @@ TEST_F(MacroStatus, FilesReadBackAsWritten) {
   for (std::size_t i = 0; i < std::size(cases); ++i) {
     const std::string path = Write("t.mst", cases[i].file);
     ASSERT_EQ(drivers::MstRead(path), 0) << "case " << i;
-    EXPECT_EQ(Lines(), cases[i].read) << "case " << i;
+    EXPECT_EQ(TableLines(), cases[i].read) << "case " << i;
     ASSERT_EQ(drivers::MstWrite(path), 0) << "case " << i;
     EXPECT_TRUE(MacroStatusList().empty()) << "case " << i;
     EXPECT_EQ(Read(path), cases[i].written) << "case " << i;
@@ -77,8 +77,8 @@ TEST_F(MacroStatus, FilesReadBackAsWritten) {
 }
 
 TEST_F(MacroStatus, FindAndRemoveSkipFontsInFlash) {
-  ASSERT_EQ(drivers::MstAdd(Font(4, 'F', 10)), 0);
-  ASSERT_EQ(drivers::MstAdd(Macro(4, 'M', "a", "t", 20)), 0);
+  ASSERT_EQ(drivers::MstAdd(FontEntryOf(4, 'F', 10)), 0);
+  ASSERT_EQ(drivers::MstAdd(MacroEntryOf(4, 'M', "a", "t", 20)), 0);
   const auto found = drivers::MstFind(4);
   ASSERT_TRUE(found);
   EXPECT_EQ(found->kind, 'J');
@@ -96,20 +96,20 @@ TEST_F(MacroStatus, EvictionChoosesInTheTablesOrder) {
     int result;
   } cases[] = {
       // Used 80000 + 20000 is not below the quota: the 30000 one (the smallest big enough).
-      {{Macro(1, 'M', "a", "t1", 30000), Macro(2, 'M', "b", "t2", 50000)}, 20000, true, 1, 0},
+      {{MacroEntryOf(1, 'M', "a", "t1", 30000), MacroEntryOf(2, 'M', "b", "t2", 50000)}, 20000, true, 1, 0},
       // 60000: none is big enough, so the largest of the smaller ones.
-      {{Macro(1, 'M', "a", "t1", 30000), Macro(2, 'M', "b", "t2", 50000)}, 60000, true, 2, 0},
-      {{Macro(1, 'M', "a", "t1", 30000)}, 20000, true, -1, 0},  // fits
+      {{MacroEntryOf(1, 'M', "a", "t1", 30000), MacroEntryOf(2, 'M', "b", "t2", 50000)}, 60000, true, 2, 0},
+      {{MacroEntryOf(1, 'M', "a", "t1", 30000)}, 20000, true, -1, 0},  // fits
       // Ties: the one nearer the start.
-      {{Macro(1, 'M', "a", "t1", 40000), Macro(2, 'M', "b", "t2", 40000), Macro(3, 'M', "c", "t3", 40000)},
+      {{MacroEntryOf(1, 'M', "a", "t1", 40000), MacroEntryOf(2, 'M', "b", "t2", 40000), MacroEntryOf(3, 'M', "c", "t3", 40000)},
        30000, true, 1, 0},
       // The current form (same name, or same timestamp) is never chosen; P entries take
       // no memory and are no candidates.
-      {{Macro(1, 'M', "inv", "x", 50000), Macro(2, 'M', "y", "now", 40000), Macro(3, 'P', "z", "z", 90000)}, 20000,
+      {{MacroEntryOf(1, 'M', "inv", "x", 50000), MacroEntryOf(2, 'M', "y", "now", 40000), MacroEntryOf(3, 'P', "z", "z", 90000)}, 20000,
        true, -196, -196},
       // Fonts in memory are candidates only where they can be deleted.
-      {{Font(9, 'M', 90000)}, 20000, true, 9, 0},
-      {{Font(9, 'M', 90000)}, 20000, false, -196, -196},
+      {{FontEntryOf(9, 'M', 90000)}, 20000, true, 9, 0},
+      {{FontEntryOf(9, 'M', 90000)}, 20000, false, -196, -196},
       {{}, 100001, true, -1, -196},  // larger than the quota
   };
   for (std::size_t i = 0; i < std::size(cases); ++i) {

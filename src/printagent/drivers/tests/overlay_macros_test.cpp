@@ -19,7 +19,7 @@ std::string TableLine(int n, char storage, const std::string& name, const std::s
          std::to_string(size) + "\n";
 }
 
-constexpr const char* kHeader = "Vorlane Macro&Font Status Table version 2\n";
+constexpr const char* kTableHeaderLine = "Vorlane Macro&Font Status Table version 2\n";
 
 TEST_F(OverlayMacros, DownloadDecisions) {
   const std::string overlay(20000, 'o');
@@ -67,7 +67,7 @@ TEST_F(OverlayMacros, DownloadDecisions) {
     j.JustInTimeMacros = c.jit;
     j.active.macroquota = c.quota;
     j.active.outmst = c.table.empty() ? OptText() : OptText(Path("t.mst"));
-    if (!c.table.empty()) Write("t.mst", kHeader + (c.table == "-" ? std::string() : c.table));
+    if (!c.table.empty()) Write("t.mst", kTableHeaderLine + (c.table == "-" ? std::string() : c.table));
     int r = 1;
     std::string out = Capture(kLangPCL, [&] { r = drivers::PrepareFormMacro(1, 0, !c.forced, c.letter, 0, true); });
     for (std::size_t at; (at = out.find(overlay)) != std::string::npos;) out.replace(at, overlay.size(), "<O>");
@@ -75,7 +75,7 @@ TEST_F(OverlayMacros, DownloadDecisions) {
     EXPECT_EQ(out, c.out) << "case " << i;
     EXPECT_EQ(j.formpages[0].macro, c.macro) << "case " << i;
     if (!c.table.empty() && c.table != "-") {
-      EXPECT_EQ(Read(Path("t.mst")), kHeader + c.after) << "case " << i;
+      EXPECT_EQ(Read(Path("t.mst")), kTableHeaderLine + c.after) << "case " << i;
     }
   }
 }
