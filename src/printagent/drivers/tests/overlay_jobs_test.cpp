@@ -173,6 +173,15 @@ TEST_F(OverlayJobs, PageCommandMoves) {
   }
 }
 
+// ^macro calls a macro the printer holds, through the page start of the language.
+TEST_F(OverlayJobs, MacroCommandCallsAResidentMacro) {
+  std::ofstream(Path("inv.mdf"), std::ios::binary) << PclOverlayForm(1, 100, "202612170001");
+  Write("job.dat", "^field Name\nOrvex\n^macro 5\n");
+  const PCLCheck check = CheckPCLStream(Run("inv", Ini("m.ini", "", "JustInTimeMacros=No\n"), "macro.pcl"), {5});
+  EXPECT_TRUE(check.problems.empty()) << check.problems.front();
+  EXPECT_EQ(MacroCalls(check), "1 5");
+}
+
 // Eight agents on one table, then rounds in which one is killed at a random point: the
 // table always reads, names each macro once and never holds more than the quota.
 TEST_F(OverlayJobs, AgentsShareOneTable) {
