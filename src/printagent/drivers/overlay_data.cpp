@@ -169,6 +169,33 @@ class OverlayWriter {
 
 // --- PCL -------------------------------------------------------------------------
 
+// From an ESC at i: when it starts a sequence that carries binary data (a "W" command,
+// or transparent print ESC &p#X), the index behind its data, so that data bytes that look
+// like commands are never cut; npos for any other sequence.
+std::size_t BehindPCLData(const std::string& s, std::size_t i) {
+  if (i + 2 >= s.size() || s[i + 1] < 33 || s[i + 1] > 47) return std::string::npos;
+  std::size_t k = i + 2;
+  if (s[k] >= 96 && s[k] <= 126) ++k;  // the group character
+  const std::string family = s.substr(i + 1, k - i - 1);
+  while (k < s.size()) {
+    std::size_t v = k;
+    if (s[v] == '+' || s[v] == '-') ++v;
+    while (v < s.size() && (std::isdigit(static_cast<unsigned char>(s[v])) || s[v] == '.')) ++v;
+    if (v >= s.size()) return std::string::npos;
+    const char param = s[v];
+    const bool upper = param >= 64 && param <= 94, lower = param >= 96 && param <= 126;
+    if (!upper && !lower) return std::string::npos;
+    const char P = static_cast<char>(std::toupper(static_cast<unsigned char>(param)));
+    if (P == 'W' || (family == "&p" && P == 'X')) {
+      const long count = std::max(0L, std::atol(s.c_str() + k));
+      return std::min(s.size(), v + 1 + static_cast<std::size_t>(count));
+    }
+    if (upper) return std::string::npos;
+    k = v + 1;
+  }
+  return std::string::npos;
+}
+
 int ExtractPCLPageSetup(std::string& chunk, int page) {
   std::string all, lists[6];
   constexpr std::string_view kLetters = "ACEHOP";
@@ -191,6 +218,12 @@ int ExtractPCLPageSetup(std::string& chunk, int page) {
         }
       }
     }
+    if (chunk[i] == '\x1b')
+      if (const std::size_t behind = BehindPCLData(chunk, i); behind != std::string::npos) {
+        kept.append(chunk, i, behind - i);
+        i = behind;
+        continue;
+      }
     kept += chunk[i++];
   }
   chunk = std::move(kept);

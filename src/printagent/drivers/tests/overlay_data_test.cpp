@@ -33,6 +33,9 @@ TEST_F(OverlayData, PclSetupLeavesMacros) {
       // No digit, a small letter, a letter past P: left in place.
       {"\x1b&lA\x1b&l1o\x1b&l4Q", "\x1b&lA\x1b&l1o\x1b&l4Q", "", "", "", ""},
       {"x\x1b&l25H\x1b&l1P", "x", "\x1b&l25H\x1b&l1P", "", "", "\x1b&l25H"},
+      // Binary data that looks like a command stays: raster rows, transparent print.
+      {"\x1b*b5W\x1b&l1O\x1b&l2A", "\x1b*b5W\x1b&l1O", "\x1b&l2A", "", "\x1b&l2A", ""},
+      {"\x1b&p5X\x1b&l3H\x1b*r1A", "\x1b&p5X\x1b&l3H\x1b*r1A", "", "", "", ""},
       // A command cut off by the piece's end stays.
       {"abc\x1b&l1", "abc\x1b&l1", "", "", "", ""},
   };
