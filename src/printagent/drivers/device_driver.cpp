@@ -18,9 +18,11 @@
 #include "printagent/drivers/output_writer.h"
 #include "printagent/drivers/overlay_macros.h"
 #include "printagent/drivers/page_end.h"
+#include "printagent/drivers/page_options.h"
 #include "printagent/drivers/page_start.h"
 #include "printagent/drivers/pclxl_encoder.h"
 #include "printagent/drivers/pdf_writer.h"
+#include "printagent/drivers/printer_storage.h"
 #include "printagent/drivers/rules.h"
 #include "printagent/drivers/subform_device.h"
 #include "printagent/drivers/text_output.h"
@@ -141,9 +143,14 @@ int DeviceDriver::EndDocument() { return drivers::EndDocument(); }
 int DeviceDriver::CloseOutputDestination() { return drivers::CloseOutputDestination(); }
 int DeviceDriver::FinishPDFOutput() { return drivers::FinishPDFOutput(); }
 int DeviceDriver::OpenOutputDestination(OutputHandle& handle) { return drivers::OpenOutputDestination(handle); }
-int DeviceDriver::SetDuplexOption(const char*, MergeOptions&) { return NotBuilt("Duplex settings"); }
-int DeviceDriver::SetInputTrayOption(const char*, MergeOptions&) { return NotBuilt("Tray settings"); }
-int DeviceDriver::SetOutputTrayOption(const char*, MergeOptions&) { return NotBuilt("Tray settings"); }
+// Duplex and tray settings.
+int DeviceDriver::SetDuplexOption(const char* text, MergeOptions& layer) { return drivers::SetDuplexOption(text, layer); }
+int DeviceDriver::SetInputTrayOption(const char* text, MergeOptions& layer) {
+  return drivers::SetInputTrayOption(text, layer);
+}
+int DeviceDriver::SetOutputTrayOption(const char* text, MergeOptions& layer) {
+  return drivers::SetOutputTrayOption(text, layer);
+}
 int DeviceDriver::BeginPage(int page, int reentry) { return drivers::BeginPage(page, reentry); }
 int DeviceDriver::EndPage(int nextPage) { return drivers::EndPage(nextPage); }
 int DeviceDriver::PrepareFormMacro(int macroNumber, int pageIndex, bool checkResidency, char storageLetter, int keep,
@@ -163,11 +170,16 @@ void DeviceDriver::PSEndGlobalDict(int lineEnd) {
   if (!PSUsesGlobalVM()) return;
   drivers::WriteOutputText(lineEnd ? "false setglobal end\r\n" : "false setglobal end ");
 }
-int DeviceDriver::PCLSendModeF() { return NotBuilt("Forms in printer storage"); }
-int DeviceDriver::InitPrinterVolume() { return NotBuilt("Forms in printer storage"); }
-int DeviceDriver::DecodeInputTray(MergeOptions&, const char*) { return NotBuilt("Tray settings"); }
-int DeviceDriver::DecodeOutputTray(MergeOptions&, const char*) { return NotBuilt("Tray settings"); }
-int DeviceDriver::DecodeDuplex(MergeOptions&, const char*) { return NotBuilt("Duplex settings"); }
+// Forms in printer storage.
+int DeviceDriver::PCLSendModeF() { return drivers::PCLSendModeF(); }
+int DeviceDriver::InitPrinterVolume() { return drivers::InitPrinterVolume(); }
+int DeviceDriver::DecodeInputTray(MergeOptions& layer, const char* setting) {
+  return drivers::DecodeInputTray(layer, setting);
+}
+int DeviceDriver::DecodeOutputTray(MergeOptions& layer, const char* setting) {
+  return drivers::DecodeOutputTray(layer, setting);
+}
+int DeviceDriver::DecodeDuplex(MergeOptions& layer, const char* setting) { return drivers::DecodeDuplex(layer, setting); }
 int DeviceDriver::OpenPdfFormFile(const char* path) {
   DriverState& d = Drivers();
   d.pdfResourceFile = port::File::Open(path != nullptr ? path : "", "wb");

@@ -5,6 +5,7 @@
 
 #include "printagent/drivers/device_text.h"
 #include "printagent/drivers/driver_state.h"
+#include "printagent/drivers/fax_commands.h"
 #include "printagent/drivers/output_languages.h"
 #include "printagent/drivers/output_writer.h"
 #include "printagent/drivers/page_end.h"
@@ -212,7 +213,7 @@ int StartDocument() {
   FreePageFormatCaches();
   if (DocVarNumber("@FAX:NumCommands") > 0 && !d.faxHeaderSent) {
     d.faxHeaderSent = true;
-    return ReportNotBuilt("Fax commands");
+    if (int r = WriteFaxHeader(); r != 0) return r;
   }
   if (d.placingSubform || d.jobReload) return 0;
   const std::string& start = j.loadedForm.prologue.bytes;

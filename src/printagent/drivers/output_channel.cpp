@@ -13,6 +13,8 @@
 #include "port/print_queue.h"
 #include "port/serial_port.h"
 #include "printagent/drivers/driver_state.h"
+#include "printagent/drivers/fax_commands.h"
+#include "printagent/drivers/macro_status.h"
 #include "printagent/drivers/output_languages.h"
 #include "printagent/drivers/pdf_writer.h"
 #include "printagent/merge/jobstate.h"
@@ -469,24 +471,16 @@ int OpenOutputDestination(OutputHandle& handle) {
     return 0;
   }
   c.port.uniqueFile = unique;
-  if (!IsUnsetText(j.active.outmst)) ReportNotBuilt("The macro and font status table");
+  if (!IsUnsetText(j.active.outmst)) MstRead(*j.active.outmst);
   return 1;
 }
 
-int CloseOutputDestination() {
+namespace {
+
+int CloseOutputNow() {
   JobState& j = Job();
   Channel& c = Ch();
   int result = 0;
-  if (j.outputstream != kOutputClosed) {
-    TextHolder fax = std::string("@FAX:NumCommands");
-    SubstituteVarsQuiet(fax);
-    // Fax commands the job asked for cannot be sent: the job fails, and its output is
-    // not put in place as if it had been.
-    if (std::atoi(fax.value_or("").c_str()) > 0) {
-      ReportNotBuilt("Fax commands");
-      c.abandoned = true;
-    }
-  }
   if (c.commandOpen) {
     // The command takes every byte the job wrote, also when the job failed, before the
     // close waits for it to end.
@@ -512,6 +506,17 @@ int CloseOutputDestination() {
   }
   j.outputstream = kOutputClosed;
   return result;
+}
+
+}  // namespace
+
+int CloseOutputDestination() {
+  Channel& c = Ch();
+  // The fax trailer goes to the output still open: the attachment in attachment mode.
+  if (Job().outputstream != kOutputClosed && FaxTrailerDue()) WriteFaxTrailer();
+  const int result = CloseOutputNow();
+  const int fax = FinishFaxOutput(result == 0 && !c.abandoned && !c.failed);
+  return result != 0 ? result : fax;
 }
 
 }  // namespace drivers

@@ -62,3 +62,4 @@ inline constexpr uint32_t kFlag800 = 0x800;
 inline constexpr uint32_t kFlag1000 = 0x1000;  // PCL MICR; char printer caret moves
 inline constexpr uint32_t kFlag2000 = 0x2000;  // PCL flash storage through PJL
 inline constexpr uint32_t kFlag4000 = 0x4000;  // PostScript permanent storage (startjob)
+inline constexpr uint32_t kFlag8000 = 0x8000;  // PCL extended macro commands (MACRODC0, MACROLDC)

@@ -19,6 +19,7 @@
 #include "printagent/drivers/driver_state.h"
 #include "printagent/drivers/output_languages.h"
 #include "printagent/drivers/output_writer.h"
+#include "printagent/drivers/overlay_data.h"
 #include "printagent/drivers/page_start.h"
 #include "printagent/drivers/pclxl_encoder.h"
 #include "printagent/drivers/text_output.h"
@@ -123,15 +124,26 @@ void SendPageSetup(int page) {
   }
   PageSetupCaches& c = d.caches;
   const MergeOptions& a = j.active;
-  // The page's own set-up strings come from the overlay extraction; without it only the
-  // job's settings are sent.
+  // The page's own strings are the set-up commands cut out of its overlay.
+  const PageSetupStrings& s = PageSetupOf(page);
   if (j.OutputLanguage == kLangPostScript && (j.deviceFlags & kFlagPSStructuredOverlay)) {
     SendIfChanged(Opt(a.zSDuplexOption), "", c.duplex);
-    SendIfChanged(Opt(a.zSTrayIn), "", c.paperSource);
+    SendIfChanged(Opt(a.zSTrayIn), s.tray, c.paperSource);
+    SendIfChanged(s.pageSize, "", c.pageSize);
+    SendIfChanged(s.orientation, "", c.orientation);
     return;
   }
-  SendIfChanged(Opt(a.zSTrayIn), "", c.paperSource);
+  SendIfChanged(Opt(a.zSTrayIn), s.tray, c.paperSource);
+  SendIfChanged(s.pageSize, "", c.pageSize);
+  SendIfChanged(s.pageLength, "", c.pageLength);
   SendIfChanged(Opt(a.zSTrayOut), "", c.outputBin);
+  if (SendIfChanged(s.orientation, "", c.orientation) == 0) {
+    // A new orientation resets the printer's vertical motion and top margin.
+    c.verticalMotion.reset();
+    c.topMargin.reset();
+  }
+  SendIfChanged(s.motion, "", c.verticalMotion);
+  SendIfChanged(s.topMargin, "", c.topMargin);
   SendIfChanged(Opt(a.zSDuplexOption), "", c.duplex);
 }
 

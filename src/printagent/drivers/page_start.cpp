@@ -4,12 +4,14 @@
 #include <cctype>
 #include <cstdlib>
 #include <string>
+#include <utility>
 
 #include "printagent/drivers/device_text.h"
 #include "printagent/drivers/driver_services.h"
 #include "printagent/drivers/driver_state.h"
 #include "printagent/drivers/output_languages.h"
 #include "printagent/drivers/output_writer.h"
+#include "printagent/drivers/overlay_data.h"
 #include "printagent/drivers/overlay_macros.h"
 #include "printagent/drivers/page_end.h"
 #include "printagent/drivers/pclxl_encoder.h"
@@ -82,34 +84,8 @@ std::string PostScriptPageStart(int macro, int reentry, int page) {
 int SendPageOverlay(int page) {
   JobState& j = Job();
   if (page < 0 || static_cast<std::size_t>(page) >= j.formpages.size()) return -107;
-  const FormPage& p = j.formpages[static_cast<std::size_t>(page)];
-  if (p.dataSize <= 0 || p.dataOffset <= 0) return 0;
-  const int64_t saved = ImFtell();
-  int64_t offset = p.dataOffset;
-  int64_t size = p.dataSize;
-  if (j.OutputLanguage == kLangPCLXL) {
-    // The page's set-up record block comes first (page_end.cpp).
-    char len[9] = {};
-    if (ImFseek(offset, 0) != 0 || !MdfReadExact(len, 8)) return -5;
-    const int64_t n = std::strtol(len, nullptr, 10);
-    if (n < 0 || n + 8 > size) return -5;
-    offset += 8 + n;
-    size -= 8 + n;
-  }
-  if (offset + size > ImFsize() || ImFseek(offset, 0) != 0) return -5;
-  char chunk[4096];
-  int r = 0;
-  for (int64_t left = size; left > 0 && r == 0;) {
-    const std::size_t n = static_cast<std::size_t>(std::min<int64_t>(left, sizeof chunk));
-    if (!MdfReadExact(chunk, n)) {
-      r = -5;
-      break;
-    }
-    r = WriteOutput(chunk, n);
-    left -= static_cast<int64_t>(n);
-  }
-  if (saved >= 0) ImFseek(saved, 0);
-  return r;
+  int64_t sent = 0;
+  return SendOverlayData(page, sent, true, false, j.formpages[static_cast<std::size_t>(page)].macro, false);
 }
 
 int DefineUserVarDefault(const char* name, const char* def, bool fromDocVar) {
@@ -347,6 +323,9 @@ int BeginPage(int page, int reentry) {
     d.pendingPage = page;
     return 0;
   }
+  // A page asked for before the form was open (^page 2 as the first command) is where
+  // the form starts.
+  if (!reentry && d.pendingPage >= 0) page = std::exchange(d.pendingPage, -1);
   if (page < 0 || static_cast<std::size_t>(page) >= j.formpages.size()) {
     MsgReportInt(-107, page + 1);
     return -107;

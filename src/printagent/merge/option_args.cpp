@@ -128,6 +128,12 @@ int ParseOptionArgs(int argc, char** argv, MergeOptions& layer) {
         MsgReportStr(-259, why);
         continue;
       }
+      // Formatting the printer's disk or flash at every form start erases what other
+      // jobs keep there: only the INI and the command line may ask for it.
+      if ((code == kOptFixedDisk || code == kOptFlashMemory) && (*value == 'F' || *value == 'f')) {
+        MsgReportStr(-259, "formatting printer storage");
+        continue;
+      }
     }
     if (int r = ApplyOption(code, value, layer); r != 0) return EndParse(r);
   }

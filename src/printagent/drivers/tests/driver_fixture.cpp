@@ -63,6 +63,11 @@ std::string BuildDriverForm(const MdfSpec& spec, const FormTexts& t) {
     const uint32_t record = FormNumber(file, 240);
     Blob(file, record + 16, t.epilogue);
   }
+  if (spec.library && !t.faxHeader.empty()) {
+    const uint32_t record = FormNumber(file, 240);
+    Blob(file, record + 112, t.faxHeader);
+    Blob(file, record + 120, t.faxTrailer);
+  }
   return file;
 }
 

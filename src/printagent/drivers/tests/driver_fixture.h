@@ -36,6 +36,8 @@ struct FormTexts {
   std::string copies;        // header blob 104: the copies command
   std::string beginPage;     // header blob 120: sent at every page start
   std::string epilogue;      // library blob 16: the job end text (needs a library)
+  std::string faxHeader;     // library blobs 112 and 120: the fax templates (printer options 0, 1)
+  std::string faxTrailer;
   std::string macroBegin;    // header blob 36: the macro-begin format
   std::string macroEnd;      // header blob 44: the macro-end format
   uint32_t deviceFlags = 0;  // header 160

@@ -67,14 +67,11 @@ MdfSpec PclxlSpec() {
     const std::string records = B({0x01, 0x03, 0x04, 0xC0, 0x00, 0xF8, 0x25});
     char len[9];
     std::snprintf(len, sizeof len, "%8zu", records.size());
-    // The overlay, a stream the page runs: a stream header and one rectangle's rule.
-    const std::string stream = std::string(") HP-PCL XL;2;0\n") +
-                               B({0x85, 0xC1, 0x04, 0x00, 0xF8, 0x4B, 0x7A, 0xD1, 0x64, 0x00, 0x64, 0x00, 0xF8,
-                                  0x4C, 0x6B, 0xD1, 0x00, 0x10, 0x64, 0x00, 0xF8, 0x45, 0x9B, 0x86});
-    const uint32_t n = static_cast<uint32_t>(stream.size());
-    const std::string read = B({0xC2}) + std::string(reinterpret_cast<const char*>(&n), 4) + B({0xF8, 0x8C, 0x5C, 0xFA}) +
-                             std::string(reinterpret_cast<const char*>(&n), 4) + stream;
-    p.content = std::string(len) + records + read;
+    // The overlay: one rectangle's rule. Defined as a stream, it follows the form's
+    // stream header (blob 36) in ReadStream blocks; drawn on the page, as it stands.
+    const std::string ops = B({0x85, 0xC1, 0x04, 0x00, 0xF8, 0x4B, 0x7A, 0xD1, 0x64, 0x00, 0x64, 0x00, 0xF8, 0x4C,
+                               0x6B, 0xD1, 0x00, 0x10, 0x64, 0x00, 0xF8, 0x45, 0x9B, 0x86});
+    p.content = std::string(len) + records + ops;
     p.layout = "0 0 5100 6600 5100 6600";
     s.pages.push_back(p);
   }
@@ -90,6 +87,7 @@ MdfSpec PclxlSpec() {
 FormTexts PclxlTexts() {
   FormTexts t;
   t.epilogue = B({0x49, 0x42}) + "\x1b%-12345X";  // CloseDataSource, EndSession, UEL
+  t.macroBegin = ") HP-PCL XL;2;0\n";                // the stream header of an overlay stream
   t.macroEnd = B({0x5D});                            // EndStream
   t.ncopies = 3;
   return t;
@@ -252,6 +250,28 @@ TEST_F(PclJobs, QvMergeJobsFromDataToFilesAndQueues) {
     ASSERT_TRUE(got) << "case " << i << cupsd.ErrorLog();
     EXPECT_EQ(*got, expected) << "case " << i;
   }
+}
+
+}  // namespace
+
+namespace {
+
+// ^subform in PCL XL: the other page is drawn inside a saved graphics state whose page
+// origin is the print position.
+TEST_F(PclJobs, PclXlSubformsKeepTheirGraphicsState) {
+  MdfSpec spec = PclxlSpec();
+  spec.pages[0].fields = {{"Name", "300 600 30 1 1 0 0 0 0"}};
+  std::ofstream(Path("sub.mdf"), std::ios::binary) << BuildDriverForm(spec, PclxlTexts());
+  Write("sub.dat", "^field Name\nOrvex\n^subform 2\n");
+  ASSERT_EQ(RunQvMerge({"sub", "sub.dat", "-z" + Path("sub.pxl")}), 0) << Read(Path("qvmerge.log"));
+  const XLCheck check = CheckPCLXLStream(Read(Path("sub.pxl")));
+  EXPECT_TRUE(check.problems.empty()) << check.problems.front();
+  EXPECT_EQ(check.count(0x43), 1);  // one physical page
+  std::string ops;
+  for (const XLOperatorRecord& r : check.operators)
+    if (r.op == 0x61 || r.op == 0x75 || r.op == 0x60 || r.op == 0x5E) ops += ' ' + std::to_string(r.op);
+  // PushGS, SetPageOrigin, the page's stream run in its own PushGS/PopGS, PopGS.
+  EXPECT_NE(ops.find("97 117 97 94 96 96"), std::string::npos) << ops;
 }
 
 }  // namespace

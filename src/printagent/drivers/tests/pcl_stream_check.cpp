@@ -10,8 +10,32 @@ int PCLCheck::count(const std::string& prefix) const {
   return n;
 }
 
-PCLCheck CheckPCLStream(const std::string& s) {
+namespace {
+
+// The macro commands in stream order: which numbers are defined, called and deleted.
+void FollowMacros(PCLCheck& out) {
+  int id = 0;
+  for (const PCLCommand& c : out.commands) {
+    if (c.text.rfind("&f", 0) != 0 || c.text.size() < 4) continue;
+    const int value = std::atoi(c.text.c_str() + 2);
+    const char param = c.text.back();
+    if (param == 'Y') {
+      id = value;
+    } else if (param == 'X' && value == 0) {
+      out.macros.insert(id);
+    } else if (param == 'X' && (value == 2 || value == 3) && out.macros.count(id) == 0) {
+      out.problems.push_back("macro " + std::to_string(id) + " called but not defined");
+    } else if (param == 'X' && value == 8) {
+      out.macros.erase(id);
+    }
+  }
+}
+
+}  // namespace
+
+PCLCheck CheckPCLStream(const std::string& s, const std::set<int>& resident) {
   PCLCheck out;
+  out.macros = resident;
   std::size_t i = 0;
   const std::size_t n = s.size();
   bool pjl = false;
@@ -27,8 +51,17 @@ PCLCheck CheckPCLStream(const std::string& s) {
       if (pjl && s.compare(i, 4, "@PJL") == 0) {
         const std::size_t lf = s.find('\n', i);
         const std::size_t end = lf == std::string::npos ? n : lf + 1;
-        if (s.substr(i, end - i).find("ENTER LANGUAGE") != std::string::npos) pjl = false;
+        const std::string line = s.substr(i, end - i);
+        if (line.find("ENTER LANGUAGE") != std::string::npos) pjl = false;
         i = end;
+        if (line.find("FSDOWNLOAD") != std::string::npos) {
+          const std::size_t size = line.find("SIZE=");
+          const long bytes = size == std::string::npos ? -1 : std::atol(line.c_str() + size + 5);
+          if (bytes < 0 || static_cast<std::size_t>(bytes) > n - i || s.compare(i + bytes, 9, "\x1b%-12345X") != 0)
+            out.problems.push_back("FSDOWNLOAD at " + std::to_string(i) + " is not followed by its SIZE bytes and a UEL");
+          else
+            i += static_cast<std::size_t>(bytes);
+        }
         continue;
       }
       pjl = false;
@@ -115,6 +148,7 @@ PCLCheck CheckPCLStream(const std::string& s) {
     }
     if (out.commands.back().text == "%-12345X") pjl = true;
   }
+  FollowMacros(out);
   return out;
 }
 

@@ -4,10 +4,16 @@
 // starts no sequence, a parameterized sequence without its terminating (upper-case)
 // parameter character, a value field that is not a number, and binary data counts
 // (the "W" commands, transparent print) that run past the bytes that follow. PJL lines
-// after a universal exit are skipped up to the next ESC.
+// after a universal exit are skipped up to the next ESC; a PJL FSDOWNLOAD takes exactly
+// its SIZE bytes, which must end at a universal exit.
+//
+// Macros are followed as the printer keeps them: a call (ESC &f2X, 3X) of a macro that is
+// neither defined earlier in the stream (ESC &f0X) nor resident before it, or that was
+// deleted (ESC &f8X), is a problem.
 #pragma once
 
 #include <cstdint>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -20,10 +26,12 @@ struct PCLCheck {
   std::vector<std::string> problems;
   std::vector<PCLCommand> commands;
   std::string text;  // the bytes outside escape sequences and PJL
+  std::set<int> macros;  // the macros in the printer at the end
   int count(const std::string& prefix) const;
 };
 
-PCLCheck CheckPCLStream(const std::string& bytes);
+// resident: the macros the printer holds from earlier jobs.
+PCLCheck CheckPCLStream(const std::string& bytes, const std::set<int>& resident = {});
 
 // A raster graphic as the printer builds it: where it starts (the cursor at start
 // raster, in the units of ESC*p), its resolution and its pixels as RGB triples, rows

@@ -120,8 +120,12 @@ int XLCheck::count(uint8_t op) const {
   return n;
 }
 
-XLCheck CheckPCLXLStream(const std::string& bytes, bool requireHeader) {
+XLCheck CheckPCLXLStream(const std::string& bytes, bool requireHeader, const std::set<std::string>& resident) {
   XLCheck out;
+  out.streams = resident;
+  std::string lastName;  // the last ubyte array: a stream's name
+  std::string defining;
+  bool inStream = false;
   const auto* b = reinterpret_cast<const uint8_t*>(bytes.data());
   const std::size_t n = bytes.size();
   std::size_t i = 0;
@@ -189,6 +193,7 @@ XLCheck CheckPCLXLStream(const std::string& bytes, bool requireHeader) {
       for (std::size_t e = 0; e < count; ++e)
         pending.push_back(ReadLE(b + i + e * static_cast<std::size_t>(sizes[t - 0xC8]), sizes[t - 0xC8],
                                  ElementSigned(t - 0xC8)));
+      if (t == 0xC8) lastName = bytes.substr(i, bytesNeeded);
       i += bytesNeeded;
       ++pendingValues;
       continue;
@@ -262,6 +267,24 @@ XLCheck CheckPCLXLStream(const std::string& bytes, bool requireHeader) {
         if (page != 1) out.problems.push_back("EndPage outside a page at " + Hex(i));
         if (gs != 0) out.problems.push_back("EndPage with graphics states still pushed at " + Hex(i));
         page = 0;
+        break;
+      case 0x5B:
+        if (inStream) out.problems.push_back("BeginStream inside a stream definition at " + Hex(i));
+        inStream = true;
+        defining = lastName;
+        break;
+      case 0x5C:
+        if (!inStream) out.problems.push_back("ReadStream outside a stream definition at " + Hex(i));
+        break;
+      case 0x5D:
+        if (!inStream) out.problems.push_back("EndStream without BeginStream at " + Hex(i));
+        inStream = false;
+        out.streams.insert(defining);
+        break;
+      case 0x5E:
+        if (out.streams.count(lastName) == 0)
+          out.problems.push_back("stream " + lastName + " run before its definition at " + Hex(i));
+        if (page == 0) out.problems.push_back("ExecStream outside a page at " + Hex(i));
         break;
       case 0x61: ++gs; break;
       case 0x60:

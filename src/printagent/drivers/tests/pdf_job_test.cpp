@@ -112,7 +112,8 @@ TEST_F(PdfJob, FailedJobsReportTheirFirstFailure) {
   const std::size_t printer = ini.find("[Printer]\n");
   ASSERT_NE(printer, std::string::npos);
   std::string withTable = ini;
-  withTable.insert(printer + 10, "MacroStatusTable=" + Path("macros.mst") + "\n");
+  // A status table where none can be written: its lock cannot be had.
+  withTable.insert(printer + 10, "MacroStatusTable=" + Path("no-such-dir/macros.mst") + "\n");
   // Cut after its header: the form's output language is known when the loader fails.
   const std::string truncated = PdfForm().substr(0, 600);
   struct Case {
@@ -122,7 +123,7 @@ TEST_F(PdfJob, FailedJobsReportTheirFirstFailure) {
     int status;
     std::string message;  // the start of the response file's message
   } cases[] = {
-      {PdfForm(), "^field NAME\nOrvex\n", withTable, -99, "[650]The macro and font status table is not available"},
+      {PdfForm(), "^field NAME\nOrvex\n", withTable, -195, "[195]The macro and font status table file"},
       {truncated, "^field NAME\nOrvex\n", ini, -5, "[5]The form file inv.mdf ends too early."},
   };
   for (std::size_t i = 0; i < std::size(cases); ++i) {

@@ -79,6 +79,9 @@ TEST_F(JobCards, SecurityRefusals) {
       {0, "-axaxsl=/etc/x.xsl", true, "path redirection"},
       {kDefaultSecurityLevel, "-zlpt2", true, "output redirection"},
       {kDefaultSecurityLevel, "-c2", false, nullptr},
+      {0, "-afdF", true, "formatting printer storage"},  // the disk or flash formatted
+      {0, "-afmf", true, "formatting printer storage"},
+      {0, "-afdY", false, nullptr},  // stored on disk, not formatted
   };
   for (std::size_t i = 0; i < std::size(cases); ++i) {
     UseIni("");
