@@ -71,6 +71,8 @@ std::string PclForm() {
   FormTexts t;
   t.deviceFlags = kFlagColour;
   t.epilogue = "\x1b" "E";
+  t.macroBegin = "\x1b&f%dY\x1b&f0X";
+  t.macroEnd = "\x1b&f1X";
   return BuildDriverForm(s, t);
 }
 
@@ -168,6 +170,8 @@ TEST_F(ImageJobs, CCITTStripsPassThroughUnchanged) {
   MdfSpec spec = OnePageSpec(1, "\x1b" "E", "\x0c");
   FormTexts texts;
   texts.deviceFlags = 0x8000;
+  texts.macroBegin = "\x1b&f%dY\x1b&f0X";
+  texts.macroEnd = "\x1b&f1X";
   std::ofstream(Path("fax.mdf"), std::ios::binary) << BuildDriverForm(spec, texts);
   struct Case {
     const char* coding;
