@@ -15,7 +15,7 @@ namespace port {
 
 class AtomicFile {
  public:
-  // Nothing when no temporary file can be made beside path.
+  // Nothing when no temporary file can be made beside path; errno then says why.
   static std::optional<AtomicFile> Open(std::string_view path);
 
   bool Write(std::string_view data);
@@ -25,12 +25,18 @@ class AtomicFile {
   // Makes the written text the file's content; false (and the target untouched) when any
   // write, the flush or the rename failed.
   bool Commit(bool durable = true);
+  // The errno value of the first write, flush or rename that failed; 0 while none has.
+  int error() const { return error_; }
+  // The target's name, as the file system knows it.
+  const std::string& target() const { return target_; }
 
  private:
   AtomicFile(std::string target, TempFile tmp) : target_(std::move(target)), tmp_(std::move(tmp)) {}
+  void Fail(int error);
   std::string target_;
   TempFile tmp_;
   bool failed_ = false;
+  int error_ = 0;
 };
 
 }  // namespace port
