@@ -372,10 +372,18 @@ int creat(const char* path, mode_t mode) {
  * for writing on a counted file is a cookie stream whose writes do. */
 static ssize_t CookieRead(void* c, char* buf, size_t n) { return read((int)(intptr_t)c, buf, n); }
 
+/* As the C library's own stream writes do, a short write is followed by one for the rest,
+ * so that a full disk shows as the failing write's errno. stdio takes a count short of n
+ * (0 at worst) for a failure. */
 static ssize_t CookieWrite(void* c, const char* buf, size_t n) {
-  ssize_t w = write((int)(intptr_t)c, buf, n);
-  /* stdio takes 0 for a failure of a cookie's write. */
-  return w < 0 ? 0 : w;
+  size_t done = 0;
+  while (done < n) {
+    ssize_t w = write((int)(intptr_t)c, buf + done, n - done);
+    if (w < 0 && errno == EINTR) continue;
+    if (w <= 0) break;
+    done += (size_t)w;
+  }
+  return (ssize_t)done;
 }
 
 static int CookieSeek(void* c, off64_t* offset, int whence) {
