@@ -157,11 +157,41 @@ static void Setup(void) {
   __atomic_store_n(&g.ready, 1, __ATOMIC_RELEASE);
 }
 
+/* Takes "." and ".." out of an absolute path, in place, as the file system would without
+ * links: "/a/b/../c" is "/a/c". */
+static void Normalize(char* path) {
+  char* out = path;
+  const char* in = path;
+  while (*in) {
+    while (*in == '/') ++in;
+    const char* end = strchr(in, '/');
+    size_t n = end ? (size_t)(end - in) : strlen(in);
+    if (n == 0) break;
+    if (n == 1 && in[0] == '.') {
+      /* nothing */
+    } else if (n == 2 && in[0] == '.' && in[1] == '.') {
+      while (out > path && *--out != '/') {
+      }
+    } else {
+      *out++ = '/';
+      memmove(out, in, n);
+      out += n;
+    }
+    in += n;
+  }
+  if (out == path) *out++ = '/';
+  *out = '\0';
+}
+
 /* An absolute path for name as the process sees it; relative names are taken from the
  * working directory (or dirfd), without resolving links. */
 static int AbsolutePath(int dirfd, const char* name, char* out, size_t size) {
   if (!name) return 0;
-  if (name[0] == '/') return snprintf(out, size, "%s", name) < (int)size;
+  if (name[0] == '/') {
+    if (snprintf(out, size, "%s", name) >= (int)size) return 0;
+    Normalize(out);
+    return 1;
+  }
   char base[PATH_MAX];
   if (dirfd == AT_FDCWD) {
     if (!getcwd(base, sizeof base)) return 0;
@@ -172,7 +202,9 @@ static int AbsolutePath(int dirfd, const char* name, char* out, size_t size) {
     if (n < 0) return 0;
     base[n] = '\0';
   }
-  return snprintf(out, size, "%s/%s", base, name) < (int)size;
+  if (snprintf(out, size, "%s/%s", base, name) >= (int)size) return 0;
+  Normalize(out);
+  return 1;
 }
 
 static int UnderDir(const char* path) {
