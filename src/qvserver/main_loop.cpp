@@ -526,7 +526,7 @@ int ServerMain(int argc, char** argv) {
   // A server stopped by a disposal that failed ends saying which file stays where, and
   // why, and fails as a program.
   if (s.disposalFault) {
-    Report(-389, s.disposalFault->first, s.disposalFault->second);
+    Report(-379, s.disposalFault->first, s.disposalFault->second);
     code = 1;
   }
   return code;

@@ -13,15 +13,16 @@
 
 namespace qvtest {
 
+// Every member has its default here, so that a plan names only what it sets.
 struct FaultPlan {
-  std::string calls;        // "" every kind; else e.g. "write,pwrite"
-  long long after = -1;     // counted calls that succeed; -1 no limit
+  std::string calls = {};       // "" every kind; else e.g. "write,pwrite"
+  long long after = -1;         // counted calls that succeed; -1 no limit
   long long afterBytes = -1;
   std::string error = "ENOSPC";
-  std::string dir;          // only files under it
-  std::string program;      // only in this program
-  std::string switchFile;   // faults only while it exists
-  std::string countFile;    // counts at exit
+  std::string dir = {};         // only files under it
+  std::string program = {};     // only in this program
+  std::string switchFile = {};  // faults only while it exists
+  std::string countFile = {};   // counts at exit
 };
 
 class FaultScope {

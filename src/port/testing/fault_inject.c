@@ -354,44 +354,42 @@ static mode_t ModeArgument(int flags, va_list ap) {
   return (flags & O_CREAT) || (flags & O_TMPFILE) == O_TMPFILE ? (mode_t)va_arg(ap, int) : 0;
 }
 
-int open(const char* path, int flags, ...) {
+/* Whether an open of path goes ahead (0) or fails (-1, errno set). */
+static int RefuseOpen(int dirfd, const char* path, int flags) {
   Setup();
+  return Decide(kOpen, OpensForWriting(flags) && PathCounts(dirfd, path), 0, NULL);
+}
+
+int open(const char* path, int flags, ...) {
   va_list ap;
   va_start(ap, flags);
   mode_t mode = ModeArgument(flags, ap);
   va_end(ap);
-  if (Decide(kOpen, OpensForWriting(flags) && PathCounts(AT_FDCWD, path), 0, NULL) != 0) return -1;
-  return real_open(path, flags, mode);
+  return RefuseOpen(AT_FDCWD, path, flags) ? -1 : real_open(path, flags, mode);
 }
 
 int open64(const char* path, int flags, ...) {
-  Setup();
   va_list ap;
   va_start(ap, flags);
   mode_t mode = ModeArgument(flags, ap);
   va_end(ap);
-  if (Decide(kOpen, OpensForWriting(flags) && PathCounts(AT_FDCWD, path), 0, NULL) != 0) return -1;
-  return real_open64(path, flags, mode);
+  return RefuseOpen(AT_FDCWD, path, flags) ? -1 : real_open64(path, flags, mode);
 }
 
 int openat(int dirfd, const char* path, int flags, ...) {
-  Setup();
   va_list ap;
   va_start(ap, flags);
   mode_t mode = ModeArgument(flags, ap);
   va_end(ap);
-  if (Decide(kOpen, OpensForWriting(flags) && PathCounts(dirfd, path), 0, NULL) != 0) return -1;
-  return real_openat(dirfd, path, flags, mode);
+  return RefuseOpen(dirfd, path, flags) ? -1 : real_openat(dirfd, path, flags, mode);
 }
 
 int openat64(int dirfd, const char* path, int flags, ...) {
-  Setup();
   va_list ap;
   va_start(ap, flags);
   mode_t mode = ModeArgument(flags, ap);
   va_end(ap);
-  if (Decide(kOpen, OpensForWriting(flags) && PathCounts(dirfd, path), 0, NULL) != 0) return -1;
-  return real_openat64(dirfd, path, flags, mode);
+  return RefuseOpen(dirfd, path, flags) ? -1 : real_openat64(dirfd, path, flags, mode);
 }
 
 int creat(const char* path, mode_t mode) {

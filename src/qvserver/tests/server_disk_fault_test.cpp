@@ -108,7 +108,7 @@ TEST_F(ServerDiskFault, AFailedDisposalStopsTheServerAndARestartFinishesIt) {
       // The last line is the stop, with the file, the target and the reason.
       std::string last = log.substr(0, log.size() - 1);
       last = last.substr(last.rfind('\n') + 1);
-      EXPECT_NE(last.find("[389]"), std::string::npos) << log;
+      EXPECT_NE(last.find("[379]"), std::string::npos) << log;
       EXPECT_NE(last.find((dir_ / "collector").string() + "/inv."), std::string::npos) << log;
       EXPECT_NE(last.find(target + "/inv."), std::string::npos) << log;
       EXPECT_NE(last.find(c.reason), std::string::npos) << log;
@@ -122,7 +122,9 @@ TEST_F(ServerDiskFault, AFailedDisposalStopsTheServerAndARestartFinishesIt) {
       EXPECT_EQ(ReadText(dir_ / c.target / "inv.idx"), index) << Log();
       EXPECT_TRUE(Files("collector").empty()) << ::testing::PrintToString(Files("collector"));
       EXPECT_EQ(Count(Record(), c.ran), 1u) << Record();
-      if (std::string(c.target) == "error") EXPECT_TRUE(fs::exists(dir_ / "error/inv.err"));
+      if (std::string(c.target) == "error") {
+        EXPECT_TRUE(fs::exists(dir_ / "error/inv.err"));
+      }
     }
   }
 }
@@ -132,8 +134,8 @@ TEST_F(ServerDiskFault, FaultsThatNeedNotStopItAreReportedOnceAndJobsGoOn) {
   const std::string disk = (dir_ / "disk").string();
   struct Case {
     const char* name;
-    std::string options;  // [Options] lines
-    std::string logFile;  // "" the fixture's
+    std::string options = {};  // [Options] lines
+    std::string logFile = {};  // "" the fixture's
     FaultPlan plan;
     const char* where;     // the output that reports it
     std::string reported;  // the report, once

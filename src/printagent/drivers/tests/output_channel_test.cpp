@@ -269,7 +269,9 @@ TEST_F(OutputChannel, FailuresAreReportedWhenTheBufferIsSent) {
     EXPECT_TRUE(drivers::JobOutputFailed()) << "case " << i;
     const std::string log = LogText();
     for (const std::string& text : cases[i].said) EXPECT_NE(log.find(text), std::string::npos) << "case " << i << log;
-    if (limited) EXPECT_EQ(log.find("[8]"), std::string::npos) << "case " << i << log;
+    if (limited) {
+      EXPECT_EQ(log.find("[8]"), std::string::npos) << "case " << i << log;
+    }
     if (limited) {
       EXPECT_FALSE(std::filesystem::exists(cases[i].outloc)) << "case " << i;
     }

@@ -157,8 +157,11 @@ TEST_F(PipeKeeperRun, SpoolFaultsLeaveNothingHalfWritten) {
   ASSERT_TRUE(wake) << wakeError;
   auto spoolFiles = [&] {
     std::vector<std::string> names;
-    for (const auto& e : fs::recursive_directory_iterator(collector))
-      if (e.is_regular_file()) names.push_back(e.path().lexically_relative(collector).string());
+    // The pipe manager removes its pieces meanwhile.
+    std::error_code ec;
+    for (auto it = fs::recursive_directory_iterator(collector, ec); !ec && it != fs::recursive_directory_iterator();
+         it.increment(ec))
+      if (it->is_regular_file(ec)) names.push_back(it->path().lexically_relative(collector).string());
     return names;
   };
   auto send = [&](const std::string& text) {
@@ -194,11 +197,14 @@ TEST_F(PipeKeeperRun, SpoolFaultsLeaveNothingHalfWritten) {
         << ReadFile(pkLog);
     const std::string log = ReadFile(pkLog);
     EXPECT_NE(log.find(collector.string() + "/"), std::string::npos) << "the file is not named: " << log;
-    EXPECT_TRUE(spoolFiles().empty()) << ::testing::PrintToString(spoolFiles());
+    // The piece goes just after the log line.
+    EXPECT_TRUE(WaitFor([&] { return spoolFiles().empty(); }, 5000)) << ::testing::PrintToString(spoolFiles());
     fs::remove(full);  // space is back
     send(data);
-    ASSERT_TRUE(WaitFor([&] { return spoolFiles().size() == 1; }, 10000)) << ReadFile(pkLog);
-    EXPECT_EQ(ReadFile(collector / spoolFiles()[0]), data);
+    // One finished file, its piece gone.
+    ASSERT_TRUE(WaitFor([&] { return spoolFiles().size() == 1 && spoolFiles()[0].rfind("sp", 0) == 0; }, 10000))
+        << ReadFile(pkLog);
+    EXPECT_TRUE(ReadFile(collector / spoolFiles()[0]) == data) << "the spool file is not the data sent";
     stop();
     EXPECT_EQ(proc_->Exit()->code, 0);
   }

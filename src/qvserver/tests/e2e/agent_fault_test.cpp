@@ -113,8 +113,8 @@ TEST_F(AgentFault, EveryWritePathFailsSafeAndTheNextJobPrints) {
     ASSERT_EQ(clean.code, 0) << clean.response << clean.log;
     const long long n = qvtest::FaultCalls(counts, c.program);
     ASSERT_GT(n, 0) << "no write was counted";
-    for (const std::string& d : {"disk", "out", "tmp"})
-      for (const std::string& f : Files(d.c_str())) fs::remove(dir_ / d / f);
+    for (const char* d : {"disk", "out", "tmp"})
+      for (const std::string& f : Files(d)) fs::remove(dir_ / d / f);
     for (long long at : qvtest::FirstMiddleLast(n)) {
       SCOPED_TRACE("fault after " + std::to_string(at) + " of " + std::to_string(n) + " writes");
       const AgentRun run = Run(dest, rsp, {.after = at, .error = c.error, .dir = faulted, .program = c.program});
@@ -125,8 +125,9 @@ TEST_F(AgentFault, EveryWritePathFailsSafeAndTheNextJobPrints) {
       EXPECT_NE(said.find(c.named), std::string::npos) << said << "\n" << run.log;
       EXPECT_EQ(said.find("output device"), std::string::npos) << said;
       // What a command leaves is its own.
-      if (!c.responseFaulted && std::string(c.program) == "qvmerge")
+      if (!c.responseFaulted && std::string(c.program) == "qvmerge") {
         EXPECT_TRUE(Files("disk").empty()) << "left behind: " << ::testing::PrintToString(Files("disk"));
+      }
       EXPECT_TRUE(Files("tmp").empty()) << "left behind: " << ::testing::PrintToString(Files("tmp"));
       for (const std::string& f : Files("out")) fs::remove(dir_ / "out" / f);
       for (const std::string& f : Files("disk")) fs::remove(dir_ / "disk" / f);
@@ -135,8 +136,8 @@ TEST_F(AgentFault, EveryWritePathFailsSafeAndTheNextJobPrints) {
     const AgentRun after = Run(dest, rsp, {.dir = faulted, .program = c.program});
     EXPECT_EQ(after.code, 0) << after.response << after.log;
     EXPECT_NE(after.response.find("^field status\n0\n"), std::string::npos) << after.response;
-    for (const std::string& d : {"disk", "out", "tmp"})
-      for (const std::string& f : Files(d.c_str())) fs::remove(dir_ / d / f);
+    for (const char* d : {"disk", "out", "tmp"})
+      for (const std::string& f : Files(d)) fs::remove(dir_ / d / f);
   }
 }
 

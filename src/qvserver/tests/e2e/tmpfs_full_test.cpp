@@ -54,9 +54,12 @@ class TmpfsFull : public ServerFixture {
   // What the directory holds but the filler.
   std::vector<std::string> Files(const fs::path& d) const {
     std::vector<std::string> names;
-    for (const auto& e : fs::recursive_directory_iterator(d))
-      if (e.is_regular_file() && e.path().parent_path().filename() != "filler")
-        names.push_back(e.path().lexically_relative(d).string());
+    // The programs remove their pieces meanwhile.
+    std::error_code ec;
+    for (auto it = fs::recursive_directory_iterator(d, ec); !ec && it != fs::recursive_directory_iterator();
+         it.increment(ec))
+      if (it->is_regular_file(ec) && it->path().parent_path().filename() != "filler")
+        names.push_back(it->path().lexically_relative(d).string());
     std::sort(names.begin(), names.end());
     return names;
   }
@@ -139,7 +142,7 @@ TEST_F(TmpfsFull, JobServerStopsOnAFullBackupOrErrorDirectoryAndFinishesAfterwar
     const std::string log = Log();
     std::string last = log.substr(0, log.size() - 1);
     last = last.substr(last.rfind('\n') + 1);
-    EXPECT_NE(last.find("[389]"), std::string::npos) << log;
+    EXPECT_NE(last.find("[379]"), std::string::npos) << log;
     EXPECT_NE(last.find(dest.string() + "/inv."), std::string::npos) << log;
     EXPECT_NE(last.find(kNoSpace), std::string::npos) << log;
     EXPECT_EQ(ReadText(dir_ / "collector/inv.dat"), content);
@@ -184,11 +187,14 @@ TEST_F(TmpfsFull, PipeManagerSpoolsNothingHalfWritten) {
     Fill(keep);
     send(data);
     EXPECT_TRUE(WaitUntil([&] { return ReadText(pkLog).find(kNoSpace) != std::string::npos; }, 10000)) << ReadText(pkLog);
+    // The piece goes just after the log line.
+    EXPECT_TRUE(WaitUntil([&] { return spooled().empty(); }, 5000)) << ::testing::PrintToString(spooled());
     Free();
-    EXPECT_TRUE(spooled().empty()) << ::testing::PrintToString(spooled());
   }
   send(data);
-  ASSERT_TRUE(WaitUntil([&] { return spooled().size() == 1; }, 10000)) << ReadText(pkLog);
+  // One finished file, its piece gone.
+  ASSERT_TRUE(WaitUntil([&] { return spooled().size() == 1 && spooled()[0].rfind("sp", 0) == 0; }, 10000))
+      << ReadText(pkLog);
   EXPECT_TRUE(ReadText(collector / spooled()[0]) == data) << "the spool file is not the data sent";
   StopServer();
 }
