@@ -94,10 +94,10 @@ constexpr int kMaxSuffix = 100000;
 // The target of a message with the system's reason for the failure.
 std::string WithReason(const std::string& target, int error) { return target + ": " + std::strerror(error); }
 
-// Reports a disposal step that failed and keeps it for the server's last message.
-void DisposalFailed(int message, const std::string& file, const std::string& targetAndReason) {
-  Report(message, file, targetAndReason);
-  if (!Server().disposalFault) Server().disposalFault.emplace(file, targetAndReason);
+// Keeps the first disposal step that failed for the server's last message: the file, and
+// what failed with the system's reason.
+void NoteDisposalFault(const std::string& file, const std::string& what) {
+  if (!Server().disposalFault) Server().disposalFault.emplace(file, what);
 }
 
 // False when the report cannot be written, after saying why.
@@ -113,12 +113,12 @@ bool WriteErrorReport(const std::string& name, long startSize) {
   if (!text && message.empty()) return true;
   std::string report = ParamGet("ErrorPath") + ReportName(name);
   auto out = port::AtomicFile::Open(report);
-  if (!out) {
-    const int error = errno;
+  auto failed = [&](int error) {
     Report(-364, WithReason(report, error));
-    Server().disposalFault.emplace(ParamGet("DataPath") + name, WithReason(report, error));
+    NoteDisposalFault(ParamGet("DataPath") + name, "writing its report " + WithReason(report, error));
     return false;
-  }
+  };
+  if (!out) return failed(errno);
   out->Write(message + "\n");
   if (text) {
     if (static_cast<std::size_t>(startSize) <= text->size())
@@ -126,12 +126,7 @@ bool WriteErrorReport(const std::string& name, long startSize) {
     else
       Report(-365, log);
   }
-  if (!out->Commit(true)) {
-    Report(-364, WithReason(report, out->error()));
-    Server().disposalFault.emplace(ParamGet("DataPath") + name, WithReason(report, out->error()));
-    return false;
-  }
-  return true;
+  return out->Commit(true) || failed(out->error());
 }
 
 }  // namespace
@@ -178,7 +173,8 @@ bool MoveMatchingFiles(const std::string& pattern, DirListing& listing, const st
   for (const std::string& member : group) {
     std::string src = Cut(from + member, 260), dst = to + WithSuffix(member, stem, n);
     if (int rc = MoveFileNoReplace(src, dst); rc != 0) {
-      DisposalFailed(-373, src, WithReason(dst, rc));
+      Report(-373, src, WithReason(dst, rc));
+      NoteDisposalFault(src, "moving it to " + WithReason(dst, rc));
       return false;
     }
     listing.Remove(member);
@@ -244,7 +240,9 @@ bool PostJobFiles(const std::string& name, DirListing& listing, long startSize) 
       for (const std::string& n : doomed) {
         std::string path = dir + n;
         if (!port::RemoveFile(path)) {
-          DisposalFailed(-372, path, std::strerror(errno));
+          const int error = errno;
+          Report(-372, path, std::strerror(error));
+          NoteDisposalFault(path, std::string("deleting it: ") + std::strerror(error));
           return false;
         }
         listing.Remove(n);
