@@ -140,37 +140,54 @@ TEST_F(ServerDiskFault, FaultsThatNeedNotStopItAreReportedOnceAndJobsGoOn) {
     const char* where;     // the output that reports it
     std::string reported;  // the report, once
   } cases[] = {
+      // Each fails at its first, a middle and its last write, and stays failing.
       {.name = "status file",
        .options = "StatusFile=" + disk + "/qvserver.sts\n",
-       .plan = {.after = 0, .error = "EIO"},
+       .plan = {.error = "EIO"},
        .where = "stderr",
        .reported = "[6]Unable to open or write file " + disk + "/qvserver.sts: Input/output error"},
       {.name = "log",
        .logFile = disk + "/server.log",
-       .plan = {.calls = "write", .after = 3, .error = "ENOSPC"},
+       .plan = {.calls = "write", .error = "ENOSPC"},
        .where = "stderr",
        .reported = "[6]Unable to open or write file " + disk + "/server.log: No space left on device"},
       {.name = "log rotation",
        .options = "LogFileSize=1\n",
        .logFile = disk + "/server.log",
-       .plan = {.calls = "rename", .after = 0, .error = "EDQUOT"},
+       .plan = {.calls = "rename", .error = "EDQUOT"},
        .where = "log",
        .reported = "[373]Unable to move " + disk + "/server.log to " + disk + "/server.bak: Disk quota exceeded"},
   };
+  const std::string counts = (dir_ / "counts").string();
   for (Case& c : cases) {
     SCOPED_TRACE(c.name);
-    Clear();
-    fs::remove(dir_ / "stderr.txt");
-    for (const auto& e : fs::directory_iterator(dir_ / "disk")) fs::remove(e.path());
     std::string ini = WriteIni("SRVDISK2", false, c.options);
     if (!c.logFile.empty()) qvtest::ReplaceInFile(ini, "LogFile=" + (dir_ / "server.log").string(), "LogFile=" + c.logFile);
-    for (int i = 0; i < 3; ++i) Drop("collector/f" + std::to_string(i) + ".dat", "^job GOOD\n", 30 - i);
-    c.plan.dir = disk;
-    EXPECT_EQ(RunFaulted(ini, c.plan), 0);
-    const std::string said = ReadText(std::string(c.where) == "log" ? fs::path(c.logFile) : dir_ / "stderr.txt");
-    EXPECT_EQ(Count(said, c.reported), 1u) << said;
-    EXPECT_EQ(Files("backup"), (std::vector<std::string>{"f0.dat", "f1.dat", "f2.dat"}));
-    EXPECT_EQ(Count(Record(), "done f"), 3u) << Record();
+    auto prepare = [&] {
+      Clear();
+      fs::remove(dir_ / "stderr.txt");
+      for (const auto& e : fs::directory_iterator(dir_ / "disk")) fs::remove(e.path());
+      for (int i = 0; i < 3; ++i) Drop("collector/f" + std::to_string(i) + ".dat", "^job GOOD\n", 30 - i);
+    };
+    prepare();
+    fs::remove(counts);
+    ASSERT_EQ(RunFaulted(ini, {.calls = c.plan.calls, .dir = disk, .countFile = counts}), 0);
+    const long long n = qvtest::FaultCalls(counts, "qvserver");
+    ASSERT_GT(n, 0) << "no write was counted";
+    for (long long at : qvtest::FirstMiddleLast(n)) {
+      SCOPED_TRACE("fault after " + std::to_string(at) + " of " + std::to_string(n) + " writes");
+      prepare();
+      c.plan.dir = disk;
+      c.plan.after = at;
+      EXPECT_EQ(RunFaulted(ini, c.plan), 0);
+      // A rotation that worked before the fault moved the first lines to the backup.
+      const std::string said = std::string(c.where) == "log"
+                                   ? ReadText(c.logFile) + ReadText(disk + "/server.bak")
+                                   : ReadText(dir_ / "stderr.txt");
+      EXPECT_EQ(Count(said, c.reported), 1u) << said;
+      EXPECT_EQ(Files("backup"), (std::vector<std::string>{"f0.dat", "f1.dat", "f2.dat"}));
+      EXPECT_EQ(Count(Record(), "done f"), 3u) << Record();
+    }
   }
 }
 
