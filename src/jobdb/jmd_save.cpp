@@ -1,4 +1,6 @@
 // Saving the tables as a JMD file (format: jmd_internal.h; file steps: jmd_save_files.h).
+#include <cerrno>
+#include <cstring>
 #include <filesystem>
 #include <system_error>
 #include <vector>
@@ -102,16 +104,29 @@ bool JMDSave(JMDTables* tables, const char* fileName) {
     if (!t) return false;
   const std::string file = fileName;
   JMDSaveFiles& io = *g_files;
+  // A step of the file that fails is named with the system's reason; the JMD stays as it was.
+  auto failed = [&](const std::string& what, int error) {
+    MsgReportStr2(-394, what.c_str(), std::strerror(error != 0 ? error : EIO));
+    return false;
+  };
+  errno = 0;
   auto lock = io.Lock(file + ".lck");
   if (!lock) {
+    // Only a lock that another saver holds is its business; a lock file the disk refuses
+    // is a fault of the disk.
+    if (errno != 0 && errno != EWOULDBLOCK && errno != EINTR) return failed(file + ".lck", errno);
     MsgReportStr(-390, fileName);
     return false;
   }
+  errno = 0;
   auto out = io.Create(file);
-  if (!out) return false;
+  if (!out) return failed(file, errno);
   std::string text = std::string(kJMDHeader) + "\n\n";
   for (int k = 0; k < kJMDKinds; ++k)
-    if (!WriteKind(k, tables->table[k], fileName, text, *out)) return false;
-  if (!text.empty() && !io.Write(*out, text)) return false;
-  return io.KeepBackup(file, JMDBackupName(file)) && io.Commit(*out);
+    if (!WriteKind(k, tables->table[k], fileName, text, *out)) return out->error() != 0 ? failed(file, out->error()) : false;
+  if (!text.empty() && !io.Write(*out, text)) return failed(file, out->error());
+  errno = 0;
+  if (!io.KeepBackup(file, JMDBackupName(file))) return failed(JMDBackupName(file), errno);
+  if (!io.Commit(*out)) return failed(file, out->error());
+  return true;
 }

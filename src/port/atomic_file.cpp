@@ -63,7 +63,7 @@ bool AtomicFile::Write(std::string_view data) {
     ssize_t n = ::write(tmp_.fd(), data.data(), data.size());
     if (n < 0 && errno == EINTR) continue;
     if (n <= 0) {
-      failed_ = true;
+      Fail(n < 0 ? errno : ENOSPC);
       break;
     }
     data.remove_prefix(static_cast<size_t>(n));
@@ -71,12 +71,17 @@ bool AtomicFile::Write(std::string_view data) {
   return !failed_;
 }
 
+void AtomicFile::Fail(int error) {
+  if (!failed_) error_ = error != 0 ? error : EIO;
+  failed_ = true;
+}
+
 bool AtomicFile::WriteAt(std::uint64_t offset, std::string_view data) {
   while (!failed_ && !data.empty()) {
     ssize_t n = ::pwrite(tmp_.fd(), data.data(), data.size(), static_cast<off_t>(offset));
     if (n < 0 && errno == EINTR) continue;
     if (n <= 0) {
-      failed_ = true;
+      Fail(n < 0 ? errno : ENOSPC);
       break;
     }
     data.remove_prefix(static_cast<size_t>(n));
@@ -87,8 +92,15 @@ bool AtomicFile::WriteAt(std::uint64_t offset, std::string_view data) {
 
 bool AtomicFile::Commit(bool durable) {
   if (failed_) return false;
-  if (durable && ::fsync(tmp_.fd()) != 0) return false;
-  if (::rename(tmp_.path().c_str(), target_.c_str()) != 0) return false;
+  // A failed flush or rename leaves the temporary file to the destructor, which removes it.
+  if (durable && ::fsync(tmp_.fd()) != 0) {
+    Fail(errno);
+    return false;
+  }
+  if (::rename(tmp_.path().c_str(), target_.c_str()) != 0) {
+    Fail(errno);
+    return false;
+  }
   tmp_.Keep();
   if (durable) {
     std::filesystem::path p(target_);

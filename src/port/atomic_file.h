@@ -15,8 +15,8 @@ namespace port {
 
 class AtomicFile {
  public:
-  // Nothing when no temporary file can be made beside path. The file gets mode under the
-  // umask (0600 for a file only its owner may read).
+  // Nothing when no temporary file can be made beside path; errno then says why. The file
+  // gets mode under the umask (0600 for a file only its owner may read).
   static std::optional<AtomicFile> Open(std::string_view path, unsigned mode = 0666);
   // For rewriting a file in place of its old self: a symbolic link is followed, so the
   // link stays and its target gets the new text, and the new file keeps the old one's
@@ -32,12 +32,18 @@ class AtomicFile {
   // Makes the written text the file's content; false (and the target untouched) when any
   // write, the flush or the rename failed.
   bool Commit(bool durable = true);
+  // The errno value of the first write, flush or rename that failed; 0 while none has.
+  int error() const { return error_; }
+  // The target's name, as the file system knows it.
+  const std::string& target() const { return target_; }
 
  private:
   AtomicFile(std::string target, TempFile tmp) : target_(std::move(target)), tmp_(std::move(tmp)) {}
+  void Fail(int error);
   std::string target_;
   TempFile tmp_;
   bool failed_ = false;
+  int error_ = 0;
 };
 
 }  // namespace port

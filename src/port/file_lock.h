@@ -13,8 +13,8 @@ namespace port {
 class FileLock {
  public:
   // Takes the lock on the file at path, waiting up to waitMs milliseconds for another
-  // holder to let go (0: one try). Nothing when the file cannot be opened or the lock was
-  // not had in time.
+  // holder to let go (0: one try). Nothing when the file cannot be opened (errno from the
+  // open) or the lock was not had in time (errno EWOULDBLOCK).
   static std::optional<FileLock> Acquire(std::string_view path, int waitMs);
 
   FileLock(FileLock&& o) noexcept : fd_(o.fd_) { o.fd_ = -1; }

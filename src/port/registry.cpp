@@ -2,6 +2,7 @@
 
 #include <unistd.h>
 
+#include <cerrno>
 #include <charconv>
 #include <cstdlib>
 #include <filesystem>
@@ -103,7 +104,9 @@ bool RegistrySetDword(std::string_view key, std::string_view name, std::uint32_t
   auto out = AtomicFile::Open(file);
   if (!out) return false;
   for (auto& [n, v] : values) out->Write(n + "=" + v + "\n");
-  return out->Commit(true);
+  if (out->Commit(true)) return true;
+  errno = out->error();  // the caller's reason
+  return false;
 }
 
 }  // namespace port

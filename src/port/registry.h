@@ -23,6 +23,7 @@ std::string StateDir();
 // empty parts).
 std::string RegistryKeyPath(std::string_view key);
 std::optional<std::uint32_t> RegistryGetDword(std::string_view key, std::string_view name);
+// False, with errno saying why, when the key cannot be written.
 bool RegistrySetDword(std::string_view key, std::string_view name, std::uint32_t value);
 
 }  // namespace port

@@ -9,9 +9,11 @@
 // takes the first free suffix "_N" after the data file's stem ("inv.dat" and "inv.idx"
 // become "inv_1.dat", "inv_1.idx", report "inv_1.err"). A failed job's report is written
 // before anything moves and the data file moves last, so a data file in the error
-// directory always has its report beside it, and a stop half way leaves the data file in
+// directory always has its report beside it (a report that cannot be written stops the
+// disposal before anything moves), and a stop half way leaves the data file in
 // the collector with the job's outcome in the record of the job in flight (inflight.h):
-// the next server finishes the disposal under the same name.
+// the next server finishes the disposal under the same name. Every failure names the
+// file, the target and the system's reason.
 //
 //   error report layout
 //   line 1        SpawnMessage (may be empty)
@@ -89,7 +91,17 @@ std::string WithSuffix(const std::string& member, std::size_t stem, int n) {
 // More than any backup or error directory holds of one name.
 constexpr int kMaxSuffix = 100000;
 
-void WriteErrorReport(const std::string& name, long startSize) {
+// The target of a message with the system's reason for the failure.
+std::string WithReason(const std::string& target, int error) { return target + ": " + std::strerror(error); }
+
+// Keeps the first disposal step that failed for the server's last message: the file, and
+// what failed with the system's reason.
+void NoteDisposalFault(const std::string& file, const std::string& what) {
+  if (!Server().disposalFault) Server().disposalFault.emplace(file, what);
+}
+
+// False when the report cannot be written, after saying why.
+bool WriteErrorReport(const std::string& name, long startSize) {
   std::string message = ParamGet("SpawnMessage");
   std::string log = ParamGet("LogFile");
   std::optional<std::string> text;
@@ -98,13 +110,15 @@ void WriteErrorReport(const std::string& name, long startSize) {
     // The log is ours; a brief failure to open it is waited out, a lasting one is not.
     for (int i = 0; i < kLogOpenTries && !(text = port::ReadWholeFile(log)); ++i) port::SleepSeconds(2);
   }
-  if (!text && message.empty()) return;
+  if (!text && message.empty()) return true;
   std::string report = ParamGet("ErrorPath") + ReportName(name);
   auto out = port::AtomicFile::Open(report);
-  if (!out) {
-    Report(-364, report);
-    return;
-  }
+  auto failed = [&](int error) {
+    Report(-364, WithReason(report, error));
+    NoteDisposalFault(ParamGet("DataPath") + name, "writing its report " + WithReason(report, error));
+    return false;
+  };
+  if (!out) return failed(errno);
   out->Write(message + "\n");
   if (text) {
     if (static_cast<std::size_t>(startSize) <= text->size())
@@ -112,14 +126,14 @@ void WriteErrorReport(const std::string& name, long startSize) {
     else
       Report(-365, log);
   }
-  if (!out->Commit(true)) Report(-364, report);
+  return out->Commit(true) || failed(out->error());
 }
 
 }  // namespace
 
 bool MoveMatchingFiles(const std::string& pattern, DirListing& listing, const std::string& from,
                        const std::string& to, const std::string& name, bool withReport, std::string& movedName,
-                       const std::string& preferred, const std::function<void(const std::string&)>& beforeMoves) {
+                       const std::string& preferred, const std::function<bool(const std::string&)>& beforeMoves) {
   movedName = name;
   std::vector<std::string> group;
   for (const std::string& n : listing.Matching(pattern))
@@ -153,18 +167,19 @@ bool MoveMatchingFiles(const std::string& pattern, DirListing& listing, const st
     return false;
   }
   movedName = WithSuffix(name, stem, n);
-  if (beforeMoves) beforeMoves(movedName);
-  bool ok = true;
+  if (beforeMoves && !beforeMoves(movedName)) return false;
+  // The first move that fails ends the disposal: the data file, last, stays in the
+  // collector, and the server that finishes the disposal moves the rest.
   for (const std::string& member : group) {
     std::string src = Cut(from + member, 260), dst = to + WithSuffix(member, stem, n);
     if (int rc = MoveFileNoReplace(src, dst); rc != 0) {
-      Report(-373, src, dst);
-      ok = false;
-    } else {
-      listing.Remove(member);
+      Report(-373, src, WithReason(dst, rc));
+      NoteDisposalFault(src, "moving it to " + WithReason(dst, rc));
+      return false;
     }
+    listing.Remove(member);
   }
-  return ok;
+  return true;
 }
 
 bool PostJobFiles(const std::string& name, DirListing& listing, long startSize) {
@@ -201,7 +216,7 @@ bool PostJobFiles(const std::string& name, DirListing& listing, long startSize) 
         job->target = target;
         InFlightWrite(*job, false);
       }
-      WriteErrorReport(target, startSize);
+      return WriteErrorReport(target, startSize);
     };
     if (!MoveMatchingFiles(pattern, listing, dir, ParamGet("ErrorPath"), name, true, moved,
                            job ? job->target : std::string(), report))
@@ -225,7 +240,9 @@ bool PostJobFiles(const std::string& name, DirListing& listing, long startSize) 
       for (const std::string& n : doomed) {
         std::string path = dir + n;
         if (!port::RemoveFile(path)) {
-          Report(-372, path, std::strerror(errno));
+          const int error = errno;
+          Report(-372, path, std::strerror(error));
+          NoteDisposalFault(path, std::string("deleting it: ") + std::strerror(error));
           return false;
         }
         listing.Remove(n);
@@ -275,14 +292,22 @@ void RotateServerLog() {
   if (size < 0 || size <= limit) return;
   std::string backup = ParamGet("LogBackupName");
   bool moved = false;
+  int error = 0;
   for (int i = 0; i < kTries && !moved; ++i) {
     port::RemoveFile(backup);
+    errno = 0;
     moved = port::MoveFile(log, backup);
+    error = errno != 0 ? errno : EIO;
   }
+  // The server goes on with the log it has: said once when the rotation starts failing,
+  // not on every pass, until a rotation works again.
+  ServerState& s = Server();
   if (!moved) {
-    Report(-373, log, backup);
+    if (!s.rotationFailing) Report(-373, log, WithReason(backup, error));
+    s.rotationFailing = true;
     return;
   }
+  s.rotationFailing = false;
   for (int i = 0; i < kTries; ++i) {
     port::File f = port::File::Open(log, "w");
     if (f) return;

@@ -1,7 +1,9 @@
 // The record of the job in flight (layout in inflight.h).
 #include "qvserver/inflight.h"
 
+#include <cerrno>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <sstream>
 #include <system_error>
@@ -89,9 +91,10 @@ bool InFlightWrite(InFlightJob& job, bool durable) {
   if (job.disposing)
     text += "disposing yes\nfailed " + std::string(job.failed ? "yes" : "no") + "\nmessage " + Escape(job.message) +
             "\ntarget " + Escape(job.target) + "\n";
+  errno = 0;
   SlotFile* record = OpenRecord(true);
   if (!record || !record->Write(text, durable)) {
-    Info("Unable to write the record of the job in flight " + InFlightPath());
+    Report(-380, InFlightPath(), std::strerror(errno != 0 ? errno : EIO));
     return false;
   }
   job.written = true;

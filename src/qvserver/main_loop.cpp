@@ -523,5 +523,11 @@ int ServerMain(int argc, char** argv) {
   int code = single && ParamIsYes("TaskFailed") ? 1 : 0;
   ServerCleanup();
   st.wake.reset();
+  // A server stopped by a disposal that failed ends saying which file stays where, and
+  // why, and fails as a program.
+  if (s.disposalFault) {
+    Report(-379, s.disposalFault->first, s.disposalFault->second);
+    code = 1;
+  }
   return code;
 }

@@ -55,12 +55,13 @@ bool PostJobFiles(const std::string& name, DirListing& listing, long startSize);
 // one directory to the other without replacing any file there (withReport: nor the data
 // file's report); movedName is the data file's name in the target. preferred, when not
 // empty, is the name an earlier, interrupted disposal had chosen: taken again when the
-// members left are free under it. beforeMoves runs with movedName before anything moves.
-// False when any move failed.
+// members left are free under it. beforeMoves runs with movedName before anything moves;
+// when it returns false nothing moves. False when that or any move failed: the moves stop
+// at the first failure, so the data file (moved last) stays where it was.
 bool MoveMatchingFiles(const std::string& pattern, DirListing& listing, const std::string& from,
                        const std::string& to, const std::string& name, bool withReport, std::string& movedName,
                        const std::string& preferred = "",
-                       const std::function<void(const std::string&)>& beforeMoves = {});
+                       const std::function<bool(const std::string&)>& beforeMoves = {});
 long LogCurrentSize();
 void RotateServerLog();
 

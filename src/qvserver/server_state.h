@@ -41,6 +41,11 @@ struct ServerState {
   long quietRetrySeconds = -1;
   // The data file whose job runs now, recorded on disk before its tasks start.
   std::optional<InFlightJob> inFlight;
+  // The log rotation is failing: reported when it began, again only once it worked.
+  bool rotationFailing = false;
+  // The disposal that stopped the server: the file, and the target with the system's
+  // reason; the server's last message repeats them.
+  std::optional<std::pair<std::string, std::string>> disposalFault;
 };
 
 ServerState& Server();

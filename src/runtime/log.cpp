@@ -1,6 +1,8 @@
 // The process's log state and the writing of log lines.
 #include "runtime/log.h"
 
+#include <cerrno>
+#include <cstring>
 #include <iostream>
 #include <memory>
 
@@ -27,7 +29,7 @@ std::string OptionOr(std::string_view key, std::string_view fallbackSection) {
 
 enum class WriteResult { kWritten, kShort, kCannotOpen };
 
-WriteResult LogOpenAndWrite(LogState& s, const std::string& line) {
+WriteResult LogOpenAndWrite(LogState& s, const std::string& line, int& error) {
   if (s.stream != LogStream::kNone) {
     std::FILE* f = s.stream == LogStream::kStdout ? stdout : stderr;
     std::size_t n = std::fwrite(line.data(), 1, line.size(), f);
@@ -36,8 +38,14 @@ WriteResult LogOpenAndWrite(LogState& s, const std::string& line) {
   }
   port::File f = port::File::Open(s.logFile, "a");
   if (!f) return WriteResult::kCannotOpen;
+  errno = 0;
   bool ok = f.Write(line);
-  ok = f.Close() && ok;
+  if (!ok) error = errno;
+  if (!f.Close() && ok) {
+    ok = false;
+    error = errno;
+  }
+  if (!ok && error == 0) error = EIO;
   return ok ? WriteResult::kWritten : WriteResult::kShort;
 }
 
@@ -117,7 +125,8 @@ bool LogWrite(std::string_view text) {
   std::string line = LogFormatLine(text);
   WriteResult r;
   int counter = 0;
-  while ((r = LogOpenAndWrite(s, line)) == WriteResult::kCannotOpen) {
+  int error = 0;
+  while ((r = LogOpenAndWrite(s, line, error)) == WriteResult::kCannotOpen) {
     std::string panic = s.programName + ":  The logfile \"" + s.logFile + "\" has been unavailable for too long.";
     if (RetryOrPanic(2, &counter, 10, panic) != 0) {
       std::fputs("Redirecting logfile output to stderr.\n", stdout);
@@ -125,7 +134,32 @@ bool LogWrite(std::string_view text) {
       LogSetFile("stderr");
     }
   }
-  return r == WriteResult::kWritten;
+  if (r == WriteResult::kWritten) {
+    s.logError = 0;
+    return true;
+  }
+  if (s.logError == 0) {
+    s.logError = error;
+    const std::string report = LogFileFaultText(s.logFile, error);
+    LogReportFileFault(report);
+    LogWriteStatus(report);
+  }
+  return false;
+}
+
+std::string LogFileFaultText(const std::string& file, int error) {
+  // Message 6 with the file and the reason as its parameter, filled in here: the message
+  // machinery is what is failing to write.
+  std::string text = MsgGetText(-6);
+  const std::string value = file + ": " + std::strerror(error);
+  if (std::size_t at = text.find("@P1"); at != std::string::npos) text.replace(at, 3, value);
+  return text;
+}
+
+void LogReportFileFault(const std::string& text) {
+  const std::string line = LogFormatLine(text);
+  std::fwrite(line.data(), 1, line.size(), stderr);
+  std::fflush(stderr);
 }
 
 void LogPrint(int /*level*/, std::string_view text) { LogWrite(text); }

@@ -11,7 +11,10 @@
 // kept message and the log, but not the status file.
 // Log lines are "<date stamp> <program>: <text>\n". A log file that cannot be opened is
 // retried every 2 seconds, 11 times; then a panic file "panic.NNN" is written and the log
-// moves to standard error.
+// moves to standard error. A log or status file that opens but does not take the line (a
+// full disk) is reported once when the trouble starts, with message 6 naming the file and
+// the system's reason, on standard error (and for the log in the status file), not once
+// per message; a line that is written again ends that episode.
 #pragma once
 
 #include <cstdio>
@@ -43,6 +46,8 @@ struct LogState {
   std::string traceFile;
   std::string dateFormat;
   LogStream stream = LogStream::kNone;
+  int logError = 0;     // the errno value while the log does not take its lines
+  int statusError = 0;  // the same for the status file
 };
 
 LogState& LogGetState();
@@ -75,6 +80,12 @@ std::string LogFormatLine(std::string_view text);
 void LogPrint(int level, std::string_view text);
 // True when written (or logging is off); false on a short write.
 bool LogWrite(std::string_view text);
+// Rewrites the status file with the line, unless it is held.
+void LogWriteStatus(const std::string& text);
+// Message 6 for a log or status file that did not take a line, and its one report on
+// standard error.
+std::string LogFileFaultText(const std::string& file, int error);
+void LogReportFileFault(const std::string& text);
 void MsgPrintUsage();
 
 // 1 at once when the stop flag is set, else sleeps and gives 0.

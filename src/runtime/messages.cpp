@@ -1,6 +1,8 @@
 // Numbered messages: from number to text and level, and from there to the status file, the
 // kept message and the log.
 #include <cctype>
+#include <cerrno>
+#include <cstring>
 #include <cstdio>
 #include <cstdlib>
 #include <iostream>
@@ -49,14 +51,6 @@ std::string MsgLoadText(int n, bool numbers) {
   return numbers ? "[" + std::to_string(a) + "]" + text : text;
 }
 
-void LogWriteStatus(const std::string& text) {
-  LogState& s = LogGetState();
-  if (s.statusFile.empty() || s.statusHeld) return;
-  port::File f = port::File::Open(s.statusFile, "w+");
-  if (!f) return;
-  f.Write(LogFormatLine(text));
-  f.Close();
-}
 
 std::string ParamText(const char* s) { return s ? std::string(s) : std::string("<nil>"); }
 
@@ -66,6 +60,26 @@ void SetParams(const std::string& p1, const std::string* p2) {
 }
 
 }  // namespace
+
+void LogWriteStatus(const std::string& text) {
+  LogState& s = LogGetState();
+  if (s.statusFile.empty() || s.statusHeld) return;
+  errno = 0;
+  port::File f = port::File::Open(s.statusFile, "w+");
+  bool ok = f && f.Write(LogFormatLine(text));
+  int error = errno;
+  if (f && !f.Close() && ok) {
+    ok = false;
+    error = errno;
+  }
+  if (ok) {
+    s.statusError = 0;
+    return;
+  }
+  if (s.statusError != 0) return;
+  s.statusError = error != 0 ? error : EIO;
+  LogReportFileFault(LogFileFaultText(s.statusFile, s.statusError));
+}
 
 const std::string& MsgGetText(int n) {
   LogState& s = LogGetState();
@@ -106,7 +120,7 @@ void MsgOutput(int n, std::string_view text) {
     s.keptNumber = n;
     s.keptLevel = level;
   }
-  if (level >= s.verbosity && !LogWrite(out)) LogWriteStatus(MsgGetText(-6));
+  if (level >= s.verbosity) LogWrite(out);
 }
 
 void MsgReport(int n) { MsgOutput(n, MsgGetText(n)); }

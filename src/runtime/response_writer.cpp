@@ -1,9 +1,12 @@
 // Writing the response file: once per process, whole or not at all (a temporary file beside
 // it is renamed into place), so a reader never sees half a status.
+#include <cerrno>
+#include <cstring>
 #include <optional>
 
 #include "port/atomic_file.h"
 #include "port/file.h"
+#include "runtime/log.h"
 #include "runtime/response.h"
 #include "runtime/strutil.h"
 
@@ -13,9 +16,16 @@ bool g_basic = false;
 
 bool WriteText(const std::string& text) {
   if (!g_name || g_name->empty()) return false;
+  // A reader takes a missing response file for a failure; the log says why it is missing.
   auto f = port::AtomicFile::Open(*g_name);
-  if (!f) return false;
-  if (!f->Write(text) || !f->Commit()) return false;
+  if (!f) {
+    MsgReportStr2(-623, g_name->c_str(), std::strerror(errno));
+    return false;
+  }
+  if (!f->Write(text) || !f->Commit()) {
+    MsgReportStr2(-623, g_name->c_str(), std::strerror(f->error()));
+    return false;
+  }
   g_name.reset();
   return true;
 }

@@ -1,5 +1,7 @@
 #include "printagent/drivers/device_driver.h"
 
+#include <cerrno>
+#include <cstring>
 #include <string>
 
 #include "port/file.h"
@@ -28,6 +30,7 @@
 #include "printagent/drivers/text_output.h"
 #include "printagent/merge/jobstate.h"
 #include "printagent/merge/not_built.h"
+#include "runtime/log.h"
 
 namespace {
 
@@ -183,7 +186,10 @@ int DeviceDriver::DecodeDuplex(MergeOptions& layer, const char* setting) { retur
 int DeviceDriver::OpenPdfFormFile(const char* path) {
   DriverState& d = Drivers();
   d.pdfResourceFile = port::File::Open(path != nullptr ? path : "", "wb");
-  if (!d.pdfResourceFile) return -18;
+  if (!d.pdfResourceFile) {
+    MsgReportStr2(-277, path != nullptr ? path : "", std::strerror(errno));
+    return -18;
+  }
   d.pdfResourceName = path;
   d.pdfResourceFiles.push_back(path);
   return 0;

@@ -1,6 +1,9 @@
 #include "printagent/drivers/document_end.h"
 
 #include <algorithm>
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
 #include <string>
 
 #include "port/file.h"
@@ -172,12 +175,21 @@ int FinishPDFOutput() {
   JobState& j = Job();
   DriverState& d = Drivers();
   if (j.OutputLanguage != kLangPDF) return 0;
+  // A form's resources that did not reach their file would make a PDF without them.
+  int result = 0;
+  if (d.pdfResourceFile) {
+    const bool failedBefore = std::ferror(d.pdfResourceFile.get()) != 0;
+    if (!d.pdfResourceFile.Close()) {
+      if (!failedBefore) MsgReportStr2(-277, d.pdfResourceName.c_str(), std::strerror(errno));
+      AbandonOutputDestination();
+      result = -99;
+    }
+  }
   d.pdfResourceName.clear();
   d.pdfResourceFile = port::File{};
   // A failed job's output is abandoned: the pass, which could only write the PDF of a
   // failed job or fail over a preparation file the job never made, does not run. The
   // temporary files go in either case.
-  int result = 0;
   if (!OutputDestinationAbandoned()) {
     result = ::PDFSecondPass();
     if (result == -99) MsgReport(-265);

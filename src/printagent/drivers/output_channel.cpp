@@ -2,6 +2,8 @@
 
 #include <algorithm>
 #include <cctype>
+#include <cerrno>
+#include <cstring>
 #include <memory>
 #include <optional>
 #include <string>
@@ -12,6 +14,7 @@
 #include "port/paths.h"
 #include "port/print_queue.h"
 #include "port/serial_port.h"
+#include "port/tempfile.h"
 #include "printagent/drivers/driver_state.h"
 #include "printagent/drivers/fax_commands.h"
 #include "printagent/drivers/macro_status.h"
@@ -55,14 +58,20 @@ struct Port {
   // False for the PDF preparation file: this process reads it back and removes it, so a
   // crash loses nothing an fsync would have kept.
   bool durable = true;
+  bool preparation = false;  // the file is the PDF preparation file, not the output
 };
 
 struct Channel {
   Port port;
   port::CommandPipe command;
+  std::string commandName;  // its program, for the messages
   bool commandOpen = false;
   bool failed = false;     // sticky: the job's output has failed
   bool abandoned = false;  // the job failed: do not commit
+  // A failed file has said which file and why, in place of message 8 about the device;
+  // the status stays -8, which the merge engine takes for a failed output.
+  int fileStatus = 0;
+  std::string openError;   // why the last file could not be made
   PortCounters counters;
 };
 
@@ -75,8 +84,16 @@ void TrimRight(std::string& s) {
   while (!s.empty() && std::isspace(static_cast<unsigned char>(s.back()))) s.pop_back();
 }
 
-// Sends n bytes to the sink; false after reporting why (for a command -8 first, as its
-// failure has always been reported).
+// A file that cannot be written is named with the system's reason; the preparation file
+// of a PDF is this process's own, not the output the job was given.
+void ReportFileFailure(const Port& p, int error) {
+  Channel& c = Ch();
+  if (c.fileStatus != 0) return;
+  c.fileStatus = p.preparation ? -276 : -275;
+  MsgReportStr2(c.fileStatus, p.file ? p.file->target().c_str() : p.name.c_str(), std::strerror(error));
+}
+
+// Sends n bytes to the sink; false after reporting why.
 bool Send(Port& p, const char* bytes, std::size_t n) {
   Channel& c = Ch();
   std::string error;
@@ -93,7 +110,7 @@ bool Send(Port& p, const char* bytes, std::size_t n) {
     }
     case SinkKind::kFile:
       ok = p.file && p.file->Write(std::string_view(bytes, n));
-      if (!ok) error = "the output file could not be written";
+      if (!ok) ReportFileFailure(p, p.file ? p.file->error() : EBADF);
       break;
     case SinkKind::kDevice: {
       // A per-byte allowance on top of the constant, as slow printers need.
@@ -103,7 +120,10 @@ bool Send(Port& p, const char* bytes, std::size_t n) {
     }
     case SinkKind::kCommand:
       ok = c.command.Write(bytes, n, error);
-      if (!ok) MsgReport(-8);
+      if (!ok) {
+        MsgReportStr2(-278, c.commandName.c_str(), error.c_str());
+        error.clear();
+      }
       break;
     case SinkKind::kNone:
       error = "the output is not open";
@@ -154,6 +174,7 @@ void ResetPort(Port& p) {
   p.capacity = kDeviceBuffer;
   p.used = 0;
   p.durable = true;
+  p.preparation = false;
 }
 
 // The device file configured for a port name, from [Ports] of the INI file.
@@ -220,7 +241,7 @@ int PortOpenFile(const std::string& name) {
   p.file.reset();
   if (std::optional<port::AtomicFile> f = port::AtomicFile::Open(path)) p.file.emplace(std::move(*f));
   if (!p.file) {
-    ReportSystemError("cannot create a file beside " + path);
+    Ch().openError = std::strerror(errno);
     return 0;
   }
   p.kind = SinkKind::kFile;
@@ -282,6 +303,7 @@ int CommandDestination(std::string command, OutputHandle& handle) {
     return 0;
   }
   c.commandOpen = true;
+  c.commandName = argv[0];
   ResetPort(c.port);
   c.port.kind = SinkKind::kCommand;
   c.port.capacity = kBulkBuffer;
@@ -368,11 +390,14 @@ int PortClose() {
     }
     case SinkKind::kFile:
       if (keep && !p.file->Commit(p.durable)) {
-        ReportSystemError("the output file " + p.name + " could not be put in place");
+        ReportFileFailure(p, p.file->error());
         result = 0;
       }
       p.file.reset();  // an uncommitted file leaves no trace
-      if (!keep && !p.uniqueFile.empty()) port::RemoveFile(p.uniqueFile);
+      // Nor does the name made for it, when the file did not take its place.
+      if (result == 0 || !keep) {
+        if (!p.uniqueFile.empty()) port::RemoveFile(p.uniqueFile);
+      }
       break;
     case SinkKind::kDevice:
       if (!p.device.Close(error)) {
@@ -395,7 +420,7 @@ int JobOutputWrite(const void* bytes, std::size_t n) {
   if (n == 0) return 0;
   if (c.port.kind == SinkKind::kNone) return 0;
   if (PortWrite(bytes, n) < 0) {
-    if (c.port.kind != SinkKind::kCommand) MsgReport(-8);
+    if (c.port.kind != SinkKind::kCommand && c.fileStatus == 0) MsgReport(-8);
     return -8;
   }
   return 0;
@@ -413,6 +438,8 @@ int OpenOutputDestination(OutputHandle& handle) {
   c.failed = false;
   c.abandoned = false;
   c.commandOpen = false;
+  c.fileStatus = 0;
+  c.openError.clear();
   if (IsWindowsLanguage(j.OutputLanguage)) {
     // The Windows printer through GDI is not part of this build.
     handle = kOutputClosed;
@@ -437,7 +464,7 @@ int OpenOutputDestination(OutputHandle& handle) {
     const std::string prefix = j.active.TempPrefix.size() >= 2 ? j.active.TempPrefix : "qv";
     std::optional<std::string> unique = FileMakeUniqueName(dir, prefix.c_str(), ext.c_str());
     if (!unique) {
-      MsgReportStr(-2, outloc.c_str());
+      MsgReportStr2(-275, (dir + "/" + prefix + "*." + ext).c_str(), std::strerror(errno));
       return 0;
     }
     j.active.outloc = *unique;
@@ -449,7 +476,11 @@ int OpenOutputDestination(OutputHandle& handle) {
   }
   if (j.OutputLanguage == kLangPDF) {
     std::optional<std::string> prep = FileGetTempName("", "QVM");
-    if (!prep) return -18;
+    if (!prep) {
+      const std::string reason = std::strerror(errno);
+      MsgReportStr2(-276, (port::TempDirectory() + "/QVMXXXXXX").c_str(), reason.c_str());
+      return 0;
+    }
     Drivers().pdfPrepFileName = *prep;
     pdf::SetPDFPreparationFile(*prep);
     if (!c.port.uniqueFile.empty()) j.OutputFileName = c.port.uniqueFile;
@@ -464,10 +495,22 @@ int OpenOutputDestination(OutputHandle& handle) {
   const std::string unique = c.port.uniqueFile;
   handle = kOutputClosed;
   if (PortOpen(name)) handle = kOutputViaPort;
-  if (j.OutputLanguage == kLangPDF) c.port.durable = false;
+  if (j.OutputLanguage == kLangPDF) {
+    c.port.durable = false;
+    c.port.preparation = true;
+  }
   if (handle == kOutputClosed) {
     if (!unique.empty()) port::RemoveFile(unique);
-    MsgReportStr(-2, name.c_str());
+    if (j.OutputLanguage == kLangPDF) {
+      // The placeholder the preparation file would have replaced goes with it.
+      port::RemoveFile(name);
+      Drivers().pdfPrepFileName.clear();
+      pdf::SetPDFPreparationFile("");
+    }
+    if (c.openError.empty())
+      MsgReportStr(-2, name.c_str());
+    else
+      MsgReportStr2(j.OutputLanguage == kLangPDF ? -276 : -275, name.c_str(), c.openError.c_str());
     return 0;
   }
   c.port.uniqueFile = unique;
@@ -491,8 +534,11 @@ int CloseOutputNow() {
     ResetPort(c.port);
     j.outputstream = kOutputClosed;
     if (!ok || c.failed) {
-      if (!ok) ReportSystemError(error);
-      MsgReport(-8);
+      // The command's own failure is what its reader needs, not the device's.
+      if (!ok)
+        MsgReportStr2(-278, c.commandName.c_str(), error.c_str());
+      else
+        MsgReport(-8);
       return -8;
     }
     return 0;
@@ -500,7 +546,7 @@ int CloseOutputNow() {
   if (c.port.kind != SinkKind::kNone) {
     const bool failedBefore = c.failed;
     if (PortClose() == 0 && !c.abandoned) {
-      if (!failedBefore) MsgReport(-8);
+      if (!failedBefore && c.fileStatus == 0) MsgReport(-8);
       result = -8;
     }
   }

@@ -1,11 +1,13 @@
 #include "printagent/drivers/output_writer.h"
 
+#include <cerrno>
 #include <cstdio>
 #include <cstring>
 
 #include "printagent/drivers/driver_state.h"
 #include "printagent/drivers/output_channel.h"
 #include "printagent/merge/jobstate.h"
+#include "runtime/log.h"
 
 namespace drivers {
 
@@ -15,7 +17,11 @@ int WriteOutput(const void* bytes, std::size_t n) {
   DriverState& d = Drivers();
   if (d.pdfResourceSelected) {
     if (!d.pdfResourceFile) return -99;
-    return std::fwrite(bytes, 1, n, d.pdfResourceFile.get()) == n ? 0 : -99;
+    // The first failure says why; the stream's error stays set for the close.
+    const bool failedBefore = std::ferror(d.pdfResourceFile.get()) != 0;
+    if (!failedBefore && std::fwrite(bytes, 1, n, d.pdfResourceFile.get()) == n) return 0;
+    if (!failedBefore) MsgReportStr2(-277, d.pdfResourceName.c_str(), std::strerror(errno));
+    return -99;
   }
   return JobOutputWrite(bytes, n) == 0 ? 0 : -99;
 }

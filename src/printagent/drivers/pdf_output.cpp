@@ -56,11 +56,15 @@ bool PDFWriter::Write(std::string_view text) {
   return !failed_;
 }
 
+void PDFWriter::ReportWriteFailure() {
+  MsgReportStr2(505, settings_.pdfFileName.c_str(), std::strerror(out_->error()));
+}
+
 bool PDFWriter::Flush() {
   if (failed_) return false;
   if (outFill_ == 0) return true;
   if (!out_->Write(std::string_view(reinterpret_cast<const char*>(outBuf_.data()), outFill_))) {
-    MsgReportInt(505, 32);
+    ReportWriteFailure();
     failed_ = true;
     return false;
   }
@@ -117,7 +121,10 @@ bool PDFWriter::PatchAt(int64_t offset, std::string_view text) {
   }
   if (offset < position_ && offset + size > position_ && !Flush()) return false;
   if (offset < 0 || offset + size > position_ || !out_->WriteAt(static_cast<uint64_t>(offset), text)) {
-    MsgReport(507);
+    if (out_->error() != 0)
+      ReportWriteFailure();
+    else
+      MsgReport(507);
     failed_ = true;
     return false;
   }

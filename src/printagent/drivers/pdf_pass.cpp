@@ -14,7 +14,9 @@
 #include "printagent/drivers/pdf_pass.h"
 
 #include <cctype>
+#include <cerrno>
 #include <cstdio>
+#include <cstring>
 #include <new>
 
 #include "port/device_port.h"
@@ -118,7 +120,7 @@ bool PDFWriter::DATOpen() {
   const bool special = port::IsSpecialFile(port::MapPath(settings_.pdfFileName));
   auto out = special ? std::optional<port::AtomicFile>() : port::AtomicFile::Open(settings_.pdfFileName);
   if (!out) {
-    MsgReportStr(503, settings_.pdfFileName.c_str());
+    MsgReportStr2(503, settings_.pdfFileName.c_str(), special ? "a device cannot take a PDF" : std::strerror(errno));
     return false;
   }
   out_.emplace(std::move(*out));
@@ -159,7 +161,7 @@ int PDFWriter::Run() {
     }
     ok = ok && RecordLoop();
     if (ok && !out_->Commit()) {
-      MsgReportInt(505, 0);
+      ReportWriteFailure();
       ok = false;
     }
   } catch (const std::bad_alloc&) {

@@ -148,6 +148,8 @@ class PDFWriter {
   bool Write(std::string_view text);
   // Sends the file buffer to the file.
   bool Flush();
+  // Names the PDF file and the system's reason for the write that failed.
+  void ReportWriteFailure();
   // Feeds the collected content to the compressor, whose output joins the file buffer.
   bool Deflate(int flush);
   bool CurrentOffset(int64_t& offset);

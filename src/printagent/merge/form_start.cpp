@@ -1,6 +1,8 @@
 #include "printagent/merge/form_start.h"
 
 #include <cctype>
+#include <cerrno>
+#include <cstring>
 #include <string>
 
 #include "port/file.h"
@@ -287,7 +289,7 @@ int StartPdfFormMarker(int subform) {
   }
   std::optional<port::TempFile> file = port::TempFile::Create("", "QVR");
   if (!file) {
-    MsgReport(-18);
+    MsgReportStr2(-277, (port::TempDirectory() + "/QVRXXXXXX").c_str(), std::strerror(errno));
     return -18;
   }
   // The PDF close reads and deletes the file; the job's temporary files take it too, so

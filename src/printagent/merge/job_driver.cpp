@@ -227,7 +227,9 @@ int QvMergeMain(int argc, char** argv) {
       names.emplace_back("OutputFileName");
       values.push_back(*j.OutputFileName);
     }
-    RspWrite(0, "", names, values);
+    // A job whose response file is missing has not gone well to its reader, nor to its
+    // exit code.
+    if (!RspWrite(0, "", names, values) && !RspGetFileName().empty()) status = -623;
   }
   Job().OutputFileName.reset();
   LogClose();

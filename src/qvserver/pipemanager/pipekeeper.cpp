@@ -18,8 +18,10 @@
 #include "qvserver/pipemanager/pipekeeper.h"
 
 #include <atomic>
+#include <cerrno>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <mutex>
 #include <system_error>
@@ -45,6 +47,9 @@ constexpr int kKickWaitMs = 10000;
 constexpr std::size_t kBufferSize = 4096;
 // Names tried before a spool file gives up: far more than a collector holds.
 constexpr int kMaxNameTries = 1000;
+
+// An errno value as the log shows it: the number and the system's words for it.
+std::string Reason(int error) { return std::to_string(error) + " (" + std::strerror(error) + ")"; }
 
 std::string TimeOfDay() {
   std::tm t = port::LocalTime(port::Now());
@@ -115,22 +120,25 @@ void Keeper::Spool(port::StreamConnection& conn, int index) {
                  std::to_string(tempCounter++) + ".part";
       out = port::File::Open(tempPath, "wx");
       if (!out) {
-        ErrorLog("File Open of " + tempPath + " Failed: " + std::to_string(errno) + ". Terminating");
+        ErrorLog("File Open of " + tempPath + " Failed: " + Reason(errno) + ". Terminating");
         failed = true;
         break;
       }
     }
     if (!out.Write(std::string_view(buffer, static_cast<std::size_t>(n)))) {
-      ErrorLog("File Write Failed: " + std::to_string(errno) + ". Terminating");
+      ErrorLog("File Write of " + tempPath + " Failed: " + Reason(errno) + ". Terminating");
       failed = true;
       break;
     }
   }
   Trace("Thread " + std::to_string(index) + " closing connection");
   if (!out && tempPath.empty()) return;  // connected and left without data
+  errno = 0;
   bool closed = out ? out.Close() : false;
   bool done = false;
-  if (!failed && closed && port::SyncFile(tempPath)) {
+  int syncError = 0;
+  const bool synced = !failed && closed && (port::SyncFile(tempPath) || ((syncError = errno), false));
+  if (synced) {
     for (int i = 0; i < kMaxNameTries && !done; ++i) {
       std::string name;
       {
@@ -142,12 +150,13 @@ void Keeper::Spool(port::StreamConnection& conn, int index) {
       if (rc == 0) {
         done = true;
       } else if (rc != EEXIST) {
-        ErrorLog("File Open of " + name + " Failed: " + std::to_string(rc) + ". Terminating");
+        ErrorLog("File Open of " + name + " Failed: " + Reason(rc) + ". Terminating");
         break;
       }
     }
   } else if (!failed) {
-    ErrorLog("File Write Failed: " + std::to_string(errno) + ". Terminating");
+    const int error = syncError != 0 ? syncError : errno != 0 ? errno : EIO;
+    ErrorLog("File Write of " + tempPath + " Failed: " + Reason(error) + ". Terminating");
   }
   if (!done) port::RemoveFile(tempPath);
   {
@@ -271,6 +280,12 @@ int PipeKeeperMain(int argc, char** argv) {
   for (std::thread& t : k.threads) t.join();
   // Files finished while stopping still wake the server once.
   if (k.kicksPending.exchange(0) > 0) KickServer(k.server);
-  port::RegistrySetDword(SpoolRegistryKey(k.server), "SpoolId", k.spoolId);
+  // A spool id that is not kept would have the next start name files after an older one.
+  errno = 0;
+  if (!port::RegistrySetDword(SpoolRegistryKey(k.server), "SpoolId", k.spoolId)) {
+    k.ErrorLog("Unable to keep spool id " + std::to_string(k.spoolId) + " in " + port::RegistryKeyPath(SpoolRegistryKey(k.server)) +
+               ": " + Reason(errno != 0 ? errno : EIO));
+    return 1;
+  }
   return 0;
 }

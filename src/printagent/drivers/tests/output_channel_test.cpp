@@ -122,9 +122,11 @@ TEST_F(OutputChannel, UniqueFilesInADirectory) {
   drivers::AbandonOutputDestination();
   drivers::CloseOutputDestination();
   EXPECT_EQ(Files(Path("spool")).size(), 3u);
-  // A directory that does not exist: message -2 with the location.
+  // A directory that does not exist: message -275 with the location and the reason.
   EXPECT_EQ(OpenTo(Path("nodir") + ",u"), 0);
-  EXPECT_TRUE(Reported(-2));
+  EXPECT_TRUE(Reported(-275));
+  EXPECT_NE(LogText().find("[275]The output file " + Path("nodir") + "/zz*."), std::string::npos) << LogText();
+  EXPECT_NE(LogText().find("cannot be written: No such file or directory"), std::string::npos) << LogText();
 }
 
 TEST_F(OutputChannel, CommandsTakeTheOutputOnTheirInput) {
@@ -139,11 +141,13 @@ TEST_F(OutputChannel, CommandsTakeTheOutputOnTheirInput) {
   ASSERT_EQ(drivers::CloseOutputDestination(), 0) << LogText();
   EXPECT_EQ(Read(Path("cmd.out")), "through dd\n");
 
-  // A command that fails fails the job at the close.
+  // A command that fails fails the job at the close, with the command's end as the reason.
   Job().QueueOptions.reset();
   ASSERT_EQ(OpenTo("false,P"), 1) << LogText();
   EXPECT_EQ(drivers::CloseOutputDestination(), -8);
-  EXPECT_TRUE(Reported(-8));
+  EXPECT_TRUE(Reported(-278));
+  EXPECT_NE(LogText().find("[278]The output command false failed: the command ended with status 1"), std::string::npos)
+      << LogText();
 
   // A job card may not name a command: the destination is refused.
   Job().job.outloc = "touch " + Path("pwned") + ",p";
@@ -222,20 +226,24 @@ TEST_F(OutputChannel, BuffersLoseAndReorderNothing) {
   }
 }
 
-// A destination that fails is reported as it always was: the system's reason (-400),
-// then -8, and the close fails the job with -8, also when the failure only shows at the
-// close, when the last buffered bytes go out.
+// A destination that fails is reported with the system's reason and the close fails the
+// job with -8, also when the failure only shows at the close, when the last buffered bytes
+// go out: a device with -400 and -8; a command by its name (-278); a file by its name
+// (-275), not as a device.
 TEST_F(OutputChannel, FailuresAreReportedWhenTheBufferIsSent) {
   const std::vector<std::string> pieces = Pieces();
   struct Case {
     std::string outloc;
     std::size_t pieces;  // how many are written
     bool failsEarly;     // a write fails already
+    std::vector<std::string> said;  // in the log
   } cases[] = {
-      {"LPT2", 1, false},  // a few bytes to /dev/full: the close fails
-      {"LPT2", pieces.size(), true},
-      {"true,p", pieces.size(), true},             // a command that reads nothing
-      {Path("limited.prn"), pieces.size(), true},  // a file past the size limit
+      {"LPT2", 1, false, {"[400]", "[8]"}},  // a few bytes to /dev/full: the close fails
+      {"LPT2", pieces.size(), true, {"[400]", "[8]"}},
+      {"true,p", pieces.size(), true, {"[278]The output command true failed: Broken pipe", "[8]"}},  // reads nothing
+      // A file past the size limit.
+      {Path("limited.prn"), pieces.size(), true,
+       {"[275]The output file " + Path("limited.prn") + " cannot be written: File too large"}},
   };
   for (std::size_t i = 0; i < std::size(cases); ++i) {
     UseIni("[Ports]\nLPT2=/dev/full\n");
@@ -260,8 +268,10 @@ TEST_F(OutputChannel, FailuresAreReportedWhenTheBufferIsSent) {
     std::signal(SIGXFSZ, oldHandler);
     EXPECT_TRUE(drivers::JobOutputFailed()) << "case " << i;
     const std::string log = LogText();
-    EXPECT_NE(log.find("[400]"), std::string::npos) << "case " << i << log;
-    EXPECT_NE(log.find("[8]"), std::string::npos) << "case " << i << log;
+    for (const std::string& text : cases[i].said) EXPECT_NE(log.find(text), std::string::npos) << "case " << i << log;
+    if (limited) {
+      EXPECT_EQ(log.find("[8]"), std::string::npos) << "case " << i << log;
+    }
     if (limited) {
       EXPECT_FALSE(std::filesystem::exists(cases[i].outloc)) << "case " << i;
     }

@@ -1,5 +1,6 @@
 // The pipe manager: its naming rules, and the program run for real on a private runtime
-// and state directory, spooling two overlapping connections into two files.
+// and state directory, spooling two overlapping connections into two files, and spooling
+// on a failing disk (the file-system fault library preloaded).
 #include <gtest/gtest.h>
 #include <signal.h>
 #include <stdlib.h>
@@ -15,6 +16,7 @@
 #include "port/process.h"
 #include "port/registry.h"
 #include "port/stream_listener.h"
+#include "port/testing/fault_env.h"
 #include "qvserver/pipemanager/pipekeeper.h"
 
 namespace {
@@ -127,6 +129,103 @@ TEST_F(PipeKeeperRun, TwoConnectionsTwoFiles) {
   std::size_t files = 0;
   for ([[maybe_unused]] auto& e : fs::directory_iterator(dir_ / "collector")) ++files;
   EXPECT_EQ(files, 4u);  // the three spool files and the spool's work directory
+}
+
+// A spool file the disk does not take, at its creation, a write, its sync or its rename
+// into the collector: the log names the file and the system's reason, nothing reaches the
+// collector and no piece is left in the spool's work directory; once space is back the
+// next connection is spooled. A spool id that cannot be kept at the end fails the program
+// with the key file and the reason.
+TEST_F(PipeKeeperRun, SpoolFaultsLeaveNothingHalfWritten) {
+  const std::string server = "PKFAULT", full = (dir_ / "full").string();
+  const fs::path collector = dir_ / "collector", pkLog = dir_ / "PipeKeeper.log";
+  const std::string pipe = (dir_ / "run" / "Vorlane" / server).string();
+  const std::string data = "^job A\n" + std::string(20000, 'x');
+  struct Case {
+    const char* calls;
+    const char* error;
+    const char* reason;
+  } cases[] = {
+      {"openat", "ENOSPC", "No space left on device"},
+      {"write", "EIO", "Input/output error"},
+      {"fsync", "EDQUOT", "Disk quota exceeded"},
+      {"rename", "ENOSPC", "No space left on device"},
+  };
+  // The job server's wake socket, which each spooled file kicks.
+  int wakeError = 0;
+  auto wake = port::StreamListener::Listen((dir_ / "run" / "Vorlane" / (server + ".ctr")).string(), 0660, wakeError);
+  ASSERT_TRUE(wake) << wakeError;
+  auto spoolFiles = [&] {
+    std::vector<std::string> names;
+    // The pipe manager removes its pieces meanwhile.
+    std::error_code ec;
+    for (auto it = fs::recursive_directory_iterator(collector, ec); !ec && it != fs::recursive_directory_iterator();
+         it.increment(ec))
+      if (it->is_regular_file(ec)) names.push_back(it->path().lexically_relative(collector).string());
+    return names;
+  };
+  auto send = [&](const std::string& text) {
+    int error = 0;
+    auto c = port::LocalSocket::Connect(pipe, 5000, error);
+    ASSERT_TRUE(c) << error;
+    ASSERT_TRUE(c->Write(text, 5000, error)) << error;
+  };
+  auto stop = [&] {
+    int error = 0;
+    auto event = port::NamedEvent::Create((dir_ / "run" / "Vorlane" / ("TerminateVorlanePipeKeeper" + server)).string(), error);
+    ASSERT_TRUE(event);
+    event->Set();
+    ASSERT_TRUE(proc_->Wait(10000));
+  };
+  for (std::size_t i = 0; i < std::size(cases); ++i) {
+    SCOPED_TRACE(cases[i].calls);
+    fs::remove_all(collector);
+    fs::create_directories(collector);
+    fs::remove(pkLog);
+    std::ofstream(full) << "";
+    int error = 0;
+    {
+      qvtest::FaultScope scope({.calls = cases[i].calls, .after = 0, .error = cases[i].error, .dir = collector.string(),
+                                .program = "pipekeeper", .switchFile = full});
+      proc_ = port::Process::Spawn({std::string(QV_BIN_DIR) + "/pipekeeper", server, collector.string(), ".dat", "0"},
+                                   error);
+    }
+    ASSERT_TRUE(proc_) << error;
+    ASSERT_TRUE(WaitFor([&] { return fs::exists(pipe); }, 10000));
+    send(data);
+    ASSERT_TRUE(WaitFor([&] { return ReadFile(pkLog).find(cases[i].reason) != std::string::npos; }, 10000))
+        << ReadFile(pkLog);
+    const std::string log = ReadFile(pkLog);
+    EXPECT_NE(log.find(collector.string() + "/"), std::string::npos) << "the file is not named: " << log;
+    // The piece goes just after the log line.
+    EXPECT_TRUE(WaitFor([&] { return spoolFiles().empty(); }, 5000)) << ::testing::PrintToString(spoolFiles());
+    fs::remove(full);  // space is back
+    send(data);
+    // One finished file, its piece gone.
+    ASSERT_TRUE(WaitFor([&] { return spoolFiles().size() == 1 && spoolFiles()[0].rfind("sp", 0) == 0; }, 10000))
+        << ReadFile(pkLog);
+    EXPECT_TRUE(ReadFile(collector / spoolFiles()[0]) == data) << "the spool file is not the data sent";
+    stop();
+    EXPECT_EQ(proc_->Exit()->code, 0);
+  }
+  // The spool id's key goes into place by a rename, which fails.
+  const fs::path registry = dir_ / "state" / "registry";
+  fs::create_directories(registry);
+  int error = 0;
+  {
+    qvtest::FaultScope scope({.calls = "rename", .after = 0, .error = "EIO", .dir = registry.string(),
+                              .program = "pipekeeper"});
+    proc_ = port::Process::Spawn({std::string(QV_BIN_DIR) + "/pipekeeper", server, collector.string(), ".dat", "0"},
+                                 error);
+  }
+  ASSERT_TRUE(proc_) << error;
+  ASSERT_TRUE(WaitFor([&] { return fs::exists(pipe); }, 10000));
+  stop();
+  EXPECT_EQ(proc_->Exit()->code, 1);
+  const std::string log = ReadFile(pkLog);
+  EXPECT_NE(log.find("Unable to keep spool id"), std::string::npos) << log;
+  EXPECT_NE(log.find(registry.string() + "/"), std::string::npos) << log;
+  EXPECT_NE(log.find("Input/output error"), std::string::npos) << log;
 }
 
 }  // namespace

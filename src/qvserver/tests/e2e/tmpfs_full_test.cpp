@@ -1,0 +1,202 @@
+// The real disk-full path: a small tmpfs that the test mounts (as root; skipped with a
+// message otherwise) and fills, leaving no room or a few pages, under the print agent's
+// output and preparation files, the job server's backup and error directories and the
+// pipe manager's collector. Each fails with the file named and the system's own
+// "No space left on device", leaves nothing it began, keeps the data file, and works again
+// once the filler is gone.
+#include <sys/mount.h>
+#include <sys/statvfs.h>
+#include <unistd.h>
+
+#include "port/local_socket.h"
+#include "port/process.h"
+#include "printagent/merge/testing/sample_invoice.h"
+#include "qvserver/tests/server_fixture.h"
+
+namespace {
+
+namespace fs = qvtest::fs;
+using qvtest::ReadText;
+using qvtest::ServerFixture;
+using qvtest::WaitUntil;
+
+constexpr const char* kNoSpace = "No space left on device";
+
+class TmpfsFull : public ServerFixture {
+ protected:
+  void SetUp() override {
+    ServerFixture::SetUp();
+    if (::geteuid() != 0) GTEST_SKIP() << "mounting a tmpfs needs root; the full-disk run is skipped";
+    fs::create_directories(dir_ / "disk");
+    if (::mount("tmpfs", (dir_ / "disk").c_str(), "tmpfs", 0, "size=256k") != 0)
+      GTEST_SKIP() << "cannot mount a tmpfs here (" << std::strerror(errno) << "); the full-disk run is skipped";
+    mounted_ = true;
+    for (const char* d : {"forms", "tmp"}) fs::create_directories(dir_ / d);
+  }
+  void TearDown() override {
+    if (mounted_) ::umount2((dir_ / "disk").c_str(), MNT_DETACH);
+    ServerFixture::TearDown();
+  }
+  // Fills the tmpfs but for keep bytes (whole pages), with a file outside every
+  // directory under test.
+  void Fill(std::uint64_t keep) const {
+    fs::create_directories(dir_ / "disk" / "filler");
+    std::ofstream out(dir_ / "disk" / "filler" / "f", std::ios::binary | std::ios::trunc);
+    out.close();
+    struct statvfs st {};
+    ASSERT_EQ(::statvfs((dir_ / "disk").c_str(), &st), 0);
+    const std::uint64_t avail = static_cast<std::uint64_t>(st.f_bavail) * st.f_frsize;
+    ASSERT_GT(avail, keep);
+    std::ofstream fill(dir_ / "disk" / "filler" / "f", std::ios::binary | std::ios::trunc);
+    fill << std::string(avail - keep, 'f');
+  }
+  void Free() const { fs::remove_all(dir_ / "disk" / "filler"); }
+  // What the directory holds but the filler.
+  std::vector<std::string> Files(const fs::path& d) const {
+    std::vector<std::string> names;
+    // The programs remove their pieces meanwhile.
+    std::error_code ec;
+    for (auto it = fs::recursive_directory_iterator(d, ec); !ec && it != fs::recursive_directory_iterator();
+         it.increment(ec))
+      if (it->is_regular_file(ec) && it->path().parent_path().filename() != "filler")
+        names.push_back(it->path().lexically_relative(d).string());
+    std::sort(names.begin(), names.end());
+    return names;
+  }
+  // qvmerge on the invoice into dest; its exit code, and its response file into rsp.
+  int Agent(const std::string& dest, std::string& rsp) const {
+    const std::string bin = QV_BIN_DIR, rspFile = (dir_ / "agent.rsp").string();
+    fs::remove(rspFile);
+    setenv("TMPDIR", tmpDir_.c_str(), 1);
+    int error = 0;
+    auto p = port::Process::Spawn({bin + "/qvmerge", "invoice", (dir_ / "inv.dat").string(),
+                                   "-afp" + (dir_ / "forms").string() + "/", "-z" + dest, "-aii" + bin + "/qvmerge.ini",
+                                   "-arx" + rspFile, "-all" + (dir_ / "agent.log").string()},
+                                  error);
+    unsetenv("TMPDIR");
+    if (!p || !p->Wait(60000) || !p->Exit()) return -1;
+    rsp = ReadText(rspFile);
+    return p->Exit()->code;
+  }
+  bool mounted_ = false;
+  std::string tmpDir_;
+};
+
+TEST_F(TmpfsFull, PrintAgentOutputAndPreparationFiles) {
+  std::ofstream(dir_ / "inv.dat") << SampleInvoiceData(200);
+  struct Case {
+    const char* name;
+    InvoicePrinter printer;
+    bool tmpOnDisk;     // the temporary files on the tmpfs, the output beside the test
+    const char* named;  // in the message
+  } cases[] = {
+      {.name = "PCL output file", .printer = InvoicePrinter::kPcl, .tmpOnDisk = false, .named = "disk/out.prn"},
+      {.name = "PDF file", .printer = InvoicePrinter::kPdf, .tmpOnDisk = false, .named = "disk/out.prn"},
+      {.name = "PDF preparation file", .printer = InvoicePrinter::kPdf, .tmpOnDisk = true, .named = "disk/QV"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    ASSERT_TRUE(WriteMdfFile((dir_ / "forms" / "invoice.mdf").string(), SampleInvoiceForm(c.printer)));
+    tmpDir_ = (c.tmpOnDisk ? dir_ / "disk" : dir_ / "tmp").string();
+    const std::string dest = ((c.tmpOnDisk ? dir_ / "tmp" : dir_ / "disk") / "out.prn").string();
+    // No room at all, then a page: the first write fails, or one further on.
+    for (std::uint64_t keep : {0u, 4096u}) {
+      SCOPED_TRACE("room left: " + std::to_string(keep));
+      Fill(keep);
+      std::string rsp;
+      EXPECT_NE(Agent(dest, rsp), 0) << rsp;
+      EXPECT_NE(rsp.find(kNoSpace), std::string::npos) << rsp;
+      EXPECT_NE(rsp.find(c.named), std::string::npos) << rsp;
+      EXPECT_TRUE(Files(dir_ / "disk").empty()) << ::testing::PrintToString(Files(dir_ / "disk"));
+      EXPECT_TRUE(Files(dir_ / "tmp").empty()) << ::testing::PrintToString(Files(dir_ / "tmp"));
+      Free();
+    }
+    std::string rsp;
+    EXPECT_EQ(Agent(dest, rsp), 0) << rsp;
+    EXPECT_GT(fs::file_size(dest), 4096u);
+    fs::remove(dest);
+  }
+}
+
+TEST_F(TmpfsFull, JobServerStopsOnAFullBackupOrErrorDirectoryAndFinishesAfterwards) {
+  WriteJmd("!f GOOD * good.mdf * 0 * OKTASK * * * *\n!f BAD * bad.mdf * 0 * FAILTASK * * * *\n"
+           "!p DEFAULT DEF nul * 0\n" +
+           Task("OKTASK", "done @InFileBase") + Task("FAILTASK", "!fail failed @InFileBase"));
+  // The collector stays on the test's file system: the moves copy across.
+  const std::string data = "^job GOOD\n" + std::string(20000, 'd');
+  for (const char* target : {"backup", "error"}) {
+    SCOPED_TRACE(target);
+    const fs::path dest = dir_ / "disk" / target;
+    fs::create_directories(dest);
+    std::string content = data;
+    if (std::string(target) == "error") content.replace(5, 4, "BAD");
+    std::string ini = WriteIni("SRVTMPFS", false);
+    qvtest::ReplaceInFile(ini, std::string(target == std::string("backup") ? "BackupPath=" : "ErrorPath=") +
+                                   (dir_ / target).string(),
+                          std::string(target == std::string("backup") ? "BackupPath=" : "ErrorPath=") + dest.string());
+    fs::remove(dir_ / "server.log");
+    fs::remove_all(dir_ / "state");
+    Drop("collector/inv.dat", content);
+    Fill(0);
+    EXPECT_EQ(RunSingleScan({}, ini), 1) << Log();
+    const std::string log = Log();
+    std::string last = log.substr(0, log.size() - 1);
+    last = last.substr(last.rfind('\n') + 1);
+    EXPECT_NE(last.find("[379]"), std::string::npos) << log;
+    EXPECT_NE(last.find(dest.string() + "/inv."), std::string::npos) << log;
+    EXPECT_NE(last.find(kNoSpace), std::string::npos) << log;
+    EXPECT_EQ(ReadText(dir_ / "collector/inv.dat"), content);
+    EXPECT_TRUE(Files(dest).empty()) << ::testing::PrintToString(Files(dest));
+    Free();
+    fs::remove(dir_ / "server.log");
+    EXPECT_EQ(RunSingleScan({}, ini), 0) << Log();
+    EXPECT_EQ(ReadText(dest / "inv.dat"), content) << Log();
+    EXPECT_FALSE(fs::exists(dir_ / "collector/inv.dat"));
+    fs::remove_all(dest);
+  }
+}
+
+TEST_F(TmpfsFull, PipeManagerSpoolsNothingHalfWritten) {
+  // The collector is the tmpfs; the pipe manager's log lies beside it, on the test's disk.
+  const fs::path collector = dir_ / "disk";
+  WriteJmd("!p DEFAULT DEF nul * 0\n");
+  std::string ini = WriteIni("SRVTMPFSPK", true);
+  qvtest::ReplaceInFile(ini, "DataPath=" + (dir_ / "collector").string(), "DataPath=" + collector.string());
+  qvtest::ReplaceInFile(ini, "FileSpec=*.dat", "FileSpec=*.none");  // the server leaves the spool files
+  Start({}, ini);
+  const fs::path spool = dir_ / "run" / "Vorlane" / "SRVTMPFSPK";
+  ASSERT_TRUE(WaitUntil([&] { return fs::exists(spool); }, 20000)) << "pipe manager not listening";
+  auto send = [&](const std::string& text) {
+    int error = 0;
+    auto c = port::LocalSocket::Connect(spool.string(), 5000, error);
+    ASSERT_TRUE(c) << error;
+    ASSERT_TRUE(c->Write(text, 5000, error)) << error;
+  };
+  const std::string data = "^job A\n" + std::string(30000, 'p');
+  const fs::path pkLog = dir_ / "PipeKeeper.log";
+  // The spool files and their pieces; the server's status file lives here too.
+  auto spooled = [&] {
+    std::vector<std::string> names;
+    for (const std::string& f : Files(collector))
+      if (f.rfind("sp", 0) == 0 || f.rfind(".spool/", 0) == 0) names.push_back(f);
+    return names;
+  };
+  for (std::uint64_t keep : {0u, 8192u}) {
+    SCOPED_TRACE("room left: " + std::to_string(keep));
+    fs::remove(pkLog);
+    Fill(keep);
+    send(data);
+    EXPECT_TRUE(WaitUntil([&] { return ReadText(pkLog).find(kNoSpace) != std::string::npos; }, 10000)) << ReadText(pkLog);
+    // The piece goes just after the log line.
+    EXPECT_TRUE(WaitUntil([&] { return spooled().empty(); }, 5000)) << ::testing::PrintToString(spooled());
+    Free();
+  }
+  send(data);
+  // One finished file, its piece gone.
+  ASSERT_TRUE(WaitUntil([&] { return spooled().size() == 1 && spooled()[0].rfind("sp", 0) == 0; }, 10000))
+      << ReadText(pkLog);
+  EXPECT_TRUE(ReadText(collector / spooled()[0]) == data) << "the spool file is not the data sent";
+  StopServer();
+}
+
+}  // namespace
