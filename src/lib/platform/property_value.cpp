@@ -32,7 +32,7 @@ void qvPropertyValue::CleanUpHeap() {
   if (type_ == qvPropWChar) delete[] value_.wide;
   delete[] clipData_;
   clipData_ = nullptr;
-  value_ = {};
+  std::memset(&value_, 0, sizeof value_);
   type_ = qvPropEmpty;
 }
 
