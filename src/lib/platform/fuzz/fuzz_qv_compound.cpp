@@ -51,6 +51,10 @@ void Walk(qvStructuredFile& dir, int depth) {
 
 }  // namespace
 
+// libgsf's OLE reader drops some directory entries of a damaged file without freeing them
+// (GLib allocations reached from nowhere else): those are its leaks, not ours.
+extern "C" const char* __lsan_default_suppressions() { return "leak:libglib-2.0.so\n"; }
+
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   const int fd = ::memfd_create("fuzz_qv_compound", 0);
   if (fd < 0) return 0;
