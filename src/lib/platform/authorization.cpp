@@ -4,6 +4,7 @@
 // signature type (unsigned); the provider's own bytes follow.
 #include <cstring>
 
+#include "lib/core/charconv.h"
 #include "lib/core/encodings.h"
 #include "lib/core/qvexception.h"
 #include "lib/core/string_archive.h"
@@ -96,8 +97,7 @@ void qvAuthorization::SetSignature(const qvString& text) {
 
 qvString qvAuthorization::Vorlane4Signature() const {
   if (!older_) return qvString(u"");
-  const std::string text(data_.begin(), data_.end());
-  return qvString(text.c_str());
+  return qvString(reinterpret_cast<const char*>(data_.data()), SignatureSize(), qvCharConverter::Default());
 }
 
 void qvAuthorization::SetVorlane4Signature(const qvString& text) {

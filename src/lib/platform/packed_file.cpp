@@ -24,6 +24,7 @@
 #include <cstring>
 #include <string>
 
+#include "lib/core/charconv.h"
 #include "lib/core/qvexception.h"
 #include "lib/platform/file_errors.h"
 #include "lib/platform/security.h"
@@ -130,7 +131,8 @@ void qvPackedFileMin::ReadFilenames(qvStreamFile& s, const qvArray<int32_t>& pos
       if (c == 0) break;
       text += c;
     }
-    original_.Append(qvFileId(qvString(text.c_str())));
+    // Counted, through the default converter: a name is never taken for UTF-16 by a mark.
+    original_.Append(qvFileId(qvString(text.data(), static_cast<uint32_t>(text.size()), qvCharConverter::Default())));
   }
 }
 
