@@ -19,21 +19,12 @@
 #include "lib/platform/stream_file.h"
 #include "lib/platform/struct_file.h"
 #include "raised_ids.h"
+#include "scratch_dir.h"
 
 namespace fs = std::filesystem;
 
 namespace {
 
-struct CompoundScratch {
-  fs::path path;
-  CompoundScratch() {
-    char tmpl[] = "/tmp/qvcompound-XXXXXX";
-    path = ::mkdtemp(tmpl);
-  }
-  ~CompoundScratch() { fs::remove_all(path); }
-  qvString Name(const std::string& n) const { return qvString((path / n).c_str()); }
-  std::string Path(const std::string& n) const { return (path / n).string(); }
-};
 
 // What a command prints on its standard output; the exit status in status.
 std::string Shell(const std::string& command, int* status = nullptr) {
@@ -92,7 +83,7 @@ std::map<std::string, std::string> SampleTree() {
 }
 
 TEST(QvCompoundFile, TreeReadByOtherReaders) {
-  CompoundScratch dir;
+  ScratchDir dir("qvcompound");
   const auto tree = SampleTree();
   {
     qvStructuredFile file;
@@ -144,7 +135,7 @@ TEST(QvCompoundFile, TreeReadByOtherReaders) {
 }
 
 TEST(QvCompoundFile, ReadsWhatGsfMade) {
-  CompoundScratch dir;
+  ScratchDir dir("qvcompound");
   fs::create_directories(dir.path / "src" / "inner dir");
   const std::string a = RandomBytes(70000, 1), b = RandomBytes(12, 2);
   std::ofstream(dir.path / "src" / "first file", std::ios::binary) << a;
@@ -167,7 +158,7 @@ TEST(QvCompoundFile, ReadsWhatGsfMade) {
 const qvFileMode kCompoundReadWrite(qvFileMode::kReadWrite, qvFileMode::kBinary, qvFileMode::kNoRule, qvFileMode::kPermanent);
 
 TEST(QvCompoundFile, AccessAndElements) {
-  CompoundScratch dir;
+  ScratchDir dir("qvcompound");
   {
     qvStructuredFile file;
     file.Open(dir.Name("f.cfb"), qvFileMode::WriteBinary());
@@ -265,7 +256,7 @@ class NotingLayer : public qvPassThroughStructTransformer {
 };
 
 TEST(QvCompoundFile, SubStoragesCarryTheLayers) {
-  CompoundScratch dir;
+  ScratchDir dir("qvcompound");
   std::vector<std::string> log;
   layerLog = &log;
   {
@@ -293,7 +284,7 @@ TEST(QvCompoundFile, SubStoragesCarryTheLayers) {
 }
 
 TEST(QvCompoundFile, LocksAndInterruptedWrites) {
-  CompoundScratch dir;
+  ScratchDir dir("qvcompound");
   {
     qvStructuredFile first;
     first.Open(dir.Name("lock.cfb"), qvFileMode::WriteBinary());

@@ -13,26 +13,12 @@
 #include "lib/platform/security.h"
 #include "lib/platform/stream_file.h"
 #include "raised_ids.h"
+#include "scratch_dir.h"
 
 namespace fs = std::filesystem;
 
 namespace {
 
-struct PackScratch {
-  fs::path path;
-  PackScratch() {
-    char tmpl[] = "/tmp/qvpacked-XXXXXX";
-    path = ::mkdtemp(tmpl);
-  }
-  ~PackScratch() { fs::remove_all(path); }
-  qvFileId Id(const std::string& n) const { return qvFileId(qvString((path / n).c_str())); }
-  void Put(const std::string& n, const std::string& bytes) const { std::ofstream(path / n, std::ios::binary) << bytes; }
-  std::string Bytes(const std::string& n) const { return FileBytes(path / n); }
-  static std::string FileBytes(const fs::path& p) {
-    std::ifstream in(p, std::ios::binary);
-    return std::string(std::istreambuf_iterator<char>(in), {});
-  }
-};
 
 std::string PackedRandom(size_t n, unsigned seed) {
   std::mt19937 gen(seed);
@@ -59,7 +45,7 @@ void DropMembers(qvPackedFileMin& p) {
 struct Members {
   qvArray<qvFileId> files;
   std::vector<std::string> bytes;
-  explicit Members(const PackScratch& dir) {
+  explicit Members(const ScratchDir& dir) {
     const size_t sizes[] = {5000, 0, 1, 1024, 3333};
     for (int i = 0; i < 5; ++i) {
       bytes.push_back(PackedRandom(sizes[i], static_cast<unsigned>(i + 10)));
@@ -71,7 +57,7 @@ struct Members {
 };
 
 TEST(QvPackedFile, MembersComeBackUnderBothMethods) {
-  PackScratch dir;
+  ScratchDir dir("qvpacked");
   Members m(dir);
   for (int method : {0, 1}) {
     qvPackedFileMin packer;
@@ -96,7 +82,7 @@ TEST(QvPackedFile, MembersComeBackUnderBothMethods) {
 }
 
 TEST(QvPackedFile, NamesAndEmptyMembers) {
-  PackScratch dir;
+  ScratchDir dir("qvpacked");
   dir.Put("a.txt", "first");
   dir.Put("b.txt", "second");
   qvArray<qvFileId> files, names;
@@ -129,7 +115,7 @@ TEST(QvPackedFile, NamesAndEmptyMembers) {
 }
 
 TEST(QvPackedFile, Headers) {
-  PackScratch dir;
+  ScratchDir dir("qvpacked");
   struct Case {
     std::string file;
     int id;
@@ -150,7 +136,7 @@ TEST(QvPackedFile, Headers) {
 }
 
 TEST(QvPackedFile, DamagedFilesAreRefused) {
-  PackScratch dir;
+  ScratchDir dir("qvpacked");
   Members m(dir);
   qvPackedFileMin packer;
   packer.Encryption(1);
@@ -196,7 +182,7 @@ class RecordingProvider : public qvNullSecurityProvider {
 };
 
 TEST(QvPackedFile, SecurityRecords) {
-  PackScratch dir;
+  ScratchDir dir("qvpacked");
   dir.Put("m.txt", "member");
   qvArray<qvFileId> files;
   files.Append(dir.Id("m.txt"));

@@ -1,6 +1,7 @@
 // Property sets in compound files: the summary information as olefile and gsf listprops
 // read it, values of every kind back through this reader, and the values themselves.
 #include "lib/platform/property_set.h"
+#include "lib/platform/property_store.h"
 
 #include <gtest/gtest.h>
 #include <unistd.h>
@@ -13,21 +14,12 @@
 #include "lib/platform/stream_file.h"
 #include "lib/platform/struct_file.h"
 #include "raised_ids.h"
+#include "scratch_dir.h"
 
 namespace fs = std::filesystem;
 
 namespace {
 
-struct PropertyScratch {
-  fs::path path;
-  PropertyScratch() {
-    char tmpl[] = "/tmp/qvprops-XXXXXX";
-    path = ::mkdtemp(tmpl);
-  }
-  ~PropertyScratch() { fs::remove_all(path); }
-  qvString Name(const std::string& n) const { return qvString((path / n).c_str()); }
-  std::string Path(const std::string& n) const { return (path / n).string(); }
-};
 
 std::string PropertyShell(const std::string& command) {
   std::string out;
@@ -42,7 +34,7 @@ const qvFileMode kPropReadWrite(qvFileMode::kReadWrite, qvFileMode::kBinary, qvF
                                 qvFileMode::kPermanent);
 
 TEST(QvPropertySet, SummaryInformationForOtherReaders) {
-  PropertyScratch dir;
+  ScratchDir dir("qvprops");
   {
     qvStructuredFile file;
     file.Open(dir.Name("summary.cfb"), qvFileMode::WriteBinary());
@@ -79,7 +71,7 @@ TEST(QvPropertySet, SummaryInformationForOtherReaders) {
 }
 
 TEST(QvPropertySet, EveryKindComesBack) {
-  PropertyScratch dir;
+  ScratchDir dir("qvprops");
   const unsigned char clip[10] = {1, 2, 3, 4, 5, 6, 7, 8, 9, 10};
   struct Kind {
     int32_t id;
@@ -192,6 +184,43 @@ TEST(QvPropertySet, ValuesOwnTheirCopies) {
   EXPECT_EQ(ids.SummaryInfoPID(qvString(u"Author")), 0);
   EXPECT_EQ(ids.ThumbNailPID(), 17);
   EXPECT_EQ(ids.AppNamePID(), 18);
+}
+
+}  // namespace
+
+namespace {
+
+// A set kept the non-simple way, as a storage holding "CONTENTS", is read too.
+TEST(QvPropertySet, NonSimpleSetsAreRead) {
+  ScratchDir dir("qvprops");
+  PropertyTable table;
+  const std::string text = "kept in CONTENTS";
+  std::vector<unsigned char> value = {30, 0, 0, 0, static_cast<unsigned char>(text.size() + 1), 0, 0, 0};
+  value.insert(value.end(), text.begin(), text.end());
+  value.push_back(0);
+  table.values[2] = value;
+  const std::vector<unsigned char> stream = WritePropertySet(table, qvUniqueId::SummaryInformationId());
+  {
+    qvStructuredFile file, set;
+    file.Open(dir.Name("nonsimple.cfb"), qvFileMode::WriteBinary());
+    file.OpenStruct(qvString(qvUniqueId(qvUniqueId::SummaryInformationId())), qvFileMode::WriteBinary(), set);
+    qvStreamFile contents;
+    set.OpenStream(qvString(u"CONTENTS"), qvFileMode::WriteBinary(), contents);
+    contents.Write(static_cast<const void*>(stream.data()), static_cast<uint32_t>(stream.size()));
+    contents.Close();
+    set.Close();
+    file.Close();
+  }
+  qvStructuredFile file;
+  file.Open(dir.Name("nonsimple.cfb"), qvFileMode::ReadBinary());
+  {
+    qvPropertySet set{qvUniqueId(qvUniqueId::SummaryInformationId())};
+    set.Open(file, qvFileMode::ReadBinary());
+    qvPropertyValue v;
+    set.GetProperty(qvPropertyId(2, qvString(u""), qvPropChar), v);
+    EXPECT_STREQ(v.GetCHAR(), text.c_str());
+  }
+  file.Close();
 }
 
 }  // namespace

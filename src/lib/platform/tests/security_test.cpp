@@ -11,32 +11,19 @@
 
 #include "lib/platform/stream_file.h"
 #include "raised_ids.h"
+#include "scratch_dir.h"
 
 namespace fs = std::filesystem;
 
 namespace {
 
-struct SecurityScratch {
-  fs::path path;
-  SecurityScratch() {
-    char tmpl[] = "/tmp/qvsecurity-XXXXXX";
-    path = ::mkdtemp(tmpl);
-  }
-  ~SecurityScratch() { fs::remove_all(path); }
-  qvString Name(const std::string& n) const { return qvString((path / n).c_str()); }
-  std::string Bytes(const std::string& n) const {
-    std::ifstream in(path / n, std::ios::binary);
-    return std::string(std::istreambuf_iterator<char>(in), {});
-  }
-  void Put(const std::string& n, const std::string& bytes) const { std::ofstream(path / n, std::ios::binary) << bytes; }
-};
 
 std::string NullRecord() {
   return std::string("\x0b\0\0\0\x01\0\0\0\x01\0\0\0\0\0\0\0\x01\0\0\0\x01", 21);
 }
 
 TEST(QvSecurity, DefaultContextWritesTheNullRecord) {
-  SecurityScratch dir;
+  ScratchDir dir("qvsecurity");
   qvSecurityContext context;
   {
     qvStreamFile out;
@@ -143,7 +130,7 @@ class SigningProvider : public qvNullSecurityProvider {
 };
 
 TEST(QvSecurity, SignaturesThroughAProvider) {
-  SecurityScratch dir;
+  ScratchDir dir("qvsecurity");
   dir.Put("doc", "document");
   qvStreamFile doc;
   doc.Open(dir.Name("doc"), qvFileMode::ReadBinary());
@@ -188,7 +175,7 @@ TEST(QvSecurity, ContextsShareTheirBody) {
 }
 
 TEST(QvSecurity, AuthorizationArchive) {
-  SecurityScratch dir;
+  ScratchDir dir("qvsecurity");
   qvAuthorization signedOne, unsignedOne, older;
   std::string bytes(200, '\0');
   for (size_t i = 0; i < bytes.size(); ++i) bytes[i] = static_cast<char>(i);

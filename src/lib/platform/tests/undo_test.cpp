@@ -11,20 +11,12 @@
 #include <vector>
 
 #include "raised_ids.h"
+#include "scratch_dir.h"
 
 namespace fs = std::filesystem;
 
 namespace {
 
-struct UndoScratch {
-  fs::path path;
-  UndoScratch() {
-    char tmpl[] = "/tmp/qvundo-XXXXXX";
-    path = ::mkdtemp(tmpl);
-  }
-  ~UndoScratch() { fs::remove_all(path); }
-  qvFileId Id(const std::string& n) const { return qvFileId(qvString((path / n).c_str())); }
-};
 
 std::vector<std::string>* undoLog = nullptr;
 
@@ -85,7 +77,7 @@ struct TwoGroups {
 };
 
 TEST(QvUndo, UndoAndRedoGroups) {
-  UndoScratch dir;
+  ScratchDir dir("qvundo");
   std::vector<std::string> log;
   undoLog = &log;
   TwoGroups t(dir.Id("j1"));
@@ -111,7 +103,7 @@ TEST(QvUndo, UndoAndRedoGroups) {
 }
 
 TEST(QvUndo, MarkingCutsWhatWasUndone) {
-  UndoScratch dir;
+  ScratchDir dir("qvundo");
   TwoGroups t(dir.Id("j2"));
   t.context.Undo(1, 0);
   EXPECT_EQ(t.context.RedoCount(), 1u);
@@ -125,7 +117,7 @@ TEST(QvUndo, MarkingCutsWhatWasUndone) {
 }
 
 TEST(QvUndo, Errors) {
-  UndoScratch dir;
+  ScratchDir dir("qvundo");
   qvUndoContext none;
   qvUndoContext other(dir.Id("other"));
   TwoGroups t(dir.Id("j3"));
@@ -164,7 +156,7 @@ TEST(QvUndo, Errors) {
 
 // A group whose object went away: undoing it names no object to call.
 TEST(QvUndo, UnregisteredObject) {
-  UndoScratch dir;
+  ScratchDir dir("qvundo");
   qvUndoContext c(dir.Id("j4"));
   c.Record(qvUndoContext::kFresh);
   c.Mark(qvString(u"A"));
@@ -184,7 +176,7 @@ void Recover(const qvFileId& journal, Counter& a, Counter& b, qvUndoContext& c) 
 }
 
 TEST(QvUndo, RecoveringAJournalLeftBehind) {
-  UndoScratch dir;
+  ScratchDir dir("qvundo");
   std::string bytes;
   {
     TwoGroups t(dir.Id("live"));
