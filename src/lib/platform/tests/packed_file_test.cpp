@@ -8,6 +8,7 @@
 #include <filesystem>
 #include <fstream>
 #include <random>
+#include <set>
 #include <string>
 
 #include "lib/platform/security.h"
@@ -225,14 +226,20 @@ TEST(QvPackedFile, SecurityRecords) {
   EXPECT_FALSE(RaisedIds([&] { orphan.Unpack(dir.Id("secured.qvm"), nullptr); }).empty());
 }
 
-TEST(QvPackedFile, ScramblerIsItsOwnInverse) {
-  for (unsigned method : {0u, 1u, 200u}) {
-    for (uint32_t at : {0u, 1u, 499u, 500u, 123456u}) {
-      const unsigned char k = qvEncrypt4::Key(static_cast<unsigned char>(method), at);
-      if (method == 0) EXPECT_EQ(k, 0) << at;
-      EXPECT_EQ(static_cast<unsigned char>(0x5a ^ k ^ k), 0x5a);
-    }
+// The key sequence: none for method 0; for the others it changes along the positions and
+// differs between methods (so a file scrambled one way does not read back another way).
+TEST(QvPackedFile, ScramblerKeys) {
+  std::set<int> one, two;
+  int differ = 0;
+  for (uint32_t at = 0; at < 500; ++at) {
+    EXPECT_EQ(qvEncrypt4::Key(0, at), 0) << at;
+    one.insert(qvEncrypt4::Key(1, at));
+    two.insert(qvEncrypt4::Key(2, at));
+    differ += qvEncrypt4::Key(1, at) != qvEncrypt4::Key(2, at);
   }
+  EXPECT_GT(one.size(), 100u);
+  EXPECT_GT(two.size(), 100u);
+  EXPECT_GT(differ, 400);
 }
 
 }  // namespace

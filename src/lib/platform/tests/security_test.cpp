@@ -96,8 +96,12 @@ TEST(QvSecurity, MatchingWithOnlyTheNullProvider) {
       reported = e.WasReported();
     }
     EXPECT_EQ(ids.empty() ? 0 : ids[0], cases[i].raised) << i;
-    if (cases[i].raised == 16776) EXPECT_EQ(reported, 1) << i;
-    if (!cases[i].raised) EXPECT_EQ(c.FulfilledForWrite(), 1) << i;
+    if (cases[i].raised == 16776) {
+      EXPECT_EQ(reported, 1) << i;
+    }
+    if (!cases[i].raised) {
+      EXPECT_EQ(c.FulfilledForWrite(), 1) << i;
+    }
   }
   EXPECT_EQ(RaisedIds([] { qvSecurityManager::GetProviderName(static_cast<qvSecurityProviderId>(42)); })[0], 16768);
   EXPECT_EQ(qvSecurityManager::GetProviderName(qvNoSecurityProvider).Equals(qvString(u"No security")), 1);
