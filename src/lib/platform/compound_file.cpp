@@ -148,9 +148,15 @@ void qvMsCFStreamFileImpl::Held() const {
 
 void qvMsCFStreamFileImpl::Fail(uint16_t id) const { CompoundFail(id, name_, nullptr); }
 
+// The bytes go to the tree without a copy: the stream is done with them.
 int qvMsCFStreamFileImpl::Close() {
   end_ = 0;
-  if (node_ && writable_) Flush();
+  if (node_ && writable_) {
+    node_->bytes = std::move(bytes_);
+    node_->loaded = 1;
+    node_->source = GsfRef();
+    if (doc_) doc_->Changed();
+  }
   node_.reset();
   doc_.reset();
   bytes_.clear();
