@@ -132,8 +132,12 @@ qvMsCFStreamFileImpl::qvMsCFStreamFileImpl(std::shared_ptr<CompoundDocument> doc
                                            const qvString& name, const qvFileMode& mode)
     : doc_(std::move(doc)), node_(std::move(node)), writable_(mode.Access() != qvFileMode::kRead) {
   name_ = name;
-  if (mode.Access() != qvFileMode::kWrite) bytes_ = doc_->Bytes(*node_);
+  // A stream opened for reading reads the tree's bytes; one that may write has its own.
+  if (mode.Access() == qvFileMode::kReadWrite) bytes_ = doc_->Bytes(*node_);
+  else if (mode.Access() == qvFileMode::kRead) doc_->Bytes(*node_);
 }
+
+const std::vector<unsigned char>& qvMsCFStreamFileImpl::Data() const { return writable_ ? bytes_ : node_->bytes; }
 
 qvMsCFStreamFileImpl::~qvMsCFStreamFileImpl() {
   try {
@@ -178,7 +182,7 @@ void qvMsCFStreamFileImpl::Flush() {
 int64_t qvMsCFStreamFileImpl::Resolve(const qvFilePosition& p) const {
   const int64_t base = p.GetBase() == qvFilePosition::kStart     ? 0
                        : p.GetBase() == qvFilePosition::kCurrent ? static_cast<int64_t>(at_)
-                                                                 : static_cast<int64_t>(bytes_.size());
+                                                                 : static_cast<int64_t>(Data().size());
   return base + p.GetOffset();
 }
 
@@ -206,9 +210,10 @@ void qvMsCFStreamFileImpl::ChangeSize(const qvFilePosition& size) {
 
 uint32_t qvMsCFStreamFileImpl::Read(void* to, uint32_t n) {
   Held();
-  const size_t left = at_ < bytes_.size() ? bytes_.size() - at_ : 0;
+  const std::vector<unsigned char>& data = Data();
+  const size_t left = at_ < data.size() ? data.size() - at_ : 0;
   const uint32_t k = static_cast<uint32_t>(std::min<size_t>(left, n));
-  if (k) std::memcpy(to, bytes_.data() + at_, k);
+  if (k) std::memcpy(to, data.data() + at_, k);
   at_ += k;
   end_ = k < n;
   return k;
@@ -237,7 +242,7 @@ int qvMsCFStreamFileImpl::Attach(std::shared_ptr<CompoundNode> stream) {
   end_ = 0;
   if (stream && !stream->storage && stream->loaded) {
     node_ = std::move(stream);
-    bytes_ = node_->bytes;
+    if (writable_) bytes_ = node_->bytes;
     at_ = 0;
   }
   return node_ != nullptr;

@@ -74,10 +74,11 @@ class qvMsCFStreamFileImpl : public qvStreamFileImpl {
   void Held() const;
   [[noreturn]] void Fail(uint16_t id) const;
   int64_t Resolve(const qvFilePosition& p) const;
+  const std::vector<unsigned char>& Data() const;
 
   std::shared_ptr<CompoundDocument> doc_;
   std::shared_ptr<CompoundNode> node_;
-  std::vector<unsigned char> bytes_;
+  std::vector<unsigned char> bytes_;  // the stream's own bytes when it may write
   size_t at_ = 0;
   int end_ = 0;
   int writable_ = 0;
