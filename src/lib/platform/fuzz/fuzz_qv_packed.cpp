@@ -8,6 +8,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <cstdlib>
 #include <filesystem>
 #include <string>
 
@@ -26,11 +27,22 @@ void Unpack(qvPackedFileMin& p, const qvFileId& id, int secured) {
   for (uint32_t i = 0; i < p.CurrentFiles().Count(); ++i) p.CurrentFiles()[i].SafeDelete(1);
 }
 
+// The private directory goes when the run ends.
+std::string privateTemp;
+void RemovePrivateTemp() {
+  std::error_code ignored;
+  if (!privateTemp.empty()) std::filesystem::remove_all(privateTemp, ignored);
+}
+
 }  // namespace
 
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
   char tmpl[] = "/tmp/fuzz_qv_packed-XXXXXX";
-  if (const char* dir = ::mkdtemp(tmpl)) ::setenv("TMPDIR", dir, 1);
+  if (const char* dir = ::mkdtemp(tmpl)) {
+    privateTemp = dir;
+    ::setenv("TMPDIR", dir, 1);
+    std::atexit(RemovePrivateTemp);
+  }
   return 0;
 }
 
