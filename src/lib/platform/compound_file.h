@@ -50,6 +50,8 @@ class qvMsCFStructFileImpl : public qvStructFileImpl {
 // the stream may be written) commits them to the tree.
 class qvMsCFStreamFileImpl : public qvStreamFileImpl {
  public:
+  // Holding no stream until one is attached; an attached stream may be written.
+  qvMsCFStreamFileImpl() = default;
   qvMsCFStreamFileImpl(std::shared_ptr<CompoundDocument> doc, std::shared_ptr<CompoundNode> node, const qvString& name,
                        const qvFileMode& mode);
   ~qvMsCFStreamFileImpl() override;
@@ -81,7 +83,7 @@ class qvMsCFStreamFileImpl : public qvStreamFileImpl {
   std::vector<unsigned char> bytes_;  // the stream's own bytes when it may write
   size_t at_ = 0;
   int end_ = 0;
-  int writable_ = 0;
+  int writable_ = 1;
 };
 
 // A new, unopened compound-file implementation: what the environment makes for a

@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "lib/platform/compound_file.h"
+#include "lib/platform/compound_tree.h"
 #include "lib/platform/stream_file.h"
 #include "lib/platform/struct_file.h"
 #include "raised_ids.h"
@@ -321,6 +322,37 @@ TEST(QvCompoundFile, LocksAndInterruptedWrites) {
     EXPECT_EQ(rc, 0) << round;
     EXPECT_TRUE(v == "previous" || v == big) << round << " " << v.size();
   }
+}
+
+}  // namespace
+
+namespace {
+
+// A stream handed out by one implementation and taken by another, as stream handles of
+// the compound-document kind carry them.
+TEST(QvCompoundFile, StreamsDetachAndAttach) {
+  ScratchDir dir("qvcompound");
+  qvMsCFStructFileImpl storage;
+  storage.Open(dir.Name("handles.cfb"), qvFileMode::WriteBinary());
+  std::unique_ptr<qvStreamFileImpl> first(storage.OpenStream(qvString(u"s"), qvFileMode::WriteBinary()));
+  auto& from = static_cast<qvMsCFStreamFileImpl&>(*first);
+  from.Write("abc", 3);
+  std::shared_ptr<CompoundNode> handed = from.Detach();
+  ASSERT_NE(handed, nullptr);
+  EXPECT_EQ(from.Detach(), nullptr);  // it holds none now
+  qvMsCFStreamFileImpl to;
+  EXPECT_EQ(to.Attach(handed), 1);
+  to.SetPosition(qvFilePosition(0, qvFilePosition::kEnd));
+  to.Write("de", 2);
+  to.SetPosition(qvFilePosition(0, qvFilePosition::kStart));
+  char buf[8] = {};
+  EXPECT_EQ(to.Read(buf, 8), 5u);
+  EXPECT_EQ(std::string(buf, 5), "abcde");
+  EXPECT_EQ(to.AtEof(), 1);
+  to.Close();
+  EXPECT_EQ(std::string(handed->bytes.begin(), handed->bytes.end()), "abcde");
+  storage.Close();
+  EXPECT_EQ(Shell("gsf cat " + dir.Path("handles.cfb") + " s"), "abcde");
 }
 
 }  // namespace
