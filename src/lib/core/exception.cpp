@@ -1,6 +1,7 @@
 #include <cstdlib>
 #include <new>
 
+#include "lib/core/collection.h"
 #include "lib/core/qvexception.h"
 
 void qvExErrItem::Resolve() {

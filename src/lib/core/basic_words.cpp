@@ -1,0 +1,111 @@
+#include "lib/core/basic_words.h"
+
+#include <algorithm>
+#include <cstdio>
+#include <vector>
+
+#include "lib/core/charconv.h"
+#include "lib/platform/mutex.h"
+
+extern const char16_t* const kQvBasicReservedWords[];
+extern const size_t kQvBasicReservedWordCount;
+
+namespace {
+
+const qvThreadSafeString& BasicPrefix() {
+  static const qvThreadSafeString s(u"QV_");
+  return s;
+}
+
+// Units compared as unsigned 16-bit values with only A to Z folded to a to z; a text that
+// ends first is smaller.
+char16_t FoldAscii(char16_t c) { return c >= u'A' && c <= u'Z' ? static_cast<char16_t>(c - u'A' + u'a') : c; }
+int CompareWords(const char16_t* a, uint32_t an, const char16_t* b, uint32_t bn) {
+  for (uint32_t i = 0; i < an && i < bn; ++i) {
+    const char16_t x = FoldAscii(a[i]), y = FoldAscii(b[i]);
+    if (x != y) return x < y ? -1 : 1;
+  }
+  return an == bn ? 0 : an < bn ? -1 : 1;
+}
+
+struct SortedWords {
+  std::vector<const char16_t*> words;
+  int unsorted = 1;
+};
+SortedWords& Table() {
+  static SortedWords t;
+  return t;
+}
+
+// Under the process mutex: the table is sorted once, by whichever thread checks first.
+int IsReservedWord(const qvString& name) {
+  qvAcquireMutex hold(qvMutex::Default());
+  SortedWords& t = Table();
+  if (t.unsorted) {
+    t.words.assign(kQvBasicReservedWords, kQvBasicReservedWords + kQvBasicReservedWordCount);
+    std::sort(t.words.begin(), t.words.end(), [](const char16_t* a, const char16_t* b) {
+      return CompareWords(a, qvString::StringLength(a), b, qvString::StringLength(b)) < 0;
+    });
+    t.unsorted = 0;
+  }
+  const char16_t* text = name;
+  const uint32_t n = name.Length();
+  auto at = std::lower_bound(t.words.begin(), t.words.end(), 0, [&](const char16_t* w, int) {
+    return CompareWords(w, qvString::StringLength(w), text, n) < 0;
+  });
+  return at != t.words.end() && CompareWords(*at, qvString::StringLength(*at), text, n) == 0;
+}
+
+int HasPrefix(const qvString& s) {
+  return s.Length() >= 3 && (s[0] == u'Q' || s[0] == u'q') && (s[1] == u'V' || s[1] == u'v') && s[2] == u'_';
+}
+
+int BasicHexDigit(char16_t c) {
+  if (c >= u'0' && c <= u'9') return c - u'0';
+  if (c >= u'a' && c <= u'f') return c - u'a' + 10;
+  if (c >= u'A' && c <= u'F') return c - u'A' + 10;
+  return -1;
+}
+
+}  // namespace
+
+void QVVBReservedWordCheck(qvString& name) {
+  if (HasPrefix(name)) return;
+  const qvCharConverter* conv = qvCharConverter::Default();
+  qvString out(u"");
+  for (uint32_t i = 0; i < name.Length(); ++i) {
+    const char16_t c = name[i];
+    if (c == u'_' || conv->IsAlnum(c)) {
+      out += c;
+      continue;
+    }
+    char hex[8];
+    std::snprintf(hex, sizeof hex, "0x%x", static_cast<unsigned>(c));
+    out += qvString(hex);
+  }
+  name = out;
+  if (name.IsEmpty()) return;
+  if (!conv->IsAlpha(name[0]) || IsReservedWord(name)) name = BasicPrefix() + name;
+}
+
+qvString QVVBReservedWordRevert(const qvString& identifier) {
+  qvString c = identifier;
+  const qvString marker(u"0x");
+  uint32_t from = 0, p = 0;
+  while (c.FindNoCase(marker, p, from)) {
+    const int hi = p + 2 < c.Length() ? BasicHexDigit(c[p + 2]) : -1;
+    const int lo = p + 3 < c.Length() ? BasicHexDigit(c[p + 3]) : -1;
+    if (hi >= 0 && lo >= 0) {
+      const char16_t one[2] = {static_cast<char16_t>(hi * 16 + lo), 0};
+      c.Replace(qvString(one, 1), p, 4);
+      from = p + 1;
+    } else {
+      from = p + 2;
+    }
+  }
+  if (c.Length() < 3 || c.Substring(0, 3).CompareNoCase(BasicPrefix()) != 0) return c;
+  qvString rest = c.Substring(3, c.Length() - 3);
+  qvString again = rest;
+  QVVBReservedWordCheck(again);
+  return again.CompareNoCase(identifier) == 0 ? rest : c;
+}
