@@ -34,8 +34,6 @@ class AtomicFile {
   bool Commit(bool durable = true);
   // The errno value of the first write, flush or rename that failed; 0 while none has.
   int error() const { return error_; }
-  // The target's name, as the file system knows it.
-  const std::string& target() const { return target_; }
 
  private:
   AtomicFile(std::string target, TempFile tmp) : target_(std::move(target)), tmp_(std::move(tmp)) {}

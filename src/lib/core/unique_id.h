@@ -34,8 +34,8 @@ class qvUniqueId : public qvArchObj {
   int IsDerivedFrom(uint16_t type) const override { return type == kTypeId || qvArchObj::IsDerivedFrom(type); }
   uint16_t Type() const override { return kTypeId; }
   // One record: the type id when flags bit 0 is set, version 1, the name as a string.
-  virtual void Deserialize(qvStreamFile* f);
-  virtual void Serialize(qvStreamFile* f, unsigned long flags) const;
+  void Deserialize(qvStreamFile* f) override;
+  void Serialize(qvStreamFile* f, unsigned long flags) const override;
 
   bool operator==(const GUID& id) const;
   bool operator!=(const GUID& id) const { return !(*this == id); }
@@ -71,8 +71,8 @@ class qvUniqueValue : public qvArchObj {
   uint16_t Type() const override { return kTypeId; }
   // One record without the type id: version 1, machine (2 bytes), time (4 bytes), the
   // sequence as an unsigned number.
-  virtual void Deserialize(qvStreamFile* f);
-  virtual void Serialize(qvStreamFile* f, unsigned long flags) const;
+  void Deserialize(qvStreamFile* f) override;
+  void Serialize(qvStreamFile* f, unsigned long flags) const override;
 
   // Takes the clock, the process's next sequence and its machine, once.
   void Generate();

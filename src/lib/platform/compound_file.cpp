@@ -228,7 +228,7 @@ void qvMsCFStreamFileImpl::Write(const void* from, uint32_t n) {
   at_ += n;
 }
 
-std::shared_ptr<CompoundNode> qvMsCFStreamFileImpl::Detach() {
+std::shared_ptr<CompoundNode> qvMsCFStreamFileImpl::DetachNode() {
   end_ = 0;
   if (node_ && writable_) Flush();
   std::shared_ptr<CompoundNode> node = std::move(node_);
@@ -238,7 +238,7 @@ std::shared_ptr<CompoundNode> qvMsCFStreamFileImpl::Detach() {
   return node;
 }
 
-int qvMsCFStreamFileImpl::Attach(std::shared_ptr<CompoundNode> stream) {
+int qvMsCFStreamFileImpl::AttachNode(std::shared_ptr<CompoundNode> stream) {
   end_ = 0;
   if (stream && !stream->storage && stream->loaded) {
     node_ = std::move(stream);
@@ -247,3 +247,10 @@ int qvMsCFStreamFileImpl::Attach(std::shared_ptr<CompoundNode> stream) {
   }
   return node_ != nullptr;
 }
+
+int qvMsCFStreamFileImpl::Attach(const qvStreamVariant& handle, const qvString&, const qvFileMode&) {
+  const auto* h = dynamic_cast<const qvStreamIStream*>(handle.Handle());
+  return h ? AttachNode(h->Stream()) : 0;
+}
+
+void qvMsCFStreamFileImpl::Detach(qvStreamVariant& handle) { handle = qvStreamVariant(qvStreamIStream(DetachNode())); }

@@ -12,6 +12,7 @@
 #include <memory>
 #include <vector>
 
+#include "lib/platform/stream_handle.h"
 #include "lib/platform/struct_file.h"
 
 class CompoundDocument;
@@ -67,10 +68,13 @@ class qvMsCFStreamFileImpl : public qvStreamFileImpl {
   uint32_t Read(void* to, uint32_t n) override;
   void Write(const void* from, uint32_t n) override;
 
-  // The stream held, for a handle of kind 4 (a compound-document stream): Detach hands it
-  // out and forgets it, Attach takes one and answers whether a stream is now held.
-  std::shared_ptr<CompoundNode> Detach();
-  int Attach(std::shared_ptr<CompoundNode> stream);
+  // The stream held, for a handle of kind 4 (a compound-document stream): DetachNode hands
+  // it out and forgets it, AttachNode takes one and answers whether a stream is now held.
+  std::shared_ptr<CompoundNode> DetachNode();
+  int AttachNode(std::shared_ptr<CompoundNode> stream);
+  // The same through stream handles (qvStreamIStream); other kinds are not taken.
+  int Attach(const qvStreamVariant& handle, const qvString& name, const qvFileMode& mode) override;
+  void Detach(qvStreamVariant& handle) override;
 
  private:
   void Held() const;
@@ -84,6 +88,19 @@ class qvMsCFStreamFileImpl : public qvStreamFileImpl {
   size_t at_ = 0;
   int end_ = 0;
   int writable_ = 1;
+};
+
+// A handle of kind 4: a stream inside a compound document, shared with the tree that holds
+// it, so the stream outlives the implementation that handed it out.
+class qvStreamIStream : public qvStreamHandle {
+ public:
+  explicit qvStreamIStream(std::shared_ptr<CompoundNode> stream) : stream_(std::move(stream)) {}
+  int HandleType() const override { return qvStreamVariant::kIStream; }
+  qvStreamHandle* NewHandle() const override { return new qvStreamIStream(stream_); }
+  const std::shared_ptr<CompoundNode>& Stream() const { return stream_; }
+
+ private:
+  std::shared_ptr<CompoundNode> stream_;
 };
 
 // A new, unopened compound-file implementation: what the environment makes for a

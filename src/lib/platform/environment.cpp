@@ -4,6 +4,7 @@
 
 #include <atomic>
 
+#include "lib/platform/compound_file.h"
 #include "lib/platform/stream_handle.h"
 #include "lib/platform/stream_impl.h"
 
@@ -89,3 +90,4 @@ qvStreamFileImpl* qvEnvironment::DefaultNewStreamFileImplFor(const qvStreamVaria
 }
 
 qvStreamFileImpl* qvEnvironment::DefaultNewStreamFileImpl() { return new qvStdioStreamFileImpl(); }
+qvStructFileImpl* qvEnvironment::DefaultNewStructFileImpl() { return qvNewCompoundStructFileImpl(); }

@@ -30,6 +30,7 @@ class qvPrefPage;
 class qvPrefBinValue;
 class qvUnitSpan;
 class qvDate;
+class qvStructFileImpl;
 class qvResolverImpl;
 class qvStreamFileImpl;
 class qvStreamVariant;
@@ -122,6 +123,8 @@ class qvEnvironment : public qvObj {
   static qvFileIdImpl* DefaultNewFileIdImpl() { return new qvMsFileIdImpl(); }
   static qvFileIdImpl* DefaultNewFileIdImpl(const qvString& text) { return new qvMsFileIdImpl(text); }
   static qvStreamFileImpl* DefaultNewStreamFileImpl();
+  // A new, unopened compound-file implementation for a structured file.
+  static qvStructFileImpl* DefaultNewStructFileImpl();
 
  private:
   qvPrefMap* prefMap_ = nullptr;  // not owned

@@ -131,8 +131,8 @@ class qvAuthorization : public qvArchObj {
   qvObj* NewInstance() const override { return new qvAuthorization(); }
   uint16_t Type() const override { return kTypeId; }
   int IsDerivedFrom(uint16_t type) const override { return type == kTypeId || qvArchObj::IsDerivedFrom(type); }
-  virtual void Serialize(qvStreamFile* f, unsigned long flags) const;
-  virtual void Deserialize(qvStreamFile* f);
+  void Serialize(qvStreamFile* f, unsigned long flags) const override;
+  void Deserialize(qvStreamFile* f) override;
 
   int IsSigned() const { return !data_.empty(); }
   void Unsign() { data_.clear(); }

@@ -3,6 +3,7 @@
 #include <memory>
 
 #include "lib/core/qvexception.h"
+#include "lib/platform/compound_file.h"
 #include "lib/platform/stream_handle.h"
 #include "lib/platform/stream_impl.h"
 
@@ -22,6 +23,7 @@ qvStreamFileImpl* NewStreamFileImplForKind(int kind) {
     case qvStreamVariant::kNone:
     case qvStreamVariant::kStdio: return new qvStdioStreamFileImpl();
     case qvStreamVariant::kAdapter: return new qvStreamAdapterFileImpl();
+    case qvStreamVariant::kIStream: return new qvMsCFStreamFileImpl();
     default: return nullptr;
   }
 }

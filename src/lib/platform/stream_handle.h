@@ -4,7 +4,7 @@
 //   kind  handle              implementation
 //   1     qvStreamStdio       qvStdioStreamFileImpl (a C run-time file, not owned)
 //   2     qvStreamAdapter     qvStreamAdapterFileImpl (a byte store, cloned)
-//   4     compound-document stream (not available here)
+//   4     qvStreamIStream     qvMsCFStreamFileImpl (a stream inside a compound document)
 //
 // A qvStreamVariant owns a copy of the handle it was given.
 #pragma once
@@ -70,6 +70,6 @@ class qvStreamAdapter : public qvStreamHandle {
   qvStreamAdapterBase* store_;  // not owned
 };
 
-// The implementation for a handle of the given kind (none, 1: stdio; 2: adapter); none for
-// any other kind. Owned by the caller.
+// The implementation for a handle of the given kind (none, 1: stdio; 2: adapter; 4: a
+// compound-document stream); none for any other kind. Owned by the caller.
 qvStreamFileImpl* NewStreamFileImplForKind(int kind);

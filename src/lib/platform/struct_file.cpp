@@ -6,6 +6,7 @@
 #include "lib/core/qvexception.h"
 #include "lib/core/unique_id.h"
 #include "lib/platform/compound_file.h"
+#include "lib/platform/environment.h"
 #include "lib/platform/property_set.h"
 #include "lib/platform/stream_file.h"
 
@@ -48,7 +49,7 @@ void qvTransparentStructTransformer::OpenStruct(const qvString& name, const qvFi
 // The layer below is ignored: this is the bottom of the stack.
 void qvTransparentStructTransformer::Initialize(qvStructFileTransformer*) {
   if (impl_) return;
-  std::shared_ptr<qvStructFileImpl> impl(qvNewCompoundStructFileImpl());
+  std::shared_ptr<qvStructFileImpl> impl(qvEnvironment::DefaultNewStructFileImpl());
   impl->Open(name_, mode_);
   impl_ = std::move(impl);
 }

@@ -337,11 +337,11 @@ TEST(QvCompoundFile, StreamsDetachAndAttach) {
   std::unique_ptr<qvStreamFileImpl> first(storage.OpenStream(qvString(u"s"), qvFileMode::WriteBinary()));
   auto& from = static_cast<qvMsCFStreamFileImpl&>(*first);
   from.Write("abc", 3);
-  std::shared_ptr<CompoundNode> handed = from.Detach();
+  std::shared_ptr<CompoundNode> handed = from.DetachNode();
   ASSERT_NE(handed, nullptr);
-  EXPECT_EQ(from.Detach(), nullptr);  // it holds none now
+  EXPECT_EQ(from.DetachNode(), nullptr);  // it holds none now
   qvMsCFStreamFileImpl to;
-  EXPECT_EQ(to.Attach(handed), 1);
+  EXPECT_EQ(to.AttachNode(handed), 1);
   to.SetPosition(qvFilePosition(0, qvFilePosition::kEnd));
   to.Write("de", 2);
   to.SetPosition(qvFilePosition(0, qvFilePosition::kStart));
@@ -351,6 +351,13 @@ TEST(QvCompoundFile, StreamsDetachAndAttach) {
   EXPECT_EQ(to.AtEof(), 1);
   to.Close();
   EXPECT_EQ(std::string(handed->bytes.begin(), handed->bytes.end()), "abcde");
+  // A stream file attached to the handle reads the same stream and hands it back.
+  qvStreamFile viaHandle;
+  viaHandle.Attach(qvStreamVariant(qvStreamIStream(handed)), qvString(u"s"), qvFileMode::ReadBinary());
+  char again[8] = {};
+  EXPECT_EQ(viaHandle.Read(again, 8u), 5u);
+  EXPECT_EQ(std::string(again, 5), "abcde");
+  EXPECT_EQ(viaHandle.Detach().HandleType(), qvStreamVariant::kIStream);
   storage.Close();
   EXPECT_EQ(Shell("gsf cat " + dir.Path("handles.cfb") + " s"), "abcde");
 }

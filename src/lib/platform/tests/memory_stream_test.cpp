@@ -181,7 +181,6 @@ TEST(QvStreamFile, AttachAndDetach) {
   EXPECT_EQ(RaisedIds([&] { m.Attach(qvStreamVariant(OtherKind()), qvString(u""), qvFileMode::ReadBinary()); }),
             std::vector<int>{16656});
   EXPECT_EQ(std::unique_ptr<qvStreamFileImpl>(NewStreamFileImplForKind(3)), nullptr);
-  EXPECT_EQ(std::unique_ptr<qvStreamFileImpl>(NewStreamFileImplForKind(4)), nullptr);
 }
 
 }  // namespace
