@@ -30,6 +30,15 @@ qvCoordPair::qvCoordPair(const qvRegObj&) { qvObj::Register(this); }
 qvRect::qvRect(const qvRegObj&) { qvObj::Register(this); }
 qvAngle::qvAngle(const qvRegObj&) { qvObj::Register(this); }
 
+namespace {
+
+// Registered while the library loads, as the spans are.
+const qvCoordPair g_coordPairPrototype{qvRegObj::Sample()};
+const qvRect g_rectPrototype{qvRegObj::Sample()};
+const qvAngle g_anglePrototype{qvRegObj::Sample()};
+
+}  // namespace
+
 void qvAngle::Serialize(qvStreamFile* s, unsigned long) const {
   BeginVersioned(s);
   *s << thousandths_;

@@ -13,6 +13,14 @@
 
 qvUnitSpan::qvUnitSpan(const qvRegObj&) : unit_(DefaultUnits()) { qvObj::Register(this); }
 
+namespace {
+
+// Registered while the library loads, so that spans read by type find their prototype; the
+// library holds no registry manager of its own (the registry ends with its last holder).
+const qvUnitSpan g_unitSpanPrototype{qvRegObj::Sample()};
+
+}  // namespace
+
 void UnitSpanFileSave(const qvUnitSpan& span, qvStreamFile* s, unsigned long flags) {
   s->BeginSerialize();
   s->WriteNum(uint32_t{qvUnitSpan::Version()});
