@@ -24,8 +24,8 @@ class qvCurrencyOpt : public qvArchObj {
   qvObj* NewInstance() const override { return new qvCurrencyOpt(); }
   int IsDerivedFrom(uint16_t type) const override { return type == kTypeId || qvArchObj::IsDerivedFrom(type); }
   uint16_t Type() const override { return kTypeId; }
-  virtual void Deserialize(qvStreamFile* s);
-  virtual void Serialize(qvStreamFile* s, unsigned long flags) const;
+  void Deserialize(qvStreamFile* s) override;
+  void Serialize(qvStreamFile* s, unsigned long flags) const override;
 
   const qvString& Dot() const { return dot_; }
   void Dot(const qvString& s) { dot_ = s; }
