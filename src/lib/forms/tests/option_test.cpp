@@ -114,8 +114,12 @@ TEST(KivoOption, SetByArray) {
     int index = -2;
     const KivoRaised r = kivoRaised([&] { index = KivoOption::setOptionByArray(u"kfd", options, c.name, c.value, 0); });
     EXPECT_EQ(r.id, c.error);
-    if (!c.error) EXPECT_EQ(index, c.index);
-    if (c.error == 29205 || c.error == 29204) EXPECT_NE(r.text.find(kivoText(c.name)), std::string::npos) << r.text;
+    if (!c.error) {
+      EXPECT_EQ(index, c.index);
+    }
+    if (c.error == 29205 || c.error == 29204) {
+      EXPECT_NE(r.text.find(kivoText(c.name)), std::string::npos) << r.text;
+    }
   }
   KivoOption record(u"_record", u"%d");
   KivoOption* withRecord[] = {&record, nullptr};

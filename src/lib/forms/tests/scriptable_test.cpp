@@ -56,7 +56,9 @@ TEST(KivoObject, RefusedNamesCarryClassAndName) {
     const KivoRaised r = kivoRaised(c.call);
     EXPECT_EQ(r.id, c.id);
     EXPECT_NE(r.text.find("font"), std::string::npos) << r.text;
-    if (c.name) EXPECT_NE(r.text.find(c.name), std::string::npos) << r.text;
+    if (c.name) {
+      EXPECT_NE(r.text.find(c.name), std::string::npos) << r.text;
+    }
   }
 }
 

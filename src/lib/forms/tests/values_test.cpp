@@ -53,7 +53,9 @@ TEST(KivoArg, ConversionsAndKinds) {
     double got = 0;
     const KivoRaised r = kivoRaised([&] { got = c.get(arg); });
     EXPECT_EQ(r.id, c.error);
-    if (!c.error) EXPECT_EQ(got, c.expected);
+    if (!c.error) {
+      EXPECT_EQ(got, c.expected);
+    }
   }
 }
 
@@ -85,7 +87,9 @@ void checkTexts(const TextCase* cases, size_t count) {
     std::string got;
     const KivoRaised r = kivoRaised([&] { got = kivoText(qvString(cases[i].make())); });
     EXPECT_EQ(r.id, cases[i].error) << r.text;
-    if (!cases[i].error) EXPECT_EQ(got, cases[i].text);
+    if (!cases[i].error) {
+      EXPECT_EQ(got, cases[i].text);
+    }
   }
 }
 
