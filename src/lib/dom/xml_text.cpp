@@ -5,6 +5,7 @@
 //   attribute    tab, line feed, CR             &#9; &#10; &#13;  (a reader would fold them)
 //   text         CR                             &#13;             (a reader would drop it)
 //   CDATA        "]]>"                          split: "]]" ends one section, ">" opens the next
+//   CDATA        CR                             a section ends, &#13;, the next one opens
 //   comment      "--", a final "-"              "- -", "- "
 //   PI data      "?>"                           "? >"
 //   anywhere     what XML 1.0 cannot hold       U+FFFD
@@ -94,6 +95,10 @@ qvString XmlCDataValue(const qvString& s) {
   const qvString clean = Clean(s);
   qvString out;
   for (uint32_t i = 0; i < clean.Length(); ++i) {
+    if (clean[i] == u'\r') {
+      out += qvString(u"]]>&#13;<![CDATA[");
+      continue;
+    }
     out += clean[i];
     if (clean[i] == u']' && i + 2 < clean.Length() && clean[i + 1] == u']' && clean[i + 2] == u'>') {
       out += u']';

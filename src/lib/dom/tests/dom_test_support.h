@@ -11,6 +11,7 @@
 #include "lib/core/qvexception.h"
 #include "lib/dom/local_path.h"
 #include "lib/dom/parse_handler.h"
+#include "lib/dom/same_text.h"
 #include "lib/dom/qvdom.h"
 #include "lib/platform/memory_stream.h"
 
@@ -47,7 +48,7 @@ inline std::string ReadBytes(const std::string& path) {
 }
 
 // Standard output of a command, and whether it exited 0.
-inline std::string Run(const std::string& cmd, int* ok = nullptr) {
+inline std::string Shell(const std::string& cmd, int* ok = nullptr) {
   std::string out;
   FILE* p = popen(cmd.c_str(), "r");
   char buf[4096];
