@@ -154,22 +154,29 @@ qvDomElement qvDomElement::cloneNodeViaXSL(qvStreamFile& stylesheet) {
     qvXSLTranslator translator(stylesheet, qvString());
     translator.process(memory, output);
   }
-  output.Position(qvFilePosition(0, qvFilePosition::kStart));
+  // The output's top-level nodes need not form a document: they are read inside a wrapper
+  // put just after the XML declaration (which keeps telling the encoding).
+  std::string bytes(static_cast<const char*>(output), output.Length());
+  size_t at = 0;
+  if (bytes.rfind("<?xml ", 0) == 0) at = bytes.find("?>") == std::string::npos ? 0 : bytes.find("?>") + 2;
+  bytes.insert(at, "<qvdom-output>");
+  bytes += "</qvdom-output>";
+  qvFixedMemoryStreamFile wrapped(bytes.data(), static_cast<uint32_t>(bytes.size()));
   qvElementImpl* dummy = d->createElementNS(qvString(), qvString(u"dummy"));
   qvDetachedHold holdDummy(dummy);
   {
-    qvDomParseHandler handler(dummy, output, 0, 0);
+    qvDomParseHandler handler(dummy, wrapped, 0, 0);
     handler.Parse();
   }
-  // The first element of the output is the answer; the rest goes with the dummy.
+  qvNodeImpl* wrapper = dummy->getFirstChild();
   qvNodeImpl* kept = nullptr;
-  for (qvNodeImpl* c = dummy->getFirstChild(); c; c = c->getNextSibling())
+  for (qvNodeImpl* c = wrapper ? wrapper->getFirstChild() : nullptr; c; c = c->getNextSibling())
     if (c->nodeType() == qvNodeImpl::kElement) {
       kept = c;
       break;
     }
   if (!kept) return qvDomElement();
   qvDomElement answer(kept);
-  dummy->removeChild(kept);
+  wrapper->removeChild(kept);
   return answer;
 }

@@ -33,6 +33,7 @@ struct qvXSLTranslator::State {
   xsltStylesheetPtr style = nullptr;
   int parseCode = 0;
   std::string messages;
+  int refused = 0;  // a security check said no during the current call
   ~State() {
     if (style) xsltFreeStylesheet(style);
   }
@@ -63,14 +64,30 @@ int ReadAllowed(const std::string& url) {
   return 0;
 }
 
+int Refuse(const char* what, const char* value) {
+  if (tActive) {
+    tActive->refused = 1;
+    tActive->messages += std::string(what) + " " + (value ? value : "") + " refused\n";
+  }
+  return 0;
+}
+
 int CheckRead(xsltSecurityPrefsPtr, xsltTransformContextPtr, const char* value) {
-  return value && ReadAllowed(value) ? 1 : 0;
+  return value && ReadAllowed(value) ? 1 : Refuse("reading", value);
+}
+
+int ForbidWrite(xsltSecurityPrefsPtr, xsltTransformContextPtr, const char* value) { return Refuse("writing", value); }
+int ForbidDirectory(xsltSecurityPrefsPtr, xsltTransformContextPtr, const char* value) {
+  return Refuse("making directory", value);
+}
+int ForbidNetwork(xsltSecurityPrefsPtr, xsltTransformContextPtr, const char* value) {
+  return Refuse("network access to", value);
 }
 
 // Every document the parser loads on the processor's behalf comes through here.
 xmlParserInputPtr GuardedLoader(const char* url, const char*, xmlParserCtxtPtr ctxt) {
   if (!url || !ReadAllowed(url)) {
-    if (tActive) tActive->messages += std::string("refused to read ") + (url ? url : "") + "\n";
+    Refuse("reading", url);
     return nullptr;
   }
   return xmlNewInputFromFile(ctxt, qvDomLocalPath(url, std::string("/")).c_str());
@@ -85,10 +102,10 @@ class ProcessorScope {
     tActive = st;
     prefs_ = xsltNewSecurityPrefs();
     xsltSetSecurityPrefs(prefs_, XSLT_SECPREF_READ_FILE, CheckRead);
-    xsltSetSecurityPrefs(prefs_, XSLT_SECPREF_WRITE_FILE, xsltSecurityForbid);
-    xsltSetSecurityPrefs(prefs_, XSLT_SECPREF_CREATE_DIRECTORY, xsltSecurityForbid);
-    xsltSetSecurityPrefs(prefs_, XSLT_SECPREF_READ_NETWORK, xsltSecurityForbid);
-    xsltSetSecurityPrefs(prefs_, XSLT_SECPREF_WRITE_NETWORK, xsltSecurityForbid);
+    xsltSetSecurityPrefs(prefs_, XSLT_SECPREF_WRITE_FILE, ForbidWrite);
+    xsltSetSecurityPrefs(prefs_, XSLT_SECPREF_CREATE_DIRECTORY, ForbidDirectory);
+    xsltSetSecurityPrefs(prefs_, XSLT_SECPREF_READ_NETWORK, ForbidNetwork);
+    xsltSetSecurityPrefs(prefs_, XSLT_SECPREF_WRITE_NETWORK, ForbidNetwork);
     previousPrefs_ = xsltGetDefaultSecurityPrefs();
     xsltSetDefaultSecurityPrefs(prefs_);
     xmlSetExternalEntityLoader(GuardedLoader);
@@ -186,7 +203,13 @@ qvXSLTranslator::qvXSLTranslator(qvStreamFile& stylesheet, const qvString& base)
     return;
   }
   st.style = xsltParseStylesheetDoc(doc.get());
-  if (st.style) {
+  if (st.style && st.refused) {
+    // An import or include outside the allowed directories: the stylesheet is unusable.
+    xsltFreeStylesheet(st.style);
+    st.style = nullptr;
+    doc.release();  // freed with the stylesheet
+    st.parseCode = LastCode();
+  } else if (st.style) {
     doc.release();  // the stylesheet owns it now
   } else {
     st.parseCode = LastCode();
@@ -201,6 +224,7 @@ void qvXSLTranslator::process(qvStreamFile& input, qvStreamFile& output) {
   State& st = *state_;
   if (!st.style) Fail(st, st.parseCode ? st.parseCode : 1);
   st.messages.clear();
+  st.refused = 0;
   const std::string bytes = ReadAll(input);
   xmlChar* result = nullptr;
   int length = 0;
@@ -215,7 +239,7 @@ void qvXSLTranslator::process(qvStreamFile& input, qvStreamFile& output) {
     xsltSetTransformErrorFunc(ctxt.get(), &st, Collect);
     ctxt->parserOptions = XML_PARSE_NONET;
     DocPtr res(xsltApplyStylesheetUser(st.style, doc.get(), nullptr, nullptr, nullptr, ctxt.get()));
-    if (!res || ctxt->state != XSLT_STATE_OK) Fail(st, LastCode());
+    if (!res || ctxt->state != XSLT_STATE_OK || st.refused) Fail(st, LastCode());
     if (xsltSaveResultToString(&result, &length, res.get(), st.style) != 0) Fail(st, LastCode());
   }
   struct Free {
