@@ -18,14 +18,6 @@ namespace {
 void Put(qvStreamFile& s, const qvString& text) { s.Write(text, 0); }
 void LineEnd(qvStreamFile& s) { s.Write(qvString(), 1); }
 
-void WriteIndent(qvStreamFile& s, long level) {
-  if (level < 0) return;
-  LineEnd(s);
-  qvString spaces;
-  spaces.Set(static_cast<uint32_t>(level * 3), u' ');
-  if (level > 0) Put(s, spaces);
-}
-
 long ChildLevel(long level) { return level >= 0 ? level + 1 : level; }
 
 // Whether an attribute names the prefix as declared: "xmlns:prefix".
@@ -62,6 +54,14 @@ void WriteEndTag(qvStreamFile& s, const qvString& name, long level) {
 }
 
 }  // namespace
+
+void qvDomWriteIndent(qvStreamFile& s, long level) {
+  if (level < 0) return;
+  LineEnd(s);
+  qvString spaces;
+  spaces.Set(static_cast<uint32_t>(level * 3), u' ');
+  if (level > 0) Put(s, spaces);
+}
 
 int qvAttrImpl::saveToStream(qvStreamFile& s, long) {
   WriteNameSpace(s, this, ownerElement());
@@ -103,7 +103,7 @@ int qvProcessingInstructionImpl::saveToStream(qvStreamFile& s, long) {
 }
 
 int qvElementImpl::saveToStream(qvStreamFile& s, long level) {
-  WriteIndent(s, level);
+  qvDomWriteIndent(s, level);
   Put(s, qvString(u"<") + name_);
   WriteNameSpace(s, this, this);
   attributes_->saveToStream(s, level);
@@ -122,7 +122,7 @@ int qvElementImpl::saveToStream(qvStreamFile& s, long level) {
   Put(s, qvString(u">"));
   for (qvNodeImpl* c = first_; c; c = c->getNextSibling())
     if (c->saveToStream(s, ChildLevel(level))) return 1;
-  if (last_->nodeType() == kElement) WriteIndent(s, level);
+  if (last_->nodeType() == kElement) qvDomWriteIndent(s, level);
   WriteEndTag(s, name_, level);
   return 0;
 }

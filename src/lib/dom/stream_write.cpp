@@ -64,12 +64,7 @@ void qvDocumentImpl::finishStreamWrite() {
     for (qvNodeImpl* n = st.element; n && n != this; n = n->getParentNode()) {
       if (level > 0) --level;
       qvStreamFile& c = *st.content;
-      if (level >= 0) c.Write(qvString(), 1);
-      if (level > 0) {
-        qvString spaces;
-        spaces.Set(static_cast<uint32_t>(level * 3), u' ');
-        c.Write(spaces, 0);
-      }
+      qvDomWriteIndent(c, level);
       c.Write(qvString(u"</") + n->nodeName() + qvString(u">"), 0);
       for (qvNodeImpl* s = n->getNextSibling(); s; s = s->getNextSibling()) s->saveToStream(c, level);
     }

@@ -8,6 +8,8 @@
 #include "lib/core/qvstring.h"
 #include "lib/dom/document_impl.h"
 
+class qvStreamFile;
+
 struct qvNameSpaceHolder {
   qvNodeImpl* root = nullptr;  // the parent of the node being saved; null for the whole document
   std::vector<std::pair<const qvNodeImpl*, qvString>> declared;
@@ -25,6 +27,9 @@ struct qvStreamWriteState {
 
 // The texts the writer puts out, made so that every file it writes is well-formed and reads
 // back the same: see xml_text.cpp.
+// A line end and three spaces a level, for levels of 0 and more.
+void qvDomWriteIndent(qvStreamFile& s, long level);
+
 qvString XmlTextValue(const qvString& s);
 qvString XmlAttributeValue(const qvString& s);
 qvString XmlCDataValue(const qvString& s);
