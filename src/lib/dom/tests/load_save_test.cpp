@@ -202,7 +202,9 @@ TEST(DomLoad, IncrementalAnswersEveryElementInOrder) {
   qvDomElement pendingRelease;
   for (qvDomElement e = doc.loadToNextElement(&depth); !e.isNull(); e = doc.loadToNextElement(&depth)) {
     const std::string name = S(e.getNodeName());
-    if (name == "data") EXPECT_EQ(depth, 1u);
+    if (name == "data") {
+      EXPECT_EQ(depth, 1u);
+    }
     if (name == "rec") {
       EXPECT_EQ(depth, 2u);
       EXPECT_EQ(S(e.getAttributeNS(U(""), U("n"))), std::to_string(recs));
