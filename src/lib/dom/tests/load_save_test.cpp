@@ -253,6 +253,22 @@ TEST(DomSave, StreamedWriteEqualsOneSave) {
   EXPECT_EQ(std::string(static_cast<const char*>(out), out.Length()), want);
 }
 
+TEST(DomSave, ExternalStreamedWrite) {
+  qvDomDocument doc = FromText("<r><list/></r>");
+  qvDomElement list(qvObjWrap(doc.getDocumentElement().getFirstChild()));
+  qvMemoryStreamFile docOut, content;
+  docOut.CharConverter(qvDomParseHandler::gpoExpatConverter());
+  content.CharConverter(qvDomParseHandler::gpoExpatConverter());
+  doc.startWriteExternal(list, &docOut, U("body"), &content, qvDomDocument::kRaw);
+  list.appendChild(doc.createElementNS(U(""), U("i")));
+  doc.flushWrite();
+  list.appendChild(doc.createElementNS(U(""), U("j")));
+  doc.stopWrite();
+  EXPECT_EQ(std::string(static_cast<const char*>(docOut), docOut.Length()),
+            "<?xml version=\"1.0\" encoding=\"UTF-8\"?><!DOCTYPE r [ <!ENTITY body SYSTEM \"\"> ]><r><list>&body;</list></r>");
+  EXPECT_EQ(std::string(static_cast<const char*>(content), content.Length()), "<i/><j/>");
+}
+
 TEST(DomSave, SaveAsReplacesTheFileOnlyWhenDone) {
   const std::string dir = TempDir("saveas");
   const std::string target = dir + "/out.xml";

@@ -206,6 +206,16 @@ TEST(DomTree, EventsRaisedAndNotRaised) {
   EXPECT_EQ(e.getPeer(), qvPeer(recorderHold));
 }
 
+TEST(DomTree, SavingTellsEveryNodeFirst) {
+  qvDomDocument doc = FromText("<r><a/></r>");
+  qvObjWrap hold(new Recorder());
+  auto* rec = static_cast<Recorder*>(hold.getObjPtr());
+  qvDomNode a = doc.getDocumentElement().getFirstChild();
+  a.addPeer(qvPeer(hold));
+  Saved(doc, qvDomNode(), qvDomDocument::kRaw);
+  EXPECT_EQ(rec->events, (std::vector<std::pair<int, std::string>>{{6, ""}}));
+}
+
 TEST(DomTree, ImportNode) {
   qvDomDocument src = FromText("<r a='1'><c>t</c></r>");
   qvDomDocument dst = qvDomDocument::createDocument();
