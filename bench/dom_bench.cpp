@@ -76,7 +76,8 @@ void Save(benchmark::State& state, qvDomDocument::qvNodeDisplayFmt fmt) {
 void BM_DomSaveRaw50MB(benchmark::State& state) { Save(state, qvDomDocument::kRaw); }
 void BM_DomSavePretty50MB(benchmark::State& state) { Save(state, qvDomDocument::kPretty); }
 
-// Each record is released once the next one starts, so the peak stays near a block's worth.
+// Each record is released once the next one starts, with the white space before it, so the
+// peak stays near a block's worth.
 void BM_DomIncremental50MB(benchmark::State& state) {
   const std::string& file = DataFile(50);
   const long before = PeakKb();
@@ -84,10 +85,10 @@ void BM_DomIncremental50MB(benchmark::State& state) {
     qvStreamFile in;
     in.Open(Name(file), qvFileMode::ReadBinary());
     qvDomDocument doc = qvDomDocument::createDocument(in);
-    qvDomElement previous;
     for (qvDomElement e = doc.loadToNextElement(nullptr); !e.isNull(); e = doc.loadToNextElement(nullptr)) {
-      if (!previous.isNull()) doc.getDocumentElement().removeChild(previous);
-      previous = e.getParentNode() == doc.getDocumentElement() ? e : previous;
+      qvDomElement data = doc.getDocumentElement();
+      if (e.getParentNode() != data) continue;
+      while (data.getFirstChild() != e) data.removeChild(data.getFirstChild());
     }
     in.Close();
   }
