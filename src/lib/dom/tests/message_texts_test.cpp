@@ -35,8 +35,11 @@ TEST(DomMessages, EveryRaisedIdHasAText) {
     }
   }
   for (int code = 1; code <= 44; ++code) raised.insert(30308 + code);
-  for (int id : raised)
-    if (id >= 30000) EXPECT_TRUE(texts.count(id)) << id;
+  for (int id : raised) {
+    if (id >= 30000) {
+      EXPECT_TRUE(texts.count(id)) << id;
+    }
+  }
 }
 
 }  // namespace
