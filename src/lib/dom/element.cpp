@@ -1,0 +1,225 @@
+// Elements: attributes, the ID map's upkeep, normalize, element lists.
+#include "lib/core/qvexception.h"
+#include "lib/dom/document_impl.h"
+#include "lib/dom/same_text.h"
+
+namespace {
+
+qvString LocalPart(const qvString& qualified) {
+  uint32_t colon = 0;
+  if (!qualified.CharInString(u':', colon, 0)) return qualified;
+  uint32_t end = 0;
+  if (!qualified.CharInString(u':', end, colon + 1)) end = qualified.Length();
+  return qualified.Substring(colon + 1, end - colon - 1);
+}
+
+int SameUri(const qvString* a, const qvString& b) { return SameText(a ? *a : qvString(), b); }
+
+}  // namespace
+
+qvElementImpl::qvElementImpl(qvDocumentImpl* owner, const qvString* nsUri, const qvString& name)
+    : qvNodeImpl(owner, kElement, nsUri, name, qvString()), attributes_(new qvNamedNodeMapImpl(owner, this)) {}
+
+qvElementImpl::qvElementImpl(const qvElementImpl& o, int deep)
+    : qvNodeImpl(o, deep), attributes_(new qvNamedNodeMapImpl(o.owner_, this)) {
+  for (qvAttrImpl* a : o.attributes_->items_) {
+    auto* c = static_cast<qvAttrImpl*>(a->cloneNode(1));
+    c->ownerElement(this);
+    attributes_->items_.push_back(c);
+  }
+  appendClonedChildren(o, deep);
+}
+
+qvElementImpl::~qvElementImpl() {
+  // Normally handed over by takeDown(); only a half-made element still owns its map here.
+  if (attributes_ && attributes_->refCount() == 0) delete attributes_;
+}
+
+void qvElementImpl::takeDown(std::vector<qvNodeImpl*>& orphans) {
+  attributes_->release(orphans);
+  if (attributes_->refCount() == 0) delete attributes_;
+  attributes_ = nullptr;
+}
+
+void qvElementImpl::setNodeValue(const qvString&) { QvExThrow(30215); }
+
+void qvElementImpl::setReadOnly(int flag, int deep) {
+  qvNodeImpl::setReadOnly(flag, deep);
+  attributes_->readOnly_ = flag;
+  for (qvAttrImpl* a : attributes_->items_) a->setReadOnly(flag, 1);
+}
+
+qvAttrImpl* qvElementImpl::getAttributeNodeNS(const qvString& ns, const qvString& local) const {
+  return attributes_->getNamedItemNS(ns, local);
+}
+
+qvString qvElementImpl::getAttributeNS(const qvString& ns, const qvString& local) const {
+  qvAttrImpl* a = getAttributeNodeNS(ns, local);
+  return a ? a->getNodeValue() : qvString();
+}
+
+qvElementNodeListImpl* qvElementImpl::getElementsByTagNameNS(const qvString& ns, const qvString& local) {
+  return new qvElementNodeListImpl(this, ns, local);
+}
+
+void qvElementImpl::setAttributeNS(const qvString& ns, const qvString& qualifiedName, const qvString& value) {
+  checkWritable();
+  qvDocumentImpl* doc = document();
+  doc->checkStreamGuard(this);
+  const qvString local = LocalPart(qualifiedName);
+  const int isId = doc->isIdName(qualifiedName);
+  if (isId) {
+    if (doc->hasId(value)) QvExThrow(30219);
+    if (flag(kRegistered) && getAttributeNodeNS(ns, local)) QvExThrow(30220);
+  }
+  qvAttrImpl* a = doc->createAttributeNS(ns, qualifiedName);
+  a->setNodeValue(value);
+  a->ownerElement(this);
+  if (qvAttrImpl* old = attributes_->setNamedItemNS(a)) {
+    old->ownerElement(nullptr);
+    deleteIfDetached(old);
+  }
+  if (isId) {
+    doc->registerId(value, this);
+    setFlag(kRegistered, 1);
+  }
+}
+
+qvAttrImpl* qvElementImpl::setAttributeNodeNS(qvNodeImpl* node) {
+  checkWritable();
+  if (!node || node->nodeType() != kAttribute) QvExThrow(30212);
+  auto* attr = static_cast<qvAttrImpl*>(node);
+  qvDocumentImpl* doc = document();
+  doc->checkStreamGuard(this);
+  const int isId = doc->isIdName(attr->nodeName());
+  const qvString value = attr->getNodeValue();
+  if (flag(kRegistered) && isId) {
+    if (doc->hasId(value)) QvExThrow(30219);
+    if (getAttributeNodeNS(attr->getNameSpaceURI(), attr->getLocalName())) QvExThrow(30220);
+  }
+  // An attribute that stands on another element leaves it first.
+  if (qvElementImpl* e = attr->ownerElement(); e && e != this) e->removeAttributeNode(attr);
+  qvAttrImpl* old = attributes_->setNamedItemNS(attr);
+  attr->ownerElement(this);
+  if (old == attr) old = nullptr;
+  if (old) old->ownerElement(nullptr);
+  if (isId) {
+    doc->registerId(value, this);
+    setFlag(kRegistered, 1);
+  }
+  return old;
+}
+
+void qvElementImpl::removeAttributeNS(const qvString& ns, const qvString& local) {
+  checkWritable();
+  qvDocumentImpl* doc = document();
+  doc->checkStreamGuard(this);
+  qvAttrImpl* a = getAttributeNodeNS(ns, local);
+  if (!a) return;
+  if (flag(kRegistered) && doc->isIdName(local)) doc->unregisterId(a->getNodeValue());
+  attributes_->removeNamedItemNS(ns, local);
+  deleteIfDetached(a);
+}
+
+qvAttrImpl* qvElementImpl::removeAttributeNode(qvAttrImpl* attr) {
+  checkWritable();
+  qvDocumentImpl* doc = document();
+  doc->checkStreamGuard(this);
+  if (!attr) QvExThrow(30216);
+  if (flag(kRegistered) && doc->isIdName(attr->nodeName())) doc->unregisterId(attr->getNodeValue());
+  if (getAttributeNodeNS(attr->getNameSpaceURI(), attr->getLocalName()) != attr) QvExThrow(30216);
+  return attributes_->removeNamedItemNS(attr->getNameSpaceURI(), attr->getLocalName());
+}
+
+void qvElementImpl::normalize() {
+  // Iterative: trees made through handles have no depth limit.
+  std::vector<qvNodeImpl*> work{this};
+  while (!work.empty()) {
+    qvNodeImpl* e = work.back();
+    work.pop_back();
+    for (qvNodeImpl* c = e->first_; c;) {
+      qvNodeImpl* next = c->next_;
+      if (c->nodeType() == kText && next && next->nodeType() == kText) {
+        c->value_ += next->value_;
+        e->unlink(next);
+        deleteIfDetached(next);
+        continue;
+      }
+      if (c->nodeType() == kElement) work.push_back(c);
+      c = next;
+    }
+  }
+}
+
+// ---- the attribute map
+
+int qvNamedNodeMapImpl::indexOf(const qvString& ns, const qvString& local) const {
+  for (size_t i = 0; i < items_.size(); ++i)
+    if (SameText(items_[i]->getLocalName(), local) && SameUri(items_[i]->nameSpacePtr(), ns)) return static_cast<int>(i);
+  return -1;
+}
+
+qvAttrImpl* qvNamedNodeMapImpl::getNamedItemNS(const qvString& ns, const qvString& local) const {
+  const int i = indexOf(ns, local);
+  return i < 0 ? nullptr : items_[i];
+}
+
+qvAttrImpl* qvNamedNodeMapImpl::setNamedItemNS(qvNodeImpl* node) {
+  if (!element_ || !node || node->getOwnerDocument() != owner_ || node->nodeType() != qvNodeImpl::kAttribute)
+    QvExThrow(30212);
+  auto* attr = static_cast<qvAttrImpl*>(node);
+  const int i = indexOf(attr->getNameSpaceURI(), attr->getLocalName());
+  if (i >= 0) {
+    qvAttrImpl* old = items_[i];
+    items_[i] = attr;
+    return old;
+  }
+  items_.push_back(attr);
+  return nullptr;
+}
+
+qvAttrImpl* qvNamedNodeMapImpl::removeNamedItemNS(const qvString& ns, const qvString& local) {
+  const int i = indexOf(ns, local);
+  if (i < 0) QvExThrow(30216);
+  qvAttrImpl* a = items_[i];
+  items_.erase(items_.begin() + i);
+  a->ownerElement(nullptr);
+  return a;
+}
+
+void qvNamedNodeMapImpl::setReadOnly(int flag, int deep) {
+  readOnly_ = flag;
+  if (deep)
+    for (qvAttrImpl* a : items_) a->setReadOnly(flag, deep);
+}
+
+void qvNamedNodeMapImpl::release(std::vector<qvNodeImpl*>& orphans) {
+  for (qvAttrImpl* a : items_) {
+    a->ownerElement(nullptr);
+    orphans.push_back(a);
+  }
+  items_.clear();
+  element_ = nullptr;
+}
+
+// ---- element lists
+
+qvElementNodeListImpl::qvElementNodeListImpl(qvNodeImpl* root, const qvString& ns, const qvString& local) {
+  const int anyLocal = SameText(local, qvString(u"*")), anyNs = SameText(ns, qvString(u"*"));
+  qvNodeImpl* n = root->getFirstChild();
+  while (n) {
+    if (n->nodeType() == qvNodeImpl::kElement && (anyLocal || SameText(n->getLocalName(), local)) &&
+        (anyNs || SameText(n->getNameSpaceURI(), ns)))
+      matches_.emplace_back(n);
+    if (n->getFirstChild()) {
+      n = n->getFirstChild();
+      continue;
+    }
+    while (n && n != root && !n->getNextSibling()) n = n->getParentNode();
+    n = (n && n != root) ? n->getNextSibling() : nullptr;
+  }
+}
+
+qvNodeImpl* qvElementNodeListImpl::item(unsigned index) const {
+  return index < matches_.size() ? static_cast<qvNodeImpl*>(matches_[index].getObjPtr()) : nullptr;
+}

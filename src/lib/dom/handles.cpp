@@ -1,0 +1,250 @@
+// Node handles: forwarding, type checks and the change events.
+#include "lib/core/qvexception.h"
+#include "lib/dom/document_impl.h"
+#include "lib/dom/qvdom_handles.h"
+#include "lib/dom/same_text.h"
+
+namespace {
+
+int SameValue(const qvString& a, const qvString& b) { return a.IsNull() == b.IsNull() && SameText(a, b); }
+
+}  // namespace
+
+qvDomNode::qvDomNode(qvNodeImpl* impl) : qvPeer(static_cast<qvPeerImpl*>(impl)) {}
+
+void qvDomNode::adopt(const qvObjWrap& w, uint16_t type) {
+  if (w.isNull()) return;
+  if (!w.IsDerivedFrom(type)) QvExThrow(16985);
+  qvObjWrap::operator=(w);
+}
+
+qvNodeImpl* qvDomNode::getImpl() const { return static_cast<qvNodeImpl*>(const_cast<qvObjImpl*>(getObj())); }
+
+void qvDomNode::notify(qvPeer::eEventType type, const qvString& name, const qvObjWrap& object) const {
+  getImpl()->notifyPeer(type, name, object);
+}
+
+qvString qvDomNode::getNodeName() const { return getImpl()->getNodeName(); }
+qvString qvDomNode::getLocalName() const { return getImpl()->getLocalName(); }
+qvString qvDomNode::getPrefix() const { return getImpl()->getPrefix(); }
+qvString qvDomNode::getNameSpaceURI() const { return getImpl()->getNameSpaceURI(); }
+qvString qvDomNode::getNodeValue() const { return getImpl()->getNodeValue(); }
+void qvDomNode::setNodeName(const qvString& name) { getImpl()->setNodeName(name); }
+
+void qvDomNode::setNodeValue(const qvString& value) {
+  qvNodeImpl* n = getImpl();
+  if (n->nodeType() != qvNodeImpl::kAttribute) {
+    n->setNodeValue(value);
+    return;
+  }
+  if (SameValue(n->getNodeValue(), value)) return;
+  n->setNodeValue(value);
+  if (qvElementImpl* e = static_cast<qvAttrImpl*>(n)->ownerElement())
+    e->notifyPeer(qvPeer::kAttributeChanged, n->getNodeName(), qvObjWrap(n));
+}
+
+qvDomNode::qvNodeType qvDomNode::getNodeType() const { return static_cast<qvNodeType>(getImpl()->nodeType()); }
+qvDomNode qvDomNode::getParentNode() const { return qvDomNode(getImpl()->getParentNode()); }
+qvDomNode qvDomNode::getFirstChild() const { return qvDomNode(getImpl()->getFirstChild()); }
+qvDomNode qvDomNode::getLastChild() const { return qvDomNode(getImpl()->getLastChild()); }
+qvDomNode qvDomNode::getPreviousSibling() const { return qvDomNode(getImpl()->getPreviousSibling()); }
+qvDomNode qvDomNode::getNextSibling() const { return qvDomNode(getImpl()->getNextSibling()); }
+qvDomNodeList qvDomNode::getChildNodes() const { return qvDomNodeList(getImpl()->getChildNodes()); }
+qvDomNamedNodeMap qvDomNode::getAttributes() const { return qvDomNamedNodeMap(getImpl()->getAttributes()); }
+qvDomDocument qvDomNode::getOwnerDocument() const { return qvDomDocument(getImpl()->getOwnerDocument()); }
+int qvDomNode::hasChildNodes() const { return getImpl()->hasChildNodes(); }
+
+qvDomNode qvDomNode::appendChild(const qvDomNode& child) {
+  if (child.getObjPtr() == getObjPtr()) QvExThrow(30211);
+  getImpl()->appendChild(child.getImpl());
+  notify(qvPeer::kChildAdded, child.getNodeName(), child);
+  return child;
+}
+
+qvDomNode qvDomNode::insertBefore(const qvDomNode& newChild, const qvDomNode& refChild) {
+  getImpl()->insertBefore(newChild.getImpl(), refChild.getImpl());
+  notify(qvPeer::kChildAdded, newChild.getNodeName(), newChild);
+  return newChild;
+}
+
+qvDomNode qvDomNode::replaceChild(const qvDomNode& newChild, const qvDomNode& oldChild) {
+  getImpl()->replaceChild(newChild.getImpl(), oldChild.getImpl());
+  notify(qvPeer::kChildRemoved, oldChild.getNodeName(), oldChild);
+  return oldChild;
+}
+
+qvDomNode qvDomNode::removeChild(const qvDomNode& oldChild) {
+  getImpl()->removeChild(oldChild.getImpl());
+  notify(qvPeer::kChildRemoved, oldChild.getNodeName(), oldChild);
+  return oldChild;
+}
+
+qvDomNode qvDomNode::cloneNode(int deep) const { return qvDomNode(getImpl()->cloneNode(deep)); }
+
+qvPeer qvDomNode::getPeer() const { return getImpl()->getPeerList().item(0); }
+void qvDomNode::setTransientFlag(int on) { getImpl()->setFlag(qvNodeImpl::kTransient, on); }
+int qvDomNode::getTransientFlag() const { return getImpl()->flag(qvNodeImpl::kTransient); }
+
+// ---- attributes, character data, processing instructions
+
+void qvDomAttr::setValue(const qvString& value) { getImpl()->setNodeValue(value); }
+int qvDomAttr::getSpecified() const { return static_cast<qvAttrImpl*>(getImpl())->getSpecified(); }
+void qvDomAttr::setSpecified(int s) { static_cast<qvAttrImpl*>(getImpl())->setSpecified(s); }
+
+namespace {
+qvCharacterDataImpl* Data(const qvDomNode& n) { return static_cast<qvCharacterDataImpl*>(n.getImpl()); }
+const qvString kDataEventName(u"#text");
+}  // namespace
+
+qvString qvDomCharacterData::getData() const { return Data(*this)->getData(); }
+unsigned qvDomCharacterData::getLength() const { return Data(*this)->dataLength(); }
+qvString qvDomCharacterData::substringData(unsigned offset, unsigned count) const {
+  return Data(*this)->substringData(offset, count);
+}
+
+void qvDomCharacterData::setData(const qvString& text) {
+  if (SameText(Data(*this)->getData(), text)) return;
+  Data(*this)->setData(text);
+  notify(qvPeer::kDataChanged, kDataEventName, *this);
+}
+
+void qvDomCharacterData::appendData(const qvString& text) {
+  if (text.IsEmpty()) return;
+  Data(*this)->appendData(text);
+  notify(qvPeer::kDataChanged, kDataEventName, *this);
+}
+
+void qvDomCharacterData::insertData(unsigned offset, const qvString& text) {
+  if (text.IsEmpty()) return;
+  Data(*this)->insertData(offset, text);
+  notify(qvPeer::kDataChanged, kDataEventName, *this);
+}
+
+void qvDomCharacterData::deleteData(unsigned offset, unsigned count) {
+  if (count == 0) return;
+  Data(*this)->deleteData(offset, count);
+  notify(qvPeer::kDataChanged, kDataEventName, *this);
+}
+
+void qvDomCharacterData::replaceData(unsigned offset, unsigned count, const qvString& text) {
+  if (count == 0) return;
+  Data(*this)->replaceData(offset, count, text);
+  notify(qvPeer::kDataChanged, kDataEventName, *this);
+}
+
+qvDomText qvDomText::splitText(unsigned offset) {
+  return qvDomText(static_cast<qvTextImpl*>(getImpl())->splitText(offset));
+}
+
+int qvDomText::isXMLSpace() const {
+  const qvString& d = Data(*this)->getData();
+  for (uint32_t i = 0; i < d.Length(); ++i)
+    if (d[i] != u' ' && d[i] != u'\t' && d[i] != u'\n' && d[i] != u'\r') return 0;
+  return 1;
+}
+
+qvString qvDomProcessingInstruction::getData() const {
+  return static_cast<qvProcessingInstructionImpl*>(getImpl())->getData();
+}
+
+void qvDomProcessingInstruction::setData(const qvString& text) {
+  auto* pi = static_cast<qvProcessingInstructionImpl*>(getImpl());
+  if (SameText(pi->getData(), text)) return;
+  pi->setData(text);
+  notify(qvPeer::kDataChanged, kDataEventName, *this);
+}
+
+// ---- lists and maps
+
+qvDomNodeList::qvDomNodeList(qvObjImpl* list) : qvPeer(static_cast<qvPeerImpl*>(static_cast<qvNodeListImpl*>(list))) {}
+
+qvDomNodeList::qvDomNodeList(const qvObjWrap& w) {
+  if (w.isNull()) return;
+  if (!w.IsDerivedFrom(kAcceptedType)) QvExThrow(16985);
+  qvObjWrap::operator=(w);
+}
+
+qvDomNode qvDomNodeList::item(unsigned index) const {
+  return qvDomNode(static_cast<const qvNodeListImpl*>(getObj())->item(index));
+}
+unsigned qvDomNodeList::getLength() const { return static_cast<const qvNodeListImpl*>(getObj())->getLength(); }
+
+qvDomNamedNodeMap::qvDomNamedNodeMap(qvObjImpl* map) : qvObjWrap(map) {}
+
+qvDomNamedNodeMap::qvDomNamedNodeMap(const qvObjWrap& w) {
+  if (w.isNull()) return;
+  if (!w.IsDerivedFrom(kAcceptedType)) QvExThrow(16985);
+  qvObjWrap::operator=(w);
+}
+
+namespace {
+qvNamedNodeMapImpl* Map(const qvObjWrap& w) {
+  return static_cast<qvNamedNodeMapImpl*>(const_cast<qvObjImpl*>(w.getObj()));
+}
+}  // namespace
+
+qvDomNode qvDomNamedNodeMap::item(unsigned index) const { return qvDomNode(Map(*this)->item(index)); }
+unsigned qvDomNamedNodeMap::getLength() const { return Map(*this)->getLength(); }
+qvDomNode qvDomNamedNodeMap::getNamedItemNS(const qvString& ns, const qvString& local) const {
+  return qvDomNode(Map(*this)->getNamedItemNS(ns, local));
+}
+
+qvDomNode qvDomNamedNodeMap::setNamedItemNS(qvDomNode node) {
+  qvNamedNodeMapImpl* m = Map(*this);
+  qvElementImpl* e = m->ownerElement();
+  if (!e) QvExThrow(30212);
+  qvDomNode replaced(static_cast<qvNodeImpl*>(e->setAttributeNodeNS(node.getImpl())));
+  e->notifyPeer(qvPeer::kAttributeChanged, node.getNodeName(), node);
+  return replaced;
+}
+
+qvDomNode qvDomNamedNodeMap::removeNamedItemNS(const qvString& ns, const qvString& local) {
+  qvNamedNodeMapImpl* m = Map(*this);
+  qvElementImpl* e = m->ownerElement();
+  if (!e) QvExThrow(30216);
+  qvAttrImpl* a = e->getAttributeNodeNS(ns, local);
+  if (!a) QvExThrow(30216);
+  qvDomNode removed(static_cast<qvNodeImpl*>(e->removeAttributeNode(a)));
+  e->notifyPeer(qvPeer::kAttributeChanged, local, qvObjWrap());
+  return removed;
+}
+
+// ---- elements
+
+namespace {
+qvElementImpl* El(const qvDomNode& n) { return static_cast<qvElementImpl*>(n.getImpl()); }
+}  // namespace
+
+qvString qvDomElement::getAttributeNS(const qvString& ns, const qvString& local) const {
+  return El(*this)->getAttributeNS(ns, local);
+}
+
+void qvDomElement::setAttributeNS(const qvString& ns, const qvString& qualifiedName, const qvString& value) {
+  El(*this)->setAttributeNS(ns, qualifiedName, value);
+  notify(qvPeer::kAttributeChanged, qualifiedName, *this);
+}
+
+void qvDomElement::removeAttributeNS(const qvString& ns, const qvString& local) { El(*this)->removeAttributeNS(ns, local); }
+qvDomAttr qvDomElement::getAttributeNodeNS(const qvString& ns, const qvString& local) const {
+  return qvDomAttr(El(*this)->getAttributeNodeNS(ns, local));
+}
+qvDomAttr qvDomElement::setAttributeNodeNS(qvDomAttr attr) { return qvDomAttr(El(*this)->setAttributeNodeNS(attr.getImpl())); }
+qvDomAttr qvDomElement::removeAttributeNode(qvDomAttr attr) {
+  return qvDomAttr(El(*this)->removeAttributeNode(static_cast<qvAttrImpl*>(attr.getImpl())));
+}
+int qvDomElement::hasAttributeNS(const qvString& ns, const qvString& local) const {
+  return El(*this)->hasAttributeNS(ns, local);
+}
+qvDomNodeList qvDomElement::getElementsByTagNameNS(const qvString& ns, const qvString& local) const {
+  return qvDomNodeList(El(*this)->getElementsByTagNameNS(ns, local));
+}
+
+void qvDomElement::normalize() {
+  El(*this)->normalize();
+  notify(qvPeer::kNormalized, qvString(), qvObjWrap());
+}
+
+int qvDomImplementation::hasFeature(const qvString& feature, const qvString& version) {
+  return (SameText(feature, qvString(u"XML")) || SameText(feature, qvString(u"xml"))) &&
+         SameText(version, qvString(u"1.0"));
+}

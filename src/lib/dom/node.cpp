@@ -1,0 +1,222 @@
+// Nodes: tree links, the insertion rules, names and lifetime.
+#include <vector>
+
+#include "lib/core/qvexception.h"
+#include "lib/dom/document_impl.h"
+#include "lib/dom/same_text.h"
+
+qvNodeImpl::qvNodeImpl(qvDocumentImpl* owner, NodeType type, const qvString* nsUri, const qvString& name,
+                       const qvString& value)
+    : owner_(owner), name_(name), value_(value), flags_(static_cast<uint32_t>(type) << kTypeShift), ns_(nsUri) {}
+
+qvNodeImpl::qvNodeImpl(const qvNodeImpl& o, int)
+    : qvNodeListImpl(),
+      owner_(o.owner_),
+      name_(o.name_),
+      value_(o.value_),
+      flags_(o.flags_ & ((31u << kTypeShift) | kTransient)),
+      ns_(o.ns_) {}
+
+qvNodeImpl::~qvNodeImpl() = default;
+
+qvDocumentImpl* qvNodeImpl::document() const {
+  return owner_ ? owner_ : static_cast<qvDocumentImpl*>(const_cast<qvNodeImpl*>(this));
+}
+
+void qvNodeImpl::referenced() {
+  if (owner_) addRef(owner_);
+}
+
+void qvNodeImpl::unreferenced() {
+  qvDocumentImpl* doc = owner_;
+  if (!deleteIfDetached(this)) clearGuard();
+  if (doc) removeRef(doc, 1);
+}
+
+qvNodeImpl* qvNodeImpl::item(unsigned index) const {
+  qvNodeImpl* n = first_;
+  for (unsigned i = 0; n && i < index; ++i) n = n->next_;
+  return n;
+}
+
+unsigned qvNodeImpl::getLength() const {
+  unsigned count = 0;
+  for (qvNodeImpl* n = first_; n; n = n->next_) ++count;
+  return count;
+}
+
+void qvNodeImpl::checkWritable() const {
+  if (isReadOnly()) QvExThrow(30215);
+}
+
+void qvNodeImpl::setNodeValue(const qvString& value) {
+  checkWritable();
+  value_ = value;
+}
+
+void qvNodeImpl::setReadOnly(int flag, int deep) {
+  setFlag(kReadOnly, flag);
+  if (!deep) return;
+  for (qvNodeImpl* c = first_; c; c = c->next_)
+    if (c->nodeType() != kEntityReference) c->setReadOnly(flag, deep);
+}
+
+int qvNodeImpl::allowedChild(NodeType parent, NodeType child) {
+  switch (parent) {
+    case kElement:
+    case kEntityReference:
+    case kEntity:
+    case kFragment:
+      return child == kElement || child == kAttribute || child == kText || child == kCData ||
+             child == kEntityReference || child == kProcessingInstruction || child == kComment;
+    case kAttribute:
+      return child == kText || child == kEntityReference;
+    case kDocument:
+      return child == kElement || child == kProcessingInstruction || child == kComment || child == kDocumentType;
+    case kDocumentType:
+      return child == kNotation || child == kEntity;
+    default:
+      return 0;
+  }
+}
+
+int qvNodeImpl::isAncestorOrSelf(const qvNodeImpl* n) const {
+  for (const qvNodeImpl* a = this; a; a = a->parent_)
+    if (a == n) return 1;
+  return 0;
+}
+
+qvNodeImpl* qvNodeImpl::insertBefore(qvNodeImpl* newChild, qvNodeImpl* refChild) {
+  checkWritable();
+  if (!newChild || newChild->owner_ != document()) QvExThrow(30212);
+  // Only a node with children can be an ancestor: fresh nodes skip the walk up.
+  if (newChild == this || (newChild->first_ && isAncestorOrSelf(newChild))) QvExThrow(30211);
+  if (refChild && refChild->parent_ != this) QvExThrow(30216);
+  document()->checkStreamGuard(this);
+  if (newChild == refChild) return newChild;
+  if (newChild->nodeType() == kFragment) {
+    for (qvNodeImpl* c = newChild->first_; c; c = c->next_)
+      if (!allowedChild(nodeType(), c->nodeType())) QvExThrow(30211);
+    while (newChild->first_) insertBefore(newChild->first_, refChild);
+    return newChild;
+  }
+  if (!allowedChild(nodeType(), newChild->nodeType())) QvExThrow(30211);
+  if (newChild->parent_) newChild->parent_->removeChild(newChild);
+  linkBefore(newChild, refChild);
+  return newChild;
+}
+
+void qvNodeImpl::linkBefore(qvNodeImpl* child, qvNodeImpl* ref) {
+  child->parent_ = this;
+  child->next_ = ref;
+  child->prev_ = ref ? ref->prev_ : last_;
+  if (child->prev_)
+    child->prev_->next_ = child;
+  else
+    first_ = child;
+  if (ref)
+    ref->prev_ = child;
+  else
+    last_ = child;
+}
+
+void qvNodeImpl::unlink(qvNodeImpl* child) {
+  if (child->prev_)
+    child->prev_->next_ = child->next_;
+  else
+    first_ = child->next_;
+  if (child->next_)
+    child->next_->prev_ = child->prev_;
+  else
+    last_ = child->prev_;
+  child->parent_ = child->prev_ = child->next_ = nullptr;
+}
+
+qvNodeImpl* qvNodeImpl::removeChild(qvNodeImpl* oldChild) {
+  checkWritable();
+  if (!oldChild || oldChild->parent_ != this) QvExThrow(30216);
+  document()->checkStreamGuard(this);
+  unlink(oldChild);
+  return oldChild;
+}
+
+qvNodeImpl* qvNodeImpl::replaceChild(qvNodeImpl* newChild, qvNodeImpl* oldChild) {
+  qvNodeImpl* after = oldChild ? oldChild->next_ : nullptr;
+  if (after == newChild) after = newChild ? newChild->next_ : nullptr;
+  removeChild(oldChild);
+  insertBefore(newChild, after);
+  return oldChild;
+}
+
+void qvNodeImpl::appendClonedChildren(const qvNodeImpl& from, int deep) {
+  if (!deep) return;
+  for (qvNodeImpl* c = from.first_; c; c = c->next_) linkBefore(c->cloneNode(deep), nullptr);
+}
+
+int qvNodeImpl::saveToStream(qvStreamFile&, long) { return 0; }
+
+// ---- names
+
+qvString qvNodeImpl::getPrefix() const {
+  const NodeType t = nodeType();
+  if (t != kElement && t != kAttribute) return qvString();
+  uint32_t colon = 0;
+  if (!name_.CharInString(u':', colon, 0)) return qvString();
+  return name_.Substring(0, colon);
+}
+
+qvString qvNodeImpl::getLocalName() const {
+  const NodeType t = nodeType();
+  if (t != kElement && t != kAttribute) return name_;
+  uint32_t colon = 0;
+  if (!name_.CharInString(u':', colon, 0)) return name_;
+  uint32_t end = 0;
+  if (!name_.CharInString(u':', end, colon + 1)) end = name_.Length();
+  return name_.Substring(colon + 1, end - colon - 1);
+}
+
+void qvNodeImpl::checkName() const {
+  if (!IsXmlName(name_)) QvExThrow(30411);
+  uint32_t colon = 0;
+  if (!name_.CharInString(u':', colon, 0)) return;
+  if (ns_ && !ns_->IsEmpty()) return;
+  if (nodeType() == kAttribute && name_.Length() > 6 && name_.Substring(0, 6) == qvString(u"xmlns:")) return;
+  QvExThrow(30411);
+}
+
+void qvNodeImpl::setNodeName(const qvString& name) {
+  const NodeType t = nodeType();
+  if (t != kElement && t != kAttribute) return;
+  name_ = name;
+  checkName();
+}
+
+// ---- lifetime
+
+void qvNodeImpl::takeDown(std::vector<qvNodeImpl*>&) {}
+
+int qvNodeImpl::deleteIfDetached(qvNodeImpl* node) {
+  if (!node || node->attachedTo() || node->flag(kOnStack) || node->refCount() != 0) return 0;
+  std::vector<qvNodeImpl*> work{node};
+  while (!work.empty()) {
+    qvNodeImpl* n = work.back();
+    if (qvNodeImpl* c = n->first_) {
+      n->unlink(c);
+      if (c->refCount() == 0 && !c->flag(kOnStack)) work.push_back(c);
+      continue;
+    }
+    work.pop_back();
+    if (n->flag(kRegistered) && n->owner_) n->owner_->unregisterElement(static_cast<qvElementImpl*>(n));
+    n->setFlag(kRegistered, 0);
+    n->setFlag(kReadOnly, 0);
+    n->unlinkAll();
+    std::vector<qvNodeImpl*> orphans;
+    n->takeDown(orphans);
+    for (qvNodeImpl* o : orphans)
+      if (o->refCount() == 0) work.push_back(o);
+    // Nothing holds it: the guard only keeps temporary handles from ending it twice.
+    n->setGuard();
+    delete n;
+  }
+  return 1;
+}

@@ -1,0 +1,255 @@
+// The implementation objects of an XML tree, one counted object per node. Handles
+// (qvdom_handles.h) hold them; nothing else outside the library touches them.
+//
+// Lifetime: a handle on any node keeps the whole document alive (referenced() adds a
+// reference to the owner document). Releasing the last handle never deletes a node by the
+// generic path (doDelete() is 0): unreferenced() destroys the node only when it is detached
+// and not open on the parser's stack, together with every descendant no handle holds.
+#pragma once
+
+#include <cstdint>
+#include <vector>
+
+#include "lib/core/qvstring.h"
+#include "lib/platform/peer.h"
+
+class qvStreamFile;
+class qvDocumentImpl;
+class qvElementImpl;
+class qvAttrImpl;
+class qvNamedNodeMapImpl;
+
+class qvNodeListImpl : public qvPeerImpl {
+ public:
+  virtual class qvNodeImpl* item(unsigned index) const = 0;
+  virtual unsigned getLength() const = 0;
+};
+
+class qvNodeImpl : public qvNodeListImpl {
+ public:
+  static constexpr uint16_t kTypeId = 0x7400;
+  enum : uint32_t { kReadOnly = 1u, kTransient = 2u, kRegistered = 4u, kOnStack = 0x100u, kTypeShift = 3u };
+  enum NodeType : int {
+    kElement = 1,
+    kAttribute = 2,
+    kText = 3,
+    kCData = 4,
+    kEntityReference = 5,
+    kEntity = 6,
+    kProcessingInstruction = 7,
+    kComment = 8,
+    kDocument = 9,
+    kDocumentType = 10,
+    kFragment = 11,
+    kNotation = 12
+  };
+
+  qvNodeImpl(qvDocumentImpl* owner, NodeType type, const qvString* nsUri, const qvString& name, const qvString& value);
+  qvNodeImpl(const qvNodeImpl& o, int deep);
+  ~qvNodeImpl() override;
+
+  qvObj* NewInstance() const override { return nullptr; }
+  uint16_t Type() const override { return kTypeId; }
+  int IsDerivedFrom(uint16_t t) const override { return t == kTypeId || qvPeerImpl::IsDerivedFrom(t); }
+  void referenced() override;
+  void unreferenced() override;
+  int doDelete() override { return 0; }
+
+  qvNodeImpl* item(unsigned index) const override;
+  unsigned getLength() const override;
+
+  virtual void setNodeValue(const qvString& value);
+  virtual void setReadOnly(int flag, int deep);
+  virtual qvString getNodeValue() const { return value_; }
+  qvNodeListImpl* getChildNodes() { return this; }
+  qvNodeImpl* getFirstChild() const { return first_; }
+  qvNodeImpl* getLastChild() const { return last_; }
+  qvNodeImpl* getPreviousSibling() const { return prev_; }
+  qvNodeImpl* getNextSibling() const { return next_; }
+  virtual qvNamedNodeMapImpl* getAttributes() const { return nullptr; }
+  qvDocumentImpl* getOwnerDocument() const { return owner_; }
+  virtual qvNodeImpl* insertBefore(qvNodeImpl* newChild, qvNodeImpl* refChild);
+  qvNodeImpl* replaceChild(qvNodeImpl* newChild, qvNodeImpl* oldChild);
+  virtual qvNodeImpl* removeChild(qvNodeImpl* oldChild);
+  qvNodeImpl* appendChild(qvNodeImpl* newChild) { return insertBefore(newChild, nullptr); }
+  int hasChildNodes() const { return first_ != nullptr; }
+  virtual qvNodeImpl* cloneNode(int deep) const = 0;
+  // 1 when writing must stop (the streamed element wrote itself).
+  virtual int saveToStream(qvStreamFile& stream, long level);
+
+  qvString getNodeName() const { return name_; }
+  const qvString& nodeName() const { return name_; }
+  virtual qvNodeImpl* getParentNode() const { return parent_; }
+  qvString getLocalName() const;
+  qvString getPrefix() const;
+  qvString getNameSpaceURI() const { return ns_ ? *ns_ : qvString(); }
+  const qvString* nameSpacePtr() const { return ns_; }
+  void setNodeName(const qvString& name);
+
+  NodeType nodeType() const { return static_cast<NodeType>((flags_ >> kTypeShift) & 31u); }
+  int isReadOnly() const { return (flags_ & kReadOnly) != 0; }
+  int flag(uint32_t bit) const { return (flags_ & bit) != 0; }
+  void setFlag(uint32_t bit, int on) { flags_ = on ? (flags_ | bit) : (flags_ & ~bit); }
+  // The document itself for a document, else the owner.
+  qvDocumentImpl* document() const;
+  // The node a detached check looks at: the parent, or for an attribute its element.
+  virtual qvNodeImpl* attachedTo() const { return parent_; }
+  int isAncestorOrSelf(const qvNodeImpl* n) const;
+
+  // Destroys a detached node that the parser does not hold open, with every descendant no
+  // handle holds; without recursion, since trees built through handles have no depth limit.
+  static int deleteIfDetached(qvNodeImpl* node);
+
+ protected:
+  void checkWritable() const;
+  void checkName() const;
+  void linkBefore(qvNodeImpl* child, qvNodeImpl* ref);
+  void unlink(qvNodeImpl* child);
+  void appendClonedChildren(const qvNodeImpl& from, int deep);
+  // Called once just before delete, when nothing holds the node any more.
+  virtual void takeDown(std::vector<qvNodeImpl*>& orphans);
+  static int allowedChild(NodeType parent, NodeType child);
+
+  qvDocumentImpl* owner_;
+  qvNodeImpl* parent_ = nullptr;
+  qvNodeImpl* first_ = nullptr;
+  qvNodeImpl* last_ = nullptr;
+  qvNodeImpl* prev_ = nullptr;
+  qvNodeImpl* next_ = nullptr;
+  qvString name_;
+  qvString value_;
+  uint32_t flags_ = 0;
+  const qvString* ns_ = nullptr;
+
+  friend class qvDocumentImpl;
+  friend class qvNamedNodeMapImpl;
+  friend class qvElementImpl;
+  friend class qvAttrImpl;
+  friend class qvCharacterDataImpl;
+  friend class qvTextImpl;
+};
+
+class qvAttrImpl : public qvNodeImpl {
+ public:
+  static constexpr uint16_t kTypeId = 0x7401;
+  qvAttrImpl(qvDocumentImpl* owner, const qvString* nsUri, const qvString& name);
+  qvAttrImpl(const qvAttrImpl& o, int deep);
+  uint16_t Type() const override { return kTypeId; }
+  int IsDerivedFrom(uint16_t t) const override { return t == kTypeId || qvNodeImpl::IsDerivedFrom(t); }
+  void setNodeValue(const qvString& value) override;
+  qvString getNodeValue() const override;
+  qvNodeImpl* cloneNode(int deep) const override { return new qvAttrImpl(*this, deep); }
+  int saveToStream(qvStreamFile& stream, long level) override;
+  qvNodeImpl* getParentNode() const override { return nullptr; }
+  qvNodeImpl* attachedTo() const override;
+
+  int getSpecified() const { return specified_; }
+  void setSpecified(int s) { specified_ = s; }
+  qvElementImpl* ownerElement() const { return element_; }
+  void ownerElement(qvElementImpl* e) { element_ = e; }
+
+ private:
+  int specified_ = 1;
+  qvElementImpl* element_ = nullptr;
+};
+
+class qvCharacterDataImpl : public qvNodeImpl {
+ public:
+  static constexpr uint16_t kTypeId = 0x7402;
+  using qvNodeImpl::qvNodeImpl;
+  uint16_t Type() const override { return kTypeId; }
+  int IsDerivedFrom(uint16_t t) const override { return t == kTypeId || qvNodeImpl::IsDerivedFrom(t); }
+  qvNodeImpl* cloneNode(int deep) const override;
+
+  const qvString& getData() const { return value_; }
+  unsigned dataLength() const { return value_.Length(); }
+  void setData(const qvString& text) { value_ = text; }
+  qvString substringData(unsigned offset, unsigned count) const;
+  void appendData(const qvString& text);
+  void insertData(unsigned offset, const qvString& text);
+  void deleteData(unsigned offset, unsigned count);
+  void replaceData(unsigned offset, unsigned count, const qvString& text);
+};
+
+class qvTextImpl : public qvCharacterDataImpl {
+ public:
+  static constexpr uint16_t kTypeId = 0x7403;
+  qvTextImpl(qvDocumentImpl* owner, const qvString& text, NodeType type = kText);
+  qvTextImpl(const qvTextImpl& o, int deep) : qvCharacterDataImpl(o, deep) {}
+  uint16_t Type() const override { return kTypeId; }
+  int IsDerivedFrom(uint16_t t) const override { return t == kTypeId || qvCharacterDataImpl::IsDerivedFrom(t); }
+  qvNodeImpl* cloneNode(int deep) const override;
+  int saveToStream(qvStreamFile& stream, long level) override;
+  qvTextImpl* splitText(unsigned offset);
+};
+
+class qvCDATASectionImpl : public qvTextImpl {
+ public:
+  static constexpr uint16_t kTypeId = 0x7404;
+  qvCDATASectionImpl(qvDocumentImpl* owner, const qvString& text) : qvTextImpl(owner, text, kCData) {}
+  qvCDATASectionImpl(const qvCDATASectionImpl& o, int deep) : qvTextImpl(o, deep) {}
+  uint16_t Type() const override { return kTypeId; }
+  int IsDerivedFrom(uint16_t t) const override { return t == kTypeId || qvTextImpl::IsDerivedFrom(t); }
+  qvNodeImpl* cloneNode(int deep) const override { return new qvCDATASectionImpl(*this, deep); }
+  int saveToStream(qvStreamFile& stream, long level) override;
+};
+
+// A text whose value is "&name;", written as it stands.
+class qvFakeEntityReferenceImpl : public qvTextImpl {
+ public:
+  qvFakeEntityReferenceImpl(qvDocumentImpl* owner, const qvString& name);
+  int saveToStream(qvStreamFile& stream, long level) override;
+};
+
+class qvCommentImpl : public qvCharacterDataImpl {
+ public:
+  static constexpr uint16_t kTypeId = 0x7405;
+  qvCommentImpl(qvDocumentImpl* owner, const qvString& text);
+  qvCommentImpl(const qvCommentImpl& o, int deep) : qvCharacterDataImpl(o, deep) {}
+  uint16_t Type() const override { return kTypeId; }
+  int IsDerivedFrom(uint16_t t) const override { return t == kTypeId || qvCharacterDataImpl::IsDerivedFrom(t); }
+  qvNodeImpl* cloneNode(int deep) const override { return new qvCommentImpl(*this, deep); }
+  int saveToStream(qvStreamFile& stream, long level) override;
+};
+
+class qvProcessingInstructionImpl : public qvNodeImpl {
+ public:
+  static constexpr uint16_t kTypeId = 0x740e;
+  qvProcessingInstructionImpl(qvDocumentImpl* owner, const qvString& target, const qvString& data);
+  qvProcessingInstructionImpl(const qvProcessingInstructionImpl& o, int deep) : qvNodeImpl(o, deep) {}
+  uint16_t Type() const override { return kTypeId; }
+  int IsDerivedFrom(uint16_t t) const override { return t == kTypeId || qvNodeImpl::IsDerivedFrom(t); }
+  qvNodeImpl* cloneNode(int deep) const override { return new qvProcessingInstructionImpl(*this, deep); }
+  int saveToStream(qvStreamFile& stream, long level) override;
+  const qvString& getData() const { return value_; }
+  void setData(const qvString& text) { value_ = text; }
+};
+
+class qvDocumentFragmentImpl : public qvNodeImpl {
+ public:
+  static constexpr uint16_t kTypeId = 0x7407;
+  explicit qvDocumentFragmentImpl(qvDocumentImpl* owner);
+  qvDocumentFragmentImpl(const qvDocumentFragmentImpl& o, int deep) : qvNodeImpl(o, deep) { appendClonedChildren(o, deep); }
+  uint16_t Type() const override { return kTypeId; }
+  int IsDerivedFrom(uint16_t t) const override { return t == kTypeId || qvNodeImpl::IsDerivedFrom(t); }
+  void setNodeValue(const qvString&) override;
+  qvNodeImpl* cloneNode(int deep) const override { return new qvDocumentFragmentImpl(*this, deep); }
+};
+
+// Owns a detached node that nothing holds yet: destroyed with its subtree unless released,
+// so a half-built copy goes when an error passes.
+class qvDetachedHold {
+ public:
+  explicit qvDetachedHold(qvNodeImpl* n) : node_(n) {}
+  qvDetachedHold(const qvDetachedHold&) = delete;
+  qvDetachedHold& operator=(const qvDetachedHold&) = delete;
+  ~qvDetachedHold() { qvNodeImpl::deleteIfDetached(node_); }
+  template <class T>
+  T* release(T* n) {
+    node_ = nullptr;
+    return n;
+  }
+
+ private:
+  qvNodeImpl* node_;
+};

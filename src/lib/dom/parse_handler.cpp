@@ -1,0 +1,362 @@
+// The expat callbacks and the block-wise parse.
+#include "lib/dom/parse_handler.h"
+
+#include <sys/stat.h>
+
+#include <filesystem>
+
+#include "lib/core/charconv.h"
+#include "lib/core/qvexception.h"
+#include "lib/core/qvformat.h"
+#include "lib/dom/document_impl.h"
+#include "lib/dom/dom_prefs.h"
+#include "lib/dom/local_path.h"
+#include "lib/dom/same_text.h"
+#include "lib/platform/environment.h"
+#include "lib/platform/stream_file.h"
+
+namespace {
+
+constexpr uint32_t kBlock = 4096;
+constexpr char kSeparator = '`';
+
+qvString Text(const char* s) {
+  if (!s) return qvString();
+  return qvString(s, static_cast<uint32_t>(std::strlen(s)), qvDomParseHandler::gpoExpatConverter());
+}
+
+qvDomParseHandler* H(void* data) { return static_cast<qvDomParseHandler*>(data); }
+
+// Every callback runs its body here: an error is kept for the parse call to raise.
+template <class F>
+void Guarded(void* data, F&& body) {
+  try {
+    body(H(data));
+  } catch (...) {
+    H(data)->Fail(std::current_exception());
+  }
+}
+
+void XMLCALL OnStart(void* d, const XML_Char* name, const XML_Char** atts) {
+  Guarded(d, [&](qvDomParseHandler* h) { h->StartElement(name, atts); });
+}
+void XMLCALL OnEnd(void* d, const XML_Char*) {
+  Guarded(d, [&](qvDomParseHandler* h) { h->EndElement(); });
+}
+void XMLCALL OnData(void* d, const XML_Char* s, int len) {
+  Guarded(d, [&](qvDomParseHandler* h) { h->Data(s, len); });
+}
+void XMLCALL OnCDataStart(void* d) { H(d)->SetBinary(); }
+void XMLCALL OnCDataEnd(void* d) { H(d)->SetProcessed(); }
+void XMLCALL OnPI(void* d, const XML_Char* target, const XML_Char* data) {
+  Guarded(d, [&](qvDomParseHandler* h) { h->ProcessingInstruction(target, data); });
+}
+void XMLCALL OnComment(void* d, const XML_Char* s) {
+  Guarded(d, [&](qvDomParseHandler* h) { h->Comment(s); });
+}
+void XMLCALL OnNsStart(void* d, const XML_Char* prefix, const XML_Char* uri) {
+  Guarded(d, [&](qvDomParseHandler* h) { h->StartNameSpace(prefix, uri); });
+}
+void XMLCALL OnNsEnd(void*, const XML_Char*) {}
+int XMLCALL OnExternal(XML_Parser p, const XML_Char* context, const XML_Char* base, const XML_Char* systemId,
+                       const XML_Char* publicId) {
+  auto* h = H(XML_GetUserData(p));
+  try {
+    return h->ExternalEntity(context, base, systemId, publicId);
+  } catch (...) {
+    return XML_STATUS_ERROR;
+  }
+}
+
+// Single-byte encodings expat does not know, through the system's converter.
+int XMLCALL OnUnknownEncoding(void*, const XML_Char* name, XML_Encoding* info) {
+  try {
+    const qvString encoding = Text(name);
+    const qvCharConverter* system = qvCharConverter::Default();
+    if (system->CodePageName(encoding).IsEmpty()) return XML_STATUS_ERROR;
+    std::unique_ptr<qvCharConverter> conv(system->Clone(encoding));
+    if (!conv) return XML_STATUS_ERROR;
+    info->map[0] = 0;
+    for (int b = 1; b < 256; ++b) {
+      const char byte = static_cast<char>(b);
+      char16_t out[4] = {};
+      const uint32_t n = conv->ConvertFromMB(out, 4, &byte, 1);
+      info->map[b] = (n == 1 && out[0] != 0) ? out[0] : -1;
+    }
+    info->data = nullptr;
+    info->convert = nullptr;
+    info->release = nullptr;
+    return XML_STATUS_OK;
+  } catch (...) {
+    return XML_STATUS_ERROR;
+  }
+}
+
+}  // namespace
+
+qvDomParseHandler::qvDomParseHandler(qvNodeImpl* root, qvStreamFile& input, int applyStylesheet, int incremental)
+    : root_(root), document_(root->document()) {
+  if (incremental) found_ = std::make_unique<Found>();
+  if (applyStylesheet) flags_ |= kApplyStylesheet;
+  XML_Parser p = newParser();
+  parsers_.push_back(ParserFrame{p, &input, nullptr, qvDomDirectoryOf(qvString())});
+}
+
+XML_Parser qvDomParseHandler::newParser() {
+  XML_Parser p = XML_ParserCreateNS(nullptr, kSeparator);
+  if (!p) throw qvExMemory();
+  registerCallbacks(p);
+  // Parameter entities are never read; amplification limits stay at expat's defaults.
+  XML_SetParamEntityParsing(p, XML_PARAM_ENTITY_PARSING_NEVER);
+  return p;
+}
+
+void qvDomParseHandler::registerCallbacks(XML_Parser p) {
+  XML_SetUserData(p, this);
+  XML_SetElementHandler(p, OnStart, OnEnd);
+  XML_SetCdataSectionHandler(p, OnCDataStart, OnCDataEnd);
+  XML_SetCharacterDataHandler(p, OnData);
+  XML_SetProcessingInstructionHandler(p, OnPI);
+  XML_SetCommentHandler(p, OnComment);
+  XML_SetNamespaceDeclHandler(p, OnNsStart, OnNsEnd);
+  XML_SetExternalEntityRefHandler(p, OnExternal);
+  XML_SetUnknownEncodingHandler(p, OnUnknownEncoding, nullptr);
+}
+
+qvDomParseHandler::~qvDomParseHandler() {
+  while (!parsers_.empty()) CleanupParserFrame();
+  while (!elements_.empty()) {
+    qvElementImpl* e = elements_.back().element;
+    elements_.pop_back();
+    e->onStack(0);
+    qvNodeImpl::deleteIfDetached(e);
+  }
+}
+
+void qvDomParseHandler::CleanupParserFrame() {
+  XML_ParserFree(parsers_.back().parser);
+  parsers_.pop_back();
+}
+
+void qvDomParseHandler::setFileBase() {
+  ParserFrame& f = parsers_.back();
+  f.directory = qvDomDirectoryOf(f.stream->OpenFileName());
+  XML_SetBase(f.parser, f.directory.c_str());
+}
+
+void qvDomParseHandler::Fail(std::exception_ptr error) {
+  if (!error_) error_ = error;
+  XML_StopParser(parsers_.back().parser, XML_FALSE);
+}
+
+void qvDomParseHandler::raisePending() {
+  if (!error_) return;
+  std::exception_ptr e = error_;
+  error_ = nullptr;
+  std::rethrow_exception(e);
+}
+
+void qvDomParseHandler::raiseParseError(XML_Parser p, int code) {
+  qvFormat f(30308);
+  f << qvString(static_cast<uint16_t>(30308 + code)) << code << static_cast<int>(XML_GetCurrentLineNumber(p))
+    << static_cast<int>(XML_GetCurrentColumnNumber(p) + 1);
+  QvExThrow(f);
+}
+
+void qvDomParseHandler::setCallbackState(int state) {
+  if (found_->callbackState == 0 && state) {
+    found_->list.clear();
+    found_->read = 0;
+  }
+  found_->callbackState = state;
+}
+
+int qvDomParseHandler::Parse() {
+  ParserFrame& f = parsers_.back();
+  if (found_) setCallbackState(1);
+  int readAny = 0;
+  XML_Status status = XML_STATUS_OK;
+  while (status == XML_STATUS_OK && !f.stream->AtEof() && (!found_ || found_->list.empty())) {
+    void* buffer = XML_GetBuffer(f.parser, kBlock);
+    if (!buffer) throw qvExMemory();
+    const uint32_t n = f.stream->Read(buffer, kBlock);
+    if (n == 0) break;
+    readAny = 1;
+    status = XML_ParseBuffer(f.parser, static_cast<int>(n), XML_FALSE);
+    raisePending();
+  }
+  if (found_) found_->callbackState = 0;
+  if (status == XML_STATUS_OK && (!found_ || !readAny)) {
+    status = XML_ParseBuffer(f.parser, 0, XML_TRUE);
+    raisePending();
+  }
+  if (depthExceeded_) raiseParseError(f.parser, XML_ERROR_ABORTED);
+  if (status != XML_STATUS_OK) raiseParseError(f.parser, XML_GetErrorCode(f.parser));
+  return found_ && !found_->list.empty();
+}
+
+qvElementImpl* qvDomParseHandler::loadToNextElement(unsigned* depth) {
+  if (!found_ || found_->read >= found_->list.size()) return nullptr;
+  const auto& pair = found_->list[found_->read++];
+  if (depth) *depth = pair.second;
+  return pair.first;
+}
+
+void qvDomParseHandler::ChopupName(const char* name, qvString& uri, qvString& localName) const {
+  const char* sep = std::strchr(name, kSeparator);
+  if (!sep) {
+    uri = qvString();
+    localName = Text(name);
+    return;
+  }
+  uri = qvString(name, static_cast<uint32_t>(sep - name), gpoExpatConverter());
+  localName = Text(sep + 1);
+}
+
+qvString qvDomParseHandler::FindNameSpacePrefix(const qvString& uri) const {
+  if (uri.IsEmpty()) return qvString();
+  if (pending_)
+    for (auto it = pending_->rbegin(); it != pending_->rend(); ++it)
+      if (it->uri == uri) return it->prefix;
+  for (auto f = elements_.rbegin(); f != elements_.rend(); ++f)
+    for (auto it = f->declarations.rbegin(); it != f->declarations.rend(); ++it)
+      if (it->uri == uri) return it->prefix;
+  return qvString();
+}
+
+qvString qvDomParseHandler::QualifiedName(const char* name, qvString& uri) const {
+  qvString local;
+  ChopupName(name, uri, local);
+  const qvString prefix = FindNameSpacePrefix(uri);
+  return prefix.IsEmpty() ? local : prefix + qvString(u":") + local;
+}
+
+void qvDomParseHandler::StartNameSpace(const char* prefix, const char* uri) {
+  if (!pending_) pending_ = std::make_unique<std::vector<qvNameSpaceInfo>>();
+  pending_->push_back(qvNameSpaceInfo{Text(prefix), Text(uri)});
+}
+
+void qvDomParseHandler::appendToCurrent(qvNodeImpl* node) {
+  qvDetachedHold hold(node);
+  (elements_.empty() ? root_ : elements_.back().element)->appendChild(node);
+  hold.release(node);
+}
+
+void qvDomParseHandler::StartElement(const char* name, const char** attributes) {
+  if (elements_.size() >= kMaxDepth) {
+    depthExceeded_ = 1;
+    XML_StopParser(parsers_.back().parser, XML_FALSE);
+    return;
+  }
+  qvString uri;
+  const qvString qualified = QualifiedName(name, uri);
+  qvElementImpl* e = document_->createElementNS(uri, qualified);
+  appendToCurrent(e);
+  Frame frame{e, {}};
+  if (pending_) {
+    for (const qvNameSpaceInfo& d : *pending_)
+      e->setAttributeNS(qvString(), d.prefix.IsEmpty() ? qvString(u"xmlns") : qvString(u"xmlns:") + d.prefix, d.uri);
+    frame.declarations = std::move(*pending_);
+    pending_.reset();
+  }
+  for (const char** a = attributes; a && *a; a += 2) {
+    qvString attrUri;
+    const qvString attrName = QualifiedName(a[0], attrUri);
+    e->setAttributeNS(attrUri, attrName, Text(a[1]));
+  }
+  elements_.push_back(std::move(frame));
+  e->onStack(1);
+  if (found_) found_->list.emplace_back(e, static_cast<unsigned>(elements_.size()));
+}
+
+void qvDomParseHandler::EndElement() {
+  if (elements_.empty()) return;
+  qvElementImpl* e = elements_.back().element;
+  elements_.pop_back();
+  e->normalize();
+  e->onStack(0);
+  // Released by the caller of an incremental load meanwhile: nothing holds it now.
+  qvNodeImpl::deleteIfDetached(e);
+}
+
+void qvDomParseHandler::Data(const char* text, int length) {
+  if (elements_.empty()) return;
+  const qvString value(text, static_cast<uint32_t>(length), gpoExpatConverter());
+  qvNodeImpl* n = (flags_ & kInCData) ? static_cast<qvNodeImpl*>(document_->createCDATASection(value))
+                                      : static_cast<qvNodeImpl*>(document_->createTextNode(value));
+  appendToCurrent(n);
+}
+
+void qvDomParseHandler::Comment(const char* text) { appendToCurrent(document_->createComment(Text(text))); }
+
+namespace {
+
+// The href of an xml-stylesheet instruction of type text/xsl, or an empty text.
+qvString StylesheetHref(const qvString& data) {
+  const qvString quotes(u"'\"");
+  auto skip = [&](uint32_t& i, int alsoQuotes) {
+    while (i < data.Length() && (data[i] == u' ' || (alsoQuotes && (data[i] == u'\'' || data[i] == u'"')))) ++i;
+  };
+  uint32_t i = 0;
+  if (!data.FindCase(qvString(u"type"), i, 0)) return qvString();
+  i += 4;
+  skip(i, 0);
+  if (i >= data.Length() || data[i] != u'=') return qvString();
+  ++i;
+  skip(i, 0);
+  const uint32_t quoteStart = i;
+  skip(i, 1);
+  (void)quoteStart;
+  if (i + 8 > data.Length() || !SameText(data.Substring(i, 8), qvString(u"text/xsl"))) return qvString();
+  i += 8;
+  if (i >= data.Length() || (data[i] != u'\'' && data[i] != u'"')) return qvString();
+  uint32_t h = 0;
+  if (!data.FindCase(qvString(u"href"), h, 0)) return qvString();
+  h += 4;
+  skip(h, 0);
+  if (h >= data.Length() || data[h] != u'=') return qvString();
+  ++h;
+  skip(h, 1);
+  uint32_t end = h;
+  while (end < data.Length() && data[end] != u'\'' && data[end] != u'"') ++end;
+  return data.Substring(h, end - h);
+}
+
+}  // namespace
+
+void qvDomParseHandler::ProcessingInstruction(const char* target, const char* data) {
+  const qvString name = Text(target), value = Text(data);
+  if ((flags_ & kApplyStylesheet) && SameText(name, qvString(u"xml-stylesheet"))) {
+    const qvString href = StylesheetHref(value);
+    // The href travels in the item's own text: the load uses it as the stylesheet's name.
+    if (!href.IsEmpty()) throw qvExFull(30409, href);
+  }
+  appendToCurrent(document_->createProcessingInstruction(name, value));
+}
+
+int qvDomParseHandler::ExternalEntity(const char*, const char*, const char* systemId, const char*) {
+  // Off unless a preference allows them: no file or network read on a document's say.
+  if (!qvEnvironment::DefaultPrefBool(kPrefDomExternalEntities, 0)) return XML_STATUS_ERROR;
+  if (!systemId || parsers_.size() > kMaxEntityDepth) return XML_STATUS_ERROR;
+  const std::string docDir = parsers_.front().directory;
+  const std::string path = qvDomLocalPath(systemId, parsers_.back().directory);
+  if (!qvDomInside(path, docDir)) return XML_STATUS_ERROR;
+  struct stat st {};
+  if (::stat(path.c_str(), &st) != 0 || !S_ISREG(st.st_mode)) return XML_STATUS_ERROR;
+  auto stream = std::make_unique<qvStreamFile>();
+  stream->Open(qvDomFromUtf8(path), qvFileMode(qvFileMode::kRead, qvFileMode::kText, qvFileMode::kMustExist,
+                                                qvFileMode::kPermanent));
+  XML_Parser child = XML_ExternalEntityParserCreate(parsers_.back().parser, nullptr, nullptr);
+  if (!child) return XML_STATUS_ERROR;
+  qvStreamFile* raw = stream.get();
+  parsers_.push_back(ParserFrame{child, raw, std::move(stream), std::string()});
+  try {
+    setFileBase();
+    Parse();
+  } catch (...) {
+    CleanupParserFrame();
+    return XML_STATUS_ERROR;
+  }
+  CleanupParserFrame();
+  return XML_STATUS_OK;
+}

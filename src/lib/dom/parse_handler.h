@@ -1,0 +1,99 @@
+// Turns XML text read from a stream into nodes of a document through expat, whole or a
+// block at a time for incremental loads. No exception crosses expat: a callback that fails
+// keeps its error, stops the parser, and the error is raised when the parse call returns.
+#pragma once
+
+#include <exception>
+#include <memory>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include <expat.h>
+
+#include "lib/core/qvstring.h"
+
+class qvCharConverter;
+class qvDocumentImpl;
+class qvElementImpl;
+class qvNodeImpl;
+class qvStreamFile;
+
+struct qvNameSpaceInfo {
+  qvString prefix;  // empty for the default namespace
+  qvString uri;
+};
+
+class qvDomParseHandler {
+ public:
+  // Elements nested deeper than this end the load: the tree is destroyed without recursion,
+  // but a reader of the saved file may not be so careful.
+  static constexpr unsigned kMaxDepth = 5000;
+  // External entities, when a preference allows them, nest at most this deep.
+  static constexpr unsigned kMaxEntityDepth = 8;
+
+  qvDomParseHandler(qvNodeImpl* root, qvStreamFile& input, int applyStylesheet, int incremental);
+  ~qvDomParseHandler();
+  qvDomParseHandler(const qvDomParseHandler&) = delete;
+  qvDomParseHandler& operator=(const qvDomParseHandler&) = delete;
+
+  void setFileBase();
+  // 1 when elements were found by an incremental step, else 0; 30308 on a parse error.
+  int Parse();
+  qvElementImpl* loadToNextElement(unsigned* depth);
+
+  // The UTF-8 converter every text expat hands over goes through.
+  static const qvCharConverter* gpoExpatConverter();
+
+  // The callbacks (through expat).
+  void StartElement(const char* name, const char** attributes);
+  void EndElement();
+  void StartNameSpace(const char* prefix, const char* uri);
+  void Data(const char* text, int length);
+  void SetBinary() { flags_ |= kInCData; }
+  void SetProcessed() { flags_ &= ~kInCData; }
+  void ProcessingInstruction(const char* target, const char* data);
+  void Comment(const char* text);
+  int ExternalEntity(const char* context, const char* base, const char* systemId, const char* publicId);
+  // Keeps the error to raise after the parse call, and stops the parser.
+  void Fail(std::exception_ptr error);
+
+ private:
+  enum : unsigned { kInCData = 1u, kApplyStylesheet = 2u };
+  struct Frame {
+    qvElementImpl* element;
+    std::vector<qvNameSpaceInfo> declarations;
+  };
+  struct ParserFrame {
+    XML_Parser parser;
+    qvStreamFile* stream;
+    std::unique_ptr<qvStreamFile> owned;
+    std::string directory;  // where relative names resolve: the stream's own directory
+  };
+  struct Found {
+    std::vector<std::pair<qvElementImpl*, unsigned>> list;
+    size_t read = 0;
+    int callbackState = 0;
+  };
+
+  XML_Parser newParser();
+  void registerCallbacks(XML_Parser p);
+  void ChopupName(const char* name, qvString& uri, qvString& localName) const;
+  qvString QualifiedName(const char* name, qvString& uri) const;
+  qvString FindNameSpacePrefix(const qvString& uri) const;
+  void appendToCurrent(qvNodeImpl* node);
+  void setCallbackState(int state);
+  void CleanupParserFrame();
+  void raisePending();
+  [[noreturn]] void raiseParseError(XML_Parser p, int code);
+
+  qvNodeImpl* root_;
+  qvDocumentImpl* document_;
+  std::vector<Frame> elements_;
+  std::unique_ptr<std::vector<qvNameSpaceInfo>> pending_;
+  std::vector<ParserFrame> parsers_;
+  std::unique_ptr<Found> found_;
+  unsigned flags_ = 0;
+  std::exception_ptr error_;
+  int depthExceeded_ = 0;
+};

@@ -1,0 +1,249 @@
+// Nodes and handles: insertion rules, fragments, character data, attributes, names,
+// lifetimes and events.
+#include <gtest/gtest.h>
+
+#include "lib/dom/tests/dom_test_support.h"
+
+namespace {
+
+TEST(DomTree, InsertionRulesAndErrors) {
+  qvDomDocument doc = qvDomDocument::createDocument();
+  qvDomElement root = doc.createElementNS(U(""), U("root"));
+  doc.appendChild(root);
+  qvDomElement a = doc.createElementNS(U(""), U("a"));
+  qvDomAttr attr = doc.createAttributeNS(U(""), U("x"));
+  qvDomComment comment = doc.createComment(U("c"));
+  qvDomDocument other = qvDomDocument::createDocument();
+  struct Case {
+    const char* what;
+    std::function<void()> call;
+    int id;
+  } cases[] = {
+      {"second document element", [&] { doc.appendChild(doc.createElementNS(U(""), U("b"))); }, 30211},
+      {"text under document", [&] { doc.appendChild(doc.createTextNode(U("t"))); }, 30211},
+      {"into itself", [&] { root.appendChild(root); }, 30211},
+      {"ancestor into child", [&] { root.appendChild(a), a.appendChild(root); }, 30211},
+      {"comment into attribute", [&] { attr.appendChild(comment); }, 30211},
+      {"node of another document", [&] { root.appendChild(other.createTextNode(U("t"))); }, 30212},
+      {"reference not a child", [&] { root.insertBefore(doc.createTextNode(U("t")), comment); }, 30216},
+      {"null reference", [&] { root.insertBefore(doc.createTextNode(U("t")), qvDomNode()); }, 16986},
+      {"remove a stranger", [&] { root.removeChild(comment); }, 30216},
+      {"value of an element", [&] { root.setNodeValue(U("v")); }, 30215},
+      {"prefix without namespace", [&] { doc.createElementNS(U(""), U("p:e")); }, 30411},
+      {"not a name", [&] { doc.createElementNS(U(""), U("1e")); }, 30411},
+      {"attribute not a name", [&] { doc.createAttributeNS(U(""), U("a b")); }, 30411},
+  };
+  for (auto& c : cases) EXPECT_EQ(DomRaised(c.call), std::vector<int>{c.id}) << c.what;
+  // After removing the document element another one can go in.
+  doc.removeChild(root);
+  doc.appendChild(a.getParentNode().isNull() ? a : doc.createElementNS(U(""), U("z")));
+  EXPECT_FALSE(doc.getDocumentElement().isNull());
+}
+
+TEST(DomTree, AppendMovesAndFragmentsEmpty) {
+  qvDomDocument doc = qvDomDocument::createDocument();
+  qvDomElement p1 = doc.createElementNS(U(""), U("p1")), p2 = doc.createElementNS(U(""), U("p2"));
+  qvDomElement c = doc.createElementNS(U(""), U("c"));
+  p1.appendChild(c);
+  p2.appendChild(c);
+  EXPECT_FALSE(p1.hasChildNodes());
+  EXPECT_EQ(c.getParentNode(), p2);
+  qvDomDocumentFragment frag = doc.createDocumentFragment();
+  frag.appendChild(doc.createTextNode(U("1")));
+  frag.appendChild(doc.createElementNS(U(""), U("two")));
+  frag.appendChild(doc.createComment(U("3")));
+  p2.insertBefore(frag, c);
+  EXPECT_FALSE(frag.hasChildNodes());
+  qvDomNodeList kids = p2.getChildNodes();
+  ASSERT_EQ(kids.getLength(), 4u);
+  EXPECT_EQ(S(kids.item(1).getNodeName()), "two");
+  EXPECT_EQ(kids.item(3), c);
+  // A fragment with a comment cannot go into an attribute: nothing moves.
+  qvDomDocumentFragment bad = doc.createDocumentFragment();
+  bad.appendChild(doc.createTextNode(U("ok")));
+  bad.appendChild(doc.createComment(U("no")));
+  qvDomAttr attr = doc.createAttributeNS(U(""), U("a"));
+  EXPECT_EQ(DomRaised([&] { attr.appendChild(bad); }), std::vector<int>{30211});
+  EXPECT_EQ(bad.getChildNodes().getLength(), 2u);
+}
+
+TEST(DomTree, CharacterDataOffsets) {
+  qvDomDocument doc = qvDomDocument::createDocument();
+  qvDomText t = doc.createTextNode(U("abc"));
+  t.insertData(3, U("d"));
+  EXPECT_EQ(S(t.getData()), "abcd");
+  EXPECT_EQ(DomRaised([&] { t.deleteData(4, 1); }), std::vector<int>{30209});
+  EXPECT_EQ(DomRaised([&] { t.substringData(4, 0); }), std::vector<int>{30209});
+  EXPECT_EQ(DomRaised([&] { t.deleteData(999, 0); }), std::vector<int>{});
+  EXPECT_EQ(S(t.substringData(1, 99)), "bcd");
+  t.replaceData(1, 2, U("XY"));
+  EXPECT_EQ(S(t.getData()), "aXYd");
+  qvDomText rest = t.splitText(2);
+  EXPECT_EQ(S(t.getData()), "aX");
+  EXPECT_EQ(S(rest.getData()), "Yd");
+  EXPECT_TRUE(rest.getParentNode().isNull());
+  EXPECT_TRUE(doc.createTextNode(U(" \t\r\n")).isXMLSpace());
+  EXPECT_FALSE(rest.isXMLSpace());
+}
+
+TEST(DomTree, AttributesValuesAndNames) {
+  qvDomDocument doc = qvDomDocument::createDocument();
+  qvDomElement e = doc.createElementNS(U("urn:a"), U("p:e"));
+  EXPECT_EQ(S(e.getPrefix()), "p");
+  EXPECT_EQ(S(e.getLocalName()), "e");
+  EXPECT_EQ(S(e.getNameSpaceURI()), "urn:a");
+  e.setAttributeNS(U(""), U("k"), U("v1"));
+  e.setAttributeNS(U(""), U("k"), U("v2"));
+  EXPECT_EQ(e.getAttributes().getLength(), 1u);
+  EXPECT_EQ(S(e.getAttributeNS(U(""), U("k"))), "v2");
+  qvDomAttr a = e.getAttributeNodeNS(U(""), U("k"));
+  EXPECT_TRUE(a.getParentNode().isNull());
+  a.setValue(U(""));
+  EXPECT_FALSE(a.hasChildNodes());
+  EXPECT_EQ(S(a.getValue()), "");
+  qvDomAttr shallow(qvObjWrap(a.cloneNode(0)));
+  EXPECT_EQ(shallow.getSpecified(), 0);
+  e.setAttributeNS(U(""), U("k"), U("v3"));
+  qvDomElement clone(qvObjWrap(e.cloneNode(0)));
+  EXPECT_EQ(S(clone.getAttributeNS(U(""), U("k"))), "v3");
+  EXPECT_EQ(DomRaised([&] { e.getAttributes().removeNamedItemNS(U(""), U("absent")); }), std::vector<int>{30216});
+  qvDomComment c = doc.createComment(U("x"));
+  c.setNodeName(U("p:y"));
+  EXPECT_EQ(S(c.getNodeName()), "#comment");
+  qvDomElement plain = doc.createElementNS(U(""), U("plain"));
+  EXPECT_EQ(DomRaised([&] { plain.setNodeName(U("q:plain")); }), std::vector<int>{30411});
+  EXPECT_EQ(S(plain.getNodeName()), "q:plain");
+}
+
+TEST(DomTree, NormalizeAndElementLists) {
+  qvDomDocument doc = qvDomDocument::createDocument();
+  qvDomElement r = doc.createElementNS(U(""), U("r"));
+  doc.appendChild(r);
+  for (const char* t : {"a", "b", "c"}) r.appendChild(doc.createTextNode(U(t)));
+  r.appendChild(doc.createCDATASection(U("d")));
+  qvDomElement x = doc.createElementNS(U(""), U("x"));
+  r.appendChild(x);
+  qvDomNodeList before = doc.getElementsByTagNameNS(U("*"), U("x"));
+  r.appendChild(doc.createElementNS(U(""), U("x")));
+  r.normalize();
+  EXPECT_EQ(r.getChildNodes().getLength(), 4u);
+  EXPECT_EQ(S(r.getFirstChild().getNodeValue()), "abc");
+  EXPECT_EQ(before.getLength(), 1u);
+  EXPECT_EQ(doc.getElementsByTagNameNS(U(""), U("x")).getLength(), 2u);
+}
+
+TEST(DomTree, IdMap) {
+  qvDomDocument doc = FromText("<r><a id='one'/><b id='Two'/></r>");
+  doc.addId(U(""), U("id"));
+  doc.addId(U(""), U("id"));
+  EXPECT_EQ(S(doc.getElementById(U("two")).getNodeName()), "b");
+  EXPECT_TRUE(doc.getElementById(U("three")).isNull());
+  qvDomElement c = doc.createElementNS(U(""), U("c"));
+  EXPECT_EQ(DomRaised([&] { c.setAttributeNS(U(""), U("id"), U("ONE")); }), std::vector<int>{30219});
+  c.setAttributeNS(U(""), U("id"), U("three"));
+  EXPECT_EQ(doc.getElementById(U("three")), c);
+  c = qvDomElement();  // destroyed: its entry goes
+  EXPECT_TRUE(doc.getElementById(U("three")).isNull());
+}
+
+TEST(DomTree, LifetimesFollowHandles) {
+  qvDomElement kept;
+  qvDomText survivor;
+  {
+    qvDomDocument doc = FromText("<r><a><b>t</b></a></r>");
+    kept = doc.getDocumentElement();
+  }
+  // The element keeps its document alive.
+  EXPECT_EQ(S(kept.getOwnerDocument().getDocumentElement().getNodeName()), "r");
+  qvDomElement a(qvObjWrap(kept.getFirstChild()));
+  survivor = qvDomText(qvObjWrap(a.getFirstChild().getFirstChild()));
+  kept.removeChild(a);
+  a = qvDomElement();
+  // The removed subtree went, but the text a handle held lives on, detached.
+  EXPECT_FALSE(kept.hasChildNodes());
+  EXPECT_EQ(S(survivor.getData()), "t");
+  EXPECT_TRUE(survivor.getParentNode().isNull());
+}
+
+TEST(DomTree, HandleTypeChecks) {
+  qvDomDocument doc = qvDomDocument::createDocument();
+  qvDomText t = doc.createTextNode(U("x"));
+  EXPECT_EQ(DomRaised([&] { qvDomElement e{qvObjWrap(t)}; }), std::vector<int>{16985});
+  EXPECT_TRUE(qvDomElement(qvObjWrap()).isNull());
+  EXPECT_FALSE(qvDomComment(qvObjWrap(t)).isNull());
+  EXPECT_EQ(DomRaised([&] { qvDomNode().getNodeName(); }), std::vector<int>{16986});
+  EXPECT_TRUE(qvDomImplementation::hasFeature(U("XML"), U("1.0")));
+  EXPECT_FALSE(qvDomImplementation::hasFeature(U("XML"), U("2.0")));
+  EXPECT_FALSE(qvDomImplementation::hasFeature(U("Xml"), U("1.0")));
+}
+
+// A peer that records the events of the node it is bound to.
+class Recorder : public qvPeerImpl {
+ public:
+  std::vector<std::pair<int, std::string>> events;
+  void updateFromPeer(qvObjWrap, qvPeer::eEventType type, const qvString& name, qvObjWrap) override {
+    events.emplace_back(type, S(name));
+  }
+};
+
+TEST(DomTree, EventsRaisedAndNotRaised) {
+  qvDomDocument doc = qvDomDocument::createDocument();
+  qvDomElement e = doc.createElementNS(U(""), U("e"));
+  qvObjWrap recorderHold(new Recorder());
+  auto* rec = static_cast<Recorder*>(recorderHold.getObjPtr());
+  e.addPeer(qvPeer(recorderHold));
+  qvDomText t = doc.createTextNode(U("x"));
+  e.appendChild(t);
+  e.setAttributeNS(U(""), U("k"), U("v"));
+  qvDomAttr a = e.getAttributeNodeNS(U(""), U("k"));
+  a.setNodeValue(U("v"));  // unchanged: no event
+  a.setNodeValue(U("w"));
+  EXPECT_EQ(DomRaised([&] { e.appendChild(e); }), std::vector<int>{30211});
+  e.removeChild(t);
+  e.normalize();
+  std::vector<std::pair<int, std::string>> want{{2, "#text"}, {1, "k"}, {1, "k"}, {3, "#text"}, {0, ""}};
+  EXPECT_EQ(rec->events, want);
+  EXPECT_EQ(e.getPeer(), qvPeer(recorderHold));
+}
+
+TEST(DomTree, SavingTellsEveryNodeFirst) {
+  qvDomDocument doc = FromText("<r><a/></r>");
+  qvObjWrap hold(new Recorder());
+  auto* rec = static_cast<Recorder*>(hold.getObjPtr());
+  qvDomNode a = doc.getDocumentElement().getFirstChild();
+  a.addPeer(qvPeer(hold));
+  Saved(doc, qvDomNode(), qvDomDocument::kRaw);
+  EXPECT_EQ(rec->events, (std::vector<std::pair<int, std::string>>{{6, ""}}));
+}
+
+TEST(DomTree, ImportNode) {
+  qvDomDocument src = FromText("<r a='1'><c>t</c></r>");
+  qvDomDocument dst = qvDomDocument::createDocument();
+  qvDomElement shallow(qvObjWrap(dst.importNode(src.getDocumentElement(), 0)));
+  EXPECT_EQ(S(shallow.getAttributeNS(U(""), U("a"))), "1");
+  EXPECT_FALSE(shallow.hasChildNodes());
+  qvDomElement deep(qvObjWrap(dst.importNode(src.getDocumentElement(), 1)));
+  EXPECT_EQ(S(deep.getFirstChild().getFirstChild().getNodeValue()), "t");
+  EXPECT_EQ(deep.getOwnerDocument(), dst);
+  qvDomAttr a(qvObjWrap(dst.importNode(src.getDocumentElement().getAttributeNodeNS(U(""), U("a")), 0)));
+  EXPECT_EQ(S(a.getValue()), "");
+  EXPECT_EQ(DomRaised([&] { dst.importNode(src, 1); }), std::vector<int>{30211});
+}
+
+// Trees made through handles have no depth limit: taking one down must not recurse.
+TEST(DomTree, DeepTreeDestroysWithoutRecursion) {
+  qvDomDocument doc = qvDomDocument::createDocument();
+  qvDomElement top = doc.createElementNS(U(""), U("t"));
+  qvDomElement at = top;
+  for (int i = 0; i < 200000; ++i) {
+    qvDomElement next = doc.createElementNS(U(""), U("t"));
+    at.appendChild(next);
+    at = next;
+  }
+  at = qvDomElement();
+  top.normalize();
+  top = qvDomElement();
+  SUCCEED();
+}
+
+}  // namespace

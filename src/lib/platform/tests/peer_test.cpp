@@ -1,0 +1,123 @@
+// Peers: two-way weak links, notification order and unlinking on destruction; plug-in objects.
+#include "lib/platform/peer.h"
+
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <vector>
+
+#include "lib/platform/pnp.h"
+#include "lib/platform/tests/raised_ids.h"
+
+namespace {
+
+// Records who told it what; optionally unlinks itself while being told.
+class PeerListener : public qvPeerImpl {
+ public:
+  std::vector<std::pair<const qvObjImpl*, int>> heard;
+  qvPeerImpl* unlinkFrom = nullptr;
+  int doDelete() override { return 0; }  // owned by the test, not by handles
+  void unreferenced() override { clearGuard(); }
+  void updateFromPeer(qvObjWrap source, qvPeer::eEventType type, const qvString&, qvObjWrap) override {
+    heard.emplace_back(source.getObjPtr(), type);
+    if (unlinkFrom) unlinkFrom->removePeer(PeerOf(this));
+  }
+  static qvPeer PeerOf(PeerListener* l) { return qvPeer(qvObjWrap(l)); }
+};
+
+qvPeer P(PeerListener& l) { return PeerListener::PeerOf(&l); }
+
+TEST(PeerList, AddIsIdempotentAndRemoveKeepsOrder) {
+  PeerListener a, b, c;
+  qvPeerList list;
+  EXPECT_EQ(list.getLength(), 0u);
+  qvPeer pa = P(a), pb = P(b), pc = P(c);
+  EXPECT_EQ(list.add(pa), 0u);
+  EXPECT_EQ(list.add(pb), 1u);
+  EXPECT_EQ(list.add(pa), 0u);
+  EXPECT_EQ(list.add(pc), 2u);
+  EXPECT_EQ(list.getLength(), 3u);
+  EXPECT_TRUE(list.item(5).isNull());
+  EXPECT_EQ(list.remove(pa), 1);
+  EXPECT_EQ(list.remove(pa), 0);
+  ASSERT_EQ(list.getLength(), 2u);
+  EXPECT_EQ(list.item(0), pb);
+  EXPECT_EQ(list.item(1), pc);
+  EXPECT_EQ(list.remove(1u), 1);
+  EXPECT_EQ(list.remove(4u), 0);
+  EXPECT_EQ(list.getNext().getLength(), 0u);
+  EXPECT_EQ(RaisedIds([&] { list.getNext().getNext(); }), std::vector<int>{16986});
+}
+
+TEST(Peer, HandleChecksAndNullPeer) {
+  EXPECT_TRUE(qvPeer(qvObjWrap()).isNull());
+  qvObjWrap text(new qvStrWrapperImpl(qvString(u"x")));
+  EXPECT_EQ(RaisedIds([&] { qvPeer p(text); }), std::vector<int>{16985});
+  EXPECT_EQ(RaisedIds([&] { qvPeerList l(text); }), std::vector<int>{16985});
+  qvPeer none;
+  EXPECT_EQ(RaisedIds([&] { none.getPeerList(); }), std::vector<int>{16986});
+}
+
+TEST(Peer, NotifiesInOrderAndDestructionUnlinksEverywhere) {
+  PeerListener s1, s2, p1, p2;
+  auto victim = std::make_unique<PeerListener>();
+  P(s1).addPeer(P(*victim));
+  P(s2).addPeer(P(*victim));
+  P(*victim).addPeer(P(p1));
+  P(*victim).addPeer(P(p2));
+  P(s1).addPeer(P(p1));
+  victim->notifyPeer(qvPeer::kChildAdded, qvString(u"x"), qvObjWrap());
+  ASSERT_EQ(p1.heard.size(), 1u);
+  EXPECT_EQ(p1.heard[0].first, victim.get());
+  EXPECT_EQ(p1.heard[0].second, 2);
+  EXPECT_EQ(p2.heard.size(), 1u);
+  victim.reset();
+  EXPECT_EQ(P(s1).getPeerList().getLength(), 1u);
+  EXPECT_EQ(P(s2).getPeerList().getLength(), 0u);
+  s1.notifyPeer(qvPeer::kDataChanged, qvString(), qvObjWrap());
+  EXPECT_EQ(p1.heard.size(), 2u);
+}
+
+TEST(Peer, APeerThatUnlinksItselfDoesNotCutTheWalkShort) {
+  PeerListener src, first, second;
+  P(src).addPeer(P(first));
+  P(src).addPeer(P(second));
+  first.unlinkFrom = &src;
+  src.notifyPeer(qvPeer::kAttributeChanged, qvString(), qvObjWrap());
+  EXPECT_EQ(first.heard.size(), 1u);
+  EXPECT_EQ(second.heard.size(), 1u);
+  EXPECT_EQ(src.getPeerList().getLength(), 1u);
+}
+
+TEST(Peer, CopyIsLinkedWithNobody) {
+  PeerListener a, b;
+  P(a).addPeer(P(b));
+  PeerListener copy(b);
+  EXPECT_EQ(copy.getPeerList().getLength(), 0u);
+  a.removePeer(P(b));
+  EXPECT_EQ(a.getPeerList().getLength(), 0u);
+}
+
+struct FinalReleaseCounter : qvPnpNotifyObj {
+  int released = 0;
+  void PnpFinalRelease() override { ++released; }
+};
+
+struct PnpPlugin : qvPnpObj {
+  qvObj* NewInstance() const override { return new PnpPlugin(); }
+  uint16_t Type() const override { return 0x7E42; }
+  void PnpSetup() override {}
+  void PnpCleanup() override {}
+};
+
+TEST(PnpObj, FinalReleaseRunsOnceWhenAttached) {
+  FinalReleaseCounter c;
+  { PnpPlugin quiet; }
+  {
+    PnpPlugin p;
+    p.PnpAttachNotifyObj(&c);
+  }
+  EXPECT_EQ(c.released, 1);
+}
+
+}  // namespace
