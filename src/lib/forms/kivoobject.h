@@ -9,14 +9,15 @@
 
 #include "lib/core/qvobjimpl.h"
 #include "lib/core/qvstring.h"
+#include "lib/platform/peer.h"
 
 class KivoArg;
 
-class KivoObjectImpl : public qvObjImpl {
+class KivoObjectImpl : public qvPeerImpl {
  public:
   static constexpr uint16_t kTypeId = 0x7065;
 
-  int IsDerivedFrom(uint16_t t) const override { return t == kTypeId || qvObjImpl::IsDerivedFrom(t); }
+  int IsDerivedFrom(uint16_t t) const override { return t == kTypeId || qvPeerImpl::IsDerivedFrom(t); }
   uint16_t Type() const override { return kTypeId; }
 
   // "className" reads the class name; every other name is refused.
@@ -32,7 +33,7 @@ class KivoObjectImpl : public qvObjImpl {
   int isSameClass(const KivoObjectImpl& other) const { return isSameClass(other.getClassName()); }
 };
 
-class KivoObject : public qvObjWrap {
+class KivoObject : public qvPeer {
  public:
   KivoObject() = default;
   KivoObject(const KivoObject&) = default;
@@ -49,6 +50,6 @@ class KivoObject : public qvObjWrap {
   int isSameClass(const KivoObject& other) const { return impl()->isSameClass(*other.impl()); }
 
  protected:
-  explicit KivoObject(KivoObjectImpl* impl) : qvObjWrap(impl) {}
+  explicit KivoObject(KivoObjectImpl* impl) : qvPeer(impl) {}
   KivoObjectImpl* impl() const { return static_cast<KivoObjectImpl*>(const_cast<qvObjImpl*>(getObj())); }
 };

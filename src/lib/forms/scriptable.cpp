@@ -33,11 +33,10 @@ KivoArg KivoObjectImpl::invokeFunction(const qvString& name, const KivoArg*, uns
   refuseScriptName(KivoMsg::kNoSuchFunction, KivoMsg::kNoEmptyFunction, getClassName(), name);
 }
 
-KivoObject::KivoObject(const qvObjWrap& object) : qvObjWrap(object) {
-  if (!isNull() && !object.IsDerivedFrom(KivoObjectImpl::kTypeId)) {
-    setNull();
-    QvExThrow(KivoMsg::kWrongObjectKind);
-  }
+KivoObject::KivoObject(const qvObjWrap& object) {
+  if (object.isNull()) return;
+  if (!object.IsDerivedFrom(KivoObjectImpl::kTypeId)) QvExThrow(KivoMsg::kWrongObjectKind);
+  qvObjWrap::operator=(object);
 }
 
 KivoArg KivoObject::getScriptProperty(const qvString& name) { return impl()->getScriptProperty(name); }

@@ -209,13 +209,12 @@ TEST(Geometry, Records) {
   file.Read(file.Written([&](qvStreamFile& s) { r.Serialize(&s, 0); }), [&](qvStreamFile& s) { rBack.Deserialize(&s); });
   EXPECT_EQ(rBack, r);
   EXPECT_EQ(rBack.Top().Units(), kCm);
-  qvRegistryMgr holder;
-  const qvCoordPair pairPrototype{qvRegObj::Sample()};
-  const qvRect rectPrototype{qvRegObj::Sample()};
-  const qvAngle anglePrototype{qvRegObj::Sample()};
-  EXPECT_EQ(qvObj::RegistryLookup(16509), &pairPrototype);
-  EXPECT_EQ(qvObj::RegistryLookup(16510), &rectPrototype);
-  EXPECT_EQ(qvObj::RegistryLookup(16511), &anglePrototype);
+  // The library registers a prototype of each while it loads.
+  for (uint16_t type : {uint16_t{16509}, uint16_t{16510}, uint16_t{16511}}) {
+    const qvObj* prototype = qvObj::RegistryLookup(type);
+    ASSERT_NE(prototype, nullptr) << type;
+    EXPECT_EQ(prototype->Type(), type);
+  }
 }
 
 TEST(Geometry, NumericHelpers) {

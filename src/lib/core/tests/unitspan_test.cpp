@@ -232,11 +232,11 @@ TEST(QvUnitSpan, Records) {
             [&](qvStreamFile& s) { back.Deserialize(&s); });
   EXPECT_EQ(back.Units(), kMicro);
   EXPECT_EQ(back.Value(), -65);
-  // A prototype registers under the span's type id.
-  qvRegistryMgr holder;
-  const U_ prototype{qvRegObj::Sample()};
-  EXPECT_EQ(qvObj::RegistryLookup(U_::kTypeId), &prototype);
-  EXPECT_TRUE(prototype.IsDerivedFrom(qvArchObj::kTypeId));
+  // The library registers a span prototype under the span's type id while it loads.
+  const qvObj* prototype = qvObj::RegistryLookup(U_::kTypeId);
+  ASSERT_NE(prototype, nullptr);
+  EXPECT_EQ(prototype->Type(), U_::kTypeId);
+  EXPECT_TRUE(prototype->IsDerivedFrom(qvArchObj::kTypeId));
 }
 
 }  // namespace
