@@ -48,6 +48,8 @@ bool UrlPrefixAllowed(std::string_view url) {
 
 }  // namespace
 
+bool IsUrlName(const char* name) { return IsUrl(name); }
+
 std::optional<ParsedUrl> UrlParse(std::string_view url) {
   if (url.size() < 10) return std::nullopt;
   for (char c : url)

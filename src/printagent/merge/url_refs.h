@@ -15,6 +15,8 @@
 // forbids URL support it is refused (-259 "URL support") and never looked for on the
 // local file system. None after a reported error.
 OptText ResolveFileOrURL(const char* name, const char* base);
+// True for a name that begins with http:, https: or ftp: (any case).
+bool IsUrlName(const char* name);
 // Downloads a URL (or base joined with name) into a local file, through the URL cache
 // when [URLCache] UrlCacheDir names one, else into a temporary file of the job. A failed
 // download gives the URL text back (its cause goes to the trace); none after a reported
