@@ -84,7 +84,8 @@ std::optional<std::time_t> ParseHttpDate(std::string_view s) {
   if (!ReadNumber(s, pos, 2, minute, digits) || pos >= s.size() || s[pos] != ':') return std::nullopt;
   ++pos;
   if (!ReadNumber(s, pos, 2, second, digits)) return std::nullopt;
-  if (day < 1 || day > 31 || hour > 23 || minute > 59 || second > 60) return std::nullopt;
+  // Times before 1970 have no meaning for a copy's date (and no four-digit form).
+  if (year < 1970 || day < 1 || day > 31 || hour > 23 || minute > 59 || second > 60) return std::nullopt;
   std::tm tm{};
   tm.tm_mday = day;
   tm.tm_mon = month;

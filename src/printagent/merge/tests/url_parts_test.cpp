@@ -32,6 +32,7 @@ TEST(HttpDates, FormatAndParse) {
       {"Sun 06 Nov 1994 08:49:37 GMT", -1},
       {"Sun, 06 Nov 199 08:49:37 GMT", -1},
       {"Sun, 06 Nov 1994 24:00:00 GMT", -1},
+      {"Sun, 06 Nov 0306 04:05:07 GMT", -1},
       {"", -1},
   };
   for (const Case& c : cases) {
