@@ -1,20 +1,13 @@
 // Fetching URLs from real servers on 127.0.0.1: python's http.server for files (its
 // request log is read back) and the test's own handler for the answers a server may give.
-#include <arpa/inet.h>
-#include <netinet/in.h>
-#include <signal.h>
-#include <sys/socket.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
-#include <chrono>
 #include <filesystem>
-#include <optional>
-#include <thread>
 
 #include "port/file.h"
-#include "port/process.h"
 #include "printagent/merge/job_driver.h"
+#include "printagent/merge/tests/loopback_server.h"
 #include "printagent/merge/tests/merge_fixture.h"
 #include "printagent/merge/url_cache.h"
 #include "printagent/merge/url_fetch.h"
@@ -23,57 +16,8 @@
 namespace {
 
 namespace fs = std::filesystem;
-
-int FreePort() {
-  const int s = socket(AF_INET, SOCK_STREAM, 0);
-  sockaddr_in a{};
-  a.sin_family = AF_INET;
-  a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-  socklen_t len = sizeof a;
-  bind(s, reinterpret_cast<sockaddr*>(&a), sizeof a);
-  getsockname(s, reinterpret_cast<sockaddr*>(&a), &len);
-  close(s);
-  return ntohs(a.sin_port);
-}
-
-bool Accepts(int port) {
-  const int s = socket(AF_INET, SOCK_STREAM, 0);
-  sockaddr_in a{};
-  a.sin_family = AF_INET;
-  a.sin_port = htons(static_cast<uint16_t>(port));
-  a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-  const bool ok = connect(s, reinterpret_cast<sockaddr*>(&a), sizeof a) == 0;
-  close(s);
-  return ok;
-}
-
-// A server process on 127.0.0.1, stopped by its pid.
-class Server {
- public:
-  Server(const std::vector<std::string>& argv, const std::function<int()>& port) {
-    int error = 0;
-    process_ = port::Process::Spawn(argv, error);
-    EXPECT_TRUE(process_) << "cannot start " << argv[0];
-    for (int i = 0; i < 500 && process_; ++i) {
-      port_ = port();
-      if (port_ > 0 && Accepts(port_)) return;
-      std::this_thread::sleep_for(std::chrono::milliseconds(20));
-    }
-    ADD_FAILURE() << "the server does not answer";
-  }
-  ~Server() {
-    if (!process_) return;
-    kill(process_->pid(), SIGTERM);
-    process_->Wait(5000);
-  }
-  std::string Url(const std::string& path) const {
-    return "http://127.0.0.1:" + std::to_string(port_) + path;
-  }
-
- private:
-  std::optional<port::Process> process_;
-  int port_ = 0;
-};
+using loopback::FreePort;
+using loopback::Server;
 
 class UrlFetch : public MergeTest {
  protected:
@@ -103,14 +47,7 @@ class UrlFetch : public MergeTest {
                   [port] { return port; });
   }
   // The test's handler: special answers and the files of www.
-  Server Handler() {
-    const std::string script = (fs::path(QV_TEST_DATA).parent_path() / "url_server.py").string();
-    const std::string portFile = Path("port");
-    return Server({"python3", script, Path("www"), portFile, Path("handler.log")}, [portFile] {
-      const auto text = port::ReadWholeFile(portFile);
-      return text ? std::atoi(text->c_str()) : 0;
-    });
-  }
+  Server Handler() { return loopback::Handler(Path("www"), Path("port"), Path("handler.log")); }
   // Requests of the file server's log: "HEAD 200", "GET 200", "HEAD 304" ...
   std::vector<std::string> Requests(const std::string& path) const {
     std::vector<std::string> out;
