@@ -4,6 +4,7 @@
 #include <arpa/inet.h>
 #include <benchmark/benchmark.h>
 #include <netinet/in.h>
+#include <sched.h>
 #include <signal.h>
 #include <sys/socket.h>
 #include <sys/wait.h>
@@ -48,6 +49,11 @@ class LoopbackServer {
     port_ = FreePort();
     pid_ = fork();
     if (pid_ == 0) {
+      // The server is not the measured process: it may run on any core.
+      cpu_set_t all;
+      CPU_ZERO(&all);
+      for (int c = 0; c < CPU_SETSIZE; ++c) CPU_SET(c, &all);
+      sched_setaffinity(0, sizeof all, &all);
       const std::string port = std::to_string(port_), www = (dir_ / "www").string();
       if (std::freopen("/dev/null", "w", stderr) == nullptr) _exit(127);
       execlp("python3", "python3", "-m", "http.server", "--bind", "127.0.0.1", port.c_str(), "--directory",
