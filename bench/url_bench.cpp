@@ -1,12 +1,9 @@
 // Fetching URLs from a loopback server (python's http.server): a 50 MB body through the
 // print agent's fetch against the curl program writing the same file, and a cache hit
 // (HEAD answered 304) in milliseconds per fetch.
-#include <arpa/inet.h>
 #include <benchmark/benchmark.h>
-#include <netinet/in.h>
 #include <sched.h>
 #include <signal.h>
-#include <sys/socket.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -17,6 +14,7 @@
 #include <string>
 #include <thread>
 
+#include "port/testing/loopback_port.h"
 #include "printagent/merge/url_fetch.h"
 #include "printagent/merge/url_refs.h"
 
@@ -46,7 +44,7 @@ class LoopbackServer {
       for (std::size_t i = 0; i < kFetchBytes / block.size(); ++i) big << block;
     }
     std::ofstream(dir_ / "www" / "logo.pcx") << "logo";
-    port_ = FreePort();
+    port_ = loopback::FreePort();
     pid_ = fork();
     if (pid_ == 0) {
       // The server is not the measured process: it may run on any core.
@@ -60,7 +58,7 @@ class LoopbackServer {
              www.c_str(), static_cast<char*>(nullptr));
       _exit(127);
     }
-    for (int i = 0; i < 500 && !Accepts(); ++i) std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    for (int i = 0; i < 500 && !loopback::Accepts(port_); ++i) std::this_thread::sleep_for(std::chrono::milliseconds(20));
   }
   ~LoopbackServer() {
     if (pid_ > 0) {
@@ -69,27 +67,6 @@ class LoopbackServer {
     }
     std::error_code ec;
     fs::remove_all(dir_, ec);
-  }
-  static int FreePort() {
-    const int s = socket(AF_INET, SOCK_STREAM, 0);
-    sockaddr_in a{};
-    a.sin_family = AF_INET;
-    a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    socklen_t len = sizeof a;
-    bind(s, reinterpret_cast<sockaddr*>(&a), sizeof a);
-    getsockname(s, reinterpret_cast<sockaddr*>(&a), &len);
-    close(s);
-    return ntohs(a.sin_port);
-  }
-  bool Accepts() const {
-    const int s = socket(AF_INET, SOCK_STREAM, 0);
-    sockaddr_in a{};
-    a.sin_family = AF_INET;
-    a.sin_port = htons(static_cast<uint16_t>(port_));
-    a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    const bool ok = connect(s, reinterpret_cast<sockaddr*>(&a), sizeof a) == 0;
-    close(s);
-    return ok;
   }
   fs::path dir_;
   int port_ = 0;
