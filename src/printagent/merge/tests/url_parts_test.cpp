@@ -37,10 +37,11 @@ TEST(HttpDates, FormatAndParse) {
   };
   for (const Case& c : cases) {
     const auto t = ParseHttpDate(c.text);
-    if (c.want < 0)
+    if (c.want < 0) {
       EXPECT_FALSE(t) << c.text;
-    else
+    } else {
       EXPECT_EQ(t.value_or(-1), c.want) << c.text;
+    }
   }
   EXPECT_EQ(ParseHttpDate(FormatHttpDate(1700000000)).value_or(0), 1700000000);
 }
@@ -75,7 +76,9 @@ TEST(UrlParse, Cases) {
     if (!p) continue;
     EXPECT_EQ(p->scheme, c.scheme) << c.url;
     EXPECT_EQ(p->port, c.port) << c.url;
-    if (c.host != nullptr) EXPECT_EQ(p->host, c.host) << c.url;
+    if (c.host != nullptr) {
+      EXPECT_EQ(p->host, c.host) << c.url;
+    }
     EXPECT_EQ(p->path, c.path) << c.url;
   }
 }
@@ -106,10 +109,11 @@ TEST(UrlCacheIndex, LinesReadBackAsWritten) {
   };
   for (const Case& c : cases) {
     const auto p = ParseIndexLine(c.line);
-    if (c.url == nullptr)
+    if (c.url == nullptr) {
       EXPECT_FALSE(p) << c.line;
-    else
+    } else {
       EXPECT_EQ(p ? p->url : "none", c.url) << c.line;
+    }
   }
 }
 
