@@ -174,8 +174,11 @@ int OpenDataInput(const OptText& name, int skipLines, int skipChars) {
   JobState& j = Job();
   std::string resolved = *name;
   if (resolved != kStdinName) {
-    if (!IsUnsetText(j.active.zDataFilePath)) {
-      OptText r = ResolveFileOrURL(name->c_str(), j.active.zDataFilePath->c_str());
+    const bool url = IsUrlName(name->c_str());
+    if (url || !IsUnsetText(j.active.zDataFilePath)) {
+      // A URL is never opened as a local name, with or without a data file directory.
+      const char* base = IsUnsetText(j.active.zDataFilePath) ? nullptr : j.active.zDataFilePath->c_str();
+      OptText r = ResolveFileOrURL(name->c_str(), base);
       if (!r) return -10;
       resolved = *r;
     } else if (PathFindLastSeparator(resolved) == std::string::npos && !IsUnsetText(j.maindatafile) &&

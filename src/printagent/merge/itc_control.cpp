@@ -147,7 +147,7 @@ int Graph(std::string_view text, const ITCCommand& c) {
     MsgReportStr(-259, "\\graph");
     return 0;
   }
-  if (!IsTrustedFile(*resolved)) {
+  if (!IsTrustedFile(*resolved) && !IsFetchedCopy(*resolved)) {
     TrustedReportRefusal(*resolved, "\\graph");
     return 0;
   }

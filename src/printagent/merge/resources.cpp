@@ -9,6 +9,7 @@
 #include "printagent/merge/im_stream.h"
 #include "printagent/merge/jobstate.h"
 #include "printagent/merge/pdf417_files.h"
+#include "printagent/merge/url_refs.h"
 #include "runtime/strutil.h"
 #include "runtime/trusted.h"
 
@@ -87,8 +88,10 @@ constexpr std::size_t kReadChunk = 30000;
 constexpr std::size_t kResourceCopyBlock = 1024;
 
 // A file the form names is read only from a trusted directory; the barcode symbol images
-// the agent wrote itself are read where they lie.
-bool FileIsUntrusted(const std::string& name) { return !IsTrustedFile(name) && !IsPDF417TempFile(name); }
+// the agent wrote itself and the copies of fetched URLs are read where they lie.
+bool FileIsUntrusted(const std::string& name) {
+  return !IsTrustedFile(name) && !IsPDF417TempFile(name) && !IsFetchedCopy(name);
+}
 
 }  // namespace
 

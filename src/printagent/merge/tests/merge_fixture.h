@@ -65,7 +65,7 @@ class MergeTest : public TempDirTest {
     namespace fs = std::filesystem;
     const fs::path merge = fs::path(QV_TEST_DATA).parent_path().parent_path();
     std::string text = "[Messages]\n";
-    std::vector<fs::path> fragments = {merge / "messages" / "merge.msg"};
+    std::vector<fs::path> fragments = {merge / "messages" / "merge.msg", merge / "messages" / "urls.msg"};
     for (const auto& e : fs::directory_iterator(merge.parent_path().parent_path() / "runtime" / "messages"))
       fragments.push_back(e.path());
     for (const fs::path& f : fragments) text += Read(f.string());

@@ -15,6 +15,7 @@
 #include "printagent/merge/datastream_steps.h"
 #include "printagent/merge/itc_control.h"
 #include "printagent/merge/recorder.h"
+#include "printagent/merge/tests/loopback_server.h"
 #include "printagent/merge/tests/inline_fixture.h"
 #include "printagent/merge/variables.h"
 
@@ -81,6 +82,22 @@ TEST_F(TrustedRefusal, TheMessageSaysWhyAndNamesTheKey) {
     c.run(outside_.string());
     EXPECT_FALSE(Reported(616) || Reported(259)) << "case " << i << "\n" << LogText();
     CloseAllInputs();
+  }
+}
+
+// A graphic named by URL is read from its fetched copy, wherever the copies lie.
+TEST_F(TrustedRefusal, FetchedCopiesAreRead) {
+  Outside("logo.pcx", "logo");
+  loopback::Server server = loopback::Handler(outside_.string(), Path("port"), Path("handler.log"));
+  for (const std::string& cache : {std::string(), (outside_ / "cache").string()}) {
+    UseIni("[URLCache]\nUrlCacheDir=" + cache + "\n");
+    InitJobState();  // a new job
+    Job().SecurityLevel = 0;
+    ITCExecuteControlText("\\graph\"" + server.Url("/logo.pcx") + "\".");  // quoted: the ':' would end it
+    EXPECT_FALSE(Reported(616) || Reported(259)) << cache << "\n" << LogText();
+    ASSERT_EQ(Job().fetchedFiles.files.size(), 1u) << cache;
+    EXPECT_EQ(Read(Job().fetchedFiles.files[0]), "logo");
+    if (cache.empty()) std::filesystem::remove(Job().fetchedFiles.files[0]);
   }
 }
 
