@@ -88,6 +88,10 @@ std::string PclxlForm() {
   s.pages[0].content = "       7" + records;
   FormTexts t;
   t.epilogue = B({0x49, 0x42});  // CloseDataSource, EndSession
+  // The job downloads the page's overlay as the stream the page start runs: the driver
+  // opens it, the form supplies the stream's own header and the EndStream that closes it.
+  t.macroBegin = ") HP-PCL XL;2;0\n";
+  t.macroEnd = B({0x5D});
   return BuildDriverForm(s, t);
 }
 
