@@ -43,5 +43,10 @@ const kit::WindowRes& AboutDialogRes();
 inline constexpr int kDirLabel = 3, kDirPath = 4, kDirList = 5, kDirDrives = 6, kDirDrivesLabel = 7;
 const kit::WindowRes& SelectDirectoryRes();
 
+// Select Instance of Orbanel.
+inline constexpr int kResSelectInstance = 102;
+inline constexpr int kSelInstLabel = 3, kSelInstList = 4;
+const kit::WindowRes& SelectInstanceRes();
+
 // The splash window, 500 x 320 with the plain frame's metric.
 kit::WindowRes SplashRes();
