@@ -47,9 +47,11 @@ class ConsoleTest : public TempDirTest {
       WriteInstanceIni("main.ini", "Main Server", "");
     }
   }
-  // An instance INI with its title, every directory and a JMD file, and more lines.
-  std::string WriteInstanceIni(const std::string& name, const std::string& title, const std::string& more) {
-    const std::string path = Write(name, "[Vorlane]\nWindowTitle=" + title + "\n[Paths]\nDataPath=" + Path("data") +
+  // An instance INI with its title, every directory and a JMD file, and more lines; the
+  // reader takes a section's first occurrence, so further [Vorlane] keys come in vorlane.
+  std::string WriteInstanceIni(const std::string& name, const std::string& title, const std::string& more,
+                               const std::string& vorlane = "") {
+    const std::string path = Write(name, "[Vorlane]\n" + vorlane + "WindowTitle=" + title + "\n[Paths]\nDataPath=" + Path("data") +
                            "\nBackupPath=" + Path("backup") + "\nErrorPath=" + Path("error") + "\nExePath=" +
                            Path("bin") + "\n[Options]\nJMDFileName=" + Path("jmd.ini") + "\n[QVEMIO]\nIniFileName=" + Path("qvemio.ini") + "\n" + more);
     ProfileUnload(path.c_str());
