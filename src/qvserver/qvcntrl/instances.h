@@ -65,3 +65,8 @@ std::string InstanceLocalPath(const std::string& pathFromIni);
 
 // The Select Instance dialog (resource 102).
 bool SelectInstanceEvent(kit::Window w, const kit::Event& e);
+// The instance list dialog (121) and the edit of its entry number data (124). OK of the
+// list clears the install INI's [Configuration] and writes it again in list order (the
+// first entry being the default), each title to its instance INI, then InstanceRefresh.
+bool InstanceConfigEvent(kit::Window w, const kit::Event& e);
+bool InstanceEditEvent(kit::Window w, const kit::Event& e);
