@@ -2,7 +2,6 @@
 // file), and a page at a random line (one seek and at most 99 lines skipped).
 #include <benchmark/benchmark.h>
 #include <stdlib.h>
-#include <fcntl.h>
 #include <unistd.h>
 
 #include <cstdio>
@@ -51,9 +50,8 @@ void BM_WcLines(benchmark::State& state) {
   const std::string path = Log().path;
   for (auto _ : state) {
     int error = 0;
-    const int in = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
-    auto p = port::Process::Spawn({"wc", "-l"}, error, in);
-    ::close(in);
+    // The count goes nowhere: only the pass over the file is measured.
+    auto p = port::Process::Spawn({"sh", "-c", "wc -l < '" + path + "' > /dev/null"}, error);
     if (!p || !p->Wait(-1)) state.SkipWithError("wc failed");
   }
   state.counters["lines/s"] = benchmark::Counter(static_cast<double>(kBenchLogLines), benchmark::Counter::kIsIterationInvariantRate);

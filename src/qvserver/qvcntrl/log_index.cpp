@@ -1,6 +1,7 @@
 #include "qvserver/qvcntrl/log_index.h"
 
 #include <algorithm>
+#include <cstring>
 
 namespace {
 
@@ -10,7 +11,7 @@ constexpr long kIndexStep = 100;
 bool ReadPiece(std::FILE* f, std::string& piece) {
   piece.clear();
   int c = 0;
-  while (piece.size() < kLogPieceLength && (c = std::getc(f)) != EOF) {
+  while (piece.size() < kLogPieceLength && (c = getc_unlocked(f)) != EOF) {
     if (c == '\n') return true;
     piece.push_back(static_cast<char>(c));
   }
@@ -24,13 +25,39 @@ bool IndexLogLines(LogIndex& index) {
   index.offsets.clear();
   LogFile f(std::fopen(index.file.c_str(), "rb"));
   if (!f) return false;
-  std::string piece;
+  // The same pieces ReadPiece makes, found by memchr over large blocks: one pass over a
+  // log of millions of lines must not take a call per byte.
+  std::vector<char> buffer(1 << 16);
+  std::int64_t base = 0;
+  std::size_t pieceLength = 0;
+  bool inPiece = false;
   for (;;) {
-    const long at = std::ftell(f.get());
-    if (!ReadPiece(f.get(), piece)) break;
-    if (index.lines % kIndexStep == 0) index.offsets.push_back(at);
-    ++index.lines;
+    const std::size_t n = std::fread(buffer.data(), 1, buffer.size(), f.get());
+    if (n == 0) break;
+    std::size_t i = 0;
+    while (i < n) {
+      if (!inPiece) {
+        if (index.lines % kIndexStep == 0) index.offsets.push_back(base + static_cast<std::int64_t>(i));
+        inPiece = true;
+        pieceLength = 0;
+      }
+      const std::size_t look = std::min(kLogPieceLength - pieceLength, n - i);
+      if (const void* lf = std::memchr(buffer.data() + i, '\n', look)) {
+        i = static_cast<std::size_t>(static_cast<const char*>(lf) - buffer.data()) + 1;
+        ++index.lines;
+        inPiece = false;
+      } else {
+        i += look;
+        pieceLength += look;
+        if (pieceLength == kLogPieceLength) {
+          ++index.lines;
+          inPiece = false;
+        }
+      }
+    }
+    base += static_cast<std::int64_t>(n);
   }
+  if (inPiece) ++index.lines;
   return !std::ferror(f.get());
 }
 
