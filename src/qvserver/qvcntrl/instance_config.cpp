@@ -25,18 +25,36 @@ void ConfigListShow(kit::Window w, int selected) {
   if (!g_configList.empty()) kit::ListSelect(w, kInstCfgList, selected);
 }
 
-void ConfigWrite() {
+// False, after message 177 for the file, when a file cannot be written.
+bool ConfigWrite() {
   const std::string install = InstallIniPath();
-  ProfileWriteString("Configuration", nullptr, nullptr, install.c_str());
+  // Every line is checked before the section is cleared: a refused entry must not leave
+  // the install INI without its instances.
   for (const InstanceEntry& e : g_configList)
-    ProfileWriteString("Configuration", e.name.c_str(), e.iniPath.c_str(), install.c_str());
+    if (!ProfileWriteAccepts("Configuration", e.name.c_str(), e.iniPath.c_str()) ||
+        !ProfileWriteAccepts("Vorlane", "WindowTitle", e.title.c_str())) {
+      MsgWarnArgs(kMsgFileNotOpened, PathShortened(install));
+      return false;
+    }
+  bool written = ProfileWriteString("Configuration", nullptr, nullptr, install.c_str());
+  for (const InstanceEntry& e : g_configList)
+    written = written && ProfileWriteString("Configuration", e.name.c_str(), e.iniPath.c_str(), install.c_str());
   ProfileUnload(install.c_str());
+  if (!written) {
+    MsgWarnArgs(kMsgFileNotOpened, PathShortened(install));
+    return false;
+  }
   for (const InstanceEntry& e : g_configList) {
     if (e.iniPath.size() < 2) continue;
     const std::string ini = port::MapPath(e.iniPath);
-    ProfileWriteString("Vorlane", "WindowTitle", e.title.c_str(), ini.c_str());
+    const bool ok = ProfileWriteString("Vorlane", "WindowTitle", e.title.c_str(), ini.c_str());
     ProfileUnload(ini.c_str());
+    if (!ok) {
+      MsgWarnArgs(kMsgFileNotOpened, PathShortened(e.iniPath));
+      return false;
+    }
   }
+  return true;
 }
 
 void EditSelected(kit::Window w) {
@@ -84,7 +102,7 @@ bool InstanceConfigEvent(kit::Window w, const kit::Event& e) {
       MakeDefault(w);
       break;
     case kIdOk:
-      ConfigWrite();
+      if (!ConfigWrite()) break;  // the dialog stays, so nothing typed is lost
       kit::WinDestroy(w);
       g_configList.clear();
       InstanceRefresh(kit::TaskWindow());

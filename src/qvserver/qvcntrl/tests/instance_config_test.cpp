@@ -97,6 +97,28 @@ TEST_F(InstanceConfigTest, EditChecks) {
   }
 }
 
+TEST_F(InstanceConfigTest, AWriteRefusedKeepsTheDialogOpen) {
+  ThreeInstances();
+  const Window task = Start();
+  bool open = false;
+  h->OnModal(kResInstanceConfig, [&](Window d) {
+    // A line end in a value cannot be written to an INI file.
+    h->OnModal(kResInstanceEdit, [&](Window e) {
+      kit::CtlSetText(e, kInstEditIni, "bad\npath");
+      h->Click(e, kIdOk);
+    });
+    h->Click(d, kInstCfgEdit);
+    h->ClearRecords();
+    h->Click(d, kIdOk);
+    open = kit::WinExists(d);
+    h->Click(d, kIdCancel);
+  });
+  kit::DialogRun(InstanceConfigRes(), task, InstanceConfigEvent);
+  EXPECT_TRUE(open);
+  EXPECT_EQ(BoxTexts(), std::vector<std::string>{"The file " + PathShortened(Path("install.ini")) + " cannot be opened or written."});
+  EXPECT_EQ(Crudini("'" + Path("install.ini") + "' Configuration"), "alpha\nbeta\ngamma\n");
+}
+
 TEST_F(InstanceConfigTest, OneInstanceOffersNoDefault) {
   const Window task = Start();
   h->OnModal(kResInstanceConfig, [&](Window d) {
