@@ -44,6 +44,26 @@ int NetSend(int socket, const void* buffer, int length, int flags) {
   }
 }
 
+int NetSendTo(int socket, const void* buffer, int length, int flags, const void* address, int addressLength) {
+  if (length < 0 || !address || addressLength <= 0) return -1;
+  for (;;) {
+    ssize_t n = ::sendto(socket, buffer, static_cast<std::size_t>(length), flags | MSG_NOSIGNAL,
+                         static_cast<const sockaddr*>(address), static_cast<socklen_t>(addressLength));
+    if (n >= 0) return static_cast<int>(n);
+    if (errno != EINTR) return -1;
+  }
+}
+
+std::optional<std::uint16_t> NetServicePort(const std::string& name) {
+  if (name.empty()) return std::nullopt;
+  servent entry{};
+  servent* found = nullptr;
+  char scratch[1024];
+  if (::getservbyname_r(name.c_str(), nullptr, &entry, scratch, sizeof scratch, &found) != 0 || !found)
+    return std::nullopt;
+  return static_cast<std::uint16_t>(found->s_port);
+}
+
 int NetGetHostName(char* buffer, int length) {
   if (!buffer || length <= 0) return -1;
   if (::gethostname(buffer, static_cast<std::size_t>(length)) != 0) return -1;

@@ -23,6 +23,11 @@ int NetClose(int socket);
 int NetRecv(int socket, void* buffer, int length, int flags);
 // Bytes sent or -1; a closed peer gives -1, never a signal.
 int NetSend(int socket, const void* buffer, int length, int flags);
+// Bytes sent in one datagram to the address, or -1; interrupted calls are resumed.
+int NetSendTo(int socket, const void* buffer, int length, int flags, const void* address, int addressLength);
+// The port of a service in the system's services database (any protocol), in network
+// byte order; nothing when the name is unknown.
+std::optional<std::uint16_t> NetServicePort(const std::string& name);
 // 0 with the NUL-terminated host name in buffer, or -1 when it does not fit.
 int NetGetHostName(char* buffer, int length);
 

@@ -24,6 +24,12 @@ int SockSend(int socket, const char* buffer, int length, int flags) {
   return port::NetSend(socket, buffer, length, flags);
 }
 
+int SockSendTo(int socket, const char* buffer, int length, int flags, const SockAddrIn& address) {
+  return port::NetSendTo(socket, buffer, length, flags, &address, sizeof address);
+}
+
+std::optional<std::uint16_t> SockServicePort(const std::string& name) { return port::NetServicePort(name); }
+
 std::uint16_t SockHtons(std::uint16_t value) {
   if constexpr (std::endian::native == std::endian::little)
     return static_cast<std::uint16_t>((value >> 8) | (value << 8));

@@ -12,6 +12,8 @@
 //   SockClose         -1
 //   SockRecv          -1
 //   SockSend          -1
+//   SockSendTo        -1
+//   SockServicePort   nothing
 //   SockGetHostName   -1
 //   SockResolveHost   nothing
 //   SockInit          false
@@ -55,6 +57,9 @@ int SockConnect(int socket, const SockAddrIn& address);
 int SockClose(int socket);
 int SockRecv(int socket, char* buffer, int length, int flags);
 int SockSend(int socket, const char* buffer, int length, int flags);
+int SockSendTo(int socket, const char* buffer, int length, int flags, const SockAddrIn& address);
+// A service's port, in network byte order, as the services database gives it.
+std::optional<std::uint16_t> SockServicePort(const std::string& name);
 std::uint16_t SockHtons(std::uint16_t value);
 int SockGetHostName(char* buffer, int length);
 

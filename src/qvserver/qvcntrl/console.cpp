@@ -1,11 +1,11 @@
 #include "qvserver/qvcntrl/console.h"
 
 #include <cstdio>
-#include <optional>
 
 #include "port/kit/picture.h"
 #include "port/paths.h"
 #include "qvserver/qvcntrl/help.h"
+#include "qvserver/qvcntrl/instances.h"
 #include "qvserver/qvcntrl/jmd_standin.h"
 #include "qvserver/qvcntrl/messages.h"
 #include "qvserver/qvcntrl/msgbox.h"
@@ -18,18 +18,10 @@ namespace {
 
 const char kAppTitle[] = "Orbanel Control";
 const char kBaseName[] = "qvcntrl";
-std::optional<ConsoleInstance> g_instance;
 
 int OptionInt(const char* key, int def) { return ProfileGetInt("Options", key, def); }
 
 }  // namespace
-
-const ConsoleInstance* CurrentInstance() { return g_instance ? &*g_instance : nullptr; }
-
-void InstanceSelectDefault(kit::Window task) {
-  g_instance = ConsoleInstance{};
-  kit::WinSetTitle(task, ConsoleMsgText(kMsgCaption));
-}
 
 void SetSystemFont(kit::Window w) { kit::WinSetFont(w, kit::Font{"system", 0, 10}); }
 
@@ -58,7 +50,8 @@ bool ConsoleTaskEvent(kit::Window w, const kit::Event& e) {
   switch (e.type) {
     case kit::Ev::kCreate: {
       ConsoleSetMessageNumbers(false);
-      InstanceSelectDefault(w);
+      kit::WinSetTitle(w, ConsoleMsgText(kMsgCaption));
+      InstanceSelectDefault(w, kCmdSelectInstance);
       JmdEditMenuState(kit::kNoWindow);
       if (OptionInt("SplashTime", 0) >= 1 && kit::WinCreate(SplashRes(), kit::kNoWindow, SplashEvent) == kit::kNoWindow)
         MsgWarn(kMsgWindowNotCreated);
@@ -66,7 +59,7 @@ bool ConsoleTaskEvent(kit::Window w, const kit::Event& e) {
     }
     case kit::Ev::kDestroy:
       HelpShutDown();
-      g_instance.reset();
+      ForgetCurrentInstance();
       break;
     case kit::Ev::kClose:
       if (JmdCheckSaved()) kit::WinDestroy(w);

@@ -32,12 +32,11 @@ void SetSystemFont(kit::Window w);
 // The kit application the console runs (menu bar from [Options] QVEMIO).
 kit::AppConfig ConsoleAppConfig();
 
-// The current instance as the shell keeps it. Choosing instances comes with the instance
-// list; until then the console shows its own title and no instance.
+// The current instance (instances.h chooses it); nothing before start-up has chosen one
+// or when the console knows no instances.
 struct ConsoleInstance {
   std::string name;
   std::string title;
   std::string iniPath;
 };
 const ConsoleInstance* CurrentInstance();
-void InstanceSelectDefault(kit::Window task);

@@ -6,6 +6,7 @@
 #include "port/paths.h"
 #include "qvserver/qvcntrl/console.h"
 #include "qvserver/qvcntrl/help.h"
+#include "qvserver/qvcntrl/instances.h"
 #include "qvserver/qvcntrl/jmd_standin.h"
 #include "qvserver/qvcntrl/messages.h"
 #include "qvserver/qvcntrl/msgbox.h"
@@ -44,7 +45,8 @@ void ConsoleMenuCommand(kit::Window w, int command) {
   if (command >= kCmdHelpFirst && command <= kCmdHelpLast) return ConsoleHelpRequest(w, command);
   switch (command) {
     case kCmdSelectInstance:
-      if (JmdCheckSaved()) NotBuilt(w, command);
+      if (JmdCheckSaved() && kit::DialogRun(SelectInstanceRes(), w, SelectInstanceEvent) != 0)
+        MsgWarn(kMsgDialogNotCreated);
       break;
     case kCmdExit:
       if (JmdCheckSaved()) kit::WinDestroy(kit::TaskWindow());

@@ -43,5 +43,21 @@ const kit::WindowRes& AboutDialogRes();
 inline constexpr int kDirLabel = 3, kDirPath = 4, kDirList = 5, kDirDrives = 6, kDirDrivesLabel = 7;
 const kit::WindowRes& SelectDirectoryRes();
 
+// Select Instance of Orbanel.
+inline constexpr int kResSelectInstance = 102;
+inline constexpr int kSelInstLabel = 3, kSelInstList = 4;
+const kit::WindowRes& SelectInstanceRes();
+
+// Orbanel Control Configuration: the instance list.
+inline constexpr int kResInstanceConfig = 121;
+inline constexpr int kInstCfgLabel = 3, kInstCfgList = 4, kInstCfgEdit = 5, kInstCfgDefault = 6, kInstCfgDelete = 7;
+const kit::WindowRes& InstanceConfigRes();
+
+// Edit Orbanel Control Configuration: one instance.
+inline constexpr int kResInstanceEdit = 124;
+inline constexpr int kInstEditName = 3, kInstEditTitle = 4, kInstEditIni = 5, kInstEditNameLabel = 6,
+                     kInstEditTitleLabel = 7, kInstEditIniLabel = 8;
+const kit::WindowRes& InstanceEditRes();
+
 // The splash window, 500 x 320 with the plain frame's metric.
 kit::WindowRes SplashRes();

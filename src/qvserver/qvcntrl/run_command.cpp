@@ -1,5 +1,10 @@
 #include "qvserver/qvcntrl/run_command.h"
 
+#include <fcntl.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cerrno>
 #include <cstdio>
 #include <optional>
 
@@ -51,6 +56,49 @@ int RunNoWait(std::string_view commandLine) { return RunCommandLine(commandLine,
 bool RunDetached(const std::vector<std::string>& argv) {
   int error = 0;
   return argv.empty() ? false : port::Process::Spawn(argv, error).has_value();
+}
+
+bool RunInOwnSession(const std::vector<std::string>& argv) {
+  // Only an explicit program path: the console's current directory is never searched.
+  if (argv.empty() || argv[0].find('/') == std::string::npos) return false;
+  std::vector<char*> args;
+  for (const std::string& a : argv) args.push_back(const_cast<char*>(a.c_str()));
+  args.push_back(nullptr);
+  // The grandchild reports a failed exec through this pipe; a successful exec closes it.
+  int report[2];
+  if (::pipe2(report, O_CLOEXEC) != 0) return false;
+  const pid_t child = ::fork();
+  if (child < 0) {
+    ::close(report[0]);
+    ::close(report[1]);
+    return false;
+  }
+  if (child == 0) {
+    // The middle process ends at once, so the program is nobody's child here and the
+    // console never has to collect it.
+    ::setsid();
+    const pid_t grandchild = ::fork();
+    if (grandchild != 0) ::_exit(grandchild < 0 ? 1 : 0);
+    const int null = ::open("/dev/null", O_RDWR);
+    if (null >= 0) {
+      for (int fd = 0; fd <= 2; ++fd) ::dup2(null, fd);
+      if (null > 2) ::close(null);
+    }
+    ::execv(args[0], args.data());
+    const int error = errno;
+    [[maybe_unused]] const auto n = ::write(report[1], &error, sizeof error);
+    ::_exit(127);
+  }
+  ::close(report[1]);
+  int status = 0;
+  while (::waitpid(child, &status, 0) < 0 && errno == EINTR) {
+  }
+  int error = 0;
+  ssize_t got;
+  do got = ::read(report[0], &error, sizeof error);
+  while (got < 0 && errno == EINTR);
+  ::close(report[0]);
+  return WIFEXITED(status) && WEXITSTATUS(status) == 0 && got == 0;
 }
 
 void SetSpawnMinimized(int flag) { g_spawnMinimized = flag; }

@@ -20,6 +20,11 @@ int RunNoWait(std::string_view commandLine);
 // be started.
 bool RunDetached(const std::vector<std::string>& argv);
 
+// Starts a program from its argument vector in a session of its own, standard streams on
+// /dev/null, and does not wait for it: closing the console leaves it running. False when it
+// cannot be started.
+bool RunInOwnSession(const std::vector<std::string>& argv);
+
 // The spawn visibility flag: bit 0 set asks for programs started minimised. Under X a
 // program places its own windows, so it is kept and reported, without effect.
 void SetSpawnMinimized(int flag);

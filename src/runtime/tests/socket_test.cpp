@@ -4,6 +4,10 @@
 
 #include <gtest/gtest.h>
 
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+
 #include <cstring>
 
 #include "port/net_socket.h"
@@ -104,6 +108,39 @@ TEST(Sock, ResolveHost) {
     ASSERT_FALSE(host->addresses.empty()) << "case " << i;
     EXPECT_EQ(host->addresses.front(), cases[i].address) << "case " << i;
   }
+}
+
+TEST(Sock, DatagramSentWhole) {
+  // The receiving end is a bound UDP socket of the platform layer's own calls.
+  int rx = SockSocket(kSockAfInet, kSockDgram, 17);
+  ASSERT_GE(rx, 0);
+  sockaddr_in bound{};
+  bound.sin_family = AF_INET;
+  bound.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+  ASSERT_EQ(::bind(rx, reinterpret_cast<sockaddr*>(&bound), sizeof bound), 0);
+  socklen_t len = sizeof bound;
+  ASSERT_EQ(::getsockname(rx, reinterpret_cast<sockaddr*>(&bound), &len), 0);
+
+  int tx = SockSocket(kSockAfInet, kSockDgram, 17);
+  ASSERT_GE(tx, 0);
+  const char message[] = "^start inst\r\n";
+  const int n = static_cast<int>(std::strlen(message));
+  EXPECT_EQ(SockSendTo(tx, message, n, 0, Loopback(ntohs(bound.sin_port))), n);
+  char buf[64] = {};
+  EXPECT_EQ(SockRecv(rx, buf, sizeof buf, 0), n);
+  EXPECT_STREQ(buf, message);
+  EXPECT_EQ(SockSendTo(-1, message, n, 0, Loopback(1)), -1);
+  EXPECT_EQ(SockClose(tx), 0);
+  EXPECT_EQ(SockClose(rx), 0);
+}
+
+TEST(Sock, ServicePort) {
+  // ssh is in every services database; the port comes in network order.
+  auto ssh = SockServicePort("ssh");
+  ASSERT_TRUE(ssh.has_value());
+  EXPECT_EQ(*ssh, SockHtons(22));
+  EXPECT_FALSE(SockServicePort("no-such-service-here").has_value());
+  EXPECT_FALSE(SockServicePort("").has_value());
 }
 
 }  // namespace

@@ -3,6 +3,7 @@
 // console makes it.
 #pragma once
 
+#include <filesystem>
 #include <string>
 
 #include "port/kit/headless.h"
@@ -32,13 +33,29 @@ class ConsoleTest : public TempDirTest {
     LogClose();
     TempDirTest::TearDown();
   }
-  // The console INI: [Options] with these lines, and the console's messages.
+  // The console INI: [Vorlane] Install naming install.ini, [Options] with these lines, and
+  // the console's messages. Unless a test writes its own, install.ini lists one instance
+  // "main" with every directory set.
   void WriteIni(const std::string& options) {
     ProfileFreeCache();
     LogClose();
-    ini = Write("qvcntrl.ini", "[Options]\n" + options + "\n[Messages]\n" +
-                                   Read(std::string(QV_SOURCE_DIR) + "/messages/console.msg"));
+    ini = Write("qvcntrl.ini", "[Vorlane]\nInstall=" + Path("install.ini") + "\n[Options]\n" + options +
+                                   "\n[Messages]\n" + Read(std::string(QV_SOURCE_DIR) + "/messages/console.msg"));
     ProfileSetFile(ini);
+    if (!std::filesystem::exists(Path("install.ini"))) {
+      Write("install.ini", "[Configuration]\nmain=" + Path("main.ini") + "\n");
+      WriteInstanceIni("main.ini", "Main Server", "");
+    }
+  }
+  // An instance INI with its title, every directory and a JMD file, and more lines; the
+  // reader takes a section's first occurrence, so further [Vorlane] keys come in vorlane.
+  std::string WriteInstanceIni(const std::string& name, const std::string& title, const std::string& more,
+                               const std::string& vorlane = "") {
+    const std::string path = Write(name, "[Vorlane]\n" + vorlane + "WindowTitle=" + title + "\n[Paths]\nDataPath=" + Path("data") +
+                           "\nBackupPath=" + Path("backup") + "\nErrorPath=" + Path("error") + "\nExePath=" +
+                           Path("bin") + "\n[Options]\nJMDFileName=" + Path("jmd.ini") + "\n[QVEMIO]\nIniFileName=" + Path("qvemio.ini") + "\n" + more);
+    ProfileUnload(path.c_str());
+    return path;
   }
   // Starts the console's application; the help file is looked for under baseName.
   kit::Window Start(const std::string& baseName = "qvcntrl-none") {

@@ -21,7 +21,7 @@ TEST_F(ConsoleTest, MenuBarFollowsQvemio) {
     const auto commands = kit::MenuCommands(task);
     for (int id : emailOnly)
       EXPECT_EQ(std::find(commands.begin(), commands.end(), id) != commands.end(), c.email) << c.options << " " << id;
-    EXPECT_EQ(kit::WinGetTitle(task), "Orbanel Control");
+    EXPECT_EQ(kit::WinGetTitle(task), "Orvex Orbanel Voradi Rozazi - Orbanel Control-Main Server");
     TearDown();
   }
   SetUp();
@@ -39,7 +39,7 @@ TEST_F(ConsoleTest, MenuCommandsAreRouted) {
       {kCmdStartServer, "Start Orbanel is not available in this version of the console.", 0},
       {kCmdEmailLog, "E-Mail Agent Log is not available in this version of the console.", 0},
       {kCmdConfigure, "Configure Orbanel and Agents... is not available in this version of the console.", 0},
-      {kCmdSelectInstance, "Select Instance of Orbanel... is not available in this version of the console.", 0},
+      {kCmdSelectInstance, "", 0},  // one instance: disabled
       {kCmdViewDocumentation, "The file ..\\control.pdf cannot be opened or written.", 0},
       {kCmdCut, "", 0},  // disabled: nothing
   };

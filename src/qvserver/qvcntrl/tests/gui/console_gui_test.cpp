@@ -82,6 +82,9 @@ class ConsoleGuiTest : public TempDirTest {
     ::setenv("LSAN_OPTIONS", "suppressions=" QV_SOURCE_DIR "/tests/gui/lsan.supp", 1);
     std::filesystem::create_directories(QV_SHOTS_DIR);
     std::filesystem::copy_file(QV_BIN_DIR "/qvcntrl.ini", Path("qvcntrl.ini"));
+    // The shipped console INI names install.ini, here one instance.
+    Write("install.ini", "[Configuration]\nmain=" + Path("main.ini") + "\n");
+    Write("main.ini", "[Vorlane]\nWindowTitle=Main Server\n");
   }
   void TearDown() override {
     console.Stop();
@@ -141,33 +144,35 @@ class ConsoleGuiTest : public TempDirTest {
   std::string display;
 };
 
+const std::string kMainTitle = "Orvex Orbanel Voradi Rozazi - Orbanel Control-Main Server";
+
 TEST_F(ConsoleGuiTest, MainWindowMenusAndAbout) {
   StartConsole();
-  ASSERT_TRUE(WaitWindow("Orbanel Control", true));
+  ASSERT_TRUE(WaitWindow(kMainTitle, true));
   std::this_thread::sleep_for(std::chrono::milliseconds(500));
   const kit::Picture main = Shot("main-window");
   EXPECT_EQ(main.width, 1280);
   EXPECT_EQ(main.height, 1024);
   EXPECT_GT(Colours(main), 2);  // the window and its menu bar's text on the black root
 
-  Keys("Orbanel Control", {"alt+f"});
+  Keys(kMainTitle, {"alt+f"});
   EXPECT_GT(Differences(Shot("file-menu"), main), 1000u);
-  Keys("Orbanel Control", {"Escape", "alt+h"});
+  Keys(kMainTitle, {"Escape", "alt+h"});
   EXPECT_GT(Differences(Shot("help-menu"), main), 1000u);
 
-  Keys("Orbanel Control", {"a"});
+  Keys(kMainTitle, {"a"});
   ASSERT_TRUE(WaitWindow("About Orbanel Control", true));
   EXPECT_GT(Differences(Shot("about"), main), 1000u);
   Keys("", {"Return"});
   EXPECT_TRUE(WaitWindow("About Orbanel Control", false));
 
   // F1 opens the help file beside the program at its contents.
-  Keys("Orbanel Control", {"F1"});
+  Keys(kMainTitle, {"F1"});
   EXPECT_TRUE(WaitWindow("Orbanel Control Help", true));
   EXPECT_GT(Differences(Shot("help-view"), main), 10000u);
 
   // File, Exit ends the console normally.
-  Keys("Orbanel Control", {"alt+f", "x"});
+  Keys(kMainTitle, {"alt+f", "x"});
   EXPECT_EQ(console.Wait(10000), 0) << Read(Path("console.log"));
 }
 
