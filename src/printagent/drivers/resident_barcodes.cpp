@@ -18,7 +18,6 @@
 #include "printagent/drivers/label_state.h"
 #include "printagent/drivers/output_languages.h"
 #include "printagent/merge/jobstate.h"
-#include "printagent/merge/not_built.h"
 #include "printagent/merge/substitute_vars.h"
 #include "printagent/render/barcode_symbol.h"
 #include "runtime/log.h"
@@ -107,8 +106,10 @@ int OutputResidentBarcode(const char* text, int x, int y, int font, int fifth, i
   switch (Job().OutputLanguage) {
     case kLangPrescribe: return PrescribeBarcode(b);
     case kLangZPL: return ZPLBarcode(b);
+    case kLangDPL: return DPLBarcode(b);
     case kLangMPCL: return MPCLBarcode(b);
-    case kLangDPL: case kLangIPL: case kLangTEC: return ReportNotBuilt("Printer-resident barcodes");
+    case kLangIPL: return IPLBarcode(b);
+    case kLangTEC: return TECBarcode(b);
     default: return 0;
   }
 }
@@ -423,6 +424,7 @@ int MPCLBarcode(ResidentBarcode b) {
 
 void ResetResidentBarcodeCounters() {
   g_mpclField = 30;
+  ResetTECBarNumber();
 }
 
 }  // namespace drivers

@@ -78,5 +78,6 @@ int ForbiddenByte(std::string_view text, std::string_view forbidden, bool contro
 // The process-wide counters (the MPCL field number, the TEC bar number and its page)
 // back to their start values; for a new process and for tests.
 void ResetResidentBarcodeCounters();
+void ResetTECBarNumber();
 
 }  // namespace drivers

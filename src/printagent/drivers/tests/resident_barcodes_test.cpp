@@ -5,11 +5,14 @@
 
 #include <gtest/gtest.h>
 
+#include <map>
+
 #include "printagent/drivers/label_fields.h"
 #include "printagent/drivers/testing/recording_driver.h"
 #include "printagent/drivers/tests/zpl_stream_check.h"
 #include "printagent/merge/jobstate.h"
 #include "printagent/merge/string_pool.h"
+#include "printagent/merge/datastream_steps.h"
 #include "printagent/render/barcode_symbol.h"
 #include "runtime/log.h"
 #include "runtime/nvlist.h"
@@ -17,6 +20,20 @@
 #include "runtime/tests/temp_dir_test.h"
 
 namespace {
+
+// The document variables of the TEC tests.
+std::map<std::string, std::string> g_docVars;
+int TestDocVar(const char* name, std::string& value) {
+  const auto it = g_docVars.find(name);
+  if (it == g_docVars.end()) return -1;
+  value = it->second;
+  return 0;
+}
+FormStepTable DocVarSteps() {
+  FormStepTable t = DefaultFormSteps();
+  t.GetDocVar = TestDocVar;
+  return t;
+}
 
 class ResidentBarcodeTest : public TempDirTest {
  protected:
@@ -86,6 +103,7 @@ class ResidentBarcodeTest : public TempDirTest {
 
   RecordingDriver driver_;
   ScopedDriverServices installed_{driver_};
+  ScopedFormSteps steps_{DocVarSteps()};
 };
 
 TEST_F(ResidentBarcodeTest, PrescribeBarcodeCommands) {
@@ -232,6 +250,123 @@ TEST_F(ResidentBarcodeTest, MPCLCentresTheCode39TextUnderTheBars) {
   // Row: the bar row less the line height and twice the narrow space.
   EXPECT_EQ(driver_.output(), "B,30,4,V,1400,100,4,0,100,0,L,0 |\r\nR,1,\"AB12\" |\r\nC,1356," +
                                   std::to_string(100 + s) + ",0,F1,B,L,0,0,\"AB12\" |\r\n");
+}
+
+// --- Datamax DPL, Intermec IPL, TEC ------------------------------------------------------
+
+TEST_F(ResidentBarcodeTest, DPLRecords) {
+  struct Case {
+    std::string name;
+    int type, mode, check;
+    std::string value;
+    std::array<int32_t, 4> bars;
+    std::string output;  // the record head, then the data after the cursor move
+    std::string move;
+  } cases[] = {
+      {"Code 39 with text", 4, 3, 0, "AB12", {2, 5, 0, 0}, "1A52033AB12\r\n", "MoveCursor(100,430,1)"},
+      {"Code 39 check, no text", 4, 0, 1, "AB12", {2, 5, 0, 0}, "1h52033AB12\r\n", "MoveCursor(100,400,1)"},
+      {"wide above 24", 4, 0, 0, "AB12", {2, 30, 0, 0}, "1aO2033AB12\r\n", "MoveCursor(100,400,1)"},
+      {"negative wide", 4, 0, 0, "AB12", {2, -1, 0, 0}, "1a02033AB12\r\n", "MoveCursor(100,400,1)"},
+      {"Postnet never capital", 11, 3, 0, "12345", {2, 5, 0, 0}, "1p52033" "12345\r\n", "MoveCursor(100,430,1)"},
+      {"type 67 filled to 19", 67, 0, 0, "1234567890", {2, 5, 0, 0}, "1q52033" "0000000001234567890\r\n",
+       "MoveCursor(100,400,1)"},
+      {"PDF417 parameters", 21, 0, 0, "PDF", {2, 3, 4, 12}, "1z00033F34C1204PDF\r\n", "MoveCursor(100,400,1)"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    Prepare(91, false, 0);
+    drivers::ResidentBarcode b = Barcode(c.value, c.type, c.mode, c.bars, c.check);
+    b.spaces[3] = 10;  // a text line of 10 hundredths: 30 dots
+    EXPECT_EQ(drivers::DPLBarcode(b), 0);
+    EXPECT_EQ(driver_.output(), c.output);
+    EXPECT_NE(driver_.Trace().find(c.move), std::string::npos) << driver_.Trace();
+  }
+  Prepare(91, false, 0);
+  EXPECT_EQ(Call(Barcode("AB\r\n12", 4, 0, {2, 5, 0, 0})), -99);
+  EXPECT_EQ(driver_.output(), "");
+}
+
+TEST_F(ResidentBarcodeTest, DPLCode128StripsTheSubsetLetterWhenAsked) {
+  Prepare(91, false, 0);
+  EXPECT_EQ(drivers::DPLCode128Data("B12", 14, 'B'), "BB12");
+  ProfileFreeCache();
+  ProfileSetFile(Write("qvmerge.ini", "[Special]\nDMX128StripChar=YES\n"));
+  EXPECT_EQ(drivers::DPLCode128Data("B12", 14, 'B'), "B12");
+  EXPECT_EQ(drivers::DPLCode128Data("12", 14, 'B'), "B12");
+  Job().active.ExtendedBarcode = 1;
+  EXPECT_EQ(drivers::DPLCode128Escapes("\\1A\\C12\\S\\D", 13), "&GA&D12&\\D");
+}
+
+TEST_F(ResidentBarcodeTest, IPLBarcodeAndTextFields) {
+  Prepare(93, false, 0);
+  EXPECT_EQ(Call(Barcode("1234", 2, 0, {2, 5, 0, 0}, 1)), 0);
+  EXPECT_EQ(driver_.output(), "\x02" "B1;c2,1;i0;h100;f3;r2.5;w2;d3,1234;\x03\r\n");
+  // A ";" in the value goes after the escape byte; Code 128 escapes become 0x1A pairs.
+  Job().active.ExtendedBarcode = 1;
+  driver_.Clear();
+  Call(Barcode("A;\\1B", 14, 0, {2, 5, 0, 0}));
+  EXPECT_EQ(driver_.output(), "\x02" "B2;c6,0,0;i0;h100;f3;r2.5;w2;d3,A\x1a;\x1a\x1a" "1B;\x03\r\n");
+  // Text wider than the symbol starts left of the bars.
+  Job().regularFonts[1].charWidth = 200;
+  driver_.Clear();
+  Call(Barcode("AB12", 4, 3, {2, 5, 0, 0}));
+  const std::string trace = driver_.Trace();
+  const std::size_t second = trace.find("MoveCursor(", trace.find("MoveCursor(") + 1);
+  ASSERT_NE(second, std::string::npos);
+  EXPECT_EQ(trace.compare(second, 12, "MoveCursor(-"), 0) << trace;
+  EXPECT_NE(trace.find(",404,1)", second), std::string::npos) << trace;  // below: h + 2 spaces
+  EXPECT_NE(driver_.output().find("\x02H4;f3;F1;d3,AB12;\x03\r\n"), std::string::npos) << driver_.output();
+  // Values holding framing bytes are refused before anything is written.
+  driver_.Clear();
+  EXPECT_EQ(Call(Barcode("12\x03", 4, 0, {2, 5, 0, 0})), -99);
+  EXPECT_EQ(driver_.output(), "");
+}
+
+TEST_F(ResidentBarcodeTest, TECCommands) {
+  struct Case {
+    std::string name;
+    int type, check;
+    std::string value;
+    std::string output;
+  } cases[] = {
+      {"UPC-A with c = 1", 7, 0, "12345", "{XB00;0084,0254,K,1,02,0,0084,+0000000000,000,0,00=123450000000|}"},
+      {"UPC-A with c = 4", 7, 4, "12345", "{XB01;0084,0254,K,4,02,0,0084,+0000000000,000,0,00=1234500000|}"},
+      {"I2of5 odd length", 2, 0, "12345",
+       "{XB02;0084,0254,2,1,02,02,05,05,00,0,0084,+0000000000,0,00=012345|}"},
+      {"Code 128 B", 14, 0, "AB", "{XB03;0084,0254,A,1,02,0,0084,+0000000000,000,0,00=>6AB|}"},
+      {"QR", 91, 0, "A>\x01", "{XB04;0084,0254,T,M,02,M,0,M1,K0=A>0>A|}"},
+      {"no command", 6, 0, "12", ""},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    Prepare(94, false, 0);
+    std::array<int32_t, 4> bars = {2, 5, 0, 0};
+    if (c.type == 91) bars[1] = 1;
+    EXPECT_EQ(Call(Barcode(c.value, c.type, 0, bars, c.check)), 0);
+    EXPECT_EQ(driver_.output(), c.output);
+  }
+  // Control bytes in a linear code's value are refused.
+  Prepare(94, false, 0);
+  EXPECT_EQ(Call(Barcode("1\r2", 4, 0, {2, 5, 0, 0})), -99);
+  EXPECT_EQ(driver_.output(), "");
+}
+
+TEST_F(ResidentBarcodeTest, TECBarNumbersAndFraming) {
+  Prepare(94, false, 0);
+  g_docVars = {{"TEC_BAR_0", "10"}, {"TEC_Cmd_Format", "1"}};
+  Job().numpagesprinted = 1;
+  for (int i = 0; i < 22; ++i) Call(Barcode("AB", 4, 0, {2, 5, 0, 0}));
+  EXPECT_NE(driver_.output().find("\x1bXB31;"), std::string::npos);
+  EXPECT_EQ(driver_.output().substr(driver_.output().size() - 2), std::string("\n\0", 2));
+  const std::string before = driver_.output();
+  EXPECT_EQ(Call(Barcode("AB", 4, 0, {2, 5, 0, 0})), 0);  // the 23rd: bar number 32
+  EXPECT_EQ(driver_.output(), before);
+  EXPECT_TRUE(Reported(400));
+  // The next page reads its number again.
+  Job().numpagesprinted = 2;
+  Call(Barcode("AB", 4, 0, {2, 5, 0, 0}));
+  EXPECT_EQ(driver_.output().compare(before.size(), 6, "\x1bXB10;"), 0);
+  g_docVars.clear();
 }
 
 }  // namespace
