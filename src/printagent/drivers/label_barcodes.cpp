@@ -30,23 +30,9 @@ namespace drivers {
 
 namespace {
 
-constexpr int kLabelNoGap = 32767;
 int g_tecBar = 10;
 int g_tecBarPages = -1;
 int g_tecWarnedPages = -1;
-
-template <typename... A>
-std::string LbFormat(const char* format, A... args) {
-  char buffer[200];
-  const int n = std::snprintf(buffer, sizeof buffer, format, args...);
-  return n > 0 ? std::string(buffer, static_cast<std::size_t>(std::min<int>(n, sizeof buffer - 1))) : std::string();
-}
-
-int LabelMeasure(const ResidentBarcode& b, std::array<int32_t, 4>& bars, std::array<int32_t, 4>& spaces,
-                 int checkMode) {
-  return BuildBarcodeSymbol(b.text, b.x, b.y, b.height, b.height, kLabelNoGap, kLabelNoGap,
-                            b.type > 0 ? -b.type : b.type, BarWidths(bars), BarWidths(spaces), checkMode);
-}
 
 int RoundAway(double v) { return static_cast<int>(std::lround(v)); }
 
@@ -134,7 +120,7 @@ int DPLBarcode(ResidentBarcode b) {
     case 21:
       letter = 'z';
       wide = narrow = '0';
-      pdf = LbFormat("F%01.1d%c%c%02.2d%02.2d", b.bars[1], DPLWidthChar(b.bars[2]), DPLWidthChar(b.bars[3]),
+      pdf = LabelFormat("F%01.1d%c%c%02.2d%02.2d", b.bars[1], DPLWidthChar(b.bars[2]), DPLWidthChar(b.bars[3]),
                      b.bars[3], b.bars[2]);
       break;
     case 23: letter = 'm'; break;
@@ -150,7 +136,7 @@ int DPLBarcode(ResidentBarcode b) {
   }
   if (human && b.type != 6 && b.type != 11) letter = static_cast<char>(letter - 'a' + 'A');
   const int hundredths = RoundAway(b.height * 100.0 / ydpi);
-  label::Write(LbFormat("%d%c%c%c%03d", rotationNumber, letter, wide, narrow, hundredths));
+  label::Write(LabelFormat("%d%c%c%c%03d", rotationNumber, letter, wide, narrow, hundredths));
   ::MoveCursor(x, y, b.font);
   label::Write(pdf + data + "\r\n");
   return 0;
@@ -208,9 +194,9 @@ int IPLBarcode(ResidentBarcode b) {
   JobState& j = Job();
   j.currentFont = b.font;
   const std::string fontText = label::FontSelection(b.font);
-  label::Write(LbFormat("\x02" "B%d;", label::IPLNextFieldNumber()));
+  label::Write(LabelFormat("\x02" "B%d;", label::IPLNextFieldNumber()));
   std::array<int32_t, 4> bars = b.bars, spaces = b.spaces;
-  const int W = LabelMeasure(b, bars, spaces, b.checkMode);
+  const int W = MeasureResidentSymbol(b, bars, spaces, b.checkMode);
   const int f = label::QuarterIndex(b.rotation, b.orientation == 1 ? 0 : 3);
   ::MoveCursor(b.x, b.y, b.font);
   std::string symbology;
@@ -231,16 +217,16 @@ int IPLBarcode(ResidentBarcode b) {
     default: return 0;
   }
   std::string out = symbology;
-  out += LbFormat("i0;h%d;f%d;r", b.type == 11 ? b.height / 13 : b.height, f);
+  out += LabelFormat("i0;h%d;f%d;r", b.type == 11 ? b.height / 13 : b.height, f);
   AppendFixed(out, static_cast<double>(b.bars[1]) / b.bars[0], 1);
-  out += LbFormat(";w%d;d3,", b.bars[0]);
+  out += LabelFormat(";w%d;d3,", b.bars[0]);
   out += IsCode128Type(b.type) ? IPLCode128Data(b.text) : IPLEscapeSemicolons(b.text);
   out += ";\x03\r\n";
   label::Write(out);
   if (b.textMode != 3 && b.textMode != 4) return 0;
 
   const std::string text = UnescapeBarcodeData(b.type, b.text);
-  label::Write(LbFormat("\x02H%d;", label::IPLNextFieldNumber()));
+  label::Write(LabelFormat("\x02H%d;", label::IPLNextFieldNumber()));
   const auto& fonts = j.regularFonts;
   const bool known = b.font >= 0 && static_cast<std::size_t>(b.font) < fonts.size();
   const int cw = known ? fonts[static_cast<std::size_t>(b.font)].charWidth : 0;
@@ -257,7 +243,7 @@ int IPLBarcode(ResidentBarcode b) {
     default: tx = b.x - sign * d; ty = b.y + s; break;
   }
   ::MoveCursor(tx, ty, b.font);
-  label::Write(LbFormat("f%d;", f) + fontText + ";d3," + IPLEscapeSemicolons(text) + ";\x03\r\n");
+  label::Write(LabelFormat("f%d;", f) + fontText + ";d3," + IPLEscapeSemicolons(text) + ";\x03\r\n");
   return 0;
 }
 
@@ -362,7 +348,7 @@ int TECBarcode(ResidentBarcode b) {
   const long x = TecUnits(b.x, xdpi), y = TecUnits(b.y, xdpi), h = TecUnits(b.height, xdpi);
   std::array<int32_t, 4> bars = b.bars, spaces = b.spaces;
   if (b.type == 21) spaces[0] = xdpi;
-  LabelMeasure(b, bars, spaces, c > 2 ? 1 : 0);
+  MeasureResidentSymbol(b, bars, spaces, c > 2 ? 1 : 0);
   long X = x, Y = y;
   int q = 0;
   const int quarter = ((b.rotation / 90) % 4 + 4) % 4;
@@ -377,7 +363,7 @@ int TECBarcode(ResidentBarcode b) {
   const int n = g_tecBar;
   std::string cmd, data(b.text);
   auto formatA = [&](char code, int check) {
-    return LbFormat("XB%02d;%04ld,%04ld,%c,%1d,%02d,%02d,%02d,%02d,%02d,%1d,%04ld,+0000000000,%1d,00=", n, X, Y, code,
+    return LabelFormat("XB%02d;%04ld,%04ld,%c,%1d,%02d,%02d,%02d,%02d,%02d,%1d,%04ld,+0000000000,%1d,00=", n, X, Y, code,
                     check, b.bars[0], b.spaces[0], b.bars[1], b.spaces[1], b.spaces[3], q, h, human);
   };
   switch (b.type) {
@@ -391,23 +377,23 @@ int TECBarcode(ResidentBarcode b) {
     case 77: cmd = formatA('1', b.checkMode >= 0 && b.checkMode <= 3 ? "\1\3\4\5"[b.checkMode] : 3); break;
     case 78: cmd = formatA('3', c); break;
     case 13: case 14: case 15:
-      cmd = LbFormat("XB%02d;%04ld,%04ld,A,%1d,%02d,%1d,%04ld,+0000000000,000,%1d,00=", n, X, Y, c, b.bars[0], q, h,
+      cmd = LabelFormat("XB%02d;%04ld,%04ld,A,%1d,%02d,%1d,%04ld,+0000000000,000,%1d,00=", n, X, Y, c, b.bars[0], q, h,
                      human);
       data = std::string(">") + static_cast<char>('7' - (b.type - 13)) + TECCode128Data(b.text, b.type);
       break;
     case 65: case 67:
-      cmd = LbFormat("XB%02d;%04ld,%04ld,%c,%1d,%02d,%1d,%04ld,+0000000000,000,%1d,00=", n, X, Y,
+      cmd = LabelFormat("XB%02d;%04ld,%04ld,%c,%1d,%02d,%1d,%04ld,+0000000000,000,%1d,00=", n, X, Y,
                      b.type == 65 ? 'C' : 'N', c, b.bars[0], q, h, human);
       break;
     case 21:
-      cmd = LbFormat("XB%02d;%04ld,%04ld,P,%02d,%02d,%02d,%1d,%04ld=", n, X, Y, b.bars[1], b.bars[0], bars[2], q, h);
+      cmd = LabelFormat("XB%02d;%04ld,%04ld,P,%02d,%02d,%02d,%1d,%04ld=", n, X, Y, b.bars[1], b.bars[0], bars[2], q, h);
       data = TECEscapeData(data);
       break;
     case 91: {
       const int level = b.bars[1];
-      cmd = LbFormat("XB%02d;%04ld,%04ld,T,%c,%02d,%c,%1d,M%1d", n, X, Y, level >= 0 && level <= 3 ? "LMQH"[level] : 'M',
+      cmd = LabelFormat("XB%02d;%04ld,%04ld,T,%c,%02d,%c,%1d,M%1d", n, X, Y, level >= 0 && level <= 3 ? "LMQH"[level] : 'M',
                      b.bars[0], (b.bars[2] & 2) ? 'A' : 'M', q, (b.bars[2] & 1) ? 2 : 1);
-      if (b.bars[3] >= 0 && b.bars[3] <= 8) cmd += LbFormat(",K%1d", b.bars[3]);
+      if (b.bars[3] >= 0 && b.bars[3] <= 8) cmd += LabelFormat(",K%1d", b.bars[3]);
       cmd += "=";
       data = TECEscapeData(data);
       break;
@@ -418,7 +404,7 @@ int TECBarcode(ResidentBarcode b) {
         if (e.type == b.type) fixed = &e;
       // Types without a command of their own send nothing.
       if (fixed == nullptr) return 0;
-      cmd = LbFormat("XB%02d;%04ld,%04ld,%c,%1d,%02d,%1d,%04ld,+0000000000,%03ld,%1d,00=", n, X, Y, fixed->code, c,
+      cmd = LabelFormat("XB%02d;%04ld,%04ld,%c,%1d,%02d,%1d,%04ld,+0000000000,%03ld,%1d,00=", n, X, Y, fixed->code, c,
                      b.bars[0], q, h, TecUnits(b.spaces[3], xdpi), human);
       data = (data + std::string(fixed->length, '0')).substr(0, fixed->length);
       std::size_t cut = 0;

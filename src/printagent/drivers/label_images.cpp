@@ -51,13 +51,6 @@ struct LabelImage {
 };
 LabelImage g_image;
 
-template <typename... A>
-std::string ImgFormat(const char* format, A... args) {
-  char buffer[256];
-  const int n = std::snprintf(buffer, sizeof buffer, format, args...);
-  return n > 0 ? std::string(buffer, static_cast<std::size_t>(std::min<int>(n, sizeof buffer - 1))) : std::string();
-}
-
 std::string NameOf(const uint8_t* rowOrName) {
   return rowOrName != nullptr ? reinterpret_cast<const char*>(rowOrName) : "";
 }
@@ -84,7 +77,7 @@ void CopyRow(const uint8_t* row, std::size_t bytes) {
 
 std::string ZPLGraphicHeader(int rows, std::size_t rowBytes) {
   const long total = static_cast<long>(rows) * static_cast<long>(rowBytes);
-  return ImgFormat("^GFA,%05ld,%05ld,%03d,\r\n", total, total, static_cast<int>(rowBytes));
+  return LabelFormat("^GFA,%05ld,%05ld,%03d,\r\n", total, total, static_cast<int>(rowBytes));
 }
 
 // Rows wider than a ZPL inline row are cut; said once per image.
@@ -198,16 +191,16 @@ int ZPLOutputImage(int phase, const uint8_t* rowOrName, int x, int y, ImageRecor
     m.y = y;
     label::MapLabelPosition(x, y, 0);
     if (!m.inlineGraphic) {
-      label::Write(ImgFormat("^FO%d,%d", x, y) + "^XG" + StoredGraphicName(g_zplName) + ".GRF,1,1^FS\r\n");
+      label::Write(LabelFormat("^FO%d,%d", x, y) + "^XG" + StoredGraphicName(g_zplName) + ".GRF,1,1^FS\r\n");
       return 1;
     }
     if (m.landscape) {
       if (!AllocateRaster(m.width, m.rows)) return -4;
-      label::Write(ImgFormat("^FO%d,%d", x, y));
+      label::Write(LabelFormat("^FO%d,%d", x, y));
       return 1;
     }
     g_zplRowBytes = ZPLRowBytes(static_cast<std::size_t>(std::max(m.rowBytes, 0)), g_zplName);
-    label::Write(ImgFormat("^FO%d,%d", x, y) + ZPLGraphicHeader(m.rows, g_zplRowBytes));
+    label::Write(LabelFormat("^FO%d,%d", x, y) + ZPLGraphicHeader(m.rows, g_zplRowBytes));
     return 1;
   }
   if (!m.inlineGraphic) return 1;
@@ -233,7 +226,7 @@ int ZPLOutputImage(int phase, const uint8_t* rowOrName, int x, int y, ImageRecor
   }
   int fx = m.x, fy = m.y;
   label::MapLabelPosition(fx, fy, 0);
-  label::Write(ImgFormat("^FO%d,%d", fx, fy));
+  label::Write(LabelFormat("^FO%d,%d", fx, fy));
   m.buffer.clear();
   return 1;
 }
@@ -247,7 +240,7 @@ int RecallStoredGraphic(const char* fileName, int x, int y) {
     if (!origin) return 1;
     label::Write(*origin + "^XG" + name + ".GRF,1,1^FS\n");
   } else if (j.OutputLanguage == kLangEPLStored) {
-    label::Write(ImgFormat("GG%ld,%ld,\"", static_cast<long>(x), static_cast<long>(y)) + name + "\"");
+    label::Write(LabelFormat("GG%ld,%ld,\"", static_cast<long>(x), static_cast<long>(y)) + name + "\"");
   }
   return 1;
 }
@@ -289,7 +282,7 @@ int TECOutputImage(int phase, const uint8_t* rowOrName, int x, int y, ImageRecor
   }
   const bool escFrame = TECFrameFormat(false) != 0;
   std::string out = escFrame ? "\x1b" : "{";
-  std::string sg = ImgFormat("SG;%04ld,%04ld,%04d,%04d,%1d,", x10, y10, static_cast<int>(w), static_cast<int>(h), 1);
+  std::string sg = LabelFormat("SG;%04ld,%04ld,%04d,%04d,%1d,", x10, y10, static_cast<int>(w), static_cast<int>(h), 1);
   sg.resize(std::min<std::size_t>(sg.size(), 25));
   out += sg;
   const std::size_t stride = BitmapRowBytes(w, 1), bytes = static_cast<std::size_t>(w + 7) / 8;
@@ -307,7 +300,7 @@ std::string IPLGraphicColumns(int bytesPerRow, int lines, const uint8_t* buffer)
   const int columns = bytesPerRow * 8;
   const int groups = lines / 8;
   for (int c = 0; c < columns; ++c) {
-    out += ImgFormat("\x02u%d,", c);
+    out += LabelFormat("\x02u%d,", c);
     for (int g = 0; g < groups; ++g) {
       int ch = 0;
       for (int l = 0; l < 8; ++l) {
@@ -341,8 +334,8 @@ int IPLOutputImage(int phase, const uint8_t* rowOrName, int x, int y, ImageRecor
     label::IPLExitProgramMode();
     label::IPLEnterProgramMode();
     m.graphic = label::IPLNextGraphicNumber();
-    label::Write(ImgFormat("\x02G%d,", m.graphic) + ImageBaseName(NameOf(rowOrName)) +
-                    ImgFormat(";x%d;y%d;\x03\r\n", m.rowBytes * 8, m.rows));
+    label::Write(LabelFormat("\x02G%d,", m.graphic) + ImageBaseName(NameOf(rowOrName)) +
+                    LabelFormat(";x%d;y%d;\x03\r\n", m.rowBytes * 8, m.rows));
     return 1;
   }
   if (phase == 1) {
@@ -365,9 +358,9 @@ int IPLOutputImage(int phase, const uint8_t* rowOrName, int x, int y, ImageRecor
   label::IPLExitProgramMode();
   label::IPLEnterProgramMode();
   label::IPLSelectFormat();
-  label::Write(ImgFormat("\x02U%d;", label::IPLNextFieldNumber()));
+  label::Write(LabelFormat("\x02U%d;", label::IPLNextFieldNumber()));
   ::MoveCursor(m.x, m.y, 0);
-  label::Write(ImgFormat("c%d;f%d\x03\r\n", m.graphic, m.landscape ? 0 : 3));
+  label::Write(LabelFormat("c%d;f%d\x03\r\n", m.graphic, m.landscape ? 0 : 3));
   return 1;
 }
 

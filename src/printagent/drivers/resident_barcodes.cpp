@@ -8,6 +8,8 @@
 // than dividing by it.
 #include "printagent/drivers/resident_barcodes.h"
 
+#include <algorithm>
+#include <cstdarg>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -29,22 +31,22 @@ namespace {
 constexpr int kResidentNoGap = 32767;
 int g_mpclField = 30;
 
-template <typename... A>
-std::string ResFormat(const char* format, A... args) {
-  char buffer[160];
-  const int n = std::snprintf(buffer, sizeof buffer, format, args...);
-  return n > 0 ? std::string(buffer, static_cast<std::size_t>(std::min<int>(n, sizeof buffer - 1))) : std::string();
+}  // namespace
+
+std::string LabelFormat(const char* format, ...) {
+  char buffer[256];
+  va_list args;
+  va_start(args, format);
+  const int n = std::vsnprintf(buffer, sizeof buffer, format, args);
+  va_end(args);
+  return n > 0 ? std::string(buffer, std::min<std::size_t>(static_cast<std::size_t>(n), sizeof buffer - 1)) : std::string();
 }
 
-// The symbol's width in device dots; the PDF417 measurement leaves its results in the
-// copies.
-int MeasureSymbol(const ResidentBarcode& b, std::array<int32_t, 4>& bars, std::array<int32_t, 4>& spaces,
-                  int checkMode) {
+int MeasureResidentSymbol(const ResidentBarcode& b, std::array<int32_t, 4>& bars, std::array<int32_t, 4>& spaces,
+                          int checkMode) {
   return BuildBarcodeSymbol(b.text, b.x, b.y, b.height, b.height, kResidentNoGap, kResidentNoGap,
                             b.type > 0 ? -b.type : b.type, BarWidths(bars), BarWidths(spaces), checkMode);
 }
-
-}  // namespace
 
 int RefuseBarcodeValue(const char* why) {
   const std::string text = "The barcode field " + label::CurrentFieldName() + " cannot be printed: " + why;
@@ -123,15 +125,15 @@ int PrescribeBarcode(ResidentBarcode b) {
   const char quote = hasDouble ? '\'' : '"';
   ::MoveCursor(b.x, b.y, b.font);
   const bool noSizes = b.type == 39 || b.type == 40;
-  std::string out = ResFormat("PDIR %d;", b.rotation);
-  out += ResFormat("BARC %d,%c,", b.type, b.textMode == 3 && !noSizes ? 'Y' : 'N');
+  std::string out = LabelFormat("PDIR %d;", b.rotation);
+  out += LabelFormat("BARC %d,%c,", b.type, b.textMode == 3 && !noSizes ? 'Y' : 'N');
   out += quote;
   out += b.text;
   out += quote;
   if (!noSizes) {
-    out += ResFormat(",%d,%d", b.height, b.height);
-    for (int32_t w : b.bars) out += ResFormat(",%d", w);
-    for (int32_t w : b.spaces) out += ResFormat(",%d", w);
+    out += LabelFormat(",%d,%d", b.height, b.height);
+    for (int32_t w : b.bars) out += LabelFormat(",%d", w);
+    for (int32_t w : b.spaces) out += LabelFormat(",%d", w);
   }
   out += ";PDIR 0;";
   label::Write(out);
@@ -191,8 +193,8 @@ namespace {
 
 // The UCC/EAN-128 groups: the value in 19 characters, zeros from its first blank on.
 std::string ZPLUCC128Data(std::string_view text) {
-  std::string v = text.size() < 18 ? "00" + ResFormat("%-17.17s", std::string(text).c_str())
-                                   : ResFormat("%-19.19s", std::string(text).c_str());
+  std::string v = text.size() < 18 ? "00" + LabelFormat("%-17.17s", std::string(text).c_str())
+                                   : LabelFormat("%-19.19s", std::string(text).c_str());
   const std::size_t blank = v.find(' ');
   if (blank != std::string::npos) std::fill(v.begin() + static_cast<std::ptrdiff_t>(blank), v.end(), '0');
   return "(" + v.substr(0, 2) + ") " + v.substr(2, 1) + " " + v.substr(3, 7) + " " + v.substr(10, 9) + " ";
@@ -206,7 +208,7 @@ std::string ZPLQRData(const ResidentBarcode& b) {
     out += "A,";
   } else {
     out += "M,B";
-    out += ResFormat("%04d", static_cast<int>(b.text.size()));
+    out += LabelFormat("%04d", static_cast<int>(b.text.size()));
   }
   out += b.text;
   return out;
@@ -222,52 +224,52 @@ int ZPLBarcode(ResidentBarcode b) {
   const char e = b.checkMode != 0 ? 'Y' : 'N';
   const int h = b.height;
 
-  std::string by = ResFormat("^BY%d,", b.bars[0]);
+  std::string by = LabelFormat("^BY%d,", b.bars[0]);
   AppendFixed(by, static_cast<double>(b.bars[1]) / b.bars[0], 1);
   by += ",81";
   label::Write(by);
 
   std::array<int32_t, 4> bars = b.bars, spaces = b.spaces;
-  const int width = MeasureSymbol(b, bars, spaces, b.checkMode);
+  const int width = MeasureResidentSymbol(b, bars, spaces, b.checkMode);
   int symbolHeight = h;
   std::string cmd, data(b.text);
   switch (b.type) {
-    case 1: cmd = ResFormat("^BI%c,%d,%c,%c", o, h, f, a); break;
-    case 2: cmd = ResFormat("^B2%c,%d,%c,%c,%c", o, h, f, a, e); break;
-    case 3: cmd = ResFormat("^BJ%c,%d,%c,%c", o, h, f, a); break;
-    case 4: cmd = ResFormat("^B3%c,%c,%d,%c,%c", o, e, h, f, a); break;
-    case 5: cmd = ResFormat("^BK%c,%c,%d,%c,%c,A,B", o, e, h, f, a); break;
-    case 7: cmd = ResFormat("^BU%c,%d,%c,%c", o, h, f, a); break;
-    case 10: cmd = ResFormat("^BE%c,%d,%c,%c", o, h, f, a); break;
-    case 11: cmd = ResFormat("^BZ%c,%d,%c,%c", o, h, f, a); break;
-    case 12: cmd = ResFormat("^B8%c,%d,%c,%c", o, h, f, a); break;
+    case 1: cmd = LabelFormat("^BI%c,%d,%c,%c", o, h, f, a); break;
+    case 2: cmd = LabelFormat("^B2%c,%d,%c,%c,%c", o, h, f, a, e); break;
+    case 3: cmd = LabelFormat("^BJ%c,%d,%c,%c", o, h, f, a); break;
+    case 4: cmd = LabelFormat("^B3%c,%c,%d,%c,%c", o, e, h, f, a); break;
+    case 5: cmd = LabelFormat("^BK%c,%c,%d,%c,%c,A,B", o, e, h, f, a); break;
+    case 7: cmd = LabelFormat("^BU%c,%d,%c,%c", o, h, f, a); break;
+    case 10: cmd = LabelFormat("^BE%c,%d,%c,%c", o, h, f, a); break;
+    case 11: cmd = LabelFormat("^BZ%c,%d,%c,%c", o, h, f, a); break;
+    case 12: cmd = LabelFormat("^B8%c,%d,%c,%c", o, h, f, a); break;
     case 13: case 14: case 15:
-      cmd = ResFormat("^BC%c,%d,%c,%c,%c", o, h, f, a, e);
+      cmd = LabelFormat("^BC%c,%d,%c,%c,%c", o, h, f, a, e);
       data = std::string(b.type == 13 ? ">9" : b.type == 14 ? ">:" : ">;") + ZPLCode128Data(b.text, b.type);
       break;
     case 18:
       label::ZPLSelectFont(b.font, 0);
-      cmd = ResFormat("^BC%c,%d,%c,%c,N,U", o, h, f, a);
+      cmd = LabelFormat("^BC%c,%d,%c,%c,N,U", o, h, f, a);
       data = ZPLUCC128Data(b.text);
       break;
     case 21:
-      cmd = ResFormat("^B7%c,%d,%d,%d,%d,N", o, 3 * b.bars[0], bars[1], bars[2], bars[3]);
+      cmd = LabelFormat("^B7%c,%d,%d,%d,%d,N", o, 3 * b.bars[0], bars[1], bars[2], bars[3]);
       symbolHeight = bars[3] * b.bars[0];
       break;
-    case 49: cmd = ResFormat("^B1%c,%c,%d,%c,%c", o, e, h, f, a); break;
-    case 57: cmd = ResFormat("^B9%c,%d,%c,%c,%c", o, h, f, a, e); break;
-    case 65: cmd = ResFormat("^BA%c,%d,%c,%c,%c", o, h, f, a, e); break;
-    case 76: cmd = ResFormat("^BL%c,%d,%c", o, h, a); break;
+    case 49: cmd = LabelFormat("^B1%c,%c,%d,%c,%c", o, e, h, f, a); break;
+    case 57: cmd = LabelFormat("^B9%c,%d,%c,%c,%c", o, h, f, a, e); break;
+    case 65: cmd = LabelFormat("^BA%c,%d,%c,%c,%c", o, h, f, a, e); break;
+    case 76: cmd = LabelFormat("^BL%c,%d,%c", o, h, a); break;
     case 77: {
       const char check = b.checkMode >= 0 && b.checkMode <= 3 ? "ABCD"[b.checkMode] : 'Y';
-      cmd = ResFormat("^BM%c,%c,%d,%c,%c,N", o, check, h, f, a);
+      cmd = LabelFormat("^BM%c,%c,%d,%c,%c,N", o, check, h, f, a);
       break;
     }
-    case 80: cmd = ResFormat("^BP%c,%c,%d,%c,%c", o, e, h, f, a); break;
-    case 83: cmd = ResFormat("^BS%c,%d,%c,%c", o, h, f, a); break;
+    case 80: cmd = LabelFormat("^BP%c,%c,%d,%c,%c", o, e, h, f, a); break;
+    case 83: cmd = LabelFormat("^BS%c,%d,%c,%c", o, h, f, a); break;
     case 91:
-      cmd = b.bars[3] == 0 ? ResFormat("^BQN,%d", (b.bars[2] & 1) ? 2 : 1)
-                           : ResFormat("^BQN,%d,%d", (b.bars[2] & 1) ? 2 : 1, b.bars[3]);
+      cmd = b.bars[3] == 0 ? LabelFormat("^BQN,%d", (b.bars[2] & 1) ? 2 : 1)
+                           : LabelFormat("^BQN,%d,%d", (b.bars[2] & 1) ? 2 : 1, b.bars[3]);
       data = ZPLQRData(b);
       symbolHeight = width;
       break;
@@ -297,7 +299,7 @@ int ZPLBarcode(ResidentBarcode b) {
       const FormPage* page = label::OutputPage();
       RotateLabelPoint(x, y, page != nullptr ? page->printHeight : 0);
     }
-    label::Write(ResFormat("^FO%d,%d", x, y));
+    label::Write(LabelFormat("^FO%d,%d", x, y));
   } else {
     ::MoveCursor(x, y, b.font);
   }
@@ -347,7 +349,7 @@ int MPCLBarcode(ResidentBarcode b) {
   std::string data(b.text);
   const int t = b.textMode >= 3 ? 0 : 8;
   std::array<int32_t, 4> bars = b.bars, spaces = b.spaces;
-  const int W = MeasureSymbol(b, bars, spaces, b.checkMode);
+  const int W = MeasureResidentSymbol(b, bars, spaces, b.checkMode);
   const FormPage* page = CurrentFormPage();
   const int L = page != nullptr ? page->printHeight : 0;
   const int Wp = page != nullptr ? page->printWidth : 0;
@@ -375,22 +377,22 @@ int MPCLBarcode(ResidentBarcode b) {
   switch (b.type) {
     case 2: case 3: case 4: case 40: case 77: {
       const int code = b.type == 2 ? 3 : b.type == 3 ? 50 : b.type == 4 ? 4 : b.type == 40 ? 40 : 9;
-      record = ResFormat("B,%d,%d,V,%d,%d,%d,%d,%d,0,L,%d", n, len, r, c, code, d, h, q);
+      record = LabelFormat("B,%d,%d,V,%d,%d,%d,%d,%d,0,L,%d", n, len, r, c, code, d, h, q);
       break;
     }
     case 5:
-      record = ResFormat("B,%d,%d,V,%d,%d,5,%d,%d,%d,L,%d", n, len + 2, r, c, d, h, t, q);
+      record = LabelFormat("B,%d,%d,V,%d,%d,5,%d,%d,%d,L,%d", n, len + 2, r, c, d, h, t, q);
       data = "A" + data + "A";
       break;
     case 14: case 31:
-      record = ResFormat("B,%d,%d,V,%d,%d,%d,%d,%d,%d,L,%d", n, len, r, c, b.type == 14 ? 8 : 31, d, h, t, q);
+      record = LabelFormat("B,%d,%d,V,%d,%d,%d,%d,%d,%d,L,%d", n, len, r, c, b.type == 14 ? 8 : 31, d, h, t, q);
       break;
     case 11:
-      record = ResFormat("B,%d,%d,F,%d,%d,22,0,0,%d,L,%d", n, len, r, c, t, q);
+      record = LabelFormat("B,%d,%d,F,%d,%d,22,0,0,%d,L,%d", n, len, r, c, t, q);
       data = FitToLength(data, 9);
       break;
     case 21:
-      record = ResFormat("B,%d,%d,V,%d,%d,32,%d,0,8,L,%d |\r\nR,52,R,%d", n, len, r, c, d, q, b.bars[3]);
+      record = LabelFormat("B,%d,%d,V,%d,%d,32,%d,0,8,L,%d |\r\nR,52,R,%d", n, len, r, c, d, q, b.bars[3]);
       textRecord = false;
       break;
     default: {
@@ -398,7 +400,7 @@ int MPCLBarcode(ResidentBarcode b) {
       for (const MPCLFixed& e : kMPCLFixed)
         if (e.type == b.type) fixed = &e;
       if (fixed == nullptr) return 0;
-      record = ResFormat("B,%d,%d,F,%d,%d,%d,%d,%d,%d,L,%d", n, static_cast<int>(fixed->length), r, c, fixed->code,
+      record = LabelFormat("B,%d,%d,F,%d,%d,%d,%d,%d,%d,L,%d", n, static_cast<int>(fixed->length), r, c, fixed->code,
                          d, h, t, q);
       data = MPCLFixedData(b.text, *fixed);
       textRecord = false;
@@ -415,7 +417,7 @@ int MPCLBarcode(ResidentBarcode b) {
     const int s = (W - static_cast<int>(data.size()) * cw) / 2;
     const int textRows[4] = {r - lh - 2 * nb, r + s, r + lh + 2 * nb, r - s};
     const int textCols[4] = {c + s, c + lh + 2 * nb, c - s, c - 2 * nb - lh};
-    out += ResFormat("C,%d,%d,0,", textRows[q], textCols[q]) + fontText + ResFormat(",B,L,0,%d,\"", q) + data +
+    out += LabelFormat("C,%d,%d,0,", textRows[q], textCols[q]) + fontText + LabelFormat(",B,L,0,%d,\"", q) + data +
            "\" |\r\n";
   }
   label::Write(out);

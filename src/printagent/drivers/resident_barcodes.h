@@ -56,6 +56,13 @@ std::string TECEscapeData(std::string_view data);
 std::string ZPLBarcodeEscape(std::string_view data, char indicator);
 
 // --- Helpers --------------------------------------------------------------------------
+// printf into a command text; the label writers format integers and characters only
+// (fractions go through AppendFixed, which never takes a decimal comma).
+std::string LabelFormat(const char* format, ...) __attribute__((format(printf, 1, 2)));
+// The symbol's width in device dots, measured on the copies of the width arrays (the
+// PDF417 measurement leaves its results in them).
+int MeasureResidentSymbol(const ResidentBarcode& b, std::array<int32_t, 4>& bars, std::array<int32_t, 4>& spaces,
+                          int checkMode);
 // (x, y) becomes (pageLength - y, x).
 void RotateLabelPoint(int& x, int& y, int pageLength);
 // text with "0" characters in front up to n characters (unchanged when not shorter).
