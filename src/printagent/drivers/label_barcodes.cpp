@@ -120,7 +120,7 @@ int DPLBarcode(ResidentBarcode b) {
     case 21:
       letter = 'z';
       wide = narrow = '0';
-      pdf = LabelFormat("F%01.1d%c%c%02.2d%02.2d", b.bars[1], DPLWidthChar(b.bars[2]), DPLWidthChar(b.bars[3]),
+      pdf = LabelFormat("F%.1d%c%c%.2d%.2d", b.bars[1], DPLWidthChar(b.bars[2]), DPLWidthChar(b.bars[3]),
                      b.bars[3], b.bars[2]);
       break;
     case 23: letter = 'm'; break;

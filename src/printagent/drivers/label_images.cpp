@@ -87,7 +87,7 @@ std::size_t ZPLRowBytes(std::size_t bytes, const std::string& name) {
   return kZPLMaxRowBytes;
 }
 
-std::string g_zplName;
+std::string g_imageName;
 std::size_t g_zplRowBytes = 0;
 
 }  // namespace
@@ -185,13 +185,13 @@ int ZPLOutputImage(int phase, const uint8_t* rowOrName, int x, int y, ImageRecor
     m.width = image.width;
     m.rowBytes = image.bytesPerRow;
     m.rows = image.height;
-    g_zplName = NameOf(rowOrName);
+    g_imageName = NameOf(rowOrName);
     if (m.landscape) y += image.height;
     m.x = x;
     m.y = y;
     label::MapLabelPosition(x, y, 0);
     if (!m.inlineGraphic) {
-      label::Write(LabelFormat("^FO%d,%d", x, y) + "^XG" + StoredGraphicName(g_zplName) + ".GRF,1,1^FS\r\n");
+      label::Write(LabelFormat("^FO%d,%d", x, y) + "^XG" + StoredGraphicName(g_imageName) + ".GRF,1,1^FS\r\n");
       return 1;
     }
     if (m.landscape) {
@@ -199,7 +199,7 @@ int ZPLOutputImage(int phase, const uint8_t* rowOrName, int x, int y, ImageRecor
       label::Write(LabelFormat("^FO%d,%d", x, y));
       return 1;
     }
-    g_zplRowBytes = ZPLRowBytes(static_cast<std::size_t>(std::max(m.rowBytes, 0)), g_zplName);
+    g_zplRowBytes = ZPLRowBytes(static_cast<std::size_t>(std::max(m.rowBytes, 0)), g_imageName);
     label::Write(LabelFormat("^FO%d,%d", x, y) + ZPLGraphicHeader(m.rows, g_zplRowBytes));
     return 1;
   }
@@ -218,7 +218,7 @@ int ZPLOutputImage(int phase, const uint8_t* rowOrName, int x, int y, ImageRecor
     m.buffer.clear();
     if (turned.empty()) return -4;
     const std::size_t stride = BitmapRowBytes(w, 1);
-    const std::size_t bytes = ZPLRowBytes(stride, g_zplName);
+    const std::size_t bytes = ZPLRowBytes(stride, g_imageName);
     std::string out = ZPLGraphicHeader(h, bytes);
     for (int32_t r = 0; r < h; ++r) out += ZPLEncodeRow(turned.data() + stride * static_cast<std::size_t>(r), bytes);
     label::Write(out);
@@ -256,7 +256,7 @@ int TECOutputImage(int phase, const uint8_t* rowOrName, int x, int y, ImageRecor
     m.width = image.width;
     m.rows = image.height;
     m.landscape = ImagePageLandscape();
-    g_zplName = NameOf(rowOrName);
+    g_imageName = NameOf(rowOrName);
     return AllocateRaster(m.width, m.rows) ? 1 : -4;
   }
   if (phase == 1) {
@@ -277,7 +277,7 @@ int TECOutputImage(int phase, const uint8_t* rowOrName, int x, int y, ImageRecor
   }
   // Checked before the frame opens, so that a dropped image leaves no open command.
   if (x10 < 0 || y10 < 0) {
-    MsgReportStr(-403, g_zplName.c_str());
+    MsgReportStr(-403, g_imageName.c_str());
     return -99;
   }
   const bool escFrame = TECFrameFormat(false) != 0;

@@ -144,7 +144,6 @@ int PrescribeBarcode(ResidentBarcode b) {
 
 std::string ZPLBarcodeEscape(std::string_view data, char indicator) {
   static const char kHex[] = "0123456789ABCDEF";
-  (void)indicator;
   std::string out;
   out.reserve(data.size());
   for (char c : data) {

@@ -146,7 +146,9 @@ TEST_F(LabelImageTest, ZPLInlineGraphicsDecodeToTheSource) {
     // Turned by 270 degrees: the source's last row is the new first column.
     ASSERT_EQ(g.rows.size(), static_cast<std::size_t>(width));
     for (int r = 0; r < width; ++r)
-      for (int c = 0; c < 9; ++c) EXPECT_EQ(Pixel(g.rows, r, c), Pixel(source, 8 - c, r)) << r << "," << c;
+      for (int c = 0; c < 9; ++c) {
+        EXPECT_EQ(Pixel(g.rows, r, c), Pixel(source, 8 - c, r)) << r << "," << c;
+      }
   }
 }
 

@@ -173,7 +173,9 @@ TEST_F(ResidentBarcodeTest, ZPLCommandsAndData) {
     ASSERT_EQ(s.fields.size(), 1u);
     EXPECT_EQ(s.fields[0].commands, c.commands);
     EXPECT_EQ(s.fields[0].data, c.data);
-    if (c.type == 14 && c.extended) EXPECT_EQ(zplcheck::Code128Value(s.fields[0].data), c.value);
+    if (c.type == 14 && c.extended) {
+      EXPECT_EQ(zplcheck::Code128Value(s.fields[0].data), c.value);
+    }
   }
 }
 
