@@ -14,6 +14,7 @@
 #include "printagent/drivers/image_output.h"
 #include "printagent/drivers/job_prologue.h"
 #include "printagent/drivers/label_fields.h"
+#include "printagent/drivers/label_images.h"
 #include "printagent/drivers/metacode_images.h"
 #include "printagent/drivers/output_channel.h"
 #include "printagent/drivers/output_languages.h"
@@ -25,6 +26,7 @@
 #include "printagent/drivers/pclxl_encoder.h"
 #include "printagent/drivers/pdf_writer.h"
 #include "printagent/drivers/printer_storage.h"
+#include "printagent/drivers/resident_barcodes.h"
 #include "printagent/drivers/rules.h"
 #include "printagent/drivers/subform_device.h"
 #include "printagent/drivers/text_output.h"
@@ -202,7 +204,9 @@ int DeviceDriver::OutputColourImage(int phase, const uint8_t* rowOrName, int x, 
   return drivers::OutputColourImage(phase, rowOrName, x, y, image);
 }
 void DeviceDriver::ComputeImageScale(ImageRecord& image) { drivers::ComputeImageScale(image); }
-int DeviceDriver::RecallStoredGraphic(const char*, int, int) { return NotBuilt("Stored graphics"); }
+int DeviceDriver::RecallStoredGraphic(const char* fileName, int x, int y) {
+  return drivers::RecallStoredGraphic(fileName, x, y);
+}
 int DeviceDriver::OutputImageDJDE(int phase, const uint8_t* rowOrName, int x, int y, ImageRecord& image) {
   return drivers::OutputImageDJDE(phase, rowOrName, x, y, image);
 }
@@ -210,7 +214,9 @@ int DeviceDriver::PCLOutputCCITTImage(const CCITTImageInfo& info) { return drive
 int DeviceDriver::PSOutputCCITTImage(int phase, const uint8_t* data, int x, int y, ImageRecord& image) {
   return drivers::PSOutputCCITTImage(phase, data, x, y, image);
 }
-int DeviceDriver::OutputResidentBarcode(const char*, int, int, int, int, int, int, int, int, const int32_t*,
-                                        const int32_t*, int) {
-  return NotBuilt("Printer-resident barcodes");
+int DeviceDriver::OutputResidentBarcode(const char* text, int x, int y, int font, int fifth, int orientation, int type,
+                                        int height, int textMode, const int32_t* bars, const int32_t* spaces,
+                                        int checkMode) {
+  return drivers::OutputResidentBarcode(text, x, y, font, fifth, orientation, type, height, textMode, bars, spaces,
+                                        checkMode);
 }

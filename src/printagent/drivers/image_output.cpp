@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "printagent/drivers/driver_services.h"
+#include "printagent/drivers/label_images.h"
 #include "printagent/drivers/metacode_images.h"
 #include "printagent/drivers/output_languages.h"
 #include "printagent/merge/jobstate.h"
@@ -51,8 +52,10 @@ int OutputImage(int phase, const unsigned char* rowOrName, int x, int y, ImageRe
     case kLangXML: return XMLOutputGraphic(phase, rowOrName, x, y, image);
     case kLangPDF: return PDFOutputImage(phase, rowOrName, x, y, image);
     case kLangMetacode: return drivers::OutputImageDJDE(phase, rowOrName, x, y, image);
-    case kLangZPLStored: case kLangZPL: case kLangDPL: case kLangIPL: case kLangTEC:
-      return ReportNotBuilt("Label printer images");
+    case kLangZPLStored: case kLangZPL: return ZPLOutputImage(phase, rowOrName, x, y, image);
+    case kLangDPL: return DPLOutputImage(phase, rowOrName, x, y, image);
+    case kLangIPL: return IPLOutputImage(phase, rowOrName, x, y, image);
+    case kLangTEC: return TECOutputImage(phase, rowOrName, x, y, image);
     case kLangWindows: case kLangWindowsFormFonts:
       return ReportNotBuilt("Windows printer output");
     default:
@@ -68,8 +71,7 @@ int OutputColourImage(int phase, const unsigned char* rowOrName, int x, int y, I
     case kLangPCLXL: return PCLXLOutputImage(phase, rowOrName, x, y, image);
     case kLangXML: return XMLOutputGraphic(phase, rowOrName, x, y, image);
     case kLangPDF: return PDFOutputImage(phase, rowOrName, x, y, image);
-    case kLangDPL:
-      return ReportNotBuilt("Label printer images");
+    case kLangDPL: return DPLOutputImage(phase, rowOrName, x, y, image);
     case kLangWindows: case kLangWindowsFormFonts:
       return ReportNotBuilt("Windows printer output");
     default:

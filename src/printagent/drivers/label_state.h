@@ -34,6 +34,8 @@ const FormPage* PageAt(int index);
 const FormPage* OutputPage();  // the output page's form page
 bool CurrentPageLandscape();
 const FormField* CurrentField();
+// The form's cursor template is a ZPL field origin ("^FO").
+bool CursorTemplateIsFieldOrigin();
 const FieldDetail* CurrentFieldDetail();
 std::string CurrentFieldName();
 const std::string& FontSelection(int font);

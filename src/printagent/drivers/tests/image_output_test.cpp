@@ -21,8 +21,8 @@ TEST_F(ImageOutput, DispatchByLanguage) {
       {.language = kLangPCL, .colour = false, .result = 1},
       {.language = kLangPDF, .colour = true, .result = 1},
       {.language = kLangBracket, .colour = false, .result = 1},
-      {.language = kLangZPL, .colour = false, .result = -99},
-      {.language = kLangDPL, .colour = true, .result = -99},
+      {.language = kLangZPL, .colour = false, .result = 1},  // a stored graphic named
+      {.language = kLangDPL, .colour = true, .result = 1},
       {.language = kLangBracket, .colour = true, .result = 0},  // no colour writer: nothing
       {.language = kLangCharPrinter, .colour = false, .result = 0},
       {.language = kLangNone, .colour = true, .result = 0},
