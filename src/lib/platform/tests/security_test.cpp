@@ -144,7 +144,9 @@ TEST(QvSecurity, GoingOnWithoutSecurityAsksTheEnvironment) {
     c.SetSecurity(static_cast<qvSecurityProviderId>(9), 0, 1);
     const std::vector<int> raised = RaisedIds([&] { delete qvSecurityManager::NewStreamWriteTransformer(c); });
     EXPECT_EQ(raised.empty() ? 0 : raised[0], answer == kMBYes ? 0 : 16776) << answer;
-    if (answer == kMBYes) EXPECT_EQ(c.ProviderId(), qvNoSecurityProvider);
+    if (answer == kMBYes) {
+      EXPECT_EQ(c.ProviderId(), qvNoSecurityProvider);
+    }
     ASSERT_EQ(env.asked.size(), 1u) << answer;
     EXPECT_EQ(env.asked[0].text, std::string(static_cast<const char*>(question)));
     EXPECT_FALSE(env.asked[0].text.empty());
