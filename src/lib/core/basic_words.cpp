@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "lib/core/charconv.h"
+#include "lib/platform/environment.h"
 #include "lib/platform/mutex.h"
 
 extern const char16_t* const kQvBasicReservedWords[];
@@ -37,9 +38,9 @@ SortedWords& Table() {
   return t;
 }
 
-// Under the process mutex: the table is sorted once, by whichever thread checks first.
+// Under the environment's mutex: the table is sorted once, by whichever thread checks first.
 int IsReservedWord(const qvString& name) {
-  qvAcquireMutex hold(qvMutex::Default());
+  qvAcquireMutex hold(qvEnvironment::DefaultMutex());
   SortedWords& t = Table();
   if (t.unsorted) {
     t.words.assign(kQvBasicReservedWords, kQvBasicReservedWords + kQvBasicReservedWordCount);

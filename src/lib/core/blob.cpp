@@ -1,8 +1,9 @@
-// The blob list and the id counter are the process's: both change only under the process
-// mutex, which a thread may take again while holding it.
+// The blob list and the id counter are the process's: both change only under the default
+// environment's mutex, which a thread may take again while holding it.
 #include "lib/core/blob.h"
 
 #include "lib/core/qvexception.h"
+#include "lib/platform/environment.h"
 #include "lib/platform/mutex.h"
 
 namespace {
@@ -44,14 +45,14 @@ qvBlob& qvBlob::operator=(const qvBlob& other) {
 }
 
 void qvBlob::Initialize() {
-  qvAcquireMutex hold(qvMutex::Default());
+  qvAcquireMutex hold(qvEnvironment::DefaultMutex());
   id_ = ++lastBlobId;
   AddBlob(this);
 }
 
 void qvBlob::Blob(qvBlobData* d) {
   Take(d);
-  qvAcquireMutex hold(qvMutex::Default());
+  qvAcquireMutex hold(qvEnvironment::DefaultMutex());
   RemoveBlob(this);
   Initialize();
 }
@@ -66,13 +67,13 @@ void* qvBlob::Lock() { return Provider().Lock(); }
 int qvBlob::Unlock() { return Provider().Unlock(); }
 
 void qvBlob::AddBlob(qvBlob* b) {
-  qvAcquireMutex hold(qvMutex::Default());
+  qvAcquireMutex hold(qvEnvironment::DefaultMutex());
   if (!blobList) blobList = new qvPtrArray<qvBlob*>();
   blobList->Append(b);
 }
 
 void qvBlob::RemoveBlob(qvBlob* b) {
-  qvAcquireMutex hold(qvMutex::Default());
+  qvAcquireMutex hold(qvEnvironment::DefaultMutex());
   if (!blobList) return;
   for (uint32_t i = 0; i < blobList->Count(); ++i) {
     if ((*blobList)[i]->Id() == b->Id()) {
@@ -87,7 +88,7 @@ void qvBlob::RemoveBlob(qvBlob* b) {
 }
 
 qvBlob* qvBlob::GetBlob(unsigned long id) {
-  qvAcquireMutex hold(qvMutex::Default());
+  qvAcquireMutex hold(qvEnvironment::DefaultMutex());
   if (!blobList) return nullptr;
   for (uint32_t i = 0; i < blobList->Count(); ++i)
     if ((*blobList)[i]->Id() == id) return (*blobList)[i];

@@ -18,13 +18,6 @@ qvThreadSafeString& StoredCommandLine() {
   return line;
 }
 
-// The default environment's mutex; none without one, so that a program that set up none
-// is not stopped.
-qvMutex* DefaultMutex() {
-  qvEnvironment* env = g_default.load();
-  return env ? env->Mutex() : nullptr;
-}
-
 }  // namespace
 
 void qvEnvironment::PrefMap(qvPrefMap* map) {
@@ -43,6 +36,11 @@ void qvEnvironment::StaticMutex(qvMutex*& slot) {
 }
 
 qvEnvironment* qvEnvironment::Default() { return g_default.load(); }
+
+qvMutex* qvEnvironment::DefaultMutex() {
+  qvEnvironment* env = g_default.load();
+  return env ? env->Mutex() : qvMutex::Default();
+}
 
 void qvEnvironment::Default(qvEnvironment* env) {
   g_default.store(env);

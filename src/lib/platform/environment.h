@@ -95,6 +95,9 @@ class qvEnvironment : public qvObj {
   void StaticMutex(qvMutex*& slot);
 
   static qvEnvironment* Default();
+  // The default environment's mutex; the process default mutex while none is installed,
+  // so that what it guards stays guarded in a program that set up no environment.
+  static qvMutex* DefaultMutex();
   // Installs env and gives the string cache its mutex.
   static void Default(qvEnvironment* env);
   static int DesignTime();

@@ -1,8 +1,12 @@
-// qvFile: opening by name or URL, closing with the URL's copy sent back and a temporary
-// file deleted, and the errors that name a file.
+// qvFile: opening by name, by URL or inside a structured file; closing with the URL's copy
+// sent back, the container told and a temporary file deleted; the errors that name a file.
 #include "lib/platform/file.h"
 
+#include <exception>
+#include <utility>
+
 #include "lib/core/qvformat.h"
+#include "lib/platform/struct_file.h"
 
 namespace {
 
@@ -42,11 +46,33 @@ void qvFile::Open(const qvString& name, const qvFileMode& mode) {
   binding_ = std::move(binding);
   name_ = name;
   mode_ = mode;
+  container_ = nullptr;
+}
+
+void qvFile::Open(qvStructuredFile& container, const qvString& name, const qvFileMode& mode) {
+  DoOpen(container, name, mode);
+  name_ = name;
+  mode_ = mode;
+  container_ = &container;
 }
 
 void qvFile::Close() {
   ForgetName forget{name_};
   const qvString name = name_;
+  if (qvStructuredFile* container = std::exchange(container_, nullptr)) {
+    // The child is gone whatever its close raised, so the container stops counting it and
+    // a temporary one leaves no element behind; the first error goes on.
+    std::exception_ptr failed;
+    try {
+      DoClose();
+    } catch (...) {
+      failed = std::current_exception();
+    }
+    container->ClosedFile();
+    if (mode_.Duration() == qvFileMode::kTemporary && !name.IsEmpty()) container->Delete(name);
+    if (failed) std::rethrow_exception(failed);
+    return;
+  }
   DoClose();
   if (std::unique_ptr<qvUrlBinding> binding = std::move(binding_)) {
     if (CanWrite()) binding->PutBack();

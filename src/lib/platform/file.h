@@ -17,6 +17,7 @@
 #include "lib/platform/fileid.h"
 
 class qvStreamFile;
+class qvStructuredFile;
 
 class qvFileMode {
  public:
@@ -104,10 +105,15 @@ class qvFile {
   virtual int IsOpen() const = 0;
 
   void Open(const qvString& name, const qvFileMode& mode);
+  // Opens the element name of container as this file: a stream file opens a stream of it,
+  // a structured file a sub-storage.
+  void Open(qvStructuredFile& container, const qvString& name, const qvFileMode& mode);
   void Close();
 
   const qvString& OpenFileName() const { return name_; }
   const qvFileMode& OpenFileMode() const { return mode_; }
+  // The structured file this file was opened in; none for a file opened by name.
+  qvStructuredFile* Container() { return container_; }
   int CanRead() const { return mode_.Access() != qvFileMode::kWrite; }
   int CanWrite() const { return mode_.Access() != qvFileMode::kRead; }
   void Attached(const qvString& name, const qvFileMode& mode) {
@@ -124,11 +130,13 @@ class qvFile {
 
  protected:
   virtual void DoClose() = 0;
+  virtual void DoOpen(qvStructuredFile& container, const qvString& name, const qvFileMode& mode) = 0;
   virtual void DoOpen(const qvString& name, const qvFileMode& mode) = 0;
 
  private:
   qvThreadSafeString name_;
   qvFileMode mode_;
+  qvStructuredFile* container_ = nullptr;  // not owned
   std::unique_ptr<qvUrlBinding> binding_;
 };
 

@@ -1,29 +1,60 @@
-// Passwords in locked memory: the blocks are kept out of swap where the system allows it,
-// and every byte is cleared (explicit_bzero, which the compiler may not drop) before a
-// block is given back.
+// Passwords in locked memory: the blocks come from the default environment's unpaged
+// memory (from the heap, locked where the system allows it, while no environment is
+// installed), and every byte is cleared (explicit_bzero, which the compiler may not drop)
+// before a block is given back. Each block remembers where it came from, so that it goes
+// back there even when the environment changed in between:
+//
+//   | source environment (8 bytes, none: the heap) | block bytes (8 bytes) | text ... |
 #include <string.h>
 #include <sys/mman.h>
 
+#include <cstdint>
 #include <cstring>
 
 #include "lib/core/charconv.h"
+#include "lib/core/qvexception.h"
+#include "lib/platform/environment.h"
 #include "lib/platform/security.h"
 
 namespace {
 
+struct LockedHeader {
+  const qvEnvironment* from;
+  uint64_t bytes;
+};
+static_assert(sizeof(LockedHeader) == 16, "the text stays 16-byte aligned");
+
 template <class T>
 T* LockedBlock(size_t count) {
-  T* p = new T[count]();
-  ::mlock(p, count * sizeof(T));  // best effort: without the right it stays pageable
-  return p;
+  const uint64_t bytes = sizeof(LockedHeader) + uint64_t{count} * sizeof(T);
+  if (bytes > UINT32_MAX) throw qvExMemory();
+  const qvEnvironment* env = qvEnvironment::Default();
+  char* raw = nullptr;
+  if (env) {
+    raw = static_cast<char*>(env->NewUnpagedMemory(static_cast<uint32_t>(bytes)));
+  } else {
+    raw = new char[bytes];
+    ::mlock(raw, bytes);  // best effort: without the right it stays pageable
+  }
+  std::memset(raw, 0, bytes);
+  const LockedHeader header{env, bytes};
+  std::memcpy(raw, &header, sizeof header);
+  return reinterpret_cast<T*>(raw + sizeof header);
 }
 
 template <class T>
-void FreeLocked(T*& p, size_t count) {
+void FreeLocked(T*& p) {
   if (!p) return;
-  ::explicit_bzero(p, count * sizeof(T));
-  ::munlock(p, count * sizeof(T));
-  delete[] p;
+  char* raw = reinterpret_cast<char*>(p) - sizeof(LockedHeader);
+  LockedHeader header;
+  std::memcpy(&header, raw, sizeof header);
+  ::explicit_bzero(raw, header.bytes);
+  if (header.from) {
+    header.from->FreeUnpagedMemory(raw);
+  } else {
+    ::munlock(raw, header.bytes);
+    delete[] raw;
+  }
   p = nullptr;
 }
 
@@ -32,8 +63,8 @@ void FreeLocked(T*& p, size_t count) {
 qvPassword::~qvPassword() { Wipe(); }
 
 void qvPassword::Wipe() {
-  FreeLocked(text_, length_ + 1);
-  FreeLocked(narrow_, narrowBytes_);
+  FreeLocked(text_);
+  FreeLocked(narrow_);
   narrowBytes_ = 0;
   length_ = 0;
 }
@@ -65,11 +96,11 @@ void qvPassword::SetData(const char* text) {
   char16_t* wide = LockedBlock<char16_t>(units + 1);
   if (units) conv->ConvertFromMB(wide, units, text, bytes);
   SetData(units ? wide : nullptr);
-  FreeLocked(wide, units + 1);
+  FreeLocked(wide);
 }
 
 qvPassword::operator const char*() {
-  FreeLocked(narrow_, narrowBytes_);
+  FreeLocked(narrow_);
   narrowBytes_ = 2 * size_t{length_} + 1;
   narrow_ = LockedBlock<char>(narrowBytes_);
   if (length_) qvCharConverter::Default()->ConvertToMB(narrow_, static_cast<uint32_t>(narrowBytes_ - 1), text_, length_);

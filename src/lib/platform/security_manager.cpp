@@ -3,6 +3,7 @@
 // and matching as a whole, runs under the manager's re-entrant lock; the calls into a
 // provider afterwards do not.
 #include "lib/core/qvexception.h"
+#include "lib/platform/environment.h"
 #include "lib/platform/security.h"
 
 namespace {
@@ -14,9 +15,14 @@ constexpr uint16_t kGoOnWithoutSecurity = 16775;
 constexpr uint16_t kDeclinedWithoutSecurity = 16776;
 constexpr int kAnswerYes = 6;
 
-// The yes/no question of going on without security. No user answers it in this process's
-// environment, which answers no.
-int AskWithoutSecurity(const qvString& /*question*/) { return 7; }
+constexpr int kYesNoQuestion = 8;
+
+// The yes/no question of going on without security, put through the environment's
+// message box; without an environment no one can answer yes.
+int AskWithoutSecurity(const qvString& question) {
+  qvEnvironment* env = qvEnvironment::Default();
+  return env ? env->MsgBox(question, kYesNoQuestion, 4, qvString(u"")) : kMBNo;
+}
 
 template <class T>
 int HasType(const qvSecurityProvider::TypeName* table, T type) {

@@ -11,6 +11,7 @@
 
 #include "lib/platform/stream_impl.h"
 #include "lib/platform/stream_transformer.h"
+#include "lib/platform/struct_file.h"
 
 namespace {
 
@@ -44,6 +45,11 @@ void qvStreamFile::DoOpen(const qvString& name, const qvFileMode& mode) {
   auto impl = std::make_unique<qvStdioStreamFileImpl>();
   impl->Open(name, mode);
   StartOver(std::move(impl));
+}
+
+void qvStreamFile::DoOpen(qvStructuredFile& container, const qvString& name, const qvFileMode& mode) {
+  eof_ = 0;
+  container.OpenStream(name, mode, *this);
 }
 
 // A freshly opened implementation at the bottom of an empty stack, the buffers empty.

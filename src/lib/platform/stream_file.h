@@ -120,6 +120,8 @@ class qvStreamFile : public qvFile {
 
  protected:
   void DoClose() override;
+  // Asks container for its stream name, whose bottom layer it pushes here.
+  void DoOpen(qvStructuredFile& container, const qvString& name, const qvFileMode& mode) override;
   void DoOpen(const qvString& name, const qvFileMode& mode) override;
 
  private:

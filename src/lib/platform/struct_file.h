@@ -121,11 +121,10 @@ class qvStructuredFile : public qvFile {
   void OpenPropertySet(const qvUniqueId& id, const qvFileMode& mode, qvPropertySet& set);
   void DeletePropertySet(const qvUniqueId& id);
 
-  // Opens this file as the sub-storage name of container.
-  void DoOpen(qvStructuredFile& container, const qvString& name, const qvFileMode& mode);
-
  protected:
   void DoClose() override;
+  // Opens this file as the sub-storage name of container.
+  void DoOpen(qvStructuredFile& container, const qvString& name, const qvFileMode& mode) override;
   void DoOpen(const qvString& name, const qvFileMode& mode) override;
 
  private:

@@ -362,4 +362,95 @@ TEST(QvCompoundFile, StreamsDetachAndAttach) {
   EXPECT_EQ(Shell("gsf cat " + dir.Path("handles.cfb") + " s"), "abcde");
 }
 
+
+// Streams and sub-storages opened through qvFile::Open: the container counts them while
+// they are open and forgets them when they close; a temporary one leaves nothing behind.
+TEST(QvCompoundFile, ChildrenOpenedThroughTheFile) {
+  ScratchDir dir("qvcompound");
+  const std::string top = RandomBytes(5000, 7), deep = RandomBytes(70000, 8);
+  {
+    qvStructuredFile file;
+    file.Open(dir.Name("children.cfb"), qvFileMode::WriteBinary());
+    qvStreamFile s;
+    s.Open(file, qvString(u"top"), qvFileMode::WriteBinary());
+    EXPECT_EQ(s.Container(), &file);
+    EXPECT_EQ(file.OpenChildren(), 1u);
+    s.Write(top.data(), static_cast<uint32_t>(top.size()));
+    s.Close();
+    EXPECT_EQ(s.Container(), nullptr);
+    EXPECT_EQ(file.OpenChildren(), 0u);
+
+    qvStructuredFile inner;
+    inner.Open(file, qvString(u"inner"), qvFileMode::WriteBinary());
+    qvStreamFile d;
+    d.Open(inner, qvString(u"deep"), qvFileMode::WriteBinary());
+    EXPECT_EQ(file.OpenChildren(), 1u);
+    EXPECT_EQ(inner.OpenChildren(), 1u);
+    d.Write(deep.data(), static_cast<uint32_t>(deep.size()));
+    d.Close();
+    EXPECT_EQ(inner.OpenChildren(), 0u);
+    inner.Close();
+    EXPECT_EQ(file.OpenChildren(), 0u);
+    file.Close();
+  }
+  const std::string path = dir.Path("children.cfb");
+  EXPECT_EQ(Shell("gsf cat " + path + " top"), top);
+  EXPECT_EQ(Shell("gsf cat " + path + " inner/deep"), deep);
+
+  qvStructuredFile file;
+  file.Open(dir.Name("children.cfb"), qvFileMode::ReadBinary());
+  qvStructuredFile inner;
+  inner.Open(file, qvString(u"inner"), qvFileMode::ReadBinary());
+  qvStreamFile d;
+  d.Open(inner, qvString(u"deep"), qvFileMode::ReadBinary());
+  EXPECT_EQ(d.OpenFileName().Equals(qvString(u"deep")), 1);
+  std::string back(deep.size() + 1, '\0');
+  back.resize(d.Read(back.data(), static_cast<uint32_t>(back.size())));
+  EXPECT_EQ(back, deep);
+  // A child that cannot be opened is no child of the container.
+  qvStreamFile missing;
+  EXPECT_EQ(RaisedIds([&] { missing.Open(inner, qvString(u"none"), qvFileMode::ReadBinary()); })[0], 16667);
+  EXPECT_EQ(missing.Container(), nullptr);
+  EXPECT_EQ(inner.OpenChildren(), 1u);
+}
+
+TEST(QvCompoundFile, TemporaryChildrenGoAtClose) {
+  ScratchDir dir("qvcompound");
+  {
+    qvStructuredFile file;
+    file.Open(dir.Name("temp.cfb"), qvFileMode::WriteBinary());
+    PutStream(file, "kept", "stays");
+    file.Close();
+  }
+  const qvFileMode temporary(qvFileMode::kWrite, qvFileMode::kBinary, qvFileMode::kNoRule, qvFileMode::kTemporary);
+  const std::function<void(qvStructuredFile&)> opens[] = {
+      [&](qvStructuredFile& file) {
+        qvStreamFile s;
+        s.Open(file, qvString(u"scratch"), temporary);
+        s.Write(static_cast<const void*>("gone"), 4);
+        EXPECT_EQ(Names(file), (std::vector<std::string>{"kept", "scratch"}));
+        s.Close();
+      },
+      [&](qvStructuredFile& file) {
+        qvStructuredFile sub;
+        sub.Open(file, qvString(u"scratch"), temporary);
+        PutStream(sub, "inside", "gone too");
+        EXPECT_EQ(Names(file), (std::vector<std::string>{"kept", "scratch"}));
+        sub.Close();
+      },
+  };
+  for (size_t i = 0; i < std::size(opens); ++i) {
+    {
+      qvStructuredFile file;
+      file.Open(dir.Name("temp.cfb"), kCompoundReadWrite);
+      opens[i](file);
+      EXPECT_EQ(Names(file), (std::vector<std::string>{"kept"})) << i;
+      EXPECT_EQ(file.OpenChildren(), 0u) << i;
+      file.Close();
+    }
+    EXPECT_EQ(Shell("gsf list " + dir.Path("temp.cfb") + " | tail -n +2 | awk '{print $NF}'"), "*root*\nkept\n") << i;
+    EXPECT_EQ(Shell("gsf cat " + dir.Path("temp.cfb") + " kept"), "stays") << i;
+  }
+}
+
 }  // namespace

@@ -34,6 +34,7 @@ class RecordingFile : public qvFile {
   std::string opened;
 
  protected:
+  void DoOpen(qvStructuredFile&, const qvString&, const qvFileMode&) override {}
   void DoOpen(const qvString& name, const qvFileMode& mode) override {
     opened = S(name);
     if (mode.Access() != qvFileMode::kRead) std::ofstream(Linux(name)) << "written";

@@ -9,6 +9,7 @@
 #include <fstream>
 #include <string>
 
+#include "lib/platform/environment.h"
 #include "lib/platform/stream_file.h"
 #include "raised_ids.h"
 #include "scratch_dir.h"
@@ -106,6 +107,53 @@ TEST(QvSecurity, MatchingWithOnlyTheNullProvider) {
   EXPECT_EQ(RaisedIds([] { qvSecurityManager::GetProviderName(static_cast<qvSecurityProviderId>(42)); })[0], 16768);
   EXPECT_EQ(qvSecurityManager::GetProviderName(qvNoSecurityProvider).Equals(qvString(u"No security")), 1);
   EXPECT_EQ(qvSecurityManager::HasOptions(static_cast<qvSecurityProviderId>(42)), 0);
+}
+
+// An environment whose user answers every message box with one choice; it keeps what it
+// was asked.
+class AnsweringEnv : public qvMsEnvironment {
+ public:
+  explicit AnsweringEnv(eMBReturnID answer) : answer_(answer) {}
+  eMBReturnID MsgBox(const qvString& text, int style, int n, const qvString& caption) override {
+    asked.push_back({std::string(static_cast<const char*>(text)), style, n, std::string(static_cast<const char*>(caption))});
+    return answer_;
+  }
+  struct Question {
+    std::string text;
+    int style, n;
+    std::string caption;
+  };
+  std::vector<Question> asked;
+
+ private:
+  eMBReturnID answer_;
+};
+
+// Installs an environment for one scope and takes it out again.
+struct Installed {
+  explicit Installed(qvEnvironment* env) { qvEnvironment::Default(env); }
+  ~Installed() { qvEnvironment::Default(nullptr); }
+};
+
+TEST(QvSecurity, GoingOnWithoutSecurityAsksTheEnvironment) {
+  const qvString question(static_cast<uint16_t>(16775));
+  for (const eMBReturnID answer : {kMBYes, kMBNo, kMBCancel}) {
+    AnsweringEnv env(answer);
+    Installed installed(&env);
+    qvSecurityContext c;
+    c.SetSecurity(static_cast<qvSecurityProviderId>(9), 0, 1);
+    const std::vector<int> raised = RaisedIds([&] { delete qvSecurityManager::NewStreamWriteTransformer(c); });
+    EXPECT_EQ(raised.empty() ? 0 : raised[0], answer == kMBYes ? 0 : 16776) << answer;
+    if (answer == kMBYes) {
+      EXPECT_EQ(c.ProviderId(), qvNoSecurityProvider);
+    }
+    ASSERT_EQ(env.asked.size(), 1u) << answer;
+    EXPECT_EQ(env.asked[0].text, std::string(static_cast<const char*>(question)));
+    EXPECT_FALSE(env.asked[0].text.empty());
+    EXPECT_EQ(env.asked[0].style, 8);
+    EXPECT_EQ(env.asked[0].n, 4);
+    EXPECT_EQ(env.asked[0].caption, "");
+  }
 }
 
 // A provider of signatures registered at run time, to see the manager wrap and unwrap its
@@ -220,6 +268,27 @@ TEST(QvSecurity, Passwords) {
   EXPECT_TRUE(other == narrow);
   other.SetData(static_cast<const char16_t*>(nullptr));
   EXPECT_EQ(other.Length(), 0u);
+}
+
+// Under an environment the text lives in its page-locked memory; a password made before
+// the environment came goes back to the heap it came from.
+TEST(QvSecurity, PasswordsInTheEnvironmentsLockedMemory) {
+  auto before = std::make_unique<qvPassword>(u"made before");
+  qvMsEnvironment env;
+  Installed installed(&env);
+  const qvMsUnpagedHeap& heap = env.UnpagedHeap();
+  EXPECT_EQ(heap.LockCount(before->Data()), 0u);
+  {
+    qvPassword p(u"s3cret");
+    const char* narrow = static_cast<const char*>(p);
+    EXPECT_STREQ(narrow, "s3cret");
+    EXPECT_EQ(heap.LockCount(p.Data()), 2u);  // the text and its 8-bit form share a page
+    EXPECT_TRUE(p == qvPassword("s3cret"));
+  }
+  EXPECT_EQ(heap.LockCount(before->Data()), 0u);
+  before.reset();
+  qvPassword after(u"x");
+  EXPECT_EQ(heap.LockCount(after.Data()), 1u);
 }
 
 }  // namespace
