@@ -153,6 +153,46 @@ class qvDomProcessingInstruction : public qvDomNode {
   void setData(const qvString& text);
 };
 
+// Document types, entities and notations come only from implementations made outside
+// this library (declaration_impl.h); the handles read and set what those keep.
+class qvDomDocumentType : public qvDomNode {
+ public:
+  static constexpr uint16_t kAcceptedType = 0x7408;
+  qvDomDocumentType() = default;
+  explicit qvDomDocumentType(const qvObjWrap& w) { adopt(w, kAcceptedType); }
+  explicit qvDomDocumentType(qvNodeImpl* impl) : qvDomNode(impl) {}
+  qvString getName() const { return getNodeName(); }
+  qvDomNamedNodeMap getEntities() const;
+  qvDomNamedNodeMap getNotations() const;
+};
+
+class qvDomEntity : public qvDomNode {
+ public:
+  static constexpr uint16_t kAcceptedType = 0x740a;
+  qvDomEntity() = default;
+  explicit qvDomEntity(const qvObjWrap& w) { adopt(w, kAcceptedType); }
+  explicit qvDomEntity(qvNodeImpl* impl) : qvDomNode(impl) {}
+  qvString getPublicId() const;
+  qvString getSystemId() const;
+  qvString getNotationName() const;
+  void setPublicId(const qvString& id);
+  void setSystemId(const qvString& id);
+  void setNotationName(const qvString& name);
+};
+
+class qvDomNotation : public qvDomNode {
+ public:
+  static constexpr uint16_t kAcceptedType = 0x7411;
+  qvDomNotation() = default;
+  explicit qvDomNotation(const qvObjWrap& w) { adopt(w, kAcceptedType); }
+  explicit qvDomNotation(qvNodeImpl* impl) : qvDomNode(impl) {}
+  qvString getPublicId() const;
+  qvString getSystemId() const;
+  // 30215 on a read-only node.
+  void setPublicId(const qvString& id);
+  void setSystemId(const qvString& id);
+};
+
 class qvDomNodeList : public qvPeer {
  public:
   static constexpr uint16_t kAcceptedType = 0x7410;
