@@ -139,11 +139,15 @@ std::optional<UrlCacheEntry> ParseIndexLine(std::string_view line) {
   return e;
 }
 
-std::optional<UrlCache> UrlCache::Open(std::string_view dir, int lockWaitSec) {
+bool CreateDirectoryTree(std::string_view path) {
   std::error_code ec;
-  std::filesystem::path p(dir);
+  const std::filesystem::path p(path);
   std::filesystem::create_directories(p, ec);
-  if (!std::filesystem::is_directory(p, ec)) return std::nullopt;
+  return std::filesystem::is_directory(p, ec);
+}
+
+std::optional<UrlCache> UrlCache::Open(std::string_view dir, int lockWaitSec) {
+  if (!CreateDirectoryTree(dir)) return std::nullopt;
   std::string d(dir);
   while (d.size() > 1 && d.back() == '/') d.pop_back();
   return UrlCache(std::move(d), lockWaitSec > 0 ? lockWaitSec : 10);

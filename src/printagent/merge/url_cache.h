@@ -23,6 +23,9 @@ std::string FormatIndexLine(const UrlCacheEntry& e);
 // Nothing for a line that does not read as an index line (a torn append among them).
 std::optional<UrlCacheEntry> ParseIndexLine(std::string_view line);
 
+// True when the directory exists or could be made with its missing parents.
+bool CreateDirectoryTree(std::string_view path);
+
 enum class CacheLookup { kFound, kNotFound, kFailed };
 
 class UrlCache {

@@ -9,6 +9,7 @@
 #include <algorithm>
 #include <cctype>
 #include <fstream>
+#include <sstream>
 
 #include "printagent/drivers/image_output.h"
 #include "printagent/drivers/output_languages.h"
@@ -16,6 +17,7 @@
 #include "printagent/drivers/tests/pcl_stream_check.h"
 #include "printagent/drivers/tests/pdf_fixture.h"
 #include "printagent/drivers/tests/pclxl_stream_check.h"
+#include "printagent/merge/tests/loopback_server.h"
 #include "printagent/render/image_row.h"
 
 namespace {
@@ -258,6 +260,58 @@ TEST_F(ImageJobs, GraphicsPrintTheirSourcePixels) {
       const int fuzz = std::max(src.fuzz, grey ? 2 : 0);
       EXPECT_EQ(Differing(Path("printed.png"), Path("source.png"), fuzz), 0);
     }
+  }
+}
+
+// A logo named by an http URL: fetched through the URL cache by the first job (HEAD and
+// GET in python's server log), checked with HEAD alone by the second, printed with the
+// source's pixels both times.
+TEST_F(ImageJobs, UrlLogoThroughTheCache) {
+  std::filesystem::create_directories(Path("www"));
+  ASSERT_EQ(RunTool({"convert", "-size", "38x28", "gradient:blue-green", "-fill", "white", "-draw",
+                     "rectangle 4,4 10,10", "-bordercolor", "black", "-border", "1", "-units", "PixelsPerInch",
+                     "-density", "300", "PNG24:" + Path("www/logo.png")})
+                .code,
+            0);
+  const int port = loopback::FreePort();
+  loopback::Server server({"/bin/sh", "-c", "exec python3 -m http.server --bind 127.0.0.1 " + std::to_string(port) +
+                                                " --directory '" + Path("www") + "' 2>'" + Path("server.log") + "'"},
+                          [port] { return port; });
+  // URLs allowed (SecurityLevel without 4) and the cache in the test directory.
+  std::string ini = Read(std::string(QV_BIN_DIR) + "/qvmerge.ini");
+  const std::size_t level = ini.find("SecurityLevel=309\n");
+  ASSERT_NE(level, std::string::npos);
+  ini.replace(level, 18, "SecurityLevel=305\n");
+  ini.insert(ini.find("[Options]\n") + 10, "DefaultBitmapResolution=YES\n");
+  ini += "[URLCache]\nUrlCacheDir=" + Path("cache") + "\n";
+  Write("job.ini", ini);
+  const LanguageForm ps{"PostScript", PostScriptForm(), "ps"};
+  std::ofstream(Path("img.mdf"), std::ios::binary) << ps.form;
+  Write("data.dat", "^field Logo\n \n^graph " + server.Url("/logo.png") + "\n");
+  ASSERT_EQ(RunTool({"convert", Path("www/logo.png"), "PNG24:" + Path("source.png")}).code, 0);
+  // The server log's requests for the logo in order, with their statuses.
+  const auto requests = [&] {
+    std::string seen;
+    std::istringstream log(Read(Path("server.log")));
+    for (std::string line; std::getline(log, line);)
+      for (const std::string m : {"HEAD", "GET"}) {
+        const std::string key = "\"" + m + " /logo.png HTTP/1.1\" ";
+        if (const std::size_t at = line.find(key); at != std::string::npos)
+          seen += m + " " + line.substr(at + key.size(), 3) + " ";
+      }
+    return seen;
+  };
+  std::string first;
+  for (const char* expected : {"HEAD 200 GET 200 ", "HEAD 200 GET 200 HEAD 304 "}) {
+    SCOPED_TRACE(expected);
+    const std::string out = Path("out.ps");
+    std::filesystem::remove(out);
+    ASSERT_EQ(RunQvMerge({"img", "data.dat", "-z" + out}, Path("job.ini")), 0) << Read(Path("qvmerge.log"));
+    ASSERT_TRUE(PrintedImage(ps, out, "printed.png"));
+    EXPECT_EQ(Differing(Path("printed.png"), Path("source.png")), 0);
+    EXPECT_EQ(requests(), expected);
+    if (first.empty()) first = Read(out);
+    else EXPECT_EQ(Read(out), first);
   }
 }
 

@@ -10,6 +10,7 @@
 #include "printagent/merge/tests/loopback_server.h"
 #include "printagent/merge/tests/merge_fixture.h"
 #include "printagent/merge/url_cache.h"
+#include "printagent/merge/url_client.h"
 #include "printagent/merge/url_fetch.h"
 #include "printagent/merge/url_refs.h"
 
@@ -159,6 +160,50 @@ TEST_F(UrlFetch, FailedDownloadsLeaveNothing) {
   for (const std::string& f : FilesIn("cache"))
     EXPECT_TRUE(f == "qvurlcch.idx" || f == "qvurlcch.lck" || f.starts_with("QU")) << f;
   EXPECT_EQ(FilesIn("cache").size(), 4u);  // two copies, the index and the lock
+}
+
+TEST_F(UrlFetch, HandleOperations) {
+  Server server = Handler();
+  Write("www/logo.txt", "logo\n");
+  EXPECT_EQ(UrlClientCreate(""), nullptr);
+  auto h = UrlClientCreate("agent");
+  ASSERT_TRUE(h);
+  std::string local;
+  EXPECT_FALSE(UrlClientFetch(*h, server.Url("/logo.txt"), false, local));  // not connected
+  for (const char* refused : {"https://127.0.0.1/logo.txt", "ftp://u:p@127.0.0.1/logo.txt", "http://x"})
+    EXPECT_FALSE(UrlClientSetUrl(*h, refused)) << refused;
+
+  // A download that fails leaves the file it was to replace as it was.
+  const std::string target = Path("tmp/target.txt");
+  Write("tmp/target.txt", "old\n");
+  ASSERT_TRUE(UrlClientSetUrl(*h, server.Url("/status/404")));
+  EXPECT_FALSE(HttpDownloadToFile(*h, target));
+  EXPECT_EQ(h->last.status, 404);
+  EXPECT_EQ(Read(target), "old\n");
+  ASSERT_TRUE(UrlClientSetUrl(*h, server.Url("/logo.txt")));
+  ASSERT_TRUE(HttpDownloadToFile(*h, target)) << h->lastError;
+  EXPECT_EQ(Read(target), "logo\n");
+  EXPECT_EQ(h->entry.size, 5);
+  EXPECT_EQ(FilesIn("tmp"), std::vector<std::string>{"target.txt"});
+
+  // HEAD against the cache: 200 before the copy, 304 after; other answers fail.
+  ASSERT_TRUE(UrlCacheOpen(*h, Path("cache")));
+  ASSERT_TRUE(HttpCheckHead(*h)) << h->lastError;
+  EXPECT_EQ(h->found, CacheLookup::kNotFound);
+  EXPECT_EQ(h->last.status, 200);
+  ASSERT_TRUE(UrlClientFetch(*h, server.Url("/logo.txt"), true, local)) << h->lastError;
+  EXPECT_EQ(Read(local), "logo\n");
+  ASSERT_TRUE(HttpCheckHead(*h)) << h->lastError;
+  EXPECT_EQ(h->found, CacheLookup::kFound);
+  EXPECT_EQ(h->last.status, 304);
+  ASSERT_TRUE(UrlClientSetUrl(*h, server.Url("/status/500")));
+  EXPECT_FALSE(HttpCheckHead(*h));
+  EXPECT_EQ(h->last.status, 500);
+
+  EXPECT_TRUE(UrlClientDisconnect(*h));
+  EXPECT_FALSE(HttpSendRequest(*h, "HEAD", {}));
+  EXPECT_TRUE(UrlClientDestroy(h));
+  EXPECT_EQ(h, nullptr);
 }
 
 TEST_F(UrlFetch, RefusedNames) {
