@@ -72,13 +72,18 @@ class PipeKeeperRun : public ::testing::Test {
     setenv("QV_STATE_DIR", (dir_ / "state").c_str(), 1);
   }
   void TearDown() override {
+    KillRunning();
+    unsetenv("QV_RUNTIME_DIR");
+    unsetenv("QV_STATE_DIR");
+    fs::remove_all(dir_);
+  }
+  // A pipe manager left running (a case that failed before stopping it) would outlive the
+  // test and hold its output open.
+  void KillRunning() {
     if (proc_ && proc_->IsAlive()) {
       ::kill(proc_->pid(), SIGKILL);
       proc_->Wait(5000);
     }
-    unsetenv("QV_RUNTIME_DIR");
-    unsetenv("QV_STATE_DIR");
-    fs::remove_all(dir_);
   }
   fs::path dir_;
   std::optional<port::Process> proc_;
@@ -184,6 +189,7 @@ TEST_F(PipeKeeperRun, SpoolFaultsLeaveNothingHalfWritten) {
     fs::remove(pkLog);
     std::ofstream(full) << "";
     int error = 0;
+    KillRunning();
     {
       qvtest::FaultScope scope({.calls = cases[i].calls, .after = 0, .error = cases[i].error, .dir = collector.string(),
                                 .program = "pipekeeper", .switchFile = full});
@@ -202,9 +208,16 @@ TEST_F(PipeKeeperRun, SpoolFaultsLeaveNothingHalfWritten) {
     fs::remove(full);  // space is back
     send(data);
     // One finished file, its piece gone.
-    ASSERT_TRUE(WaitFor([&] { return spoolFiles().size() == 1 && spoolFiles()[0].rfind("sp", 0) == 0; }, 10000))
+    // One listing per look: the pieces come and go between two listings.
+    std::vector<std::string> finished;
+    ASSERT_TRUE(WaitFor(
+        [&] {
+          finished = spoolFiles();
+          return finished.size() == 1 && finished[0].rfind("sp", 0) == 0;
+        },
+        10000))
         << ReadFile(pkLog);
-    EXPECT_TRUE(ReadFile(collector / spoolFiles()[0]) == data) << "the spool file is not the data sent";
+    EXPECT_TRUE(ReadFile(collector / finished[0]) == data) << "the spool file is not the data sent";
     stop();
     EXPECT_EQ(proc_->Exit()->code, 0);
   }
@@ -212,6 +225,7 @@ TEST_F(PipeKeeperRun, SpoolFaultsLeaveNothingHalfWritten) {
   const fs::path registry = dir_ / "state" / "registry";
   fs::create_directories(registry);
   int error = 0;
+  KillRunning();
   {
     qvtest::FaultScope scope({.calls = "rename", .after = 0, .error = "EIO", .dir = registry.string(),
                               .program = "pipekeeper"});
