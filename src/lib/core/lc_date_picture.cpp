@@ -7,22 +7,12 @@ using lc_picture::ReadDigits;
 using lc_picture::Step;
 
 qvString LcDate::format(const qvString& picture) const {
-  qvString out;
-  out.Empty();
-  if (!valid_) return out;
-  // Room for names and numbers, so that the text is not grown piece by piece.
-  out.ReAlloc(picture.Length() * 4 + 16, 0);
-  const bool whole = lc_picture::Walk(picture, [&](Step step, char16_t c, int count) {
-    if (step == Step::kRun) {
-      const qvString piece = subFormat(c, count);
-      out += piece;
-      return !piece.IsEmpty();
-    }
-    out += step == Step::kSeparator && c == u'?' ? u' ' : c;
-    return true;
-  });
-  if (!whole) out.Empty();
-  return out;
+  if (!valid_) {
+    qvString none;
+    none.Empty();
+    return none;
+  }
+  return lc_picture::Format(picture, [this](char16_t c, int count) { return subFormat(c, count); });
 }
 
 qvString LcDate::subFormat(char16_t letter, int count) const {

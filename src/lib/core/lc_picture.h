@@ -85,4 +85,25 @@ inline qvString Digits(int32_t n, int width) {
   return qvString(buf + 24 - len, static_cast<uint32_t>(len));
 }
 
+// A picture written out: each run of letters by subFormat(letter, count), separators as
+// they stand ("?" as a blank). Empty when a run has no text (the picture does not fit).
+template <class SubFormat>
+qvString Format(const qvString& picture, SubFormat&& subFormat) {
+  qvString out;
+  out.Empty();
+  // Room for names and numbers, so that the text is not grown piece by piece.
+  out.ReAlloc(picture.Length() * 4 + 16, 0);
+  const bool whole = Walk(picture, [&](Step step, char16_t c, int count) {
+    if (step == Step::kRun) {
+      const qvString piece = subFormat(c, count);
+      out += piece;
+      return !piece.IsEmpty();
+    }
+    out += step == Step::kSeparator && c == u'?' ? u' ' : c;
+    return true;
+  });
+  if (!whole) out.Empty();
+  return out;
+}
+
 }  // namespace lc_picture
