@@ -7,6 +7,8 @@
 
 #include "printagent/drivers/label_fields.h"
 #include "printagent/drivers/testing/recording_driver.h"
+#include "printagent/drivers/tests/ipl_stream_check.h"
+#include "printagent/drivers/tests/tec_stream_check.h"
 #include "printagent/drivers/tests/zpl_stream_check.h"
 #include "printagent/merge/jobstate.h"
 #include "printagent/merge/string_pool.h"
@@ -192,6 +194,46 @@ TEST_F(LabelImageTest, IPLGraphicColumnsHoldSixRowGroups) {
         EXPECT_EQ((ch >> l) & 1, r < 7 && Pixel(source, r, c) ? 1 : 0) << "column " << c << " row " << r;
       }
     }
+  }
+}
+
+// The readers rebuild the bitmaps from the SG rows and the IPL columns: the source, turned
+// by 270 degrees for a TEC landscape page (IPL sends the image as it is and turns the
+// field).
+TEST_F(LabelImageTest, TECAndIPLGraphicsDecodeToTheSource) {
+  const int width = 13, height = 8;
+  const Rows source = Pattern(width, height);
+  struct Case {
+    int lang;
+    bool landscape;
+  } cases[] = {{94, false}, {94, true}, {93, false}, {93, true}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::to_string(c.lang) + (c.landscape ? " landscape" : " portrait"));
+    Prepare(c.lang, c.landscape);
+    ASSERT_EQ(Send(c.lang == 94 ? drivers::TECOutputImage : drivers::IPLOutputImage, source, width, 80, 40), 1);
+    Rows rows;
+    if (c.lang == 94) {
+      const teccheck::Stream s = teccheck::Read(driver_.output());
+      ASSERT_EQ(s.error, "");
+      ASSERT_EQ(s.graphics.size(), 1u);
+      rows = s.graphics[0].rows;
+    } else {
+      const iplcheck::Stream s = iplcheck::Read(driver_.output());
+      ASSERT_EQ(s.error, "");
+      ASSERT_EQ(s.graphics.size(), 1u);
+      EXPECT_EQ(s.graphics[0].width, 16);  // whole bytes of the row
+      rows = s.graphics[0].rows;
+      ASSERT_FALSE(s.fields.empty());
+      EXPECT_EQ(s.fields.back().kind, 'U');
+      EXPECT_EQ(s.fields.back().commands.back(), c.landscape ? "f0" : "f3");
+    }
+    const bool turned = c.lang == 94 && c.landscape;
+    ASSERT_EQ(rows.size(), static_cast<std::size_t>(turned ? width : height));
+    for (int r = 0; r < (turned ? width : height); ++r)
+      for (int col = 0; col < (turned ? height : width); ++col) {
+        EXPECT_EQ(Pixel(rows, r, col), turned ? Pixel(source, height - 1 - col, r) : Pixel(source, r, col))
+            << r << "," << col;
+      }
   }
 }
 

@@ -5,10 +5,17 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
+#include <cstdlib>
 #include <map>
 
 #include "printagent/drivers/label_fields.h"
 #include "printagent/drivers/testing/recording_driver.h"
+#include "printagent/drivers/tests/dpl_stream_check.h"
+#include "printagent/drivers/tests/ipl_stream_check.h"
+#include "printagent/drivers/tests/mpcl_stream_check.h"
+#include "printagent/drivers/tests/prescribe_stream_check.h"
+#include "printagent/drivers/tests/tec_stream_check.h"
 #include "printagent/drivers/tests/zpl_stream_check.h"
 #include "printagent/merge/jobstate.h"
 #include "printagent/merge/string_pool.h"
@@ -369,6 +376,94 @@ TEST_F(ResidentBarcodeTest, TECBarNumbersAndFraming) {
   Call(Barcode("AB", 4, 0, {2, 5, 0, 0}));
   EXPECT_EQ(driver_.output().compare(before.size(), 6, "\x1bXB10;"), 0);
   g_docVars.clear();
+}
+
+// Each language's reader takes the command in its framing and decodes the data after the
+// language's own escapes: the value comes back as it was given. The DPL cursor move is
+// written as the driver writes it (row and column, four digits each), so that the record
+// is whole.
+TEST_F(ResidentBarcodeTest, DataReadsBackAsTheValue) {
+  struct Case {
+    const char* name;
+    int lang, type;
+    std::string value;
+    bool extended;
+  } cases[] = {
+      {"PRESCRIBE Code 39", 9, 4, "AB12", false},
+      {"PRESCRIBE with a double quote", 9, 14, "A\"B", false},
+      {"MPCL Code 39", 92, 4, "AB12", false},
+      {"MPCL Code 128", 92, 14, "Ab;12", false},
+      {"DPL Code 39", 91, 4, "AB12", false},
+      {"DPL Code 128 B with FNC1", 91, 14, "A\\1B", true},
+      {"DPL Code 128 C to B", 91, 15, "12\\B34", true},
+      {"IPL Code 39 with a separator", 93, 4, "AB;12", false},
+      {"IPL Code 128 with FNC1 and a separator", 93, 14, "A;\\1B", true},
+      {"TEC Code 39", 94, 4, "AB12", false},
+      {"TEC Code 128 B with FNC1", 94, 14, "A\\1B", true},
+      {"TEC Code 128 A to C", 94, 13, "AB\\C12", true},
+      {"TEC QR with control bytes", 94, 91, "A>\x01\x1d" "B", false},
+  };
+  driver_.SetCallHook([this](const DriverCall& call) {
+    if (call.operation != "MoveCursor" || Job().OutputLanguage != 91) return;
+    char position[16];
+    std::snprintf(position, sizeof position, "%04d%04d", std::atoi(call.args[1].c_str()), std::atoi(call.args[0].c_str()));
+    driver_.WriteOutputString(position);
+  });
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    Prepare(c.lang, false, 0);
+    Job().active.ExtendedBarcode = c.extended ? 1 : 0;
+    std::array<int32_t, 4> bars = {2, 5, 0, 0};
+    if (c.type == 91) bars = {2, 1, 0, 4};
+    const int expected = c.lang == 9 ? 1 : 0;
+    ASSERT_EQ(Call(Barcode(c.value, c.type, 0, bars)), expected);
+    const std::string& out = driver_.output();
+    std::string data, error;
+    switch (c.lang) {
+      case 9: {
+        const prescribecheck::Stream s = prescribecheck::Read("!R!" + out + "EXIT;");
+        ASSERT_EQ(s.error, "") << out;
+        ASSERT_EQ(s.barcodes.size(), 1u);
+        data = s.barcodes[0].params[2];
+        break;
+      }
+      case 92: {
+        const mpclcheck::Stream s = mpclcheck::Read("{F,1,A,R,E,600,400,\"LBL\" |\r\n" + out + "}");
+        ASSERT_EQ(s.error, "") << out;
+        ASSERT_EQ(s.barcodes.size(), 1u);
+        data = s.barcodes[0].data;
+        break;
+      }
+      case 91: {
+        const dplcheck::Stream s = dplcheck::Read("\x02L\r\n" + out + "E\r\n");
+        ASSERT_EQ(s.error, "") << out;
+        ASSERT_EQ(s.records.size(), 1u);
+        EXPECT_EQ(s.records[0].row, 400);  // the bars grow up from the record's row
+        EXPECT_EQ(s.records[0].column, 100);
+        data = c.type == 4 ? s.records[0].data : dplcheck::Code128Value(s.records[0].data, error);
+        break;
+      }
+      case 93: {
+        const iplcheck::Stream s = iplcheck::Read(out);
+        ASSERT_EQ(s.error, "") << out;
+        ASSERT_EQ(s.fields.size(), 1u);
+        EXPECT_EQ(s.fields[0].kind, 'B');
+        data = iplcheck::Code128Value(s.fields[0].data);
+        break;
+      }
+      default: {
+        const teccheck::Stream s = teccheck::Read(out);
+        ASSERT_EQ(s.error, "") << out;
+        ASSERT_EQ(s.barcodes.size(), 1u);
+        const std::string& raw = s.barcodes[0].data;
+        data = c.type == 91 ? teccheck::ControlValue(raw, error)
+               : c.type == 4 ? raw
+                             : teccheck::Code128Value(raw, error);
+      }
+    }
+    EXPECT_EQ(error, "");
+    EXPECT_EQ(data, c.value) << out;
+  }
 }
 
 }  // namespace
