@@ -132,6 +132,11 @@ TEST(LabelStreamChecks, PrescribeCommandModeAndBarcodes) {
   EXPECT_EQ(s.barcodes[0].params, (std::vector<std::string>{"4", "Y", "5\"X", "100"}));
   EXPECT_EQ(s.barcodes[0].direction, 90);
   EXPECT_EQ(s.text, "\x1b" "E\x1b*r0A");
+  // 0x0000 0x0102 and 0xF00F, 0x0003: the raster rows.
+  const prescribecheck::Stream r = prescribecheck::Read("!R! STR 203;SRO 1;RVRD;4;0P2;4;\x7C\x40?3;ENDR;SRO 0;EXIT;");
+  ASSERT_EQ(r.error, "");
+  ASSERT_EQ(r.rasters.size(), 1u);
+  EXPECT_EQ(r.rasters[0].rows, (std::vector<std::vector<uint8_t>>{{0, 0, 1, 2}, {0xF0, 0x0F, 0, 3}}));
   ExpectRefused(prescribecheck::Read, {
       {"!R! BARC 4,Y,\"AB;PDIR 0;EXIT;", "a string not closed"},
       {"!R! BARC 4,Y,\"AB\"", "a command not ended"},
@@ -139,6 +144,9 @@ TEST(LabelStreamChecks, PrescribeCommandModeAndBarcodes) {
       {"!R! BARC 4;EXIT;", "BARC without"},
       {"!R! PDIR 0;", "command mode not closed"},
       {"!R! 12;EXIT;", "a command without a name"},
+      {"!R! RVRD;4;0;ENDR;EXIT;", "a raster row of 2 bytes, not 4"},
+      {"!R! RVRD;2;\x41\x41\x41\x30;ENDR;EXIT;", "an unexpected character"},
+      {"!R! RVRD;2;0;EXIT;", "raster data not ended by ENDR"},
   });
 }
 

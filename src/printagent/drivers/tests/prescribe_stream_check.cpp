@@ -5,6 +5,37 @@
 
 namespace prescribecheck {
 
+namespace {
+
+// One row's data: count bytes; the error text set when it is malformed.
+std::vector<uint8_t> RasterRow(std::string_view data, std::size_t count, std::string& error) {
+  std::vector<uint8_t> row;
+  unsigned value = 0;
+  int high = 0;
+  for (char c : data) {
+    const auto b = static_cast<unsigned char>(c);
+    if (b >= 0x40 && b < 0x80 && high < 2) {
+      value = value * 64 + (b - 0x40);
+      ++high;
+    } else if (b >= 0x30 && b < 0x40) {
+      value = value * 16 + (b - 0x30);
+      if (value > 0xFFFF) error = "a raster value above 16 bits";
+      row.push_back(static_cast<uint8_t>(value >> 8));
+      row.push_back(static_cast<uint8_t>(value & 0xFF));
+      value = 0;
+      high = 0;
+    } else {
+      error = "an unexpected character in raster data";
+      return row;
+    }
+  }
+  if (high != 0) error = "raster data cut inside a value";
+  if (row.size() != count) error = "a raster row of " + std::to_string(row.size()) + " bytes, not " + std::to_string(count);
+  return row;
+}
+
+}  // namespace
+
 Stream Read(std::string_view s) {
   Stream st;
   std::size_t i = 0;
@@ -65,6 +96,23 @@ Stream Read(std::string_view s) {
       } else if (cmd.name == "BARC") {
         if (cmd.params.size() < 3 || (cmd.params[1] != "Y" && cmd.params[1] != "N"))
           return fail("BARC without its type, text flag and data");
+      }
+      if (cmd.name == "RVRD") {
+        // Rows up to ENDR.
+        Raster raster;
+        while (s.substr(i, 5) != "ENDR;") {
+          const std::size_t semi = s.find(';', i);
+          const std::size_t end = semi == std::string_view::npos ? semi : s.find(';', semi + 1);
+          if (end == std::string_view::npos) return fail("raster data not ended by ENDR");
+          const std::string count(s.substr(i, semi - i));
+          if (count.empty() || count.find_first_not_of("0123456789") != std::string::npos)
+            return fail("a raster row without its count");
+          std::string error;
+          raster.rows.push_back(RasterRow(s.substr(semi + 1, end - semi - 1), std::stoul(count), error));
+          if (!error.empty()) return fail(error);
+          i = end + 1;
+        }
+        st.rasters.push_back(std::move(raster));
       }
       cmd.direction = direction;
       if (cmd.name == "BARC") st.barcodes.push_back(cmd);
