@@ -327,8 +327,9 @@ int ZPLRotateField(int rotation, int x, int y, std::size_t length) {
 int ZPLFieldText(const char* text, std::size_t length, int x, int y, int rotation, int colour) {
   (void)colour;
   int r = ZPLRotateField(rotation, x, y, length);
-  std::string safe = ZPLEscape(std::string_view(text, length));
-  int t = ::OutputTextString(safe.data(), safe.size(), Job().currentFont, 0, 1);
+  // The text output sends ZPL text under ^FH with its own hex escapes; escaping here as
+  // well would print the escapes themselves.
+  int t = ::OutputTextString(text, length, Job().currentFont, 0, 1);
   return t != 0 ? t : r;
 }
 

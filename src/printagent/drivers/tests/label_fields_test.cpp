@@ -154,15 +154,15 @@ TEST_F(LabelFieldsTest, ZplFieldsSelectTheirRotatedFontAndEscapeTheirData) {
   label::ZPLSelectFont(1, 0);
   EXPECT_EQ(driver_.output(), "^A0R,30,20");
 
-  // With a "^FO" template an unrotated field has no font command; its data cannot
-  // close the field.
+  // With a "^FO" template an unrotated field has no font command; its data goes to the
+  // text output as it is, which escapes it once (the text runs of the primitives test).
   driver_.Clear();
   Language(90);
   Job().loadedForm.cursorTemplate = FormBlob{true, "^FO%d,%d"};
-  const std::string data = "a^FS^XA~JR_\x01";
+  const std::string data = "a^FS^XA~JR_";
   label::ZPLFieldText(data.data(), data.size(), 10, 20, 0, 0);
   EXPECT_EQ(driver_.output(), "");
-  EXPECT_EQ(driver_.Trace(), "MoveCursor(10,20,1)\nOutputTextString(a_5EFS_5EXA_7EJR_5F_01,22,1,0,1)\n");
+  EXPECT_EQ(driver_.Trace(), "MoveCursor(10,20,1)\nOutputTextString(a^FS^XA~JR_,11,1,0,1)\n");
   driver_.Clear();
   Selection("^A0N,30,20");
   label::ZPLFieldText("x", 1, 100, 100, 90, 0);
