@@ -8,7 +8,9 @@
 //   TEC   frame( XB nn;xxxx,yyyy,<code>,... = data )   positions in 0.1 mm, nn the bar number
 //
 // DPL, IPL and TEC read a record up to its terminator, so a value that holds one is
-// refused; IPL takes ";" after its 0x1A escape byte and TEC ">" escapes for the 2-D codes.
+// refused; IPL takes ";" after its 0x1A escape byte (so the escape byte itself is refused)
+// and TEC ">" escapes for the 2-D codes (and a value holding "|}" under brace framing is
+// refused).
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -188,8 +190,9 @@ std::string IPLEscapeSemicolons(std::string_view text) {
 }  // namespace
 
 int IPLBarcode(ResidentBarcode b) {
-  if (ForbiddenByte(b.text, std::string_view("\x02\x03\r\n", 4), false) >= 0)
-    return RefuseBarcodeValue("the value holds STX, ETX, CR or LF");
+  // The escape byte itself would take the field's closing ";" as data.
+  if (ForbiddenByte(b.text, std::string_view("\x02\x03\r\n\x1a", 5), false) >= 0)
+    return RefuseBarcodeValue("the value holds STX, ETX, CR, LF or SUB");
   if (b.bars[0] < 1) return RefuseBarcodeValue("the narrow bar is narrower than one dot");
   JobState& j = Job();
   j.currentFont = b.font;
@@ -341,9 +344,11 @@ int TECBarcode(ResidentBarcode b) {
   }
   const bool twoD = b.type == 21 || b.type == 91;
   if (!twoD && ForbiddenByte(b.text, {}, true) >= 0) return RefuseBarcodeValue("the value holds control bytes");
+  const bool escFrame = TECFrameFormat(true) != 0;
+  // A brace-framed command ends at the first "|}", wherever it is.
+  if (!escFrame && b.text.find("|}") != std::string_view::npos) return RefuseBarcodeValue("the value holds \"|}\"");
   const int human = b.textMode != 0 ? 1 : 0;
   const int c = b.checkMode >= 2 ? b.checkMode : 1;
-  const bool escFrame = TECFrameFormat(true) != 0;
   const int xdpi = DeviceXdpi();
   const long x = TecUnits(b.x, xdpi), y = TecUnits(b.y, xdpi), h = TecUnits(b.height, xdpi);
   std::array<int32_t, 4> bars = b.bars, spaces = b.spaces;

@@ -378,6 +378,43 @@ TEST_F(ResidentBarcodeTest, TECBarNumbersAndFraming) {
   g_docVars.clear();
 }
 
+// A value that would end its command early is refused with a message and nothing is
+// written; the same value where the language's framing does not end on it reads back.
+TEST_F(ResidentBarcodeTest, ValuesThatWouldEndTheCommandAreRefused) {
+  struct Case {
+    const char* name;
+    int lang, type;
+    std::string value;
+    std::string tecFormat;  // TEC_Cmd_Format
+    bool refused;
+  } cases[] = {
+      {"IPL escape byte before the closing separator", 93, 4, "AB\x1a", "", true},
+      {"IPL escape byte inside Code 128", 93, 14, "A\x1a\x1a" "1", "", true},
+      {"TEC brace end under braces", 94, 14, "A|}B", "0", true},
+      {"TEC brace end in a QR code under braces", 94, 91, "A|}B", "0", true},
+      {"TEC brace end under ESC framing", 94, 14, "A|}B", "1", false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    Prepare(c.lang, false, 0);
+    g_docVars = {{"TEC_BAR_0", "0"}, {"TEC_Cmd_Format", c.tecFormat}};
+    std::array<int32_t, 4> bars = {2, 5, 0, 0};
+    if (c.type == 91) bars = {2, 1, 0, 4};
+    EXPECT_EQ(Call(Barcode(c.value, c.type, 0, bars)), c.refused ? -99 : 0);
+    if (c.refused) {
+      EXPECT_EQ(driver_.output(), "");
+      EXPECT_TRUE(Reported(400));
+      continue;
+    }
+    const teccheck::Stream s = teccheck::Read(driver_.output());
+    ASSERT_EQ(s.error, "") << driver_.output();
+    ASSERT_EQ(s.barcodes.size(), 1u);
+    std::string error;
+    EXPECT_EQ(teccheck::Code128Value(s.barcodes[0].data, error), c.value);
+  }
+  g_docVars.clear();
+}
+
 // Each language's reader takes the command in its framing and decodes the data after the
 // language's own escapes: the value comes back as it was given. The DPL cursor move is
 // written as the driver writes it (row and column, four digits each), so that the record
