@@ -387,8 +387,9 @@ int MPCLBarcode(ResidentBarcode b) {
       record = LabelFormat("B,%d,%d,V,%d,%d,%d,%d,%d,%d,L,%d", n, len, r, c, b.type == 14 ? 8 : 31, d, h, t, q);
       break;
     case 11:
-      record = LabelFormat("B,%d,%d,F,%d,%d,22,0,0,%d,L,%d", n, len, r, c, t, q);
+      // A fixed field takes exactly its declared length: that of the fitted data.
       data = FitToLength(data, 9);
+      record = LabelFormat("B,%d,%d,F,%d,%d,22,0,0,%d,L,%d", n, static_cast<int>(data.size()), r, c, t, q);
       break;
     case 21:
       record = LabelFormat("B,%d,%d,V,%d,%d,32,%d,0,8,L,%d |\r\nR,52,R,%d", n, len, r, c, d, q, b.bars[3]);

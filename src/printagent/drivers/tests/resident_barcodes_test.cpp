@@ -229,7 +229,7 @@ TEST_F(ResidentBarcodeTest, MPCLRecords) {
       {"UPC-A of 12 digits", 7, "123456789012", "B,32,12,F,1400,100,1,0,100,8,L,0 |\r\nR,1,\"123456789012\" |\r\n"},
       {"EAN-13 with 2 add-on", 63, "1234567", "B,33,15,F,1400,100,16,0,100,8,L,0 |\r\nR,1,\"000000001234067\" |\r\n"},
       {"Codabar", 5, "123", "B,34,5,V,1400,100,5,0,100,8,L,0 |\r\nR,1,\"A123A\" |\r\n"},
-      {"Postnet", 11, "1234", "B,35,4,F,1400,100,22,0,0,8,L,0 |\r\nR,1,\"000001234\" |\r\n"},
+      {"Postnet", 11, "1234", "B,35,9,F,1400,100,22,0,0,8,L,0 |\r\nR,1,\"000001234\" |\r\n"},
       {"no record", 1, "1234", ""},
   };
   Prepare(92, false, 0);
@@ -238,6 +238,8 @@ TEST_F(ResidentBarcodeTest, MPCLRecords) {
     driver_.Clear();
     EXPECT_EQ(Call(Barcode(c.value, c.type, 0, {2, 5, 0, 0})), 0);
     EXPECT_EQ(driver_.output(), c.output);
+    // Fixed fields hold exactly their declared length, variable ones no more.
+    EXPECT_EQ(mpclcheck::Read("{F,1 |" + driver_.output() + "}").error, "");
   }
   // Landscape pages count rows from the page's right edge.
   Prepare(92, true, 90);
