@@ -1,5 +1,6 @@
 // Label jobs end to end: the built qvmerge merges a Code 128, an EAN-13, a QR code (ZPL
-// and TEC) and a logo into a label form of each language, on portrait and landscape
+// and TEC) and a logo into a label form of each language whose printer draws the
+// barcodes (ZPL, TEC, IPL, DPL, MPCL, PRESCRIBE; MPCL prints no images), on portrait and landscape
 // pages with the barcode fields at 0 to 270 degrees. Each language's test-only reader
 // accepts the stream, the barcode data it decodes equals the field values, and the images
 // it rebuilds equal the source, turned by 270 degrees where the writer turns them
