@@ -1,7 +1,8 @@
 // The real disk-full path: a small tmpfs that the test mounts (as root; skipped with a
 // message otherwise) and fills, leaving no room or a few pages, under the print agent's
 // output and preparation files, the job server's backup and error directories and the
-// pipe manager's collector. Each fails with the file named and the system's own
+// pipe manager's collector, and the job server's status file, which keeps its last whole
+// line while jobs go on. Each fails with the file named and the system's own
 // "No space left on device", leaves nothing it began, keeps the data file, and works again
 // once the filler is gone.
 #include <sys/mount.h>
@@ -154,6 +155,51 @@ TEST_F(TmpfsFull, JobServerStopsOnAFullBackupOrErrorDirectoryAndFinishesAfterwar
     EXPECT_FALSE(fs::exists(dir_ / "collector/inv.dat"));
     fs::remove_all(dest);
   }
+}
+
+TEST_F(TmpfsFull, JobServerStatusFileKeepsItsLastWholeLineAndJobsGoOn) {
+  WriteJmd("!f GOOD * good.mdf * 0 * OKTASK * * * *\n!p DEFAULT DEF nul * 0\n" + Task("OKTASK", "done @InFileBase"));
+  const std::string status = (dir_ / "disk" / "qvserver.sts").string(), errFile = (dir_ / "stderr.txt").string();
+  const std::string ini = WriteIni("SRVTMPFSST", false, "StatusFile=" + status + "\n");
+  setenv("QV_TEST_STDERR", errFile.c_str(), 1);
+  int error = 0;
+  server_ = port::Process::Spawn({"/bin/sh", "-c", "exec \"$0\" \"$@\" 2>\"$QV_TEST_STDERR\"",
+                                  std::string(QV_BIN_DIR) + "/qvserver", "-aii" + ini},
+                                 error);
+  unsetenv("QV_TEST_STDERR");
+  ASSERT_TRUE(server_) << error;
+  ASSERT_TRUE(WaitUntil([&] { return ReadText(status).find("[308]") != std::string::npos; }, 20000)) << Log();
+  auto whole = [](const std::string& line) {
+    return line.find("qvserver: [") != std::string::npos && line.find('\n') == line.size() - 1;
+  };
+  const std::string report = "[6]Unable to open or write file " + status + ": " + kNoSpace;
+  auto reports = [&] {
+    const std::string text = ReadText(errFile);
+    std::size_t n = 0;
+    for (std::size_t at = text.find(report); at != std::string::npos; at = text.find(report, at + 1)) ++n;
+    return n;
+  };
+  Fill(0);
+  // The idle server rewrites its status every pass: the first that finds the disk full
+  // says so, and from then on the file keeps the line before.
+  ASSERT_TRUE(WaitUntil([&] { return reports() == 1; }, 10000)) << ReadText(errFile);
+  const std::string kept = ReadText(status);
+  EXPECT_TRUE(whole(kept)) << kept;
+  for (const char* name : {"a.dat", "b.dat"}) {
+    Drop(std::string("collector/") + name, "^job GOOD\n");
+    EXPECT_TRUE(WaitUntil([&] { return fs::exists(dir_ / "backup" / name); }, 20000)) << name << Log();
+  }
+  EXPECT_EQ(ReadText(status), kept);
+  EXPECT_EQ(reports(), 1u) << ReadText(errFile);
+  EXPECT_EQ(Files(dir_ / "disk"), std::vector<std::string>{"qvserver.sts"});
+  // Room again: the next pass writes a new line.
+  Free();
+  Drop("collector/c.dat", "^job GOOD\n");
+  EXPECT_TRUE(WaitUntil([&] { return fs::exists(dir_ / "backup" / "c.dat"); }, 20000)) << Log();
+  EXPECT_TRUE(WaitUntil([&] { return ReadText(status) != kept && whole(ReadText(status)); }, 10000))
+      << ReadText(status);
+  StopServer();
+  for (const char* ran : {"done a", "done b", "done c"}) EXPECT_NE(Record().find(ran), std::string::npos) << Record();
 }
 
 TEST_F(TmpfsFull, PipeManagerSpoolsNothingHalfWritten) {
