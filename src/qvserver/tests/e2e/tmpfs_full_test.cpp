@@ -1,6 +1,6 @@
 // The real disk-full path: a small tmpfs that the test mounts (as root; skipped with a
 // message otherwise) and fills, leaving no room or a few pages, under the print agent's
-// output and preparation files, the job server's backup and error directories and the
+// output, preparation and print queue spool files, the job server's backup and error directories and the
 // pipe manager's collector, and the job server's status file, which keeps its last whole
 // line while jobs go on. Each fails with the file named and the system's own
 // "No space left on device", leaves nothing it began, keeps the data file, and works again
@@ -11,6 +11,7 @@
 
 #include "port/local_socket.h"
 #include "port/process.h"
+#include "port/testing/private_cupsd.h"
 #include "printagent/merge/testing/sample_invoice.h"
 #include "qvserver/tests/server_fixture.h"
 
@@ -90,16 +91,23 @@ TEST_F(TmpfsFull, PrintAgentOutputAndPreparationFiles) {
     InvoicePrinter printer;
     bool tmpOnDisk;     // the temporary files on the tmpfs, the output beside the test
     const char* named;  // in the message
+    bool queue = false;  // to the raw queue "rawq" of a private scheduler
   } cases[] = {
       {.name = "PCL output file", .printer = InvoicePrinter::kPcl, .tmpOnDisk = false, .named = "disk/out.prn"},
       {.name = "PDF file", .printer = InvoicePrinter::kPdf, .tmpOnDisk = false, .named = "disk/out.prn"},
       {.name = "PDF preparation file", .printer = InvoicePrinter::kPdf, .tmpOnDisk = true, .named = "disk/QV"},
+      {.name = "print queue spool file", .printer = InvoicePrinter::kPcl, .tmpOnDisk = true, .named = "disk/QVQ",
+       .queue = true},
   };
+  port::TcpSink printer;
+  port::PrivateCupsd cupsd;
+  ASSERT_TRUE(cupsd.ok()) << cupsd.error();
+  ASSERT_TRUE(cupsd.AddRawQueue("rawq", printer.port())) << cupsd.error() << cupsd.ErrorLog();
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     ASSERT_TRUE(WriteMdfFile((dir_ / "forms" / "invoice.mdf").string(), SampleInvoiceForm(c.printer)));
     tmpDir_ = (c.tmpOnDisk ? dir_ / "disk" : dir_ / "tmp").string();
-    const std::string dest = ((c.tmpOnDisk ? dir_ / "tmp" : dir_ / "disk") / "out.prn").string();
+    const std::string dest = c.queue ? "rawq" : ((c.tmpOnDisk ? dir_ / "tmp" : dir_ / "disk") / "out.prn").string();
     // No room at all, then a page: the first write fails, or one further on.
     for (std::uint64_t keep : {0u, 4096u}) {
       SCOPED_TRACE("room left: " + std::to_string(keep));
@@ -114,8 +122,15 @@ TEST_F(TmpfsFull, PrintAgentOutputAndPreparationFiles) {
     }
     std::string rsp;
     EXPECT_EQ(Agent(dest, rsp), 0) << rsp;
-    EXPECT_GT(fs::file_size(dest), 4096u);
-    fs::remove(dest);
+    if (c.queue) {
+      // The only job the printer gets is the one that was written whole.
+      const std::optional<std::string> printed = printer.WaitForJobs(1, 60000);
+      ASSERT_TRUE(printed) << cupsd.ErrorLog();
+      EXPECT_GT(printed->size(), 4096u);
+    } else {
+      EXPECT_GT(fs::file_size(dest), 4096u);
+      fs::remove(dest);
+    }
   }
 }
 
