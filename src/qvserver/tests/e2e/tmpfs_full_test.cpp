@@ -65,10 +65,12 @@ class TmpfsFull : public ServerFixture {
     std::sort(names.begin(), names.end());
     return names;
   }
-  // qvmerge on the invoice into dest; its exit code, and its response file into rsp.
-  int Agent(const std::string& dest, std::string& rsp) const {
-    const std::string bin = QV_BIN_DIR, rspFile = (dir_ / "agent.rsp").string();
+  // qvmerge on the invoice into dest; its exit code, and its response file into rsp
+  // (with rspOnDisk the response file goes on the tmpfs, and rsp gets the log).
+  int Agent(const std::string& dest, std::string& rsp, bool rspOnDisk = false) const {
+    const std::string bin = QV_BIN_DIR, rspFile = (dir_ / (rspOnDisk ? "disk" : ".") / "agent.rsp").string();
     fs::remove(rspFile);
+    fs::remove(dir_ / "agent.log");
     setenv("TMPDIR", tmpDir_.c_str(), 1);
     int error = 0;
     auto p = port::Process::Spawn({bin + "/qvmerge", "invoice", (dir_ / "inv.dat").string(),
@@ -77,7 +79,7 @@ class TmpfsFull : public ServerFixture {
                                   error);
     unsetenv("TMPDIR");
     if (!p || !p->Wait(60000) || !p->Exit()) return -1;
-    rsp = ReadText(rspFile);
+    rsp = ReadText(rspOnDisk ? dir_ / "agent.log" : fs::path(rspFile));
     return p->Exit()->code;
   }
   bool mounted_ = false;
@@ -92,12 +94,20 @@ TEST_F(TmpfsFull, PrintAgentOutputAndPreparationFiles) {
     bool tmpOnDisk;     // the temporary files on the tmpfs, the output beside the test
     const char* named;  // in the message
     bool queue = false;  // to the raw queue "rawq" of a private scheduler
+    bool unique = false;     // a unique file in the output's directory
+    // The response file on the tmpfs, the output (which the failure does not take back)
+    // in out/. It is less than a page: only the run without room fails.
+    bool rspOnDisk = false;
   } cases[] = {
       {.name = "PCL output file", .printer = InvoicePrinter::kPcl, .tmpOnDisk = false, .named = "disk/out.prn"},
       {.name = "PDF file", .printer = InvoicePrinter::kPdf, .tmpOnDisk = false, .named = "disk/out.prn"},
       {.name = "PDF preparation file", .printer = InvoicePrinter::kPdf, .tmpOnDisk = true, .named = "disk/QV"},
       {.name = "print queue spool file", .printer = InvoicePrinter::kPcl, .tmpOnDisk = true, .named = "disk/QVQ",
        .queue = true},
+      {.name = "unique output file", .printer = InvoicePrinter::kPcl, .tmpOnDisk = false, .named = "disk/",
+       .unique = true},
+      {.name = "response file", .printer = InvoicePrinter::kPcl, .tmpOnDisk = false, .named = "disk/agent.rsp",
+       .rspOnDisk = true},
   };
   port::TcpSink printer;
   port::PrivateCupsd cupsd;
@@ -107,29 +117,39 @@ TEST_F(TmpfsFull, PrintAgentOutputAndPreparationFiles) {
     SCOPED_TRACE(c.name);
     ASSERT_TRUE(WriteMdfFile((dir_ / "forms" / "invoice.mdf").string(), SampleInvoiceForm(c.printer)));
     tmpDir_ = (c.tmpOnDisk ? dir_ / "disk" : dir_ / "tmp").string();
-    const std::string dest = c.queue ? "rawq" : ((c.tmpOnDisk ? dir_ / "tmp" : dir_ / "disk") / "out.prn").string();
+    const fs::path outDir = c.rspOnDisk ? dir_ / "out" : c.tmpOnDisk ? dir_ / "tmp" : dir_ / "disk";
+    fs::create_directories(outDir);
+    const std::string dest = c.queue ? "rawq" : c.unique ? (outDir / ",u.prn").string() : (outDir / "out.prn").string();
     // No room at all, then a page: the first write fails, or one further on.
     for (std::uint64_t keep : {0u, 4096u}) {
+      if (c.rspOnDisk && keep > 0) continue;
       SCOPED_TRACE("room left: " + std::to_string(keep));
       Fill(keep);
       std::string rsp;
-      EXPECT_NE(Agent(dest, rsp), 0) << rsp;
+      EXPECT_NE(Agent(dest, rsp, c.rspOnDisk), 0) << rsp;
       EXPECT_NE(rsp.find(kNoSpace), std::string::npos) << rsp;
       EXPECT_NE(rsp.find(c.named), std::string::npos) << rsp;
       EXPECT_TRUE(Files(dir_ / "disk").empty()) << ::testing::PrintToString(Files(dir_ / "disk"));
       EXPECT_TRUE(Files(dir_ / "tmp").empty()) << ::testing::PrintToString(Files(dir_ / "tmp"));
+      if (c.rspOnDisk) fs::remove_all(outDir / "out.prn");
       Free();
     }
     std::string rsp;
-    EXPECT_EQ(Agent(dest, rsp), 0) << rsp;
+    EXPECT_EQ(Agent(dest, rsp, c.rspOnDisk), 0) << rsp;
     if (c.queue) {
       // The only job the printer gets is the one that was written whole.
       const std::optional<std::string> printed = printer.WaitForJobs(1, 60000);
       ASSERT_TRUE(printed) << cupsd.ErrorLog();
       EXPECT_GT(printed->size(), 4096u);
     } else {
-      EXPECT_GT(fs::file_size(dest), 4096u);
-      fs::remove(dest);
+      const std::vector<std::string> made = Files(outDir);
+      ASSERT_EQ(made.size(), 1u) << ::testing::PrintToString(made);
+      EXPECT_GT(fs::file_size(outDir / made[0]), 4096u);
+      fs::remove(outDir / made[0]);
+    }
+    if (c.rspOnDisk) {
+      EXPECT_NE(ReadText(dir_ / "disk" / "agent.rsp").find("^field status\n0\n"), std::string::npos);
+      fs::remove(dir_ / "disk" / "agent.rsp");
     }
   }
 }
