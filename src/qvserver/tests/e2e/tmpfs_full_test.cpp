@@ -1,10 +1,11 @@
 // The real disk-full path: a small tmpfs that the test mounts (as root; skipped with a
 // message otherwise) and fills, leaving no room or a few pages, under the print agent's
-// output, preparation and print queue spool files, the job server's backup and error directories and the
-// pipe manager's collector, and the job server's status file, which keeps its last whole
-// line while jobs go on. Each fails with the file named and the system's own
-// "No space left on device", leaves nothing it began, keeps the data file, and works again
-// once the filler is gone.
+// output, preparation and print queue spool files, the job server's backup and error
+// directories, the pipe manager's collector, the job server's status file (which keeps its
+// last whole line while jobs go on) and its record of the job in flight (without which no
+// task starts). Each fails with the file named and the system's own "No space left on
+// device", leaves nothing it began, keeps the data file, and works again once the filler
+// is gone.
 #include <sys/mount.h>
 #include <sys/statvfs.h>
 #include <unistd.h>
@@ -190,6 +191,33 @@ TEST_F(TmpfsFull, JobServerStopsOnAFullBackupOrErrorDirectoryAndFinishesAfterwar
     EXPECT_FALSE(fs::exists(dir_ / "collector/inv.dat"));
     fs::remove_all(dest);
   }
+}
+
+// The server's state directory on the full tmpfs: the record of the job in flight cannot
+// be written, so the task is not started and its data file goes to the error directory;
+// with room again the next job runs.
+TEST_F(TmpfsFull, JobServerRefusesATaskWhoseRecordCannotBeWritten) {
+  WriteJmd("!f GOOD * good.mdf * 0 * OKTASK * * * *\n!p DEFAULT DEF nul * 0\n" + Task("OKTASK", "done @InFileBase"));
+  const fs::path state = dir_ / "disk" / "state";
+  fs::create_directories(state / "qvserver");
+  setenv("QV_STATE_DIR", state.c_str(), 1);
+  const std::string ini = WriteIni("SRVTMPFSREC", false);
+  const std::string content = "^job GOOD\nkept whole\n";
+  Drop("collector/inv.dat", content);
+  Fill(0);
+  EXPECT_EQ(RunSingleScan({}, ini), 0) << Log();
+  EXPECT_NE(Log().find("[380]The record of the job in flight " + (state / "qvserver" / "SRVTMPFSREC.job").string() +
+                       " cannot be written: " + kNoSpace),
+            std::string::npos)
+      << Log();
+  EXPECT_EQ(Record().find("done inv"), std::string::npos) << "the task ran: " << Record();
+  EXPECT_EQ(ReadText(dir_ / "error" / "inv.dat"), content);
+  EXPECT_FALSE(fs::exists(dir_ / "collector" / "inv.dat"));
+  Free();
+  Drop("collector/next.dat", content);
+  EXPECT_EQ(RunSingleScan({}, ini), 0) << Log();
+  EXPECT_NE(Record().find("done next"), std::string::npos) << Record();
+  EXPECT_EQ(ReadText(dir_ / "backup" / "next.dat"), content);
 }
 
 TEST_F(TmpfsFull, JobServerStatusFileKeepsItsLastWholeLineAndJobsGoOn) {
