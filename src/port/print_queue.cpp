@@ -1,10 +1,16 @@
 #include "port/print_queue.h"
 
 #include <cups/cups.h>
+#include <unistd.h>
 
+#include <cerrno>
+#include <cstring>
+#include <optional>
 #include <string>
+#include <vector>
 
 #include "port/shared_library.h"
+#include "port/tempfile.h"
 
 namespace port {
 
@@ -75,10 +81,25 @@ struct Destination {
   }
 };
 
+// The spool file's failure: its name and the system's reason.
+bool SpoolFailed(const std::string& file, int systemError, QueueError& error) {
+  error = QueueError{};
+  error.step = QueueStep::kSpoolFile;
+  error.file = file;
+  error.systemError = systemError != 0 ? systemError : EIO;
+  error.text = std::strerror(error.systemError);
+  return false;
+}
+
+// What Finish reads back from the spool file and sends at a time.
+constexpr std::size_t kSendChunk = 65536;
+
 }  // namespace
 
 struct PrintQueueJob::Impl {
   Destination d;
+  std::string title;
+  std::optional<TempFile> spool;  // without a name: its descriptor is the file
   int jobId = 0;
   bool finished = false;
 };
@@ -131,40 +152,72 @@ std::unique_ptr<PrintQueueJob> PrintQueueJob::Open(std::string_view printer, std
     error.text = LastCupsError(*cups);
     return nullptr;
   }
-  if (cups->createDestJob(impl->d.http, impl->d.dest, impl->d.info, &impl->jobId, title.c_str(), 0, nullptr) !=
-      IPP_STATUS_OK) {
-    error.step = QueueStep::kStartDocument;
-    error.text = LastCupsError(*cups);
+  // Made by mkstemp in the temporary directory, and without a name at once.
+  errno = 0;
+  std::optional<TempFile> spool = TempFile::Create("", "QVQ");
+  if (!spool) {
+    SpoolFailed(TempDirectory() + "/QVQXXXXXX", errno, error);
     return nullptr;
   }
-  if (cups->startDestDocument(impl->d.http, impl->d.dest, impl->d.info, impl->jobId, title.c_str(),
-                              CUPS_FORMAT_RAW, 0, nullptr, 1) != HTTP_STATUS_CONTINUE) {
-    error.step = QueueStep::kStartPage;
-    error.text = LastCupsError(*cups);
-    std::unique_ptr<PrintQueueJob> cancel(new PrintQueueJob(std::move(impl)));  // cancels the job
+  if (!spool->Unlink()) {
+    SpoolFailed(spool->path(), errno, error);
     return nullptr;
   }
+  impl->spool.emplace(std::move(*spool));
+  impl->title = title;
   return std::unique_ptr<PrintQueueJob>(new PrintQueueJob(std::move(impl)));
 }
 
 bool PrintQueueJob::Write(const void* bytes, std::size_t n, QueueError& error) {
-  if (n == 0) return true;
-  if (impl_->d.cups->writeRequestData(impl_->d.http, static_cast<const char*>(bytes), n) != HTTP_STATUS_CONTINUE) {
-    error.step = QueueStep::kWrite;
-    error.text = LastCupsError(*impl_->d.cups);
-    return false;
+  const char* p = static_cast<const char*>(bytes);
+  while (n > 0) {
+    const ssize_t w = ::write(impl_->spool->fd(), p, n);
+    if (w < 0 && errno == EINTR) continue;
+    // A write that puts nothing down is a disk with no room left.
+    if (w <= 0) return SpoolFailed(impl_->spool->path(), w < 0 ? errno : ENOSPC, error);
+    p += w;
+    n -= static_cast<std::size_t>(w);
   }
   return true;
 }
 
 bool PrintQueueJob::Finish(QueueError& error) {
   if (impl_->finished) return true;
-  if (impl_->d.cups->finishDestDocument(impl_->d.http, impl_->d.dest, impl_->d.info) != IPP_STATUS_OK) {
-    error.step = QueueStep::kEndDocument;
-    error.text = LastCupsError(*impl_->d.cups);
+  Impl& j = *impl_;
+  const CupsApi& cups = *j.d.cups;
+  error = QueueError{};
+  if (cups.createDestJob(j.d.http, j.d.dest, j.d.info, &j.jobId, j.title.c_str(), 0, nullptr) != IPP_STATUS_OK) {
+    j.jobId = 0;
+    error.step = QueueStep::kStartDocument;
+    error.text = LastCupsError(cups);
     return false;
   }
-  impl_->finished = true;
+  // From here on a failure leaves the job to the destructor, which cancels it.
+  if (cups.startDestDocument(j.d.http, j.d.dest, j.d.info, j.jobId, j.title.c_str(), CUPS_FORMAT_RAW, 0, nullptr,
+                             1) != HTTP_STATUS_CONTINUE) {
+    error.step = QueueStep::kStartPage;
+    error.text = LastCupsError(cups);
+    return false;
+  }
+  std::vector<char> chunk(kSendChunk);
+  for (off_t at = 0;;) {
+    const ssize_t got = ::pread(j.spool->fd(), chunk.data(), chunk.size(), at);
+    if (got < 0 && errno == EINTR) continue;
+    if (got < 0) return SpoolFailed(j.spool->path(), errno, error);
+    if (got == 0) break;
+    if (cups.writeRequestData(j.d.http, chunk.data(), static_cast<std::size_t>(got)) != HTTP_STATUS_CONTINUE) {
+      error.step = QueueStep::kWrite;
+      error.text = LastCupsError(cups);
+      return false;
+    }
+    at += got;
+  }
+  if (cups.finishDestDocument(j.d.http, j.d.dest, j.d.info) != IPP_STATUS_OK) {
+    error.step = QueueStep::kEndDocument;
+    error.text = LastCupsError(cups);
+    return false;
+  }
+  j.finished = true;
   return true;
 }
 

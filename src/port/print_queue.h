@@ -1,10 +1,14 @@
 // Print queues: raw jobs on a CUPS queue, standing in for the Windows spooler's raw
 // printing (open printer, start document and page, write, end page and document).
 //
-// A PrintQueueJob is one raw job (document format application/vnd.cups-raw): Open
-// creates the job and starts its one document, Write streams bytes into it, Finish ends
-// the document so that the job is printed. Dropping an unfinished job cancels it on the
-// server, so a failed print agent job never leaves half a document queued.
+// A PrintQueueJob is one raw job (document format application/vnd.cups-raw). Open finds
+// the queue and makes the job's spool file, Write puts bytes into the spool file, Finish
+// creates the job on the server and sends it the spool file as its one document. The
+// spool file is ours: every write to it is checked here, so a full or failing disk is
+// told with the system's reason, which libcups would not give, and the server sees a job
+// only once all of it is there. The spool file has no name from the moment it is made, so
+// nothing of it is left behind, even by a process that is killed; dropping an unfinished
+// job leaves nothing on the server either (a job that Finish began is cancelled).
 //
 // The server is the one libcups chooses: $CUPS_SERVER (a host or a local socket path),
 // else the client configuration, else the local scheduler. libcups itself is loaded on
@@ -20,31 +24,46 @@
 namespace port {
 
 // Why a queue step failed; the text is the server's own (cupsLastErrorString), or for
-// kLoadLibrary the dynamic loader's, with library the name it was loaded by.
-enum class QueueStep { kLoadLibrary, kOpenPrinter, kStartDocument, kStartPage, kWrite, kEndPage, kEndDocument };
+// kLoadLibrary the dynamic loader's, with library the name it was loaded by. kSpoolFile:
+// the spool file could not be made, written or read back; file names it and
+// systemError is the errno value.
+enum class QueueStep {
+  kLoadLibrary,
+  kOpenPrinter,
+  kSpoolFile,
+  kStartDocument,
+  kStartPage,
+  kWrite,
+  kEndPage,
+  kEndDocument
+};
 
 struct QueueError {
   QueueStep step = QueueStep::kOpenPrinter;
   bool noSuchPrinter = false;  // the scheduler answered, and has no such queue
   std::string text;
   std::string library;
+  std::string file;
+  int systemError = 0;
 };
 
 class PrintQueueJob {
  public:
-  // Creates a job titled documentName on queue printer and starts its raw document.
-  // Nothing, with error filled, when the queue is unknown or the server refuses.
+  // A job titled documentName for queue printer, its spool file made in the temporary
+  // directory. Nothing, with error filled, when the queue is unknown, the server cannot
+  // be asked or the spool file cannot be made.
   static std::unique_ptr<PrintQueueJob> Open(std::string_view printer, std::string_view documentName,
                                              QueueError& error);
-  ~PrintQueueJob();  // cancels the job unless Finish succeeded
+  ~PrintQueueJob();  // cancels the job on the server unless Finish succeeded
   PrintQueueJob(const PrintQueueJob&) = delete;
   PrintQueueJob& operator=(const PrintQueueJob&) = delete;
 
-  // Sends n bytes; false (error filled) when the server stops taking data.
+  // Spools n bytes; false (error filled, step kSpoolFile) when the disk does not take them.
   bool Write(const void* bytes, std::size_t n, QueueError& error);
-  // Ends the document; false (error filled) when the server does not accept the job.
+  // Creates the job on the server and sends it the spooled bytes; false (error filled)
+  // when the spool file cannot be read back or the server refuses a step.
   bool Finish(QueueError& error);
-  int jobId() const;
+  int jobId() const;  // the server's id, once Finish created the job; else 0
 
   struct Impl;
 

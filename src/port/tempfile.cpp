@@ -41,4 +41,11 @@ std::string TempFile::Keep() {
   return path_;
 }
 
+bool TempFile::Unlink() {
+  if (path_.empty() || ::unlink(path_.c_str()) != 0) return false;
+  // The name is free now: another file may take it, and must not be removed for this one.
+  keep_ = true;
+  return true;
+}
+
 }  // namespace port

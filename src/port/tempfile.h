@@ -23,6 +23,10 @@ class TempFile {
   const std::string& path() const { return path_; }
   // Closes the descriptor and leaves the file in place for the caller.
   std::string Keep();
+  // Takes the name away at once and keeps the descriptor, which is then the only way to
+  // the file: nothing is left behind, even by a process that is killed. path() still
+  // says where it was made. False (errno set) when the name could not be removed.
+  bool Unlink();
 
  private:
   TempFile(int fd, std::string path) : fd_(fd), path_(std::move(path)) {}

@@ -84,7 +84,7 @@ SlotFile* OpenRecord(bool create) {
 
 }  // namespace
 
-bool InFlightWrite(InFlightJob& job, bool durable) {
+bool InFlightWrite(InFlightJob& job, bool durable, std::string* failure) {
   std::string text = "dir " + Escape(job.dir) + "\nname " + Escape(job.name) + "\nstamp " + job.stamp +
                      "\nlogsize " + std::to_string(job.logSize) + "\nprinter " + Escape(job.printer) +
                      "\ncommand " + Escape(job.command) + "\noutput " + Escape(job.output) + "\n";
@@ -94,7 +94,9 @@ bool InFlightWrite(InFlightJob& job, bool durable) {
   errno = 0;
   SlotFile* record = OpenRecord(true);
   if (!record || !record->Write(text, durable)) {
-    Report(-380, InFlightPath(), std::strerror(errno != 0 ? errno : EIO));
+    const std::string reason = std::strerror(errno != 0 ? errno : EIO);
+    Report(-380, InFlightPath(), reason);
+    if (failure) *failure = MessageText(-380, InFlightPath(), reason);
     return false;
   }
   job.written = true;

@@ -52,9 +52,9 @@ struct InFlightJob {
 std::string InFlightPath();
 // The data file's size and last-write time as text ("" when it does not exist).
 std::string InFlightStamp(const std::string& path);
-// Writes the record whole, synced to the disk when durable; false (and a log line) when it
-// cannot be written.
-bool InFlightWrite(InFlightJob& job, bool durable);
+// Writes the record whole, synced to the disk when durable; false (and message 380, whose
+// text goes to failure when given) when it cannot be written.
+bool InFlightWrite(InFlightJob& job, bool durable, std::string* failure = nullptr);
 std::optional<InFlightJob> InFlightRead();
 void InFlightRemove();
 

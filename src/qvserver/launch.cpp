@@ -168,7 +168,12 @@ bool SpawnTask(const std::string& program, const std::string& parameters) {
     s.inFlight->command = line;
     s.inFlight->output = TaskOutputFile();
     s.inFlight->printer = ParamGet("JobPrinterName");
-    InFlightWrite(*s.inFlight, true);
+    // Without the record, a server started after a crash would run the job again: the
+    // task is refused, and its data file goes where a failed job's goes.
+    if (std::string failure; !InFlightWrite(*s.inFlight, true, &failure)) {
+      FailStep(failure);
+      return true;
+    }
   }
   Report(-307, line);
   int status = 0;

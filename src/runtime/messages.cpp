@@ -6,8 +6,9 @@
 #include <cstdio>
 #include <cstdlib>
 #include <iostream>
+#include <optional>
 
-#include "port/file.h"
+#include "port/atomic_file.h"
 #include "runtime/ascii.h"
 #include "runtime/log.h"
 #include "runtime/nvlist.h"
@@ -64,14 +65,14 @@ void SetParams(const std::string& p1, const std::string* p2) {
 void LogWriteStatus(const std::string& text) {
   LogState& s = LogGetState();
   if (s.statusFile.empty() || s.statusHeld) return;
+  // Written whole beside the old one and renamed over it: a reader never sees half a
+  // line, and a disk that does not take the new line leaves the old. Not synced: a status
+  // lost with the machine loses no job.
   errno = 0;
-  port::File f = port::File::Open(s.statusFile, "w+");
-  bool ok = f && f.Write(LogFormatLine(text));
+  std::optional<port::AtomicFile> f = port::AtomicFile::OpenReplacing(s.statusFile);
   int error = errno;
-  if (f && !f.Close() && ok) {
-    ok = false;
-    error = errno;
-  }
+  const bool ok = f && f->Write(LogFormatLine(text)) && f->Commit(false);
+  if (f && !ok) error = f->error();
   if (ok) {
     s.statusError = 0;
     return;

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 #include <stdlib.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <cstdlib>
 #include <filesystem>
@@ -108,6 +109,19 @@ TEST_F(PortTest, TempFileIsRemovedUnlessKept) {
     kept = t->Keep();
   }
   EXPECT_TRUE(fs::exists(kept));
+  // Without its name the file is still written through its descriptor, and its end
+  // removes nothing: another file that took the name meanwhile stays.
+  std::string unlinked;
+  {
+    auto t = port::TempFile::Create(dir_.string(), "QVX");
+    ASSERT_TRUE(t);
+    ASSERT_TRUE(t->Unlink());
+    unlinked = t->path();
+    EXPECT_FALSE(fs::exists(unlinked));
+    EXPECT_EQ(::write(t->fd(), "x", 1), 1);
+    std::ofstream(unlinked) << "another file";
+  }
+  EXPECT_TRUE(fs::exists(unlinked));
 }
 
 TEST_F(PortTest, MoveAndRemove) {

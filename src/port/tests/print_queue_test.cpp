@@ -4,6 +4,9 @@
 #include "port/print_queue.h"
 
 #include <gtest/gtest.h>
+#include <stdlib.h>
+
+#include <filesystem>
 
 #include "port/shared_library.h"
 #include "port/testing/private_cupsd.h"
@@ -25,14 +28,45 @@ TEST(PrintQueue, RawJobReachesThePrinterUnchanged) {
   port::QueueError error;
   std::unique_ptr<port::PrintQueueJob> job = port::PrintQueueJob::Open("rawq", "test job", error);
   ASSERT_TRUE(job) << error.text << cupsd.ErrorLog();
-  EXPECT_GT(job->jobId(), 0);
   ASSERT_TRUE(job->Write(bytes.data(), 10, error)) << error.text;
   ASSERT_TRUE(job->Write(bytes.data() + 10, bytes.size() - 10, error)) << error.text;
   ASSERT_TRUE(job->Finish(error)) << error.text;
+  EXPECT_GT(job->jobId(), 0);
   job.reset();
   const std::optional<std::string> received = sink.WaitForJobs(1, 60000);
   ASSERT_TRUE(received) << cupsd.ErrorLog();
   EXPECT_EQ(*received, bytes);
+}
+
+// The job's bytes wait in a spool file of the temporary directory that has no name while
+// they are written, so that a print agent that is killed leaves nothing there; a job
+// dropped before its end leaves no job on the server, and the next one is the first the
+// printer gets.
+TEST(PrintQueue, SpoolFileHasNoNameAndADroppedJobNeverReachesTheServer) {
+  port::TcpSink sink;
+  port::PrivateCupsd cupsd;
+  ASSERT_TRUE(cupsd.ok()) << cupsd.error();
+  ASSERT_TRUE(cupsd.AddRawQueue("rawq", sink.port())) << cupsd.error() << cupsd.ErrorLog();
+  char tmpl[] = "/tmp/qvspool-XXXXXX";
+  ASSERT_NE(mkdtemp(tmpl), nullptr);
+  const std::string tmp = tmpl;
+  setenv("TMPDIR", tmp.c_str(), 1);
+  port::QueueError error;
+  for (const std::string text : {"dropped job\n", "finished job\n"}) {
+    std::unique_ptr<port::PrintQueueJob> job = port::PrintQueueJob::Open("rawq", "doc", error);
+    ASSERT_TRUE(job) << error.text;
+    ASSERT_TRUE(job->Write(text.data(), text.size(), error)) << error.text;
+    EXPECT_TRUE(std::filesystem::is_empty(tmp)) << text;
+    EXPECT_EQ(job->jobId(), 0) << text;
+    if (text == "finished job\n") {
+      ASSERT_TRUE(job->Finish(error)) << error.text << cupsd.ErrorLog();
+    }
+  }
+  unsetenv("TMPDIR");
+  std::filesystem::remove_all(tmp);
+  const std::optional<std::string> received = sink.WaitForJobs(1, 60000);
+  ASSERT_TRUE(received) << cupsd.ErrorLog();
+  EXPECT_EQ(*received, "finished job\n");
 }
 
 TEST(PrintQueue, UnknownQueueIsRefused) {

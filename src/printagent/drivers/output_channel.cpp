@@ -93,6 +93,26 @@ void ReportFileFailure(const Port& p, int error) {
   MsgReportStr2(c.fileStatus, p.file ? p.file->target().c_str() : p.name.c_str(), std::strerror(error));
 }
 
+// A queue step that failed: the spool file is named with the system's reason, as the
+// other files of the output are; the server's refusals say which step, with its text.
+void ReportQueueFailure(const port::QueueError& error) {
+  Channel& c = Ch();
+  if (error.step == port::QueueStep::kSpoolFile) {
+    if (c.fileStatus != 0) return;
+    c.fileStatus = -279;
+    MsgReportStr2(c.fileStatus, error.file.c_str(), error.text.c_str());
+    return;
+  }
+  switch (error.step) {
+    case port::QueueStep::kStartDocument: MsgReport(-3014); break;
+    case port::QueueStep::kStartPage: MsgReport(-3017); break;
+    case port::QueueStep::kWrite: MsgReport(-3020); break;
+    case port::QueueStep::kEndPage: MsgReport(-3018); break;
+    default: MsgReport(-3019); break;
+  }
+  ReportSystemError(error.text);
+}
+
 // Sends n bytes to the sink; false after reporting why.
 bool Send(Port& p, const char* bytes, std::size_t n) {
   Channel& c = Ch();
@@ -102,10 +122,7 @@ bool Send(Port& p, const char* bytes, std::size_t n) {
     case SinkKind::kQueue: {
       port::QueueError qe;
       ok = p.queue && p.queue->Write(bytes, n, qe);
-      if (!ok) {
-        MsgReport(-3020);
-        error = qe.text;
-      }
+      if (!ok) ReportQueueFailure(qe);
       break;
     }
     case SinkKind::kFile:
@@ -266,12 +283,12 @@ int PortOpenQueue(const std::string& printer, const std::string& documentName, b
     return 1;
   }
   if (error.step == port::QueueStep::kLoadLibrary) return ReportSpoolerLibraryMissing(error);
-  if (error.step == port::QueueStep::kOpenPrinter) {
-    if (!report) return 0;
-    MsgReportStr(-3015, printer.c_str());
-  } else {
-    MsgReport(error.step == port::QueueStep::kStartDocument ? -3014 : -3017);
+  if (error.step != port::QueueStep::kOpenPrinter) {
+    ReportQueueFailure(error);
+    return 0;
   }
+  if (!report) return 0;
+  MsgReportStr(-3015, printer.c_str());
   ReportSystemError(error.text);
   return 0;
 }
@@ -381,11 +398,10 @@ int PortClose() {
     case SinkKind::kQueue: {
       port::QueueError qe;
       if (keep && !p.queue->Finish(qe)) {
-        MsgReport(-3019);
-        ReportSystemError(qe.text);
+        ReportQueueFailure(qe);
         result = 0;
       }
-      p.queue.reset();  // an unfinished job is cancelled
+      p.queue.reset();  // an unfinished job leaves nothing on the server, nor its spool file
       break;
     }
     case SinkKind::kFile:
@@ -507,10 +523,13 @@ int OpenOutputDestination(OutputHandle& handle) {
       Drivers().pdfPrepFileName.clear();
       pdf::SetPDFPreparationFile("");
     }
-    if (c.openError.empty())
-      MsgReportStr(-2, name.c_str());
-    else
-      MsgReportStr2(j.OutputLanguage == kLangPDF ? -276 : -275, name.c_str(), c.openError.c_str());
+    // A queue's spool file that could not be made has been named with its reason.
+    if (c.fileStatus == 0) {
+      if (c.openError.empty())
+        MsgReportStr(-2, name.c_str());
+      else
+        MsgReportStr2(j.OutputLanguage == kLangPDF ? -276 : -275, name.c_str(), c.openError.c_str());
+    }
     return 0;
   }
   c.port.uniqueFile = unique;

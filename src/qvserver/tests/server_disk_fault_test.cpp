@@ -6,6 +6,9 @@
 //    disposal: its last message names the file, the target and the system's reason, the
 //    data file stays in the collector whole, and a server started again disposes of it
 //    without running its job a second time.
+//  - A task whose record of the job in flight cannot be written is refused: it never
+//    starts, message 380 names the record and the reason, and the data file goes to the
+//    error directory with a report that says why.
 //  - The status file, the log and its rotation need not stop it: each is reported once
 //    when it starts failing, and jobs go on being printed and backed up.
 #include "port/testing/fault_env.h"
@@ -126,6 +129,43 @@ TEST_F(ServerDiskFault, AFailedDisposalStopsTheServerAndARestartFinishesIt) {
         EXPECT_TRUE(fs::exists(dir_ / "error/inv.err"));
       }
     }
+  }
+}
+
+TEST_F(ServerDiskFault, ATaskWhoseRecordCannotBeWrittenIsRefused) {
+  // The record's first write opens the file, writes its slot and syncs it: each of those
+  // fails in turn, the disk staying full for the rest of the run.
+  struct Case {
+    const char* calls;
+    const char* error;
+    const char* reason;
+  } cases[] = {
+      {.calls = "openat", .error = "ENOSPC", .reason = "No space left on device"},
+      {.calls = "pwrite", .error = "EIO", .reason = "Input/output error"},
+      {.calls = "fsync", .error = "EDQUOT", .reason = "Disk quota exceeded"},
+  };
+  const std::string content = "^job GOOD\nkept whole\n";
+  const std::string ini = WriteIni("SRVREC", false);
+  const std::string record = (dir_ / "state" / "qvserver" / "SRVREC.job").string();
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.calls);
+    Clear();
+    Drop("collector/inv.dat", content);
+    fs::create_directories(dir_ / "state" / "qvserver");
+    // A refused task fails its job, not the server.
+    EXPECT_EQ(RunFaulted(ini, {.calls = c.calls, .after = 0, .error = c.error, .dir = (dir_ / "state").string()}), 0)
+        << Log();
+    const std::string said = "The record of the job in flight " + record + " cannot be written: " + c.reason;
+    EXPECT_NE(Log().find("[380]" + said), std::string::npos) << Log();
+    EXPECT_EQ(Count(Record(), "done inv"), 0u) << "the task ran: " << Record();
+    EXPECT_TRUE(Files("collector").empty()) << ::testing::PrintToString(Files("collector"));
+    EXPECT_EQ(ReadText(dir_ / "error/inv.dat"), content) << Log();
+    EXPECT_NE(ReadText(dir_ / "error/inv.err").find(said), std::string::npos) << ReadText(dir_ / "error/inv.err");
+    // The disk is back: the next job runs.
+    Drop("collector/next.dat", content);
+    EXPECT_EQ(RunSingleScan({}, ini), 0) << Log();
+    EXPECT_EQ(Count(Record(), "done next"), 1u) << Record();
+    EXPECT_EQ(ReadText(dir_ / "backup/next.dat"), content) << Log();
   }
 }
 

@@ -139,8 +139,9 @@ TEST_F(PipeKeeperRun, TwoConnectionsTwoFiles) {
 // A spool file the disk does not take, at its creation, a write, its sync or its rename
 // into the collector: the log names the file and the system's reason, nothing reaches the
 // collector and no piece is left in the spool's work directory; once space is back the
-// next connection is spooled. A spool id that cannot be kept at the end fails the program
-// with the key file and the reason.
+// next connection is spooled. A spool id that cannot be kept at the end (its lock, its
+// text or its rename refused) fails the program with the key file and the reason, and
+// leaves no piece of the key.
 TEST_F(PipeKeeperRun, SpoolFaultsLeaveNothingHalfWritten) {
   const std::string server = "PKFAULT", full = (dir_ / "full").string();
   const fs::path collector = dir_ / "collector", pkLog = dir_ / "PipeKeeper.log";
@@ -221,25 +222,35 @@ TEST_F(PipeKeeperRun, SpoolFaultsLeaveNothingHalfWritten) {
     stop();
     EXPECT_EQ(proc_->Exit()->code, 0);
   }
-  // The spool id's key goes into place by a rename, which fails.
+  // The spool id's key: its lock file opened, the new text written, then renamed into
+  // place; each of those fails in turn (the first, a middle and the last write).
   const fs::path registry = dir_ / "state" / "registry";
   fs::create_directories(registry);
-  int error = 0;
-  KillRunning();
-  {
-    qvtest::FaultScope scope({.calls = "rename", .after = 0, .error = "EIO", .dir = registry.string(),
-                              .program = "pipekeeper"});
-    proc_ = port::Process::Spawn({std::string(QV_BIN_DIR) + "/pipekeeper", server, collector.string(), ".dat", "0"},
-                                 error);
+  for (const Case& c : {Case{"openat", "ENOSPC", "No space left on device"}, Case{"write", "EDQUOT", "Disk quota exceeded"},
+                        Case{"rename", "EIO", "Input/output error"}}) {
+    SCOPED_TRACE(std::string("spool id, ") + c.calls);
+    fs::remove(pkLog);
+    int error = 0;
+    KillRunning();
+    {
+      qvtest::FaultScope scope({.calls = c.calls, .after = 0, .error = c.error, .dir = registry.string(),
+                                .program = "pipekeeper"});
+      proc_ = port::Process::Spawn({std::string(QV_BIN_DIR) + "/pipekeeper", server, collector.string(), ".dat", "0"},
+                                   error);
+    }
+    ASSERT_TRUE(proc_) << error;
+    ASSERT_TRUE(WaitFor([&] { return fs::exists(pipe); }, 10000));
+    stop();
+    EXPECT_EQ(proc_->Exit()->code, 1);
+    const std::string log = ReadFile(pkLog);
+    EXPECT_NE(log.find("Unable to keep spool id"), std::string::npos) << log;
+    EXPECT_NE(log.find(registry.string() + "/"), std::string::npos) << log;
+    EXPECT_NE(log.find(c.reason), std::string::npos) << log;
+    std::vector<std::string> left;
+    for (const auto& e : fs::recursive_directory_iterator(registry))
+      if (e.is_regular_file() && e.path().filename().string()[0] == '.') left.push_back(e.path().string());
+    EXPECT_TRUE(left.empty()) << "left behind: " << ::testing::PrintToString(left);
   }
-  ASSERT_TRUE(proc_) << error;
-  ASSERT_TRUE(WaitFor([&] { return fs::exists(pipe); }, 10000));
-  stop();
-  EXPECT_EQ(proc_->Exit()->code, 1);
-  const std::string log = ReadFile(pkLog);
-  EXPECT_NE(log.find("Unable to keep spool id"), std::string::npos) << log;
-  EXPECT_NE(log.find(registry.string() + "/"), std::string::npos) << log;
-  EXPECT_NE(log.find("Input/output error"), std::string::npos) << log;
 }
 
 }  // namespace

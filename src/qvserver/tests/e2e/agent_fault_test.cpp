@@ -4,12 +4,16 @@
 // writes, then failed at its first, a middle and its last write. The job then fails with a
 // numbered message that names the file and gives the system's reason, the response file
 // (when it is not the file that failed) says the same, the directory holds nothing the job
-// began, and the same job with the fault cleared prints.
+// began, and the same job with the fault cleared prints. A job for a print queue (a raw
+// queue of a private CUPS scheduler) that fails reaches the scheduler not at all: lpstat
+// lists only the jobs that printed.
 #include <cstring>
 
 #include "port/process.h"
 #include "port/testing/fault_env.h"
+#include "port/testing/private_cupsd.h"
 #include "printagent/merge/testing/sample_invoice.h"
+#include "qvserver/tests/e2e/outside_tool.h"
 #include "qvserver/tests/server_fixture.h"
 
 namespace {
@@ -80,7 +84,16 @@ struct PathCase {
   const char* reason;    // strerror of error
   const char* named;     // what the message names
   const char* program = "qvmerge";  // whose writes fail
+  bool queue = false;    // dest is the raw queue "rawq" of a private scheduler
 };
+
+// The jobs the scheduler knows on the queue, whatever their state, as lpstat lists them.
+std::size_t QueueJobs() {
+  const qvtest::ToolRun run = qvtest::RunTool({"lpstat", "-W", "all", "-o", "rawq"});
+  std::size_t n = 0;
+  for (std::size_t at = run.out.find("rawq-"); at != std::string::npos; at = run.out.find("rawq-", at + 1)) ++n;
+  return n;
+}
 
 TEST_F(AgentFault, EveryWritePathFailsSafeAndTheNextJobPrints) {
   const PathCase cases[] = {
@@ -98,9 +111,20 @@ TEST_F(AgentFault, EveryWritePathFailsSafeAndTheNextJobPrints) {
        .named = "/bin/dd", .program = "dd"},
       {.name = "response file", .printer = InvoicePrinter::kPcl, .dest = "OUT/inv.prn", .faulted = "disk",
        .responseFaulted = true, .error = "EIO", .reason = "Input/output error", .named = "inv.rsp"},
+      // Made in the temporary directory, then written.
+      {.name = "print queue spool file", .printer = InvoicePrinter::kPcl, .dest = "rawq", .faulted = "tmp",
+       .responseFaulted = false, .error = "EIO", .reason = "Input/output error", .named = "tmp/QVQ", .queue = true},
   };
   for (const PathCase& c : cases) {
     SCOPED_TRACE(c.name);
+    std::optional<port::TcpSink> printer;
+    std::optional<port::PrivateCupsd> cupsd;
+    if (c.queue) {
+      printer.emplace();
+      cupsd.emplace();
+      ASSERT_TRUE(cupsd->ok()) << cupsd->error();
+      ASSERT_TRUE(cupsd->AddRawQueue("rawq", printer->port())) << cupsd->error() << cupsd->ErrorLog();
+    }
     UseForm(c.printer);
     fs::create_directories(dir_ / "out");
     std::string dest = c.dest;
@@ -129,6 +153,9 @@ TEST_F(AgentFault, EveryWritePathFailsSafeAndTheNextJobPrints) {
         EXPECT_TRUE(Files("disk").empty()) << "left behind: " << ::testing::PrintToString(Files("disk"));
       }
       EXPECT_TRUE(Files("tmp").empty()) << "left behind: " << ::testing::PrintToString(Files("tmp"));
+      if (c.queue) {
+        EXPECT_EQ(QueueJobs(), 1u) << "a failed job reached the queue";
+      }
       for (const std::string& f : Files("out")) fs::remove(dir_ / "out" / f);
       for (const std::string& f : Files("disk")) fs::remove(dir_ / "disk" / f);
     }
@@ -136,6 +163,12 @@ TEST_F(AgentFault, EveryWritePathFailsSafeAndTheNextJobPrints) {
     const AgentRun after = Run(dest, rsp, {.dir = faulted, .program = c.program});
     EXPECT_EQ(after.code, 0) << after.response << after.log;
     EXPECT_NE(after.response.find("^field status\n0\n"), std::string::npos) << after.response;
+    if (c.queue) {
+      EXPECT_EQ(QueueJobs(), 2u);
+      const std::optional<std::string> printed = printer->WaitForJobs(2, 60000);
+      ASSERT_TRUE(printed) << cupsd->ErrorLog();
+      EXPECT_EQ(printed->rfind("\x1b" "E", 0), 0u) << "not the PCL job";
+    }
     for (const char* d : {"disk", "out", "tmp"})
       for (const std::string& f : Files(d)) fs::remove(dir_ / d / f);
   }

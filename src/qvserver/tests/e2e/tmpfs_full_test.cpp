@@ -1,15 +1,18 @@
 // The real disk-full path: a small tmpfs that the test mounts (as root; skipped with a
 // message otherwise) and fills, leaving no room or a few pages, under the print agent's
-// output and preparation files, the job server's backup and error directories and the
-// pipe manager's collector. Each fails with the file named and the system's own
-// "No space left on device", leaves nothing it began, keeps the data file, and works again
-// once the filler is gone.
+// output, preparation and print queue spool files, the job server's backup and error
+// directories, the pipe manager's collector, the job server's status file (which keeps its
+// last whole line while jobs go on) and its record of the job in flight (without which no
+// task starts). Each fails with the file named and the system's own "No space left on
+// device", leaves nothing it began, keeps the data file, and works again once the filler
+// is gone.
 #include <sys/mount.h>
 #include <sys/statvfs.h>
 #include <unistd.h>
 
 #include "port/local_socket.h"
 #include "port/process.h"
+#include "port/testing/private_cupsd.h"
 #include "printagent/merge/testing/sample_invoice.h"
 #include "qvserver/tests/server_fixture.h"
 
@@ -63,10 +66,12 @@ class TmpfsFull : public ServerFixture {
     std::sort(names.begin(), names.end());
     return names;
   }
-  // qvmerge on the invoice into dest; its exit code, and its response file into rsp.
-  int Agent(const std::string& dest, std::string& rsp) const {
-    const std::string bin = QV_BIN_DIR, rspFile = (dir_ / "agent.rsp").string();
+  // qvmerge on the invoice into dest; its exit code, and its response file into rsp
+  // (with rspOnDisk the response file goes on the tmpfs, and rsp gets the log).
+  int Agent(const std::string& dest, std::string& rsp, bool rspOnDisk = false) const {
+    const std::string bin = QV_BIN_DIR, rspFile = (dir_ / (rspOnDisk ? "disk" : ".") / "agent.rsp").string();
     fs::remove(rspFile);
+    fs::remove(dir_ / "agent.log");
     setenv("TMPDIR", tmpDir_.c_str(), 1);
     int error = 0;
     auto p = port::Process::Spawn({bin + "/qvmerge", "invoice", (dir_ / "inv.dat").string(),
@@ -75,7 +80,7 @@ class TmpfsFull : public ServerFixture {
                                   error);
     unsetenv("TMPDIR");
     if (!p || !p->Wait(60000) || !p->Exit()) return -1;
-    rsp = ReadText(rspFile);
+    rsp = ReadText(rspOnDisk ? dir_ / "agent.log" : fs::path(rspFile));
     return p->Exit()->code;
   }
   bool mounted_ = false;
@@ -89,32 +94,64 @@ TEST_F(TmpfsFull, PrintAgentOutputAndPreparationFiles) {
     InvoicePrinter printer;
     bool tmpOnDisk;     // the temporary files on the tmpfs, the output beside the test
     const char* named;  // in the message
+    bool queue = false;  // to the raw queue "rawq" of a private scheduler
+    bool unique = false;     // a unique file in the output's directory
+    // The response file on the tmpfs, the output (which the failure does not take back)
+    // in out/. It is less than a page: only the run without room fails.
+    bool rspOnDisk = false;
   } cases[] = {
       {.name = "PCL output file", .printer = InvoicePrinter::kPcl, .tmpOnDisk = false, .named = "disk/out.prn"},
       {.name = "PDF file", .printer = InvoicePrinter::kPdf, .tmpOnDisk = false, .named = "disk/out.prn"},
       {.name = "PDF preparation file", .printer = InvoicePrinter::kPdf, .tmpOnDisk = true, .named = "disk/QV"},
+      {.name = "print queue spool file", .printer = InvoicePrinter::kPcl, .tmpOnDisk = true, .named = "disk/QVQ",
+       .queue = true},
+      {.name = "unique output file", .printer = InvoicePrinter::kPcl, .tmpOnDisk = false, .named = "disk/",
+       .unique = true},
+      {.name = "response file", .printer = InvoicePrinter::kPcl, .tmpOnDisk = false, .named = "disk/agent.rsp",
+       .rspOnDisk = true},
   };
+  port::TcpSink printer;
+  port::PrivateCupsd cupsd;
+  ASSERT_TRUE(cupsd.ok()) << cupsd.error();
+  ASSERT_TRUE(cupsd.AddRawQueue("rawq", printer.port())) << cupsd.error() << cupsd.ErrorLog();
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     ASSERT_TRUE(WriteMdfFile((dir_ / "forms" / "invoice.mdf").string(), SampleInvoiceForm(c.printer)));
     tmpDir_ = (c.tmpOnDisk ? dir_ / "disk" : dir_ / "tmp").string();
-    const std::string dest = ((c.tmpOnDisk ? dir_ / "tmp" : dir_ / "disk") / "out.prn").string();
+    const fs::path outDir = c.rspOnDisk ? dir_ / "out" : c.tmpOnDisk ? dir_ / "tmp" : dir_ / "disk";
+    fs::create_directories(outDir);
+    const std::string dest = c.queue ? "rawq" : c.unique ? (outDir / ",u.prn").string() : (outDir / "out.prn").string();
     // No room at all, then a page: the first write fails, or one further on.
     for (std::uint64_t keep : {0u, 4096u}) {
+      if (c.rspOnDisk && keep > 0) continue;
       SCOPED_TRACE("room left: " + std::to_string(keep));
       Fill(keep);
       std::string rsp;
-      EXPECT_NE(Agent(dest, rsp), 0) << rsp;
+      EXPECT_NE(Agent(dest, rsp, c.rspOnDisk), 0) << rsp;
       EXPECT_NE(rsp.find(kNoSpace), std::string::npos) << rsp;
       EXPECT_NE(rsp.find(c.named), std::string::npos) << rsp;
       EXPECT_TRUE(Files(dir_ / "disk").empty()) << ::testing::PrintToString(Files(dir_ / "disk"));
       EXPECT_TRUE(Files(dir_ / "tmp").empty()) << ::testing::PrintToString(Files(dir_ / "tmp"));
+      if (c.rspOnDisk) fs::remove_all(outDir / "out.prn");
       Free();
     }
     std::string rsp;
-    EXPECT_EQ(Agent(dest, rsp), 0) << rsp;
-    EXPECT_GT(fs::file_size(dest), 4096u);
-    fs::remove(dest);
+    EXPECT_EQ(Agent(dest, rsp, c.rspOnDisk), 0) << rsp;
+    if (c.queue) {
+      // The only job the printer gets is the one that was written whole.
+      const std::optional<std::string> printed = printer.WaitForJobs(1, 60000);
+      ASSERT_TRUE(printed) << cupsd.ErrorLog();
+      EXPECT_GT(printed->size(), 4096u);
+    } else {
+      const std::vector<std::string> made = Files(outDir);
+      ASSERT_EQ(made.size(), 1u) << ::testing::PrintToString(made);
+      EXPECT_GT(fs::file_size(outDir / made[0]), 4096u);
+      fs::remove(outDir / made[0]);
+    }
+    if (c.rspOnDisk) {
+      EXPECT_NE(ReadText(dir_ / "disk" / "agent.rsp").find("^field status\n0\n"), std::string::npos);
+      fs::remove(dir_ / "disk" / "agent.rsp");
+    }
   }
 }
 
@@ -154,6 +191,78 @@ TEST_F(TmpfsFull, JobServerStopsOnAFullBackupOrErrorDirectoryAndFinishesAfterwar
     EXPECT_FALSE(fs::exists(dir_ / "collector/inv.dat"));
     fs::remove_all(dest);
   }
+}
+
+// The server's state directory on the full tmpfs: the record of the job in flight cannot
+// be written, so the task is not started and its data file goes to the error directory;
+// with room again the next job runs.
+TEST_F(TmpfsFull, JobServerRefusesATaskWhoseRecordCannotBeWritten) {
+  WriteJmd("!f GOOD * good.mdf * 0 * OKTASK * * * *\n!p DEFAULT DEF nul * 0\n" + Task("OKTASK", "done @InFileBase"));
+  const fs::path state = dir_ / "disk" / "state";
+  fs::create_directories(state / "qvserver");
+  setenv("QV_STATE_DIR", state.c_str(), 1);
+  const std::string ini = WriteIni("SRVTMPFSREC", false);
+  const std::string content = "^job GOOD\nkept whole\n";
+  Drop("collector/inv.dat", content);
+  Fill(0);
+  EXPECT_EQ(RunSingleScan({}, ini), 0) << Log();
+  EXPECT_NE(Log().find("[380]The record of the job in flight " + (state / "qvserver" / "SRVTMPFSREC.job").string() +
+                       " cannot be written: " + kNoSpace),
+            std::string::npos)
+      << Log();
+  EXPECT_EQ(Record().find("done inv"), std::string::npos) << "the task ran: " << Record();
+  EXPECT_EQ(ReadText(dir_ / "error" / "inv.dat"), content);
+  EXPECT_FALSE(fs::exists(dir_ / "collector" / "inv.dat"));
+  Free();
+  Drop("collector/next.dat", content);
+  EXPECT_EQ(RunSingleScan({}, ini), 0) << Log();
+  EXPECT_NE(Record().find("done next"), std::string::npos) << Record();
+  EXPECT_EQ(ReadText(dir_ / "backup" / "next.dat"), content);
+}
+
+TEST_F(TmpfsFull, JobServerStatusFileKeepsItsLastWholeLineAndJobsGoOn) {
+  WriteJmd("!f GOOD * good.mdf * 0 * OKTASK * * * *\n!p DEFAULT DEF nul * 0\n" + Task("OKTASK", "done @InFileBase"));
+  const std::string status = (dir_ / "disk" / "qvserver.sts").string(), errFile = (dir_ / "stderr.txt").string();
+  const std::string ini = WriteIni("SRVTMPFSST", false, "StatusFile=" + status + "\n");
+  setenv("QV_TEST_STDERR", errFile.c_str(), 1);
+  int error = 0;
+  server_ = port::Process::Spawn({"/bin/sh", "-c", "exec \"$0\" \"$@\" 2>\"$QV_TEST_STDERR\"",
+                                  std::string(QV_BIN_DIR) + "/qvserver", "-aii" + ini},
+                                 error);
+  unsetenv("QV_TEST_STDERR");
+  ASSERT_TRUE(server_) << error;
+  ASSERT_TRUE(WaitUntil([&] { return ReadText(status).find("[308]") != std::string::npos; }, 20000)) << Log();
+  auto whole = [](const std::string& line) {
+    return line.find("qvserver: [") != std::string::npos && line.find('\n') == line.size() - 1;
+  };
+  const std::string report = "[6]Unable to open or write file " + status + ": " + kNoSpace;
+  auto reports = [&] {
+    const std::string text = ReadText(errFile);
+    std::size_t n = 0;
+    for (std::size_t at = text.find(report); at != std::string::npos; at = text.find(report, at + 1)) ++n;
+    return n;
+  };
+  Fill(0);
+  // The idle server rewrites its status every pass: the first that finds the disk full
+  // says so, and from then on the file keeps the line before.
+  ASSERT_TRUE(WaitUntil([&] { return reports() == 1; }, 10000)) << ReadText(errFile);
+  const std::string kept = ReadText(status);
+  EXPECT_TRUE(whole(kept)) << kept;
+  for (const char* name : {"a.dat", "b.dat"}) {
+    Drop(std::string("collector/") + name, "^job GOOD\n");
+    EXPECT_TRUE(WaitUntil([&] { return fs::exists(dir_ / "backup" / name); }, 20000)) << name << Log();
+  }
+  EXPECT_EQ(ReadText(status), kept);
+  EXPECT_EQ(reports(), 1u) << ReadText(errFile);
+  EXPECT_EQ(Files(dir_ / "disk"), std::vector<std::string>{"qvserver.sts"});
+  // Room again: the next pass writes a new line.
+  Free();
+  Drop("collector/c.dat", "^job GOOD\n");
+  EXPECT_TRUE(WaitUntil([&] { return fs::exists(dir_ / "backup" / "c.dat"); }, 20000)) << Log();
+  EXPECT_TRUE(WaitUntil([&] { return ReadText(status) != kept && whole(ReadText(status)); }, 10000))
+      << ReadText(status);
+  StopServer();
+  for (const char* ran : {"done a", "done b", "done c"}) EXPECT_NE(Record().find(ran), std::string::npos) << Record();
 }
 
 TEST_F(TmpfsFull, PipeManagerSpoolsNothingHalfWritten) {
