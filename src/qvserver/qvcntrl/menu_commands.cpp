@@ -9,6 +9,7 @@
 #include "qvserver/qvcntrl/instances.h"
 #include "qvserver/qvcntrl/jmd_standin.h"
 #include "qvserver/qvcntrl/messages.h"
+#include "qvserver/qvcntrl/monitor.h"
 #include "qvserver/qvcntrl/msgbox.h"
 #include "qvserver/qvcntrl/resources.h"
 #include "qvserver/qvcntrl/run_command.h"
@@ -60,6 +61,18 @@ void ConsoleMenuCommand(kit::Window w, int command) {
     case kCmdViewDocumentation:
       ViewDocumentation();
       break;
+    case kCmdStatusQueue:
+      OpenStatusWindow();
+      break;
+    case kCmdServerRejects:
+      OpenRejectWindow(0);
+      break;
+    case kCmdEmailRejects:
+      OpenRejectWindow(1);
+      break;
+    case kCmdEmailQueue:
+      OpenEmailQueueWindow();
+      break;
     case kCmdAbout:
       if (kit::DialogRun(AboutDialogRes(), w, AboutEvent) != 0) MsgWarn(kMsgDialogNotCreated);
       break;
@@ -68,12 +81,8 @@ void ConsoleMenuCommand(kit::Window w, int command) {
     case kCmdJmdTasks:
     case kCmdJmdPrinters:
     case kCmdJmdMemory:
-    case kCmdStatusQueue:
     case kCmdServerLog:
     case kCmdEmailLog:
-    case kCmdServerRejects:
-    case kCmdEmailQueue:
-    case kCmdEmailRejects:
     case kCmdReloadPrinter:
     case kCmdReloadJmd:
     case kCmdStartServer:

@@ -177,6 +177,14 @@ Fl_Widget* MakeControl(Window w, ControlState& c, int top) {
 void SyncControl(WindowState& w, ControlState& c) {
   auto* widget = static_cast<Fl_Widget*>(c.native);
   if (!widget) return;
+  if (c.moved) {
+    // Only a control the handler placed is moved: FLTK's own resizing keeps the others.
+    const Rect& r = c.res.rect;
+    const int top = w.res.menuBar != 0 ? kMenuBarHeight : 0;
+    widget->resize(r.left, r.top + top, std::max(r.width, 1), std::max(r.height, 1));
+    c.moved = false;
+    if (widget->window()) widget->window()->redraw();
+  }
   c.enabled ? widget->activate() : widget->deactivate();
   c.shown ? widget->show() : widget->hide();
   switch (c.res.kind) {
@@ -237,6 +245,7 @@ void SyncControl(WindowState& w, ControlState& c) {
       t->textfont(FontOf(w.font));
       t->textsize(w.font.size + 2);
       t->text.text(all.c_str());
+      t->scroll(c.firstShown + 1, 0);
       break;
     }
   }
