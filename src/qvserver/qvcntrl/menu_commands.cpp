@@ -4,6 +4,7 @@
 #include <filesystem>
 
 #include "port/paths.h"
+#include "qvserver/qvcntrl/config_editors.h"
 #include "qvserver/qvcntrl/console.h"
 #include "qvserver/qvcntrl/help.h"
 #include "qvserver/qvcntrl/instances.h"
@@ -73,6 +74,9 @@ void ConsoleMenuCommand(kit::Window w, int command) {
     case kCmdEmailQueue:
       OpenEmailQueueWindow();
       break;
+    case kCmdConfigure:
+      OpenConfigureDialog();
+      break;
     case kCmdAbout:
       if (kit::DialogRun(AboutDialogRes(), w, AboutEvent) != 0) MsgWarn(kMsgDialogNotCreated);
       break;
@@ -91,7 +95,6 @@ void ConsoleMenuCommand(kit::Window w, int command) {
     case kCmdShutDownServer:
     case kCmdStartEmail:
     case kCmdStopEmail:
-    case kCmdConfigure:
       NotBuilt(w, command);
       break;
     default:

@@ -4,7 +4,10 @@
 #include <gtest/gtest.h>
 
 #include "port/kit/headless.h"
+#include "qvserver/qvcntrl/console.h"
 #include "qvserver/qvcntrl/console_msg.h"
+#include "qvserver/qvcntrl/resources.h"
+#include "qvserver/qvcntrl/resources_views.h"
 #include "qvserver/qvcntrl/monitor.h"
 #include "qvserver/qvcntrl/msgbox.h"
 #include "qvserver/qvcntrl/view_messages.h"
@@ -23,13 +26,19 @@ class MonitorServerTest : public qvtest::ServerFixture {
   void SetUp() override {
     ServerFixture::SetUp();
     kit::InstallHeadless();
-    // Start-up and shut-down jobs that only succeed.
+    // Start-up and shut-down jobs that only succeed, and a task that answers success.
+    const std::string ok = (dir_ / "ok.sh").string();
+    std::ofstream(ok) << "#!/bin/sh\nprintf '^field status\\n0\\n^field message\\n\\n' > vorlane.rsp\n";
+    fs::permissions(ok, fs::perms::owner_all);
     std::ofstream(dir_ / "jobs.jmd") << "# Vorlane Job Management Database (JMD) file\n"
                                      << "!x QvStartUp * /bin/true \"x\"\n!x QvShutDn * /bin/true \"x\"\n"
-                                     << "!x QvError * /bin/true \"x\"\n";
+                                     << "!x QvError * /bin/true \"x\"\n"
+                                     << "!f GOOD * good.mdf * 0 * OKTASK * * * *\n!p DEFAULT DEF nul * 0\n"
+                                     << "!x OKTASK * " << ok << " \"x\"\n";
     ini_ = WriteIni("MONITORSRV", false);
     sts_ = (dir_ / "server.sts").string();
     qvtest::ReplaceInFile(ini_, "SecurityLevel=1\n", "SecurityLevel=1\nWindowTitle=Live Server\nStatusFile=" + sts_ + "\n");
+    qvtest::ReplaceInFile(ini_, "[QvServer]\n", "[Processes]\nQVSERVER=Vorlane Server\n[QvServer]\n");
     std::ofstream(dir_ / "install.ini") << "[Configuration]\nlive=" << ini_ << "\n";
     std::string messages;
     for (const auto& f : fs::directory_iterator(std::string(QV_SOURCE_DIR) + "/messages"))
@@ -101,6 +110,37 @@ TEST_F(MonitorServerTest, RunningPausedAndStopped) {
   block = Block(status);
   ASSERT_GE(block.size(), 2u);
   EXPECT_EQ(block[1], "  - " + ConsoleFormat(ConsoleMsgText(kMsgStatusNotOpened), {sts_}));
+}
+
+// What the server editor writes is what the server uses when it next starts.
+TEST_F(MonitorServerTest, ServerTakesTheEditorsValues) {
+  qvtest::ReplaceInFile(ini_, "BackupFiles=yes", "BackupFiles=no");
+  kit::Headless& h = kit::InstallHeadless();
+  kit::AppConfig config = ConsoleAppConfig();
+  config.baseName = "qvcntrl-none";
+  std::string failure;
+  ASSERT_TRUE(kit::AppRun(config, failure)) << failure;
+  h.OnModal(kResProcessList, [&](kit::Window d) {
+    ASSERT_EQ(kit::ListGet(d, kProcList, 1), "Server");
+    h.Select(d, kProcList, 1, true);
+  });
+  h.OnModal(kResServerConfig, [&](kit::Window d) {
+    h.Click(d, kSrvSeconds);
+    h.Type(d, kSrvScan, "7");
+    h.Click(d, kSrvBackup);
+    h.Type(d, kSrvFileSpec, "*.job");
+    h.Type(d, kSrvDeleteExt, "jo*");  // the companions of a data file match its own extension
+    h.Click(d, kIdOk);
+  });
+  h.Command(kit::TaskWindow(), kCmdConfigure);
+  ASSERT_TRUE(h.boxes().empty()) << h.boxes()[0].text;
+
+  Drop("collector/a.job", "^job GOOD\n", 20);
+  Drop("collector/b.dat", "^job GOOD\n", 30);
+  Start({"-v-10"}, ini_);
+  ASSERT_TRUE(WaitUntil([&] { return fs::exists(dir_ / "backup/a.job"); }, 20000)) << Log();
+  ASSERT_TRUE(WaitUntil([&] { return Log().find("Idle: waiting up to 7 seconds") != std::string::npos; }, 20000)) << Log();
+  EXPECT_TRUE(fs::exists(dir_ / "collector/b.dat"));
 }
 
 }  // namespace
