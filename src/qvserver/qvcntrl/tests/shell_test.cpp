@@ -2,6 +2,7 @@
 // before it ends, on the headless kit.
 #include <cstdlib>
 
+#include "qvserver/qvcntrl/resources_views.h"
 #include "qvserver/qvcntrl/tests/console_fixture.h"
 
 namespace {
@@ -29,6 +30,7 @@ TEST_F(ConsoleTest, MenuBarFollowsQvemio) {
 
 TEST_F(ConsoleTest, MenuCommandsAreRouted) {
   WriteIni("QVEMIO=1");
+  WriteInstanceIni("main.ini", "Main Server", "[Processes]\nQVSERVER=Server\n");
   const Window task = Start();
   struct {
     int command;
@@ -38,7 +40,7 @@ TEST_F(ConsoleTest, MenuCommandsAreRouted) {
       {kCmdAbout, "", kResAbout},
       {kCmdStartServer, "Start Orbanel is not available in this version of the console.", 0},
       {kCmdEmailLog, "E-Mail Agent Log is not available in this version of the console.", 0},
-      {kCmdConfigure, "Configure Orbanel and Agents... is not available in this version of the console.", 0},
+      {kCmdConfigure, "", kResProcessList},
       {kCmdSelectInstance, "", 0},  // one instance: disabled
       {kCmdViewDocumentation, "The file ..\\control.pdf cannot be opened or written.", 0},
       {kCmdCut, "", 0},  // disabled: nothing
