@@ -14,6 +14,7 @@
 #include "qvserver/qvcntrl/msgbox.h"
 #include "qvserver/qvcntrl/resources.h"
 #include "qvserver/qvcntrl/run_command.h"
+#include "qvserver/qvcntrl/viewers.h"
 #include "runtime/strutil.h"
 
 namespace {
@@ -77,6 +78,12 @@ void ConsoleMenuCommand(kit::Window w, int command) {
     case kCmdConfigure:
       OpenConfigureDialog();
       break;
+    case kCmdServerLog:
+      OpenProcessLog(w);
+      break;
+    case kCmdEmailLog:
+      OpenEmailAgentLog();
+      break;
     case kCmdAbout:
       if (kit::DialogRun(AboutDialogRes(), w, AboutEvent) != 0) MsgWarn(kMsgDialogNotCreated);
       break;
@@ -85,8 +92,6 @@ void ConsoleMenuCommand(kit::Window w, int command) {
     case kCmdJmdTasks:
     case kCmdJmdPrinters:
     case kCmdJmdMemory:
-    case kCmdServerLog:
-    case kCmdEmailLog:
     case kCmdReloadPrinter:
     case kCmdReloadJmd:
     case kCmdStartServer:

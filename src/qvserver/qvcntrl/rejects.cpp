@@ -13,6 +13,7 @@
 #include "qvserver/qvcntrl/resources.h"
 #include "qvserver/qvcntrl/resources_views.h"
 #include "qvserver/qvcntrl/view_messages.h"
+#include "qvserver/qvcntrl/viewers.h"
 #include "runtime/profile.h"
 #include "runtime/strutil.h"
 
@@ -82,6 +83,12 @@ int FillRejects(kit::Window w, int list, int label, const std::string& iniWithEr
   kit::ListSelect(w, list, 0);
   kit::CtlSetFocus(w, list);
   return 0;
+}
+
+void ViewSelected(kit::Window w) {
+  const int index = kit::ListFirstSelected(w, kRejectList);
+  if (index < 0 || !kit::CtlEnabled(w, kRejectList)) return;
+  OpenFileViewer(kit::WinGetData(w) == 0 ? "QVSERVER" : "QVEMIO", kit::ListGet(w, kRejectList, index));
 }
 
 int FillRejectWindow(kit::Window w) {
@@ -160,6 +167,7 @@ bool RejectWindowEvent(kit::Window w, const kit::Event& e) {
     case kit::Ev::kControl:
       if (e.id == kRejectClose) kit::WinDestroy(w);
       else if (e.id == kRejectRefresh) FillRejectWindow(w);
+      else if (e.id == kRejectView || (e.id == kRejectList && e.doubleClick)) ViewSelected(w);
       break;
     case kit::Ev::kClose:
       kit::WinDestroy(w);

@@ -62,3 +62,18 @@ inline constexpr int kCharNewline = 3, kCharField = 4, kCharDictionary = 5, kCha
                      kCharItc = 8;
 const kit::WindowRes& CurrencyRes();
 const kit::WindowRes& SpecialCharsRes();
+
+// The log window (data: 0 a process's log, 1 the e-mail agent's).
+inline constexpr int kResLogWindow = 120;
+inline constexpr int kLogClose = 1, kLogLabel = 2, kLogText = 3, kLogRefresh = 6, kLogVScroll = 45;
+const kit::WindowRes& LogWindowRes();
+
+// Select Process: the processes whose logs differ.
+inline constexpr int kResSelectProcess = 122;
+inline constexpr int kSelProcLabel = 3, kSelProcList = 4;
+const kit::WindowRes& SelectProcessRes();
+
+// View Rejected File.
+inline constexpr int kResFileViewer = 145;
+inline constexpr int kViewText = 1, kViewLabel = 2, kViewClose = 3, kViewVScroll = 45;
+const kit::WindowRes& FileViewerRes();
