@@ -139,7 +139,11 @@ void LayoutMonitorWindow(kit::Window w, int list, const std::vector<int>& button
                          int gap) {
   const kit::Rect client = kit::WinGetRect(w);
   const kit::Rect at = kit::CtlGetRect(w, list);
-  kit::Rect stretched{at.left, at.top, std::max(1, client.width - 50 - at.left), std::max(1, client.height - bottom - at.top)};
+  // The column right of the list holds the widest button.
+  int column = 0;
+  for (int id : buttons) column = std::max(column, kit::CtlGetRect(w, id).width);
+  const int right = std::max(50, column + 20);
+  kit::Rect stretched{at.left, at.top, std::max(1, client.width - right - at.left), std::max(1, client.height - bottom - at.top)};
   kit::CtlSetRect(w, list, stretched);
   const int middle = stretched.top + stretched.height / 2;
   int top = middle - firstOffset;

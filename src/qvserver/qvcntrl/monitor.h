@@ -48,7 +48,8 @@ void OpenEmailQueueWindow();
 // window, kit::kNoWindow when there is none.
 kit::Window OpenViewWindow(const kit::WindowRes& res, kit::Handler handler, long data = 0);
 
-// Lays out a monitor window: the list stretched to 50 units from the right and bottom units
-// from the bottom, the buttons in a column right of it about its middle, gaps apart.
+// Lays out a monitor window: the list stretched to the right edge less a column for the
+// buttons (at least 50 units) and to bottom units from the bottom, the buttons in that
+// column 10 units right of the list, about its middle, gap units apart.
 void LayoutMonitorWindow(kit::Window w, int list, const std::vector<int>& buttons, int bottom, int firstOffset,
                          int gap);
