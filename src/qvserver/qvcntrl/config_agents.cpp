@@ -10,6 +10,7 @@
 #include "qvserver/qvcntrl/instances.h"
 #include "qvserver/qvcntrl/key_fields.h"
 #include "qvserver/qvcntrl/messages.h"
+#include "qvserver/qvcntrl/monitor.h"
 #include "qvserver/qvcntrl/msgbox.h"
 #include "qvserver/qvcntrl/resources.h"
 #include "qvserver/qvcntrl/resources_views.h"
@@ -128,19 +129,11 @@ bool AgentFileMissing(kit::Window w) {
 // The events every editor of key fields shares: OK writes, Cancel and close end it.
 // Gives true when the event was one of them.
 bool CommonEditorEvent(kit::Window w, const kit::Event& e, const std::function<bool()>& write) {
-  if (e.type == kit::Ev::kClose || (e.type == kit::Ev::kControl && e.id == kIdCancel)) {
-    kit::WinDestroy(w);
+  if (e.type == kit::Ev::kControl && (e.id == kIdOk || e.id == kIdCancel)) {
+    if (e.id == kIdCancel || write()) kit::WinDestroy(w);
     return true;
   }
-  if (e.type == kit::Ev::kControl && e.id == kIdOk) {
-    if (write()) kit::WinDestroy(w);
-    return true;
-  }
-  if (e.type == kit::Ev::kDestroy) {
-    HelpForgetWindow(w);
-    return true;
-  }
-  return false;
+  return CloseOrForget(w, e);
 }
 
 void RunSubDialog(kit::Window parent, const kit::WindowRes& res, kit::Handler handler) {

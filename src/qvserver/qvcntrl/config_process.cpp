@@ -10,6 +10,7 @@
 #include "qvserver/qvcntrl/instances.h"
 #include "qvserver/qvcntrl/key_fields.h"
 #include "qvserver/qvcntrl/messages.h"
+#include "qvserver/qvcntrl/monitor.h"
 #include "qvserver/qvcntrl/msgbox.h"
 #include "qvserver/qvcntrl/remote_control.h"
 #include "qvserver/qvcntrl/resources.h"
@@ -22,18 +23,10 @@
 
 namespace {
 
-constexpr std::size_t kProcessKeysBuffer = 1024;
-
 std::string InstanceIni() { return CurrentInstance() ? InstanceIniFile(CurrentInstance()->name) : std::string(); }
 std::string InstanceIniShort() { return PathShortened(CurrentInstance() ? CurrentInstance()->iniPath : std::string()); }
 
-std::vector<std::string> ProcessKeys(const std::string& ini) {
-  std::vector<char> buffer(kProcessKeysBuffer, '\0');
-  std::vector<std::string> keys;
-  if (ini.empty() || ProfileGetString("Processes", nullptr, "", buffer.data(), buffer.size(), ini.c_str()) < 2) return keys;
-  for (const char* p = buffer.data(); *p && p < buffer.data() + buffer.size(); p += std::strlen(p) + 1) keys.emplace_back(p);
-  return keys;
-}
+std::vector<std::string> ProcessKeys(const std::string& ini) { return IniSectionKeys("Processes", ini); }
 
 std::string ProcessValue(const std::string& ini, const std::string& key) {
   return ProfileGetString("Processes", key, " ", 1024, ini.c_str());
@@ -144,6 +137,7 @@ void OpenConfigureDialog() {
 }
 
 bool ProcessListEvent(kit::Window w, const kit::Event& e) {
+  if (CloseOrForget(w, e)) return true;
   switch (e.type) {
     case kit::Ev::kCreate:
       kit::WinSetTitle(w, ConsoleMsgText(kMsgConfigureTitle));
@@ -153,12 +147,6 @@ bool ProcessListEvent(kit::Window w, const kit::Event& e) {
     case kit::Ev::kControl:
       if (e.id == kIdOk || (e.id == kProcList && e.doubleClick)) ProcessChosen(w);
       else if (e.id == kIdCancel) kit::WinDestroy(w);
-      break;
-    case kit::Ev::kClose:
-      kit::WinDestroy(w);
-      break;
-    case kit::Ev::kDestroy:
-      HelpForgetWindow(w);
       break;
     default:
       break;

@@ -7,6 +7,7 @@
 #include "qvserver/qvcntrl/instances.h"
 #include "qvserver/qvcntrl/key_fields.h"
 #include "qvserver/qvcntrl/messages.h"
+#include "qvserver/qvcntrl/monitor.h"
 #include "qvserver/qvcntrl/msgbox.h"
 #include "qvserver/qvcntrl/resources.h"
 #include "qvserver/qvcntrl/resources_views.h"
@@ -59,6 +60,7 @@ bool ServerWrite(kit::Window w) {
 }  // namespace
 
 bool ServerConfigEvent(kit::Window w, const kit::Event& e) {
+  if (CloseOrForget(w, e)) return true;
   switch (e.type) {
     case kit::Ev::kCreate:
       DialogTitleFill(w);
@@ -93,12 +95,6 @@ bool ServerConfigEvent(kit::Window w, const kit::Event& e) {
           break;
       }
       break;
-    case kit::Ev::kClose:
-      kit::WinDestroy(w);
-      break;
-    case kit::Ev::kDestroy:
-      HelpForgetWindow(w);
-      break;
     default:
       break;
   }
@@ -106,6 +102,7 @@ bool ServerConfigEvent(kit::Window w, const kit::Event& e) {
 }
 
 bool FileLocationsEvent(kit::Window w, const kit::Event& e) {
+  if (CloseOrForget(w, e)) return true;
   switch (e.type) {
     case kit::Ev::kCreate:
       DialogTitleFill(w);
@@ -121,12 +118,6 @@ bool FileLocationsEvent(kit::Window w, const kit::Event& e) {
       } else {
         FilterKeyField(w, LocationFields(), e.id);
       }
-      break;
-    case kit::Ev::kClose:
-      kit::WinDestroy(w);
-      break;
-    case kit::Ev::kDestroy:
-      HelpForgetWindow(w);
       break;
     default:
       break;

@@ -92,32 +92,12 @@ void OpenFileViewer(const std::string& owner, const std::string& name) {
 }
 
 bool FileViewerEvent(kit::Window w, const kit::Event& e) {
-  switch (e.type) {
-    case kit::Ev::kCreate:
-      SetSystemFont(w);
-      if (!ViewRejectedFile(w, kViewText, g_request.owner, g_request.name)) kit::WinDestroy(w);
-      return true;
-    case kit::Ev::kSize:
-      if (TextPane* pane = FindPane(w)) PaneLayout(w, *pane, kViewClose, 0);
-      break;
-    case kit::Ev::kControl:
-      if (e.id == kViewClose) {
-        kit::WinDestroy(w);
-        return true;
-      }
-      if (e.id == kViewVScroll)
-        if (TextPane* pane = FindPane(w)) PaneScroll(w, *pane, e);
-      break;
-    case kit::Ev::kClose:
-      kit::WinDestroy(w);
-      return true;
-    case kit::Ev::kDestroy:
-      PaneForget(w);
-      HelpForgetWindow(w);
-      return true;
-    default:
-      break;
+  if (e.type == kit::Ev::kCreate) {
+    SetSystemFont(w);
+    if (!ViewRejectedFile(w, kViewText, g_request.owner, g_request.name)) kit::WinDestroy(w);
+    return true;
   }
+  if (PaneWindowEvent(w, e, kViewClose, 0)) return true;
   if (TextPane* pane = FindPane(w)) PanePage(w, *pane);
   return true;
 }

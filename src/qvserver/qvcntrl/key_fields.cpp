@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <charconv>
+#include <cstring>
 
 #include "qvserver/qvcntrl/field_filters.h"
 #include "qvserver/qvcntrl/messages.h"
@@ -23,6 +24,14 @@ long ParseNumber(const std::string& text, long otherwise) {
 }
 
 }  // namespace
+
+std::vector<std::string> IniSectionKeys(const std::string& section, const std::string& file) {
+  std::vector<char> buffer(1024, '\0');
+  std::vector<std::string> keys;
+  if (file.empty() || ProfileGetString(section, nullptr, "", buffer.data(), buffer.size(), file.c_str()) < 2) return keys;
+  for (const char* p = buffer.data(); *p && p < buffer.data() + buffer.size(); p += std::strlen(p) + 1) keys.emplace_back(p);
+  return keys;
+}
 
 const std::string& EditedFile() { return g_editedFile; }
 void SetEditedFile(const std::string& file) { g_editedFile = file; }

@@ -44,6 +44,10 @@ void ScanTimeStep(kit::Window w, int field, int spin, int position);
 // The field's number (1 when it holds none).
 unsigned ScanTimeValue(kit::Window w, int field);
 
+// The key names of a section in file order, as the reader lists them into a 1024-byte
+// buffer; empty when the list is shorter than two characters.
+std::vector<std::string> IniSectionKeys(const std::string& section, const std::string& file);
+
 // The file the configuration dialogs edit.
 const std::string& EditedFile();
 void SetEditedFile(const std::string& file);

@@ -1,5 +1,4 @@
 // The log windows: the process chooser, and a process's or the e-mail agent's log.
-#include <cstring>
 #include <fstream>
 #include <set>
 
@@ -7,6 +6,7 @@
 #include "qvserver/qvcntrl/console_msg.h"
 #include "qvserver/qvcntrl/help.h"
 #include "qvserver/qvcntrl/instances.h"
+#include "qvserver/qvcntrl/key_fields.h"
 #include "qvserver/qvcntrl/messages.h"
 #include "qvserver/qvcntrl/monitor.h"
 #include "qvserver/qvcntrl/msgbox.h"
@@ -20,16 +20,7 @@
 
 namespace {
 
-constexpr std::size_t kProcessKeysBuffer = 1024;
 std::string g_selectedProcess;
-
-std::vector<std::string> SectionKeyNames(const std::string& section, const std::string& ini) {
-  std::vector<char> buffer(kProcessKeysBuffer, '\0');
-  std::vector<std::string> keys;
-  if (ProfileGetString(section, nullptr, "", buffer.data(), buffer.size(), ini.c_str()) < 2) return keys;
-  for (const char* p = buffer.data(); *p && p < buffer.data() + buffer.size(); p += std::strlen(p) + 1) keys.emplace_back(p);
-  return keys;
-}
 
 std::string Setting(const std::string& ini, const std::string& section, const char* key) {
   const std::string v = ProfileGetString(section, key, " ", 256, ini.c_str());
@@ -77,7 +68,7 @@ void ProcessChosen(kit::Window w) {
   if (index < 0) return;
   const std::string chosen = kit::ListGet(w, kSelProcList, index);
   const std::string ini = CurrentIni();
-  for (const std::string& key : SectionKeyNames("Processes", ini)) {
+  for (const std::string& key : IniSectionKeys("Processes", ini)) {
     if (ProfileGetString("Processes", key, " ", 1024, ini.c_str()) != chosen) continue;
     g_selectedProcess = key;
     kit::WinDestroy(w);
@@ -95,7 +86,7 @@ const std::string& SelectedProcess() { return g_selectedProcess; }
 bool OpenProcessLog(kit::Window task) {
   const std::string ini = ReadableIni();
   if (ini.empty()) return false;
-  const std::vector<std::string> keys = SectionKeyNames("Processes", ini);
+  const std::vector<std::string> keys = IniSectionKeys("Processes", ini);
   if (keys.empty()) {
     MsgWarnArgs(kMsgSectionEmpty, "Processes", CurrentIniShort());
     return false;
@@ -126,10 +117,11 @@ bool OpenProcessLog(kit::Window task) {
 void OpenEmailAgentLog() { OpenLogWindow(1); }
 
 bool SelectProcessEvent(kit::Window w, const kit::Event& e) {
+  if (CloseOrForget(w, e)) return true;
   switch (e.type) {
     case kit::Ev::kCreate: {
       const std::string ini = CurrentIni();
-      for (const std::string& key : SectionKeyNames("Processes", ini)) {
+      for (const std::string& key : IniSectionKeys("Processes", ini)) {
         if (key == "QVEMIO") continue;
         if (Setting(ini, key, "LogFile").empty() && Setting(ini, "Vorlane", "LogFile").empty()) continue;
         kit::ListAdd(w, kSelProcList, ProfileGetString("Processes", key, " ", 1024, ini.c_str()));
@@ -140,12 +132,6 @@ bool SelectProcessEvent(kit::Window w, const kit::Event& e) {
     case kit::Ev::kControl:
       if (e.id == kIdOk || (e.id == kSelProcList && e.doubleClick)) ProcessChosen(w);
       else if (e.id == kIdCancel) kit::WinDestroy(w);
-      break;
-    case kit::Ev::kClose:
-      kit::WinDestroy(w);
-      break;
-    case kit::Ev::kDestroy:
-      HelpForgetWindow(w);
       break;
     default:
       break;
@@ -178,35 +164,15 @@ long ViewTopLine(kit::Window w) {
 }
 
 bool LogWindowEvent(kit::Window w, const kit::Event& e) {
-  switch (e.type) {
-    case kit::Ev::kCreate:
-      SetSystemFont(w);
-      if (!LoadLogView(w)) kit::WinDestroy(w);
-      return true;
-    case kit::Ev::kSize:
-      if (TextPane* pane = FindPane(w)) PaneLayout(w, *pane, kLogClose, kLogRefresh);
-      break;
-    case kit::Ev::kControl:
-      if (e.id == kLogClose) {
-        kit::WinDestroy(w);
-        return true;
-      }
-      if (e.id == kLogRefresh && !LoadLogView(w)) {
-        kit::WinDestroy(w);
-        return true;
-      }
-      if (e.id == kLogVScroll)
-        if (TextPane* pane = FindPane(w)) PaneScroll(w, *pane, e);
-      break;
-    case kit::Ev::kClose:
-      kit::WinDestroy(w);
-      return true;
-    case kit::Ev::kDestroy:
-      PaneForget(w);
-      HelpForgetWindow(w);
-      return true;
-    default:
-      break;
+  if (e.type == kit::Ev::kCreate) {
+    SetSystemFont(w);
+    if (!LoadLogView(w)) kit::WinDestroy(w);
+    return true;
+  }
+  if (PaneWindowEvent(w, e, kLogClose, kLogRefresh)) return true;
+  if (e.type == kit::Ev::kControl && e.id == kLogRefresh && !LoadLogView(w)) {
+    kit::WinDestroy(w);
+    return true;
   }
   if (TextPane* pane = FindPane(w)) PanePage(w, *pane);
   return true;

@@ -125,6 +125,13 @@ void OpenStatusWindow() {
   OpenViewWindow(StatusWindowRes(), StatusWindowEvent);
 }
 
+bool CloseOrForget(kit::Window w, const kit::Event& e) {
+  if (e.type == kit::Ev::kClose) kit::WinDestroy(w);
+  else if (e.type == kit::Ev::kDestroy) HelpForgetWindow(w);
+  else return false;
+  return true;
+}
+
 kit::Window OpenViewWindow(const kit::WindowRes& res, kit::Handler handler, long data) {
   bool created = false;
   const kit::Window w = kit::WinCreate(res, kit::TaskWindow(), [&created, handler](kit::Window win, const kit::Event& e) {
@@ -175,11 +182,9 @@ bool StatusWindowEvent(kit::Window w, const kit::Event& e) {
       if (e.id == kStatusClose) kit::WinDestroy(w);
       break;
     case kit::Ev::kClose:
-      kit::WinDestroy(w);
-      break;
     case kit::Ev::kDestroy:
-      if (g_statusWindow == w) g_statusWindow = kit::kNoWindow;
-      HelpForgetWindow(w);
+      if (e.type == kit::Ev::kDestroy && g_statusWindow == w) g_statusWindow = kit::kNoWindow;
+      CloseOrForget(w, e);
       break;
     default:
       break;

@@ -48,6 +48,10 @@ void OpenEmailQueueWindow();
 // window, kit::kNoWindow when there is none.
 kit::Window OpenViewWindow(const kit::WindowRes& res, kit::Handler handler, long data = 0);
 
+// The end of every monitor, viewer and configuration window: close destroys it, destroy
+// forgets its help topics. True when the event was one of them.
+bool CloseOrForget(kit::Window w, const kit::Event& e);
+
 // Lays out a monitor window: the list stretched to the right edge less a column for the
 // buttons (at least 50 units) and to bottom units from the bottom, the buttons in that
 // column 10 units right of the list, about its middle, gap units apart.

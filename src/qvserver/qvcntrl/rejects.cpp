@@ -156,6 +156,7 @@ void OpenEmailQueueWindow() {
 }
 
 bool RejectWindowEvent(kit::Window w, const kit::Event& e) {
+  if (CloseOrForget(w, e)) return true;
   switch (e.type) {
     case kit::Ev::kCreate:
       SetSystemFont(w);
@@ -169,12 +170,6 @@ bool RejectWindowEvent(kit::Window w, const kit::Event& e) {
       else if (e.id == kRejectRefresh) FillRejectWindow(w);
       else if (e.id == kRejectView || (e.id == kRejectList && e.doubleClick)) ViewSelected(w);
       break;
-    case kit::Ev::kClose:
-      kit::WinDestroy(w);
-      break;
-    case kit::Ev::kDestroy:
-      HelpForgetWindow(w);
-      break;
     default:
       break;
   }
@@ -182,6 +177,7 @@ bool RejectWindowEvent(kit::Window w, const kit::Event& e) {
 }
 
 bool QueueWindowEvent(kit::Window w, const kit::Event& e) {
+  if (CloseOrForget(w, e)) return true;
   switch (e.type) {
     case kit::Ev::kCreate:
       SetSystemFont(w);
@@ -193,12 +189,6 @@ bool QueueWindowEvent(kit::Window w, const kit::Event& e) {
     case kit::Ev::kControl:
       if (e.id == kQueueClose) kit::WinDestroy(w);
       else if (e.id == kQueueRefresh) ListEmailAgentQueue(w, kQueueList, kQueueLabel);
-      break;
-    case kit::Ev::kClose:
-      kit::WinDestroy(w);
-      break;
-    case kit::Ev::kDestroy:
-      HelpForgetWindow(w);
       break;
     default:
       break;

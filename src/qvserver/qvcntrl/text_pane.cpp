@@ -4,6 +4,7 @@
 #include <map>
 
 #include "qvserver/qvcntrl/messages.h"
+#include "qvserver/qvcntrl/monitor.h"
 #include "qvserver/qvcntrl/msgbox.h"
 
 namespace {
@@ -141,4 +142,18 @@ void PaneLayout(kit::Window w, TextPane& pane, int leftButton, int rightButton) 
     kit::CtlSetRect(w, id, kit::Rect{left, top, b.width, b.height});
   }
   PaneSyncBar(w, pane);
+}
+
+bool PaneWindowEvent(kit::Window w, const kit::Event& e, int closeButton, int otherButton) {
+  TextPane* pane = FindPane(w);
+  if (e.type == kit::Ev::kDestroy) PaneForget(w);
+  if (CloseOrForget(w, e)) return true;
+  if (e.type == kit::Ev::kControl && e.id == closeButton) {
+    kit::WinDestroy(w);
+    return true;
+  }
+  if (!pane) return false;
+  if (e.type == kit::Ev::kSize) PaneLayout(w, *pane, closeButton, otherButton);
+  if (e.type == kit::Ev::kControl && e.id == pane->vbar) PaneScroll(w, *pane, e);
+  return false;
 }

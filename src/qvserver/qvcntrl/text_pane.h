@@ -33,3 +33,7 @@ void PaneSyncBar(kit::Window w, TextPane& pane);
 // bar at its right edge; buttons 25 units below it, gap units left and right of its middle.
 void PaneLayout(kit::Window w, TextPane& pane, int leftButton, int rightButton);
 long PaneTopLine(kit::Window w, const TextPane& pane);
+// The events a viewer window shares: size lays out, the close button and closing destroy,
+// the bar scrolls, destroy forgets the pane; after every other event the block follows the
+// view. True when the window's own handler has nothing more to do.
+bool PaneWindowEvent(kit::Window w, const kit::Event& e, int closeButton, int otherButton);

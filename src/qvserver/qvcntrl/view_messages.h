@@ -12,7 +12,6 @@ inline constexpr int kMsgStatusNotOpened = 173;    // the status file
 inline constexpr int kMsgNothingQueued = 174;
 inline constexpr int kMsgSectionEmpty = 175;       // section, file
 inline constexpr int kMsgNoTextView = 176;
-inline constexpr int kMsgParagraphRefused = 178;
 inline constexpr int kMsgNoErrorDirectory = 184;   // the directory
 inline constexpr int kMsgEditorFailed = 187;       // the command
 inline constexpr int kMsgStatusEmpty = 196;

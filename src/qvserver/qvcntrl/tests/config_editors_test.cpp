@@ -259,6 +259,27 @@ TEST_F(ConfigEditorsTest, PrintAgent) {
   EXPECT_EQ(Crudini(agent, "Paths", "LogoPath"), "");
 }
 
+// Outside data in an agent's INI: binary bytes and a line of 100,000 characters are shown
+// cut to what a field holds, and every other line of the file survives the write.
+TEST_F(ConfigEditorsTest, OddAgentIni) {
+  const std::string odd = std::string("[Vorlane]\nVerbosity=\x01\xff\n[Paths]\nFormPath=") + std::string(100000, 'f') +
+                          "\nLogoPath=\n[Special]\nCurrencyDot=\x7f\n; note\n";
+  const std::string agent = Write("qvmerge.ini", odd);
+  const Window task = StartWith("[Processes]\nQVMERGE=Print Agent\n[QVMERGE]\nIniFileName=" + agent + "\n");
+  h->OnModal(kResMergeConfig, [&](Window d) {
+    EXPECT_EQ(kit::CtlGetText(d, kMergeVerbosity), "0");
+    EXPECT_EQ(kit::CtlGetText(d, kMergeForms), std::string(255, 'f'));
+    EXPECT_EQ(kit::CtlGetText(d, kMergeLogos), "");
+    h->Type(d, kMergeLogos, "/logos");
+    h->Click(d, kIdOk);
+  });
+  Choose(task, "Print Agent");
+  EXPECT_TRUE(BoxTexts().empty());
+  EXPECT_EQ(Crudini(agent, "Paths", "LogoPath"), "/logos");
+  EXPECT_EQ(Crudini(agent, "Paths", "FormPath"), std::string(255, 'f'));
+  EXPECT_NE(Read(agent).find("CurrencyDot=\x7f\n; note\n"), std::string::npos);
+}
+
 TEST_F(ConfigEditorsTest, ExternalEditorGetsTheFileAsOneArgument) {
   const std::string script = Write("editor.sh", "#!/bin/sh\nprintf '%s|' \"$@\" > \"$(dirname \"$2\")/args.txt\"\nexit $3\n");
   ::chmod(script.c_str(), 0755);

@@ -8,6 +8,7 @@
 
 #include "qvserver/qvcntrl/queue_files.h"
 #include "qvserver/qvcntrl/resources_views.h"
+#include "qvserver/qvcntrl/tests/command_output.h"
 #include "qvserver/qvcntrl/tests/console_fixture.h"
 #include "qvserver/qvcntrl/view_messages.h"
 
@@ -16,23 +17,6 @@ namespace {
 using kit::Window;
 namespace fs = std::filesystem;
 
-// The output of a command, split into lines.
-std::vector<std::string> CommandLines(const std::string& command) {
-  std::vector<std::string> lines;
-  std::FILE* p = ::popen(command.c_str(), "r");
-  if (!p) return lines;
-  std::string line;
-  for (int c; (c = std::fgetc(p)) != EOF;) {
-    if (c == '\n') {
-      lines.push_back(line);
-      line.clear();
-    } else {
-      line.push_back(static_cast<char>(c));
-    }
-  }
-  ::pclose(p);
-  return lines;
-}
 
 class MonitorTest : public ConsoleTest {
  protected:

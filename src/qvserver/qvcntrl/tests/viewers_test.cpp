@@ -11,6 +11,7 @@
 #include "qvserver/qvcntrl/messages.h"
 #include "qvserver/qvcntrl/monitor.h"
 #include "qvserver/qvcntrl/resources_views.h"
+#include "qvserver/qvcntrl/tests/command_output.h"
 #include "qvserver/qvcntrl/tests/console_fixture.h"
 #include "qvserver/qvcntrl/view_messages.h"
 
@@ -18,22 +19,6 @@ namespace {
 
 using kit::Window;
 
-std::vector<std::string> CommandLines(const std::string& command) {
-  std::vector<std::string> lines;
-  std::FILE* p = ::popen(command.c_str(), "r");
-  if (!p) return lines;
-  std::string line;
-  for (int c; (c = std::fgetc(p)) != EOF;) {
-    if (c == '\n') {
-      lines.push_back(line);
-      line.clear();
-    } else {
-      line.push_back(static_cast<char>(c));
-    }
-  }
-  ::pclose(p);
-  return lines;
-}
 
 class ViewersTest : public ConsoleTest {
  protected:
