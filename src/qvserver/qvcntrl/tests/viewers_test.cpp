@@ -206,7 +206,9 @@ TEST_F(ViewersTest, OddLogsAndMissingSettings) {
     const Window w = OpenedBy(task, c.command);
     EXPECT_EQ(kit::TextParagraphs(w, kLogText), c.held) << c.log;
     EXPECT_EQ(h->boxes().size(), c.message ? 1u : 0u) << c.log;
-    if (c.command == kCmdEmailLog) EXPECT_EQ(kit::WinGetTitle(w), "Log File for Orbanel E-Mail Agent");
+    if (c.command == kCmdEmailLog) {
+      EXPECT_EQ(kit::WinGetTitle(w), "Log File for Orbanel E-Mail Agent");
+    }
     kit::WinDestroy(task);
     kit::KitReset();
     h = &kit::InstallHeadless();
