@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <fstream>
+#include <memory>
 
 #include "qvserver/qvcntrl/console.h"
 #include "qvserver/qvcntrl/console_msg.h"
@@ -133,12 +134,13 @@ bool CloseOrForget(kit::Window w, const kit::Event& e) {
 }
 
 kit::Window OpenViewWindow(const kit::WindowRes& res, kit::Handler handler, long data) {
-  bool created = false;
-  const kit::Window w = kit::WinCreate(res, kit::TaskWindow(), [&created, handler](kit::Window win, const kit::Event& e) {
-    if (e.type == kit::Ev::kCreate) created = true;
+  // The kit keeps the handler for the window's life, so the flag it sets must live as long.
+  auto created = std::make_shared<bool>(false);
+  const kit::Window w = kit::WinCreate(res, kit::TaskWindow(), [created, handler](kit::Window win, const kit::Event& e) {
+    if (e.type == kit::Ev::kCreate) *created = true;
     return handler(win, e);
   }, data);
-  if (w == kit::kNoWindow && !created) MsgWarn(kMsgWindowNotCreated);
+  if (w == kit::kNoWindow && !*created) MsgWarn(kMsgWindowNotCreated);
   return w;
 }
 
