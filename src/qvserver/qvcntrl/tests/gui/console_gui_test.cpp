@@ -226,7 +226,14 @@ TEST_F(ConsoleGuiTest, InstanceStatusEditorAndPagedLog) {
 
   Keys(kMainTitle, {"alt+d", "l"});
   ASSERT_TRUE(WaitWindow("Log File for Main Server", true));
-  EXPECT_GT(Differences(Shot("paged-log"), main), 1000u);
+  const kit::Picture paged = Shot("paged-log");
+  EXPECT_GT(Differences(paged, main), 1000u);
+  // The wheel scrolls the view up through the block, which grows as it nears its top.
+  ASSERT_EQ(Xdo({"search", "--name", "^Log File for Main Server$", "windowfocus", "--sync"}), 0);
+  ASSERT_EQ(Xdo({"mousemove", "640", "400"}), 0);
+  for (int i = 0; i < 8; ++i) ASSERT_EQ(Xdo({"click", "--repeat", "5", "--delay", "30", "4"}), 0);
+  std::this_thread::sleep_for(std::chrono::milliseconds(500));
+  EXPECT_GT(Differences(Shot("paged-log-scrolled"), paged), 1000u);
 
   Keys(kMainTitle, {"alt+f", "x"});
   EXPECT_EQ(console.Wait(10000), 0) << Read(Path("console.log"));
