@@ -29,6 +29,7 @@ struct ControlState {
   bool suspended = false;
   int min = 0, max = 100, page = 1, pos = 0;  // scroll bars, spin buttons
   int firstShown = 0;  // text views
+  bool moved = false;  // res.rect changed since the backend last placed the control
   std::function<void(Window, int, int)> scrollCallback;
   void* native = nullptr;  // the backend's widget
 };

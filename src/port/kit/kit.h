@@ -183,6 +183,10 @@ bool CtlChecked(Window w, int id);
 void CtlSetSelection(Window w, int id, int start, int end);
 std::pair<int, int> CtlGetSelection(Window w, int id);
 bool CtlExists(Window w, int id);
+// A control's place in its window's client area; moving it is how a window lays itself out
+// when it is sized.
+Rect CtlGetRect(Window w, int id);
+void CtlSetRect(Window w, int id, const Rect& rect);
 
 // Lists: list boxes, list buttons and editable lists.
 void ListClear(Window w, int id);
@@ -213,6 +217,8 @@ std::vector<std::string> TextParagraphs(Window w, int id);
 // Called with the index of the first paragraph shown whenever the view scrolls.
 void TextSetScrollCallback(Window w, int id, std::function<void(Window, int id, int first)> callback);
 int TextFirstShown(Window w, int id);
+// Scrolls the view so that the paragraph (clamped to those there) is the first shown.
+void TextShow(Window w, int id, int paragraph);
 
 // Menus (of the window's menu bar; for a window without one, of the task window's).
 void MenuEnable(Window w, int command, bool enabled);

@@ -246,6 +246,26 @@ int TextFirstShown(Window w, int id) {
   return c ? c->firstShown : 0;
 }
 
+void TextShow(Window w, int id, int paragraph) {
+  if (ControlState* c = FindControl(w, id); c && c->res.kind == Ctl::kTextView) {
+    c->firstShown = std::clamp(paragraph, 0, std::max(0, static_cast<int>(c->lines.size()) - 1));
+    Changed(w, *c);
+  }
+}
+
+Rect CtlGetRect(Window w, int id) {
+  ControlState* c = FindControl(w, id);
+  return c ? c->res.rect : Rect{};
+}
+
+void CtlSetRect(Window w, int id, const Rect& rect) {
+  if (ControlState* c = FindControl(w, id); c && !(c->res.rect == rect)) {
+    c->res.rect = rect;
+    c->moved = true;
+    Changed(w, *c);
+  }
+}
+
 void UserClick(Window w, int id) {
   ControlState* c = FindControl(w, id);
   if (!c || !c->enabled || !c->shown) return;

@@ -4,14 +4,17 @@
 #include <filesystem>
 
 #include "port/paths.h"
+#include "qvserver/qvcntrl/config_editors.h"
 #include "qvserver/qvcntrl/console.h"
 #include "qvserver/qvcntrl/help.h"
 #include "qvserver/qvcntrl/instances.h"
 #include "qvserver/qvcntrl/jmd_standin.h"
 #include "qvserver/qvcntrl/messages.h"
+#include "qvserver/qvcntrl/monitor.h"
 #include "qvserver/qvcntrl/msgbox.h"
 #include "qvserver/qvcntrl/resources.h"
 #include "qvserver/qvcntrl/run_command.h"
+#include "qvserver/qvcntrl/viewers.h"
 #include "runtime/strutil.h"
 
 namespace {
@@ -60,6 +63,27 @@ void ConsoleMenuCommand(kit::Window w, int command) {
     case kCmdViewDocumentation:
       ViewDocumentation();
       break;
+    case kCmdStatusQueue:
+      OpenStatusWindow();
+      break;
+    case kCmdServerRejects:
+      OpenRejectWindow(0);
+      break;
+    case kCmdEmailRejects:
+      OpenRejectWindow(1);
+      break;
+    case kCmdEmailQueue:
+      OpenEmailQueueWindow();
+      break;
+    case kCmdConfigure:
+      OpenConfigureDialog();
+      break;
+    case kCmdServerLog:
+      OpenProcessLog(w);
+      break;
+    case kCmdEmailLog:
+      OpenEmailAgentLog();
+      break;
     case kCmdAbout:
       if (kit::DialogRun(AboutDialogRes(), w, AboutEvent) != 0) MsgWarn(kMsgDialogNotCreated);
       break;
@@ -68,12 +92,6 @@ void ConsoleMenuCommand(kit::Window w, int command) {
     case kCmdJmdTasks:
     case kCmdJmdPrinters:
     case kCmdJmdMemory:
-    case kCmdStatusQueue:
-    case kCmdServerLog:
-    case kCmdEmailLog:
-    case kCmdServerRejects:
-    case kCmdEmailQueue:
-    case kCmdEmailRejects:
     case kCmdReloadPrinter:
     case kCmdReloadJmd:
     case kCmdStartServer:
@@ -82,7 +100,6 @@ void ConsoleMenuCommand(kit::Window w, int command) {
     case kCmdShutDownServer:
     case kCmdStartEmail:
     case kCmdStopEmail:
-    case kCmdConfigure:
       NotBuilt(w, command);
       break;
     default:

@@ -42,13 +42,20 @@ int RunCommandLine(std::string_view commandLine, bool wait) {
   return ExitCodeOf(*p);
 }
 
-int RunAndWait(std::string_view commandLine) {
+int RunArgvAndWait(const std::vector<std::string>& argv) {
   std::fflush(nullptr);
-  auto p = SpawnCommandLine(commandLine);
+  int error = 0;
+  auto p = argv.empty() ? std::nullopt : port::Process::Spawn(argv, error);
   if (!p) return 255;
   while (!p->Wait(kPumpEveryMs))
     if (g_pump) g_pump();
   return ExitCodeOf(*p);
+}
+
+int RunAndWait(std::string_view commandLine) {
+  std::vector<std::string> argv;
+  if (CmdLineTokenize(std::string(commandLine), argv) != 0) return 255;
+  return RunArgvAndWait(argv);
 }
 
 int RunNoWait(std::string_view commandLine) { return RunCommandLine(commandLine, false); }

@@ -16,6 +16,8 @@ int RunCommandLine(std::string_view commandLine, bool wait);
 // Flushes every output stream, then runs and waits, letting the windows redraw meanwhile.
 int RunAndWait(std::string_view commandLine);
 int RunNoWait(std::string_view commandLine);
+// The same as RunAndWait for an argument vector taken as it stands.
+int RunArgvAndWait(const std::vector<std::string>& argv);
 // Starts a program from its argument vector and leaves it running: false when it cannot
 // be started.
 bool RunDetached(const std::vector<std::string>& argv);

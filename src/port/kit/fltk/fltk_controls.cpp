@@ -32,18 +32,26 @@ namespace {
 class KitTextView : public Fl_Text_Display {
  public:
   KitTextView(int x, int y, int w, int h) : Fl_Text_Display(x, y, w, h) { buffer(&text); }
-  ~KitTextView() override { buffer(nullptr); }
+  ~KitTextView() override {
+    Fl::remove_timeout(Report, this);
+    buffer(nullptr);
+  }
   void draw() override {
     Fl_Text_Display::draw();
-    const int top = mTopLineNum - 1;
-    if (top != reported_) {
-      reported_ = top;
-      UserTextScroll(CallbackWindow(user_data()), CallbackControl(user_data()), top);
-    }
+    // The owner may change the text when it hears of the scroll: that must not happen in
+    // the middle of drawing, so the report waits for the event loop.
+    if (mTopLineNum - 1 != reported_) Fl::add_timeout(0.0, Report, this);
   }
   Fl_Text_Buffer text;
 
  private:
+  static void Report(void* data) {
+    auto* view = static_cast<KitTextView*>(data);
+    const int top = view->mTopLineNum - 1;
+    if (top == view->reported_) return;
+    view->reported_ = top;
+    UserTextScroll(CallbackWindow(view->user_data()), CallbackControl(view->user_data()), top);
+  }
   int reported_ = 0;
 };
 
@@ -177,6 +185,14 @@ Fl_Widget* MakeControl(Window w, ControlState& c, int top) {
 void SyncControl(WindowState& w, ControlState& c) {
   auto* widget = static_cast<Fl_Widget*>(c.native);
   if (!widget) return;
+  if (c.moved) {
+    // Only a control the handler placed is moved: FLTK's own resizing keeps the others.
+    const Rect& r = c.res.rect;
+    const int top = w.res.menuBar != 0 ? kMenuBarHeight : 0;
+    widget->resize(r.left, r.top + top, std::max(r.width, 1), std::max(r.height, 1));
+    c.moved = false;
+    if (widget->window()) widget->window()->redraw();
+  }
   c.enabled ? widget->activate() : widget->deactivate();
   c.shown ? widget->show() : widget->hide();
   switch (c.res.kind) {
@@ -237,6 +253,7 @@ void SyncControl(WindowState& w, ControlState& c) {
       t->textfont(FontOf(w.font));
       t->textsize(w.font.size + 2);
       t->text.text(all.c_str());
+      t->scroll(c.firstShown + 1, 0);
       break;
     }
   }

@@ -79,6 +79,16 @@ TEST_F(KitTest, Lists) {
   TextSetScrollCallback(w, 5, [&](Window, int, int f) { first = f; });
   h->ScrollText(w, 5, 9);
   EXPECT_EQ(first, 2);
+  // Scrolled by its owner, the view moves within its paragraphs and keeps its place when
+  // one is added at the end.
+  for (const auto& [to, want] : std::vector<std::pair<int, int>>{{1, 1}, {-4, 0}, {7, 2}}) {
+    TextShow(w, 5, to);
+    EXPECT_EQ(TextFirstShown(w, 5), want) << to;
+  }
+  TextAppend(w, 5, "p4");
+  EXPECT_EQ(TextFirstShown(w, 5), 2);
+  CtlSetRect(w, 3, Rect{5, 6, 70, 80});
+  EXPECT_EQ(CtlGetRect(w, 3), (Rect{5, 6, 70, 80}));
 }
 
 TEST_F(KitTest, TimersRunOnTheVirtualClock) {

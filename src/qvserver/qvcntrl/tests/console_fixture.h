@@ -39,8 +39,11 @@ class ConsoleTest : public TempDirTest {
   void WriteIni(const std::string& options) {
     ProfileFreeCache();
     LogClose();
+    std::string messages;
+    for (const auto& f : std::filesystem::directory_iterator(std::string(QV_SOURCE_DIR) + "/messages"))
+      if (f.path().extension() == ".msg") messages += Read(f.path().string());
     ini = Write("qvcntrl.ini", "[Vorlane]\nInstall=" + Path("install.ini") + "\n[Options]\n" + options +
-                                   "\n[Messages]\n" + Read(std::string(QV_SOURCE_DIR) + "/messages/console.msg"));
+                                   "\n[Messages]\n" + messages);
     ProfileSetFile(ini);
     if (!std::filesystem::exists(Path("install.ini"))) {
       Write("install.ini", "[Configuration]\nmain=" + Path("main.ini") + "\n");

@@ -2,6 +2,8 @@
 // before it ends, on the headless kit.
 #include <cstdlib>
 
+#include "qvserver/qvcntrl/msgbox.h"
+#include "qvserver/qvcntrl/resources_views.h"
 #include "qvserver/qvcntrl/tests/console_fixture.h"
 
 namespace {
@@ -29,16 +31,18 @@ TEST_F(ConsoleTest, MenuBarFollowsQvemio) {
 
 TEST_F(ConsoleTest, MenuCommandsAreRouted) {
   WriteIni("QVEMIO=1");
+  WriteInstanceIni("main.ini", "Main Server", "[Processes]\nQVSERVER=Server\n");
   const Window task = Start();
   struct {
     int command;
-    const char* box;  // the box text it shows, "" for none
+    std::string box;  // the box text it shows, "" for none
     int modal;        // the dialog it runs, 0 for none
   } const cases[] = {
       {kCmdAbout, "", kResAbout},
       {kCmdStartServer, "Start Orbanel is not available in this version of the console.", 0},
-      {kCmdEmailLog, "E-Mail Agent Log is not available in this version of the console.", 0},
-      {kCmdConfigure, "Configure Orbanel and Agents... is not available in this version of the console.", 0},
+      // The fixture's instance names an e-mail agent INI that is not there.
+      {kCmdEmailLog, "Section [Vorlane] of " + PathShortened(Path("qvemio.ini")) + " has no LogFile setting.", 0},
+      {kCmdConfigure, "", kResProcessList},
       {kCmdSelectInstance, "", 0},  // one instance: disabled
       {kCmdViewDocumentation, "The file ..\\control.pdf cannot be opened or written.", 0},
       {kCmdCut, "", 0},  // disabled: nothing
@@ -47,7 +51,7 @@ TEST_F(ConsoleTest, MenuCommandsAreRouted) {
     h->ClearRecords();
     h->Command(task, c.command);
     std::vector<std::string> want;
-    if (*c.box) want.push_back(c.box);
+    if (!c.box.empty()) want.push_back(c.box);
     auto got = BoxTexts();
     // The documentation's path is the program directory's, shortened to 30 characters.
     if (c.command == kCmdViewDocumentation && got.size() == 1) {
