@@ -1,13 +1,16 @@
-// What each menu command does. The windows of the Display menu, the commands of the
-// Control and Configuration menus, the instance list and the database editor come with
-// their own parts of the console; until then such a command says that it is not there.
+// What each menu command does. The windows of the Display menu and the commands of the
+// Configuration menu come with their own parts of the console; until then such a command
+// says that it is not there.
 #include <filesystem>
 
 #include "port/paths.h"
 #include "qvserver/qvcntrl/console.h"
 #include "qvserver/qvcntrl/help.h"
 #include "qvserver/qvcntrl/instances.h"
-#include "qvserver/qvcntrl/jmd_standin.h"
+#include "qvserver/qvcntrl/control_commands.h"
+#include "qvserver/qvcntrl/jmd_editor.h"
+#include "qvserver/qvcntrl/jmd_rows.h"
+#include "qvserver/qvcntrl/jmd_windows.h"
 #include "qvserver/qvcntrl/messages.h"
 #include "qvserver/qvcntrl/msgbox.h"
 #include "qvserver/qvcntrl/resources.h"
@@ -36,7 +39,12 @@ void EditCommand(int command) {
   int slot = 0;
   const kit::Window focused = kit::WinFocused();
   if (!EditorWindowFind(focused, slot)) return;
-  NotBuilt(kit::TaskWindow(), command);
+  switch (command) {
+    case kCmdCut: JmdCut(focused); break;
+    case kCmdCopy: JmdCopy(focused); break;
+    case kCmdPaste: JmdPaste(focused); break;
+    default: JmdDelete(focused); break;
+  }
 }
 
 }  // namespace
@@ -64,24 +72,34 @@ void ConsoleMenuCommand(kit::Window w, int command) {
       if (kit::DialogRun(AboutDialogRes(), w, AboutEvent) != 0) MsgWarn(kMsgDialogNotCreated);
       break;
     case kCmdSave:
+      JmdSaveCommand();
+      break;
     case kCmdJmdJobs:
+      JMDEditorShowList(static_cast<int>(EditorKind::kJobs));
+      break;
     case kCmdJmdTasks:
+      JMDEditorShowList(static_cast<int>(EditorKind::kTasks));
+      break;
     case kCmdJmdPrinters:
+      JMDEditorShowList(static_cast<int>(EditorKind::kPrinters));
+      break;
     case kCmdJmdMemory:
+      JMDEditorShowList(static_cast<int>(EditorKind::kManagedMemory));
+      break;
+    case kCmdReloadPrinter: CmdReloadPrinter(w); break;
+    case kCmdReloadJmd: CmdReloadJobTable(w); break;
+    case kCmdStartServer: CmdStartServer(w); break;
+    case kCmdPauseServer: CmdPauseServer(w); break;
+    case kCmdResumeServer: CmdResumeServer(w); break;
+    case kCmdShutDownServer: CmdShutDownServer(w); break;
+    case kCmdStartEmail: CmdStartEmailAgent(w); break;
+    case kCmdStopEmail: CmdStopEmailAgent(w); break;
     case kCmdStatusQueue:
     case kCmdServerLog:
     case kCmdEmailLog:
     case kCmdServerRejects:
     case kCmdEmailQueue:
     case kCmdEmailRejects:
-    case kCmdReloadPrinter:
-    case kCmdReloadJmd:
-    case kCmdStartServer:
-    case kCmdPauseServer:
-    case kCmdResumeServer:
-    case kCmdShutDownServer:
-    case kCmdStartEmail:
-    case kCmdStopEmail:
     case kCmdConfigure:
       NotBuilt(w, command);
       break;
