@@ -14,6 +14,7 @@
 #include "qvserver/qvcntrl/messages.h"
 #include "qvserver/qvcntrl/jmd_editor.h"
 #include "qvserver/qvcntrl/msgbox.h"
+#include "runtime/log.h"
 #include "runtime/profile.h"
 
 namespace {
@@ -90,8 +91,16 @@ JMDTables* JMDEditorOpen() {
   const std::string file = JMDEditorFileName();
   if (file.empty()) return nullptr;
   if (g_jmd) return g_jmd;
+  // The loader says why in its own message, which the user sees before 179.
+  LogState& log = LogGetState();
+  log.keptLevel = log.keptNumber = 0;
+  log.keptText.clear();
   g_jmd = JMDOpen(file.c_str());
-  if (!g_jmd) MsgWarnArgs(kMsgJmdNotLoaded, PathShortened(file));
+  if (!g_jmd) {
+    std::string why;
+    if (LogGetLastMessage(why) != 0 && !why.empty()) MsgBoxShow(why, true);
+    MsgWarnArgs(kMsgJmdNotLoaded, PathShortened(file));
+  }
   return g_jmd;
 }
 

@@ -59,13 +59,14 @@ class ConsoleTest : public TempDirTest {
     ProfileUnload(path.c_str());
     return path;
   }
-  // Every message file of the console, as the built INI joins them.
+  // The database's messages and every message file of the console, as the built INI joins
+  // them.
   static std::string ConsoleMessages() {
     std::vector<std::filesystem::path> files;
     for (const auto& e : std::filesystem::directory_iterator(std::string(QV_SOURCE_DIR) + "/messages"))
       if (e.path().extension() == ".msg") files.push_back(e.path());
     std::sort(files.begin(), files.end());
-    std::string text;
+    std::string text = Read(std::string(QV_PROJECT_DIR) + "/src/jobdb/messages/jobdb.msg");
     for (const auto& f : files) text += Read(f.string());
     return text;
   }

@@ -3,6 +3,7 @@
 #include <unistd.h>
 
 #include "qvserver/qvcntrl/control_commands.h"
+#include "qvserver/qvcntrl/editor_messages.h"
 #include "qvserver/qvcntrl/tests/control_test_support.h"
 
 namespace {
@@ -244,6 +245,35 @@ TEST_F(ControlTest, TwoWritersLoseNothing) {
   for (const std::string& name : ControlFiles()) commands.insert(Read(Path("data/" + name)));
   EXPECT_EQ(commands.size(), 100u);
   EXPECT_EQ(ControlFiles().size(), 100u);
+}
+
+}  // namespace
+
+namespace {
+
+// The built INI holds a text for every message of the editor and the server commands.
+TEST(ShippedIni, EditorAndControlMessagesHaveTheirTexts) {
+  ProfileFreeCache();
+  LogClose();
+  ProfileSetFile(QV_BIN_DIR "/qvcntrl.ini");
+  ConsoleSetMessageNumbers(false);
+  for (int n : {kMsgInstanceIniMissing, kMsgChdirFailed, kMsgNoTemplate, kMsgTempNotCreated, kMsgControlNotCreated,
+                kMsgReloadPrinterSent, kMsgPrinterDbNotOpened, kMsgNoPrinters, kMsgPrinterRowUnread, kMsgReloadJobsSent,
+                kMsgShutdownPending, kMsgShutdownSent, kMsgPauseSent, kMsgNoFreeControlFile, kMsgResumeSent, kMsgKeyMissing,
+                kMsgDirKeyUnusable, kMsgServerStartFailed, kMsgEmailStartFailed, kMsgEmailStopSent, kMsgServerNotRunning,
+                kMsgServerRunning, kMsgEmailRunning, kMsgEmailNotRunning, kMsgServerNotPaused, kMsgServerPaused,
+                kMsgNoFormName, kMsgLauncherNotOpened, kMsgPipeWaitFailed, kMsgWakeNotOpened, kMsgDataDirMissing,
+                kMsgMmIdEmpty, kMsgMmIdExists, kMsgPrinterEmpty, kMsgPrinterExists, kMsgTaskEmpty, kMsgTaskExists,
+                kMsgJobNameEmpty, kMsgJobNameExists, kMsgButtonDelete, kMsgJmdNotLoaded, kMsgJobTableNotOpened,
+                kMsgJobRowsNotStored, kMsgClipboardNotOpened, kMsgJmdNotSaved, kMsgDeleteRows, kMsgLineNotReplaced,
+                kMsgJobTitleNew, kMsgJobTitleEdit, kMsgJobNameBlank, kMsgReservedDevice}) {
+    const std::string text = ConsoleMsgText(n);
+    EXPECT_EQ(text.find("not in .ini file"), std::string::npos) << n;
+  }
+  for (int n = kMsgListTitleFirst; n <= kMsgPrinterTitleNew; ++n)
+    EXPECT_EQ(ConsoleMsgText(n).find("not in .ini file"), std::string::npos) << n;
+  LogClose();
+  ProfileFreeCache();
 }
 
 }  // namespace
