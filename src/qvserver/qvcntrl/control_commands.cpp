@@ -164,11 +164,13 @@ bool ReloadPrinterEvent(kit::Window w, const kit::Event& e) {
   if (e.type != kit::Ev::kControl) return true;
   switch (e.id) {
     case kReloadAllPrinters:
-      kit::CtlEnable(w, kReloadList, !kit::CtlChecked(w, kReloadAllPrinters));
+    case kReloadAllForms: {
+      // A click toggles the box; "all" leaves nothing to choose in its field.
+      const bool all = !kit::CtlChecked(w, e.id);
+      kit::CtlSetChecked(w, e.id, all);
+      kit::CtlEnable(w, e.id == kReloadAllPrinters ? kReloadList : kReloadForm, !all);
       break;
-    case kReloadAllForms:
-      kit::CtlEnable(w, kReloadForm, !kit::CtlChecked(w, kReloadAllForms));
-      break;
+    }
     case kReloadForm:
       FieldCapLength(w, kReloadForm, kFormLength + 1);
       break;

@@ -4,6 +4,7 @@
 
 #include "qvserver/qvcntrl/control_commands.h"
 #include "qvserver/qvcntrl/editor_messages.h"
+#include "qvserver/qvcntrl/jmd_resources.h"
 #include "qvserver/qvcntrl/tests/control_test_support.h"
 
 namespace {
@@ -274,6 +275,59 @@ TEST(ShippedIni, EditorAndControlMessagesHaveTheirTexts) {
     EXPECT_EQ(ConsoleMsgText(n).find("not in .ini file"), std::string::npos) << n;
   LogClose();
   ProfileFreeCache();
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(ControlTest, ReloadPrinterDialog) {
+  Write("jmd.ini", "# Vorlane Job Management Database (JMD) file\n!p P2 * LPT1 * 50 *\n!p P1 * LPT1 * 50 *\n!p P3 * LPT1 * 50 *\n");
+  const Window task = Start();
+  auto listener = Listen();
+  Status("running");
+  int beeps = 0;
+  std::vector<std::string> boxes;
+  h->OnModal(kResReloadPrinter, [&](Window d) {
+    EXPECT_EQ(kit::WinGetTitle(d), "Reload Printer for Main Server");
+    EXPECT_EQ(kit::ListLines(d, kReloadList), (std::vector<std::string>{"P1       ", "P2       ", "P3       "}));
+    EXPECT_EQ(kit::ListSelection(d, kReloadList), std::vector<int>{0});
+    // Nothing chosen: a beep, and the list has the focus again.
+    h->SelectMany(d, kReloadList, {});
+    h->Click(d, kIdOk);
+    beeps = h->beeps();
+    EXPECT_TRUE(kit::WinExists(d));
+    EXPECT_EQ(kit::CtlFocused(d), kReloadList);
+    // No form name: message 256, the field focused.
+    h->SelectMany(d, kReloadList, {0, 2});
+    h->Type(d, kReloadForm, " inv.mdf");
+    h->Click(d, kIdOk);
+    EXPECT_TRUE(kit::WinExists(d));
+    EXPECT_EQ(kit::CtlFocused(d), kReloadForm);
+    boxes = BoxTexts();
+    h->Type(d, kReloadForm, "inv.mdf");
+    h->Click(d, kIdOk);
+  });
+  h->Command(task, kCmdReloadPrinter);
+  EXPECT_EQ(beeps, 1);
+  EXPECT_EQ(boxes, std::vector<std::string>{"Please enter a form file name, or check All forms."});
+  const std::string file = Read(Path("data/qvctrl00.msg"));
+  EXPECT_NE(file.find("Printer Reload\n^field FormFile\ninv.mdf\n^field Printer\nP1\nP3\n^field Date\n"), std::string::npos) << file;
+  EXPECT_TRUE(Kicked(listener));
+  // All printers and all forms.
+  h->OnModal(kResReloadPrinter, [&](Window d) {
+    h->Click(d, kReloadAllPrinters);
+    EXPECT_FALSE(kit::CtlEnabled(d, kReloadList));
+    h->Click(d, kReloadAllForms);
+    EXPECT_FALSE(kit::CtlEnabled(d, kReloadForm));
+    h->Click(d, kIdOk);
+  });
+  h->Command(task, kCmdReloadPrinter);
+  EXPECT_NE(Read(Path("data/qvctrl01.msg")).find("^field FormFile\n*\n^field Printer\n*\n"), std::string::npos);
+  // Cancel writes nothing.
+  h->OnModal(kResReloadPrinter, [&](Window d) { h->Click(d, kIdCancel); });
+  h->Command(task, kCmdReloadPrinter);
+  EXPECT_EQ(ControlFiles(), (std::vector<std::string>{"qvctrl00.msg", "qvctrl01.msg"}));
 }
 
 }  // namespace
