@@ -48,9 +48,6 @@ bool CommonEvent(kit::Window w, const kit::Event& e) {
     case kit::Ev::kFocus:
       JmdEditMenuState(e.gained ? w : kit::kNoWindow);
       return true;
-    case kit::Ev::kUpdate:
-      kit::WinClear(w);
-      return true;
     case kit::Ev::kClose:
       CloseList(w);
       return true;
