@@ -1,5 +1,6 @@
 #include "qvserver/qvcntrl/control_commands.h"
 
+#include <algorithm>
 #include <cstring>
 #include <filesystem>
 
@@ -89,19 +90,37 @@ bool ExeDirectoryUsable(const char* section) {
   return true;
 }
 
-// Start by the launcher, remotely or here.
+// Start by the launcher, remotely or here (in the program directory).
 void StartProgram(bool emailAgent) {
   const std::string& name = CurrentInstance()->name;
+  const bool remote = (GetRemoteFlags(name) & kRemoteAccessOn) != 0;
+  const int failed = emailAgent && !remote ? kMsgEmailStartFailed : kMsgServerStartFailed;
+  // The launcher starts what it is named: only plain instance names reach it.
+  if (!InstanceNamePlain(name)) {
+    MsgWarn(failed);
+    return;
+  }
   if (UseLauncher()) {
     SendLauncherRequest(emailAgent ? name + "\\QvEmio" : name);
     return;
   }
-  if (!(GetRemoteFlags(name) & kRemoteAccessOn) && !ExeDirectoryUsable(emailAgent ? "QVEMIO" : "Paths")) return;
+  std::error_code ec;
+  const fs::path saved = fs::current_path(ec);
+  if (!remote) {
+    const char* section = emailAgent ? "QVEMIO" : "Paths";
+    if (!ExeDirectoryUsable(section)) return;
+    const std::string exe = InstanceLocalPath(InstanceIniValue(CurrentInstance()->iniPath, section, "ExePath", 1024));
+    fs::current_path(exe, ec);
+    if (ec) {
+      MsgWarnArgs(kMsgChdirFailed, PathShortened(exe));
+      return;
+    }
+  }
   SetSpawnMinimized(1);
   const int result = emailAgent ? RemoteStartEmailAgent(name) : RemoteStartServer(name);
   SetSpawnMinimized(0);
-  const bool remote = (GetRemoteFlags(name) & kRemoteAccessOn) != 0;
-  if (result != kRemoteOk) MsgWarn(emailAgent && !remote ? kMsgEmailStartFailed : kMsgServerStartFailed);
+  if (!remote) fs::current_path(saved, ec);
+  if (result != kRemoteOk) MsgWarn(failed);
 }
 
 struct ReloadDialogData {
@@ -192,7 +211,9 @@ bool ReloadPrinterEvent(kit::Window w, const kit::Event& e) {
         break;
       }
       r.form = kit::CtlChecked(w, kReloadAllForms) ? std::string("*") : kit::CtlGetText(w, kReloadForm).substr(0, kFormLength);
-      if (r.form.empty() || r.form[0] == ' ') {
+      // A line break would put a line of the user's into the control file's commands.
+      const bool control = std::any_of(r.form.begin(), r.form.end(), [](char c) { return static_cast<unsigned char>(c) < 0x20; });
+      if (r.form.empty() || r.form[0] == ' ' || control) {
         MsgWarn(kMsgNoFormName);
         kit::CtlSetFocus(w, kReloadForm);
         break;

@@ -331,3 +331,24 @@ TEST_F(ControlTest, ReloadPrinterDialog) {
 }
 
 }  // namespace
+
+namespace {
+
+// Without the launcher a stopped server is started here, in its program directory.
+TEST_F(ControlTest, LocalStartInTheProgramDirectory) {
+  const Window task = Start();
+  h->Command(task, kCmdStartServer);
+  ASSERT_EQ(BoxTexts().size(), 1u);
+  EXPECT_TRUE(BoxTexts()[0].starts_with("The directory of [Paths] ExePath in ")) << BoxTexts()[0];
+  Write("bin/qvserver", "#!/bin/sh\npwd > \"$0.started\"\necho \"$@\" >> \"$0.started\"\n");
+  std::filesystem::permissions(Path("bin/qvserver"), std::filesystem::perms::owner_all);
+  h->ClearRecords();
+  h->Command(task, kCmdStartServer);
+  EXPECT_TRUE(BoxTexts().empty()) << BoxTexts()[0];
+  for (int i = 0; i < 100 && Read(Path("bin/qvserver.started")).empty(); ++i)
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+  EXPECT_EQ(Read(Path("bin/qvserver.started")), Path("bin") + "\n-aii" + Path("main.ini") + "\n");
+  EXPECT_EQ(std::filesystem::current_path(), dir_);
+}
+
+}  // namespace
