@@ -3,6 +3,7 @@
 #include <sys/stat.h>
 
 #include "jobdb/jmd_save_files.h"
+#include "jobdb/gdb_query.h"
 #include "port/kit/backend.h"
 #include "qvserver/qvcntrl/jmd_dialogs.h"
 #include "qvserver/qvcntrl/tests/jmd_test_support.h"
@@ -438,6 +439,33 @@ TEST_F(JmdTest, FailingSaveKeepsTheEdits) {
   Save();
   EXPECT_FALSE(JmdIsDirty());
   EXPECT_EQ(StepsOf(Path("jmd.ini")), "A S2\nA S1\n");
+}
+
+}  // namespace
+
+namespace {
+
+// With every query slot taken, a list says so in the internal error box and stays empty.
+TEST_F(JmdTest, NoQuerySlotLeft) {
+  WriteJmd("!x T1 * prog * *\n!p P1 * LPT1 * 50 *\n");
+  task = Start();
+  const Window tasks = OpenList(kCmdJmdTasks, EditorKind::kTasks);
+  EXPECT_EQ(Keys(tasks), std::vector<std::string>{"T1"});
+  std::vector<GDBQuery*> held;
+  for (GDBQuery* q; (q = GDBQueryStart(JMDEditorTables()->table[kJMDTasks], kTKTaskId, nullptr, false)) != nullptr;)
+    held.push_back(q);
+  h->ClearRecords();
+  const Window printers = OpenList(kCmdJmdPrinters, EditorKind::kPrinters);
+  ASSERT_EQ(h->boxes().size(), 1u);
+  EXPECT_EQ(h->boxes()[0].kind, kit::BoxKind::kError);
+  EXPECT_TRUE(h->boxes()[0].text.starts_with("Internal error 'qvcjmd', line ")) << h->boxes()[0].text;
+  EXPECT_TRUE(kit::ListLines(printers, kListBox).empty());
+  for (GDBQuery* q : held) GDBQueryStop(q);
+  // The open list still works.
+  h->Focus(tasks);
+  h->Select(tasks, kListBox, 0);
+  h->Command(task, kCmdCopy);
+  EXPECT_TRUE(kit::MenuEnabled(task, kCmdPaste));
 }
 
 }  // namespace
