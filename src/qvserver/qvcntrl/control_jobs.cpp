@@ -1,6 +1,7 @@
 #include "qvserver/qvcntrl/control_jobs.h"
 
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -244,14 +245,18 @@ std::string WriteControlJob(std::string_view command, const std::string& dir, co
     MsgWarnArgs(kMsgTempNotCreated, PathShortened(Joined(dir, ".qvcntrl.tmp")));
     return {};
   }
-  if (!WriteAll(tmp->fd(), ControlJobText(templ, command, reload, now)) || ::fsync(tmp->fd()) != 0) {
+  // mkstemp makes the file for its owner alone; a server running as another user reads it
+  // as it would any file this console creates.
+  const mode_t mask = ::umask(0);
+  ::umask(mask);
+  if (::fchmod(tmp->fd(), 0666 & ~mask) != 0 || !WriteAll(tmp->fd(), ControlJobText(templ, command, reload, now)) ||
+      ::fsync(tmp->fd()) != 0) {
     MsgWarnArgs(kMsgTempNotCreated, PathShortened(tmp->path()));
     return {};
   }
   // Held open under its temporary name until it has its own, so it is never read half made.
   for (int n = 0; n < (shutdown ? 1 : 100); ++n) {
-    char name[16];
-    std::snprintf(name, sizeof name, "qvctrl%02d.msg", n);
+    const std::string name = std::string("qvctrl") + static_cast<char>('0' + n / 10) + static_cast<char>('0' + n % 10) + ".msg";
     const std::string target = shutdown ? stop : Joined(dir, name);
     if (!shutdown && port::FileExists(target)) continue;
     const int error = port::RenameNoReplace(tmp->path(), target);

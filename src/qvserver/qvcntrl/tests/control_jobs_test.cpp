@@ -1,4 +1,5 @@
 // Control files, kicks, the launcher and the server's state, on the headless console.
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -101,6 +102,13 @@ TEST_F(ControlTest, ControlFileNumbers) {
   for (int n = 0; n < 4; ++n) Write("data/qvctrl0" + std::to_string(n) + ".msg", "x");
   EXPECT_EQ(WriteControlJob(kCmdWordPause, Path("data"), templ, nullptr), Path("data/qvctrl04.msg"));
   EXPECT_EQ(Read(Path("data/qvctrl04.msg")), "^job qvcntrl\n^field Command\nPause Server\n");
+  // Made as any file of the console is, not for its owner alone.
+  const mode_t mask = ::umask(022);
+  EXPECT_EQ(WriteControlJob(kCmdWordPause, Path("data"), templ, nullptr), Path("data/qvctrl05.msg"));
+  ::umask(mask);
+  struct stat st {};
+  ASSERT_EQ(::stat(Path("data/qvctrl05.msg").c_str(), &st), 0);
+  EXPECT_EQ(st.st_mode & 0777, 0644u);
   for (int n = 0; n < 100; ++n) Write("data/qvctrl" + std::string(n < 10 ? "0" : "") + std::to_string(n) + ".msg", "x");
   h->ClearRecords();
   EXPECT_EQ(WriteControlJob(kCmdWordPause, Path("data"), templ, nullptr), "");

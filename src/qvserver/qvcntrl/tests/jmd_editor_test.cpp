@@ -33,7 +33,9 @@ TEST_F(JmdTest, LoadFailures) {
     const auto got = BoxTexts();
     ASSERT_FALSE(got.empty()) << c.jmdName;
     EXPECT_TRUE(got.front().starts_with(c.first)) << got.front();
-    if (c.text) EXPECT_NE(got.front().find("damaged at line 2"), std::string::npos) << got.front();
+    if (c.text) {
+      EXPECT_NE(got.front().find("damaged at line 2"), std::string::npos) << got.front();
+    }
     if (*c.jmdName != 'x') {
       ASSERT_EQ(got.size(), 2u);
       EXPECT_TRUE(got[1].starts_with("The job management database ") && got[1].ends_with("jobs.jmd cannot be loaded.")) << got[1];
