@@ -65,7 +65,9 @@ std::optional<port::FileLock> JMDSaveFiles::Lock(const std::string& lockFile) {
   return port::FileLock::Acquire(lockFile, kJMDLockWaitMs);
 }
 
-std::optional<port::AtomicFile> JMDSaveFiles::Create(const std::string& file) { return port::AtomicFile::Open(file); }
+// The new file keeps the old one's mode and group: a server running as another user still
+// reads it.
+std::optional<port::AtomicFile> JMDSaveFiles::Create(const std::string& file) { return port::AtomicFile::OpenReplacing(file); }
 
 bool JMDSaveFiles::Write(port::AtomicFile& out, std::string_view text) { return out.Write(text); }
 

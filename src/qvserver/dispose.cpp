@@ -18,6 +18,8 @@
 //   error report layout
 //   line 1        SpawnMessage (may be empty)
 //   then          the server log from its size at the start of the job to its end
+#include <sys/stat.h>
+
 #include <cerrno>
 #include <cstring>
 #include <filesystem>
@@ -182,9 +184,32 @@ bool MoveMatchingFiles(const std::string& pattern, DirListing& listing, const st
   return true;
 }
 
+namespace {
+
+// Which file a name stands for: a producer may put a new file under the name as soon as the
+// old one has gone, and that one is the next job, not a file left behind.
+struct FileIdentity {
+  bool known = false;
+  struct stat st {};
+};
+
+FileIdentity IdentityOf(const std::string& path) {
+  FileIdentity id;
+  id.known = ::stat(port::MapPath(path).c_str(), &id.st) == 0;
+  return id;
+}
+
+bool SameFile(const FileIdentity& a, const FileIdentity& b) {
+  return a.known && b.known && a.st.st_dev == b.st.st_dev && a.st.st_ino == b.st.st_ino &&
+         a.st.st_mtim.tv_sec == b.st.st_mtim.tv_sec && a.st.st_mtim.tv_nsec == b.st.st_mtim.tv_nsec;
+}
+
+}  // namespace
+
 bool PostJobFiles(const std::string& name, DirListing& listing, long startSize) {
   ServerState& s = Server();
   const std::string dir = ParamGet("DataPath");
+  const FileIdentity before = IdentityOf(dir + name);
   std::string cut = CutAtSemicolon(name);
   std::string deleteExt = ParamGet("DeleteExt");
   // The file's own name is taken literally: a name holding '*' must not widen the
@@ -256,7 +281,7 @@ bool PostJobFiles(const std::string& name, DirListing& listing, long startSize) 
     NVListFree(temp);
   }
   // A file left in place would be taken again on the next pass.
-  if (port::FileExists(dir + name)) {
+  if (port::FileExists(dir + name) && (!before.known || SameFile(before, IdentityOf(dir + name)))) {
     Report(-372, dir + name, "the file is still in the directory after disposal");
     return false;
   }

@@ -1,6 +1,5 @@
-// What each menu command does. The windows of the Display menu, the commands of the
-// Control and Configuration menus, the instance list and the database editor come with
-// their own parts of the console; until then such a command says that it is not there.
+// What each menu command does: the shell's own commands here, the windows and editors
+// through their own parts of the console.
 #include <filesystem>
 
 #include "port/paths.h"
@@ -8,7 +7,10 @@
 #include "qvserver/qvcntrl/console.h"
 #include "qvserver/qvcntrl/help.h"
 #include "qvserver/qvcntrl/instances.h"
-#include "qvserver/qvcntrl/jmd_standin.h"
+#include "qvserver/qvcntrl/control_commands.h"
+#include "qvserver/qvcntrl/jmd_editor.h"
+#include "qvserver/qvcntrl/jmd_rows.h"
+#include "qvserver/qvcntrl/jmd_windows.h"
 #include "qvserver/qvcntrl/messages.h"
 #include "qvserver/qvcntrl/monitor.h"
 #include "qvserver/qvcntrl/msgbox.h"
@@ -18,15 +20,6 @@
 #include "runtime/strutil.h"
 
 namespace {
-
-// The item's text as the user reads it: without its mnemonic marks.
-std::string MenuItemLabel(kit::Window w, int command) {
-  std::string text = kit::MenuText(w, command);
-  StrRemoveChar(text, '&');
-  return text;
-}
-
-void NotBuilt(kit::Window w, int command) { MsgWarnArgs(kMsgNotBuilt, MenuItemLabel(w, command)); }
 
 void ViewDocumentation() {
   const std::string pdf = port::ProgramDirectory() + "/control.pdf";
@@ -39,7 +32,12 @@ void EditCommand(int command) {
   int slot = 0;
   const kit::Window focused = kit::WinFocused();
   if (!EditorWindowFind(focused, slot)) return;
-  NotBuilt(kit::TaskWindow(), command);
+  switch (command) {
+    case kCmdCut: JmdCut(focused); break;
+    case kCmdCopy: JmdCopy(focused); break;
+    case kCmdPaste: JmdPaste(focused); break;
+    default: JmdDelete(focused); break;
+  }
 }
 
 }  // namespace
@@ -88,20 +86,28 @@ void ConsoleMenuCommand(kit::Window w, int command) {
       if (kit::DialogRun(AboutDialogRes(), w, AboutEvent) != 0) MsgWarn(kMsgDialogNotCreated);
       break;
     case kCmdSave:
-    case kCmdJmdJobs:
-    case kCmdJmdTasks:
-    case kCmdJmdPrinters:
-    case kCmdJmdMemory:
-    case kCmdReloadPrinter:
-    case kCmdReloadJmd:
-    case kCmdStartServer:
-    case kCmdPauseServer:
-    case kCmdResumeServer:
-    case kCmdShutDownServer:
-    case kCmdStartEmail:
-    case kCmdStopEmail:
-      NotBuilt(w, command);
+      JmdSaveCommand();
       break;
+    case kCmdJmdJobs:
+      JMDEditorShowList(static_cast<int>(EditorKind::kJobs));
+      break;
+    case kCmdJmdTasks:
+      JMDEditorShowList(static_cast<int>(EditorKind::kTasks));
+      break;
+    case kCmdJmdPrinters:
+      JMDEditorShowList(static_cast<int>(EditorKind::kPrinters));
+      break;
+    case kCmdJmdMemory:
+      JMDEditorShowList(static_cast<int>(EditorKind::kManagedMemory));
+      break;
+    case kCmdReloadPrinter: CmdReloadPrinter(w); break;
+    case kCmdReloadJmd: CmdReloadJobTable(w); break;
+    case kCmdStartServer: CmdStartServer(w); break;
+    case kCmdPauseServer: CmdPauseServer(w); break;
+    case kCmdResumeServer: CmdResumeServer(w); break;
+    case kCmdShutDownServer: CmdShutDownServer(w); break;
+    case kCmdStartEmail: CmdStartEmailAgent(w); break;
+    case kCmdStopEmail: CmdStopEmailAgent(w); break;
     default:
       break;
   }

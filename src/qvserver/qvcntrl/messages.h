@@ -9,7 +9,6 @@ inline constexpr int kMsgInstanceNoIni = 165;
 inline constexpr int kMsgNoInstanceList = 166;
 inline constexpr int kMsgFileNotOpened = 177;
 inline constexpr int kMsgCaption = 183;
-inline constexpr int kMsgNotBuilt = 199;
 inline constexpr int kMsgNoSelection = 214;
 inline constexpr int kMsgConfigNotReadable = 218;
 inline constexpr int kMsgTitleEmpty = 240;

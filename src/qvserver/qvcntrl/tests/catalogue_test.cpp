@@ -14,7 +14,7 @@ TEST(ShippedIni, EveryConsoleMessageHasItsText) {
   ProfileSetFile(QV_BIN_DIR "/qvcntrl.ini");
   ConsoleSetMessageNumbers(false);
   for (int n : {kMsgWindowNotCreated, kMsgDialogNotCreated, kMsgButtonCancel, kMsgFileNotOpened, kMsgCaption,
-                kMsgNotBuilt, kMsgButtonSave, kMsgButtonDiscard, kMsgSaveChanges, kMsgPercent}) {
+                kMsgButtonSave, kMsgButtonDiscard, kMsgSaveChanges, kMsgPercent}) {
     const std::string text = ConsoleMsgText(n);
     EXPECT_EQ(text.find("not in .ini file"), std::string::npos) << n;
     EXPECT_FALSE(text.empty()) << n;

@@ -3,13 +3,15 @@
 // console makes it.
 #pragma once
 
+#include <algorithm>
 #include <filesystem>
 #include <string>
 
 #include "port/kit/headless.h"
 #include "qvserver/qvcntrl/console.h"
 #include "qvserver/qvcntrl/help.h"
-#include "qvserver/qvcntrl/jmd_standin.h"
+#include "qvserver/qvcntrl/jmd_editor.h"
+#include "qvserver/qvcntrl/jmd_rows.h"
 #include "qvserver/qvcntrl/resources.h"
 #include "runtime/log.h"
 #include "runtime/profile.h"
@@ -39,11 +41,8 @@ class ConsoleTest : public TempDirTest {
   void WriteIni(const std::string& options) {
     ProfileFreeCache();
     LogClose();
-    std::string messages;
-    for (const auto& f : std::filesystem::directory_iterator(std::string(QV_SOURCE_DIR) + "/messages"))
-      if (f.path().extension() == ".msg") messages += Read(f.path().string());
     ini = Write("qvcntrl.ini", "[Vorlane]\nInstall=" + Path("install.ini") + "\n[Options]\n" + options +
-                                   "\n[Messages]\n" + messages);
+                                   "\n[Messages]\n" + ConsoleMessages());
     ProfileSetFile(ini);
     if (!std::filesystem::exists(Path("install.ini"))) {
       Write("install.ini", "[Configuration]\nmain=" + Path("main.ini") + "\n");
@@ -59,6 +58,17 @@ class ConsoleTest : public TempDirTest {
                            Path("bin") + "\n[Options]\nJMDFileName=" + Path("jmd.ini") + "\n[QVEMIO]\nIniFileName=" + Path("qvemio.ini") + "\n" + more);
     ProfileUnload(path.c_str());
     return path;
+  }
+  // The database's messages and every message file of the console, as the built INI joins
+  // them.
+  static std::string ConsoleMessages() {
+    std::vector<std::filesystem::path> files;
+    for (const auto& e : std::filesystem::directory_iterator(std::string(QV_SOURCE_DIR) + "/messages"))
+      if (e.path().extension() == ".msg") files.push_back(e.path());
+    std::sort(files.begin(), files.end());
+    std::string text = Read(std::string(QV_PROJECT_DIR) + "/src/jobdb/messages/jobdb.msg");
+    for (const auto& f : files) text += Read(f.string());
+    return text;
   }
   // Starts the console's application; the help file is looked for under baseName.
   kit::Window Start(const std::string& baseName = "qvcntrl-none") {

@@ -39,7 +39,7 @@ TEST_F(ConsoleTest, MenuCommandsAreRouted) {
     int modal;        // the dialog it runs, 0 for none
   } const cases[] = {
       {kCmdAbout, "", kResAbout},
-      {kCmdStartServer, "Start Orbanel is not available in this version of the console.", 0},
+      {kCmdSave, "", 0},  // nothing loaded: nothing to write
       // The fixture's instance names an e-mail agent INI that is not there.
       {kCmdEmailLog, "Section [Vorlane] of " + PathShortened(Path("qvemio.ini")) + " has no LogFile setting.", 0},
       {kCmdConfigure, "", kResProcessList},
@@ -77,15 +77,15 @@ TEST_F(ConsoleTest, EditCommandsOnlyOnAnEditorWindow) {
   SetSystemFont(viewer);
   EXPECT_EQ(kit::WinGetFont(viewer), (kit::Font{"system", 0, 10}));
   EditorWindowSet(EditorKind::kJobs, editor);
+  // An editor slot without a list has nothing to cut.
   JmdEditMenuState(editor);
-  EXPECT_TRUE(kit::MenuEnabled(task, kCmdCut));
+  EXPECT_FALSE(kit::MenuEnabled(task, kCmdCut));
   h->Focus(viewer);
   h->Command(task, kCmdCut);
   EXPECT_TRUE(h->boxes().empty());  // a viewer window: nothing
   h->Focus(editor);
   h->Command(task, kCmdCut);
-  ASSERT_EQ(h->boxes().size(), 1u);
-  EXPECT_EQ(h->boxes()[0].text, "Cut is not available in this version of the console.");
+  EXPECT_TRUE(h->boxes().empty());
   EditorWindowSet(EditorKind::kJobs, kit::kNoWindow);
 }
 

@@ -1,0 +1,148 @@
+// The real console under a private X server: Xvfb on a free display (-displayfd), the
+// console driven by xdotool (XTEST keys, windowfocus; no window manager), windows found by
+// title, screenshots by ImageMagick's import kept in the build's gui-shots/ for a reviewer.
+#pragma once
+
+#include <fcntl.h>
+#include <poll.h>
+#include <signal.h>
+#include <spawn.h>
+#include <stdlib.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstring>
+#include <set>
+#include <thread>
+
+#include "port/kit/picture.h"
+#include "runtime/tests/temp_dir_test.h"
+
+extern char** environ;
+
+namespace qvgui {
+
+// A child started from an argument vector, its output to a file when asked.
+struct Child {
+  pid_t pid = -1;
+  static Child Start(const std::vector<std::string>& args, const std::string& output = {}) {
+    std::vector<char*> argv;
+    for (const auto& a : args) argv.push_back(const_cast<char*>(a.c_str()));
+    argv.push_back(nullptr);
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    if (!output.empty()) {
+      posix_spawn_file_actions_addopen(&actions, 1, output.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+      posix_spawn_file_actions_adddup2(&actions, 1, 2);
+    }
+    Child c;
+    if (posix_spawnp(&c.pid, argv[0], &actions, nullptr, argv.data(), environ) != 0) c.pid = -1;
+    posix_spawn_file_actions_destroy(&actions);
+    return c;
+  }
+  // The exit status, or -1 when it did not end within ms (it is then killed).
+  int Wait(int ms) {
+    if (pid < 0) return -1;
+    const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(ms);
+    int status = 0;
+    while (::waitpid(pid, &status, WNOHANG) == 0) {
+      if (std::chrono::steady_clock::now() > end) {
+        Stop();
+        return -1;
+      }
+      std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    }
+    pid = -1;
+    return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+  }
+  void Stop() {
+    if (pid < 0) return;
+    ::kill(pid, SIGTERM);
+    ::waitpid(pid, nullptr, 0);
+    pid = -1;
+  }
+};
+
+class ConsoleGuiTest : public TempDirTest {
+ protected:
+  void SetUp() override {
+    TempDirTest::SetUp();
+    int fds[2];
+    ASSERT_EQ(::pipe(fds), 0);
+    xvfb = Child::Start({"Xvfb", "-displayfd", std::to_string(fds[1]), "-nolisten", "tcp", "-screen", "0",
+                         "1280x1024x24"}, Path("xvfb.log"));
+    ::close(fds[1]);
+    pollfd p{fds[0], POLLIN, 0};
+    char buf[16] = {};
+    ASSERT_EQ(::poll(&p, 1, 10000), 1) << "Xvfb gave no display";
+    ASSERT_GT(::read(fds[0], buf, sizeof buf - 1), 0);
+    ::close(fds[0]);
+    display = ":" + std::string(buf, std::strcspn(buf, "\n"));
+    ::setenv("DISPLAY", display.c_str(), 1);
+    ::setenv("LSAN_OPTIONS", "suppressions=" QV_SOURCE_DIR "/tests/gui/lsan.supp", 1);
+    std::filesystem::create_directories(QV_SHOTS_DIR);
+    std::filesystem::copy_file(QV_BIN_DIR "/qvcntrl.ini", Path("qvcntrl.ini"));
+    // The shipped console INI names install.ini, here one instance.
+    Write("install.ini", "[Configuration]\nmain=" + Path("main.ini") + "\n");
+    Write("main.ini", "[Vorlane]\nWindowTitle=Main Server\n");
+  }
+  void TearDown() override {
+    console.Stop();
+    xvfb.Stop();
+    ::unsetenv("DISPLAY");
+    TempDirTest::TearDown();
+  }
+  void StartConsole() { console = Child::Start({QV_BIN_DIR "/qvcntrl", "-aii" + Path("qvcntrl.ini")}, Path("console.log")); }
+  // xdotool with these arguments: its status (its output in xdo.txt).
+  int Xdo(std::vector<std::string> args, int ms = 10000) {
+    args.insert(args.begin(), "xdotool");
+    return Child::Start(args, Path("xdo.txt")).Wait(ms);
+  }
+  // Waits until a window of that exact title is there (or gone); true when it happened.
+  bool WaitWindow(const std::string& title, bool present) {
+    for (int i = 0; i < 100; ++i) {
+      if ((Xdo({"search", "--name", "^" + title + "$"}) == 0) == present) return true;
+      std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    }
+    return false;
+  }
+  // Keys (through XTEST) to the window of that title, after giving it the focus; with no
+  // title, to the window that has it (a modal dialog takes every key while it is open).
+  void Keys(const std::string& title, const std::vector<std::string>& keys) {
+    if (!title.empty()) {
+      ASSERT_EQ(Xdo({"search", "--name", "^" + title + "$", "windowfocus", "--sync"}), 0) << title << ": "
+                                                                                       << Read(Path("xdo.txt"));
+    }
+    std::vector<std::string> args = {"key", "--delay", "100"};
+    args.insert(args.end(), keys.begin(), keys.end());
+    ASSERT_EQ(Xdo(args), 0) << Read(Path("xdo.txt"));
+    std::this_thread::sleep_for(std::chrono::milliseconds(500));
+  }
+  // A screenshot of the whole screen, kept under name, as a picture.
+  kit::Picture Shot(const std::string& name) {
+    const std::string png = std::string(QV_SHOTS_DIR) + "/" + name + ".png";
+    EXPECT_EQ(Child::Start({"import", "-window", "root", png}).Wait(20000), 0) << name;
+    EXPECT_EQ(Child::Start({"convert", png, "-type", "truecolor", "-compress", "none", "BMP3:" + Path("shot.bmp")}).Wait(20000), 0)
+        << name;
+    auto p = kit::PictureReadBmp(Path("shot.bmp"));
+    EXPECT_TRUE(p) << name;
+    return p ? *p : kit::Picture{};
+  }
+  static int Colours(const kit::Picture& p) {
+    std::set<std::uint32_t> seen;
+    for (std::size_t i = 0; i + 2 < p.rgb.size() && seen.size() < 100; i += 3)
+      seen.insert(p.rgb[i] << 16 | p.rgb[i + 1] << 8 | p.rgb[i + 2]);
+    return static_cast<int>(seen.size());
+  }
+  static std::size_t Differences(const kit::Picture& a, const kit::Picture& b) {
+    std::size_t n = 0;
+    for (std::size_t i = 0; i < std::min(a.rgb.size(), b.rgb.size()); ++i) n += a.rgb[i] != b.rgb[i];
+    return n;
+  }
+
+  Child xvfb, console;
+  std::string display;
+};
+
+}  // namespace qvgui

@@ -1,0 +1,190 @@
+// The console steering the real job server (with its pipe manager) on a private instance:
+// pause, resume, a job added in the editor and the job table reloaded, a printer reload,
+// shut down; and two consoles writing control files at once while the server runs.
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include "port/kit/headless.h"
+#include "qvserver/qvcntrl/console.h"
+#include "qvserver/qvcntrl/control_jobs.h"
+#include "qvserver/qvcntrl/help.h"
+#include "qvserver/qvcntrl/jmd_editor.h"
+#include "qvserver/qvcntrl/jmd_list.h"
+#include "qvserver/qvcntrl/jmd_resources.h"
+#include "qvserver/qvcntrl/resources.h"
+#include "qvserver/tests/server_fixture.h"
+#include "runtime/log.h"
+#include "runtime/profile.h"
+
+namespace {
+
+using qvtest::ReadText;
+using qvtest::WaitUntil;
+
+constexpr char kServer[] = "CONSRV";
+
+class ConsoleServer : public qvtest::ServerFixture {
+ protected:
+  void SetUp() override {
+    ServerFixture::SetUp();
+    WriteJmd("!p LASER1 L1 nul * 0\n!p DEFAULT DEF nul * 0\n"
+             "!f INV LASER1 inv.mdf * 0 p QvMerge * * * *\n"
+             "!f DATA LASER1 data.mdf * 0 * T1 * * * *\n" +
+             Task("T1", "ran @JobName") + Task("QvDnLoad", "dn @MDFName @PrinterName"));
+    std::ofstream(dir_ / "mst/L1.mst") << "x";
+    status_ = (dir_ / "server.sts").string();
+    ini_ = WriteIni(kServer, true, "StatusFile=" + status_ + "\n");
+    qvtest::ReplaceInFile(ini_, "SecurityLevel=1\n", "SecurityLevel=1\nWindowTitle=Console Server\nStatusFile=" + status_ + "\n");
+    // The console: its INI with the messages and the control-job template, one instance.
+    const std::string built = ReadText(std::string(QV_BIN_DIR) + "/qvcntrl.ini");
+    std::ofstream(dir_ / "install.ini") << "[Configuration]\n" << kServer << "=" << ini_ << "\n";
+    std::ofstream(dir_ / "qvcntrl.ini") << "[Vorlane]\nInstall=" << (dir_ / "install.ini").string() << "\n"
+                                        << built.substr(built.find("[Options]"));
+    ProfileFreeCache();
+    ProfileSetFile((dir_ / "qvcntrl.ini").string());
+    h_ = &kit::InstallHeadless();
+    kit::AppConfig config = ConsoleAppConfig();
+    config.baseName = "qvcntrl-none";
+    std::string failure;
+    ASSERT_TRUE(kit::AppRun(config, failure)) << failure;
+    task_ = kit::TaskWindow();
+  }
+  void TearDown() override {
+    if (kit::WinExists(task_)) {
+      JmdCheckSaved();
+      kit::WinDestroy(task_);
+    }
+    kit::KitReset();
+    HelpShutDown();
+    ProfileFreeCache();
+    LogClose();
+    ServerFixture::TearDown();
+  }
+  std::string StatusLine() const {
+    const std::string text = ReadText(status_);
+    return text.substr(0, text.find('\n'));
+  }
+  // The console's command and the boxes it showed.
+  std::vector<std::string> Command(int command) {
+    h_->ClearRecords();
+    h_->Command(task_, command);
+    std::vector<std::string> out;
+    for (const auto& b : h_->boxes()) out.push_back(b.text);
+    return out;
+  }
+  void StartServer() {
+    Start({}, ini_);
+    ASSERT_TRUE(WaitUntil([&] { return Record().find("startup") != std::string::npos && qvtest::fs::exists(status_); }, 15000));
+  }
+
+  kit::Headless* h_ = nullptr;
+  kit::Window task_ = kit::kNoWindow;
+  std::string ini_, status_;
+};
+
+TEST_F(ConsoleServer, PauseResumeReloadAndShutDown) {
+  StartServer();
+  EXPECT_EQ(GetServerStatus(), ServerStatus::kRunning);
+  EXPECT_EQ(Command(kCmdStartServer), std::vector<std::string>{"The server is already running."});
+
+  // Pause: the status line shows message 315, and a data file waits.
+  EXPECT_EQ(Command(kCmdPauseServer), std::vector<std::string>{"The pause of the server has been requested."});
+  ASSERT_TRUE(WaitUntil([&] { return GetServerStatus() == ServerStatus::kPaused; }, 15000)) << StatusLine();
+  EXPECT_NE(StatusLine().find("Server paused: only control files are taken"), std::string::npos);
+  Drop("collector/a.dat", "^job DATA\n^field x\n1\n");
+  std::this_thread::sleep_for(std::chrono::milliseconds(2500));
+  EXPECT_EQ(Record().find("ran DATA"), std::string::npos);
+  EXPECT_EQ(Command(kCmdPauseServer), std::vector<std::string>{"The server is already paused."});
+
+  // Resume: the waiting file runs.
+  EXPECT_EQ(Command(kCmdResumeServer), std::vector<std::string>{"The resumption of the server has been requested."});
+  ASSERT_TRUE(WaitUntil([&] { return Record().find("ran DATA") != std::string::npos; }, 15000)) << Log();
+
+  // A new job made in the editor and saved, then the job table reloaded: its file runs.
+  h_->Command(task_, kCmdJmdJobs);
+  const kit::Window jobs = EditorWindowGet(EditorKind::kJobs);
+  ASSERT_NE(jobs, kit::kNoWindow);
+  h_->OnModal(kResJobNameDialog, [&](kit::Window d) {
+    h_->Type(d, kJobNameField, "FRESH");
+    h_->Click(d, kIdOk);
+  });
+  h_->Click(jobs, kListNew);
+  const kit::Window job = EditorWindowGet(EditorKind::kJobSteps);
+  ASSERT_NE(job, kit::kNoWindow);
+  h_->Select(job, kListBox, 0);
+  h_->OnModal(kResStepDialog, [&](kit::Window d) {
+    h_->Type(d, kStepTaskId, "T1");
+    h_->Type(d, kStepPrinter, "LASER1");
+    h_->Click(d, kIdOk);
+  });
+  h_->Click(job, kListNew);
+  h_->QueueAnswer(1);  // save first
+  EXPECT_EQ(Command(kCmdReloadJmd), (std::vector<std::string>{"The job management database has changed. Save the changes?",
+                                                              "The reload of the job management database has been requested."}));
+  EXPECT_EQ(EditorWindowGet(EditorKind::kJobs), kit::kNoWindow);  // the editor closed with its database
+  ASSERT_TRUE(WaitUntil([&] { return Log().find("Reloading the job management database") != std::string::npos; }, 15000));
+  Drop("collector/b.dat", "^job FRESH\n^field x\n1\n");
+  ASSERT_TRUE(WaitUntil([&] { return Record().find("ran FRESH") != std::string::npos; }, 15000)) << Log();
+
+  // Printer reload of LASER1, all forms.
+  h_->OnModal(kResReloadPrinter, [&](kit::Window d) {
+    EXPECT_EQ(kit::WinGetTitle(d), "Reload Printer for Console Server");
+    EXPECT_EQ(kit::ListLines(d, kReloadList), (std::vector<std::string>{"DEFAULT  ", "LASER1   "}));
+    h_->Select(d, kReloadList, 1);
+    h_->Click(d, kReloadAllForms);
+    h_->Click(d, kIdOk);
+  });
+  EXPECT_EQ(Command(kCmdReloadPrinter), std::vector<std::string>{"The printer reload has been requested."});
+  ASSERT_TRUE(WaitUntil([&] { return Record().find("dn inv.mdf LASER1") != std::string::npos; }, 15000)) << Log();
+  EXPECT_FALSE(qvtest::fs::exists(dir_ / "mst/L1.mst"));
+
+  // Shut down: the server ends and removes its status file; the console says stopped.
+  EXPECT_EQ(Command(kCmdShutDownServer), std::vector<std::string>{"The shutdown of the server has been requested."});
+  ASSERT_TRUE(server_->Wait(20000));
+  EXPECT_FALSE(qvtest::fs::exists(status_));
+  EXPECT_EQ(GetServerStatus(), ServerStatus::kStopped);
+  EXPECT_EQ(Command(kCmdPauseServer), std::vector<std::string>{"The server is not running."});
+}
+
+TEST_F(ConsoleServer, TwoConsolesWritingAtOnceLoseNothing) {
+  StartServer();
+  const std::vector<std::string> templ = ControlTemplate((dir_ / "qvcntrl.ini").string());
+  std::vector<pid_t> children;
+  for (int p = 0; p < 2; ++p) {
+    const pid_t pid = fork();
+    if (pid == 0) {
+      int written = 0;
+      for (int i = 0; i < 50; ++i) {
+        // Another console may hold every free number for a moment: the server frees them.
+        for (int tries = 0; tries < 200; ++tries) {
+          if (!WriteControlJob(kCmdWordJobTableReload, (dir_ / "control").string(), templ, nullptr).empty()) {
+            ++written;
+            break;
+          }
+          std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        }
+      }
+      _exit(written == 50 ? 0 : 1);
+    }
+    children.push_back(pid);
+  }
+  for (pid_t pid : children) {
+    int status = 0;
+    waitpid(pid, &status, 0);
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+  }
+  auto reloads = [&] {
+    const std::string log = Log();
+    std::size_t n = 0;
+    for (std::size_t at = log.find("Reloading the job management database"); at != std::string::npos;
+         at = log.find("Reloading the job management database", at + 1))
+      ++n;
+    return n;
+  };
+  EXPECT_TRUE(WaitUntil([&] { return reloads() == 100; }, 60000)) << reloads();
+  std::this_thread::sleep_for(std::chrono::milliseconds(500));
+  EXPECT_EQ(reloads(), 100u);
+  EXPECT_TRUE(qvtest::fs::is_empty(dir_ / "control"));
+}
+
+}  // namespace
