@@ -14,7 +14,7 @@ TEST_F(ConsoleGuiTest, MainWindowMenusAndAbout) {
   StartConsole();
   ASSERT_TRUE(WaitWindow(kMainTitle, true));
   std::this_thread::sleep_for(std::chrono::milliseconds(500));
-  const kit::Picture main = Shot("main-window");
+  const kit::Picture main = PaintedShot("main-window");
   EXPECT_EQ(main.width, 1280);
   EXPECT_EQ(main.height, 1024);
   EXPECT_GT(Colours(main), 2);  // the window and its menu bar's text on the black root
@@ -68,7 +68,7 @@ TEST_F(ConsoleGuiTest, InstanceStatusEditorAndPagedLog) {
   StartConsole();
   ASSERT_TRUE(WaitWindow(kMainTitle, true));
   std::this_thread::sleep_for(std::chrono::milliseconds(500));
-  const kit::Picture main = Shot("instance-main");
+  const kit::Picture main = PaintedShot("instance-main");
 
   Keys(kMainTitle, {"alt+f", "Down", "Return"});
   ASSERT_TRUE(WaitWindow("Select Instance of Orbanel", true)) << Read(Path("console.log"));

@@ -129,6 +129,16 @@ class ConsoleGuiTest : public TempDirTest {
     EXPECT_TRUE(p) << name;
     return p ? *p : kit::Picture{};
   }
+  // A screenshot taken once the screen shows more than the bare root: a window that is
+  // mapped may not have painted yet when several X servers share the machine.
+  kit::Picture PaintedShot(const std::string& name) {
+    kit::Picture p = Shot(name);
+    for (int i = 0; i < 40 && Colours(p) <= 2; ++i) {
+      std::this_thread::sleep_for(std::chrono::milliseconds(250));
+      p = Shot(name);
+    }
+    return p;
+  }
   static int Colours(const kit::Picture& p) {
     std::set<std::uint32_t> seen;
     for (std::size_t i = 0; i + 2 < p.rgb.size() && seen.size() < 100; i += 3)

@@ -31,7 +31,7 @@ class EditorGuiTest : public ConsoleGuiTest {
 TEST_F(EditorGuiTest, ListsJobWindowAndDialogs) {
   StartConsole();
   ASSERT_TRUE(WaitWindow(kMain, true));
-  const kit::Picture main = Shot("editor-main");
+  const kit::Picture main = PaintedShot("editor-main");
 
   Keys(kMain, {"alt+f", "j", "j"});
   ASSERT_TRUE(WaitWindow("Jobs", true)) << Read(Path("console.log"));
