@@ -1,9 +1,9 @@
 // Print queues: raw jobs on a CUPS queue, standing in for the Windows spooler's raw
 // printing (open printer, start document and page, write, end page and document).
 //
-// A PrintQueueJob is one raw job (document format application/vnd.cups-raw): Open
-// creates the job and starts its one document, Write streams bytes into it, Finish ends
-// the document so that the job is printed. Dropping an unfinished job cancels it on the
+// A PrintQueueJob is one job, raw (document format application/vnd.cups-raw) unless its
+// options name a format: Open creates the job and starts its one document, Write streams
+// bytes into it, Finish ends the document so that the job is printed. Dropping an unfinished job cancels it on the
 // server, so a failed print agent job never leaves half a document queued.
 //
 // The server is the one libcups chooses: $CUPS_SERVER (a host or a local socket path),
@@ -16,6 +16,8 @@
 #include <memory>
 #include <string>
 #include <string_view>
+#include <utility>
+#include <vector>
 
 namespace port {
 
@@ -30,12 +32,41 @@ struct QueueError {
   std::string library;
 };
 
+// What a job asks of the printer besides its bytes: the document's format (raw when
+// empty) and IPP job attributes by name ("media", "media-source", "sides",
+// "orientation-requested" ...), each sent as the text given.
+struct JobOptions {
+  std::string documentFormat;
+  std::vector<std::pair<std::string, std::string>> attributes;
+};
+
+// What a queue says of itself (cupsCopyDestInfo): its media with sizes and margins in
+// hundredths of a millimetre, its input sources, document formats and defaults.
+struct QueueMedia {
+  std::string name;
+  int width = 0, length = 0;
+  int left = 0, top = 0, right = 0, bottom = 0;
+};
+struct QueueInfo {
+  std::vector<QueueMedia> media;
+  std::vector<std::string> sources;
+  std::vector<std::string> formats;
+  int xdpi = 0, ydpi = 0;  // printer-resolution-default; 0 without one
+  std::string defaultMedia, defaultSource, defaultSides;
+};
+bool QueryQueue(std::string_view printer, QueueInfo& info, QueueError& error);
+// The name of the scheduler's default queue; empty (error filled) without one.
+std::string DefaultQueueName(QueueError& error);
+
 class PrintQueueJob {
  public:
   // Creates a job titled documentName on queue printer and starts its raw document.
   // Nothing, with error filled, when the queue is unknown or the server refuses.
   static std::unique_ptr<PrintQueueJob> Open(std::string_view printer, std::string_view documentName,
                                              QueueError& error);
+  // The same with a document format and job attributes.
+  static std::unique_ptr<PrintQueueJob> Open(std::string_view printer, std::string_view documentName,
+                                             const JobOptions& options, QueueError& error);
   ~PrintQueueJob();  // cancels the job unless Finish succeeded
   PrintQueueJob(const PrintQueueJob&) = delete;
   PrintQueueJob& operator=(const PrintQueueJob&) = delete;

@@ -152,7 +152,7 @@ class DeviceContext {
   DeviceContext(std::unique_ptr<DeviceSink> sink, const DevMode& dm);
 
  private:
-  friend class DeviceSink;
+  friend DeviceSink& SinkOf(const DeviceContext& dc);
   std::unique_ptr<Internals> in_;
   GdiError error_;
 };

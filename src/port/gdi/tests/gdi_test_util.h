@@ -1,0 +1,45 @@
+// Helpers of the device-context tests: running the outside checkers and reading files.
+#pragma once
+
+#include <unistd.h>
+
+#include <array>
+#include <cstdio>
+#include <fstream>
+#include <sstream>
+#include <string>
+
+namespace port::gdi::testing {
+
+// Runs a command line of fixed words and file names made by the test (no outside input),
+// returning its output and exit status.
+inline std::string RunTool(const std::string& command, int* status = nullptr) {
+  std::string out;
+  FILE* p = ::popen((command + " 2>&1").c_str(), "r");
+  if (p == nullptr) return out;
+  std::array<char, 4096> buf{};
+  std::size_t n;
+  while ((n = std::fread(buf.data(), 1, buf.size(), p)) > 0) out.append(buf.data(), n);
+  const int rc = ::pclose(p);
+  if (status != nullptr) *status = WIFEXITED(rc) ? WEXITSTATUS(rc) : -1;
+  return out;
+}
+
+inline std::string ReadAll(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  std::ostringstream s;
+  s << in.rdbuf();
+  return s.str();
+}
+
+// A directory of the test's own, removed with the object.
+struct TestDir {
+  std::string path;
+  TestDir() {
+    char tmpl[] = "/tmp/qvgdi-test-XXXXXX";
+    path = ::mkdtemp(tmpl) != nullptr ? tmpl : "/tmp";
+  }
+  ~TestDir() { RunTool("rm -rf '" + path + "'"); }
+};
+
+}  // namespace port::gdi::testing
