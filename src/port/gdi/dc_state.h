@@ -145,6 +145,10 @@ struct ReferenceCaps {
 };
 ReferenceCaps CapsOf(const DeviceContext& dc);
 
+// A metafile recorder into memory (the 16-bit metafile converter's), and its end.
+std::unique_ptr<DeviceContext> CreateMemoryRecorder(const ReferenceCaps& caps);
+bool CloseMemoryRecorder(DeviceContext& recorder, std::vector<uint8_t>& bytes, GdiError& error);
+
 // The device context of a sink (for the factories of each device).
 std::unique_ptr<DeviceContext> MakeDeviceContext(std::unique_ptr<DeviceSink> sink, const DevMode& dm);
 DeviceSink& SinkOf(const DeviceContext& dc);
