@@ -151,7 +151,7 @@ class CairoSink : public DeviceSink {
     return true;
   }
 
-  bool Text(const Draw& d, Point ref, std::u16string_view text, std::span<const int32_t> dx) override {
+  bool Text(const Draw& d, Point ref, std::u16string_view text, std::span<const int32_t> dx, bool) override {
     if (cr_ == nullptr) return NoPage();
     GdiError e;
     std::shared_ptr<FontInstance> font = d.dc.Font(e);

@@ -539,7 +539,7 @@ bool DeviceContext::TextOutW(int32_t x, int32_t y, std::u16string_view text, con
                                              {ref.x + len * cosA - cell * sinA, ref.y - len * sinA - cell * cosA},
                                              {ref.x + len * cosA + cell * sinA, ref.y - len * sinA + cell * cosA}});
   if (text.empty()) b = {0, 0, -1, -1};
-  if (!in_->sink->Text({s, *in_, b}, ref, text, advances)) return Fail(kErrBadState, "text not drawn");
+  if (!in_->sink->Text({s, *in_, b}, ref, text, advances, dx == nullptr)) return Fail(kErrBadState, "text not drawn");
   if (updateCp) {
     // The position moves along the baseline: past the text when it is left-aligned, to
     // its start when it is right-aligned; centred text leaves it.

@@ -95,7 +95,9 @@ class DeviceSink {
   // closed: polygons (counts per polygon) or one polyline
   virtual bool Poly(const Draw&, std::span<const Point> points, std::span<const int32_t> counts, bool closed) = 0;
   // Text at its reference point with one advance per character in logical units.
-  virtual bool Text(const Draw&, Point reference, std::u16string_view text, std::span<const int32_t> dx) = 0;
+  // measured: the advances are the font's own (the caller gave none).
+  virtual bool Text(const Draw&, Point reference, std::u16string_view text, std::span<const int32_t> dx,
+                    bool measured) = 0;
   virtual bool StretchDib(const Draw&, const Rect& dest, const Rect& src, const uint8_t* bits, std::size_t bitsSize,
                           const BitmapInfo& info, uint32_t rop) = 0;
   virtual bool PatBlt(const Draw&, const Rect& r, uint32_t rop) = 0;

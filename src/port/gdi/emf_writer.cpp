@@ -47,6 +47,7 @@
 //                                  Reference POINTL, Chars, offString, Options 0,
 //                                  Rectangle RECTL (0 0 -1 -1), offDx; the UTF-16 string
 //                                  at offString (76) padded to 4, then Chars advances (i32)
+//                                  at offDx; offDx 0 when the player is to measure
 //
 // Object indexes are the lowest free from 1, as the players expect. The recorder writes
 // to a temporary file beside its target (or into memory) and fills in the header's
@@ -66,7 +67,7 @@ namespace {
 class EmfWriterSink : public DeviceSink {
  public:
   EmfWriterSink(const ReferenceCaps& caps, std::optional<AtomicFile> file, std::u16string description)
-      : caps_(caps), file_(std::move(file)), description_(std::move(description)) {
+      : caps_(caps), file_(std::move(file)), description_(std::move(description)), measureAtPlayback_(!file_) {
     if (description_.size() > 1024) description_.resize(1024);
     Put(HeaderRecord());
   }
@@ -160,17 +161,21 @@ class EmfWriterSink : public DeviceSink {
     }
     return !failed_;
   }
-  bool Text(const Draw& d, Point ref, std::u16string_view text, std::span<const int32_t> dx) override {
+  bool Text(const Draw& d, Point ref, std::u16string_view text, std::span<const int32_t> dx, bool measured) override {
     Grow(d.bounds);
     RecordBuilder b(kEmrExtTextOutW);
     const auto n = static_cast<uint32_t>(text.size());
     const uint32_t offString = 76;
-    const uint32_t offDx = offString + (n * 2 + 3) / 4 * 4;
+    // A converted picture leaves measured advances to the device that plays it, whose
+    // resolution measures them more finely than whole logical units can carry.
+    const bool withDx = !(measured && measureAtPlayback_);
+    const uint32_t offDx = withDx ? offString + (n * 2 + 3) / 4 * 4 : 0;
     b.RectL(d.bounds).U32(static_cast<uint32_t>(d.state.graphicsMode)).F32(0).F32(0);
     b.I32(ref.x).I32(ref.y).U32(n).U32(offString).U32(0).RectL({0, 0, -1, -1}).U32(offDx);
     for (char16_t c : text) b.U16(static_cast<uint16_t>(c));
     b.Pad4();
-    for (int32_t a : dx) b.I32(a);
+    if (withDx)
+      for (int32_t a : dx) b.I32(a);
     Put(b.Finish());
     return !failed_;
   }
@@ -298,6 +303,7 @@ class EmfWriterSink : public DeviceSink {
   bool drawn_ = false;
   bool failed_ = false;
   GdiError error_;
+  bool measureAtPlayback_ = false;
 };
 
 }  // namespace
