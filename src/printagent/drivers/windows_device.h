@@ -20,10 +20,10 @@
 namespace winprint {
 
 struct DeviceString {
-  std::string printer;
-  std::string port;
-  std::string metafile;   // "EMF=": recording mode
-  std::string printFile;  // "FILE=": the document goes into this file
+  std::string printer{};
+  std::string port{};
+  std::string metafile{};   // "EMF=": recording mode
+  std::string printFile{};  // "FILE=": the document goes into this file
 };
 
 // Splits text into printer, port and option; names already set in out are kept.

@@ -9,7 +9,6 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
-#include <regex>
 
 #include "port/gdi/metafile.h"
 #include "port/testing/private_cupsd.h"
@@ -134,9 +133,15 @@ class WindowsJobs : public WindowsPrinterTest {
   std::vector<Word> Words(const std::string& pdf) {
     const ToolRun r = RunTool({"pdftotext", "-bbox", pdf, "-"});
     std::vector<Word> out;
-    const std::regex word(R"rx(<word xMin="([0-9.]+)" yMin="([0-9.]+)"[^>]*>([^<]*)</word>)rx");
-    for (std::sregex_iterator i(r.out.begin(), r.out.end(), word), end; i != end; ++i)
-      out.push_back({(*i)[3], std::stod((*i)[1]), std::stod((*i)[2])});
+    // Lines of the form <word xMin="36.0" yMin="58.2" xMax=... yMax=...>text</word>.
+    for (std::size_t at = r.out.find("<word "); at != std::string::npos; at = r.out.find("<word ", at + 1)) {
+      const std::size_t x = r.out.find("xMin=\"", at), y = r.out.find("yMin=\"", at);
+      const std::size_t open = r.out.find('>', at), close = r.out.find("</word>", at);
+      if (x == std::string::npos || y == std::string::npos || open == std::string::npos || close == std::string::npos)
+        break;
+      out.push_back({r.out.substr(open + 1, close - open - 1), std::stod(r.out.substr(x + 6)),
+                     std::stod(r.out.substr(y + 6))});
+    }
     return out;
   }
 
@@ -165,14 +170,16 @@ TEST_F(WindowsJobs, PrintedToTheQueue) {
 }
 
 TEST_F(WindowsJobs, RecordedAndWrittenToFiles) {
-  WriteForm(6, {});
-  const std::string emf = Path("invoice.emf"), pdf = Path("invoice.pdf");
-  ASSERT_EQ(Run("forms/EMF=" + emf), 0) << Read(Path("qvmerge.log"));
-  // Three pages: the first and two continuation pages.
-  EXPECT_EQ(MarkSequence(emf), (std::vector<int>{101, 2, 0, 3, 2, 0, 3, 2, 0, 3}));
-  ASSERT_EQ(Run("forms/FILE=" + pdf), 0) << Read(Path("qvmerge.log"));
-  EXPECT_EQ(RunTool({"qpdf", "--check", pdf}).code, 0);
-  EXPECT_EQ(RunTool({"pdfinfo", pdf}).out.find("Pages:           3") != std::string::npos, true);
+  for (int lang : {6, 20}) {
+    WriteForm(lang, {});
+    const std::string emf = Path("invoice.emf"), pdf = Path("invoice.pdf");
+    ASSERT_EQ(Run("forms/EMF=" + emf), 0) << Read(Path("qvmerge.log"));
+    // Three pages: the first and two continuation pages.
+    EXPECT_EQ(MarkSequence(emf), (std::vector<int>{101, 2, 0, 3, 2, 0, 3, 2, 0, 3})) << "language " << lang;
+    ASSERT_EQ(Run("forms/FILE=" + pdf), 0) << Read(Path("qvmerge.log"));
+    EXPECT_EQ(RunTool({"qpdf", "--check", pdf}).code, 0) << "language " << lang;
+    EXPECT_NE(RunTool({"pdfinfo", pdf}).out.find("Pages:           3"), std::string::npos) << "language " << lang;
+  }
   EXPECT_FALSE(sink_.WaitForJobs(1, 500));  // nothing went to the printer
 }
 

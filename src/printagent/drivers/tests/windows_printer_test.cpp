@@ -22,6 +22,17 @@ namespace {
 
 using winprint::Printer;
 
+ImageRecord Image(int kind, int bits, int width, int bytesPerRow, int height, int resolution = 0) {
+  ImageRecord image;
+  image.kind = kind;
+  image.bitsPerPixel = bits;
+  image.width = width;
+  image.bytesPerRow = bytesPerRow;
+  image.height = height;
+  image.resolution = resolution;
+  return image;
+}
+
 class WindowsPrinter : public WindowsPrinterTest {
  protected:
   void UsePalette() {
@@ -93,13 +104,13 @@ TEST_F(WindowsPrinter, ImageRows) {
     std::vector<uint8_t> stored;
   } cases[] = {
       // A 1-bit row of width 10: 2 bytes of data, padded to 4 with 0xFF.
-      {{.kind = 1, .bitsPerPixel = 1, .width = 10, .bytesPerRow = 2, .height = 1}, {0xF0, 0x40}, 4,
+      {Image(1, 1, 10, 2, 1), {0xF0, 0x40}, 4,
        {0x0F, 0xBF, 0xFF, 0xFF}},
       // RGB (stored complemented) becomes blue, green, red.
-      {{.kind = 2, .bitsPerPixel = 24, .width = 2, .bytesPerRow = 6, .height = 1}, {0x00, 0xFF, 0xF0, 0, 0, 0}, 8,
+      {Image(2, 24, 2, 6, 1), {0x00, 0xFF, 0xF0, 0, 0, 0}, 8,
        {0x0F, 0x00, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF}},
       // Grey: each sample three times.
-      {{.kind = 7, .bitsPerPixel = 8, .width = 2, .bytesPerRow = 2, .height = 1}, {0x00, 0xFF}, 8,
+      {Image(7, 8, 2, 2, 1), {0x00, 0xFF}, 8,
        {0xFF, 0xFF, 0xFF, 0x00, 0x00, 0x00, 0xFF, 0xFF}},
   };
   for (std::size_t i = 0; i < std::size(cases); ++i) {
@@ -118,7 +129,7 @@ TEST_F(WindowsPrinter, ImageRows) {
 // A 3 x 2 RGB picture at 600 dpi (one device dot a pixel): red, green, blue over white,
 // white, black.
 void DrawPicture(int rotation) {
-  ImageRecord image{.kind = 2, .bitsPerPixel = 24, .width = 3, .bytesPerRow = 9, .height = 2, .resolution = 600};
+  ImageRecord image = Image(2, 24, 3, 9, 2, 600);
   image.rotation = rotation;
   const std::vector<uint8_t> rows[2] = {{0x00, 0xFF, 0xFF, 0xFF, 0x00, 0xFF, 0xFF, 0xFF, 0x00},
                                         {0, 0, 0, 0, 0, 0, 0xFF, 0xFF, 0xFF}};
@@ -184,7 +195,9 @@ TEST_F(WindowsPrinter, TraysBetweenPages) {
     EXPECT_EQ(winprint::GdiPageSetup(0, false), 0) << "case " << i;
     const port::gdi::DevMode& dm = Printer().devMode;
     EXPECT_EQ((dm.fields & port::gdi::kDmDefaultSource) != 0, cases[i].bin != 0) << "case " << i;
-    if (cases[i].bin != 0) EXPECT_EQ(dm.defaultSource, cases[i].bin) << "case " << i;
+    if (cases[i].bin != 0) {
+      EXPECT_EQ(dm.defaultSource, cases[i].bin) << "case " << i;
+    }
     Close();
   }
 }

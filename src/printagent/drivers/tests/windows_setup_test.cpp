@@ -4,6 +4,7 @@
 
 #include "printagent/drivers/tests/driver_fixture.h"
 #include "printagent/drivers/windows_device.h"
+#include "printagent/drivers/windows_document.h"
 #include "printagent/drivers/windows_page_marks.h"
 
 namespace {
@@ -114,6 +115,13 @@ TEST_F(WindowsSetup, PageMarkLayouts) {
 TEST_F(WindowsSetup, MarginsInTenthsOfAMillimetre) {
   const int cases[][3] = {{75, 300, 64}, {2550, 300, 2159}, {3300, 300, 2794}, {1, 300, 1}, {0, 300, 0}, {600, 600, 254}};
   for (const auto& c : cases) EXPECT_EQ(winprint::DotsToTenthMm(c[0], c[1]), c[2]) << c[0] << " at " << c[1];
+}
+
+TEST_F(WindowsSetup, SystemErrors) {
+  winprint::ReportSystemError({.code = 5, .text = "Input/output error"});
+  winprint::ReportSystemError({.code = 1030, .text = "client-error-not-found"});
+  EXPECT_NE(LogText().find("[400](5) Input/output error"), std::string::npos) << LogText();
+  EXPECT_NE(LogText().find("[400](1030) client-error-not-found"), std::string::npos) << LogText();
 }
 
 }  // namespace
