@@ -15,6 +15,7 @@
 
 #include <cerrno>
 #include <cstring>
+#include <optional>
 
 #include "port/atomic_file.h"
 #include "port/gdi/cairo_device.h"

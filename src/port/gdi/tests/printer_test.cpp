@@ -234,6 +234,43 @@ TEST(GdiPrinter, DuplexSplitsPaperAndOrientationDoNot) {
   EXPECT_EQ(jobs[1].at("sides"), "two-sided-long-edge");
 }
 
+// A queue that takes PostScript and not PDF gets the document as PostScript, which
+// Ghostscript reads back.
+TEST(GdiPrinter, APostScriptQueueGetsPostScript) {
+  testing::TestDir dir;
+  std::string ppd = testing::ReadAll(kPpd);
+  const std::string pdfFilter = "*cupsFilter2: \"application/pdf application/pdf 0 -\"";
+  ASSERT_NE(ppd.find(pdfFilter), std::string::npos);
+  ppd.replace(ppd.find(pdfFilter), pdfFilter.size(), "*cupsFilter2: \"application/postscript application/postscript 0 -\"");
+  std::ofstream(dir.path + "/ps.ppd") << ppd;
+  TcpSink sink;
+  PrivateCupsd cupsd;
+  ASSERT_TRUE(cupsd.ok() && cupsd.AddPpdQueue("psq", sink.port(), dir.path + "/ps.ppd")) << cupsd.error();
+  GdiError e;
+  PrinterCapabilities caps;
+  ASSERT_TRUE(GetPrinterCapabilities("psq", caps, e)) << e.text;
+  EXPECT_FALSE(caps.takesPdf);
+  DevMode dm;
+  ASSERT_TRUE(GetPrinterDevMode("psq", dm, e)) << e.text;
+  auto dc = CreatePrinterDC("psq", dm, e);
+  ASSERT_TRUE(dc) << e.text;
+  ASSERT_GT(dc->StartDoc({"PostScript", ""}), 0);
+  ASSERT_GT(dc->StartPage(), 0);
+  DrawPage(*dc, "PSPAGE");
+  ASSERT_GT(dc->EndPage(), 0);
+  ASSERT_GT(dc->EndDoc(), 0) << dc->lastError().text;
+  const std::optional<std::string> received = sink.WaitForJobs(1, 60000);
+  ASSERT_TRUE(received) << cupsd.ErrorLog();
+  EXPECT_TRUE(received->starts_with("%!PS")) << received->substr(0, 40);
+  const std::string ps = dir.path + "/job.ps";
+  std::ofstream(ps, std::ios::binary) << *received;
+  const std::string text = testing::RunTool("gs -q -dBATCH -dNOPAUSE -sDEVICE=txtwrite -sOutputFile=- '" + ps + "'");
+  EXPECT_NE(text.find("PSPAGE"), std::string::npos) << text;
+  const auto jobs = QueueJobs("psq");
+  ASSERT_EQ(jobs.size(), 1u);
+  EXPECT_EQ(jobs[0].at("document-format-supplied"), "application/postscript");
+}
+
 TEST(GdiPrinter, FileAndDiscardedOutputSendNoJob) {
   Scheduler s;
   ASSERT_TRUE(s.Ready()) << s.cupsd.error() << s.cupsd.ErrorLog();
