@@ -8,6 +8,7 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <string>
 
@@ -107,17 +108,27 @@ void BM_GdiPlayEmfToPdf(benchmark::State& state) {
     state.SkipWithError(e.text.c_str());
     return;
   }
-  // The pages of the file, between its page marks.
+  // The pages of the file, between its page marks (comments "QVEM" of kind 2 and 3).
+  std::vector<std::pair<std::size_t, std::size_t>> pages;
+  const auto& records = emf->records();
+  for (std::size_t i = 0; i < records.size(); ++i) {
+    const auto& d = records[i].data;
+    if (records[i].type != kEmrGdiComment || d.size() < 20 || std::memcmp(d.data() + 12, "QVEM", 4) != 0) continue;
+    if (d[16] == 2) pages.emplace_back(i + 1, i + 1);
+    if (d[16] == 3 && !pages.empty()) pages.back().second = i;
+  }
   for (auto _ : state) {
     auto dc = CreateFileDC(600, DevMode{.fields = kDmPaperSize, .paperSize = 1}, e);
     if (!dc || dc->StartDoc({"bench", dir.path + "/job.pdf"}) <= 0) {
       state.SkipWithError("no document");
       return;
     }
-    dc->StartPage();
-    const PlayResult r = PlayEnhMetaFile(*dc, *emf, {.skipComments = false});
-    if (!r.ok) state.SkipWithError(r.error.text.c_str());
-    dc->EndPage();
+    for (const auto& [first, last] : pages) {
+      dc->StartPage();
+      const PlayResult r = PlayEnhMetaFile(*dc, *emf, {.first = first, .last = last});
+      if (!r.ok) state.SkipWithError(r.error.text.c_str());
+      dc->EndPage();
+    }
     if (dc->EndDoc() <= 0) state.SkipWithError(dc->lastError().text.c_str());
   }
   state.counters["pages/s"] = benchmark::Counter(static_cast<double>(kPages) * state.iterations(), benchmark::Counter::kIsRate);

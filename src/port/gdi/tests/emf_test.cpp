@@ -198,6 +198,36 @@ TEST(GdiEmf, PlayedIntoAPdfFile) {
   EXPECT_NE(rgb.find("(220,0,0)"), std::string::npos) << rgb;
 }
 
+// A range of records plays as it would inside the whole picture: the objects and states
+// made before it are made again, nothing before it is drawn.
+TEST(GdiEmf, ARangeOfRecordsPlaysInTheStateBeforeIt) {
+  testing::TestDir dir;
+  GdiError e;
+  std::optional<EnhMetaFile> emf = EnhMetaFile::FromFile(RecordSample(dir.path, [](DeviceContext& dc) {
+                                                           dc.SelectObject(dc.CreateSolidBrush(MakeRgb(0, 0, 255)));
+                                                           dc.SelectObject(kStockNullPen);
+                                                           dc.Rectangle(10, 10, 20, 20);   // record 4
+                                                           dc.SetMapMode(kMapAnisotropic);
+                                                           dc.SetWindowExtEx(2, 2);
+                                                           dc.SetViewportExtEx(1, 1);
+                                                           dc.Rectangle(100, 100, 120, 120);  // record 8
+                                                         }),
+                                                         e);
+  ASSERT_TRUE(emf) << e.text;
+  ASSERT_EQ(emf->records()[8].type, kEmrRectangle);
+  auto dc = EmfRaster();
+  dc->StartDoc({"range", ""});
+  dc->StartPage();
+  ASSERT_TRUE(PlayEnhMetaFile(*dc, *emf, {.first = 8}).ok);
+  dc->EndPage();
+  int32_t w, h;
+  std::vector<uint32_t> px;
+  ASSERT_TRUE(PagePixels(*dc, 0, w, h, px));
+  EXPECT_EQ(px[15 * w + 15], 0xFFFFFFu);  // the first square is not drawn
+  EXPECT_EQ(px[55 * w + 55], 0x0000FFu);  // the second in its brush, at half scale
+  EXPECT_EQ(px[65 * w + 65], 0xFFFFFFu);
+}
+
 TEST(GdiEmf, AnEmptyRecordingHasEmptyBounds) {
   testing::TestDir dir;
   GdiError e;
