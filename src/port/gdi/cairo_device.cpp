@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <tuple>
 
 namespace port::gdi {
 
@@ -200,6 +201,13 @@ class CairoSink : public DeviceSink {
       glyphs[i].index = font->GlyphIndex(text[i]);
       devicePoint(s, across, glyphs[i].x, glyphs[i].y);
       s += dx[i];
+    }
+    // Sizes no page can show (below a tenth of a pixel, past 16384) are not handed to
+    // cairo, whose scaled fonts at such matrices are not released.
+    const double emX = font->emPixels() * font->xScale(), emY = font->emPixels();
+    if (!(emX >= 0.1 && emX <= 16384 && emY >= 0.1 && emY <= 16384 && std::isfinite(angle))) {
+      cairo_restore(cr_);
+      return true;
     }
     cairo_set_font_face(cr_, font->cairoFace());
     cairo_matrix_t fm;

@@ -1,4 +1,5 @@
 #include <algorithm>
+#include <cctype>
 #include <cmath>
 #include <mutex>
 #include <unordered_map>
@@ -14,6 +15,12 @@ class SinkDeviceContext : public DeviceContext {
  public:
   SinkDeviceContext(std::unique_ptr<DeviceSink> sink, const DevMode& dm) : DeviceContext(std::move(sink), dm) {}
 };
+
+bool SameNameNoCase(std::string_view a, std::string_view b) {
+  return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) {
+           return std::tolower(static_cast<unsigned char>(x)) == std::tolower(static_cast<unsigned char>(y));
+         });
+}
 
 int32_t RoundToInt(double v) {
   if (!(v > -2147483647.0)) return -2147483647;
@@ -608,7 +615,12 @@ std::string DeviceContext::GetTextFace() const {
   std::shared_ptr<FontInstance> font = in_->Font(e);
   FontCatalog* catalog = FontCatalog::Get(e);
   if (!font || catalog == nullptr) return {};
-  return catalog->faces()[static_cast<std::size_t>(font->face())].families.front();
+  // The name the font was asked for when it is one of the face's names (Arial for the
+  // face that our configuration also calls Arial), else the face's own.
+  const auto& names = catalog->faces()[static_cast<std::size_t>(font->face())].families;
+  for (const std::string& n : names)
+    if (SameNameNoCase(n, font->logFont().faceName)) return n;
+  return names.front();
 }
 
 std::vector<EnumeratedFont> DeviceContext::EnumFontFamilies(std::string_view family) {
@@ -616,40 +628,43 @@ std::vector<EnumeratedFont> DeviceContext::EnumFontFamilies(std::string_view fam
   FontCatalog* catalog = FontCatalog::Get(error_);
   if (catalog == nullptr) return out;
   const auto& faces = catalog->faces();
+  // Every name of a face is a family it belongs to: the free font's own and the Windows
+  // names our configuration gives it.
   std::vector<std::string> seen;
   for (std::size_t i = 0; i < faces.size(); ++i) {
     const FontFaceInfo& f = faces[i];
-    const std::string& name = f.families.front();
-    if (family.empty()) {
-      // One font a family: the first, which the catalogue's order makes the regular one.
-      if (std::find(seen.begin(), seen.end(), name) != seen.end()) continue;
-      seen.push_back(name);
-    } else if (name != family) {
-      continue;
+    for (const std::string& name : f.families) {
+      if (family.empty()) {
+        // One font a family: the first, which the catalogue's order makes the regular one.
+        if (std::find(seen.begin(), seen.end(), name) != seen.end()) continue;
+        seen.push_back(name);
+      } else if (!SameNameNoCase(name, family)) {
+        continue;
+      }
+      // A scalable face is reported at the size whose em is its design grid in device
+      // pixels, where its advances are whole pixels.
+      GdiError e;
+      LogFont lf;
+      lf.faceName = name;
+      lf.weight = f.weight;
+      lf.italic = f.italic ? 1 : 0;
+      lf.charSet = f.charsets.empty() ? kAnsiCharset : f.charsets.front();
+      lf.outPrecision = 3;  // stroke precision: an outline font
+      lf.clipPrecision = 2;
+      lf.quality = 1;
+      lf.pitchAndFamily = static_cast<uint8_t>((f.fixedPitch ? kFixedPitch : kVariablePitch) | f.family);
+      const int upem = catalog->UnitsPerEm(static_cast<int>(i), e);
+      auto inst = upem > 0 ? catalog->Instance(static_cast<int>(i), lf, -upem, 0, in_->dpiY(), e) : nullptr;
+      if (!inst) continue;
+      lf.height = inst->metrics().height;
+      EnumeratedFont ef;
+      ef.logFont = lf;
+      ef.metrics = inst->metrics();
+      ef.fontType = kTrueTypeFontType;
+      ef.style = f.style;
+      ef.charsets = f.charsets;
+      out.push_back(std::move(ef));
     }
-    // A scalable face is reported at the size whose em is its design grid in device
-    // pixels, where its advances are whole pixels.
-    GdiError e;
-    LogFont lf;
-    lf.faceName = name;
-    lf.weight = f.weight;
-    lf.italic = f.italic ? 1 : 0;
-    lf.charSet = f.charsets.empty() ? kAnsiCharset : f.charsets.front();
-    lf.outPrecision = 3;  // stroke precision: an outline font
-    lf.clipPrecision = 2;
-    lf.quality = 1;
-    lf.pitchAndFamily = static_cast<uint8_t>((f.fixedPitch ? kFixedPitch : kVariablePitch) | f.family);
-    const int upem = catalog->UnitsPerEm(static_cast<int>(i), e);
-    auto inst = upem > 0 ? catalog->Instance(static_cast<int>(i), lf, -upem, 0, in_->dpiY(), e) : nullptr;
-    if (!inst) continue;
-    lf.height = inst->metrics().height;
-    EnumeratedFont ef;
-    ef.logFont = lf;
-    ef.metrics = inst->metrics();
-    ef.fontType = kTrueTypeFontType;
-    ef.style = f.style;
-    ef.charsets = f.charsets;
-    out.push_back(std::move(ef));
   }
   return out;
 }

@@ -162,6 +162,11 @@ class DeviceContext {
 // with error filled, when the queue is unknown or cannot be asked.
 std::unique_ptr<DeviceContext> CreatePrinterDC(std::string_view printer, const DevMode& dm, GdiError& error);
 
+// A printer device context without a queue: the common paper table at dpi, documents
+// written whole to the file StartDoc names (or discarded with "nul:"); StartDoc without
+// a file fails with kErrNoPrinter.
+std::unique_ptr<DeviceContext> CreateFileDC(int dpi, const DevMode& dm, GdiError& error);
+
 // A raster device context: pages of the device mode's paper at dpi, kept in memory, the
 // last ended page readable as PNG (WritePagePng) or pixels (PagePixels, 0x00RRGGBB rows).
 std::unique_ptr<DeviceContext> CreateRasterDC(int dpi, const DevMode& dm, GdiError& error);

@@ -24,8 +24,14 @@ class Player {
     const int saved = dc_.SaveDC();
     std::size_t i = 0;
     for (const EnhMetaFile::Record& rec : emf.records()) {
-      if (rec.type == kEmrEof) break;
+      if (rec.type == kEmrEof || i >= options_.last) break;
       RecordReader r(rec.data);
+      // Before the range only what makes state is played: objects, their selection, the
+      // mapping and the colours, so the range draws as it would in the whole picture.
+      if (i < options_.first && !MakesState(rec.type)) {
+        ++i;
+        continue;
+      }
       Outcome o = PlayRecord(rec.type, r);
       if (o == kSkipped) ++result.skipped;
       if (o == kPlayed) ++result.played;
@@ -246,6 +252,18 @@ class Player {
     const int32_t sw = type == kEmrStretchBlt ? r.I32(100) : cx, sh = type == kEmrStretchBlt ? r.I32(104) : cy;
     if (sw == 0 || sh == 0 || cx == 0 || cy == 0) return kPlayed;
     return Did(dc_.StretchDIBits(x, y, cx, cy, r.I32(44), r.I32(48), sw, sh, bits.data(), info, rop) != 0);
+  }
+
+  static bool MakesState(uint32_t type) {
+    switch (type) {
+      case kEmrGdiComment: case kEmrLineTo: case kEmrRectangle: case kEmrEllipse:
+      case kEmrRoundRect: case kEmrPolygon: case kEmrPolyline: case kEmrPolyPolygon: case kEmrPolygon16:
+      case kEmrPolyline16: case kEmrPolyPolygon16: case kEmrExtTextOutW: case kEmrExtTextOutA:
+      case kEmrStretchDiBits: case kEmrBitBlt: case kEmrStretchBlt:
+        return false;
+      default:
+        return true;
+    }
   }
 
   XForm ReadXForm(RecordReader& r) { return {r.F32(8), r.F32(12), r.F32(16), r.F32(20), r.F32(24), r.F32(28)}; }

@@ -4,6 +4,7 @@
 // Bytes is the file's length and its Records the number of records; the last record is
 // EOF and no record follows it.
 #include <fstream>
+#include <cerrno>
 #include <iterator>
 
 #include "port/gdi/emf_format.h"

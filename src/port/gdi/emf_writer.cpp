@@ -53,7 +53,9 @@
 // to a temporary file beside its target (or into memory) and fills in the header's
 // Bounds, Frame, Bytes, Records and Handles at the close.
 #include <algorithm>
+#include <cerrno>
 #include <cmath>
+#include <cstring>
 
 #include "port/atomic_file.h"
 #include "port/gdi/dc_state.h"

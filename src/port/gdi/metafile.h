@@ -66,6 +66,10 @@ enum EmfRecord : uint32_t {
 
 struct PlayOptions {
   bool skipComments = true;  // comment records carry no drawing
+  // The records played: indexes first to last - 1 of records() (a page between its
+  // page marks); objects and states the picture made before first are made again.
+  std::size_t first = 0;
+  std::size_t last = static_cast<std::size_t>(-1);
 };
 struct PlayResult {
   bool ok = true;

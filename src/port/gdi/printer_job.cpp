@@ -15,6 +15,7 @@
 
 #include <cerrno>
 #include <cstring>
+#include <optional>
 
 #include "port/atomic_file.h"
 #include "port/gdi/cairo_device.h"
@@ -36,6 +37,10 @@ class PrinterTarget : public PageTarget {
 
   int StartDoc(const DocInfo& doc, GdiError& error) override {
     title_ = doc.documentName;
+    if (doc.output.empty() && printer_.empty()) {
+      error = {kErrNoPrinter, "no print queue for this device; output goes to a file"};
+      return -1;
+    }
     if (doc.output.empty()) {
       mode_ = kQueue;
     } else if (strcasecmp(doc.output.c_str(), "nul:") == 0) {
@@ -309,16 +314,31 @@ std::unique_ptr<DeviceContext> CreatePrinterDC(std::string_view printer, const D
   return MakeDeviceContext(MakeCairoSink(MakePrinterTarget(name, caps), caps), mode);
 }
 
-std::unique_ptr<DeviceContext> CreateRasterDC(int dpi, const DevMode& dm, GdiError& error) {
+namespace {
+// A device of no queue: the common papers at one resolution.
+std::optional<PrinterCapabilities> PlainCaps(int dpi, GdiError& error) {
   if (dpi < 1 || dpi > 4800) {
     error = {kErrInvalidArgument, "resolution out of range"};
-    return nullptr;
+    return std::nullopt;
   }
   PrinterCapabilities caps;
   caps.papers = CommonPapers();
   caps.bins = {{kBinAuto, "auto"}};
   caps.dpiX = caps.dpiY = dpi;
-  return MakeDeviceContext(MakeCairoSink(std::make_unique<RasterTarget>(), caps), dm);
+  return caps;
+}
+}  // namespace
+
+std::unique_ptr<DeviceContext> CreateFileDC(int dpi, const DevMode& dm, GdiError& error) {
+  std::optional<PrinterCapabilities> caps = PlainCaps(dpi, error);
+  if (!caps) return nullptr;
+  return MakeDeviceContext(MakeCairoSink(MakePrinterTarget("", *caps), *caps), dm);
+}
+
+std::unique_ptr<DeviceContext> CreateRasterDC(int dpi, const DevMode& dm, GdiError& error) {
+  std::optional<PrinterCapabilities> caps = PlainCaps(dpi, error);
+  if (!caps) return nullptr;
+  return MakeDeviceContext(MakeCairoSink(std::make_unique<RasterTarget>(), *caps), dm);
 }
 
 int RasterPageCount(const DeviceContext& raster) {

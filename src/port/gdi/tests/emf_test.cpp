@@ -4,6 +4,7 @@
 #include <uemf_safe.h>
 
 #include <filesystem>
+#include <regex>
 
 #include "port/gdi/device_context.h"
 #include "port/gdi/metafile.h"
@@ -160,6 +161,71 @@ TEST(GdiEmf, PlayedRecordingEqualsDirectDrawing) {
   for (std::size_t i = 0; i < played.size(); ++i) differ += played[i] != direct[i], ink += direct[i] != 0xFFFFFF;
   EXPECT_EQ(differ, 0u);
   EXPECT_GT(ink, 1000u);  // the page is not blank
+}
+
+// Played into a PDF file: qpdf accepts it, pdftotext finds the text where it was drawn,
+// pdftoppm shows the red rule where it was filled.
+TEST(GdiEmf, PlayedIntoAPdfFile) {
+  testing::TestDir dir;
+  GdiError e;
+  std::optional<EnhMetaFile> emf = EnhMetaFile::FromFile(RecordSample(dir.path, DrawSample), e);
+  ASSERT_TRUE(emf) << e.text;
+  auto dc = CreateFileDC(100, DevMode{.fields = kDmPaperSize, .paperSize = 9}, e);
+  ASSERT_TRUE(dc) << e.text;
+  EXPECT_LE(dc->StartDoc({"played", ""}), 0);  // no queue: a file must be named
+  EXPECT_EQ(dc->lastError().code, kErrNoPrinter);
+  const std::string pdf = dir.path + "/played.pdf";
+  ASSERT_GT(dc->StartDoc({"played", pdf}), 0) << dc->lastError().text;
+  ASSERT_GT(dc->StartPage(), 0);
+  ASSERT_TRUE(PlayEnhMetaFile(*dc, *emf).ok);
+  ASSERT_GT(dc->EndPage(), 0);
+  ASSERT_GT(dc->EndDoc(), 0) << dc->lastError().text;
+  int status = -1;
+  const std::string check = testing::RunTool("qpdf --check '" + pdf + "'", &status);
+  EXPECT_EQ(status, 0) << check;
+  // "Invoice" starts at (50, 100) pixels of 100 an inch: 36 x 72 points.
+  const std::string bbox = testing::RunTool("pdftotext -bbox '" + pdf + "' -");
+  std::smatch m;
+  ASSERT_TRUE(std::regex_search(bbox, m, std::regex("<word xMin=\"([0-9.]+)\" yMin=\"([0-9.]+)\" xMax=\"[0-9.]+\" "
+                                                    "yMax=\"([0-9.]+)\">Invoice</word>")))
+      << bbox;
+  EXPECT_NEAR(std::stod(m[1]), 36.0, 1.5);
+  EXPECT_LT(std::stod(m[2]), 72.0);
+  EXPECT_GT(std::stod(m[3]), 70.0);
+  // The red rule, 50..250 x 150..170 pixels, rendered at the same 100 dpi.
+  testing::RunTool("pdftoppm -r 100 -aa no -aaVector no -png -singlefile '" + pdf + "' '" + dir.path + "/page'");
+  const std::string rgb = testing::RunTool("convert '" + dir.path + "/page.png' -crop 1x1+150+160 -depth 8 txt:-");
+  EXPECT_NE(rgb.find("(220,0,0)"), std::string::npos) << rgb;
+}
+
+// A range of records plays as it would inside the whole picture: the objects and states
+// made before it are made again, nothing before it is drawn.
+TEST(GdiEmf, ARangeOfRecordsPlaysInTheStateBeforeIt) {
+  testing::TestDir dir;
+  GdiError e;
+  std::optional<EnhMetaFile> emf = EnhMetaFile::FromFile(RecordSample(dir.path, [](DeviceContext& dc) {
+                                                           dc.SelectObject(dc.CreateSolidBrush(MakeRgb(0, 0, 255)));
+                                                           dc.SelectObject(kStockNullPen);
+                                                           dc.Rectangle(10, 10, 20, 20);   // record 4
+                                                           dc.SetMapMode(kMapAnisotropic);
+                                                           dc.SetWindowExtEx(2, 2);
+                                                           dc.SetViewportExtEx(1, 1);
+                                                           dc.Rectangle(100, 100, 120, 120);  // record 8
+                                                         }),
+                                                         e);
+  ASSERT_TRUE(emf) << e.text;
+  ASSERT_EQ(emf->records()[8].type, kEmrRectangle);
+  auto dc = EmfRaster();
+  dc->StartDoc({"range", ""});
+  dc->StartPage();
+  ASSERT_TRUE(PlayEnhMetaFile(*dc, *emf, {.first = 8}).ok);
+  dc->EndPage();
+  int32_t w, h;
+  std::vector<uint32_t> px;
+  ASSERT_TRUE(PagePixels(*dc, 0, w, h, px));
+  EXPECT_EQ(px[15 * w + 15], 0xFFFFFFu);  // the first square is not drawn
+  EXPECT_EQ(px[55 * w + 55], 0x0000FFu);  // the second in its brush, at half scale
+  EXPECT_EQ(px[65 * w + 65], 0xFFFFFFu);
 }
 
 TEST(GdiEmf, AnEmptyRecordingHasEmptyBounds) {

@@ -16,14 +16,15 @@ std::unique_ptr<DeviceContext> Raster(int dpi = 600) {
   return dc;
 }
 
-// The Windows faces forms name resolve to metric-compatible fonts, by our fonts.conf;
-// fc-match, given the same file, agrees.
+// The Windows faces forms name are names of metric-compatible fonts, by our fonts.conf:
+// the font keeps the name asked for and measures as the free font does; fc-match, given
+// the same file, agrees.
 TEST(GdiFonts, WindowsFacesMapToMetricCompatibleFonts) {
   struct Case {
     const char* face;
     const char* family;
   } cases[] = {
-      {"Arial", "Liberation Sans"},          {"helvetica", "Liberation Sans"},
+      {"Arial", "Liberation Sans"},          {"Helvetica", "Liberation Sans"},
       {"Microsoft Sans Serif", "Liberation Sans"}, {"MS Sans Serif", "Liberation Sans"},
       {"Times New Roman", "Liberation Serif"}, {"Courier New", "Liberation Mono"},
       {"Courier", "Liberation Mono"},
@@ -32,25 +33,35 @@ TEST(GdiFonts, WindowsFacesMapToMetricCompatibleFonts) {
   ASSERT_TRUE(dc);
   const std::string conf = FontCatalog::ConfigPath();
   ASSERT_FALSE(conf.empty());
-  for (std::size_t i = 0; i < std::size(cases); ++i) {
+  auto extent = [&](const std::string& face) {
     LogFont lf;
     lf.height = -100;
-    lf.faceName = cases[i].face;
+    lf.faceName = face;
     const GdiObject f = dc->CreateFontIndirect(lf);
-    ASSERT_NE(f, kNoObject) << "case " << i << ": " << dc->lastError().text;
+    EXPECT_NE(f, kNoObject) << face << ": " << dc->lastError().text;
     dc->SelectObject(f);
-    EXPECT_EQ(dc->GetTextFace(), cases[i].family) << "case " << i;
+    Size s;
+    dc->GetTextExtentPointA("Quantity 1,234.50 Wg", s);
+    const std::string name = dc->GetTextFace();
     dc->SelectObject(kStockSystemFont);
     dc->DeleteObject(f);
+    return std::make_pair(name, s.cx);
+  };
+  for (std::size_t i = 0; i < std::size(cases); ++i) {
+    const auto [name, width] = extent(cases[i].face);
+    EXPECT_EQ(name, cases[i].face) << "case " << i;
+    EXPECT_EQ(width, extent(cases[i].family).second) << "case " << i;
     const std::string matched =
         testing::RunTool("FONTCONFIG_FILE='" + conf + "' fc-match -f '%{family[0]}' '" + cases[i].face + "'");
     EXPECT_EQ(matched, cases[i].family) << "case " << i << " (fc-match)";
     // Our configuration adds the Windows name to the family itself.
     const std::string families =
         testing::RunTool("FONTCONFIG_FILE='" + conf + "' fc-list '" + cases[i].family + "' family");
-    EXPECT_NE(families.find(cases[i].face == std::string("helvetica") ? "Helvetica" : cases[i].face), std::string::npos)
-        << "case " << i << ": " << families;
+    EXPECT_NE(families.find(cases[i].face), std::string::npos) << "case " << i << ": " << families;
   }
+  // Times and Courier differ from the sans face in width: the mapping is not one font.
+  EXPECT_NE(extent("Times New Roman").second, extent("Arial").second);
+  EXPECT_NE(extent("Courier New").second, extent("Arial").second);
 }
 
 TEST(GdiFonts, CreationFailsForUnknownFacesAndUncoveredCharsets) {
@@ -121,22 +132,33 @@ TEST(GdiFonts, EnumerationListsFamiliesAndTheirFaces) {
   auto dc = Raster();
   ASSERT_TRUE(dc);
   const std::vector<EnumeratedFont> families = dc->EnumFontFamilies("");
+  for (const char* name : {"Liberation Sans", "Arial", "Times New Roman", "Courier New", "DejaVu Sans"}) {
+    auto it = std::find_if(families.begin(), families.end(),
+                           [&](const EnumeratedFont& f) { return f.logFont.faceName == name; });
+    ASSERT_NE(it, families.end()) << name;
+    EXPECT_EQ(it->logFont.weight, kWeightNormal) << name;
+    EXPECT_EQ(it->logFont.italic, 0) << name;
+    EXPECT_EQ(it->logFont.charSet, kAnsiCharset) << name;
+    EXPECT_EQ(it->fontType, kTrueTypeFontType) << name;
+    // Cell height minus internal leading is the em: the design grid in device pixels.
+    EXPECT_GE(it->metrics.height - it->metrics.internalLeading, 1000) << name;
+  }
   auto sans = std::find_if(families.begin(), families.end(),
-                           [](const EnumeratedFont& f) { return f.logFont.faceName == "Liberation Sans"; });
-  ASSERT_NE(sans, families.end());
-  EXPECT_EQ(sans->logFont.weight, kWeightNormal);
-  EXPECT_EQ(sans->logFont.italic, 0);
-  EXPECT_EQ(sans->logFont.charSet, kAnsiCharset);
-  EXPECT_EQ(sans->fontType, kTrueTypeFontType);
-  EXPECT_NE(std::find(sans->charsets.begin(), sans->charsets.end(), kRussianCharset), sans->charsets.end());
-  // Cell height minus internal leading is the em: 2048 device pixels.
+                           [](const EnumeratedFont& f) { return f.logFont.faceName == "Arial"; });
   EXPECT_EQ(sans->metrics.height - sans->metrics.internalLeading, 2048);
-  const std::vector<EnumeratedFont> faces = dc->EnumFontFamilies("Liberation Sans");
+  EXPECT_NE(std::find(sans->charsets.begin(), sans->charsets.end(), kRussianCharset), sans->charsets.end());
+  EXPECT_EQ(std::find(sans->charsets.begin(), sans->charsets.end(), kShiftJisCharset), sans->charsets.end());
+  // A family asked for by a name of any case lists its faces under that family's name.
+  const std::vector<EnumeratedFont> faces = dc->EnumFontFamilies("arial");
   ASSERT_EQ(faces.size(), 4u);
   int bold = 0, italic = 0;
-  for (const EnumeratedFont& f : faces) bold += f.logFont.weight > 550, italic += f.logFont.italic;
+  for (const EnumeratedFont& f : faces) {
+    EXPECT_EQ(f.logFont.faceName, "Arial");
+    bold += f.logFont.weight > 550, italic += f.logFont.italic;
+  }
   EXPECT_EQ(bold, 2);
   EXPECT_EQ(italic, 2);
+  EXPECT_TRUE(dc->EnumFontFamilies("No Such Family").empty());
 }
 
 }  // namespace
