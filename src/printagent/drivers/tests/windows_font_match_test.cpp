@@ -3,6 +3,9 @@
 #include <gtest/gtest.h>
 
 #include "printagent/drivers/tests/driver_fixture.h"
+#include "printagent/drivers/tests/windows_printer_fixture.h"
+#include "printagent/drivers/windows_document.h"
+#include "printagent/drivers/windows_drawing.h"
 #include "printagent/drivers/windows_fonts.h"
 
 namespace {
@@ -112,6 +115,57 @@ TEST_F(WindowsFontMatch, IdentifiersOfNewFaces) {
   EXPECT_EQ(winprint::GetWindowsFontId("Tahoma"), 16777217);
   winprint::ResetWindowsFontIds();
   EXPECT_EQ(winprint::GetWindowsFontId("Tahoma"), 16777216);
+}
+
+}  // namespace
+
+namespace {
+
+// The fonts of the device-context layer on a raster device: the Windows faces the forms
+// name are found strictly (the layer maps them to metric-compatible fonts), matched
+// fonts become form fonts with measured widths, and a form font of an unknown face is
+// still drawn in some font.
+class WindowsDeviceFonts : public WindowsPrinterTest {};
+
+TEST_F(WindowsDeviceFonts, Listed) {
+  OpenRaster(600);
+  ASSERT_TRUE(winprint::BuildWindowsFontList());
+  const winprint::WindowsFontList& list = winprint::Printer().fonts;
+  ASSERT_FALSE(list.entries.empty());
+  EXPECT_TRUE(Reported(-700)) << LogText();  // a trace line each
+  std::string faces;
+  for (const auto& e : list.entries) faces += e.face + (e.scalable ? "* " : " ");
+  for (const char* face : {"Arial", "Times New Roman", "Courier New"}) {
+    const int i = winprint::FindWindowsFont(list, {.face = face, .bold = 0, .italic = 0, .size = 100}, true);
+    EXPECT_GE(i, 0) << face << " among " << faces;
+  }
+  std::vector<int32_t> sets;
+  winprint::ListWindowsFontSymbolSets(sets);
+  EXPECT_EQ(sets.size(), list.entries.size());
+
+  // A matched font is a form font of its own, with the widths of codes 32 to 255.
+  JobState& j = Job();
+  j.regularFonts.resize(1);
+  j.regularFontInfo.resize(1);
+  std::string face;
+  ASSERT_EQ(winprint::MatchWindowsFont({.name = "Arial", .B = 0, .I = 0, .S = 100, .symbolSet = -1}, true, face), 0);
+  EXPECT_EQ(face.empty(), false);
+  const bool scalable = j.scalableFontInfo.size() == 1;
+  const FontInfo& info = scalable ? j.scalableFontInfo[0] : j.regularFontInfo[1];
+  const FontDef& def = scalable ? j.scalableFonts[0] : j.regularFonts[1];
+  EXPECT_EQ(info.name, face);
+  EXPECT_EQ(info.id, 16777216);
+  ASSERT_EQ(def.widths.size(), 224u);
+  EXPECT_GT(def.widths['W' - 32], def.widths['i' - 32]);  // a proportional face
+
+  // Drawing fonts: a known face and one no device has are both selected.
+  j.regularFontInfo[0] = {.name = "Courier New (TT)", .S = 120};
+  EXPECT_EQ(winprint::GdiSelectFont(0), 0);
+  j.regularFontInfo[0] = {.name = "No Such Face At All", .S = 120};
+  EXPECT_EQ(winprint::GdiSelectFont(0), 0);
+  EXPECT_EQ(winprint::GdiSelectFont(9), -1);  // no such form font
+  EXPECT_TRUE(Reported(-3003));
+  Close();
 }
 
 }  // namespace
