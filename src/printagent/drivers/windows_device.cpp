@@ -134,7 +134,9 @@ std::unique_ptr<port::gdi::DeviceContext> CreatePrinterDC(const std::string& dev
   WindowsPrinter& w = Printer();
   port::gdi::GdiError error;
   // Only a printer name matters here: the port is a name the port writer knows, and
-  // nothing is sent through it.
+  // nothing is sent through it. The scheduler knows each queue by its name alone, so
+  // there is no driver or port to look up for a printer (messages -3007, -3011 and -3012
+  // of that lookup never arise); without a name the default queue is taken.
   if (parsed.printer.empty()) {
     std::optional<std::string> fallback = port::gdi::DefaultPrinterName(error);
     if (!fallback || fallback->empty()) {

@@ -6,6 +6,9 @@
 
 #include <algorithm>
 
+#include <optional>
+#include <string_view>
+
 #include "port/gdi/metafile.h"
 #include "printagent/drivers/page_start.h"
 #include "printagent/drivers/windows_device.h"
@@ -170,6 +173,40 @@ TEST_F(WindowsPrinter, TurnedImagesAlike) {
   }
 }
 
+// A 1-bit picture of width 10 (its rows padded to 4 bytes) and a palette picture of 8
+// bits turned both ways: the same pixels, as many dark ones as it has.
+TEST_F(WindowsPrinter, TurnedBilevelAndPaletteImages) {
+  ImageRecord mono = Image(1, 1, 10, 2, 2, 600);
+  const std::vector<uint8_t> monoRows[2] = {{0xC0, 0x40}, {0x01, 0x80}};  // 5 black pixels
+  ImageRecord palette = Image(3, 8, 3, 3, 1, 600);
+  palette.colourMap = {255, 255, 255, 0, 0, 0, 0, 128, 0};
+  palette.colourMapSize = 9;
+  const std::vector<uint8_t> paletteRows[1] = {{255 - 1, 255 - 2, 255 - 0}};  // stored complemented
+  for (int rotation : {90, 180, 270}) {
+    for (int which = 0; which < 2; ++which) {
+      std::vector<uint32_t> got[2];
+      for (int world = 0; world < 2; ++world) {
+        UseIni(world ? "" : "[Vorlane]\nUseSetWorldTransform=No\n");
+        UsePlainPages(1);
+        OpenRaster(600);
+        Job().curpage = 0;
+        ImageRecord image = which == 0 ? mono : palette;
+        image.rotation = rotation;
+        ASSERT_EQ(winprint::GdiImageRows(kImageBegin, nullptr, 30, 30, image), 1);
+        for (int r = 0; r < image.height; ++r)
+          winprint::GdiImageRows(kImageRow, (which == 0 ? monoRows[r] : paletteRows[r]).data(), 30, 30, image);
+        ASSERT_EQ(winprint::GdiImageRows(kImageEnd, nullptr, 30, 30, image), 1);
+        ASSERT_EQ(winprint::GdiEndPage(), 0);
+        int32_t w = 0, h = 0;
+        got[world] = Pixels(0, w, h);
+        Close();
+      }
+      EXPECT_EQ(got[0], got[1]) << "rotation " << rotation << " picture " << which;
+      EXPECT_EQ(DarkPixels(got[1]), which == 0 ? 5 : 2) << "rotation " << rotation << " picture " << which;
+    }
+  }
+}
+
 TEST_F(WindowsPrinter, TraysBetweenPages) {
   struct Case {
     const char* ini;
@@ -310,6 +347,77 @@ TEST_F(WindowsPrinter, RecordedPageMarks) {
   ASSERT_EQ(winprint::GdiEndPage(), 0);
   ASSERT_EQ(Close(), 0);
   EXPECT_EQ(MarkSequence(emf), (std::vector<int>{101, 2, 0, 3, 2, 0, 3}));
+}
+
+// One page's drawing: its overlay, a rule, a text in a form font and a turned picture.
+void DrawSamplePage() {
+  ASSERT_EQ(drivers::SendPageOverlay(0), 0);
+  ASSERT_EQ(winprint::GdiDrawRule(20, 150, 160, 200, 0, 20, 150, 1), 0);
+  ASSERT_EQ(winprint::GdiSelectFont(1), 0);
+  winprint::GdiMoveTo(20, 240);
+  ASSERT_EQ(winprint::GdiTextOut("Total 120.00", 12, 2), 0);
+  DrawPicture(90);
+  ASSERT_EQ(winprint::GdiEndPage(), 0);
+}
+
+// A page recorded into the metafile and played from it onto the same device gives the
+// pixels the page printed directly gives.
+TEST_F(WindowsPrinter, RecordedPageLikePrinted) {
+  const std::string emf = Path("page.emf");
+  auto setUp = [&] {
+    UseOverlays({WindowsOverlay({}, Picture())});
+    Job().formpages[0].printWidth = 600;
+    Job().formpages[0].printHeight = 300;
+    JobState& j = Job();
+    j.regularFonts.assign(2, FontDef{});
+    j.regularFontInfo.assign(2, FontInfo{});
+    j.regularFontInfo[1].name = "Arial";
+    j.regularFontInfo[1].S = 120;
+    j.regularFonts[1].symbolSet = 2;
+  };
+  setUp();
+  OpenRaster(300);
+  DrawSamplePage();
+  int32_t w = 0, h = 0;
+  const std::vector<uint32_t> printed = Pixels(0, w, h);
+  EXPECT_GT(DarkPixels(printed), 0);
+  Close();
+
+  setUp();
+  OpenRaster(300, 2.0, 1.0, emf);
+  DrawSamplePage();
+  ASSERT_EQ(Close(), 0);
+  port::gdi::GdiError error;
+  std::optional<port::gdi::EnhMetaFile> picture = port::gdi::EnhMetaFile::FromFile(emf, error);
+  ASSERT_TRUE(picture) << error.text;
+  // The page lies between its begin and end marks.
+  port::gdi::PlayOptions page;
+  const auto& records = picture->records();
+  for (std::size_t i = 0; i < records.size(); ++i) {
+    if (records[i].type != port::gdi::kEmrGdiComment || records[i].data.size() < 20) continue;
+    const std::string_view data(reinterpret_cast<const char*>(records[i].data.data()) + 12, records[i].data.size() - 12);
+    if (data.substr(0, 8) == std::string_view("QVEM\x02\0\0\0", 8)) page.first = i + 1;
+    if (data.substr(0, 8) == std::string_view("QVEM\x03\0\0\0", 8)) page.last = i;
+  }
+  ASSERT_LT(page.first, page.last);
+  OpenRaster(300);
+  Job().curpage = 0;
+  winprint::EnsurePageBegun();
+  const port::gdi::PlayResult played = port::gdi::PlayEnhMetaFile(*raster_, *picture, page);
+  ASSERT_TRUE(played.ok) << played.error.text;
+  ASSERT_EQ(winprint::GdiEndPage(), 0);
+  int32_t pw = 0, ph = 0;
+  const std::vector<uint32_t> replayed = Pixels(0, pw, ph);
+  ASSERT_EQ(pw, w);
+  EXPECT_EQ(replayed == printed, true) << "the played page differs in "
+                                       << [&] {
+                                            int n = 0;
+                                            for (std::size_t i = 0; i < printed.size() && i < replayed.size(); ++i)
+                                              n += printed[i] != replayed[i];
+                                            return n;
+                                          }()
+                                       << " pixels";
+  Close();
 }
 
 TEST_F(WindowsPrinter, SpoolDocumentName) {
