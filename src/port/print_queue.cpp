@@ -30,10 +30,10 @@ struct CupsApi {
   decltype(&cupsGetDestMediaByIndex) getDestMediaByIndex;
   decltype(&cupsFindDestSupported) findDestSupported;
   decltype(&cupsFindDestDefault) findDestDefault;
-  decltype(&ippGetCount) ippGetCount;
-  decltype(&ippGetString) ippGetString;
-  decltype(&ippGetResolution) ippGetResolution;
-  decltype(&ippGetValueTag) ippGetValueTag;
+  decltype(&ippGetCount) getCount;
+  decltype(&ippGetString) getString;
+  decltype(&ippGetResolution) getResolution;
+  decltype(&ippGetValueTag) getValueTag;
 };
 
 bool BindCups(const SharedLibrary& lib, CupsApi& api, std::string& error) {
@@ -51,10 +51,10 @@ bool BindCups(const SharedLibrary& lib, CupsApi& api, std::string& error) {
          lib.Bind(api.getDestMediaCount, "cupsGetDestMediaCount", error) &&
          lib.Bind(api.getDestMediaByIndex, "cupsGetDestMediaByIndex", error) &&
          lib.Bind(api.findDestSupported, "cupsFindDestSupported", error) &&
-         lib.Bind(api.findDestDefault, "cupsFindDestDefault", error) && lib.Bind(api.ippGetCount, "ippGetCount", error) &&
-         lib.Bind(api.ippGetString, "ippGetString", error) &&
-         lib.Bind(api.ippGetResolution, "ippGetResolution", error) &&
-         lib.Bind(api.ippGetValueTag, "ippGetValueTag", error);
+         lib.Bind(api.findDestDefault, "cupsFindDestDefault", error) && lib.Bind(api.getCount, "ippGetCount", error) &&
+         lib.Bind(api.getString, "ippGetString", error) &&
+         lib.Bind(api.getResolution, "ippGetResolution", error) &&
+         lib.Bind(api.getValueTag, "ippGetValueTag", error);
 }
 
 LazyLibrary<CupsApi>& CupsLibrary() {
@@ -145,8 +145,8 @@ struct CupsOptions {
 std::vector<std::string> AttributeStrings(const CupsApi& cups, ipp_attribute_t* attr) {
   std::vector<std::string> out;
   if (attr == nullptr) return out;
-  for (int i = 0; i < cups.ippGetCount(attr); ++i)
-    if (const char* v = cups.ippGetString(attr, i, nullptr)) out.emplace_back(v);
+  for (int i = 0; i < cups.getCount(attr); ++i)
+    if (const char* v = cups.getString(attr, i, nullptr)) out.emplace_back(v);
   return out;
 }
 
@@ -183,10 +183,10 @@ bool QueryQueue(std::string_view printer, QueueInfo& info, QueueError& error) {
   info.sources = AttributeStrings(*cups, cups->findDestSupported(d.http, d.dest, d.info, "media-source"));
   info.formats = AttributeStrings(*cups, cups->findDestSupported(d.http, d.dest, d.info, "document-format"));
   if (ipp_attribute_t* res = cups->findDestDefault(d.http, d.dest, d.info, "printer-resolution");
-      res != nullptr && cups->ippGetValueTag(res) == IPP_TAG_RESOLUTION) {
+      res != nullptr && cups->getValueTag(res) == IPP_TAG_RESOLUTION) {
     ipp_res_t units{};
     int y = 0;
-    const int x = cups->ippGetResolution(res, 0, &y, &units);
+    const int x = cups->getResolution(res, 0, &y, &units);
     // Dots per centimetre become dots per inch.
     info.xdpi = units == IPP_RES_PER_CM ? x * 254 / 100 : x;
     info.ydpi = units == IPP_RES_PER_CM ? y * 254 / 100 : y;

@@ -648,7 +648,7 @@ std::vector<EnumeratedFont> DeviceContext::EnumFontFamilies(std::string_view fam
       lf.faceName = name;
       lf.weight = f.weight;
       lf.italic = f.italic ? 1 : 0;
-      lf.charSet = f.charsets.empty() ? kAnsiCharset : f.charsets.front();
+      lf.charSet = f.charsets.empty() ? static_cast<uint8_t>(kAnsiCharset) : f.charsets.front();
       lf.outPrecision = 3;  // stroke precision: an outline font
       lf.clipPrecision = 2;
       lf.quality = 1;

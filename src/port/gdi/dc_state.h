@@ -48,10 +48,10 @@ struct DcState {
 
 struct GdiObjectEntry {
   enum Kind { kFont, kBrush, kPen } kind = kBrush;
-  LogFont font;
+  LogFont font{};
   int face = -1;  // the catalogue's face of a font
-  LogBrush brush;
-  LogPen pen;
+  LogBrush brush{};
+  LogPen pen{};
 };
 
 // The device's side of the calls. The state ones matter to a recorder only.

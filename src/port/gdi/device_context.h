@@ -33,8 +33,8 @@ class FontFace;
 // and discard, otherwise a file that receives the whole document (written to a temporary
 // file beside it and renamed into place at EndDoc).
 struct DocInfo {
-  std::string documentName;
-  std::string output;
+  std::string documentName{};
+  std::string output{};
 };
 
 class DeviceContext {

@@ -22,13 +22,20 @@ class Player {
   PlayResult Play(const EnhMetaFile& emf) {
     PlayResult result;
     const int saved = dc_.SaveDC();
+    // Of the moves before the range only the last counts.
+    std::size_t lastMove = static_cast<std::size_t>(-1);
+    for (std::size_t k = std::min(options_.first, emf.records().size()); k-- > 0;)
+      if (emf.records()[k].type == kEmrMoveToEx) {
+        lastMove = k;
+        break;
+      }
     std::size_t i = 0;
     for (const EnhMetaFile::Record& rec : emf.records()) {
       if (rec.type == kEmrEof || i >= options_.last) break;
       RecordReader r(rec.data);
       // Before the range only what makes state is played: objects, their selection, the
       // mapping and the colours, so the range draws as it would in the whole picture.
-      if (i < options_.first && !MakesState(rec.type)) {
+      if (i < options_.first && (!MakesState(rec.type) || (rec.type == kEmrMoveToEx && i != lastMove))) {
         ++i;
         continue;
       }

@@ -126,7 +126,7 @@ FontInstance::FontInstance(int face, LoadedFace& loaded, const FontFaceInfo& inf
   // outline font.
   tm_.pitchAndFamily = static_cast<uint8_t>((info.fixedPitch ? 0 : 1) | 0x02 | 0x04 | info.family);
   tm_.charSet = lf.charSet != kDefaultCharset ? lf.charSet
-                                              : (info.charsets.empty() ? kAnsiCharset : info.charsets.front());
+                                              : (info.charsets.empty() ? static_cast<uint8_t>(kAnsiCharset) : info.charsets.front());
 }
 
 uint32_t FontInstance::GlyphIndex(char32_t c) const { return FT_Get_Char_Index(loaded_->ft, c); }

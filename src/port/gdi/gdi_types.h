@@ -49,7 +49,7 @@ struct XForm {
 // below, with its text.
 struct GdiError {
   int code = 0;
-  std::string text;
+  std::string text{};
 };
 // The layer's own codes (above any errno, cairo or CUPS status).
 enum : int {
@@ -150,7 +150,7 @@ struct LogFont {
   uint8_t clipPrecision = 0;
   uint8_t quality = 0;
   uint8_t pitchAndFamily = 0;
-  std::string faceName;    // UTF-8, at most 31 characters are kept
+  std::string faceName{};  // UTF-8, at most 31 characters are kept
 };
 
 struct TextMetrics {
@@ -182,11 +182,11 @@ enum : uint32_t { kRasterFontType = 1, kDeviceFontType = 2, kTrueTypeFontType = 
 // font's cell height at the device's resolution, for a scalable font the design size),
 // its metrics, its kind, its style name, and every character set it covers.
 struct EnumeratedFont {
-  LogFont logFont;
-  TextMetrics metrics;
+  LogFont logFont{};
+  TextMetrics metrics{};
   uint32_t fontType = kTrueTypeFontType;
-  std::string style;
-  std::vector<uint8_t> charsets;
+  std::string style{};
+  std::vector<uint8_t> charsets{};
 };
 
 enum BrushStyle : uint32_t { kBrushSolid = 0, kBrushNull = 1, kBrushHatched = 2 };
@@ -216,7 +216,7 @@ struct BitmapInfo {
   int32_t yPelsPerMeter = 0;
   uint32_t clrUsed = 0;
   uint32_t clrImportant = 0;
-  std::vector<uint32_t> palette;  // each 0x00RRGGBB (blue in the low byte, as stored)
+  std::vector<uint32_t> palette{};  // each 0x00RRGGBB (blue in the low byte, as stored)
 };
 // Bytes of one padded row.
 uint32_t DibRowBytes(int32_t width, uint16_t bitCount);
@@ -240,7 +240,7 @@ enum : int16_t {
   kBinLargeCapacity = 11, kBinCassette = 14, kBinFormSource = 15, kBinUser = 256,
 };
 struct DevMode {
-  std::string deviceName;
+  std::string deviceName{};
   uint32_t fields = 0;
   int16_t orientation = kPortrait;
   int16_t paperSize = 0;    // a paper code of the printer's list; 0 custom
@@ -257,7 +257,7 @@ struct DevMode {
 // millimetre.
 struct Paper {
   int16_t code = 0;
-  std::string media;
+  std::string media{};
   int32_t width = 0;
   int32_t height = 0;
   int32_t marginLeft = 0, marginTop = 0, marginRight = 0, marginBottom = 0;
@@ -265,7 +265,7 @@ struct Paper {
 // One input bin: its number and the IPP media-source keyword it is sent as.
 struct Bin {
   int16_t number = 0;
-  std::string source;
+  std::string source{};
 };
 
 }  // namespace port::gdi

@@ -76,7 +76,7 @@ struct PlayResult {
   std::size_t played = 0;
   std::size_t skipped = 0;       // records of a kind the layer does not draw
   std::size_t failedRecord = 0;  // index of the record that failed, when !ok
-  GdiError error;
+  GdiError error{};
 };
 // Plays every record onto dc, inside a SaveDC/RestoreDC pair so that the picture's own
 // state changes do not outlive it; the picture's objects are created on dc and deleted

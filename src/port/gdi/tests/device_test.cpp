@@ -51,12 +51,12 @@ TEST(GdiDevice, RasterCapsFollowThePaperAndOrientation) {
 // A black 10 x 10 rectangle in logical units lands where the mapping puts it.
 TEST(GdiDevice, MappingModesPlaceWhatIsFilled) {
   struct Case {
-    int mode;
-    Size window, viewport;
-    Point viewportOrg;
+    int mode = kMapText;
+    Size window{}, viewport{};
+    Point viewportOrg{};
     bool advanced = false;
-    XForm world;
-    Point inside, outside;
+    XForm world{};
+    Point inside{}, outside{};
   } cases[] = {
       {.mode = kMapText, .window = {1, 1}, .viewport = {1, 1}, .inside = {15, 15}, .outside = {25, 15}},
       // 300 logical units an inch onto 100 pixels an inch: the square covers 3 x 3 pixels.

@@ -4,7 +4,6 @@
 #include <uemf_safe.h>
 
 #include <filesystem>
-#include <regex>
 
 #include "port/gdi/device_context.h"
 #include "port/gdi/metafile.h"
@@ -185,13 +184,11 @@ TEST(GdiEmf, PlayedIntoAPdfFile) {
   EXPECT_EQ(status, 0) << check;
   // "Invoice" starts at (50, 100) pixels of 100 an inch: 36 x 72 points.
   const std::string bbox = testing::RunTool("pdftotext -bbox '" + pdf + "' -");
-  std::smatch m;
-  ASSERT_TRUE(std::regex_search(bbox, m, std::regex("<word xMin=\"([0-9.]+)\" yMin=\"([0-9.]+)\" xMax=\"[0-9.]+\" "
-                                                    "yMax=\"([0-9.]+)\">Invoice</word>")))
-      << bbox;
-  EXPECT_NEAR(std::stod(m[1]), 36.0, 1.5);
-  EXPECT_LT(std::stod(m[2]), 72.0);
-  EXPECT_GT(std::stod(m[3]), 70.0);
+  const std::optional<std::array<double, 4>> box = testing::WordBox(bbox, "Invoice");
+  ASSERT_TRUE(box) << bbox;
+  EXPECT_NEAR((*box)[0], 36.0, 1.5);
+  EXPECT_LT((*box)[1], 72.0);
+  EXPECT_GT((*box)[3], 70.0);
   // The red rule, 50..250 x 150..170 pixels, rendered at the same 100 dpi.
   testing::RunTool("pdftoppm -r 100 -aa no -aaVector no -png -singlefile '" + pdf + "' '" + dir.path + "/page'");
   const std::string rgb = testing::RunTool("convert '" + dir.path + "/page.png' -crop 1x1+150+160 -depth 8 txt:-");

@@ -85,7 +85,9 @@ TEST(GdiFonts, CreationFailsForUnknownFacesAndUncoveredCharsets) {
     lf.charSet = cases[i].charset;
     const GdiObject f = dc->CreateFontIndirect(lf);
     EXPECT_EQ(f != kNoObject, cases[i].created) << "case " << i;
-    if (f == kNoObject) EXPECT_EQ(dc->lastError().code, kErrNoFont) << "case " << i;
+    if (f == kNoObject) {
+      EXPECT_EQ(dc->lastError().code, kErrNoFont) << "case " << i;
+    }
   }
 }
 

@@ -6,6 +6,7 @@
 #include <array>
 #include <cstdio>
 #include <fstream>
+#include <optional>
 #include <sstream>
 #include <string>
 
@@ -22,6 +23,31 @@ inline std::string RunTool(const std::string& command, int* status = nullptr) {
   while ((n = std::fread(buf.data(), 1, buf.size(), p)) > 0) out.append(buf.data(), n);
   const int rc = ::pclose(p);
   if (status != nullptr) *status = WIFEXITED(rc) ? WEXITSTATUS(rc) : -1;
+  return out;
+}
+
+// The box pdftotext -bbox gives a word: xMin, yMin, xMax, yMax in points; nothing when
+// the word is not there.
+inline std::optional<std::array<double, 4>> WordBox(const std::string& bbox, const std::string& word) {
+  const std::size_t end = bbox.find("\">" + word + "</word>");
+  if (end == std::string::npos) return std::nullopt;
+  const std::size_t start = bbox.rfind("<word ", end);
+  if (start == std::string::npos) return std::nullopt;
+  std::array<double, 4> box{};
+  const char* names[] = {"xMin=\"", "yMin=\"", "xMax=\"", "yMax=\""};
+  for (int i = 0; i < 4; ++i) {
+    const std::size_t at = bbox.find(names[i], start);
+    if (at == std::string::npos || at > end) return std::nullopt;
+    box[static_cast<std::size_t>(i)] = std::stod(bbox.substr(at + 6));
+  }
+  return box;
+}
+
+// Runs of blanks made one, to compare tool reports laid out in columns.
+inline std::string Squeezed(const std::string& s) {
+  std::string out;
+  for (char c : s)
+    if (c != ' ' || out.empty() || out.back() != ' ') out.push_back(c);
   return out;
 }
 

@@ -7,7 +7,6 @@
 
 #include <filesystem>
 #include <map>
-#include <regex>
 
 #include "port/gdi/device_context.h"
 #include "port/gdi/printer.h"
@@ -166,13 +165,11 @@ TEST(GdiPrinter, ATrayChangeSplitsTheDocumentIntoJobs) {
     const std::string bbox = testing::RunTool("pdftotext -bbox '" + pdf + "' -");
     for (std::size_t p = 0; p < words[i].size(); ++p) {
       // Device (600, 1200) is 750 x 1350 pixels from the paper's corner: 90 x 162 points.
-      std::smatch m;
-      const std::regex word("<word xMin=\"([0-9.]+)\" yMin=\"([0-9.]+)\" xMax=\"[0-9.]+\" yMax=\"([0-9.]+)\">" +
-                            words[i][p] + "</word>");
-      ASSERT_TRUE(std::regex_search(bbox, m, word)) << "job " << i << ": " << bbox;
-      EXPECT_NEAR(std::stod(m[1]), 90.0, 1.5) << "job " << i;
-      EXPECT_LT(std::stod(m[2]), 162.0) << "job " << i;
-      EXPECT_GT(std::stod(m[3]), 160.0) << "job " << i;
+      const std::optional<std::array<double, 4>> box = testing::WordBox(bbox, words[i][p]);
+      ASSERT_TRUE(box) << "job " << i << ": " << bbox;
+      EXPECT_NEAR((*box)[0], 90.0, 1.5) << "job " << i;
+      EXPECT_LT((*box)[1], 162.0) << "job " << i;
+      EXPECT_GT((*box)[3], 160.0) << "job " << i;
     }
   }
   const auto jobs = QueueJobs("formq");
@@ -226,8 +223,11 @@ TEST(GdiPrinter, DuplexSplitsPaperAndOrientationDoNot) {
   std::ofstream(pdf, std::ios::binary) << docs[0];
   // pdfinfo: the first job's two pages, letter upright and A4 across.
   const std::string info = testing::RunTool("pdfinfo -f 1 -l 2 '" + pdf + "'");
-  EXPECT_TRUE(std::regex_search(info, std::regex("Page +1 size: +612 x 792 pts"))) << info;
-  EXPECT_TRUE(std::regex_search(info, std::regex("Page +2 size: +841.9[0-9]* x 59[45].[0-9]+ pts \\(A4\\)"))) << info;
+  const std::string squeezed = testing::Squeezed(info);
+  EXPECT_NE(squeezed.find("Page 1 size: 612 x 792 pts (letter)"), std::string::npos) << info;
+  const std::size_t page2 = squeezed.find("Page 2 size: 841.9");
+  ASSERT_NE(page2, std::string::npos) << info;
+  EXPECT_EQ(squeezed.substr(squeezed.find('\n', page2) - 5, 5), " (A4)") << info;
   const auto jobs = QueueJobs("formq");
   ASSERT_EQ(jobs.size(), 2u);
   EXPECT_EQ(jobs[0].at("sides"), "one-sided");
@@ -295,14 +295,16 @@ TEST(GdiPrinter, FileAndDiscardedOutputSendNoJob) {
       DrawPage(*dc, "FILED");
       ASSERT_GT(dc->EndPage(), 0);
     }
-    if (cases[i].file) EXPECT_FALSE(std::filesystem::exists(cases[i].output)) << "case " << i;
+    if (cases[i].file) {
+      EXPECT_FALSE(std::filesystem::exists(cases[i].output)) << "case " << i;
+    }
     ASSERT_GT(dc->EndDoc(), 0) << "case " << i << dc->lastError().text;
     if (cases[i].file) {
       int status = -1;
       const std::string check = testing::RunTool("qpdf --check '" + cases[i].output + "'", &status);
       EXPECT_EQ(status, 0) << check;
       const std::string info = testing::RunTool("pdfinfo '" + cases[i].output + "'");
-      EXPECT_TRUE(std::regex_search(info, std::regex("Pages: +2\n"))) << info;
+      EXPECT_NE(testing::Squeezed(info).find("Pages: 2\n"), std::string::npos) << info;
     }
   }
   EXPECT_FALSE(s.sink.WaitForJobs(1, 1500)) << "a job reached the printer";
