@@ -57,8 +57,9 @@ void ApplyHeaderLine(OverlayEntry& e, std::string_view line) {
   } else if (StrEqualNoCase(key, "SourceXDPI") || StrEqualNoCase(key, "SourceYDPI")) {
     int dpi = std::atoi(value.c_str());
     if (dpi <= 0) dpi = 300;
-    (key[6] == 'X' || key[6] == 'x' ? e.sourceX : e.sourceY) = dpi;
-    (key[6] == 'X' || key[6] == 'x' ? Printer().sourceX : Printer().sourceY) = dpi;
+    const bool across = key[6] == 'X' || key[6] == 'x';
+    (across ? e.sourceX : e.sourceY) = dpi;
+    (across ? Printer().sourceX : Printer().sourceY) = dpi;
   }
 }
 
