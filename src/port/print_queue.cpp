@@ -30,6 +30,16 @@ struct CupsApi {
   decltype(&cupsWriteRequestData) writeRequestData;
   decltype(&cupsFinishDestDocument) finishDestDocument;
   decltype(&cupsCancelDestJob) cancelDestJob;
+  decltype(&cupsAddOption) addOption;
+  decltype(&cupsFreeOptions) freeOptions;
+  decltype(&cupsGetDestMediaCount) getDestMediaCount;
+  decltype(&cupsGetDestMediaByIndex) getDestMediaByIndex;
+  decltype(&cupsFindDestSupported) findDestSupported;
+  decltype(&cupsFindDestDefault) findDestDefault;
+  decltype(&ippGetCount) getCount;
+  decltype(&ippGetString) getString;
+  decltype(&ippGetResolution) getResolution;
+  decltype(&ippGetValueTag) getValueTag;
 };
 
 bool BindCups(const SharedLibrary& lib, CupsApi& api, std::string& error) {
@@ -42,7 +52,15 @@ bool BindCups(const SharedLibrary& lib, CupsApi& api, std::string& error) {
          lib.Bind(api.startDestDocument, "cupsStartDestDocument", error) &&
          lib.Bind(api.writeRequestData, "cupsWriteRequestData", error) &&
          lib.Bind(api.finishDestDocument, "cupsFinishDestDocument", error) &&
-         lib.Bind(api.cancelDestJob, "cupsCancelDestJob", error);
+         lib.Bind(api.cancelDestJob, "cupsCancelDestJob", error) && lib.Bind(api.addOption, "cupsAddOption", error) &&
+         lib.Bind(api.freeOptions, "cupsFreeOptions", error) &&
+         lib.Bind(api.getDestMediaCount, "cupsGetDestMediaCount", error) &&
+         lib.Bind(api.getDestMediaByIndex, "cupsGetDestMediaByIndex", error) &&
+         lib.Bind(api.findDestSupported, "cupsFindDestSupported", error) &&
+         lib.Bind(api.findDestDefault, "cupsFindDestDefault", error) && lib.Bind(api.getCount, "ippGetCount", error) &&
+         lib.Bind(api.getString, "ippGetString", error) &&
+         lib.Bind(api.getResolution, "ippGetResolution", error) &&
+         lib.Bind(api.getValueTag, "ippGetValueTag", error);
 }
 
 LazyLibrary<CupsApi>& CupsLibrary() {
@@ -99,6 +117,7 @@ constexpr std::size_t kSendChunk = 65536;
 struct PrintQueueJob::Impl {
   Destination d;
   std::string title;
+  JobOptions options;
   std::optional<TempFile> spool;  // without a name: its descriptor is the file
   int jobId = 0;
   bool finished = false;
@@ -129,6 +148,99 @@ bool PrintQueueExists(std::string_view printer, QueueError* error) {
 
 std::unique_ptr<PrintQueueJob> PrintQueueJob::Open(std::string_view printer, std::string_view documentName,
                                                    QueueError& error) {
+  return Open(printer, documentName, JobOptions{}, error);
+}
+
+namespace {
+
+// Job attributes as libcups takes them, freed with the object.
+struct CupsOptions {
+  const CupsApi* cups;
+  int count = 0;
+  cups_option_t* options = nullptr;
+  ~CupsOptions() {
+    if (options != nullptr) cups->freeOptions(count, options);
+  }
+};
+
+// The strings of an attribute the queue supports or defaults to.
+std::vector<std::string> AttributeStrings(const CupsApi& cups, ipp_attribute_t* attr) {
+  std::vector<std::string> out;
+  if (attr == nullptr) return out;
+  for (int i = 0; i < cups.getCount(attr); ++i)
+    if (const char* v = cups.getString(attr, i, nullptr)) out.emplace_back(v);
+  return out;
+}
+
+}  // namespace
+
+bool QueryQueue(std::string_view printer, QueueInfo& info, QueueError& error) {
+  const CupsApi* cups = Cups(&error);
+  if (cups == nullptr) return false;
+  Destination d;
+  d.cups = cups;
+  const std::string name(printer);
+  error = QueueError{};
+  d.dest = cups->getNamedDest(CUPS_HTTP_DEFAULT, name.c_str(), nullptr);
+  if (d.dest == nullptr) {
+    error.step = QueueStep::kOpenPrinter;
+    error.noSuchPrinter = cups->lastError() <= IPP_STATUS_OK_EVENTS_COMPLETE ||
+                          cups->lastError() == IPP_STATUS_ERROR_NOT_FOUND;
+    error.text = error.noSuchPrinter ? "no print queue of that name" : LastCupsError(*cups);
+    return false;
+  }
+  d.info = cups->copyDestInfo(d.http, d.dest);
+  if (d.info == nullptr) {
+    error.step = QueueStep::kOpenPrinter;
+    error.text = LastCupsError(*cups);
+    return false;
+  }
+  info = QueueInfo{};
+  const int n = cups->getDestMediaCount(d.http, d.dest, d.info, 0);
+  for (int i = 0; i < n; ++i) {
+    cups_size_t size{};
+    if (cups->getDestMediaByIndex(d.http, d.dest, d.info, i, 0, &size) == 0) continue;
+    info.media.push_back({size.media, size.width, size.length, size.left, size.top, size.right, size.bottom});
+  }
+  info.sources = AttributeStrings(*cups, cups->findDestSupported(d.http, d.dest, d.info, "media-source"));
+  info.formats = AttributeStrings(*cups, cups->findDestSupported(d.http, d.dest, d.info, "document-format"));
+  if (ipp_attribute_t* res = cups->findDestDefault(d.http, d.dest, d.info, "printer-resolution");
+      res != nullptr && cups->getValueTag(res) == IPP_TAG_RESOLUTION) {
+    ipp_res_t units{};
+    int y = 0;
+    const int x = cups->getResolution(res, 0, &y, &units);
+    // Dots per centimetre become dots per inch.
+    info.xdpi = units == IPP_RES_PER_CM ? x * 254 / 100 : x;
+    info.ydpi = units == IPP_RES_PER_CM ? y * 254 / 100 : y;
+  }
+  auto first = [&](const char* attr) {
+    std::vector<std::string> v = AttributeStrings(*cups, cups->findDestDefault(d.http, d.dest, d.info, attr));
+    return v.empty() ? std::string() : v.front();
+  };
+  info.defaultMedia = first("media");
+  info.defaultSource = first("media-source");
+  info.defaultSides = first("sides");
+  return true;
+}
+
+std::string DefaultQueueName(QueueError& error) {
+  const CupsApi* cups = Cups(&error);
+  if (cups == nullptr) return {};
+  cups_dest_t* dest = cups->getNamedDest(CUPS_HTTP_DEFAULT, nullptr, nullptr);
+  if (dest == nullptr) {
+    error = QueueError{};
+    error.step = QueueStep::kOpenPrinter;
+    error.noSuchPrinter = true;
+    error.text = "no default print queue";
+    return {};
+  }
+  std::string name = dest->name != nullptr ? dest->name : "";
+  cups->freeDests(1, dest);
+  return name;
+}
+
+std::unique_ptr<PrintQueueJob> PrintQueueJob::Open(std::string_view printer, std::string_view documentName,
+                                                   const JobOptions& jobOptions, QueueError& error) {
   const CupsApi* cups = Cups(&error);
   if (cups == nullptr) return nullptr;
   auto impl = std::make_unique<Impl>();
@@ -165,6 +277,7 @@ std::unique_ptr<PrintQueueJob> PrintQueueJob::Open(std::string_view printer, std
   }
   impl->spool.emplace(std::move(*spool));
   impl->title = title;
+  impl->options = jobOptions;
   return std::unique_ptr<PrintQueueJob>(new PrintQueueJob(std::move(impl)));
 }
 
@@ -186,15 +299,20 @@ bool PrintQueueJob::Finish(QueueError& error) {
   Impl& j = *impl_;
   const CupsApi& cups = *j.d.cups;
   error = QueueError{};
-  if (cups.createDestJob(j.d.http, j.d.dest, j.d.info, &j.jobId, j.title.c_str(), 0, nullptr) != IPP_STATUS_OK) {
+  CupsOptions options{&cups};
+  for (const auto& [attr, value] : j.options.attributes)
+    options.count = cups.addOption(attr.c_str(), value.c_str(), options.count, &options.options);
+  if (cups.createDestJob(j.d.http, j.d.dest, j.d.info, &j.jobId, j.title.c_str(), options.count, options.options) !=
+      IPP_STATUS_OK) {
     j.jobId = 0;
     error.step = QueueStep::kStartDocument;
     error.text = LastCupsError(cups);
     return false;
   }
   // From here on a failure leaves the job to the destructor, which cancels it.
-  if (cups.startDestDocument(j.d.http, j.d.dest, j.d.info, j.jobId, j.title.c_str(), CUPS_FORMAT_RAW, 0, nullptr,
-                             1) != HTTP_STATUS_CONTINUE) {
+  if (cups.startDestDocument(j.d.http, j.d.dest, j.d.info, j.jobId, j.title.c_str(),
+                             j.options.documentFormat.empty() ? CUPS_FORMAT_RAW : j.options.documentFormat.c_str(), 0,
+                             nullptr, 1) != HTTP_STATUS_CONTINUE) {
     error.step = QueueStep::kStartPage;
     error.text = LastCupsError(cups);
     return false;

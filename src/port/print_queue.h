@@ -1,14 +1,15 @@
 // Print queues: raw jobs on a CUPS queue, standing in for the Windows spooler's raw
 // printing (open printer, start document and page, write, end page and document).
 //
-// A PrintQueueJob is one raw job (document format application/vnd.cups-raw). Open finds
-// the queue and makes the job's spool file, Write puts bytes into the spool file, Finish
-// creates the job on the server and sends it the spool file as its one document. The
-// spool file is ours: every write to it is checked here, so a full or failing disk is
-// told with the system's reason, which libcups would not give, and the server sees a job
-// only once all of it is there. The spool file has no name from the moment it is made, so
-// nothing of it is left behind, even by a process that is killed; dropping an unfinished
-// job leaves nothing on the server either (a job that Finish began is cancelled).
+// A PrintQueueJob is one job, raw (document format application/vnd.cups-raw) unless its
+// options name a format. Open finds the queue and makes the job's spool file, Write puts
+// bytes into the spool file, Finish creates the job on the server with its options and
+// sends it the spool file as its one document. The spool file is ours: every write to it
+// is checked here, so a full or failing disk is told with the system's reason, which
+// libcups would not give, and the server sees a job only once all of it is there. The
+// spool file has no name from the moment it is made, so nothing of it is left behind,
+// even by a process that is killed; dropping an unfinished job leaves nothing on the
+// server either (a job that Finish began is cancelled).
 //
 // The server is the one libcups chooses: $CUPS_SERVER (a host or a local socket path),
 // else the client configuration, else the local scheduler. libcups itself is loaded on
@@ -20,6 +21,8 @@
 #include <memory>
 #include <string>
 #include <string_view>
+#include <utility>
+#include <vector>
 
 namespace port {
 
@@ -47,6 +50,32 @@ struct QueueError {
   int systemError = 0;
 };
 
+// What a job asks of the printer besides its bytes: the document's format (raw when
+// empty) and IPP job attributes by name ("media", "media-source", "sides",
+// "orientation-requested" ...), each sent as the text given.
+struct JobOptions {
+  std::string documentFormat;
+  std::vector<std::pair<std::string, std::string>> attributes;
+};
+
+// What a queue says of itself (cupsCopyDestInfo): its media with sizes and margins in
+// hundredths of a millimetre, its input sources, document formats and defaults.
+struct QueueMedia {
+  std::string name;
+  int width = 0, length = 0;
+  int left = 0, top = 0, right = 0, bottom = 0;
+};
+struct QueueInfo {
+  std::vector<QueueMedia> media;
+  std::vector<std::string> sources;
+  std::vector<std::string> formats;
+  int xdpi = 0, ydpi = 0;  // printer-resolution-default; 0 without one
+  std::string defaultMedia, defaultSource, defaultSides;
+};
+bool QueryQueue(std::string_view printer, QueueInfo& info, QueueError& error);
+// The name of the scheduler's default queue; empty (error filled) without one.
+std::string DefaultQueueName(QueueError& error);
+
 class PrintQueueJob {
  public:
   // A job titled documentName for queue printer, its spool file made in the temporary
@@ -54,6 +83,9 @@ class PrintQueueJob {
   // be asked or the spool file cannot be made.
   static std::unique_ptr<PrintQueueJob> Open(std::string_view printer, std::string_view documentName,
                                              QueueError& error);
+  // The same with a document format and job attributes, sent when Finish creates the job.
+  static std::unique_ptr<PrintQueueJob> Open(std::string_view printer, std::string_view documentName,
+                                             const JobOptions& options, QueueError& error);
   ~PrintQueueJob();  // cancels the job on the server unless Finish succeeded
   PrintQueueJob(const PrintQueueJob&) = delete;
   PrintQueueJob& operator=(const PrintQueueJob&) = delete;

@@ -198,6 +198,16 @@ bool PrivateCupsd::AddRawQueue(const std::string& name, int port) {
                   error_);
 }
 
+bool PrivateCupsd::AddPpdQueue(const std::string& name, int port, const std::string& ppd) {
+  return RunToEnd({"lpadmin", "-h", socket_, "-p", name, "-v", "socket://127.0.0.1:" + std::to_string(port), "-P", ppd,
+                   "-E"},
+                  error_);
+}
+
+bool PrivateCupsd::SetDefaultQueue(const std::string& name) {
+  return RunToEnd({"lpadmin", "-h", socket_, "-d", name}, error_);
+}
+
 std::string PrivateCupsd::ErrorLog() const {
   std::ifstream in(dir_ + "/log/error_log");
   std::stringstream ss;

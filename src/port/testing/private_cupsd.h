@@ -49,6 +49,10 @@ class PrivateCupsd {
   const std::string& socket() const { return socket_; }
   // Adds an enabled raw queue sending to 127.0.0.1:port; false with error() set.
   bool AddRawQueue(const std::string& name, int port);
+  // Adds an enabled queue described by a PPD file, sending to 127.0.0.1:port.
+  bool AddPpdQueue(const std::string& name, int port, const std::string& ppd);
+  // Makes a queue the scheduler's default.
+  bool SetDefaultQueue(const std::string& name);
   // The scheduler's error log (for failure messages).
   std::string ErrorLog() const;
 

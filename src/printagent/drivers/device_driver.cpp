@@ -30,13 +30,15 @@
 #include "printagent/drivers/rules.h"
 #include "printagent/drivers/subform_device.h"
 #include "printagent/drivers/text_output.h"
+#include "printagent/drivers/windows_document.h"
+#include "printagent/drivers/windows_drawing.h"
+#include "printagent/drivers/windows_fonts.h"
 #include "printagent/merge/jobstate.h"
 #include "printagent/merge/not_built.h"
 #include "runtime/log.h"
 
 namespace {
 
-int NotBuilt(const char* what) { return ReportNotBuilt(what); }
 
 // Writes one encoded PCL XL item.
 template <typename F>
@@ -88,10 +90,14 @@ int DeviceDriver::SelectDeviceFont(int formFont) { return drivers::SelectDeviceF
 int DeviceDriver::DownloadFont(int font) { return drivers::DownloadFont(font); }
 int DeviceDriver::DownloadScalableFont(int font) { return drivers::DownloadScalableFont(font); }
 void DeviceDriver::MarkFontDownloaded(int font, bool scalable) { drivers::MarkFontDownloaded(font, scalable); }
-int DeviceDriver::LoadWindowsFontWidths(int) { return NotBuilt("Windows fonts"); }
-int DeviceDriver::MatchWindowsFont(const FontInfo&, bool, std::string&) { return NotBuilt("Windows fonts"); }
-void DeviceDriver::ListWindowsFonts(std::vector<int32_t>&, std::vector<int32_t>&) { NotBuilt("Windows fonts"); }
-void DeviceDriver::GdiSetTextColour(int) { NotBuilt("Windows printer output"); }
+int DeviceDriver::LoadWindowsFontWidths(int font) { return winprint::LoadWindowsFontWidths(font); }
+int DeviceDriver::MatchWindowsFont(const FontInfo& description, bool strict, std::string& faceName) {
+  return winprint::MatchWindowsFont(description, strict, faceName);
+}
+void DeviceDriver::ListWindowsFonts(std::vector<int32_t>& fontSymSets, std::vector<int32_t>&) {
+  winprint::ListWindowsFontSymbolSets(fontSymSets);
+}
+void DeviceDriver::GdiSetTextColour(int colour) { winprint::GdiSetTextColour(colour); }
 int DeviceDriver::OutputColour(int n) { return drivers::OutputColour(n); }
 int DeviceDriver::StartDocument() { return drivers::StartDocument(); }
 int DeviceDriver::EndJobOutput() { return drivers::SendDocumentEpilogue(); }
@@ -134,15 +140,28 @@ int DeviceDriver::IPLNextGraphicNumber() { return label::IPLNextGraphicNumber();
 void DeviceDriver::IPLResetCounters() { label::IPLResetCounters(); }
 void DeviceDriver::IPLResetFieldOrigin(int flag, int x, int y) { label::IPLResetFieldOrigin(flag, x, y); }
 int DeviceDriver::TECReadPageVars() { return label::TECReadPageVars(); }
-int DeviceDriver::OpenWindowsPrinter(const char*) { return NotBuilt("Windows printer output"); }
-int DeviceDriver::WindowsEndPage() { return NotBuilt("Windows printer output"); }
-void DeviceDriver::GDICloseDocument() { NotBuilt("Windows printer output"); }
-int DeviceDriver::GDIPlayOverlay(std::size_t, int, bool) { return NotBuilt("Windows printer output"); }
-void DeviceDriver::GDIFreeOverlays() {}
-void DeviceDriver::GDISaveState() { NotBuilt("Windows printer output"); }
-void DeviceDriver::GDIRestoreState() { NotBuilt("Windows printer output"); }
-int DeviceDriver::GDIOutputImage(int, const uint8_t*, int, int, ImageRecord&) {
-  return NotBuilt("Windows printer output");
+int DeviceDriver::OpenWindowsPrinter(const char* name) { return winprint::GdiOpen(name != nullptr ? name : ""); }
+int DeviceDriver::WindowsEndPage() { return winprint::GdiEndPage(); }
+void DeviceDriver::GDICloseDocument() { winprint::GdiClose(); }
+// A subform's overlay never sets up the page: the page it lands on has begun already.
+int DeviceDriver::GDIPlayOverlay(std::size_t size, int page, bool inlineOverlay) {
+  return winprint::PlayFormOverlay(size, page, inlineOverlay || winprint::Printer().subform);
+}
+void DeviceDriver::GDIFreeOverlays() { winprint::FreeOverlayCache(); }
+// The subform lands on a page that must have begun before its offset is applied.
+void DeviceDriver::GDISaveState() {
+  winprint::EnsurePageBegun();
+  winprint::WindowsPrinter& w = winprint::Printer();
+  if (w.dc != nullptr) w.dc->SaveDC();
+  winprint::GdiBeginSubform();
+}
+void DeviceDriver::GDIRestoreState() {
+  winprint::GdiEndSubform();
+  winprint::WindowsPrinter& w = winprint::Printer();
+  if (w.dc != nullptr) w.dc->RestoreDC(-1);
+}
+int DeviceDriver::GDIOutputImage(int phase, const uint8_t* row, int x, int y, ImageRecord& image) {
+  return winprint::GdiImageRows(phase, row, x, y, image);
 }
 int DeviceDriver::EndDocument() { return drivers::EndDocument(); }
 int DeviceDriver::CloseOutputDestination() { return drivers::CloseOutputDestination(); }

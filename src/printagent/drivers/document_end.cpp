@@ -92,6 +92,8 @@ int EndDocument() {
   // The in-line text fonts are kept by name, so the next form can find them again.
   SaveITCFontNames();
   const int lang = j.OutputLanguage;
+  // Overlays are kept by page index: the next form's pages must not play this form's.
+  if (IsWindowsLanguage(lang)) ::GDIFreeOverlays();
   const LoadedForm& lf = j.loadedForm;
   // The last page ends only when one was begun: a form started without a page (quiet)
   // must not close a page the device never opened.

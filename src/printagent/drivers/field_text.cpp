@@ -13,12 +13,12 @@
 #include "printagent/drivers/driver_state.h"
 #include "printagent/drivers/escpage_text.h"
 #include "printagent/drivers/output_languages.h"
+#include "printagent/drivers/windows_drawing.h"
 #include "printagent/drivers/output_writer.h"
 #include "printagent/drivers/pclxl_encoder.h"
 #include "printagent/drivers/text_output.h"
 #include "printagent/merge/form_sections.h"
 #include "printagent/merge/jobstate.h"
-#include "printagent/merge/not_built.h"
 #include "printagent/merge/string_pool.h"
 #include "printagent/render/font_tables.h"
 #include "printagent/render/text_measure.h"
@@ -185,7 +185,7 @@ int RotateField(int rotation, int colour, int x, int y, std::size_t length, int 
           return WriteOutput("\x1b[y\x03\x00\x00\x00\x00", 8);
         return 0;
       case kLangWindows:
-      case kLangWindowsFormFonts: return ReportNotBuilt("Windows printer output");
+      case kLangWindowsFormFonts: return winprint::GdiSelectFontRotated(0, j.currentFont);
       case kLangPrescribe: return WriteOutputText("PDIR 0;");
       default: return 0;
     }
@@ -225,7 +225,9 @@ int RotateField(int rotation, int colour, int x, int y, std::size_t length, int 
       }
       return 0;
     case kLangWindows:
-    case kLangWindowsFormFonts: return ReportNotBuilt("Windows printer output");
+    case kLangWindowsFormFonts:
+      winprint::GdiSelectFontRotated(rotation, j.currentFont);
+      return MoveCursor(x, y, j.currentFont);
     case kLangPrescribe:
       MoveCursor(x, y, j.currentFont);
       cmd = "PDIR ";

@@ -7,7 +7,6 @@
 #include "printagent/drivers/metacode_images.h"
 #include "printagent/drivers/output_languages.h"
 #include "printagent/merge/jobstate.h"
-#include "printagent/merge/not_built.h"
 #include "printagent/render/image_row.h"
 #include "runtime/log.h"
 
@@ -57,7 +56,7 @@ int OutputImage(int phase, const unsigned char* rowOrName, int x, int y, ImageRe
     case kLangIPL: return IPLOutputImage(phase, rowOrName, x, y, image);
     case kLangTEC: return TECOutputImage(phase, rowOrName, x, y, image);
     case kLangWindows: case kLangWindowsFormFonts:
-      return ReportNotBuilt("Windows printer output");
+      return ::GDIOutputImage(phase, rowOrName, x, y, image);
     default:
       return 0;
   }
@@ -73,7 +72,7 @@ int OutputColourImage(int phase, const unsigned char* rowOrName, int x, int y, I
     case kLangPDF: return PDFOutputImage(phase, rowOrName, x, y, image);
     case kLangDPL: return DPLOutputImage(phase, rowOrName, x, y, image);
     case kLangWindows: case kLangWindowsFormFonts:
-      return ReportNotBuilt("Windows printer output");
+      return ::GDIOutputImage(phase, rowOrName, x, y, image);
     default:
       return 0;
   }

@@ -11,7 +11,6 @@
 #include "printagent/drivers/page_end.h"
 #include "printagent/drivers/text_output.h"
 #include "printagent/merge/jobstate.h"
-#include "printagent/merge/not_built.h"
 #include "printagent/merge/substitute_vars.h"
 #include "runtime/log.h"
 #include "runtime/profile.h"
@@ -288,7 +287,7 @@ int SendDocumentEpilogue() {
       return r;
     case kLangWindows:
     case kLangWindowsFormFonts:
-      return ReportNotBuilt("Windows printer output");
+      return ::WindowsEndPage();
     case kLangPrescribe:
       if (storage == 'T' && j.active.keepmacroflag != 1)
         for (const FormPage& p : j.formpages) {

@@ -20,8 +20,8 @@
 #include "printagent/drivers/macro_status.h"
 #include "printagent/drivers/output_languages.h"
 #include "printagent/drivers/pdf_writer.h"
+#include "printagent/drivers/windows_document.h"
 #include "printagent/merge/jobstate.h"
-#include "printagent/merge/not_built.h"
 #include "printagent/merge/substitute_vars.h"
 #include "runtime/cmdline.h"
 #include "runtime/fileutil.h"
@@ -66,6 +66,7 @@ struct Channel {
   port::CommandPipe command;
   std::string commandName;  // its program, for the messages
   bool commandOpen = false;
+  bool windowsOpen = false;  // the Windows printer's document is open
   bool failed = false;     // sticky: the job's output has failed
   bool abandoned = false;  // the job failed: do not commit
   // A failed file has said which file and why, in place of message 8 about the device;
@@ -457,11 +458,15 @@ int OpenOutputDestination(OutputHandle& handle) {
   c.fileStatus = 0;
   c.openError.clear();
   if (IsWindowsLanguage(j.OutputLanguage)) {
-    // The Windows printer through GDI is not part of this build.
-    handle = kOutputClosed;
-    ReportNotBuilt("Windows printer output");
-    MsgReportStr(-2, IsUnsetText(j.active.outloc) ? "$Windows" : j.active.outloc->c_str());
-    return 0;
+    const std::string name = IsUnsetText(j.active.outloc) ? std::string() : *j.active.outloc;
+    if (::OpenWindowsPrinter(name.c_str()) == -99) {
+      handle = kOutputClosed;
+      MsgReportStr(-2, name.empty() ? "$Windows" : name.c_str());
+      return 0;
+    }
+    c.windowsOpen = true;
+    handle = kOutputViaPort;
+    return 1;
   }
   std::string outloc = j.active.outloc.value_or("");
   std::string name;
@@ -561,6 +566,11 @@ int CloseOutputNow() {
       return -8;
     }
     return 0;
+  }
+  if (c.windowsOpen) {
+    c.windowsOpen = false;
+    ::GDICloseDocument();
+    if (winprint::Printer().closeResult != 0) result = -99;
   }
   if (c.port.kind != SinkKind::kNone) {
     const bool failedBefore = c.failed;

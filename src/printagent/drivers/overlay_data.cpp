@@ -602,10 +602,8 @@ int SendOverlayData(int page, int64_t& byteCount, bool write, bool inlineFlag, i
   SetupStrings().zplRenameLeft.clear();
   switch (lang) {
     case kLangWindows:
+    case kLangWindowsFormFonts:  // both Windows printer languages draw the overlay themselves
       return ::GDIPlayOverlay(static_cast<std::size_t>(size), page, inlineFlag);
-    case kLangWindowsFormFonts:
-      MsgReportStr(-400, "SendPTOS2BoilerPlate called by mistake");
-      return 0;
     case kLangPCLXL:
       return SendPCLXLOverlay(size, byteCount, write, definition);
     case kLangZPLStored:

@@ -25,7 +25,6 @@
 #include "printagent/drivers/text_output.h"
 #include "printagent/merge/im_stream.h"
 #include "printagent/merge/jobstate.h"
-#include "printagent/merge/not_built.h"
 #include "printagent/merge/string_pool.h"
 #include "printagent/merge/substitute_vars.h"
 #include "printagent/merge/variables.h"
@@ -253,7 +252,7 @@ int EndPage(int nextPage) {
   switch (lang) {
     case kLangWindows:
     case kLangWindowsFormFonts:
-      r = ReportNotBuilt("Windows printer output");
+      r = ::WindowsEndPage();
       break;
     case kLangPCLXL: {
       std::string cmd;

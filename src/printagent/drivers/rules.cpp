@@ -20,11 +20,11 @@
 #include "printagent/drivers/driver_services.h"
 #include "printagent/drivers/driver_state.h"
 #include "printagent/drivers/output_languages.h"
+#include "printagent/drivers/windows_drawing.h"
 #include "printagent/drivers/output_writer.h"
 #include "printagent/drivers/pclxl_encoder.h"
 #include "printagent/merge/form_sections.h"
 #include "printagent/merge/jobstate.h"
-#include "printagent/merge/not_built.h"
 
 namespace drivers {
 
@@ -176,8 +176,7 @@ int DrawRule(int x, int y1, int y2, int width, int angle, int px, int py, int co
     }
     case kLangWindows:
     case kLangWindowsFormFonts:
-      ReportNotBuilt("Windows printer rules");
-      return -99;
+      return winprint::GdiDrawRule(x, y1, y2, width, angle, px, py, colour);
     case kLangPrescribe: {
       DriverState& d = Drivers();
       if (width < 1) {

@@ -15,12 +15,12 @@
 #include "printagent/drivers/font_download.h"
 #include "printagent/drivers/label_state.h"
 #include "printagent/drivers/output_languages.h"
+#include "printagent/drivers/windows_drawing.h"
 #include "printagent/drivers/output_writer.h"
 #include "printagent/drivers/pclxl_encoder.h"
 #include "printagent/drivers/xml_fields.h"
 #include "printagent/merge/inline_position.h"
 #include "printagent/merge/jobstate.h"
-#include "printagent/merge/not_built.h"
 #include "printagent/render/font_tables.h"
 #include "runtime/symset.h"
 #include "runtime/symset_convert.h"
@@ -226,7 +226,8 @@ int EmitCursorMove(int x, int y, int font) {
       return CharPrinterMove(x, y, font);
     case kLangWindows:
     case kLangWindowsFormFonts:
-      return ReportNotBuilt("Windows printer output");
+      winprint::GdiMoveTo(x, y);
+      return 0;
     case kLangPCLXL:
       PutUInt16XY(cmd, x, y);
       PutAttr(cmd, kXAPoint);
@@ -304,7 +305,7 @@ int SelectDeviceFont(int font) {
       break;
     case kLangWindows:
     case kLangWindowsFormFonts:
-      r = ReportNotBuilt("Windows printer output");
+      r = winprint::GdiSelectFont(font);
       break;
     case kLangZPL:
     case kLangDPL:
@@ -449,7 +450,7 @@ int OutputTextString(const char* text, std::size_t length, int font, int colour,
     }
     case kLangWindows:
     case kLangWindowsFormFonts:
-      return ReportNotBuilt("Windows printer output");
+      return winprint::GdiTextOut(t.data(), t.size(), FontSymbolSetOf(font));
     case kLangMPCL: {
       const std::string& sel = FontSelectionOf(j.currentFont);
       const int first = std::atoi(sel.c_str());

@@ -1,7 +1,6 @@
 // The image dispatchers and the scale every image writer shares. A language with a
-// writer begins the image (1); one whose writer is not part of this build (label
-// printers, the Windows printer) fails it with message -650; a language without one
-// prints nothing and succeeds (0).
+// writer begins the image (1); one whose writer is not part of this build fails it with
+// message -650; a language without one prints nothing and succeeds (0).
 #include "printagent/drivers/image_output.h"
 
 #include "printagent/drivers/output_languages.h"
@@ -26,7 +25,7 @@ TEST_F(ImageOutput, DispatchByLanguage) {
       {.language = kLangBracket, .colour = true, .result = 0},  // no colour writer: nothing
       {.language = kLangCharPrinter, .colour = false, .result = 0},
       {.language = kLangNone, .colour = true, .result = 0},
-      {.language = kLangWindows, .colour = true, .result = -99},
+      {.language = kLangWindows, .colour = true, .result = 1},  // an empty picture: nothing to draw
   };
   for (std::size_t i = 0; i < std::size(cases); ++i) {
     UseIni("");

@@ -1,0 +1,200 @@
+// The device-context layer: a 1,000-page document of an overlay and 50 text fields a
+// page recorded into an enhanced metafile, then played into a PDF file (pages per second,
+// the process's peak memory); the font list a printer document builds at its start (fonts
+// listed, time per listing); emf2svg-conv on the same file as a rough reference when it
+// is installed.
+#include <benchmark/benchmark.h>
+#include <sys/resource.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <string>
+
+#include "port/gdi/device_context.h"
+#include "port/gdi/metafile.h"
+#include "port/tempfile.h"
+
+namespace {
+
+using namespace port::gdi;
+
+constexpr int kPages = 1000;
+constexpr int kFields = 50;
+
+double PeakMegabytes() {
+  rusage u{};
+  getrusage(RUSAGE_SELF, &u);
+  return static_cast<double>(u.ru_maxrss) / 1024.0;
+}
+
+// The form's fixed content: boxes, rules and captions, drawn as a converted overlay would.
+void DrawOverlay(DeviceContext& dc, GdiObject caption) {
+  dc.SelectObject(caption);
+  for (int i = 0; i < 12; ++i) {
+    dc.FillRect({300, 600 + i * 400, 4800, 606 + i * 400}, kStockBlackBrush);
+    dc.TextOutA(320, 560 + i * 400, "Description");
+  }
+  dc.SelectObject(kStockNullBrush);
+  dc.Rectangle(300, 300, 4800, 5400);
+}
+
+void DrawFields(DeviceContext& dc, GdiObject field, int page) {
+  dc.SelectObject(field);
+  for (int f = 0; f < kFields; ++f) {
+    dc.MoveToEx(400 + (f % 2) * 2200, 700 + f * 95);
+    const std::string text = "Item " + std::to_string(page * kFields + f) + "  quantity 12  price 1,234.50";
+    dc.TextOutA(0, 0, text);
+  }
+}
+
+std::string Record(const std::string& dir, int pages) {
+  GdiError e;
+  auto ref = CreateRasterDC(600, DevMode{.fields = kDmPaperSize, .paperSize = 1}, e);
+  const std::string path = dir + "/job.emf";
+  auto rec = CreateEnhMetaFile(*ref, path, u"bench", e);
+  LogFont lf;
+  lf.faceName = "Arial";
+  lf.height = -50;
+  const GdiObject caption = rec->CreateFontIndirect(lf);
+  lf.height = -42;
+  lf.faceName = "Courier New";
+  const GdiObject field = rec->CreateFontIndirect(lf);
+  rec->SetBkMode(kBkTransparent);
+  rec->SetTextAlign(kTaBaseline | kTaUpdateCp);
+  for (int p = 0; p < pages; ++p) {
+    const uint8_t begin[] = {'Q', 'V', 'E', 'M', 2, 0, 0, 0};
+    rec->GdiComment(begin);
+    DrawOverlay(*rec, caption);
+    DrawFields(*rec, field, p);
+    const uint8_t end[] = {'Q', 'V', 'E', 'M', 3, 0, 0, 0};
+    rec->GdiComment(end);
+  }
+  rec->SelectObject(kStockSystemFont);
+  if (!CloseEnhMetaFile(std::move(rec), e)) return {};
+  return path;
+}
+
+struct BenchDir {
+  std::string path;
+  BenchDir() {
+    char tmpl[] = "/tmp/qvgdi-bench-XXXXXX";
+    path = mkdtemp(tmpl) != nullptr ? tmpl : "/tmp";
+  }
+  ~BenchDir() {
+    std::error_code ec;
+    std::filesystem::remove_all(path, ec);
+  }
+};
+
+void BM_GdiRecordEmf(benchmark::State& state) {
+  BenchDir dir;
+  for (auto _ : state) {
+    if (Record(dir.path, kPages).empty()) state.SkipWithError("recording failed");
+  }
+  state.counters["pages/s"] = benchmark::Counter(static_cast<double>(kPages) * state.iterations(), benchmark::Counter::kIsRate);
+  state.counters["bytes"] = static_cast<double>(std::filesystem::file_size(dir.path + "/job.emf"));
+  state.counters["peak_MB"] = PeakMegabytes();
+}
+BENCHMARK(BM_GdiRecordEmf)->Unit(benchmark::kMillisecond)->Iterations(1);
+
+void BM_GdiPlayEmfToPdf(benchmark::State& state) {
+  BenchDir dir;
+  const std::string emfPath = Record(dir.path, kPages);
+  GdiError e;
+  std::optional<EnhMetaFile> emf = EnhMetaFile::FromFile(emfPath, e);
+  if (!emf) {
+    state.SkipWithError(e.text.c_str());
+    return;
+  }
+  // The pages of the file, between its page marks (comments "QVEM" of kind 2 and 3).
+  std::vector<std::pair<std::size_t, std::size_t>> pages;
+  const auto& records = emf->records();
+  for (std::size_t i = 0; i < records.size(); ++i) {
+    const auto& d = records[i].data;
+    if (records[i].type != kEmrGdiComment || d.size() < 20 || std::memcmp(d.data() + 12, "QVEM", 4) != 0) continue;
+    if (d[16] == 2) pages.emplace_back(i + 1, i + 1);
+    if (d[16] == 3 && !pages.empty()) pages.back().second = i;
+  }
+  for (auto _ : state) {
+    auto dc = CreateFileDC(600, DevMode{.fields = kDmPaperSize, .paperSize = 1}, e);
+    if (!dc || dc->StartDoc({"bench", dir.path + "/job.pdf"}) <= 0) {
+      state.SkipWithError("no document");
+      return;
+    }
+    for (const auto& [first, last] : pages) {
+      dc->StartPage();
+      const PlayResult r = PlayEnhMetaFile(*dc, *emf, {.first = first, .last = last});
+      if (!r.ok) state.SkipWithError(r.error.text.c_str());
+      dc->EndPage();
+    }
+    if (dc->EndDoc() <= 0) state.SkipWithError(dc->lastError().text.c_str());
+  }
+  state.counters["pages/s"] = benchmark::Counter(static_cast<double>(kPages) * state.iterations(), benchmark::Counter::kIsRate);
+  state.counters["pdf_bytes"] = static_cast<double>(std::filesystem::file_size(dir.path + "/job.pdf"));
+  state.counters["peak_MB"] = PeakMegabytes();
+}
+BENCHMARK(BM_GdiPlayEmfToPdf)->Unit(benchmark::kMillisecond)->Iterations(1);
+
+// Per page into the PDF, as a printer document draws it: pages/s for drawing, not replay.
+void BM_GdiPrintPagesToPdf(benchmark::State& state) {
+  BenchDir dir;
+  GdiError e;
+  for (auto _ : state) {
+    auto dc = CreateFileDC(600, DevMode{.fields = kDmPaperSize, .paperSize = 1}, e);
+    dc->StartDoc({"bench", dir.path + "/pages.pdf"});
+    LogFont lf;
+    lf.faceName = "Arial";
+    lf.height = -50;
+    const GdiObject caption = dc->CreateFontIndirect(lf);
+    lf.height = -42;
+    lf.faceName = "Courier New";
+    const GdiObject field = dc->CreateFontIndirect(lf);
+    dc->SetBkMode(kBkTransparent);
+    dc->SetTextAlign(kTaBaseline | kTaUpdateCp);
+    for (int p = 0; p < kPages; ++p) {
+      dc->StartPage();
+      DrawOverlay(*dc, caption);
+      DrawFields(*dc, field, p);
+      dc->EndPage();
+    }
+    dc->SelectObject(kStockSystemFont);
+    if (dc->EndDoc() <= 0) state.SkipWithError(dc->lastError().text.c_str());
+  }
+  state.counters["pages/s"] = benchmark::Counter(static_cast<double>(kPages) * state.iterations(), benchmark::Counter::kIsRate);
+  state.counters["peak_MB"] = PeakMegabytes();
+}
+BENCHMARK(BM_GdiPrintPagesToPdf)->Unit(benchmark::kMillisecond)->Iterations(1);
+
+// The font list a document builds: every family, then every font of each.
+void BM_GdiFontList(benchmark::State& state) {
+  GdiError e;
+  auto dc = CreateRasterDC(600, DevMode{}, e);
+  std::size_t fonts = 0;
+  for (auto _ : state) {
+    fonts = 0;
+    for (const EnumeratedFont& family : dc->EnumFontFamilies(""))
+      fonts += dc->EnumFontFamilies(family.logFont.faceName).size();
+    benchmark::DoNotOptimize(fonts);
+  }
+  state.counters["fonts"] = static_cast<double>(fonts);
+}
+BENCHMARK(BM_GdiFontList)->Unit(benchmark::kMillisecond);
+
+// The same metafile through emf2svg-conv, when it is installed, as a rough reference.
+void BM_GdiEmf2SvgReference(benchmark::State& state) {
+  if (std::system("command -v emf2svg-conv >/dev/null 2>&1") != 0) {
+    state.SkipWithError("emf2svg-conv is not installed");
+    return;
+  }
+  BenchDir dir;
+  const std::string emf = Record(dir.path, kPages);
+  const std::string command = "emf2svg-conv -i '" + emf + "' -o '" + dir.path + "/job.svg' >/dev/null 2>&1";
+  for (auto _ : state)
+    if (std::system(command.c_str()) != 0) state.SkipWithError("emf2svg-conv failed");
+  state.counters["pages/s"] = benchmark::Counter(static_cast<double>(kPages) * state.iterations(), benchmark::Counter::kIsRate);
+}
+BENCHMARK(BM_GdiEmf2SvgReference)->Unit(benchmark::kMillisecond)->Iterations(1);
+
+}  // namespace

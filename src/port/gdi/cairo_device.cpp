@@ -1,0 +1,450 @@
+#include "port/gdi/cairo_device.h"
+
+#include <algorithm>
+#include <cmath>
+#include <tuple>
+
+namespace port::gdi {
+
+class CairoSink : public DeviceSink {
+ public:
+  CairoSink(std::unique_ptr<PageTarget> target, const PrinterCapabilities& caps)
+      : target_(std::move(target)), caps_(caps) {
+    SetDevMode(DevMode{});
+  }
+  ~CairoSink() override { target_->Abort(); }
+  PageTarget* target() { return target_.get(); }
+
+  void SetDevMode(const DevMode& dm) override {
+    devMode_ = dm;
+    paper_ = PaperOf(dm);
+  }
+  void ResetDC(const DevMode& dm) override { SetDevMode(dm); }
+
+  int Caps(DeviceCap cap) const override {
+    const bool land = devMode_.orientation == kLandscape;
+    const double pw = paper_.width / 254.0 * caps_.dpiX, ph = paper_.height / 254.0 * caps_.dpiY;
+    // Margins in hundredths of a millimetre; a landscape page turns them with the paper.
+    double ml = paper_.marginLeft, mt = paper_.marginTop, mr = paper_.marginRight, mb = paper_.marginBottom;
+    if (land) std::tie(ml, mt, mr, mb) = std::make_tuple(mt, mr, mb, ml);
+    const int dx = land ? caps_.dpiY : caps_.dpiX, dy = land ? caps_.dpiX : caps_.dpiY;
+    const double w = land ? ph : pw, h = land ? pw : ph;
+    const double offX = ml / 2540.0 * dx, offY = mt / 2540.0 * dy;
+    const double resX = w - offX - mr / 2540.0 * dx, resY = h - offY - mb / 2540.0 * dy;
+    switch (cap) {
+      case DeviceCap::kHorzSize: return static_cast<int>(std::lround(resX * 25.4 / dx));
+      case DeviceCap::kVertSize: return static_cast<int>(std::lround(resY * 25.4 / dy));
+      case DeviceCap::kHorzRes: return static_cast<int>(std::lround(resX));
+      case DeviceCap::kVertRes: return static_cast<int>(std::lround(resY));
+      case DeviceCap::kLogPixelsX: return dx;
+      case DeviceCap::kLogPixelsY: return dy;
+      case DeviceCap::kPhysicalWidth: return static_cast<int>(std::lround(w));
+      case DeviceCap::kPhysicalHeight: return static_cast<int>(std::lround(h));
+      case DeviceCap::kPhysicalOffsetX: return static_cast<int>(std::lround(offX));
+      case DeviceCap::kPhysicalOffsetY: return static_cast<int>(std::lround(offY));
+      case DeviceCap::kTextCaps: return kTextCapScaleContinuous | kTextCapVectorScalable;
+      case DeviceCap::kBitsPixel: return 24;
+    }
+    return 0;
+  }
+
+  int StartDoc(const DocInfo& doc, GdiError& error) override { return target_->StartDoc(doc, error); }
+  int StartPage(const DevMode& dm, GdiError& error) override {
+    SetDevMode(dm);
+    const int w = Caps(DeviceCap::kPhysicalWidth), h = Caps(DeviceCap::kPhysicalHeight);
+    const double unitX = target_->pixels() ? 1.0 : 72.0 / Caps(DeviceCap::kLogPixelsX);
+    const double unitY = target_->pixels() ? 1.0 : 72.0 / Caps(DeviceCap::kLogPixelsY);
+    cr_ = target_->StartPage(dm, paper_, w * unitX, h * unitY, error);
+    if (cr_ == nullptr) return -1;
+    // Device pixels count from the printable area's corner.
+    cairo_matrix_init_scale(&base_, unitX, unitY);
+    cairo_matrix_translate(&base_, Caps(DeviceCap::kPhysicalOffsetX), Caps(DeviceCap::kPhysicalOffsetY));
+    if (target_->pixels()) cairo_set_antialias(cr_, CAIRO_ANTIALIAS_NONE);
+    return 1;
+  }
+  int EndPage(GdiError& error) override {
+    cr_ = nullptr;
+    return target_->EndPage(error);
+  }
+  int EndDoc(GdiError& error) override { return target_->EndDoc(error); }
+  void AbortDoc() override {
+    cr_ = nullptr;
+    target_->Abort();
+  }
+
+  bool LineTo(const Draw& d, Point from, Point to) override {
+    if (cr_ == nullptr) return NoPage();
+    cairo_new_path(cr_);
+    PathStart(d);
+    cairo_move_to(cr_, from.x, from.y);
+    cairo_line_to(cr_, to.x, to.y);
+    PathEnd();
+    Stroke(d);
+    return true;
+  }
+
+  bool FillRect(const Draw& d, const Rect& r, GdiObject brush) override {
+    if (cr_ == nullptr) return NoPage();
+    cairo_new_path(cr_);
+    PathStart(d);
+    cairo_rectangle(cr_, r.left, r.top, r.right - r.left, r.bottom - r.top);
+    PathEnd();
+    Fill(d, brush, false);
+    return true;
+  }
+
+  bool Shape(const Draw& d, int kind, const Rect& r, Size corner) override {
+    if (cr_ == nullptr) return NoPage();
+    cairo_new_path(cr_);
+    PathStart(d);
+    const double x = r.left, y = r.top, w = r.right - r.left, h = r.bottom - r.top;
+    if (kind == 1 && w != 0 && h != 0) {
+      cairo_save(cr_);
+      cairo_translate(cr_, x + w / 2, y + h / 2);
+      cairo_scale(cr_, w / 2, h / 2);
+      cairo_arc(cr_, 0, 0, 1, 0, 2 * M_PI);
+      cairo_restore(cr_);
+    } else if (kind == 2 && corner.cx > 0 && corner.cy > 0) {
+      const double rx = std::min(std::abs(w) / 2, corner.cx / 2.0), ry = std::min(std::abs(h) / 2, corner.cy / 2.0);
+      const double x0 = std::min(x, x + w), y0 = std::min(y, y + h), x1 = std::max(x, x + w), y1 = std::max(y, y + h);
+      auto corner_arc = [&](double cx, double cy, double a0) {
+        cairo_save(cr_);
+        cairo_translate(cr_, cx, cy);
+        cairo_scale(cr_, rx, ry);
+        cairo_arc(cr_, 0, 0, 1, a0, a0 + M_PI / 2);
+        cairo_restore(cr_);
+      };
+      cairo_new_sub_path(cr_);
+      corner_arc(x1 - rx, y0 + ry, -M_PI / 2);
+      corner_arc(x1 - rx, y1 - ry, 0);
+      corner_arc(x0 + rx, y1 - ry, M_PI / 2);
+      corner_arc(x0 + rx, y0 + ry, M_PI);
+      cairo_close_path(cr_);
+    } else {
+      cairo_rectangle(cr_, x, y, w, h);
+    }
+    PathEnd();
+    Fill(d, d.state.brush, true);
+    Stroke(d);
+    return true;
+  }
+
+  bool Poly(const Draw& d, std::span<const Point> points, std::span<const int32_t> counts, bool closed) override {
+    if (cr_ == nullptr) return NoPage();
+    cairo_new_path(cr_);
+    PathStart(d);
+    std::size_t at = 0;
+    for (int32_t n : counts) {
+      for (int32_t i = 0; i < n; ++i) {
+        const Point& p = points[at + static_cast<std::size_t>(i)];
+        if (i == 0) cairo_move_to(cr_, p.x, p.y);
+        else cairo_line_to(cr_, p.x, p.y);
+      }
+      if (closed) cairo_close_path(cr_);
+      at += static_cast<std::size_t>(n);
+    }
+    PathEnd();
+    if (closed) {
+      cairo_set_fill_rule(cr_, d.state.polyFillMode == kFillWinding ? CAIRO_FILL_RULE_WINDING : CAIRO_FILL_RULE_EVEN_ODD);
+      Fill(d, d.state.brush, true);
+    }
+    Stroke(d);
+    return true;
+  }
+
+  bool Text(const Draw& d, Point ref, std::u16string_view text, std::span<const int32_t> dx, bool) override {
+    if (cr_ == nullptr) return NoPage();
+    GdiError e;
+    std::shared_ptr<FontInstance> font = d.dc.Font(e);
+    if (!font) return false;
+    const Affine m = d.dc.LogicalToDevice();
+    const TextMetrics& tm = font->metrics();
+    const double angle = font->logFont().escapement / 10.0 * M_PI / 180.0;
+    const double cosA = std::cos(angle), sinA = std::sin(angle);
+    double total = 0;
+    for (int32_t a : dx) total += a;
+    // Where the baseline starts, in logical units along it and device pixels across it.
+    double along = 0;
+    const uint32_t h = d.state.textAlign & kTaCenter;
+    if (h == kTaRight) along = -total;
+    else if (h == kTaCenter) along = -total / 2;
+    double across = 0;  // device pixels down from the reference to the baseline
+    const uint32_t v = d.state.textAlign & kTaBaseline;
+    if (v == kTaTop) across = tm.ascent;
+    else if (v == kTaBottom) across = -tm.descent;
+    auto devicePoint = [&](double s, double down, double& x, double& y) {
+      m.Apply(ref.x + s * cosA, ref.y - s * sinA, x, y);
+      // Across the baseline is perpendicular to it, downwards on the page.
+      x += down * sinA;
+      y += down * cosA;
+    };
+    cairo_save(cr_);
+    cairo_set_matrix(cr_, &base_);
+    if (d.state.bkMode == kBkOpaque && !text.empty()) {
+      double x, y;
+      cairo_new_path(cr_);
+      devicePoint(along, across - tm.ascent, x, y);
+      cairo_move_to(cr_, x, y);
+      devicePoint(along + total, across - tm.ascent, x, y);
+      cairo_line_to(cr_, x, y);
+      devicePoint(along + total, across + tm.descent, x, y);
+      cairo_line_to(cr_, x, y);
+      devicePoint(along, across + tm.descent, x, y);
+      cairo_line_to(cr_, x, y);
+      cairo_close_path(cr_);
+      SetColor(d.state.bkColor);
+      cairo_fill(cr_);
+    }
+    std::vector<cairo_glyph_t> glyphs(text.size());
+    double s = along;
+    for (std::size_t i = 0; i < text.size(); ++i) {
+      glyphs[i].index = font->GlyphIndex(text[i]);
+      devicePoint(s, across, glyphs[i].x, glyphs[i].y);
+      s += dx[i];
+    }
+    // Sizes no page can show (below a tenth of a pixel, past 16384) are not handed to
+    // cairo, whose scaled fonts at such matrices are not released.
+    const double emX = font->emPixels() * font->xScale(), emY = font->emPixels();
+    if (!(emX >= 0.1 && emX <= 16384 && emY >= 0.1 && emY <= 16384 && std::isfinite(angle))) {
+      cairo_restore(cr_);
+      return true;
+    }
+    cairo_set_font_face(cr_, font->cairoFace());
+    cairo_matrix_t fm;
+    cairo_matrix_init_rotate(&fm, -angle);
+    cairo_matrix_scale(&fm, font->emPixels() * font->xScale(), font->emPixels());
+    cairo_set_font_matrix(cr_, &fm);
+    cairo_font_options_t* options = cairo_font_options_create();
+    cairo_font_options_set_hint_style(options, CAIRO_HINT_STYLE_NONE);
+    cairo_font_options_set_hint_metrics(options, CAIRO_HINT_METRICS_OFF);
+    if (target_->pixels()) cairo_font_options_set_antialias(options, CAIRO_ANTIALIAS_NONE);
+    cairo_set_font_options(cr_, options);
+    cairo_font_options_destroy(options);
+    SetColor(d.state.textColor);
+    cairo_show_glyphs(cr_, glyphs.data(), static_cast<int>(glyphs.size()));
+    // Underline and strike-out: bars across the run, a twentieth of the em thick.
+    const double thick = std::max(1.0, font->emPixels() / 20.0);
+    for (auto [on, down] : {std::pair{font->logFont().underline != 0, across + font->emPixels() * 0.1},
+                            std::pair{font->logFont().strikeOut != 0, across - font->emPixels() * 0.27}}) {
+      if (!on) continue;
+      double x, y;
+      cairo_new_path(cr_);
+      devicePoint(along, down, x, y);
+      cairo_move_to(cr_, x, y);
+      devicePoint(along + total, down, x, y);
+      cairo_line_to(cr_, x, y);
+      cairo_set_line_width(cr_, thick);
+      cairo_stroke(cr_);
+    }
+    cairo_restore(cr_);
+    return cairo_status(cr_) == CAIRO_STATUS_SUCCESS;
+  }
+
+  bool StretchDib(const Draw& d, const Rect& dest, const Rect& src, const uint8_t* bits, std::size_t size,
+                  const BitmapInfo& info, uint32_t rop) override {
+    if (cr_ == nullptr) return NoPage();
+    // The source rectangle, clipped to the bitmap.
+    const int32_t rows = info.height < 0 ? -info.height : info.height;
+    const int32_t sx0 = std::clamp(std::min(src.left, src.right), 0, info.width);
+    const int32_t sx1 = std::clamp(std::max(src.left, src.right), 0, info.width);
+    const int32_t sy0 = std::clamp(std::min(src.top, src.bottom), 0, rows);
+    const int32_t sy1 = std::clamp(std::max(src.top, src.bottom), 0, rows);
+    if (sx1 <= sx0 || sy1 <= sy0) return true;
+    const uint32_t rowBytes = DibRowBytes(info.width, info.bitCount);
+    if (static_cast<uint64_t>(rowBytes) * static_cast<uint64_t>(rows) > size) return false;
+    cairo_surface_t* img = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, sx1 - sx0, sy1 - sy0);
+    if (cairo_surface_status(img) != CAIRO_STATUS_SUCCESS) {
+      cairo_surface_destroy(img);
+      return false;
+    }
+    cairo_surface_flush(img);
+    uint8_t* out = cairo_image_surface_get_data(img);
+    const int stride = cairo_image_surface_get_stride(img);
+    // Raster operations: the copy ones draw every pixel; AND keeps the page under white
+    // source pixels, OR under black ones; the inverting copy draws the complement.
+    const bool andOp = rop == 0x008800C6, orOp = rop == 0x00EE0086, invert = rop == 0x00330008;
+    for (int32_t y = sy0; y < sy1; ++y) {
+      const int32_t storedRow = info.height > 0 ? rows - 1 - y : y;
+      const uint8_t* row = bits + static_cast<std::size_t>(storedRow) * rowBytes;
+      auto* o = reinterpret_cast<uint32_t*>(out + static_cast<std::ptrdiff_t>(y - sy0) * stride);
+      for (int32_t x = sx0; x < sx1; ++x) {
+        uint32_t rgb = 0;
+        auto pal = [&](uint32_t i) { return i < info.palette.size() ? info.palette[i] & 0xFFFFFF : 0u; };
+        switch (info.bitCount) {
+          case 1: rgb = pal((row[x / 8] >> (7 - x % 8)) & 1); break;
+          case 4: rgb = pal((row[x / 2] >> (x % 2 == 0 ? 4 : 0)) & 0xF); break;
+          case 8: rgb = pal(row[x]); break;
+          case 16: {
+            const uint16_t p = static_cast<uint16_t>(row[2 * x] | row[2 * x + 1] << 8);
+            const uint32_t r5 = (p >> 10) & 31, g5 = (p >> 5) & 31, b5 = p & 31;
+            rgb = (r5 * 255 / 31) << 16 | (g5 * 255 / 31) << 8 | (b5 * 255 / 31);
+            break;
+          }
+          case 24: rgb = static_cast<uint32_t>(row[3 * x]) | row[3 * x + 1] << 8 | row[3 * x + 2] << 16; break;
+          default: rgb = static_cast<uint32_t>(row[4 * x]) | row[4 * x + 1] << 8 | row[4 * x + 2] << 16; break;
+        }
+        if (invert) rgb = ~rgb & 0xFFFFFF;
+        const bool clear = (andOp && rgb == 0xFFFFFF) || (orOp && rgb == 0);
+        o[x - sx0] = clear ? 0 : 0xFF000000u | rgb;
+      }
+    }
+    cairo_surface_mark_dirty(img);
+    cairo_save(cr_);
+    SetLogical(d);
+    // The source rectangle onto the destination, mirrored when the two differ in sign.
+    const double fx = static_cast<double>(dest.right - dest.left) / (src.right - src.left);
+    const double fy = static_cast<double>(dest.bottom - dest.top) / (src.bottom - src.top);
+    // Image pixel (ix, iy) is source pixel (sx0 + ix, sy0 + iy), rows counted from the top.
+    cairo_translate(cr_, dest.left + (sx0 - src.left) * fx, dest.top + (sy0 - src.top) * fy);
+    cairo_scale(cr_, fx, fy);
+    cairo_set_source_surface(cr_, img, 0, 0);
+    cairo_pattern_set_filter(cairo_get_source(cr_), CAIRO_FILTER_NEAREST);
+    cairo_rectangle(cr_, 0, 0, sx1 - sx0, sy1 - sy0);
+    cairo_fill(cr_);
+    cairo_restore(cr_);
+    cairo_surface_destroy(img);
+    return cairo_status(cr_) == CAIRO_STATUS_SUCCESS;
+  }
+
+  bool PatBlt(const Draw& d, const Rect& r, uint32_t rop) override {
+    if (cr_ == nullptr) return NoPage();
+    cairo_new_path(cr_);
+    PathStart(d);
+    cairo_rectangle(cr_, r.left, r.top, r.right - r.left, r.bottom - r.top);
+    PathEnd();
+    if (rop == kRopPatCopy) {
+      Fill(d, d.state.brush, false);
+    } else if (rop == kRopBlackness || rop == kRopWhiteness) {
+      SetColor(rop == kRopBlackness ? 0 : 0xFFFFFF);
+      cairo_fill(cr_);
+    } else {
+      cairo_new_path(cr_);  // operations that read the page are not drawn
+    }
+    return true;
+  }
+
+ private:
+  bool NoPage() { return false; }
+
+  // Paths are built in logical units and stroked in device pixels.
+  void SetLogical(const Draw& d) {
+    const Affine a = d.dc.LogicalToDevice();
+    cairo_matrix_t m;
+    cairo_matrix_init(&m, a.a, a.b, a.c, a.d, a.e, a.f);
+    cairo_matrix_t full;
+    cairo_matrix_multiply(&full, &m, &base_);
+    cairo_set_matrix(cr_, &full);
+  }
+  void PathStart(const Draw& d) {
+    cairo_save(cr_);
+    SetLogical(d);
+  }
+  void PathEnd() {
+    cairo_restore(cr_);  // the path stays, in device space
+    cairo_set_matrix(cr_, &base_);
+  }
+
+  void SetColor(ColorRef c) { cairo_set_source_rgb(cr_, RedOf(c) / 255.0, GreenOf(c) / 255.0, BlueOf(c) / 255.0); }
+
+  void Fill(const Draw& d, GdiObject brush, bool preserve) {
+    const GdiObjectEntry* e = d.dc.Object(brush);
+    if (e == nullptr || e->kind != GdiObjectEntry::kBrush || e->brush.style == kBrushNull) {
+      if (!preserve) cairo_new_path(cr_);
+      return;
+    }
+    if (e->brush.style == kBrushHatched) {
+      cairo_pattern_t* p = Hatch(e->brush, d.state);
+      cairo_set_source(cr_, p);
+      cairo_pattern_destroy(p);
+    } else {
+      SetColor(e->brush.color);
+    }
+    if (preserve) cairo_fill_preserve(cr_);
+    else cairo_fill(cr_);
+  }
+
+  // An 8-pixel hatch tile: lines of the brush's colour over the background colour, or over
+  // nothing in transparent mode.
+  cairo_pattern_t* Hatch(const LogBrush& b, const DcState& s) {
+    cairo_surface_t* tile = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, 8, 8);
+    cairo_surface_flush(tile);
+    uint8_t* data = cairo_image_surface_get_data(tile);
+    const int stride = cairo_image_surface_get_stride(tile);
+    const uint32_t line = 0xFF000000u | RedOf(b.color) << 16 | GreenOf(b.color) << 8 | BlueOf(b.color);
+    const uint32_t back = s.bkMode == kBkOpaque ? 0xFF000000u | RedOf(s.bkColor) << 16 | GreenOf(s.bkColor) << 8 | BlueOf(s.bkColor) : 0;
+    for (int y = 0; y < 8; ++y)
+      for (int x = 0; x < 8; ++x) {
+        bool on = false;
+        switch (b.hatch) {
+          case 0: on = y == 4; break;
+          case 1: on = x == 4; break;
+          case 2: on = x == y; break;
+          case 3: on = x + y == 7; break;
+          case 4: on = x == 4 || y == 4; break;
+          default: on = x == y || x + y == 7; break;
+        }
+        reinterpret_cast<uint32_t*>(data + y * stride)[x] = on ? line : back;
+      }
+    cairo_surface_mark_dirty(tile);
+    cairo_pattern_t* p = cairo_pattern_create_for_surface(tile);
+    cairo_surface_destroy(tile);
+    cairo_pattern_set_extend(p, CAIRO_EXTEND_REPEAT);
+    cairo_pattern_set_filter(p, CAIRO_FILTER_NEAREST);
+    return p;
+  }
+
+  void Stroke(const Draw& d) {
+    const GdiObjectEntry* e = d.dc.Object(d.state.pen);
+    if (e == nullptr || e->kind != GdiObjectEntry::kPen || e->pen.style == kPenNull) {
+      cairo_new_path(cr_);
+      return;
+    }
+    // A width of 0 is one device pixel whatever the mapping.
+    const double w = e->pen.width == 0 ? 1.0 : std::max(1.0, e->pen.width * d.dc.ScaleX());
+    cairo_set_line_width(cr_, w);
+    static const double dash[] = {18, 6}, dot[] = {3, 3}, dashDot[] = {9, 6, 3, 6}, dashDotDot[] = {9, 3, 3, 3, 3, 3};
+    switch (e->pen.style) {
+      case kPenDash: cairo_set_dash(cr_, dash, 2, 0); break;
+      case kPenDot: cairo_set_dash(cr_, dot, 2, 0); break;
+      case kPenDashDot: cairo_set_dash(cr_, dashDot, 4, 0); break;
+      case kPenDashDotDot: cairo_set_dash(cr_, dashDotDot, 6, 0); break;
+      default: cairo_set_dash(cr_, nullptr, 0, 0); break;
+    }
+    SetColor(e->pen.color);
+    cairo_stroke(cr_);
+    cairo_set_dash(cr_, nullptr, 0, 0);
+  }
+
+  Paper PaperOf(const DevMode& dm) const {
+    const std::vector<Paper>& list = caps_.papers.empty() ? CommonPapers() : caps_.papers;
+    for (const Paper& p : list)
+      if (p.code == dm.paperSize && dm.paperSize != 0) return p;
+    if (dm.paperWidth > 0 && dm.paperLength > 0) {
+      Paper p;
+      p.width = dm.paperWidth;
+      p.height = dm.paperLength;
+      p.media = "custom_" + std::to_string(dm.paperWidth / 10.0).substr(0, 6) + "x" +
+                std::to_string(dm.paperLength / 10.0).substr(0, 6) + "mm";
+      return p;
+    }
+    return list.front();
+  }
+
+  std::unique_ptr<PageTarget> target_;
+  PrinterCapabilities caps_;
+  DevMode devMode_;
+  Paper paper_;
+  cairo_t* cr_ = nullptr;
+  cairo_matrix_t base_{};
+};
+
+std::unique_ptr<DeviceSink> MakeCairoSink(std::unique_ptr<PageTarget> target, const PrinterCapabilities& caps) {
+  return std::make_unique<CairoSink>(std::move(target), caps);
+}
+
+PageTarget* TargetOf(DeviceSink& sink) {
+  auto* c = dynamic_cast<CairoSink*>(&sink);
+  return c == nullptr ? nullptr : c->target();
+}
+
+}  // namespace port::gdi

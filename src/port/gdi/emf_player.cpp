@@ -1,0 +1,366 @@
+// Playing an enhanced metafile onto a device context (record layouts: emf_writer.cpp).
+// Every field a record's kind has is checked to lie inside the record, every object
+// index against the header's object table, every bitmap against its record; a record
+// that fails a check, or a call that fails, ends the playback. Records of kinds that draw
+// nothing here (clipping, paths, palettes ...) are passed over and counted.
+#include <algorithm>
+
+#include "port/gdi/emf_format.h"
+#include "port/gdi/metafile.h"
+
+namespace port::gdi {
+
+namespace {
+
+constexpr GdiObject kLastStockObject = 0x80000013;
+
+class Player {
+ public:
+  Player(DeviceContext& dc, const EnhMetaFile& emf, const PlayOptions& options)
+      : dc_(dc), options_(options), table_(emf.handleCount(), kNoObject) {}
+
+  PlayResult Play(const EnhMetaFile& emf) {
+    PlayResult result;
+    const int saved = dc_.SaveDC();
+    // Of the moves before the range only the last counts.
+    std::size_t lastMove = static_cast<std::size_t>(-1);
+    for (std::size_t k = std::min(options_.first, emf.records().size()); k-- > 0;)
+      if (emf.records()[k].type == kEmrMoveToEx) {
+        lastMove = k;
+        break;
+      }
+    std::size_t i = 0;
+    for (const EnhMetaFile::Record& rec : emf.records()) {
+      if (rec.type == kEmrEof || i >= options_.last) break;
+      RecordReader r(rec.data);
+      // Before the range only what makes state is played: objects, their selection, the
+      // mapping and the colours, so the range draws as it would in the whole picture.
+      if (i < options_.first && (!MakesState(rec.type) || (rec.type == kEmrMoveToEx && i != lastMove))) {
+        ++i;
+        continue;
+      }
+      Outcome o = PlayRecord(rec.type, r);
+      if (o == kSkipped) ++result.skipped;
+      if (o == kPlayed) ++result.played;
+      if (o == kFailed || r.failed()) {
+        result.ok = false;
+        result.failedRecord = i;
+        result.error = r.failed() || error_.code == kErrBadMetafile
+                           ? GdiError{kErrBadMetafile, "record " + std::to_string(i) + " (type " +
+                                                           std::to_string(rec.type) + ") is malformed" +
+                                                           (error_.text.empty() ? "" : ": " + error_.text)}
+                           : dc_.lastError();
+        break;
+      }
+      ++i;
+    }
+    dc_.RestoreDC(saved);
+    for (GdiObject h : table_)
+      if (h != kNoObject) dc_.DeleteObject(h);
+    for (GdiObject h : pending_) dc_.DeleteObject(h);
+    pending_.clear();
+    return result;
+  }
+
+ private:
+  enum Outcome { kPlayed, kSkipped, kIgnored, kFailed };
+
+  Outcome Bad(std::string text) {
+    error_ = {kErrBadMetafile, std::move(text)};
+    return kFailed;
+  }
+  static Outcome Did(bool ok) { return ok ? kPlayed : kFailed; }
+
+  // A slot for a new object; false when the index is outside the table.
+  bool Slot(uint32_t index, GdiObject h) {
+    if (index == 0 || index >= table_.size()) return false;
+    if (table_[index] != kNoObject) dc_.DeleteObject(table_[index]);
+    table_[index] = h;
+    return true;
+  }
+
+  Outcome CreateFont(RecordReader& r) {
+    if (!r.Has(12, kEmfLogFontSize)) return Bad("short font record");
+    const uint32_t index = r.U32(8);
+    LogFont lf;
+    lf.height = r.I32(12), lf.width = r.I32(16), lf.escapement = r.I32(20), lf.orientation = r.I32(24);
+    lf.weight = r.I32(28);
+    lf.italic = r.U8(32), lf.underline = r.U8(33), lf.strikeOut = r.U8(34), lf.charSet = r.U8(35);
+    lf.outPrecision = r.U8(36), lf.clipPrecision = r.U8(37), lf.quality = r.U8(38), lf.pitchAndFamily = r.U8(39);
+    std::u16string face;
+    for (std::size_t k = 0; k < 32; ++k) {
+      const char16_t c = r.U16(40 + 2 * k);
+      if (c == 0) break;
+      face.push_back(c);
+    }
+    lf.faceName = Utf16ToUtf8(face);
+    if (index == 0 || index >= table_.size()) return Bad("object index " + std::to_string(index));
+    // As the real players do, a face or character set the device lacks falls back to
+    // the default set, then to the default face.
+    GdiObject h = dc_.CreateFontIndirect(lf);
+    if (h == kNoObject) {
+      lf.charSet = kDefaultCharset;
+      h = dc_.CreateFontIndirect(lf);
+    }
+    if (h == kNoObject) {
+      lf.faceName.clear();
+      h = dc_.CreateFontIndirect(lf);
+    }
+    if (h == kNoObject) return kFailed;
+    Slot(index, h);
+    return kPlayed;
+  }
+
+  Outcome CreateBrushOrPen(uint32_t type, RecordReader& r) {
+    const uint32_t index = r.U32(8);
+    if (index == 0 || index >= table_.size()) return Bad("object index " + std::to_string(index));
+    GdiObject h = kNoObject;
+    if (type == kEmrCreateBrushIndirect) {
+      LogBrush b{r.U32(12), r.U32(16), r.U32(20)};
+      if (b.style > kBrushHatched) b.style = kBrushSolid;  // pattern brushes draw in their colour
+      h = dc_.CreateBrushIndirect(b);
+    } else if (type == kEmrCreatePen) {
+      h = dc_.CreatePenIndirect({r.U32(12) & 0xF, r.I32(16), r.U32(24)});
+    } else {
+      h = dc_.CreatePenIndirect({r.U32(28) & 0xF, static_cast<int32_t>(r.U32(32)), r.U32(40)});
+    }
+    if (r.failed()) return kFailed;
+    if (h == kNoObject) return kFailed;
+    Slot(index, h);
+    return kPlayed;
+  }
+
+  Outcome Select(RecordReader& r) {
+    const uint32_t index = r.U32(8);
+    if ((index & 0x80000000u) != 0) {
+      if (index > kLastStockObject || index == kStockDefaultPalette) return kSkipped;
+      return Did(dc_.SelectObject(index) != kNoObject);
+    }
+    if (index >= table_.size() || table_[index] == kNoObject) return Bad("no object " + std::to_string(index));
+    return Did(dc_.SelectObject(table_[index]) != kNoObject);
+  }
+
+  Outcome Delete(RecordReader& r) {
+    const uint32_t index = r.U32(8);
+    if (index == 0 || index >= table_.size() || table_[index] == kNoObject)
+      return Bad("no object " + std::to_string(index));
+    // A selected object stays until the playback ends; the slot is free at once.
+    if (dc_.DeleteObject(table_[index])) table_[index] = kNoObject;
+    else pending_.push_back(table_[index]), table_[index] = kNoObject;
+    return kPlayed;
+  }
+
+  Outcome Points(uint32_t type, RecordReader& r) {
+    const bool poly16 = type == kEmrPolygon16 || type == kEmrPolyline16 || type == kEmrPolyPolygon16;
+    const bool many = type == kEmrPolyPolygon || type == kEmrPolyPolygon16;
+    const std::size_t pointSize = poly16 ? 4 : 8;
+    std::vector<int32_t> counts;
+    std::size_t at = 28;
+    uint32_t total = r.U32(24);
+    if (many) {
+      const uint32_t polys = r.U32(24);
+      total = r.U32(28);
+      if (polys == 0 || polys > r.size() / 4) return Bad("polygon count");
+      at = 32 + 4 * static_cast<std::size_t>(polys);
+      uint64_t sum = 0;
+      for (uint32_t k = 0; k < polys; ++k) {
+        const uint32_t c = r.U32(32 + 4 * static_cast<std::size_t>(k));
+        sum += c;
+        counts.push_back(static_cast<int32_t>(std::min<uint32_t>(c, 0x7FFFFFFF)));
+      }
+      if (sum != total) return Bad("polygon point counts");
+    }
+    if (r.failed() || total > r.size() / pointSize || !r.Has(at, total * pointSize)) return Bad("point count");
+    std::vector<Point> pts(total);
+    for (uint32_t k = 0; k < total; ++k) {
+      const std::size_t o = at + k * pointSize;
+      pts[k] = poly16 ? Point{r.I16(o), r.I16(o + 2)} : Point{r.I32(o), r.I32(o + 4)};
+    }
+    if (pts.size() < 2) return kSkipped;
+    if (many) {
+      if (std::any_of(counts.begin(), counts.end(), [](int32_t c) { return c < 2; })) return kSkipped;
+      return Did(dc_.PolyPolygon(pts, counts));
+    }
+    if (type == kEmrPolygon || type == kEmrPolygon16) return Did(dc_.Polygon(pts));
+    return Did(dc_.Polyline(pts));
+  }
+
+  Outcome Text(uint32_t type, RecordReader& r) {
+    const Point ref{r.I32(36), r.I32(40)};
+    const uint32_t n = r.U32(44), offString = r.U32(48), offDx = r.U32(72);
+    if (r.failed()) return Bad("short text record");
+    const std::size_t unit = type == kEmrExtTextOutW ? 2 : 1;
+    if (n > r.size() || !r.Has(offString, n * unit)) return Bad("text runs past its record");
+    std::vector<int32_t> dx;
+    if (offDx != 0 && n > 0) {
+      if (!r.Has(offDx, 4 * static_cast<std::size_t>(n))) return Bad("advances run past their record");
+      for (uint32_t k = 0; k < n; ++k) dx.push_back(r.I32(offDx + 4 * static_cast<std::size_t>(k)));
+    }
+    if (type == kEmrExtTextOutA) {
+      std::span<const uint8_t> s = r.Span(offString, n);
+      return Did(dc_.TextOutA(ref.x, ref.y, {reinterpret_cast<const char*>(s.data()), s.size()}));
+    }
+    std::u16string text(n, u'\0');
+    for (uint32_t k = 0; k < n; ++k) text[k] = r.U16(offString + 2 * static_cast<std::size_t>(k));
+    return Did(dc_.TextOutW(ref.x, ref.y, text, dx.empty() ? nullptr : dx.data()));
+  }
+
+  // A device-independent bitmap inside a record: header, colour table and rows checked.
+  bool Bitmap(RecordReader& r, uint32_t offBmi, uint32_t cbBmi, uint32_t offBits, uint32_t cbBits, BitmapInfo& info,
+              std::span<const uint8_t>& bits) {
+    if (cbBmi < 40 || !r.Has(offBmi, cbBmi) || !r.Has(offBits, cbBits)) return false;
+    const uint32_t headerSize = r.U32(offBmi);
+    if (headerSize < 40 || headerSize > cbBmi) return false;
+    info.width = r.I32(offBmi + 4);
+    info.height = r.I32(offBmi + 8);
+    info.planes = r.U16(offBmi + 12);
+    info.bitCount = r.U16(offBmi + 14);
+    info.compression = r.U32(offBmi + 16);
+    info.clrUsed = r.U32(offBmi + 32);
+    info.clrImportant = r.U32(offBmi + 36);
+    if (info.width <= 0 || info.width > 1 << 20 || info.height == 0 || info.height < -(1 << 20) ||
+        info.height > 1 << 20)
+      return false;
+    uint32_t colours = info.clrUsed;
+    if (colours == 0 && info.bitCount <= 8) colours = 1u << info.bitCount;
+    if (info.bitCount <= 8 && colours > (1u << info.bitCount)) colours = 1u << info.bitCount;
+    if (info.bitCount > 8) colours = 0;
+    if (static_cast<uint64_t>(headerSize) + 4ull * colours > cbBmi) return false;
+    for (uint32_t k = 0; k < colours; ++k) info.palette.push_back(r.U32(offBmi + headerSize + 4 * k) & 0xFFFFFF);
+    const uint64_t need = static_cast<uint64_t>(DibRowBytes(info.width, info.bitCount)) *
+                          static_cast<uint64_t>(info.height < 0 ? -static_cast<int64_t>(info.height) : info.height);
+    if (need > cbBits) return false;
+    bits = r.Span(offBits, static_cast<std::size_t>(need));
+    return !r.failed();
+  }
+
+  Outcome StretchDiBits(RecordReader& r) {
+    BitmapInfo info;
+    std::span<const uint8_t> bits;
+    if (r.U32(64) != 0) return kSkipped;  // colours through a palette
+    if (!Bitmap(r, r.U32(48), r.U32(52), r.U32(56), r.U32(60), info, bits)) return Bad("bitmap");
+    if (info.compression != kBiRgb) return kSkipped;
+    return Did(dc_.StretchDIBits(r.I32(24), r.I32(28), r.I32(72), r.I32(76), r.I32(32), r.I32(36), r.I32(40), r.I32(44),
+                                 bits.data(), info, r.U32(68)) != 0 ||
+               r.I32(40) == 0 || r.I32(44) == 0);
+  }
+
+  Outcome Blt(uint32_t type, RecordReader& r) {
+    const int32_t x = r.I32(24), y = r.I32(28), cx = r.I32(32), cy = r.I32(36);
+    const uint32_t rop = r.U32(40);
+    const uint32_t cbBmi = r.U32(88);
+    if (r.failed()) return Bad("short bitmap record");
+    if (cbBmi == 0) return Did(dc_.PatBlt(x, y, cx, cy, rop));
+    BitmapInfo info;
+    std::span<const uint8_t> bits;
+    if (r.U32(80) != 0) return kSkipped;
+    if (!Bitmap(r, r.U32(84), cbBmi, r.U32(92), r.U32(96), info, bits)) return Bad("bitmap");
+    if (info.compression != kBiRgb) return kSkipped;
+    const int32_t sw = type == kEmrStretchBlt ? r.I32(100) : cx, sh = type == kEmrStretchBlt ? r.I32(104) : cy;
+    if (sw == 0 || sh == 0 || cx == 0 || cy == 0) return kPlayed;
+    return Did(dc_.StretchDIBits(x, y, cx, cy, r.I32(44), r.I32(48), sw, sh, bits.data(), info, rop) != 0);
+  }
+
+  static bool MakesState(uint32_t type) {
+    switch (type) {
+      case kEmrGdiComment: case kEmrLineTo: case kEmrRectangle: case kEmrEllipse:
+      case kEmrRoundRect: case kEmrPolygon: case kEmrPolyline: case kEmrPolyPolygon: case kEmrPolygon16:
+      case kEmrPolyline16: case kEmrPolyPolygon16: case kEmrExtTextOutW: case kEmrExtTextOutA:
+      case kEmrStretchDiBits: case kEmrBitBlt: case kEmrStretchBlt:
+        return false;
+      default:
+        return true;
+    }
+  }
+
+  XForm ReadXForm(RecordReader& r) { return {r.F32(8), r.F32(12), r.F32(16), r.F32(20), r.F32(24), r.F32(28)}; }
+
+  Outcome PlayRecord(uint32_t type, RecordReader& r) {
+    switch (type) {
+      case kEmrHeader: return kIgnored;
+      case kEmrGdiComment:
+        if (options_.skipComments) return kIgnored;
+        {
+          const uint32_t n = r.U32(8);
+          if (!r.Has(12, n)) return Bad("comment runs past its record");
+          return Did(dc_.GdiComment(r.Span(12, n)));
+        }
+      case kEmrSetMapMode: return Did(dc_.SetMapMode(r.I32(8)) != 0);
+      case kEmrSetWindowExtEx: return Did(dc_.SetWindowExtEx(r.I32(8), r.I32(12)));
+      case kEmrSetViewportExtEx: return Did(dc_.SetViewportExtEx(r.I32(8), r.I32(12)));
+      case kEmrSetWindowOrgEx: return Did(dc_.SetWindowOrgEx(r.I32(8), r.I32(12)));
+      case kEmrSetViewportOrgEx: return Did(dc_.SetViewportOrgEx(r.I32(8), r.I32(12)));
+      case kEmrSetBkMode: return Did(dc_.SetBkMode(r.I32(8)) != 0);
+      case kEmrSetPolyFillMode: return Did(dc_.SetPolyFillMode(r.I32(8)) != 0);
+      case kEmrSetStretchBltMode: return Did(dc_.SetStretchBltMode(r.I32(8)) != 0);
+      case kEmrSetTextAlign: dc_.SetTextAlign(r.U32(8)); return kPlayed;
+      case kEmrSetTextColor: dc_.SetTextColor(r.U32(8)); return kPlayed;
+      case kEmrSetBkColor: dc_.SetBkColor(r.U32(8)); return kPlayed;
+      case kEmrMoveToEx: return Did(dc_.MoveToEx(r.I32(8), r.I32(12)));
+      case kEmrLineTo: return Did(dc_.LineTo(r.I32(8), r.I32(12)));
+      case kEmrSaveDc:
+        ++depth_;
+        dc_.SaveDC();
+        return kPlayed;
+      case kEmrRestoreDc: {
+        const int32_t rel = r.I32(8);
+        // Only states the picture saved itself can be restored.
+        if (rel >= 0 || -static_cast<int64_t>(rel) > depth_) return kSkipped;
+        depth_ += rel;
+        return Did(dc_.RestoreDC(rel));
+      }
+      case kEmrSetWorldTransform:
+        dc_.SetGraphicsMode(kGraphicsAdvanced);
+        return Did(dc_.SetWorldTransform(ReadXForm(r)));
+      case kEmrModifyWorldTransform:
+        dc_.SetGraphicsMode(kGraphicsAdvanced);
+        return Did(dc_.ModifyWorldTransform(ReadXForm(r), r.I32(32)));
+      case kEmrSelectObject: return Select(r);
+      case kEmrDeleteObject: return Delete(r);
+      case kEmrExtCreateFontIndirectW: return CreateFont(r);
+      case kEmrCreateBrushIndirect:
+      case kEmrCreatePen:
+      case kEmrExtCreatePen: return CreateBrushOrPen(type, r);
+      case kEmrRectangle: {
+        const Rect b = r.RectL(8);
+        return Did(dc_.Rectangle(b.left, b.top, b.right, b.bottom));
+      }
+      case kEmrEllipse: {
+        const Rect b = r.RectL(8);
+        return Did(dc_.Ellipse(b.left, b.top, b.right, b.bottom));
+      }
+      case kEmrRoundRect: {
+        const Rect b = r.RectL(8);
+        return Did(dc_.RoundRect(b.left, b.top, b.right, b.bottom, r.I32(24), r.I32(28)));
+      }
+      case kEmrPolygon:
+      case kEmrPolyline:
+      case kEmrPolyPolygon:
+      case kEmrPolygon16:
+      case kEmrPolyline16:
+      case kEmrPolyPolygon16: return Points(type, r);
+      case kEmrExtTextOutW:
+      case kEmrExtTextOutA: return Text(type, r);
+      case kEmrStretchDiBits: return StretchDiBits(r);
+      case kEmrBitBlt:
+      case kEmrStretchBlt: return Blt(type, r);
+      default: return kSkipped;
+    }
+  }
+
+  DeviceContext& dc_;
+  PlayOptions options_;
+  std::vector<GdiObject> table_;
+  std::vector<GdiObject> pending_;
+  int64_t depth_ = 0;
+  GdiError error_;
+};
+
+}  // namespace
+
+PlayResult PlayEnhMetaFile(DeviceContext& dc, const EnhMetaFile& emf, const PlayOptions& options) {
+  Player p(dc, emf, options);
+  return p.Play(emf);
+}
+
+}  // namespace port::gdi

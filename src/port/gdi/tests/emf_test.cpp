@@ -1,0 +1,298 @@
+#include <gtest/gtest.h>
+#include <uemf.h>
+#include <uemf_endian.h>
+#include <uemf_safe.h>
+
+#include <filesystem>
+
+#include "port/gdi/device_context.h"
+#include "port/gdi/metafile.h"
+#include "port/gdi/tests/gdi_test_util.h"
+
+namespace port::gdi {
+namespace {
+
+std::unique_ptr<DeviceContext> EmfRaster() {
+  GdiError e;
+  auto dc = CreateRasterDC(100, DevMode{.fields = kDmPaperSize, .paperSize = 9}, e);
+  EXPECT_TRUE(dc) << e.text;
+  return dc;
+}
+
+// A page of what forms draw: text with current-position update, filled rules in colour
+// and black, outlined shapes, a scaled region, a 1-bit picture straight and turned.
+void DrawSample(DeviceContext& dc) {
+  LogFont lf;
+  lf.height = -30;
+  lf.faceName = "Arial";
+  const GdiObject font = dc.CreateFontIndirect(lf);
+  const GdiObject old = dc.SelectObject(font);
+  dc.SetTextColor(MakeRgb(0, 0, 200));
+  dc.SetBkMode(kBkTransparent);
+  dc.SetTextAlign(kTaBaseline | kTaUpdateCp);
+  dc.MoveToEx(50, 100);
+  dc.TextOutA(0, 0, "Invoice 42 \x80");
+  dc.TextOutW(0, 0, u" total");
+  const GdiObject red = dc.CreateSolidBrush(MakeRgb(220, 0, 0));
+  dc.FillRect({50, 150, 250, 170}, red);
+  dc.FillRect({50, 180, 250, 183}, kStockBlackBrush);
+  dc.DeleteObject(red);
+  const GdiObject pen = dc.CreatePenIndirect({kPenSolid, 3, MakeRgb(0, 120, 0)});
+  const GdiObject oldPen = dc.SelectObject(pen);
+  dc.SelectObject(kStockNullBrush);
+  dc.Rectangle(300, 50, 400, 120);
+  dc.Ellipse(420, 50, 500, 120);
+  const Point tri[] = {{300, 200}, {400, 200}, {350, 260}};
+  dc.Polygon(tri);
+  dc.MoveToEx(50, 300);
+  dc.LineTo(250, 320);
+  dc.SelectObject(oldPen);
+  dc.DeleteObject(pen);
+  dc.SaveDC();
+  dc.SetMapMode(kMapAnisotropic);
+  dc.SetWindowExtEx(300, 300);
+  dc.SetViewportExtEx(100, 100);
+  dc.FillRect({1500, 1200, 1800, 1260}, kStockGrayBrush);
+  dc.RestoreDC(-1);
+  // 10 x 4 pixels, 1 bit: rows of 4 bytes, bottom-up.
+  const uint8_t bits[] = {0xAA, 0x80, 0, 0, 0x55, 0x40, 0, 0, 0xFF, 0xC0, 0, 0, 0x00, 0x00, 0, 0};
+  BitmapInfo bi;
+  bi.width = 10;
+  bi.height = 4;
+  bi.bitCount = 1;
+  bi.palette = {0x000000, 0xFFFFFF};
+  dc.StretchDIBits(50, 400, 40, 16, 0, 0, 10, 4, bits, bi, kRopSrcCopy);
+  dc.SaveDC();
+  dc.SetViewportOrgEx(200, 440);
+  dc.SetGraphicsMode(kGraphicsAdvanced);
+  dc.SetWorldTransform({0, -1, 1, 0, 0, 0});
+  dc.StretchDIBits(0, 0, 40, 16, 0, 0, 10, 4, bits, bi, kRopSrcCopy);
+  dc.RestoreDC(-1);
+  const uint8_t note[] = {'Q', 'V', 'E', 'M', 3, 0, 0, 0};
+  dc.GdiComment(note);
+  dc.SelectObject(old);
+  dc.DeleteObject(font);
+}
+
+std::vector<uint32_t> DirectPixels() {
+  auto dc = EmfRaster();
+  dc->StartDoc({"direct", ""});
+  dc->StartPage();
+  DrawSample(*dc);
+  dc->EndPage();
+  int32_t w, h;
+  std::vector<uint32_t> px;
+  EXPECT_TRUE(PagePixels(*dc, 0, w, h, px));
+  return px;
+}
+
+std::string RecordSample(const std::string& dir, void (*draw)(DeviceContext&)) {
+  auto ref = EmfRaster();
+  GdiError e;
+  const std::string path = dir + "/sample.emf";
+  auto rec = CreateEnhMetaFile(*ref, path, std::u16string_view(u"Test\0Sample\0", 12), e);
+  EXPECT_TRUE(rec) << e.text;
+  draw(*rec);
+  EXPECT_FALSE(std::filesystem::exists(path));  // a temporary name until the close
+  EXPECT_TRUE(CloseEnhMetaFile(std::move(rec), e)) << e.text;
+  return path;
+}
+
+// Every record we write is well formed as libuemf reads it, the header's totals are the
+// file's, and the records come in the order of the calls.
+TEST(GdiEmf, LibuemfReadsTheRecordsAndHeaderTotals) {
+  testing::TestDir dir;
+  const std::string bytes = testing::ReadAll(RecordSample(dir.path, DrawSample));
+  ASSERT_GE(bytes.size(), 108u);
+  const char* at = bytes.data();
+  const char* end = bytes.data() + bytes.size();
+  std::vector<uint32_t> types;
+  while (at < end) {
+    // (libuemf's last argument: the file is in the machine's own byte order)
+    uint32_t size = 0, type = 0;
+    ASSERT_TRUE(U_emf_record_sizeok(at, end, &size, &type, 1)) << "record " << types.size() << " type " << *reinterpret_cast<const uint32_t*>(at);
+    ASSERT_TRUE(U_emf_record_safe(at)) << "record " << types.size() << " type " << type;
+    types.push_back(type);
+    at += size;
+  }
+  U_EMRHEADER header;
+  std::memcpy(&header, bytes.data(), sizeof header);
+  EXPECT_EQ(header.dSignature, static_cast<uint32_t>(U_ENHMETA_SIGNATURE));
+  EXPECT_EQ(header.nBytes, bytes.size());
+  EXPECT_EQ(header.nRecords, types.size());
+  EXPECT_EQ(header.nHandles, 3);  // the font is object 1; the brush, then the pen, 2
+  EXPECT_EQ(header.nDescription, 12u);
+  EXPECT_EQ(header.szlDevice.cx, 827);
+  EXPECT_LE(header.rclBounds.left, 50);
+  EXPECT_GE(header.rclBounds.bottom, 420);
+  const std::vector<uint32_t> expected = {
+      U_EMR_HEADER, U_EMR_EXTCREATEFONTINDIRECTW, U_EMR_SELECTOBJECT, U_EMR_SETTEXTCOLOR, U_EMR_SETBKMODE,
+      U_EMR_SETTEXTALIGN, U_EMR_MOVETOEX, U_EMR_EXTTEXTOUTW, U_EMR_EXTTEXTOUTW, U_EMR_CREATEBRUSHINDIRECT,
+      U_EMR_SELECTOBJECT, U_EMR_BITBLT, U_EMR_SELECTOBJECT, U_EMR_SELECTOBJECT, U_EMR_BITBLT, U_EMR_SELECTOBJECT,
+      U_EMR_DELETEOBJECT, U_EMR_CREATEPEN, U_EMR_SELECTOBJECT, U_EMR_SELECTOBJECT, U_EMR_RECTANGLE, U_EMR_ELLIPSE,
+      U_EMR_POLYGON, U_EMR_MOVETOEX, U_EMR_LINETO, U_EMR_SELECTOBJECT, U_EMR_DELETEOBJECT, U_EMR_SAVEDC,
+      U_EMR_SETMAPMODE, U_EMR_SETWINDOWEXTEX, U_EMR_SETVIEWPORTEXTEX, U_EMR_SELECTOBJECT, U_EMR_BITBLT,
+      U_EMR_SELECTOBJECT, U_EMR_RESTOREDC, U_EMR_STRETCHDIBITS, U_EMR_SAVEDC, U_EMR_SETVIEWPORTORGEX,
+      U_EMR_SETWORLDTRANSFORM, U_EMR_STRETCHDIBITS, U_EMR_RESTOREDC, U_EMR_COMMENT, U_EMR_SELECTOBJECT,
+      U_EMR_DELETEOBJECT, U_EMR_EOF};
+  EXPECT_EQ(types, expected);
+}
+
+// What the player draws from a recording is what the calls draw directly, pixel for pixel.
+TEST(GdiEmf, PlayedRecordingEqualsDirectDrawing) {
+  testing::TestDir dir;
+  GdiError e;
+  std::optional<EnhMetaFile> emf = EnhMetaFile::FromFile(RecordSample(dir.path, DrawSample), e);
+  ASSERT_TRUE(emf) << e.text;
+  auto dc = EmfRaster();
+  dc->StartDoc({"played", ""});
+  dc->StartPage();
+  const PlayResult r = PlayEnhMetaFile(*dc, *emf);
+  ASSERT_TRUE(r.ok) << r.error.text;
+  EXPECT_EQ(r.skipped, 0u);
+  dc->EndPage();
+  int32_t w, h;
+  std::vector<uint32_t> played;
+  ASSERT_TRUE(PagePixels(*dc, 0, w, h, played));
+  const std::vector<uint32_t> direct = DirectPixels();
+  ASSERT_EQ(played.size(), direct.size());
+  std::size_t differ = 0, ink = 0;
+  for (std::size_t i = 0; i < played.size(); ++i) differ += played[i] != direct[i], ink += direct[i] != 0xFFFFFF;
+  EXPECT_EQ(differ, 0u);
+  EXPECT_GT(ink, 1000u);  // the page is not blank
+}
+
+// Played into a PDF file: qpdf accepts it, pdftotext finds the text where it was drawn,
+// pdftoppm shows the red rule where it was filled.
+TEST(GdiEmf, PlayedIntoAPdfFile) {
+  testing::TestDir dir;
+  GdiError e;
+  std::optional<EnhMetaFile> emf = EnhMetaFile::FromFile(RecordSample(dir.path, DrawSample), e);
+  ASSERT_TRUE(emf) << e.text;
+  auto dc = CreateFileDC(100, DevMode{.fields = kDmPaperSize, .paperSize = 9}, e);
+  ASSERT_TRUE(dc) << e.text;
+  EXPECT_LE(dc->StartDoc({"played", ""}), 0);  // no queue: a file must be named
+  EXPECT_EQ(dc->lastError().code, kErrNoPrinter);
+  const std::string pdf = dir.path + "/played.pdf";
+  ASSERT_GT(dc->StartDoc({"played", pdf}), 0) << dc->lastError().text;
+  ASSERT_GT(dc->StartPage(), 0);
+  ASSERT_TRUE(PlayEnhMetaFile(*dc, *emf).ok);
+  ASSERT_GT(dc->EndPage(), 0);
+  ASSERT_GT(dc->EndDoc(), 0) << dc->lastError().text;
+  int status = -1;
+  const std::string check = testing::RunTool("qpdf --check '" + pdf + "'", &status);
+  EXPECT_EQ(status, 0) << check;
+  // "Invoice" starts at (50, 100) pixels of 100 an inch: 36 x 72 points.
+  const std::string bbox = testing::RunTool("pdftotext -bbox '" + pdf + "' -");
+  const std::optional<std::array<double, 4>> box = testing::WordBox(bbox, "Invoice");
+  ASSERT_TRUE(box) << bbox;
+  EXPECT_NEAR((*box)[0], 36.0, 1.5);
+  EXPECT_LT((*box)[1], 72.0);
+  EXPECT_GT((*box)[3], 70.0);
+  // The red rule, 50..250 x 150..170 pixels, rendered at the same 100 dpi.
+  testing::RunTool("pdftoppm -r 100 -aa no -aaVector no -png -singlefile '" + pdf + "' '" + dir.path + "/page'");
+  const std::string rgb = testing::RunTool("convert '" + dir.path + "/page.png' -crop 1x1+150+160 -depth 8 txt:-");
+  EXPECT_NE(rgb.find("(220,0,0)"), std::string::npos) << rgb;
+}
+
+// A range of records plays as it would inside the whole picture: the objects and states
+// made before it are made again, nothing before it is drawn.
+TEST(GdiEmf, ARangeOfRecordsPlaysInTheStateBeforeIt) {
+  testing::TestDir dir;
+  GdiError e;
+  std::optional<EnhMetaFile> emf = EnhMetaFile::FromFile(RecordSample(dir.path, [](DeviceContext& dc) {
+                                                           dc.SelectObject(dc.CreateSolidBrush(MakeRgb(0, 0, 255)));
+                                                           dc.SelectObject(kStockNullPen);
+                                                           dc.Rectangle(10, 10, 20, 20);   // record 4
+                                                           dc.SetMapMode(kMapAnisotropic);
+                                                           dc.SetWindowExtEx(2, 2);
+                                                           dc.SetViewportExtEx(1, 1);
+                                                           dc.Rectangle(100, 100, 120, 120);  // record 8
+                                                         }),
+                                                         e);
+  ASSERT_TRUE(emf) << e.text;
+  ASSERT_EQ(emf->records()[8].type, kEmrRectangle);
+  auto dc = EmfRaster();
+  dc->StartDoc({"range", ""});
+  dc->StartPage();
+  ASSERT_TRUE(PlayEnhMetaFile(*dc, *emf, {.first = 8}).ok);
+  dc->EndPage();
+  int32_t w, h;
+  std::vector<uint32_t> px;
+  ASSERT_TRUE(PagePixels(*dc, 0, w, h, px));
+  EXPECT_EQ(px[15 * w + 15], 0xFFFFFFu);  // the first square is not drawn
+  EXPECT_EQ(px[55 * w + 55], 0x0000FFu);  // the second in its brush, at half scale
+  EXPECT_EQ(px[65 * w + 65], 0xFFFFFFu);
+}
+
+TEST(GdiEmf, AnEmptyRecordingHasEmptyBounds) {
+  testing::TestDir dir;
+  GdiError e;
+  std::optional<EnhMetaFile> emf = EnhMetaFile::FromFile(RecordSample(dir.path, [](DeviceContext& dc) {
+                                                           dc.SetMapMode(kMapText);
+                                                         }),
+                                                         e);
+  ASSERT_TRUE(emf) << e.text;
+  EXPECT_TRUE(emf->empty());
+  EXPECT_EQ(emf->bounds(), (Rect{0, 0, -1, -1}));
+}
+
+TEST(GdiEmf, ARecordingThatCannotBeWrittenLeavesNoFile) {
+  auto ref = EmfRaster();
+  GdiError e;
+  EXPECT_FALSE(CreateEnhMetaFile(*ref, "/nonexistent-dir/x.emf", u"", e));
+  EXPECT_NE(e.code, 0);
+}
+
+// Corrupt metafiles are refused before anything plays them.
+TEST(GdiEmf, TheReaderRefusesBrokenFiles) {
+  testing::TestDir dir;
+  const std::string good = testing::ReadAll(RecordSample(dir.path, DrawSample));
+  const std::size_t second = 108 + 24;  // after the header with its description
+  struct Case {
+    const char* what;
+    std::function<void(std::string&)> spoil;
+  } cases[] = {
+      {"cut short", [](std::string& b) { b.resize(b.size() - 8); }},
+      {"size past the end", [&](std::string& b) { b[second + 4] = '\x7F', b[second + 5] = '\x7F'; }},
+      {"size not a multiple of 4", [&](std::string& b) { b[second + 4] = static_cast<char>(b[second + 4] + 1); }},
+      {"record count", [](std::string& b) { b[52] = static_cast<char>(b[52] + 1); }},
+      {"signature", [](std::string& b) { b[40] = 'X'; }},
+      {"bytes", [](std::string& b) { b += std::string(8, '\0'); }},
+  };
+  std::string copy = good;
+  GdiError e;
+  ASSERT_TRUE(EnhMetaFile::FromBytes({copy.begin(), copy.end()}, e)) << e.text;
+  for (std::size_t i = 0; i < std::size(cases); ++i) {
+    std::string b = good;
+    cases[i].spoil(b);
+    GdiError err;
+    EXPECT_FALSE(EnhMetaFile::FromBytes({b.begin(), b.end()}, err)) << "case " << i << ": " << cases[i].what;
+    EXPECT_EQ(err.code, kErrBadMetafile) << "case " << i;
+  }
+}
+
+// A record that names an object the table does not hold ends the playback.
+TEST(GdiEmf, ThePlayerRefusesUnknownObjects) {
+  testing::TestDir dir;
+  std::string b = testing::ReadAll(RecordSample(dir.path, [](DeviceContext& dc) {
+    dc.SelectObject(dc.CreateSolidBrush(MakeRgb(1, 2, 3)));
+    dc.Rectangle(1, 1, 20, 20);
+  }));
+  // The select record follows the header (132 bytes) and the brush (24): its index at +8.
+  ASSERT_EQ(b[132 + 24], static_cast<char>(kEmrSelectObject));
+  b[132 + 24 + 8] = 9;
+  GdiError e;
+  std::optional<EnhMetaFile> emf = EnhMetaFile::FromBytes({b.begin(), b.end()}, e);
+  ASSERT_TRUE(emf) << e.text;
+  auto dc = EmfRaster();
+  dc->StartDoc({"x", ""});
+  dc->StartPage();
+  const PlayResult r = PlayEnhMetaFile(*dc, *emf);
+  EXPECT_FALSE(r.ok);
+  EXPECT_EQ(r.error.code, kErrBadMetafile);
+  EXPECT_EQ(r.failedRecord, 2u);
+}
+
+}  // namespace
+}  // namespace port::gdi

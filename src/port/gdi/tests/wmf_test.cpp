@@ -1,0 +1,176 @@
+#include <gtest/gtest.h>
+
+#include "port/gdi/device_context.h"
+#include "port/gdi/metafile.h"
+#include "port/gdi/tests/wmf_builder.h"
+
+namespace port::gdi {
+namespace {
+
+using testing::WmfBuilder;
+
+std::unique_ptr<DeviceContext> OverlayPage() {
+  GdiError e;
+  auto dc = CreateRasterDC(100, DevMode{.fields = kDmPaperSize, .paperSize = 1}, e);
+  EXPECT_TRUE(dc) << e.text;
+  dc->StartDoc({"overlay", ""});
+  dc->StartPage();
+  // Overlay units are 300 an inch.
+  dc->SetMapMode(kMapAnisotropic);
+  dc->SetWindowExtEx(300, 300);
+  dc->SetViewportExtEx(100, 100);
+  return dc;
+}
+
+std::vector<uint32_t> Pixels(DeviceContext& dc) {
+  dc.EndPage();
+  int32_t w, h;
+  std::vector<uint32_t> px;
+  EXPECT_TRUE(PagePixels(dc, 0, w, h, px));
+  return px;
+}
+
+// A 2 x 2 picture of 24 bits: rows bottom-up, each padded to 8 bytes.
+const std::vector<uint16_t> kDib = WmfBuilder::Join(
+    {{40, 0, 2, 0, 2, 0, 1, 24, 0, 0, 16, 0, 0, 0, 0, 0, 0, 0, 0, 0},
+     WmfBuilder::Bytes(std::string("\x00\x00\xFF\x00\xFF\x00\x00\x00\xFF\x00\x00\xFF\xFF\xFF\x00\x00", 16))});
+
+std::vector<uint8_t> SampleOverlay() {
+  WmfBuilder b;
+  b.Rec(0x02FC, WmfBuilder::Join({{0}, WmfBuilder::Colour(220, 0, 0), {0}}));  // brush → 0
+  b.Rec(0x012D, {0});
+  b.Rec(0x02FA, WmfBuilder::Join({{0, 6, 0}, WmfBuilder::Colour(0, 0, 0)}));  // pen → 1
+  b.Rec(0x012D, {1});
+  b.Rec(0x041B, {WmfBuilder::W(400), WmfBuilder::W(900), WmfBuilder::W(300), WmfBuilder::W(150)});
+  b.Rec(0x02FB, WmfBuilder::Join({{WmfBuilder::W(-60), 0, 0, 0, 700, 0, 0},
+                                  WmfBuilder::Bytes(std::string("Arial\0", 6))}));  // font → 2
+  b.Rec(0x012D, {2});
+  b.Rec(0x0102, {1});
+  b.Rec(0x012E, {24});
+  b.Rec(0x0209, WmfBuilder::Colour(0, 0, 160));
+  b.Rec(0x0521, WmfBuilder::Join({{4}, WmfBuilder::Bytes("FORM"), {WmfBuilder::W(600), WmfBuilder::W(150)}}));
+  b.Rec(0x0A32, WmfBuilder::Join({{WmfBuilder::W(700), WmfBuilder::W(150), 3, 0}, WmfBuilder::Bytes("No."),
+                                  {40, 40, 30}}));
+  b.Rec(0x0214, {WmfBuilder::W(800), WmfBuilder::W(150)});
+  b.Rec(0x0213, {WmfBuilder::W(800), WmfBuilder::W(1200)});
+  b.Rec(0x0324, {3, 1200, 900, 1500, 900, 1350, 1100});
+  b.Rec(0x0626, {15, 4, 0, 0, 0, 0});  // an escape: nothing to draw
+  b.Rec(0x0F43, WmfBuilder::Join({{0x0020, 0x00CC, 0, 2, 2, 0, 0, 60, 60, WmfBuilder::W(1000), WmfBuilder::W(150)},
+                                  kDib}));
+  b.Rec(0x012D, {0});
+  return b.Finish(3, true);
+}
+
+// The same drawing made with the calls themselves.
+void DrawSampleDirectly(DeviceContext& dc) {
+  const GdiObject brush = dc.CreateSolidBrush(MakeRgb(220, 0, 0));
+  dc.SelectObject(brush);
+  const GdiObject pen = dc.CreatePenIndirect({kPenSolid, 6, 0});
+  dc.SelectObject(pen);
+  dc.Rectangle(150, 300, 900, 400);
+  LogFont lf;
+  lf.height = -60;
+  lf.weight = 700;
+  lf.faceName = "Arial";
+  dc.SelectObject(dc.CreateFontIndirect(lf));
+  dc.SetBkMode(kBkTransparent);
+  dc.SetTextAlign(kTaBaseline);
+  dc.SetTextColor(MakeRgb(0, 0, 160));
+  dc.TextOutA(150, 600, "FORM");
+  const int32_t dx[] = {40, 40, 30};
+  dc.TextOutW(150, 700, u"No.", dx);
+  dc.MoveToEx(150, 800);
+  dc.LineTo(1200, 800);
+  const Point tri[] = {{1200, 900}, {1500, 900}, {1350, 1100}};
+  dc.Polygon(tri);
+  const uint8_t px[] = {0x00, 0x00, 0xFF, 0x00, 0xFF, 0x00, 0x00, 0x00, 0xFF, 0x00, 0x00, 0xFF, 0xFF, 0xFF, 0x00, 0x00};
+  BitmapInfo bi;
+  bi.width = 2;
+  bi.height = 2;
+  bi.bitCount = 24;
+  dc.StretchDIBits(150, 1000, 60, 60, 0, 0, 2, 2, px, bi, kRopSrcCopy);
+}
+
+TEST(GdiWmf, ConvertedOverlayDrawsWhatItsRecordsSay) {
+  std::size_t skipped = 0;
+  GdiError e;
+  const std::vector<uint8_t> wmf = SampleOverlay();
+  std::optional<EnhMetaFile> emf = ConvertWmfToEmf(wmf, skipped, e);
+  ASSERT_TRUE(emf) << e.text;
+  EXPECT_EQ(skipped, 1u);  // the escape
+  EXPECT_FALSE(emf->empty());
+  auto played = OverlayPage();
+  const PlayResult r = PlayEnhMetaFile(*played, *emf);
+  ASSERT_TRUE(r.ok) << r.error.text;
+  const std::vector<uint32_t> a = Pixels(*played);
+  auto direct = OverlayPage();
+  DrawSampleDirectly(*direct);
+  const std::vector<uint32_t> b = Pixels(*direct);
+  ASSERT_EQ(a.size(), b.size());
+  std::size_t differ = 0;
+  for (std::size_t i = 0; i < a.size(); ++i) differ += a[i] != b[i];
+  EXPECT_EQ(differ, 0u);
+  // The red bar: 150..900 x 300..400 in overlay units, 50..300 x 100..133 on the page.
+  EXPECT_EQ(a.at(120 * 850 + 200), 0x00DC0000u);
+  // The picture's top-left pixel (blue) and bottom-left (red): 50..70 x 333..353.
+  EXPECT_EQ(a.at(335 * 850 + 52), 0x000000FFu);
+  EXPECT_EQ(a.at(350 * 850 + 52), 0x00FF0000u);
+}
+
+TEST(GdiWmf, AnOverlayWithoutDrawingIsEmpty) {
+  std::size_t skipped = 0;
+  GdiError e;
+  std::optional<EnhMetaFile> emf = ConvertWmfToEmf(WmfBuilder().Rec(0x0102, {1}).Finish(0), skipped, e);
+  ASSERT_TRUE(emf) << e.text;
+  EXPECT_TRUE(emf->empty());
+}
+
+// Sizes, counts and object indexes are held against the file.
+TEST(GdiWmf, BrokenMetafilesAreRefused) {
+  struct Case {
+    const char* what;
+    std::vector<uint8_t> bytes;
+  };
+  std::vector<Case> cases;
+  cases.push_back({"no header", {1, 2, 3}});
+  {
+    std::vector<uint8_t> b = WmfBuilder().Rec(0x041B, {1, 2, 3, 4}).Finish(0);
+    b.resize(b.size() - 8);  // the rectangle runs past the end
+    cases.push_back({"cut short", b});
+  }
+  {
+    std::vector<uint8_t> b = WmfBuilder().Rec(0x041B, {1, 2, 3, 4}).Finish(0);
+    b[18] = 0x40;  // the rectangle's size: 64 words
+    cases.push_back({"record size past the end", b});
+  }
+  {
+    std::vector<uint8_t> b = WmfBuilder().Rec(0x041B, {1, 2, 3, 4}).Finish(0);
+    b[12] = 3;  // the header's largest record: smaller than the rectangle
+    cases.push_back({"record larger than the header says", b});
+  }
+  {
+    std::vector<uint8_t> b = WmfBuilder().Rec(0x041B, {1, 2, 3, 4}).Finish(0);
+    b[18] = 2;  // below the record header's own 3 words
+    cases.push_back({"record size too small", b});
+  }
+  cases.push_back({"select of an unknown object", WmfBuilder().Rec(0x012D, {0}).Finish(1)});
+  cases.push_back({"more objects than the table",
+                   WmfBuilder().Rec(0x02FC, {0, 0, 0, 0}).Rec(0x02FC, {0, 0, 0, 0}).Finish(1)});
+  cases.push_back({"delete twice",
+                   WmfBuilder().Rec(0x02FC, {0, 0, 0, 0}).Rec(0x01F0, {0}).Rec(0x01F0, {0}).Finish(1)});
+  cases.push_back({"polygon count past the record", WmfBuilder().Rec(0x0324, {40, 1, 2, 3, 4}).Finish(0)});
+  cases.push_back({"text past the record", WmfBuilder().Rec(0x0521, {50, 0x4141}).Finish(0)});
+  cases.push_back({"bitmap past the record",
+                   WmfBuilder().Rec(0x0F43, WmfBuilder::Join({{0x20, 0xCC, 0, 2, 2, 0, 0, 6, 6, 0, 0},
+                                                              {40, 0, 200, 0, 200, 0, 1, 24}})).Finish(0)});
+  cases.push_back({"window extent of 0", WmfBuilder().Rec(0x0103, {8}).Rec(0x020C, {0, 0}).Finish(0)});
+  for (std::size_t i = 0; i < cases.size(); ++i) {
+    std::size_t skipped = 0;
+    GdiError e;
+    EXPECT_FALSE(ConvertWmfToEmf(cases[i].bytes, skipped, e)) << "case " << i << ": " << cases[i].what;
+    EXPECT_EQ(e.code, kErrBadMetafile) << "case " << i << ": " << cases[i].what << " " << e.text;
+  }
+}
+
+}  // namespace
+}  // namespace port::gdi
