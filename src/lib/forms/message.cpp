@@ -2,7 +2,7 @@
 // appended from a text, an exception or a positional format.
 #include "lib/core/qvexception.h"
 #include "lib/core/qvformat.h"
-#include "lib/forms/messaging.h"
+#include "lib/forms/kivomessaging.h"
 #include "lib/forms/message_ids.h"
 
 namespace {

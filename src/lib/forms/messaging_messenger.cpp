@@ -2,7 +2,7 @@
 // highest severity sent through it.
 #include "lib/core/qvexception.h"
 #include "lib/forms/message_ids.h"
-#include "lib/forms/messaging.h"
+#include "lib/forms/kivomessaging.h"
 
 qvMessengerImpl::qvMessengerImpl() {
   handlers_.SetGrowBy(4);

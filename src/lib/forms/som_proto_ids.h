@@ -8,9 +8,6 @@ namespace KivoMsg {
 
 inline constexpr uint16_t kSomSyntax = 0x7200;          // none
 inline constexpr uint16_t kSomAmbiguous = 0x7201;       // none
-inline constexpr uint16_t kHandlerCannotDo = 29202;     // none
-inline constexpr uint16_t kBadUseAttribute = 29217;     // attribute name, text
-inline constexpr uint16_t kOneOfProperty = 29224;       // property name
 inline constexpr uint16_t kProtoCopyLimit = 29201;      // the limit, the class name
 // The document model's: an element asked to take a node value.
 inline constexpr uint16_t kReadOnlyNode = 30215;

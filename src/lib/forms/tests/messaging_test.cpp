@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "lib/forms/messaging.h"
+#include "lib/forms/kivomessaging.h"
 #include "lib/forms/tests/raised.h"
 
 namespace {
