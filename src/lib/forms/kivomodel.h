@@ -102,6 +102,12 @@ class KivoModelImpl : public KivoNodeImpl {
  protected:
   KivoModelImpl* getRootModelImpl() const { return rootModel_; }
   static KivoNodeImpl* getNodeImpl(const KivoNode& node) { return node.nodeImpl(); }
+  // Makes the forms node of one DOM node under a parent (it links itself in), or answers
+  // null to skip the DOM node and its subtree.
+  using NodeMaker = KivoNodeImpl* (*)(KivoModelImpl* model, KivoNodeImpl* parent, const qvDomNode& node);
+  // The generic load of a DOM subtree with its white-space rule, walked with a stack of its
+  // own; `make` builds each node.
+  void loadSubtree(KivoNodeImpl* parent, qvDomNode& node, NodeMaker make);
 
  private:
   using ListenerList = std::vector<KivoEventListener*>;
@@ -127,6 +133,7 @@ class KivoModelImpl : public KivoNodeImpl {
 
 class KivoModel : public KivoNode {
  public:
+  KivoModel() = default;
   KivoModel(const KivoModel&) = default;
   KivoModel& operator=(const KivoModel&) = default;
   // A null wrapper gives the null model; anything but a model raises 16985.
@@ -155,6 +162,5 @@ class KivoModel : public KivoNode {
  protected:
   friend class KivoNodeImpl;
   friend class KivoNode;
-  KivoModel() = default;
   KivoModelImpl* modelImpl() const { return static_cast<KivoModelImpl*>(nodeImpl()); }
 };

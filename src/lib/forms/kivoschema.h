@@ -44,9 +44,9 @@ class KivoSchema {
   // The schema of a class; 29223 " (name)" for a class without one.
   virtual const KivoNodeSchema& private_getNodeSchema(const qvString& className) const;
   // A value of the attribute's default class made from the text; 29222 " (name=text)".
-  virtual KivoAttribute private_newAttribute(const qvString& name, const qvString& text);
+  virtual KivoAttribute private_newAttribute(const qvString& name, const qvString& text) const;
   // The shared default value; 29222 " (name)".
-  virtual KivoAttribute private_defaultAttribute(const qvString& name);
+  virtual KivoAttribute private_defaultAttribute(const qvString& name) const;
 
   static const KivoNodeSchema& getKivoCharWidthSchema();
   static const KivoNodeSchema& getKivoFillSchema();
