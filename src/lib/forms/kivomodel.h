@@ -75,6 +75,9 @@ class KivoModelImpl : public KivoNodeImpl {
   void resolveProtos();
   // The model's messenger (shared with its factory).
   qvMessenger getMessenger() const;
+  // Nodes made so far by copying and linking prototypes in this model, which
+  // KivoProtoableNodeImpl checks against its limit.
+  uint64_t& protoNodeCount() { return protoNodes_; }
 
   qvDomElement newElement(const qvString& name);
   qvDomText newTextNode(const qvString& text);
@@ -125,6 +128,7 @@ class KivoModelImpl : public KivoNodeImpl {
   KivoNode alias_;
   qvObjWrap messenger_;
   KivoModelImpl* rootModel_ = nullptr;
+  uint64_t protoNodes_ = 0;
 };
 
 class KivoModel : public KivoNode {

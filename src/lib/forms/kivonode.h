@@ -119,6 +119,13 @@ class KivoNodeImpl : public KivoObjectImpl {
   // The prototype-capable node of that class whose DOM element has the id.
   KivoNode findProto(const qvString& className, const qvString& id) const;
 
+  // Path expressions from this node, without a model (som_parser.cpp, som_create.cpp).
+  enum KivoResolveAction : int32_t { kExactlyOne = 0, kFindOrCreate = 1, kCreateLast = 2 };
+  KivoNodeList resolveAll(const qvString& expression);
+  // No match: the null node; more than one: 29185.
+  KivoNode resolve(const qvString& expression);
+  KivoNode resolve(const qvString& expression, KivoResolveAction action);
+
   // Schema questions and properties (node_schema.cpp, node_properties.cpp).
   int isValidAttr(const qvString& name) const;
   const KivoChildReln* getChildReln(const qvString& name) const;

@@ -14,14 +14,14 @@ const qvThreadSafeString& invalidMessageIdText() {
 
 [[noreturn]] void raiseInvalidMessageId() { throw qvExFull(qvFormat(qvString(invalidMessageIdText()))); }
 
-ISOTime nowLocal() {
+ISOTime messageTimeNow() {
   ISOTime t;
   t.setLocalTime();
   return t;
 }
 
 // Trim takes only trailing white space.
-qvString trimmed(const qvString& text) {
+qvString messageTrimmed(const qvString& text) {
   qvString t(text);
   t.Trim();
   t.TrimStart();
@@ -32,7 +32,7 @@ qvString trimmed(const qvString& text) {
 
 qvMessageDataImpl::qvMessageDataImpl(uint32_t id, const qvString& text, uint32_t severity, const ISODate* date,
                                      const ISOTime* time)
-    : id_(id), severity_(severity), text_(text), date_(date ? *date : ISODate()), time_(time ? *time : nowLocal()) {
+    : id_(id), severity_(severity), text_(text), date_(date ? *date : ISODate()), time_(time ? *time : messageTimeNow()) {
   dateText_ = date_.format(LcDate::KIVO_DATE_FMT2());
   timeText_ = time_.format(LcTime::KIVO_TIME_FMT2());
 }
@@ -51,7 +51,7 @@ void qvMessageImpl::raiseSeverity(uint32_t severity) {
 }
 
 void qvMessageImpl::insertMessage(uint32_t id, const qvString& text, uint32_t severity, ISODate* date, ISOTime* time) {
-  entries_.push_back(std::make_unique<qvMessageData>(id, trimmed(text), severity, date, time));
+  entries_.push_back(std::make_unique<qvMessageData>(id, messageTrimmed(text), severity, date, time));
   raiseSeverity(severity);
 }
 
@@ -62,7 +62,7 @@ void qvMessageImpl::insertMessage(qvExFull& error, uint32_t severity, ISODate* d
       if (k) raiseSeverity(severity);
       raiseInvalidMessageId();
     }
-    entries_.push_back(std::make_unique<qvMessageData>(error[k].ResId(), trimmed(error[k].Text()), severity, date, time));
+    entries_.push_back(std::make_unique<qvMessageData>(error[k].ResId(), messageTrimmed(error[k].Text()), severity, date, time));
   }
   raiseSeverity(severity);
 }

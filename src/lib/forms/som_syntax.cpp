@@ -16,7 +16,7 @@ namespace {
 int isSomDigit(char16_t c) { return iswdigit_l(static_cast<wint_t>(c), qvWideLocale()) != 0; }
 
 // Skips blanks from `at`.
-uint32_t skipBlanks(const KivoSomText& t, uint32_t at) {
+uint32_t somSkipBlanks(const KivoSomText& t, uint32_t at) {
   while (at < t.length && kivoSomIsBlank(t.text[at])) ++at;
   return at;
 }
@@ -26,7 +26,7 @@ uint32_t skipBlanks(const KivoSomText& t, uint32_t at) {
 int kivoSomIsBlank(char16_t c) { return iswspace_l(static_cast<wint_t>(c), qvWideLocale()) != 0; }
 
 KivoSomText kivoSomTrim(const KivoSomText& text) {
-  uint32_t start = skipBlanks(text, 0);
+  uint32_t start = somSkipBlanks(text, 0);
   uint32_t end = text.length;
   while (end > start && kivoSomIsBlank(text.text[end - 1])) --end;
   return {text.text + start, end - start};
@@ -42,9 +42,9 @@ int kivoSomNextSection(const KivoSomText& expression, uint32_t& from, KivoSomTex
 }
 
 void kivoSomParseBrackets(const KivoSomText& text, KivoSomBracket& kind, int32_t& value) {
-  uint32_t at = skipBlanks(text, 0);
+  uint32_t at = somSkipBlanks(text, 0);
   if (at < text.length && text.text[at] == u'*') {
-    at = skipBlanks(text, at + 1);
+    at = somSkipBlanks(text, at + 1);
     if (at + 1 != text.length || text.text[at] != u']') raiseSomSyntax();
     kind = KivoSomBracket::kAll;
     value = 0;
@@ -55,7 +55,7 @@ void kivoSomParseBrackets(const KivoSomText& text, KivoSomBracket& kind, int32_t
   if (at < text.length && (text.text[at] == u'+' || text.text[at] == u'-')) {
     kind = KivoSomBracket::kRelative;
     negative = text.text[at] == u'-';
-    at = skipBlanks(text, at + 1);
+    at = somSkipBlanks(text, at + 1);
   }
   if (at >= text.length || !isSomDigit(text.text[at])) raiseSomSyntax();
   // An index beyond 32 bits cannot name a sibling: refused like any other bad index.
@@ -64,7 +64,7 @@ void kivoSomParseBrackets(const KivoSomText& text, KivoSomBracket& kind, int32_t
     number = number * 10 + (text.text[at] - u'0');
     if (number > std::numeric_limits<int32_t>::max()) raiseSomSyntax();
   }
-  at = skipBlanks(text, at);
+  at = somSkipBlanks(text, at);
   if (at + 1 != text.length || text.text[at] != u']') raiseSomSyntax();
   value = static_cast<int32_t>(negative ? -number : number);
   if (kind == KivoSomBracket::kAbsolute && value == 0) kind = KivoSomBracket::kRelative;
