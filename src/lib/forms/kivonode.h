@@ -94,6 +94,8 @@ class KivoNodeImpl : public KivoObjectImpl {
   // The owning model; a model answers itself.
   KivoModelImpl* getModelImpl() const;
   void setModel(KivoModelImpl* model) { model_ = model; }
+  // Every node of the subtree that belongs to `from` belongs to `to` from now on.
+  void moveToModel(KivoModelImpl* from, KivoModelImpl* to);
 
   // Child number i counted from 1; 16984 outside.
   KivoNode operator[](unsigned i) const;
@@ -133,6 +135,8 @@ class KivoNodeImpl : public KivoObjectImpl {
 
  protected:
   void setParent(KivoNodeImpl* parent) { parent_ = parent; }
+  // Clears the model pointer of every node below a model that is going away.
+  void forgetModel(KivoModelImpl* model) { moveToModel(model, nullptr); }
   void removeChild(const KivoNode& node);
   KivoNode setChild(const KivoNode& oldChild, const KivoNode& newChild);
   void connectPeerToDocument();
@@ -156,6 +160,8 @@ class KivoNodeImpl : public KivoObjectImpl {
   void unbindPeer();
   // Takes the node out of the DOM peer list of its element and adds it again at the front.
   void rebindAsPeer(KivoNode& node);
+  // Makes a node placed below this one part of this node's model.
+  void adoptIntoModel(KivoNode& node);
   // Appends the node's DOM peer under this element (append step of appendNode).
   void appendDomPeer(KivoNode& node);
 

@@ -32,6 +32,8 @@ void KivoModelImpl::init(const qvString& name) {
 KivoModelImpl::~KivoModelImpl() {
   errors_.Free();
   queue_.Free();
+  // Handles on nodes of this tree may outlive the model: they must not keep its address.
+  KivoNodeImpl::forgetModel(this);
 }
 
 qvString KivoModelImpl::getName() {

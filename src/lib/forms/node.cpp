@@ -72,6 +72,18 @@ void KivoNodeImpl::unreferenced() {
   KivoObjectImpl::unreferenced();
 }
 
+void KivoNodeImpl::moveToModel(KivoModelImpl* from, KivoModelImpl* to) {
+  std::vector<KivoNodeImpl*> todo{this};
+  while (!todo.empty()) {
+    KivoNodeImpl* n = todo.back();
+    todo.pop_back();
+    if (n->model_ == from && n != static_cast<KivoNodeImpl*>(from)) n->model_ = to;
+    if (n->children_.isNull()) continue;
+    for (uint32_t i = 0; i < n->children_.size(); ++i)
+      todo.push_back(static_cast<KivoNodeImpl*>(n->children_.get(i).getObjPtr()));
+  }
+}
+
 void KivoNodeImpl::setDomPeer(const qvDomNode& peer) {
   if (peer_ == peer) return;
   unbindPeer();

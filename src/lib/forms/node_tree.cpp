@@ -71,6 +71,16 @@ static qvDomNode rebindIntoDocument(KivoNode& node, qvDomDocument& doc) {
   return top;
 }
 
+void KivoNodeImpl::adoptIntoModel(KivoNode& node) {
+  KivoNodeImpl* n = node.nodeImpl();
+  n->invalidateNodeIDs();
+  // A node moved into another model's tree belongs to that model: it answers schema
+  // questions there and does not keep the address of a model that may go away.
+  KivoModelImpl* mine = getModelImpl();
+  KivoModelImpl* theirs = n->model_;
+  if (mine && theirs && mine != theirs && !n->IsDerivedFrom(0x7067)) n->moveToModel(theirs, mine);
+}
+
 void KivoNodeImpl::rebindAsPeer(KivoNode& node) {
   qvDomNode peer = node.nodeImpl()->getDomPeer();
   if (peer.isNull()) return;
@@ -106,7 +116,7 @@ void KivoNodeImpl::appendNode(KivoNode& node, int validate) {
   if (node.nodeImpl()->parent_) node.nodeImpl()->remove();
   children_.add(node);
   node.nodeImpl()->parent_ = this;
-  node.nodeImpl()->invalidateNodeIDs();
+  adoptIntoModel(node);
   try {
     appendDomPeer(node);
   } catch (...) {
@@ -129,7 +139,7 @@ void KivoNodeImpl::insertNode(KivoNode& node, const KivoNode& before) {
   if (node.nodeImpl()->parent_) node.nodeImpl()->remove();
   KivoNodeImpl* n = node.nodeImpl();
   n->parent_ = this;
-  n->invalidateNodeIDs();
+  adoptIntoModel(node);
   try {
     qvDomNode peer = n->peer_;
     if (!peer.isNull() && peer.getNodeType() == qvDomNode::ATTRIBUTE_NODE) {

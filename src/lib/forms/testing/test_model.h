@@ -10,7 +10,7 @@
 class qvStreamFile;
 
 // The core registry, built once.
-class KivoTestSchema : public KivoSchema {
+class KivoTestSchema final : public KivoSchema {
  public:
   static const KivoTestSchema& instance();
 
