@@ -221,10 +221,13 @@ TEST(Proto, NodesMadeByPrototypesAreLimited) {
   KivoProtoableNodeImpl::setProtoNodeLimit(3);
   std::string files;
   for (int i = 0; i < 5; ++i) files += "<fontFile/>";
-  const KivoModel model = loadProtos("<r><proto><font id='p'>" + files +
-                                     "</font></proto><font name='u' use='#p' useType='byVal'/></r>");
-  EXPECT_EQ(errorIds(model), std::vector<uint16_t>{29201});
-  EXPECT_LE(model[1].resolve(u"u").getNodes().length(), 3u);
+  const std::string document =
+      "<r><proto><font id='p'>" + files + "</font></proto><font name='u' use='#p' useType='byVal'/></r>";
+  const KivoRaised r = kivoRaised([&] { loadProtos(document); });
+  EXPECT_EQ(r.id, 29201);
+  EXPECT_NE(r.text.find("3"), std::string::npos) << r.text;
+  KivoProtoableNodeImpl::setProtoNodeLimit(5);
+  EXPECT_EQ(kivoRaised([&] { loadProtos(document); }).id, 0);
 }
 
 }  // namespace
