@@ -5,9 +5,9 @@
 // into the node once. "id", "use", "useType" and "memberOf" always describe the node
 // itself and are never taken from a prototype.
 //
-// Cycles: a link whose by-reference chain would lead back to the node (or a prototype that
-// holds the node) is refused and reported like a bad "use" (29217), so every chain ends and
-// no lookup loops. Nodes made while copying or linking prototypes count against a limit
+// Cycles: a node whose by-reference "use" references lead back to it, and a link whose
+// chain would lead back to the node or to a prototype that holds the node, are refused and
+// reported like a bad "use" (29217), so every chain ends and no lookup loops. Nodes made while copying or linking prototypes count against a limit
 // per model (29201), so a small file cannot expand without bound.
 #pragma once
 
@@ -58,6 +58,8 @@ class KivoProtoableNodeImpl : public KivoNodeImpl {
   qvString useText();
   // The attribute names of the node's schema; none for the plain class.
   const qvString* const* schemaAttributes() const;
+  // Whether the by-reference "use" references from `proto` on lead back to this node.
+  int declaredChainReaches(const KivoNode& proto);
   // Whether linking `proto` would close a cycle through this node.
   int linkWouldLoop(KivoProtoableNodeImpl* proto);
   // Counts `count` more prototype-made nodes in the model; 29201 past the limit.

@@ -132,6 +132,24 @@ int KivoProtoableNodeImpl::linkWouldLoop(KivoProtoableNodeImpl* proto) {
   return 0;
 }
 
+int KivoProtoableNodeImpl::declaredChainReaches(const KivoNode& proto) {
+  std::unordered_set<const KivoNodeImpl*> seen;
+  for (KivoNode p = proto; protoCanUse(p);) {
+    KivoProtoableNodeImpl* impl = KivoProtoableNode(p).protoImpl();
+    if (impl == this) return 1;
+    if (!seen.insert(impl).second) return 0;
+    const qvString text = impl->useText();
+    if (text.Length() < 2 || text[0] != u'#') return 0;
+    try {
+      if (!(KivoUseTypeEnum(impl->getProperty(Kivo::useTypeTag(), 1)) == KivoUseTypeEnum::BYREF)) return 0;
+    } catch (const qvExFull&) {
+      return 0;
+    }
+    p = impl->findProto(impl->getClassName(), text.Substring(1, UINT32_MAX));
+  }
+  return 0;
+}
+
 int KivoProtoableNodeImpl::performResolveProtos() {
   const qvString text = useText();
   if (text.Length() >= 2 && text[0] == u'#') {
@@ -139,8 +157,11 @@ int KivoProtoableNodeImpl::performResolveProtos() {
     if (!found.isNull()) {
       const KivoUseTypeEnum useType(getProperty(Kivo::useTypeTag(), 1));
       if (useType == KivoUseTypeEnum::BYVAL) return resolveByValProtos(KivoProtoableNode(found));
-      addByRefProto(KivoProtoableNode(found), 1);
-      return 1;
+      // Every node on a cycle of "use" references stays without prototype.
+      if (!declaredChainReaches(found)) {
+        addByRefProto(KivoProtoableNode(found), 1);
+        return 1;
+      }
     }
   }
   foundBadAttribute(Kivo::useTag(), text);

@@ -3,7 +3,9 @@
 
 #include "lib/dom/qvdom.h"
 #include "lib/forms/kivo.h"
+#include "lib/forms/kivoenum.h"
 #include "lib/forms/text_node.h"
+#include "lib/platform/mutex.h"
 
 namespace {
 
@@ -25,6 +27,28 @@ KivoNodeImpl* makeProtoTestNode(KivoModelImpl* model, KivoNodeImpl* parent, cons
 }
 
 }  // namespace
+
+KivoProtoTestSchema::KivoProtoTestSchema() {
+  static const KivoChildReln* const relations[] = {nullptr};
+  static const qvString* const attributes[] = {nullptr};
+  static const KivoNodeSchema proto(attributes, relations);
+  initSchema();
+  addClass(Kivo::protoTag(), proto);
+  // The core schemas list these without a default; here they read as free texts.
+  static const KivoString kNone(qvString::EmptyString());
+  for (const qvString* name : {&Kivo::IDTag(), &Kivo::presenceTag(), &Kivo::weightTag(), &Kivo::postureTag(),
+                               &Kivo::underlineTag(), &Kivo::underlinePeriodTag(), &Kivo::fileTypeTag()})
+    addDefault(*name, kNone);
+}
+
+const KivoProtoTestSchema& KivoProtoTestSchema::instance() {
+  // Built complete under the schema mutex before anyone can read it.
+  static const KivoProtoTestSchema* registry = [] {
+    qvAcquireMutex hold(getKivoSchemaMutex());
+    return new KivoProtoTestSchema();
+  }();
+  return *registry;
+}
 
 void KivoProtoTestModelImpl::loadNode(KivoNodeImpl* parent, qvDomNode& node, const qvString&) {
   loadSubtree(parent, node, makeProtoTestNode);

@@ -19,9 +19,22 @@ class KivoProtoTestNodeImpl : public KivoProtoableNodeImpl {
   qvString className_;
 };
 
+// The core registry, "proto" (a class without attributes or child relations), and free-text
+// defaults for the core attributes that have none ("id", "presence", "weight", "posture",
+// "underline", "underlinePeriod", "fileType").
+class KivoProtoTestSchema : public KivoSchema {
+ public:
+  static const KivoProtoTestSchema& instance();
+
+ private:
+  KivoProtoTestSchema();
+};
+
 class KivoProtoTestModelImpl : public KivoTestModelImpl {
  public:
   using KivoTestModelImpl::KivoTestModelImpl;
+
+  const KivoSchema& getSchema() const override { return KivoProtoTestSchema::instance(); }
 
   void loadNode(KivoNodeImpl* parent, qvDomNode& node, const qvString& generator) override;
   KivoNode createNode(const qvString& className, const qvString& name) override;

@@ -58,7 +58,7 @@ TEST(KivoModelProtos, ChainsResolveAndCyclesEnd) {
       {"by reference, a cycle of two",
        "<root><proto><font id=\"a\" use=\"#b\" useType=\"byRef\"/><font id=\"b\" use=\"#a\" useType=\"byRef\"/></proto>"
        "<font name=\"last\"/></root>",
-       "10pt", 1},
+       "10pt", 2},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);
