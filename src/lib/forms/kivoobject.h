@@ -12,6 +12,8 @@
 #include "lib/platform/peer.h"
 
 class KivoArg;
+class KivoModelImpl;
+class qvDomNode;
 
 class KivoObjectImpl : public qvPeerImpl {
  public:
@@ -41,6 +43,11 @@ class KivoObject : public qvPeer {
   // A null wrapper gives the null object; anything but a scriptable object raises 16985.
   explicit KivoObject(const qvObjWrap& object);
   ~KivoObject() override = default;
+
+  // A new implementation of this handle's class bound to `node` in `model`: how a schema
+  // registry makes the node of a class from a prototype handle. The base answers the null
+  // object.
+  virtual KivoObject getInstance(KivoModelImpl* model, qvDomNode& node);
 
   KivoArg getScriptProperty(const qvString& name);
   void setScriptProperty(const qvString& name, const KivoArg& value);

@@ -46,3 +46,5 @@ void KivoObject::setScriptProperty(const qvString& name, const KivoArg& value) {
 KivoArg KivoObject::invokeFunction(const qvString& name, const KivoArg* arguments, unsigned count) {
   return impl()->invokeFunction(name, arguments, count);
 }
+
+KivoObject KivoObject::getInstance(KivoModelImpl*, qvDomNode&) { return KivoObject(); }

@@ -4,14 +4,24 @@
 //                                   occurrence, maximum), tab-separated
 //   kivo_probe attr CLASS TEXT      the value's text, or "error " and the message id
 //   kivo_probe measure TEXT         getUnits, then getValueAsUnit for in, mm, pt, cm, mp
+//   kivo_probe tree FILE            FILE loaded into the test model with prototypes: one line
+//                                   per node in document order (its path, its class), then
+//                                   "error" and the id of each entry of the model's error list
+//   kivo_probe resolve FILE EXPR    the path of each node EXPR designates from the document
+//                                   element's node, in order, or "error" and the message id
 #include <cstdio>
 #include <cstring>
 #include <functional>
+#include <vector>
 
 #include "lib/core/qvexception.h"
 #include "lib/forms/kivo.h"
 #include "lib/forms/kivoattribute.h"
 #include "lib/forms/kivoenum.h"
+#include "lib/forms/kivomodel.h"
+#include "lib/forms/kivonodelist.h"
+#include "lib/forms/testing/proto_test_model.h"
+#include "lib/forms/testing/som_paths.h"
 #include "lib/platform/startup.h"
 
 namespace {
@@ -79,6 +89,37 @@ int printMeasure(const char* text) {
   return 0;
 }
 
+int printTree(const char* file) {
+  try {
+    const KivoModel model = KivoLoadProtoTestModel(qvString(file));
+    // Document order without recursion: children pushed last to first.
+    std::vector<KivoNode> pending;
+    for (unsigned i = model.getNodes().length(); i >= 1; --i) pending.push_back(model[i]);
+    while (!pending.empty()) {
+      const KivoNode node = pending.back();
+      pending.pop_back();
+      std::printf("%s\t%s\n", kivoNodePath(node).c_str(), static_cast<const char*>(node.getClassName()));
+      for (unsigned i = node.getNodes().length(); i >= 1; --i) pending.push_back(node[i]);
+    }
+    const qvStorage<qvExFull>& errors = model.getErrorList();
+    for (uint32_t i = 0; i < errors.Count(); ++i) std::printf("error %u\n", errors[i].FirstResId());
+  } catch (const qvExFull& e) {
+    std::printf("error %u\n", e.FirstResId());
+  }
+  return 0;
+}
+
+int printResolve(const char* file, const char* expression) {
+  try {
+    const KivoModel model = KivoLoadProtoTestModel(qvString(file));
+    const KivoNodeList found = model[1].resolveAll(qvString(expression));
+    for (unsigned i = 1; i <= found.length(); ++i) std::printf("%s\n", kivoNodePath(found.item(i)).c_str());
+  } catch (const qvExFull& e) {
+    std::printf("error %u\n", e.FirstResId());
+  }
+  return 0;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -86,6 +127,8 @@ int main(int argc, char** argv) {
   if (argc == 2 && std::strcmp(argv[1], "vocab") == 0) return printVocabulary();
   if (argc == 4 && std::strcmp(argv[1], "attr") == 0) return printAttribute(argv[2], argv[3]);
   if (argc == 3 && std::strcmp(argv[1], "measure") == 0) return printMeasure(argv[2]);
-  std::fprintf(stderr, "usage: kivo_probe vocab | attr CLASS TEXT | measure TEXT\n");
+  if (argc == 3 && std::strcmp(argv[1], "tree") == 0) return printTree(argv[2]);
+  if (argc == 4 && std::strcmp(argv[1], "resolve") == 0) return printResolve(argv[2], argv[3]);
+  std::fprintf(stderr, "usage: kivo_probe vocab | attr CLASS TEXT | measure TEXT | tree FILE | resolve FILE EXPR\n");
   return 2;
 }

@@ -1,0 +1,186 @@
+// The node object: construction, binding to the DOM, what the DOM reports back, the
+// default-property and transient flags, and the end of a node's life. Subtree walks here
+// keep their own stack: a deep tree is never a deep recursion.
+#include <vector>
+
+#include "lib/core/qvexception.h"
+#include "lib/forms/kivo.h"
+#include "lib/forms/kivomodel.h"
+#include "lib/forms/kivonode.h"
+#include "lib/forms/kivonodelist.h"
+#include "lib/forms/message_ids.h"
+#include "lib/forms/node_arrays.h"
+#include "lib/forms/node_message_ids.h"
+#include "lib/forms/node_names.h"
+
+namespace {
+
+// Children of nodes being destroyed wait here instead of being released inside their
+// parent's destructor, so that destroying a deep tree does not recurse.
+thread_local std::vector<qvObjWrap>* t_releasePending = nullptr;
+
+}  // namespace
+
+KivoNodeImpl::KivoNodeImpl(KivoNodeImpl* parent, const qvDomNode& peer, KivoModelImpl* model)
+    : parent_(parent), model_(model) {
+  // Handles on this node made while binding must not delete the half-built object.
+  addRef(this);
+  setDomPeer(peer);
+  if (parent) KivoAddGrowing(parent->children_, KivoNode(this));
+  removeRef(this, 0);
+}
+
+KivoNodeImpl::~KivoNodeImpl() {
+  std::vector<qvObjWrap> pending;
+  const bool outermost = t_releasePending == nullptr;
+  if (outermost) t_releasePending = &pending;
+  if (!children_.isNull()) {
+    const uint32_t n = children_.size();
+    for (uint32_t i = 0; i < n; ++i) {
+      KivoNode child(children_.get(i));
+      // The child may outlive this node through other handles; it no longer has a parent.
+      if (child.nodeImpl()->parent_ == this) child.nodeImpl()->parent_ = nullptr;
+      t_releasePending->push_back(child);
+    }
+    children_.clear();
+  }
+  if (outermost) {
+    while (!pending.empty()) {
+      qvObjWrap last = pending.back();
+      pending.pop_back();
+      last.setNull();
+    }
+    t_releasePending = nullptr;
+  }
+}
+
+const qvString& KivoNodeImpl::getClassName() const { return Kivo::nodeTag(); }
+
+void KivoNodeImpl::unbindPeer() {
+  if (!peer_.isNull() && !peer_.getPeerList().isNull()) peer_.removePeer(KivoNode(this));
+}
+
+void KivoNodeImpl::unreferenced() {
+  std::vector<KivoNodeImpl*> todo{this};
+  while (!todo.empty()) {
+    KivoNodeImpl* n = todo.back();
+    todo.pop_back();
+    n->unbindPeer();
+    n->unbound_ = 1;
+    if (n->children_.isNull()) continue;
+    for (uint32_t i = n->children_.size(); i-- > 0;) {
+      auto* c = static_cast<KivoNodeImpl*>(n->children_.get(i).getObjPtr());
+      if (!c->unbound_) todo.push_back(c);
+    }
+  }
+  KivoObjectImpl::unreferenced();
+}
+
+void KivoNodeImpl::moveToModel(KivoModelImpl* from, KivoModelImpl* to) {
+  std::vector<KivoNodeImpl*> todo{this};
+  while (!todo.empty()) {
+    KivoNodeImpl* n = todo.back();
+    todo.pop_back();
+    if (n->model_ == from && n != static_cast<KivoNodeImpl*>(from)) n->model_ = to;
+    if (n->children_.isNull()) continue;
+    for (uint32_t i = 0; i < n->children_.size(); ++i)
+      todo.push_back(static_cast<KivoNodeImpl*>(n->children_.get(i).getObjPtr()));
+  }
+}
+
+void KivoNodeImpl::setDomPeer(const qvDomNode& peer) {
+  if (peer_ == peer) return;
+  unbindPeer();
+  peer_ = peer;
+  if (!peer_.isNull()) {
+    peer_.addPeer(KivoNode(this));
+    unbound_ = 0;
+  }
+}
+
+void KivoNodeImpl::updateFromPeer(qvObjWrap, qvPeer::eEventType type, const qvString&, qvObjWrap) {
+  // Saving is not a change: only edits make a made-up node part of the document.
+  if (type == qvPeer::kOther || type == qvPeer::kAboutToSave) return;
+  if (defaultProperty_ && !peer_.isNull() && peer_.getNodeType() == qvDomNode::ELEMENT_NODE) isDefaultProperty(0);
+}
+
+void KivoNodeImpl::isDefaultProperty(int flag) {
+  if (flag == defaultProperty_) return;
+  defaultProperty_ = flag;
+  if (peer_.isNull()) return;
+  if (flag) {
+    qvDomNode domParent = peer_.getParentNode();
+    if (!domParent.isNull()) domParent.removeChild(peer_);
+  } else {
+    qvDomNode place = getParentDomPeer();
+    place.appendChild(peer_);
+  }
+}
+
+int KivoNodeImpl::isTransient() const { return peer_.getTransientFlag(); }
+void KivoNodeImpl::isTransient(int flag) { peer_.setTransientFlag(flag); }
+
+int KivoNodeImpl::isTransientAttribute(const qvString& name) const {
+  qvDomAttr attr = getAttributeNode(name);
+  return attr.isNull() ? 0 : attr.getTransientFlag();
+}
+
+void KivoNodeImpl::isTransientAttribute(const qvString& name, int flag) {
+  qvDomAttr attr = getAttributeNode(name);
+  if (!attr.isNull()) attr.setTransientFlag(flag);
+}
+
+KivoNode KivoNodeImpl::getParent() const { return parent_ ? KivoNode(parent_) : KivoNode(); }
+
+KivoModelImpl* KivoNodeImpl::getModelImpl() const {
+  if (model_) return model_;
+  if (IsDerivedFrom(KivoModelImpl::kTypeId)) return static_cast<KivoModelImpl*>(const_cast<KivoNodeImpl*>(this));
+  return nullptr;
+}
+
+KivoModel KivoNodeImpl::getModel() const { return model_ ? KivoModel(model_) : KivoModel(); }
+
+const qvDomNode& KivoNodeImpl::getParentDomPeer() const {
+  if (!parent_) QvExThrow(KivoMsg::kNullHandle);
+  return parent_->peer_;
+}
+
+KivoNode KivoNodeImpl::operator[](unsigned i) const {
+  if (i == 0 || children_.isNull() || i > children_.size()) QvExThrow(KivoMsg::kIndexOutOfRange);
+  return KivoNode(children_.get(i - 1));
+}
+
+KivoNodeList KivoNodeImpl::getNodes() { return KivoNodeList::ownedBy(this); }
+
+void KivoNodeImpl::postEvent(KivoModelEvent& event) {
+  if (!model_) QvExThrow(KivoMsg::kNullHandle);
+  model_->postEvent(event);
+}
+
+KivoNode KivoNodeImpl::findProto(const qvString& className, const qvString& id) const {
+  if (peer_.isNull()) return KivoNode();
+  qvDomDocument doc = peer_.getNodeType() == qvDomNode::DOCUMENT_NODE ? qvDomDocument(peer_) : peer_.getOwnerDocument();
+  if (doc.isNull()) return KivoNode();
+  qvDomElement element = doc.getElementById(id);
+  if (element.isNull()) return KivoNode();
+  constexpr uint16_t kProtoableType = 0x7068;
+  qvPeerList peers = element.getPeerList();
+  for (unsigned i = 0, n = peers.getLength(); i < n; ++i) {
+    qvPeer p = peers.item(i);
+    if (p.isNull() || !p.IsDerivedFrom(kProtoableType)) continue;
+    KivoNode candidate(p);
+    if (KivoSameName(candidate.getClassName(), className)) return candidate;
+  }
+  return KivoNode();
+}
+
+KivoNode::KivoNode(const qvObjWrap& object) {
+  if (object.isNull()) return;
+  if (!object.IsDerivedFrom(KivoNodeImpl::kTypeId)) QvExThrow(KivoMsg::kWrongObjectKind);
+  qvObjWrap::operator=(object);
+}
+
+KivoNodeList KivoNode::getNodes() const { return nodeImpl()->getNodes(); }
+KivoNodeList KivoNode::getAll() const { return nodeImpl()->getAll(); }
+KivoModel KivoNode::getModel() const { return nodeImpl()->getModel(); }
+KivoModelImpl* KivoNode::getModelImpl(const KivoModel& model) { return model.modelImpl(); }
