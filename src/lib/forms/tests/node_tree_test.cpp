@@ -71,8 +71,12 @@ TEST(KivoNodeTree, EditsMoveTheDomWithTheTree) {
     SCOPED_TRACE(c.what);
     Fonts t;
     EXPECT_EQ(kivoRaised([&] { c.edit(t); }).id, c.error);
-    if (c.saved) EXPECT_EQ(kivoSaved(t.root), c.saved);
-    if (c.fChildren) EXPECT_EQ(childNames(t.f), c.fChildren);
+    if (c.saved) {
+      EXPECT_EQ(kivoSaved(t.root), c.saved);
+    }
+    if (c.fChildren) {
+      EXPECT_EQ(childNames(t.f), c.fChildren);
+    }
   }
 }
 
