@@ -171,8 +171,12 @@ class KivoNodeImpl : public KivoObjectImpl {
   int32_t transparent_ = 0;
   KivoModelImpl* model_ = nullptr;
   KivoNodeID ids_{4};
+  uint64_t idsGeneration_ = 0;
   int32_t defaultProperty_ = 0;
   int32_t mapped_ = 0;
+  // Set when a release walk unbound this node; the walks of later releases below it stop
+  // here, so releasing a deep tree is not quadratic.
+  int32_t unbound_ = 0;
 };
 
 class KivoNode : public KivoObject {

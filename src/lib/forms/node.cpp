@@ -9,6 +9,7 @@
 #include "lib/forms/kivonode.h"
 #include "lib/forms/kivonodelist.h"
 #include "lib/forms/message_ids.h"
+#include "lib/forms/node_arrays.h"
 #include "lib/forms/node_message_ids.h"
 #include "lib/forms/node_names.h"
 
@@ -25,7 +26,7 @@ KivoNodeImpl::KivoNodeImpl(KivoNodeImpl* parent, const qvDomNode& peer, KivoMode
   // Handles on this node made while binding must not delete the half-built object.
   addRef(this);
   setDomPeer(peer);
-  if (parent) parent->children_.add(KivoNode(this));
+  if (parent) KivoAddGrowing(parent->children_, KivoNode(this));
   removeRef(this, 0);
 }
 
@@ -65,9 +66,12 @@ void KivoNodeImpl::unreferenced() {
     KivoNodeImpl* n = todo.back();
     todo.pop_back();
     n->unbindPeer();
+    n->unbound_ = 1;
     if (n->children_.isNull()) continue;
-    for (uint32_t i = n->children_.size(); i-- > 0;)
-      todo.push_back(static_cast<KivoNodeImpl*>(n->children_.get(i).getObjPtr()));
+    for (uint32_t i = n->children_.size(); i-- > 0;) {
+      auto* c = static_cast<KivoNodeImpl*>(n->children_.get(i).getObjPtr());
+      if (!c->unbound_) todo.push_back(c);
+    }
   }
   KivoObjectImpl::unreferenced();
 }
@@ -88,7 +92,10 @@ void KivoNodeImpl::setDomPeer(const qvDomNode& peer) {
   if (peer_ == peer) return;
   unbindPeer();
   peer_ = peer;
-  if (!peer_.isNull()) peer_.addPeer(KivoNode(this));
+  if (!peer_.isNull()) {
+    peer_.addPeer(KivoNode(this));
+    unbound_ = 0;
+  }
 }
 
 void KivoNodeImpl::updateFromPeer(qvObjWrap, qvPeer::eEventType type, const qvString&, qvObjWrap) {

@@ -11,6 +11,7 @@
 #include "lib/forms/kivonodelist.h"
 #include "lib/forms/kivoschema.h"
 #include "lib/forms/message_ids.h"
+#include "lib/forms/node_arrays.h"
 #include "lib/forms/node_message_ids.h"
 #include "lib/forms/node_names.h"
 
@@ -74,7 +75,7 @@ KivoProperty KivoNodeImpl::getProperty(const qvString& name, unsigned index) {
   KivoNode made = defaultElement(name, index);
   made.nodeImpl()->isDefaultProperty(1);
   made.nodeImpl()->parent_ = this;
-  children_.add(made);
+  KivoAddGrowing(children_, made);
   return KivoProperty(made);
 }
 

@@ -11,6 +11,7 @@
 #include "lib/forms/kivonode.h"
 #include "lib/forms/kivonodelist.h"
 #include "lib/forms/kivoschema.h"
+#include "lib/forms/node_arrays.h"
 #include "lib/forms/node_message_ids.h"
 #include "lib/forms/node_names.h"
 
@@ -45,7 +46,7 @@ qvObjArrayList KivoNodeImpl::getChildrenByType(const qvString& name) const {
   if (name.IsNull()) return out;
   for (uint32_t i = 0, n = childCount(children_); i < n; ++i) {
     KivoNodeImpl* c = childAt(children_, i);
-    if (!c->peer_.isNull() && KivoSameName(c->peer_.getNodeName(), name)) out.add(KivoNode(c));
+    if (!c->peer_.isNull() && KivoSameName(c->peer_.getNodeName(), name)) KivoAddGrowing(out, KivoNode(c));
   }
   return out;
 }
@@ -140,20 +141,40 @@ KivoNode KivoNodeImpl::clone(int deep) {
     }
   }
   if (!deep) return copy;
-  // Each node of the subtree is copied shallow by its own clone; the children come here.
-  std::vector<std::pair<KivoNodeImpl*, KivoNode>> work{{this, copy}};
-  while (!work.empty()) {
-    auto [from, into] = work.back();
-    work.pop_back();
+  // Each node of the subtree is copied shallow by its own clone, in document order; then
+  // every copy takes its children, deepest first, so that no copy has a parent yet when
+  // children are appended to it (an append checks the ancestors of its target).
+  struct Copied {
+    KivoNodeImpl* from;
+    KivoNode into;
+    size_t firstChild = 0;  // index in `all` of the copy of its first child
+  };
+  std::vector<Copied> all{{this, copy}};
+  std::vector<size_t> todo{0};
+  while (!todo.empty()) {
+    const size_t at = todo.back();
+    todo.pop_back();
+    const uint32_t n = childCount(all[at].from->children_);
+    all[at].firstChild = all.size();
+    for (uint32_t i = 0; i < n; ++i) {
+      KivoNodeImpl* c = childAt(all[at].from->children_, i);
+      all.push_back({c, c->clone(0)});
+    }
+    for (uint32_t i = n; i-- > 0;) todo.push_back(all[at].firstChild + i);
+  }
+  for (size_t at = all.size(); at-- > 0;) {
+    KivoNode& into = all[at].into;
+    const uint32_t n = childCount(all[at].from->children_);
     KivoNodeList list = into.getNodes();
-    for (uint32_t i = 0, n = childCount(from->children_); i < n; ++i) {
-      KivoNodeImpl* c = childAt(from->children_, i);
-      KivoNode cc = c->clone(0);
-      list.append(cc);
-      work.emplace_back(c, cc);
+    // A plain node has no child relations to check: its children came from the document.
+    const int plain = into.nodeImpl()->isPlainNode();
+    for (uint32_t i = 0; i < n; ++i) {
+      KivoNode& cc = all[all[at].firstChild + i].into;
+      if (plain) into.appendNode(cc, 0);
+      else list.append(cc);
     }
     if (KivoSameName(into.getClassName(), Kivo::textNodeTag()) && directText(into.nodeImpl()->peer_).IsEmpty()) {
-      const qvString text = directText(from->peer_);
+      const qvString text = directText(all[at].from->peer_);
       KivoModelImpl* m = into.nodeImpl()->getModelImpl();
       if (!text.IsEmpty() && m) into.nodeImpl()->peer_.appendChild(m->newTextNode(text));
     }

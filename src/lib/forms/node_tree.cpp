@@ -4,6 +4,7 @@
 // A node whose element belongs to another document is rebound, with its whole subtree, to
 // the imported copy (the two subtrees are walked in step), so that the forms tree and the
 // document it saves stay one: left on the old document, later edits would be lost on save.
+#include <atomic>
 #include <unordered_map>
 #include <vector>
 
@@ -11,6 +12,7 @@
 #include "lib/core/qvformat.h"
 #include "lib/forms/kivonode.h"
 #include "lib/forms/message_ids.h"
+#include "lib/forms/node_arrays.h"
 #include "lib/forms/node_message_ids.h"
 
 namespace {
@@ -86,6 +88,7 @@ void KivoNodeImpl::rebindAsPeer(KivoNode& node) {
   if (peer.isNull()) return;
   peer.removePeer(node);
   peer.addPeer(node);
+  node.nodeImpl()->unbound_ = 0;
 }
 
 void KivoNodeImpl::appendDomPeer(KivoNode& node) {
@@ -114,7 +117,7 @@ void KivoNodeImpl::appendNode(KivoNode& node, int validate) {
   KivoNode self(this);
   KivoNode hold(node);
   if (node.nodeImpl()->parent_) node.nodeImpl()->remove();
-  children_.add(node);
+  KivoAddGrowing(children_, node);
   node.nodeImpl()->parent_ = this;
   adoptIntoModel(node);
   try {
@@ -144,7 +147,7 @@ void KivoNodeImpl::insertNode(KivoNode& node, const KivoNode& before) {
     qvDomNode peer = n->peer_;
     if (!peer.isNull() && peer.getNodeType() == qvDomNode::ATTRIBUTE_NODE) {
       qvDomElement(peer_).setAttributeNS(qvString(), peer.getNodeName(), peer.getNodeValue());
-      children_.add(0, node);
+      KivoInsertGrowing(children_, 0, node);
       return;
     }
     if (!peer.isNull()) {
@@ -165,8 +168,8 @@ void KivoNodeImpl::insertNode(KivoNode& node, const KivoNode& before) {
       }
     }
     rebindAsPeer(node);
-    if (appended) children_.add(node);
-    else children_.add(static_cast<uint32_t>(children_.indexOf(before)), node);
+    if (appended) KivoAddGrowing(children_, node);
+    else KivoInsertGrowing(children_, static_cast<uint32_t>(children_.indexOf(before)), node);
   } catch (...) {
     n->parent_ = nullptr;
     throw;
@@ -200,6 +203,7 @@ void KivoNodeImpl::removeChild(const KivoNode& node) {
   KivoNode hold(node);
   children_.remove(static_cast<uint32_t>(at));
   node.nodeImpl()->parent_ = nullptr;
+  invalidateNodeIDs();
 }
 
 KivoNode KivoNodeImpl::setChild(const KivoNode& oldChild, const KivoNode& newChild) {
@@ -242,23 +246,25 @@ void KivoNodeImpl::connectPeerToDocument() {
   }
 }
 
+namespace {
+
+// Moves anywhere make every cached ID path stale at once: a node compares the generation
+// its path was computed in. This keeps a move O(1) however big the moved subtree is.
+std::atomic<uint64_t> g_treeGeneration{1};
+
+}  // namespace
+
 const KivoNodeID& KivoNodeImpl::getNodeID() {
-  if (ids_.Count() == 0) {
+  const uint64_t now = g_treeGeneration.load(std::memory_order_relaxed);
+  if (ids_.Count() == 0 || idsGeneration_ != now) {
     std::vector<intptr_t> path;
     for (KivoNodeImpl* at = this; at; at = at->parent_) path.push_back(at->hashcode());
+    ids_.Free();
+    ids_.Reserve(static_cast<uint32_t>(path.size()));
     for (auto it = path.rbegin(); it != path.rend(); ++it) ids_.Append(*it);
+    idsGeneration_ = now;
   }
   return ids_;
 }
 
-void KivoNodeImpl::invalidateNodeIDs() {
-  std::vector<KivoNodeImpl*> todo{this};
-  while (!todo.empty()) {
-    KivoNodeImpl* n = todo.back();
-    todo.pop_back();
-    n->ids_.Free();
-    if (n->children_.isNull()) continue;
-    for (uint32_t i = 0; i < n->children_.size(); ++i)
-      todo.push_back(static_cast<KivoNodeImpl*>(n->children_.get(i).getObjPtr()));
-  }
-}
+void KivoNodeImpl::invalidateNodeIDs() { g_treeGeneration.fetch_add(1, std::memory_order_relaxed); }

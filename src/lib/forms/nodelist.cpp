@@ -7,6 +7,7 @@
 #include "lib/core/qvexception.h"
 #include "lib/forms/kivonodelist.h"
 #include "lib/forms/message_ids.h"
+#include "lib/forms/node_arrays.h"
 #include "lib/forms/node_message_ids.h"
 #include "lib/forms/node_names.h"
 
@@ -66,7 +67,7 @@ KivoNodeList KivoNodeList::clone() const {
 
 void KivoNodeList::append(KivoNode node) {
   KivoNodeListImpl* l = listImpl();
-  if (l->owner_.isNull()) l->nodes_.add(node);
+  if (l->owner_.isNull()) KivoAddGrowing(l->nodes_, node);
   else l->owner_.appendNode(node, 1);
 }
 
@@ -117,7 +118,7 @@ void KivoNodeList::filterNodes(KivoNodeListFilter* filter, KivoNode& start, long
       }
       if (f->checkFinished()) break;
       KivoNode child(kids.get(at.next++));
-      if (f->accept(child)) l->nodes_.add(child);
+      if (f->accept(child)) KivoAddGrowing(l->nodes_, child);
       if (f->checkChildren(child)) {
         const long level = at.level + 1;
         stack.push_back({child.nodeImpl(), 0, level});

@@ -23,7 +23,7 @@ namespace {
 
 // Far above what a real file needs, low enough that a few hundred bytes cannot make a
 // machine's worth of nodes.
-std::atomic<uint64_t> gProtoNodeLimit{1000000};
+std::atomic<uint64_t> gProtoNodeLimit{250000};
 
 int protoIsClass(const qvString& className, const qvString& name) {
   return !className.IsNull() && !name.IsNull() && className.CompareCase(name) == 0;

@@ -26,9 +26,17 @@ struct KivoFormsTree {
     return n.nodeImpl()->locateChildNode(name, out) ? out : Node();
   }
   static uint32_t index(const Node& n) { return n.getIndex(); }
+  // What getAll answers, collected straight into the walk's list: a free node list grows
+  // by a fixed step, which made "item[*]" over many siblings cost their square.
   static void all(const Node& n, std::vector<Node>& out) {
-    const KivoNodeList alike = n.getAll();
-    for (unsigned i = 1, count = alike.length(); i <= count; ++i) out.push_back(alike.item(i));
+    KivoNodeImpl* impl = n.nodeImpl();
+    const KivoNodeImpl* parent = impl->getParentImpl();
+    if (!parent) return out.push_back(n);
+    const qvObjArrayList& siblings = const_cast<KivoNodeImpl*>(parent)->childNodes();
+    for (uint32_t i = 0, count = siblings.size(); i < count; ++i) {
+      const KivoNode sibling(siblings.get(i));
+      if (impl->isLikeNode(sibling)) out.push_back(sibling);
+    }
   }
   static Node sibling(const Node& n, uint32_t wanted) { return n.nodeImpl()->getSibling(wanted, 0); }
   bool hasModel() const { return model != nullptr; }

@@ -83,7 +83,9 @@ TEST(CheckMessaging, Table) {
     for (uint16_t id : cases[i].ids) error.Insert(qvExFull(id), 1);
     const KivoRaised r = kivoRaised([&] { messenger.checkMessaging(u"cfg", model, error); });
     EXPECT_EQ(r.id, cases[i].raised);
-    if (r.id == 29210) EXPECT_NE(r.text.find("warning"), std::string::npos) << r.text;
+    if (r.id == 29210) {
+      EXPECT_NE(r.text.find("warning"), std::string::npos) << r.text;
+    }
     EXPECT_EQ(sent, cases[i].sent);
     // The caller's error stays as it was.
     EXPECT_EQ(error.Count(), cases[i].ids.size());

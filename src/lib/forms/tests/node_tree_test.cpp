@@ -179,4 +179,33 @@ TEST(KivoNodeTree, ClonesCopyAttributesButTheId) {
   EXPECT_NE(deep[1], f[1]);
 }
 
+TEST(KivoNodeTree, DeepTreesAreWalkedWithoutRecursion) {
+  // Far deeper than any parser lets a document nest: every walk keeps its own stack.
+  constexpr unsigned kDepth = 20000;
+  KivoModel m = kivoLoad("<root/>");
+  KivoNode root = kivoRoot(m);
+  KivoNode below = m.createNode(Kivo::nodeTag(), kivoQ("n"));
+  for (unsigned i = 1; i < kDepth; ++i) {
+    KivoNode above = m.createNode(Kivo::nodeTag(), kivoQ("n"));
+    above.appendNode(below, 0);
+    below = above;
+  }
+  root.appendNode(below, 0);
+  KivoNodeList all;
+  all.filterNodes(nullptr, root, 0);
+  EXPECT_EQ(all.length(), kDepth);
+  KivoNode deepest = all[kDepth];
+  EXPECT_EQ(deepest.nodeImpl()->getNodeID().Count(), kDepth + 2);
+  EXPECT_EQ(deepest.nodeImpl()->getSibling(1, 1), deepest);
+  KivoNode copy = root[1].clone(1);
+  KivoNodeList copied;
+  copied.filterNodes(nullptr, copy, 0);
+  EXPECT_EQ(copied.length(), kDepth - 1);
+  const qvDomNode element = deepest.nodeImpl()->getDomPeer();
+  m = KivoModel();
+  root = below = KivoNode();
+  all = copied = KivoNodeList();
+  EXPECT_TRUE(element.getPeer().isNull());
+}
+
 }  // namespace

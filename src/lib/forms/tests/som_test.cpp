@@ -81,7 +81,9 @@ TEST(SomResolve, ExpressionsOnOneFixture) {
     if (c.error) continue;
     EXPECT_EQ(pathsOf(found), c.matches);
     EXPECT_EQ(answer, found.length() != 0);
-    if (!c.withModel) EXPECT_EQ(pathsOf(start.resolveAll(c.expression)), c.matches);
+    if (!c.withModel) {
+      EXPECT_EQ(pathsOf(start.resolveAll(c.expression)), c.matches);
+    }
   }
 }
 
