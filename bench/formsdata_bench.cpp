@@ -165,22 +165,22 @@ void RunTool(benchmark::State& state, const std::string& command, const std::str
   state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) * static_cast<int64_t>(fs::file_size(path)));
 }
 
-void BM_XmllintNoout(benchmark::State& state) {
+void BM_FormsDataXmllintNoout(benchmark::State& state) {
   const std::string& path = InvoiceFile(static_cast<size_t>(state.range(0)));
   RunTool(state, "xmllint --noout " + path, path);
 }
-BENCHMARK(BM_XmllintNoout)->Arg(50)->Unit(benchmark::kMillisecond)->Iterations(1);
+BENCHMARK(BM_FormsDataXmllintNoout)->Arg(50)->Unit(benchmark::kMillisecond)->Iterations(1);
 
-void BM_XmllintStreamNoout(benchmark::State& state) {
+void BM_FormsDataXmllintStream(benchmark::State& state) {
   const std::string& path = InvoiceFile(static_cast<size_t>(state.range(0)));
   RunTool(state, "xmllint --stream --noout " + path, path);
 }
-BENCHMARK(BM_XmllintStreamNoout)->Arg(5)->Arg(50)->Unit(benchmark::kMillisecond)->Iterations(1);
+BENCHMARK(BM_FormsDataXmllintStream)->Arg(5)->Arg(50)->Unit(benchmark::kMillisecond)->Iterations(1);
 
-void BM_XsltprocWholeFile(benchmark::State& state) {
+void BM_FormsDataXsltprocWhole(benchmark::State& state) {
   const std::string& path = InvoiceFile(5);
   RunTool(state, "xsltproc " + Stylesheet() + " " + path, path);
 }
-BENCHMARK(BM_XsltprocWholeFile)->Unit(benchmark::kMillisecond)->Iterations(1);
+BENCHMARK(BM_FormsDataXsltprocWhole)->Unit(benchmark::kMillisecond)->Iterations(1);
 
 }  // namespace
