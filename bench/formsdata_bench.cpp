@@ -99,7 +99,7 @@ size_t Walk(const KivoDataModel& model, double* resident) {
   size_t n = 0;
   while (w.isDefined()) {
     benchmark::DoNotOptimize(w.record(0).getName());
-    if (resident && ++n % 4096 == 0) *resident = std::max(*resident, ResidentMB());
+    if (++n % 4096 == 0 && resident) *resident = std::max(*resident, ResidentMB());
     w.moveCurrentRecord(1);
   }
   return n;
