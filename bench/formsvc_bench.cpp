@@ -1,6 +1,7 @@
 // The forms storage service on 50 MB documents: base64+gzip decoding and encoding beside
 // `base64 -d | gzip -dc` and `gzip -c | base64 -w 76`, and the conversion of an ISO-8859-1
-// document to UTF-8 by the normaliser beside iconv. Rates are of the uncompressed bytes.
+// document to UTF-8 by the normaliser beside iconv. Rates are of the uncompressed bytes, by
+// wall time, since the outside tools run in processes of their own.
 #include <benchmark/benchmark.h>
 
 #include <cstdlib>
@@ -65,7 +66,7 @@ void BM_Base64GzipDecode(benchmark::State& state) {
   }
   state.SetBytesProcessed(state.iterations() * SizeOf(Document(false)));
 }
-BENCHMARK(BM_Base64GzipDecode)->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK(BM_Base64GzipDecode)->Unit(benchmark::kMillisecond)->Iterations(3)->UseRealTime();
 
 void BM_Base64GzipDecodeShell(benchmark::State& state) {
   const std::string command = "base64 -d " + Encoded() + " | gzip -dc > /dev/null";
@@ -73,7 +74,7 @@ void BM_Base64GzipDecodeShell(benchmark::State& state) {
     if (std::system(command.c_str()) != 0) state.SkipWithError("base64 | gzip failed");
   state.SetBytesProcessed(state.iterations() * SizeOf(Document(false)));
 }
-BENCHMARK(BM_Base64GzipDecodeShell)->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK(BM_Base64GzipDecodeShell)->Unit(benchmark::kMillisecond)->Iterations(3)->UseRealTime();
 
 void BM_Base64GzipEncode(benchmark::State& state) {
   const std::string& in = Document(false);
@@ -90,7 +91,7 @@ void BM_Base64GzipEncode(benchmark::State& state) {
   }
   state.SetBytesProcessed(state.iterations() * SizeOf(in));
 }
-BENCHMARK(BM_Base64GzipEncode)->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK(BM_Base64GzipEncode)->Unit(benchmark::kMillisecond)->Iterations(3)->UseRealTime();
 
 void BM_Base64GzipEncodeShell(benchmark::State& state) {
   const std::string command = "gzip -c " + Document(false) + " | base64 -w 76 > /dev/null";
@@ -98,7 +99,7 @@ void BM_Base64GzipEncodeShell(benchmark::State& state) {
     if (std::system(command.c_str()) != 0) state.SkipWithError("gzip | base64 failed");
   state.SetBytesProcessed(state.iterations() * SizeOf(Document(false)));
 }
-BENCHMARK(BM_Base64GzipEncodeShell)->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK(BM_Base64GzipEncodeShell)->Unit(benchmark::kMillisecond)->Iterations(3)->UseRealTime();
 
 void BM_NormalizeToUtf8(benchmark::State& state) {
   const std::string& in = Document(true);
@@ -111,7 +112,7 @@ void BM_NormalizeToUtf8(benchmark::State& state) {
   }
   state.SetBytesProcessed(state.iterations() * SizeOf(in));
 }
-BENCHMARK(BM_NormalizeToUtf8)->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK(BM_NormalizeToUtf8)->Unit(benchmark::kMillisecond)->Iterations(3)->UseRealTime();
 
 void BM_NormalizeToUtf8Iconv(benchmark::State& state) {
   const std::string command = "iconv -f ISO-8859-1 -t UTF-8 " + Document(true) + " > /dev/null";
@@ -119,6 +120,6 @@ void BM_NormalizeToUtf8Iconv(benchmark::State& state) {
     if (std::system(command.c_str()) != 0) state.SkipWithError("iconv failed");
   state.SetBytesProcessed(state.iterations() * SizeOf(Document(true)));
 }
-BENCHMARK(BM_NormalizeToUtf8Iconv)->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK(BM_NormalizeToUtf8Iconv)->Unit(benchmark::kMillisecond)->Iterations(3)->UseRealTime();
 
 }  // namespace
