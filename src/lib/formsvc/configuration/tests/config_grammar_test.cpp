@@ -206,3 +206,26 @@ TEST(KivoConfigurationSchema, RegisteredOnceAtRunTime) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST(KivoConfigurationElement, HandleTakesOnlyGrammarEntries) {
+  KivoConfigurationElement entry(qvString(u"site"), kKivoConfigKey);
+  KivoConfigurationElement same{qvObjWrap(entry)};
+  EXPECT_TRUE(same == entry);
+  same.setClassName(qvString(u"other"));
+  same.setType(kKivoConfigValue);
+  EXPECT_EQ(Text(entry.getClassName()), "other");
+  EXPECT_EQ(entry.getType(), kKivoConfigValue);
+  EXPECT_EQ(entry.getNodeSchema(), nullptr);
+  EXPECT_TRUE(KivoConfigurationElement{qvObjWrap()}.isNull());
+  uint16_t raised = 0;
+  try {
+    KivoConfigurationElement wrong{qvObjWrap(qvStr(qvString(u"text")))};
+  } catch (const qvExFull& e) {
+    raised = e.FirstResId();
+  }
+  EXPECT_EQ(raised, 16985);
+}
+
+}  // namespace
