@@ -336,6 +336,9 @@ TEST(KivoModels, FactoriesAndEvents) {
   KivoModelEvent copy(static_cast<const qvObjWrap&>(empty));
   EXPECT_EQ(copy, empty);
   EXPECT_EQ(kivoRaised([&] { KivoModelEvent(static_cast<const qvObjWrap&>(r)); }).id, 16985);
+  // A plain node handle makes no implementation of its own: only registry prototypes do.
+  qvDomNode none;
+  EXPECT_TRUE(KivoNode().getInstance(m.getImpl(), none).isNull());
   // An event without a source reaches nobody.
   EXPECT_EQ(kivoRaised([&] { m.getImpl()->postEvent(empty); }).id, 0);
 }

@@ -56,6 +56,16 @@ TEST(DataFactory, ModelsTakeTheOptions) {
   EXPECT_EQ(dataWalk(named->model), "#1 r: a=1;|");
 }
 
+TEST(DataFactory, EmptyNameResetsEveryOption) {
+  KivoDataModelFactory factory;
+  factory.setOption(qvString(u"window"), qvString(u"2,3"), 0);
+  factory.attributesAreValues(1);
+  factory.setOption(qvString(), qvString(), 0);
+  EXPECT_EQ(factory.attributesAreValues(), 0);
+  EXPECT_EQ(factory.dataFactoryImpl()->windowAfter(), 0u);
+  EXPECT_FALSE(factory.dataFactoryImpl()->option(KivoDataModelFactoryImpl::kWindow).isSet());
+}
+
 TEST(DataFactory, AttributesAreValues) {
   KivoDataModelFactory factory;
   EXPECT_EQ(factory.attributesAreValues(), 0);
