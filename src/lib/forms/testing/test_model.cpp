@@ -1,37 +1,15 @@
 // The test model: the core registry, core classes carried by name, everything else plain.
 #include "lib/forms/testing/test_model.h"
 
-#include <atomic>
-#include <memory>
-#include <vector>
 
 #include "lib/core/qvexception.h"
 #include "lib/forms/kivo.h"
 #include "lib/forms/node_names.h"
-#include "lib/forms/testing/kivo_test_hooks.h"
-#include "lib/platform/mutex.h"
 #include "lib/platform/stream_file.h"
 
 KivoTestSchema::KivoTestSchema() { initSchema(); }
 
-const KivoTestSchema& KivoTestSchema::instance() {
-  // Built complete under the schema mutex before anyone can read it. The vocabulary tests
-  // fill the vocabulary again, with new character blocks: a registry keyed on the old
-  // ones is kept (references to it stay valid) and a new one is built.
-  static std::vector<std::unique_ptr<KivoTestSchema>> built;
-  static std::atomic<const KivoTestSchema*> current{nullptr};
-  static std::atomic<int> builtFor{-1};
-  const int fills = KivoTesting::vocabularyFillCount();
-  if (builtFor.load(std::memory_order_acquire) != fills) {
-    qvAcquireMutex hold(getKivoSchemaMutex());
-    if (builtFor.load(std::memory_order_acquire) != fills) {
-      built.push_back(std::unique_ptr<KivoTestSchema>(new KivoTestSchema()));
-      current.store(built.back().get(), std::memory_order_release);
-      builtFor.store(fills, std::memory_order_release);
-    }
-  }
-  return *current.load(std::memory_order_acquire);
-}
+const KivoTestSchema& KivoTestSchema::instance() { return KivoRegistryForThisFill<KivoTestSchema>(); }
 
 KivoTestModelImpl::KivoTestModelImpl(const qvDomDocument& document)
     : KivoModelImpl(nullptr, document, Kivo::nodeTag(), qvString(u"test"), qvString(u"$test")) {}

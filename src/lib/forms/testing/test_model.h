@@ -9,14 +9,25 @@
 
 class qvStreamFile;
 
-// The core registry, built once.
+// A test registry built for the vocabulary as it is filled now. The vocabulary tests fill it
+// again with new character blocks, and class tables are keyed on blocks: a registry built
+// before such a fill is kept (references to it stay valid) and a new one is built.
+// `Registry` is default-constructible by this function.
+template <class Registry>
+const Registry& KivoRegistryForThisFill();
+
+// The core registry.
 class KivoTestSchema final : public KivoSchema {
  public:
   static const KivoTestSchema& instance();
 
  private:
+  template <class Registry>
+  friend const Registry& KivoRegistryForThisFill();
   KivoTestSchema();
 };
+
+#include "lib/forms/testing/registry_per_fill.h"
 
 // A node whose class is any vocabulary name.
 class KivoTestNodeImpl : public KivoNodeImpl {

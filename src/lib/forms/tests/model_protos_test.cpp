@@ -63,7 +63,8 @@ TEST(KivoModelProtos, ChainsResolveAndCyclesEnd) {
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);
     KivoModel m;
-    ASSERT_EQ(kivoRaised([&] { m = loadResolved(c.xml); }).id, 0);
+    const KivoRaised loaded = kivoRaised([&] { m = loadResolved(c.xml); });
+    ASSERT_EQ(loaded.id, 0) << loaded.text;
     KivoNode root = kivoRoot(m);
     KivoNode last = root[root.getNodes().length()];
     EXPECT_EQ(kivoText(last.getProperty(Kivo::sizeTag(), 1).toString()), c.size);
