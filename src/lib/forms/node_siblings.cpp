@@ -6,6 +6,7 @@
 
 #include "lib/core/qvexception.h"
 #include "lib/forms/kivo.h"
+#include "lib/forms/message_ids.h"
 #include "lib/forms/kivomodel.h"
 #include "lib/forms/kivonode.h"
 #include "lib/forms/kivonodelist.h"
