@@ -79,3 +79,24 @@ class AgentZone {
   std::string old_;
   bool hadOld_ = false;
 };
+
+// Runs one scope in another working directory and with another "PATH".
+class AgentPlace {
+ public:
+  AgentPlace(const std::string& directory, const std::string& path) : old_(std::filesystem::current_path()) {
+    if (const char* p = std::getenv("PATH")) oldPath_ = p;
+    std::filesystem::current_path(directory);
+    setenv("PATH", path.c_str(), 1);
+  }
+  ~AgentPlace() {
+    std::error_code ignored;
+    std::filesystem::current_path(old_, ignored);
+    setenv("PATH", oldPath_.c_str(), 1);
+  }
+  AgentPlace(const AgentPlace&) = delete;
+  AgentPlace& operator=(const AgentPlace&) = delete;
+
+ private:
+  std::filesystem::path old_;
+  std::string oldPath_;
+};
