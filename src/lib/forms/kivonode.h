@@ -32,6 +32,7 @@ class KivoModelImpl;
 class KivoNode;
 class KivoNodeList;
 class KivoNodeSchema;
+class qvStreamFile;
 
 // A node's identity path: one full-width identity per ancestor, root first, own last.
 using KivoNodeID = qvStorage<intptr_t>;
@@ -53,6 +54,19 @@ class KivoNodeImpl : public KivoObjectImpl {
   void unreferenced() override;
   void updateFromPeer(qvObjWrap source, qvPeer::eEventType type, const qvString& name, qvObjWrap object) override;
   const qvString& getClassName() const override;
+
+  // The script interface of nodes and the operations it exposes (node_script.cpp).
+  KivoArg getScriptProperty(const qvString& name) override;
+  void setScriptProperty(const qvString& name, const KivoArg& value) override;
+  KivoArg invokeFunction(const qvString& name, const KivoArg* arguments, unsigned count) override;
+  // Flag non-zero: the root element's children are loaded below this node, else the root.
+  virtual void loadXML(qvStreamFile& stream, int flag);
+  void saveXML(qvStreamFile& stream);
+  void applyXSL(qvStreamFile& stylesheet, qvStreamFile& output);
+  qvString getContext();
+  qvString getSOMExpression();
+  // Mode 0 set, 1 create (29227 when it exists), 2 create when missing, 3 create a new one.
+  KivoNode assignNode(const qvString& expression, const qvString& value, int32_t mode);
 
   // Properties, names and schema questions (node_properties.cpp, node_schema.cpp).
   virtual qvString getName();
@@ -220,6 +234,14 @@ class KivoNode : public KivoObject {
   KivoNode setOneOfChild(const KivoNode& node) const { return nodeImpl()->setOneOfChild(node); }
   void insertNode(KivoNode& node, const KivoNode& before) const { nodeImpl()->insertNode(node, before); }
   void appendNode(KivoNode& node, int validate) const { nodeImpl()->appendNode(node, validate); }
+
+  enum KivoAssignNodeMode : int32_t { kSet = 0, kCreate = 1, kCreateIfMissing = 2, kCreateNew = 3 };
+  void loadXML(qvStreamFile& stream, int flag) const { nodeImpl()->loadXML(stream, flag); }
+  void saveXML(qvStreamFile& stream) const { nodeImpl()->saveXML(stream); }
+  void applyXSL(qvStreamFile& stylesheet, qvStreamFile& output) const { nodeImpl()->applyXSL(stylesheet, output); }
+  qvString getContext() const { return nodeImpl()->getContext(); }
+  qvString getSOMExpression() const { return nodeImpl()->getSOMExpression(); }
+  KivoNode assignNode(const qvString& expression, const qvString& value, KivoAssignNodeMode mode) const;
 
   // The implementation; 16986 for the null node.
   KivoNodeImpl* nodeImpl() const { return static_cast<KivoNodeImpl*>(impl()); }

@@ -61,6 +61,7 @@ void KivoDataWindowImpl::setup(KivoDataModelImpl* model, const qvDomNode& dataRo
   recordName_ = recordName;
   built_ = 0;
   records_.clear();
+  live_ = 0;
   qvDomDocument doc = dataRoot.getNodeType() == qvDomNode::DOCUMENT_NODE ? qvDomDocument(dataRoot)
                                                                          : dataRoot.getOwnerDocument();
   incremental_ = doc.isIncrementalLoad();
@@ -82,7 +83,10 @@ void KivoDataWindowImpl::setup(KivoDataModelImpl* model, const qvDomNode& dataRo
   depth_ = saturatingAdd(found, above);
 }
 
-void KivoDataWindowImpl::appendRecord(const KivoDataGroup& group) { records_.push_back(group); }
+void KivoDataWindowImpl::appendRecord(const KivoDataGroup& group) {
+  records_.push_back(group);
+  ++live_;
+}
 
 void KivoDataWindowImpl::finish() {
   if (incremental_) loadUpTo(saturatingAdd(afterLimit_, 1));
@@ -101,6 +105,7 @@ void KivoDataWindowImpl::resetPosition() {
 
 void KivoDataWindowImpl::rebuild() {
   records_.clear();
+  live_ = 0;
   KivoNode root = model_ ? model_->getAliasNode() : KivoNode();
   if (!root.isNull() && root.getObjPtr() != model_) {
     // Depth first in document order: a group that is not a record is searched before its
@@ -121,7 +126,10 @@ void KivoDataWindowImpl::rebuild() {
       qvObjWrap w = kids.get(f.next++);
       if (!w.IsDerivedFrom(KivoDataGroupImpl::kTypeId)) continue;
       KivoDataGroup group(static_cast<KivoDataGroupImpl*>(w.getObjPtr()));
-      if (isRecordGroup(group)) records_.push_back(group);
+      if (isRecordGroup(group)) {
+        records_.push_back(group);
+        ++live_;
+      }
       else work.push_back({group.nodeImpl(), 0});
     }
   }
@@ -181,6 +189,7 @@ void KivoDataWindowImpl::loadUpTo(uint32_t target) {
         if (records_[i].isNull()) break;
         KivoDataGroup gone = records_[i];
         records_[i] = KivoDataGroup();
+        --live_;
         if (gone.nodeImpl()->getParentImpl()) gone.nodeImpl()->remove();
       }
     }
@@ -226,13 +235,6 @@ int KivoDataWindowImpl::isRecordGroup(const KivoDataGroup& group) const {
   return !e.isNull() && ancestorsOf(e) == depth_;
 }
 
-uint32_t KivoDataWindowImpl::liveRecords() const {
-  uint32_t n = 0;
-  for (const KivoDataGroup& g : records_)
-    if (!g.isNull()) ++n;
-  return n;
-}
-
 void KivoDataWindowImpl::updateFromPeer(qvObjWrap, qvPeer::eEventType type, const qvString&, qvObjWrap object) {
   if (!built_ || incremental_ || (type != qvPeer::kChildAdded && type != qvPeer::kChildRemoved)) return;
   if (!recordName_.IsNull()) {
@@ -240,6 +242,7 @@ void KivoDataWindowImpl::updateFromPeer(qvObjWrap, qvPeer::eEventType type, cons
     if (changed.isNull() || !KivoSameName(changed.getLocalName(), recordName_)) return;
   }
   records_.clear();
+  live_ = 0;
   built_ = 0;
 }
 

@@ -47,7 +47,7 @@ class KivoDataWindowImpl : public KivoObjectImpl {
   void forgetModel() { model_ = nullptr; }
   uint32_t recordDepth() const { return depth_; }
   // Record groups still in the tree (for the memory checks of the tests and the probe).
-  uint32_t liveRecords() const;
+  uint32_t liveRecords() const { return live_; }
 
   static uint32_t saturatingAdd(uint32_t a, uint32_t b) { return a > kNoLimit - b ? kNoLimit : a + b; }
 
@@ -70,6 +70,7 @@ class KivoDataWindowImpl : public KivoObjectImpl {
   uint32_t before_ = 0;
   uint32_t after_ = 0;
   std::vector<KivoDataGroup> records_;
+  uint32_t live_ = 0;
 };
 
 class KivoDataWindow : public KivoObject {

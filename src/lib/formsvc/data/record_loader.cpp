@@ -82,17 +82,17 @@ namespace {
 
 // The raw output as CDATA sections: each "]]>" ends one section after "]]" and the next
 // begins with ">".
-qvDomNode rawOutputAsCData(qvDomDocument& doc, const qvString& raw) {
-  qvDomNode holder = doc.createElementNS(qvString(), qvString(u"raw"));
+qvString rawOutputAsCData(const qvString& raw) {
   static const qvString end(u"]]>");
+  qvString out;
   uint32_t from = 0;
   uint32_t at = 0;
   while (raw.FindCase(end, at, from)) {
-    holder.appendChild(doc.createCDATASection(raw.Substring(from, at + 2 - from)));
+    out += qvString(u"<![CDATA[") + raw.Substring(from, at + 2 - from) + end;
     from = at + 2;
   }
-  holder.appendChild(doc.createCDATASection(raw.Substring(from, raw.Length() - from)));
-  return holder;
+  out += qvString(u"<![CDATA[") + raw.Substring(from, raw.Length() - from) + end;
+  return out;
 }
 
 }  // namespace
@@ -124,10 +124,8 @@ qvDomElement KivoDataRecordLoader::transform(const qvDomElement& record) {
       std::string bytes(static_cast<const char*>(output), output.Length());
       while (!bytes.empty() && (bytes.back() == '\n' || bytes.back() == '\r')) bytes.pop_back();
       qvString raw(bytes.data(), static_cast<uint32_t>(bytes.size()), qvDomParseHandler::gpoExpatConverter());
-      qvDomNode holder = rawOutputAsCData(document, raw);
       debug_->Write(qvString(u"<kivo:xsltResult>"), 1);
-      for (qvDomNode c = holder.getFirstChild(); !c.isNull(); c = c.getNextSibling())
-        static_cast<qvDocumentImpl*>(document.getImpl())->saveAs(*debug_, c.getImpl(), qvDocumentImpl::kPretty, 1);
+      debug_->Write(rawOutputAsCData(raw), 1);
       debug_->Write(qvString(u"</kivo:xsltResult>"), 1);
     } else {
       writeDebugResult(made);

@@ -1,0 +1,137 @@
+// Loading data documents: one table of documents, options and the trees they load as
+// (whole and record by record), or the message they raise.
+#include <gtest/gtest.h>
+
+#include "lib/formsvc/data/tests/data_fixture.h"
+
+namespace {
+
+#define NS "http://ns.vorlane.com/schema/kivo-data/1.0/"
+#define XHTML "http://www.w3.org/1999/xhtml"
+
+struct LoadCase {
+  const char* what;
+  const char* xml;
+  std::vector<std::pair<const char*, const char*>> options;
+  const char* tree;  // the model's tree, or null when `raised` is expected
+  uint16_t raised;
+};
+
+std::string treeOf(const KivoDataModel& model) {
+  std::string out;
+  dataValues(model, "", out);
+  return out;
+}
+
+TEST(DataLoad, Table) {
+  const LoadCase cases[] = {
+      {"implicit data root", "<order><item>A</item></order>", {}, "data(dataGroup):data/order(dataGroup):data/order/item=A;", 0},
+      {"datasets binds the model", "<kivo:datasets xmlns:kivo='" NS "'><kivo:data><order><item>A</item></order></kivo:data></kivo:datasets>",
+       {}, "data(dataGroup):data/order(dataGroup):data/order/item=A;", 0},
+      {"former host accepted", "<kivo:datasets xmlns:kivo='http://www.vorlane.com/schema/kivo-data'><kivo:data><order><item>A</item></order></kivo:data></kivo:datasets>",
+       {}, "data(dataGroup):data/order(dataGroup):data/order/item=A;", 0},
+      {"DataGroup transparent", "<order><kivo:DataGroup xmlns:kivo='" NS "'><item>A</item></kivo:DataGroup></order>", {},
+       "data(dataGroup):data/order(dataGroup):data/order/item=A;", 0},
+      {"excluded namespace transparent", "<order><x:wrap xmlns:x='urn:x'><item>A</item></x:wrap></order>", {{"excludeNS", "urn:y urn:x"}},
+       "data(dataGroup):data/order(dataGroup):data/order/item=A;", 0},
+      {"empty element is a value", "<r><a/></r>", {}, "data(dataGroup):data/r(dataGroup):data/r/a=;", 0},
+      {"empty group by marker", "<r xmlns:kivo='" NS "'><a kivo:dataNode='dataGroup'/></r>", {}, "data(dataGroup):data/r(dataGroup):data/r/a(dataGroup):", 0},
+      {"value by marker", "<r xmlns:kivo='" NS "'><a kivo:dataNode='dataValue'><b>1</b></a></r>", {},
+       "data(dataGroup):data/r(dataGroup):data/r/a=1;data/r/a/b=1;", 0},
+      {"mixed content", "<r><p>one <b>two</b> three</p></r>", {},
+       "data(dataGroup):data/r(dataGroup):data/r/p=one two three;data/r/p/=one ;data/r/p/b=two;data/r/p/= three;", 0},
+      {"XHTML value", "<r><v><h:p xmlns:h='" XHTML "'>x<h:i>y</h:i></h:p></v></r>", {}, "data(dataGroup):data/r(dataGroup):data/r/v=xy[text/html];", 0},
+      {"content type marks rich text", "<r xmlns:kivo='" NS "'><v kivo:contentType='text/html'>a<b>b</b></v></r>", {},
+       "data(dataGroup):data/r(dataGroup):data/r/v=ab[text/html];", 0},
+      {"attributes preserved", "<rows><row id='7' xmlns:z='urn:z'><c>1</c></row></rows>", {{"attributes", "preserve"}},
+       "data(dataGroup):data/rows(dataGroup):data/rows/row(dataGroup):data/rows/row/id=7;data/rows/row/c=1;", 0},
+      {"attributes ignored", "<rows><row id='7'><c>1</c></row></rows>", {{"attributes", "ignore"}},
+       "data(dataGroup):data/rows(dataGroup):data/rows/row(dataGroup):data/rows/row/c=1;", 0},
+      {"attributes delegated", "<rows><row id='7'><c>1</c></row></rows>", {{"attributes", "delegate"}},
+       "data(dataGroup):data/rows(dataGroup):data/rows/row(dataGroup):data/rows/row/c=1;", 0},
+      {"childless element with attributes", "<r><e k='v'/></r>", {{"attributes", "preserve"}},
+       "data(dataGroup):data/r(dataGroup):data/r/e=;data/r/e/k=v;", 0},
+      {"white space kept inside a value", "<r>\n  <a>  x  </a>\n</r>", {}, "data(dataGroup):data/r(dataGroup):data/r/a=  x  ;", 0},
+      {"flatten", "<rs><r><a><b>1</b><c>2</c></a><d>3</d></r></rs>", {{"record", "2"}, {"flatten", "1"}},
+       "data(dataGroup):data/rs(dataGroup):data/rs/r(dataGroup):data/rs/r/b=1;data/rs/r/c=2;data/rs/r/d=3;", 0},
+      {"start node", "<root><items><i>1</i></items><items><i>2</i></items></root>", {{"startNode", "kivosom(root.items[2])"}},
+       "data(dataGroup):data/items(dataGroup):data/items/i=2;", 0},
+      {"start node bad index", "<root><items/></root>", {{"startNode", "kivosom(root.items[x])"}}, nullptr, 0x7200},
+      {"start node index beyond 32 bits", "<root><items/></root>", {{"startNode", "kivosom(root.items[99999999999])"}}, nullptr, 0x7200},
+      {"start node unclosed index", "<root><items/></root>", {{"startNode", "kivosom(root.items[2)"}}, nullptr, 0x7200},
+      {"start node wrong first section", "<root><items/></root>", {{"startNode", "kivosom(top.items)"}}, nullptr, 29186},
+      {"start node missing child", "<root><items/></root>", {{"startNode", "kivosom(root.items[3])"}}, nullptr, 29186},
+      {"start node without sections", "<root/>", {{"startNode", "kivosom(..)"}}, nullptr, 29186},
+      {"text below the start node", "<root><items>text<i/></items></root>", {{"startNode", "kivosom(root.items)"}}, nullptr, 29199},
+      {"no element of the record name", "<r><a>1</a></r>", {{"record", "invoice"}}, nullptr, 29213},
+      {"record level 0", "<r><a>1</a></r>", {{"record", "0"}}, nullptr, 29213},
+  };
+  for (const LoadCase& c : cases) {
+    for (int incremental = 0; incremental < 2; ++incremental) {
+      SCOPED_TRACE(std::string(c.what) + (incremental ? " (incremental)" : ""));
+      if (!c.tree) {
+        EXPECT_EQ(dataRaised([&] { dataLoad(c.xml, incremental, c.options); }), c.raised);
+        continue;
+      }
+      auto load = dataLoad(c.xml, incremental, c.options);
+      // Incremental loads keep only the window's records: walk them all first.
+      if (!incremental) EXPECT_EQ(treeOf(load->model), c.tree);
+      EXPECT_EQ(dataText(load->model.getAliasNode().getName()), "data");
+    }
+  }
+}
+
+TEST(DataLoad, ImplicitDataRootStaysOutOfTheDocumentUntilItGetsAChild) {
+  auto load = dataLoad("<order><item>A</item></order>", 0);
+  KivoDataGroup root(static_cast<const qvObjWrap&>(load->model.getAliasNode()));
+  const qvDomNode element = root.nodeImpl()->getDomPeer();
+  EXPECT_EQ(dataText(element.getNodeName()), "kivo:data");
+  EXPECT_TRUE(element.getParentNode().isNull());
+  EXPECT_EQ(dataText(load->doc.getDocumentElement().getNodeName()), "order");
+}
+
+TEST(DataLoad, AttributeValuesContainMetaData) {
+  auto load = dataLoad("<rows><row id='7'><c>1</c></row></rows>", 0, {{"attributes", "preserve"}});
+  KivoNode row = load->model.getAliasNode().resolve(qvString(u"rows.row"));
+  KivoDataValue id(static_cast<const qvObjWrap&>(row[1]));
+  KivoDataValue c(static_cast<const qvObjWrap&>(row[2]));
+  EXPECT_EQ(dataText(id.getContains()), "metaData");
+  EXPECT_EQ(dataText(c.getContains()), "data");
+}
+
+TEST(DataLoad, WhiteSpaceBetweenElementsLeavesTheDocument) {
+  auto load = dataLoad("<r>\n  <a>1</a>\n  <b>2</b>\n</r>", 0);
+  qvDomNode r = load->doc.getDocumentElement();
+  for (qvDomNode c = r.getFirstChild(); !c.isNull(); c = c.getNextSibling())
+    EXPECT_EQ(c.getNodeType(), qvDomNode::ELEMENT_NODE);
+}
+
+TEST(DataLoad, FlattenRemovesTheInnerElements) {
+  auto load = dataLoad("<rs><r><a><b>1</b><c>2</c></a><d>3</d></r></rs>", 0, {{"record", "2"}, {"flatten", "1"}});
+  qvDomNode r = load->doc.getDocumentElement().getFirstChild();
+  std::string names;
+  for (qvDomNode c = r.getFirstChild(); !c.isNull(); c = c.getNextSibling()) names += dataText(c.getNodeName()) + " ";
+  EXPECT_EQ(names, "b c d ");
+}
+
+TEST(DataLoad, CreateNode) {
+  auto load = dataLoad("<r><a>1</a></r>", 0);
+  KivoDataValue v(static_cast<const qvObjWrap&>(load->model.createNode(qvString(u"dataValue"), qvString(u"amount"))));
+  EXPECT_TRUE(v.getParent().isNull());
+  EXPECT_EQ(dataText(v.getValue()), "");
+  EXPECT_EQ(dataText(v.getName()), "amount");
+  KivoNode g = load->model.createNode(qvString(u"dataGroup"), qvString(u"line"));
+  EXPECT_EQ(dataText(g.getClassName()), "dataGroup");
+  EXPECT_EQ(dataRaised([&] { load->model.createNode(qvString(u"field"), qvString(u"x")); }), 29203);
+}
+
+TEST(DataLoad, DeepDataIsRefusedWithAMessage) {
+  std::string xml;
+  const int depth = KivoDataModelImpl::kMaxDepth + 10;
+  for (int i = 0; i < depth; ++i) xml += "<a>";
+  xml += "x";
+  for (int i = 0; i < depth; ++i) xml += "</a>";
+  EXPECT_EQ(dataRaised([&] { dataLoad(xml, 0); }), 29198);
+}
+
+}  // namespace
