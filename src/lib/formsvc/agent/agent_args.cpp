@@ -1,8 +1,15 @@
 #include "lib/formsvc/agent/agent_args.h"
 
+#include <cstring>
+
 namespace {
 
-qvString argumentText(const char* s) { return qvString(s ? s : "", nullptr); }
+// Counted: an uncounted text that starts with a UTF-16 byte-order mark is measured in
+// 16-bit units and can be read past its terminator.
+qvString argumentText(const char* s) {
+  if (!s) return qvString(u"");
+  return qvString(s, static_cast<uint32_t>(std::strlen(s)), nullptr);
+}
 
 }  // namespace
 

@@ -44,9 +44,13 @@ void KivoLogTestModelImpl::loadNode(KivoNodeImpl* parent, qvDomNode& node, const
 }
 
 KivoModel KivoLoadLogTestModel(const std::string& xml) {
-  Kivo::init();
   qvFixedMemoryStreamFile input(xml.data(), static_cast<uint32_t>(xml.size()));
-  qvDomDocument doc = qvDomDocument::load(input, 0);
+  return KivoLoadLogTestModel(qvDomDocument::load(input, 0));
+}
+
+KivoModel KivoLoadLogTestModel(const qvDomDocument& document) {
+  Kivo::init();
+  qvDomDocument doc(document);
   KivoModel model(new KivoLogTestModelImpl(doc));
   model.getImpl()->loadChildren(doc, qvString());
   return model;

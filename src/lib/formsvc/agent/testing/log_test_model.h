@@ -5,6 +5,7 @@
 
 #include <string>
 
+#include "lib/dom/qvdom.h"
 #include "lib/forms/kivomodel.h"
 #include "lib/forms/kivoschema.h"
 #include "lib/forms/testing/test_model.h"
@@ -25,5 +26,6 @@ class KivoLogTestModelImpl : public KivoTestModelImpl {
   void loadNode(KivoNodeImpl* parent, qvDomNode& node, const qvString& generator) override;
 };
 
-// The model of an XML text; its first node is the document element.
+// The model of an XML text or of a document; its first node is the document element.
 KivoModel KivoLoadLogTestModel(const std::string& xml);
+KivoModel KivoLoadLogTestModel(const qvDomDocument& doc);
