@@ -91,7 +91,9 @@ TEST(AgentLog, SectionsRecordTheirDestinations) {
     EXPECT_EQ(run.log.messenger().enumerateHandlers().Count(), static_cast<uint32_t>(cases[i].stores));
     EXPECT_EQ(run.log.memoryHandler() != nullptr, cases[i].stores != 0);
     ASSERT_EQ(run.errors.size(), static_cast<size_t>(cases[i].noLogError));
-    if (cases[i].noLogError) EXPECT_EQ(qvExFull(run.errors[0]).FirstResId(), KivoAgentMsg::kNoLogSection);
+    if (cases[i].noLogError) {
+      EXPECT_EQ(qvExFull(run.errors[0]).FirstResId(), KivoAgentMsg::kNoLogSection);
+    }
   }
 }
 
@@ -116,7 +118,9 @@ TEST(AgentLog, ModesOfTheXmlLogsAndOfTheStore) {
     runLog(store, logSection(logEntry("memory", "", mode)));
     ASSERT_EQ(store.log.messenger().enumerateHandlers().Count(), 1u);
     EXPECT_EQ(store.log.memoryHandler()->size(), std::string(mode) == "append" ? 1u : 0u);
-    if (std::string(mode) == "append") EXPECT_EQ(store.log.memoryHandler(), first);
+    if (std::string(mode) == "append") {
+      EXPECT_EQ(store.log.memoryHandler(), first);
+    }
   }
 }
 

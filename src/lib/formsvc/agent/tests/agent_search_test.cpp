@@ -111,7 +111,9 @@ TEST(AgentArguments, SettingsFilesAndRefusals) {
       const auto& [kind, first, second] = cases[i].want[j];
       EXPECT_EQ(got[j].kind, kind);
       EXPECT_EQ(agentText(kind == K::kSetting ? got[j].name : got[j].text), first);
-      if (kind == K::kSetting) EXPECT_EQ(agentText(got[j].value), second);
+      if (kind == K::kSetting) {
+        EXPECT_EQ(agentText(got[j].value), second);
+      }
     }
   }
 }

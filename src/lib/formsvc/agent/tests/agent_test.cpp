@@ -54,7 +54,9 @@ TEST(Agent, ConfigurationAndDataStreams) {
     StreamsAgent a;
     const KivoRaised r = kivoRaised([&] { a.setConfigurationFile(configs[i].path.c_str()); });
     EXPECT_EQ(r.id, configs[i].raised);
-    if (r.id) EXPECT_NE(r.text.find(configs[i].path), std::string::npos) << r.text;
+    if (r.id) {
+      EXPECT_NE(r.text.find(configs[i].path), std::string::npos) << r.text;
+    }
     EXPECT_EQ(firstLine(a.getConfigurationStream()), configs[i].line);
   }
   // The bytes are copied: the caller may change its own afterwards.

@@ -5,7 +5,8 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
-#include <regex>
+#include <cctype>
+#include <cstring>
 #include <string>
 #include <vector>
 
@@ -16,8 +17,25 @@
 
 namespace {
 
-// The layout of every line: date, time, program, id, severity word, text.
-const std::regex kLineLayout(R"(^\d{4}/\d{2}/\d{2} \d{2}:\d{2}:\d{2} [^\n]*: \[\d+\] (information|warning|fatal error|): [^\r\n]*$)");
+// The layout of every line: "dddd/dd/dd dd:dd:dd PROGRAM: [ID] SEVERITY: TEXT" on one line,
+// SEVERITY one of the three words or empty.
+bool hasLineLayout(const std::string& line) {
+  const std::string shape = "dddd/dd/dd dd:dd:dd ";
+  if (line.size() < shape.size() || line.find_first_of("\r\n") != std::string::npos) return false;
+  for (size_t i = 0; i < shape.size(); ++i) {
+    if (shape[i] == 'd' ? !std::isdigit(static_cast<unsigned char>(line[i])) : line[i] != shape[i]) return false;
+  }
+  const size_t open = line.find(": [", shape.size());
+  if (open == std::string::npos) return false;
+  size_t at = open + 3;
+  const size_t digits = at;
+  while (at < line.size() && std::isdigit(static_cast<unsigned char>(line[at]))) ++at;
+  if (at == digits || line.compare(at, 2, "] ") != 0) return false;
+  at += 2;
+  for (const char* word : {"information: ", "warning: ", "fatal error: ", ": "})
+    if (line.compare(at, std::strlen(word), word) == 0) return true;
+  return false;
+}
 
 std::vector<std::string> logLines(const std::string& text) {
   std::vector<std::string> lines;
@@ -66,7 +84,7 @@ TEST(TextLog, LineOfOneEntry) {
     const qvMessageData data(cases[i].id, agentQ(cases[i].text), cases[i].severity, &date, &time);
     const std::string line = agentText(qvTextLogLine(data, qvString(u"/opt/bin/agent"), agentQ(cases[i].context)));
     EXPECT_EQ(line, cases[i].line);
-    EXPECT_TRUE(std::regex_match(line, kLineLayout));
+    EXPECT_TRUE(hasLineLayout(line));
   }
 }
 
@@ -87,7 +105,7 @@ TEST(TextLog, FileKeepsItsContentAndTakesOneLineAnEntry) {
   const std::vector<std::string> lines = logLines(agentReadFile(path));
   ASSERT_EQ(lines.size(), 5u);
   EXPECT_EQ(lines[0], "earlier line");
-  for (size_t i = 1; i < lines.size(); ++i) EXPECT_TRUE(std::regex_match(lines[i], kLineLayout)) << lines[i];
+  for (size_t i = 1; i < lines.size(); ++i) EXPECT_TRUE(hasLineLayout(lines[i])) << lines[i];
   EXPECT_NE(lines[1].find(": [29210] fatal error: first second"), std::string::npos);
   EXPECT_NE(lines[2].find(": [7] warning: more"), std::string::npos);
 }
