@@ -153,6 +153,7 @@ void KivoDataModelFactoryImpl::setOption(const qvString& given, const qvString& 
       throw qvExFull(qvFormatPos(KivoDataMsg::kOptionValue, name) << value);
   }
   KivoOption::setOptionByArray(qvString(), list, name, value, flag);
+  if (name.IsEmpty()) before_ = after_ = 0;
 }
 
 KivoDataModelFactory::KivoDataModelFactory() : KivoModelFactory(new KivoDataModelFactoryImpl()) {}

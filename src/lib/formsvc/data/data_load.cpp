@@ -416,7 +416,14 @@ int KivoDataModelImpl::loadNextRecord() {
     loader->stack.pop_back();
     if (top.node == loader->root) continue;
     qvDomNode next = top.node.getNextSibling();
-    while (!next.isNull() && isTextual(next)) next = next.getNextSibling();
+    // Blank text between the children of a group goes as it would have in a whole load;
+    // kept, it would pile up over a file of any size.
+    const int inGroup = top.parent == this || top.parent->IsDerivedFrom(KivoDataGroupImpl::kTypeId);
+    while (!next.isNull() && isTextual(next)) {
+      qvDomNode after = next.getNextSibling();
+      if (inGroup && isSpaceText(next) && !next.getParentNode().isNull()) next.getParentNode().removeChild(next);
+      next = after;
+    }
     if (!next.isNull()) {
       loader->stack.push_back({top.parent, next});
       break;

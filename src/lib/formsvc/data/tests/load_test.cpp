@@ -75,7 +75,9 @@ TEST(DataLoad, Table) {
       }
       auto load = dataLoad(c.xml, incremental, c.options);
       // Incremental loads keep only the window's records: walk them all first.
-      if (!incremental) EXPECT_EQ(treeOf(load->model), c.tree);
+      if (!incremental) {
+        EXPECT_EQ(treeOf(load->model), c.tree);
+      }
       EXPECT_EQ(dataText(load->model.getAliasNode().getName()), "data");
     }
   }

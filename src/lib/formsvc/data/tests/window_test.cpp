@@ -11,10 +11,10 @@
 
 namespace {
 
-std::string records(int n, const char* name = "rec") {
+std::string records(int n, const char* name = "rec", const char* gap = "") {
   std::string xml = "<all>";
-  for (int i = 1; i <= n; ++i) xml += "<" + std::string(name) + "><no>" + std::to_string(i) + "</no></" + name + ">";
-  return xml + "</all>";
+  for (int i = 1; i <= n; ++i) xml += gap + ("<" + std::string(name) + "><no>" + std::to_string(i) + "</no></" + name + ">");
+  return xml + gap + "</all>";
 }
 
 std::string recordNo(const KivoDataGroup& g) {
@@ -118,15 +118,15 @@ TEST(DataWindow, InsertedRecordRebuildsTheList) {
   EXPECT_EQ(w.record(0), KivoDataGroup(static_cast<const qvObjWrap&>(added)));
 }
 
-uint32_t elementsIn(const qvDomNode& top) {
+// Every node in the tree below `top`, text included.
+uint32_t nodesIn(const qvDomNode& top) {
   uint32_t n = 0;
   std::vector<qvDomNode> work{top};
   while (!work.empty()) {
     qvDomNode at = work.back();
     work.pop_back();
     ++n;
-    for (qvDomNode c = at.getFirstChild(); !c.isNull(); c = c.getNextSibling())
-      if (c.getNodeType() == qvDomNode::ELEMENT_NODE) work.push_back(c);
+    for (qvDomNode c = at.getFirstChild(); !c.isNull(); c = c.getNextSibling()) work.push_back(c);
   }
   return n;
 }
@@ -134,7 +134,7 @@ uint32_t elementsIn(const qvDomNode& top) {
 struct WalkPeak {
   int walked = 0;
   uint32_t records = 0;
-  uint32_t elements = 0;
+  uint32_t nodes = 0;
 };
 
 // From a file, as the import reads its data.
@@ -143,7 +143,8 @@ WalkPeak walkCounting(int count) {
   {
     std::FILE* f = std::fopen(path.c_str(), "wb");
     if (!f) return WalkPeak();
-    const std::string xml = records(count);
+    // Records on lines of their own, as data files are written.
+    const std::string xml = records(count, "rec", "\n  ");
     std::fwrite(xml.data(), 1, xml.size(), f);
     std::fclose(f);
   }
@@ -163,7 +164,7 @@ WalkPeak walkCounting(int count) {
   while (w.isDefined()) {
     ++peak.walked;
     peak.records = std::max(peak.records, w.windowImpl()->liveRecords());
-    if (peak.walked % 50 == 1) peak.elements = std::max(peak.elements, elementsIn(doc.getDocumentElement()));
+    if (peak.walked % 50 == 1) peak.nodes = std::max(peak.nodes, nodesIn(doc.getDocumentElement()));
     w.moveCurrentRecord(1);
   }
   std::remove(path.c_str());
@@ -176,9 +177,10 @@ TEST(DataWindow, MemoryOfAnIncrementalWalkIsBoundedByTheWindow) {
   EXPECT_EQ(large.walked, 100000);
   EXPECT_LE(large.records, 3u);
   // What stays in the document is the window's records and what the parser has read
-  // ahead of them: the same for a file fifty times the size.
-  EXPECT_LE(large.elements, small.elements);
-  EXPECT_LT(large.elements, 1000u);
+  // ahead of them, blank lines included: the same for a file fifty times the size.
+  // (The parser reads ahead in blocks of bytes, so a few nodes either way.)
+  EXPECT_LE(large.nodes, small.nodes + 50u);
+  EXPECT_LT(large.nodes, 2000u);
 }
 
 }  // namespace
