@@ -1,8 +1,9 @@
 // The forms library: typed values read from attribute texts through the schema defaults'
 // value-from-text operation (one million mixed texts a pass), and options set over the six
-// value formats that the factories use. Then path expressions and prototypes (their own
-// block below).
+// value formats that the factories use. Then path expressions and prototypes, and forms
+// trees over a large document (each their own block below).
 #include <benchmark/benchmark.h>
+#include <malloc.h>
 
 #include <cstdlib>
 #include <filesystem>
@@ -173,5 +174,44 @@ void BM_ProtoResolve10kUsers(benchmark::State& state) {
   state.SetItemsProcessed(state.iterations() * 10000);
 }
 BENCHMARK(BM_ProtoResolve10kUsers)->Unit(benchmark::kMillisecond);
+
+// Forms trees over a document of 100,001 elements (1,000 groups of 99 items, each with two
+// attributes): the test model loads a node per element, as a model does after a parse
+// (nodes per second; the parse itself is outside the timing), and the heap the loaded
+// tree holds per node (malloc's in-use bytes after the load less those before it).
+std::string TreeBenchDocument() {
+  std::string document = "<root>";
+  for (int g = 0; g < 1000; ++g) {
+    document += "<g name='g" + std::to_string(g) + "'>";
+    for (int i = 0; i < 99; ++i) document += "<item name='i' a='1'/>";
+    document += "</g>";
+  }
+  return document + "</root>";
+}
+
+void BM_FormsTreeOver100kElements(benchmark::State& state) {
+  const std::string document = TreeBenchDocument();
+  qvFixedMemoryStreamFile text(document.c_str(), static_cast<uint32_t>(document.size()));
+  qvDomDocument doc = qvDomDocument::load(text, 0);
+  uint64_t nodes = 0;
+  double bytesPerNode = 0;
+  for (auto _ : state) {
+    const size_t before = mallinfo2().uordblks;
+    KivoModel model(new KivoTestModelImpl(doc));
+    model.getImpl()->loadChildren(doc, qvString());
+    state.PauseTiming();
+    KivoNodeList all;
+    all.filterNodes(nullptr, model, 0);
+    nodes = all.length();
+    all = KivoNodeList();
+    bytesPerNode = static_cast<double>(mallinfo2().uordblks - before) / static_cast<double>(nodes);
+    model = KivoModel();
+    state.ResumeTiming();
+  }
+  state.SetItemsProcessed(static_cast<int64_t>(state.iterations() * nodes));
+  state.counters["bytes_per_node"] = bytesPerNode;
+  state.counters["nodes"] = static_cast<double>(nodes);
+}
+BENCHMARK(BM_FormsTreeOver100kElements)->Unit(benchmark::kMillisecond);
 
 }  // namespace

@@ -180,7 +180,8 @@ class KivoNodeImpl : public KivoObjectImpl {
   void appendDomPeer(KivoNode& node);
 
   qvDomNode peer_;
-  qvObjArrayList children_{4};
+  // Made empty, without a block: most nodes are leaves.
+  qvObjArrayList children_{0u};
   KivoNodeImpl* parent_ = nullptr;
   int32_t transparent_ = 0;
   KivoModelImpl* model_ = nullptr;

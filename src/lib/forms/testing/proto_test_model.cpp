@@ -5,7 +5,6 @@
 #include "lib/forms/kivo.h"
 #include "lib/forms/kivoenum.h"
 #include "lib/forms/text_node.h"
-#include "lib/platform/mutex.h"
 
 namespace {
 
@@ -41,14 +40,7 @@ KivoProtoTestSchema::KivoProtoTestSchema() {
     addDefault(*name, kNone);
 }
 
-const KivoProtoTestSchema& KivoProtoTestSchema::instance() {
-  // Built complete under the schema mutex before anyone can read it.
-  static const KivoProtoTestSchema* registry = [] {
-    qvAcquireMutex hold(getKivoSchemaMutex());
-    return new KivoProtoTestSchema();
-  }();
-  return *registry;
-}
+const KivoProtoTestSchema& KivoProtoTestSchema::instance() { return KivoRegistryForThisFill<KivoProtoTestSchema>(); }
 
 void KivoProtoTestModelImpl::loadNode(KivoNodeImpl* parent, qvDomNode& node, const qvString&) {
   loadSubtree(parent, node, makeProtoTestNode);

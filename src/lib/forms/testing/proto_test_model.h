@@ -22,11 +22,14 @@ class KivoProtoTestNodeImpl : public KivoProtoableNodeImpl {
 // The core registry, "proto" (a class without attributes or child relations), and free-text
 // defaults for the core attributes that have none ("id", "presence", "weight", "posture",
 // "underline", "underlinePeriod", "fileType").
-class KivoProtoTestSchema : public KivoSchema {
+class KivoProtoTestSchema final : public KivoSchema {
  public:
+  // One per vocabulary fill, as the core test registry.
   static const KivoProtoTestSchema& instance();
 
  private:
+  template <class Registry>
+  friend const Registry& KivoRegistryForThisFill();
   KivoProtoTestSchema();
 };
 

@@ -292,7 +292,9 @@ TEST(KivoModels, BaseAnswersAndScriptNames) {
     SCOPED_TRACE(c.what);
     std::string answer;
     EXPECT_EQ(kivoRaised([&] { answer = c.run(); }).id, c.error);
-    if (c.answer) EXPECT_EQ(answer, c.answer);
+    if (c.answer) {
+      EXPECT_EQ(answer, c.answer);
+    }
   }
 }
 

@@ -109,8 +109,12 @@ TEST(KivoNodeProperties, Table) {
     d.g = kivoRoot(d.model)[2];
     std::string answer;
     EXPECT_EQ(kivoRaised([&] { answer = c.run(d); }).id, c.error);
-    if (c.answer) EXPECT_EQ(answer, c.answer);
-    if (c.saved) EXPECT_EQ(kivoSaved(std::string(c.saved).find("name=\"g\"") != std::string::npos ? d.g : d.f), c.saved);
+    if (c.answer) {
+      EXPECT_EQ(answer, c.answer);
+    }
+    if (c.saved) {
+      EXPECT_EQ(kivoSaved(std::string(c.saved).find("name=\"g\"") != std::string::npos ? d.g : d.f), c.saved);
+    }
   }
 }
 

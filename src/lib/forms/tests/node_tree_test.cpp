@@ -71,8 +71,12 @@ TEST(KivoNodeTree, EditsMoveTheDomWithTheTree) {
     SCOPED_TRACE(c.what);
     Fonts t;
     EXPECT_EQ(kivoRaised([&] { c.edit(t); }).id, c.error);
-    if (c.saved) EXPECT_EQ(kivoSaved(t.root), c.saved);
-    if (c.fChildren) EXPECT_EQ(childNames(t.f), c.fChildren);
+    if (c.saved) {
+      EXPECT_EQ(kivoSaved(t.root), c.saved);
+    }
+    if (c.fChildren) {
+      EXPECT_EQ(childNames(t.f), c.fChildren);
+    }
   }
 }
 
@@ -177,6 +181,40 @@ TEST(KivoNodeTree, ClonesCopyAttributesButTheId) {
   EXPECT_EQ(kivoSaved(deep), "<font name=\"f\" size=\"12pt\"><fontFile name=\"a\"/><fill/></font>");
   EXPECT_EQ(deep.getNodes().length(), 2u);
   EXPECT_NE(deep[1], f[1]);
+}
+
+TEST(KivoNodeTree, AnElementPlacedAboveExistingOnes) {
+  // A node built above nodes already in the document takes their place there and holds
+  // them, as the data model does when it groups loaded values.
+  struct Placer : KivoNodeImpl {
+    static void connect(KivoNodeImpl* n) {
+      void (KivoNodeImpl::*place)() = &Placer::connectPeerToDocument;
+      (n->*place)();
+    }
+    static void adopt(KivoNodeImpl* child, KivoNodeImpl* parent) {
+      void (KivoNodeImpl::*set)(KivoNodeImpl*) = &Placer::setParent;
+      if (KivoNodeImpl* old = child->getParentImpl()) old->childNodes().remove(KivoNode(child));
+      (child->*set)(parent);
+      parent->childNodes().add(KivoNode(child));
+    }
+  };
+  const struct {
+    const char* xml;
+    const char* saved;
+  } cases[] = {
+      {"<root><a/><b/></root>", "<root><group><a/></group><b/></root>"},
+      {"<root/>", "<root><group/></root>"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.xml);
+    KivoModel m = kivoLoad(c.xml);
+    KivoNode root = kivoRoot(m);
+    KivoNode group = m.createNode(Kivo::nodeTag(), kivoQ("group"));
+    if (root.getNodes().length() > 0) Placer::adopt(root[1].nodeImpl(), group.nodeImpl());
+    Placer::adopt(group.nodeImpl(), root.nodeImpl());
+    Placer::connect(group.nodeImpl());
+    EXPECT_EQ(kivoSaved(root), c.saved);
+  }
 }
 
 TEST(KivoNodeTree, DeepTreesAreWalkedWithoutRecursion) {

@@ -106,7 +106,9 @@ TEST(KivoNodeLists, Operations) {
     Tree t;
     std::string answer;
     EXPECT_EQ(kivoRaised([&] { answer = c.run(t); }).id, c.error);
-    if (c.answer) EXPECT_EQ(answer, c.answer);
+    if (c.answer) {
+      EXPECT_EQ(answer, c.answer);
+    }
   }
 }
 

@@ -1,5 +1,5 @@
 // kivo_probe from a process of its own: the library loads, fills its vocabulary at start-up
-// and answers values as a program linking it sees them.
+// and answers values, trees and paths as a program linking it sees them.
 #include <gtest/gtest.h>
 
 #include <array>
@@ -49,6 +49,43 @@ TEST(KivoProbe, ValuesAndMeasures) {
       {"measure 10pt", "pt\t0.138888889\t3.52776\t10\t0.352776\t10000\n"},
   };
   for (const auto& c : cases) EXPECT_EQ(runProbe(c.arguments), c.output) << c.arguments;
+}
+
+// tree and resolve on tests/data/probe.xml.
+const std::string kFile = std::string(QV_TEST_DATA) + "/probe.xml";
+
+TEST(KivoProbeTree, OneLinePerNodeThenTheErrors) {
+  // The "bad" font's use text has no "#": one 29217.
+  EXPECT_EQ(runProbe("tree " + kFile),
+            "root[1]\tnode\n"
+            "root[1]/[1]\tproto\n"
+            "root[1]/[1]/[1]\tfont\n"
+            "root[1]/a[1]\tnode\n"
+            "root[1]/a[1]/b[1]\tnode\n"
+            "root[1]/a[2]\tnode\n"
+            "root[1]/a[2]/b[1]\tnode\n"
+            "root[1]/a[2]/b[2]\tnode\n"
+            "root[1]/user[1]\tfont\n"
+            "root[1]/bad[1]\tfont\n"
+            "root[1]/l[1]\tlink\n"
+            "root[1]/l[1]/[1]\t#text\n"
+            "error 29217\n");
+  EXPECT_EQ(runProbe("tree " + kFile + ".missing"), "error 16587\n");
+}
+
+TEST(KivoProbeTree, Resolve) {
+  const struct {
+    const char* expression;
+    const char* output;
+  } cases[] = {
+      {"'a[*].b[*]'", "root[1]/a[1]/b[1]\nroot[1]/a[2]/b[1]\nroot[1]/a[2]/b[2]\n"},
+      {"'a[2].b[2]'", "root[1]/a[2]/b[2]\n"},
+      {"user", "root[1]/user[1]\n"},
+      {"b", ""},
+      {"'a..b'", "error 29184\n"},
+      {"'$data'", "error 29184\n"},
+  };
+  for (const auto& c : cases) EXPECT_EQ(runProbe("resolve " + kFile + " " + c.expression), c.output) << c.expression;
 }
 
 }  // namespace

@@ -35,7 +35,9 @@ TEST(KivoSchemaRegistry, DefaultsOfTheCoreTable) {
     SCOPED_TRACE(c.name);
     KivoAttribute d = s.private_defaultAttribute(q(c.name));
     EXPECT_EQ(kivoText(d.toString()), c.text);
-    if (c.type) EXPECT_TRUE(d.IsDerivedFrom(c.type));
+    if (c.type) {
+      EXPECT_TRUE(d.IsDerivedFrom(c.type));
+    }
     // Every node reading a default shares one value.
     EXPECT_EQ(s.private_defaultAttribute(q(c.name)).getObjPtr(), d.getObjPtr());
   }

@@ -179,3 +179,64 @@ TEST(Base64GZipRead, RewindsToReadAgain) {
 }
 
 }  // namespace
+
+namespace {
+
+// The temporary gzip files go where TMPDIR says; they must be gone once the transformer is,
+// whether it finished or failed.
+class TempDirectoryAt {
+ public:
+  explicit TempDirectoryAt(const std::string& dir) {
+    if (const char* t = std::getenv("TMPDIR")) previous_ = t, had_ = true;
+    setenv("TMPDIR", dir.c_str(), 1);
+  }
+  ~TempDirectoryAt() {
+    if (had_) {
+      setenv("TMPDIR", previous_.c_str(), 1);
+    } else {
+      unsetenv("TMPDIR");
+    }
+  }
+
+ private:
+  std::string previous_;
+  bool had_ = false;
+};
+
+TEST(Base64GZipTransformers, LeaveNoTemporaryFileBehind) {
+  Scratch dir;
+  const std::string temp = dir.path("tmp");
+  std::filesystem::create_directories(temp);
+  TempDirectoryAt at(temp);
+  const std::string doc = storagetest::SampleDocument(300);
+  const std::string text = Encoded(doc);
+  const struct {
+    const char* name;
+    std::string input;
+    uint16_t id;
+  } cases[] = {
+      {"decoded whole", text, 0},
+      {"damaged base64", text.substr(0, 100) + "*", kivosvc::kBase64Damaged},
+      {"truncated gzip", text.substr(0, text.find('\n', text.size() / 2) + 1), kivosvc::kGzipFailed},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(storagetest::RaisedId([&] { Decoded(c.input); }), c.id) << c.name;
+    EXPECT_TRUE(std::filesystem::is_empty(temp)) << c.name;
+  }
+  {
+    // A reader in use holds its file; taking it down removes it.
+    qvFixedMemoryStreamFile in(text.data(), static_cast<uint32_t>(text.size()));
+    in.PushTransformer(qvBase64GZipRead());
+    EXPECT_FALSE(std::filesystem::is_empty(temp));
+    in.PopTransformer();
+    EXPECT_TRUE(std::filesystem::is_empty(temp));
+  }
+  {
+    qvMemoryStreamFile out;
+    out.PushTransformer(qvBase64GZipWrite());
+    out.Write(doc.data(), static_cast<uint32_t>(doc.size()));
+  }
+  EXPECT_TRUE(std::filesystem::is_empty(temp));
+}
+
+}  // namespace

@@ -142,7 +142,7 @@ TEST(XMLNormalize, UnknownEncodingIsNamed) {
   }
   ASSERT_EQ(raised.FirstResId(), kivosvc::kUnknownEncoding);
   raised.Resolve();
-  EXPECT_NE(std::string(static_cast<const char*>(raised[0].Text())).find("X-NO-SUCH-PAGE"), std::string::npos);
+  EXPECT_NE(std::string(static_cast<const char*>(raised[0].Text())).find("\"X-NO-SUCH-PAGE\""), std::string::npos);
 }
 
 TEST(XMLNormalize, WhiteSpaceInText) {
@@ -177,6 +177,12 @@ TEST(XMLNormalize, Base64GzipInputIsDecoded) {
   EXPECT_EQ(Normalized(text, kNone).bytes, doc);
   EXPECT_EQ(Normalized(text, kNone, 1).bytes, text);
   EXPECT_EQ(Normalized("", kNone).bytes, "");
+  // Opened by name, the normaliser owns the stream.
+  {
+    XMLNormalize byName(qvString(dir.path("doc.b64").c_str()), 0);
+    EXPECT_EQ(ReadAll(*byName.output()), doc);
+  }
+  EXPECT_NE(storagetest::RaisedId([&] { XMLNormalize missing(qvString(dir.path("none.xml").c_str()), 0); }), 0);
   // Through the probe, with a rewrite after the decoding.
   ASSERT_EQ(Shell(storagetest::kProbe + " normalize --utf8 " + dir.path("doc.b64") + " " + dir.path("out.xml")), 0);
   EXPECT_EQ(ReadFile(dir.path("out.xml")), "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<a>x</a>\n");

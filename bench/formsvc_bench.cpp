@@ -1,0 +1,125 @@
+// The forms storage service on 50 MB documents: base64+gzip decoding and encoding beside
+// `base64 -d | gzip -dc` and `gzip -c | base64 -w 76`, and the conversion of an ISO-8859-1
+// document to UTF-8 by the normaliser beside iconv. Rates are of the uncompressed bytes, by
+// wall time, since the outside tools run in processes of their own.
+#include <benchmark/benchmark.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <string>
+
+#include "lib/formsvc/storage/base64_gzip.h"
+#include "lib/formsvc/storage/xml_normalize.h"
+#include "lib/platform/stream_file.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+constexpr size_t kMegabytes = 50;
+
+std::string BenchPath(const std::string& name) { return (fs::temp_directory_path() / ("formsvc_bench_" + name)).string(); }
+
+// Records of about 70 bytes; latin adds ISO-8859-1 letters and declares that encoding.
+const std::string& Document(bool latin) {
+  static std::string paths[2];
+  std::string& path = paths[latin];
+  if (!path.empty()) return path;
+  path = BenchPath(latin ? "latin.xml" : "plain.xml");
+  std::ofstream out(path, std::ios::binary);
+  out << (latin ? "<?xml version=\"1.0\" encoding=\"ISO-8859-1\"?>\n<data>\n" : "<?xml version=\"1.0\"?>\n<data>\n");
+  for (size_t i = 0, written = 0; written < kMegabytes << 20; ++i) {
+    const std::string rec = "  <rec n=\"" + std::to_string(i) + "\"><name>" + (latin ? "caf\xE9 \xFC" : "cafe u") +
+                            std::to_string(i * 7) + "</name><v>" + std::to_string(i % 997) + "</v></rec>\n";
+    out << rec;
+    written += rec.size();
+  }
+  out << "</data>\n";
+  return path;
+}
+
+const std::string& Encoded() {
+  static std::string path;
+  if (path.empty()) {
+    path = BenchPath("plain.b64");
+    if (std::system(("gzip -c " + Document(false) + " | base64 -w 76 > " + path).c_str()) != 0) path.clear();
+  }
+  return path;
+}
+
+void Drain(qvStreamFile& s) {
+  static unsigned char block[1 << 16];
+  while (s.Read(block, sizeof block) > 0) {
+  }
+}
+
+int64_t SizeOf(const std::string& path) { return static_cast<int64_t>(fs::file_size(path)); }
+
+void BM_Base64GzipDecode(benchmark::State& state) {
+  const std::string& in = Encoded();
+  for (auto _ : state) {
+    qvStreamFile s;
+    s.Open(qvString(in.c_str()), qvFileMode::ReadBinary());
+    s.PushTransformer(qvBase64GZipRead());
+    Drain(s);
+  }
+  state.SetBytesProcessed(state.iterations() * SizeOf(Document(false)));
+}
+BENCHMARK(BM_Base64GzipDecode)->Unit(benchmark::kMillisecond)->Iterations(3)->UseRealTime();
+
+void BM_Base64GzipDecodeShell(benchmark::State& state) {
+  const std::string command = "base64 -d " + Encoded() + " | gzip -dc > /dev/null";
+  for (auto _ : state)
+    if (std::system(command.c_str()) != 0) state.SkipWithError("base64 | gzip failed");
+  state.SetBytesProcessed(state.iterations() * SizeOf(Document(false)));
+}
+BENCHMARK(BM_Base64GzipDecodeShell)->Unit(benchmark::kMillisecond)->Iterations(3)->UseRealTime();
+
+void BM_Base64GzipEncode(benchmark::State& state) {
+  const std::string& in = Document(false);
+  const std::string out = BenchPath("encoded.b64");
+  for (auto _ : state) {
+    qvStreamFile source, target;
+    source.Open(qvString(in.c_str()), qvFileMode::ReadBinary());
+    target.Open(qvString(out.c_str()), qvFileMode::WriteBinary());
+    target.PushTransformer(qvBase64GZipWrite());
+    static unsigned char block[1 << 16];
+    for (uint32_t got; (got = source.Read(block, sizeof block)) > 0;) target.Write(block, got);
+    target.PopTransformer();
+    target.Close();
+  }
+  state.SetBytesProcessed(state.iterations() * SizeOf(in));
+}
+BENCHMARK(BM_Base64GzipEncode)->Unit(benchmark::kMillisecond)->Iterations(3)->UseRealTime();
+
+void BM_Base64GzipEncodeShell(benchmark::State& state) {
+  const std::string command = "gzip -c " + Document(false) + " | base64 -w 76 > /dev/null";
+  for (auto _ : state)
+    if (std::system(command.c_str()) != 0) state.SkipWithError("gzip | base64 failed");
+  state.SetBytesProcessed(state.iterations() * SizeOf(Document(false)));
+}
+BENCHMARK(BM_Base64GzipEncodeShell)->Unit(benchmark::kMillisecond)->Iterations(3)->UseRealTime();
+
+void BM_NormalizeToUtf8(benchmark::State& state) {
+  const std::string& in = Document(true);
+  for (auto _ : state) {
+    qvStreamFile s;
+    s.Open(qvString(in.c_str()), qvFileMode::ReadBinary());
+    XMLNormalize n(s, 1);
+    n.normalizeCodePage(1);
+    benchmark::DoNotOptimize(n.output());
+  }
+  state.SetBytesProcessed(state.iterations() * SizeOf(in));
+}
+BENCHMARK(BM_NormalizeToUtf8)->Unit(benchmark::kMillisecond)->Iterations(3)->UseRealTime();
+
+void BM_NormalizeToUtf8Iconv(benchmark::State& state) {
+  const std::string command = "iconv -f ISO-8859-1 -t UTF-8 " + Document(true) + " > /dev/null";
+  for (auto _ : state)
+    if (std::system(command.c_str()) != 0) state.SkipWithError("iconv failed");
+  state.SetBytesProcessed(state.iterations() * SizeOf(Document(true)));
+}
+BENCHMARK(BM_NormalizeToUtf8Iconv)->Unit(benchmark::kMillisecond)->Iterations(3)->UseRealTime();
+
+}  // namespace
