@@ -307,20 +307,9 @@ class CairoSink : public DeviceSink {
   }
 
   bool PatBlt(const Draw& d, const Rect& r, uint32_t rop) override {
-    if (cr_ == nullptr) return NoPage();
-    cairo_new_path(cr_);
-    PathStart(d);
-    cairo_rectangle(cr_, r.left, r.top, r.right - r.left, r.bottom - r.top);
-    PathEnd();
-    if (rop == kRopPatCopy) {
-      Fill(d, d.state.brush, false);
-    } else if (rop == kRopBlackness || rop == kRopWhiteness) {
-      SetColor(rop == kRopBlackness ? 0 : 0xFFFFFF);
-      cairo_fill(cr_);
-    } else {
-      cairo_new_path(cr_);  // operations that read the page are not drawn
-    }
-    return true;
+    if (rop == kRopPatCopy) return FillRect(d, r, d.state.brush);
+    if (rop != kRopBlackness && rop != kRopWhiteness) return cr_ != nullptr;  // operations that read the page
+    return FillRect(d, r, rop == kRopBlackness ? kStockBlackBrush : kStockWhiteBrush);
   }
 
  private:

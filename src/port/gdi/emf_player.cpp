@@ -95,17 +95,7 @@ class Player {
     }
     lf.faceName = Utf16ToUtf8(face);
     if (index == 0 || index >= table_.size()) return Bad("object index " + std::to_string(index));
-    // As the real players do, a face or character set the device lacks falls back to
-    // the default set, then to the default face.
-    GdiObject h = dc_.CreateFontIndirect(lf);
-    if (h == kNoObject) {
-      lf.charSet = kDefaultCharset;
-      h = dc_.CreateFontIndirect(lf);
-    }
-    if (h == kNoObject) {
-      lf.faceName.clear();
-      h = dc_.CreateFontIndirect(lf);
-    }
+    const GdiObject h = CreateFontFallingBack(dc_, lf);
     if (h == kNoObject) return kFailed;
     Slot(index, h);
     return kPlayed;
@@ -206,30 +196,11 @@ class Player {
   }
 
   // A device-independent bitmap inside a record: header, colour table and rows checked.
-  bool Bitmap(RecordReader& r, uint32_t offBmi, uint32_t cbBmi, uint32_t offBits, uint32_t cbBits, BitmapInfo& info,
-              std::span<const uint8_t>& bits) {
-    if (cbBmi < 40 || !r.Has(offBmi, cbBmi) || !r.Has(offBits, cbBits)) return false;
-    const uint32_t headerSize = r.U32(offBmi);
-    if (headerSize < 40 || headerSize > cbBmi) return false;
-    info.width = r.I32(offBmi + 4);
-    info.height = r.I32(offBmi + 8);
-    info.planes = r.U16(offBmi + 12);
-    info.bitCount = r.U16(offBmi + 14);
-    info.compression = r.U32(offBmi + 16);
-    info.clrUsed = r.U32(offBmi + 32);
-    info.clrImportant = r.U32(offBmi + 36);
-    if (info.width <= 0 || info.width > 1 << 20 || info.height == 0 || info.height < -(1 << 20) ||
-        info.height > 1 << 20)
-      return false;
-    uint32_t colours = info.clrUsed;
-    if (colours == 0 && info.bitCount <= 8) colours = 1u << info.bitCount;
-    if (info.bitCount <= 8 && colours > (1u << info.bitCount)) colours = 1u << info.bitCount;
-    if (info.bitCount > 8) colours = 0;
-    if (static_cast<uint64_t>(headerSize) + 4ull * colours > cbBmi) return false;
-    for (uint32_t k = 0; k < colours; ++k) info.palette.push_back(r.U32(offBmi + headerSize + 4 * k) & 0xFFFFFF);
-    const uint64_t need = static_cast<uint64_t>(DibRowBytes(info.width, info.bitCount)) *
-                          static_cast<uint64_t>(info.height < 0 ? -static_cast<int64_t>(info.height) : info.height);
-    if (need > cbBits) return false;
+  static bool Bitmap(RecordReader& r, uint32_t offBmi, uint32_t cbBmi, uint32_t offBits, uint32_t cbBits,
+                     BitmapInfo& info, std::span<const uint8_t>& bits) {
+    std::size_t tableEnd = 0;
+    uint64_t need = 0;
+    if (!ReadDibHeader(r, offBmi, cbBmi, info, tableEnd, need) || need > cbBits || !r.Has(offBits, need)) return false;
     bits = r.Span(offBits, static_cast<std::size_t>(need));
     return !r.failed();
   }
@@ -357,6 +328,19 @@ class Player {
 };
 
 }  // namespace
+
+GdiObject CreateFontFallingBack(DeviceContext& dc, LogFont lf) {
+  GdiObject h = dc.CreateFontIndirect(lf);
+  if (h == kNoObject) {
+    lf.charSet = kDefaultCharset;
+    h = dc.CreateFontIndirect(lf);
+  }
+  if (h == kNoObject) {
+    lf.faceName.clear();
+    h = dc.CreateFontIndirect(lf);
+  }
+  return h;
+}
 
 PlayResult PlayEnhMetaFile(DeviceContext& dc, const EnhMetaFile& emf, const PlayOptions& options) {
   Player p(dc, emf, options);
