@@ -165,12 +165,14 @@ bool QueryQueue(std::string_view printer, QueueInfo& info, QueueError& error) {
     error.noSuchPrinter = cups->lastError() <= IPP_STATUS_OK_EVENTS_COMPLETE ||
                           cups->lastError() == IPP_STATUS_ERROR_NOT_FOUND;
     error.text = error.noSuchPrinter ? "no print queue of that name" : LastCupsError(*cups);
+    error.status = static_cast<int>(cups->lastError());
     return false;
   }
   d.info = cups->copyDestInfo(d.http, d.dest);
   if (d.info == nullptr) {
     error.step = QueueStep::kOpenPrinter;
     error.text = LastCupsError(*cups);
+    error.status = static_cast<int>(cups->lastError());
     return false;
   }
   info = QueueInfo{};
@@ -232,6 +234,7 @@ std::unique_ptr<PrintQueueJob> PrintQueueJob::Open(std::string_view printer, std
     error.noSuchPrinter = cups->lastError() <= IPP_STATUS_OK_EVENTS_COMPLETE ||
                           cups->lastError() == IPP_STATUS_ERROR_NOT_FOUND;
     error.text = error.noSuchPrinter ? "no print queue of that name" : LastCupsError(*cups);
+    error.status = static_cast<int>(cups->lastError());
     return nullptr;
   }
   // The scheduler's own connection (CUPS_HTTP_DEFAULT): the queue is local to it, and
@@ -240,6 +243,7 @@ std::unique_ptr<PrintQueueJob> PrintQueueJob::Open(std::string_view printer, std
   if (impl->d.info == nullptr) {
     error.step = QueueStep::kOpenPrinter;
     error.text = LastCupsError(*cups);
+    error.status = static_cast<int>(cups->lastError());
     return nullptr;
   }
   CupsOptions options{cups};
@@ -249,6 +253,7 @@ std::unique_ptr<PrintQueueJob> PrintQueueJob::Open(std::string_view printer, std
                           options.options) != IPP_STATUS_OK) {
     error.step = QueueStep::kStartDocument;
     error.text = LastCupsError(*cups);
+    error.status = static_cast<int>(cups->lastError());
     return nullptr;
   }
   if (cups->startDestDocument(impl->d.http, impl->d.dest, impl->d.info, impl->jobId, title.c_str(),
@@ -256,6 +261,7 @@ std::unique_ptr<PrintQueueJob> PrintQueueJob::Open(std::string_view printer, std
                               0, nullptr, 1) != HTTP_STATUS_CONTINUE) {
     error.step = QueueStep::kStartPage;
     error.text = LastCupsError(*cups);
+    error.status = static_cast<int>(cups->lastError());
     std::unique_ptr<PrintQueueJob> cancel(new PrintQueueJob(std::move(impl)));  // cancels the job
     return nullptr;
   }
@@ -267,6 +273,7 @@ bool PrintQueueJob::Write(const void* bytes, std::size_t n, QueueError& error) {
   if (impl_->d.cups->writeRequestData(impl_->d.http, static_cast<const char*>(bytes), n) != HTTP_STATUS_CONTINUE) {
     error.step = QueueStep::kWrite;
     error.text = LastCupsError(*impl_->d.cups);
+    error.status = static_cast<int>(impl_->d.cups->lastError());
     return false;
   }
   return true;
@@ -277,6 +284,7 @@ bool PrintQueueJob::Finish(QueueError& error) {
   if (impl_->d.cups->finishDestDocument(impl_->d.http, impl_->d.dest, impl_->d.info) != IPP_STATUS_OK) {
     error.step = QueueStep::kEndDocument;
     error.text = LastCupsError(*impl_->d.cups);
+    error.status = static_cast<int>(impl_->d.cups->lastError());
     return false;
   }
   impl_->finished = true;
