@@ -129,9 +129,10 @@ void BM_GdiPlayEmfToPdf(benchmark::State& state) {
       state.SkipWithError("no document");
       return;
     }
+    EmfPagePlayer player(*dc, *emf);
     for (const auto& [first, last] : pages) {
       dc->StartPage();
-      const PlayResult r = PlayEnhMetaFile(*dc, *emf, {.first = first, .last = last});
+      const PlayResult r = player.Play(first, last);
       if (!r.ok) state.SkipWithError(r.error.text.c_str());
       dc->EndPage();
     }
