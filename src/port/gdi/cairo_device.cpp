@@ -87,7 +87,7 @@ class CairoSink : public DeviceSink {
     if (cr_ == nullptr) return NoPage();
     cairo_new_path(cr_);
     PathStart(d);
-    cairo_rectangle(cr_, r.left, r.top, r.right - r.left, r.bottom - r.top);
+    cairo_rectangle(cr_, r.left, r.top, static_cast<double>(r.right) - r.left, static_cast<double>(r.bottom) - r.top);
     PathEnd();
     Fill(d, brush, false);
     return true;
@@ -97,7 +97,7 @@ class CairoSink : public DeviceSink {
     if (cr_ == nullptr) return NoPage();
     cairo_new_path(cr_);
     PathStart(d);
-    const double x = r.left, y = r.top, w = r.right - r.left, h = r.bottom - r.top;
+    const double x = r.left, y = r.top, w = static_cast<double>(r.right) - r.left, h = static_cast<double>(r.bottom) - r.top;
     if (kind == 1 && w != 0 && h != 0) {
       cairo_save(cr_);
       cairo_translate(cr_, x + w / 2, y + h / 2);
@@ -292,8 +292,8 @@ class CairoSink : public DeviceSink {
     cairo_save(cr_);
     SetLogical(d);
     // The source rectangle onto the destination, mirrored when the two differ in sign.
-    const double fx = static_cast<double>(dest.right - dest.left) / (src.right - src.left);
-    const double fy = static_cast<double>(dest.bottom - dest.top) / (src.bottom - src.top);
+    const double fx = (static_cast<double>(dest.right) - dest.left) / (static_cast<double>(src.right) - src.left);
+    const double fy = (static_cast<double>(dest.bottom) - dest.top) / (static_cast<double>(src.bottom) - src.top);
     // Image pixel (ix, iy) is source pixel (sx0 + ix, sy0 + iy), rows counted from the top.
     cairo_translate(cr_, dest.left + (sx0 - src.left) * fx, dest.top + (sy0 - src.top) * fy);
     cairo_scale(cr_, fx, fy);

@@ -50,6 +50,7 @@
 // this layer does not draw (palettes, pattern brushes, regions) take their slot with a
 // stand-in, so later indexes stay right. Other functions are left out and counted.
 #include <algorithm>
+#include <utility>
 
 #include "port/gdi/dc_state.h"
 #include "port/gdi/emf_format.h"
@@ -247,7 +248,9 @@ class WmfConverter {
       case 0x020E: return Did(dc_.SetViewportExtEx(r.I16(2), r.I16(0)));
       case 0x020F: {
         const Point o = dc_.GetWindowOrg();
-        return Did(dc_.SetWindowOrgEx(o.x + r.I16(2), o.y + r.I16(0)));
+        const int64_t x = static_cast<int64_t>(o.x) + r.I16(2), y = static_cast<int64_t>(o.y) + r.I16(0);
+        if (!std::in_range<int32_t>(x) || !std::in_range<int32_t>(y)) return Bad("window origin out of range");
+        return Did(dc_.SetWindowOrgEx(static_cast<int32_t>(x), static_cast<int32_t>(y)));
       }
       case 0x0211: return Did(dc_.OffsetViewportOrgEx(r.I16(2), r.I16(0)));
       case 0x0213: return Did(dc_.LineTo(r.I16(2), r.I16(0)));
