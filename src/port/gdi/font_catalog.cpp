@@ -339,9 +339,11 @@ std::shared_ptr<FontInstance> FontCatalog::Instance(int face, const LogFont& lf,
   LoadedFace* l = Loaded(face, error);
   if (l == nullptr) return nullptr;
   double em = height < 0 ? -height : height > 0 ? CellToEm(face, height, error) : 12.0 * dpi / 72.0;
-  if (em < 1e-3) em = 1e-3;
+  // A million pixels is past any page; the bound keeps every metric a 32-bit number.
+  em = std::clamp(em, 1e-3, 1e6);
   double xScale = 1.0;
-  if (width != 0 && l->avgWidth > 0) xScale = std::abs(width) / (l->avgWidth * em / l->unitsPerEm);
+  if (width != 0 && l->avgWidth > 0)
+    xScale = std::clamp(std::abs(width) / (l->avgWidth * em / l->unitsPerEm), 1e-3, 1e3);
   return std::make_shared<FontInstance>(face, *l, faces_[static_cast<std::size_t>(face)], em, xScale, lf);
 }
 
