@@ -188,8 +188,7 @@ std::shared_ptr<FontInstance> DeviceContext::Internals::Font(GdiError& error) co
     return nullptr;
   }
   const double sx = ScaleX(), sy = ScaleY();
-  const auto key = std::make_pair(state.font, static_cast<long long>(std::llround(sy * 1e6)) * 1000003 +
-                                                  static_cast<long long>(std::llround(sx * 1e6)));
+  const auto key = std::make_tuple(state.font, sx, sy);
   if (auto it = fontCache.find(key); it != fontCache.end()) return it->second;
   FontCatalog* catalog = FontCatalog::Get(error);
   if (catalog == nullptr) return nullptr;
@@ -452,7 +451,7 @@ bool DeviceContext::DeleteObject(GdiObject object) {
   const DcState& s = in_->state;
   if (s.font == object || s.brush == object || s.pen == object) return Fail(kErrBadState, "object is selected");
   for (auto cache = in_->fontCache.begin(); cache != in_->fontCache.end();)
-    cache = cache->first.first == object ? in_->fontCache.erase(cache) : std::next(cache);
+    cache = std::get<0>(cache->first) == object ? in_->fontCache.erase(cache) : std::next(cache);
   in_->objects.erase(it);
   in_->sink->DeleteObject(object);
   return true;
