@@ -49,20 +49,26 @@ void DrawFields(DeviceContext& dc, GdiObject field, int page) {
   }
 }
 
+// The caption and field fonts, transparent text on the baseline moving the position.
+std::pair<GdiObject, GdiObject> SetUpText(DeviceContext& dc) {
+  LogFont lf;
+  lf.faceName = "Arial";
+  lf.height = -50;
+  const GdiObject caption = dc.CreateFontIndirect(lf);
+  lf.height = -42;
+  lf.faceName = "Courier New";
+  const GdiObject field = dc.CreateFontIndirect(lf);
+  dc.SetBkMode(kBkTransparent);
+  dc.SetTextAlign(kTaBaseline | kTaUpdateCp);
+  return {caption, field};
+}
+
 std::string Record(const std::string& dir, int pages) {
   GdiError e;
   auto ref = CreateRasterDC(600, DevMode{.fields = kDmPaperSize, .paperSize = 1}, e);
   const std::string path = dir + "/job.emf";
   auto rec = CreateEnhMetaFile(*ref, path, u"bench", e);
-  LogFont lf;
-  lf.faceName = "Arial";
-  lf.height = -50;
-  const GdiObject caption = rec->CreateFontIndirect(lf);
-  lf.height = -42;
-  lf.faceName = "Courier New";
-  const GdiObject field = rec->CreateFontIndirect(lf);
-  rec->SetBkMode(kBkTransparent);
-  rec->SetTextAlign(kTaBaseline | kTaUpdateCp);
+  const auto [caption, field] = SetUpText(*rec);
   for (int p = 0; p < pages; ++p) {
     const uint8_t begin[] = {'Q', 'V', 'E', 'M', 2, 0, 0, 0};
     rec->GdiComment(begin);
@@ -123,9 +129,10 @@ void BM_GdiPlayEmfToPdf(benchmark::State& state) {
       state.SkipWithError("no document");
       return;
     }
+    EmfPagePlayer player(*dc, *emf);
     for (const auto& [first, last] : pages) {
       dc->StartPage();
-      const PlayResult r = PlayEnhMetaFile(*dc, *emf, {.first = first, .last = last});
+      const PlayResult r = player.Play(first, last);
       if (!r.ok) state.SkipWithError(r.error.text.c_str());
       dc->EndPage();
     }
@@ -144,15 +151,7 @@ void BM_GdiPrintPagesToPdf(benchmark::State& state) {
   for (auto _ : state) {
     auto dc = CreateFileDC(600, DevMode{.fields = kDmPaperSize, .paperSize = 1}, e);
     dc->StartDoc({"bench", dir.path + "/pages.pdf"});
-    LogFont lf;
-    lf.faceName = "Arial";
-    lf.height = -50;
-    const GdiObject caption = dc->CreateFontIndirect(lf);
-    lf.height = -42;
-    lf.faceName = "Courier New";
-    const GdiObject field = dc->CreateFontIndirect(lf);
-    dc->SetBkMode(kBkTransparent);
-    dc->SetTextAlign(kTaBaseline | kTaUpdateCp);
+    const auto [caption, field] = SetUpText(*dc);
     for (int p = 0; p < kPages; ++p) {
       dc->StartPage();
       DrawOverlay(*dc, caption);

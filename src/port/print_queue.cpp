@@ -187,12 +187,14 @@ bool QueryQueue(std::string_view printer, QueueInfo& info, QueueError& error) {
     error.noSuchPrinter = cups->lastError() <= IPP_STATUS_OK_EVENTS_COMPLETE ||
                           cups->lastError() == IPP_STATUS_ERROR_NOT_FOUND;
     error.text = error.noSuchPrinter ? "no print queue of that name" : LastCupsError(*cups);
+    error.status = static_cast<int>(cups->lastError());
     return false;
   }
   d.info = cups->copyDestInfo(d.http, d.dest);
   if (d.info == nullptr) {
     error.step = QueueStep::kOpenPrinter;
     error.text = LastCupsError(*cups);
+    error.status = static_cast<int>(cups->lastError());
     return false;
   }
   info = QueueInfo{};
@@ -254,6 +256,7 @@ std::unique_ptr<PrintQueueJob> PrintQueueJob::Open(std::string_view printer, std
     error.noSuchPrinter = cups->lastError() <= IPP_STATUS_OK_EVENTS_COMPLETE ||
                           cups->lastError() == IPP_STATUS_ERROR_NOT_FOUND;
     error.text = error.noSuchPrinter ? "no print queue of that name" : LastCupsError(*cups);
+    error.status = static_cast<int>(cups->lastError());
     return nullptr;
   }
   // The scheduler's own connection (CUPS_HTTP_DEFAULT): the queue is local to it, and
@@ -262,6 +265,7 @@ std::unique_ptr<PrintQueueJob> PrintQueueJob::Open(std::string_view printer, std
   if (impl->d.info == nullptr) {
     error.step = QueueStep::kOpenPrinter;
     error.text = LastCupsError(*cups);
+    error.status = static_cast<int>(cups->lastError());
     return nullptr;
   }
   // Made by mkstemp in the temporary directory, and without a name at once.
@@ -307,6 +311,7 @@ bool PrintQueueJob::Finish(QueueError& error) {
     j.jobId = 0;
     error.step = QueueStep::kStartDocument;
     error.text = LastCupsError(cups);
+    error.status = static_cast<int>(cups.lastError());
     return false;
   }
   // From here on a failure leaves the job to the destructor, which cancels it.
@@ -315,6 +320,7 @@ bool PrintQueueJob::Finish(QueueError& error) {
                              nullptr, 1) != HTTP_STATUS_CONTINUE) {
     error.step = QueueStep::kStartPage;
     error.text = LastCupsError(cups);
+    error.status = static_cast<int>(cups.lastError());
     return false;
   }
   std::vector<char> chunk(kSendChunk);
@@ -326,6 +332,7 @@ bool PrintQueueJob::Finish(QueueError& error) {
     if (cups.writeRequestData(j.d.http, chunk.data(), static_cast<std::size_t>(got)) != HTTP_STATUS_CONTINUE) {
       error.step = QueueStep::kWrite;
       error.text = LastCupsError(cups);
+      error.status = static_cast<int>(cups.lastError());
       return false;
     }
     at += got;
@@ -333,6 +340,7 @@ bool PrintQueueJob::Finish(QueueError& error) {
   if (cups.finishDestDocument(j.d.http, j.d.dest, j.d.info) != IPP_STATUS_OK) {
     error.step = QueueStep::kEndDocument;
     error.text = LastCupsError(cups);
+    error.status = static_cast<int>(cups.lastError());
     return false;
   }
   j.finished = true;

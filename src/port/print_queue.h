@@ -44,6 +44,7 @@ enum class QueueStep {
 struct QueueError {
   QueueStep step = QueueStep::kOpenPrinter;
   bool noSuchPrinter = false;  // the scheduler answered, and has no such queue
+  int status = 0;              // the scheduler's IPP status, when it answered
   std::string text;
   std::string library;
   std::string file;

@@ -73,9 +73,9 @@ class CairoSink : public DeviceSink {
   }
 
   bool LineTo(const Draw& d, Point from, Point to) override {
-    if (cr_ == nullptr) return NoPage();
+    if (Broken()) return NoPage();
     cairo_new_path(cr_);
-    PathStart(d);
+    if (!PathStart(d)) return true;
     cairo_move_to(cr_, from.x, from.y);
     cairo_line_to(cr_, to.x, to.y);
     PathEnd();
@@ -84,27 +84,27 @@ class CairoSink : public DeviceSink {
   }
 
   bool FillRect(const Draw& d, const Rect& r, GdiObject brush) override {
-    if (cr_ == nullptr) return NoPage();
+    if (Broken()) return NoPage();
     cairo_new_path(cr_);
-    PathStart(d);
-    cairo_rectangle(cr_, r.left, r.top, r.right - r.left, r.bottom - r.top);
+    if (!PathStart(d)) return true;
+    cairo_rectangle(cr_, r.left, r.top, static_cast<double>(r.right) - r.left, static_cast<double>(r.bottom) - r.top);
     PathEnd();
     Fill(d, brush, false);
     return true;
   }
 
   bool Shape(const Draw& d, int kind, const Rect& r, Size corner) override {
-    if (cr_ == nullptr) return NoPage();
+    if (Broken()) return NoPage();
     cairo_new_path(cr_);
-    PathStart(d);
-    const double x = r.left, y = r.top, w = r.right - r.left, h = r.bottom - r.top;
+    if (!PathStart(d)) return true;
+    const double x = r.left, y = r.top, w = static_cast<double>(r.right) - r.left, h = static_cast<double>(r.bottom) - r.top;
     if (kind == 1 && w != 0 && h != 0) {
       cairo_save(cr_);
       cairo_translate(cr_, x + w / 2, y + h / 2);
       cairo_scale(cr_, w / 2, h / 2);
       cairo_arc(cr_, 0, 0, 1, 0, 2 * M_PI);
       cairo_restore(cr_);
-    } else if (kind == 2 && corner.cx > 0 && corner.cy > 0) {
+    } else if (kind == 2 && corner.cx > 0 && corner.cy > 0 && w != 0 && h != 0) {
       const double rx = std::min(std::abs(w) / 2, corner.cx / 2.0), ry = std::min(std::abs(h) / 2, corner.cy / 2.0);
       const double x0 = std::min(x, x + w), y0 = std::min(y, y + h), x1 = std::max(x, x + w), y1 = std::max(y, y + h);
       auto corner_arc = [&](double cx, double cy, double a0) {
@@ -130,9 +130,9 @@ class CairoSink : public DeviceSink {
   }
 
   bool Poly(const Draw& d, std::span<const Point> points, std::span<const int32_t> counts, bool closed) override {
-    if (cr_ == nullptr) return NoPage();
+    if (Broken()) return NoPage();
     cairo_new_path(cr_);
-    PathStart(d);
+    if (!PathStart(d)) return true;
     std::size_t at = 0;
     for (int32_t n : counts) {
       for (int32_t i = 0; i < n; ++i) {
@@ -153,7 +153,7 @@ class CairoSink : public DeviceSink {
   }
 
   bool Text(const Draw& d, Point ref, std::u16string_view text, std::span<const int32_t> dx, bool) override {
-    if (cr_ == nullptr) return NoPage();
+    if (Broken()) return NoPage();
     GdiError e;
     std::shared_ptr<FontInstance> font = d.dc.Font(e);
     if (!font) return false;
@@ -201,6 +201,12 @@ class CairoSink : public DeviceSink {
       glyphs[i].index = font->GlyphIndex(text[i]);
       devicePoint(s, across, glyphs[i].x, glyphs[i].y);
       s += dx[i];
+      // Text placed past cairo's coordinate range cannot be on the page.
+      if (!std::isfinite(glyphs[i].x) || !std::isfinite(glyphs[i].y) || std::abs(glyphs[i].x) > 1e7 ||
+          std::abs(glyphs[i].y) > 1e7) {
+        cairo_restore(cr_);
+        return true;
+      }
     }
     // Sizes no page can show (below a tenth of a pixel, past 16384) are not handed to
     // cairo, whose scaled fonts at such matrices are not released.
@@ -242,7 +248,7 @@ class CairoSink : public DeviceSink {
 
   bool StretchDib(const Draw& d, const Rect& dest, const Rect& src, const uint8_t* bits, std::size_t size,
                   const BitmapInfo& info, uint32_t rop) override {
-    if (cr_ == nullptr) return NoPage();
+    if (Broken()) return NoPage();
     // The source rectangle, clipped to the bitmap.
     const int32_t rows = info.height < 0 ? -info.height : info.height;
     const int32_t sx0 = std::clamp(std::min(src.left, src.right), 0, info.width);
@@ -289,14 +295,24 @@ class CairoSink : public DeviceSink {
       }
     }
     cairo_surface_mark_dirty(img);
-    cairo_save(cr_);
-    SetLogical(d);
     // The source rectangle onto the destination, mirrored when the two differ in sign.
-    const double fx = static_cast<double>(dest.right - dest.left) / (src.right - src.left);
-    const double fy = static_cast<double>(dest.bottom - dest.top) / (src.bottom - src.top);
+    const double fx = (static_cast<double>(dest.right) - dest.left) / (static_cast<double>(src.right) - src.left);
+    const double fy = (static_cast<double>(dest.bottom) - dest.top) / (static_cast<double>(src.bottom) - src.top);
     // Image pixel (ix, iy) is source pixel (sx0 + ix, sy0 + iy), rows counted from the top.
-    cairo_translate(cr_, dest.left + (sx0 - src.left) * fx, dest.top + (sy0 - src.top) * fy);
-    cairo_scale(cr_, fx, fy);
+    cairo_matrix_t place;
+    cairo_matrix_init(&place, fx, 0, 0, fy, dest.left + (sx0 - static_cast<double>(src.left)) * fx,
+                      dest.top + (sy0 - static_cast<double>(src.top)) * fy);
+    const Affine a = d.dc.LogicalToDevice();
+    cairo_matrix_t logical, toDevice, full;
+    cairo_matrix_init(&logical, a.a, a.b, a.c, a.d, a.e, a.f);
+    cairo_matrix_multiply(&toDevice, &logical, &base_);
+    cairo_matrix_multiply(&full, &place, &toDevice);
+    if (!Drawable(full)) {
+      cairo_surface_destroy(img);
+      return true;
+    }
+    cairo_save(cr_);
+    cairo_set_matrix(cr_, &full);
     cairo_set_source_surface(cr_, img, 0, 0);
     cairo_pattern_set_filter(cairo_get_source(cr_), CAIRO_FILTER_NEAREST);
     cairo_rectangle(cr_, 0, 0, sx1 - sx0, sy1 - sy0);
@@ -307,37 +323,44 @@ class CairoSink : public DeviceSink {
   }
 
   bool PatBlt(const Draw& d, const Rect& r, uint32_t rop) override {
-    if (cr_ == nullptr) return NoPage();
-    cairo_new_path(cr_);
-    PathStart(d);
-    cairo_rectangle(cr_, r.left, r.top, r.right - r.left, r.bottom - r.top);
-    PathEnd();
-    if (rop == kRopPatCopy) {
-      Fill(d, d.state.brush, false);
-    } else if (rop == kRopBlackness || rop == kRopWhiteness) {
-      SetColor(rop == kRopBlackness ? 0 : 0xFFFFFF);
-      cairo_fill(cr_);
-    } else {
-      cairo_new_path(cr_);  // operations that read the page are not drawn
-    }
-    return true;
+    if (rop == kRopPatCopy) return FillRect(d, r, d.state.brush);
+    if (rop != kRopBlackness && rop != kRopWhiteness) return cr_ != nullptr;  // operations that read the page
+    return FillRect(d, r, rop == kRopBlackness ? kStockBlackBrush : kStockWhiteBrush);
   }
 
  private:
   bool NoPage() { return false; }
+  // A context cairo has put in an error state draws nothing more on its page.
+  bool Broken() const { return cr_ == nullptr || cairo_status(cr_) != CAIRO_STATUS_SUCCESS; }
 
-  // Paths are built in logical units and stroked in device pixels.
-  void SetLogical(const Draw& d) {
+  // Whether cairo can work with a matrix: finite, invertible, within its fixed-point
+  // range. A context given one it cannot is broken for the rest of its page, so what
+  // such a mapping would draw is left out instead.
+  static bool Drawable(const cairo_matrix_t& m) {
+    for (double v : {m.xx, m.yx, m.xy, m.yy, m.x0, m.y0})
+      if (!std::isfinite(v) || std::abs(v) > 1e7) return false;
+    cairo_matrix_t inverse = m;
+    return std::abs(m.xx * m.yy - m.xy * m.yx) > 1e-12 && cairo_matrix_invert(&inverse) == CAIRO_STATUS_SUCCESS;
+  }
+
+  // Paths are built in logical units and stroked in device pixels. False (nothing set)
+  // when the mapping is not drawable.
+  bool SetLogical(const Draw& d) {
     const Affine a = d.dc.LogicalToDevice();
     cairo_matrix_t m;
     cairo_matrix_init(&m, a.a, a.b, a.c, a.d, a.e, a.f);
     cairo_matrix_t full;
     cairo_matrix_multiply(&full, &m, &base_);
+    if (!Drawable(full)) return false;
     cairo_set_matrix(cr_, &full);
+    return true;
   }
-  void PathStart(const Draw& d) {
+  bool PathStart(const Draw& d) {
     cairo_save(cr_);
-    SetLogical(d);
+    if (SetLogical(d)) return true;
+    cairo_restore(cr_);
+    cairo_new_path(cr_);
+    return false;
   }
   void PathEnd() {
     cairo_restore(cr_);  // the path stays, in device space

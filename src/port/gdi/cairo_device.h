@@ -8,6 +8,7 @@
 
 #include "port/gdi/dc_state.h"
 #include "port/gdi/printer.h"
+#include "port/print_queue.h"
 
 namespace port::gdi {
 
@@ -25,6 +26,9 @@ class PageTarget {
   // Whether drawing units are pixels (an image) rather than points.
   virtual bool pixels() const = 0;
 };
+
+// A queue's failure as the layer reports it: the scheduler's status and text.
+GdiError QueueFailure(const QueueError& q);
 
 // The printer target of a queue (printer_job.cpp).
 std::unique_ptr<PageTarget> MakePrinterTarget(std::string printer, const PrinterCapabilities& caps);

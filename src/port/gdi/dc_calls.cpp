@@ -3,6 +3,7 @@
 #include <cmath>
 #include <mutex>
 #include <unordered_map>
+#include <utility>
 
 #include "port/gdi/dc_state.h"
 #include "port/iconv.h"
@@ -21,6 +22,14 @@ bool SameNameNoCase(std::string_view a, std::string_view b) {
            return std::tolower(static_cast<unsigned char>(x)) == std::tolower(static_cast<unsigned char>(y));
          });
 }
+
+// Whether a rectangle's width and height, and a corner plus a size, are 32-bit numbers:
+// metafiles can name corners at both ends of the range.
+bool SidesFit(const Rect& r) {
+  return std::in_range<int32_t>(static_cast<int64_t>(r.right) - r.left) &&
+         std::in_range<int32_t>(static_cast<int64_t>(r.bottom) - r.top);
+}
+bool SumFits(int32_t a, int32_t b) { return std::in_range<int32_t>(static_cast<int64_t>(a) + b); }
 
 int32_t RoundToInt(double v) {
   if (!(v > -2147483647.0)) return -2147483647;
@@ -179,8 +188,7 @@ std::shared_ptr<FontInstance> DeviceContext::Internals::Font(GdiError& error) co
     return nullptr;
   }
   const double sx = ScaleX(), sy = ScaleY();
-  const auto key = std::make_pair(state.font, static_cast<long long>(std::llround(sy * 1e6)) * 1000003 +
-                                                  static_cast<long long>(std::llround(sx * 1e6)));
+  const auto key = std::make_tuple(state.font, sx, sy);
   if (auto it = fontCache.find(key); it != fontCache.end()) return it->second;
   FontCatalog* catalog = FontCatalog::Get(error);
   if (catalog == nullptr) return nullptr;
@@ -270,6 +278,7 @@ bool DeviceContext::SetViewportOrgEx(int32_t x, int32_t y, Point* previous) {
 }
 bool DeviceContext::OffsetViewportOrgEx(int32_t dx, int32_t dy, Point* previous) {
   const Point p = in_->state.viewportOrg;
+  if (!SumFits(p.x, dx) || !SumFits(p.y, dy)) return Fail(kErrInvalidArgument, "viewport origin out of range");
   return SetViewportOrgEx(p.x + dx, p.y + dy, previous);
 }
 Size DeviceContext::GetWindowExt() const { return in_->state.windowExt; }
@@ -442,7 +451,7 @@ bool DeviceContext::DeleteObject(GdiObject object) {
   const DcState& s = in_->state;
   if (s.font == object || s.brush == object || s.pen == object) return Fail(kErrBadState, "object is selected");
   for (auto cache = in_->fontCache.begin(); cache != in_->fontCache.end();)
-    cache = cache->first.first == object ? in_->fontCache.erase(cache) : std::next(cache);
+    cache = std::get<0>(cache->first) == object ? in_->fontCache.erase(cache) : std::next(cache);
   in_->objects.erase(it);
   in_->sink->DeleteObject(object);
   return true;
@@ -452,6 +461,7 @@ GdiObject DeviceContext::CurrentFont() const { return in_->state.font; }
 bool DeviceContext::FillRect(const Rect& r, GdiObject brush) {
   const GdiObjectEntry* e = in_->Object(brush);
   if (e == nullptr || e->kind != GdiObjectEntry::kBrush) return Fail(kErrInvalidArgument, "no such brush");
+  if (!SidesFit(r)) return Fail(kErrInvalidArgument, "rectangle out of range");
   const Rect b = BoundsOf(in_->LogicalToDevice(), {{r.left, r.top}, {r.right, r.bottom}, {r.left, r.bottom}, {r.right, r.top}});
   if (!in_->sink->FillRect({in_->state, *in_, b}, r, brush)) return Fail(kErrBadState, "rectangle not filled");
   return true;
@@ -465,16 +475,19 @@ Rect ShapeBounds(const Affine& m, const Rect& r) {
 
 bool DeviceContext::Rectangle(int32_t left, int32_t top, int32_t right, int32_t bottom) {
   const Rect r{left, top, right, bottom};
+  if (!SidesFit(r)) return Fail(kErrInvalidArgument, "rectangle out of range");
   return in_->sink->Shape({in_->state, *in_, ShapeBounds(in_->LogicalToDevice(), r)}, 0, r, {}) ||
          Fail(kErrBadState, "rectangle not drawn");
 }
 bool DeviceContext::Ellipse(int32_t left, int32_t top, int32_t right, int32_t bottom) {
   const Rect r{left, top, right, bottom};
+  if (!SidesFit(r)) return Fail(kErrInvalidArgument, "rectangle out of range");
   return in_->sink->Shape({in_->state, *in_, ShapeBounds(in_->LogicalToDevice(), r)}, 1, r, {}) ||
          Fail(kErrBadState, "ellipse not drawn");
 }
 bool DeviceContext::RoundRect(int32_t left, int32_t top, int32_t right, int32_t bottom, int32_t w, int32_t h) {
   const Rect r{left, top, right, bottom};
+  if (!SidesFit(r)) return Fail(kErrInvalidArgument, "rectangle out of range");
   return in_->sink->Shape({in_->state, *in_, ShapeBounds(in_->LogicalToDevice(), r)}, 2, r, {w, h}) ||
          Fail(kErrBadState, "rectangle not drawn");
 }
@@ -680,6 +693,8 @@ int DeviceContext::StretchDIBits(int32_t xDest, int32_t yDest, int32_t wDest, in
   const int64_t rows = std::abs(static_cast<int64_t>(info.height));
   const std::size_t size = static_cast<std::size_t>(DibRowBytes(info.width, info.bitCount)) * static_cast<std::size_t>(rows);
   if (wSrc == 0 || hSrc == 0 || wDest == 0 || hDest == 0) return 0;
+  if (!SumFits(xDest, wDest) || !SumFits(yDest, hDest) || !SumFits(xSrc, wSrc) || !SumFits(ySrc, hSrc))
+    return Fail(kErrInvalidArgument, "bitmap rectangle out of range"), 0;
   const Rect dest{xDest, yDest, xDest + wDest, yDest + hDest};
   const Rect src{xSrc, ySrc, xSrc + wSrc, ySrc + hSrc};
   const Rect b = ShapeBounds(in_->LogicalToDevice(), dest);
@@ -689,6 +704,7 @@ int DeviceContext::StretchDIBits(int32_t xDest, int32_t yDest, int32_t wDest, in
 }
 
 bool DeviceContext::PatBlt(int32_t x, int32_t y, int32_t w, int32_t h, uint32_t rop) {
+  if (!SumFits(x, w) || !SumFits(y, h)) return Fail(kErrInvalidArgument, "rectangle out of range");
   const Rect r{x, y, x + w, y + h};
   return in_->sink->PatBlt({in_->state, *in_, ShapeBounds(in_->LogicalToDevice(), r)}, r, rop) ||
          Fail(kErrBadState, "rectangle not filled");

@@ -7,6 +7,7 @@
 #include <memory>
 #include <span>
 #include <string>
+#include <tuple>
 #include <vector>
 
 #include "port/gdi/device_context.h"
@@ -137,7 +138,8 @@ struct DeviceContext::Internals {
   double ScaleX() const;
   double ScaleY() const;
 
-  mutable std::map<std::pair<GdiObject, long long>, std::shared_ptr<FontInstance>> fontCache;
+  // Fonts realised, by object and the map's scales along x and y.
+  mutable std::map<std::tuple<GdiObject, double, double>, std::shared_ptr<FontInstance>> fontCache;
 };
 
 // Recording sinks (emf_writer.cpp): the reference device's capabilities are copied.

@@ -100,6 +100,17 @@ class RecordReader {
   bool failed_ = false;
 };
 
+// A BITMAPINFOHEADER at offset o of a record and its colour table, all within limit
+// bytes from o: info filled, tableEnd the offset after the colour table, rowsSize the
+// bytes its rows take. False when a size is out of range or the table runs past limit.
+bool ReadDibHeader(RecordReader& r, std::size_t o, std::size_t limit, BitmapInfo& info, std::size_t& tableEnd,
+                   uint64_t& rowsSize);
+
+// A font for a metafile's logical font: as asked, else in the default character set,
+// else of the default face, as the players of metafiles do when a device lacks one.
+class DeviceContext;
+GdiObject CreateFontFallingBack(DeviceContext& dc, LogFont lf);
+
 // UTF-8 to UTF-16 and back, for face names (invalid sequences become U+FFFD).
 std::u16string Utf8ToUtf16(std::string_view s);
 std::string Utf16ToUtf8(std::u16string_view s);

@@ -16,30 +16,39 @@ constexpr GdiObject kLastStockObject = 0x80000013;
 
 class Player {
  public:
-  Player(DeviceContext& dc, const EnhMetaFile& emf, const PlayOptions& options)
-      : dc_(dc), options_(options), table_(emf.handleCount(), kNoObject) {}
+  Player(DeviceContext& dc, const EnhMetaFile& emf)
+      : dc_(dc), emf_(emf), table_(emf.handleCount(), kNoObject), saved_(dc.SaveDC()) {}
+  Player(const Player&) = delete;
+  Player& operator=(const Player&) = delete;
+  // The picture's states end with it, its objects are deleted.
+  ~Player() {
+    dc_.RestoreDC(saved_);
+    for (GdiObject h : table_)
+      if (h != kNoObject) dc_.DeleteObject(h);
+    for (GdiObject h : pending_) dc_.DeleteObject(h);
+  }
 
-  PlayResult Play(const EnhMetaFile& emf) {
+  // Plays records first to last - 1. The records between the last call's end and first
+  // make only their states: objects, their selection, the mapping and the colours, so the
+  // range draws as it would in the whole picture.
+  PlayResult Play(std::size_t first, std::size_t last, bool skipComments) {
+    skipComments_ = skipComments;
     PlayResult result;
-    const int saved = dc_.SaveDC();
+    const auto& records = emf_.records();
+    last = std::min(last, records.size());
     // Of the moves before the range only the last counts.
     std::size_t lastMove = static_cast<std::size_t>(-1);
-    for (std::size_t k = std::min(options_.first, emf.records().size()); k-- > 0;)
-      if (emf.records()[k].type == kEmrMoveToEx) {
+    for (std::size_t k = std::min(first, last); k-- > next_;)
+      if (records[k].type == kEmrMoveToEx) {
         lastMove = k;
         break;
       }
-    std::size_t i = 0;
-    for (const EnhMetaFile::Record& rec : emf.records()) {
-      if (rec.type == kEmrEof || i >= options_.last) break;
+    for (std::size_t i = next_; i < last; ++i) {
+      const EnhMetaFile::Record& rec = records[i];
+      if (rec.type == kEmrEof) break;
+      if (i < first && (!MakesState(rec.type) || (rec.type == kEmrMoveToEx && i != lastMove))) continue;
       RecordReader r(rec.data);
-      // Before the range only what makes state is played: objects, their selection, the
-      // mapping and the colours, so the range draws as it would in the whole picture.
-      if (i < options_.first && (!MakesState(rec.type) || (rec.type == kEmrMoveToEx && i != lastMove))) {
-        ++i;
-        continue;
-      }
-      Outcome o = PlayRecord(rec.type, r);
+      const Outcome o = PlayRecord(rec.type, r);
       if (o == kSkipped) ++result.skipped;
       if (o == kPlayed) ++result.played;
       if (o == kFailed || r.failed()) {
@@ -50,15 +59,11 @@ class Player {
                                                            std::to_string(rec.type) + ") is malformed" +
                                                            (error_.text.empty() ? "" : ": " + error_.text)}
                            : dc_.lastError();
-        break;
+        next_ = last;
+        return result;
       }
-      ++i;
     }
-    dc_.RestoreDC(saved);
-    for (GdiObject h : table_)
-      if (h != kNoObject) dc_.DeleteObject(h);
-    for (GdiObject h : pending_) dc_.DeleteObject(h);
-    pending_.clear();
+    next_ = std::max(next_, last);
     return result;
   }
 
@@ -95,17 +100,7 @@ class Player {
     }
     lf.faceName = Utf16ToUtf8(face);
     if (index == 0 || index >= table_.size()) return Bad("object index " + std::to_string(index));
-    // As the real players do, a face or character set the device lacks falls back to
-    // the default set, then to the default face.
-    GdiObject h = dc_.CreateFontIndirect(lf);
-    if (h == kNoObject) {
-      lf.charSet = kDefaultCharset;
-      h = dc_.CreateFontIndirect(lf);
-    }
-    if (h == kNoObject) {
-      lf.faceName.clear();
-      h = dc_.CreateFontIndirect(lf);
-    }
+    const GdiObject h = CreateFontFallingBack(dc_, lf);
     if (h == kNoObject) return kFailed;
     Slot(index, h);
     return kPlayed;
@@ -206,30 +201,11 @@ class Player {
   }
 
   // A device-independent bitmap inside a record: header, colour table and rows checked.
-  bool Bitmap(RecordReader& r, uint32_t offBmi, uint32_t cbBmi, uint32_t offBits, uint32_t cbBits, BitmapInfo& info,
-              std::span<const uint8_t>& bits) {
-    if (cbBmi < 40 || !r.Has(offBmi, cbBmi) || !r.Has(offBits, cbBits)) return false;
-    const uint32_t headerSize = r.U32(offBmi);
-    if (headerSize < 40 || headerSize > cbBmi) return false;
-    info.width = r.I32(offBmi + 4);
-    info.height = r.I32(offBmi + 8);
-    info.planes = r.U16(offBmi + 12);
-    info.bitCount = r.U16(offBmi + 14);
-    info.compression = r.U32(offBmi + 16);
-    info.clrUsed = r.U32(offBmi + 32);
-    info.clrImportant = r.U32(offBmi + 36);
-    if (info.width <= 0 || info.width > 1 << 20 || info.height == 0 || info.height < -(1 << 20) ||
-        info.height > 1 << 20)
-      return false;
-    uint32_t colours = info.clrUsed;
-    if (colours == 0 && info.bitCount <= 8) colours = 1u << info.bitCount;
-    if (info.bitCount <= 8 && colours > (1u << info.bitCount)) colours = 1u << info.bitCount;
-    if (info.bitCount > 8) colours = 0;
-    if (static_cast<uint64_t>(headerSize) + 4ull * colours > cbBmi) return false;
-    for (uint32_t k = 0; k < colours; ++k) info.palette.push_back(r.U32(offBmi + headerSize + 4 * k) & 0xFFFFFF);
-    const uint64_t need = static_cast<uint64_t>(DibRowBytes(info.width, info.bitCount)) *
-                          static_cast<uint64_t>(info.height < 0 ? -static_cast<int64_t>(info.height) : info.height);
-    if (need > cbBits) return false;
+  static bool Bitmap(RecordReader& r, uint32_t offBmi, uint32_t cbBmi, uint32_t offBits, uint32_t cbBits,
+                     BitmapInfo& info, std::span<const uint8_t>& bits) {
+    std::size_t tableEnd = 0;
+    uint64_t need = 0;
+    if (!ReadDibHeader(r, offBmi, cbBmi, info, tableEnd, need) || need > cbBits || !r.Has(offBits, need)) return false;
     bits = r.Span(offBits, static_cast<std::size_t>(need));
     return !r.failed();
   }
@@ -279,7 +255,7 @@ class Player {
     switch (type) {
       case kEmrHeader: return kIgnored;
       case kEmrGdiComment:
-        if (options_.skipComments) return kIgnored;
+        if (skipComments_) return kIgnored;
         {
           const uint32_t n = r.U32(8);
           if (!r.Has(12, n)) return Bad("comment runs past its record");
@@ -349,18 +325,46 @@ class Player {
   }
 
   DeviceContext& dc_;
-  PlayOptions options_;
+  const EnhMetaFile& emf_;
   std::vector<GdiObject> table_;
   std::vector<GdiObject> pending_;
   int64_t depth_ = 0;
   GdiError error_;
+  int saved_ = 0;
+  std::size_t next_ = 0;  // records before it are done
+  bool skipComments_ = true;
 };
 
 }  // namespace
 
+GdiObject CreateFontFallingBack(DeviceContext& dc, LogFont lf) {
+  GdiObject h = dc.CreateFontIndirect(lf);
+  if (h == kNoObject) {
+    lf.charSet = kDefaultCharset;
+    h = dc.CreateFontIndirect(lf);
+  }
+  if (h == kNoObject) {
+    lf.faceName.clear();
+    h = dc.CreateFontIndirect(lf);
+  }
+  return h;
+}
+
 PlayResult PlayEnhMetaFile(DeviceContext& dc, const EnhMetaFile& emf, const PlayOptions& options) {
-  Player p(dc, emf, options);
-  return p.Play(emf);
+  Player p(dc, emf);
+  return p.Play(options.first, options.last, options.skipComments);
+}
+
+struct EmfPagePlayer::Impl {
+  Player player;
+};
+
+EmfPagePlayer::EmfPagePlayer(DeviceContext& dc, const EnhMetaFile& emf)
+    : impl_(new Impl{Player(dc, emf)}) {}
+EmfPagePlayer::~EmfPagePlayer() = default;
+
+PlayResult EmfPagePlayer::Play(std::size_t first, std::size_t last, bool skipComments) {
+  return impl_->player.Play(first, last, skipComments);
 }
 
 }  // namespace port::gdi

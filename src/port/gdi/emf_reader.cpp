@@ -3,6 +3,7 @@
 // record's Size is a multiple of 4, at least 8, and ends inside the file; the header's
 // Bytes is the file's length and its Records the number of records; the last record is
 // EOF and no record follows it.
+#include <algorithm>
 #include <fstream>
 #include <cerrno>
 #include <iterator>
@@ -66,6 +67,32 @@ std::optional<EnhMetaFile> EnhMetaFile::FromFile(const std::string& path, GdiErr
   }
   std::vector<uint8_t> bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
   return FromBytes(std::move(bytes), error);
+}
+
+bool ReadDibHeader(RecordReader& r, std::size_t o, std::size_t limit, BitmapInfo& info, std::size_t& tableEnd,
+                   uint64_t& rowsSize) {
+  const uint32_t headerSize = r.U32(o);
+  if (r.failed() || limit < 40 || headerSize < 40 || headerSize > limit || !r.Has(o, limit)) return false;
+  info.width = r.I32(o + 4);
+  info.height = r.I32(o + 8);
+  info.planes = r.U16(o + 12);
+  info.bitCount = r.U16(o + 14);
+  info.compression = r.U32(o + 16);
+  info.clrUsed = r.U32(o + 32);
+  info.clrImportant = r.U32(o + 36);
+  // A side past 2^20 pixels is no picture a form holds.
+  if (info.width <= 0 || info.width > 1 << 20 || info.height == 0 || info.height < -(1 << 20) ||
+      info.height > 1 << 20)
+    return false;
+  // The colour table: clrUsed entries, or all the pixel size can name, none above 8 bits.
+  uint32_t colours = 0;
+  if (info.bitCount <= 8) colours = info.clrUsed != 0 ? std::min(info.clrUsed, 1u << info.bitCount) : 1u << info.bitCount;
+  if (static_cast<uint64_t>(headerSize) + 4ull * colours > limit) return false;
+  for (uint32_t k = 0; k < colours; ++k) info.palette.push_back(r.U32(o + headerSize + 4 * k) & 0xFFFFFF);
+  tableEnd = o + headerSize + 4 * static_cast<std::size_t>(colours);
+  rowsSize = static_cast<uint64_t>(DibRowBytes(info.width, info.bitCount)) *
+             static_cast<uint64_t>(info.height < 0 ? -static_cast<int64_t>(info.height) : info.height);
+  return !r.failed();
 }
 
 Rect EnhMetaFile::bounds() const { return RecordReader(bytes_).RectL(8); }

@@ -1,6 +1,8 @@
 #include "port/gdi/font_catalog.h"
 
 #include <cairo-ft.h>
+#include <sys/stat.h>
+#include <unistd.h>
 #include <fontconfig/fontconfig.h>
 #include FT_TRUETYPE_TABLES_H
 
@@ -13,6 +15,7 @@
 
 #include "port/iconv.h"
 #include "port/paths.h"
+#include "port/registry.h"
 
 namespace port::gdi {
 
@@ -180,6 +183,25 @@ bool FontCatalog::Load(GdiError& error) {
   }
   FcListing l;
   l.config = FcConfigCreate();
+  // The scanned fonts are kept in a cache directory of ours first (a service account
+  // has no home for the one the file names); one that another user could have made or
+  // could write is not used.
+  const std::string cache = StateDir() + "/fontconfig";
+  std::error_code ec;
+  std::filesystem::create_directories(cache, ec);
+  struct stat st {};
+  if (::lstat(cache.c_str(), &st) == 0 && S_ISDIR(st.st_mode) && st.st_uid == ::geteuid() &&
+      (st.st_mode & (S_IWGRP | S_IWOTH)) == 0) {
+    std::string snippet = "<fontconfig><cachedir>";
+    for (char c : cache) {
+      if (c == '<') snippet += "&lt;";
+      else if (c == '&') snippet += "&amp;";
+      else snippet.push_back(c);
+    }
+    snippet += "</cachedir></fontconfig>";
+    if (l.config != nullptr)
+      FcConfigParseAndLoadFromMemory(l.config, reinterpret_cast<const FcChar8*>(snippet.c_str()), FcFalse);
+  }
   if (l.config == nullptr || !FcConfigParseAndLoad(l.config, reinterpret_cast<const FcChar8*>(path.c_str()), FcTrue) ||
       !FcConfigBuildFonts(l.config)) {
     error = {kErrNoFont, "fontconfig cannot load " + path};
@@ -317,9 +339,11 @@ std::shared_ptr<FontInstance> FontCatalog::Instance(int face, const LogFont& lf,
   LoadedFace* l = Loaded(face, error);
   if (l == nullptr) return nullptr;
   double em = height < 0 ? -height : height > 0 ? CellToEm(face, height, error) : 12.0 * dpi / 72.0;
-  if (em < 1e-3) em = 1e-3;
+  // A million pixels is past any page; the bound keeps every metric a 32-bit number.
+  em = std::clamp(em, 1e-3, 1e6);
   double xScale = 1.0;
-  if (width != 0 && l->avgWidth > 0) xScale = std::abs(width) / (l->avgWidth * em / l->unitsPerEm);
+  if (width != 0 && l->avgWidth > 0)
+    xScale = std::clamp(std::abs(width) / (l->avgWidth * em / l->unitsPerEm), 1e-3, 1e3);
   return std::make_shared<FontInstance>(face, *l, faces_[static_cast<std::size_t>(face)], em, xScale, lf);
 }
 

@@ -83,6 +83,24 @@ struct PlayResult {
 // at the end. Playback stops at the first record that fails.
 PlayResult PlayEnhMetaFile(DeviceContext& dc, const EnhMetaFile& emf, const PlayOptions& options = {});
 
+// Plays one metafile onto one device context range by range (page by page between its
+// page marks): each range is played in the states the picture's records before it make,
+// which are made once, as the player moves on. Ranges go forwards; the picture's objects
+// and states end with the player.
+class EmfPagePlayer {
+ public:
+  EmfPagePlayer(DeviceContext& dc, const EnhMetaFile& emf);
+  ~EmfPagePlayer();
+  EmfPagePlayer(const EmfPagePlayer&) = delete;
+  EmfPagePlayer& operator=(const EmfPagePlayer&) = delete;
+  // Records first to last - 1; first below the end of the last range plays from there.
+  PlayResult Play(std::size_t first, std::size_t last, bool skipComments = true);
+
+ private:
+  struct Impl;
+  std::unique_ptr<Impl> impl_;
+};
+
 // Turns a 16-bit Windows metafile (with or without its placeable header) into an
 // enhanced metafile of the same drawing. Every record size, count and object index is
 // checked against the file; a record running past its end is refused (kErrBadMetafile).

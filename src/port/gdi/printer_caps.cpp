@@ -1,16 +1,13 @@
 #include <algorithm>
 #include <cmath>
 
+#include "port/gdi/cairo_device.h"
 #include "port/gdi/printer.h"
 #include "port/print_queue.h"
 
 namespace port::gdi {
 
 namespace {
-
-GdiError QueueFailure(const QueueError& q) {
-  return {q.noSuchPrinter ? kErrNoPrinter : static_cast<int>(q.step) + 1, q.text};
-}
 
 struct SourceBin {
   const char* source;
@@ -39,6 +36,12 @@ const std::vector<Paper>& CommonPapers() {
       {37, "na_monarch_3.875x7.5in", 984, 1905}, {70, "iso_a6_105x148mm", 1050, 1480},
   };
   return papers;
+}
+
+GdiError QueueFailure(const QueueError& q) {
+  // The scheduler's status when it answered; our own code when it did not.
+  const int code = q.noSuchPrinter ? kErrNoPrinter : q.status != 0 ? q.status : kErrBadState;
+  return {code, q.library.empty() ? q.text : q.library + ": " + q.text};
 }
 
 std::string MediaSourceOfBin(int16_t bin) {

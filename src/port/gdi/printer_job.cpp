@@ -197,7 +197,7 @@ class PrinterTarget : public PageTarget {
     QueueError q;
     std::unique_ptr<PrintQueueJob> job = PrintQueueJob::Open(printer_, title_, options, q);
     if (!job) {
-      error = {q.noSuchPrinter ? kErrNoPrinter : static_cast<int>(q.step) + 1, q.text};
+      error = QueueFailure(q);
       return false;
     }
     if (::lseek(temp_->fd(), 0, SEEK_SET) < 0) {
@@ -214,12 +214,12 @@ class PrinterTarget : public PageTarget {
       }
       if (n == 0) break;
       if (!job->Write(buffer, static_cast<std::size_t>(n), q)) {
-        error = {static_cast<int>(q.step) + 1, q.text};
+        error = QueueFailure(q);
         return false;
       }
     }
     if (!job->Finish(q)) {
-      error = {static_cast<int>(q.step) + 1, q.text};
+      error = QueueFailure(q);
       return false;
     }
     return true;

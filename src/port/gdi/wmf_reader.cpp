@@ -50,6 +50,7 @@
 // this layer does not draw (palettes, pattern brushes, regions) take their slot with a
 // stand-in, so later indexes stay right. Other functions are left out and counted.
 #include <algorithm>
+#include <utility>
 
 #include "port/gdi/dc_state.h"
 #include "port/gdi/emf_format.h"
@@ -132,29 +133,12 @@ class WmfConverter {
     return &table_[i];
   }
 
-  // A DIB at offset o of a record: header, colour table and rows inside it.
-  bool Dib(RecordReader& r, std::size_t o, BitmapInfo& info, const uint8_t*& bits) {
-    const uint32_t headerSize = r.U32(o);
-    if (r.failed() || headerSize < 40 || !r.Has(o, headerSize)) return false;
-    info.width = r.I32(o + 4);
-    info.height = r.I32(o + 8);
-    info.planes = r.U16(o + 12);
-    info.bitCount = r.U16(o + 14);
-    info.compression = r.U32(o + 16);
-    info.clrUsed = r.U32(o + 32);
-    if (info.width <= 0 || info.width > 1 << 20 || info.height == 0 || info.height > 1 << 20 ||
-        info.height < -(1 << 20))
-      return false;
-    uint32_t colours = info.bitCount <= 8 ? (info.clrUsed != 0 ? std::min(info.clrUsed, 1u << info.bitCount)
-                                                               : 1u << info.bitCount)
-                                          : 0;
-    if (!r.Has(o + headerSize, 4ull * colours)) return false;
-    for (uint32_t k = 0; k < colours; ++k) info.palette.push_back(r.U32(o + headerSize + 4 * k) & 0xFFFFFF);
-    const std::size_t rowsAt = o + headerSize + 4 * colours;
-    const uint64_t need = static_cast<uint64_t>(DibRowBytes(info.width, info.bitCount)) *
-                          static_cast<uint64_t>(info.height < 0 ? -static_cast<int64_t>(info.height) : info.height);
-    if (!r.Has(rowsAt, need)) return false;
-    bits = r.Span(rowsAt, static_cast<std::size_t>(need)).data();
+  // A DIB at offset o of a record: header, colour table and the rows after it, all inside.
+  static bool Dib(RecordReader& r, std::size_t o, BitmapInfo& info, const uint8_t*& bits) {
+    std::size_t tableEnd = 0;
+    uint64_t need = 0;
+    if (o > r.size() || !ReadDibHeader(r, o, r.size() - o, info, tableEnd, need) || !r.Has(tableEnd, need)) return false;
+    bits = r.Span(tableEnd, static_cast<std::size_t>(need)).data();
     return true;
   }
 
@@ -264,7 +248,9 @@ class WmfConverter {
       case 0x020E: return Did(dc_.SetViewportExtEx(r.I16(2), r.I16(0)));
       case 0x020F: {
         const Point o = dc_.GetWindowOrg();
-        return Did(dc_.SetWindowOrgEx(o.x + r.I16(2), o.y + r.I16(0)));
+        const int64_t x = static_cast<int64_t>(o.x) + r.I16(2), y = static_cast<int64_t>(o.y) + r.I16(0);
+        if (!std::in_range<int32_t>(x) || !std::in_range<int32_t>(y)) return Bad("window origin out of range");
+        return Did(dc_.SetWindowOrgEx(static_cast<int32_t>(x), static_cast<int32_t>(y)));
       }
       case 0x0211: return Did(dc_.OffsetViewportOrgEx(r.I16(2), r.I16(0)));
       case 0x0213: return Did(dc_.LineTo(r.I16(2), r.I16(0)));
@@ -304,11 +290,7 @@ class WmfConverter {
         for (std::size_t k = 18; k < std::min<std::size_t>(r.size(), 18 + 32) && r.U8(k) != 0; ++k)
           face.push_back(static_cast<char>(r.U8(k)));
         lf.faceName = Utf16ToUtf8(DecodeText(face, CodePageOfCharset(lf.charSet)));
-        // As the real players do, a face or character set the device lacks falls back to
-        // the default set, then to the default face.
-        GdiObject h = dc_.CreateFontIndirect(lf);
-        if (h == kNoObject) lf.charSet = kDefaultCharset, h = dc_.CreateFontIndirect(lf);
-        if (h == kNoObject) lf.faceName.clear(), h = dc_.CreateFontIndirect(lf);
+        const GdiObject h = CreateFontFallingBack(dc_, lf);
         if (h == kNoObject) return kFailed;
         return Take(h);
       }

@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <functional>
+
 #include "port/gdi/device_context.h"
 #include "port/gdi/tests/gdi_test_util.h"
 
@@ -102,6 +104,69 @@ TEST(GdiDevice, SaveAndRestoreBringBackTheState) {
   EXPECT_EQ(dc->GetViewportOrg(), (Point{0, 0}));
   EXPECT_EQ(dc->SetTextColor(0), 0u);
   EXPECT_FALSE(dc->RestoreDC(1));  // nothing saved any more
+}
+
+// Calls a device cannot take fail with a reason and change nothing.
+TEST(GdiDevice, RefusedCallsSayWhy) {
+  struct Case {
+    const char* what;
+    std::function<bool(DeviceContext&)> call;
+    int code;
+  } cases[] = {
+      {"window extent of 0", [](DeviceContext& dc) { dc.SetMapMode(kMapAnisotropic); return dc.SetWindowExtEx(0, 5); },
+       kErrInvalidArgument},
+      {"world transform in compatible mode", [](DeviceContext& dc) { return dc.SetWorldTransform({}); }, kErrBadState},
+      {"singular world transform",
+       [](DeviceContext& dc) {
+         dc.SetGraphicsMode(kGraphicsAdvanced);
+         return dc.SetWorldTransform({1, 1, 1, 1, 0, 0});
+       },
+       kErrInvalidArgument},
+      {"restore without a save", [](DeviceContext& dc) { return dc.RestoreDC(-1); }, kErrInvalidArgument},
+      {"select of no object", [](DeviceContext& dc) { return dc.SelectObject(12345) != kNoObject; }, kErrInvalidArgument},
+      {"delete of the selected brush",
+       [](DeviceContext& dc) {
+         const GdiObject b = dc.CreateSolidBrush(0);
+         dc.SelectObject(b);
+         return dc.DeleteObject(b);
+       },
+       kErrBadState},
+      {"page outside a document", [](DeviceContext& dc) { return dc.StartPage() > 0; }, kErrBadState},
+      {"reset inside a page",
+       [](DeviceContext& dc) {
+         dc.StartDoc({"x", ""});
+         dc.StartPage();
+         return dc.ResetDC(DevMode{.fields = kDmOrientation, .orientation = kLandscape});
+       },
+       kErrBadState},
+      {"duplex out of range",
+       [](DeviceContext& dc) { return dc.ResetDC(DevMode{.fields = kDmDuplex, .duplex = 9}); }, kErrInvalidArgument},
+      {"bitmap without colour table",
+       [](DeviceContext& dc) {
+         BitmapInfo bi;
+         bi.width = 8;
+         bi.height = 1;
+         bi.bitCount = 1;
+         const uint8_t row[4] = {};
+         return dc.StretchDIBits(0, 0, 8, 1, 0, 0, 8, 1, row, bi, kRopSrcCopy) != 0;
+       },
+       kErrInvalidArgument},
+      {"select of a font that could not be made",
+       [](DeviceContext& dc) {
+         LogFont lf;
+         lf.faceName = "No Such Face";
+         return dc.SelectObject(dc.CreateFontIndirect(lf)) != kNoObject;
+       },
+       kErrInvalidArgument},
+  };
+  for (std::size_t i = 0; i < std::size(cases); ++i) {
+    GdiError e;
+    auto dc = CreateRasterDC(100, DevMode{}, e);
+    ASSERT_TRUE(dc);
+    EXPECT_FALSE(cases[i].call(*dc)) << "case " << i << ": " << cases[i].what;
+    EXPECT_EQ(dc->lastError().code, cases[i].code) << "case " << i << ": " << cases[i].what;
+    EXPECT_FALSE(dc->lastError().text.empty()) << "case " << i;
+  }
 }
 
 // Text drawn with current-position update advances by its measured width.

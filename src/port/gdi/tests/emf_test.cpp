@@ -225,6 +225,45 @@ TEST(GdiEmf, ARangeOfRecordsPlaysInTheStateBeforeIt) {
   EXPECT_EQ(px[65 * w + 65], 0xFFFFFFu);
 }
 
+// Page by page, one player: each page draws as in the whole picture, and only its own.
+TEST(GdiEmf, PagesPlayOneAfterAnother) {
+  testing::TestDir dir;
+  GdiError e;
+  std::optional<EnhMetaFile> emf = EnhMetaFile::FromFile(RecordSample(dir.path, [](DeviceContext& dc) {
+                                                           dc.SelectObject(dc.CreateSolidBrush(MakeRgb(0, 0, 255)));
+                                                           dc.SelectObject(kStockNullPen);
+                                                           dc.Rectangle(10, 10, 20, 20);  // record 4: page 1
+                                                           dc.SelectObject(dc.CreateSolidBrush(MakeRgb(0, 255, 0)));
+                                                           dc.Rectangle(30, 30, 40, 40);  // record 7: page 2
+                                                         }),
+                                                         e);
+  ASSERT_TRUE(emf) << e.text;
+  ASSERT_EQ(emf->records()[4].type, kEmrRectangle);
+  ASSERT_EQ(emf->records()[7].type, kEmrRectangle);
+  auto dc = EmfRaster();
+  dc->StartDoc({"pages", ""});
+  {
+    EmfPagePlayer player(*dc, *emf);
+    const std::pair<std::size_t, std::size_t> pages[] = {{4, 5}, {7, 8}};
+    for (const auto& [first, last] : pages) {
+      dc->StartPage();
+      ASSERT_TRUE(player.Play(first, last).ok);
+      dc->EndPage();
+    }
+  }
+  struct Case {
+    int page;
+    Point at;
+    uint32_t colour;
+  } cases[] = {{0, {15, 15}, 0x0000FFu}, {0, {35, 35}, 0xFFFFFFu}, {1, {15, 15}, 0xFFFFFFu}, {1, {35, 35}, 0x00FF00u}};
+  for (std::size_t i = 0; i < std::size(cases); ++i) {
+    int32_t w, h;
+    std::vector<uint32_t> px;
+    ASSERT_TRUE(PagePixels(*dc, cases[i].page, w, h, px));
+    EXPECT_EQ(px[static_cast<std::size_t>(cases[i].at.y * w + cases[i].at.x)], cases[i].colour) << "case " << i;
+  }
+}
+
 TEST(GdiEmf, AnEmptyRecordingHasEmptyBounds) {
   testing::TestDir dir;
   GdiError e;
