@@ -4,6 +4,8 @@
 #include <cmath>
 #include <tuple>
 
+#include "port/gdi/gdi_libraries.h"
+
 namespace port::gdi {
 
 class CairoSink : public DeviceSink {
@@ -57,9 +59,9 @@ class CairoSink : public DeviceSink {
     cr_ = target_->StartPage(dm, paper_, w * unitX, h * unitY, error);
     if (cr_ == nullptr) return -1;
     // Device pixels count from the printable area's corner.
-    cairo_matrix_init_scale(&base_, unitX, unitY);
-    cairo_matrix_translate(&base_, Caps(DeviceCap::kPhysicalOffsetX), Caps(DeviceCap::kPhysicalOffsetY));
-    if (target_->pixels()) cairo_set_antialias(cr_, CAIRO_ANTIALIAS_NONE);
+    Cairo().matrixInitScale(&base_, unitX, unitY);
+    Cairo().matrixTranslate(&base_, Caps(DeviceCap::kPhysicalOffsetX), Caps(DeviceCap::kPhysicalOffsetY));
+    if (target_->pixels()) Cairo().setAntialias(cr_, CAIRO_ANTIALIAS_NONE);
     return 1;
   }
   int EndPage(GdiError& error) override {
@@ -74,10 +76,10 @@ class CairoSink : public DeviceSink {
 
   bool LineTo(const Draw& d, Point from, Point to) override {
     if (Broken()) return NoPage();
-    cairo_new_path(cr_);
+    Cairo().newPath(cr_);
     if (!PathStart(d)) return true;
-    cairo_move_to(cr_, from.x, from.y);
-    cairo_line_to(cr_, to.x, to.y);
+    Cairo().moveTo(cr_, from.x, from.y);
+    Cairo().lineTo(cr_, to.x, to.y);
     PathEnd();
     Stroke(d);
     return true;
@@ -85,9 +87,9 @@ class CairoSink : public DeviceSink {
 
   bool FillRect(const Draw& d, const Rect& r, GdiObject brush) override {
     if (Broken()) return NoPage();
-    cairo_new_path(cr_);
+    Cairo().newPath(cr_);
     if (!PathStart(d)) return true;
-    cairo_rectangle(cr_, r.left, r.top, static_cast<double>(r.right) - r.left, static_cast<double>(r.bottom) - r.top);
+    Cairo().rectangle(cr_, r.left, r.top, static_cast<double>(r.right) - r.left, static_cast<double>(r.bottom) - r.top);
     PathEnd();
     Fill(d, brush, false);
     return true;
@@ -95,33 +97,33 @@ class CairoSink : public DeviceSink {
 
   bool Shape(const Draw& d, int kind, const Rect& r, Size corner) override {
     if (Broken()) return NoPage();
-    cairo_new_path(cr_);
+    Cairo().newPath(cr_);
     if (!PathStart(d)) return true;
     const double x = r.left, y = r.top, w = static_cast<double>(r.right) - r.left, h = static_cast<double>(r.bottom) - r.top;
     if (kind == 1 && w != 0 && h != 0) {
-      cairo_save(cr_);
-      cairo_translate(cr_, x + w / 2, y + h / 2);
-      cairo_scale(cr_, w / 2, h / 2);
-      cairo_arc(cr_, 0, 0, 1, 0, 2 * M_PI);
-      cairo_restore(cr_);
+      Cairo().save(cr_);
+      Cairo().translate(cr_, x + w / 2, y + h / 2);
+      Cairo().scale(cr_, w / 2, h / 2);
+      Cairo().arc(cr_, 0, 0, 1, 0, 2 * M_PI);
+      Cairo().restore(cr_);
     } else if (kind == 2 && corner.cx > 0 && corner.cy > 0 && w != 0 && h != 0) {
       const double rx = std::min(std::abs(w) / 2, corner.cx / 2.0), ry = std::min(std::abs(h) / 2, corner.cy / 2.0);
       const double x0 = std::min(x, x + w), y0 = std::min(y, y + h), x1 = std::max(x, x + w), y1 = std::max(y, y + h);
       auto corner_arc = [&](double cx, double cy, double a0) {
-        cairo_save(cr_);
-        cairo_translate(cr_, cx, cy);
-        cairo_scale(cr_, rx, ry);
-        cairo_arc(cr_, 0, 0, 1, a0, a0 + M_PI / 2);
-        cairo_restore(cr_);
+        Cairo().save(cr_);
+        Cairo().translate(cr_, cx, cy);
+        Cairo().scale(cr_, rx, ry);
+        Cairo().arc(cr_, 0, 0, 1, a0, a0 + M_PI / 2);
+        Cairo().restore(cr_);
       };
-      cairo_new_sub_path(cr_);
+      Cairo().newSubPath(cr_);
       corner_arc(x1 - rx, y0 + ry, -M_PI / 2);
       corner_arc(x1 - rx, y1 - ry, 0);
       corner_arc(x0 + rx, y1 - ry, M_PI / 2);
       corner_arc(x0 + rx, y0 + ry, M_PI);
-      cairo_close_path(cr_);
+      Cairo().closePath(cr_);
     } else {
-      cairo_rectangle(cr_, x, y, w, h);
+      Cairo().rectangle(cr_, x, y, w, h);
     }
     PathEnd();
     Fill(d, d.state.brush, true);
@@ -131,21 +133,21 @@ class CairoSink : public DeviceSink {
 
   bool Poly(const Draw& d, std::span<const Point> points, std::span<const int32_t> counts, bool closed) override {
     if (Broken()) return NoPage();
-    cairo_new_path(cr_);
+    Cairo().newPath(cr_);
     if (!PathStart(d)) return true;
     std::size_t at = 0;
     for (int32_t n : counts) {
       for (int32_t i = 0; i < n; ++i) {
         const Point& p = points[at + static_cast<std::size_t>(i)];
-        if (i == 0) cairo_move_to(cr_, p.x, p.y);
-        else cairo_line_to(cr_, p.x, p.y);
+        if (i == 0) Cairo().moveTo(cr_, p.x, p.y);
+        else Cairo().lineTo(cr_, p.x, p.y);
       }
-      if (closed) cairo_close_path(cr_);
+      if (closed) Cairo().closePath(cr_);
       at += static_cast<std::size_t>(n);
     }
     PathEnd();
     if (closed) {
-      cairo_set_fill_rule(cr_, d.state.polyFillMode == kFillWinding ? CAIRO_FILL_RULE_WINDING : CAIRO_FILL_RULE_EVEN_ODD);
+      Cairo().setFillRule(cr_, d.state.polyFillMode == kFillWinding ? CAIRO_FILL_RULE_WINDING : CAIRO_FILL_RULE_EVEN_ODD);
       Fill(d, d.state.brush, true);
     }
     Stroke(d);
@@ -178,22 +180,22 @@ class CairoSink : public DeviceSink {
       x += down * sinA;
       y += down * cosA;
     };
-    cairo_save(cr_);
-    cairo_set_matrix(cr_, &base_);
+    Cairo().save(cr_);
+    Cairo().setMatrix(cr_, &base_);
     if (d.state.bkMode == kBkOpaque && !text.empty()) {
       double x, y;
-      cairo_new_path(cr_);
+      Cairo().newPath(cr_);
       devicePoint(along, across - tm.ascent, x, y);
-      cairo_move_to(cr_, x, y);
+      Cairo().moveTo(cr_, x, y);
       devicePoint(along + total, across - tm.ascent, x, y);
-      cairo_line_to(cr_, x, y);
+      Cairo().lineTo(cr_, x, y);
       devicePoint(along + total, across + tm.descent, x, y);
-      cairo_line_to(cr_, x, y);
+      Cairo().lineTo(cr_, x, y);
       devicePoint(along, across + tm.descent, x, y);
-      cairo_line_to(cr_, x, y);
-      cairo_close_path(cr_);
+      Cairo().lineTo(cr_, x, y);
+      Cairo().closePath(cr_);
       SetColor(d.state.bkColor);
-      cairo_fill(cr_);
+      Cairo().fill(cr_);
     }
     std::vector<cairo_glyph_t> glyphs(text.size());
     double s = along;
@@ -204,7 +206,7 @@ class CairoSink : public DeviceSink {
       // Text placed past cairo's coordinate range cannot be on the page.
       if (!std::isfinite(glyphs[i].x) || !std::isfinite(glyphs[i].y) || std::abs(glyphs[i].x) > 1e7 ||
           std::abs(glyphs[i].y) > 1e7) {
-        cairo_restore(cr_);
+        Cairo().restore(cr_);
         return true;
       }
     }
@@ -212,38 +214,38 @@ class CairoSink : public DeviceSink {
     // cairo, whose scaled fonts at such matrices are not released.
     const double emX = font->emPixels() * font->xScale(), emY = font->emPixels();
     if (!(emX >= 0.1 && emX <= 16384 && emY >= 0.1 && emY <= 16384 && std::isfinite(angle))) {
-      cairo_restore(cr_);
+      Cairo().restore(cr_);
       return true;
     }
-    cairo_set_font_face(cr_, font->cairoFace());
+    Cairo().setFontFace(cr_, font->cairoFace());
     cairo_matrix_t fm;
-    cairo_matrix_init_rotate(&fm, -angle);
-    cairo_matrix_scale(&fm, font->emPixels() * font->xScale(), font->emPixels());
-    cairo_set_font_matrix(cr_, &fm);
-    cairo_font_options_t* options = cairo_font_options_create();
-    cairo_font_options_set_hint_style(options, CAIRO_HINT_STYLE_NONE);
-    cairo_font_options_set_hint_metrics(options, CAIRO_HINT_METRICS_OFF);
-    if (target_->pixels()) cairo_font_options_set_antialias(options, CAIRO_ANTIALIAS_NONE);
-    cairo_set_font_options(cr_, options);
-    cairo_font_options_destroy(options);
+    Cairo().matrixInitRotate(&fm, -angle);
+    Cairo().matrixScale(&fm, font->emPixels() * font->xScale(), font->emPixels());
+    Cairo().setFontMatrix(cr_, &fm);
+    cairo_font_options_t* options = Cairo().fontOptionsCreate();
+    Cairo().fontOptionsSetHintStyle(options, CAIRO_HINT_STYLE_NONE);
+    Cairo().fontOptionsSetHintMetrics(options, CAIRO_HINT_METRICS_OFF);
+    if (target_->pixels()) Cairo().fontOptionsSetAntialias(options, CAIRO_ANTIALIAS_NONE);
+    Cairo().setFontOptions(cr_, options);
+    Cairo().fontOptionsDestroy(options);
     SetColor(d.state.textColor);
-    cairo_show_glyphs(cr_, glyphs.data(), static_cast<int>(glyphs.size()));
+    Cairo().showGlyphs(cr_, glyphs.data(), static_cast<int>(glyphs.size()));
     // Underline and strike-out: bars across the run, a twentieth of the em thick.
     const double thick = std::max(1.0, font->emPixels() / 20.0);
     for (auto [on, down] : {std::pair{font->logFont().underline != 0, across + font->emPixels() * 0.1},
                             std::pair{font->logFont().strikeOut != 0, across - font->emPixels() * 0.27}}) {
       if (!on) continue;
       double x, y;
-      cairo_new_path(cr_);
+      Cairo().newPath(cr_);
       devicePoint(along, down, x, y);
-      cairo_move_to(cr_, x, y);
+      Cairo().moveTo(cr_, x, y);
       devicePoint(along + total, down, x, y);
-      cairo_line_to(cr_, x, y);
-      cairo_set_line_width(cr_, thick);
-      cairo_stroke(cr_);
+      Cairo().lineTo(cr_, x, y);
+      Cairo().setLineWidth(cr_, thick);
+      Cairo().stroke(cr_);
     }
-    cairo_restore(cr_);
-    return cairo_status(cr_) == CAIRO_STATUS_SUCCESS;
+    Cairo().restore(cr_);
+    return Cairo().status(cr_) == CAIRO_STATUS_SUCCESS;
   }
 
   bool StretchDib(const Draw& d, const Rect& dest, const Rect& src, const uint8_t* bits, std::size_t size,
@@ -258,14 +260,14 @@ class CairoSink : public DeviceSink {
     if (sx1 <= sx0 || sy1 <= sy0) return true;
     const uint32_t rowBytes = DibRowBytes(info.width, info.bitCount);
     if (static_cast<uint64_t>(rowBytes) * static_cast<uint64_t>(rows) > size) return false;
-    cairo_surface_t* img = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, sx1 - sx0, sy1 - sy0);
-    if (cairo_surface_status(img) != CAIRO_STATUS_SUCCESS) {
-      cairo_surface_destroy(img);
+    cairo_surface_t* img = Cairo().imageSurfaceCreate(CAIRO_FORMAT_ARGB32, sx1 - sx0, sy1 - sy0);
+    if (Cairo().surfaceStatus(img) != CAIRO_STATUS_SUCCESS) {
+      Cairo().surfaceDestroy(img);
       return false;
     }
-    cairo_surface_flush(img);
-    uint8_t* out = cairo_image_surface_get_data(img);
-    const int stride = cairo_image_surface_get_stride(img);
+    Cairo().surfaceFlush(img);
+    uint8_t* out = Cairo().imageSurfaceGetData(img);
+    const int stride = Cairo().imageSurfaceGetStride(img);
     // Raster operations: the copy ones draw every pixel; AND keeps the page under white
     // source pixels, OR under black ones; the inverting copy draws the complement.
     const bool andOp = rop == 0x008800C6, orOp = rop == 0x00EE0086, invert = rop == 0x00330008;
@@ -294,32 +296,32 @@ class CairoSink : public DeviceSink {
         o[x - sx0] = clear ? 0 : 0xFF000000u | rgb;
       }
     }
-    cairo_surface_mark_dirty(img);
+    Cairo().surfaceMarkDirty(img);
     // The source rectangle onto the destination, mirrored when the two differ in sign.
     const double fx = (static_cast<double>(dest.right) - dest.left) / (static_cast<double>(src.right) - src.left);
     const double fy = (static_cast<double>(dest.bottom) - dest.top) / (static_cast<double>(src.bottom) - src.top);
     // Image pixel (ix, iy) is source pixel (sx0 + ix, sy0 + iy), rows counted from the top.
     cairo_matrix_t place;
-    cairo_matrix_init(&place, fx, 0, 0, fy, dest.left + (sx0 - static_cast<double>(src.left)) * fx,
+    Cairo().matrixInit(&place, fx, 0, 0, fy, dest.left + (sx0 - static_cast<double>(src.left)) * fx,
                       dest.top + (sy0 - static_cast<double>(src.top)) * fy);
     const Affine a = d.dc.LogicalToDevice();
     cairo_matrix_t logical, toDevice, full;
-    cairo_matrix_init(&logical, a.a, a.b, a.c, a.d, a.e, a.f);
-    cairo_matrix_multiply(&toDevice, &logical, &base_);
-    cairo_matrix_multiply(&full, &place, &toDevice);
+    Cairo().matrixInit(&logical, a.a, a.b, a.c, a.d, a.e, a.f);
+    Cairo().matrixMultiply(&toDevice, &logical, &base_);
+    Cairo().matrixMultiply(&full, &place, &toDevice);
     if (!Drawable(full)) {
-      cairo_surface_destroy(img);
+      Cairo().surfaceDestroy(img);
       return true;
     }
-    cairo_save(cr_);
-    cairo_set_matrix(cr_, &full);
-    cairo_set_source_surface(cr_, img, 0, 0);
-    cairo_pattern_set_filter(cairo_get_source(cr_), CAIRO_FILTER_NEAREST);
-    cairo_rectangle(cr_, 0, 0, sx1 - sx0, sy1 - sy0);
-    cairo_fill(cr_);
-    cairo_restore(cr_);
-    cairo_surface_destroy(img);
-    return cairo_status(cr_) == CAIRO_STATUS_SUCCESS;
+    Cairo().save(cr_);
+    Cairo().setMatrix(cr_, &full);
+    Cairo().setSourceSurface(cr_, img, 0, 0);
+    Cairo().patternSetFilter(Cairo().getSource(cr_), CAIRO_FILTER_NEAREST);
+    Cairo().rectangle(cr_, 0, 0, sx1 - sx0, sy1 - sy0);
+    Cairo().fill(cr_);
+    Cairo().restore(cr_);
+    Cairo().surfaceDestroy(img);
+    return Cairo().status(cr_) == CAIRO_STATUS_SUCCESS;
   }
 
   bool PatBlt(const Draw& d, const Rect& r, uint32_t rop) override {
@@ -331,7 +333,7 @@ class CairoSink : public DeviceSink {
  private:
   bool NoPage() { return false; }
   // A context cairo has put in an error state draws nothing more on its page.
-  bool Broken() const { return cr_ == nullptr || cairo_status(cr_) != CAIRO_STATUS_SUCCESS; }
+  bool Broken() const { return cr_ == nullptr || Cairo().status(cr_) != CAIRO_STATUS_SUCCESS; }
 
   // Whether cairo can work with a matrix: finite, invertible, within its fixed-point
   // range. A context given one it cannot is broken for the rest of its page, so what
@@ -340,7 +342,7 @@ class CairoSink : public DeviceSink {
     for (double v : {m.xx, m.yx, m.xy, m.yy, m.x0, m.y0})
       if (!std::isfinite(v) || std::abs(v) > 1e7) return false;
     cairo_matrix_t inverse = m;
-    return std::abs(m.xx * m.yy - m.xy * m.yx) > 1e-12 && cairo_matrix_invert(&inverse) == CAIRO_STATUS_SUCCESS;
+    return std::abs(m.xx * m.yy - m.xy * m.yx) > 1e-12 && Cairo().matrixInvert(&inverse) == CAIRO_STATUS_SUCCESS;
   }
 
   // Paths are built in logical units and stroked in device pixels. False (nothing set)
@@ -348,51 +350,51 @@ class CairoSink : public DeviceSink {
   bool SetLogical(const Draw& d) {
     const Affine a = d.dc.LogicalToDevice();
     cairo_matrix_t m;
-    cairo_matrix_init(&m, a.a, a.b, a.c, a.d, a.e, a.f);
+    Cairo().matrixInit(&m, a.a, a.b, a.c, a.d, a.e, a.f);
     cairo_matrix_t full;
-    cairo_matrix_multiply(&full, &m, &base_);
+    Cairo().matrixMultiply(&full, &m, &base_);
     if (!Drawable(full)) return false;
-    cairo_set_matrix(cr_, &full);
+    Cairo().setMatrix(cr_, &full);
     return true;
   }
   bool PathStart(const Draw& d) {
-    cairo_save(cr_);
+    Cairo().save(cr_);
     if (SetLogical(d)) return true;
-    cairo_restore(cr_);
-    cairo_new_path(cr_);
+    Cairo().restore(cr_);
+    Cairo().newPath(cr_);
     return false;
   }
   void PathEnd() {
-    cairo_restore(cr_);  // the path stays, in device space
-    cairo_set_matrix(cr_, &base_);
+    Cairo().restore(cr_);  // the path stays, in device space
+    Cairo().setMatrix(cr_, &base_);
   }
 
-  void SetColor(ColorRef c) { cairo_set_source_rgb(cr_, RedOf(c) / 255.0, GreenOf(c) / 255.0, BlueOf(c) / 255.0); }
+  void SetColor(ColorRef c) { Cairo().setSourceRgb(cr_, RedOf(c) / 255.0, GreenOf(c) / 255.0, BlueOf(c) / 255.0); }
 
   void Fill(const Draw& d, GdiObject brush, bool preserve) {
     const GdiObjectEntry* e = d.dc.Object(brush);
     if (e == nullptr || e->kind != GdiObjectEntry::kBrush || e->brush.style == kBrushNull) {
-      if (!preserve) cairo_new_path(cr_);
+      if (!preserve) Cairo().newPath(cr_);
       return;
     }
     if (e->brush.style == kBrushHatched) {
       cairo_pattern_t* p = Hatch(e->brush, d.state);
-      cairo_set_source(cr_, p);
-      cairo_pattern_destroy(p);
+      Cairo().setSource(cr_, p);
+      Cairo().patternDestroy(p);
     } else {
       SetColor(e->brush.color);
     }
-    if (preserve) cairo_fill_preserve(cr_);
-    else cairo_fill(cr_);
+    if (preserve) Cairo().fillPreserve(cr_);
+    else Cairo().fill(cr_);
   }
 
   // An 8-pixel hatch tile: lines of the brush's colour over the background colour, or over
   // nothing in transparent mode.
   cairo_pattern_t* Hatch(const LogBrush& b, const DcState& s) {
-    cairo_surface_t* tile = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, 8, 8);
-    cairo_surface_flush(tile);
-    uint8_t* data = cairo_image_surface_get_data(tile);
-    const int stride = cairo_image_surface_get_stride(tile);
+    cairo_surface_t* tile = Cairo().imageSurfaceCreate(CAIRO_FORMAT_ARGB32, 8, 8);
+    Cairo().surfaceFlush(tile);
+    uint8_t* data = Cairo().imageSurfaceGetData(tile);
+    const int stride = Cairo().imageSurfaceGetStride(tile);
     const uint32_t line = 0xFF000000u | RedOf(b.color) << 16 | GreenOf(b.color) << 8 | BlueOf(b.color);
     const uint32_t back = s.bkMode == kBkOpaque ? 0xFF000000u | RedOf(s.bkColor) << 16 | GreenOf(s.bkColor) << 8 | BlueOf(s.bkColor) : 0;
     for (int y = 0; y < 8; ++y)
@@ -408,34 +410,34 @@ class CairoSink : public DeviceSink {
         }
         reinterpret_cast<uint32_t*>(data + y * stride)[x] = on ? line : back;
       }
-    cairo_surface_mark_dirty(tile);
-    cairo_pattern_t* p = cairo_pattern_create_for_surface(tile);
-    cairo_surface_destroy(tile);
-    cairo_pattern_set_extend(p, CAIRO_EXTEND_REPEAT);
-    cairo_pattern_set_filter(p, CAIRO_FILTER_NEAREST);
+    Cairo().surfaceMarkDirty(tile);
+    cairo_pattern_t* p = Cairo().patternCreateForSurface(tile);
+    Cairo().surfaceDestroy(tile);
+    Cairo().patternSetExtend(p, CAIRO_EXTEND_REPEAT);
+    Cairo().patternSetFilter(p, CAIRO_FILTER_NEAREST);
     return p;
   }
 
   void Stroke(const Draw& d) {
     const GdiObjectEntry* e = d.dc.Object(d.state.pen);
     if (e == nullptr || e->kind != GdiObjectEntry::kPen || e->pen.style == kPenNull) {
-      cairo_new_path(cr_);
+      Cairo().newPath(cr_);
       return;
     }
     // A width of 0 is one device pixel whatever the mapping.
     const double w = e->pen.width == 0 ? 1.0 : std::max(1.0, e->pen.width * d.dc.ScaleX());
-    cairo_set_line_width(cr_, w);
+    Cairo().setLineWidth(cr_, w);
     static const double dash[] = {18, 6}, dot[] = {3, 3}, dashDot[] = {9, 6, 3, 6}, dashDotDot[] = {9, 3, 3, 3, 3, 3};
     switch (e->pen.style) {
-      case kPenDash: cairo_set_dash(cr_, dash, 2, 0); break;
-      case kPenDot: cairo_set_dash(cr_, dot, 2, 0); break;
-      case kPenDashDot: cairo_set_dash(cr_, dashDot, 4, 0); break;
-      case kPenDashDotDot: cairo_set_dash(cr_, dashDotDot, 6, 0); break;
-      default: cairo_set_dash(cr_, nullptr, 0, 0); break;
+      case kPenDash: Cairo().setDash(cr_, dash, 2, 0); break;
+      case kPenDot: Cairo().setDash(cr_, dot, 2, 0); break;
+      case kPenDashDot: Cairo().setDash(cr_, dashDot, 4, 0); break;
+      case kPenDashDotDot: Cairo().setDash(cr_, dashDotDot, 6, 0); break;
+      default: Cairo().setDash(cr_, nullptr, 0, 0); break;
     }
     SetColor(e->pen.color);
-    cairo_stroke(cr_);
-    cairo_set_dash(cr_, nullptr, 0, 0);
+    Cairo().stroke(cr_);
+    Cairo().setDash(cr_, nullptr, 0, 0);
   }
 
   Paper PaperOf(const DevMode& dm) const {

@@ -1,10 +1,7 @@
 #include "port/gdi/font_catalog.h"
 
-#include <cairo-ft.h>
 #include <sys/stat.h>
 #include <unistd.h>
-#include <fontconfig/fontconfig.h>
-#include FT_TRUETYPE_TABLES_H
 
 #include <algorithm>
 #include <cctype>
@@ -13,6 +10,7 @@
 #include <map>
 #include <mutex>
 
+#include "port/gdi/gdi_libraries.h"
 #include "port/iconv.h"
 #include "port/paths.h"
 #include "port/registry.h"
@@ -85,10 +83,10 @@ struct FcListing {
   FcObjectSet* objects = nullptr;
   FcFontSet* fonts = nullptr;
   ~FcListing() {
-    if (fonts != nullptr) FcFontSetDestroy(fonts);
-    if (objects != nullptr) FcObjectSetDestroy(objects);
-    if (pattern != nullptr) FcPatternDestroy(pattern);
-    if (config != nullptr) FcConfigDestroy(config);
+    if (fonts != nullptr) Fontconfig().fontSetDestroy(fonts);
+    if (objects != nullptr) Fontconfig().objectSetDestroy(objects);
+    if (pattern != nullptr) Fontconfig().patternDestroy(pattern);
+    if (config != nullptr) Fontconfig().configDestroy(config);
   }
 };
 
@@ -98,7 +96,7 @@ int32_t LoadedFace::AdvanceUnits(uint32_t glyph) {
   if (glyph >= advances.size()) return 0;
   if (advances[glyph] < 0) {
     advances[glyph] = 0;
-    if (FT_Load_Glyph(ft, glyph, FT_LOAD_NO_SCALE | FT_LOAD_NO_HINTING) == 0)
+    if (FreeType().loadGlyph(ft, glyph, FT_LOAD_NO_SCALE | FT_LOAD_NO_HINTING) == 0)
       advances[glyph] = static_cast<int32_t>(ft->glyph->advance.x);
   }
   return advances[glyph];
@@ -132,7 +130,7 @@ FontInstance::FontInstance(int face, LoadedFace& loaded, const FontFaceInfo& inf
                                               : (info.charsets.empty() ? static_cast<uint8_t>(kAnsiCharset) : info.charsets.front());
 }
 
-uint32_t FontInstance::GlyphIndex(char32_t c) const { return FT_Get_Char_Index(loaded_->ft, c); }
+uint32_t FontInstance::GlyphIndex(char32_t c) const { return FreeType().getCharIndex(loaded_->ft, c); }
 
 int32_t FontInstance::Advance(char32_t c) const {
   const int32_t units = loaded_->AdvanceUnits(GlyphIndex(c));
@@ -169,10 +167,10 @@ FontCatalog* FontCatalog::Get(GdiError& error) {
 FontCatalog::~FontCatalog() {
   for (auto& l : loaded_) {
     if (!l) continue;
-    if (l->cairo != nullptr) cairo_font_face_destroy(l->cairo);
-    if (l->ft != nullptr) FT_Done_Face(l->ft);
+    if (l->cairo != nullptr) Cairo().fontFaceDestroy(l->cairo);
+    if (l->ft != nullptr) FreeType().doneFace(l->ft);
   }
-  if (ft_ != nullptr) FT_Done_FreeType(ft_);
+  if (ft_ != nullptr) FreeType().doneFreetype(ft_);
 }
 
 bool FontCatalog::Load(GdiError& error) {
@@ -181,8 +179,9 @@ bool FontCatalog::Load(GdiError& error) {
     error = {kErrNoFont, "no share/fonts/fonts.conf in the share directories"};
     return false;
   }
+  if (!LoadFonts(error)) return false;
   FcListing l;
-  l.config = FcConfigCreate();
+  l.config = Fontconfig().configCreate();
   // The scanned fonts are kept in a cache directory of ours first (a service account
   // has no home for the one the file names); one that another user could have made or
   // could write is not used.
@@ -200,18 +199,18 @@ bool FontCatalog::Load(GdiError& error) {
     }
     snippet += "</cachedir></fontconfig>";
     if (l.config != nullptr)
-      FcConfigParseAndLoadFromMemory(l.config, reinterpret_cast<const FcChar8*>(snippet.c_str()), FcFalse);
+      Fontconfig().configParseAndLoadFromMemory(l.config, reinterpret_cast<const FcChar8*>(snippet.c_str()), FcFalse);
   }
-  if (l.config == nullptr || !FcConfigParseAndLoad(l.config, reinterpret_cast<const FcChar8*>(path.c_str()), FcTrue) ||
-      !FcConfigBuildFonts(l.config)) {
+  if (l.config == nullptr || !Fontconfig().configParseAndLoad(l.config, reinterpret_cast<const FcChar8*>(path.c_str()), FcTrue) ||
+      !Fontconfig().configBuildFonts(l.config)) {
     error = {kErrNoFont, "fontconfig cannot load " + path};
     return false;
   }
-  l.pattern = FcPatternCreate();
-  FcPatternAddBool(l.pattern, FC_SCALABLE, FcTrue);
-  l.objects = FcObjectSetBuild(FC_FAMILY, FC_STYLE, FC_FILE, FC_INDEX, FC_WEIGHT, FC_SLANT, FC_SPACING, FC_CHARSET,
+  l.pattern = Fontconfig().patternCreate();
+  Fontconfig().patternAddBool(l.pattern, FC_SCALABLE, FcTrue);
+  l.objects = Fontconfig().objectSetBuild(FC_FAMILY, FC_STYLE, FC_FILE, FC_INDEX, FC_WEIGHT, FC_SLANT, FC_SPACING, FC_CHARSET,
                                static_cast<char*>(nullptr));
-  l.fonts = FcFontList(l.config, l.pattern, l.objects);
+  l.fonts = Fontconfig().fontList(l.config, l.pattern, l.objects);
   if (l.fonts == nullptr) {
     error = {kErrNoFont, "fontconfig lists no fonts"};
     return false;
@@ -220,22 +219,22 @@ bool FontCatalog::Load(GdiError& error) {
     FcPattern* p = l.fonts->fonts[i];
     FontFaceInfo f;
     FcChar8* s = nullptr;
-    for (int n = 0; FcPatternGetString(p, FC_FAMILY, n, &s) == FcResultMatch; ++n)
+    for (int n = 0; Fontconfig().patternGetString(p, FC_FAMILY, n, &s) == FcResultMatch; ++n)
       f.families.emplace_back(reinterpret_cast<const char*>(s));
-    if (f.families.empty() || FcPatternGetString(p, FC_FILE, 0, &s) != FcResultMatch) continue;
+    if (f.families.empty() || Fontconfig().patternGetString(p, FC_FILE, 0, &s) != FcResultMatch) continue;
     f.file = reinterpret_cast<const char*>(s);
-    if (FcPatternGetString(p, FC_STYLE, 0, &s) == FcResultMatch) f.style = reinterpret_cast<const char*>(s);
+    if (Fontconfig().patternGetString(p, FC_STYLE, 0, &s) == FcResultMatch) f.style = reinterpret_cast<const char*>(s);
     int v = 0;
-    if (FcPatternGetInteger(p, FC_INDEX, 0, &v) == FcResultMatch) f.index = v;
-    if (FcPatternGetInteger(p, FC_WEIGHT, 0, &v) == FcResultMatch) f.weight = v >= FC_WEIGHT_BOLD ? kWeightBold : kWeightNormal;
-    if (FcPatternGetInteger(p, FC_SLANT, 0, &v) == FcResultMatch) f.italic = v != FC_SLANT_ROMAN;
-    if (FcPatternGetInteger(p, FC_SPACING, 0, &v) == FcResultMatch) f.fixedPitch = v >= FC_MONO;
+    if (Fontconfig().patternGetInteger(p, FC_INDEX, 0, &v) == FcResultMatch) f.index = v;
+    if (Fontconfig().patternGetInteger(p, FC_WEIGHT, 0, &v) == FcResultMatch) f.weight = v >= FC_WEIGHT_BOLD ? kWeightBold : kWeightNormal;
+    if (Fontconfig().patternGetInteger(p, FC_SLANT, 0, &v) == FcResultMatch) f.italic = v != FC_SLANT_ROMAN;
+    if (Fontconfig().patternGetInteger(p, FC_SPACING, 0, &v) == FcResultMatch) f.fixedPitch = v >= FC_MONO;
     f.family = FamilyOfName(f.families.front(), f.fixedPitch);
     FcCharSet* cs = nullptr;
-    if (FcPatternGetCharSet(p, FC_CHARSET, 0, &cs) == FcResultMatch) {
+    if (Fontconfig().patternGetCharSet(p, FC_CHARSET, 0, &cs) == FcResultMatch) {
       for (const CharsetProbe& probe : CharsetProbes()) {
         if (probe.chars.empty()) continue;
-        if (std::all_of(probe.chars.begin(), probe.chars.end(), [&](char32_t c) { return FcCharSetHasChar(cs, c); }))
+        if (std::all_of(probe.chars.begin(), probe.chars.end(), [&](char32_t c) { return Fontconfig().charSetHasChar(cs, c); }))
           f.charsets.push_back(probe.charset);
       }
     }
@@ -250,7 +249,7 @@ bool FontCatalog::Load(GdiError& error) {
     return a.file < b.file;
   });
   loaded_.resize(faces_.size());
-  if (FT_Init_FreeType(&ft_) != 0) {
+  if (FreeType().initFreetype(&ft_) != 0) {
     error = {kErrNoFont, "FreeType cannot start"};
     return false;
   }
@@ -297,14 +296,14 @@ LoadedFace* FontCatalog::Loaded(int face, GdiError& error) {
   if (slot) return slot.get();
   const FontFaceInfo& info = faces_[static_cast<std::size_t>(face)];
   auto l = std::make_unique<LoadedFace>();
-  if (const FT_Error e = FT_New_Face(ft_, info.file.c_str(), info.index, &l->ft); e != 0) {
+  if (const FT_Error e = FreeType().newFace(ft_, info.file.c_str(), info.index, &l->ft); e != 0) {
     error = {static_cast<int>(e), "FreeType cannot load " + info.file};
     return nullptr;
   }
   FT_Face ft = l->ft;
   l->unitsPerEm = ft->units_per_EM > 0 ? ft->units_per_EM : 1000;
-  const auto* os2 = static_cast<const TT_OS2*>(FT_Get_Sfnt_Table(ft, FT_SFNT_OS2));
-  const auto* hhea = static_cast<const TT_HoriHeader*>(FT_Get_Sfnt_Table(ft, FT_SFNT_HHEA));
+  const auto* os2 = static_cast<const TT_OS2*>(FreeType().getSfntTable(ft, FT_SFNT_OS2));
+  const auto* hhea = static_cast<const TT_HoriHeader*>(FreeType().getSfntTable(ft, FT_SFNT_HHEA));
   if (os2 != nullptr && os2->version != 0xFFFF && os2->usWinAscent + os2->usWinDescent > 0) {
     l->winAscent = os2->usWinAscent;
     l->winDescent = os2->usWinDescent;
@@ -316,8 +315,8 @@ LoadedFace* FontCatalog::Loaded(int face, GdiError& error) {
   l->lineGapTotal = hhea != nullptr ? hhea->Ascender - hhea->Descender + hhea->Line_Gap : ft->height;
   l->maxAdvance = ft->max_advance_width;
   l->advances.assign(static_cast<std::size_t>(ft->num_glyphs), -1);
-  if (l->avgWidth <= 0) l->avgWidth = l->AdvanceUnits(FT_Get_Char_Index(ft, 'x'));
-  l->cairo = cairo_ft_font_face_create_for_ft_face(ft, FT_LOAD_NO_HINTING);
+  if (l->avgWidth <= 0) l->avgWidth = l->AdvanceUnits(FreeType().getCharIndex(ft, 'x'));
+  l->cairo = Cairo().ftFontFaceCreateForFtFace(ft, FT_LOAD_NO_HINTING);
   slot = std::move(l);
   return slot.get();
 }

@@ -58,6 +58,7 @@ enum : int {
   kErrNoPrinter = 100003,        // the queue is unknown, or there is no default queue
   kErrBadState = 100004,         // a call out of order (page outside a document ...)
   kErrBadMetafile = 100005,      // a metafile record runs past its file, or a count is wrong
+  kErrNoLibrary = 100006,        // cairo, fontconfig or FreeType cannot be loaded
 };
 
 // What GetDeviceCaps answers.

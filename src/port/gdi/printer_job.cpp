@@ -8,8 +8,6 @@
 // run, each page carrying its own size. A document for a file is one run written to a
 // temporary file beside it and renamed into place at EndDoc; "nul:" renders every page
 // and sends nothing.
-#include <cairo-pdf.h>
-#include <cairo-ps.h>
 #include <strings.h>
 #include <unistd.h>
 
@@ -19,6 +17,7 @@
 
 #include "port/atomic_file.h"
 #include "port/gdi/cairo_device.h"
+#include "port/gdi/gdi_libraries.h"
 #include "port/print_queue.h"
 #include "port/tempfile.h"
 
@@ -26,7 +25,7 @@ namespace port::gdi {
 
 namespace {
 
-GdiError CairoFailure(cairo_status_t s) { return {static_cast<int>(s), cairo_status_to_string(s)}; }
+GdiError CairoFailure(cairo_status_t s) { return {static_cast<int>(s), Cairo().statusToString(s)}; }
 GdiError ErrnoFailure(int e, const std::string& what) { return {e, what + ": " + std::strerror(e)}; }
 
 class PrinterTarget : public PageTarget {
@@ -58,14 +57,15 @@ class PrinterTarget : public PageTarget {
   }
 
   cairo_t* StartPage(const DevMode& dm, const Paper& paper, double width, double height, GdiError& error) override {
+    if (!LoadCairo(error)) return nullptr;
     if (mode_ == kQueue && surface_ != nullptr && pagesInRun_ > 0 &&
         (dm.defaultSource != runSource_ || dm.duplex != runDuplex_) && !FinishRun(error))
       return nullptr;
     if (surface_ == nullptr && !OpenRun(dm, paper, width, height, error)) return nullptr;
-    if (pdf_) cairo_pdf_surface_set_size(surface_, width, height);
-    else cairo_ps_surface_set_size(surface_, width, height);
-    cr_ = cairo_create(surface_);
-    if (const cairo_status_t s = cairo_status(cr_); s != CAIRO_STATUS_SUCCESS) {
+    if (pdf_) Cairo().pdfSurfaceSetSize(surface_, width, height);
+    else Cairo().psSurfaceSetSize(surface_, width, height);
+    cr_ = Cairo().create(surface_);
+    if (const cairo_status_t s = Cairo().status(cr_); s != CAIRO_STATUS_SUCCESS) {
       error = CairoFailure(s);
       return nullptr;
     }
@@ -74,9 +74,9 @@ class PrinterTarget : public PageTarget {
 
   int EndPage(GdiError& error) override {
     if (cr_ == nullptr) return -1;
-    cairo_show_page(cr_);
-    const cairo_status_t s = cairo_status(cr_);
-    cairo_destroy(cr_);
+    Cairo().showPage(cr_);
+    const cairo_status_t s = Cairo().status(cr_);
+    Cairo().destroy(cr_);
     cr_ = nullptr;
     if (s != CAIRO_STATUS_SUCCESS) {
       error = CairoFailure(s);
@@ -101,9 +101,9 @@ class PrinterTarget : public PageTarget {
   }
 
   void Abort() override {
-    if (cr_ != nullptr) cairo_destroy(cr_);
+    if (cr_ != nullptr) Cairo().destroy(cr_);
     cr_ = nullptr;
-    if (surface_ != nullptr) cairo_surface_destroy(surface_);
+    if (surface_ != nullptr) Cairo().surfaceDestroy(surface_);
     surface_ = nullptr;
     temp_.reset();
     file_.reset();
@@ -146,15 +146,15 @@ class PrinterTarget : public PageTarget {
       }
     }
     streamError_ = 0;
-    surface_ = pdf_ ? cairo_pdf_surface_create_for_stream(WriteStream, this, width, height)
-                    : cairo_ps_surface_create_for_stream(WriteStream, this, width, height);
-    if (const cairo_status_t s = cairo_surface_status(surface_); s != CAIRO_STATUS_SUCCESS) {
+    surface_ = pdf_ ? Cairo().pdfSurfaceCreateForStream(WriteStream, this, width, height)
+                    : Cairo().psSurfaceCreateForStream(WriteStream, this, width, height);
+    if (const cairo_status_t s = Cairo().surfaceStatus(surface_); s != CAIRO_STATUS_SUCCESS) {
       error = CairoFailure(s);
-      cairo_surface_destroy(surface_);
+      Cairo().surfaceDestroy(surface_);
       surface_ = nullptr;
       return false;
     }
-    if (pdf_) cairo_pdf_surface_set_metadata(surface_, CAIRO_PDF_METADATA_TITLE, title_.c_str());
+    if (pdf_) Cairo().pdfSurfaceSetMetadata(surface_, CAIRO_PDF_METADATA_TITLE, title_.c_str());
     pagesInRun_ = 0;
     runSource_ = dm.defaultSource;
     runDuplex_ = dm.duplex;
@@ -164,9 +164,9 @@ class PrinterTarget : public PageTarget {
   }
 
   bool FinishRun(GdiError& error) {
-    cairo_surface_finish(surface_);
-    const cairo_status_t s = cairo_surface_status(surface_);
-    cairo_surface_destroy(surface_);
+    Cairo().surfaceFinish(surface_);
+    const cairo_status_t s = Cairo().surfaceStatus(surface_);
+    Cairo().surfaceDestroy(surface_);
     surface_ = nullptr;
     if (streamError_ != 0) {
       error = ErrnoFailure(streamError_, "cannot write the print file");
@@ -245,28 +245,29 @@ class RasterTarget : public PageTarget {
  public:
   ~RasterTarget() override {
     Abort();
-    for (cairo_surface_t* s : pages_) cairo_surface_destroy(s);
+    for (cairo_surface_t* s : pages_) Cairo().surfaceDestroy(s);
   }
   bool pixels() const override { return true; }
   int StartDoc(const DocInfo&, GdiError&) override { return 1; }
   cairo_t* StartPage(const DevMode&, const Paper&, double width, double height, GdiError& error) override {
-    current_ = cairo_image_surface_create(CAIRO_FORMAT_RGB24, static_cast<int>(width), static_cast<int>(height));
-    cr_ = cairo_create(current_);
-    if (const cairo_status_t s = cairo_status(cr_); s != CAIRO_STATUS_SUCCESS) {
+    if (!LoadCairo(error)) return nullptr;
+    current_ = Cairo().imageSurfaceCreate(CAIRO_FORMAT_RGB24, static_cast<int>(width), static_cast<int>(height));
+    cr_ = Cairo().create(current_);
+    if (const cairo_status_t s = Cairo().status(cr_); s != CAIRO_STATUS_SUCCESS) {
       error = CairoFailure(s);
       Abort();
       return nullptr;
     }
-    cairo_set_source_rgb(cr_, 1, 1, 1);
-    cairo_paint(cr_);
+    Cairo().setSourceRgb(cr_, 1, 1, 1);
+    Cairo().paint(cr_);
     return cr_;
   }
   int EndPage(GdiError& error) override {
     if (cr_ == nullptr) return -1;
-    const cairo_status_t s = cairo_status(cr_);
-    cairo_destroy(cr_);
+    const cairo_status_t s = Cairo().status(cr_);
+    Cairo().destroy(cr_);
     cr_ = nullptr;
-    cairo_surface_flush(current_);
+    Cairo().surfaceFlush(current_);
     pages_.push_back(current_);
     current_ = nullptr;
     if (s != CAIRO_STATUS_SUCCESS) {
@@ -277,8 +278,8 @@ class RasterTarget : public PageTarget {
   }
   int EndDoc(GdiError&) override { return 1; }
   void Abort() override {
-    if (cr_ != nullptr) cairo_destroy(cr_);
-    if (current_ != nullptr) cairo_surface_destroy(current_);
+    if (cr_ != nullptr) Cairo().destroy(cr_);
+    if (current_ != nullptr) Cairo().surfaceDestroy(current_);
     cr_ = nullptr;
     current_ = nullptr;
   }
@@ -352,7 +353,7 @@ bool WritePagePng(const DeviceContext& raster, int page, const std::string& path
     error = {kErrInvalidArgument, "no such page"};
     return false;
   }
-  if (const cairo_status_t s = cairo_surface_write_to_png(t->pages()[static_cast<std::size_t>(page)], path.c_str());
+  if (const cairo_status_t s = Cairo().surfaceWriteToPng(t->pages()[static_cast<std::size_t>(page)], path.c_str());
       s != CAIRO_STATUS_SUCCESS) {
     error = CairoFailure(s);
     return false;
@@ -364,10 +365,10 @@ bool PagePixels(const DeviceContext& raster, int page, int32_t& width, int32_t& 
   const RasterTarget* t = RasterOf(raster);
   if (t == nullptr || page < 0 || page >= static_cast<int>(t->pages().size())) return false;
   cairo_surface_t* s = t->pages()[static_cast<std::size_t>(page)];
-  width = cairo_image_surface_get_width(s);
-  height = cairo_image_surface_get_height(s);
-  const int stride = cairo_image_surface_get_stride(s);
-  const uint8_t* data = cairo_image_surface_get_data(s);
+  width = Cairo().imageSurfaceGetWidth(s);
+  height = Cairo().imageSurfaceGetHeight(s);
+  const int stride = Cairo().imageSurfaceGetStride(s);
+  const uint8_t* data = Cairo().imageSurfaceGetData(s);
   pixels.resize(static_cast<std::size_t>(width) * static_cast<std::size_t>(height));
   for (int32_t y = 0; y < height; ++y)
     for (int32_t x = 0; x < width; ++x)

@@ -4,6 +4,7 @@
 
 #include "port/gdi/device_context.h"
 #include "port/gdi/tests/gdi_test_util.h"
+#include "port/shared_library.h"
 
 namespace port::gdi {
 namespace {
@@ -186,6 +187,34 @@ TEST(GdiDevice, TextUpdatesTheCurrentPositionByItsExtent) {
   int32_t euro = 0;
   p.dc->GetCharWidthW(0x20AC, 0x20AC, &euro);
   EXPECT_EQ(p.dc->GetCurrentPosition(), (Point{100 + s.cx + euro, 100}));
+}
+
+// Without cairo a device still opens; its first page fails with the library's name, and
+// the same device prints once the library is there.
+TEST(GdiDevice, PagesWithoutCairoFailNamingIt) {
+  struct Case {
+    const char* what;
+    std::function<std::unique_ptr<DeviceContext>(GdiError&)> create;
+    const char* output;
+  } cases[] = {
+      {"raster", [](GdiError& e) { return CreateRasterDC(100, DevMode{}, e); }, ""},
+      {"file", [](GdiError& e) { return CreateFileDC(300, DevMode{}, e); }, "nul:"},
+  };
+  for (const Case& c : cases) {
+    GdiError e;
+    std::unique_ptr<DeviceContext> dc = c.create(e);
+    ASSERT_TRUE(dc) << c.what << ": " << e.text;
+    ASSERT_GT(dc->StartDoc({"test", c.output}), 0) << c.what;
+    {
+      port::ScopedLibraryRefusal refused("libcairo");
+      EXPECT_LE(dc->StartPage(), 0) << c.what;
+      EXPECT_EQ(dc->lastError().code, kErrNoLibrary) << c.what;
+      EXPECT_NE(dc->lastError().text.find("libcairo"), std::string::npos) << c.what << ": " << dc->lastError().text;
+    }
+    EXPECT_GT(dc->StartPage(), 0) << c.what << ": " << dc->lastError().text;
+    EXPECT_GT(dc->EndPage(), 0) << c.what;
+    EXPECT_GT(dc->EndDoc(), 0) << c.what;
+  }
 }
 
 }  // namespace

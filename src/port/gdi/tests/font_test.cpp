@@ -1,10 +1,13 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdio>
+#include <cstdlib>
 
 #include "port/gdi/device_context.h"
 #include "port/gdi/font_catalog.h"
 #include "port/gdi/tests/gdi_test_util.h"
+#include "port/shared_library.h"
 
 namespace port::gdi {
 namespace {
@@ -161,6 +164,23 @@ TEST(GdiFonts, EnumerationListsFamiliesAndTheirFaces) {
   EXPECT_EQ(bold, 2);
   EXPECT_EQ(italic, 2);
   EXPECT_TRUE(dc->EnumFontFamilies("No Such Family").empty());
+}
+
+// The catalogue keeps a failed load for the process, so the absent library is tried in a
+// child of its own.
+TEST(GdiFonts, WithoutFontconfigFontsFailNamingIt) {
+  EXPECT_EXIT(
+      {
+        port::ScopedLibraryRefusal refused("libfontconfig");
+        auto dc = Raster();
+        LogFont lf;
+        lf.faceName = "Arial";
+        const bool failed = dc && dc->CreateFontIndirect(lf) == kNoObject && dc->lastError().code == kErrNoLibrary &&
+                            dc->lastError().text.find("libfontconfig") != std::string::npos;
+        if (dc) std::fprintf(stderr, "%d %s\n", dc->lastError().code, dc->lastError().text.c_str());
+        std::_Exit(failed ? 0 : 1);
+      },
+      ::testing::ExitedWithCode(0), "");
 }
 
 }  // namespace
