@@ -302,9 +302,16 @@ TEST_F(TmpfsFull, PipeManagerSpoolsNothingHalfWritten) {
   }
   send(data);
   // One finished file, its piece gone.
-  ASSERT_TRUE(WaitUntil([&] { return spooled().size() == 1 && spooled()[0].rfind("sp", 0) == 0; }, 10000))
+  // One listing per look: the pipe manager renames while the test reads the directory.
+  std::vector<std::string> finished;
+  ASSERT_TRUE(WaitUntil(
+      [&] {
+        finished = spooled();
+        return finished.size() == 1 && finished[0].rfind("sp", 0) == 0;
+      },
+      10000))
       << ReadText(pkLog);
-  EXPECT_TRUE(ReadText(collector / spooled()[0]) == data) << "the spool file is not the data sent";
+  EXPECT_TRUE(ReadText(collector / finished[0]) == data) << "the spool file is not the data sent";
   StopServer();
 }
 
