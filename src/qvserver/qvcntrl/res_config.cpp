@@ -41,7 +41,7 @@ const WindowRes& ServerConfigRes() {
       {kSrvMinutes, Ctl::kRadio, "&Minutes", {310, 12, 90, 26}},
       {kSrvSeconds, Ctl::kRadio, "S&econds", {405, 12, 90, 26}},
       {kSrvBackup, Ctl::kCheckBox, "Save &backup files", {190, 47, 280, 26}},
-      RowLabel(kLabels + 1, "File specification:", 2), RowField(kSrvFileSpec, 2),
+      RowLabel(kLabels + 1, "Files to take:", 2), RowField(kSrvFileSpec, 2),
       RowLabel(kLabels + 2, "Delete extension:", 3), RowField(kSrvDeleteExt, 3),
       RowLabel(kLabels + 3, "Log file name:", 4), RowField(kSrvLogFile, 4), RowBrowse(kSrvLogBrowse, 4),
       RowLabel(kLabels + 4, "Log file size:", 5), RowField(kSrvLogSize, 5, 120),
