@@ -2,6 +2,7 @@
 // with a configuration factory; settings read by path; error ids listed.
 #pragma once
 
+#include <cstdio>
 #include <fstream>
 #include <memory>
 #include <sstream>
@@ -13,6 +14,8 @@
 #include "lib/forms/app_model.h"
 #include "lib/formsvc/configuration/config_model.h"
 #include "lib/platform/memory_stream.h"
+
+#include <gtest/gtest.h>
 
 inline std::string cfgText(const qvString& s) { return std::string(static_cast<const char*>(s)); }
 
@@ -66,4 +69,32 @@ uint16_t cfgRaised(Operation operation) {
     return e.FirstResId();
   }
   return 0;
+}
+
+inline std::string cfgTempPath(const std::string& name) { return testing::TempDir() + "formsconfig_" + name; }
+
+inline std::string cfgReadFile(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  std::stringstream s;
+  s << in.rdbuf();
+  return s.str();
+}
+
+// The command's standard output (trailing line ends cut) and exit status.
+inline std::pair<std::string, int> cfgRun(const std::string& command) {
+  std::string out;
+  FILE* p = popen((command + " 2>/dev/null").c_str(), "r");
+  if (!p) return {out, -1};
+  char buffer[4096];
+  size_t n;
+  while ((n = std::fread(buffer, 1, sizeof buffer, p)) > 0) out.append(buffer, n);
+  const int status = pclose(p);
+  while (!out.empty() && out.back() == '\n') out.pop_back();
+  return {out, status};
+}
+
+// Saves the model's whole document to the path.
+inline void cfgSave(const KivoConfigurationModel& model, const std::string& path) {
+  qvDomDocument doc = model.getImpl()->domDocument();
+  doc.saveAs(qvString(path.c_str()), qvString(u"UTF-8"), doc, qvDomDocument::kSimple);
 }
