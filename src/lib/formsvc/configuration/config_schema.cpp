@@ -171,10 +171,12 @@ void KivoConfigurationSchema::addNewNodeElement(const qvString& className, uint3
   if (nodeType != kKivoConfigKey && nodeType != kKivoConfigValue) return;
   qvAcquireMutex hold(getKivoSchemaMutex());
   if (findIn(s.added_, className)) return;
-  KivoConfigurationElement entry(className, nodeType);
+  // The stored name is copied into every node of the class, on any thread.
+  const qvThreadSafeString stored(className);
+  KivoConfigurationElement entry(stored, nodeType);
   entry.setNodeSchema(nodeType == kKivoConfigValue ? &valueSchema() : &addedKeySchema());
   s.added_.push_back(entry);
-  putSorted(s.addedClasses_, className, newPrototype(className, nodeType));
+  putSorted(s.addedClasses_, stored, newPrototype(stored, nodeType));
 }
 
 KivoObject* KivoConfigurationSchema::findPrototype(const qvString& className, int added) const {
