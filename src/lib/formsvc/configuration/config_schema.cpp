@@ -23,7 +23,7 @@ const qvString* const* elementAttributes() {
 
 const KivoConfigurationElement* findIn(const std::vector<KivoConfigurationElement>& list, const qvString& name) {
   for (const KivoConfigurationElement& e : list) {
-    const qvString n = e.getClassName();
+    const qvString& n = e.classNameText();
     if (name.IsNull() ? n.IsNull() : !n.IsNull() && n.CompareCase(name) == 0) return &e;
   }
   return nullptr;
@@ -81,6 +81,8 @@ void KivoConfigurationSchema::initCoreSchema() {
       entry.setNodeSchema(schemas_.back().get());
     }
     core_.push_back(entry);
+    // The first entry of a name is the one found.
+    coreBlocks_.emplace(entry.classNameText().HashCode(), entry.getNodeSchema());
   }
 }
 
@@ -135,9 +137,16 @@ qvObjArrayList KivoConfigurationSchema::getConfigurationClassNames() {
 
 const KivoNodeSchema& KivoConfigurationSchema::private_getNodeSchema(const qvString& className) const {
   // The vocabulary's own "proto" text only, known by its character block.
-  if (className.HashCode() == Kivo::protoTag().HashCode()) return getKivoProtoSchema();
+  const intptr_t block = className.HashCode();
+  if (block == Kivo::protoTag().HashCode()) return getKivoProtoSchema();
+  // Nodes carry their class's own name text, so its character block finds the entry at once;
+  // an equal text of another block is looked for by its text.
+  if (block) {
+    auto it = coreBlocks_.find(block);
+    if (it != coreBlocks_.end()) return *it->second;
+  }
   if (const KivoConfigurationElement* e = findIn(core_, className)) return *e->getNodeSchema();
-  {
+  if (addedCount_.load(std::memory_order_acquire)) {
     qvAcquireMutex hold(getKivoSchemaMutex());
     if (const KivoConfigurationElement* e = findIn(added_, className)) return *e->getNodeSchema();
   }
@@ -177,6 +186,7 @@ void KivoConfigurationSchema::addNewNodeElement(const qvString& className, uint3
   entry.setNodeSchema(nodeType == kKivoConfigValue ? &valueSchema() : &addedKeySchema());
   s.added_.push_back(entry);
   putSorted(s.addedClasses_, stored, newPrototype(stored, nodeType));
+  s.addedCount_.store(static_cast<uint32_t>(s.added_.size()), std::memory_order_release);
 }
 
 KivoObject* KivoConfigurationSchema::findPrototype(const qvString& className, int added) const {
