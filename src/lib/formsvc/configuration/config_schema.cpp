@@ -7,6 +7,7 @@
 #include "lib/core/qvexception.h"
 #include "lib/forms/kivo.h"
 #include "lib/forms/kivoenum.h"
+#include "lib/forms/node_names.h"
 #include "lib/forms/proto.h"
 #include "lib/forms/text_node.h"
 #include "lib/formsvc/configuration/config_grammar.h"
