@@ -119,6 +119,13 @@ TEST(KivoConfigurationLoad, RegisteredNameStillCheckedWithoutValidateOff) {
   EXPECT_EQ(cfgErrorIds(load->model), std::vector<int>{29219});
   KivoConfigurationSchema::setResolveProtos(0);
   EXPECT_TRUE(KivoConfigurationSchema::getInstance(qvString(u"siteSetting"), load->model, 1).isNull());
+  // Grammar classes are made whatever the flag.
+  KivoNode copies = KivoConfigurationSchema::getInstance(qvString(u"copies"), load->model, 1);
+  ASSERT_FALSE(copies.isNull());
+  EXPECT_TRUE(copies.IsDerivedFrom(kKivoConfigValue));
+  EXPECT_EQ(cfgText(copies.nodeImpl()->getDomPeer().getNodeName()), "copies");
+  EXPECT_TRUE(copies.getParent().isNull());
+  EXPECT_TRUE(KivoConfigurationSchema::getInstance(qvString(u"copies"), load->model, 0).nodeImpl()->getDomPeer().isNull());
   KivoConfigurationSchema::setResolveProtos(1);
   KivoNode made = KivoConfigurationSchema::getInstance(qvString(u"siteSetting"), load->model, 1);
   ASSERT_FALSE(made.isNull());
