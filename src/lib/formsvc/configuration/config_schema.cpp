@@ -7,7 +7,11 @@
 #include "lib/core/qvexception.h"
 #include "lib/forms/kivo.h"
 #include "lib/forms/kivoenum.h"
+#include "lib/forms/node_names.h"
+#include "lib/forms/proto.h"
+#include "lib/forms/text_node.h"
 #include "lib/formsvc/configuration/config_grammar.h"
+#include "lib/formsvc/configuration/config_model.h"
 #include "lib/platform/mutex.h"
 
 namespace {
@@ -20,7 +24,7 @@ const qvString* const* elementAttributes() {
 
 const KivoConfigurationElement* findIn(const std::vector<KivoConfigurationElement>& list, const qvString& name) {
   for (const KivoConfigurationElement& e : list) {
-    const qvString n = e.getClassName();
+    const qvString& n = e.classNameText();
     if (name.IsNull() ? n.IsNull() : !n.IsNull() && n.CompareCase(name) == 0) return &e;
   }
   return nullptr;
@@ -78,10 +82,37 @@ void KivoConfigurationSchema::initCoreSchema() {
       entry.setNodeSchema(schemas_.back().get());
     }
     core_.push_back(entry);
+    // The first entry of a name is the one found.
+    coreBlocks_.emplace(entry.classNameText().HashCode(), entry.getNodeSchema());
   }
 }
 
+namespace {
+
+void putSorted(std::vector<std::pair<qvString, std::unique_ptr<KivoObject>>>& table, const qvString& name,
+               std::unique_ptr<KivoObject> prototype) {
+  // After every equal name: the first one put stays the one found.
+  auto at = std::upper_bound(table.begin(), table.end(), name, [](const qvString& n, const auto& e) { return n < e.first; });
+  table.emplace(at, name, std::move(prototype));
+}
+
+KivoObject* lookUp(const std::vector<std::pair<qvString, std::unique_ptr<KivoObject>>>& table, const qvString& name) {
+  auto it = std::lower_bound(table.begin(), table.end(), name, [](const auto& e, const qvString& n) { return e.first < n; });
+  return it != table.end() && !(name < it->first) ? it->second.get() : nullptr;
+}
+
+std::unique_ptr<KivoObject> newPrototype(const qvString& className, uint32_t nodeType) {
+  if (nodeType == kKivoConfigRoot) return std::make_unique<KivoConfigurationModel>();
+  if (nodeType == kKivoConfigKey) return std::make_unique<KivoConfigurationKey>(className);
+  return std::make_unique<KivoConfigurationValue>(className);
+}
+
+}  // namespace
+
 void KivoConfigurationSchema::initSchema() {
+  for (const KivoConfigurationElement& e : core_) putSorted(classes_, e.getClassName(), newPrototype(e.getClassName(), e.getType()));
+  putSorted(classes_, Kivo::textNodeTag(), std::make_unique<KivoTextNode>());
+  putSorted(classes_, Kivo::protoTag(), std::make_unique<KivoProto>());
   const KivoString empty{qvString(u"")}, one{qvString(u"1")};
   attributes_ = {{Kivo::IDTag(), empty},
                  {Kivo::cfgDescTag(), empty},
@@ -100,21 +131,23 @@ const KivoAttribute* KivoConfigurationSchema::findAttribute(const qvString& name
 
 qvObjArrayList KivoConfigurationSchema::getConfigurationClassNames() {
   const KivoConfigurationSchema& s = getConfigurationSchema();
-  std::vector<qvString> names;
-  for (const KivoConfigurationElement& e : s.core_) names.push_back(e.getClassName());
-  names.push_back(Kivo::textNodeTag());
-  names.push_back(Kivo::protoTag());
-  std::stable_sort(names.begin(), names.end(), [](const qvString& a, const qvString& b) { return a < b; });
-  qvObjArrayList list(static_cast<uint32_t>(names.size()));
-  for (const qvString& n : names) list.add(qvStr(n));
+  qvObjArrayList list(static_cast<uint32_t>(s.classes_.size()));
+  for (const auto& entry : s.classes_) list.add(qvStr(entry.first));
   return list;
 }
 
 const KivoNodeSchema& KivoConfigurationSchema::private_getNodeSchema(const qvString& className) const {
   // The vocabulary's own "proto" text only, known by its character block.
-  if (className.HashCode() == Kivo::protoTag().HashCode()) return getKivoProtoSchema();
+  const intptr_t block = className.HashCode();
+  if (block == Kivo::protoTag().HashCode()) return getKivoProtoSchema();
+  // Nodes carry their class's own name text, so its character block finds the entry at once;
+  // an equal text of another block is looked for by its text.
+  if (block) {
+    auto it = coreBlocks_.find(block);
+    if (it != coreBlocks_.end()) return *it->second;
+  }
   if (const KivoConfigurationElement* e = findIn(core_, className)) return *e->getNodeSchema();
-  {
+  if (addedCount_.load(std::memory_order_acquire)) {
     qvAcquireMutex hold(getKivoSchemaMutex());
     if (const KivoConfigurationElement* e = findIn(added_, className)) return *e->getNodeSchema();
   }
@@ -148,9 +181,48 @@ void KivoConfigurationSchema::addNewNodeElement(const qvString& className, uint3
   if (nodeType != kKivoConfigKey && nodeType != kKivoConfigValue) return;
   qvAcquireMutex hold(getKivoSchemaMutex());
   if (findIn(s.added_, className)) return;
-  KivoConfigurationElement entry(className, nodeType);
+  // The stored name is copied into every node of the class, on any thread.
+  const qvThreadSafeString stored(className);
+  KivoConfigurationElement entry(stored, nodeType);
   entry.setNodeSchema(nodeType == kKivoConfigValue ? &valueSchema() : &addedKeySchema());
   s.added_.push_back(entry);
+  putSorted(s.addedClasses_, stored, newPrototype(stored, nodeType));
+  s.addedCount_.store(static_cast<uint32_t>(s.added_.size()), std::memory_order_release);
+}
+
+KivoObject* KivoConfigurationSchema::findPrototype(const qvString& className, int added) const {
+  if (!added) return lookUp(classes_, className);
+  qvAcquireMutex hold(getKivoSchemaMutex());
+  return lookUp(addedClasses_, className);
+}
+
+KivoNode KivoConfigurationSchema::makeNode(KivoObject& prototype, const qvString& className, KivoConfigurationModel& model,
+                                           int createDom) {
+  KivoModelImpl* impl = model.isNull() ? nullptr : model.configImpl();
+  qvDomNode node;
+  if (createDom && impl) {
+    if (KivoSameName(className, Kivo::textNodeTag())) node = impl->newTextNode(qvString::EmptyString());
+    else node = impl->newElement(className);
+  }
+  KivoObject made = newInstance(prototype, impl, node);
+  return KivoNode(static_cast<const qvObjWrap&>(made));
+}
+
+KivoNode KivoConfigurationSchema::getInstance(const qvString& className, KivoConfigurationModel model, int createDom) {
+  KivoConfigurationSchema& s = getConfigurationSchema();
+  KivoObject* prototype = s.findPrototype(className, 0);
+  if (!prototype && s.getResolveProtos() == 1) prototype = s.findPrototype(className, 1);
+  if (!prototype) return KivoNode();
+  return makeNode(*prototype, className, model, createDom);
+}
+
+KivoNode KivoConfigurationSchema::getElemInstance(const qvString& className, uint32_t nodeType, KivoConfigurationModel model,
+                                                  int createDom) {
+  addNewNodeElement(className, nodeType);
+  KivoConfigurationSchema& s = getConfigurationSchema();
+  KivoObject* prototype = s.findPrototype(className, 1);
+  if (!prototype) return KivoNode();
+  return makeNode(*prototype, className, model, createDom);
 }
 
 std::vector<KivoConfigurationElement> KivoConfigurationSchema::addedGrammar() const {
