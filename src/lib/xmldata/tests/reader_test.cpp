@@ -98,7 +98,9 @@ TEST_F(XmlDataReadBack, EverySymbolSetNameSelectsTheSetTheLinesAreWrittenIn) {
     const int set = Job().active.inputsymbolset;
     std::unique_ptr<qvCharConverter> conv(
         qvCharConverter::Default()->Clone(xmlSettings({{"config.quillex.codepage", c.codepage}}).converterName()));
-    if (set != kSymSetUTF8) EXPECT_EQ(SymSetGetWinCodePage(set), conv->CodePageNum()) << c.codepage;
+    // The set the ^symbolset line named is the one the lines were converted for.
+    const int expected = set == kSymSetUTF8 ? 65001 : SymSetGetWinCodePage(set);
+    EXPECT_EQ(expected, conv->CodePageNum()) << c.codepage;
     // The C library's iconv decodes the line by the code page of the set the agent selected.
     std::string decoded = fields[0].lines[0];
     if (set != kSymSetUTF8) {
