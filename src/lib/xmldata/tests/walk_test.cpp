@@ -55,6 +55,9 @@ TEST(XmlToDatWalk, Translations) {
        "^symbolset UTF8\n^group G_inv\n^group G_sub\n^field b\n2\n^field a\n1\n"},
       {"<inv><a>1</a></inv>", {{"config.quillex.enhancedRichText", "1"}, {"config.quillex.enhancedRichTextPreamble", "\\pre."}},
        "^symbolset UTF8\n\\pre.\n^group G_inv\n^field a\n1\n"},
+      // A group named dataGroup wraps: its content goes to the group around it.
+      {"<inv><dataGroup><a>1</a></dataGroup><b>2</b></inv>", {},
+       "^symbolset UTF8\n^group G_inv\n^field a\n1\n^field b\n2\n"},
       {"<inv><a>1</a></inv>", {{"config.quillex.codepage", "Big-Five"}}, "^symbolset BIGFIVE\n^group G_inv\n^field a\n1\n"},
   };
   for (size_t i = 0; i < std::size(cases); ++i)
