@@ -228,7 +228,9 @@ TEST(KivoXMLStorage, SaveMergesInstructionsAndUpdatesGeneratorAndVersion) {
     EXPECT_EQ(saved.find("<?kivo", first + 1), std::string::npos) << i << saved;
     EXPECT_EQ(saved.substr(first, saved.find("?>", first) + 2 - first), cases[i].instruction) << i;
     // A document without one gains it as its first child, after the declaration.
-    if (i == 1) EXPECT_EQ(saved.find("<?kivo"), saved.find("?>") + 2) << saved;
+    if (i == 1) {
+      EXPECT_EQ(saved.find("<?kivo"), saved.find("?>") + 2) << saved;
+    }
     EXPECT_EQ(Text(storage.getGenerator()), "KIVO1_0");
   }
 }
@@ -296,6 +298,28 @@ TEST(KivoXMLStorage, SavedFileReplacesTheOldOneWhole) {
   size_t files = 0;
   for (const auto& e : std::filesystem::directory_iterator(dir.path(""))) files += e.is_regular_file();
   EXPECT_EQ(files, 1u);
+}
+
+TEST(KivoXMLStorage, FilesTheCallerNames) {
+  Scratch dir;
+  WriteFile(dir.path("in.xml"), "<?kivo generator=\"F\"?>\r\n<top>\r\n<a>1</a></top>\r\n");
+  std::filesystem::create_directories(dir.path("as_dir"));
+  KivoAppModel app = dataApplication();
+  KivoXMLStorage storage;
+  storage.loadModelFromFile(app, qvString(dir.path("in.xml").c_str()), qvString());
+  EXPECT_EQ(Text(storage.getGenerator()), "F");
+  KivoDataModel data = KivoDataModel::getDataModel(app, 0);
+  ASSERT_FALSE(data.isNull());
+  storage.saveModelAsFile(data, qvString(dir.path("out.xml").c_str()), qvString(u"format='pretty'"));
+  const std::string saved = ReadFile(dir.path("out.xml"));
+  EXPECT_EQ(saved.find('\r'), std::string::npos) << "line ends are LF";
+  EXPECT_EQ(Capture("xmllint --noout " + dir.path("out.xml")).second, 0);
+  EXPECT_EQ(XPath("string(/top/a)", dir.path("out.xml")), "1");
+  EXPECT_EQ(RaisedId([&] { storage.saveModelAsFile(data, qvString(dir.path("as_dir").c_str()), qvString()); }),
+            kivosvc::kFileNotWritten);
+  size_t entries = 0;
+  for (const auto& e : std::filesystem::directory_iterator(dir.path(""))) entries += !e.path().empty();
+  EXPECT_EQ(entries, 3u);
 }
 
 TEST(KivoXMLStorage, FailedSaveLeavesTheTargetAndNoTemporary) {
@@ -436,7 +460,9 @@ TEST(KivoXMLStorage, StylesheetInstructionFollowsTheDocumentRules) {
     KivoXMLStorage storage(qvString(dir.path(cases[i].file).c_str()));
     if (cases[i].processXSL >= 0) storage.processXSL(cases[i].processXSL);
     EXPECT_EQ(RaisedId([&] { storage.loadModel(r.model, qvString(), qvString()); }), cases[i].id) << i;
-    if (cases[i].id == 0) EXPECT_EQ(r.impl->calls.at(0), std::string("load ") + cases[i].root + " ") << i;
+    if (cases[i].id == 0) {
+      EXPECT_EQ(r.impl->calls.at(0), std::string("load ") + cases[i].root + " ") << i;
+    }
   }
 }
 
