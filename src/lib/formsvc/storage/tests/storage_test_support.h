@@ -5,14 +5,17 @@
 #include <unistd.h>
 
 #include <cstdint>
+#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
 #include <random>
 #include <string>
+#include <utility>
 
 #include "lib/core/qvexception.h"
+#include "lib/core/qvstring.h"
 
 namespace storagetest {
 
@@ -36,6 +39,8 @@ class Scratch {
   std::filesystem::path dir_;
 };
 
+inline std::string Text(const qvString& s) { return std::string(static_cast<const char*>(s)); }
+
 inline void WriteFile(const std::string& path, const std::string& bytes) {
   std::ofstream(path, std::ios::binary) << bytes;
 }
@@ -43,6 +48,17 @@ inline void WriteFile(const std::string& path, const std::string& bytes) {
 inline std::string ReadFile(const std::string& path) {
   std::ifstream in(path, std::ios::binary);
   return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+
+// What the command wrote on its standard output, and its exit status.
+inline std::pair<std::string, int> Capture(const std::string& command) {
+  std::string out;
+  FILE* pipe = popen(command.c_str(), "r");
+  if (!pipe) return {out, -1};
+  char block[4096];
+  for (size_t got; (got = fread(block, 1, sizeof block, pipe)) > 0;) out.append(block, got);
+  const int rc = pclose(pipe);
+  return {out, WIFEXITED(rc) ? WEXITSTATUS(rc) : -1};
 }
 
 inline int Shell(const std::string& command) {
