@@ -202,6 +202,30 @@ TEST(AgentMerge, SettingsFromTheRootSection) {
   }
 }
 
+TEST(AgentMerge, TheMessagingTableOfTheRootDecidesASettingsError) {
+  const MergePlace p;
+  const struct {
+    std::string severity;
+    uint16_t raised;
+    std::vector<std::string> stored;
+    std::string record;
+  } cases[] = {
+      // Held by the messenger until the store exists, then the collected errors.
+      {"WARNING", 0, {"29245/2"}, "after"},
+      {"IGNORE", 0, {}, "after"},
+      {"FATAL_ERROR", KivoAgentMsg::kBadArgument, {}, "<none>"},
+  };
+  for (size_t i = 0; i < std::size(cases); ++i) {
+    SCOPED_TRACE(i);
+    p.write("bin/qvxml.kci", "<kivo><config><quillex><common><messaging><message><msgId>29245</msgId><severity>" +
+                                 cases[i].severity + "</severity></message></messaging></common></quillex></config></kivo>");
+    ChosenTextAgent agent("");
+    EXPECT_EQ(agentMerge(agent, p.program(), {"log.to=memory", "verbose", "data.record=after"}).id, cases[i].raised);
+    EXPECT_EQ(agentStored(agent), cases[i].stored);
+    EXPECT_EQ(agentSetting(agent, "config.quillex.common.data.record"), cases[i].record);
+  }
+}
+
 TEST(AgentMerge, LogToMemoryMakesTheLogSectionWhenMissing) {
   const MergePlace p;
   p.write("bin/qvxml.kci", kKciCommonOnly);
