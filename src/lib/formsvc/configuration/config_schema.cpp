@@ -7,7 +7,10 @@
 #include "lib/core/qvexception.h"
 #include "lib/forms/kivo.h"
 #include "lib/forms/kivoenum.h"
+#include "lib/forms/proto.h"
+#include "lib/forms/text_node.h"
 #include "lib/formsvc/configuration/config_grammar.h"
+#include "lib/formsvc/configuration/config_model.h"
 #include "lib/platform/mutex.h"
 
 namespace {
@@ -81,7 +84,32 @@ void KivoConfigurationSchema::initCoreSchema() {
   }
 }
 
+namespace {
+
+void putSorted(std::vector<std::pair<qvString, std::unique_ptr<KivoObject>>>& table, const qvString& name,
+               std::unique_ptr<KivoObject> prototype) {
+  // After every equal name: the first one put stays the one found.
+  auto at = std::upper_bound(table.begin(), table.end(), name, [](const qvString& n, const auto& e) { return n < e.first; });
+  table.emplace(at, name, std::move(prototype));
+}
+
+KivoObject* lookUp(const std::vector<std::pair<qvString, std::unique_ptr<KivoObject>>>& table, const qvString& name) {
+  auto it = std::lower_bound(table.begin(), table.end(), name, [](const auto& e, const qvString& n) { return e.first < n; });
+  return it != table.end() && !(name < it->first) ? it->second.get() : nullptr;
+}
+
+std::unique_ptr<KivoObject> newPrototype(const qvString& className, uint32_t nodeType) {
+  if (nodeType == kKivoConfigRoot) return std::make_unique<KivoConfigurationModel>();
+  if (nodeType == kKivoConfigKey) return std::make_unique<KivoConfigurationKey>(className);
+  return std::make_unique<KivoConfigurationValue>(className);
+}
+
+}  // namespace
+
 void KivoConfigurationSchema::initSchema() {
+  for (const KivoConfigurationElement& e : core_) putSorted(classes_, e.getClassName(), newPrototype(e.getClassName(), e.getType()));
+  putSorted(classes_, Kivo::textNodeTag(), std::make_unique<KivoTextNode>());
+  putSorted(classes_, Kivo::protoTag(), std::make_unique<KivoProto>());
   const KivoString empty{qvString(u"")}, one{qvString(u"1")};
   attributes_ = {{Kivo::IDTag(), empty},
                  {Kivo::cfgDescTag(), empty},
@@ -100,13 +128,8 @@ const KivoAttribute* KivoConfigurationSchema::findAttribute(const qvString& name
 
 qvObjArrayList KivoConfigurationSchema::getConfigurationClassNames() {
   const KivoConfigurationSchema& s = getConfigurationSchema();
-  std::vector<qvString> names;
-  for (const KivoConfigurationElement& e : s.core_) names.push_back(e.getClassName());
-  names.push_back(Kivo::textNodeTag());
-  names.push_back(Kivo::protoTag());
-  std::stable_sort(names.begin(), names.end(), [](const qvString& a, const qvString& b) { return a < b; });
-  qvObjArrayList list(static_cast<uint32_t>(names.size()));
-  for (const qvString& n : names) list.add(qvStr(n));
+  qvObjArrayList list(static_cast<uint32_t>(s.classes_.size()));
+  for (const auto& entry : s.classes_) list.add(qvStr(entry.first));
   return list;
 }
 
@@ -151,6 +174,42 @@ void KivoConfigurationSchema::addNewNodeElement(const qvString& className, uint3
   KivoConfigurationElement entry(className, nodeType);
   entry.setNodeSchema(nodeType == kKivoConfigValue ? &valueSchema() : &addedKeySchema());
   s.added_.push_back(entry);
+  putSorted(s.addedClasses_, className, newPrototype(className, nodeType));
+}
+
+KivoObject* KivoConfigurationSchema::findPrototype(const qvString& className, int added) const {
+  if (!added) return lookUp(classes_, className);
+  qvAcquireMutex hold(getKivoSchemaMutex());
+  return lookUp(addedClasses_, className);
+}
+
+KivoNode KivoConfigurationSchema::makeNode(KivoObject& prototype, const qvString& className, KivoConfigurationModel& model,
+                                           int createDom) {
+  KivoModelImpl* impl = model.isNull() ? nullptr : model.configImpl();
+  qvDomNode node;
+  if (createDom && impl) {
+    if (KivoSameName(className, Kivo::textNodeTag())) node = impl->newTextNode(qvString::EmptyString());
+    else node = impl->newElement(className);
+  }
+  KivoObject made = newInstance(prototype, impl, node);
+  return KivoNode(static_cast<const qvObjWrap&>(made));
+}
+
+KivoNode KivoConfigurationSchema::getInstance(const qvString& className, KivoConfigurationModel model, int createDom) {
+  KivoConfigurationSchema& s = getConfigurationSchema();
+  KivoObject* prototype = s.findPrototype(className, 0);
+  if (!prototype && s.getResolveProtos() == 1) prototype = s.findPrototype(className, 1);
+  if (!prototype) return KivoNode();
+  return makeNode(*prototype, className, model, createDom);
+}
+
+KivoNode KivoConfigurationSchema::getElemInstance(const qvString& className, uint32_t nodeType, KivoConfigurationModel model,
+                                                  int createDom) {
+  addNewNodeElement(className, nodeType);
+  KivoConfigurationSchema& s = getConfigurationSchema();
+  KivoObject* prototype = s.findPrototype(className, 1);
+  if (!prototype) return KivoNode();
+  return makeNode(*prototype, className, model, createDom);
 }
 
 std::vector<KivoConfigurationElement> KivoConfigurationSchema::addedGrammar() const {

@@ -11,8 +11,11 @@
 #include "lib/core/objlist.h"
 #include "lib/core/qvstring.h"
 #include "lib/forms/kivoattribute.h"
+#include "lib/forms/kivonode.h"
 #include "lib/forms/kivoschema.h"
 #include "lib/formsvc/configuration/config_element.h"
+
+class KivoConfigurationModel;
 
 class KivoConfigurationSchema : public KivoSchema {
  public:
@@ -23,6 +26,13 @@ class KivoConfigurationSchema : public KivoSchema {
   // The names of the core grammar, "#text" and "proto", sorted without regard to case.
   static qvObjArrayList getConfigurationClassNames();
   static const KivoNodeSchema& getNodeSchema(const qvString& className);
+  // A new node of a class of the grammar ("#text" and "proto" included), or of a class
+  // registered at run time once prototypes are being resolved; the null node for any other
+  // name. With `createDom` the node gets a new DOM node of its own, else none.
+  static KivoNode getInstance(const qvString& className, KivoConfigurationModel model, int createDom);
+  // Registers the class as a key or a value when needed and makes a node of it.
+  static KivoNode getElemInstance(const qvString& className, uint32_t nodeType, KivoConfigurationModel model,
+                                  int createDom);
   static KivoAttribute newAttribute(const qvString& name, const qvString& text);
   static KivoAttribute defaultAttribute(const qvString& name);
   static const KivoNodeSchema& getKivoProtoSchema();
@@ -50,6 +60,10 @@ class KivoConfigurationSchema : public KivoSchema {
   void initCoreSchema();
   void initSchema();
   const KivoAttribute* findAttribute(const qvString& name) const;
+  // The node prototype of a class, from the class table or the added one.
+  KivoObject* findPrototype(const qvString& className, int added) const;
+  static KivoNode makeNode(KivoObject& prototype, const qvString& className, KivoConfigurationModel& model,
+                           int createDom);
   static const KivoNodeSchema& valueSchema();
   static const KivoNodeSchema& addedKeySchema();
 
@@ -58,5 +72,9 @@ class KivoConfigurationSchema : public KivoSchema {
   std::vector<std::unique_ptr<KivoNodeSchema>> schemas_;
   std::vector<std::pair<qvString, KivoAttribute>> attributes_;  // sorted by name, ignoring case
   std::vector<KivoConfigurationElement> added_;
+  // Class name to node prototype, sorted by name without regard to case.
+  using ClassTable = std::vector<std::pair<qvString, std::unique_ptr<KivoObject>>>;
+  ClassTable classes_;
+  ClassTable addedClasses_;
   std::atomic<int> resolveProtos_{0};
 };
