@@ -48,6 +48,7 @@ class KivoAgentLog {
   // 1: a messenger left without handlers falls back to standard output; 0: to memory.
   void setDefaultOutput(int on) { defaultOutput_ = on; }
   void setPathCheck(KivoPathCheck check) { pathCheck_ = std::move(check); }
+  const KivoPathCheck& pathCheck() const { return pathCheck_; }
   // Refuses (29243) a path the host's check does not allow; no check allows every path.
   void checkPath(const qvString& path) const;
 
