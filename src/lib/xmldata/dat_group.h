@@ -1,0 +1,48 @@
+// A record (transaction) and a data group: ordered lists of owned child writers. A record
+// writes its values, then its groups; a group opens with ^form, ^group or
+// ^DataGroup Begin, writes its children (in document order, or values first), undefines
+// the globals it defined and closes with ^DataGroup End and the end group line as asked.
+#pragma once
+
+#include <memory>
+#include <vector>
+
+#include "lib/xmldata/dat_object.h"
+
+class qvDatTrans : public qvDatObject {
+ public:
+  qvDatTrans() = default;
+  ~qvDatTrans() override = default;
+
+  void output(qvStreamFile& out) override;
+  const qvString& className() const override { return qvString::EmptyString(); }
+  // Appends at the end and takes ownership.
+  void appendChild(qvDatObject* child) { children_.emplace_back(child); }
+  size_t childCount() const { return children_.size(); }
+
+ private:
+  std::vector<std::unique_ptr<qvDatObject>> children_;
+};
+
+class qvDatGroup : public qvDatObject {
+ public:
+  qvDatGroup(const qvString& name, const qvString& startPrefix, const qvString& endPrefix, int useDataGroup,
+             int documentOrder, int isForm, int useEndGroup);
+  ~qvDatGroup() override = default;
+
+  void output(qvStreamFile& out) override;
+  void name(qvString& out) override { out = name_; }
+  const qvString& className() const override;
+  void appendChild(qvDatObject* child) { children_.emplace_back(child); }
+  size_t childCount() const { return children_.size(); }
+
+ private:
+  qvString name_;
+  std::vector<std::unique_ptr<qvDatObject>> children_;
+  int useDataGroup_;
+  int documentOrder_;
+  int isForm_;
+  int useEndGroup_;
+  qvString startPrefix_;
+  qvString endPrefix_;
+};

@@ -1,0 +1,135 @@
+#include "lib/xmldata/dat_prefix.h"
+
+#include <array>
+
+#include "lib/core/charconv.h"
+#include "lib/core/qvexception.h"
+#include "lib/xmldata/xmldata_ids.h"
+
+namespace {
+
+constexpr char16_t kFormFeed = 0x0C;
+constexpr char16_t kCtrlZ = 0x1A;
+
+bool IsPrintableAscii(char16_t c) { return c > u' ' && c < 0x7F; }
+
+// Which characters begin a line of text (ASCII only: no other character can be a prefix).
+std::array<bool, 128> LineStarts(const qvString& text) {
+  std::array<bool, 128> starts{};
+  const uint32_t n = text.Length();
+  for (uint32_t i = 0; i < n; ++i) {
+    if (i != 0 && text[i - 1] != u'\n' && text[i - 1] != u'\r') continue;
+    if (text[i] < 128) starts[text[i]] = true;
+  }
+  return starts;
+}
+
+// The job card's words split at blanks; a word in double quotes keeps its blanks.
+template <class Visit>
+void EachCardWord(const qvString& card, Visit visit) {
+  const uint32_t n = card.Length();
+  uint32_t i = 0;
+  while (i < n) {
+    while (i < n && (card[i] == u' ' || card[i] == u'\t')) ++i;
+    if (i >= n) break;
+    qvString word;
+    bool quoted = false;
+    for (; i < n && (quoted || (card[i] != u' ' && card[i] != u'\t')); ++i) {
+      if (card[i] == u'"')
+        quoted = !quoted;
+      else
+        word += card[i];
+    }
+    visit(word);
+  }
+}
+
+// Whether word (after its "-") begins with the switch name, in any letter case.
+bool SwitchIs(const qvString& word, const char* name, qvString& value) {
+  uint32_t k = 0;
+  for (; name[k] != '\0'; ++k) {
+    if (k + 1 >= word.Length()) return false;
+    if (qvCharConverter::ToUpper(word[k + 1]) != static_cast<char16_t>(name[k])) return false;
+  }
+  value = word.Substring(k + 1, UINT32_MAX);
+  return true;
+}
+
+}  // namespace
+
+int qvDatLineRules::endsRecord(char16_t c) const {
+  if (c == terminator || c == fieldChar || c == kFormFeed || c == kCtrlZ || c == 0) return 1;
+  return commaMode && (c == comma || c == quote);
+}
+
+int qvDatLineRules::prefixUsable(char16_t c) const {
+  return IsPrintableAscii(c) && c != u'^' && c != u'\\' && !endsRecord(c);
+}
+
+const qvDatLineRules& qvDatLineRules::Defaults() {
+  static const qvDatLineRules defaults;
+  return defaults;
+}
+
+qvDatLineRules qvDatLineRules::AfterJobCard(const qvString& card) {
+  qvDatLineRules rules;
+  bool unreadable = false;
+  // A reader character given through an escape is taken as unknown.
+  auto character = [&](const qvString& value, char16_t& to) {
+    if (value.IsEmpty() || value[0] == u'\\') {
+      unreadable = true;
+      return;
+    }
+    to = value[0];
+  };
+  EachCardWord(card, [&](const qvString& word) {
+    if (word.Length() < 2 || word[0] != u'-') return;
+    qvString value;
+    if (SwitchIs(word, "ANF", value)) {
+      character(value, rules.fieldChar);
+    } else if (SwitchIs(word, "ANL", value)) {
+      character(value, rules.terminator);
+    } else if (SwitchIs(word, "APCC", value)) {
+      unreadable = true;
+    } else if (word.Length() >= 2 && word[1] < 128 &&
+               (word[1] == u'B' || word[1] == u'b' || word[1] == u'O' || word[1] == u'o' || word[1] == u'U' ||
+                word[1] == u'u')) {
+      unreadable = true;
+    } else if (word[1] == u'D' || word[1] == u'd') {
+      rules.commaMode = 1;
+      if (word.Length() > 2) rules.quote = word[2];
+    }
+  });
+  if (unreadable || rules.terminator == u'^' || rules.fieldChar == u'^')
+    throw qvExFull(qvFormatPos(qvXMLDataMsg::kJobCardReader) << card);
+  return rules;
+}
+
+char16_t qvDatChoosePrefix(const qvString& text, const qvDatLineRules& rules) {
+  const std::array<bool, 128> starts = LineStarts(text);
+  if (!starts[u'^']) return u'^';
+  for (const char16_t* c = kDatPrefixCandidates; *c; ++c)
+    if (rules.prefixUsable(*c) && !starts[*c]) return *c;
+  qvString tried(kDatPrefixCandidates);
+  for (char16_t c = u'!'; c < 0x7F; ++c)
+    if (!tried.CharInString(c) && rules.prefixUsable(c) && !starts[c]) return c;
+  return 0;
+}
+
+char16_t qvDatChooseSeparator(const qvString& text, const qvString& avoid, const qvDatLineRules& rules,
+                              const qvString& taken) {
+  std::array<bool, 128> used{};
+  for (const qvString* s : {&text, &avoid, &taken})
+    for (uint32_t i = 0; i < s->Length(); ++i)
+      if ((*s)[i] < 128) used[(*s)[i]] = true;
+  auto usable = [&](char16_t c) {
+    const bool punctuation = IsPrintableAscii(c) && !(c >= u'0' && c <= u'9') && !(c >= u'A' && c <= u'Z') &&
+                             !(c >= u'a' && c <= u'z');
+    return punctuation && c != u'^' && c != u'\\' && c != u'"' && !used[c] && !rules.endsRecord(c);
+  };
+  for (const char16_t* c = kDatPrefixCandidates; *c; ++c)
+    if (usable(*c)) return *c;
+  for (char16_t c = u'!'; c < 0x7F; ++c)
+    if (usable(c)) return c;
+  return 0;
+}

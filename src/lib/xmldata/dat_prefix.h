@@ -1,0 +1,56 @@
+// What the print agent's data reader makes of a line, and the characters the writers may
+// switch to so that it reads every value line as data:
+//
+//   prefix      a line whose first byte is the prefix character is a command; the writers
+//               use "^" and switch to another character around a value that has a line
+//               beginning with "^" (the candidates "~`!@#$%*()-+=?" first, in order)
+//   terminator  the record terminator ("~") ends a record wherever it stands
+//   field char  the field character ("`") ends a record and starts a nameless field
+//   comma mode  (a job card's -D) the comma and the quote character split and group values
+//   form feed   ends a record and makes one of its own; Ctrl-Z ends the input
+//
+// A value that holds the terminator or the field character is written between switches of
+// the reader to characters the value does not hold (^terminator, ^newfield), so it is
+// read back whole.
+#pragma once
+
+#include <cstdint>
+
+#include "lib/core/qvstring.h"
+
+struct qvDatLineRules {
+  char16_t terminator = u'~';
+  char16_t fieldChar = u'`';
+  int commaMode = 0;
+  char16_t comma = u',';
+  char16_t quote = u'"';
+
+  // Whether the reader ends a record (or the input) at c wherever it stands in a line.
+  int endsRecord(char16_t c) const;
+  // Whether c may follow ^prefix: printable ASCII, not a blank, "^", "\", and no
+  // character that ends a record or splits a value.
+  int prefixUsable(char16_t c) const;
+
+  // The reader under the print agent's defaults.
+  static const qvDatLineRules& Defaults();
+  // The reader after a job card of this text: its -ANF (field character), -ANL (record
+  // terminator) and -D (comma mode and quote character) switches. 29251 for a card whose
+  // switches change the prefix character or the data mode (-APCC, -B, -O, -U), or set a
+  // reader character through an escape: the lines after it would not read as written.
+  static qvDatLineRules AfterJobCard(const qvString& card);
+};
+
+// The 14 prefix candidates, in the order they are tried.
+inline constexpr char16_t kDatPrefixCandidates[] = u"~`!@#$%*()-+=?";
+
+// The prefix character for a value text: "^" when no line of it begins with "^", else the
+// first usable candidate no line begins with, else the first other usable printable ASCII
+// character no line begins with; 0 when every usable character begins some line. A line
+// begins at 0 and after every line feed and carriage return.
+char16_t qvDatChoosePrefix(const qvString& text, const qvDatLineRules& rules);
+
+// A character to stand in for the reader's terminator or field character while a value is
+// read: punctuation that occurs nowhere in text nor in avoid, that the rules do not use,
+// and that is none of the characters in taken; 0 when there is none.
+char16_t qvDatChooseSeparator(const qvString& text, const qvString& avoid, const qvDatLineRules& rules,
+                              const qvString& taken);

@@ -1,0 +1,94 @@
+#include "lib/xmldata/dat_value.h"
+
+#include "lib/core/qvexception.h"
+#include "lib/forms/kivo.h"
+#include "lib/xmldata/dat_words.h"
+#include "lib/xmldata/xmldata_ids.h"
+
+namespace {
+
+// The reader removes the blanks at the end of every line and turns bytes 0x01 there into
+// blanks, so the last blank of each line is written as U+0001 to come back as a blank.
+void KeepTrailingBlanks(qvString& text) {
+  const uint32_t n = text.Length();
+  for (uint32_t i = 0; i < n; ++i) {
+    const bool lineEnds = i + 1 == n || text[i + 1] == u'\n' || text[i + 1] == u'\r';
+    if (lineEnds && text[i] == u' ') text.Char(u'\x01', i);
+  }
+}
+
+qvString OneChar(char16_t c) {
+  qvString s;
+  s += c;
+  return s;
+}
+
+}  // namespace
+
+qvDatValue::qvDatValue(const KivoDataValue& value, int allFieldsGlobal, int enhanced)
+    : value_(value), allFieldsGlobal_(allFieldsGlobal), enhanced_(enhanced) {}
+
+int qvDatValue::isGlobal() const { return value_.getMatch() == KivoDataValue::kMany; }
+
+void qvDatValue::name(qvString& out) { out = value_.getName(); }
+
+const qvString& qvDatValue::className() const { return value_.getClassName(); }
+
+int qvDatValue::testForPrefix(qvString& text, qvStreamFile& out) {
+  const char16_t chosen = qvDatChoosePrefix(text, lineRules());
+  if (chosen == 0) throw qvExFull(qvFormatPos(qvXMLDataMsg::kNoFreePrefix) << value_.getName());
+  if (chosen == prefix_) return 0;
+  writeCommand(prefix_, qvDatWords::prefix(), OneChar(chosen), out);
+  prefix_ = chosen;
+  return 1;
+}
+
+void qvDatValue::output(qvStreamFile& out) {
+  if (value_.getMatch() == KivoDataValue::kNone && !allFieldsGlobal_) return;
+  const qvString name = value_.getName();
+  if (name.IsEmpty()) return;
+  qvString text = value_.getValue();
+  if (value_.getContentType().Equals(u"text/html"))
+    throw qvExFull(qvFormatPos(qvXMLDataMsg::kRichTextValue) << name);
+
+  // The terminator and the field character are switched around the value below; any other
+  // character that ends a record cannot be written as data.
+  const qvDatLineRules& rules = lineRules();
+  for (uint32_t i = 0; i < text.Length(); ++i) {
+    const char16_t c = text[i];
+    if (rules.endsRecord(c) && c != rules.terminator && c != rules.fieldChar)
+      throw qvExFull(qvFormatPos(qvXMLDataMsg::kReaderByte) << name);
+  }
+  checkCodePage(name, name, out);
+  checkCodePage(text, name, out);
+
+  const int changed = testForPrefix(text, out);
+  KeepTrailingBlanks(text);
+
+  // Stand-ins for the reader's record characters while the value is read, chosen from
+  // characters that neither the value nor its name holds.
+  char16_t terminator = 0, fieldChar = 0;
+  qvString taken = OneChar(prefix_);
+  if (text.CharInString(rules.terminator)) {
+    terminator = qvDatChooseSeparator(text, name, rules, taken);
+    if (terminator == 0) throw qvExFull(qvFormatPos(qvXMLDataMsg::kReaderByte) << name);
+    taken += terminator;
+    writeCommand(prefix_, qvDatWords::terminator(), OneChar(terminator), out);
+  }
+  if (text.CharInString(rules.fieldChar)) {
+    fieldChar = qvDatChooseSeparator(text, name, rules, taken);
+    if (fieldChar == 0) throw qvExFull(qvFormatPos(qvXMLDataMsg::kReaderByte) << name);
+    writeCommand(prefix_, qvDatWords::newField(), OneChar(fieldChar), out);
+  }
+
+  const int global = allFieldsGlobal_ || isGlobal();
+  writeCommand(prefix_, global ? qvDatWords::global() : Kivo::fieldTag(), name, out);
+  if (!text.IsEmpty()) writeLine(text, out);
+
+  if (fieldChar != 0) writeCommand(prefix_, qvDatWords::newField(), OneChar(rules.fieldChar), out);
+  if (terminator != 0) writeCommand(prefix_, qvDatWords::terminator(), OneChar(rules.terminator), out);
+  if (changed) {
+    writeCommand(prefix_, qvDatWords::prefix(), OneChar(u'^'), out);
+    prefix_ = u'^';
+  }
+}

@@ -1,0 +1,162 @@
+#include "lib/xmldata/xml_to_dat_walk.h"
+
+#include "lib/core/charconv.h"
+#include "lib/core/qvexception.h"
+#include "lib/dom/qvdom.h"
+#include "lib/forms/kivo.h"
+#include "lib/xmldata/dat_value.h"
+#include "lib/xmldata/xmldata_ids.h"
+
+namespace {
+
+const char16_t kVorlane[] = u"vorlane";
+const char16_t kJobCardName[] = u"QV_JOB_CARD";
+const char16_t kPageMark[] = u"^Dat ^page ";
+
+// Instruction data and job cards become one line each: control characters turn into blanks.
+qvString BlankControls(qvString text) {
+  for (uint32_t i = 0; i < text.Length(); ++i)
+    if (text[i] < 0x20 || text[i] == 0x7F) text.Char(u' ', i);
+  return text;
+}
+
+bool IsVorlaneInstruction(const qvDomNode& n) {
+  return n.getNodeType() == qvDomNode::PROCESSING_INSTRUCTION_NODE && n.getNodeName().Equals(kVorlane);
+}
+
+}  // namespace
+
+qvXMLToDatWalker::qvXMLToDatWalker(const qvXMLImportSettings& settings)
+    : settings_(settings), job_(settings.MakeJob()) {}
+
+qvXMLToDatWalker::~qvXMLToDatWalker() = default;
+
+void qvXMLToDatWalker::CleanupStack() {
+  records_.clear();
+  groups_.clear();
+}
+
+qvDatGroup* qvXMLToDatWalker::makeGroup(const qvString& name, int isForm) const {
+  return new qvDatGroup(name, settings_.startGroupPrefix(), settings_.endGroupPrefix(), settings_.useDataGroup(),
+                        settings_.orderIsDocument(), isForm, settings_.useEndGroup());
+}
+
+void qvXMLToDatWalker::appendToTop(qvDatObject* child) {
+  if (!groups_.empty())
+    groups_.back()->appendChild(child);
+  else
+    records_.front()->appendChild(child);
+}
+
+void qvXMLToDatWalker::Translate(qvStreamFile* out, const KivoDataModel& data) {
+  CleanupStack();
+  records_.push_back(std::make_unique<qvDatTrans>());
+  {
+    std::unique_ptr<qvCharConverter> converter(qvCharConverter::Default()->Clone(settings_.converterName()));
+    out->CharConverter(converter.get());
+  }
+  rules_ = qvDatLineRules::Defaults();
+  KivoDataWindow window = data.getDataWindow();
+  int first = 1;
+  while (window.isDefined()) {
+    ProcessNode(window.record(0), out, 1, 0);
+    if (first) {
+      first = 0;
+      if (job_) {
+        job_->output(*out);
+        // The lines after the card are read under whatever reader switches it sets.
+        rules_ = qvDatLineRules::AfterJobCard(job_->cardText());
+      }
+      qvString symbolSet(u"^symbolset ");
+      symbolSet += settings_.symbolSetName();
+      out->Write(symbolSet, 1);
+      if (settings_.enhancedRichText()) out->Write(settings_.enhancedRichTextPreamble(), 1);
+    }
+    for (auto& record : records_) {
+      record->lineRules(&rules_);
+      record->output(*out);
+    }
+    CleanupStack();
+    records_.push_back(std::make_unique<qvDatTrans>());
+    window.moveCurrentRecord(1);
+  }
+  CleanupStack();
+}
+
+void qvXMLToDatWalker::ProcessNode(KivoNode node, qvStreamFile* out, int isRecord, uint32_t depth) {
+  // The writers refuse a deeper tree when they write it; the walk stops at the same depth.
+  if (depth > qvDatObject::kMaxDepth) {
+    qvString limit;
+    limit.Number(qvDatObject::kMaxDepth);
+    throw qvExFull(qvFormatPos(qvXMLDataMsg::kTooDeep) << limit);
+  }
+  KivoNodeList children = node.getNodes();
+  const qvString& className = node.getClassName();
+  const qvString name = node.getName();
+  const bool isValue = className.Equals(Kivo::dataValue());
+
+  qvDomNodeList domChildren;
+  bool hasInstructions = false;
+  if (!isValue) {
+    domChildren = node.nodeImpl()->getDomPeer().getChildNodes();
+    for (unsigned i = 0; i < domChildren.getLength() && !hasInstructions; ++i)
+      hasInstructions = IsVorlaneInstruction(domChildren.item(i));
+  }
+
+  bool pushed = false;
+  if (className.Equals(Kivo::dataGroup())) {
+    if (name.Equals(Kivo::dataGroup())) {
+      // A wrapper: its content goes to the enclosing group; the record appended here
+      // stays empty.
+      records_.push_back(std::make_unique<qvDatTrans>());
+    } else if (!(hasInstructions && !settings_.useFormCommand())) {
+      qvDatGroup* group = makeGroup(name, settings_.useFormCommand() && isRecord);
+      appendToTop(group);
+      groups_.push_back(group);
+      pushed = true;
+    }
+  } else if (isValue) {
+    KivoDataValue value(static_cast<const qvObjWrap&>(node));
+    if (name.Equals(kJobCardName)) {
+      if (!job_) job_ = std::make_unique<qvDatJob>(qvString::EmptyString());
+      job_->jobCardFieldData(BlankControls(value.getValue()));
+    } else {
+      auto* writer = new qvDatValue(value, settings_.allFieldsGlobal(), settings_.enhancedRichText());
+      writer->newPara(settings_.paragraphEnd());
+      writer->newLine(settings_.lineEnd());
+      writer->lineHeight(settings_.lineHeightCommand());
+      writer->supportsStrikeout(settings_.supportsStrike());
+      writer->richTextSpanPushPop(settings_.richTextSpanPushPop());
+      if (settings_.allFieldsGlobal())
+        records_.front()->appendChild(writer);
+      else
+        appendToTop(writer);
+    }
+    return;
+  }
+
+  unsigned domIndex = 0;
+  for (unsigned i = 1; i <= children.length(); ++i) {
+    KivoNode child = children.item(i);
+    if (hasInstructions) {
+      const qvString childName = child.getName();
+      while (domIndex < domChildren.getLength()) {
+        qvDomNode d = domChildren.item(domIndex++);
+        if (IsVorlaneInstruction(d)) {
+          qvString data = BlankControls(qvDomProcessingInstruction(static_cast<const qvObjWrap&>(d)).getData());
+          uint32_t at = 0;
+          if (data.FindCase(qvString(kPageMark), at, 0)) data.Swallow(at, qvString(kPageMark).Length());
+          if (pushed) groups_.pop_back();
+          qvDatGroup* group = makeGroup(data, 0);
+          appendToTop(group);
+          groups_.push_back(group);
+          pushed = true;
+        } else if (d.getNodeType() == qvDomNode::ELEMENT_NODE && d.getNodeName().Equals(childName)) {
+          break;
+        }
+      }
+    }
+    ProcessNode(child, out, 0, depth + 1);
+  }
+  if (pushed) groups_.pop_back();
+}

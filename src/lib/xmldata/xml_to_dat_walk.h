@@ -1,0 +1,47 @@
+// The walk of a loaded data model into field-nominated data. Record by record the walk
+// builds a tree of writers (groups for data groups and for "vorlane" processing
+// instructions, values for data values, the job card from a QV_JOB_CARD value), writes it
+// and deletes it, so memory follows the largest record, not the file. Before the first
+// record's content it writes the job card line, the ^symbolset line and, for enhanced rich
+// text, the preamble; a data model without records writes nothing at all.
+#pragma once
+
+#include <memory>
+#include <vector>
+
+#include "lib/formsvc/data/data_model.h"
+#include "lib/platform/stream_file.h"
+#include "lib/xmldata/dat_group.h"
+#include "lib/xmldata/dat_job.h"
+#include "lib/xmldata/import_settings.h"
+
+class qvXMLToDatWalker {
+ public:
+  // The settings must outlive the walker; the job they describe is made now.
+  explicit qvXMLToDatWalker(const qvXMLImportSettings& settings);
+  qvXMLToDatWalker(const qvXMLToDatWalker&) = delete;
+  qvXMLToDatWalker& operator=(const qvXMLToDatWalker&) = delete;
+  ~qvXMLToDatWalker();
+
+  // Writes the whole translation of data to out, whose character converter becomes one
+  // for the settings' code page. Errors of the data model and of the writers pass on.
+  void Translate(qvStreamFile* out, const KivoDataModel& data);
+
+  // The job: from the template setting, or made by the first job card field; null when
+  // neither.
+  const qvDatJob* job() const { return job_.get(); }
+
+ private:
+  void ProcessNode(KivoNode node, qvStreamFile* out, int isRecord, uint32_t depth);
+  void CleanupStack();
+  void printTree(KivoNode /*node*/, int /*depth*/) {}
+  void appendToTop(qvDatObject* child);
+  qvDatGroup* makeGroup(const qvString& name, int isForm) const;
+
+  const qvXMLImportSettings& settings_;
+  std::vector<std::unique_ptr<qvDatTrans>> records_;
+  // The open groups, innermost last; they belong to their parents.
+  std::vector<qvDatGroup*> groups_;
+  std::unique_ptr<qvDatJob> job_;
+  qvDatLineRules rules_;
+};
