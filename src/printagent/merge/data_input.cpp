@@ -6,12 +6,12 @@
 #include <system_error>
 #include <vector>
 
-#include "port/file.h"
 #include "port/paths.h"
 #include "printagent/merge/data_lines.h"
 #include "printagent/merge/input_symset.h"
 #include "printagent/merge/jobstate.h"
 #include "printagent/merge/url_refs.h"
+#include "printagent/merge/xml_input.h"
 #include "runtime/log.h"
 #include "runtime/pathutil.h"
 
@@ -23,8 +23,7 @@ constexpr std::size_t kDefaultBuffer = 1026;
 
 struct InputFile {
   bool inMemory = false;
-  port::File stream;  // none for standard input and texts
-  bool isStdin = false;
+  DataStreamPtr stream;  // a file, its XML translation or standard input; none for texts
   bool opened = false;
   bool ended = false;  // Ctrl-Z met, or the stream is exhausted
   std::string buffer;
@@ -37,8 +36,6 @@ struct InputFile {
 };
 
 std::vector<InputFile> g_inputs;
-
-std::FILE* StreamOf(InputFile& in) { return in.isStdin ? stdin : in.stream.get(); }
 
 // What an input is compared by for the recursion check: an existing file by its
 // canonical path (symbolic links, "." and ".." and relative spellings resolved).
@@ -76,12 +73,12 @@ int PushEntry(InputFile in, int symbolSet) {
 void Refill(InputFile& in) {
   in.position = 0;
   in.fill = 0;
-  std::FILE* f = StreamOf(in);
+  DataStream* f = in.stream.get();
   if (f == nullptr) return;
   // Read into the buffer itself, which keeps its room from line to line.
-  if (!DataReadRecord(in.buffer, in.bufferSize + 1, f)) return;
+  if (!DataReadRecord(in.buffer, in.bufferSize + 1, f) || in.buffer.empty()) return;
   in.fill = in.buffer.size();
-  if (in.buffer.back() != '\n' && std::feof(f) && static_cast<unsigned char>(in.buffer[0]) != kCtrlZ)
+  if (in.buffer.back() != '\n' && XmlDataEof(f) && static_cast<unsigned char>(in.buffer[0]) != kCtrlZ)
     MsgReportStr(-219, in.name.c_str());  // the last line has no line end
 }
 
@@ -108,7 +105,7 @@ int PushTextInput(const char* name, const std::string& text, int symbolSet) {
 void PopInput() {
   if (g_inputs.empty()) return;
   const int saved = g_inputs.back().savedSymbolSet;
-  g_inputs.pop_back();  // closes the stream; standard input stays open
+  g_inputs.pop_back();  // closes the stream (and a translation); standard input stays open
   if (saved != -1) Job().inputsymset = saved;
 }
 
@@ -192,9 +189,9 @@ int OpenDataInput(const OptText& name, int skipLines, int skipChars) {
 
   InputFile& in = g_inputs.back();
   if (resolved == kStdinName) {
-    in.isStdin = true;
+    in.stream = XmlDataStdin();  // never looked at for XML: its bytes cannot be read twice
   } else {
-    in.stream = port::File::Open(resolved, "r");
+    in.stream = XmlDataOpen(resolved, "rb");
     if (!in.stream) {
       PopInput();
       MsgReportStr(-10, resolved.c_str());

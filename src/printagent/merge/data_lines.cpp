@@ -59,11 +59,11 @@ void DropLineEnd(std::string& line) {
 
 // The lines of one inline graphic up to its end line, into the decoder; the end line is
 // read and dropped.
-void DecodeBlock(Encoding encoding, DecodedFile* out, std::size_t n, std::FILE* stream) {
+void DecodeBlock(Encoding encoding, DecodedFile* out, std::size_t n, DataStream* stream) {
   const char prefix = Job().active.prefixchar;
   std::string line;
-  while (DataGets(line, n, stream)) {
-    if (!line.empty() && line[0] == prefix && StrStartsNoCase(std::string_view(line).substr(1), kEnd)) return;
+  for (bool startsLine = stream->atLineStart; XmlDataGets(line, n, stream); startsLine = stream->atLineStart) {
+    if (startsLine && line[0] == prefix && StrStartsNoCase(std::string_view(line).substr(1), kEnd)) return;
     DropLineEnd(line);
     if (encoding == Encoding::Hex) HexWrite(line.data(), 1, line.size(), out);
     else Base64Write(line.data(), 1, line.size(), out);
@@ -194,15 +194,19 @@ bool DataGets(std::string& line, std::size_t n, std::FILE* stream) {
   return !line.empty();
 }
 
-bool ReadDataLine(std::string& line, std::size_t n, std::FILE* stream) {
-  if (!DataGets(line, n, stream)) return false;
+bool ReadDataLine(std::string& line, std::size_t n, DataStream* stream) {
+  if (stream == nullptr) return false;
+  const bool startsLine = stream->atLineStart;
+  if (!XmlDataGets(line, n, stream)) return false;
   const char prefix = Job().active.prefixchar;
-  if (line.empty() || line[0] != prefix) return true;
+  if (!startsLine || line[0] != prefix) return true;
   ReplaceDataLine(line, n);
   if (line.empty() || line[0] != prefix) return true;
   if (!StrStartsNoCase(std::string_view(line).substr(1), kBegin)) return true;
 
   std::string options = line.substr(1 + kBegin.size());
+  // The rest of a begin line longer than the buffer is options too, not encoded data.
+  for (std::string piece; !stream->atLineStart && XmlDataGets(piece, n, stream);) options += piece;
   DropLineEnd(options);
   if (!options.empty() && options.back() == '\r') options.pop_back();
   const std::string encoding = TakeWord(options, "encoding", 3).value_or("b64");
@@ -229,11 +233,11 @@ bool ReadDataLine(std::string& line, std::size_t n, std::FILE* stream) {
   return true;
 }
 
-bool DataReadRecord(std::string& line, std::size_t n, std::FILE* stream) {
+bool DataReadRecord(std::string& line, std::size_t n, DataStream* stream) {
   const int length = Job().active.RecordFormat;
   if (length < 1) return ReadDataLine(line, n, stream);
   line.assign(n, '\0');
-  const std::size_t got = stream != nullptr ? std::fread(line.data(), 1, n, stream) : 0;
+  const std::size_t got = XmlDataRead(line.data(), 1, n, stream);
   line.resize(got);
   return got > 0;
 }

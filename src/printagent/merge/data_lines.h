@@ -9,7 +9,9 @@
 // becomes the single line "^graph <temporary file> type <type> <options>". The keywords
 // and the words encoding, type and global are found in any letter case, also inside a
 // longer word. Problems come back as data lines that say what went wrong, so that they
-// appear in the output.
+// appear in the output. A line longer than the reader's buffer comes in pieces: only a
+// piece that begins a line is looked at, so data that happens to carry the prefix where a
+// long line was cut stays data.
 #pragma once
 
 #include <cstddef>
@@ -17,15 +19,17 @@
 #include <memory>
 #include <string>
 
+#include "printagent/merge/xml_input.h"
+
 // One raw line of the stream: at most n - 1 bytes, up to and including a line feed (fgets).
 // False at the end of the data with nothing read.
 bool DataGets(std::string& line, std::size_t n, std::FILE* stream);
-// The data line reader (see above). A line it makes itself ends with a line feed. False at
-// the end of the data.
-bool ReadDataLine(std::string& line, std::size_t n, std::FILE* stream);
-// With the active RecordFormat (record length) above 0 a raw read of n bytes, else
-// ReadDataLine. False when nothing was read.
-bool DataReadRecord(std::string& line, std::size_t n, std::FILE* stream);
+// The data line reader (see above) over a data stream (xml_input.h). A line it makes itself
+// ends with a line feed. False at the end of the data.
+bool ReadDataLine(std::string& line, std::size_t n, DataStream* stream);
+// With the active RecordFormat (record length) above 0 a raw read of n bytes (which a
+// translated XML stream refuses, -285), else ReadDataLine. False when nothing was read.
+bool DataReadRecord(std::string& line, std::size_t n, DataStream* stream);
 
 // A decoder writing the bytes of base64 or hexadecimal text into a file. Characters
 // outside the encoding's alphabet (padding, blanks, line ends) are passed over; a last

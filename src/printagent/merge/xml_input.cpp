@@ -1,0 +1,248 @@
+#include "printagent/merge/xml_input.h"
+
+#include <algorithm>
+#include <climits>
+#include <cstring>
+#include <filesystem>
+#include <optional>
+#include <string_view>
+
+#include "port/paths.h"
+#include "port/shared_library.h"
+#include "printagent/merge/data_lines.h"
+#include "printagent/merge/jobstate.h"
+#include "printagent/merge/xml_trans_api.h"
+#include "runtime/fileutil.h"
+#include "runtime/log.h"
+
+namespace {
+
+constexpr const char* kLibraryFile = "libqvxmltrans.so";
+constexpr const char* kConfigFile = "qvmerge.kci";
+
+// The loaded plug-in and the four functions the agent calls.
+struct XmlTransLibrary {
+  port::SharedLibrary module;
+  decltype(&qvTranslateXMLToStream) translate = nullptr;
+  decltype(&qvGetXMLTransStr) getLine = nullptr;
+  decltype(&qvFreeXMLTrans) free = nullptr;
+  decltype(&qvGetXMLTransError) getError = nullptr;
+};
+
+std::optional<XmlTransLibrary> g_library;
+// The handles of the open translated streams.
+std::vector<void*> g_translations;
+
+void UnloadXmlTrans() { g_library.reset(); }
+
+// Loads the plug-in from the first of its paths that the loader takes and binds its
+// functions; false after -281 or -282, with nothing left loaded.
+bool LoadXmlTrans() {
+  XmlTransLibrary lib;
+  std::string tried;
+  std::string error = "no path to look at";
+  for (const std::string& path : XmlTransLibraryPaths()) {
+    tried = path;
+    if (lib.module.Open({path}, error)) break;
+  }
+  if (!lib.module.IsOpen()) {
+    MsgReportStr2(-281, tried.empty() ? kLibraryFile : tried.c_str(), error.c_str());
+    return false;
+  }
+  struct Entry {
+    const char* name;
+    bool (*bind)(XmlTransLibrary& lib, std::string& error);
+  } entries[] = {
+      {"qvTranslateXMLToStream",
+       [](XmlTransLibrary& l, std::string& e) { return l.module.Bind(l.translate, "qvTranslateXMLToStream", e); }},
+      {"qvGetXMLTransStr", [](XmlTransLibrary& l, std::string& e) { return l.module.Bind(l.getLine, "qvGetXMLTransStr", e); }},
+      {"qvFreeXMLTrans", [](XmlTransLibrary& l, std::string& e) { return l.module.Bind(l.free, "qvFreeXMLTrans", e); }},
+      {"qvGetXMLTransError",
+       [](XmlTransLibrary& l, std::string& e) { return l.module.Bind(l.getError, "qvGetXMLTransError", e); }},
+  };
+  for (const Entry& entry : entries)
+    if (!entry.bind(lib, error)) {
+      MsgReportStr2(-282, entry.name, error.c_str());
+      return false;  // lib goes, and the module with it
+    }
+  g_library = std::move(lib);
+  return true;
+}
+
+// The translation's arguments: the configuration file, then name=value settings from
+// [XMLOptions]; the texts only where they are set.
+std::vector<std::string> TranslationArguments(const std::string& name) {
+  const XmlOptions& x = Job().xml;
+  const std::string dir = port::ProgramDirectory();
+  std::vector<std::string> args = {
+      dir.empty() ? std::string(kConfigFile) : dir + "/" + kConfigFile,
+      "suppressBanner=1",
+      "log.to=memory",
+      "data.uri=" + name,
+      "data.flatten=" + std::to_string(x.Flatten),
+      "useFormCommand=" + std::to_string(x.UseFormCommand),
+      "data.incrementalLoad=" + std::to_string(x.IncrementalLoad),
+      "useDataGroup=" + std::to_string(x.UseDataGroup),
+      "useEndGroup=" + std::to_string(x.UseEndGroup),
+  };
+  const std::pair<const char*, const OptText*> texts[] = {
+      {"endGroupPrefix=", &x.EndGroupPrefix}, {"startGroupPrefix=", &x.StartGroupPrefix},
+      {"data.attributes=", &x.Attributes},    {"order=", &x.Order},
+      {"data.startNode=", &x.StartNode},      {"data.record=", &x.Record},
+      {"data.excludeNS=", &x.Exclude},        {"data.xsl.uri=", &x.XSL},
+      {"codepage=", &x.CodePage},
+  };
+  for (const auto& [key, value] : texts)
+    if (!IsUnsetText(*value)) args.push_back(key + **value);
+  return args;
+}
+
+// Translates the XML file name; the stream of the translation, or null after the
+// plug-in's failure was reported. A failed translation's handle is freed here, and the
+// plug-in unloaded when no other translation holds it.
+DataStreamPtr Translate(const std::string& name) {
+  if (!g_library && !LoadXmlTrans()) return nullptr;
+  std::vector<std::string> args = TranslationArguments(name);
+  std::vector<char*> argv;
+  for (std::string& a : args) argv.push_back(a.data());
+  argv.push_back(nullptr);
+  void* handle = nullptr;
+  const int translated = g_library->translate(static_cast<int>(args.size()), argv.data(), &handle);
+  if (translated != 0 && handle != nullptr) {
+    g_translations.push_back(handle);
+    DataStreamPtr stream(new DataStream);
+    stream->translation = handle;
+    return stream;
+  }
+  // A success without a handle has nothing to read: a failure whose cause is unknown.
+  if (translated == 0 && handle != nullptr) ReportXmlTransError(handle);
+  else MsgReportStr(-283, "Unable to determine error");
+  if (handle != nullptr) g_library->free(handle);
+  if (g_translations.empty()) UnloadXmlTrans();
+  return nullptr;
+}
+
+// Whether the stream can go back to its start: a FIFO or a terminal cannot, and its first
+// bytes must not be spent on a look.
+bool CanSeek(std::FILE* file) { return std::fseek(file, 0, SEEK_CUR) == 0; }
+
+}  // namespace
+
+std::vector<std::string> XmlTransLibraryPaths() {
+  namespace fs = std::filesystem;
+  std::vector<fs::path> dirs;
+  if (const std::string own = port::ProgramDirectory(); !own.empty()) {
+    dirs.emplace_back(own);
+    dirs.push_back(fs::path(own).parent_path() / "lib");
+  }
+  std::error_code ec;
+  fs::path root = fs::absolute(fs::path(port::InstallRoot()), ec);
+  if (!ec) dirs.push_back(root / "lib");
+  std::vector<std::string> paths;
+  for (const fs::path& d : dirs) {
+    std::string p = (d / kLibraryFile).lexically_normal().string();
+    if (std::find(paths.begin(), paths.end(), p) == paths.end()) paths.push_back(std::move(p));
+  }
+  return paths;
+}
+
+bool XmlTransLibraryLoaded() { return g_library.has_value(); }
+
+void ReportXmlTransError(void* handle) {
+  if (!g_library) return;
+  unsigned int id = 0;
+  unsigned int severity = 0;
+  unsigned int longest = 0;
+  const unsigned int count = g_library->getError(handle, -1, &id, &severity, &longest, nullptr, nullptr);
+  if (count == 0) {
+    MsgReportStr(-283, "Unknown");
+    return;
+  }
+  std::string text(static_cast<std::size_t>(longest) + 1, '\0');
+  char dateTime[QV_XMLTRANS_DATETIME_SIZE];
+  for (unsigned int i = 1; i <= count && i <= static_cast<unsigned int>(INT_MAX); ++i) {
+    std::fill(text.begin(), text.end(), '\0');
+    dateTime[0] = '\0';
+    unsigned int length = 0;
+    g_library->getError(handle, static_cast<int>(i), &id, &severity, &length, dateTime, text.data());
+    // Each message is one line of the log and of the response file.
+    std::string shown(text.data(), strnlen(text.data(), text.size()));
+    for (char& c : shown)
+      if (static_cast<unsigned char>(c) < 0x20 || c == 0x7F) c = ' ';
+    MsgReportStr(-283, shown.c_str());
+  }
+}
+
+DataStreamPtr XmlDataOpen(const std::string& name, const char* mode) {
+  port::File file = port::File::Open(name, mode != nullptr ? mode : "rb");
+  if (!file) return nullptr;
+  if (CanSeek(file.get())) {
+    const bool xml = IsXMLFile(file.get());
+    if (xml) {
+      file = port::File{};  // the plug-in reads the file itself
+      return Translate(port::MapPath(name));
+    }
+    std::rewind(file.get());  // a byte-order mark stays part of the data, as it always was
+  }
+  DataStreamPtr stream(new DataStream);
+  stream->file = file.get();
+  stream->owned = std::move(file);
+  return stream;
+}
+
+DataStreamPtr XmlDataStdin() {
+  DataStreamPtr stream(new DataStream);
+  stream->file = stdin;
+  return stream;
+}
+
+bool XmlDataGets(std::string& line, std::size_t n, DataStream* stream) {
+  line.clear();
+  if (stream == nullptr) return false;
+  if (stream->translation == nullptr) {
+    const bool got = DataGets(line, n, stream->file);
+    if (got) stream->atLineStart = line.back() == '\n';
+    return got;
+  }
+  if (!g_library || n < 2) return false;
+  const unsigned int size = static_cast<unsigned int>(std::min<std::size_t>(n, UINT_MAX));
+  line.assign(size, '\0');
+  const int r = g_library->getLine(line.data(), size, stream->translation);
+  if (r == QV_XMLTRANS_LINE) {
+    line.resize(strnlen(line.data(), size - 1));
+    if (!line.empty()) {
+      stream->atLineStart = line.back() == '\n';
+      return true;
+    }
+  }
+  line.clear();
+  if (r == QV_XMLTRANS_END) return false;
+  // A read that failed, or a line that brought nothing, would end the data unnoticed.
+  ReportXmlTransError(stream->translation);
+  return false;
+}
+
+std::size_t XmlDataRead(void* buffer, std::size_t size, std::size_t count, DataStream* stream) {
+  if (stream == nullptr) return 0;
+  if (stream->translation != nullptr) {
+    MsgReport(-285);
+    return 0;
+  }
+  return stream->file != nullptr ? std::fread(buffer, size, count, stream->file) : 0;
+}
+
+bool XmlDataEof(const DataStream* stream) {
+  if (stream == nullptr || stream->translation != nullptr || stream->file == nullptr) return false;
+  return std::feof(stream->file) != 0;
+}
+
+void XmlDataClose(DataStream* stream) {
+  if (stream == nullptr) return;
+  if (stream->translation != nullptr) {
+    auto it = std::find(g_translations.begin(), g_translations.end(), stream->translation);
+    if (it != g_translations.end()) g_translations.erase(it);
+    if (g_library) g_library->free(stream->translation);
+    if (g_translations.empty()) UnloadXmlTrans();
+  }
+  delete stream;  // a plain file closes with it; standard input is not owned
+}

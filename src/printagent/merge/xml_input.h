@@ -1,0 +1,67 @@
+// The data files of a job as the data stream layer reads them: plain files, standard
+// input, and XML data files, which the XML data import plug-in (libqvxmltrans.so,
+// xml_trans_api.h) translates into field-nominated data held in memory. The reader above
+// takes the lines of a translation as it takes those of a plain file.
+//
+// The plug-in is loaded by absolute path only, never from the loader's search path: from
+// the program's directory, else lib/ beside it (the build tree's and an install's
+// bin/ and lib/), else lib/ under the install root ($QV_HOME). It stays loaded while a
+// translated stream is open and is unloaded when the last one closes, so the next XML
+// file loads it again.
+//
+//   XmlDataOpen    a file that begins with "<?xml" (after a byte-order mark) is
+//                  translated; any other file, and any stream that cannot seek (a FIFO),
+//                  is read as it is, from its first byte
+//   XmlDataGets    a line, or the next part of a long one (at most n - 1 bytes)
+//   XmlDataRead    block reads: plain streams only (-285 for a translation)
+//   XmlDataEof     a translation ends through XmlDataGets, never here
+//   XmlDataClose   frees the translation (and the plug-in with the last one)
+//
+// Failures are reported here: -281 (the plug-in cannot be loaded: the last path tried and
+// the loader's reason), -282 (it lacks a function), -283 (each of the plug-in's messages
+// for a failed translation or read, control characters as blanks), -285. The caller
+// reports the failed open in its own words.
+#pragma once
+
+#include <cstddef>
+#include <cstdio>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "port/file.h"
+
+// One open data stream.
+struct DataStream {
+  port::File owned;             // a plain file the stream closes
+  std::FILE* file = nullptr;    // the plain stream (owned, or standard input); null for a translation
+  void* translation = nullptr;  // the plug-in's handle of a translated stream
+  bool atLineStart = true;      // the next line read begins a line (the last one ended with LF)
+};
+
+void XmlDataClose(DataStream* stream);
+struct DataStreamCloser {
+  void operator()(DataStream* stream) const { XmlDataClose(stream); }
+};
+using DataStreamPtr = std::unique_ptr<DataStream, DataStreamCloser>;
+
+// Opens name for reading (mode as fopen's); null when it cannot be opened or its
+// translation failed.
+DataStreamPtr XmlDataOpen(const std::string& name, const char* mode);
+// The process's standard input as a data stream (never translated, never closed).
+DataStreamPtr XmlDataStdin();
+// The next line into line: up to and including its line feed, at most n - 1 bytes. False
+// at the end of the data, or after a read error of a translation (reported).
+bool XmlDataGets(std::string& line, std::size_t n, DataStream* stream);
+// fread on a plain stream; a translation reports -285 and gives 0.
+std::size_t XmlDataRead(void* buffer, std::size_t size, std::size_t count, DataStream* stream);
+bool XmlDataEof(const DataStream* stream);
+
+// Reports the plug-in's messages for handle as -283 each, or -283 "Unknown" when it kept
+// none.
+void ReportXmlTransError(void* handle);
+
+// The paths the plug-in is looked for at, in order.
+std::vector<std::string> XmlTransLibraryPaths();
+// Whether the plug-in is loaded now (tests).
+bool XmlTransLibraryLoaded();
