@@ -16,10 +16,13 @@
 #include "lib/core/qvexception.h"
 #include "lib/core/qvformat.h"
 #include "lib/platform/startup.h"
+#include "lib/xmldata/plugin/message_readback.h"
 #include "lib/xmldata/plugin/xml_to_dat.h"
 #include "lib/xmldata/plugin/xmltrans_ids.h"
+#include "printagent/merge/xml_trans_api.h"
 
-#define QV_XMLTRANS_EXPORT extern "C" __attribute__((visibility("default")))
+static_assert(kXMLTransDateTimeSize == QV_XMLTRANS_DATETIME_SIZE, "the host's date-time buffer");
+static_assert(qvXMLLineDelivery::kLine == QV_XMLTRANS_LINE && qvXMLLineDelivery::kEnd == QV_XMLTRANS_END);
 
 namespace {
 
@@ -69,14 +72,14 @@ qvXMLToDat* Agent(void* handle) { return static_cast<qvXMLToDat*>(handle); }
 
 }  // namespace
 
-QV_XMLTRANS_EXPORT int qvTranslateXMLToDat(int argc, char** argv) {
+QV_XMLTRANS_API int qvTranslateXMLToDat(int argc, char** argv) {
   return Guarded(nullptr, 0, [&] {
     qvXMLToDat agent;
     return Guarded(&agent, 0, [&] { return agent.TranslateXMLToDat(argc, argv); });
   });
 }
 
-QV_XMLTRANS_EXPORT int qvTranslateXMLToStream(int argc, char** argv, void** handle) {
+QV_XMLTRANS_API int qvTranslateXMLToStream(int argc, char** argv, void** handle) {
   if (!handle) return 0;
   *handle = nullptr;
   qvXMLToDat* agent = Guarded<qvXMLToDat*>(nullptr, nullptr, [] { return new qvXMLToDat(); });
@@ -85,13 +88,13 @@ QV_XMLTRANS_EXPORT int qvTranslateXMLToStream(int argc, char** argv, void** hand
   return Guarded(agent, 0, [&] { return agent->TranslateXMLToStream(argc, argv); });
 }
 
-QV_XMLTRANS_EXPORT int qvGetXMLTransStr(char* buffer, unsigned int size, void* handle) {
+QV_XMLTRANS_API int qvGetXMLTransStr(char* buffer, unsigned int size, void* handle) {
   qvXMLToDat* agent = Agent(handle);
   if (!agent || !buffer) return 0;
   return Guarded(agent, 0, [&] { return agent->GetXMLTransStr(buffer, size); });
 }
 
-QV_XMLTRANS_EXPORT unsigned int qvGetXMLTransError(void* handle, int index, unsigned int* id, unsigned int* severity,
+QV_XMLTRANS_API unsigned int qvGetXMLTransError(void* handle, int index, unsigned int* id, unsigned int* severity,
                                                    unsigned int* length, char* dateTime, char* text) {
   if (id) *id = 0;
   if (severity) *severity = 0;
@@ -104,7 +107,7 @@ QV_XMLTRANS_EXPORT unsigned int qvGetXMLTransError(void* handle, int index, unsi
   return Guarded(agent, 0u, [&] { return agent->GetXMLTransError(index, id, severity, length, dateTime, text); });
 }
 
-QV_XMLTRANS_EXPORT void qvFreeXMLTrans(void* handle) {
+QV_XMLTRANS_API void qvFreeXMLTrans(void* handle) {
   Guarded(nullptr, 0, [&] {
     delete Agent(handle);
     return 0;
