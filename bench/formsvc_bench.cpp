@@ -123,3 +123,63 @@ void BM_NormalizeToUtf8Iconv(benchmark::State& state) {
 BENCHMARK(BM_NormalizeToUtf8Iconv)->Unit(benchmark::kMillisecond)->Iterations(3)->UseRealTime();
 
 }  // namespace
+
+// ---------------------------------------------------------------------------------------
+// The configuration paid on every XML job: the import's built-in configuration text loaded
+// and a 100-setting configuration file merged over it, in microseconds per run.
+// ---------------------------------------------------------------------------------------
+#include "lib/dom/qvdom.h"
+#include "lib/forms/app_model.h"
+#include "lib/formsvc/configuration/config_model.h"
+#include "lib/platform/memory_stream.h"
+
+namespace {
+
+const std::string& KciImportBuiltIn() {
+  static const std::string text = [] {
+    std::ifstream in(QV_BENCH_KCI_DATA "/import_builtin.kci", std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+  }();
+  return text;
+}
+
+// 100 settings: 20 single values, 40 excluded namespaces and 20 messages of two values each.
+const std::string& KciHundredSettings() {
+  static const std::string text = [] {
+    std::string x = "<kivo><config><quillex><common><data><uri>orders.xml</uri><record>order</record>";
+    for (int i = 0; i < 40; ++i) x += "<excludeNS>urn:bench:" + std::to_string(i) + "</excludeNS>";
+    x += "<flatten>1</flatten><startNode>kivosom(orders)</startNode><attributes>preserve</attributes>"
+         "<incrementalLoad>1</incrementalLoad></data><log><to>memory</to></log><messaging>";
+    for (int i = 0; i < 20; ++i)
+      x += "<message><msgId>" + std::to_string(29230 + i) + "</msgId><severity>WARNING</severity></message>";
+    x += "</messaging></common><useDataGroup>1</useDataGroup><useFormCommand>1</useFormCommand><order>document</order>"
+         "<codepage>UTF-8</codepage><suppressBanner>1</suppressBanner><useEndGroup>1</useEndGroup>"
+         "<startGroupPrefix>S_</startGroupPrefix><endGroupPrefix>E_</endGroupPrefix><output><uri>out.dat</uri></output>"
+         "</quillex><pa><copies>2</copies><output><uri>x.pdf</uri></output></pa><tp><kpr><uri>form.kpr</uri></kpr></tp>"
+         "</config></kivo>";
+    return x;
+  }();
+  return text;
+}
+
+KivoConfigurationModel KciLoad(KivoAppModel& app, const std::string& text) {
+  qvFixedMemoryStreamFile in(text.data(), static_cast<uint32_t>(text.size()));
+  qvDomDocument doc = qvDomDocument::load(in, 0);
+  app.addFactory(KivoConfigurationModelFactory());
+  qvDomNode top = doc.getDocumentElement();
+  app.getImpl()->loadChildren(top, qvString());
+  return KivoConfigurationModel::getConfigurationModel(app);
+}
+
+void BM_KciImportBuiltInAndMerge(benchmark::State& state) {
+  for (auto _ : state) {
+    KivoAppModel base, over;
+    KivoConfigurationModel config = KciLoad(base, KciImportBuiltIn());
+    KivoConfigurationModel settings = KciLoad(over, KciHundredSettings());
+    config.mergeModel(settings);
+    benchmark::DoNotOptimize(config.getErrorList().Count());
+  }
+}
+BENCHMARK(BM_KciImportBuiltInAndMerge)->Unit(benchmark::kMicrosecond);
+
+}  // namespace

@@ -61,12 +61,16 @@ KivoConfigSearch KivoFindDefaultConfiguration(const qvString& argument0, int sea
       }
     }
   }
-  qvFileId beside(program);
-  beside.Extension(kciExtension());
-  search.lastLookedIn = beside;
-  if (beside.Exists()) {
-    search.found = beside;
-    return search;
+  // A bare name was found along PATH: "beside the program" is that directory, never the
+  // working directory the bare name would stand for.
+  if (argument0.CharInString(u'/') || argument0.CharInString(u'\\')) {
+    qvFileId beside(program);
+    beside.Extension(kciExtension());
+    search.lastLookedIn = beside;
+    if (beside.Exists()) {
+      search.found = beside;
+      return search;
+    }
   }
   const qvFileId onPath = KivoSearchPath(name);
   if (onPath.IsEmpty()) return search;

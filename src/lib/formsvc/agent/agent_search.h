@@ -5,7 +5,8 @@
 //                       1. the current directory, only when the host asks for it: a file
 //                          planted in a working directory (a collector, a job's directory)
 //                          would otherwise choose the agent's logs and stylesheets
-//                       2. beside the program: argument 0 with the extension "kci"
+//                       2. beside the program: argument 0 with the extension "kci", when
+//                          argument 0 names a directory (a bare name is found along PATH)
 //                       3. beside the executable N that "PATH" finds
 //   a "-config" file  the name as given; when it does not exist, the same name and
 //                     extension in the directory the default search looked in last

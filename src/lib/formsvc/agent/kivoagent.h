@@ -92,6 +92,8 @@ class KivoAgent {
   qvMessageHandler* getMemoryMessageHandler() const { return log_.memoryHandler(); }
   KivoAppModel& getAppModel() { return appModel_; }
   int searchesCurrentDirectory() const { return searchCurrentDirectory_; }
+  // The host's path check, for the storages a subclass makes of its own; empty for none.
+  const KivoPathCheck& getPathCheck() const { return log_.pathCheck(); }
   static CompletionCode getCompletionStatus(qvMessenger& messenger) { return KivoCompletionFor(messenger); }
 
   // The layers above merged into the application model; the merged configuration model.
@@ -120,8 +122,8 @@ class KivoAgent {
   void copyFrom(const KivoAgent& other);
   // mergeCommandLine's steps (agent_merge.cpp). A layer is the configuration stream loaded
   // into the application model, or into a model of its own merged over `current`.
-  void loadLayer(KivoConfigurationModel& current, const KivoConfigurationModelFactory& factory, int keepErrors,
-                 int noneRaises);
+  void loadLayer(KivoConfigurationModel& current, const KivoConfigurationModelFactory& factory, qvStreamFile& stream,
+                 int keepErrors, int noneRaises);
   void loadConfigFile(KivoConfigurationModel& current, const KivoConfigurationModelFactory& factory,
                       const qvString& name, const KivoConfigSearch& search);
   void applySetting(const KivoNode& root, const KivoAgentArgument& argument);

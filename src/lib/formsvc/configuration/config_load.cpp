@@ -77,6 +77,11 @@ void KivoConfigurationModelImpl::loadNode(KivoNodeImpl* parent, qvDomNode& node,
   while (!work.empty()) {
     Step s = work.back();
     work.pop_back();
+    // The children are those of the document: a default text that loading adds is a node
+    // already.
+    std::vector<qvDomNode> kids;
+    for (qvDomNode c = s.node.getFirstChild(); !c.isNull(); c = c.getNextSibling())
+      if (c.getNodeType() == qvDomNode::ELEMENT_NODE || isText(c)) kids.push_back(c);
     KivoNodeImpl* made = nullptr;
     try {
       made = loadOne(s.parent, s.node);
@@ -85,10 +90,7 @@ void KivoConfigurationModelImpl::loadNode(KivoNodeImpl* parent, qvDomNode& node,
       made = nullptr;
     }
     if (!made) continue;
-    // The children in document order: pushed last to first.
-    std::vector<qvDomNode> kids;
-    for (qvDomNode c = s.node.getFirstChild(); !c.isNull(); c = c.getNextSibling())
-      if (c.getNodeType() == qvDomNode::ELEMENT_NODE || isText(c)) kids.push_back(c);
+    // In document order: pushed last to first.
     for (auto it = kids.rbegin(); it != kids.rend(); ++it) work.push_back({made, *it});
   }
 }

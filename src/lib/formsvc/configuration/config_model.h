@@ -13,11 +13,11 @@
 #include "lib/core/objlist.h"
 #include "lib/core/qvstring.h"
 #include "lib/forms/kivofactory.h"
+#include "lib/forms/kivomessaging.h"
 #include "lib/forms/kivomodel.h"
 #include "lib/formsvc/configuration/config_nodes.h"
 
 class KivoAppModel;
-class qvMessenger;
 
 class KivoConfigurationModelImpl : public KivoModelImpl {
  public:

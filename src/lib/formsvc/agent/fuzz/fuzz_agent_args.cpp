@@ -1,45 +1,53 @@
 // The argument vector of an agent: the input split at NUL bytes into arguments after
-// argument 0. The settings whose names are "log.to", "log.uri" and "log.mode" open a new
-// "log" section (at "to") of one section read by the log set-up, with a path check that
-// refuses every file, so nothing is created; then the handlers and the default are made.
-// Only the agent's own numbered errors may leave.
+// argument 0, merged by the test agent (the XML data import's built-in text) over a fixed
+// kci given as its configuration stream. The host's path check refuses every file, so
+// nothing is opened or created ("-config" files and log files are refused). Only the
+// numbered errors of the forms libraries and the agent may leave, and the merge must leave
+// the messenger a handler unless the configuration's log asks for none.
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
+#include <cstring>
 #include <string>
 #include <vector>
 
 #include "lib/core/qvexception.h"
-#include "lib/dom/qvdom.h"
-#include "lib/formsvc/agent/agent_args.h"
-#include "lib/formsvc/agent/agent_ids.h"
-#include "lib/formsvc/agent/agent_log.h"
-#include "lib/formsvc/agent/testing/log_test_model.h"
+#include "lib/forms/kivonodelist.h"
+#include "lib/formsvc/agent/testing/import_test_agent.h"
+#include "lib/formsvc/configuration/config_nodes.h"
 
 namespace {
 
-void fuzzAppend(qvDomDocument& doc, qvDomElement& parent, const qvString& name, const qvString& text) {
-  qvDomElement e = doc.createElementNS(qvString(u""), name);
-  e.appendChild(doc.createTextNode(text));
-  parent.appendChild(e);
-}
+const char kFuzzKci[] =
+    "<kivo><config><quillex><common><data><record>invoice</record></data>"
+    "<log><to>memory</to></log></common><codepage>UTF-8</codepage></quillex></config></kivo>";
 
+// The forms object model, configuration and agent messages (SOM syntax 0x7200 on).
 int fuzzAllowed(qvExFull& e) {
   e.Resolve();
-  switch (e.FirstResId()) {
-    case KivoAgentMsg::kLogWithoutTo:
-    case KivoAgentMsg::kLogWithoutUri:
-    case KivoAgentMsg::kPathRefused:
-    case KivoAgentMsg::kBadValue: return 1;
-    default: return 0;
+  const uint16_t id = e.FirstResId();
+  return id >= 0x7200 && id <= 29245;
+}
+
+// Whether some "log" of the root section goes nowhere.
+int fuzzAsksForNoLog(KivoImportTestAgent& agent) {
+  const KivoConfigurationModel config = agent.getConfigModel();
+  if (config.isNull()) return 0;
+  const KivoNodeList logs = config.resolveAll(qvString(u"config.quillex.common.log[*]"));
+  for (unsigned i = 1; i <= logs.length(); ++i) {
+    const KivoNode to = logs.item(i).resolve(qvString(u"to"));
+    if (!to.isNull() && to.IsDerivedFrom(KivoConfigurationValueImpl::kTypeId) &&
+        KivoConfigurationValue(to).getValue().Equals(u"null"))
+      return 1;
   }
+  return 0;
 }
 
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   if (size > 4096) return 0;
-  std::vector<std::string> parts(1, "agent");
+  std::vector<std::string> parts(1, "/nonexistent/qvxmltrans");
   parts.emplace_back();
   for (size_t i = 0; i < size; ++i) {
     if (data[i]) {
@@ -48,38 +56,18 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
       parts.emplace_back();
     }
   }
-  std::vector<const char*> argv;
-  for (const std::string& p : parts) argv.push_back(p.c_str());
+  std::vector<char*> argv;
+  for (std::string& p : parts) argv.push_back(p.data());
+  argv.push_back(nullptr);
+
+  KivoImportTestAgent agent;
+  agent.setPathCheck([](const qvString&) { return 0; });
+  agent.setConfigurationFile(kFuzzKci, static_cast<unsigned>(std::strlen(kFuzzKci)));
   try {
-    const std::vector<KivoAgentArgument> args = KivoReadAgentArguments(static_cast<int>(argv.size()), argv.data());
-    qvDomDocument doc = qvDomDocument::createDocument();
-    qvDomElement common = doc.createElementNS(qvString(u""), qvString(u"common"));
-    doc.appendChild(common);
-    qvDomElement log;
-    for (const KivoAgentArgument& a : args) {
-      if (a.kind != KivoAgentArgument::kSetting) continue;
-      if (a.name.Equals(u"log.to")) {
-        log = doc.createElementNS(qvString(u""), qvString(u"log"));
-        common.appendChild(log);
-      }
-      if (log.isNull()) continue;
-      if (a.name.Equals(u"log.to") || a.name.Equals(u"log.uri") || a.name.Equals(u"log.mode"))
-        fuzzAppend(doc, log, a.name.Substring(4, a.name.Length() - 4), a.value);
-    }
-    KivoModel model = KivoLoadLogTestModel(doc);
-    KivoAgentLog agentLog{qvMessenger()};
-    agentLog.setPathCheck([](const qvString&) { return 0; });
-    std::vector<qvExFull> errors;
-    try {
-      agentLog.initializeLog(model.getNodes().item(1), errors);
-    } catch (qvExFull& e) {
-      if (!fuzzAllowed(e)) std::abort();
-    }
-    agentLog.initOutput();
-    agentLog.initDefaultOutput();
-    if (agentLog.logKind() != KivoAgentLog::kNone && agentLog.messenger().enumerateHandlers().Count() == 0) std::abort();
+    agent.mergeCommandLine(static_cast<int>(parts.size()), argv.data(), KivoImportTestAgent::importRoot());
   } catch (qvExFull& e) {
     if (!fuzzAllowed(e)) std::abort();
   }
+  if (agent.getMessenger().enumerateHandlers().Count() == 0 && !fuzzAsksForNoLog(agent)) std::abort();
   return 0;
 }

@@ -12,14 +12,14 @@
 
 namespace {
 
-// dir/bin holds the program and its kci, dir/work (the working directory) a planted kci,
+// dir/bin holds the program and its kci, dir/work (the working directory) planted kcis,
 // dir/path a program found along PATH with a kci of its own.
 struct SearchPlaces {
   AgentTempDir dir;
   SearchPlaces() {
     for (const char* sub : {"bin", "work", "path", "other"}) std::filesystem::create_directory(dir.file(sub));
-    for (const char* f : {"bin/qvmerge", "bin/qvmerge.kci", "work/qvmerge.kci", "path/qvxml", "path/qvxml.kci",
-                          "bin/x.kci", "other/qvother"})
+    for (const char* f : {"bin/qvmerge", "bin/qvmerge.kci", "work/qvmerge.kci", "work/qvxml.kci", "path/qvxml",
+                          "path/qvxml.kci", "bin/x.kci", "other/qvother"})
       agentWriteFile(dir.file(f), "<kivo/>");
   }
 };
@@ -43,8 +43,10 @@ TEST(AgentSearch, DefaultConfigurationFile) {
       {d + "/bin/qvmerge.exe", 0, d + "/bin/qvmerge.kci"},
       // ...unless the host asks for the working directory.
       {d + "/bin/qvmerge", 1, d + "/work/qvmerge.kci"},
-      // A bare name is found along PATH; the directory holding it has the kci.
+      // A bare name is found along PATH; the directory holding it has the kci, not the
+      // working directory the bare name would stand for.
       {"qvxml", 0, d + "/path/qvxml.kci"},
+      {"qvxml", 1, d + "/work/qvxml.kci"},
       {d + "/bin/qvxml", 0, d + "/path/qvxml.kci"},
       {"qvnothing", 0, ""},
       {"qvother", 0, ""},
