@@ -1,0 +1,126 @@
+// The walk of a loaded data model: records, groups for data groups and "vorlane"
+// instructions, the job card field, the symbol-set line, the code page of the lines and
+// the depth the walk stops at.
+#include <gtest/gtest.h>
+
+#include "lib/xmldata/tests/xmldata_fixture.h"
+
+namespace {
+
+using Settings = std::map<std::string, std::string>;
+
+struct WalkCase {
+  const char* xml;
+  Settings settings;
+  const char* translation;
+};
+
+TEST(XmlToDatWalk, Translations) {
+  const WalkCase cases[] = {
+      // A record with useFormCommand on opens with ^form; nested groups never do.
+      {"<inv><a>1</a><sub><b>2</b></sub></inv>",
+       {{"config.quillex.useFormCommand", "1"}},
+       "^symbolset UTF8\n^form inv\n^field a\n1\n^group G_sub\n^field b\n2\n"},
+      {"<inv><a>1</a><sub><b>2</b></sub></inv>",
+       {{"config.quillex.useFormCommand", "1"}, {"config.quillex.useDataGroup", "1"}},
+       "^symbolset UTF8\n^form inv\n^field a\n1\n^DataGroup Begin sub\n^field b\n2\n^DataGroup End sub\n"
+       "^DataGroup End inv\n"},
+      // An instruction makes the group for the data after it; the record makes none.
+      {"<inv><?vorlane ^Dat ^page 2?><a>1</a></inv>", {}, "^symbolset UTF8\n^group G_2\n^field a\n1\n"},
+      // With useFormCommand on the record's own group opens and closes first.
+      {"<inv><?vorlane ^Dat ^page 2?><a>1</a></inv>",
+       {{"config.quillex.useFormCommand", "1"}, {"config.quillex.useEndGroup", "1"}},
+       "^symbolset UTF8\n^form inv\n^group G_END_inv\n^group G_2\n^field a\n1\n^group G_END_2\n"},
+      {"<inv><?vorlane total?><a>1</a><?vorlane tax?><b>2</b></inv>", {},
+       "^symbolset UTF8\n^group G_total\n^field a\n1\n^group G_tax\n^field b\n2\n"},
+      // Instructions of other targets, and those after the last data child, change nothing.
+      {"<inv><?other x?><a>1</a></inv>", {}, "^symbolset UTF8\n^group G_inv\n^field a\n1\n"},
+      {"<inv><a>1</a><?vorlane late?></inv>", {}, "^symbolset UTF8\n^field a\n1\n"},
+      // Control characters of instruction data become blanks: one command line.
+      {"<inv><?vorlane a\n^job evil?><a>1</a></inv>", {}, "^symbolset UTF8\n^group G_a ^job evil\n^field a\n1\n"},
+      // The job card field makes the job line; it is no field.
+      {"<inv><a>1</a><QV_JOB_CARD>inv -c2</QV_JOB_CARD></inv>", {},
+       "^job inv -c2\n^symbolset UTF8\n^group G_inv\n^field a\n1\n"},
+      {"<inv><QV_JOB_CARD>inv&#10;^job evil&#13;x</QV_JOB_CARD></inv>", {},
+       "^job inv ^job evil x\n^symbolset UTF8\n^group G_inv\n"},
+      // The template setting makes the job; a job card field replaces its text.
+      {"<inv><a>1</a></inv>", {{"config.tp.kpr.uri", "invoice"}, {"config.pa.copies", "2"}},
+       "^job invoice -c2\n^symbolset UTF8\n^group G_inv\n^field a\n1\n"},
+      {"<inv><QV_JOB_CARD>other</QV_JOB_CARD></inv>", {{"config.tp.kpr.uri", "invoice"}},
+       "^job other\n^symbolset UTF8\n^group G_inv\n"},
+      // Values first, then groups, whatever the order of the data.
+      {"<inv><sub><b>2</b></sub><a>1</a></inv>", {{"config.quillex.order", "dataValuesFirst"}},
+       "^symbolset UTF8\n^group G_inv\n^field a\n1\n^group G_sub\n^field b\n2\n"},
+      {"<inv><sub><b>2</b></sub><a>1</a></inv>", {},
+       "^symbolset UTF8\n^group G_inv\n^group G_sub\n^field b\n2\n^field a\n1\n"},
+      {"<inv><a>1</a></inv>", {{"config.quillex.enhancedRichText", "1"}, {"config.quillex.enhancedRichTextPreamble", "\\pre."}},
+       "^symbolset UTF8\n\\pre.\n^group G_inv\n^field a\n1\n"},
+      {"<inv><a>1</a></inv>", {{"config.quillex.codepage", "Big-Five"}}, "^symbolset BIGFIVE\n^group G_inv\n^field a\n1\n"},
+  };
+  for (size_t i = 0; i < std::size(cases); ++i)
+    EXPECT_EQ(xmlTranslate(cases[i].xml, cases[i].settings), cases[i].translation) << "case " << i;
+}
+
+TEST(XmlToDatWalk, RecordsInTurnAndTheJobOfTheFirstOnly) {
+  const std::string xml =
+      "<all><rec><QV_JOB_CARD>one</QV_JOB_CARD><a>1</a></rec><rec><QV_JOB_CARD>two</QV_JOB_CARD><a>2</a></rec></all>";
+  EXPECT_EQ(xmlTranslate(xml, xmlSettings({}), {{"record", "2"}}),
+            "^job one\n^symbolset UTF8\n^group G_rec\n^field a\n1\n^group G_rec\n^field a\n2\n");
+}
+
+TEST(XmlToDatWalk, NoRecordWritesNothing) {
+  for (const char* xml : {"<all/>", "<all><x/></all>", "<all>text</all>"}) {
+    // Not even the job line or the symbol-set line.
+    EXPECT_EQ(xmlTranslate(xml, xmlSettings({{"config.tp.kpr.uri", "inv"}}), {{"record", "2"}}), "") << xml;
+  }
+}
+
+TEST(XmlToDatWalk, LinesInTheCodePageOfTheSymbolSet) {
+  // windows-1252 holds the euro sign at 0x80, which ISO-8859-1 has not.
+  EXPECT_EQ(xmlTranslate("<inv><a>\u20ac \u00e9</a></inv>", {{"config.quillex.codepage", "ISO-8859-1"}}),
+            "^symbolset WINLATIN1\n^group G_inv\n^field a\n\x80 \xe9\n");
+  EXPECT_EQ(xmlTranslate("<inv><a>\u00e9</a></inv>"), "^symbolset UTF8\n^group G_inv\n^field a\n\xc3\xa9\n");
+  // A character the code page lacks fails the run naming the value.
+  auto [id, text] = xmlRaised([] { xmlTranslate("<inv><amount>\u0100</amount></inv>", {{"config.quillex.codepage", "ISO-8859-1"}}); });
+  EXPECT_EQ(id, 29248);
+  EXPECT_NE(text.find("amount"), std::string::npos) << text;
+  auto sjis = xmlRaised([] { xmlTranslate("<inv><?vorlane \u00e9t\u00e9?><a>1</a></inv>", {{"config.quillex.codepage", "Shift-JIS"}}); });
+  EXPECT_EQ(sjis.first, 29248);
+  EXPECT_EQ(xmlTranslate("<inv><a>\u65e5\u672c</a></inv>", {{"config.quillex.codepage", "Shift-JIS"}}),
+            "^symbolset SHIFT-JIS\n^group G_inv\n^field a\n\x93\xfa\x96\x7b\n");
+}
+
+TEST(XmlToDatWalk, RefusedValuesAndJobCards) {
+  struct {
+    const char* xml;
+    uint16_t error;
+    const char* named;
+  } const cases[] = {
+      // Rich text waits for its translation; until then it is refused, not printed as markup.
+      {"<inv><note><h:p xmlns:h='http://www.w3.org/1999/xhtml'>x<h:i>y</h:i></h:p></note></inv>", 29246, "note"},
+      {"<inv xmlns:k='http://ns.vorlane.com/schema/kivo-data/1.0/'><memo k:contentType='text/html'>a</memo></inv>",
+       29246, "memo"},
+      {"<inv><?vorlane a~b?><a>1</a></inv>", 29249, "a~b"},
+      {"<inv><QV_JOB_CARD>inv -APCC#</QV_JOB_CARD></inv>", 29251, "inv -APCC#"},
+      {"<inv><QV_JOB_CARD>inv -B</QV_JOB_CARD></inv>", 29251, "inv -B"},
+      {"<inv><QV_JOB_CARD>inv `x</QV_JOB_CARD></inv>", 29249, "inv `x"},
+  };
+  for (size_t i = 0; i < std::size(cases); ++i) {
+    auto [id, text] = xmlRaised([&] { xmlTranslate(cases[i].xml); });
+    EXPECT_EQ(id, cases[i].error) << "case " << i << ": " << text;
+    EXPECT_NE(text.find(cases[i].named), std::string::npos) << "case " << i << ": " << text;
+  }
+}
+
+TEST(XmlToDatWalk, DeepestLoadableDataIsWalked) {
+  // The data model loads up to 2000 levels below its root; the walk recurses once a level.
+  std::string xml = "<r>";
+  for (int i = 0; i < 1990; ++i) xml += "<g>";
+  xml += "<v>x</v>";
+  for (int i = 0; i < 1990; ++i) xml += "</g>";
+  xml += "</r>";
+  const std::string out = xmlTranslate(xml);
+  EXPECT_EQ(out.substr(out.size() - 11), "^field v\nx\n");
+}
+
+}  // namespace

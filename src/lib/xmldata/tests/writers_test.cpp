@@ -1,0 +1,202 @@
+// The writers line by line: prefix switches, the reader's record characters switched around
+// a value, trailing blanks, globals undefined by their group, the group lines, the job card
+// and the refusals.
+#include <gtest/gtest.h>
+
+#include "lib/xmldata/dat_group.h"
+#include "lib/xmldata/dat_job.h"
+#include "lib/xmldata/dat_value.h"
+#include "lib/xmldata/tests/xmldata_fixture.h"
+
+namespace {
+
+// Values made from the elements of one record; texts set afterwards may hold what XML
+// cannot.
+class Values {
+ public:
+  explicit Values(int count) {
+    std::string xml = "<r>";
+    for (int i = 0; i < count; ++i) xml += "<v" + std::to_string(i) + ">x</v" + std::to_string(i) + ">";
+    load_ = dataLoad(xml + "</r>", 0);
+    record_ = load_->model.getDataWindow().record(0);
+  }
+  KivoDataValue value(unsigned i, const char16_t* name, const qvString& text,
+                      KivoDataValue::KivoMatchType match = KivoDataValue::kOnce) {
+    KivoDataValue v(static_cast<const qvObjWrap&>(record_[i + 1]));
+    KivoNode(v).setName(qvString(name));
+    v.setValue(text);
+    v.setMatch(match);
+    return v;
+  }
+
+ private:
+  std::unique_ptr<DataLoad> load_;
+  KivoDataGroup record_;
+};
+
+std::string Written(qvDatObject& writer) {
+  qvMemoryStreamFile out;
+  std::unique_ptr<qvCharConverter> utf8(qvCharConverter::Default()->Clone(u"UTF-8"));
+  out.CharConverter(utf8.get());
+  writer.output(out);
+  out.Flush();
+  return std::string(static_cast<const char*>(out), out.Length());
+}
+
+std::string WrittenValue(const qvString& text, const qvDatLineRules* rules = nullptr) {
+  Values values(1);
+  qvDatTrans record;
+  if (rules != nullptr) record.lineRules(rules);
+  record.appendChild(new qvDatValue(values.value(0, u"v", text), 0, 0));
+  return Written(record);
+}
+
+qvString Lines(std::initializer_list<const char*> lines) {
+  std::string s;
+  for (const char* l : lines) s += std::string(s.empty() ? "" : "\n") + l;
+  return qvString(s.c_str());
+}
+
+TEST(DatWriters, ValueLines) {
+  struct {
+    qvString text;
+    const char* written;
+  } const cases[] = {
+      {u"1", "^field v\n1\n"},
+      {u"", "^field v\n"},
+      {u"a^b", "^field v\na^b\n"},
+      // A line beginning with the prefix switches it; "~" and "`" end records and are no prefix.
+      {Lines({"^a", "~b"}), "^prefix !\n!terminator @\n!field v\n^a\n~b\n!terminator ~\n!prefix ^\n"},
+      {Lines({"^a", "!b"}), "^prefix @\n@field v\n^a\n!b\n@prefix ^\n"},
+      {u"x\r^y", "^prefix !\n!field v\nx\r^y\n!prefix ^\n"},
+      {u"x\r\n^y", "^prefix !\n!field v\nx\r\n^y\n!prefix ^\n"},
+      // The field character inside a value: the reader's field character is switched.
+      {u"a`b", "^newfield !\n^field v\na`b\n^newfield `\n"},
+      {u"a~b`c", "^terminator !\n^newfield @\n^field v\na~b`c\n^newfield `\n^terminator ~\n"},
+      // The last blank of a line comes back from the reader as a blank through U+0001.
+      {u"ab ", "^field v\nab\x01\n"},
+      {u"a  \nb c ", "^field v\na \x01\nb c\x01\n"},
+  };
+  for (size_t i = 0; i < std::size(cases); ++i) EXPECT_EQ(WrittenValue(cases[i].text), cases[i].written) << "case " << i;
+}
+
+TEST(DatWriters, EveryCandidateTakenGivesAnotherCharacter) {
+  std::string lines = "^";
+  for (const char16_t* c = kDatPrefixCandidates; *c; ++c) lines += std::string("\n") + static_cast<char>(*c);
+  const std::string body = lines.substr(0);
+  EXPECT_EQ(WrittenValue(qvString(lines.c_str())),
+            "^prefix \"\n\"terminator &\n\"newfield '\n\"field v\n" + body + "\n\"newfield `\n\"terminator ~\n\"prefix ^\n");
+  // Every character a prefix may be begins a line: refused, naming the value.
+  std::string all;
+  for (char c = '!'; c < 0x7F; ++c) all += std::string(all.empty() ? "" : "\n") + c;
+  auto [id, text] = xmlRaised([&] { WrittenValue(qvString(all.c_str())); });
+  EXPECT_EQ(id, 29247);
+  EXPECT_NE(text.find("\"v\""), std::string::npos) << text;
+}
+
+TEST(DatWriters, BytesTheReaderCannotKeep) {
+  for (const char16_t* text : {u"a\fb", u"a\x1a", u"\x0c"}) {
+    auto [id, message] = xmlRaised([&] { WrittenValue(text); });
+    EXPECT_EQ(id, 29249);
+    EXPECT_NE(message.find("\"v\""), std::string::npos) << message;
+  }
+  // In comma mode the comma and the quote split a value.
+  qvDatLineRules comma = qvDatLineRules::AfterJobCard(u"inv -D'");
+  EXPECT_EQ(xmlRaised([&] { WrittenValue(u"a,b", &comma); }).first, 29249);
+  EXPECT_EQ(xmlRaised([&] { WrittenValue(u"a'b", &comma); }).first, 29249);
+  EXPECT_EQ(WrittenValue(u"a\"b", &comma), "^field v\na\"b\n");
+}
+
+TEST(DatWriters, RulesAfterTheJobCard) {
+  // A job card that makes "|" the field character frees "`" and takes "|".
+  qvDatLineRules bar = qvDatLineRules::AfterJobCard(u"inv -anf| -c2");
+  EXPECT_EQ(bar.fieldChar, u'|');
+  EXPECT_EQ(WrittenValue(Lines({"`a", "^b"}), &bar), "^prefix !\n!field v\n`a\n^b\n!prefix ^\n");
+  EXPECT_EQ(WrittenValue(Lines({"~a", "^b"}), &bar), "^prefix `\n`terminator !\n`field v\n~a\n^b\n`terminator ~\n`prefix ^\n");
+  EXPECT_EQ(WrittenValue(u"a|b", &bar), "^newfield `\n^field v\na|b\n^newfield |\n");
+  qvDatLineRules nl = qvDatLineRules::AfterJobCard(u"\"inv x\" -ANL#");
+  EXPECT_EQ(nl.terminator, u'#');
+  EXPECT_EQ(nl.fieldChar, u'`');
+  for (const char16_t* card : {u"inv -APCC#", u"inv -b", u"-O3", u"-U", u"-ANF\\t", u"-ANL^"})
+    EXPECT_EQ(xmlRaised([&] { qvDatLineRules::AfterJobCard(card); }).first, 29251) << qvString(card).operator const char*();
+}
+
+TEST(DatWriters, MatchNoneWritesNothing) {
+  Values values(2);
+  qvDatTrans record;
+  record.appendChild(new qvDatValue(values.value(0, u"v", u"1", KivoDataValue::kNone), 0, 0));
+  record.appendChild(new qvDatValue(values.value(1, u"w", u"2"), 0, 0));
+  EXPECT_EQ(Written(record), "^field w\n2\n");
+}
+
+TEST(DatWriters, GroupsUndefineTheirGlobals) {
+  Values values(4);
+  qvDatTrans record;
+  auto* g = new qvDatGroup(u"g", u"G_", u"G_END_", 0, 1, 0, 0);
+  record.appendChild(g);
+  g->appendChild(new qvDatValue(values.value(0, u"A", u"x", KivoDataValue::kMany), 0, 0));
+  auto* sub = new qvDatGroup(u"s", u"G_", u"G_END_", 0, 1, 0, 0);
+  g->appendChild(sub);
+  sub->appendChild(new qvDatValue(values.value(1, u"D", u"w", KivoDataValue::kMany), 0, 0));
+  g->appendChild(new qvDatValue(values.value(2, u"B", u"y", KivoDataValue::kMany), 0, 0));
+  g->appendChild(new qvDatValue(values.value(3, u"C", u"z"), 0, 0));
+  EXPECT_EQ(Written(record),
+            "^group G_g\n^global A\nx\n^group G_s\n^global D\nw\n^undefine global:D\n^global B\ny\n^field C\nz\n"
+            "^undefine global:A\n^undefine global:B\n");
+}
+
+TEST(DatWriters, GroupLines) {
+  struct {
+    int useDataGroup, documentOrder, isForm, useEndGroup;
+    const char* written;
+  } const cases[] = {
+      {0, 1, 0, 0, "^group S_inv\n^group S_sub\n^field a\n1\n"},
+      {1, 1, 1, 0, "^form inv\n^DataGroup Begin sub\n^field a\n1\n^DataGroup End sub\n^DataGroup End inv\n"},
+      {1, 1, 0, 1, "^DataGroup Begin inv\n^DataGroup Begin sub\n^field a\n1\n^DataGroup End sub\n^group E_sub\n"
+                   "^DataGroup End inv\n^group E_inv\n"},
+      {0, 0, 0, 0, "^group S_inv\n^group S_sub\n^field a\n1\n"},
+  };
+  for (size_t i = 0; i < std::size(cases); ++i) {
+    const auto& c = cases[i];
+    Values values(1);
+    qvDatTrans record;
+    auto* inv = new qvDatGroup(u"inv", u"S_", u"E_", c.useDataGroup, c.documentOrder, c.isForm, c.useEndGroup);
+    record.appendChild(inv);
+    auto* sub = new qvDatGroup(u"sub", u"S_", u"E_", c.useDataGroup, c.documentOrder, 0, c.useEndGroup);
+    inv->appendChild(sub);
+    sub->appendChild(new qvDatValue(values.value(0, u"a", u"1"), 0, 0));
+    EXPECT_EQ(Written(record), c.written) << "case " << i;
+  }
+}
+
+TEST(DatWriters, JobLine) {
+  qvDatJob plain(u"");
+  EXPECT_EQ(Written(plain), "^job \n");
+  qvDatJob job(u"invoice");
+  job.copies(2);
+  job.outputName(u"out.prn");
+  EXPECT_EQ(Written(job), "^job invoice -c2 -zout.prn\n");
+  job.legacyParms(u"-q");
+  EXPECT_EQ(Written(job), "^job invoice -c2 -zout.prn -q\n");
+  job.jobCardFieldData(u"other -c1");
+  EXPECT_EQ(Written(job), "^job other -c1\n");
+}
+
+TEST(DatWriters, TreesDeeperThanTheLoaderAdmitsAreRefused) {
+  for (uint32_t depth : {qvDatObject::kMaxDepth - 1, qvDatObject::kMaxDepth + 1}) {
+    qvDatTrans record;
+    qvDatGroup* g = nullptr;
+    for (uint32_t i = 0; i < depth; ++i) {
+      auto* next = new qvDatGroup(u"g", u"G_", u"E_", 0, 1, 0, 0);
+      if (g == nullptr)
+        record.appendChild(next);
+      else
+        g->appendChild(next);
+      g = next;
+    }
+    auto [id, text] = xmlRaised([&] { Written(record); });
+    EXPECT_EQ(id, depth > qvDatObject::kMaxDepth ? 29250 : 0) << depth;
+  }
+}
+
+}  // namespace
