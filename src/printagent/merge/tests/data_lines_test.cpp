@@ -10,8 +10,10 @@
 #include "printagent/merge/data_input.h"
 #include "printagent/merge/data_lines.h"
 #include "printagent/merge/engine_utils.h"
+#include "printagent/merge/im_stream.h"
 #include "printagent/merge/jobstate.h"
 #include "printagent/merge/tests/merge_fixture.h"
+#include "printagent/merge/variables.h"
 
 namespace {
 
@@ -145,4 +147,29 @@ TEST_F(DataLinesTest, DataGetsCutsLinesAtTheirEndOrTheLimit) {
   EXPECT_FALSE(DataGets(line, 100, nullptr));
 }
 
+// A line longer than the reader's buffer (20 bytes here) is read in pieces. Only a piece
+// that begins a line is a line to replace, an inline graphic's begin or end line: data
+// that carries the prefix where the line was cut stays data. The rest of a long begin
+// line is its options.
+TEST_F(DataLinesTest, OnlyAPieceThatBeginsALineIsChecked) {
+  Job().active.buflen = 20;
+  ASSERT_EQ(SetVar(kScopeGroup, "!Replace!", "1"), 0);
+  ASSERT_EQ(SetVar(kScopeGroup, "!Replace!^x", "replaced"), 0);
+  ResetLineReplacement();
+  const std::string x20(20, 'x');
+  const std::vector<std::string> records =
+      Records(x20 + "^inlinegraphbegin encoding hex\n" + x20 + "^x\n^x\n" + x20 + "^inlinegraphend\n");
+  EXPECT_EQ(records, (std::vector<std::string>{x20 + "^inlinegraphbegin encoding hex", x20 + "^x", "replaced",
+                                               x20 + "^inlinegraphend"}));
+  ResetLineReplacement();
+
+  // A begin line of 31 bytes keeps its encoding; an encoded line whose second piece
+  // begins with the end keyword goes on (its hexadecimal digits e, a, e, d included).
+  const std::vector<std::string> graphic =
+      Records("^inlinegraphbegin encoding hex\n" + std::string(10, '4') + std::string(10, '1') +
+              "^inlinegraphend\n42\n^inlinegraphend\nafter\n");
+  ASSERT_EQ(graphic.size(), 2u);
+  EXPECT_EQ(graphic[1], "after");
+  EXPECT_EQ(Read(GraphFile(graphic[0])), "DDDDD\x11\x11\x11\x11\x11\xEA\xED" "B");
+}
 }  // namespace

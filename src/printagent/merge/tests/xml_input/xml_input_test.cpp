@@ -103,7 +103,9 @@ TEST_F(XmlInputTest, AnXmlFileIsReadAsItsTranslation) {
   // Each line asked for with the reader's buffer and its NUL.
   const std::string asked = "line " + std::to_string(Job().active.buflen + 1);
   for (const std::string& e : Events())
-    if (e.rfind("line ", 0) == 0) EXPECT_EQ(e, asked);
+    if (e.rfind("line ", 0) == 0) {
+      EXPECT_EQ(e, asked);
+    }
 }
 
 TEST_F(XmlInputTest, TheTranslationsArguments) {
