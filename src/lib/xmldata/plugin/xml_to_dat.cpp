@@ -5,6 +5,8 @@
 
 #include "lib/forms/kivo.h"
 #include "lib/formsvc/configuration/config_nodes.h"
+#include "lib/formsvc/data/data_factory.h"
+#include "lib/formsvc/storage/xml_storage.h"
 #include "lib/platform/environment.h"
 #include "lib/platform/fileid.h"
 #include "lib/xmldata/plugin/message_readback.h"
@@ -31,10 +33,14 @@ qvString SettingText(KivoConfigurationModel& config, const char16_t* path) {
 
 qvXMLToDat::qvXMLToDat() = default;
 
-// The memory stream goes before the members it was read with.
+// The documents loaded from the data file go before its stream does.
 qvXMLToDat::~qvXMLToDat() {
   delivery_.Reset(nullptr, 0, nullptr);
-  memory_.reset();
+  try {
+    reset();
+  } catch (...) {
+    // Nothing leaves a destructor; the members go all the same.
+  }
 }
 
 KivoAgent::CompletionCode qvXMLToDat::Execute(int, char** const) { return CompletionCode{}; }
@@ -76,14 +82,23 @@ KivoConfigurationModel qvXMLToDat::MergeConfiguration(int argc, char** argv, con
 }
 
 KivoDataModel qvXMLToDat::LoadDataModel(KivoConfigurationModel& config) {
+  KivoDataModelFactory factory(getMessenger());
   KivoNode context = config.resolve(qvString(kContextPath));
   memoryHandler_ = getMemoryMessageHandler();
   settings_.Load([&config](const char* path) {
     KivoNode node = config.resolve(qvString(path, nullptr));
     return node.isNull() ? qvString() : KivoConfigurationValue(node).getValue();
   });
-  KivoDataModel data;
-  if (!context.isNull()) data = loadDataModel(context);
+  getAppModel().addFactory(factory);
+  // The data is outside input: its own xml-stylesheet instruction is not run, and a kivo
+  // instruction in it cannot turn that back on (the option is locked); the files the
+  // loader opens pass the run's path check.
+  KivoXMLStorage storage;
+  storage.setOption(qvString(u"processXSL"), qvString(u"0"), 1);
+  storage.setPathCheck(paths_.Check());
+  input_ = std::make_unique<qvStreamFile>();
+  if (!context.isNull()) storage.KivoModelLoader(getAppModel(), context, *input_);
+  KivoDataModel data = KivoDataModel::getDataModel(getAppModel(), 0);
   if (data.isNull()) QvExThrow(qvXMLTransMsg::kNoDataModel);
   return data;
 }

@@ -64,7 +64,8 @@ class qvXMLToDat : public KivoAgent {
   // rest of the process, so that message texts and file services work.
   static void InstallEnvironment();
   // Reads the settings (a bad one raises before any data is read) and loads the data file
-  // named under config.quillex.common; 29228 when that gives no data model.
+  // that the settings under config.quillex.common name, with the stylesheet and loader
+  // options there; 29228 when that gives no data model.
   KivoDataModel LoadDataModel(KivoConfigurationModel& config);
   // The translation of data into out.
   void Translate(qvStreamFile* out, const KivoDataModel& data);
@@ -76,6 +77,8 @@ class qvXMLToDat : public KivoAgent {
 
   qvXMLImportSettings settings_;
   qvXMLImportPaths paths_;
+  // The data file, open while a record-by-record load reads it.
+  std::unique_ptr<qvStreamFile> input_;
   std::unique_ptr<qvMemoryStreamFile> memory_;
   std::unique_ptr<qvCharConverter> lineConverter_;
   qvXMLLineDelivery delivery_;

@@ -63,7 +63,12 @@ TEST(XmlTransPlugin, SmallBuffersGiveTheSameTextInPieces) {
                                                    "\xe2\x82\xac\xe2\x82\xac</v></inv></r>");
   const XmlMemoryRun whole = xmlRunMemory(dir.args(data, {"data.record=2"}), 8192);
   ASSERT_EQ(whole.result, 1) << AllTexts(whole.messages);
-  for (unsigned size : {2u, 4u, 10u, 1027u}) {
+  // A three-byte character needs a buffer of 4; one of 2 stops there with a message.
+  const XmlMemoryRun tooSmall = xmlRunMemory(dir.args(data, {"data.record=2"}), 2);
+  EXPECT_EQ(tooSmall.lastRead, QV_XMLTRANS_FAILED);
+  EXPECT_TRUE(HasMessage(tooSmall.messages, 29239, 4)) << AllTexts(tooSmall.messages);
+  EXPECT_EQ(tooSmall.text, whole.text.substr(0, tooSmall.text.size()));
+  for (unsigned size : {4u, 10u, 1027u}) {
     const XmlMemoryRun run = xmlRunMemory(dir.args(data, {"data.record=2"}), size);
     ASSERT_EQ(run.result, 1) << "size " << size;
     EXPECT_EQ(run.text, whole.text) << "size " << size;
@@ -108,7 +113,8 @@ TEST(XmlTransPlugin, AFailedRunKeepsWhyAndAnswersNoLine) {
 
 TEST(XmlTransPlugin, AcceptedSettingsChangeTheTranslation) {
   XmlTransDir dir;
-  const std::string data = dir.copy("invoice.xml");
+  const std::string data = dir.put("ascii.xml", "<?xml version=\"1.0\"?><r><inv><QV_JOB_CARD>invoice -c2</QV_JOB_CARD>"
+                                                "<number>1001</number></inv></r>");
   struct Case {
     std::string setting;
     std::string expectedStart;
