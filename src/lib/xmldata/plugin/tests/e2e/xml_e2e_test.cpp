@@ -98,7 +98,7 @@ TEST_F(XmlEndToEnd, AnXmlInvoiceDroppedIntoTheCollectorPrintsAndIsBackedUp) {
   for (const char* value : kInvoiceValues) EXPECT_NE(text.find(value), std::string::npos) << value << "\n" << text;
 }
 
-TEST_F(XmlEndToEnd, MalformedXmlLandsInTheErrorDirectoryWithTheParsersMessage) {
+TEST_F(XmlEndToEnd, MalformedXmlLandsInTheErrorDirectoryAndTheParsersMessageIsLogged) {
   UsePrintAgent();
   const std::string ini = WriteIni("XMLE2EBAD", false);
   Drop("collector/broken.dat", "<?xml version=\"1.0\"?>\n<invoices><invoice><INVNO>1</INVNUM></invoice></invoices>\n");
@@ -107,9 +107,16 @@ TEST_F(XmlEndToEnd, MalformedXmlLandsInTheErrorDirectoryWithTheParsersMessage) {
   EXPECT_FALSE(fs::exists(dir_ / "backup/broken.dat"));
   const std::string report = ReadText(dir_ / "error/broken.err");
   const std::string first = report.substr(0, report.find('\n'));
-  // expat's words for a mismatched end tag, with where it found it.
-  EXPECT_NE(first.find("mismatched tag"), std::string::npos) << report;
-  EXPECT_NE(first.find("line 2"), std::string::npos) << report;
+  // The report begins with the print agent's message for the data file it could not read.
+  EXPECT_NE(first.find("broken.dat"), std::string::npos) << report;
+  // The print agent logs the plug-in's messages, the parser's first: expat's words for a
+  // mismatched end tag, with where it found it.
+  int code = -1;
+  const std::string job = Merge(ReadText(dir_ / "error/broken.dat"), &code);
+  EXPECT_NE(code, 0);
+  const size_t parser = job.find("[283]XML data import: Mismatched tag (XML error 7 at line 2");
+  EXPECT_NE(parser, std::string::npos) << job;
+  EXPECT_LT(parser, job.find("[283]XML data import: The XML data import failed.")) << job;
   EXPECT_TRUE(Outputs().empty());
 }
 
