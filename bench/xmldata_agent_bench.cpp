@@ -25,6 +25,7 @@
 
 #include "lib/core/charconv.h"
 #include "lib/xmldata/plugin/line_delivery.h"
+#include "printagent/merge/testing/sample_invoice.h"
 #include "whole_process.h"
 
 namespace {
@@ -127,5 +128,58 @@ void BM_XmlLineDelivery(benchmark::State& state) {
   state.SetBytesProcessed(static_cast<int64_t>(text.size()) * state.iterations());
 }
 BENCHMARK(BM_XmlLineDelivery)->Arg(1)->Arg(10)->Unit(benchmark::kMillisecond);
+
+// The bulk invoice form and 10,000 records of it as XML, and the field-nominated data the
+// import's run to a file makes of them.
+struct QvmergeXmlJob {
+  XmlBenchFiles files{10000};
+  bool ready = false;
+  QvmergeXmlJob() {
+    if (!files.ready || !WriteMdfFile((files.dir.path() / "bulk.mdf").string(), BulkInvoiceForm(InvoicePrinter::kPcl)))
+      return;
+    std::vector<std::string> argv = {(wholeprocess::ProgramDir() / "xmltrans_try").string(), "file"};
+    for (const std::string& a : files.importArgs()) argv.push_back(a);
+    argv.push_back("output.uri=" + (files.dir.path() / "bulk.dat").string());
+    const wholeprocess::RunResult r = wholeprocess::RunWhole(argv, files.dir.path());
+    ready = r.started && r.exitCode == 0 && std::filesystem::exists(files.dir.path() / "bulk.dat");
+  }
+};
+
+void BM_QvmergeXmlData(benchmark::State& state, bool xml) {
+  const std::filesystem::path qvmerge = wholeprocess::ProgramDir() / "qvmerge";
+  if (!std::filesystem::exists(qvmerge) || !std::filesystem::exists(wholeprocess::ProgramDir() / "xmltrans_try")) {
+    state.SkipWithError("qvmerge and xmltrans_try are not built beside the benchmarks");
+    return;
+  }
+  static const QvmergeXmlJob job;
+  if (!job.ready) {
+    state.SkipWithError("cannot write the form, the XML file or its translation");
+    return;
+  }
+  const std::filesystem::path& dir = job.files.dir.path();
+  const std::string data = xml ? job.files.data().string() : (dir / "bulk.dat").string();
+  // The shipped INI, with the invoice elements as the records of the XML file ([XMLOptions]
+  // Record, which the print agent hands the import as data.record).
+  std::string ini = wholeprocess::FileText(wholeprocess::ProgramDir() / "qvmerge.ini");
+  if (const size_t at = ini.find("\n;Record="); at != std::string::npos) ini.replace(at, 9, "\nRecord=inv");
+  std::ofstream(dir / "bench.ini") << ini;
+  const std::vector<std::string> argv = {qvmerge.string(), "bulk", data, "-afp" + dir.string() + "/",
+                                         "-z" + (dir / "out").string(), "-arx" + (dir / "job.rsp").string(),
+                                         "-aii" + (dir / "bench.ini").string()};
+  for (auto _ : state) {
+    const wholeprocess::RunResult r = wholeprocess::RunWhole(argv, dir);
+    if (!r.started || r.exitCode != 0) {
+      const std::string why = "qvmerge failed: " + wholeprocess::FileText(dir / "job.rsp");
+      state.SkipWithError(why.c_str());
+      return;
+    }
+    state.SetIterationTime(r.seconds);
+  }
+  state.counters["records_per_s"] =
+      benchmark::Counter(10000.0 * static_cast<double>(state.iterations()), benchmark::Counter::kIsRate);
+  state.counters["data_mb"] = static_cast<double>(std::filesystem::file_size(data)) / (1024 * 1024);
+}
+BENCHMARK_CAPTURE(BM_QvmergeXmlData, xml, true)->UseManualTime()->Iterations(3)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_QvmergeXmlData, field_nominated, false)->UseManualTime()->Iterations(3)->Unit(benchmark::kMillisecond);
 
 }  // namespace
