@@ -7,6 +7,9 @@
 //       on standard error as "id severity date-time text"
 //   xmltrans_try [-plugin PATH] file KCI NAME=VALUE...
 //       the run to a file (the output setting, else standard output)
+//   -repeat N   loads the plug-in, runs and unloads it N times in turn (the print agent
+//               unloads it when its last translated stream closes), each run's output
+//               after the last
 //
 // Exit status: 0 translated, 1 the run failed, 2 the plug-in could not be loaded or the
 // arguments were wrong. The plug-in is loaded by absolute path: PATH, else
@@ -74,10 +77,12 @@ int MemoryRun(const Plugin& p, std::vector<char*>& args, unsigned size) {
 int main(int argc, char** argv) {
   std::string plugin;
   unsigned size = 1027;
+  unsigned long repeat = 1;
   int i = 1;
   for (; i + 1 < argc && argv[i][0] == '-'; i += 2) {
     if (std::strcmp(argv[i], "-plugin") == 0) plugin = argv[i + 1];
     else if (std::strcmp(argv[i], "-size") == 0) size = static_cast<unsigned>(std::strtoul(argv[i + 1], nullptr, 10));
+    else if (std::strcmp(argv[i], "-repeat") == 0) repeat = std::strtoul(argv[i + 1], nullptr, 10);
     else break;
   }
   if (i + 1 >= argc || (std::strcmp(argv[i], "memory") != 0 && std::strcmp(argv[i], "file") != 0)) {
@@ -86,14 +91,19 @@ int main(int argc, char** argv) {
   }
   const bool memory = std::strcmp(argv[i], "memory") == 0;
   if (plugin.empty()) plugin = port::ProgramDirectory() + "/../lib/libqvxmltrans.so";
-  port::SharedLibrary library;
-  std::string error;
-  Plugin p;
-  if (!library.Open({plugin}, error) || !Bind(library, p, error)) {
-    std::fprintf(stderr, "%s: %s\n", plugin.c_str(), error.c_str());
-    return 2;
-  }
   std::vector<char*> args(argv + i + 1, argv + argc);
-  if (memory) return MemoryRun(p, args, size);
-  return p.toDat(static_cast<int>(args.size()), args.data()) ? 0 : 1;
+  int status = 0;
+  for (unsigned long run = 0; run < repeat && status == 0; ++run) {
+    port::SharedLibrary library;
+    std::string error;
+    Plugin p;
+    if (!library.Open({plugin}, error) || !Bind(library, p, error)) {
+      std::fprintf(stderr, "%s: %s\n", plugin.c_str(), error.c_str());
+      return 2;
+    }
+    if (memory) status = MemoryRun(p, args, size);
+    else status = p.toDat(static_cast<int>(args.size()), args.data()) ? 0 : 1;
+    std::fflush(stdout);
+  }
+  return status;
 }

@@ -241,3 +241,27 @@ TEST(XmlTransPlugin, HostileDataIsNotFollowed) {
 }
 
 }  // namespace
+
+namespace {
+
+// The print agent unloads the plug-in when its last translated stream closes and loads it
+// again for the next XML file; the libraries under it go and come back with it.
+TEST(XmlTransPlugin, UnloadedAndLoadedAgainItTranslatesTheSame) {
+  XmlTransDir dir;
+  const std::string data = dir.copy("invoice.xml");
+  const std::string command = std::string(QV_BIN_DIR) + "/xmltrans_try -plugin " + QV_XMLTRANS_PLUGIN + " -repeat %d memory " +
+                              dir.kci() + " suppressBanner=1 log.to=memory data.uri=" + data + " data.record=2";
+  std::string once, thrice;
+  int status = -1;
+  char line[4096];
+  std::snprintf(line, sizeof line, command.c_str(), 1);
+  once = xmlCommand(line, &status);
+  ASSERT_EQ(status, 0) << once;
+  std::snprintf(line, sizeof line, command.c_str(), 3);
+  thrice = xmlCommand(line, &status);
+  ASSERT_EQ(status, 0) << thrice;
+  EXPECT_EQ(thrice, once + once + once);
+  EXPECT_EQ(once.rfind(kInvoiceStart, 0), 0u) << once;
+}
+
+}  // namespace
