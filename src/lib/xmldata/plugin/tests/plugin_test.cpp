@@ -104,7 +104,9 @@ TEST(XmlTransPlugin, AFailedRunKeepsWhyAndAnswersNoLine) {
     EXPECT_EQ(run.messages.back().text, "The XML data import failed.") << c.name << ": texts resolve";
     const XmlTransMessage& error = run.messages[run.messages.size() - 2];
     EXPECT_EQ(error.severity, 4u) << c.name;
-    if (c.id) EXPECT_EQ(error.id, c.id) << c.name << "\n" << AllTexts(run.messages);
+    if (c.id) {
+      EXPECT_EQ(error.id, c.id) << c.name << "\n" << AllTexts(run.messages);
+    }
     for (const std::string& w : c.words) EXPECT_NE(error.text.find(w), std::string::npos) << c.name << ": " << error.text;
     EXPECT_TRUE(std::regex_match(error.when, std::regex(R"(\d{4}-\d\d-\d\dT\d\d:\d\d:\d\d.*)")))
         << c.name << ": " << error.when;

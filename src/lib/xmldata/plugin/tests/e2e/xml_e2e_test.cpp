@@ -164,18 +164,25 @@ TEST_F(XmlEndToEnd, HostileDataThroughThePrintAgent) {
     int code = -1;
     const std::string rsp = Merge(c.xml, &code);
     EXPECT_FALSE(fs::exists(marker)) << c.name << "\n" << rsp;
-    if (!c.logged.empty()) EXPECT_NE(rsp.find(c.logged), std::string::npos) << c.name << "\n" << rsp;
+    if (!c.logged.empty()) {
+      EXPECT_NE(rsp.find(c.logged), std::string::npos) << c.name << "\n" << rsp;
+    }
     if (c.prints) {
       EXPECT_EQ(code, 0) << c.name << "\n" << rsp;
       ASSERT_TRUE(fs::exists(dir_ / "job" / "out.pdf")) << c.name << "\n" << rsp;
       const std::string text = PdfText(dir_ / "job" / "out.pdf");
       EXPECT_NE(text.find("Ltd"), std::string::npos) << c.name << "\n" << text;
-      if (!c.absent.empty()) EXPECT_EQ(text.find(c.absent), std::string::npos) << c.name << "\n" << text;
+      if (!c.absent.empty()) {
+        EXPECT_EQ(text.find(c.absent), std::string::npos) << c.name << "\n" << text;
+      }
     } else {
       EXPECT_NE(code, 0) << c.name << "\n" << rsp;
-      if (!c.absent.empty()) EXPECT_EQ(rsp.find(c.absent), std::string::npos) << c.name;
-      if (!c.absent.empty() && fs::exists(dir_ / "job" / "out.pdf"))
+      if (!c.absent.empty()) {
+        EXPECT_EQ(rsp.find(c.absent), std::string::npos) << c.name;
+      }
+      if (!c.absent.empty() && fs::exists(dir_ / "job" / "out.pdf")) {
         EXPECT_EQ(PdfText(dir_ / "job" / "out.pdf").find(c.absent), std::string::npos) << c.name;
+      }
     }
   }
 }
