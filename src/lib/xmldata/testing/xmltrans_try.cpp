@@ -21,27 +21,13 @@
 #include <vector>
 
 #include "port/paths.h"
+#include "lib/xmldata/testing/xmltrans_plugin.h"
 #include "port/shared_library.h"
-#include "printagent/merge/xml_trans_api.h"
 
 namespace {
 
-struct Plugin {
-  decltype(&qvTranslateXMLToDat) toDat = nullptr;
-  decltype(&qvTranslateXMLToStream) toStream = nullptr;
-  decltype(&qvGetXMLTransStr) getStr = nullptr;
-  decltype(&qvGetXMLTransError) getError = nullptr;
-  decltype(&qvFreeXMLTrans) free = nullptr;
-};
-
-bool Bind(const port::SharedLibrary& library, Plugin& p, std::string& error) {
-  return library.Bind(p.toDat, "qvTranslateXMLToDat", error) && library.Bind(p.toStream, "qvTranslateXMLToStream", error) &&
-         library.Bind(p.getStr, "qvGetXMLTransStr", error) && library.Bind(p.getError, "qvGetXMLTransError", error) &&
-         library.Bind(p.free, "qvFreeXMLTrans", error);
-}
-
 // Every kept message of the handle on standard error.
-void PrintMessages(const Plugin& p, void* handle) {
+void PrintMessages(const XmlTransPlugin& p, void* handle) {
   unsigned id = 0, severity = 0, longest = 0;
   const unsigned count = p.getError(handle, -1, &id, &severity, &longest, nullptr, nullptr);
   std::vector<char> text(longest + 1);
@@ -54,7 +40,7 @@ void PrintMessages(const Plugin& p, void* handle) {
   }
 }
 
-int MemoryRun(const Plugin& p, std::vector<char*>& args, unsigned size) {
+int MemoryRun(const XmlTransPlugin& p, std::vector<char*>& args, unsigned size) {
   void* handle = nullptr;
   int status = 1;
   if (p.toStream(static_cast<int>(args.size()), args.data(), &handle)) {
@@ -96,8 +82,8 @@ int main(int argc, char** argv) {
   for (unsigned long run = 0; run < repeat && status == 0; ++run) {
     port::SharedLibrary library;
     std::string error;
-    Plugin p;
-    if (!library.Open({plugin}, error) || !Bind(library, p, error)) {
+    XmlTransPlugin p;
+    if (!library.Open({plugin}, error) || !BindXmlTransPlugin(library, p, error)) {
       std::fprintf(stderr, "%s: %s\n", plugin.c_str(), error.c_str());
       return 2;
     }

@@ -17,18 +17,10 @@
 #include <string>
 #include <vector>
 
+#include "lib/xmldata/testing/xmltrans_plugin.h"
 #include "port/shared_library.h"
-#include "printagent/merge/xml_trans_api.h"
 
 namespace fs = std::filesystem;
-
-struct XmlTransPlugin {
-  decltype(&qvTranslateXMLToDat) toDat = nullptr;
-  decltype(&qvTranslateXMLToStream) toStream = nullptr;
-  decltype(&qvGetXMLTransStr) getStr = nullptr;
-  decltype(&qvGetXMLTransError) getError = nullptr;
-  decltype(&qvFreeXMLTrans) free = nullptr;
-};
 
 // The plug-in, loaded once for the test program.
 inline const XmlTransPlugin& xmlPlugin() {
@@ -36,10 +28,7 @@ inline const XmlTransPlugin& xmlPlugin() {
   static XmlTransPlugin p;
   static bool loaded = [] {
     std::string error;
-    bool ok = library.Open({QV_XMLTRANS_PLUGIN}, error) && library.Bind(p.toDat, "qvTranslateXMLToDat", error) &&
-              library.Bind(p.toStream, "qvTranslateXMLToStream", error) &&
-              library.Bind(p.getStr, "qvGetXMLTransStr", error) &&
-              library.Bind(p.getError, "qvGetXMLTransError", error) && library.Bind(p.free, "qvFreeXMLTrans", error);
+    const bool ok = library.Open({QV_XMLTRANS_PLUGIN}, error) && BindXmlTransPlugin(library, p, error);
     if (!ok) ADD_FAILURE() << error;
     return ok;
   }();
