@@ -11,6 +11,7 @@
 #include <cstdint>
 
 #include "lib/core/qvstring.h"
+#include "lib/dom/parse_handler.h"
 #include "lib/platform/stream_file.h"
 #include "lib/xmldata/dat_prefix.h"
 
@@ -37,8 +38,9 @@ class qvDatObject {
   void lineRules(const qvDatLineRules* rules) { rules_ = rules; }
   const qvDatLineRules& lineRules() const { return *rules_; }
 
-  // Deeper trees are refused with 29250.
-  static constexpr uint32_t kMaxDepth = 5000;
+  // Deeper trees are refused with 29250: the document loader's own limit, so anything it
+  // loads can be written.
+  static constexpr uint32_t kMaxDepth = qvDomParseHandler::kMaxDepth;
 
  protected:
   // Writes a child under this writer's rules, one level deeper.

@@ -2,6 +2,7 @@
 // bytes are the job card, the rest the value (UTF-16 units from byte pairs). Checks that a
 // chosen prefix begins no line of the value and is one the reader takes, and that a chosen
 // separator occurs nowhere in the value.
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>

@@ -35,8 +35,8 @@ struct SettingCase {
 TEST(XmlImportSettings, ValuesAcceptedAndRefused) {
   const SettingCase cases[] = {
       {.path = "config.quillex.useDataGroup", .value = "true", .error = 29210, .keyword = "useDataGroup"},
-      {.path = "config.quillex.useDataGroup", .value = "1"},
-      {.path = "config.quillex.useDataGroup", .value = "0"},
+      {.path = "config.quillex.useDataGroup", .value = "1", .error = 0, .keyword = nullptr},
+      {.path = "config.quillex.useDataGroup", .value = "0", .error = 0, .keyword = nullptr},
       {.path = "config.quillex.useEndGroup", .value = "yes", .error = 29210, .keyword = "useEndGroup"},
       {.path = "config.quillex.useFormCommand", .value = " 1", .error = 29210, .keyword = "useFormCommand"},
       {.path = "config.quillex.enhancedRichText", .value = "2", .error = 29210, .keyword = "enhancedRichText"},
@@ -44,14 +44,14 @@ TEST(XmlImportSettings, ValuesAcceptedAndRefused) {
       {.path = "config.quillex.richTextSpanPushPop", .value = "01", .error = 29210, .keyword = "richTextSpanPushPop"},
       {.path = "config.quillex.suppressBanner", .value = "true", .error = 29210, .keyword = "suppressBanner"},
       {.path = "config.quillex.order", .value = "Document", .error = 29210, .keyword = "order"},
-      {.path = "config.quillex.order", .value = "document"},
-      {.path = "config.quillex.order", .value = "dataValuesFirst"},
+      {.path = "config.quillex.order", .value = "document", .error = 0, .keyword = nullptr},
+      {.path = "config.quillex.order", .value = "dataValuesFirst", .error = 0, .keyword = nullptr},
       {.path = "config.quillex.order", .value = "datavaluesfirst", .error = 29210, .keyword = "order"},
       {.path = "config.quillex.paragraphEnd", .value = "ITC", .error = 29210, .keyword = "paragraphEnd"},
       {.path = "config.quillex.lineEnd", .value = "lf", .error = 29210, .keyword = "lineEnd"},
-      {.path = "config.quillex.codepage", .value = "shift-jis"},
-      {.path = "config.quillex.codepage", .value = "EBCDIC", .error = 29229},
-      {.path = "config.quillex.codepage", .value = "windows-1252", .error = 29229},
+      {.path = "config.quillex.codepage", .value = "shift-jis", .error = 0, .keyword = nullptr},
+      {.path = "config.quillex.codepage", .value = "EBCDIC", .error = 29229, .keyword = nullptr},
+      {.path = "config.quillex.codepage", .value = "windows-1252", .error = 29229, .keyword = nullptr},
   };
   for (size_t i = 0; i < std::size(cases); ++i) {
     const SettingCase& c = cases[i];
@@ -61,7 +61,9 @@ TEST(XmlImportSettings, ValuesAcceptedAndRefused) {
       EXPECT_NE(text.find(std::string("\"") + c.value + "\""), std::string::npos) << "case " << i << ": " << text;
       EXPECT_NE(text.find(std::string("\"") + c.keyword + "\""), std::string::npos) << "case " << i << ": " << text;
     }
-    if (c.error == 29229) EXPECT_NE(text.find(c.value), std::string::npos) << "case " << i << ": " << text;
+    if (c.error == 29229) {
+      EXPECT_NE(text.find(c.value), std::string::npos) << "case " << i << ": " << text;
+    }
   }
 }
 

@@ -10,30 +10,6 @@
 
 namespace {
 
-// Values made from the elements of one record; texts set afterwards may hold what XML
-// cannot.
-class Values {
- public:
-  explicit Values(int count) {
-    std::string xml = "<r>";
-    for (int i = 0; i < count; ++i) xml += "<v" + std::to_string(i) + ">x</v" + std::to_string(i) + ">";
-    load_ = dataLoad(xml + "</r>", 0);
-    record_ = load_->model.getDataWindow().record(0);
-  }
-  KivoDataValue value(unsigned i, const char16_t* name, const qvString& text,
-                      KivoDataValue::KivoMatchType match = KivoDataValue::kOnce) {
-    KivoDataValue v(static_cast<const qvObjWrap&>(record_[i + 1]));
-    KivoNode(v).setName(qvString(name));
-    v.setValue(text);
-    v.setMatch(match);
-    return v;
-  }
-
- private:
-  std::unique_ptr<DataLoad> load_;
-  KivoDataGroup record_;
-};
-
 std::string Written(qvDatObject& writer) {
   qvMemoryStreamFile out;
   std::unique_ptr<qvCharConverter> utf8(qvCharConverter::Default()->Clone(u"UTF-8"));
@@ -44,7 +20,7 @@ std::string Written(qvDatObject& writer) {
 }
 
 std::string WrittenValue(const qvString& text, const qvDatLineRules* rules = nullptr) {
-  Values values(1);
+  DatTestValues values(1);
   qvDatTrans record;
   if (rules != nullptr) record.lineRules(rules);
   record.appendChild(new qvDatValue(values.value(0, u"v", text), 0, 0));
@@ -122,7 +98,7 @@ TEST(DatWriters, RulesAfterTheJobCard) {
 }
 
 TEST(DatWriters, MatchNoneWritesNothing) {
-  Values values(2);
+  DatTestValues values(2);
   qvDatTrans record;
   record.appendChild(new qvDatValue(values.value(0, u"v", u"1", KivoDataValue::kNone), 0, 0));
   record.appendChild(new qvDatValue(values.value(1, u"w", u"2"), 0, 0));
@@ -130,7 +106,7 @@ TEST(DatWriters, MatchNoneWritesNothing) {
 }
 
 TEST(DatWriters, GroupsUndefineTheirGlobals) {
-  Values values(4);
+  DatTestValues values(4);
   qvDatTrans record;
   auto* g = new qvDatGroup(u"g", u"G_", u"G_END_", 0, 1, 0, 0);
   record.appendChild(g);
@@ -158,7 +134,7 @@ TEST(DatWriters, GroupLines) {
   };
   for (size_t i = 0; i < std::size(cases); ++i) {
     const auto& c = cases[i];
-    Values values(1);
+    DatTestValues values(1);
     qvDatTrans record;
     auto* inv = new qvDatGroup(u"inv", u"S_", u"E_", c.useDataGroup, c.documentOrder, c.isForm, c.useEndGroup);
     record.appendChild(inv);

@@ -36,6 +36,30 @@ inline std::string xmlTranslate(const std::string& xml, const std::map<std::stri
   return xmlTranslate(xml, xmlSettings(values));
 }
 
+// Values made from the elements of one record; texts set afterwards may hold what XML
+// cannot.
+class DatTestValues {
+ public:
+  explicit DatTestValues(int count) {
+    std::string xml = "<r>";
+    for (int i = 0; i < count; ++i) xml += "<v" + std::to_string(i) + ">x</v" + std::to_string(i) + ">";
+    load_ = dataLoad(xml + "</r>", 0);
+    record_ = load_->model.getDataWindow().record(0);
+  }
+  KivoDataValue value(unsigned i, const char16_t* name, const qvString& text,
+                      KivoDataValue::KivoMatchType match = KivoDataValue::kOnce) {
+    KivoDataValue v(static_cast<const qvObjWrap&>(record_[i + 1]));
+    KivoNode(v).setName(qvString(name));
+    v.setValue(text);
+    v.setMatch(match);
+    return v;
+  }
+
+ private:
+  std::unique_ptr<DataLoad> load_;
+  KivoDataGroup record_;
+};
+
 // The message id of the error the operation raises (0 for none) and its text.
 template <class Operation>
 std::pair<uint16_t, std::string> xmlRaised(Operation operation) {

@@ -1,0 +1,108 @@
+// The XML data import's writers: a record of ten plain values written as field-nominated
+// data (the writers alone, and the walk of a loaded data model with its writers), values
+// whose lines clash with the command prefix, and the prefix choice over one long value.
+// Throughput is the bytes of translation written.
+#include <benchmark/benchmark.h>
+
+#include <memory>
+#include <string>
+
+#include "lib/dom/qvdom.h"
+#include "lib/formsvc/data/data_factory.h"
+#include "lib/platform/memory_stream.h"
+#include "lib/xmldata/dat_group.h"
+#include "lib/xmldata/dat_value.h"
+#include "lib/xmldata/xml_to_dat_walk.h"
+
+namespace {
+
+// Records of ten values, the kind of data an invoice export holds; with clash, every value
+// has a second line beginning with the prefix and one with "~".
+std::string XmlRecords(int records, bool clash) {
+  std::string xml = "<all>";
+  for (int r = 0; r < records; ++r) {
+    xml += "<rec>";
+    for (int v = 0; v < 10; ++v) {
+      const std::string n = "v" + std::to_string(v);
+      xml += "<" + n + ">Value " + std::to_string(r * 10 + v) + " of the record";
+      if (clash) xml += "\n^second line\n~third";
+      xml += "</" + n + ">";
+    }
+    xml += "</rec>";
+  }
+  return xml + "</all>";
+}
+
+struct LoadedData {
+  std::string xml;
+  std::unique_ptr<qvFixedMemoryStreamFile> stream;
+  qvDomDocument doc;
+  KivoDataModel model;
+};
+
+std::unique_ptr<LoadedData> Load(const std::string& xml) {
+  auto load = std::make_unique<LoadedData>();
+  load->xml = xml;
+  load->stream = std::make_unique<qvFixedMemoryStreamFile>(load->xml.data(), static_cast<uint32_t>(load->xml.size()));
+  KivoDataModelFactory factory;
+  factory.setOption(qvString(u"record"), qvString(u"2"), 0);
+  load->doc = qvDomDocument::load(*load->stream, 0);
+  KivoNode none;
+  qvDomNode top = load->doc.getDocumentElement();
+  load->model = KivoDataModel(factory.newModel(none, top));
+  load->model.getImpl()->loadChildren(top, qvString());
+  return load;
+}
+
+// The writers alone: one record's tree, built once, written again and again.
+void BM_DatWritersRecord(benchmark::State& state) {
+  const bool clash = state.range(0) != 0;
+  auto load = Load(XmlRecords(1, clash));
+  KivoDataGroup record = load->model.getDataWindow().record(0);
+  qvDatTrans trans;
+  auto* group = new qvDatGroup(u"rec", u"G_", u"G_END_", 0, 1, 0, 0);
+  trans.appendChild(group);
+  KivoNodeList values = record.getNodes();
+  for (unsigned i = 1; i <= values.length(); ++i)
+    group->appendChild(new qvDatValue(KivoDataValue(static_cast<const qvObjWrap&>(values.item(i))), 0, 0));
+  int64_t bytes = 0;
+  for (auto _ : state) {
+    qvMemoryStreamFile out;
+    trans.output(out);
+    out.Flush();
+    bytes += out.Length();
+  }
+  state.SetBytesProcessed(bytes);
+}
+BENCHMARK(BM_DatWritersRecord)->Arg(0)->Arg(1);
+
+// The walk and the writers over a loaded model of 1,000 records, record trees made and
+// deleted as they go.
+void BM_XmlToDatWalk(benchmark::State& state) {
+  auto load = Load(XmlRecords(1000, false));
+  qvXMLImportSettings settings;
+  int64_t bytes = 0;
+  for (auto _ : state) {
+    load->model.getDataWindow().gotoRecord(1);
+    qvMemoryStreamFile out;
+    qvXMLToDatWalker walker(settings);
+    walker.Translate(&out, load->model);
+    out.Flush();
+    bytes += out.Length();
+  }
+  state.SetBytesProcessed(bytes);
+}
+BENCHMARK(BM_XmlToDatWalk)->Unit(benchmark::kMillisecond);
+
+// The prefix choice over one value of 10,000 lines that take "^" and the first candidates.
+void BM_DatChoosePrefix(benchmark::State& state) {
+  std::string text;
+  const char starts[] = "^~`!@#a";
+  for (int i = 0; i < 10000; ++i) text += std::string(1, starts[i % 7]) + "line of the value\n";
+  const qvString value(text.c_str());
+  for (auto _ : state) benchmark::DoNotOptimize(qvDatChoosePrefix(value, qvDatLineRules::Defaults()));
+  state.SetBytesProcessed(state.iterations() * static_cast<int64_t>(text.size()));
+}
+BENCHMARK(BM_DatChoosePrefix);
+
+}  // namespace
