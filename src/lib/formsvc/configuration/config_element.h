@@ -37,6 +37,8 @@ class KivoConfigurationElement : public qvObjWrap {
   ~KivoConfigurationElement() override = default;
 
   qvString getClassName() const { return impl().className_; }
+  // The class name without a copy, for look-ups.
+  const qvString& classNameText() const { return impl().className_; }
   void setClassName(const qvString& name) { impl().className_ = name; }
   uint32_t getType() const { return impl().nodeType_; }
   void setType(uint32_t type) { impl().nodeType_ = type; }

@@ -1,13 +1,26 @@
-// Loading a configuration document into keys and values. Nothing raised while one element
-// loads leaves the loader: the error goes into the model's error list and that element (with
-// its content) is skipped, so a file with mistakes still gives every setting it holds right.
+// Loading a configuration document (kind "kci") into keys and values.
 //
-// Per element: with validate="0" the grammar is off for that element alone (an unknown name
-// is registered as a value when the element is empty or holds one text, else as a key, and
-// only the five common attribute names are accepted); otherwise an unknown element is
-// reported with 29203 and an attribute outside its schema with 29226. An empty value whose
-// class has a default gets that text. The walk keeps its own stack, so the DOM library's
-// depth limit, not the machine's stack, bounds a document.
+//   <kivo>                         optional forms top element
+//     <config>                     the model's root; may declare the kci namespace as default
+//       <proto>                    prototypes: any class, each named by "id"
+//       <pa> <tp> <quillex>        agent sections: keys hold keys and values, values one text
+//
+//   attribute   on          meaning
+//   id          any node    the name "use" refers to
+//   use         any node    "#" and the id of a prototype of the same class
+//   useType     any node    "byVal" (copy, the default) or "byRef" (link)
+//   validate    any node    "0": the grammar is off for this element alone
+//   desc        any node    free text
+//
+// Nothing raised while one element loads leaves the loader: the error goes into the model's
+// error list and that element (with its content) is skipped, so a file with mistakes still
+// gives every setting it holds right. With validate="0" an unknown name is registered as a
+// value when the element is empty or holds one text, else as a key, and only the five
+// attribute names above are accepted; otherwise an unknown element is reported with 29203
+// and an attribute outside its schema with 29226. An empty value whose class has a default
+// gets that text. White space between elements is dropped where the parent takes no text.
+// The walk keeps its own stack, so the DOM library's depth limit, not the machine's stack,
+// bounds a document.
 #include <vector>
 
 #include "lib/core/qvexception.h"

@@ -17,7 +17,7 @@
 namespace {
 
 const qvString& configShortCut() {
-  static const qvString text(u"$config");
+  static const qvThreadSafeString text(u"$config");
   return text;
 }
 
@@ -40,7 +40,7 @@ KivoConfigurationModelImpl::KivoConfigurationModelImpl(KivoNodeImpl* parent, con
 }
 
 const qvString& KivoConfigurationModel::configurationNS() {
-  static const qvString uri = KivoNS::currentHost() + qvString(u"/schema/kci/1.0/");
+  static const qvThreadSafeString uri = KivoNS::currentHost() + qvString(u"/schema/kci/1.0/");
   return uri;
 }
 

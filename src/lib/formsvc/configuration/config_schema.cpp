@@ -7,6 +7,7 @@
 #include "lib/core/qvexception.h"
 #include "lib/forms/kivo.h"
 #include "lib/forms/kivoenum.h"
+#include "lib/forms/node_names.h"
 #include "lib/forms/proto.h"
 #include "lib/forms/text_node.h"
 #include "lib/formsvc/configuration/config_grammar.h"
@@ -23,7 +24,7 @@ const qvString* const* elementAttributes() {
 
 const KivoConfigurationElement* findIn(const std::vector<KivoConfigurationElement>& list, const qvString& name) {
   for (const KivoConfigurationElement& e : list) {
-    const qvString n = e.getClassName();
+    const qvString& n = e.classNameText();
     if (name.IsNull() ? n.IsNull() : !n.IsNull() && n.CompareCase(name) == 0) return &e;
   }
   return nullptr;
@@ -81,6 +82,8 @@ void KivoConfigurationSchema::initCoreSchema() {
       entry.setNodeSchema(schemas_.back().get());
     }
     core_.push_back(entry);
+    // The first entry of a name is the one found.
+    coreBlocks_.emplace(entry.classNameText().HashCode(), entry.getNodeSchema());
   }
 }
 
@@ -135,9 +138,16 @@ qvObjArrayList KivoConfigurationSchema::getConfigurationClassNames() {
 
 const KivoNodeSchema& KivoConfigurationSchema::private_getNodeSchema(const qvString& className) const {
   // The vocabulary's own "proto" text only, known by its character block.
-  if (className.HashCode() == Kivo::protoTag().HashCode()) return getKivoProtoSchema();
+  const intptr_t block = className.HashCode();
+  if (block == Kivo::protoTag().HashCode()) return getKivoProtoSchema();
+  // Nodes carry their class's own name text, so its character block finds the entry at once;
+  // an equal text of another block is looked for by its text.
+  if (block) {
+    auto it = coreBlocks_.find(block);
+    if (it != coreBlocks_.end()) return *it->second;
+  }
   if (const KivoConfigurationElement* e = findIn(core_, className)) return *e->getNodeSchema();
-  {
+  if (addedCount_.load(std::memory_order_acquire)) {
     qvAcquireMutex hold(getKivoSchemaMutex());
     if (const KivoConfigurationElement* e = findIn(added_, className)) return *e->getNodeSchema();
   }
@@ -171,10 +181,13 @@ void KivoConfigurationSchema::addNewNodeElement(const qvString& className, uint3
   if (nodeType != kKivoConfigKey && nodeType != kKivoConfigValue) return;
   qvAcquireMutex hold(getKivoSchemaMutex());
   if (findIn(s.added_, className)) return;
-  KivoConfigurationElement entry(className, nodeType);
+  // The stored name is copied into every node of the class, on any thread.
+  const qvThreadSafeString stored(className);
+  KivoConfigurationElement entry(stored, nodeType);
   entry.setNodeSchema(nodeType == kKivoConfigValue ? &valueSchema() : &addedKeySchema());
   s.added_.push_back(entry);
-  putSorted(s.addedClasses_, className, newPrototype(className, nodeType));
+  putSorted(s.addedClasses_, stored, newPrototype(stored, nodeType));
+  s.addedCount_.store(static_cast<uint32_t>(s.added_.size()), std::memory_order_release);
 }
 
 KivoObject* KivoConfigurationSchema::findPrototype(const qvString& className, int added) const {

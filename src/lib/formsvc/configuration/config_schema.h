@@ -6,6 +6,7 @@
 #include <atomic>
 #include <cstdint>
 #include <memory>
+#include <unordered_map>
 #include <vector>
 
 #include "lib/core/objlist.h"
@@ -69,9 +70,12 @@ class KivoConfigurationSchema : public KivoSchema {
 
   std::atomic<int> done_{0};
   std::vector<KivoConfigurationElement> core_;
+  // The core entries' node schemas by the character block of their class name.
+  std::unordered_map<intptr_t, const KivoNodeSchema*> coreBlocks_;
   std::vector<std::unique_ptr<KivoNodeSchema>> schemas_;
   std::vector<std::pair<qvString, KivoAttribute>> attributes_;  // sorted by name, ignoring case
   std::vector<KivoConfigurationElement> added_;
+  std::atomic<uint32_t> addedCount_{0};
   // Class name to node prototype, sorted by name without regard to case.
   using ClassTable = std::vector<std::pair<qvString, std::unique_ptr<KivoObject>>>;
   ClassTable classes_;

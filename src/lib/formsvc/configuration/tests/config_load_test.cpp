@@ -2,6 +2,8 @@
 // bad elements and attributes collected as errors, prototypes and their cycles.
 #include <gtest/gtest.h>
 
+#include <thread>
+
 #include "lib/forms/kivo.h"
 #include "lib/formsvc/configuration/config_schema.h"
 #include "lib/formsvc/configuration/tests/config_fixture.h"
@@ -243,6 +245,31 @@ TEST(KivoConfigurationLoad, CdataIsText) {
   auto load = cfgLoad("<config><pa><destination><![CDATA[a<b]]></destination></pa></config>");
   EXPECT_EQ(cfgErrorIds(load->model), std::vector<int>());
   EXPECT_EQ(cfgValue(load->model, "config.pa.destination"), "a<b");
+}
+
+// The grammar is process-wide: names registered from several threads at once are each
+// registered once. (Plain texts and documents belong to one thread; the names here are
+// texts made for sharing.)
+TEST(KivoConfigurationSchema, RegistrationFromSeveralThreads) {
+  const auto before = KivoConfigurationSchema::getConfigurationSchema().addedGrammar().size();
+  constexpr int kThreads = 4, kNames = 25;
+  std::vector<qvThreadSafeString> names;
+  for (int i = 0; i < kNames; ++i) names.emplace_back(("threadName" + std::to_string(i)).c_str());
+  std::vector<std::thread> threads;
+  for (int t = 0; t < kThreads; ++t)
+    threads.emplace_back([t, &names] {
+      for (int round = 0; round < 4; ++round)
+        for (int i = 0; i < kNames; ++i)
+          KivoConfigurationSchema::addNewNodeElement(names[(i + t * 7) % kNames], i % 2 ? kKivoConfigKey : kKivoConfigValue);
+    });
+  for (std::thread& t : threads) t.join();
+  const std::vector<KivoConfigurationElement> added = KivoConfigurationSchema::getConfigurationSchema().addedGrammar();
+  ASSERT_EQ(added.size(), before + kNames);
+  for (int i = 0; i < kNames; ++i) {
+    int count = 0;
+    for (const KivoConfigurationElement& e : added) count += e.getClassName().CompareCase(names[i]) == 0;
+    EXPECT_EQ(count, 1) << i;
+  }
 }
 
 }  // namespace
