@@ -5,6 +5,8 @@
 // bin/, configured by the qvmerge.kci and qvmerge.ini shipped beside it.
 #include <gtest/gtest.h>
 
+#include <fstream>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -205,6 +207,51 @@ TEST_F(XmlEndToEnd, AnEntityBombFailsFast) {
   // 2.8 GB of text if expanded; refused long before that (this is no timing test: the bound
   // only tells a refusal from an expansion).
   EXPECT_LT(seconds, 60) << rsp;
+}
+
+}  // namespace
+
+namespace {
+
+// The print agent's XML field output (device type 21) lists every field it merged with its
+// value: read back with xmllint, it equals what xsltproc takes out of the XML data file.
+TEST_F(XmlEndToEnd, TheFieldsThePrintAgentGotAreTheFieldsOfTheXmlFile) {
+  MdfSpec form = SampleInvoiceForm(InvoicePrinter::kPcl);
+  form.deviceType = 21;
+  ASSERT_TRUE(WriteMdfFile((dir_ / "forms" / "invoice.mdf").string(), form));
+  int code = -1;
+  const std::string rsp = Merge(kInvoiceXml, &code);
+  ASSERT_EQ(code, 0) << rsp;
+  // The form's device texts stand around the field elements: the elements alone make the
+  // document xmllint reads.
+  const std::string out = ReadText(dir_ / "job" / "out.pdf");
+  std::string fields = "<fields>";
+  for (size_t at = out.find("<FieldText"); at != std::string::npos; at = out.find("<FieldText", at)) {
+    const size_t end = out.find("</FieldText>", at);
+    ASSERT_NE(end, std::string::npos) << out;
+    fields += out.substr(at, end + 12 - at);
+    at = end;
+  }
+  fields += "</fields>";
+  std::ofstream(dir_ / "job" / "fields.xml") << fields;
+  const ToolRun got = RunTool({"xmllint", "--xpath", "//FieldText/@Name | //FieldText/Text/text()",
+                               (dir_ / "job" / "fields.xml").string()});
+  ASSERT_EQ(got.code, 0) << got.out;
+  // " Name="X"" and the value's line after it, pair by pair.
+  std::string merged, line, name;
+  std::istringstream lines(got.out);
+  while (std::getline(lines, line)) {
+    if (line.rfind(" Name=\"", 0) == 0) {
+      name = line.substr(7, line.size() - 8);
+    } else {
+      merged += name + "=" + line + "\n";
+    }
+  }
+  const ToolRun expected = RunTool({"xsltproc", std::string(QV_TEST_DATA) + "/field_lines.xsl",
+                                    (dir_ / "job" / "data.xml").string()});
+  ASSERT_EQ(expected.code, 0) << expected.out;
+  EXPECT_EQ(merged, expected.out);
+  EXPECT_NE(merged.find("ADDRESS=Harbour Town\n"), std::string::npos) << merged;
 }
 
 }  // namespace
