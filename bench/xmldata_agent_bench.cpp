@@ -1,10 +1,11 @@
 // The XML data import's run to memory and its line delivery.
 //
-//   BM_XmlMemoryRun             a 50 MB XML file (100,000 records of 10 values) translated
+//   BM_XmlMemoryRun/LOAD        a 50 MB XML file (100,000 records of 10 values) translated
 //                               by the plug-in's run to memory and read to its end at the
-//                               print agent's buffer (xmltrans_try, a whole process), and
-//                               `xmllint --stream --noout` over the same file in the same
-//                               benchmark: MB/s of each and each one's peak memory
+//                               print agent's buffer (xmltrans_try, a whole process), the
+//                               file loaded whole or record by record, and `xmllint
+//                               --stream --noout` over the same file in the same benchmark:
+//                               MB/s of each and each one's peak memory
 //   BM_XmlLineDelivery/MB       one value line of 1 or 10 MB delivered in pieces of the
 //                               print agent's 1,027-byte buffer: time must grow linearly
 //                               with the line (the rest of a cut line is kept, never
@@ -36,7 +37,7 @@ constexpr char kXmlKci[] =
 // n invoices of ten values each, in the bulk invoice form's field names.
 std::string BulkInvoiceXml(int n) {
   std::string x = "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<invoices>\n";
-  x.reserve(static_cast<size_t>(n) * 520);
+  x.reserve(static_cast<size_t>(n) * 530);
   for (int i = 1; i <= n; ++i) {
     const std::string s = std::to_string(i);
     x += "<inv>";
@@ -44,8 +45,9 @@ std::string BulkInvoiceXml(int n) {
     x += "<CUSTOMER>Customer " + s + " Trading Ltd, Northern Division</CUSTOMER><STREET>" + s +
          " Quay Street, Unit 4 and 5</STREET><TOWN>Harbour Town on the Water</TOWN><POSTCODE>HT" +
          std::to_string(i % 97) + " 4QX</POSTCODE><INVNO>INV-2026-" + s + "</INVNO><DATE>17.12.2026</DATE><CUSTNO>C" +
-         s + "</CUSTNO><TERMS>30 days net, 2 % discount within 10 days</TERMS><DESC1>Calibration service for the "
-         "pressure gauges of line " + s + ", with certificate</DESC1><QTY1>" + std::to_string(1 + i % 9) +
+         s + "</CUSTNO><TERMS>30 days net, 2 % discount within 10 days, 1 % a month on late payment</TERMS>"
+         "<DESC1>Calibration service for the pressure gauges of line " + s +
+         ", with certificate of calibration and the report of the site visit</DESC1><QTY1>" + std::to_string(1 + i % 9) +
          "</QTY1></inv>\n";
   }
   x += "</invoices>\n";
@@ -69,7 +71,7 @@ struct XmlBenchFiles {
   }
 };
 
-void BM_XmlMemoryRun(benchmark::State& state) {
+void BM_XmlMemoryRun(benchmark::State& state, bool incremental) {
   const std::filesystem::path tryProgram = wholeprocess::ProgramDir() / "xmltrans_try";
   if (!std::filesystem::exists(tryProgram) || !std::filesystem::exists(wholeprocess::kTimeProgram) ||
       !std::filesystem::exists("/usr/bin/xmllint")) {
@@ -84,6 +86,7 @@ void BM_XmlMemoryRun(benchmark::State& state) {
   const double mb = static_cast<double>(std::filesystem::file_size(files.data())) / (1024 * 1024);
   std::vector<std::string> ours = {tryProgram.string(), "memory"};
   for (const std::string& a : files.importArgs()) ours.push_back(a);
+  ours.push_back(std::string("data.incrementalLoad=") + (incremental ? "1" : "0"));
   const std::vector<std::string> xmllint = {"/usr/bin/xmllint", "--stream", "--noout", files.data().string()};
   double oursSeconds = 0, xmllintSeconds = 0;
   long oursPeak = 0, xmllintPeak = 0;
@@ -107,7 +110,10 @@ void BM_XmlMemoryRun(benchmark::State& state) {
   state.counters["xmllint_mb_per_s"] = mb * runs / xmllintSeconds;
   state.counters["xmllint_peak_mb"] = static_cast<double>(xmllintPeak) / 1024;
 }
-BENCHMARK(BM_XmlMemoryRun)->UseManualTime()->Iterations(2)->Unit(benchmark::kMillisecond);
+// The document loaded whole first (the print agent's default), and record by record
+// ([XMLOptions] IncrementalLoad=Yes).
+BENCHMARK_CAPTURE(BM_XmlMemoryRun, whole, false)->UseManualTime()->Iterations(2)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_XmlMemoryRun, incremental, true)->UseManualTime()->Iterations(2)->Unit(benchmark::kMillisecond);
 
 void BM_XmlLineDelivery(benchmark::State& state) {
   const auto bytes = static_cast<size_t>(state.range(0)) * 1024 * 1024;
