@@ -183,3 +183,57 @@ void BM_KciImportBuiltInAndMerge(benchmark::State& state) {
 BENCHMARK(BM_KciImportBuiltInAndMerge)->Unit(benchmark::kMicrosecond);
 
 }  // namespace
+
+// ---------------------------------------------------------------------------------------
+// The storage's loads of the 50 MB document into the data model, beside xmllint on the
+// same file: a whole load beside `xmllint --noout` (both build the whole tree), a load
+// record by record, walked to the end through the record window, beside `xmllint
+// --stream`. MB/s of the document, by wall time.
+// ---------------------------------------------------------------------------------------
+#include "lib/formsvc/data/data_factory.h"
+#include "lib/formsvc/storage/xml_storage.h"
+
+namespace {
+
+void StorageLoad(benchmark::State& state, const char* options) {
+  const std::string& in = Document(false);
+  for (auto _ : state) {
+    KivoAppModel app;
+    app.addFactory(KivoDataModelFactory());
+    KivoXMLStorage storage;
+    qvStreamFile s;
+    s.Open(qvString(in.c_str()), qvFileMode::ReadBinary());
+    storage.loadModel(app, s, qvString(options), qvString());
+    KivoDataWindow window = KivoDataModel::getDataModel(app, 0).getDataWindow();
+    uint32_t records = 0;
+    for (; window.isDefined(); window.moveCurrentRecord(1)) ++records;
+    benchmark::DoNotOptimize(records);
+  }
+  state.SetBytesProcessed(state.iterations() * SizeOf(in));
+}
+
+void BM_StorageLoadWhole(benchmark::State& state) { StorageLoad(state, "data_record='rec'"); }
+BENCHMARK(BM_StorageLoadWhole)->Unit(benchmark::kMillisecond)->Iterations(2)->UseRealTime();
+
+void BM_StorageLoadWholeXmllint(benchmark::State& state) {
+  const std::string command = "xmllint --noout " + Document(false);
+  for (auto _ : state)
+    if (std::system(command.c_str()) != 0) state.SkipWithError("xmllint failed");
+  state.SetBytesProcessed(state.iterations() * SizeOf(Document(false)));
+}
+BENCHMARK(BM_StorageLoadWholeXmllint)->Unit(benchmark::kMillisecond)->Iterations(2)->UseRealTime();
+
+void BM_StorageLoadIncremental(benchmark::State& state) {
+  StorageLoad(state, "data_record='rec' incrementalLoad='1' data_window='0,0'");
+}
+BENCHMARK(BM_StorageLoadIncremental)->Unit(benchmark::kMillisecond)->Iterations(2)->UseRealTime();
+
+void BM_StorageLoadIncrementalXmllint(benchmark::State& state) {
+  const std::string command = "xmllint --stream --noout " + Document(false);
+  for (auto _ : state)
+    if (std::system(command.c_str()) != 0) state.SkipWithError("xmllint --stream failed");
+  state.SetBytesProcessed(state.iterations() * SizeOf(Document(false)));
+}
+BENCHMARK(BM_StorageLoadIncrementalXmllint)->Unit(benchmark::kMillisecond)->Iterations(2)->UseRealTime();
+
+}  // namespace

@@ -62,10 +62,7 @@ KivoNode KivoStorageService::loadModelFromFile(KivoModel& model, const qvString&
 }
 
 void KivoStorageService::saveModelAsFile(KivoModel& model, const qvString& fileName, const qvString& options) {
-  qvStreamFile stream;
-  stream.Open(fileName, qvFileMode::WriteBinary());
-  saveModelAs(model, stream, options);
-  stream.Close();
+  saveWhole(model, fileName, options);
 }
 
 KivoXMLStorage::KivoXMLStorage()

@@ -53,7 +53,7 @@ class KivoStorageService : public KivoService {
 
   // Loads the file the caller names (read as binary), without a debug file.
   KivoNode loadModelFromFile(KivoModel& model, const qvString& fileName, const qvString& options);
-  // Saves into the file the caller names, as binary.
+  // Saves into the file the caller names, whole or not at all (as saveModel does).
   void saveModelAsFile(KivoModel& model, const qvString& fileName, const qvString& options);
 
  protected:
@@ -64,6 +64,10 @@ class KivoStorageService : public KivoService {
 
   static KivoModelImpl* getModelImpl(KivoModel& model);
   static void setModelOption(KivoModelImpl* model, const qvString& name, const qvString& value, int lock);
+  // Saves the model's text into the file whole: a temporary file beside it, flushed to disk
+  // and renamed over it, keeping the replaced file's permissions. A failure (16648 with
+  // the file and the system's reason) leaves the file as it was and no temporary file.
+  void saveWhole(KivoModel& model, const qvString& fileName, const qvString& options);
   // Loads through a stream this service opened: the stream is closed after a whole load
   // and kept open until the service is destroyed after a load record by record.
   KivoNode loadThroughOwnStream(KivoModel& model, std::unique_ptr<qvStreamFile> stream, const qvString& options,

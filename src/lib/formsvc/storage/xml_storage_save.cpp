@@ -16,19 +16,22 @@
 #include "lib/platform/memory_stream.h"
 #include "port/atomic_file.h"
 
-void KivoXMLStorage::saveModel(KivoModel& model, const qvString& options) {
-  if (fileName_.IsEmpty()) QvExThrow(kivosvc::kNoFileName);
-  checkPath(fileName_);
+void KivoStorageService::saveWhole(KivoModel& model, const qvString& fileName, const qvString& options) {
   // The whole text is made first: a save that fails on the way has touched no file.
   qvMemoryStreamFile text;
   text.CharConverter(qvDomParseHandler::gpoExpatConverter());
   saveModelAs(model, text, options);
   const std::string_view bytes(static_cast<const char*>(text), text.Length());
-  // The temporary file is made beside the target with mkstemp, flushed to disk and renamed
-  // over it; the replaced file's permissions stay. Any failure removes the temporary file.
-  auto out = port::AtomicFile::OpenReplacing(static_cast<const char*>(fileName_));
-  if (!out) ThrowFileError(qvExFull(kivosvc::kFileNotWritten), fileName_, errno ? errno : EIO);
-  if (!out->Write(bytes) || !out->Commit(true)) ThrowFileError(qvExFull(kivosvc::kFileNotWritten), fileName_, out->error());
+  // mkstemp makes the temporary file beside the target; any failure removes it.
+  auto out = port::AtomicFile::OpenReplacing(static_cast<const char*>(fileName));
+  if (!out) ThrowFileError(qvExFull(kivosvc::kFileNotWritten), fileName, errno ? errno : EIO);
+  if (!out->Write(bytes) || !out->Commit(true)) ThrowFileError(qvExFull(kivosvc::kFileNotWritten), fileName, out->error());
+}
+
+void KivoXMLStorage::saveModel(KivoModel& model, const qvString& options) {
+  if (fileName_.IsEmpty()) QvExThrow(kivosvc::kNoFileName);
+  checkPath(fileName_);
+  saveWhole(model, fileName_, options);
 }
 
 void KivoXMLStorage::saveModelAs(KivoModel& model, qvStreamFile& stream, const qvString& options) {

@@ -2,6 +2,10 @@
 //   formsvc_probe b64gz-encode IN OUT
 //   formsvc_probe b64gz-decode IN OUT
 //   formsvc_probe normalize [--left-trim] [--utf8] [--trim-pcdata] [--remove-ws] [--no-decode] IN OUT
+//   formsvc_probe config FILE [OVER ...]
+//     loads the configuration FILE, merges each OVER over it in turn, prints the merged
+//     document as the storage saves it in the simple format, then a line "errors:" with
+//     the message number of each entry of the merged model's error list.
 // Errors print their message numbers and texts on stderr; the exit status is then 1.
 #include <cstdio>
 #include <cstring>
@@ -9,8 +13,13 @@
 #include <vector>
 
 #include "lib/core/qvexception.h"
+#include "lib/dom/parse_handler.h"
+#include "lib/forms/app_model.h"
+#include "lib/formsvc/configuration/config_model.h"
 #include "lib/formsvc/storage/base64_gzip.h"
 #include "lib/formsvc/storage/xml_normalize.h"
+#include "lib/formsvc/storage/xml_storage.h"
+#include "lib/platform/memory_stream.h"
 
 namespace {
 
@@ -66,6 +75,36 @@ int Normalize(const std::vector<std::string>& args) {
   return 0;
 }
 
+// The configuration model of a file loaded into an application model of its own.
+KivoConfigurationModel LoadConfiguration(KivoXMLStorage& storage, KivoAppModel& app, const std::string& file) {
+  app.addFactory(KivoConfigurationModelFactory());
+  storage.loadModelFromFile(app, qvString(file.c_str()), qvString());
+  KivoConfigurationModel model = KivoConfigurationModel::getConfigurationModel(app);
+  if (model.isNull()) QvExThrow(29230);
+  return model;
+}
+
+int Config(const std::vector<std::string>& files) {
+  if (files.empty()) return 2;
+  KivoXMLStorage storage;
+  KivoAppModel base;
+  KivoConfigurationModel merged = LoadConfiguration(storage, base, files[0]);
+  for (size_t i = 1; i < files.size(); ++i) {
+    KivoAppModel over;
+    KivoConfigurationModel model = LoadConfiguration(storage, over, files[i]);
+    merged.mergeModel(model);
+  }
+  qvMemoryStreamFile out;
+  out.CharConverter(qvDomParseHandler::gpoExpatConverter());
+  storage.saveModelAs(merged, out, qvString(u"format='simple'"));
+  std::fwrite(static_cast<const char*>(out), 1, out.Length(), stdout);
+  std::printf("\nerrors:");
+  const qvStorage<qvExFull>& errors = merged.getErrorList();
+  for (uint32_t i = 0; i < errors.Count(); ++i) std::printf(" %u", unsigned{errors[i].FirstResId()});
+  std::printf("\n");
+  return 0;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -74,6 +113,7 @@ int main(int argc, char** argv) {
   try {
     if (what == "b64gz-encode" && args.size() == 2) return Encode(args[0].c_str(), args[1].c_str());
     if (what == "b64gz-decode" && args.size() == 2) return Decode(args[0].c_str(), args[1].c_str());
+    if (what == "config") return Config(args);
     if (what == "normalize") {
       const int rc = Normalize(args);
       if (rc != 2) return rc;
@@ -86,6 +126,7 @@ int main(int argc, char** argv) {
   }
   std::fprintf(stderr,
                "usage: formsvc_probe b64gz-encode IN OUT | b64gz-decode IN OUT |\n"
-               "       normalize [--left-trim] [--utf8] [--trim-pcdata] [--remove-ws] [--no-decode] IN OUT\n");
+               "       normalize [--left-trim] [--utf8] [--trim-pcdata] [--remove-ws] [--no-decode] IN OUT |\n"
+               "       config FILE [OVER ...]\n");
   return 2;
 }

@@ -15,6 +15,7 @@
 #include <utility>
 
 #include "lib/core/qvexception.h"
+#include "lib/core/qvstring.h"
 
 namespace storagetest {
 
@@ -37,6 +38,8 @@ class Scratch {
  private:
   std::filesystem::path dir_;
 };
+
+inline std::string Text(const qvString& s) { return std::string(static_cast<const char*>(s)); }
 
 inline void WriteFile(const std::string& path, const std::string& bytes) {
   std::ofstream(path, std::ios::binary) << bytes;

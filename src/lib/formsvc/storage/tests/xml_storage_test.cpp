@@ -26,9 +26,9 @@ using storagetest::RaisedId;
 using storagetest::ReadFile;
 using storagetest::Capture;
 using storagetest::Scratch;
+using storagetest::Text;
 using storagetest::WriteFile;
 
-std::string txt(const qvString& s) { return std::string(static_cast<const char*>(s)); }
 
 // A model that keeps its document as loaded and records how it was handed over.
 class RecordingModelImpl : public KivoModelImpl {
@@ -36,10 +36,10 @@ class RecordingModelImpl : public KivoModelImpl {
   RecordingModelImpl()
       : KivoModelImpl(nullptr, qvDomNode(), qvString(u"recording"), qvString(u"recording"), qvString(u"$recording")) {}
   void loadChildren(qvDomNode& node, const qvString& generator) override {
-    calls.push_back("load " + txt(node.getNodeName()) + " " + txt(generator));
+    calls.push_back("load " + Text(node.getNodeName()) + " " + Text(generator));
   }
   void add(qvDomNode& node, const qvString& generator) override {
-    calls.push_back("add " + txt(node.getNodeName()) + " " + txt(generator));
+    calls.push_back("add " + Text(node.getNodeName()) + " " + Text(generator));
   }
   std::vector<std::string> calls;
 };
@@ -77,7 +77,7 @@ std::pair<uint16_t, std::string> raised(const std::function<void()>& operation) 
   } catch (qvExFull& e) {
     e.Resolve();
     std::string texts;
-    for (uint32_t i = 0; i < e.Count(); ++i) texts += txt(e[i].Text()) + "\n";
+    for (uint32_t i = 0; i < e.Count(); ++i) texts += Text(e[i].Text()) + "\n";
     return {e.FirstResId(), texts};
   }
   return {0, ""};
@@ -142,7 +142,7 @@ TEST(KivoXMLStorage, OptionTexts) {
 TEST(KivoXMLStorage, SetOptionByNameAndPrefix) {
   KivoXMLStorage storage;
   EXPECT_EQ(RaisedId([&] { storage.setOption(qvString(u"kfd_generator"), qvString(u"G"), 0); }), 0);
-  EXPECT_EQ(txt(storage.getGenerator()), "G");
+  EXPECT_EQ(Text(storage.getGenerator()), "G");
   EXPECT_EQ(RaisedId([&] { storage.setOption(qvString(u"abc_generator"), qvString(u"G"), 0); }), 29205);
   EXPECT_EQ(RaisedId([&] { storage.setOption(qvString(u"unknown"), qvString(u"G"), 0); }), 29204);
   // A locked option keeps its value: quietly against an unlocked set, with 29209 against
@@ -150,8 +150,8 @@ TEST(KivoXMLStorage, SetOptionByNameAndPrefix) {
   storage.setOption(qvString(u"APIVersion"), qvString(u"9"), 1);
   EXPECT_EQ(RaisedId([&] { storage.setOption(qvString(u"APIVersion"), qvString(u"8"), 0); }), 0);
   EXPECT_EQ(RaisedId([&] { storage.setOption(qvString(u"APIVersion"), qvString(u"8"), 1); }), 29209);
-  EXPECT_EQ(txt(storage.getAPIVersion()), "9");
-  EXPECT_EQ(txt(KivoXMLStorage().getGenerator()), "");
+  EXPECT_EQ(Text(storage.getAPIVersion()), "9");
+  EXPECT_EQ(Text(KivoXMLStorage().getGenerator()), "");
 }
 
 TEST(KivoXMLStorage, DocumentInstructionGivesGeneratorAndLaterLoadsTheirOptions) {
@@ -160,7 +160,7 @@ TEST(KivoXMLStorage, DocumentInstructionGivesGeneratorAndLaterLoadsTheirOptions)
   const std::string doc = "<?kivo generator=\"X\" incrementalLoad='1'?><top><a>1</a></top>";
   const KivoNode loaded = loadText(storage, r.model, doc);
   EXPECT_EQ(loaded, r.model);
-  EXPECT_EQ(txt(storage.getGenerator()), "X");
+  EXPECT_EQ(Text(storage.getGenerator()), "X");
   ASSERT_EQ(r.impl->calls.size(), 1u);
   EXPECT_EQ(r.impl->calls[0], "load top X");
   // The instruction is read after the document: only the next load is incremental.
@@ -196,7 +196,7 @@ TEST(KivoXMLStorage, DocumentMayNotChooseItsStylesheet) {
     ASSERT_EQ(errors.Count(), 1u) << pair;
     EXPECT_EQ(errors[0].FirstResId(), kivosvc::kDocumentStylesheet) << pair;
     // The other pairs still count, and the next load is not transformed.
-    EXPECT_EQ(txt(storage.getGenerator()), "G");
+    EXPECT_EQ(Text(storage.getGenerator()), "G");
     Recording next;
     loadText(storage, next.model, "<plain/>");
     EXPECT_EQ(next.impl->calls.at(0), "load plain G") << pair;
@@ -228,8 +228,10 @@ TEST(KivoXMLStorage, SaveMergesInstructionsAndUpdatesGeneratorAndVersion) {
     EXPECT_EQ(saved.find("<?kivo", first + 1), std::string::npos) << i << saved;
     EXPECT_EQ(saved.substr(first, saved.find("?>", first) + 2 - first), cases[i].instruction) << i;
     // A document without one gains it as its first child, after the declaration.
-    if (i == 1) EXPECT_EQ(saved.find("<?kivo"), saved.find("?>") + 2) << saved;
-    EXPECT_EQ(txt(storage.getGenerator()), "KIVO1_0");
+    if (i == 1) {
+      EXPECT_EQ(saved.find("<?kivo"), saved.find("?>") + 2) << saved;
+    }
+    EXPECT_EQ(Text(storage.getGenerator()), "KIVO1_0");
   }
 }
 
@@ -247,7 +249,7 @@ TEST(KivoXMLStorage, GeneratorOfPackagesAndOfTheLibrary) {
   KivoXMLStorage::setGenerator(qvString(u"KIVO1_0"));
   EXPECT_NE(package.find("<qvkpf:KPF"), std::string::npos);
   EXPECT_NE(package.find("generator=\"zb47v250_01\""), std::string::npos) << package;
-  EXPECT_EQ(txt(storage.getGenerator()), "zb47v250_01");
+  EXPECT_EQ(Text(storage.getGenerator()), "zb47v250_01");
 }
 
 TEST(KivoXMLStorage, DisplayFormats) {
@@ -296,6 +298,28 @@ TEST(KivoXMLStorage, SavedFileReplacesTheOldOneWhole) {
   size_t files = 0;
   for (const auto& e : std::filesystem::directory_iterator(dir.path(""))) files += e.is_regular_file();
   EXPECT_EQ(files, 1u);
+}
+
+TEST(KivoXMLStorage, FilesTheCallerNames) {
+  Scratch dir;
+  WriteFile(dir.path("in.xml"), "<?kivo generator=\"F\"?>\r\n<top>\r\n<a>1</a></top>\r\n");
+  std::filesystem::create_directories(dir.path("as_dir"));
+  KivoAppModel app = dataApplication();
+  KivoXMLStorage storage;
+  storage.loadModelFromFile(app, qvString(dir.path("in.xml").c_str()), qvString());
+  EXPECT_EQ(Text(storage.getGenerator()), "F");
+  KivoDataModel data = KivoDataModel::getDataModel(app, 0);
+  ASSERT_FALSE(data.isNull());
+  storage.saveModelAsFile(data, qvString(dir.path("out.xml").c_str()), qvString(u"format='pretty'"));
+  const std::string saved = ReadFile(dir.path("out.xml"));
+  EXPECT_EQ(saved.find('\r'), std::string::npos) << "line ends are LF";
+  EXPECT_EQ(Capture("xmllint --noout " + dir.path("out.xml")).second, 0);
+  EXPECT_EQ(XPath("string(/top/a)", dir.path("out.xml")), "1");
+  EXPECT_EQ(RaisedId([&] { storage.saveModelAsFile(data, qvString(dir.path("as_dir").c_str()), qvString()); }),
+            kivosvc::kFileNotWritten);
+  size_t entries = 0;
+  for (const auto& e : std::filesystem::directory_iterator(dir.path(""))) entries += !e.path().empty();
+  EXPECT_EQ(entries, 3u);
 }
 
 TEST(KivoXMLStorage, FailedSaveLeavesTheTargetAndNoTemporary) {
@@ -436,7 +460,9 @@ TEST(KivoXMLStorage, StylesheetInstructionFollowsTheDocumentRules) {
     KivoXMLStorage storage(qvString(dir.path(cases[i].file).c_str()));
     if (cases[i].processXSL >= 0) storage.processXSL(cases[i].processXSL);
     EXPECT_EQ(RaisedId([&] { storage.loadModel(r.model, qvString(), qvString()); }), cases[i].id) << i;
-    if (cases[i].id == 0) EXPECT_EQ(r.impl->calls.at(0), std::string("load ") + cases[i].root + " ") << i;
+    if (cases[i].id == 0) {
+      EXPECT_EQ(r.impl->calls.at(0), std::string("load ") + cases[i].root + " ") << i;
+    }
   }
 }
 
@@ -497,8 +523,8 @@ TEST(KivoXMLStorage, PathCheckGuardsEveryNamedFile) {
     Recording r;
     KivoXMLStorage storage(qvString(data.c_str()));
     storage.setPathCheck([&](const qvString& path) {
-      asked.push_back(txt(path));
-      return txt(path) != refused;
+      asked.push_back(Text(path));
+      return Text(path) != refused;
     });
     const std::string options = "XSL='" + sheet + "'" + (cases[i].incremental ? " incrementalLoad='1'" : "");
     const auto [id, text] = raised([&] {
