@@ -25,6 +25,13 @@ uint32_t ByteLength(const qvString& text) { return static_cast<uint32_t>(std::st
 
 }  // namespace
 
+qvMessageHandler* qvXMLFindStore(const qvMessenger& messenger) {
+  const qvArray<qvMessageHandler*>& handlers = messenger.enumerateHandlers();
+  for (uint32_t i = 0; i < handlers.Count(); ++i)
+    if (handlers[i] && KeepsMessages(*handlers[i])) return handlers[i];
+  return nullptr;
+}
+
 uint32_t qvXMLReadMessage(const qvMessenger& messenger, qvMessageHandler*& memory, int index, unsigned int* id,
                           unsigned int* severity, unsigned int* length, char* dateTime, char* text) {
   if (id) *id = 0;
@@ -32,13 +39,7 @@ uint32_t qvXMLReadMessage(const qvMessenger& messenger, qvMessageHandler*& memor
   if (length) *length = 0;
   if (index == -1) {
     if (!memory) return 0;
-    const qvArray<qvMessageHandler*>& handlers = messenger.enumerateHandlers();
-    for (uint32_t i = 0; i < handlers.Count(); ++i) {
-      if (handlers[i] && KeepsMessages(*handlers[i])) {
-        memory = handlers[i];
-        break;
-      }
-    }
+    if (qvMessageHandler* store = qvXMLFindStore(messenger)) memory = store;
     const uint32_t count = memory->size();
     uint32_t longest = 0;
     for (uint32_t i = 1; i <= count; ++i)

@@ -17,5 +17,8 @@ inline constexpr unsigned kXMLTransDateTimeSize = 64;
 // kXMLTransDateTimeSize bytes and text when text is given, else only its length); the
 // result is the message's number of entries. Any other index raises 16984. Outputs not
 // given are passed as null; id, severity and length start at 0.
+// The messenger's first handler that keeps messages to read back, or null.
+qvMessageHandler* qvXMLFindStore(const qvMessenger& messenger);
+
 uint32_t qvXMLReadMessage(const qvMessenger& messenger, qvMessageHandler*& memory, int index, unsigned int* id,
                           unsigned int* severity, unsigned int* length, char* dateTime, char* text);

@@ -4,6 +4,7 @@
 #include <cstdio>
 
 #include "lib/forms/kivo.h"
+#include "lib/formsvc/agent/message_handlers.h"
 #include "lib/formsvc/configuration/config_nodes.h"
 #include "lib/formsvc/data/data_factory.h"
 #include "lib/formsvc/storage/xml_storage.h"
@@ -152,6 +153,11 @@ int qvXMLToDat::TranslateXMLToStream(int argc, char** argv) {
     delivery_.Reset(*memory_, length, lineConverter_.get());
     result = 1;
   } catch (qvExFull& error) {
+    // A merge that failed before the host's "log.to=memory" was applied leaves the
+    // messenger no store (the built-in log goes nowhere): one is added, and the messages
+    // kept so far are replayed into it, so that the host reads why instead of nothing.
+    if (!getMemoryMessageHandler() && !qvXMLFindStore(getMessenger()))
+      getMessenger().addHandler(new qvMessageHandlerStore(), qvString(u""));
     HandleErrors(error);
     delivery_.Reset(nullptr, 0, nullptr);
     memory_.reset();
@@ -188,7 +194,9 @@ void qvXMLToDat::HandleErrors(qvExFull& error) {
   if (response.Length() != 0) rspFile_ = response;
   if (merging_ && settings_.Banner().Length() != 0)
     std::fprintf(stderr, "%s\n\n", static_cast<const char*>(settings_.Banner()));
-  // A merge that failed early made the store only now: the host still reads why.
+  // A merge that failed before the load left the messenger a store of its own: the host
+  // still reads why.
   if (!memoryHandler_) memoryHandler_ = getMemoryMessageHandler();
+  if (!memoryHandler_) memoryHandler_ = qvXMLFindStore(getMessenger());
   SendMessage(first ? first : qvXMLTransMsg::kUnexpected, text, qvMessage::kFatalError);
 }

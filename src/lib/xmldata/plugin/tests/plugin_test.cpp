@@ -94,6 +94,10 @@ TEST(XmlTransPlugin, AFailedRunKeepsWhyAndAnswersNoLine) {
       {"an unknown code page", {"codepage=EBCDIC"}, dir.copy("invoice.xml"), 29229, {"EBCDIC"}},
       {"a data file that is not there", {}, dir.file("missing.xml"), 0, {}},
       {"malformed XML", {}, dir.copy("malformed.xml"), 0, {}},
+      // The merge fails before the data load: the store the agent base left is read all the
+      // same, so the host learns why.
+      {"a configuration file that does not exist", {"-config", dir.file("missing.kci")}, dir.copy("invoice.xml"), 0,
+       {"missing.kci"}},
   };
   for (const Case& c : cases) {
     const XmlMemoryRun run = xmlRunMemory(dir.args(c.data, c.more));
