@@ -11,24 +11,13 @@
 #include "lib/forms/kivonodelist.h"
 #include "lib/forms/text_node.h"
 #include "lib/formsvc/agent/agent_ids.h"
+#include "lib/formsvc/agent/agent_setting.h"
 #include "lib/formsvc/agent/message_handlers.h"
 
 namespace {
 
 const qvFileMode kAppendMode(qvFileMode::kReadWrite, qvFileMode::kText, qvFileMode::kNoRule, qvFileMode::kPermanent);
 const qvFileMode kOverwriteMode(qvFileMode::kWrite, qvFileMode::kText, qvFileMode::kNoRule, qvFileMode::kPermanent);
-
-// The text of a value node with exactly one text child; null when there is no such text.
-qvString logValueText(const KivoNode& value) {
-  qvString text;
-  text.SetNull(1);
-  if (value.isNull()) return text;
-  KivoNodeList children = value.getNodes();
-  if (children.length() != 1) return text;
-  KivoNode child = children.item(1);
-  if (!child.isNull() && child.IsDerivedFrom(KivoTextNodeImpl::kTypeId)) return KivoTextNode(child).getValue();
-  return text;
-}
 
 [[noreturn]] void logBadValue(const qvString& keyword, const qvString& value) {
   qvFormatPos f(KivoAgentMsg::kBadValue);
@@ -60,19 +49,20 @@ qvMessenger& KivoAgentLog::initializeLog(const KivoNode& section, std::vector<qv
 }
 
 void KivoAgentLog::readSection(const KivoNode& log, int& append) {
-  const KivoNode to = log.resolve(qvString(u"to"));
+  // A section that uses its prototype by reference answers what it does not hold from it.
+  const KivoNode to = KivoAgentChild(log, qvString(u"to"));
   if (to.isNull()) {
     logDone_ = 1;
     QvExThrow(KivoAgentMsg::kLogWithoutTo);
   }
-  qvString word = logValueText(to);
+  qvString word = KivoAgentSoleText(to);
   if (word.IsNull()) word = qvString(u"");
   static const char16_t* const kWords[] = {u"uri", u"stdout", u"memory", u"null", u"orbanel"};
   if (std::none_of(std::begin(kWords), std::end(kWords), [&](const char16_t* w) { return word.Equals(w); })) {
     logDone_ = 1;
     logBadValue(qvString(u"to"), word);
   }
-  const qvString mode = logValueText(log.resolve(qvString(u"mode")));
+  const qvString mode = KivoAgentSoleText(KivoAgentChild(log, qvString(u"mode")));
   if (!mode.IsNull()) {
     if (!mode.Equals(u"append") && !mode.Equals(u"overwrite")) {
       logDone_ = 1;
@@ -114,12 +104,12 @@ void KivoAgentLog::readSection(const KivoNode& log, int& append) {
 }
 
 qvString KivoAgentLog::logFileText(const KivoNode& log) {
-  const KivoNode uri = log.resolve(qvString(u"uri"));
+  const KivoNode uri = KivoAgentChild(log, qvString(u"uri"));
   if (uri.isNull()) {
     logDone_ = 1;
     QvExThrow(KivoAgentMsg::kLogWithoutUri);
   }
-  qvString text = logValueText(uri);
+  qvString text = KivoAgentSoleText(uri);
   if (text.IsNull() || text.IsEmpty()) {
     logDone_ = 1;
     logBadValue(qvString(u"uri"), text.IsNull() ? qvString(u"") : text);

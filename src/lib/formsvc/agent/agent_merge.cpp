@@ -119,7 +119,8 @@ void KivoAgent::applySetting(const KivoNode& root, const KivoAgentArgument& argu
   }
 }
 
-void KivoAgent::mergeFailed(const qvString& rootPath, const qvExFull& first) {
+void KivoAgent::mergeFailed(const qvString& rootPath, const qvExFull& first,
+                            const std::vector<KivoAgentArgument>* pending) {
   // What can still be reported goes out; the first failure is what the host is told, but
   // a log set-up that fails here is the reason no log exists, so that one goes instead.
   auto finish = [this] {
@@ -141,6 +142,18 @@ void KivoAgent::mergeFailed(const qvString& rootPath, const qvExFull& first) {
   } catch (const qvExFull&) {
     root = KivoNode();
   }
+  // A file that failed before the settings were reached must not cost the host the log
+  // the settings ask for ("log.to=memory" over a built-in "null"): what can still be
+  // applied is, and its own errors are the first failure's consequences.
+  if (pending && !log_.logDone()) {
+    for (const KivoAgentArgument& argument : *pending) {
+      if (argument.kind != KivoAgentArgument::kSetting) continue;
+      try {
+        applySetting(root, argument);
+      } catch (const qvExFull&) {
+      }
+    }
+  }
   if (!log_.logDone() && !root.isNull()) {
     try {
       initializeLog(root);
@@ -157,8 +170,9 @@ KivoConfigurationModel KivoAgent::mergeCommandLine(int argc, char** const argv, 
   Kivo::init();
   const KivoConfigurationModelFactory factory(getMessenger(), rootPath);
   appModel_.addFactory(factory);
+  const std::vector<KivoAgentArgument> arguments = KivoReadAgentArguments(argc, argv);
+  int settingsReached = 0;
   try {
-    const std::vector<KivoAgentArgument> arguments = KivoReadAgentArguments(argc, argv);
     KivoConfigurationModel current;
 
     const qvString& builtIn = getDefaultConfigurationString();
@@ -188,6 +202,7 @@ KivoConfigurationModel KivoAgent::mergeCommandLine(int argc, char** const argv, 
     if (config.isNull()) QvExThrow(KivoAgentMsg::kNoConfiguration);
     const KivoNode root = config.resolve(rootPath);
 
+    settingsReached = 1;
     for (const KivoAgentArgument& argument : arguments) {
       if (argument.kind == KivoAgentArgument::kConfigFile) continue;
       try {
@@ -199,7 +214,7 @@ KivoConfigurationModel KivoAgent::mergeCommandLine(int argc, char** const argv, 
 
     if (!root.isNull()) initializeLog(root);
   } catch (const qvExFull& error) {
-    mergeFailed(rootPath, error);
+    mergeFailed(rootPath, error, settingsReached ? nullptr : &arguments);
   }
 
   try {

@@ -128,7 +128,9 @@ class KivoAgent {
                       const qvString& name, const KivoConfigSearch& search);
   void applySetting(const KivoNode& root, const KivoAgentArgument& argument);
   // Logging read and handlers made when an error left the merge early; raises the error.
-  [[noreturn]] void mergeFailed(const qvString& rootPath, const qvExFull& first);
+  // `pending`, when not null, holds the settings not applied yet.
+  [[noreturn]] void mergeFailed(const qvString& rootPath, const qvExFull& first,
+                                const std::vector<KivoAgentArgument>* pending);
 
   std::vector<qvExFull> errors_;
   KivoAppModel appModel_;

@@ -75,7 +75,8 @@ KivoAgent::CompletionCode KivoImportTestAgent::Execute(int argc, char** const ar
 
 std::string KivoConfigurationText(const KivoConfigurationModel& model) {
   if (model.isNull()) return std::string();
+  const qvDomNode element = model.nodeImpl()->getDomPeer();
   qvMemoryStreamFile out;
-  model.saveXML(out);
+  element.getOwnerDocument().saveAs(out, element, qvDomDocument::kPretty);
   return agentUtf8(out.toString());
 }

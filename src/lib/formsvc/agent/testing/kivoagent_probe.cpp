@@ -19,6 +19,7 @@
 #include "lib/core/qvexception.h"
 #include "lib/forms/kivomessaging.h"
 #include "lib/formsvc/agent/testing/import_test_agent.h"
+#include "lib/platform/environment.h"
 
 namespace {
 
@@ -30,6 +31,39 @@ int probeUsage() {
 const char* probeOption(const char* arg, const char* name) {
   const size_t n = std::strlen(name);
   return std::strncmp(arg, name, n) == 0 ? arg + n : nullptr;
+}
+
+void probeRun(std::vector<char*>& arguments, const std::string& root, long send) {
+  KivoImportTestAgent agent;
+  uint32_t raised = 0;
+  try {
+    agent.mergeCommandLine(static_cast<int>(arguments.size() - 1), arguments.data(), qvString(root.c_str(), nullptr));
+  } catch (qvExFull& error) {
+    error.Resolve();
+    raised = error.FirstResId();
+  }
+  const KivoConfigurationModel config = agent.getConfigModel();
+  std::printf("%s\n", config.isNull() ? "no configuration" : KivoConfigurationText(config).c_str());
+  std::printf("errors:");
+  for (const qvExFull& e : agent.getErrorList()) {
+    qvExFull copy(e);
+    copy.Resolve();
+    std::printf(" %u", static_cast<unsigned>(copy.FirstResId()));
+  }
+  std::printf("\n");
+  if (raised) std::printf("raised: %u\n", static_cast<unsigned>(raised));
+
+  static const qvMessage::qvMessageSeverity kSeverities[] = {qvMessage::kInformation, qvMessage::kWarning,
+                                                             qvMessage::kFatalError};
+  for (long n = 1; n <= send; ++n) {
+    for (const qvMessage::qvMessageSeverity severity : kSeverities) {
+      const std::string text = "probe message " + std::to_string(n) + "\nsecond line\r\nthird\tline";
+      qvMessage message(29234, qvString(text.c_str(), nullptr), severity, nullptr, nullptr);
+      agent.getMessenger().sendMessage(message);
+    }
+  }
+  std::printf("completion: %d\n", static_cast<int>(KivoImportTestAgent::getCompletionStatus(agent.getMessenger())));
+  std::fflush(stdout);
 }
 
 }  // namespace
@@ -57,34 +91,11 @@ int main(int argc, char** argv) {
   for (++i; i < argc; ++i) arguments.push_back(argv[i]);
   arguments.push_back(nullptr);
 
-  KivoImportTestAgent agent;
-  uint32_t raised = 0;
-  try {
-    agent.mergeCommandLine(static_cast<int>(arguments.size() - 1), arguments.data(), qvString(root.c_str(), nullptr));
-  } catch (qvExFull& error) {
-    error.Resolve();
-    raised = error.FirstResId();
-  }
-  const KivoConfigurationModel config = agent.getConfigModel();
-  std::printf("%s\n", config.isNull() ? "no configuration" : KivoConfigurationText(config).c_str());
-  std::printf("errors:");
-  for (const qvExFull& e : agent.getErrorList()) {
-    qvExFull copy(e);
-    copy.Resolve();
-    std::printf(" %u", static_cast<unsigned>(copy.FirstResId()));
-  }
-  std::printf("\n");
-  if (raised) std::printf("raised: %u\n", static_cast<unsigned>(raised));
-
-  static const qvMessage::qvMessageSeverity kSeverities[] = {qvMessage::kInformation, qvMessage::kWarning, qvMessage::kFatalError};
-  for (long n = 1; n <= send; ++n) {
-    for (const qvMessage::qvMessageSeverity severity : kSeverities) {
-      const std::string text = "probe message " + std::to_string(n) + "\nsecond line\r\nthird\tline";
-      qvMessage message(29234, qvString(text.c_str(), nullptr), severity, nullptr, nullptr);
-      agent.getMessenger().sendMessage(message);
-    }
-  }
-  std::printf("completion: %d\n", static_cast<int>(KivoImportTestAgent::getCompletionStatus(agent.getMessenger())));
-  std::fflush(stdout);
+  // The environment a host program runs under: the text log names its executable. The
+  // agent and its handlers are gone before it is.
+  qvTestEnv environment;
+  qvEnvironment::Default(&environment);
+  probeRun(arguments, root, send);
+  qvEnvironment::Default(nullptr);
   return 0;
 }

@@ -48,7 +48,7 @@ TEST(AgentMerge, EachLayerOverTheOnesBefore) {
     EXPECT_EQ(agentMerge(agent, p.program(), args).id, 0);
     EXPECT_EQ(agentSetting(agent, "config.quillex.common.data.record"), cases[i].record);
     // What no layer changed stays as the built-in text has it.
-    EXPECT_EQ(agentSetting(agent, "config.proto.common.log.to"), "null");
+    EXPECT_EQ(agentSetting(agent, "config.quillex.common.log.to"), "null");
     EXPECT_TRUE(agentErrorIds(agent).empty());
   }
 }
@@ -118,12 +118,16 @@ TEST(AgentMerge, ConfigFileNamesAndWhatTheyHold) {
     SCOPED_TRACE(i);
     KivoImportTestAgent agent;
     agent.setPathCheck([](const qvString& path) { return agentText(path).find("outside") == std::string::npos; });
-    const KivoRaised r = agentMerge(agent, p.program(), cases[i].args);
+    std::vector<std::string> args = cases[i].args;
+    args.insert(args.begin(), "log.to=memory");
+    const KivoRaised r = agentMerge(agent, p.program(), args);
     EXPECT_EQ(r.id, cases[i].raised);
     EXPECT_NE(r.text.find(cases[i].named), std::string::npos) << r.text;
     EXPECT_EQ(agentSetting(agent, "config.quillex.common.data.record"), cases[i].record);
-    // Every way out leaves the store the host reads.
+    // Every way out leaves the store the settings ask for, also when a file failed
+    // before the settings were reached.
     ASSERT_NE(agent.getMemoryMessageHandler(), nullptr);
+    EXPECT_EQ(agentSetting(agent, "config.quillex.common.log.to"), "memory");
   }
 }
 
@@ -176,14 +180,17 @@ TEST(AgentMerge, SettingsFromTheRootSection) {
       // A name not under the root is looked for in the sections above it.
       {{"suppressBanner=1"}, "config.quillex.suppressBanner", "1", 0, ""},
       {{"log.to=memory"}, "config.quillex.common.log.to", "memory", 0, ""},
-      {{"data=1"}, "config.quillex.common.data.flatten", "", KivoAgentMsg::kBadArgument, "data"},
-      {{"data.record=r", "verbose", "data.flatten=1"}, "config.quillex.common.data.flatten", "",
+      // The grammar's default stays where a setting was refused or not reached.
+      {{"data=1"}, "config.quillex.common.data.flatten", "0", KivoAgentMsg::kBadArgument, "data"},
+      {{"data.record=r", "verbose", "data.flatten=1"}, "config.quillex.common.data.flatten", "0",
        KivoAgentMsg::kBadArgument, "verbose"},
   };
   for (size_t i = 0; i < std::size(cases); ++i) {
     SCOPED_TRACE(i);
     KivoImportTestAgent agent;
-    const KivoRaised r = agentMerge(agent, p.program(), cases[i].args);
+    std::vector<std::string> args = cases[i].args;
+    args.insert(args.begin(), "log.to=memory");
+    const KivoRaised r = agentMerge(agent, p.program(), args);
     EXPECT_EQ(r.id, cases[i].raised);
     EXPECT_NE(r.text.find(cases[i].named), std::string::npos) << r.text;
     EXPECT_EQ(agentSetting(agent, cases[i].path), cases[i].value);
@@ -192,6 +199,30 @@ TEST(AgentMerge, SettingsFromTheRootSection) {
     EXPECT_EQ(agentErrorIds(agent), std::vector<uint16_t>{29203});
     std::vector<std::string> stored = agentStored(agent);
     EXPECT_EQ(stored, std::vector<std::string>{"29203/2"});
+  }
+}
+
+TEST(AgentMerge, TheMessagingTableOfTheRootDecidesASettingsError) {
+  const MergePlace p;
+  const struct {
+    std::string severity;
+    uint16_t raised;
+    std::vector<std::string> stored;
+    std::string record;
+  } cases[] = {
+      // Held by the messenger until the store exists, then the collected errors.
+      {"WARNING", 0, {"29245/2"}, "after"},
+      {"IGNORE", 0, {}, "after"},
+      {"FATAL_ERROR", KivoAgentMsg::kBadArgument, {}, "<none>"},
+  };
+  for (size_t i = 0; i < std::size(cases); ++i) {
+    SCOPED_TRACE(i);
+    p.write("bin/qvxml.kci", "<kivo><config><quillex><common><messaging><message><msgId>29245</msgId><severity>" +
+                                 cases[i].severity + "</severity></message></messaging></common></quillex></config></kivo>");
+    ChosenTextAgent agent("");
+    EXPECT_EQ(agentMerge(agent, p.program(), {"log.to=memory", "verbose", "data.record=after"}).id, cases[i].raised);
+    EXPECT_EQ(agentStored(agent), cases[i].stored);
+    EXPECT_EQ(agentSetting(agent, "config.quillex.common.data.record"), cases[i].record);
   }
 }
 
@@ -248,9 +279,13 @@ TEST(AgentMerge, ASettingUnderASectionUsingItsPrototypeByReference) {
   ASSERT_FALSE(data.isNull());
   const KivoProtoableNode user(data);
   ASSERT_TRUE(user.hasByRefProto());
-  EXPECT_EQ(user.getByRefProto(), agent.getConfigModel().resolve(qvString(u"config.proto.common.data")));
+  const KivoNode counterpart = user.getByRefProto();
+  EXPECT_EQ(agentText(counterpart.getClassName()), "data");
+  EXPECT_EQ(agentText(counterpart.getParent().getID()), "C");
+  EXPECT_EQ(agentSetting(agent, "config.quillex.common.data.record"), "<none>");
   // The prototype itself is left as it was.
-  EXPECT_EQ(agentSetting(agent, "config.proto.common.data.uri"), "<none>");
+  const KivoNodeList uris = counterpart.resolveAll(qvString(u"uri"));
+  EXPECT_EQ(uris.length(), 0u);
 }
 
 TEST(AgentData, AMissingDataFileLeavesNoStreamAndNoModel) {

@@ -12,6 +12,8 @@
 
 namespace {
 
+const char* const kciPlanted = "<kivo><config><quillex><common><other/></common></quillex></config></kivo>";
+
 struct ProbeRun {
   int status = -1;
   std::string out;
@@ -35,6 +37,8 @@ class AgentProbe : public ::testing::Test {
 
 TEST_F(AgentProbe, PrintsTheMergedConfigurationTheErrorsAndTheCompletion) {
   agentWriteFile(dir_.file("bin/qvxml.kci"), "<kivo><config><quillex><common><bogus/></common></quillex></config></kivo>");
+  agentWriteFile(dir_.file("bin/qvxml"), "");
+  agentWriteFile(dir_.file("work/qvxml.kci"), kciPlanted);
   const struct {
     std::string options, arguments;
     std::vector<std::string> shows;
@@ -42,9 +46,12 @@ TEST_F(AgentProbe, PrintsTheMergedConfigurationTheErrorsAndTheCompletion) {
       {"--argv0=" + dir_.file("bin/qvxml"), "data.record=invoice log.to=memory",
        {"<record>invoice</record>", "<to>memory</to>", "errors: 29203\n", "completion: 2\n"}},
       {"--argv0=" + dir_.file("bin/qvxml") + " --send=1", "log.to=memory", {"completion: 1\n"}},
-      {"--argv0=" + dir_.file("bin/qvxml"), "verbose", {"errors: 29203\n", "raised: 29245\n", "completion: 2\n"}},
-      // Found along PATH from a bare name; nothing planted in the working directory.
-      {"--argv0=qvxml", "", {"<bogus", "completion: 2\n"}},
+      {"--argv0=" + dir_.file("bin/qvxml"), "log.to=memory verbose",
+       {"errors: 29203\n", "raised: 29245\n", "completion: 2\n"}},
+      // The built-in log goes nowhere: nothing is sent.
+      {"--argv0=" + dir_.file("bin/qvxml"), "verbose", {"errors: 29203\n", "raised: 29245\n", "completion: 0\n"}},
+      // Found along PATH from a bare name, not the kci planted in the working directory.
+      {"--argv0=qvxml", "", {"errors: 29203\n"}},
       {"--argv0=" + dir_.file("nothing/qvxml") + " --root=config.pa", "copies=3", {"<copies>3</copies>"}},
   };
   for (size_t i = 0; i < std::size(cases); ++i) {
@@ -63,7 +70,7 @@ TEST_F(AgentProbe, PrintsTheMergedConfigurationTheErrorsAndTheCompletion) {
 
 TEST_F(AgentProbe, MessagesWithLineBreaksInBothLogs) {
   agentWriteFile(dir_.file("bin/qvxml.kci"), "<kivo><config><quillex><common/></quillex></config></kivo>");
-  const std::string xmlLog = dir_.file("agent.xml"), textLog = dir_.file("agent.log");
+  const std::string xmlLog = dir_.file("agent.xml"), textLog = dir_.file("text.log");
   // The text log comes from a file of its own, so both logs are sections of their own.
   agentWriteFile(dir_.file("text.kci"), "<kivo><config><quillex><common><log><to>orbanel</to><uri>" + textLog +
                                             "</uri></log></common></quillex></config></kivo>");

@@ -131,3 +131,24 @@ TEST(AgentRoad, APathTheCheckRefusesIsAClearErrorAndNothingIsCreated) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST(AgentRoad, DataSettingsKeptInAPrototypeUsedByReference) {
+  const Road road;
+  agentWriteFile(road.dir.file("pa/printagent.kci"),
+                 "<kivo><config><proto><common id=\"C\"><data><record>invoice</record></data>"
+                 "<log><to>null</to></log></common></proto>"
+                 "<quillex><common use=\"#C\" useType=\"byRef\"/></quillex></config></kivo>\n");
+  ChosenTextAgent agent("");
+  agent.setPathCheck(road.check());
+  // The record comes from the prototype; the data file and the log from the arguments.
+  EXPECT_EQ(roadRun(agent, {road.dir.file("pa/printagent.kci"), "log.to=memory",
+                            "data.uri=" + road.dir.file("job/invoices.xml")}),
+            kCompletionNone);
+  EXPECT_EQ(agent.failure(), 0u);
+  EXPECT_EQ(agent.records(), (std::vector<std::string>{"invoice|1|10.00", "invoice|2|20.50", "invoice|3|7.25"}));
+  ASSERT_NE(agent.getMemoryMessageHandler(), nullptr);
+}
+
+}  // namespace

@@ -19,7 +19,7 @@ struct SearchPlaces {
   SearchPlaces() {
     for (const char* sub : {"bin", "work", "path", "other"}) std::filesystem::create_directory(dir.file(sub));
     for (const char* f : {"bin/qvmerge", "bin/qvmerge.kci", "work/qvmerge.kci", "work/qvxml.kci", "path/qvxml",
-                          "path/qvxml.kci", "bin/x.kci", "other/qvother"})
+                          "path/qvxml.kci", "path/z.kci", "bin/x.kci", "other/qvother"})
       agentWriteFile(dir.file(f), "<kivo/>");
   }
 };
@@ -76,7 +76,8 @@ TEST(AgentSearch, ConfigFileFallsBackBesideTheDefault) {
       {&beside, "x.kci", d + "/bin/x.kci"},
       // Found as given (in the working directory) before any fallback.
       {&beside, "qvmerge.kci", "qvmerge.kci"},
-      {&onPath, "qvxml.kci", d + "/path/qvxml.kci"},
+      {&onPath, "z.kci", d + "/path/z.kci"},
+      {&onPath, "qvxml.kci", "qvxml.kci"},
       {&onPath, "x.kci", "x.kci"},
       {&none, "x.kci", "x.kci"},
   };
