@@ -16,6 +16,7 @@
 #include "printagent/merge/data_input.h"
 #include "printagent/merge/im_stream.h"
 #include "printagent/merge/jobstate.h"
+#include "printagent/merge/option_args.h"
 #include "printagent/merge/tests/merge_fixture.h"
 #include "printagent/merge/variables.h"
 #include "printagent/merge/xml_input.h"
@@ -126,21 +127,12 @@ TEST_F(XmlInputTest, TheTranslationsArguments) {
   EXPECT_EQ(Arguments(), plain);
 
   fs::remove(Path("events.log"));
-  XmlOptions& x = Job().xml;
-  x.Flatten = 1;
-  x.UseFormCommand = 1;
-  x.IncrementalLoad = 1;
-  x.UseDataGroup = 1;
-  x.UseEndGroup = 1;
-  x.EndGroupPrefix = "E_";
-  x.StartGroupPrefix = "S_";
-  x.Attributes = "preserve";
-  x.Order = "dataValuesFirst";
-  x.StartNode = "kivosom(inv.items)";
-  x.Record = "item";
-  x.Exclude = "urn:a urn:b";
-  x.XSL = "/srv/style.xsl";
-  x.CodePage = "Shift-JIS";
+  // The settings as the [XMLOptions] section of the INI file gives them.
+  UseBareIni(
+      "[XMLOptions]\nFlatten=Yes\nUseFormCommand=Yes\nIncrementalLoad=Yes\nUseDataGroup=Yes\nUseEndGroup=Yes\n"
+      "EndGroupPrefix=E_\nStartGroupPrefix=S_\nAttributes=preserve\nOrder=dataValuesFirst\n"
+      "StartNode=kivosom(inv.items)\nRecord=item\nExclude=urn:a urn:b\nXSL=/srv/style.xsl\nCodePage=Shift-JIS\n");
+  ASSERT_EQ(ReadIniSection("XMLOptions", Job().command), 0);
   Records("a.xml");
   EXPECT_EQ(Arguments(), (std::vector<std::string>{kci, "suppressBanner=1", "log.to=memory", uri, "data.flatten=1",
                                                    "useFormCommand=1", "data.incrementalLoad=1", "useDataGroup=1",
@@ -151,8 +143,9 @@ TEST_F(XmlInputTest, TheTranslationsArguments) {
                                                    "codepage=Shift-JIS"}));
   // An empty text is not set.
   fs::remove(Path("events.log"));
-  x = XmlOptions{};
-  x.Order = "";
+  Job().xml = XmlOptions{};
+  UseBareIni("[XMLOptions]\nOrder=\nXSL=(NONE)\n");
+  ASSERT_EQ(ReadIniSection("XMLOptions", Job().command), 0);
   Records("a.xml");
   EXPECT_EQ(Arguments(), plain);
 }
