@@ -1,0 +1,257 @@
+// End to end with the real programs and the real plug-in: XML data files printed by
+// qvmerge, through a private qvserver whose task DEFAULT is the print agent on the sample
+// invoice form laid out for PDF, and by qvmerge alone for hostile data. The PDF is read
+// back with pdftotext; the plug-in is the one the print agent finds in lib/ beside its
+// bin/, configured by the qvmerge.kci and qvmerge.ini shipped beside it.
+#include <gtest/gtest.h>
+
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "printagent/merge/testing/sample_invoice.h"
+#include "qvserver/tests/e2e/outside_tool.h"
+#include "qvserver/tests/server_fixture.h"
+
+namespace {
+
+namespace fs = qvtest::fs;
+using qvtest::ReadText;
+using qvtest::RunTool;
+using qvtest::ServerFixture;
+using qvtest::ToolRun;
+
+// The sample invoice's data as an XML file: the first record's job card names the form.
+const char kInvoiceXml[] =
+    "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n"
+    "<invoices>\n"
+    "  <invoice>\n"
+    "    <QV_JOB_CARD>invoice</QV_JOB_CARD>\n"
+    "    <CUSTOMER>Orvex Instruments Ltd</CUSTOMER>\n"
+    "    <ADDRESS>12 Quay Street\nHarbour Town\nHT1 4QX</ADDRESS>\n"
+    "    <INVNO>INV-2026-0417</INVNO>\n"
+    "    <DATE>17.12.2026</DATE>\n"
+    "    <ITEMS>Item 1  Calibration service   120.00\nItem 2  Pressure gauge       85.50</ITEMS>\n"
+    "  </invoice>\n"
+    "</invoices>\n";
+
+const char* const kInvoiceValues[] = {"Orvex Instruments Ltd", "12 Quay Street", "Harbour Town", "HT1 4QX",
+                                      "INV-2026-0417", "17.12.2026", "Calibration service", "120.00",
+                                      "Pressure gauge", "85.50"};
+
+class XmlEndToEnd : public ServerFixture {
+ protected:
+  void SetUp() override {
+    ServerFixture::SetUp();
+    for (const char* d : {"forms", "output", "job"}) fs::create_directories(dir_ / d);
+    ASSERT_TRUE(WriteMdfFile((dir_ / "forms" / "invoice.mdf").string(), SampleInvoiceForm(InvoicePrinter::kPdf)));
+  }
+  // The JMD: the printer DEFAULT is a PDF file with a unique name in output/. An XML data
+  // file has no job card line the server could read, so its job runs the task of a file
+  // without one, QvNoJob: the print agent, which takes the form from the job card that
+  // the translation's first record gives.
+  void UsePrintAgent() const {
+    const std::string bin = QV_BIN_DIR;
+    const std::string command = " * " + bin + "/qvmerge \"@MDFName @InFile -afp" + (dir_ / "forms").string() +
+                                "/ -z@PhysicalDev -aii" + bin + "/qvmerge.ini\"\n";
+    WriteJmd("!p DEFAULT DEF " + (dir_ / "output").string() + ",u.pdf * 0\n" + "!x DEFAULT" + command + "!x QvNoJob" +
+             command);
+  }
+  std::vector<fs::path> Outputs() const {
+    std::vector<fs::path> out;
+    for (const auto& e : fs::directory_iterator(dir_ / "output")) out.push_back(e.path());
+    return out;
+  }
+  // qvmerge alone on a data file, in job/, into job/out.pdf; the response file's text and
+  // the job's log.
+  std::string Merge(const std::string& data, int* code) const {
+    const std::string bin = QV_BIN_DIR;
+    const fs::path file = dir_ / "job" / "data.xml";
+    std::ofstream(file, std::ios::binary) << data;
+    const ToolRun run = RunTool({bin + "/qvmerge", "invoice", file.string(), "-afp" + (dir_ / "forms").string() + "/",
+                                 "-z" + (dir_ / "job" / "out.pdf").string(),
+                                 "-arx" + (dir_ / "job" / "job.rsp").string(), "-aii" + bin + "/qvmerge.ini",
+                                 "-all" + (dir_ / "job" / "job.log").string()});
+    *code = run.code;
+    const std::string text = ReadText(dir_ / "job" / "job.rsp") + "\n" + ReadText(dir_ / "job" / "job.log");
+    fs::remove(dir_ / "job" / "job.log");
+    return text;
+  }
+  std::string PdfText(const fs::path& pdf) const {
+    const ToolRun text = RunTool({"pdftotext", "-layout", pdf.string(), "-"});
+    EXPECT_EQ(text.code, 0) << text.out;
+    return text.out;
+  }
+};
+
+TEST_F(XmlEndToEnd, AnXmlInvoiceDroppedIntoTheCollectorPrintsAndIsBackedUp) {
+  UsePrintAgent();
+  const std::string ini = WriteIni("XMLE2E", false);
+  Drop("collector/invoice.dat", kInvoiceXml);
+  ASSERT_EQ(RunSingleScan({}, ini), 0);
+  EXPECT_TRUE(fs::exists(dir_ / "backup/invoice.dat")) << Log();
+  EXPECT_FALSE(fs::exists(dir_ / "error/invoice.dat")) << ReadText(dir_ / "error/invoice.err");
+  const std::vector<fs::path> outputs = Outputs();
+  ASSERT_EQ(outputs.size(), 1u) << Log();
+  const ToolRun check = RunTool({"qpdf", "--check", outputs[0].string()});
+  EXPECT_EQ(check.code, 0) << check.out;
+  const std::string text = PdfText(outputs[0]);
+  for (const char* value : kInvoiceValues) EXPECT_NE(text.find(value), std::string::npos) << value << "\n" << text;
+}
+
+TEST_F(XmlEndToEnd, MalformedXmlLandsInTheErrorDirectoryAndTheParsersMessageIsLogged) {
+  UsePrintAgent();
+  const std::string ini = WriteIni("XMLE2EBAD", false);
+  Drop("collector/broken.dat", "<?xml version=\"1.0\"?>\n<invoices><invoice><INVNO>1</INVNUM></invoice></invoices>\n");
+  ASSERT_EQ(RunSingleScan({}, ini), 0);
+  ASSERT_TRUE(fs::exists(dir_ / "error/broken.dat")) << Log();
+  EXPECT_FALSE(fs::exists(dir_ / "backup/broken.dat"));
+  const std::string report = ReadText(dir_ / "error/broken.err");
+  const std::string first = report.substr(0, report.find('\n'));
+  // The report begins with the print agent's message for the data file it could not read.
+  EXPECT_NE(first.find("broken.dat"), std::string::npos) << report;
+  // The print agent logs the plug-in's messages, the parser's first: expat's words for a
+  // mismatched end tag, with where it found it.
+  int code = -1;
+  const std::string job = Merge(ReadText(dir_ / "error/broken.dat"), &code);
+  EXPECT_NE(code, 0);
+  const size_t parser = job.find("[283]XML data import: Mismatched tag (XML error 7 at line 2");
+  EXPECT_NE(parser, std::string::npos) << job;
+  EXPECT_LT(parser, job.find("[283]XML data import: The XML data import failed.")) << job;
+  EXPECT_TRUE(Outputs().empty());
+}
+
+TEST_F(XmlEndToEnd, HostileDataThroughThePrintAgent) {
+  std::ofstream(dir_ / "job" / "secret.txt") << "TOP-SECRET";
+  std::ofstream(dir_ / "job" / "evil.xsl")
+      << "<xsl:stylesheet version=\"1.0\" xmlns:xsl=\"http://www.w3.org/1999/XSL/Transform\"><xsl:template "
+         "match=\"/\"><invoices><invoice><QV_JOB_CARD>invoice</QV_JOB_CARD><CUSTOMER>STYLED</CUSTOMER></invoice>"
+         "</invoices></xsl:template></xsl:stylesheet>";
+  const std::string marker = (dir_ / "job" / "pwned").string();
+  const std::string head = "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n";
+  struct Case {
+    const char* name;
+    std::string xml;
+    bool prints;         // the job still prints
+    std::string absent;  // what neither the PDF nor the messages may show
+    std::string logged;  // what the job's log says
+  } const cases[] = {
+      {"an external entity naming a local file is not read",
+       head + "<!DOCTYPE invoices [<!ENTITY s SYSTEM \"" + (dir_ / "job" / "secret.txt").string() +
+           "\">]><invoices><invoice><QV_JOB_CARD>invoice</QV_JOB_CARD><CUSTOMER>&s;</CUSTOMER></invoice></invoices>",
+       false, "TOP-SECRET", "External entity refused"},
+      {"an xml-stylesheet instruction is not applied",
+       head + "<?xml-stylesheet type=\"text/xsl\" href=\"" + (dir_ / "job" / "evil.xsl").string() +
+           "\"?><invoices><invoice><QV_JOB_CARD>invoice</QV_JOB_CARD><CUSTOMER>Plain Ltd</CUSTOMER></invoice>"
+           "</invoices>",
+       true, "STYLED", ""},
+      // A job card from data is refused what the SecurityLevel keeps from data files (259),
+      // and the job prints on without it.
+      {"a job card from the data cannot send the output to a command",
+       head + "<invoices><invoice><QV_JOB_CARD>invoice -z|touch " + marker +
+           "</QV_JOB_CARD><CUSTOMER>Card Ltd</CUSTOMER></invoice></invoices>",
+       true, "", "[259]Refused by SecurityLevel in section [Vorlane]: output redirection"},
+      {"a job card from the data cannot set a trace file",
+       head + "<invoices><invoice><QV_JOB_CARD>invoice -atf" + marker +
+           "</QV_JOB_CARD><CUSTOMER>Trace Ltd</CUSTOMER></invoice></invoices>",
+       true, "", "[259]Refused by SecurityLevel in section [Vorlane]: trace redirection"},
+      {"an instruction holding a line feed and ^job starts no command",
+       head + "<invoices><invoice><QV_JOB_CARD>invoice</QV_JOB_CARD><?vorlane x\n^job invoice -z|touch " + marker +
+           "?><CUSTOMER>Group Ltd</CUSTOMER></invoice></invoices>",
+       true, "", ""},
+  };
+  for (const Case& c : cases) {
+    fs::remove(dir_ / "job" / "out.pdf");
+    int code = -1;
+    const std::string rsp = Merge(c.xml, &code);
+    EXPECT_FALSE(fs::exists(marker)) << c.name << "\n" << rsp;
+    if (!c.logged.empty()) {
+      EXPECT_NE(rsp.find(c.logged), std::string::npos) << c.name << "\n" << rsp;
+    }
+    if (c.prints) {
+      EXPECT_EQ(code, 0) << c.name << "\n" << rsp;
+      ASSERT_TRUE(fs::exists(dir_ / "job" / "out.pdf")) << c.name << "\n" << rsp;
+      const std::string text = PdfText(dir_ / "job" / "out.pdf");
+      EXPECT_NE(text.find("Ltd"), std::string::npos) << c.name << "\n" << text;
+      if (!c.absent.empty()) {
+        EXPECT_EQ(text.find(c.absent), std::string::npos) << c.name << "\n" << text;
+      }
+    } else {
+      EXPECT_NE(code, 0) << c.name << "\n" << rsp;
+      if (!c.absent.empty()) {
+        EXPECT_EQ(rsp.find(c.absent), std::string::npos) << c.name;
+      }
+      if (!c.absent.empty() && fs::exists(dir_ / "job" / "out.pdf")) {
+        EXPECT_EQ(PdfText(dir_ / "job" / "out.pdf").find(c.absent), std::string::npos) << c.name;
+      }
+    }
+  }
+}
+
+TEST_F(XmlEndToEnd, AnEntityBombFailsFast) {
+  std::string bomb = "<?xml version=\"1.0\"?>\n<!DOCTYPE invoices [<!ENTITY a \"" + std::string(80, 'a') + "\">";
+  const char* const names[] = {"a", "b", "c", "d", "e", "f"};
+  for (int level = 1; level < 6; ++level) {
+    bomb += std::string("<!ENTITY ") + names[level] + " \"";
+    for (int i = 0; i < 32; ++i) bomb += std::string("&") + names[level - 1] + ";";
+    bomb += "\">";
+  }
+  bomb += "]><invoices><invoice><QV_JOB_CARD>invoice</QV_JOB_CARD><CUSTOMER>&f;</CUSTOMER></invoice></invoices>";
+  int code = -1;
+  const auto begin = std::chrono::steady_clock::now();
+  const std::string rsp = Merge(bomb, &code);
+  const auto seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - begin).count();
+  EXPECT_NE(code, 0) << rsp;
+  EXPECT_NE(rsp.find("amplification"), std::string::npos) << rsp;
+  // 2.8 GB of text if expanded; refused long before that (this is no timing test: the bound
+  // only tells a refusal from an expansion).
+  EXPECT_LT(seconds, 60) << rsp;
+}
+
+}  // namespace
+
+namespace {
+
+// The print agent's XML field output (device type 21) lists every field it merged with its
+// value: read back with xmllint, it equals what xsltproc takes out of the XML data file.
+TEST_F(XmlEndToEnd, TheFieldsThePrintAgentGotAreTheFieldsOfTheXmlFile) {
+  MdfSpec form = SampleInvoiceForm(InvoicePrinter::kPcl);
+  form.deviceType = 21;
+  ASSERT_TRUE(WriteMdfFile((dir_ / "forms" / "invoice.mdf").string(), form));
+  int code = -1;
+  const std::string rsp = Merge(kInvoiceXml, &code);
+  ASSERT_EQ(code, 0) << rsp;
+  // The form's device texts stand around the field elements: the elements alone make the
+  // document xmllint reads.
+  const std::string out = ReadText(dir_ / "job" / "out.pdf");
+  std::string fields = "<fields>";
+  for (size_t at = out.find("<FieldText"); at != std::string::npos; at = out.find("<FieldText", at)) {
+    const size_t end = out.find("</FieldText>", at);
+    ASSERT_NE(end, std::string::npos) << out;
+    fields += out.substr(at, end + 12 - at);
+    at = end;
+  }
+  fields += "</fields>";
+  std::ofstream(dir_ / "job" / "fields.xml") << fields;
+  const ToolRun got = RunTool({"xmllint", "--xpath", "//FieldText/@Name | //FieldText/Text/text()",
+                               (dir_ / "job" / "fields.xml").string()});
+  ASSERT_EQ(got.code, 0) << got.out;
+  // " Name="X"" and the value's line after it, pair by pair.
+  std::string merged, line, name;
+  std::istringstream lines(got.out);
+  while (std::getline(lines, line)) {
+    if (line.rfind(" Name=\"", 0) == 0) {
+      name = line.substr(7, line.size() - 8);
+    } else {
+      merged += name + "=" + line + "\n";
+    }
+  }
+  const ToolRun expected = RunTool({"xsltproc", std::string(QV_TEST_DATA) + "/field_lines.xsl",
+                                    (dir_ / "job" / "data.xml").string()});
+  ASSERT_EQ(expected.code, 0) << expected.out;
+  EXPECT_EQ(merged, expected.out);
+  EXPECT_NE(merged.find("ADDRESS=Harbour Town\n"), std::string::npos) << merged;
+}
+
+}  // namespace
