@@ -10,6 +10,7 @@
 #include "port/paths.h"
 #include "port/shared_library.h"
 #include "printagent/merge/data_lines.h"
+#include "printagent/merge/job_failure.h"
 #include "printagent/merge/jobstate.h"
 #include "printagent/merge/xml_trans_api.h"
 #include "runtime/fileutil.h"
@@ -97,6 +98,16 @@ std::vector<std::string> TranslationArguments(const std::string& name) {
   return args;
 }
 
+// Reports one -283 of a failed translation. A data file that cannot be translated fails the
+// job as one that cannot be opened (-10, reported by the reader after this), but the first
+// plug-in message is the failure's text: the response file, and the job server's ".err",
+// then begin with the plug-in's reason (the parser's message for malformed XML), not with
+// "cannot be opened".
+void ReportTranslationMessage(const char* text, bool first) {
+  MsgReportStr(-283, text);
+  if (first) NoteJobFailure(-10);
+}
+
 // Translates the XML file name; the stream of the translation, or null after the
 // plug-in's failure was reported. A failed translation's handle is freed here, and the
 // plug-in unloaded when no other translation holds it.
@@ -116,7 +127,7 @@ DataStreamPtr Translate(const std::string& name) {
   }
   // A success without a handle has nothing to read: a failure whose cause is unknown.
   if (translated == 0 && handle != nullptr) ReportXmlTransError(handle);
-  else MsgReportStr(-283, "Unable to determine error");
+  else ReportTranslationMessage("Unable to determine error", true);
   if (handle != nullptr) g_library->free(handle);
   if (g_translations.empty()) UnloadXmlTrans();
   return nullptr;
@@ -155,7 +166,7 @@ void ReportXmlTransError(void* handle) {
   unsigned int longest = 0;
   const unsigned int count = g_library->getError(handle, -1, &id, &severity, &longest, nullptr, nullptr);
   if (count == 0) {
-    MsgReportStr(-283, "Unknown");
+    ReportTranslationMessage("Unknown", true);
     return;
   }
   std::string text(static_cast<std::size_t>(longest) + 1, '\0');
@@ -169,7 +180,7 @@ void ReportXmlTransError(void* handle) {
     std::string shown(text.data(), strnlen(text.data(), text.size()));
     for (char& c : shown)
       if (static_cast<unsigned char>(c) < 0x20 || c == 0x7F) c = ' ';
-    MsgReportStr(-283, shown.c_str());
+    ReportTranslationMessage(shown.c_str(), i == 1);
   }
 }
 

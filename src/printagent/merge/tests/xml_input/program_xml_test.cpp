@@ -71,7 +71,12 @@ TEST_F(ProgramXmlTest, EachMessageOfAFailedTranslationIsOneLogLine) {
   EXPECT_EQ(Run(), 10);
   EXPECT_EQ(LogLines("[283]"), (std::vector<std::string>{"[283]XML data import: Line 2: no closing tag for <a>",
                                                         "[283]XML data import: The run failed."}));
+  // The job fails as for a data file that cannot be opened, with the plug-in's first reason
+  // as the response file's message.
   EXPECT_EQ(Read(Path("run.rsp")).substr(0, 18), "^field status\n-10\n");
+  EXPECT_NE(Read(Path("run.rsp")).find("^field message\n[283]XML data import: Line 2: no closing tag for <a>"),
+            std::string::npos)
+      << Read(Path("run.rsp"));
   EXPECT_EQ(Read(Path("pass.prn")).find("<a>"), std::string::npos);  // the XML itself is not data
 }
 

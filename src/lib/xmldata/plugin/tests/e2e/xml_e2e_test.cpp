@@ -100,7 +100,7 @@ TEST_F(XmlEndToEnd, AnXmlInvoiceDroppedIntoTheCollectorPrintsAndIsBackedUp) {
   for (const char* value : kInvoiceValues) EXPECT_NE(text.find(value), std::string::npos) << value << "\n" << text;
 }
 
-TEST_F(XmlEndToEnd, MalformedXmlLandsInTheErrorDirectoryAndTheParsersMessageIsLogged) {
+TEST_F(XmlEndToEnd, MalformedXmlLandsInTheErrorDirectoryWithTheParsersMessage) {
   UsePrintAgent();
   const std::string ini = WriteIni("XMLE2EBAD", false);
   Drop("collector/broken.dat", "<?xml version=\"1.0\"?>\n<invoices><invoice><INVNO>1</INVNUM></invoice></invoices>\n");
@@ -109,8 +109,9 @@ TEST_F(XmlEndToEnd, MalformedXmlLandsInTheErrorDirectoryAndTheParsersMessageIsLo
   EXPECT_FALSE(fs::exists(dir_ / "backup/broken.dat"));
   const std::string report = ReadText(dir_ / "error/broken.err");
   const std::string first = report.substr(0, report.find('\n'));
-  // The report begins with the print agent's message for the data file it could not read.
-  EXPECT_NE(first.find("broken.dat"), std::string::npos) << report;
+  // The report begins with the translation's own reason: expat's words for the mismatched
+  // end tag, not the print agent's "cannot be opened" that follows it.
+  EXPECT_NE(first.find("Mismatched tag"), std::string::npos) << report;
   // The print agent logs the plug-in's messages, the parser's first: expat's words for a
   // mismatched end tag, with where it found it.
   int code = -1;
