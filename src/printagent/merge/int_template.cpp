@@ -113,7 +113,8 @@ std::optional<std::string> FormatCheckedTemplate(std::string_view tmpl, std::spa
       out += piece;
       continue;
     }
-    if (std::strchr("diuxXoc", conv) == nullptr || arg.isText) return std::nullopt;
+    // strchr finds the terminator too: a NUL in the letter's place is no conversion.
+    if (conv == '\0' || std::strchr("diuxXoc", conv) == nullptr || arg.isText) return std::nullopt;
     if (!AppendIntConversion(out, format, conv, arg.value)) return std::nullopt;
   }
   return out;

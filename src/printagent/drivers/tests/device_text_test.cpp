@@ -29,6 +29,7 @@ TEST_F(DeviceText, CheckedTemplates) {
       {"%n", {A::Int(1)}, std::nullopt},                 // never a conversion we fill
       {"%f", {A::Int(1)}, std::nullopt},
       {"tail %", {A::Int(1)}, std::nullopt},
+      {std::string("%5\0d", 4), {A::Int(1)}, std::nullopt},  // a NUL where the letter goes
       {"%c", {A::Int(0)}, std::string(1, '\0')},
       {"%i|%s|100%%", {A::Int(-7), A::Text(std::string_view("ab\0c", 4))}, "-7|ab|100%"},
       {"%d %5d", {A::Int(1), A::Int(2)}, "1     2"},  // a width after bare conversions
