@@ -213,7 +213,9 @@ TEST(DataSave, PerRecordTransformationUnderAStartNodeMatchesXsltproc) {
       Transformed t = loadTransformed(data, sheet, debug, options);
       EXPECT_EQ(dataWalk(t.model), c.records);
       KivoDataWindow w = t.model.getDataWindow();
-      for (uint32_t i = 1; i <= 3 && c.flatten[0] == '0'; ++i) {
+      // Unflattened, each record is what xsltproc makes of that record alone.
+      const uint32_t compared = c.flatten[0] == '0' ? 3 : 0;
+      for (uint32_t i = 1; i <= compared; ++i) {
         w.gotoRecord(i);
         const std::string record = tempPath("batch_record.xml"), mine = tempPath("batch_mine.xml"),
                           theirs = tempPath("batch_theirs.xml");
