@@ -68,8 +68,14 @@ int KivoDataRecordLoader::readToRecordDepth() {
     unsigned d = 0;
     qvDomElement e = document.loadToNextElement(&d);
     if (e.isNull()) return 0;
-    if (d == depth) return 1;
+    if (d == depth && isBelowRoot(e)) return 1;
   }
+}
+
+int KivoDataRecordLoader::isBelowRoot(const qvDomNode& element) const {
+  for (qvDomNode n = element; !n.isNull(); n = n.getParentNode())
+    if (n == root) return 1;
+  return 0;
 }
 
 void KivoDataRecordLoader::writeDebugResult(const qvDomNode& node) {

@@ -32,7 +32,11 @@ class KivoDataRecordLoader {
   int hasStylesheet() const { return translator_ != nullptr; }
   // The record element transformed; 30221 (after the debug entry) when that fails.
   qvDomElement transform(const qvDomElement& record);
-  // Parses on until an element at the record depth has been read; 0 at the end.
+  // Parses on until an element at the record depth below the root has been read; 0 at the
+  // end. The record loaded next is then parsed to its end, so flattening or transforming it
+  // cannot free an element the parser has found but not yet handed out. An element at that
+  // depth outside the root (before a start node) starts no record and must not count: it
+  // would leave the parse one record behind the load.
   int readToRecordDepth();
 
   int32_t nesting = 0;
@@ -45,6 +49,7 @@ class KivoDataRecordLoader {
 
  private:
   void writeDebugResult(const qvDomNode& node);
+  int isBelowRoot(const qvDomNode& element) const;
 
   std::unique_ptr<qvStreamFile> stylesheet_;
   std::unique_ptr<qvXSLTranslator> translator_;

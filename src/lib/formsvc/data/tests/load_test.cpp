@@ -127,6 +127,38 @@ TEST(DataLoad, CreateNode) {
   EXPECT_EQ(dataRaised([&] { load->model.createNode(qvString(u"field"), qvString(u"x")); }), 29203);
 }
 
+// Invoices below a start node, after a header whose element x lies at the invoices' depth;
+// each customer is flattened into its invoice. `count` invoices, enough of them to span
+// several parse blocks.
+std::string batch(int count) {
+  std::string xml = "<batch>\n  <header><x>not data</x></header>\n  <invoices>\n";
+  for (int i = 1; i <= count; ++i) {
+    const std::string n = std::to_string(i);
+    xml += "    <invoice id=\"" + n + "\"><no>" + n + "</no><customer><name>C" + n + "</name><city>Oslo</city></customer></invoice>\n";
+  }
+  return xml + "  </invoices>\n  <trailer><y>not data</y></trailer>\n</batch>\n";
+}
+
+TEST(DataLoad, RecordByRecordUnderAStartNodeFlattensAsTheWholeLoad) {
+  const std::vector<std::pair<const char*, const char*>> options = {
+      {"record", "invoice"}, {"flatten", "1"}, {"startNode", "kivosom(batch.invoices)"}, {"attributes", "preserve"}};
+  auto whole = dataLoad(batch(2), 0, options);
+  const std::string expected =
+      "#1 invoice: id=1;no=1;name=C1;city=Oslo;|#2 invoice: id=2;no=2;name=C2;city=Oslo;|";
+  EXPECT_EQ(dataWalk(whole->model), expected);
+  for (const char* window : {"", "0,0", "1,1"}) {
+    SCOPED_TRACE(window);
+    auto withWindow = options;
+    if (*window) withWindow.push_back({"window", window});
+    EXPECT_EQ(dataWalk(dataLoad(batch(2), 1, withWindow)->model), expected);
+    EXPECT_EQ(dataWalk(dataLoad(batch(300), 1, withWindow)->model), dataWalk(dataLoad(batch(300), 0, options)->model));
+  }
+  // By level too: the invoices are the second level below the start node.
+  auto byLevel = options;
+  byLevel[0].second = "2";
+  EXPECT_EQ(dataWalk(dataLoad(batch(2), 1, byLevel)->model), expected);
+}
+
 TEST(DataLoad, DeepDataIsRefusedWithAMessage) {
   std::string xml;
   const int depth = KivoDataModelImpl::kMaxDepth + 10;

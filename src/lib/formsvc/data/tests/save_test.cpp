@@ -133,11 +133,13 @@ struct Transformed {
   KivoDataModel model;
 };
 
-Transformed loadTransformed(const std::string& dataPath, const std::string& sheetPath, const std::string& debugPath) {
+Transformed loadTransformed(const std::string& dataPath, const std::string& sheetPath, const std::string& debugPath,
+                            const std::vector<std::pair<const char*, const char*>>& options = {}) {
   Transformed t;
   KivoDataModelFactory factory;
   factory.setOption(qvString(u"record"), qvString(u"2"), 0);
   factory.setOption(qvString(u"window"), qvString(u"0,10"), 0);
+  for (const auto& o : options) factory.setOption(qvString(o.first), qvString(o.second), 0);
   t.in = std::make_unique<qvStreamFile>();
   t.in->Open(qvString(dataPath.c_str()), qvFileMode::ReadBinary());
   t.doc = qvDomDocument::createDocument(*t.in);
@@ -178,6 +180,54 @@ TEST(DataSave, PerRecordTransformationMatchesXsltprocAndIsRecorded) {
   EXPECT_EQ(run("xmllint --xpath \"count(/*[local-name()='xsltDebug']/*[local-name()='xsltResult'])\" " + debug).first, "3");
   const std::string text = readFile(debug);
   EXPECT_EQ(text.rfind("<?xml version=\"1.0\" encoding=\"UTF-8\"", 0), 0u);
+}
+
+TEST(DataSave, PerRecordTransformationUnderAStartNodeMatchesXsltproc) {
+  // The records lie below a start node, after a header whose element x is at their depth.
+  const std::string data = tempPath("batch.xml"), sheet = tempPath("nest.xsl"), debug = tempPath("batch_debug.xml");
+  writeFile(data, "<batch><header><x>not data</x></header><all>"
+                  "<rec><no>1</no></rec><rec><no>2</no></rec><rec><no>3</no></rec></all></batch>");
+  // The same for one record and for the whole document: each number times ten, one level down.
+  writeFile(sheet,
+            "<xsl:stylesheet version='1.0' xmlns:xsl='http://www.w3.org/1999/XSL/Transform'>"
+            "<xsl:template match='@*|node()'><xsl:copy><xsl:apply-templates select='@*|node()'/></xsl:copy></xsl:template>"
+            "<xsl:template match='rec'><rec><m><n kind='x'><xsl:value-of select='no * 10'/></n></m></rec></xsl:template>"
+            "</xsl:stylesheet>");
+  // A whole load gets the document as the stylesheet makes it.
+  const std::pair<std::string, int> whole = run("xsltproc " + sheet + " " + data);
+  ASSERT_EQ(whole.second, 0);
+  const struct {
+    const char* flatten;
+    const char* records;
+  } cases[] = {
+      {"0", "#1 rec: m(dataGroup):m/n=10;|#2 rec: m(dataGroup):m/n=20;|#3 rec: m(dataGroup):m/n=30;|"},
+      {"1", "#1 rec: n=10;|#2 rec: n=20;|#3 rec: n=30;|"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.flatten);
+    const std::vector<std::pair<const char*, const char*>> options = {
+        {"record", "2"}, {"startNode", "kivosom(batch.all)"}, {"flatten", c.flatten}};
+    auto reference = dataLoad(whole.first, 0, options);
+    EXPECT_EQ(dataWalk(reference->model), c.records);
+    {
+      Transformed t = loadTransformed(data, sheet, debug, options);
+      EXPECT_EQ(dataWalk(t.model), c.records);
+      KivoDataWindow w = t.model.getDataWindow();
+      // Unflattened, each record is what xsltproc makes of that record alone.
+      const uint32_t compared = c.flatten[0] == '0' ? 3 : 0;
+      for (uint32_t i = 1; i <= compared; ++i) {
+        w.gotoRecord(i);
+        const std::string record = tempPath("batch_record.xml"), mine = tempPath("batch_mine.xml"),
+                          theirs = tempPath("batch_theirs.xml");
+        writeFile(record, "<rec><no>" + std::to_string(i) + "</no></rec>");
+        writeFile(theirs, run("xsltproc " + sheet + " " + record).first);
+        qvDomDocument doc = t.model.getImpl()->domDocument();
+        doc.saveAs(qvString(mine.c_str()), qvString(u"UTF-8"), w.record(0).nodeImpl()->getDomPeer(), qvDomDocument::kRaw);
+        EXPECT_EQ(canonical(mine), canonical(theirs)) << i;
+      }
+    }
+    EXPECT_EQ(run("xmllint --xpath \"count(/*[local-name()='xsltDebug']/*[local-name()='xsltResult'])\" " + debug).first, "3");
+  }
 }
 
 TEST(DataSave, FailedTransformationIsRecordedAsCData) {

@@ -56,17 +56,14 @@ const char* kMarkNames =
 
 const char* kBatchRecords = "#1 invoice: id=7;no=1;name=Mx Ann;city=Oslo;|#2 invoice: id=8;no=2;name=Mx Bob;city=Rome;|";
 
-// The data settings; DATA, SHEET, DEBUG and INCREMENTAL are filled in, and START with the
-// start node of a whole load. (A record-by-record load of the data library does not yet
-// survive a start node together with flattening or a per-record stylesheet.)
+// The data settings; DATA, SHEET, DEBUG and INCREMENTAL are filled in.
 const char* kDataSettings =
     "<data><record>invoice</record><uri>DATA</uri><xsl><uri>SHEET</uri><debug><uri>DEBUG</uri></debug></xsl>"
-    "<flatten>1</flatten>START<excludeNS>urn:skip</excludeNS>"
+    "<flatten>1</flatten><startNode>kivosom(batch.invoices)</startNode><excludeNS>urn:skip</excludeNS>"
     "<attributes>preserve</attributes><incrementalLoad>INCREMENTAL</incrementalLoad></data>";
 
 std::string dataSettings(const Scratch& dir, const char* incremental) {
   std::string settings = replaced(kDataSettings, "INCREMENTAL", incremental);
-  settings = replaced(settings, "START", incremental[0] == '1' ? "" : "<startNode>kivosom(batch.invoices)</startNode>");
   settings = replaced(settings, "SHEET", dir.path("marks.xsl"));
   return replaced(settings, "DEBUG", dir.path("debug.xml"));
 }
