@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "lib/core/qvexception.h"
+#include "lib/forms/dom_text.h"
 #include "lib/forms/kivofactory.h"
 #include "lib/forms/kivomodel.h"
 #include "lib/forms/message_ids.h"
@@ -18,25 +19,12 @@ int isLoadable(const qvDomNode& n) {
   return t == qvDomNode::ELEMENT_NODE || t == qvDomNode::TEXT_NODE || t == qvDomNode::CDATA_SECTION_NODE;
 }
 
-int isTextual(const qvDomNode& n) {
-  const auto t = n.getNodeType();
-  return t == qvDomNode::TEXT_NODE || t == qvDomNode::CDATA_SECTION_NODE;
-}
-
-int isXmlSpace(const qvString& text) {
-  for (uint32_t i = 0; i < text.Length(); ++i) {
-    const char16_t c = text[i];
-    if (c != u' ' && c != u'\t' && c != u'\n' && c != u'\r') return 0;
-  }
-  return 1;
-}
-
 // Drops the white-space-only text children of `node` unless one text child holds more.
 void dropBlankText(qvDomNode& node) {
   std::vector<qvDomNode> blank;
   for (qvDomNode c = node.getFirstChild(); !c.isNull(); c = c.getNextSibling()) {
-    if (!isTextual(c)) continue;
-    if (!isXmlSpace(c.getNodeValue())) return;
+    if (!KivoIsTextNode(c)) continue;
+    if (!KivoIsXmlSpace(c.getNodeValue())) return;
     blank.push_back(c);
   }
   for (qvDomNode& c : blank) node.removeChild(c);

@@ -25,6 +25,7 @@
 
 #include "lib/core/qvexception.h"
 #include "lib/core/qvformat.h"
+#include "lib/forms/dom_text.h"
 #include "lib/forms/kivo.h"
 #include "lib/forms/node_message_ids.h"
 #include "lib/forms/node_names.h"
@@ -34,19 +35,6 @@
 #include "lib/formsvc/configuration/config_schema.h"
 
 namespace {
-
-int isText(const qvDomNode& n) {
-  const auto t = n.getNodeType();
-  return t == qvDomNode::TEXT_NODE || t == qvDomNode::CDATA_SECTION_NODE;
-}
-
-int isXmlSpace(const qvString& text) {
-  for (uint32_t i = 0; i < text.Length(); ++i) {
-    const char16_t c = text[i];
-    if (c != u' ' && c != u'\t' && c != u'\n' && c != u'\r') return 0;
-  }
-  return 1;
-}
 
 // Validate="0" on the element itself; never inherited.
 int checkingOff(const qvDomNode& node) {
@@ -59,7 +47,7 @@ int checkingOff(const qvDomNode& node) {
 uint32_t kindFromContent(const qvDomNode& node) {
   qvDomNode first = node.getFirstChild();
   if (first.isNull()) return kKivoConfigValue;
-  if (first.getNextSibling().isNull() && isText(first)) return kKivoConfigValue;
+  if (first.getNextSibling().isNull() && KivoIsTextNode(first)) return kKivoConfigValue;
   return kKivoConfigKey;
 }
 
@@ -94,7 +82,7 @@ void KivoConfigurationModelImpl::loadNode(KivoNodeImpl* parent, qvDomNode& node,
     // already.
     std::vector<qvDomNode> kids;
     for (qvDomNode c = s.node.getFirstChild(); !c.isNull(); c = c.getNextSibling())
-      if (c.getNodeType() == qvDomNode::ELEMENT_NODE || isText(c)) kids.push_back(c);
+      if (c.getNodeType() == qvDomNode::ELEMENT_NODE || KivoIsTextNode(c)) kids.push_back(c);
     KivoNodeImpl* made = nullptr;
     try {
       made = loadOne(s.parent, s.node);
@@ -109,7 +97,7 @@ void KivoConfigurationModelImpl::loadNode(KivoNodeImpl* parent, qvDomNode& node,
 }
 
 KivoNodeImpl* KivoConfigurationModelImpl::loadOne(KivoNodeImpl* parent, qvDomNode& node) {
-  if (isText(node) && !parent->isValidChild(Kivo::textNodeTag()) && isXmlSpace(node.getNodeValue())) {
+  if (KivoIsTextNode(node) && !parent->isValidChild(Kivo::textNodeTag()) && KivoIsXmlSpace(node.getNodeValue())) {
     qvDomNode domParent = node.getParentNode();
     if (!domParent.isNull()) domParent.removeChild(node);
     return nullptr;
@@ -164,7 +152,7 @@ KivoNodeImpl* KivoConfigurationModelImpl::loadUnchecked(KivoNodeImpl* parent, qv
 
 KivoNodeImpl* KivoConfigurationModelImpl::loadChecked(KivoNodeImpl* parent, qvDomNode& node) {
   // CDATA is text like any other.
-  const qvString name = isText(node) ? Kivo::textNodeTag() : node.getNodeName();
+  const qvString name = KivoIsTextNode(node) ? Kivo::textNodeTag() : node.getNodeName();
   KivoNode made = KivoConfigurationSchema::getInstance(name, KivoConfigurationModel(qvObjWrap(this)), 0);
   if (made.isNull()) {
     addErrorList(qvExFull(qvFormatPos(KivoConfigMsg::kUnknownElement, name)));

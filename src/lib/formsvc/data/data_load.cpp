@@ -6,6 +6,7 @@
 
 #include "lib/core/qvexception.h"
 #include "lib/core/qvformat.h"
+#include "lib/forms/dom_text.h"
 #include "lib/forms/kivo.h"
 #include "lib/forms/node_names.h"
 #include "lib/formsvc/data/data_ids.h"
@@ -14,11 +15,6 @@
 #include "lib/formsvc/data/record_loader.h"
 
 namespace {
-
-int isTextual(const qvDomNode& n) {
-  const auto t = n.getNodeType();
-  return t == qvDomNode::TEXT_NODE || t == qvDomNode::CDATA_SECTION_NODE;
-}
 
 int isElementNode(const qvDomNode& n) { return !n.isNull() && n.getNodeType() == qvDomNode::ELEMENT_NODE; }
 
@@ -37,13 +33,6 @@ int acceptedAttribute(const qvDomNode& node, const qvString& local, qvString& va
   return 0;
 }
 
-int isSpaceText(const qvDomNode& n) {
-  const qvString v = n.getNodeValue();
-  for (uint32_t i = 0; i < v.Length(); ++i)
-    if (v[i] != u' ' && v[i] != u'\t' && v[i] != u'\n' && v[i] != u'\r') return 0;
-  return 1;
-}
-
 // Removes the blank text between the element children of `node`; text that says
 // something keeps all of it.
 void dropBlankBetweenElements(qvDomNode& node) {
@@ -51,8 +40,8 @@ void dropBlankBetweenElements(qvDomNode& node) {
   std::vector<qvDomNode> blank;
   for (qvDomNode c = node.getFirstChild(); !c.isNull(); c = c.getNextSibling()) {
     if (isElementNode(c)) hasElement = 1;
-    else if (isTextual(c)) {
-      if (!isSpaceText(c)) return;
+    else if (KivoIsTextNode(c)) {
+      if (!KivoIsXmlSpace(c.getNodeValue())) return;
       blank.push_back(c);
     }
   }
@@ -114,7 +103,7 @@ void KivoDataModelImpl::loadTransparent(KivoNodeImpl* parent, qvDomNode& node, c
   KivoDataRecordLoader* loader = loader_.get();
   for (qvDomNode c = node.getFirstChild(); !c.isNull();) {
     qvDomNode next = c.getNextSibling();
-    if (!isTextual(c)) {
+    if (!KivoIsTextNode(c)) {
       if (loader && loader->complete) {
         if (parent == this) aliasDataRoot();
         return;
@@ -129,7 +118,7 @@ void KivoDataModelImpl::loadTransparent(KivoNodeImpl* parent, qvDomNode& node, c
 void KivoDataModelImpl::loadOne(KivoNodeImpl* parent, qvDomNode& node, const qvString& name) {
   const auto type = node.getNodeType();
   const qvString uri = node.getNameSpaceURI();
-  if (type == qvDomNode::ATTRIBUTE_NODE || isTextual(node)) {
+  if (type == qvDomNode::ATTRIBUTE_NODE || KivoIsTextNode(node)) {
     if (type == qvDomNode::ATTRIBUTE_NODE && isExcludedNS(uri)) return;
     new KivoDataValueImpl(parent, node, this);
     return;
@@ -175,7 +164,7 @@ void KivoDataModelImpl::loadOne(KivoNodeImpl* parent, qvDomNode& node, const qvS
   int hasText = 0;
   int firstElementSeen = 0;
   for (qvDomNode c = node.getFirstChild(); !c.isNull(); c = c.getNextSibling()) {
-    if (isTextual(c)) {
+    if (KivoIsTextNode(c)) {
       hasText = 1;
       break;
     }
@@ -236,12 +225,12 @@ void KivoDataModelImpl::loadNewNode(KivoNodeImpl* made, KivoNodeImpl* parent, qv
   }
   const int isValue = made->IsDerivedFrom(KivoDataValueImpl::kTypeId);
   qvDomNode first = node.getFirstChild();
-  if (isValue && !first.isNull() && first.getNextSibling().isNull() && isTextual(first)) {
+  if (isValue && !first.isNull() && first.getNextSibling().isNull() && KivoIsTextNode(first)) {
     static_cast<KivoDataValueImpl*>(made)->singleTextChild(first);
   } else if (!rich) {
     for (qvDomNode c = first; !c.isNull();) {
       qvDomNode next = c.getNextSibling();
-      if (isElementNode(c) || isTextual(c)) {
+      if (isElementNode(c) || KivoIsTextNode(c)) {
         loadNode(made, c, name);
         if (loader && loader->complete) {
           if (parent == this) aliasDataRoot();
@@ -381,7 +370,7 @@ void KivoDataModelImpl::loadChildren(qvDomNode& given, const qvString& name) {
   if (!startNode_.IsNull()) {
     node = resolveStartNode(node);
     for (qvDomNode c = node.getFirstChild(); !c.isNull(); c = c.getNextSibling())
-      if (isTextual(c) && !isSpaceText(c)) QvExThrow(KivoDataMsg::kTextAtStartNode);
+      if (KivoIsTextNode(c) && !KivoIsXmlSpace(c.getNodeValue())) QvExThrow(KivoDataMsg::kTextAtStartNode);
   }
   saveFormat_ = sameText(node.getNodeName(), u"qvkpf:KPF") ? 1 : 0;
   const qvDomNode dataRoot = findDataRootElement(*this, node);
@@ -419,9 +408,10 @@ int KivoDataModelImpl::loadNextRecord() {
     // Blank text between the children of a group goes as it would have in a whole load;
     // kept, it would pile up over a file of any size.
     const int inGroup = top.parent == this || top.parent->IsDerivedFrom(KivoDataGroupImpl::kTypeId);
-    while (!next.isNull() && isTextual(next)) {
+    while (!next.isNull() && KivoIsTextNode(next)) {
       qvDomNode after = next.getNextSibling();
-      if (inGroup && isSpaceText(next) && !next.getParentNode().isNull()) next.getParentNode().removeChild(next);
+      if (inGroup && KivoIsXmlSpace(next.getNodeValue()) && !next.getParentNode().isNull())
+        next.getParentNode().removeChild(next);
       next = after;
     }
     if (!next.isNull()) {
