@@ -69,9 +69,9 @@ ISOTime::ISOTime(const qvString& text) : LcTime(0, qvString("C")) {
   if (!zoneGiven_) {
     // No zone: the text is local time, with the offset in force on its date (today when
     // the text has none) at that hour, so a winter time keeps its winter offset in summer.
-    const ISODate date(text);
     uint32_t at = 0;
-    const bool dated = text.FindCase(qvString(u"T"), at) && date.isValid();
+    const ISODate date(text.FindCase(qvString(u"T"), at) ? text : qvString(u""));
+    const bool dated = date.isValid();
     fields_[kZone] = -LocalOffsetAt(dated ? date.getYear() : 0, dated ? date.getMonth() : 0,
                                     dated ? date.getMonthDay() : 0, fields_[kHour], fields_[kMinute],
                                     fields_[kSecond]) *

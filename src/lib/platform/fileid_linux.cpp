@@ -1,7 +1,7 @@
 // qvMsFileIdImpl: the file-system operations of a file id, on the Linux path that
-// port::MapPath makes of its qualified text, which is also its UserName(). Read-only is the absence of every write
-// permission bit. A failure raises the operation's id, then 16652 with the name and 16751
-// with the system's text for the error; nothing is changed.
+// port::MapPath makes of its qualified text, which is also its UserName(). Read-only is
+// the absence of every write permission bit. A failure raises the operation's id, then
+// 16652 with the name and 16751 with the system's text for the error; nothing is changed.
 #include <dirent.h>
 #include <fcntl.h>
 #include <sys/stat.h>
