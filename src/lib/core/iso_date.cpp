@@ -67,9 +67,15 @@ ISOTime::ISOTime(int value) : LcTime(value, qvString("C")) {}
 ISOTime::ISOTime(const qvString& text) : LcTime(0, qvString("C")) {
   if (!parse(IsoPart(text, false))) return;
   if (!zoneGiven_) {
-    // No zone: the text is local time.
-    const LocalZone z = CurrentLocalZone();
-    fields_[kZone] = -(z.standardEast + (z.daylightNow ? 3600 : 0)) * MILLISPERSECOND;
+    // No zone: the text is local time, with the offset in force on its date (today when
+    // the text has none) at that hour, so a winter time keeps its winter offset in summer.
+    uint32_t at = 0;
+    const ISODate date(text.FindCase(qvString(u"T"), at) ? text : qvString(u""));
+    const bool dated = date.isValid();
+    fields_[kZone] = -LocalOffsetAt(dated ? date.getYear() : 0, dated ? date.getMonth() : 0,
+                                    dated ? date.getMonthDay() : 0, fields_[kHour], fields_[kMinute],
+                                    fields_[kSecond]) *
+                     MILLISPERSECOND;
   }
   locale_ = qvString("en-us");
   setValue(parsedValue());

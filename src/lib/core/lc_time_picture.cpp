@@ -99,9 +99,8 @@ bool LcTime::parse(const qvString& text, const qvString& picture) {
   if (fields_[kSecond] < 0) fields_[kSecond] = 0;
   if (fields_[kHour] < 0 || fields_[kMinute] < 0) return false;
   if (!zoneGiven_) {
-    // No zone in the text: it is local time.
-    const LocalZone z = CurrentLocalZone();
-    fields_[kZone] = -(z.standardEast + (z.daylightNow ? 3600 : 0)) * MILLISPERSECOND;
+    // No zone in the text: it is today's local time, with the offset in force at that hour.
+    fields_[kZone] = -LocalOffsetAt(0, 0, 0, fields_[kHour], fields_[kMinute], fields_[kSecond]) * MILLISPERSECOND;
   }
   return true;
 }

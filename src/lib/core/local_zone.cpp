@@ -28,3 +28,28 @@ LocalZone LocalZoneAt(time_t t) {
 }
 
 LocalZone CurrentLocalZone() { return LocalZoneAt(port::Clock::to_time_t(port::Now())); }
+
+int32_t LocalOffsetAt(int year, int month, int day, int hour, int minute, int second) {
+  tzset();
+  if (day <= 0) {
+    const std::tm today = port::LocalTime(port::Now());
+    year = today.tm_year + 1900;
+    month = today.tm_mon + 1;
+    day = today.tm_mday;
+  }
+  std::tm wall{};
+  wall.tm_year = year - 1900;
+  wall.tm_mon = month - 1;
+  wall.tm_mday = day;
+  wall.tm_hour = hour;
+  wall.tm_min = minute;
+  wall.tm_sec = second;
+  wall.tm_isdst = -1;  // the C library decides from the zone's rules for that moment
+  const time_t at = mktime(&wall);
+  std::tm local{};
+  if (at == -1 || !localtime_r(&at, &local)) {
+    const LocalZone z = CurrentLocalZone();
+    return z.standardEast + (z.daylightNow ? 3600 : 0);
+  }
+  return static_cast<int32_t>(local.tm_gmtoff);
+}

@@ -15,3 +15,7 @@ struct LocalZone {
 LocalZone CurrentLocalZone();
 // The same for a given moment.
 LocalZone LocalZoneAt(time_t t);
+// The offset east of UTC, in seconds, in force at a local wall-clock time: the standard
+// offset, plus the daylight saving of that date and hour where the zone has it then. A day
+// of 0 stands for today's local date (port::Now).
+int32_t LocalOffsetAt(int year, int month, int day, int hour, int minute, int second);

@@ -1,4 +1,11 @@
-// Every public header of the utility library.
+// Every public header of the utility library (libqvutility.so): a client includes this one.
+//
+// Left out, as internal to the library: the string blocks (string_block.h), the pieces of
+// the date and time classes (lc_locale_map.h, lc_names.h, lc_os_formats.h, lc_picture.h,
+// lc_zones.h, local_zone.h, locale_dates.h), the catalogue file (catalogue.h), the INI text
+// of the preference store (ini_store.h), the compound file's tree and property streams
+// (compound_tree.h, property_store.h) and the block a thread shares with its object
+// (thread_shared.h).
 #pragma once
 
 #include "lib/core/basic_words.h"
@@ -7,10 +14,16 @@
 #include "lib/core/collection.h"
 #include "lib/core/dependency.h"
 #include "lib/core/encodings.h"
+#include "lib/core/iso_date.h"
+#include "lib/core/lc_date.h"
+#include "lib/core/lc_locale.h"
+#include "lib/core/lc_time.h"
 #include "lib/core/lookup_map.h"
 #include "lib/core/objlist.h"
 #include "lib/core/pattern_matcher.h"
 #include "lib/core/ptr_array.h"
+#include "lib/core/qvcurrency.h"
+#include "lib/core/qvdate.h"
 #include "lib/core/qvexception.h"
 #include "lib/core/qvformat.h"
 #include "lib/core/qvgeometry.h"
@@ -21,11 +34,18 @@
 #include "lib/core/qvunitspan.h"
 #include "lib/core/storage.h"
 #include "lib/core/unique_id.h"
+#include "lib/core/wide_locale.h"
 #include "lib/platform/abstracted_stream.h"
+#include "lib/platform/compound_file.h"
+#include "lib/platform/environment.h"
 #include "lib/platform/file.h"
+#include "lib/platform/file_errors.h"
 #include "lib/platform/fileid.h"
+#include "lib/platform/memory_stream.h"
 #include "lib/platform/mutex.h"
 #include "lib/platform/packed_file.h"
+#include "lib/platform/peer.h"
+#include "lib/platform/pnp.h"
 #include "lib/platform/property_set.h"
 #include "lib/platform/protocol.h"
 #include "lib/platform/qvpref.h"
@@ -36,10 +56,13 @@
 #include "lib/platform/resource_loader.h"
 #include "lib/platform/security.h"
 #include "lib/platform/startup.h"
+#include "lib/platform/stream_adapter.h"
 #include "lib/platform/stream_file.h"
+#include "lib/platform/stream_handle.h"
 #include "lib/platform/stream_impl.h"
 #include "lib/platform/stream_transformer.h"
 #include "lib/platform/struct_file.h"
 #include "lib/platform/thread.h"
 #include "lib/platform/tls.h"
 #include "lib/platform/undo.h"
+#include "lib/platform/w3c_protocol.h"

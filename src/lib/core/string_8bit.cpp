@@ -36,8 +36,12 @@ void qvString::AssignBytes(const char* s, uint32_t bytes, int counted, const qvC
   }
   eEndianType order = qvUnmarked;
   if (!counted) {
-    bytes = qvCharConverter::IsUTF16CodePage(conv->CodePageNum(), &order) ? qvUTF16ByteLen(s, INT32_MAX)
-                                                                           : static_cast<uint32_t>(std::strlen(s));
+    // A caller that names a UTF-16 converter hands a text ended by a 0 unit. A text whose
+    // byte-order mark alone picked the converter is a C string: it ends at its first 0
+    // byte, and nothing after that byte is read.
+    bytes = !marked && qvCharConverter::IsUTF16CodePage(conv->CodePageNum(), &order)
+                ? qvUTF16ByteLen(s, INT32_MAX)
+                : static_cast<uint32_t>(std::strlen(s));
   }
   // The units needed, measured by the converter itself (a byte may give more than one).
   const uint32_t units = conv->ConvertFromMB(nullptr, 0, s, bytes);

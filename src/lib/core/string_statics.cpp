@@ -1,4 +1,6 @@
-#include <clocale>
+#include <langinfo.h>
+
+#include <string>
 
 #include "lib/core/string_block.h"
 #include "lib/platform/resource_loader.h"
@@ -23,17 +25,26 @@ const qvString& qvString::EmptyString() {
   return empty;
 }
 
-// Read again on every call: the program may change its locale.
+// Read again on every call: the program may change its locale, and each thread may have
+// its own (uselocale). The separator is the one localeconv gives, read through nl_langinfo,
+// which answers for the calling thread's locale (localeconv fills one buffer that every
+// thread shares). The text is kept per thread, so that a caller's reference is never
+// changed by another thread's call; it is rebuilt only when the separator changed.
 const qvString& qvString::SystemDecimal() {
-  static qvThreadSafeString decimal;
-  const char* point = std::localeconv()->decimal_point;
-  decimal = Widened(point && *point ? point : ".");
+  thread_local qvThreadSafeString decimal;
+  thread_local std::string made;
+  const char* point = nl_langinfo(RADIXCHAR);
+  const char* now = point && *point ? point : ".";
+  if (decimal.IsNull() || made != now) {
+    decimal = Widened(now);
+    made = now;
+  }
   return decimal;
 }
 
 const qvString& qvString::SystemSeparator() {
   static const qvThreadSafeString separator = [] {
-    const char* sep = std::localeconv()->thousands_sep;
+    const char* sep = nl_langinfo(THOUSEP);  // localeconv's thousands_sep, for this thread
     return qvThreadSafeString(Widened(sep && *sep ? sep : ","));
   }();
   return separator;

@@ -19,5 +19,6 @@ class qvCatalogue {
   const qvString* Find(uint16_t id) const;
 
  private:
-  std::map<uint16_t, qvString> texts_;
+  // Thread-safe: every thread that loads a text shares its block.
+  std::map<uint16_t, qvThreadSafeString> texts_;
 };

@@ -30,6 +30,11 @@ void qvEnvironment::SetExecutableName(const qvString& name) {
   executableName_ = name;
 }
 
+qvString qvEnvironment::ExecutableName() const {
+  qvAcquireMutex lock(DefaultMutex());
+  return executableName_;
+}
+
 void qvEnvironment::StaticMutex(qvMutex*& slot) {
   qvAcquireMutex lock(Mutex());
   if (!slot) slot = NewMutex();
@@ -54,7 +59,10 @@ void qvEnvironment::DesignTime(int on) {
   g_designTime.store(on);
 }
 
-const qvString& qvEnvironment::CommandLine() { return StoredCommandLine(); }
+qvString qvEnvironment::CommandLine() {
+  qvAcquireMutex lock(DefaultMutex());
+  return StoredCommandLine();
+}
 
 void qvEnvironment::CommandLine(const qvString& line) {
   qvAcquireMutex lock(DefaultMutex());

@@ -71,7 +71,8 @@ class qvEnvironment : public qvObj {
 
   qvPrefMap* PrefMap() const { return prefMap_; }
   void PrefMap(qvPrefMap* map);
-  const qvString& ExecutableName() const { return executableName_; }
+  // A copy taken under the default environment's mutex: another thread may set it.
+  qvString ExecutableName() const;
 
   // Preference look-ups through the map (the default, or none, without one).
   qvPreference* Pref(uint16_t id) const;
@@ -102,7 +103,8 @@ class qvEnvironment : public qvObj {
   static void Default(qvEnvironment* env);
   static int DesignTime();
   static void DesignTime(int on);
-  static const qvString& CommandLine();
+  // A copy taken under the default environment's mutex: another thread may set it.
+  static qvString CommandLine();
   static void CommandLine(const qvString& line);
   static long DefaultParentWindow();
   static int DefaultGetResourceString(uint16_t id, qvString* text) { return text->LoadResource(id); }
@@ -131,7 +133,7 @@ class qvEnvironment : public qvObj {
 
  private:
   qvPrefMap* prefMap_ = nullptr;  // not owned
-  qvString executableName_;
+  qvThreadSafeString executableName_;
 };
 
 // Page-locked memory: blocks from private mappings (never in a core dump), each page

@@ -149,6 +149,9 @@ class qvMsFileIdImpl : public qvFileIdImpl {
   using qvFileIdImpl::IsReadOnly;
 
   qvFileIdImpl* Clone() const override { return new qvMsFileIdImpl(*this); }
+  // The name as this system spells it: the Linux path port::MapPath makes of the qualified
+  // text (separators '/', a drive letter under the install root).
+  qvString UserName() const override;
   void Enumerate(const qvString& pattern, qvStorage<qvFileId>& found) const override;
   int Exists() const override;
   int IsStructured() const override;

@@ -1,7 +1,7 @@
 // qvMsFileIdImpl: the file-system operations of a file id, on the Linux path that
-// port::MapPath makes of its UserName(). Read-only is the absence of every write
-// permission bit. A failure raises the operation's id, then 16652 with the name and 16751
-// with the system's text for the error; nothing is changed.
+// port::MapPath makes of its qualified text, which is also its UserName(). Read-only is
+// the absence of every write permission bit. A failure raises the operation's id, then
+// 16652 with the name and 16751 with the system's text for the error; nothing is changed.
 #include <dirent.h>
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -89,9 +89,11 @@ uint32_t NextTempCounter() {
 }  // namespace
 
 std::string MappedName(const qvFileIdImpl& id) {
-  const qvString user = id.UserName();
+  const qvString user = id.qvFileIdImpl::UserName();
   return port::MapPath(static_cast<const char*>(user));
 }
+
+qvString qvMsFileIdImpl::UserName() const { return qvString(MappedName(*this).c_str()); }
 
 int qvMsFileIdImpl::Exists() const {
   if (IsEmpty()) return 0;

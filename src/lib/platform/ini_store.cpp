@@ -8,6 +8,12 @@
 //   value              key "=" text                  the value key of the current section
 //   anything else                                    skipped (also values before any header)
 //
+// A save writes the file it read back line for line: comments, blank lines and the lines
+// skipped stay where they stood, and so do the values, as they were written unless their
+// text changed; a removed value's line goes (with the later lines of the same key, which
+// never counted), a new value follows the last line of its section, a new section ends the
+// file.
+//
 // Blanks around names and texts are not part of them. A name or text that begins or ends
 // with a blank or tab is written in double quotes. Inside both, a backslash escapes the
 // next character: \n line feed, \r carriage return, any other character itself; written
@@ -96,41 +102,96 @@ qvString IniFromUtf8(std::string_view s) {
 
 qvIniStore qvIniStore::Parse(std::string_view text) {
   qvIniStore store;
-  Section* current = nullptr;
+  size_t current = kNoLine;  // the section the values belong to
   while (!text.empty()) {
     const size_t end = text.find('\n');
-    std::string_view line = text.substr(0, end);
+    std::string_view whole = text.substr(0, end);
     text.remove_prefix(end == std::string_view::npos ? text.size() : end + 1);
-    if (!line.empty() && line.back() == '\r') line.remove_suffix(1);
-    line = TrimBlanks(line);
-    if (line.empty() || line.front() == ';' || line.front() == '#') continue;
+    if (!whole.empty() && whole.back() == '\r') whole.remove_suffix(1);
+    Line& kept = store.lines_.emplace_back();
+    kept.text = whole;
+    // A line that stays as it was drops every carriage return at its end, so that it reads
+    // the same when written with a plain line feed.
+    auto plain = [&kept] {
+      while (!kept.text.empty() && kept.text.back() == '\r') kept.text.pop_back();
+    };
+    const std::string_view line = TrimBlanks(whole);
+    if (line.empty() || line.front() == ';' || line.front() == '#') {
+      plain();
+      continue;
+    }
     if (line.front() == '[') {
       const size_t close = FindUnescaped(line, ']', 1);
+      plain();
       // A damaged header: its values belong to no section rather than to the one before.
-      current = nullptr;
+      current = kNoLine;
       if (close == std::string_view::npos) continue;
       const qvString name = IniFromUtf8(Decode(TrimBlanks(line.substr(1, close - 1))));
-      current = store.FindSection(name);
-      if (!current) current = &store.sections_.emplace_back(Section{name, {}});
+      current = 0;
+      while (current < store.sections_.size() && !(store.sections_[current].name == name)) ++current;
+      if (current == store.sections_.size()) store.sections_.push_back(Section{name, {}});
+      kept.kind = Line::kHeader;
+      kept.section = current;
       continue;
     }
     const size_t eq = FindUnescaped(line, '=', 0);
-    if (!current || eq == std::string_view::npos) continue;
-    const qvString key = IniFromUtf8(Decode(TrimBlanks(line.substr(0, eq))));
-    if (std::any_of(current->values.begin(), current->values.end(), [&](const Value& v) { return v.key == key; }))
+    if (current == kNoLine || eq == std::string_view::npos) {
+      plain();
       continue;
+    }
+    Section& section = store.sections_[current];
+    const qvString key = IniFromUtf8(Decode(TrimBlanks(line.substr(0, eq))));
+    kept.section = current;
+    if (std::any_of(section.values.begin(), section.values.end(), [&](const Value& v) { return v.key == key; })) {
+      plain();
+      kept.kind = Line::kShadowed;
+      kept.key = key;
+      continue;
+    }
     const std::string value = Decode(TrimBlanks(line.substr(eq + 1)));
-    current->values.push_back(Value{key, IniFromUtf8(value), value.size()});
+    const qvString read = IniFromUtf8(value);
+    kept.kind = Line::kValue;
+    kept.written = IniUtf8(read);
+    section.values.push_back(Value{key, read, value.size(), store.lines_.size() - 1});
   }
   return store;
 }
 
 std::string qvIniStore::Text() const {
+  // The value each value line still holds, and the last line of each section.
+  std::vector<const Value*> held(lines_.size(), nullptr);
+  std::vector<size_t> last(sections_.size(), kNoLine);
+  for (const Section& s : sections_)
+    for (const Value& v : s.values)
+      if (v.line != kNoLine) held[v.line] = &v;
+  for (size_t i = 0; i < lines_.size(); ++i)
+    if (lines_[i].kind == Line::kHeader || lines_[i].kind == Line::kValue) last[lines_[i].section] = i;
   std::string out;
-  for (const Section& s : sections_) {
-    if (!out.empty()) out += '\n';
-    out += '[' + Encode(IniUtf8(s.name), true) + "]\n";
-    for (const Value& v : s.values) out += Encode(IniUtf8(v.key), true) + '=' + Encode(IniUtf8(v.text), false) + '\n';
+  auto write = [&out](const Value& v) {
+    out += Encode(IniUtf8(v.key), true) + '=' + Encode(IniUtf8(v.text), false) + '\n';
+  };
+  auto writeNew = [&](const Section& s) {
+    for (const Value& v : s.values)
+      if (v.line == kNoLine) write(v);
+  };
+  for (size_t i = 0; i < lines_.size(); ++i) {
+    const Line& l = lines_[i];
+    if (l.kind == Line::kValue) {
+      // As it stood while its text is the one read (and a plain line feed ends it again).
+      if (const Value* v = held[i]) {
+        if (IniUtf8(v->text) == l.written && (l.text.empty() || l.text.back() != '\r')) out += l.text + '\n';
+        else write(*v);
+      }
+    } else if (l.kind != Line::kDropped) {
+      out += l.text + '\n';
+    }
+    if ((l.kind == Line::kHeader || l.kind == Line::kValue) && last[l.section] == i) writeNew(sections_[l.section]);
+  }
+  for (size_t s = 0; s < sections_.size(); ++s) {
+    if (last[s] != kNoLine) continue;
+    if (!out.empty() && !out.ends_with("\n\n")) out += '\n';
+    out += '[' + Encode(IniUtf8(sections_[s].name), true) + "]\n";
+    writeNew(sections_[s]);
   }
   return out;
 }
@@ -171,5 +232,8 @@ bool qvIniStore::Remove(const qvString& section, const qvString& key) {
   auto it = std::find_if(s->values.begin(), s->values.end(), [&](const Value& v) { return v.key == key; });
   if (it == s->values.end()) return false;
   s->values.erase(it);
+  const size_t index = static_cast<size_t>(s - sections_.data());
+  for (Line& l : lines_)
+    if (l.kind == Line::kShadowed && l.section == index && l.key == key) l.kind = Line::kDropped;
   return true;
 }

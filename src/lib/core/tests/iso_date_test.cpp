@@ -93,4 +93,23 @@ TEST(ISOTime, LocalTimeAndOffsets) {
   EXPECT_EQ(local.getHour(), 9);
 }
 
+// A time without a zone takes the offset in force on its own date at that hour, whatever
+// the date is now: in Berlin 10:00 is 09:00 UTC in January and 08:00 UTC in July, and on
+// the day summer time begins (25 March 2001, at 02:00) the hours before and after differ.
+TEST(ISOTime, LocalTimeTakesTheOffsetOfItsDate) {
+  test_locales::ZoneScope zone("Europe/Berlin");
+  struct Case {
+    const char16_t* text;
+    int32_t utcHour;
+  } cases[] = {
+      {u"2001-01-15T10:00:00", 9}, {u"2001-07-15T10:00:00", 8}, {u"20010715T1000", 8},
+      {u"2001-03-25T01:30:00", 0}, {u"2001-03-25T03:30:00", 1}, {u"2001-07-15T10:00:00Z", 10},
+  };
+  for (size_t i = 0; i < std::size(cases); ++i) {
+    const ISOTime t{qvString(cases[i].text)};
+    EXPECT_TRUE(t.isValid()) << "case " << i;
+    EXPECT_EQ(t.getHour(), cases[i].utcHour) << "case " << i;
+  }
+}
+
 }  // namespace

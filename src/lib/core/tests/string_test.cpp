@@ -8,6 +8,8 @@
 
 #include <clocale>
 #include <cstdlib>
+#include <cstring>
+#include <memory>
 #include <string>
 
 #include "lib/core/charconv.h"
@@ -193,8 +195,29 @@ TEST(QvString, EightBitForms) {
   qvString s("gr\xC3\xBC\xC3\x9F \xF0\x9F\x98\x80");
   EXPECT_EQ(U(s), u"gr\u00FC\u00DF \U0001F600");
   EXPECT_STREQ(static_cast<const char*>(s), "gr\xC3\xBC\xC3\x9F \xF0\x9F\x98\x80");
-  qvString marked("\xFF\xFE" "A\0B\0\0\0");
+  // A byte-order mark picks the Unicode converter for a counted text ...
+  qvString marked("\xFF\xFE" "A\0B\0", 6, nullptr);
   EXPECT_EQ(U(marked), u"AB");
+  // ... and for a C string, which ends at its first 0 byte (ASan sees any read past it in
+  // these buffers of exactly the text's size).
+  struct Marked {
+    std::string bytes;  // without the terminator
+    std::u16string text;
+  } cases[] = {
+      {"\xFF\xFE" "ab", u"\u6261"}, {"\xFF\xFE" "abc", u"\u6261"}, {"\xFF\xFE" "A", u""},
+      {"\xFE\xFF" "ab", u"\u6162"}, {"\xFF\xFE", u""},
+  };
+  for (size_t i = 0; i < std::size(cases); ++i) {
+    const std::unique_ptr<char[]> exact(new char[cases[i].bytes.size() + 1]);
+    std::memcpy(exact.get(), cases[i].bytes.c_str(), cases[i].bytes.size() + 1);
+    EXPECT_EQ(U(qvString(exact.get())), cases[i].text) << "case " << i;
+    qvString assigned;
+    assigned = exact.get();
+    EXPECT_EQ(U(assigned), cases[i].text) << "case " << i;
+  }
+  // A caller that names a UTF-16 converter hands a text ended by a 0 unit.
+  qvMsCharConverter utf16(u"UTF-16LE");
+  EXPECT_EQ(U(qvString("A\0B\0\0\0", &utf16)), u"AB");
   qvMsCharConverter cp1252(1252);
   char* bytes = s.GetAllocdChar(&cp1252);
   EXPECT_STREQ(bytes, "gr\xFC\xDF  ");  // the emoji is no cp1252 character: a space

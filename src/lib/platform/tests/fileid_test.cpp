@@ -17,6 +17,7 @@
 #include "lib/core/qvexception.h"
 #include "lib/core/qvtime.h"
 #include "lib/platform/tests/raised_ids.h"
+#include "port/paths.h"
 
 namespace fs = std::filesystem;
 
@@ -41,42 +42,51 @@ struct FileIdScratch {
 void Touch(const std::string& path, const std::string& bytes = "x") { std::ofstream(path, std::ios::binary) << bytes; }
 
 TEST(QvFileId, Parts) {
+  // portable: the qualified text (separators '\\'); user: the name as this system spells
+  // it, with "<root>" for the install root that drive letters map to.
   struct Case {
     const char16_t* text;
-    const char *server, *location, *path, *name, *ext, *user;
+    const char *server, *location, *path, *name, *ext, *portable, *user;
     int local, relative;
   } cases[] = {
-      {u"File://C:/dir/sub/name.ext", "File://", "C:", "/dir/sub", "name", "ext", "C:\\dir\\sub\\name.ext", 1, 0},
-      {u"http://host/dir/a.txt", "http://", "", "host/dir", "a", "txt", "http://host\\dir\\a.txt", 0, 0},
-      {u"C:\\dir\\x.txt", "", "C:", "\\dir", "x", "txt", "C:\\dir\\x.txt", 1, 0},
-      {u"C:name", "", "C:", "", "name", "", "C:name", 1, 1},
-      {u"a.b.c", "", "", "", "a.b", "c", "a.b.c", 1, 1},
-      {u"/tmp/x/a.txt", "", "", "/tmp/x", "a", "txt", "\\tmp\\x\\a.txt", 1, 0},
-      {u"file:///tmp/x/a.txt", "file://", "", "/tmp/x", "a", "txt", "\\tmp\\x\\a.txt", 1, 0},
-      {u"\\a", "", "", "\\", "a", "", "\\a", 1, 0},
-      {u"dir/", "", "", "dir", "", "", "dir\\", 1, 1},
-      {u"dir.d/name", "", "", "dir.d", "name", "", "dir.d\\name", 1, 1},
-      {u"..", "", "", "", ".", "", "..", 1, 1},
-      {u"", "", "", "", "", "", "", 1, 1},
+      {u"File://C:/dir/sub/name.ext", "File://", "C:", "/dir/sub", "name", "ext", "C:\\dir\\sub\\name.ext",
+       "<root>/dir/sub/name.ext", 1, 0},
+      {u"http://host/dir/a.txt", "http://", "", "host/dir", "a", "txt", "http://host\\dir\\a.txt",
+       "http://host/dir/a.txt", 0, 0},
+      {u"C:\\dir\\x.txt", "", "C:", "\\dir", "x", "txt", "C:\\dir\\x.txt", "<root>/dir/x.txt", 1, 0},
+      {u"C:name", "", "C:", "", "name", "", "C:name", "<root>/name", 1, 1},
+      {u"a.b.c", "", "", "", "a.b", "c", "a.b.c", "a.b.c", 1, 1},
+      {u"/tmp/x/a.txt", "", "", "/tmp/x", "a", "txt", "\\tmp\\x\\a.txt", "/tmp/x/a.txt", 1, 0},
+      {u"file:///tmp/x/a.txt", "file://", "", "/tmp/x", "a", "txt", "\\tmp\\x\\a.txt", "/tmp/x/a.txt", 1, 0},
+      {u"\\a", "", "", "\\", "a", "", "\\a", "/a", 1, 0},
+      {u"dir/", "", "", "dir", "", "", "dir\\", "dir/", 1, 1},
+      {u"dir.d/name", "", "", "dir.d", "name", "", "dir.d\\name", "dir.d/name", 1, 1},
+      {u"..", "", "", "", ".", "", "..", "..", 1, 1},
+      {u"", "", "", "", "", "", "", "", 1, 1},
   };
+  const std::string root = port::InstallRoot();
   for (size_t i = 0; i < std::size(cases); ++i) {
     const Case& c = cases[i];
+    std::string user = c.user;
+    if (user.starts_with("<root>")) user.replace(0, 6, root);
     const qvFileId id{qvString(c.text)};
     EXPECT_EQ(Str(id.Server()), c.server) << "case " << i;
     EXPECT_EQ(Str(id.RawLocation()), c.location) << "case " << i;
     EXPECT_EQ(Str(id.Path()), c.path) << "case " << i;
     EXPECT_EQ(Str(id.FileName()), c.name) << "case " << i;
     EXPECT_EQ(Str(id.Extension()), c.ext) << "case " << i;
-    EXPECT_EQ(Str(id.UserName()), c.user) << "case " << i;
+    EXPECT_EQ(Str(qvMsFileIdImpl(qvString(c.text)).qvFileIdImpl::UserName()), c.portable) << "case " << i;
+    EXPECT_EQ(Str(id.UserName()), user) << "case " << i;
+    EXPECT_EQ(user.find('\\'), std::string::npos) << "case " << i;
     EXPECT_EQ(id.IsLocalFile(), c.local) << "case " << i;
     EXPECT_EQ(id.Relative(), c.relative) << "case " << i;
-    // Taking apart and putting together names the same file (separators are written '\').
+    // Taking apart and putting together names the same file.
     qvString l, p, n, e, s;
     id.Explode(&l, &p, &n, &e, &s);
     qvFileId again{qvString(u"")};
     again.Implode(l, p, n, e, s);
     if (Str(id) != "..") {
-      EXPECT_EQ(Str(again.UserName()), c.user) << "case " << i;
+      EXPECT_EQ(Str(again.UserName()), user) << "case " << i;
     }
   }
   EXPECT_EQ(Str(qvFileId(u"File://C:/d/a.x").Location()), "File://C:");

@@ -245,6 +245,61 @@ TEST_F(PrefStore, DamagedFiles) {
   }
 }
 
+// A site edits the store by hand; the program's saves change only what they set or remove,
+// and the file on disk keeps every other line where it stood.
+TEST_F(PrefStore, HandEditedLinesSurviveASave) {
+  const std::string file = home_ + "/vorlane/Software/Test/5.0.ini";
+  fs::create_directories(fs::path(file).parent_path());
+  std::ofstream(file, std::ios::binary) << "; Vorlane settings, kept by hand\r\n"
+                                           "Orphan=before any section\n"
+                                           "\n"
+                                           "[Mail]   ; the mail agent\n"
+                                           "# the relay\n"
+                                           "  Host =  relay.example  \n"
+                                           "Port=25\n"
+                                           "this line is no setting\n"
+                                           "Host=shadowed, never read\n"
+                                           "Retries=3\n"
+                                           "\n"
+                                           "[Broken\n"
+                                           "Lost=under a damaged header\n"
+                                           "[Print]\n"
+                                           "Tray=2\n";
+  qvTestPrefHandler h;
+  h.Save(qvString(u"Mail"), qvString(u"Port"), qvString(u"587"));
+  h.Save(qvString(u"Mail"), qvString(u"UseTls"), qvString(u" yes "));
+  h.Save(qvString(u"Mail"), qvString(u"Host"), qvString(u"relay.example"));  // the same text
+  h.Delete(qvString(u"Mail"), qvString(u"Retries"));
+  h.Save(qvString(u"Fax"), qvString(u"Line"), qvString(u"1"));
+  EXPECT_EQ(Slurp(file),
+            "; Vorlane settings, kept by hand\n"
+            "Orphan=before any section\n"
+            "\n"
+            "[Mail]   ; the mail agent\n"
+            "# the relay\n"
+            "  Host =  relay.example  \n"
+            "Port=587\n"
+            "this line is no setting\n"
+            "Host=shadowed, never read\n"
+            "UseTls=\" yes \"\n"
+            "\n"
+            "[Broken\n"
+            "Lost=under a damaged header\n"
+            "[Print]\n"
+            "Tray=2\n"
+            "\n"
+            "[Fax]\n"
+            "Line=1\n");
+  EXPECT_EQ(Load(h, u"Mail", u"Host"), u"relay.example");
+  EXPECT_EQ(Load(h, u"Mail", u"UseTls"), u" yes ");
+  // Removing a key takes its shadowed repeats with it: the key is gone, not replaced by them.
+  h.Delete(qvString(u"Mail"), qvString(u"Host"));
+  EXPECT_EQ(Load(h, u"Mail", u"Host"), u"(default)");
+  const std::string after = Slurp(file);
+  EXPECT_EQ(after.find("Host"), std::string::npos) << after;
+  EXPECT_NE(after.find("# the relay\nPort=587\nthis line is no setting\nUseTls="), std::string::npos) << after;
+}
+
 TEST_F(PrefStore, TwoWritersAndAReader) {
   qvTestPrefHandler h;
   h.Save(qvString(u"Keys"), qvString(u"start"), qvString(u"0"));
