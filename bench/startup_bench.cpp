@@ -7,6 +7,12 @@
 //                                cleanup, the exit
 //   BM_StartupQvserverEmpty/1    the same with its pipe manager (pipekeeper) started and
 //                                stopped
+//   BM_StartupTrue               /bin/true, the floor of a process start on this machine,
+//                                in the same run: the goals are ratios to it
+//
+// Each program's first run is made once more with the dynamic loader's statistics on
+// (LD_DEBUG=files,statistics): the counters "objects" (shared objects mapped, those
+// loaded later by dlopen included), "relocs" and "relative" say what the loader did.
 //
 // The start-up, shut-down and error jobs of the server's job management database are
 // switched off, so no task runs. The programs are started directly (no /usr/bin/time in
@@ -16,6 +22,7 @@
 
 #include <filesystem>
 #include <fstream>
+#include <regex>
 #include <string>
 
 #include "whole_process.h"
@@ -37,6 +44,42 @@ void TimeRuns(benchmark::State& state, const std::vector<std::string>& argv, con
   }
 }
 
+// Runs argv once with the loader's statistics written beside it, and sets the counters.
+void CountLoaderWork(benchmark::State& state, const std::vector<std::string>& argv, const fs::path& cwd,
+                     std::vector<std::string> env = {}) {
+  const fs::path out = cwd / "ld-debug";
+  env.push_back("LD_DEBUG=files,statistics");
+  env.push_back("LD_DEBUG_OUTPUT=" + out.string());
+  if (!wholeprocess::RunWhole(argv, cwd, env).started) return;
+  double objects = 0, relocs = 0, relative = 0;
+  const std::regex count(R"(number of (relative )?relocations: (\d+))");
+  for (const auto& e : fs::directory_iterator(cwd)) {
+    if (e.path().filename().string().rfind("ld-debug.", 0) != 0) continue;
+    std::ifstream in(e.path());
+    for (std::string line; std::getline(in, line);) {
+      std::smatch m;
+      if (line.find("generating link map") != std::string::npos) ++objects;
+      else if (std::regex_search(line, m, count) && line.find("final") == std::string::npos && line.find("cache") == std::string::npos)
+        (m[1].matched ? relative : relocs) += std::stod(m[2]);
+    }
+    fs::remove(e.path());
+  }
+  state.counters["objects"] = objects;
+  state.counters["relocs"] = relocs;
+  state.counters["relative"] = relative;
+}
+
+void BM_StartupTrue(benchmark::State& state) {
+  wholeprocess::ScratchDir dir;
+  if (!dir.ok()) {
+    state.SkipWithError("no scratch directory");
+    return;
+  }
+  TimeRuns(state, {"/bin/true"}, dir.path());
+  CountLoaderWork(state, {"/bin/true"}, dir.path());
+}
+BENCHMARK(BM_StartupTrue)->UseManualTime()->Unit(benchmark::kMillisecond);
+
 void BM_StartupQvmergeUsage(benchmark::State& state) {
   const fs::path qvmerge = wholeprocess::ProgramDir() / "qvmerge";
   wholeprocess::ScratchDir dir;
@@ -45,6 +88,7 @@ void BM_StartupQvmergeUsage(benchmark::State& state) {
     return;
   }
   TimeRuns(state, {qvmerge.string(), "-?"}, dir.path());
+  CountLoaderWork(state, {qvmerge.string(), "-?"}, dir.path());
 }
 BENCHMARK(BM_StartupQvmergeUsage)->UseManualTime()->Unit(benchmark::kMillisecond);
 
@@ -78,8 +122,11 @@ void BM_StartupQvserverEmpty(benchmark::State& state) {
     return;
   }
   WriteIdleInstance(dir.path(), pipeManager);
-  TimeRuns(state, {(bin / "qvserver").string(), "-aii" + (dir.path() / "qvserver.ini").string(), "-e"}, dir.path(),
-           {"QV_RUNTIME_DIR=" + (dir.path() / "run").string(), "QV_STATE_DIR=" + (dir.path() / "state").string()});
+  const std::vector<std::string> argv = {(bin / "qvserver").string(), "-aii" + (dir.path() / "qvserver.ini").string(), "-e"};
+  const std::vector<std::string> env = {"QV_RUNTIME_DIR=" + (dir.path() / "run").string(),
+                                        "QV_STATE_DIR=" + (dir.path() / "state").string()};
+  TimeRuns(state, argv, dir.path(), env);
+  CountLoaderWork(state, argv, dir.path(), env);
 }
 BENCHMARK(BM_StartupQvserverEmpty)->Arg(0)->Arg(1)->UseManualTime()->Unit(benchmark::kMillisecond);
 

@@ -1,11 +1,11 @@
 #include "port/http_client.h"
 
-#include <curl/curl.h>
+#include "port/curl_library.h"
+
 #include <unistd.h>
 
 #include <cerrno>
 #include <charconv>
-#include <mutex>
 
 namespace port {
 namespace {
@@ -81,20 +81,20 @@ size_t OnBody(char* data, size_t size, size_t count, void* user) {
   return n;
 }
 
-void GlobalInit() {
-  static std::once_flag once;
-  std::call_once(once, [] { curl_global_init(CURL_GLOBAL_DEFAULT); });
-}
-
 }  // namespace
 
 HttpClient::HttpClient(std::string userAgent, HttpLimits limits) : agent_(std::move(userAgent)), limits_(limits) {
-  GlobalInit();
-  curl_ = curl_easy_init();
+  std::string error;
+  api_ = Curl(error);
+  if (api_ == nullptr) {
+    loadError_ = std::move(error);
+    return;
+  }
+  curl_ = api_->easyInit();
 }
 
 HttpClient::~HttpClient() {
-  if (curl_ != nullptr) curl_easy_cleanup(static_cast<CURL*>(curl_));
+  if (curl_ != nullptr) api_->easyCleanup(static_cast<CURL*>(curl_));
 }
 
 HttpResponse HttpClient::Head(std::string_view url, std::string_view ifModifiedSince) {
@@ -107,45 +107,45 @@ HttpResponse HttpClient::Perform(std::string_view url, std::string_view ifModifi
   HttpResponse response;
   auto* c = static_cast<CURL*>(curl_);
   if (c == nullptr) {
-    response.error = "libcurl could not be started";
+    response.error = loadError_.empty() ? "libcurl could not be started" : loadError_;
     return response;
   }
-  curl_easy_reset(c);
+  api_->easyReset(c);
   Exchange ex{&response, bodyFd, limits_.maxBodyBytes};
   const std::string u(url);
   char errorText[CURL_ERROR_SIZE] = {};
-  curl_easy_setopt(c, CURLOPT_URL, u.c_str());
-  curl_easy_setopt(c, CURLOPT_PROTOCOLS_STR, "http");
-  curl_easy_setopt(c, CURLOPT_FOLLOWLOCATION, 0L);
-  curl_easy_setopt(c, CURLOPT_NOSIGNAL, 1L);
-  curl_easy_setopt(c, CURLOPT_USERAGENT, agent_.c_str());
-  curl_easy_setopt(c, CURLOPT_CONNECTTIMEOUT, static_cast<long>(limits_.connectTimeoutSec));
-  curl_easy_setopt(c, CURLOPT_TIMEOUT, static_cast<long>(limits_.transferTimeoutSec));
-  curl_easy_setopt(c, CURLOPT_ERRORBUFFER, errorText);
-  curl_easy_setopt(c, CURLOPT_HEADERFUNCTION, OnHeader);
-  curl_easy_setopt(c, CURLOPT_HEADERDATA, &ex);
-  curl_easy_setopt(c, CURLOPT_WRITEFUNCTION, OnBody);
-  curl_easy_setopt(c, CURLOPT_WRITEDATA, &ex);
-  if (bodyFd < 0) curl_easy_setopt(c, CURLOPT_NOBODY, 1L);
+  api_->easySetopt(c, CURLOPT_URL, u.c_str());
+  api_->easySetopt(c, CURLOPT_PROTOCOLS_STR, "http");
+  api_->easySetopt(c, CURLOPT_FOLLOWLOCATION, 0L);
+  api_->easySetopt(c, CURLOPT_NOSIGNAL, 1L);
+  api_->easySetopt(c, CURLOPT_USERAGENT, agent_.c_str());
+  api_->easySetopt(c, CURLOPT_CONNECTTIMEOUT, static_cast<long>(limits_.connectTimeoutSec));
+  api_->easySetopt(c, CURLOPT_TIMEOUT, static_cast<long>(limits_.transferTimeoutSec));
+  api_->easySetopt(c, CURLOPT_ERRORBUFFER, errorText);
+  api_->easySetopt(c, CURLOPT_HEADERFUNCTION, OnHeader);
+  api_->easySetopt(c, CURLOPT_HEADERDATA, &ex);
+  api_->easySetopt(c, CURLOPT_WRITEFUNCTION, OnBody);
+  api_->easySetopt(c, CURLOPT_WRITEDATA, &ex);
+  if (bodyFd < 0) api_->easySetopt(c, CURLOPT_NOBODY, 1L);
   if (limits_.maxBodyBytes > 0)
-    curl_easy_setopt(c, CURLOPT_MAXFILESIZE_LARGE, static_cast<curl_off_t>(limits_.maxBodyBytes));
+    api_->easySetopt(c, CURLOPT_MAXFILESIZE_LARGE, static_cast<curl_off_t>(limits_.maxBodyBytes));
 
   curl_slist* headers = nullptr;
   if (!ifModifiedSince.empty()) {
     const std::string h = "If-Modified-Since: " + std::string(ifModifiedSince);
-    headers = curl_slist_append(headers, h.c_str());
-    curl_easy_setopt(c, CURLOPT_HTTPHEADER, headers);
+    headers = api_->slistAppend(headers, h.c_str());
+    api_->easySetopt(c, CURLOPT_HTTPHEADER, headers);
   }
-  const CURLcode rc = curl_easy_perform(c);
-  if (headers != nullptr) curl_slist_free_all(headers);
-  curl_easy_getinfo(c, CURLINFO_RESPONSE_CODE, &response.status);
+  const CURLcode rc = api_->easyPerform(c);
+  if (headers != nullptr) api_->slistFreeAll(headers);
+  api_->easyGetinfo(c, CURLINFO_RESPONSE_CODE, &response.status);
 
   if (ex.overCap) {
     response.error = "the body is larger than the size limit";
   } else if (ex.writeFailed) {
     response.error = "the body could not be written";
   } else if (rc != CURLE_OK) {
-    response.error = errorText[0] != '\0' ? errorText : curl_easy_strerror(rc);
+    response.error = errorText[0] != '\0' ? errorText : api_->easyStrerror(rc);
   } else if (bodyFd >= 0 && response.status == 200 && response.contentLength >= 0 &&
              response.bodyBytes != response.contentLength) {
     response.error = "the body is shorter than its Content-Length";

@@ -1,6 +1,8 @@
 // A small HTTP client over libcurl for fetching named resources: one request per call,
 // plain http only, no redirects followed, bounded in time and size. The caller owns the
-// descriptor a body is written to; nothing here names or removes files.
+// descriptor a body is written to; nothing here names or removes files. libcurl is loaded
+// when the first client is made (port/curl_library.h); a client that could not load it is
+// not ok() and each request fails with the loader's reason.
 #pragma once
 
 #include <cstdint>
@@ -8,6 +10,8 @@
 #include <string_view>
 
 namespace port {
+
+struct CurlApi;
 
 struct HttpLimits {
   int connectTimeoutSec = 10;
@@ -44,6 +48,8 @@ class HttpClient {
   HttpResponse Perform(std::string_view url, std::string_view ifModifiedSince, int bodyFd);
   std::string agent_;
   HttpLimits limits_;
+  const CurlApi* api_ = nullptr;
+  std::string loadError_;  // why libcurl could not be loaded
   void* curl_ = nullptr;
 };
 

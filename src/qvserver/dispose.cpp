@@ -36,6 +36,7 @@
 #include "qvserver/file_move.h"
 #include "qvserver/server.h"
 #include "qvserver/server_state.h"
+#include "runtime/log.h"
 #include "runtime/pathutil.h"
 #include "runtime/strutil.h"
 
@@ -333,6 +334,7 @@ void RotateServerLog() {
     return;
   }
   s.rotationFailing = false;
+  LogReopen();  // the kept log is the backup now
   for (int i = 0; i < kTries; ++i) {
     port::File f = port::File::Open(log, "w");
     if (f) return;

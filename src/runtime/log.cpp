@@ -36,17 +36,18 @@ WriteResult LogOpenAndWrite(LogState& s, const std::string& line, int& error) {
     std::fflush(f);
     return n == line.size() ? WriteResult::kWritten : WriteResult::kShort;
   }
-  port::File f = port::File::Open(s.logFile, "a");
-  if (!f) return WriteResult::kCannotOpen;
-  errno = 0;
-  bool ok = f.Write(line);
-  if (!ok) error = errno;
-  if (!f.Close() && ok) {
-    ok = false;
-    error = errno;
+  // A log someone removed is made again by the next line, as a log opened for every line
+  // was; asking the open file costs no path look-up.
+  if (s.logKept && s.logKept->Gone()) s.logKept.reset();
+  if (!s.logKept) {
+    s.logKept = port::KeptFile::Open(s.logFile, port::KeptFile::Mode::kAppend);
+    if (!s.logKept) return WriteResult::kCannotOpen;
   }
-  if (!ok && error == 0) error = EIO;
-  return ok ? WriteResult::kWritten : WriteResult::kShort;
+  errno = 0;
+  if (s.logKept->Write(line)) return WriteResult::kWritten;
+  error = errno != 0 ? errno : EIO;
+  s.logKept.reset();  // opened anew for the next line
+  return WriteResult::kShort;
 }
 
 }  // namespace
@@ -60,12 +61,20 @@ void LogSetVerbosity(int n) { LogGetState().verbosity = n; }
 void LogSetProgramName(std::string_view name) { LogGetState().programName = Cut(name); }
 void LogSetTraceFile(std::string_view name) { LogGetState().traceFile = Cut(name); }
 void LogSetDateFormat(std::string_view format) { LogGetState().dateFormat = Cut(format); }
-void LogSetStatusFile(std::string_view name) { LogGetState().statusFile = std::string(name); }
+void LogSetStatusFile(std::string_view name) {
+  LogState& s = LogGetState();
+  if (s.statusFile == name) return;
+  s.statusFile = std::string(name);
+  s.statusKept.reset();
+  s.statusText.clear();
+}
+void LogReopen() { LogGetState().logKept.reset(); }
 void LogHoldStatus(bool hold) { LogGetState().statusHeld = hold; }
 
 void LogSetFile(std::string_view name) {
   LogState& s = LogGetState();
   s.logFile = Cut(name);
+  s.logKept.reset();
   s.stream = StrEqualNoCase(s.logFile, "stdout")   ? LogStream::kStdout
              : StrEqualNoCase(s.logFile, "stderr") ? LogStream::kStderr
                                                    : LogStream::kNone;
@@ -78,6 +87,8 @@ void LogInit(std::string_view programName) {
   s.keptNumber = 0;
   s.keptText.clear();
   s.statusFile.clear();
+  s.statusKept.reset();
+  s.statusText.clear();
   s.statusHeld = false;
   s.stream = LogStream::kNone;
   s.verbosity = 0;

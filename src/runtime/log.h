@@ -15,13 +15,19 @@
 // full disk) is reported once when the trouble starts, with message 6 naming the file and
 // the system's reason, on standard error (and for the log in the status file), not once
 // per message; a line that is written again ends that episode.
+// Both files are kept open while the program runs (port/kept_file.h): the log is appended
+// to with one write a line, the status file rewritten in place, and only when its text
+// changes. LogReopen lets go of the log after it was moved away (rotation).
 #pragma once
 
 #include <cstdio>
 #include <string>
 #include <string_view>
 #include <deque>
+#include <optional>
 #include <vector>
+
+#include "port/kept_file.h"
 
 struct MsgCacheEntry {
   int number;
@@ -48,6 +54,9 @@ struct LogState {
   LogStream stream = LogStream::kNone;
   int logError = 0;     // the errno value while the log does not take its lines
   int statusError = 0;  // the same for the status file
+  std::optional<port::KeptFile> logKept;     // the log file while it is open
+  std::optional<port::KeptFile> statusKept;  // the status file while it is open
+  std::string statusText;                    // the message text it holds
 };
 
 LogState& LogGetState();
@@ -60,6 +69,8 @@ void LogSetFile(std::string_view name);
 void LogSetTraceFile(std::string_view name);
 void LogSetDateFormat(std::string_view format);
 void LogSetStatusFile(std::string_view name);
+// The next log line opens the log file by its name again.
+void LogReopen();
 // While held, no message rewrites the status file, which keeps the line last written.
 void LogHoldStatus(bool hold);
 

@@ -8,7 +8,6 @@
 #include <iostream>
 #include <optional>
 
-#include "port/atomic_file.h"
 #include "runtime/ascii.h"
 #include "runtime/log.h"
 #include "runtime/nvlist.h"
@@ -65,20 +64,23 @@ void SetParams(const std::string& p1, const std::string* p2) {
 void LogWriteStatus(const std::string& text) {
   LogState& s = LogGetState();
   if (s.statusFile.empty() || s.statusHeld) return;
-  // Written whole beside the old one and renamed over it: a reader never sees half a
-  // line, and a disk that does not take the new line leaves the old. Not synced: a status
-  // lost with the machine loses no job.
+  // A file someone removed (or the server at its end) is made again by the next message.
+  if (s.statusKept && s.statusKept->Gone()) s.statusKept.reset();
+  if (s.statusKept && text == s.statusText) return;
+  // Rewritten in place (port::KeptFile::kReplace): a reader never sees half a line or an
+  // empty file, and a disk that does not take the new line leaves the old. Not synced: a
+  // status lost with the machine loses no job.
   errno = 0;
-  std::optional<port::AtomicFile> f = port::AtomicFile::OpenReplacing(s.statusFile);
-  int error = errno;
-  const bool ok = f && f->Write(LogFormatLine(text)) && f->Commit(false);
-  if (f && !ok) error = f->error();
-  if (ok) {
+  if (!s.statusKept) s.statusKept = port::KeptFile::Open(s.statusFile, port::KeptFile::Mode::kReplace);
+  if (s.statusKept && s.statusKept->Write(LogFormatLine(text))) {
+    s.statusText = text;
     s.statusError = 0;
     return;
   }
+  const int error = errno != 0 ? errno : EIO;
+  s.statusKept.reset();  // tried anew with the next message
   if (s.statusError != 0) return;
-  s.statusError = error != 0 ? error : EIO;
+  s.statusError = error;
   LogReportFileFault(LogFileFaultText(s.statusFile, s.statusError));
 }
 

@@ -32,6 +32,10 @@ bool RspWrite(int status, const char* message, const std::vector<std::string>& n
               const std::vector<std::string>& values = {});
 bool RspWriteStatus(int status, const char* message);
 bool RspWriteBasic(int status, const char* message);
+// Whether a success is synced to the disk (yes unless told): a run that did no work (a
+// usage request, a job that printed nothing) clears it, since losing its file cannot fail
+// work that was done. A failure is never synced (see response_writer.cpp).
+void RspSetDurable(bool durable);
 
 void RspReaderOpen(std::string_view name);
 // 0 with name/value set, or with hasField false when there are no more fields; -602 when

@@ -1,5 +1,8 @@
 // Writing the response file: once per process, whole or not at all (a temporary file beside
-// it is renamed into place), so a reader never sees half a status.
+// it is renamed into place), so a reader never sees half a status. Only a success is
+// synced to the disk: a reader takes a missing response file for a failure, so a failure's
+// file lost with the machine says what it said, while a lost success would fail a job
+// that printed. A run that prints no job (-?, a refused option) costs no sync.
 #include <cerrno>
 #include <cstring>
 #include <optional>
@@ -13,8 +16,9 @@
 namespace {
 std::optional<std::string> g_name;
 bool g_basic = false;
+bool g_durable = true;
 
-bool WriteText(const std::string& text) {
+bool WriteText(const std::string& text, bool durable) {
   if (!g_name || g_name->empty()) return false;
   // A reader takes a missing response file for a failure; the log says why it is missing.
   auto f = port::AtomicFile::Open(*g_name);
@@ -22,7 +26,7 @@ bool WriteText(const std::string& text) {
     MsgReportStr2(-623, g_name->c_str(), std::strerror(errno));
     return false;
   }
-  if (!f->Write(text) || !f->Commit()) {
+  if (!f->Write(text) || !f->Commit(durable)) {
     MsgReportStr2(-623, g_name->c_str(), std::strerror(f->error()));
     return false;
   }
@@ -46,7 +50,7 @@ void RspSetFormat(std::string_view value) { g_basic = StrEqualNoCase(value, "bas
 bool RspIsBasicFormat() { return g_basic; }
 
 bool RspWriteBasic(int status, const char* message) {
-  return WriteText(std::to_string(status) + "\n" + (message ? message : ""));
+  return WriteText(std::to_string(status) + "\n" + (message ? message : ""), status == 0 && g_durable);
 }
 
 bool RspWrite(int status, const char* message, const std::vector<std::string>& names,
@@ -56,12 +60,15 @@ bool RspWrite(int status, const char* message, const std::vector<std::string>& n
                      (message ? message : "") + "\n";
   for (std::size_t i = 0; i < names.size(); ++i)
     text += "^field " + names[i] + "\n" + (i < values.size() ? values[i] : std::string()) + "\n";
-  return WriteText(text);
+  return WriteText(text, status == 0 && g_durable);
 }
 
 bool RspWriteStatus(int status, const char* message) { return RspWrite(status, message); }
 
+void RspSetDurable(bool durable) { g_durable = durable; }
+
 void RspReset() {
   g_name.reset();
   g_basic = false;
+  g_durable = true;
 }

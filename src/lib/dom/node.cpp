@@ -34,16 +34,21 @@ void qvNodeImpl::unreferenced() {
 }
 
 qvNodeImpl* qvNodeImpl::item(unsigned index) const {
+  if (index >= childCount_) return nullptr;
+  // From whichever of the first child, the last one and the cursor lies nearest.
   qvNodeImpl* n = first_;
-  for (unsigned i = 0; n && i < index; ++i) n = n->next_;
+  unsigned at = 0;
+  if (childCount_ - 1 - index < index) n = last_, at = childCount_ - 1;
+  if (cursor_ && (cursorIndex_ > index ? cursorIndex_ - index : index - cursorIndex_) < (at > index ? at - index : index - at))
+    n = cursor_, at = cursorIndex_;
+  for (; at < index; ++at) n = n->next_;
+  for (; at > index; --at) n = n->prev_;
+  cursor_ = n;
+  cursorIndex_ = index;
   return n;
 }
 
-unsigned qvNodeImpl::getLength() const {
-  unsigned count = 0;
-  for (qvNodeImpl* n = first_; n; n = n->next_) ++count;
-  return count;
-}
+unsigned qvNodeImpl::getLength() const { return childCount_; }
 
 void qvNodeImpl::checkWritable() const {
   if (isReadOnly()) QvExThrow(30215);
@@ -118,6 +123,8 @@ void qvNodeImpl::linkBefore(qvNodeImpl* child, qvNodeImpl* ref) {
     ref->prev_ = child;
   else
     last_ = child;
+  ++childCount_;
+  cursor_ = nullptr;
 }
 
 void qvNodeImpl::unlink(qvNodeImpl* child) {
@@ -130,6 +137,8 @@ void qvNodeImpl::unlink(qvNodeImpl* child) {
   else
     last_ = child->prev_;
   child->parent_ = child->prev_ = child->next_ = nullptr;
+  --childCount_;
+  cursor_ = nullptr;
 }
 
 qvNodeImpl* qvNodeImpl::removeChild(qvNodeImpl* oldChild) {

@@ -116,6 +116,12 @@ class qvNodeImpl : public qvNodeListImpl {
   qvNodeImpl* last_ = nullptr;
   qvNodeImpl* prev_ = nullptr;
   qvNodeImpl* next_ = nullptr;
+  // The child list answers getLength at once and item(i) from the child asked for last:
+  // a walk by index over the children costs a step a child, not the count from the first
+  // one each time. The cursor is forgotten whenever a child comes or goes.
+  unsigned childCount_ = 0;
+  mutable unsigned cursorIndex_ = 0;
+  mutable qvNodeImpl* cursor_ = nullptr;
   qvString name_;
   qvString value_;
   uint32_t flags_ = 0;

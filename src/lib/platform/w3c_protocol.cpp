@@ -1,8 +1,8 @@
-// qvW3CProtocol over libcurl. One easy handle per transfer: the protocol object is used by
-// the thread it is registered for, and a transfer holds nothing between calls.
+// qvW3CProtocol over libcurl, loaded when a URL is first named (port/curl_library.h). One
+// easy handle per transfer: the protocol object is used by the thread it is registered
+// for, and a transfer holds nothing between calls.
 #include "lib/platform/w3c_protocol.h"
 
-#include <curl/curl.h>
 #include <sys/stat.h>
 
 #include <algorithm>
@@ -10,13 +10,13 @@
 #include <cstdio>
 #include <cstring>
 #include <memory>
-#include <mutex>
 
 #include "lib/core/charconv.h"
 #include "lib/core/qvexception.h"
 #include "lib/core/qvformat.h"
 #include "lib/platform/file_errors.h"
 #include "lib/platform/fileid.h"
+#include "port/curl_library.h"
 
 namespace {
 
@@ -28,16 +28,13 @@ constexpr long kConnectSeconds = 20;
 constexpr long kStalledSeconds = 20;
 constexpr long kMaxRedirects = 10;
 
-void InitCurlOnce() {
-  static std::once_flag once;
-  std::call_once(once, [] { curl_global_init(CURL_GLOBAL_DEFAULT); });
-}
-
 struct CurlEasyDeleter {
-  void operator()(CURL* c) const { curl_easy_cleanup(c); }
+  const port::CurlApi* api;
+  void operator()(CURL* c) const { api->easyCleanup(c); }
 };
 struct CurlUrlDeleter {
-  void operator()(CURLU* u) const { curl_url_cleanup(u); }
+  const port::CurlApi* api;
+  void operator()(CURLU* u) const { api->urlCleanup(u); }
 };
 struct FileCloser {
   void operator()(std::FILE* f) const { std::fclose(f); }
@@ -53,14 +50,17 @@ std::string Utf8Of(const qvString& s) {
 
 // The URL as an error may show it: without user and password.
 std::string Shown(const std::string& url) {
-  std::unique_ptr<CURLU, CurlUrlDeleter> u(curl_url());
-  if (!u || curl_url_set(u.get(), CURLUPART_URL, url.c_str(), CURLU_NON_SUPPORT_SCHEME) != CURLUE_OK) return "(unreadable URL)";
-  curl_url_set(u.get(), CURLUPART_USER, nullptr, 0);
-  curl_url_set(u.get(), CURLUPART_PASSWORD, nullptr, 0);
+  std::string why;
+  const port::CurlApi* api = port::Curl(why);
+  if (api == nullptr) return "(unreadable URL)";
+  std::unique_ptr<CURLU, CurlUrlDeleter> u(api->url(), CurlUrlDeleter{api});
+  if (!u || api->urlSet(u.get(), CURLUPART_URL, url.c_str(), CURLU_NON_SUPPORT_SCHEME) != CURLUE_OK) return "(unreadable URL)";
+  api->urlSet(u.get(), CURLUPART_USER, nullptr, 0);
+  api->urlSet(u.get(), CURLUPART_PASSWORD, nullptr, 0);
   char* text = nullptr;
-  if (curl_url_get(u.get(), CURLUPART_URL, &text, 0) != CURLUE_OK) return "(unreadable URL)";
+  if (api->urlGet(u.get(), CURLUPART_URL, &text, 0) != CURLUE_OK) return "(unreadable URL)";
   std::string out(text);
-  curl_free(text);
+  api->free(text);
   return out;
 }
 
@@ -82,43 +82,51 @@ std::string Joined(const std::vector<std::string>& schemes) {
   return out;
 }
 
+// libcurl, or the failure id raised for the URL with the loader's reason.
+const port::CurlApi& CurlFor(uint16_t id, const std::string& url) {
+  std::string why;
+  const port::CurlApi* api = port::Curl(why);
+  if (api == nullptr) Fail(id, url, "libcurl cannot be loaded: " + why);
+  return *api;
+}
+
 // The scheme in lower case, or empty when the URL cannot be read.
-std::string SchemeOf(const std::string& url) {
-  std::unique_ptr<CURLU, CurlUrlDeleter> u(curl_url());
-  if (!u || curl_url_set(u.get(), CURLUPART_URL, url.c_str(), CURLU_NON_SUPPORT_SCHEME) != CURLUE_OK) return {};
+std::string SchemeOf(const port::CurlApi& api, const std::string& url) {
+  std::unique_ptr<CURLU, CurlUrlDeleter> u(api.url(), CurlUrlDeleter{&api});
+  if (!u || api.urlSet(u.get(), CURLUPART_URL, url.c_str(), CURLU_NON_SUPPORT_SCHEME) != CURLUE_OK) return {};
   char* scheme = nullptr;
-  if (curl_url_get(u.get(), CURLUPART_SCHEME, &scheme, 0) != CURLUE_OK) return {};
+  if (api.urlGet(u.get(), CURLUPART_SCHEME, &scheme, 0) != CURLUE_OK) return {};
   std::string out(scheme);
-  curl_free(scheme);
+  api.free(scheme);
   std::transform(out.begin(), out.end(), out.begin(), [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
   return out;
 }
 
 // A handle for one transfer with the limits every transfer keeps.
-std::unique_ptr<CURL, CurlEasyDeleter> NewTransfer(const std::string& url, const std::vector<std::string>& schemes,
-                                                   char* errorText) {
-  std::unique_ptr<CURL, CurlEasyDeleter> c(curl_easy_init());
+std::unique_ptr<CURL, CurlEasyDeleter> NewTransfer(const port::CurlApi& api, const std::string& url,
+                                                   const std::vector<std::string>& schemes, char* errorText) {
+  std::unique_ptr<CURL, CurlEasyDeleter> c(api.easyInit(), CurlEasyDeleter{&api});
   if (!c) return c;
   const std::string allowed = Joined(schemes);
-  curl_easy_setopt(c.get(), CURLOPT_URL, url.c_str());
-  curl_easy_setopt(c.get(), CURLOPT_ERRORBUFFER, errorText);
-  curl_easy_setopt(c.get(), CURLOPT_NOSIGNAL, 1L);
-  curl_easy_setopt(c.get(), CURLOPT_PROTOCOLS_STR, allowed.c_str());
-  curl_easy_setopt(c.get(), CURLOPT_REDIR_PROTOCOLS_STR, allowed.c_str());
-  curl_easy_setopt(c.get(), CURLOPT_FOLLOWLOCATION, 1L);
-  curl_easy_setopt(c.get(), CURLOPT_MAXREDIRS, kMaxRedirects);
-  curl_easy_setopt(c.get(), CURLOPT_CONNECTTIMEOUT, kConnectSeconds);
-  curl_easy_setopt(c.get(), CURLOPT_LOW_SPEED_LIMIT, 1L);
-  curl_easy_setopt(c.get(), CURLOPT_LOW_SPEED_TIME, kStalledSeconds);
-  curl_easy_setopt(c.get(), CURLOPT_USERAGENT, "qvW3CProtocol/1.0");
+  api.easySetopt(c.get(), CURLOPT_URL, url.c_str());
+  api.easySetopt(c.get(), CURLOPT_ERRORBUFFER, errorText);
+  api.easySetopt(c.get(), CURLOPT_NOSIGNAL, 1L);
+  api.easySetopt(c.get(), CURLOPT_PROTOCOLS_STR, allowed.c_str());
+  api.easySetopt(c.get(), CURLOPT_REDIR_PROTOCOLS_STR, allowed.c_str());
+  api.easySetopt(c.get(), CURLOPT_FOLLOWLOCATION, 1L);
+  api.easySetopt(c.get(), CURLOPT_MAXREDIRS, kMaxRedirects);
+  api.easySetopt(c.get(), CURLOPT_CONNECTTIMEOUT, kConnectSeconds);
+  api.easySetopt(c.get(), CURLOPT_LOW_SPEED_LIMIT, 1L);
+  api.easySetopt(c.get(), CURLOPT_LOW_SPEED_TIME, kStalledSeconds);
+  api.easySetopt(c.get(), CURLOPT_USERAGENT, "qvW3CProtocol/1.0");
   return c;
 }
 
 // Empty when the transfer ran and answered 2xx, else why not.
-std::string Outcome(CURL* c, CURLcode code, const char* errorText) {
-  if (code != CURLE_OK) return *errorText ? errorText : curl_easy_strerror(code);
+std::string Outcome(const port::CurlApi& api, CURL* c, CURLcode code, const char* errorText) {
+  if (code != CURLE_OK) return *errorText ? errorText : api.easyStrerror(code);
   long status = 0;
-  curl_easy_getinfo(c, CURLINFO_RESPONSE_CODE, &status);
+  api.easyGetinfo(c, CURLINFO_RESPONSE_CODE, &status);
   if (status < 200 || status > 299) return "the server answered with status " + std::to_string(status);
   return {};
 }
@@ -126,7 +134,6 @@ std::string Outcome(CURL* c, CURLcode code, const char* errorText) {
 }  // namespace
 
 qvW3CProtocol::qvW3CProtocol() {
-  InitCurlOnce();
   qvSetProtocolForThread(this);
 }
 
@@ -144,7 +151,8 @@ void qvW3CProtocol::AllowedSchemes(const std::vector<std::string>& schemes) {
 
 qvString& qvW3CProtocol::Get(const qvString& url) {
   const std::string address = Utf8Of(url);
-  const std::string scheme = SchemeOf(address);
+  const port::CurlApi& api = CurlFor(kUrlGetFailed, address);
+  const std::string scheme = SchemeOf(api, address);
   if (scheme.empty() || std::find(schemes_.begin(), schemes_.end(), scheme) == schemes_.end())
     Fail(kUrlGetFailed, address, "URLs of scheme \"" + scheme + "\" are not fetched");
 
@@ -158,13 +166,13 @@ qvString& qvW3CProtocol::Get(const qvString& url) {
       failure = std::strerror(errno);
     } else {
       char errorText[CURL_ERROR_SIZE] = {};
-      auto c = NewTransfer(address, schemes_, errorText);
+      auto c = NewTransfer(api, address, schemes_, errorText);
       if (!c) {
         failure = "no transfer could be set up";
       } else {
-        curl_easy_setopt(c.get(), CURLOPT_WRITEDATA, out.get());
-        curl_easy_setopt(c.get(), CURLOPT_WRITEFUNCTION, &ToFile);
-        failure = Outcome(c.get(), curl_easy_perform(c.get()), errorText);
+        api.easySetopt(c.get(), CURLOPT_WRITEDATA, out.get());
+        api.easySetopt(c.get(), CURLOPT_WRITEFUNCTION, &ToFile);
+        failure = Outcome(api, c.get(), api.easyPerform(c.get()), errorText);
       }
       if (failure.empty() && std::fflush(out.get()) != 0) failure = std::strerror(errno);
     }
@@ -179,7 +187,8 @@ qvString& qvW3CProtocol::Get(const qvString& url) {
 
 void qvW3CProtocol::Put(const qvString& localPath, const qvString& url) {
   const std::string address = Utf8Of(url);
-  const std::string scheme = SchemeOf(address);
+  const port::CurlApi& api = CurlFor(kUrlPutFailed, address);
+  const std::string scheme = SchemeOf(api, address);
   if (scheme.empty() || std::find(schemes_.begin(), schemes_.end(), scheme) == schemes_.end())
     Fail(kUrlPutFailed, address, "URLs of scheme \"" + scheme + "\" are not sent to");
   const qvFileId source(localPath);
@@ -187,13 +196,13 @@ void qvW3CProtocol::Put(const qvString& localPath, const qvString& url) {
   struct stat st {};
   if (!in || ::fstat(::fileno(in.get()), &st) != 0) Fail(kUrlPutFailed, address, std::strerror(errno));
   char errorText[CURL_ERROR_SIZE] = {};
-  auto c = NewTransfer(address, schemes_, errorText);
+  auto c = NewTransfer(api, address, schemes_, errorText);
   if (!c) Fail(kUrlPutFailed, address, "no transfer could be set up");
-  curl_easy_setopt(c.get(), CURLOPT_UPLOAD, 1L);
-  curl_easy_setopt(c.get(), CURLOPT_READDATA, in.get());
-  curl_easy_setopt(c.get(), CURLOPT_READFUNCTION, &FromFile);
-  curl_easy_setopt(c.get(), CURLOPT_WRITEFUNCTION, &Dropped);
-  curl_easy_setopt(c.get(), CURLOPT_INFILESIZE_LARGE, static_cast<curl_off_t>(st.st_size));
-  const std::string failure = Outcome(c.get(), curl_easy_perform(c.get()), errorText);
+  api.easySetopt(c.get(), CURLOPT_UPLOAD, 1L);
+  api.easySetopt(c.get(), CURLOPT_READDATA, in.get());
+  api.easySetopt(c.get(), CURLOPT_READFUNCTION, &FromFile);
+  api.easySetopt(c.get(), CURLOPT_WRITEFUNCTION, &Dropped);
+  api.easySetopt(c.get(), CURLOPT_INFILESIZE_LARGE, static_cast<curl_off_t>(st.st_size));
+  const std::string failure = Outcome(api, c.get(), api.easyPerform(c.get()), errorText);
   if (!failure.empty()) Fail(kUrlPutFailed, address, failure);
 }

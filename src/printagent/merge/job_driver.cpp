@@ -228,7 +228,8 @@ int QvMergeMain(int argc, char** argv) {
       values.push_back(*j.OutputFileName);
     }
     // A job whose response file is missing has not gone well to its reader, nor to its
-    // exit code.
+    // exit code. One that printed nothing (a usage request) need not reach the disk.
+    RspSetDurable(j.numpagesprinted > 0 || !IsUnsetText(j.OutputFileName));
     if (!RspWrite(0, "", names, values) && !RspGetFileName().empty()) status = -623;
   }
   Job().OutputFileName.reset();

@@ -4,6 +4,7 @@
 #include <fstream>
 #include <memory>
 
+#include "port/kept_file.h"
 #include "qvserver/qvcntrl/console.h"
 #include "qvserver/qvcntrl/console_msg.h"
 #include "qvserver/qvcntrl/help.h"
@@ -33,11 +34,10 @@ std::string ErrorLine(const std::string& title, const std::string& text) { retur
 // The first line of the status file, or the message that stands for it.
 std::string StatusText(const std::string& statusFile) {
   if (statusFile.empty()) return ConsoleMsgText(kMsgNoPath);
-  std::ifstream in(statusFile, std::ios::binary);
-  if (!in) return ConsoleFormat(ConsoleMsgText(kMsgStatusNotOpened), {statusFile});
-  std::string line;
-  char c = 0;
-  while (line.size() < kStatusLineLength && in.get(c) && c != '\n') line.push_back(c);
+  // The server rewrites the file in place: read so as to have its line whole.
+  const std::optional<std::string> text = port::ReadSettled(statusFile, kStatusLineLength);
+  if (!text) return ConsoleFormat(ConsoleMsgText(kMsgStatusNotOpened), {statusFile});
+  std::string line = text->substr(0, text->find('\n'));
   if (!line.empty() && line.back() == '\r') line.pop_back();
   return line.empty() ? ConsoleMsgText(kMsgStatusEmpty) : line;
 }

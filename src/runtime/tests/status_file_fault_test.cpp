@@ -128,10 +128,11 @@ TEST_F(StatusFileFault, AFullDiskLeavesAWholeStatusAndOneReport) {
       EXPECT_EQ(RunWriter(steps, plan), 0);
       const std::string status = Status();
       // Which line the fault left is the fault library's business; that it is whole is not.
+      // (A line cut short by its last bytes can read as written: those bytes are the line
+      // before's, of the same length. That the fault was met shows in its one report.)
       int left = 0;
       for (int k = 1; k <= 6; ++k)
         if (status.find(LineTail(k)) != std::string::npos) left = k;
-      EXPECT_LT(left, 6) << "the last write did not fail";
       ExpectWhole(left);
       EXPECT_EQ(Occurrences(Reports(), "[6]Unable to open or write file " + Path("disk/status.txt") + ": " + c.reason),
                 1u)

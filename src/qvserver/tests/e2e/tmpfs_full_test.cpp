@@ -220,7 +220,7 @@ TEST_F(TmpfsFull, JobServerRefusesATaskWhoseRecordCannotBeWritten) {
   EXPECT_EQ(ReadText(dir_ / "backup" / "next.dat"), content);
 }
 
-TEST_F(TmpfsFull, JobServerStatusFileKeepsItsLastWholeLineAndJobsGoOn) {
+TEST_F(TmpfsFull, JobServerStatusFileStaysWholeAndFollowsTheServerOnAFullDisk) {
   WriteJmd("!f GOOD * good.mdf * 0 * OKTASK * * * *\n!p DEFAULT DEF nul * 0\n" + Task("OKTASK", "done @InFileBase"));
   const std::string status = (dir_ / "disk" / "qvserver.sts").string(), errFile = (dir_ / "stderr.txt").string();
   const std::string ini = WriteIni("SRVTMPFSST", false, "StatusFile=" + status + "\n");
@@ -243,24 +243,25 @@ TEST_F(TmpfsFull, JobServerStatusFileKeepsItsLastWholeLineAndJobsGoOn) {
     return n;
   };
   Fill(0);
-  // The idle server rewrites its status every pass: the first that finds the disk full
-  // says so, and from then on the file keeps the line before.
-  ASSERT_TRUE(WaitUntil([&] { return reports() == 1; }, 10000)) << ReadText(errFile);
-  const std::string kept = ReadText(status);
-  EXPECT_TRUE(whole(kept)) << kept;
+  // The status file is rewritten in place within the blocks it has, so a full disk does
+  // not stop it: it keeps following the server, whole at every look, and nothing else is
+  // made on the disk. (A write the disk does refuse is the runtime's status fault test.)
+  std::string seen;
   for (const char* name : {"a.dat", "b.dat"}) {
     Drop(std::string("collector/") + name, "^job GOOD\n");
-    EXPECT_TRUE(WaitUntil([&] { return fs::exists(dir_ / "backup" / name); }, 20000)) << name << Log();
+    EXPECT_TRUE(WaitUntil([&] {
+      seen = ReadText(status);
+      EXPECT_TRUE(whole(seen)) << seen;
+      return fs::exists(dir_ / "backup" / name);
+    }, 20000)) << name << Log();
   }
-  EXPECT_EQ(ReadText(status), kept);
-  EXPECT_EQ(reports(), 1u) << ReadText(errFile);
+  EXPECT_TRUE(WaitUntil([&] { return ReadText(status).find("[308]") != std::string::npos; }, 10000)) << ReadText(status);
+  EXPECT_TRUE(whole(ReadText(status))) << ReadText(status);
+  EXPECT_EQ(reports(), 0u) << ReadText(errFile);
   EXPECT_EQ(Files(dir_ / "disk"), std::vector<std::string>{"qvserver.sts"});
-  // Room again: the next pass writes a new line.
   Free();
   Drop("collector/c.dat", "^job GOOD\n");
   EXPECT_TRUE(WaitUntil([&] { return fs::exists(dir_ / "backup" / "c.dat"); }, 20000)) << Log();
-  EXPECT_TRUE(WaitUntil([&] { return ReadText(status) != kept && whole(ReadText(status)); }, 10000))
-      << ReadText(status);
   StopServer();
   for (const char* ran : {"done a", "done b", "done c"}) EXPECT_NE(Record().find(ran), std::string::npos) << Record();
 }
