@@ -2,6 +2,7 @@
 // release).
 #include <algorithm>
 #include <cstring>
+#include <optional>
 
 #include "lib/core/qvexception.h"
 #include "lib/core/string_block.h"
@@ -156,8 +157,9 @@ void qvString::Assign(const qvString& s, const qvStringCacheLock* held) {
     return;
   }
   const bool locked = block_ || s.block_->count < 0;
-  qvStringCacheLock lock(locked ? held : &lock);
-  const qvStringCacheLock* inner = held ? held : (locked ? &lock : nullptr);
+  std::optional<qvStringCacheLock> lock;
+  if (locked) lock.emplace(held);
+  const qvStringCacheLock* inner = held ? held : (locked ? &*lock : nullptr);
   ReleaseData(inner);
   block_ = s.block_;
   if (block_->count > 0) {

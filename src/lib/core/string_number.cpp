@@ -47,7 +47,6 @@ int qvString::Number(double value, uint32_t decimals, int trim) {
 int qvString::Number(int32_t value) {
   char buf[16];
   auto res = std::to_chars(buf, buf + sizeof buf, value);
-  *res.ptr = 0;
   *this = qvString(std::u16string(buf, res.ptr).c_str());
   return 1;
 }
