@@ -1,11 +1,15 @@
 #include "transform/output.h"
 
 #include <cctype>
+#include <cerrno>
 #include <cstdio>
+#include <cstring>
 
+#include "runtime/log.h"
 #include "runtime/strutil.h"
 
 int OutputSink::Open(const std::string& name) {
+  name_ = name;
   std::optional<port::AtomicFile> opened = port::AtomicFile::Open(name);
   if (!opened) return 105;
   file_.emplace(std::move(*opened));
@@ -13,7 +17,10 @@ int OutputSink::Open(const std::string& name) {
 }
 
 bool OutputSink::Flush() {
-  if (!buffer_.empty() && !file_->Write(buffer_)) failed_ = true;
+  if (!buffer_.empty() && !file_->Write(buffer_)) {
+    failed_ = true;
+    if (error_ == 0) error_ = file_->error();
+  }
   buffer_.clear();
   return !failed_;
 }
@@ -32,8 +39,15 @@ int OutputSink::Commit() {
   if (memory_) return 0;
   if (!file_) return 132;
   const bool ok = Flush() && file_->Commit();
+  if (!ok && error_ == 0) error_ = file_->error();
   file_.reset();
   return ok ? 0 : 132;
+}
+
+int OutputSink::ReportFault(int n) const {
+  // A sink that never opened a file has no reason of its own: it was not writable.
+  MsgReportStr2(n, name_.c_str(), std::strerror(error_ != 0 ? error_ : EIO));
+  return n - kTransLogged;
 }
 
 namespace {

@@ -6,6 +6,7 @@
 #include "runtime/fileutil.h"
 #include "runtime/log.h"
 #include "runtime/pathutil.h"
+#include "runtime/program_banners.h"
 #include "runtime/response.h"
 #include "runtime/startup.h"
 #include "runtime/symset.h"
@@ -86,8 +87,9 @@ int TransRun(TransContext& c, const std::string& input, const std::string& outpu
     c.output = &sink;
     const int code = TransRunLoop(c);
     c.output = nullptr;
+    if (code == 163) return sink.ReportFault(code);
     if (code != -1 && code != 3) return code;
-    if (int rc = sink.Commit(); rc != 0) return rc;
+    if (int rc = sink.Commit(); rc != 0) return sink.ReportFault(rc);
     if (code == 3) break;
     name = TransSplitName(output, sequence, c.sequenceDigits);
   }
@@ -105,7 +107,7 @@ int TransMain(TransContext& c) {
   std::vector<std::string> args, names;
   for (int i = 1; const char* a = StartupGetArg(i); ++i) args.emplace_back(a);
   const int scan = TransScanCommandLine(c, args, names);
-  if (c.banner) PrintBanner(stdout, "Transformation Agent", "Line-printer reports to field-nominated data", "Version 5.5.0.308");
+  if (c.banner) PrintBanner(stdout, kTransBanner.title, kTransBanner.left, kTransBanner.right);
   if (scan != 0) return scan;
   if (names.size() < 3) return 100;
   if (SameFile(names[0], names[1])) return 172;
@@ -126,8 +128,11 @@ int TransProgramMain() {
     LogPrint(0, text);
     RspWriteStatus(r, text.c_str());
   } else {
+    // Logged already with its parameters: the response carries that text.
     status = r & 4095;
-    RspWriteStatus(status, nullptr);
+    std::string kept;
+    const int number = LogGetLastMessage(kept);
+    RspWriteStatus(status, number == status || number == -status ? kept.c_str() : nullptr);
   }
   LogClose();
   return status;
