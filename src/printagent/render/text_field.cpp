@@ -234,6 +234,7 @@ int LineStartX(int x0, int W, int Lw, int kind, int rot, int mx, int my) {
 }
 
 const OverflowPosition& TextFieldOverflow() { return g_overflow; }
+void ClearTextFieldOverflow() { g_overflow = OverflowPosition{}; }
 
 int OutputTextField(TextHolder& value, const FormField& field, int xOffset, int yOffset) {
   JobState& j = Job();
@@ -241,6 +242,7 @@ int OutputTextField(TextHolder& value, const FormField& field, int xOffset, int 
   const int mode = a.reformat;
   const std::string& V = value ? *value : std::string();
   g_overflow = OverflowPosition{};
+  j.textFieldState = 0;
   // 1. Wrapping and alignment by the reformat mode.
   bool wrap = mode >= 2 || (field.kind & kKindJustify) != 0;
   if (field.lines == 1 && (mode == kReformatF || (mode == kReformatT && a.TruncFirstLine != 1))) wrap = false;
@@ -256,9 +258,12 @@ int OutputTextField(TextHolder& value, const FormField& field, int xOffset, int 
   }
   // 3. Events that take the value over.
   const std::string name = FieldName(field);
+  // The action took the value with it: no line of the field is used (the merge loop then
+  // leaves the field's line where it was, for the action's text).
   auto consumed = [&] {
     g_overflow = OverflowPosition{static_cast<int>(V.size()), static_cast<int>(SymSetCharCount(V, a.fieldsymbolset)),
-                                  true};
+                                  true, {}};
+    j.textFieldState = 1;
     return 0;
   };
   if (mode == kReformatO) {
@@ -312,13 +317,17 @@ int OutputTextField(TextHolder& value, const FormField& field, int xOffset, int 
   r.charsPerLine = field.charsPerLine;
   OverflowPosition overflow;
   const int lines = DrawTextField(drawn, r, overflow);
-  g_overflow = overflow;
   if (mode == kReformatO) j.fieldlines = std::max(1, lines);
   // 7. The state at the first character not drawn, for the text that follows.
   const bool allDrawn = overflow.offset >= static_cast<int>(drawn.size());
   if (!allDrawn && ItcOn()) SetITCStatesToChars(overflow.charIndex);
-  // 8. The rest behind the cut runs later.
-  if (allDrawn && !rest.empty() && ITCIsControlCommand(rest) != 0) AppendDeferredCommands(rest.c_str());
+  // 8. The rest behind the cut runs later; when the lines in front of it did not all fit,
+  // it stays behind them and overflows with them.
+  if (allDrawn && !rest.empty() && ITCIsControlCommand(rest) != 0)
+    AppendDeferredCommands(rest.c_str());
+  else if (!allDrawn)
+    overflow.rest = drawn.substr(static_cast<std::size_t>(std::max(0, overflow.offset))) + rest;
+  g_overflow = std::move(overflow);
   return lines;
 }
 
@@ -331,7 +340,7 @@ int DrawTextField(std::string_view T, const TextFieldRequest& r, OverflowPositio
   std::vector<TextLine>& lines = layout.lines;
   int count = layout.current;
   const SymSetId set = Job().active.fieldsymbolset;
-  overflow = OverflowPosition{static_cast<int>(T.size()), static_cast<int>(SymSetCharCount(T, set)), false};
+  overflow = OverflowPosition{static_cast<int>(T.size()), static_cast<int>(SymSetCharCount(T, set)), false, {}};
   bool removed = false;
   while (layout.height > L.boxHeight && count > 1) {
     --count;

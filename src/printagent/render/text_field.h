@@ -4,6 +4,7 @@
 // language with their font, colour and decorations.
 #pragma once
 
+#include <string>
 #include <string_view>
 
 #include "printagent/drivers/driver_services.h"
@@ -22,6 +23,10 @@ struct OverflowPosition {
   int offset = 0;
   int charIndex = 0;
   bool handled = false;  // the field was fully handled by an event action
+  // The text not drawn, as the field output walked it (its in-line commands carried out,
+  // the state at its first character restored): the lines that did not fit and, behind a
+  // layout command that cut the field text, that command and what follows it.
+  std::string rest;
 };
 
 struct TextFieldRequest {
@@ -44,8 +49,10 @@ struct FormField;
 // handled by an event action). The value's holder keeps the whole text.
 int OutputTextField(TextHolder& value, const FormField& field, int xOffset, int yOffset);
 // Where the text of the last OutputTextField not drawn starts (the job's overflow
-// position).
+// position), and that text.
 const OverflowPosition& TextFieldOverflow();
+// Forgets the last overflow position: a field output that draws no text leaves none.
+void ClearTextFieldOverflow();
 
 // The number of lines drawn, or 0 when memory runs out. overflow receives where the text
 // not drawn starts (the text's end when all of it was drawn).

@@ -72,6 +72,65 @@ TEST_F(FieldDataJob, TheCommandThatOpensTheFormKeepsItsData) {
   }
 }
 
+// An entry action of text commands (\i., \b.) applies to the field's own value: on a form
+// whose one font has no italic or bold variant the value prints in A as it is (with 178
+// or 177 saying so), and nothing spills into the next field.
+TEST_F(FieldDataJob, AnEntryActionKeepsTheValueInItsField) {
+  struct Case {
+    std::string action;
+    int message;  // the missing-variant message
+  } cases[] = {
+      {"\\i.", 178},
+      {"\\b.", 177},
+  };
+  std::ofstream(Path("F.mdf"), std::ios::binary) << XmlForm();
+  for (std::size_t i = 0; i < std::size(cases); ++i) {
+    Write("d.dat", "^job F\n^inline ON\n^define group:A!OnEntry " + cases[i].action + "\n^field A\nentry\n");
+    std::filesystem::remove(Path("qvmerge.log"));
+    ASSERT_EQ(RunQvMerge({"-j", "F", "d.dat", "-z" + Path("out.xml")}), 0)
+        << "case " << i << Read(Path("qvmerge.log")) << Read(Path("qvmerge.rsp"));
+    const std::string xml = Read(Path("out.xml"));
+    std::vector<std::string> got;
+    for (const std::string& v : XmlFieldValues(xml))
+      if (v.back() != '=') got.push_back(v);
+    EXPECT_EQ(got, std::vector<std::string>{"A=entry"}) << "case " << i << "\n" << xml;
+    const std::string log = Read(Path("qvmerge.log"));
+    EXPECT_NE(log.find("[" + std::to_string(cases[i].message) + "]"), std::string::npos) << "case " << i << log;
+    EXPECT_EQ(log.find("[166]"), std::string::npos) << "case " << i << log;
+  }
+}
+
+// A field text cut at a layout command (\fieldD.) whose lines in front of the cut do not all
+// fit: the command and its text stay behind those lines and overflow with them (reformat
+// Y: into the next field, B), and run there; an in-line command in front of the text
+// does not shift where the overflow starts.
+TEST_F(FieldDataJob, TheTextBehindACutOverflowsWithTheField) {
+  std::string words;
+  for (int n = 1; n <= 15; ++n) words += (n < 10 ? "w0" : "w") + std::to_string(n) + " ";
+  const std::vector<std::string> fields = {"A=w01 w02 w03 w04 w05 w06 w07 w08 w09 w10", "B=w11 w12 w13 w14 w15 ",
+                                           "D=dee"};
+  struct Case {
+    std::string data;
+    std::vector<std::string> fields;
+  } cases[] = {
+      {"^reformat Y\n^field A\n" + words + "\\fieldD.dee\n", fields},
+      {"^reformat Y\n^field A\n\\b." + words + "\\fieldD.dee\n", fields},
+  };
+  std::ofstream(Path("F.mdf"), std::ios::binary) << XmlForm();
+  for (std::size_t i = 0; i < std::size(cases); ++i) {
+    Write("d.dat", "^inline ON\n" + cases[i].data);
+    std::filesystem::remove(Path("qvmerge.log"));
+    ASSERT_EQ(RunQvMerge({"-j", "F", "d.dat", "-z" + Path("out.xml")}), 0)
+        << "case " << i << Read(Path("qvmerge.log")) << Read(Path("qvmerge.rsp"));
+    const std::string xml = Read(Path("out.xml"));
+    std::vector<std::string> got;
+    for (const std::string& v : XmlFieldValues(xml))
+      if (v.back() != '=') got.push_back(v);
+    EXPECT_EQ(got, cases[i].fields) << "case " << i << "\n" << xml << Read(Path("qvmerge.log"));
+    EXPECT_NE(Read(Path("qvmerge.log")).find("[165]The text of field A"), std::string::npos) << "case " << i;
+  }
+}
+
 // A PostScript form whose field A prints in Courier, with Courier-Oblique as its italic.
 std::string ItalicForm() {
   MdfSpec spec = PostScriptSpec(1);
@@ -104,6 +163,8 @@ TEST_F(FieldDataJob, ActionsWithTextCommandsPrintTheValue) {
     std::string plain;   // a text shown in the regular font
   } cases[] = {
       {"^inline ON\n^define group:A!OnEntry \\i.\n^field A\nfirst\n^field B\nsecond\n", "(first)", "(second)"},
+      // The last value of the data, with no field after it.
+      {"^job it\n^inline ON\n^define group:A!OnEntry \\i.\n^field A\nentry\n", "(entry)", ""},
       {"^inline ON\n^define group:Invoice \\b.\n^group Invoice\n^field A\nfirst\n", "", "(first)"},
   };
   std::ofstream(Path("it.mdf"), std::ios::binary) << ItalicForm();
@@ -117,7 +178,10 @@ TEST_F(FieldDataJob, ActionsWithTextCommandsPrintTheValue) {
     if (!cases[i].italic.empty()) {
       EXPECT_EQ(FontOfText(ps, cases[i].italic), "Courier-Oblique") << "case " << i << "\n" << ps;
     }
-    EXPECT_EQ(FontOfText(ps, cases[i].plain), "Courier") << "case " << i << "\n" << ps;
+    if (!cases[i].plain.empty()) {
+      EXPECT_EQ(FontOfText(ps, cases[i].plain), "Courier") << "case " << i << "\n" << ps;
+    }
+    EXPECT_EQ(Read(Path("qvmerge.log")).find("[166]"), std::string::npos) << "case " << i;
   }
 }
 
