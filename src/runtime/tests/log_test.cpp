@@ -41,6 +41,19 @@ class LogTest : public RuntimeTest {
     LogSetStatusFile("status.txt");
   }
   std::string LogText() { return Read(Path("test.log")); }
+
+  struct TextCase {
+    int number;
+    const char* text;
+    int level;
+  };
+  // Each message's text and the level it sets.
+  static void ExpectTexts(const std::vector<TextCase>& cases) {
+    for (const TextCase& c : cases) {
+      EXPECT_EQ(MsgGetText(c.number), c.text) << c.number;
+      EXPECT_EQ(LogGetState().currentLevel, c.level) << c.number;
+    }
+  }
 };
 
 TEST_F(LogTest, LevelsRouteMessages) {
@@ -100,22 +113,14 @@ TEST_F(LogTest, HeldStatusKeepsItsLine) {
 
 TEST_F(LogTest, TextsAndLevels) {
   Init("");
-  struct Case {
-    int number;
-    const char* text;
-    int level;
-  } cases[] = {
+  ExpectTexts({
       {604, "[604]indirect", 20},
       {-604, "[604]indirect", 20},
       {-77, "[77]** Message Msg77 not in .ini file **", 30},
       {-400, "[400]@P1.", -10},  // no text of its own: its first parameter, quietly
       {-8, "[8]no level", 0},
       {-9, "[9]plus", 5},
-  };
-  for (const Case& c : cases) {
-    EXPECT_EQ(MsgGetText(c.number), c.text) << c.number;
-    EXPECT_EQ(LogGetState().currentLevel, c.level) << c.number;
-  }
+  });
   // 604 and -604 share a key but are cached apart.
   int entries = 0;
   for (const auto& e : LogGetState().cache) entries += (e.number == 604 || e.number == -604);
@@ -139,20 +144,12 @@ TEST_F(LogTest, BuiltInTextsFillWhatTheIniLacks) {
   } cleared;
   MsgSetBuiltinTexts("[Messages]\nMsg3=30 built-in ten\nMsg379=20 Stopped: @P1.\nMsg380=-2 quiet built-in\n");
   Init("");
-  struct Case {
-    int number;
-    const char* text;
-    int level;
-  } cases[] = {
+  ExpectTexts({
       {-379, "[379]Stopped: @P1.", 20},
       {380, "[380]quiet built-in", -2},
       {-3, "[3]ten", 10},  // the INI file's text
       {-381, "[381]** Message Msg381 not in .ini file **", 30},
-  };
-  for (const Case& c : cases) {
-    EXPECT_EQ(MsgGetText(c.number), c.text) << c.number;
-    EXPECT_EQ(LogGetState().currentLevel, c.level) << c.number;
-  }
+  });
   MsgReportStr(-379, "disk full");
   EXPECT_NE(LogText().find("[379]Stopped: disk full"), std::string::npos) << LogText();
 }

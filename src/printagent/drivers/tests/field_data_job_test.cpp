@@ -8,8 +8,6 @@
 
 namespace {
 
-using FieldDataJob = DriverTest;
-
 // A one-page form for XML field output with the fields A, B, C and D.
 std::string XmlForm() {
   MdfSpec s;
@@ -46,6 +44,24 @@ std::vector<std::string> XmlFieldValues(const std::string& xml) {
   return values;
 }
 
+class FieldDataJob : public DriverTest {
+ protected:
+  // Runs data on the XML form F through the built qvmerge: the fields printed with a
+  // value, "name=value" in order (an empty list when the job failed, with the log).
+  std::vector<std::string> PrintedFields(const std::string& option, const std::string& data) {
+    std::ofstream(Path("F.mdf"), std::ios::binary) << XmlForm();
+    Write("d.dat", data);
+    std::filesystem::remove(Path("qvmerge.log"));
+    const int rc = RunQvMerge({option, "F", "d.dat", "-z" + Path("out.xml")});
+    EXPECT_EQ(rc, 0) << Read(Path("qvmerge.log")) << Read(Path("qvmerge.rsp"));
+    if (rc != 0) return {};
+    std::vector<std::string> printed;
+    for (const std::string& v : XmlFieldValues(Read(Path("out.xml"))))
+      if (v.back() != '=') printed.push_back(v);
+    return printed;
+  }
+};
+
 // A command that starts the form implicitly (^field, or the field command that
 // comma-delimited data begins each value with) is taken as if the form had been open: no data is lost.
 TEST_F(FieldDataJob, TheCommandThatOpensTheFormKeepsItsData) {
@@ -57,17 +73,8 @@ TEST_F(FieldDataJob, TheCommandThatOpensTheFormKeepsItsData) {
       {"-j", "^job F\n^field\nfirst\n^field\nsecond\n", {"A=first", "B=second"}},
       {"-d", "a,\"b,c\",,d\n", {"A=a", "B=b,c", "D=d"}},  // comma-delimited
   };
-  std::ofstream(Path("F.mdf"), std::ios::binary) << XmlForm();
   for (std::size_t i = 0; i < std::size(cases); ++i) {
-    Write("d.dat", cases[i].data);
-    std::filesystem::remove(Path("qvmerge.log"));
-    ASSERT_EQ(RunQvMerge({cases[i].option, "F", "d.dat", "-z" + Path("out.xml")}), 0)
-        << "case " << i << Read(Path("qvmerge.log")) << Read(Path("qvmerge.rsp"));
-    const std::string xml = Read(Path("out.xml"));
-    std::vector<std::string> got;
-    for (const std::string& v : XmlFieldValues(xml))
-      if (v.back() != '=') got.push_back(v);
-    EXPECT_EQ(got, cases[i].fields) << "case " << i << "\n" << xml;
+    EXPECT_EQ(PrintedFields(cases[i].option, cases[i].data), cases[i].fields) << "case " << i;
     EXPECT_EQ(Read(Path("qvmerge.log")).find("[424]"), std::string::npos) << "case " << i;
   }
 }
@@ -83,17 +90,9 @@ TEST_F(FieldDataJob, AnEntryActionKeepsTheValueInItsField) {
       {"\\i.", 178},
       {"\\b.", 177},
   };
-  std::ofstream(Path("F.mdf"), std::ios::binary) << XmlForm();
   for (std::size_t i = 0; i < std::size(cases); ++i) {
-    Write("d.dat", "^job F\n^inline ON\n^define group:A!OnEntry " + cases[i].action + "\n^field A\nentry\n");
-    std::filesystem::remove(Path("qvmerge.log"));
-    ASSERT_EQ(RunQvMerge({"-j", "F", "d.dat", "-z" + Path("out.xml")}), 0)
-        << "case " << i << Read(Path("qvmerge.log")) << Read(Path("qvmerge.rsp"));
-    const std::string xml = Read(Path("out.xml"));
-    std::vector<std::string> got;
-    for (const std::string& v : XmlFieldValues(xml))
-      if (v.back() != '=') got.push_back(v);
-    EXPECT_EQ(got, std::vector<std::string>{"A=entry"}) << "case " << i << "\n" << xml;
+    const std::string data = "^job F\n^inline ON\n^define group:A!OnEntry " + cases[i].action + "\n^field A\nentry\n";
+    EXPECT_EQ(PrintedFields("-j", data), std::vector<std::string>{"A=entry"}) << "case " << i;
     const std::string log = Read(Path("qvmerge.log"));
     EXPECT_NE(log.find("[" + std::to_string(cases[i].message) + "]"), std::string::npos) << "case " << i << log;
     EXPECT_EQ(log.find("[166]"), std::string::npos) << "case " << i << log;
@@ -116,17 +115,8 @@ TEST_F(FieldDataJob, TheTextBehindACutOverflowsWithTheField) {
       {"^reformat Y\n^field A\n" + words + "\\fieldD.dee\n", fields},
       {"^reformat Y\n^field A\n\\b." + words + "\\fieldD.dee\n", fields},
   };
-  std::ofstream(Path("F.mdf"), std::ios::binary) << XmlForm();
   for (std::size_t i = 0; i < std::size(cases); ++i) {
-    Write("d.dat", "^inline ON\n" + cases[i].data);
-    std::filesystem::remove(Path("qvmerge.log"));
-    ASSERT_EQ(RunQvMerge({"-j", "F", "d.dat", "-z" + Path("out.xml")}), 0)
-        << "case " << i << Read(Path("qvmerge.log")) << Read(Path("qvmerge.rsp"));
-    const std::string xml = Read(Path("out.xml"));
-    std::vector<std::string> got;
-    for (const std::string& v : XmlFieldValues(xml))
-      if (v.back() != '=') got.push_back(v);
-    EXPECT_EQ(got, cases[i].fields) << "case " << i << "\n" << xml << Read(Path("qvmerge.log"));
+    EXPECT_EQ(PrintedFields("-j", "^inline ON\n" + cases[i].data), cases[i].fields) << "case " << i;
     EXPECT_NE(Read(Path("qvmerge.log")).find("[165]The text of field A"), std::string::npos) << "case " << i;
   }
 }
