@@ -3,15 +3,18 @@
 #include <cctype>
 #include <cerrno>
 #include <cstdio>
-#include <cstring>
 
-#include "runtime/log.h"
 #include "runtime/strutil.h"
+#include "transform/agent.h"
 
 int OutputSink::Open(const std::string& name) {
   name_ = name;
+  errno = 0;
   std::optional<port::AtomicFile> opened = port::AtomicFile::Open(name);
-  if (!opened) return 105;
+  if (!opened) {
+    error_ = errno;
+    return 105;
+  }
   file_.emplace(std::move(*opened));
   return 0;
 }
@@ -44,11 +47,7 @@ int OutputSink::Commit() {
   return ok ? 0 : 132;
 }
 
-int OutputSink::ReportFault(int n) const {
-  // A sink that never opened a file has no reason of its own: it was not writable.
-  MsgReportStr2(n, name_.c_str(), std::strerror(error_ != 0 ? error_ : EIO));
-  return n - kTransLogged;
-}
+int OutputSink::ReportFault(int n) const { return TransFileFault(n, name_, error_); }
 
 namespace {
 

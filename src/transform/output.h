@@ -24,8 +24,9 @@ struct OutputSink {
   bool Write(std::string_view bytes);
   // Flushes, syncs and renames into place; 0 or 132.
   int Commit();
-  // Logs message n (163 a write failed, 132 the close failed) with the output file's name
-  // and the reason, and gives the result that says it was logged.
+  // Logs message n (105 the file cannot be made, 163 a write failed, 132 the close
+  // failed) with the output file's name and the reason, and gives the result that says
+  // it was logged.
   int ReportFault(int n) const;
 
   std::string text;  // the memory sink's bytes

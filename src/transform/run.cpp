@@ -1,5 +1,7 @@
 // TransMain, TransRun and the program's result convention.
+#include <cerrno>
 #include <cstdio>
+#include <cstring>
 #include <filesystem>
 #include <memory>
 
@@ -68,22 +70,27 @@ std::string TransSplitName(const std::string& output, int n, int digits) {
   return PathGetDirectory(output) + PathGetBaseName(output) + number + "." + PathGetExtension(output);
 }
 
+int TransFileFault(int n, const std::string& name, int error) {
+  MsgReportStr2(n, name.c_str(), std::strerror(error != 0 ? error : EIO));
+  return n - kTransLogged;
+}
+
 int TransRun(TransContext& c, const std::string& input, const std::string& output, const std::string& definition) {
   FilePtr in(std::fopen(input.c_str(), "rb"));
-  if (!in) return 104;
+  if (!in) return TransFileFault(104, input, errno);
   IsXMLFile(in.get());  // leaves the stream after a byte-order mark
   c.input = TransTextReader(in.get());
   c.inputName = input;
   c.inputBaseName = PathGetBaseName(input);
   FilePtr def(std::fopen(definition.c_str(), "rb"));
-  if (!def) return 106;
+  if (!def) return TransFileFault(106, definition, errno);
   if (int rc = TransLoadDefinition(c, def.get()); rc != 0) return rc;
   c.skipLeft = c.skipLines;
   std::string name = output;
   for (int sequence = 1;; ++sequence) {
     if (name.empty() || name.size() > 255) return 208;
     OutputSink sink;
-    if (int rc = sink.Open(name); rc != 0) return rc;
+    if (int rc = sink.Open(name); rc != 0) return sink.ReportFault(rc);
     c.output = &sink;
     const int code = TransRunLoop(c);
     c.output = nullptr;

@@ -116,8 +116,8 @@ TEST_F(QvTransProgram, FailedSplitFileIsRemoved) {
   EXPECT_EQ(ReadAll(out), "INV1\n");
 }
 
-// An output file that cannot be written or closed is named with the system's reason, and
-// an unterminated quote names the record and the input line that opened it, in the log
+// A file that cannot be opened, and an output file that cannot be written or closed, is
+// named with the system's reason, and an unterminated quote names the record and the input line that opened it, in the log
 // and in the response file; nothing is left in the output directory.
 TEST_F(QvTransProgram, FailuresNameTheFileTheReasonAndTheRecord) {
   std::string many;
@@ -130,12 +130,14 @@ TEST_F(QvTransProgram, FailuresNameTheFileTheReasonAndTheRecord) {
   const fs::path outDir = dir_ / "out";
   fs::create_directories(outDir);
   const std::string out = (outDir / "out.dat").string();
+  const std::string missing = (dir_ / "missing").string();
   struct Case {
-    const char* input;
-    const char* definition;
+    std::string input;
+    std::string definition;
     qvtest::FaultPlan plan;
     int status;
     std::string text;
+    std::string output = {};  // out when empty
   } cases[] = {
       {"many.txt", "r.tdf", {.calls = "write", .after = 0}, 163,
        "[163]The output file " + out + " cannot be written: No space left on device"},
@@ -143,9 +145,17 @@ TEST_F(QvTransProgram, FailuresNameTheFileTheReasonAndTheRecord) {
        "[132]The output file " + out + " cannot be closed: No space left on device"},
       {"quote.txt", "r.tdf", {.calls = "rename", .after = 0, .error = "EIO"}, 132,
        "[132]The output file " + out + " cannot be closed: Input/output error"},
-      {"quote.txt", "c.tdf", {.calls = "write", .after = 1000000}, 170,
+      {"quote.txt", "c.tdf", {}, 170,
        "[170]Delimited input ends inside a quoted field: the quote opened in record 3 at input line 3 is never "
        "closed."},
+      {"none.txt", "r.tdf", {}, 104,
+       "[104]The input file " + (dir_ / "none.txt").string() + " cannot be opened: No such file or directory"},
+      {"quote.txt", "none.tdf", {}, 106,
+       "[106]The transformation definition " + (dir_ / "none.tdf").string() +
+           " cannot be opened: No such file or directory"},
+      {"quote.txt", "r.tdf", {}, 105,
+       "[105]The output file " + missing + "/out.dat cannot be opened: No such file or directory",
+       missing + "/out.dat"},
   };
   for (std::size_t i = 0; i < std::size(cases); ++i) {
     fs::remove(dir_ / "vorlane.rsp");
@@ -155,7 +165,10 @@ TEST_F(QvTransProgram, FailuresNameTheFileTheReasonAndTheRecord) {
     plan.program = "QvTrans";
     {
       qvtest::FaultScope faults(plan);
-      EXPECT_EQ(QvTrans({(dir_ / cases[i].input).string(), out, (dir_ / cases[i].definition).string()}), cases[i].status) << "case " << i;
+      const std::string output = cases[i].output.empty() ? out : cases[i].output;
+      EXPECT_EQ(QvTrans({(dir_ / cases[i].input).string(), output, (dir_ / cases[i].definition).string()}),
+                cases[i].status)
+          << "case " << i;
     }
     EXPECT_EQ(ReadAll(dir_ / "vorlane.rsp"),
               "^field status\n" + std::to_string(cases[i].status) + "\n^field message\n" + cases[i].text + "\n")
