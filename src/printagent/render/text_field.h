@@ -4,6 +4,7 @@
 // language with their font, colour and decorations.
 #pragma once
 
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -48,6 +49,19 @@ struct FormField;
 // dots. The number of lines drawn, or 0 (nothing drawn, a layout failure, or a value
 // handled by an event action). The value's holder keeps the whole text.
 int OutputTextField(TextHolder& value, const FormField& field, int xOffset, int yOffset);
+
+// OutputTextField in two steps, for a caller that wraps what is drawn (the XML field
+// elements): the plan runs the value's in-line commands and the events that may take
+// the value over; none when nothing is to be drawn (the value was queued as deferred
+// commands or taken by an event action, or the walk failed).
+struct TextFieldPlan {
+  bool wrap = false;
+  int kind = 0;       // the field's kind word as the reformat mode leaves it
+  std::string drawn;  // the walked text in front of the first deferred command
+  std::string rest;   // that command and what follows it
+};
+std::optional<TextFieldPlan> PlanTextField(TextHolder& value, const FormField& field);
+int DrawPlannedTextField(const TextFieldPlan& plan, const FormField& field, int xOffset, int yOffset);
 // Where the text of the last OutputTextField not drawn starts (the job's overflow
 // position), and that text.
 const OverflowPosition& TextFieldOverflow();

@@ -48,7 +48,8 @@ class FieldDataJob : public DriverTest {
  protected:
   // Runs data on the XML form F through the built qvmerge: the fields printed with a
   // value, "name=value" in order (an empty list when the job failed, with the log).
-  std::vector<std::string> PrintedFields(const std::string& option, const std::string& data) {
+  // empty receives the number of field elements without a value.
+  std::vector<std::string> PrintedFields(const std::string& option, const std::string& data, int* empty = nullptr) {
     std::ofstream(Path("F.mdf"), std::ios::binary) << XmlForm();
     Write("d.dat", data);
     std::filesystem::remove(Path("qvmerge.log"));
@@ -56,8 +57,13 @@ class FieldDataJob : public DriverTest {
     EXPECT_EQ(rc, 0) << Read(Path("qvmerge.log")) << Read(Path("qvmerge.rsp"));
     if (rc != 0) return {};
     std::vector<std::string> printed;
-    for (const std::string& v : XmlFieldValues(Read(Path("out.xml"))))
-      if (v.back() != '=') printed.push_back(v);
+    if (empty) *empty = 0;
+    for (const std::string& v : XmlFieldValues(Read(Path("out.xml")))) {
+      if (v.back() != '=')
+        printed.push_back(v);
+      else if (empty)
+        ++*empty;
+    }
     return printed;
   }
 };
@@ -81,7 +87,7 @@ TEST_F(FieldDataJob, TheCommandThatOpensTheFormKeepsItsData) {
 
 // An entry action of text commands (\i., \b.) applies to the field's own value: on a form
 // whose one font has no italic or bold variant the value prints in A as it is (with 178
-// or 177 saying so), and nothing spills into the next field.
+// or 177 saying so), A is written once, and nothing spills into the next field.
 TEST_F(FieldDataJob, AnEntryActionKeepsTheValueInItsField) {
   struct Case {
     std::string action;
@@ -92,7 +98,9 @@ TEST_F(FieldDataJob, AnEntryActionKeepsTheValueInItsField) {
   };
   for (std::size_t i = 0; i < std::size(cases); ++i) {
     const std::string data = "^job F\n^inline ON\n^define group:A!OnEntry " + cases[i].action + "\n^field A\nentry\n";
-    EXPECT_EQ(PrintedFields("-j", data), std::vector<std::string>{"A=entry"}) << "case " << i;
+    int empty = -1;
+    EXPECT_EQ(PrintedFields("-j", data, &empty), std::vector<std::string>{"A=entry"}) << "case " << i;
+    EXPECT_EQ(empty, 0) << "case " << i;  // the value taken over by the action leaves no element of A
     const std::string log = Read(Path("qvmerge.log"));
     EXPECT_NE(log.find("[" + std::to_string(cases[i].message) + "]"), std::string::npos) << "case " << i << log;
     EXPECT_EQ(log.find("[166]"), std::string::npos) << "case " << i << log;
