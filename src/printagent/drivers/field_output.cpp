@@ -180,6 +180,9 @@ int OutputField(TextHolder& value, std::size_t* bufferSize) {
 }
 
 int OutputCurrentFieldHolder(TextHolder& value, std::size_t* bufferSize) {
+  // Set again only by a text field whose value an event action takes over: a field that
+  // draws no text must not leave the last one's answer for the merge loop.
+  Job().textFieldState = 0;
   const FormPage* page = CurrentFormPage();
   const int f = Job().curfield;
   if (!page || f < 0 || static_cast<std::size_t>(f) >= page->fields.size()) return 0;
