@@ -69,18 +69,25 @@ endfunction()
 # qv_program_ini(TARGET FRAGMENTS...): writes the program's INI file beside it. The
 # program's own sections come first, then one [Messages] section made of the message
 # fragments (files of Msg lines without a section header), so every number a program
-# can report has its text.
+# can report has its text. The same section is compiled into the program as its built-in
+# message texts (runtime/builtin_messages.h), which stand in for a number that the INI a
+# site gives lacks: the fragments are the one place a text is written.
 function(qv_program_ini target ini)
   set(_out ${CMAKE_RUNTIME_OUTPUT_DIRECTORY}/${target}.ini)
+  set(_cpp ${CMAKE_CURRENT_BINARY_DIR}/${target}_builtin_messages.cpp)
   list(JOIN ARGN "|" _frags)
-  add_custom_command(OUTPUT ${_out}
-    COMMAND ${CMAKE_COMMAND} -DOUT=${_out} -DINI=${ini} -DFRAGMENTS=${_frags}
+  add_custom_command(OUTPUT ${_out} ${_cpp}
+    COMMAND ${CMAKE_COMMAND} -DOUT=${_out} -DCPP=${_cpp} -DINI=${ini} -DFRAGMENTS=${_frags}
             -P ${PROJECT_SOURCE_DIR}/cmake/make_ini.cmake
     VERBATIM
     DEPENDS ${ini} ${ARGN} ${PROJECT_SOURCE_DIR}/cmake/make_ini.cmake
-    COMMENT "Writing ${target}.ini")
-  add_custom_target(${target}_ini ALL DEPENDS ${_out})
+    COMMENT "Writing ${target}.ini and its built-in message table")
+  add_custom_target(${target}_ini ALL DEPENDS ${_out} ${_cpp})
   add_dependencies(${target} ${target}_ini)
+  # Its own translation unit: the table is one large literal, and a unity batch would
+  # recompile the program's other files whenever a message text changes.
+  set_source_files_properties(${_cpp} PROPERTIES SKIP_UNITY_BUILD_INCLUSION ON)
+  target_sources(${target} PRIVATE ${_cpp})
 endfunction()
 
 # qv_fuzzer(NAME SOURCE LIBS...): a fuzz target with its seed corpus in fuzz/NAME/.

@@ -12,6 +12,7 @@
 #include "runtime/log.h"
 #include "runtime/pathutil.h"
 #include "runtime/profile.h"
+#include "runtime/program_banners.h"
 #include "runtime/strutil.h"
 
 namespace {
@@ -201,5 +202,5 @@ bool ServerReadOptions(int argc, char** argv) {
 
 void ServerBanner() {
   if (!ParamIsYes("Visible")) return;
-  PrintBanner(stdout, "Vorlane Forms Output Server", "Vorlane job server", "Version 5.5.0.308");
+  PrintBanner(stdout, kServerBanner.title, kServerBanner.left, kServerBanner.right);
 }

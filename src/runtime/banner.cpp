@@ -10,6 +10,7 @@
 //   ║                                                            ║   line 4
 //   ║  <left>                                          <right>   ║   line 5
 //   ╚════════════════════════════════════════════════════════════╝   line 6
+#include <algorithm>
 #include <cstring>
 
 #include "runtime/log.h"
@@ -52,12 +53,24 @@ const char* BoxUtf8(unsigned char c) {
   }
 }
 
+constexpr int kLeftColumn = 11;
+constexpr int kRightEnd = 70;  // the right text ends in front of this column
+
+// The three texts as they are laid out: trimmed, and the left one cut where it would run
+// into the right one, so that at least a blank stays between them.
+struct BannerTexts {
+  std::string_view title, left, right;
+  BannerTexts(std::string_view t, std::string_view l, std::string_view r) : title(Trim(t)), left(Trim(l)), right(Trim(r)) {
+    const int room = kRightEnd - static_cast<int>(right.size()) - 1 - kLeftColumn;
+    left = left.substr(0, static_cast<std::size_t>(std::max(0, room)));
+  }
+};
+
 }  // namespace
 
-std::vector<std::string> BannerLines(std::string_view title, std::string_view left, std::string_view right) {
-  title = Trim(title);
-  left = Trim(left);
-  right = Trim(right);
+std::vector<std::string> BannerLines(std::string_view titleText, std::string_view leftText, std::string_view rightText) {
+  const BannerTexts texts(titleText, leftText, rightText);
+  const std::string_view title = texts.title, left = texts.left, right = texts.right;
   std::vector<std::string> lines(7, std::string(kWidth, ' '));
   for (int c = 9; c <= 71; ++c) {
     Put(lines[0], c, 0xCD);
@@ -84,18 +97,19 @@ std::vector<std::string> BannerLines(std::string_view title, std::string_view le
   Put(lines[3], a, 0xC0);
   Put(lines[3], b, 0xD9);
   Put(lines[2], c, title);
-  Put(lines[5], 11, left);
-  Put(lines[5], 70 - static_cast<int>(right.size()), right);
+  Put(lines[5], kLeftColumn, left);
+  Put(lines[5], kRightEnd - static_cast<int>(right.size()), right);
   return lines;
 }
 
 void PrintBanner(std::FILE* stream, std::string_view title, std::string_view left, std::string_view right) {
   // The texts' own bytes pass unchanged; only the box drawn around them is translated.
+  const BannerTexts texts(title, left, right);
   auto isText = [&](std::size_t line, int col) {
     auto in = [col](int from, std::size_t len) { return col >= from && col < from + static_cast<int>(len); };
-    std::string_view t = Trim(title), l = Trim(left), r = Trim(right);
-    if (line == 2) return in(40 - static_cast<int>(t.size()) / 2, t.size());
-    if (line == 5) return in(11, l.size()) || in(70 - static_cast<int>(r.size()), r.size());
+    if (line == 2) return in(40 - static_cast<int>(texts.title.size()) / 2, texts.title.size());
+    if (line == 5)
+      return in(kLeftColumn, texts.left.size()) || in(kRightEnd - static_cast<int>(texts.right.size()), texts.right.size());
     return false;
   };
   std::string out = "\n\n";

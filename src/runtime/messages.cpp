@@ -9,6 +9,7 @@
 #include <optional>
 
 #include "runtime/ascii.h"
+#include "runtime/builtin_messages.h"
 #include "runtime/log.h"
 #include "runtime/nvlist.h"
 #include "runtime/profile.h"
@@ -46,8 +47,10 @@ std::string MsgLoadText(int n, bool numbers) {
   int a = std::abs(n);
   char key[24];
   std::snprintf(key, sizeof key, "Msg%d", a);
-  std::string missing = "30 ** Message Msg" + std::to_string(a) + " not in .ini file **";
-  std::string text = ProfileGetString("Messages", key, missing, 245);
+  // The INI file's text; without one the program's built-in text, and only a number the
+  // program does not know at all gets the "not in .ini file" text.
+  std::string fallback = MsgBuiltinText(a).value_or("30 ** Message Msg" + std::to_string(a) + " not in .ini file **");
+  std::string text = ProfileGetString("Messages", key, fallback, 245);
   return numbers ? "[" + std::to_string(a) + "]" + text : text;
 }
 

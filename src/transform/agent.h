@@ -18,6 +18,9 @@ int TransScanCommandLine(TransContext& c, const std::vector<std::string>& args, 
 // The whole agent: settings, command line, banner, checks and the run; the result number.
 int TransMain(TransContext& c);
 int TransRun(TransContext& c, const std::string& input, const std::string& output, const std::string& definition);
+// Logs message n (a file that cannot be opened, written or closed) with the file's name
+// and the system's reason for error, and gives the result that says it was logged.
+int TransFileFault(int n, const std::string& name, int error);
 // ProgramMain's work: the result turned into the log line, the response file and the
 // process status.
 int TransProgramMain();

@@ -174,6 +174,8 @@ struct TransContext {
   bool firstSplit = true;
   bool firstPage = true;
   int32_t skipLeft = 0;
+  int64_t linesTaken = 0;        // input lines handed on by the reader
+  int64_t delimitedRecords = 0;  // delimited records begun
   // Lines read that belong to the next page; processed ones go to it as they are, the
   // rest (what follows a form feed) go through the page rule again.
   struct Carried {

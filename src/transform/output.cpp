@@ -1,19 +1,29 @@
 #include "transform/output.h"
 
 #include <cctype>
+#include <cerrno>
 #include <cstdio>
 
 #include "runtime/strutil.h"
+#include "transform/agent.h"
 
 int OutputSink::Open(const std::string& name) {
+  name_ = name;
+  errno = 0;
   std::optional<port::AtomicFile> opened = port::AtomicFile::Open(name);
-  if (!opened) return 105;
+  if (!opened) {
+    error_ = errno;
+    return 105;
+  }
   file_.emplace(std::move(*opened));
   return 0;
 }
 
 bool OutputSink::Flush() {
-  if (!buffer_.empty() && !file_->Write(buffer_)) failed_ = true;
+  if (!buffer_.empty() && !file_->Write(buffer_)) {
+    failed_ = true;
+    if (error_ == 0) error_ = file_->error();
+  }
   buffer_.clear();
   return !failed_;
 }
@@ -32,9 +42,12 @@ int OutputSink::Commit() {
   if (memory_) return 0;
   if (!file_) return 132;
   const bool ok = Flush() && file_->Commit();
+  if (!ok && error_ == 0) error_ = file_->error();
   file_.reset();
   return ok ? 0 : 132;
 }
+
+int OutputSink::ReportFault(int n) const { return TransFileFault(n, name_, error_); }
 
 namespace {
 

@@ -24,6 +24,10 @@ struct OutputSink {
   bool Write(std::string_view bytes);
   // Flushes, syncs and renames into place; 0 or 132.
   int Commit();
+  // Logs message n (105 the file cannot be made, 163 a write failed, 132 the close
+  // failed) with the output file's name and the reason, and gives the result that says
+  // it was logged.
+  int ReportFault(int n) const;
 
   std::string text;  // the memory sink's bytes
 
@@ -31,6 +35,8 @@ struct OutputSink {
   bool Flush();
 
   std::optional<port::AtomicFile> file_;
+  std::string name_;
+  int error_ = 0;       // errno of the first failure, 0 while none
   std::string buffer_;  // written in blocks: a report makes many short lines
   bool memory_ = false;
   bool failed_ = false;

@@ -113,5 +113,6 @@ int TransReadInputLine(TransContext& c, std::string& line) {
   if (head.kind == TransLine::kEnd) return 3;
   line = std::move(head.text);
   c.queue.pop_front();
+  ++c.linesTaken;
   return 0;
 }

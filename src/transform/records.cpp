@@ -1,6 +1,7 @@
 // Records of delimited input (kind C) and of field-nominated input (kind F).
 #include <cctype>
 
+#include "runtime/log.h"
 #include "runtime/strutil.h"
 #include "transform/engine.h"
 #include "transform/reader.h"
@@ -25,12 +26,15 @@ int TransRecordC(TransContext& c, std::string& record) {
   const char delimiter = c.options.delimiter;
   const std::size_t limit = c.recordSize > 1 ? static_cast<std::size_t>(c.recordSize - 1) : 0;
   bool inQuote = false;
+  int64_t quoteLine = 0;
+  const int64_t number = ++c.delimitedRecords;
   std::string line;
   for (;;) {
     const int rc = ReadSkipped(c, line);
     if (rc == 3) {
-      if (inQuote) return 170;
-      return 3;
+      if (!inQuote) return 3;
+      MsgReportStr2(170, std::to_string(number).c_str(), std::to_string(quoteLine).c_str());
+      return 170 - kTransLogged;
     }
     if (rc != 0) return rc;
     if (line.back() != '\n') line += '\n';
@@ -40,6 +44,7 @@ int TransRecordC(TransContext& c, std::string& record) {
         const std::size_t at = record.size();
         if (!inQuote && (at == 0 || record.back() == delimiter)) {
           inQuote = true;
+          quoteLine = c.linesTaken;
         } else if (inQuote && (i + 1 == line.size() || line[i + 1] == delimiter || line[i + 1] == '\n')) {
           inQuote = false;
         }

@@ -1,11 +1,14 @@
 // TransMain, TransRun and the program's result convention.
+#include <cerrno>
 #include <cstdio>
+#include <cstring>
 #include <filesystem>
 #include <memory>
 
 #include "runtime/fileutil.h"
 #include "runtime/log.h"
 #include "runtime/pathutil.h"
+#include "runtime/program_banners.h"
 #include "runtime/response.h"
 #include "runtime/startup.h"
 #include "runtime/symset.h"
@@ -67,27 +70,33 @@ std::string TransSplitName(const std::string& output, int n, int digits) {
   return PathGetDirectory(output) + PathGetBaseName(output) + number + "." + PathGetExtension(output);
 }
 
+int TransFileFault(int n, const std::string& name, int error) {
+  MsgReportStr2(n, name.c_str(), std::strerror(error != 0 ? error : EIO));
+  return n - kTransLogged;
+}
+
 int TransRun(TransContext& c, const std::string& input, const std::string& output, const std::string& definition) {
   FilePtr in(std::fopen(input.c_str(), "rb"));
-  if (!in) return 104;
+  if (!in) return TransFileFault(104, input, errno);
   IsXMLFile(in.get());  // leaves the stream after a byte-order mark
   c.input = TransTextReader(in.get());
   c.inputName = input;
   c.inputBaseName = PathGetBaseName(input);
   FilePtr def(std::fopen(definition.c_str(), "rb"));
-  if (!def) return 106;
+  if (!def) return TransFileFault(106, definition, errno);
   if (int rc = TransLoadDefinition(c, def.get()); rc != 0) return rc;
   c.skipLeft = c.skipLines;
   std::string name = output;
   for (int sequence = 1;; ++sequence) {
     if (name.empty() || name.size() > 255) return 208;
     OutputSink sink;
-    if (int rc = sink.Open(name); rc != 0) return rc;
+    if (int rc = sink.Open(name); rc != 0) return sink.ReportFault(rc);
     c.output = &sink;
     const int code = TransRunLoop(c);
     c.output = nullptr;
+    if (code == 163) return sink.ReportFault(code);
     if (code != -1 && code != 3) return code;
-    if (int rc = sink.Commit(); rc != 0) return rc;
+    if (int rc = sink.Commit(); rc != 0) return sink.ReportFault(rc);
     if (code == 3) break;
     name = TransSplitName(output, sequence, c.sequenceDigits);
   }
@@ -105,7 +114,7 @@ int TransMain(TransContext& c) {
   std::vector<std::string> args, names;
   for (int i = 1; const char* a = StartupGetArg(i); ++i) args.emplace_back(a);
   const int scan = TransScanCommandLine(c, args, names);
-  if (c.banner) PrintBanner(stdout, "Transformation Agent", "Line-printer reports to field-nominated data", "Version 5.5.0.308");
+  if (c.banner) PrintBanner(stdout, kTransBanner.title, kTransBanner.left, kTransBanner.right);
   if (scan != 0) return scan;
   if (names.size() < 3) return 100;
   if (SameFile(names[0], names[1])) return 172;
@@ -126,8 +135,11 @@ int TransProgramMain() {
     LogPrint(0, text);
     RspWriteStatus(r, text.c_str());
   } else {
+    // Logged already with its parameters: the response carries that text.
     status = r & 4095;
-    RspWriteStatus(status, nullptr);
+    std::string kept;
+    const int number = LogGetLastMessage(kept);
+    RspWriteStatus(status, number == status || number == -status ? kept.c_str() : nullptr);
   }
   LogClose();
   return status;

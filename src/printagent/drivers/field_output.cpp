@@ -157,7 +157,6 @@ int OutputFieldLines(TextHolder& value, std::size_t* bufferSize) {
     if (xml) ::WriteOutputString("\n\t</FieldBarcode>\n");
     return r;
   }
-  if (xml) ::WriteOutputString(XMLFieldTextStart(FieldName(field), occurrence, field.rotation).c_str());
   // A check box prints X for a leading 1 and a blank for a leading 0.
   if (detail && (detail->trailing[0] || detail->trailing[1]) && !copy->empty()) {
     if ((*copy)[0] == '1')
@@ -165,7 +164,12 @@ int OutputFieldLines(TextHolder& value, std::size_t* bufferSize) {
     else if ((*copy)[0] == '0')
       (*copy)[0] = ' ';
   }
-  int lines = OutputTextField(copy, field, xoff, yoff);
+  // A value that an event action takes over, or that is only deferred commands, draws
+  // nothing here: it gets no element of its own (the action prints it in the field later).
+  const std::optional<TextFieldPlan> plan = PlanTextField(copy, field);
+  if (!plan) return 0;
+  if (xml) ::WriteOutputString(XMLFieldTextStart(FieldName(field), occurrence, field.rotation).c_str());
+  int lines = DrawPlannedTextField(*plan, field, xoff, yoff);
   if (xml) ::WriteOutputString("</FieldText>\n");
   return lines;
 }
@@ -176,6 +180,9 @@ int OutputField(TextHolder& value, std::size_t* bufferSize) {
 }
 
 int OutputCurrentFieldHolder(TextHolder& value, std::size_t* bufferSize) {
+  // Set again only by a text field whose value an event action takes over: a field that
+  // draws no text must not leave the last one's answer for the merge loop.
+  Job().textFieldState = 0;
   const FormPage* page = CurrentFormPage();
   const int f = Job().curfield;
   if (!page || f < 0 || static_cast<std::size_t>(f) >= page->fields.size()) return 0;

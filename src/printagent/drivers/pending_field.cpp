@@ -218,6 +218,7 @@ int FillPendingField(TextHolder& text, std::size_t* bufferSize, int& lines) {
     } else if (j.active.reformat != 2 && j.active.reformat != 4 && !v.empty() && v.back() == '\n') {
       v.pop_back();
     }
+    ClearTextFieldOverflow();
     int r = OutputCurrentFieldHolder(text, bufferSize);
     if (r >= 0) {
       j.fieldlines = r != 0 ? r : 1;
@@ -229,14 +230,14 @@ int FillPendingField(TextHolder& text, std::size_t* bufferSize, int& lines) {
       text.reset();
       return r;
     }
-    const std::size_t total = text ? text->size() : 0;
+    // What did not fit, as the field output walked it: its offsets count in that text,
+    // not in the value handed over, whose in-line commands are still in it.
     const OverflowPosition& overflow = TextFieldOverflow();
-    const std::size_t printed = static_cast<std::size_t>(std::max(0, overflow.offset));
-    if (printed >= total || overflow.handled) {
+    if (overflow.rest.empty() || overflow.handled) {
       text.reset();
       return r;
     }
-    std::string rest = text->substr(printed);
+    std::string rest = overflow.rest;
     *text = rest;
     const std::string name = CurrentName();
     if (j.active.reformat != 4 && j.active.reformat != 6) {

@@ -24,6 +24,7 @@
 #include "runtime/log.h"
 #include "runtime/nvlist.h"
 #include "runtime/profile.h"
+#include "runtime/program_banners.h"
 #include "runtime/response.h"
 #include "runtime/symset.h"
 
@@ -94,8 +95,7 @@ int RunJobSteps(int argc, char** argv) {
 
 void ShowBanner() {
   if (Job().nobanner) return;
-  PrintBanner(stdout, "Print Agent", "Vorlane forms output server",
-              std::string("Version ") + kQvMergeVersion);
+  PrintBanner(stdout, kMergeBanner.title, kMergeBanner.left, kMergeBanner.right);
 }
 
 int PrintFormWithoutData() {

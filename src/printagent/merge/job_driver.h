@@ -25,6 +25,3 @@ int PrintFirstFormPage();
 int WriteKeptMacroCall();
 // The message callback of the symbol-set module.
 void MergeSymSetMessage(int code, int level, const char* text1, const char* text2);
-
-// The program's version, shown in the banner.
-inline constexpr const char* kQvMergeVersion = "1.0";

@@ -236,7 +236,8 @@ int ProcessCommandLine(std::string& record, int& firstRecord) {
       s.faxBlockClosed = true;
     }
     if (j.active.multi == 1 && (code == kCmdEject || code == kCmdPage)) {
-      steps.FieldSeqCommand(kCmdEject, nullptr);
+      // The sequences restart on the next copy; a failure ends the job as any command's does.
+      if (int r = steps.FieldSeqCommand(kCmdEject, nullptr); r < 0) return r;
       return 3;
     }
     if (j.active.multi == 1 && !firstRecord && code == kCmdForm && steps.FormIsOpen()) {

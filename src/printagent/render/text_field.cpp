@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <numbers>
+#include <optional>
 
 #include "printagent/drivers/driver_services.h"
 #include "printagent/drivers/output_languages.h"
@@ -234,32 +235,36 @@ int LineStartX(int x0, int W, int Lw, int kind, int rot, int mx, int my) {
 }
 
 const OverflowPosition& TextFieldOverflow() { return g_overflow; }
+void ClearTextFieldOverflow() { g_overflow = OverflowPosition{}; }
 
-int OutputTextField(TextHolder& value, const FormField& field, int xOffset, int yOffset) {
+std::optional<TextFieldPlan> PlanTextField(TextHolder& value, const FormField& field) {
   JobState& j = Job();
   const MergeOptions& a = j.active;
   const int mode = a.reformat;
   const std::string& V = value ? *value : std::string();
   g_overflow = OverflowPosition{};
+  j.textFieldState = 0;
+  TextFieldPlan plan;
   // 1. Wrapping and alignment by the reformat mode.
-  bool wrap = mode >= 2 || (field.kind & kKindJustify) != 0;
-  if (field.lines == 1 && (mode == kReformatF || (mode == kReformatT && a.TruncFirstLine != 1))) wrap = false;
-  int kind = field.kind;
-  if (mode == kReformatO) kind &= ~(kKindMiddle | kKindBottom);
-  int boxX = field.x;
-  if ((kind & kKindRight) != 0 && field.rotation == 0) boxX -= field.width;
+  plan.wrap = mode >= 2 || (field.kind & kKindJustify) != 0;
+  if (field.lines == 1 && (mode == kReformatF || (mode == kReformatT && a.TruncFirstLine != 1))) plan.wrap = false;
+  plan.kind = field.kind;
+  if (mode == kReformatO) plan.kind &= ~(kKindMiddle | kKindBottom);
   // 2. A value that begins with a control command is not text: it is queued whole.
   ResetITCState();
   if (ITCIsTextCommand(V) == 0) {
     AppendDeferredCommands(V.c_str());
-    return 0;
+    return std::nullopt;
   }
   // 3. Events that take the value over.
   const std::string name = FieldName(field);
+  // The action took the value with it: no line of the field is used (the merge loop then
+  // leaves the field's line where it was, for the action's text).
   auto consumed = [&] {
     g_overflow = OverflowPosition{static_cast<int>(V.size()), static_cast<int>(SymSetCharCount(V, a.fieldsymbolset)),
-                                  true};
-    return 0;
+                                  true, {}};
+    j.textFieldState = 1;
+    return std::nullopt;
   };
   if (mode == kReformatO) {
     if (FormSteps().OverflowToNextPage() == kFieldUsedAgain && FireEvent(kEventUsedAgain, nullptr, V.c_str()))
@@ -269,19 +274,30 @@ int OutputTextField(TextHolder& value, const FormField& field, int xOffset, int 
   // 4. The in-line commands; the text from the first deferred command on is not drawn.
   TextHolder text = V;
   ITCStopPosition stop{-1, -1};
-  if (ItcOn() && ProcessITCText(text, stop) != 1) return 0;
+  if (ItcOn() && ProcessITCText(text, stop) != 1) return std::nullopt;
   // The holder keeps the walked text: the overflow position counts in it.
   value = text;
-  std::string drawn = text.value_or(std::string());
-  std::string rest;
-  if (stop.offset >= 0 && static_cast<std::size_t>(stop.offset) <= drawn.size()) {
-    rest = drawn.substr(static_cast<std::size_t>(stop.offset));
-    drawn.resize(static_cast<std::size_t>(stop.offset));
+  plan.drawn = text.value_or(std::string());
+  if (stop.offset >= 0 && static_cast<std::size_t>(stop.offset) <= plan.drawn.size()) {
+    plan.rest = plan.drawn.substr(static_cast<std::size_t>(stop.offset));
+    plan.drawn.resize(static_cast<std::size_t>(stop.offset));
   }
   // 5. Tabs are blanks in aligned and justified fields.
-  if (kind != 0 && kind != kKindMiddle && kind != kKindBottom)
-    for (char& c : drawn)
+  if (plan.kind != 0 && plan.kind != kKindMiddle && plan.kind != kKindBottom)
+    for (char& c : plan.drawn)
       if (c == '\t') c = ' ';
+  return plan;
+}
+
+int DrawPlannedTextField(const TextFieldPlan& plan, const FormField& field, int xOffset, int yOffset) {
+  JobState& j = Job();
+  const int mode = j.active.reformat;
+  const int kind = plan.kind;
+  const std::string& drawn = plan.drawn;
+  const std::string& rest = plan.rest;
+  const std::string name = FieldName(field);
+  int boxX = field.x;
+  if ((kind & kKindRight) != 0 && field.rotation == 0) boxX -= field.width;
   // 6. The layout with the in-line attribute runs.
   LayoutAttributes attributes;
   attributes.fonts = RunsOf(FontRuns());
@@ -297,7 +313,7 @@ int OutputTextField(TextHolder& value, const FormField& field, int xOffset, int 
   L.advanceParam = field.lineSpacing100 > 0
                        ? static_cast<int>(static_cast<double>(j.ydpi) * 100000.0 / field.lineSpacing100 + 0.5)
                        : 0;
-  L.wrap = wrap;
+  L.wrap = plan.wrap;
   L.boxWidth = field.width;
   L.boxHeight = field.depth;
   L.font = field.font;
@@ -312,14 +328,23 @@ int OutputTextField(TextHolder& value, const FormField& field, int xOffset, int 
   r.charsPerLine = field.charsPerLine;
   OverflowPosition overflow;
   const int lines = DrawTextField(drawn, r, overflow);
-  g_overflow = overflow;
   if (mode == kReformatO) j.fieldlines = std::max(1, lines);
   // 7. The state at the first character not drawn, for the text that follows.
   const bool allDrawn = overflow.offset >= static_cast<int>(drawn.size());
   if (!allDrawn && ItcOn()) SetITCStatesToChars(overflow.charIndex);
-  // 8. The rest behind the cut runs later.
-  if (allDrawn && !rest.empty() && ITCIsControlCommand(rest) != 0) AppendDeferredCommands(rest.c_str());
+  // 8. The rest behind the cut runs later; when the lines in front of it did not all fit,
+  // it stays behind them and overflows with them.
+  if (allDrawn && !rest.empty() && ITCIsControlCommand(rest) != 0)
+    AppendDeferredCommands(rest.c_str());
+  else if (!allDrawn)
+    overflow.rest = drawn.substr(static_cast<std::size_t>(std::max(0, overflow.offset))) + rest;
+  g_overflow = std::move(overflow);
   return lines;
+}
+
+int OutputTextField(TextHolder& value, const FormField& field, int xOffset, int yOffset) {
+  const std::optional<TextFieldPlan> plan = PlanTextField(value, field);
+  return plan ? DrawPlannedTextField(*plan, field, xOffset, yOffset) : 0;
 }
 
 int DrawTextField(std::string_view T, const TextFieldRequest& r, OverflowPosition& overflow) {
@@ -331,7 +356,7 @@ int DrawTextField(std::string_view T, const TextFieldRequest& r, OverflowPositio
   std::vector<TextLine>& lines = layout.lines;
   int count = layout.current;
   const SymSetId set = Job().active.fieldsymbolset;
-  overflow = OverflowPosition{static_cast<int>(T.size()), static_cast<int>(SymSetCharCount(T, set)), false};
+  overflow = OverflowPosition{static_cast<int>(T.size()), static_cast<int>(SymSetCharCount(T, set)), false, {}};
   bool removed = false;
   while (layout.height > L.boxHeight && count > 1) {
     --count;

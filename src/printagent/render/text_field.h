@@ -4,6 +4,8 @@
 // language with their font, colour and decorations.
 #pragma once
 
+#include <optional>
+#include <string>
 #include <string_view>
 
 #include "printagent/drivers/driver_services.h"
@@ -22,6 +24,10 @@ struct OverflowPosition {
   int offset = 0;
   int charIndex = 0;
   bool handled = false;  // the field was fully handled by an event action
+  // The text not drawn, as the field output walked it (its in-line commands carried out,
+  // the state at its first character restored): the lines that did not fit and, behind a
+  // layout command that cut the field text, that command and what follows it.
+  std::string rest;
 };
 
 struct TextFieldRequest {
@@ -43,9 +49,24 @@ struct FormField;
 // dots. The number of lines drawn, or 0 (nothing drawn, a layout failure, or a value
 // handled by an event action). The value's holder keeps the whole text.
 int OutputTextField(TextHolder& value, const FormField& field, int xOffset, int yOffset);
+
+// OutputTextField in two steps, for a caller that wraps what is drawn (the XML field
+// elements): the plan runs the value's in-line commands and the events that may take
+// the value over; none when nothing is to be drawn (the value was queued as deferred
+// commands or taken by an event action, or the walk failed).
+struct TextFieldPlan {
+  bool wrap = false;
+  int kind = 0;       // the field's kind word as the reformat mode leaves it
+  std::string drawn;  // the walked text in front of the first deferred command
+  std::string rest;   // that command and what follows it
+};
+std::optional<TextFieldPlan> PlanTextField(TextHolder& value, const FormField& field);
+int DrawPlannedTextField(const TextFieldPlan& plan, const FormField& field, int xOffset, int yOffset);
 // Where the text of the last OutputTextField not drawn starts (the job's overflow
-// position).
+// position), and that text.
 const OverflowPosition& TextFieldOverflow();
+// Forgets the last overflow position: a field output that draws no text leaves none.
+void ClearTextFieldOverflow();
 
 // The number of lines drawn, or 0 when memory runs out. overflow receives where the text
 // not drawn starts (the text's end when all of it was drawn).

@@ -3,6 +3,8 @@
 #include <chrono>
 
 #include "port/clock.h"
+#include "runtime/builtin_messages.h"
+#include "runtime/program_banners.h"
 #include "runtime/tests/runtime_fixture.h"
 
 namespace {
@@ -39,6 +41,19 @@ class LogTest : public RuntimeTest {
     LogSetStatusFile("status.txt");
   }
   std::string LogText() { return Read(Path("test.log")); }
+
+  struct TextCase {
+    int number;
+    const char* text;
+    int level;
+  };
+  // Each message's text and the level it sets.
+  static void ExpectTexts(const std::vector<TextCase>& cases) {
+    for (const TextCase& c : cases) {
+      EXPECT_EQ(MsgGetText(c.number), c.text) << c.number;
+      EXPECT_EQ(LogGetState().currentLevel, c.level) << c.number;
+    }
+  }
 };
 
 TEST_F(LogTest, LevelsRouteMessages) {
@@ -98,22 +113,14 @@ TEST_F(LogTest, HeldStatusKeepsItsLine) {
 
 TEST_F(LogTest, TextsAndLevels) {
   Init("");
-  struct Case {
-    int number;
-    const char* text;
-    int level;
-  } cases[] = {
+  ExpectTexts({
       {604, "[604]indirect", 20},
       {-604, "[604]indirect", 20},
       {-77, "[77]** Message Msg77 not in .ini file **", 30},
       {-400, "[400]@P1.", -10},  // no text of its own: its first parameter, quietly
       {-8, "[8]no level", 0},
       {-9, "[9]plus", 5},
-  };
-  for (const Case& c : cases) {
-    EXPECT_EQ(MsgGetText(c.number), c.text) << c.number;
-    EXPECT_EQ(LogGetState().currentLevel, c.level) << c.number;
-  }
+  });
   // 604 and -604 share a key but are cached apart.
   int entries = 0;
   for (const auto& e : LogGetState().cache) entries += (e.number == 604 || e.number == -604);
@@ -127,6 +134,24 @@ TEST_F(LogTest, TextsAndLevels) {
   EXPECT_NE(LogText().find("[400]diagnostic"), std::string::npos);
   std::string kept;
   EXPECT_EQ(LogGetLastMessage(kept), 0);
+}
+
+// The program's built-in table stands in for a number the INI file lacks; the INI file's
+// own text of a number wins over it, and a number neither knows keeps the missing text.
+TEST_F(LogTest, BuiltInTextsFillWhatTheIniLacks) {
+  struct ClearedAfterwards {
+    ~ClearedAfterwards() { MsgSetBuiltinTexts({}); }
+  } cleared;
+  MsgSetBuiltinTexts("[Messages]\nMsg3=30 built-in ten\nMsg379=20 Stopped: @P1.\nMsg380=-2 quiet built-in\n");
+  Init("");
+  ExpectTexts({
+      {-379, "[379]Stopped: @P1.", 20},
+      {380, "[380]quiet built-in", -2},
+      {-3, "[3]ten", 10},  // the INI file's text
+      {-381, "[381]** Message Msg381 not in .ini file **", 30},
+  });
+  MsgReportStr(-379, "disk full");
+  EXPECT_NE(LogText().find("[379]Stopped: disk full"), std::string::npos) << LogText();
 }
 
 TEST_F(LogTest, SettingsFromTheIni) {
@@ -226,6 +251,39 @@ TEST(Banner, Layout) {
   EXPECT_EQ(printed.substr(0, 2), "\n\n");
   EXPECT_NE(printed.find("\u2554"), std::string::npos);
   EXPECT_NE(printed.find("\u2502 0123456789  \u2502"), std::string::npos);
+}
+
+// Every program's banner fits its box: the title and its inner box inside the frame, and
+// the left text and the version on line 5 whole, with a blank at least between them.
+TEST(Banner, EveryProgramsTextsFit) {
+  for (std::size_t i = 0; i < std::size(kProgramBanners); ++i) {
+    const ProgramBanner& b = kProgramBanners[i];
+    const std::vector<std::string> lines = BannerLines(b.title, b.left, b.right);
+    const int titleAt = 40 - static_cast<int>(b.title.size()) / 2;
+    EXPECT_GT(titleAt - 2, 8) << "case " << i;
+    EXPECT_LT(titleAt + static_cast<int>(b.title.size()) + 2, 72) << "case " << i;
+    EXPECT_EQ(lines[2].substr(static_cast<std::size_t>(titleAt), b.title.size()), b.title) << "case " << i;
+    const std::string expected = std::string(b.left) + std::string(59 - b.left.size() - b.right.size(), ' ') +
+                                 std::string(b.right);
+    ASSERT_LT(b.left.size() + b.right.size(), 59u) << "case " << i;
+    EXPECT_EQ(lines[5].substr(11, 59), expected) << "case " << i;
+  }
+}
+
+// A left text too long for the line is cut a blank short of the right one, which stays whole.
+TEST(Banner, LeftTextNeverRunsIntoTheRight) {
+  const std::string left(70, 'L');
+  const std::vector<std::string> lines = BannerLines("T", left, "Version 9");
+  EXPECT_EQ(lines[5].substr(11, 59), std::string(49, 'L') + " Version 9");
+  EXPECT_EQ(static_cast<unsigned char>(lines[5][72]), 0xBA);
+  char* buf = nullptr;
+  std::size_t size = 0;
+  std::FILE* mem = open_memstream(&buf, &size);
+  PrintBanner(mem, "T", left, "Version 9");
+  std::fclose(mem);
+  const std::string printed(buf, size);
+  std::free(buf);
+  EXPECT_NE(printed.find(std::string(49, 'L') + " Version 9  \u2551"), std::string::npos) << printed;
 }
 
 }  // namespace

@@ -65,7 +65,7 @@ std::vector<fs::path> Catalogues() {
     for (const auto& e : fs::directory_iterator(dir))
       if (e.is_regular_file() && e.path().extension() == ext) files.push_back(e.path());
   };
-  for (const fs::path& base : {root / "src", root / "src" / "printagent"})
+  for (const fs::path& base : {root / "src", root / "src" / "printagent", root / "src" / "qvserver"})
     for (const auto& d : fs::directory_iterator(base)) {
       if (!d.is_directory()) continue;
       take(d.path() / "messages", ".msg");
@@ -109,7 +109,7 @@ TEST_F(MessageCatalogueTest, EveryShippedParameterIsFilled) {
   const std::vector<fs::path> files = Catalogues();
   // The catalogues of every program are among them.
   for (const char* must : {"log.msg", "data_stream.msg", "render.msg", "pdf.msg", "jobdb.msg", "qvserver.msg",
-                           "qvmerge.ini", "qvserver.ini"})
+                           "qvmerge.ini", "qvserver.ini", "console.msg"})
     EXPECT_TRUE(std::any_of(files.begin(), files.end(), [must](const fs::path& p) { return p.filename() == must; }))
         << must << " not found under " << QV_PROJECT_DIR;
   int messages = 0;

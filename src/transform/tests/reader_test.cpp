@@ -144,7 +144,7 @@ TEST(TransReader, DelimitedRecords) {
   Agent open;
   ASSERT_EQ(open.Load("O ' N 1 N N N N C;\nE a\n#startscript *\n#endscript\n"), 0);
   open.SetInput("'never closed\n");
-  EXPECT_EQ(TransRecordC(open.c, record), 170);
+  EXPECT_EQ(TransRecordC(open.c, record), 170 - kTransLogged);  // logged with the record and line
   Agent longRecord;
   ASSERT_EQ(longRecord.Load("O ' N 1 N N N N C;\nE a\n#startscript *\n#endscript\n"), 0);
   longRecord.c.recordSize = 16;

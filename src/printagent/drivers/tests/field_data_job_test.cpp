@@ -8,8 +8,6 @@
 
 namespace {
 
-using FieldDataJob = DriverTest;
-
 // A one-page form for XML field output with the fields A, B, C and D.
 std::string XmlForm() {
   MdfSpec s;
@@ -46,6 +44,30 @@ std::vector<std::string> XmlFieldValues(const std::string& xml) {
   return values;
 }
 
+class FieldDataJob : public DriverTest {
+ protected:
+  // Runs data on the XML form F through the built qvmerge: the fields printed with a
+  // value, "name=value" in order (an empty list when the job failed, with the log).
+  // empty receives the number of field elements without a value.
+  std::vector<std::string> PrintedFields(const std::string& option, const std::string& data, int* empty = nullptr) {
+    std::ofstream(Path("F.mdf"), std::ios::binary) << XmlForm();
+    Write("d.dat", data);
+    std::filesystem::remove(Path("qvmerge.log"));
+    const int rc = RunQvMerge({option, "F", "d.dat", "-z" + Path("out.xml")});
+    EXPECT_EQ(rc, 0) << Read(Path("qvmerge.log")) << Read(Path("qvmerge.rsp"));
+    if (rc != 0) return {};
+    std::vector<std::string> printed;
+    if (empty) *empty = 0;
+    for (const std::string& v : XmlFieldValues(Read(Path("out.xml")))) {
+      if (v.back() != '=')
+        printed.push_back(v);
+      else if (empty)
+        ++*empty;
+    }
+    return printed;
+  }
+};
+
 // A command that starts the form implicitly (^field, or the field command that
 // comma-delimited data begins each value with) is taken as if the form had been open: no data is lost.
 TEST_F(FieldDataJob, TheCommandThatOpensTheFormKeepsItsData) {
@@ -57,18 +79,53 @@ TEST_F(FieldDataJob, TheCommandThatOpensTheFormKeepsItsData) {
       {"-j", "^job F\n^field\nfirst\n^field\nsecond\n", {"A=first", "B=second"}},
       {"-d", "a,\"b,c\",,d\n", {"A=a", "B=b,c", "D=d"}},  // comma-delimited
   };
-  std::ofstream(Path("F.mdf"), std::ios::binary) << XmlForm();
   for (std::size_t i = 0; i < std::size(cases); ++i) {
-    Write("d.dat", cases[i].data);
-    std::filesystem::remove(Path("qvmerge.log"));
-    ASSERT_EQ(RunQvMerge({cases[i].option, "F", "d.dat", "-z" + Path("out.xml")}), 0)
-        << "case " << i << Read(Path("qvmerge.log")) << Read(Path("qvmerge.rsp"));
-    const std::string xml = Read(Path("out.xml"));
-    std::vector<std::string> got;
-    for (const std::string& v : XmlFieldValues(xml))
-      if (v.back() != '=') got.push_back(v);
-    EXPECT_EQ(got, cases[i].fields) << "case " << i << "\n" << xml;
+    EXPECT_EQ(PrintedFields(cases[i].option, cases[i].data), cases[i].fields) << "case " << i;
     EXPECT_EQ(Read(Path("qvmerge.log")).find("[424]"), std::string::npos) << "case " << i;
+  }
+}
+
+// An entry action of text commands (\i., \b.) applies to the field's own value: on a form
+// whose one font has no italic or bold variant the value prints in A as it is (with 178
+// or 177 saying so), A is written once, and nothing spills into the next field.
+TEST_F(FieldDataJob, AnEntryActionKeepsTheValueInItsField) {
+  struct Case {
+    std::string action;
+    int message;  // the missing-variant message
+  } cases[] = {
+      {"\\i.", 178},
+      {"\\b.", 177},
+  };
+  for (std::size_t i = 0; i < std::size(cases); ++i) {
+    const std::string data = "^job F\n^inline ON\n^define group:A!OnEntry " + cases[i].action + "\n^field A\nentry\n";
+    int empty = -1;
+    EXPECT_EQ(PrintedFields("-j", data, &empty), std::vector<std::string>{"A=entry"}) << "case " << i;
+    EXPECT_EQ(empty, 0) << "case " << i;  // the value taken over by the action leaves no element of A
+    const std::string log = Read(Path("qvmerge.log"));
+    EXPECT_NE(log.find("[" + std::to_string(cases[i].message) + "]"), std::string::npos) << "case " << i << log;
+    EXPECT_EQ(log.find("[166]"), std::string::npos) << "case " << i << log;
+  }
+}
+
+// A field text cut at a layout command (\fieldD.) whose lines in front of the cut do not all
+// fit: the command and its text stay behind those lines and overflow with them (reformat
+// Y: into the next field, B), and run there; an in-line command in front of the text
+// does not shift where the overflow starts.
+TEST_F(FieldDataJob, TheTextBehindACutOverflowsWithTheField) {
+  std::string words;
+  for (int n = 1; n <= 15; ++n) words += (n < 10 ? "w0" : "w") + std::to_string(n) + " ";
+  const std::vector<std::string> fields = {"A=w01 w02 w03 w04 w05 w06 w07 w08 w09 w10", "B=w11 w12 w13 w14 w15 ",
+                                           "D=dee"};
+  struct Case {
+    std::string data;
+    std::vector<std::string> fields;
+  } cases[] = {
+      {"^reformat Y\n^field A\n" + words + "\\fieldD.dee\n", fields},
+      {"^reformat Y\n^field A\n\\b." + words + "\\fieldD.dee\n", fields},
+  };
+  for (std::size_t i = 0; i < std::size(cases); ++i) {
+    EXPECT_EQ(PrintedFields("-j", "^inline ON\n" + cases[i].data), cases[i].fields) << "case " << i;
+    EXPECT_NE(Read(Path("qvmerge.log")).find("[165]The text of field A"), std::string::npos) << "case " << i;
   }
 }
 
@@ -104,6 +161,8 @@ TEST_F(FieldDataJob, ActionsWithTextCommandsPrintTheValue) {
     std::string plain;   // a text shown in the regular font
   } cases[] = {
       {"^inline ON\n^define group:A!OnEntry \\i.\n^field A\nfirst\n^field B\nsecond\n", "(first)", "(second)"},
+      // The last value of the data, with no field after it.
+      {"^job it\n^inline ON\n^define group:A!OnEntry \\i.\n^field A\nentry\n", "(entry)", ""},
       {"^inline ON\n^define group:Invoice \\b.\n^group Invoice\n^field A\nfirst\n", "", "(first)"},
   };
   std::ofstream(Path("it.mdf"), std::ios::binary) << ItalicForm();
@@ -117,7 +176,10 @@ TEST_F(FieldDataJob, ActionsWithTextCommandsPrintTheValue) {
     if (!cases[i].italic.empty()) {
       EXPECT_EQ(FontOfText(ps, cases[i].italic), "Courier-Oblique") << "case " << i << "\n" << ps;
     }
-    EXPECT_EQ(FontOfText(ps, cases[i].plain), "Courier") << "case " << i << "\n" << ps;
+    if (!cases[i].plain.empty()) {
+      EXPECT_EQ(FontOfText(ps, cases[i].plain), "Courier") << "case " << i << "\n" << ps;
+    }
+    EXPECT_EQ(Read(Path("qvmerge.log")).find("[166]"), std::string::npos) << "case " << i;
   }
 }
 

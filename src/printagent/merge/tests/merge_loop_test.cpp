@@ -135,6 +135,40 @@ TEST_F(MergeLoopTest, MultiPartReplayPrintsEachPageAndRemovesSpool) {
   EXPECT_FALSE(Job().copySpoolName);
 }
 
+TEST_F(MergeLoopTest, MultiPartPageEndStopsOnFailedSequenceReset) {
+  // With one copy per part, ^eject and ^page end the part after the field sequences
+  // restart; a restart that fails ends the job with its status, as any command's failure.
+  struct Case {
+    const char* command;
+    int sequenceResult;
+    int want;
+  } cases[] = {
+      {"^eject", 0, 3},
+      {"^page", 0, 3},
+      {"^eject", -4, -4},
+      {"^page", -117, -117},
+  };
+  static int sequenceResult = 0;
+  static std::vector<int> codes;
+  for (std::size_t i = 0; i < std::size(cases); ++i) {
+    FakeForm::Get().Reset(2);
+    FormStepTable table = FakeForm::Steps();
+    table.FieldSeqCommand = [](int code, const char*) {
+      codes.push_back(code);
+      return sequenceResult;
+    };
+    ScopedFormSteps steps(table);
+    ASSERT_EQ(table.StartForm("form", nullptr, 0), 0) << "case " << i;
+    Job().active.multi = 1;
+    sequenceResult = cases[i].sequenceResult;
+    codes.clear();
+    int first = 0;
+    std::string record = cases[i].command;
+    EXPECT_EQ(ProcessCommandLine(record, first), cases[i].want) << "case " << i;
+    EXPECT_EQ(codes, std::vector<int>{kCmdEject}) << "case " << i;
+  }
+}
+
 TEST_F(MergeLoopTest, GroupChangeRunsExitEntryThenAction) {
   Job().active.ITCReformat = 1;
   SetVar(kScopeGroup, "Invoice", "\\b.");

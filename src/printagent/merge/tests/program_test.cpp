@@ -43,4 +43,44 @@ TEST_F(Program, ExitCodesAndResponseFiles) {
   }
 }
 
+// A site's older INI file given with -aii: the numbers it lacks show the program's built-in
+// texts; the numbers it has show its own wording.
+TEST_F(Program, AnOlderIniFallsBackOnTheBuiltInTexts) {
+  std::string ini = Read(std::string(QV_BIN_DIR) + "/qvmerge.ini");
+  auto line = [&ini](const std::string& key) {
+    const std::size_t at = ini.find("\n" + key + "=");
+    EXPECT_NE(at, std::string::npos) << key;
+    return at == std::string::npos ? std::pair<std::size_t, std::size_t>{0, 0}
+                                   : std::pair<std::size_t, std::size_t>{at + 1, ini.find('\n', at + 1) - at};
+  };
+  for (const char* key : {"Msg10", "Msg199"}) {
+    const auto [at, n] = line(key);
+    ini.erase(at, n);
+  }
+  const auto [at, n] = line("Msg6");
+  ini.replace(at, n - 1, "Msg6=30 Older wording: @P1.");
+  const std::string old = Write("old.ini", ini);
+  Write("data.dat", "^field name\nOrvex\n");
+  struct Case {
+    std::vector<std::string> args;
+    std::string response;
+  } cases[] = {
+      {{"inv", "missing.dat", "-ajb", "-zpass.prn"},
+       "^field status\n-10\n^field message\n[10]Data file missing.dat not found or cannot be opened.\n"},
+      {{"inv", "-agsmRandom"}, "^field status\n-199\n^field message\n[199]Invalid option value Random\n"},
+      {{"inv", "data.dat"}, "^field status\n-6\n^field message\n[6]Older wording: inv.mdf\n"},
+  };
+  for (std::size_t i = 0; i < std::size(cases); ++i) {
+    const std::string rsp = Path("old" + std::to_string(i) + ".rsp");
+    std::vector<std::string> argv = {std::string(QV_BIN_DIR) + "/qvmerge", "-j", "-arx" + rsp, "-aii" + old};
+    argv.insert(argv.end(), cases[i].args.begin(), cases[i].args.end());
+    int error = 0;
+    std::optional<port::Process> p = port::Process::Spawn(argv, error);
+    ASSERT_TRUE(p) << "case " << i << ": cannot start qvmerge, errno " << error;
+    ASSERT_TRUE(p->Wait(60000)) << "case " << i;
+    EXPECT_EQ(Read(rsp).substr(0, cases[i].response.size()), cases[i].response) << "case " << i;
+    EXPECT_EQ(Read(rsp).find("not in .ini file"), std::string::npos) << "case " << i;
+  }
+}
+
 }  // namespace

@@ -1,0 +1,33 @@
+#include "runtime/builtin_messages.h"
+
+#include <cstdlib>
+#include <cstdio>
+
+#include "runtime/profile.h"
+
+namespace {
+
+// A function-local static: the registration runs during static initialisation, in an
+// order against other files that is not known.
+std::string_view& Table() {
+  static std::string_view table;
+  return table;
+}
+
+// The value size MsgGetText reads an INI text into.
+constexpr std::size_t kTextSize = 245;
+
+}  // namespace
+
+void MsgSetBuiltinTexts(std::string_view section) { Table() = section; }
+
+std::optional<std::string> MsgBuiltinText(int n) {
+  if (Table().empty()) return std::nullopt;
+  char key[24];
+  std::snprintf(key, sizeof key, "Msg%d", std::abs(n));
+  char buffer[kTextSize];
+  bool found = false;
+  const int length = ProfileLookupText(Table(), "Messages", key, buffer, sizeof buffer, found);
+  if (!found || length < 0) return std::nullopt;
+  return std::string(buffer, static_cast<std::size_t>(length));
+}

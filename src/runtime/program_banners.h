@@ -1,0 +1,20 @@
+// The start-up banner of each program of the suite (PrintBanner, log.h), in one place so
+// that one test checks that each fits its box: the title inside the frame, the left text
+// and the version on line 5 apart.
+#pragma once
+
+#include <string_view>
+
+struct ProgramBanner {
+  std::string_view title;
+  std::string_view left;
+  std::string_view right;
+};
+
+inline constexpr std::string_view kSuiteVersion = "Version 5.5.0.308";
+
+inline constexpr ProgramBanner kServerBanner{"Vorlane Forms Output Server", "Vorlane job server", kSuiteVersion};
+inline constexpr ProgramBanner kTransBanner{"Transformation Agent", "Reports to field-nominated data", kSuiteVersion};
+inline constexpr ProgramBanner kMergeBanner{"Print Agent", "Vorlane forms output server", "Version 1.0"};
+
+inline constexpr ProgramBanner kProgramBanners[] = {kServerBanner, kTransBanner, kMergeBanner};
