@@ -206,17 +206,21 @@ TEST(KivoConfigurationLoad, PrototypeCyclesAreReported) {
 }
 
 // A file that makes more prototype copies than a model may hold is a bad file, not a load
-// that runs out of memory.
+// that runs out of memory: the copy past the limit is an error of its own, is taken back,
+// and the copy made before it stays.
 TEST(KivoConfigurationLoad, PrototypeExpansionIsCapped) {
-  const uint64_t before = KivoProtoableNodeImpl::getProtoNodeLimit();
+  struct Limit {
+    uint64_t before = KivoProtoableNodeImpl::getProtoNodeLimit();
+    ~Limit() { KivoProtoableNodeImpl::setProtoNodeLimit(before); }
+  } restore;
   KivoProtoableNodeImpl::setProtoNodeLimit(50);
   std::string xml = "<config><proto><common id=\"C\"><data>";
   for (int i = 0; i < 20; ++i) xml += "<excludeNS>n</excludeNS>";
   xml += "</data></common></proto><pa><common use=\"#C\"/></pa><quillex><common use=\"#C\"/></quillex></config>";
   auto load = cfgLoad(xml);
-  KivoProtoableNodeImpl::setProtoNodeLimit(before);
-  const std::vector<int> ids = cfgErrorIds(load->model);
-  EXPECT_NE(std::find(ids.begin(), ids.end(), 29201), ids.end());
+  EXPECT_EQ(cfgErrorIds(load->model), std::vector<int>{29201});
+  EXPECT_EQ(cfgValue(load->model, "config.pa.common.data.excludeNS[19]"), "n");
+  EXPECT_TRUE(load->model.resolve(qvString(u"config.quillex.common.data")).isNull());
 }
 
 // Nesting as deep as the DOM library lets a document go loads without recursion.
