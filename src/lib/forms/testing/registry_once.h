@@ -1,27 +1,16 @@
-// KivoRegistryForThisFill (declared in test_model.h): one test registry per vocabulary fill.
+// KivoRegistryOnce (declared in test_model.h): a test registry built once, complete, under
+// the schema mutex before anyone can read it. Its class tables are keyed on the
+// vocabulary's character blocks; the tests that empty and refill the vocabulary put the
+// blocks they found back (KivoTesting::SavedVocabulary), so the registry stays valid.
 #pragma once
 
-#include <atomic>
-#include <memory>
-#include <vector>
-
-#include "lib/forms/testing/kivo_test_hooks.h"
 #include "lib/platform/mutex.h"
 
 template <class Registry>
-const Registry& KivoRegistryForThisFill() {
-  // Built complete under the schema mutex before anyone can read it.
-  static std::vector<std::unique_ptr<Registry>> built;
-  static std::atomic<const Registry*> current{nullptr};
-  static std::atomic<int> builtFor{-1};
-  const int fills = KivoTesting::vocabularyFillCount();
-  if (builtFor.load(std::memory_order_acquire) != fills) {
+const Registry& KivoRegistryOnce() {
+  static const Registry* const registry = [] {
     qvAcquireMutex hold(Registry::getKivoSchemaMutex());
-    if (builtFor.load(std::memory_order_acquire) != fills) {
-      built.push_back(std::unique_ptr<Registry>(new Registry()));
-      current.store(built.back().get(), std::memory_order_release);
-      builtFor.store(fills, std::memory_order_release);
-    }
-  }
-  return *current.load(std::memory_order_acquire);
+    return new Registry();
+  }();
+  return *registry;
 }
