@@ -1,7 +1,8 @@
 // The forms data model on generated merge data: a file of records loaded whole and walked,
 // loaded record by record with a window of 1,1 (its resident memory at 5 MB and at 50 MB
-// must stay flat), per-record XSLT, and a package save; xmllint (whole and streaming) and
-// xsltproc on the same files for comparison.
+// must stay flat; the peak of a walk over 100,000 and over 1,000,000 orders must be the
+// same but for a few MiB), per-record XSLT, and a package save; xmllint (whole and
+// streaming) and xsltproc on the same files for comparison.
 #include <benchmark/benchmark.h>
 #include <malloc.h>
 #include <sys/resource.h>
@@ -11,6 +12,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <map>
 #include <memory>
 #include <string>
 
@@ -45,6 +47,21 @@ const std::string& InvoiceFile(size_t megabytes) {
   return path;
 }
 
+// `count` orders of about 120 bytes, one a line.
+const std::string& OrderFile(size_t count) {
+  static std::map<size_t, std::string> paths;
+  std::string& path = paths[count];
+  if (!path.empty()) return path;
+  path = (fs::temp_directory_path() / ("formsdata_bench_" + std::to_string(count) + "_orders.xml")).string();
+  std::ofstream out(path);
+  out << "<?xml version=\"1.0\"?>\n<orders>\n";
+  for (size_t i = 0; i < count; ++i)
+    out << "  <order no=\"" << i << "\"><customer>Customer " << i % 9973 << "</customer><item qty=\"" << i % 7 + 1
+        << "\">pen</item><total>" << i % 997 << ".50</total></order>\n";
+  out << "</orders>\n";
+  return path;
+}
+
 const std::string& Stylesheet() {
   static std::string path;
   if (!path.empty()) return path;
@@ -63,6 +80,23 @@ double ResidentMB() {
     std::fclose(f);
   }
   return static_cast<double>(resident) * static_cast<double>(sysconf(_SC_PAGESIZE)) / (1024.0 * 1024.0);
+}
+
+// A field of /proc/self/status in kB ("VmRSS", "VmHWM"); -1 when it cannot be read.
+long StatusKb(const std::string& field) {
+  std::ifstream in("/proc/self/status");
+  for (std::string line; std::getline(in, line);)
+    if (line.rfind(field + ":", 0) == 0) return std::atol(line.c_str() + field.size() + 1);
+  return -1;
+}
+
+// Sets the process's peak resident size back to its present size (the kernel's
+// clear_refs 5); false when the kernel refuses.
+bool ResetPeak() {
+  std::ofstream refs("/proc/self/clear_refs");
+  refs << "5";
+  refs.flush();
+  return static_cast<bool>(refs);
 }
 
 double PeakMB() {
@@ -130,6 +164,31 @@ void BM_FormsDataIncremental(benchmark::State& state) {
   state.counters["resident_MB"] = resident;
 }
 BENCHMARK(BM_FormsDataIncremental)->Arg(5)->Arg(50)->Unit(benchmark::kMillisecond)->Iterations(1);
+
+// The peak of a whole incremental walk with the window 1,1, load included, above the
+// resident size before it: the same for 100,000 and 1,000,000 orders but for a few MiB
+// when a record leaves nothing behind once it has left the window.
+void BM_FormsDataWindowPeak(benchmark::State& state) {
+  const std::string& path = OrderFile(static_cast<size_t>(state.range(0)));
+  double grown = 0;
+  size_t records = 0;
+  for (auto _ : state) {
+    malloc_trim(0);
+    const long before = StatusKb("VmRSS");
+    if (!ResetPeak() || before < 0) {
+      state.SkipWithError("the peak resident size cannot be reset (/proc/self/clear_refs)");
+      return;
+    }
+    {
+      Loaded l = Load(path, 1, "1,1");
+      records = Walk(l.model, nullptr);
+    }
+    grown = static_cast<double>(StatusKb("VmHWM") - before) / 1024.0;
+  }
+  state.counters["records"] = static_cast<double>(records);
+  state.counters["peak_above_start_MiB"] = grown;
+}
+BENCHMARK(BM_FormsDataWindowPeak)->Arg(100000)->Arg(1000000)->Unit(benchmark::kMillisecond)->Iterations(1);
 
 void BM_FormsDataXsltPerRecord(benchmark::State& state) {
   const std::string& path = InvoiceFile(5);

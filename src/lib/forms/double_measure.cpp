@@ -1,6 +1,9 @@
 // KivoDouble and KivoMeasurement: decimal values and lengths. Their texts are written and
-// read with "." under any locale (KivoClassicNumbers).
+// read with "." under any locale (KivoClassicNumbers). A length that its unit cannot hold,
+// read from a text or converted to another unit, is this library's 29194 (a number that
+// does not fit), not the utility library's unit error.
 #include "lib/core/qvexception.h"
+#include "lib/core/qvunitspan.h"
 #include "lib/forms/classic_numbers.h"
 #include "lib/forms/kivoattributeimpl.h"
 #include "lib/forms/kivoenum.h"
@@ -15,6 +18,17 @@ double doubleFromText(const qvString& text) {
   double value = 0;
   if (!text.Number(&value)) QvExThrow(KivoMsg::kNotANumberOrKind);
   return value;
+}
+
+// What `make` gives; a unit error of the length classes becomes 29194.
+template <class Make>
+auto measured(Make make) -> decltype(make()) {
+  try {
+    return make();
+  } catch (const qvExFull& error) {
+    if (error.FirstResId() != qvUnitSpan::kUnitError) throw;
+  }
+  QvExThrow(KivoMsg::kNotANumberOrKind);
 }
 
 }  // namespace
@@ -43,7 +57,7 @@ KivoAttribute KivoDoubleImpl::newAttribute(const qvString& text) const { return 
 
 KivoMeasurement::KivoMeasurement(const qvString& text) {
   const KivoClassicNumbers classic;
-  const qvUnitSpan span(text);
+  const qvUnitSpan span = measured([&] { return qvUnitSpan(text); });
   qvObjWrap::operator=(new KivoMeasurementImpl(span));
 }
 
@@ -82,7 +96,7 @@ double KivoMeasurement::getValueAsUnit(const KivoUnitEnum& unit) const {
   };
   const qvUnitSpan span = getUnitSpan();
   for (const UnitScale& s : kScales)
-    if (*s.unit == unit) return span.ValueAsUnit(s.code) * s.factor;
+    if (*s.unit == unit) return measured([&] { return span.ValueAsUnit(s.code); }) * s.factor;
   return 0.0;
 }
 

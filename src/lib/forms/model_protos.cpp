@@ -2,9 +2,12 @@
 // every one that uses one by value, is asked to resolve; a node whose prototype still
 // waits goes to the back of the line. A full round in which no node resolved ends the
 // loop (prototypes that wait for each other would otherwise keep it going for ever), and
-// each node left is reported as a bad "use".
+// each node left is reported as a bad "use". A node whose resolution fails (a copy past the
+// model's node limit) is done with: its error joins the model's error list, as the errors
+// of loading do, and the other nodes go on.
 #include <deque>
 
+#include "lib/core/qvexception.h"
 #include "lib/forms/kivo.h"
 #include "lib/forms/kivoenum.h"
 #include "lib/forms/kivomodel.h"
@@ -22,7 +25,13 @@ void KivoModelImpl::resolveProtos() {
     while (!line.empty() && waitedInARow < line.size()) {
       KivoNode next = line.front();
       line.pop_front();
-      if (KivoProtoableNode(next).performResolveProtos()) {
+      int resolved = 1;
+      try {
+        resolved = KivoProtoableNode(next).performResolveProtos();
+      } catch (const qvExFull& error) {
+        addErrorList(error);
+      }
+      if (resolved) {
         waitedInARow = 0;
       } else {
         line.push_back(next);

@@ -150,17 +150,24 @@ int KivoProtoableNodeImpl::declaredChainReaches(const KivoNode& proto) {
   return 0;
 }
 
+// A resolution that fails part-way (the node limit) takes back the children and links it
+// had made, so that no half-made copy stays in the model.
 int KivoProtoableNodeImpl::performResolveProtos() {
   const qvString text = useText();
   if (text.Length() >= 2 && text[0] == u'#') {
     const KivoNode found = findProto(getClassName(), text.Substring(1, UINT32_MAX));
     if (!found.isNull()) {
-      const KivoUseTypeEnum useType(getProperty(Kivo::useTypeTag(), 1));
-      if (useType == KivoUseTypeEnum::BYVAL) return resolveByValProtos(KivoProtoableNode(found));
-      // Every node on a cycle of "use" references stays without prototype.
-      if (!declaredChainReaches(found)) {
-        addByRefProto(KivoProtoableNode(found), 1);
-        return 1;
+      try {
+        const KivoUseTypeEnum useType(getProperty(Kivo::useTypeTag(), 1));
+        if (useType == KivoUseTypeEnum::BYVAL) return resolveByValProtos(KivoProtoableNode(found));
+        // Every node on a cycle of "use" references stays without prototype.
+        if (!declaredChainReaches(found)) {
+          addByRefProto(KivoProtoableNode(found), 1);
+          return 1;
+        }
+      } catch (const qvExFull&) {
+        clearProtos();
+        throw;
       }
     }
   }

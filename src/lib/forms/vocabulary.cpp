@@ -4,7 +4,11 @@
 // Static initialisation runs in the order of this file: the constants (empty), the
 // vocabulary mutex, the version record, then the start-up object that fills the
 // vocabulary. No other file of the library reads the vocabulary from a static initialiser.
+#include <algorithm>
 #include <atomic>
+#include <iterator>
+#include <memory>
+#include <vector>
 
 #include "lib/forms/kivo.h"
 #include "lib/forms/testing/kivo_test_hooks.h"
@@ -101,6 +105,26 @@ void KivoTesting::forgetVocabulary() {
   for (auto& name : g_names) name = qvThreadSafeString();
   for (auto& relation : g_relations) relation = KivoChildReln();
   g_filled.store(0, std::memory_order_release);
+}
+
+struct KivoTesting::SavedVocabulary::Copy {
+  std::vector<qvThreadSafeString> names;
+  std::vector<KivoChildReln> relations;
+  int filled = 0;
+};
+
+KivoTesting::SavedVocabulary::SavedVocabulary() : copy_(std::make_unique<Copy>()) {
+  qvAcquireMutex hold(&g_vocabularyMutex);
+  copy_->names.assign(std::begin(g_names), std::end(g_names));
+  copy_->relations.assign(std::begin(g_relations), std::end(g_relations));
+  copy_->filled = g_filled.load(std::memory_order_acquire);
+}
+
+KivoTesting::SavedVocabulary::~SavedVocabulary() {
+  qvAcquireMutex hold(&g_vocabularyMutex);
+  std::copy(copy_->names.begin(), copy_->names.end(), std::begin(g_names));
+  std::copy(copy_->relations.begin(), copy_->relations.end(), std::begin(g_relations));
+  g_filled.store(copy_->filled, std::memory_order_release);
 }
 
 int KivoTesting::vocabularyFilled() { return g_filled.load(std::memory_order_acquire); }

@@ -197,6 +197,9 @@ class qvMsEnvironment : public qvEnvironment {
   qvEvent* NewEvent(qvEvent::ResetType t) const override { return new qvMsEvent(t); }
   qvMutex* Mutex() override { return &mutex_; }
   qvFileId ExecutablePath() override;
+  // The running program's file as the system names it, whether or not an environment is
+  // installed; an empty file id when it cannot be told. What ExecutablePath gives.
+  static qvFileId RunningExecutable();
   qvStreamFileImpl* NewStreamFileImplFor(const qvStreamVariant& v) const override;
   void* NewUnpagedMemory(uint32_t size) const override { return heap_->Allocate(size); }
   void FreeUnpagedMemory(void* p) const override { heap_->Free(p); }

@@ -96,8 +96,10 @@ eMBReturnID qvMsEnvironment::MsgBox(const qvString& text, int style, int, const 
   return AnswerWithoutUser(flags);
 }
 
+qvFileId qvMsEnvironment::ExecutablePath() { return RunningExecutable(); }
+
 // The whole path, however long: a path cut at some length would name another file.
-qvFileId qvMsEnvironment::ExecutablePath() {
+qvFileId qvMsEnvironment::RunningExecutable() {
   std::string path(256, '\0');
   for (;;) {
     const ssize_t n = ::readlink("/proc/self/exe", path.data(), path.size());

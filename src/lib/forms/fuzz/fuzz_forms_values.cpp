@@ -1,6 +1,6 @@
 // Arbitrary texts through the value-from-text operation of every value class and through
-// the options of the formats the factories use: only the forms messages (and the length
-// errors of the unit spans) may come out.
+// the options of the formats the factories use: only the forms messages may come out (a
+// length its unit cannot hold among them, as 29194).
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
@@ -20,8 +20,7 @@ void expectFormsMessage(const qvExFull& e) {
     case 29208:
     case 29209:
     case 29210:
-    case 29216:
-    case 17107: return;
+    case 29216: return;
     default: std::abort();
   }
 }

@@ -40,7 +40,7 @@ KivoProtoTestSchema::KivoProtoTestSchema() {
     addDefault(*name, kNone);
 }
 
-const KivoProtoTestSchema& KivoProtoTestSchema::instance() { return KivoRegistryForThisFill<KivoProtoTestSchema>(); }
+const KivoProtoTestSchema& KivoProtoTestSchema::instance() { return KivoRegistryOnce<KivoProtoTestSchema>(); }
 
 void KivoProtoTestModelImpl::loadNode(KivoNodeImpl* parent, qvDomNode& node, const qvString&) {
   loadSubtree(parent, node, makeProtoTestNode);

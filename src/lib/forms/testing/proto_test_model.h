@@ -24,12 +24,11 @@ class KivoProtoTestNodeImpl : public KivoProtoableNodeImpl {
 // "underline", "underlinePeriod", "fileType").
 class KivoProtoTestSchema final : public KivoSchema {
  public:
-  // One per vocabulary fill, as the core test registry.
   static const KivoProtoTestSchema& instance();
 
  private:
   template <class Registry>
-  friend const Registry& KivoRegistryForThisFill();
+  friend const Registry& KivoRegistryOnce();
   KivoProtoTestSchema();
 };
 

@@ -9,7 +9,7 @@
 
 KivoTestSchema::KivoTestSchema() { initSchema(); }
 
-const KivoTestSchema& KivoTestSchema::instance() { return KivoRegistryForThisFill<KivoTestSchema>(); }
+const KivoTestSchema& KivoTestSchema::instance() { return KivoRegistryOnce<KivoTestSchema>(); }
 
 KivoTestModelImpl::KivoTestModelImpl(const qvDomDocument& document)
     : KivoModelImpl(nullptr, document, Kivo::nodeTag(), qvString(u"test"), qvString(u"$test")) {}

@@ -9,12 +9,10 @@
 
 class qvStreamFile;
 
-// A test registry built for the vocabulary as it is filled now. The vocabulary tests fill it
-// again with new character blocks, and class tables are keyed on blocks: a registry built
-// before such a fill is kept (references to it stay valid) and a new one is built.
-// `Registry` is default-constructible by this function.
+// A test registry, built on first use and kept for the process. `Registry` is
+// default-constructible by this function.
 template <class Registry>
-const Registry& KivoRegistryForThisFill();
+const Registry& KivoRegistryOnce();
 
 // The core registry.
 class KivoTestSchema final : public KivoSchema {
@@ -23,11 +21,11 @@ class KivoTestSchema final : public KivoSchema {
 
  private:
   template <class Registry>
-  friend const Registry& KivoRegistryForThisFill();
+  friend const Registry& KivoRegistryOnce();
   KivoTestSchema();
 };
 
-#include "lib/forms/testing/registry_per_fill.h"
+#include "lib/forms/testing/registry_once.h"
 
 // A node whose class is any vocabulary name.
 class KivoTestNodeImpl : public KivoNodeImpl {

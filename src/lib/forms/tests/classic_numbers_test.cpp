@@ -22,9 +22,13 @@ class CommaLocale {
     std::filesystem::create_directories(dir_);
     const std::string command = "localedef -c -i de_DE -f UTF-8 " + (dir_ / "de_DE.UTF-8").string() + " >/dev/null 2>&1";
     if (std::system(command.c_str()) < 0) return;
+    // LOCPATH only while the locale is loaded, then as it was.
+    const char* locpath = std::getenv("LOCPATH");
+    const std::string before = locpath ? locpath : "";
     setenv("LOCPATH", dir_.c_str(), 1);
     handle_ = newlocale(LC_ALL_MASK, "de_DE.UTF-8", static_cast<locale_t>(nullptr));
-    unsetenv("LOCPATH");
+    if (locpath) setenv("LOCPATH", before.c_str(), 1);
+    else unsetenv("LOCPATH");
     if (handle_) previous_ = uselocale(handle_);
   }
   ~CommaLocale() {

@@ -9,6 +9,7 @@
 #include "lib/forms/kivo.h"
 #include "lib/forms/kivoenum.h"
 #include "lib/forms/kivomodel.h"
+#include "lib/forms/testing/proto_test_model.h"
 #include "lib/forms/tests/forms_fixture.h"
 #include "lib/forms/tests/raised.h"
 
@@ -141,6 +142,22 @@ TEST(KivoNodeProperties, BadAttributesGoToTheModelsErrorList) {
   EXPECT_EQ(e.FirstResId(), 29217);
   EXPECT_EQ(kivoText(e[0].Text()), "The value \"x#\" of the attribute \"use\" of the font \"f\" is not valid and was ignored.");
   m.clearErrorList();
+  EXPECT_EQ(m.getErrorList().Count(), 0u);
+}
+
+// A font size of 84 digits, as the fuzz target once found it: reading it is the forms
+// library's "not a number that fits", and the rest of the document reads as written.
+TEST(KivoNodeProperties, LengthItsUnitCannotHoldIsAFormsError) {
+  KivoModel m;
+  ASSERT_EQ(kivoRaised([&] {
+              m = KivoLoadProtoTestModel(qvString(QV_SOURCE_DIR "/fuzz/fuzz_forms_load/font-size-too-long.xml"));
+            }).id,
+            0);
+  KivoNode font = kivoRoot(m)[1];
+  ASSERT_EQ(kivoText(font.getClassName()), "font");
+  const KivoRaised size = kivoRaised([&] { read(font, Kivo::sizeTag()); });
+  EXPECT_EQ(size.id, 29194) << size.text;
+  EXPECT_EQ(read(KivoNode(font.getProperty(Kivo::fontFileTag(), 1)), Kivo::nameTag()), "b");
   EXPECT_EQ(m.getErrorList().Count(), 0u);
 }
 

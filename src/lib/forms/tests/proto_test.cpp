@@ -213,21 +213,38 @@ TEST(Proto, FilterByClassAndId) {
   }
 }
 
+// A copy past the limit is one node's error in the model's list: the nodes after it in the
+// document still take their prototypes, and a limit high enough copies everything.
 TEST(Proto, NodesMadeByPrototypesAreLimited) {
   struct Limit {
     uint64_t before = KivoProtoableNodeImpl::getProtoNodeLimit();
     ~Limit() { KivoProtoableNodeImpl::setProtoNodeLimit(before); }
   } restore;
-  KivoProtoableNodeImpl::setProtoNodeLimit(3);
   std::string files;
   for (int i = 0; i < 5; ++i) files += "<fontFile/>";
-  const std::string document =
-      "<r><proto><font id='p'>" + files + "</font></proto><font name='u' use='#p' useType='byVal'/></r>";
-  const KivoRaised r = kivoRaised([&] { loadProtos(document); });
-  EXPECT_EQ(r.id, 29201);
-  EXPECT_NE(r.text.find("3"), std::string::npos) << r.text;
-  KivoProtoableNodeImpl::setProtoNodeLimit(5);
-  EXPECT_EQ(kivoRaised([&] { loadProtos(document); }).id, 0);
+  const std::string document = "<r><proto><font id='p'>" + files + "</font><font id='q' size='7pt'/></proto>"
+                               "<font name='u' use='#p' useType='byVal'/><font name='v' use='#q' useType='byVal'/></r>";
+  const struct {
+    uint64_t limit;
+    std::vector<uint16_t> errors;
+    uint32_t copiedFiles;
+  } cases[] = {{3, {29201}, 0}, {5, {}, 5}};
+  for (size_t i = 0; i < std::size(cases); ++i) {
+    SCOPED_TRACE(i);
+    KivoProtoableNodeImpl::setProtoNodeLimit(cases[i].limit);
+    KivoModel model;
+    const KivoRaised r = kivoRaised([&] { model = loadProtos(document); });
+    ASSERT_EQ(r.id, 0) << r.text;
+    EXPECT_EQ(errorIds(model), cases[i].errors);
+    if (!cases[i].errors.empty()) {
+      qvExFull e(model.getErrorList()[0]);
+      e.Resolve();
+      EXPECT_NE(kivoText(e[0].Text()).find("3"), std::string::npos) << kivoText(e[0].Text());
+    }
+    const KivoNode root = model[1];
+    EXPECT_EQ(root[2].getNodes().length(), cases[i].copiedFiles);
+    EXPECT_EQ(textOf(root[3].getProperty(Kivo::sizeTag(), 1)), "7pt");
+  }
 }
 
 }  // namespace

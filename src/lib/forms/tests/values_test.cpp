@@ -4,6 +4,7 @@
 #include <cmath>
 #include <functional>
 #include <limits>
+#include <string>
 
 #include "lib/forms/kivo.h"
 #include "lib/forms/kivoarg.h"
@@ -116,6 +117,12 @@ TEST(KivoValues, FromText) {
       {"double null", [null] { return KivoDouble(null, 3); }, "0", 0},
       {"measurement", [] { return KivoMeasurement(qvString(u"2.5cm")); }, "2.5cm", 0},
       {"measurement in", [] { return KivoMeasurement(qvUnitSpan(qvUnitSpan::UnitInch, 36000)); }, "0.5in", 0},
+      // Lengths their unit cannot hold are this library's error, not the unit classes'.
+      {"measurement of 84 digits",
+       [] { return KivoMeasurement(qvString(("1" + std::string(82, '9') + "2pt").c_str())); }, nullptr, 29194},
+      {"measurement past 32 bits", [] { return KivoMeasurement(qvString(u"2147484mp")).newAttribute(u"2147484in"); },
+       nullptr, 29194},
+      {"measurement at the edge", [] { return KivoMeasurement(qvString(u"2147483647mp")); }, "2147483647mp", 0},
       {"int through newAttribute", [] { return KivoInt(1).newAttribute(u"17"); }, "17", 0},
       {"bool through newAttribute", [] { return KivoBool::False.newAttribute(u"1"); }, "1", 0},
   };
@@ -170,6 +177,10 @@ TEST(KivoMeasurement, UnitsAndValues) {
   // A unit value that is none of the five statics.
   const KivoUnitEnum feet{KivoProperty(qvObjWrap(new KivoUnitEnumImpl(u"ft")))};
   EXPECT_EQ(KivoMeasurement(qvString(u"1in")).getValueAsUnit(feet), 0.0);
+  // 20,000 inches fit in inch counts (1.44e9) but not in millimetre ones (1.27e10).
+  const KivoMeasurement wide(qvString(u"20000in"));
+  EXPECT_EQ(wide.getValueAsUnit(KivoUnitEnum::POINT), 1440000.0);
+  EXPECT_EQ(kivoRaised([&] { wide.getValueAsUnit(KivoUnitEnum::MILLIMETER); }).id, 29194);
   EXPECT_EQ(kivoRaised([] { KivoMeasurement().getUnits(); }).id, 16986);
 }
 

@@ -1,5 +1,6 @@
 // Kivo::init: once filled it returns at once; a fill that fails part-way leaves the
-// vocabulary to be filled again; two threads fill it once between them.
+// vocabulary to be filled again; two threads fill it once between them. The tests that
+// refill it put back the vocabulary they found.
 #include <gtest/gtest.h>
 
 #include <atomic>
@@ -31,6 +32,7 @@ TEST(KivoInit, SecondCallKeepsEveryObjectAndBlock) {
 }
 
 TEST(KivoInit, FailureInTheMiddleLeavesItToBeFilledAgain) {
+  const KivoTesting::SavedVocabulary saved;
   const HookReset reset;
   KivoTesting::forgetVocabulary();
   EXPECT_TRUE(Kivo::nameTag().IsEmpty());
@@ -56,12 +58,28 @@ TEST(KivoInit, FailureInTheMiddleLeavesItToBeFilledAgain) {
   EXPECT_TRUE(Kivo::fillProp().getName().SharesImpl(Kivo::fillTag()));
 }
 
+// What the refill tests rely on to leave the process as they found it.
+TEST(KivoInit, SavedVocabularyPutsBackTheBlocksItFound) {
+  const intptr_t block = Kivo::nameTag().HashCode();
+  {
+    const KivoTesting::SavedVocabulary saved;
+    KivoTesting::forgetVocabulary();
+    Kivo::init();
+    ASSERT_TRUE(KivoTesting::vocabularyFilled());
+    EXPECT_NE(Kivo::nameTag().HashCode(), block);
+  }
+  EXPECT_TRUE(KivoTesting::vocabularyFilled());
+  EXPECT_EQ(Kivo::nameTag().HashCode(), block);
+  EXPECT_TRUE(Kivo::fillProp().getName().SharesImpl(Kivo::fillTag()));
+}
+
 struct RaceState {
   std::atomic<int> firstRowEntries{0};
   std::atomic<bool> secondStarted{false};
 };
 
 TEST(KivoInit, TwoThreadsFillOnce) {
+  const KivoTesting::SavedVocabulary saved;
   const HookReset reset;
   KivoTesting::forgetVocabulary();
   RaceState state;

@@ -9,9 +9,10 @@ namespace {
 
 const qvFileMode kTextLogMode(qvFileMode::kReadWrite, qvFileMode::kText, qvFileMode::kNoRule, qvFileMode::kPermanent);
 
+// The installed environment's program path; without one, the running program's file.
 qvString textLogProgram() {
   qvEnvironment* env = qvEnvironment::Default();
-  return env ? qvString(env->ExecutablePath()) : qvString(u"");
+  return qvString(env ? env->ExecutablePath() : qvMsEnvironment::RunningExecutable());
 }
 
 }  // namespace

@@ -58,13 +58,9 @@ void KivoConfigurationModelImpl::loadChildren(qvDomNode& node, const qvString& n
   if (!doc.isNull()) doc.addId(qvString(), Kivo::IDTag());
   KivoModelImpl::loadChildren(node, name);
   KivoConfigurationSchema::setResolveProtos(1);
-  // Prototypes that cannot be resolved are reported by the resolution itself; a limit it
-  // runs into is a bad file like any other.
-  try {
-    resolveProtos();
-  } catch (const qvExFull& error) {
-    addErrorList(error);
-  }
+  // Prototypes that cannot be resolved, and copies past the node limit, are reported to
+  // the error list by the resolution itself, node by node.
+  resolveProtos();
 }
 
 void KivoConfigurationModelImpl::loadNode(KivoNodeImpl* parent, qvDomNode& node, const qvString&) {

@@ -96,9 +96,14 @@ void putSorted(std::vector<std::pair<qvString, std::unique_ptr<KivoObject>>>& ta
   table.emplace(at, name, std::move(prototype));
 }
 
+// The tables are sorted without regard to case, but element names are case-sensitive: of
+// the names equal to `name` but for case, only the one spelt as `name` is it ("Uri" is no
+// "uri" element).
 KivoObject* lookUp(const std::vector<std::pair<qvString, std::unique_ptr<KivoObject>>>& table, const qvString& name) {
   auto it = std::lower_bound(table.begin(), table.end(), name, [](const auto& e, const qvString& n) { return e.first < n; });
-  return it != table.end() && !(name < it->first) ? it->second.get() : nullptr;
+  for (; it != table.end() && !(name < it->first); ++it)
+    if (KivoSameName(it->first, name)) return it->second.get();
+  return nullptr;
 }
 
 std::unique_ptr<KivoObject> newPrototype(const qvString& className, uint32_t nodeType) {

@@ -60,8 +60,7 @@ void KivoDataWindowImpl::setup(KivoDataModelImpl* model, const qvDomNode& dataRo
                                const qvString& recordName, uint32_t before, uint32_t after) {
   recordName_ = recordName;
   built_ = 0;
-  records_.clear();
-  live_ = 0;
+  forgetRecords();
   qvDomDocument doc = dataRoot.getNodeType() == qvDomNode::DOCUMENT_NODE ? qvDomDocument(dataRoot)
                                                                          : dataRoot.getOwnerDocument();
   incremental_ = doc.isIncrementalLoad();
@@ -83,9 +82,13 @@ void KivoDataWindowImpl::setup(KivoDataModelImpl* model, const qvDomNode& dataRo
   depth_ = saturatingAdd(found, above);
 }
 
+void KivoDataWindowImpl::forgetRecords() {
+  records_.clear();
+  released_ = 0;
+}
+
 void KivoDataWindowImpl::appendRecord(const KivoDataGroup& group) {
   records_.push_back(group);
-  ++live_;
 }
 
 void KivoDataWindowImpl::finish() {
@@ -97,15 +100,14 @@ void KivoDataWindowImpl::finish() {
 void KivoDataWindowImpl::resetPosition() {
   current_ = before_ = after_ = 0;
   defined_ = 0;
-  if (!records_.empty()) {
-    after_ = std::min(static_cast<uint32_t>(records_.size() - 1), afterLimit_);
+  if (recordCount()) {
+    after_ = std::min(recordCount() - 1, afterLimit_);
     defined_ = 1;
   }
 }
 
 void KivoDataWindowImpl::rebuild() {
-  records_.clear();
-  live_ = 0;
+  forgetRecords();
   KivoNode root = model_ ? model_->getAliasNode() : KivoNode();
   if (!root.isNull() && root.getObjPtr() != model_) {
     // Depth first in document order: a group that is not a record is searched before its
@@ -126,10 +128,7 @@ void KivoDataWindowImpl::rebuild() {
       qvObjWrap w = kids.get(f.next++);
       if (!w.IsDerivedFrom(KivoDataGroupImpl::kTypeId)) continue;
       KivoDataGroup group(static_cast<KivoDataGroupImpl*>(w.getObjPtr()));
-      if (isRecordGroup(group)) {
-        records_.push_back(group);
-        ++live_;
-      }
+      if (isRecordGroup(group)) records_.push_back(group);
       else work.push_back({group.nodeImpl(), 0});
     }
   }
@@ -156,8 +155,9 @@ KivoDataGroup KivoDataWindowImpl::record(int32_t offset) {
   ensureBuilt(1);
   if (offset < 0 && static_cast<uint32_t>(-static_cast<int64_t>(offset)) > before_) QvExThrow(KivoDataMsg::kNoSuchRecord);
   if (offset > 0 && static_cast<uint32_t>(offset) > after_) QvExThrow(KivoDataMsg::kNoSuchRecord);
-  const int64_t at = static_cast<int64_t>(current_) + offset;
-  return records_[static_cast<size_t>(at)];
+  const uint32_t at = static_cast<uint32_t>(static_cast<int64_t>(current_) + offset);
+  if (isReleased(at) || at >= recordCount()) QvExThrow(KivoDataMsg::kRecordGone);
+  return records_[at - released_];
 }
 
 uint32_t KivoDataWindowImpl::currentRecordNumber() {
@@ -183,17 +183,14 @@ void KivoDataWindowImpl::loadUpTo(uint32_t target) {
   if (!model_) return;
   const uint32_t keep = saturatingAdd(saturatingAdd(beforeLimit_, afterLimit_), 1);
   while (model_->loadNextRecord()) {
-    const size_t count = records_.size();
-    if (keep != kNoLimit && count > keep) {
-      for (size_t i = count - keep; i-- > 0;) {
-        if (records_[i].isNull()) break;
-        KivoDataGroup gone = records_[i];
-        records_[i] = KivoDataGroup();
-        --live_;
-        if (gone.nodeImpl()->getParentImpl()) gone.nodeImpl()->remove();
-      }
+    // The oldest records beyond the window leave the tree, and the window with them.
+    while (keep != kNoLimit && records_.size() > keep) {
+      const KivoDataGroup gone = records_.front();
+      records_.pop_front();
+      ++released_;
+      if (gone.nodeImpl()->getParentImpl()) gone.nodeImpl()->remove();
     }
-    if (records_.size() >= target) break;
+    if (recordCount() >= target) break;
   }
 }
 
@@ -204,7 +201,7 @@ void KivoDataWindowImpl::gotoRecord(uint32_t number) {
     const uint32_t target = saturatingAdd(number, afterLimit_);
     if (saturatingAdd(current_, after_) < target) {
       loadUpTo(target);
-    } else if (number >= 1 && number <= records_.size() && records_[number - 1].isNull()) {
+    } else if (number >= 1 && number <= recordCount() && isReleased(number - 1)) {
       undefine();
       QvExThrow(KivoDataMsg::kRecordGone);
     }
@@ -213,12 +210,12 @@ void KivoDataWindowImpl::gotoRecord(uint32_t number) {
     undefine();
     QvExThrow(KivoDataMsg::kRecordGone);
   }
-  const uint32_t count = static_cast<uint32_t>(records_.size());
+  const uint32_t count = recordCount();
   if (number > count) {
     undefine();
     return;
   }
-  if (records_[number - 1].isNull()) {
+  if (isReleased(number - 1)) {
     undefine();
     QvExThrow(KivoDataMsg::kRecordGone);
   }
@@ -241,8 +238,7 @@ void KivoDataWindowImpl::updateFromPeer(qvObjWrap, qvPeer::eEventType type, cons
     qvDomNode changed = object.isNull() ? qvDomNode() : qvDomNode(object);
     if (changed.isNull() || !KivoSameName(changed.getLocalName(), recordName_)) return;
   }
-  records_.clear();
-  live_ = 0;
+  forgetRecords();
   built_ = 0;
 }
 

@@ -3,12 +3,16 @@
 // drives loading: moving forward loads further records, and records that fall out of the
 // window leave the tree (and the document), so memory stays bounded by the window.
 //
+// The window holds the records from the first one not yet released to the last one loaded;
+// a released record leaves nothing behind but the count of records released before the
+// held ones, so a walk over any number of records keeps the same few.
+//
 // Arithmetic on the limits saturates: "no limit" is the largest unsigned value, and a sum
 // that would wrap stays at that value, so that no limit never releases a record.
 #pragma once
 
 #include <cstdint>
-#include <vector>
+#include <deque>
 
 #include "lib/formsvc/data/data_nodes.h"
 #include "lib/forms/kivoobject.h"
@@ -46,8 +50,9 @@ class KivoDataWindowImpl : public KivoObjectImpl {
   void appendRecord(const KivoDataGroup& group);
   void forgetModel() { model_ = nullptr; }
   uint32_t recordDepth() const { return depth_; }
-  // Record groups still in the tree (for the memory checks of the tests and the probe).
-  uint32_t liveRecords() const { return live_; }
+  // Record groups the window holds, which are those still in the tree (for the memory
+  // checks of the tests and the probe).
+  uint32_t liveRecords() const { return static_cast<uint32_t>(records_.size()); }
 
   static uint32_t saturatingAdd(uint32_t a, uint32_t b) { return a > kNoLimit - b ? kNoLimit : a + b; }
 
@@ -57,6 +62,11 @@ class KivoDataWindowImpl : public KivoObjectImpl {
   void resetPosition();
   void loadUpTo(uint32_t target);
   void undefine() { defined_ = 0; }
+  void forgetRecords();
+  // Records numbered so far, released ones included.
+  uint32_t recordCount() const { return released_ + static_cast<uint32_t>(records_.size()); }
+  // Whether the record at `index` (from 0) has left the window.
+  int isReleased(uint32_t index) const { return index < released_; }
 
   KivoDataModelImpl* model_ = nullptr;
   qvString recordName_;
@@ -69,8 +79,9 @@ class KivoDataWindowImpl : public KivoObjectImpl {
   uint32_t current_ = 0;
   uint32_t before_ = 0;
   uint32_t after_ = 0;
-  std::vector<KivoDataGroup> records_;
-  uint32_t live_ = 0;
+  // The held records: record number released_ + 1 first.
+  std::deque<KivoDataGroup> records_;
+  uint32_t released_ = 0;
 };
 
 class KivoDataWindow : public KivoObject {

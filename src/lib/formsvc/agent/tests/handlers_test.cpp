@@ -14,6 +14,7 @@
 #include "lib/formsvc/agent/agent_ids.h"
 #include "lib/formsvc/agent/message_handlers.h"
 #include "lib/formsvc/agent/tests/agent_fixture.h"
+#include "lib/platform/environment.h"
 
 namespace {
 
@@ -108,6 +109,39 @@ TEST(TextLog, FileKeepsItsContentAndTakesOneLineAnEntry) {
   for (size_t i = 1; i < lines.size(); ++i) EXPECT_TRUE(hasLineLayout(lines[i])) << lines[i];
   EXPECT_NE(lines[1].find(": [29210] fatal error: first second"), std::string::npos);
   EXPECT_NE(lines[2].find(": [7] warning: more"), std::string::npos);
+}
+
+// An environment whose program lives somewhere else than this test.
+class ElsewhereEnvironment : public qvMsEnvironment {
+ public:
+  qvFileId ExecutablePath() override { return qvFileId(qvString(u"/opt/bin/agent")); }
+};
+
+// The program of every line: the installed environment's, else the running program's own
+// file, never an empty one.
+TEST(TextLog, NamesTheProgramWithAndWithoutAnEnvironment) {
+  ElsewhereEnvironment elsewhere;
+  const std::string self = std::filesystem::read_symlink("/proc/self/exe").string();
+  const struct {
+    qvEnvironment* environment;
+    std::string program;
+  } cases[] = {{nullptr, self}, {&elsewhere, "/opt/bin/agent"}};
+  for (size_t i = 0; i < std::size(cases); ++i) {
+    SCOPED_TRACE(i);
+    const AgentTempDir dir;
+    const std::string path = dir.file("agent.log");
+    qvEnvironment* const before = qvEnvironment::Default();
+    qvEnvironment::Default(cases[i].environment);
+    {
+      qvMessageHandlerOrbanel handler(qvFileId(agentQ(path)));
+      handler.sendMessage(qvMessage(5, u"hello", qvMessage::kInformation, nullptr, nullptr));
+    }
+    qvEnvironment::Default(before);
+    const std::vector<std::string> lines = logLines(agentReadFile(path));
+    ASSERT_EQ(lines.size(), 1u);
+    EXPECT_TRUE(hasLineLayout(lines[0])) << lines[0];
+    EXPECT_NE(lines[0].find(" " + cases[i].program + ": [5] information: hello"), std::string::npos) << lines[0];
+  }
 }
 
 // One XPath value of the file, entities expanded; "?" when xmllint fails.

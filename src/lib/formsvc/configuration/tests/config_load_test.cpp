@@ -110,6 +110,41 @@ TEST(KivoConfigurationLoad, UnknownElementsWithValidateOff) {
   EXPECT_EQ(KivoConfigurationSchema::getConfigurationSchema().addedGrammar().size(), registered);
 }
 
+// Element names are case-sensitive, as in the grammar: a name that differs from a grammar
+// class only in case is an element the grammar does not know, reported where it stands.
+TEST(KivoConfigurationLoad, CaseVariantsOfGrammarNamesAreUnknown) {
+  const struct {
+    const char* xml;
+    std::vector<int> errors;
+    const char* path;   // a value path
+    const char* value;  // what it holds afterwards
+  } cases[] = {
+      {"<config><quillex><common><uri>a.xml</uri></common></quillex></config>", {}, "config.quillex.common.uri", "a.xml"},
+      {"<config><quillex><common><Uri>a.xml</Uri></common></quillex></config>", {29203}, "config.quillex.common.uri", "<none>"},
+      {"<config><quillex><common><URI>a.xml</URI></common></quillex></config>", {29203}, "config.quillex.common.uri", "<none>"},
+      {"<config><pa><common><log><To>uri</To></log></common></pa></config>", {29203}, "config.pa.common.log.to", "<none>"},
+      {"<config><pa><Copies>2</Copies></pa></config>", {29203}, "config.pa.copies", "<none>"},
+      {"<config><Pa><copies>2</copies></Pa></config>", {29203}, "config.pa.copies", "<none>"},
+      {"<config><quillex><common><data><startnode>x</startnode></data></common></quillex></config>", {29203},
+       "config.quillex.common.data.startNode", "<none>"},
+      {"<config><Proto><common id=\"c\"/></Proto><pa><copies>3</copies></pa></config>", {29203}, "config.pa.copies", "3"},
+  };
+  for (size_t i = 0; i < std::size(cases); ++i) {
+    SCOPED_TRACE(cases[i].xml);
+    auto load = cfgLoad(cases[i].xml);
+    EXPECT_EQ(cfgErrorIds(load->model), cases[i].errors) << "case " << i;
+    EXPECT_EQ(cfgValue(load->model, cases[i].path), cases[i].value) << "case " << i;
+  }
+  // With validate="0" a case variant is an element of its own, not the grammar's.
+  auto load = cfgLoad("<config><pa><output validate=\"0\"><Uri validate=\"0\">a.pdf</Uri></output></pa></config>");
+  EXPECT_EQ(cfgErrorIds(load->model), std::vector<int>());
+  EXPECT_TRUE(load->model.resolve(qvString(u"config.pa.output.uri")).isNull());
+  KivoNode own = load->model.resolve(qvString(u"config.pa.output.Uri"));
+  ASSERT_FALSE(own.isNull());
+  EXPECT_EQ(cfgText(own.getClassName()), "Uri");
+  EXPECT_EQ(cfgValue(load->model, "config.pa.output.Uri"), "a.pdf");
+}
+
 // Once prototypes are being resolved, a registered name is known to the grammar's class
 // table, but an element of it without validate="0" is still checked where it stands.
 TEST(KivoConfigurationLoad, RegisteredNameStillCheckedWithoutValidateOff) {
@@ -206,17 +241,21 @@ TEST(KivoConfigurationLoad, PrototypeCyclesAreReported) {
 }
 
 // A file that makes more prototype copies than a model may hold is a bad file, not a load
-// that runs out of memory.
+// that runs out of memory: the copy past the limit is an error of its own, is taken back,
+// and the copy made before it stays.
 TEST(KivoConfigurationLoad, PrototypeExpansionIsCapped) {
-  const uint64_t before = KivoProtoableNodeImpl::getProtoNodeLimit();
+  struct Limit {
+    uint64_t before = KivoProtoableNodeImpl::getProtoNodeLimit();
+    ~Limit() { KivoProtoableNodeImpl::setProtoNodeLimit(before); }
+  } restore;
   KivoProtoableNodeImpl::setProtoNodeLimit(50);
   std::string xml = "<config><proto><common id=\"C\"><data>";
   for (int i = 0; i < 20; ++i) xml += "<excludeNS>n</excludeNS>";
   xml += "</data></common></proto><pa><common use=\"#C\"/></pa><quillex><common use=\"#C\"/></quillex></config>";
   auto load = cfgLoad(xml);
-  KivoProtoableNodeImpl::setProtoNodeLimit(before);
-  const std::vector<int> ids = cfgErrorIds(load->model);
-  EXPECT_NE(std::find(ids.begin(), ids.end(), 29201), ids.end());
+  EXPECT_EQ(cfgErrorIds(load->model), std::vector<int>{29201});
+  EXPECT_EQ(cfgValue(load->model, "config.pa.common.data.excludeNS[19]"), "n");
+  EXPECT_TRUE(load->model.resolve(qvString(u"config.quillex.common.data")).isNull());
 }
 
 // Nesting as deep as the DOM library lets a document go loads without recursion.

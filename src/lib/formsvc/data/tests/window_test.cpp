@@ -175,6 +175,7 @@ TEST(DataWindow, MemoryOfAnIncrementalWalkIsBoundedByTheWindow) {
   const WalkPeak small = walkCounting(2000);
   const WalkPeak large = walkCounting(100000);
   EXPECT_EQ(large.walked, 100000);
+  // The window holds its three records and keeps nothing for those it released.
   EXPECT_LE(large.records, 3u);
   // What stays in the document is the window's records and what the parser has read
   // ahead of them, blank lines included: the same for a file fifty times the size.
