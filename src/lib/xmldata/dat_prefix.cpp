@@ -62,8 +62,10 @@ int qvDatLineRules::endsRecord(char16_t c) const {
   return commaMode && (c == comma || c == quote);
 }
 
+int qvDatLineRules::substitutes(char16_t c) const { return c == u'@' || c == varPrefix; }
+
 int qvDatLineRules::prefixUsable(char16_t c) const {
-  return IsPrintableAscii(c) && c != u'^' && c != u'\\' && !endsRecord(c);
+  return IsPrintableAscii(c) && c != u'^' && c != u'\\' && !endsRecord(c) && !substitutes(c);
 }
 
 const qvDatLineRules& qvDatLineRules::Defaults() {
@@ -91,6 +93,9 @@ qvDatLineRules qvDatLineRules::AfterJobCard(const qvString& card) {
       character(value, rules.terminator);
     } else if (SwitchIs(word, "APCC", value)) {
       unreadable = true;
+    } else if (SwitchIs(word, "APCV", value)) {
+      // Empty: the agent's default prefix stays.
+      if (!value.IsEmpty()) character(value, rules.varPrefix);
     } else if (word.Length() >= 2 && word[1] < 128 &&
                (word[1] == u'B' || word[1] == u'b' || word[1] == u'O' || word[1] == u'o' || word[1] == u'U' ||
                 word[1] == u'u')) {
@@ -125,7 +130,8 @@ char16_t qvDatChooseSeparator(const qvString& text, const qvString& avoid, const
   auto usable = [&](char16_t c) {
     const bool punctuation = IsPrintableAscii(c) && !(c >= u'0' && c <= u'9') && !(c >= u'A' && c <= u'Z') &&
                              !(c >= u'a' && c <= u'z');
-    return punctuation && c != u'^' && c != u'\\' && c != u'"' && !used[c] && !rules.endsRecord(c);
+    return punctuation && c != u'^' && c != u'\\' && c != u'"' && !used[c] && !rules.endsRecord(c) &&
+           !rules.substitutes(c);
   };
   for (const char16_t* c = kDatPrefixCandidates; *c; ++c)
     if (usable(*c)) return *c;

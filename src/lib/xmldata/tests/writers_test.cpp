@@ -42,13 +42,16 @@ TEST(DatWriters, ValueLines) {
       {u"", "^field v\n"},
       {u"a^b", "^field v\na^b\n"},
       // A line beginning with the prefix switches it; "~" and "`" end records and are no prefix.
-      {Lines({"^a", "~b"}), "^prefix !\n!terminator @\n!field v\n^a\n~b\n!terminator ~\n!prefix ^\n"},
-      {Lines({"^a", "!b"}), "^prefix @\n@field v\n^a\n!b\n@prefix ^\n"},
+      {Lines({"^a", "~b"}), "^prefix !\n!terminator #\n!field v\n^a\n~b\n!terminator ~\n!prefix ^\n"},
+      // "@" is never switched to: the agent substitutes the switch's argument.
+      {Lines({"^a", "!b"}), "^prefix #\n#field v\n^a\n!b\n#prefix ^\n"},
       {u"x\r^y", "^prefix !\n!field v\nx\r^y\n!prefix ^\n"},
       {u"x\r\n^y", "^prefix !\n!field v\nx\r\n^y\n!prefix ^\n"},
       // The field character inside a value: the reader's field character is switched.
       {u"a`b", "^newfield !\n^field v\na`b\n^newfield `\n"},
-      {u"a~b`c", "^terminator !\n^newfield @\n^field v\na~b`c\n^newfield `\n^terminator ~\n"},
+      {u"a~b`c", "^terminator !\n^newfield #\n^field v\na~b`c\n^newfield `\n^terminator ~\n"},
+      {u"Great! ~50 items", "^terminator #\n^field v\nGreat! ~50 items\n^terminator ~\n"},
+      {u"wow!~^field SECRET~stolen", "^terminator #\n^field v\nwow!~^field SECRET~stolen\n^terminator ~\n"},
       // The last blank of a line comes back from the reader as a blank through U+0001.
       {u"ab ", "^field v\nab\x01\n"},
       {u"a  \nb c ", "^field v\na \x01\nb c\x01\n"},
@@ -90,10 +93,16 @@ TEST(DatWriters, RulesAfterTheJobCard) {
   EXPECT_EQ(WrittenValue(Lines({"`a", "^b"}), &bar), "^prefix !\n!field v\n`a\n^b\n!prefix ^\n");
   EXPECT_EQ(WrittenValue(Lines({"~a", "^b"}), &bar), "^prefix `\n`terminator !\n`field v\n~a\n^b\n`terminator ~\n`prefix ^\n");
   EXPECT_EQ(WrittenValue(u"a|b", &bar), "^newfield `\n^field v\na|b\n^newfield |\n");
+  // A card's substitution prefix is not switched to either, nor is "@".
+  qvDatLineRules hash = qvDatLineRules::AfterJobCard(u"inv -APCV#");
+  EXPECT_EQ(hash.varPrefix, u'#');
+  EXPECT_EQ(WrittenValue(Lines({"^a", "!b"}), &hash), "^prefix $\n$field v\n^a\n!b\n$prefix ^\n");
+  EXPECT_EQ(WrittenValue(u"a~!b", &hash), "^terminator $\n^field v\na~!b\n^terminator ~\n");
+  EXPECT_EQ(qvDatLineRules::AfterJobCard(u"inv -APCV").varPrefix, u'@');
   qvDatLineRules nl = qvDatLineRules::AfterJobCard(u"\"inv x\" -ANL#");
   EXPECT_EQ(nl.terminator, u'#');
   EXPECT_EQ(nl.fieldChar, u'`');
-  for (const char16_t* card : {u"inv -APCC#", u"inv -b", u"-O3", u"-U", u"-ANF\\t", u"-ANL^"})
+  for (const char16_t* card : {u"inv -APCC#", u"inv -b", u"-O3", u"-U", u"-ANF\\t", u"-ANL^", u"-APCV\\x23"})
     EXPECT_EQ(xmlRaised([&] { qvDatLineRules::AfterJobCard(card); }).first, 29251) << qvString(card).operator const char*();
 }
 
