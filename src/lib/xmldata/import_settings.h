@@ -72,6 +72,12 @@ class qvXMLImportSettings {
   const qvString& jobOutput() const { return jobOutput_; }
   const qvString& jobLegacyParms() const { return legacyParms_; }
 
+  // The form the host prints when the data names none (the print agent's own "form="
+  // argument, no configuration setting): each record after the first starts a new copy of
+  // it. Empty when the host named none.
+  void hostForm(const qvString& form) { hostForm_ = form; }
+  const qvString& hostForm() const { return hostForm_; }
+
  private:
   // The defaults (the agent's Init).
   void Init();
@@ -101,6 +107,7 @@ class qvXMLImportSettings {
   uint32_t copies_ = 0;
   qvString jobOutput_;
   qvString legacyParms_;
+  qvString hostForm_;
   qvString banner_;
   qvString usage_;
 };

@@ -20,6 +20,16 @@ qvString BlankControls(qvString text) {
   return text;
 }
 
+// The form of the new copies: the job card's, else the host's, quoted when it holds a
+// blank so that the agent reads it as one word.
+qvString CopyForm(const qvDatJob* job, const qvString& hostForm) {
+  qvString form = job ? job->cardForm() : qvString();
+  if (!form.IsEmpty()) return form;
+  form = BlankControls(hostForm);
+  if (form.CharInString(u' ') && !form.CharInString(u'"')) form = qvString(u"\"") + form + qvString(u"\"");
+  return form;
+}
+
 bool IsVorlaneInstruction(const qvDomNode& n) {
   return n.getNodeType() == qvDomNode::PROCESSING_INSTRUCTION_NODE && n.getNodeName().Equals(kVorlane);
 }
@@ -56,6 +66,7 @@ void qvXMLToDatWalker::Translate(qvStreamFile* out, const KivoDataModel& data) {
     out->CharConverter(converter.get());
   }
   rules_ = qvDatLineRules::Defaults();
+  copyForm_.Empty();
   KivoDataWindow window = data.getDataWindow();
   int first = 1;
   while (window.isDefined()) {
@@ -71,6 +82,9 @@ void qvXMLToDatWalker::Translate(qvStreamFile* out, const KivoDataModel& data) {
       symbolSet += settings_.symbolSetName();
       out->Write(symbolSet, 1);
       if (settings_.enhancedRichText()) out->Write(settings_.enhancedRichTextPreamble(), 1);
+      if (!settings_.useFormCommand()) copyForm_ = CopyForm(job_.get(), settings_.hostForm());
+    } else {
+      records_.front()->newCopyOf(copyForm_);
     }
     for (auto& record : records_) {
       record->lineRules(&rules_);

@@ -71,7 +71,7 @@ bool LoadXmlTrans() {
 }
 
 // The translation's arguments: the configuration file, then name=value settings from
-// [XMLOptions]; the texts only where they are set.
+// [XMLOptions]; the texts only where they are set; last the job's form, when it has one.
 std::vector<std::string> TranslationArguments(const std::string& name) {
   const XmlOptions& x = Job().xml;
   const std::string dir = port::ProgramDirectory();
@@ -95,6 +95,8 @@ std::vector<std::string> TranslationArguments(const std::string& name) {
   };
   for (const auto& [key, value] : texts)
     if (!IsUnsetText(*value)) args.push_back(key + **value);
+  // The form the job prints: each record after the first starts a new copy of it.
+  if (!IsUnsetText(Job().mdfname)) args.push_back("form=" + *Job().mdfname);
   return args;
 }
 

@@ -2,6 +2,8 @@
 #include "lib/xmldata/plugin/xml_to_dat.h"
 
 #include <cstdio>
+#include <cstring>
+#include <vector>
 
 #include "lib/forms/kivo.h"
 #include "lib/formsvc/agent/message_handlers.h"
@@ -21,6 +23,9 @@ const char16_t kFileRoot[] = u"kivo.config.quillex.common";
 const char16_t kMemoryRoot[] = u"config.quillex.common";
 const char16_t kContextPath[] = u"config.quillex.common";
 const char16_t kResponsePath[] = u"config.quillex.rsp.uri";
+
+// The host's "form=" argument: the form it prints, which is no configuration setting.
+constexpr char kHostFormArgument[] = "form=";
 
 // The text of the setting at path, or an empty text when the configuration has none.
 qvString SettingText(KivoConfigurationModel& config, const char16_t* path) {
@@ -79,7 +84,17 @@ KivoConfigurationModel qvXMLToDat::MergeConfiguration(int argc, char** argv, con
     paths_.AdmitConfigurationFile(kci.UserName());
   }
   setPathCheck(paths_.Check());
-  return mergeCommandLine(argc, argv, root);
+  // The host's form is taken out: the rest are settings of the configuration.
+  hostForm_.Empty();
+  std::vector<char*> settings;
+  for (int i = 0; i < argc; ++i) {
+    if (i > 0 && argv[i] && std::strncmp(argv[i], kHostFormArgument, sizeof kHostFormArgument - 1) == 0)
+      hostForm_ = qvString(argv[i] + sizeof kHostFormArgument - 1, nullptr);
+    else
+      settings.push_back(argv[i]);
+  }
+  settings.push_back(nullptr);
+  return mergeCommandLine(static_cast<int>(settings.size()) - 1, settings.data(), root);
 }
 
 KivoDataModel qvXMLToDat::LoadDataModel(KivoConfigurationModel& config) {
@@ -90,6 +105,7 @@ KivoDataModel qvXMLToDat::LoadDataModel(KivoConfigurationModel& config) {
     KivoNode node = config.resolve(qvString(path, nullptr));
     return node.isNull() ? qvString() : KivoConfigurationValue(node).getValue();
   });
+  settings_.hostForm(hostForm_);
   getAppModel().addFactory(factory);
   // The data is outside input: its own xml-stylesheet instruction is not run, and a kivo
   // instruction in it cannot turn that back on (the option is locked); the files the

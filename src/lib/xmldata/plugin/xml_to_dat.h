@@ -8,7 +8,9 @@
 //                    messages (GetXMLTransError)
 //
 // A run: the configuration is merged (built-in text, the kci beside the program, the
-// arguments; never a file of the working directory), the settings are read, the data file
+// arguments; never a file of the working directory; the argument "form=NAME" is none of
+// the configuration but the form the host prints, whose new copy each record after the
+// first starts unless the data names its own), the settings are read, the data file
 // is loaded and walked record by record. Every qvExFull of a run becomes one severity-4
 // message (HandleErrors) and a result of 0; a completion message (29236 or 29237) closes
 // every run.
@@ -84,6 +86,7 @@ class qvXMLToDat : public KivoAgent {
   qvXMLLineDelivery delivery_;
   qvMessageHandler* memoryHandler_ = nullptr;  // the messenger's, not owned
   qvString rspFile_;
+  qvString hostForm_;  // the host's "form=" argument
   int succeeded_ = 0;
   int merging_ = 0;
 };

@@ -256,3 +256,51 @@ TEST_F(XmlEndToEnd, TheFieldsThePrintAgentGotAreTheFieldsOfTheXmlFile) {
 }
 
 }  // namespace
+
+namespace {
+
+// A one-page form for XML field output with the fields NAME, SECRET, NOTE and TOTAL; the
+// document and each page are elements of their own, so that the output is an XML
+// document xmllint reads whole.
+MdfSpec XmlFieldsForm() {
+  MdfSpec s;
+  s.deviceType = 21;
+  s.xdpi = s.ydpi = 300;
+  s.macronum = -1;
+  s.prologue = "<Form>\n";
+  s.pageStart = "<Page>\n";
+  s.pageEnd = "</Page>\n";
+  s.epilogue = "</Form>\n";
+  MdfPageSpec p;
+  // x y chars lines font kind leading align rotation
+  int y = 300;
+  for (const char* name : {"NAME", "SECRET", "NOTE", "TOTAL"}) {
+    p.fields.push_back({name, "300 " + std::to_string(y) + " 60 3 1 0 0 0 0"});
+    y += 300;
+  }
+  s.pages.push_back(p);
+  MdfFontSpec none;
+  MdfFontSpec text;
+  text.numbers = "0 50 25 0 2 0";
+  s.fonts = {none, text};
+  s.library = true;
+  s.icfName = "FIELDS";
+  return s;
+}
+
+class XmlFieldsEndToEnd : public XmlEndToEnd {
+ protected:
+  void SetUp() override {
+    XmlEndToEnd::SetUp();
+    ASSERT_TRUE(WriteMdfFile((dir_ / "forms" / "invoice.mdf").string(), XmlFieldsForm()));
+  }
+  std::string Output() const { return ReadText(dir_ / "job" / "out.pdf"); }
+};
+
+TEST_F(XmlFieldsEndToEnd, Scratch) {
+  int code = -1;
+  const std::string rsp = Merge("^field NAME\none\n^form invoice\n^field NAME\ntwo\n^form invoice\n^field NAME\nthree\n", &code);
+  std::cout << code << rsp << "\n----\n" << Output() << std::endl;
+}
+
+}  // namespace
