@@ -149,6 +149,13 @@ TEST_F(XmlInputTest, TheTranslationsArguments) {
   ASSERT_EQ(ReadIniSection("XMLOptions", Job().command), 0);
   Records("a.xml");
   EXPECT_EQ(Arguments(), plain);
+  // The job's form comes last: each record after the first starts a new copy of it.
+  fs::remove(Path("events.log"));
+  Job().mdfname = std::string("my invoice.mdf");
+  Records("a.xml");
+  std::vector<std::string> withForm = plain;
+  withForm.push_back("form=my invoice.mdf");
+  EXPECT_EQ(Arguments(), withForm);
 }
 
 // Failed translations: what is reported, and that the handle is freed and the plug-in
