@@ -37,7 +37,7 @@ qvString qvDatJob::cardForm() const {
 
 void qvDatJob::output(qvStreamFile& out) {
   const qvString card = cardText();
-  // The card is the first line the reader sees: it reads it under its defaults.
+  // The card is the first line the reader sees: it reads it under the host's characters.
   checkText(card, card, out);
   writeCommand(u'^', qvDatWords::job(), card, out);
 }

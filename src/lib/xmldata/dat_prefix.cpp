@@ -73,8 +73,25 @@ const qvDatLineRules& qvDatLineRules::Defaults() {
   return defaults;
 }
 
-qvDatLineRules qvDatLineRules::AfterJobCard(const qvString& card) {
+qvDatLineRules qvDatLineRules::ForHost(char16_t prefix, char16_t terminator, char16_t fieldChar, char16_t varPrefix) {
   qvDatLineRules rules;
+  if (terminator != 0) rules.terminator = terminator;
+  if (fieldChar != 0) rules.fieldChar = fieldChar;
+  if (varPrefix != 0) rules.varPrefix = varPrefix;
+  char16_t unreadable = 0;
+  if (prefix != 0 && prefix != u'^') unreadable = prefix;
+  else if (rules.terminator == u'^' || rules.terminator == rules.fieldChar) unreadable = rules.terminator;
+  else if (rules.fieldChar == u'^') unreadable = rules.fieldChar;
+  if (unreadable != 0) {
+    qvString c;
+    c += unreadable;
+    throw qvExFull(qvFormatPos(qvXMLDataMsg::kHostReader) << c);
+  }
+  return rules;
+}
+
+qvDatLineRules qvDatLineRules::AfterJobCard(const qvString& card) const {
+  qvDatLineRules rules = *this;
   bool unreadable = false;
   // A reader character given through an escape is taken as unknown.
   auto character = [&](const qvString& value, char16_t& to) {

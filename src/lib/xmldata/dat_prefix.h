@@ -42,12 +42,18 @@ struct qvDatLineRules {
 
   // The reader under the print agent's defaults.
   static const qvDatLineRules& Defaults();
-  // The reader after a job card of this text: its -ANF (field character), -ANL (record
-  // terminator), -APCV (substitution prefix) and -D (comma mode and quote character)
-  // switches. 29251 for a card whose
+  // The reader under the characters the host says are in force (its INI and command line:
+  // record terminator, field character, substitution prefix; 0 keeps the default), for
+  // lines whose commands begin with "^". 29252 naming the character when the host's
+  // command prefix is another (0 is "^"), or when its terminator or field character is
+  // "^" or the one is the other: no line of the translation would read as written.
+  static qvDatLineRules ForHost(char16_t prefix, char16_t terminator, char16_t fieldChar, char16_t varPrefix);
+  // The reader after a job card of this text, starting from these rules: its -ANF (field
+  // character), -ANL (record terminator), -APCV (substitution prefix) and -D (comma mode
+  // and quote character) switches. 29251 for a card whose
   // switches change the prefix character or the data mode (-APCC, -B, -O, -U), or set a
   // reader character through an escape: the lines after it would not read as written.
-  static qvDatLineRules AfterJobCard(const qvString& card);
+  qvDatLineRules AfterJobCard(const qvString& card) const;
 };
 
 // The prefix candidates, in the order they are tried. "@" is not one: the agent

@@ -72,11 +72,20 @@ class qvXMLImportSettings {
   const qvString& jobOutput() const { return jobOutput_; }
   const qvString& jobLegacyParms() const { return legacyParms_; }
 
-  // The form the host prints when the data names none (the print agent's own "form="
-  // argument, no configuration setting): each record after the first starts a new copy of
-  // it. Empty when the host named none.
+  // What the host (the print agent) says of itself in its "host." arguments, which are no
+  // configuration settings. The form it prints when the data names none: each record
+  // after the first starts a new copy of it (empty when the host named none).
   void hostForm(const qvString& form) { hostForm_ = form; }
   const qvString& hostForm() const { return hostForm_; }
+  // The characters its data reader has in force: command prefix, record terminator,
+  // field character and substitution prefix (0: the reader's default).
+  void hostReader(char16_t prefix, char16_t terminator, char16_t fieldChar, char16_t varPrefix) {
+    hostReader_ = {prefix, terminator, fieldChar, varPrefix};
+  }
+  struct HostReader {
+    char16_t prefix = 0, terminator = 0, fieldChar = 0, varPrefix = 0;
+  };
+  const HostReader& hostReader() const { return hostReader_; }
 
  private:
   // The defaults (the agent's Init).
@@ -108,6 +117,7 @@ class qvXMLImportSettings {
   qvString jobOutput_;
   qvString legacyParms_;
   qvString hostForm_;
+  HostReader hostReader_;
   qvString banner_;
   qvString usage_;
 };

@@ -65,7 +65,8 @@ void qvXMLToDatWalker::Translate(qvStreamFile* out, const KivoDataModel& data) {
     std::unique_ptr<qvCharConverter> converter(qvCharConverter::Default()->Clone(settings_.converterName()));
     out->CharConverter(converter.get());
   }
-  rules_ = qvDatLineRules::Defaults();
+  const qvXMLImportSettings::HostReader& host = settings_.hostReader();
+  rules_ = qvDatLineRules::ForHost(host.prefix, host.terminator, host.fieldChar, host.varPrefix);
   copyForm_.Empty();
   KivoDataWindow window = data.getDataWindow();
   int first = 1;
@@ -74,9 +75,10 @@ void qvXMLToDatWalker::Translate(qvStreamFile* out, const KivoDataModel& data) {
     if (first) {
       first = 0;
       if (job_) {
+        job_->lineRules(&rules_);
         job_->output(*out);
         // The lines after the card are read under whatever reader switches it sets.
-        rules_ = qvDatLineRules::AfterJobCard(job_->cardText());
+        rules_ = rules_.AfterJobCard(job_->cardText());
       }
       qvString symbolSet(u"^symbolset ");
       symbolSet += settings_.symbolSetName();

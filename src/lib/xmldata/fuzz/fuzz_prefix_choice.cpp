@@ -36,7 +36,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   const qvString text = Units(data + 1 + cardBytes, size - 1 - cardBytes);
   qvDatLineRules rules;
   try {
-    rules = qvDatLineRules::AfterJobCard(card);
+    rules = qvDatLineRules::Defaults().AfterJobCard(card);
   } catch (const qvExFull&) {
     return 0;
   }

@@ -8,9 +8,12 @@
 //                    messages (GetXMLTransError)
 //
 // A run: the configuration is merged (built-in text, the kci beside the program, the
-// arguments; never a file of the working directory; the argument "form=NAME" is none of
-// the configuration but the form the host prints, whose new copy each record after the
-// first starts unless the data names its own), the settings are read, the data file
+// arguments; never a file of the working directory; the arguments "host.NAME=VALUE" are
+// none of the configuration but what the host says of itself: host.form the form it
+// prints, whose new copy each record after the first starts unless the data names its
+// own, and host.prefix, host.terminator, host.newfield and host.varprefix the characters
+// its data reader has in force, under which the lines are written; another host. name is
+// refused as a bad argument), the settings are read, the data file
 // is loaded and walked record by record. Every qvExFull of a run becomes one severity-4
 // message (HandleErrors) and a result of 0; a completion message (29236 or 29237) closes
 // every run.
@@ -86,7 +89,13 @@ class qvXMLToDat : public KivoAgent {
   qvXMLLineDelivery delivery_;
   qvMessageHandler* memoryHandler_ = nullptr;  // the messenger's, not owned
   qvString rspFile_;
-  qvString hostForm_;  // the host's "form=" argument
+  // The host's own arguments (host.form, host.prefix, host.terminator, host.newfield,
+  // host.varprefix), taken out of the configuration's.
+  struct HostArguments {
+    qvString form;
+    char16_t prefix = 0, terminator = 0, fieldChar = 0, varPrefix = 0;
+  };
+  HostArguments host_;
   int succeeded_ = 0;
   int merging_ = 0;
 };

@@ -80,7 +80,7 @@ TEST(DatWriters, BytesTheReaderCannotKeep) {
     EXPECT_NE(message.find("\"v\""), std::string::npos) << message;
   }
   // In comma mode the comma and the quote split a value.
-  qvDatLineRules comma = qvDatLineRules::AfterJobCard(u"inv -D'");
+  qvDatLineRules comma = qvDatLineRules::Defaults().AfterJobCard(u"inv -D'");
   EXPECT_EQ(xmlRaised([&] { WrittenValue(u"a,b", &comma); }).first, 29249);
   EXPECT_EQ(xmlRaised([&] { WrittenValue(u"a'b", &comma); }).first, 29249);
   EXPECT_EQ(WrittenValue(u"a\"b", &comma), "^field v\na\"b\n");
@@ -88,22 +88,48 @@ TEST(DatWriters, BytesTheReaderCannotKeep) {
 
 TEST(DatWriters, RulesAfterTheJobCard) {
   // A job card that makes "|" the field character frees "`" and takes "|".
-  qvDatLineRules bar = qvDatLineRules::AfterJobCard(u"inv -anf| -c2");
+  qvDatLineRules bar = qvDatLineRules::Defaults().AfterJobCard(u"inv -anf| -c2");
   EXPECT_EQ(bar.fieldChar, u'|');
   EXPECT_EQ(WrittenValue(Lines({"`a", "^b"}), &bar), "^prefix !\n!field v\n`a\n^b\n!prefix ^\n");
   EXPECT_EQ(WrittenValue(Lines({"~a", "^b"}), &bar), "^prefix `\n`terminator !\n`field v\n~a\n^b\n`terminator ~\n`prefix ^\n");
   EXPECT_EQ(WrittenValue(u"a|b", &bar), "^newfield `\n^field v\na|b\n^newfield |\n");
   // A card's substitution prefix is not switched to either, nor is "@".
-  qvDatLineRules hash = qvDatLineRules::AfterJobCard(u"inv -APCV#");
+  qvDatLineRules hash = qvDatLineRules::Defaults().AfterJobCard(u"inv -APCV#");
   EXPECT_EQ(hash.varPrefix, u'#');
   EXPECT_EQ(WrittenValue(Lines({"^a", "!b"}), &hash), "^prefix $\n$field v\n^a\n!b\n$prefix ^\n");
   EXPECT_EQ(WrittenValue(u"a~!b", &hash), "^terminator $\n^field v\na~!b\n^terminator ~\n");
-  EXPECT_EQ(qvDatLineRules::AfterJobCard(u"inv -APCV").varPrefix, u'@');
-  qvDatLineRules nl = qvDatLineRules::AfterJobCard(u"\"inv x\" -ANL#");
+  EXPECT_EQ(qvDatLineRules::Defaults().AfterJobCard(u"inv -APCV").varPrefix, u'@');
+  qvDatLineRules nl = qvDatLineRules::Defaults().AfterJobCard(u"\"inv x\" -ANL#");
   EXPECT_EQ(nl.terminator, u'#');
   EXPECT_EQ(nl.fieldChar, u'`');
   for (const char16_t* card : {u"inv -APCC#", u"inv -b", u"-O3", u"-U", u"-ANF\\t", u"-ANL^", u"-APCV\\x23"})
-    EXPECT_EQ(xmlRaised([&] { qvDatLineRules::AfterJobCard(card); }).first, 29251) << qvString(card).operator const char*();
+    EXPECT_EQ(xmlRaised([&] { qvDatLineRules::Defaults().AfterJobCard(card); }).first, 29251) << qvString(card).operator const char*();
+}
+
+// The host's characters in force: its terminator and field character are switched around a
+// value that holds them, and neither they nor its substitution prefix is switched to.
+TEST(DatWriters, RulesOfTheHost) {
+  const qvDatLineRules bar = qvDatLineRules::ForHost(u'^', u'|', 0, u'!');
+  EXPECT_EQ(bar.fieldChar, u'`');
+  EXPECT_EQ(WrittenValue(u"a|^field S|x", &bar), "^terminator ~\n^field v\na|^field S|x\n^terminator |\n");
+  EXPECT_EQ(WrittenValue(u"a~b", &bar), "^field v\na~b\n");
+  EXPECT_EQ(WrittenValue(Lines({"^a", "~b"}), &bar), "^prefix #\n#field v\n^a\n~b\n#prefix ^\n");
+  // Card switches apply on top of the host's characters.
+  EXPECT_EQ(bar.AfterJobCard(u"inv -ANF#").fieldChar, u'#');
+  EXPECT_EQ(bar.AfterJobCard(u"inv -ANF#").terminator, u'|');
+  EXPECT_EQ(qvDatLineRules::ForHost(0, 0, 0, 0).terminator, u'~');
+  // A host whose commands begin with another prefix, or whose reader characters clash,
+  // cannot read the lines: refused, naming the character.
+  const struct {
+    char16_t prefix, terminator, fieldChar;
+    const char* named;
+  } refused[] = {{u'#', 0, 0, "\"#\""}, {0, u'^', 0, "\"^\""}, {0, 0, u'^', "\"^\""}, {0, u'|', u'|', "\"|\""}};
+  for (size_t i = 0; i < std::size(refused); ++i) {
+    auto [id, text] =
+        xmlRaised([&] { qvDatLineRules::ForHost(refused[i].prefix, refused[i].terminator, refused[i].fieldChar, 0); });
+    EXPECT_EQ(id, 29252) << "case " << i;
+    EXPECT_NE(text.find(refused[i].named), std::string::npos) << "case " << i << ": " << text;
+  }
 }
 
 TEST(DatWriters, MatchNoneWritesNothing) {

@@ -115,7 +115,7 @@ TEST_F(XmlInputTest, TheTranslationsArguments) {
   Write("a.xml", std::string(kDeclaration) + "x\n");
   const std::string kci = port::ProgramDirectory() + "/qvmerge.kci";
   const std::string uri = "data.uri=" + Path("a.xml");
-  const std::vector<std::string> plain = {kci,
+  std::vector<std::string> plain = {kci,
                                           "suppressBanner=1",
                                           "log.to=memory",
                                           uri,
@@ -124,6 +124,10 @@ TEST_F(XmlInputTest, TheTranslationsArguments) {
                                           "data.incrementalLoad=0",
                                           "useDataGroup=0",
                                           "useEndGroup=0"};
+  // The reader's characters in force come last.
+  const std::vector<std::string> reader = {"host.prefix=^", "host.terminator=~", "host.newfield=`",
+                                           "host.varprefix=@"};
+  plain.insert(plain.end(), reader.begin(), reader.end());
   Records("a.xml");
   EXPECT_EQ(Arguments(), plain);
 
@@ -141,7 +145,7 @@ TEST_F(XmlInputTest, TheTranslationsArguments) {
                                                    "data.attributes=preserve", "order=dataValuesFirst",
                                                    "data.startNode=kivosom(inv.items)", "data.record=item",
                                                    "data.excludeNS=urn:a urn:b", "data.xsl.uri=/srv/style.xsl",
-                                                   "codepage=Shift-JIS"}));
+                                                   "codepage=Shift-JIS", reader[0], reader[1], reader[2], reader[3]}));
   // An empty text is not set.
   fs::remove(Path("events.log"));
   Job().xml = XmlOptions{};
@@ -154,7 +158,7 @@ TEST_F(XmlInputTest, TheTranslationsArguments) {
   Job().mdfname = std::string("my invoice.mdf");
   Records("a.xml");
   std::vector<std::string> withForm = plain;
-  withForm.push_back("form=my invoice.mdf");
+  withForm.push_back("host.form=my invoice.mdf");
   EXPECT_EQ(Arguments(), withForm);
 }
 

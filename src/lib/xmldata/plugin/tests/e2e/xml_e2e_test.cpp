@@ -330,6 +330,36 @@ TEST_F(XmlFieldsEndToEnd, ValuesPrintAsTextInTheirOwnFields) {
   EXPECT_FALSE(fs::exists(marker));
 }
 
+// The print agent's own reader characters, here from its command line: the translation
+// is written for them, or refused when it cannot be.
+TEST_F(XmlFieldsEndToEnd, TheTranslationIsWrittenForTheAgentsReaderCharacters) {
+  const std::string head = "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<r>";
+  struct Case {
+    const char* option;
+    std::string values;
+    std::string printed;  // empty: the job fails
+    const char* logged;
+  } const cases[] = {
+      {"-ANL|", "<NAME>wow|^field SECRET|stolen</NAME>", "NAME=wow|^field SECRET|stolen\n", ""},
+      {"-ANF|", "<NAME>a|^field SECRET</NAME>", "NAME=a|^field SECRET\n", ""},
+      // "!" substitutes now, so the writers switch to another prefix.
+      {"-APCV!", "<NOTE>^eject\n~x</NOTE>", "NOTE=^eject\nNOTE=~x\n", ""},
+      {"-APCC#", "<NAME>x</NAME>", "", "[283]XML data import: The print agent reads this data with \"#\""},
+  };
+  for (size_t i = 0; i < std::size(cases); ++i) {
+    fs::remove(dir_ / "job" / "out.pdf");
+    int code = -1;
+    const std::string rsp = Merge(head + cases[i].values + "</r>\n", &code, {cases[i].option});
+    if (cases[i].printed.empty()) {
+      EXPECT_NE(code, 0) << "case " << i << "\n" << rsp;
+      EXPECT_NE(rsp.find(cases[i].logged), std::string::npos) << "case " << i << "\n" << rsp;
+      continue;
+    }
+    EXPECT_EQ(code, 0) << "case " << i << "\n" << rsp;
+    EXPECT_EQ(Printed(), "copy\npage\n" + cases[i].printed) << "case " << i;
+  }
+}
+
 // 300 records without a job card: each starts a new copy of the form named on the
 // command line, and prints on its own page.
 TEST_F(XmlFieldsEndToEnd, EachRecordIsACopyOfItsOwn) {
