@@ -64,6 +64,15 @@ int qvDatLineRules::endsRecord(char16_t c) const {
 
 int qvDatLineRules::substitutes(char16_t c) const { return c == u'@' || c == varPrefix; }
 
+char16_t qvDatLineRules::clash() const {
+  if (terminator == u'^' || terminator == fieldChar) return terminator;
+  if (fieldChar == u'^') return fieldChar;
+  // The switches back to "^", the terminator and the field character would lose their
+  // argument to the substitution.
+  if (substitutes(u'^') || substitutes(terminator) || substitutes(fieldChar)) return varPrefix;
+  return 0;
+}
+
 int qvDatLineRules::prefixUsable(char16_t c) const {
   return IsPrintableAscii(c) && c != u'^' && c != u'\\' && !endsRecord(c) && !substitutes(c);
 }
@@ -78,10 +87,7 @@ qvDatLineRules qvDatLineRules::ForHost(char16_t prefix, char16_t terminator, cha
   if (terminator != 0) rules.terminator = terminator;
   if (fieldChar != 0) rules.fieldChar = fieldChar;
   if (varPrefix != 0) rules.varPrefix = varPrefix;
-  char16_t unreadable = 0;
-  if (prefix != 0 && prefix != u'^') unreadable = prefix;
-  else if (rules.terminator == u'^' || rules.terminator == rules.fieldChar) unreadable = rules.terminator;
-  else if (rules.fieldChar == u'^') unreadable = rules.fieldChar;
+  const char16_t unreadable = prefix != 0 && prefix != u'^' ? prefix : rules.clash();
   if (unreadable != 0) {
     qvString c;
     c += unreadable;
@@ -122,8 +128,7 @@ qvDatLineRules qvDatLineRules::AfterJobCard(const qvString& card) const {
       if (word.Length() > 2) rules.quote = word[2];
     }
   });
-  if (unreadable || rules.terminator == u'^' || rules.fieldChar == u'^')
-    throw qvExFull(qvFormatPos(qvXMLDataMsg::kJobCardReader) << card);
+  if (unreadable || rules.clash() != 0) throw qvExFull(qvFormatPos(qvXMLDataMsg::kJobCardReader) << card);
   return rules;
 }
 

@@ -36,6 +36,10 @@ struct qvDatLineRules {
   // Whether the agent substitutes at c in a command's argument: the default substitution
   // prefix "@" (an INI may keep it) and the one a job card set.
   int substitutes(char16_t c) const;
+  // A character that keeps lines from reading as written: a terminator or field character
+  // that is "^" or the other, or a substitution prefix that is "^", the terminator or the
+  // field character (the switches back to them would arrive empty); 0 when none.
+  char16_t clash() const;
   // Whether c may follow ^prefix: printable ASCII, not a blank, "^", "\", no character
   // that ends a record or splits a value, and no substitution prefix.
   int prefixUsable(char16_t c) const;
@@ -45,14 +49,15 @@ struct qvDatLineRules {
   // The reader under the characters the host says are in force (its INI and command line:
   // record terminator, field character, substitution prefix; 0 keeps the default), for
   // lines whose commands begin with "^". 29252 naming the character when the host's
-  // command prefix is another (0 is "^"), or when its terminator or field character is
-  // "^" or the one is the other: no line of the translation would read as written.
+  // command prefix is another (0 is "^"), or when its characters clash (clash()): no
+  // line of the translation would read as written.
   static qvDatLineRules ForHost(char16_t prefix, char16_t terminator, char16_t fieldChar, char16_t varPrefix);
   // The reader after a job card of this text, starting from these rules: its -ANF (field
   // character), -ANL (record terminator), -APCV (substitution prefix) and -D (comma mode
-  // and quote character) switches. 29251 for a card whose
-  // switches change the prefix character or the data mode (-APCC, -B, -O, -U), or set a
-  // reader character through an escape: the lines after it would not read as written.
+  // and quote character) switches. 29251 for a card after which the characters clash
+  // (clash()), or whose switches change the prefix character or the data mode (-APCC, -B,
+  // -O, -U), or set a reader character through an escape: the lines after it would not
+  // read as written.
   qvDatLineRules AfterJobCard(const qvString& card) const;
 };
 

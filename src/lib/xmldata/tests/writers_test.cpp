@@ -102,7 +102,8 @@ TEST(DatWriters, RulesAfterTheJobCard) {
   qvDatLineRules nl = qvDatLineRules::Defaults().AfterJobCard(u"\"inv x\" -ANL#");
   EXPECT_EQ(nl.terminator, u'#');
   EXPECT_EQ(nl.fieldChar, u'`');
-  for (const char16_t* card : {u"inv -APCC#", u"inv -b", u"-O3", u"-U", u"-ANF\\t", u"-ANL^", u"-APCV\\x23"})
+  for (const char16_t* card : {u"inv -APCC#", u"inv -b", u"-O3", u"-U", u"-ANF\\t", u"-ANL^", u"-APCV\\x23", u"-APCV^",
+                               u"-APCV~", u"-APCV`", u"-ANF# -APCV#"})
     EXPECT_EQ(xmlRaised([&] { qvDatLineRules::Defaults().AfterJobCard(card); }).first, 29251) << qvString(card).operator const char*();
 }
 
@@ -123,10 +124,10 @@ TEST(DatWriters, RulesOfTheHost) {
   const struct {
     char16_t prefix, terminator, fieldChar;
     const char* named;
-  } refused[] = {{u'#', 0, 0, "\"#\""}, {0, u'^', 0, "\"^\""}, {0, 0, u'^', "\"^\""}, {0, u'|', u'|', "\"|\""}};
+  } refused[] = {{u'#', 0, 0, "\"#\""}, {0, u'^', 0, "\"^\""}, {0, 0, u'^', "\"^\""}, {0, u'|', u'|', "\"|\""}, {0, u'!', 0, "\"!\""}};
   for (size_t i = 0; i < std::size(refused); ++i) {
     auto [id, text] =
-        xmlRaised([&] { qvDatLineRules::ForHost(refused[i].prefix, refused[i].terminator, refused[i].fieldChar, 0); });
+        xmlRaised([&] { qvDatLineRules::ForHost(refused[i].prefix, refused[i].terminator, refused[i].fieldChar, u'!'); });
     EXPECT_EQ(id, 29252) << "case " << i;
     EXPECT_NE(text.find(refused[i].named), std::string::npos) << "case " << i << ": " << text;
   }
