@@ -86,6 +86,10 @@ class qvXMLImportSettings {
     char16_t prefix = 0, terminator = 0, fieldChar = 0, varPrefix = 0;
   };
   const HostReader& hostReader() const { return hostReader_; }
+  // Whether the host obeys job cards (its default): a card it ignores changes neither its
+  // reader nor its form.
+  void hostObeysJobCards(bool obeys) { hostObeysJobCards_ = obeys; }
+  bool hostObeysJobCards() const { return hostObeysJobCards_; }
 
  private:
   // The defaults (the agent's Init).
@@ -118,6 +122,7 @@ class qvXMLImportSettings {
   qvString legacyParms_;
   qvString hostForm_;
   HostReader hostReader_;
+  bool hostObeysJobCards_ = true;
   qvString banner_;
   qvString usage_;
 };

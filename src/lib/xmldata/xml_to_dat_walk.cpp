@@ -77,14 +77,16 @@ void qvXMLToDatWalker::Translate(qvStreamFile* out, const KivoDataModel& data) {
       if (job_) {
         job_->lineRules(&rules_);
         job_->output(*out);
-        // The lines after the card are read under whatever reader switches it sets.
-        rules_ = rules_.AfterJobCard(job_->cardText());
+        // The lines after the card are read under whatever reader switches it sets, when
+        // the host obeys it.
+        if (settings_.hostObeysJobCards()) rules_ = rules_.AfterJobCard(job_->cardText());
       }
       qvString symbolSet(u"^symbolset ");
       symbolSet += settings_.symbolSetName();
       out->Write(symbolSet, 1);
       if (settings_.enhancedRichText()) out->Write(settings_.enhancedRichTextPreamble(), 1);
-      if (!settings_.useFormCommand()) copyForm_ = CopyForm(job_.get(), settings_.hostForm());
+      if (!settings_.useFormCommand())
+        copyForm_ = CopyForm(settings_.hostObeysJobCards() ? job_.get() : nullptr, settings_.hostForm());
     } else {
       records_.front()->newCopyOf(copyForm_);
     }

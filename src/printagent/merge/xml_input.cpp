@@ -106,6 +106,8 @@ std::vector<std::string> TranslationArguments(const std::string& name) {
                                                  {"host.varprefix=", a.VarPrefixChar}};
   for (const auto& [key, c] : reader)
     if (c != 0) args.push_back(key + std::string(1, c));
+  // Whether job cards are obeyed: an ignored card's switches and form do not apply.
+  args.push_back(std::string("host.jobcards=") + (Job().bEnableHatJob != 0 ? "1" : "0"));
   if (!IsUnsetText(Job().mdfname)) args.push_back("host.form=" + *Job().mdfname);
   return args;
 }

@@ -112,6 +112,7 @@ KivoConfigurationModel qvXMLToDat::MergeConfiguration(int argc, char** argv, con
     else if (key == "terminator") host_.terminator = FirstChar(value);
     else if (key == "newfield") host_.fieldChar = FirstChar(value);
     else if (key == "varprefix") host_.varPrefix = FirstChar(value);
+    else if (key == "jobcards") host_.jobCards = std::strcmp(value, "0") != 0;
     else throw qvExFull(qvFormat(KivoAgentMsg::kBadArgument) << qvString(a, nullptr));
   }
   settings.push_back(nullptr);
@@ -128,6 +129,7 @@ KivoDataModel qvXMLToDat::LoadDataModel(KivoConfigurationModel& config) {
   });
   settings_.hostForm(host_.form);
   settings_.hostReader(host_.prefix, host_.terminator, host_.fieldChar, host_.varPrefix);
+  settings_.hostObeysJobCards(host_.jobCards);
   getAppModel().addFactory(factory);
   // The data is outside input: its own xml-stylesheet instruction is not run, and a kivo
   // instruction in it cannot turn that back on (the option is locked); the files the

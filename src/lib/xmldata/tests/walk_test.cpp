@@ -106,6 +106,18 @@ TEST(XmlToDatWalk, EveryLaterRecordStartsANewCopyOfTheForm) {
   }
 }
 
+// A host that ignores job cards reads on under its own characters and prints its own form:
+// the card's switches and form change neither the writers' rules nor the copies.
+TEST(XmlToDatWalk, AJobCardTheHostIgnoresChangesNothing) {
+  qvXMLImportSettings settings;
+  settings.hostForm(u"inv");
+  settings.hostObeysJobCards(false);
+  EXPECT_EQ(xmlTranslate("<all><rec><QV_JOB_CARD>other -ANL|</QV_JOB_CARD><a>x~y</a></rec><rec><a>2</a></rec></all>",
+                         settings, {{"record", "2"}}),
+            "^job other -ANL|\n^symbolset UTF8\n^group G_rec\n^terminator !\n^field a\nx~y\n^terminator ~\n"
+            "^form inv\n^group G_rec\n^field a\n2\n");
+}
+
 TEST(XmlToDatWalk, NoRecordWritesNothing) {
   for (const char* xml : {"<all/>", "<all><x/></all>", "<all>text</all>"}) {
     // Not even the job line or the symbol-set line.

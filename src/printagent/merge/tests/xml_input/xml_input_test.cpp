@@ -126,7 +126,7 @@ TEST_F(XmlInputTest, TheTranslationsArguments) {
                                           "useEndGroup=0"};
   // The reader's characters in force come last.
   const std::vector<std::string> reader = {"host.prefix=^", "host.terminator=~", "host.newfield=`",
-                                           "host.varprefix=@"};
+                                           "host.varprefix=@", "host.jobcards=1"};
   plain.insert(plain.end(), reader.begin(), reader.end());
   Records("a.xml");
   EXPECT_EQ(Arguments(), plain);
@@ -145,7 +145,8 @@ TEST_F(XmlInputTest, TheTranslationsArguments) {
                                                    "data.attributes=preserve", "order=dataValuesFirst",
                                                    "data.startNode=kivosom(inv.items)", "data.record=item",
                                                    "data.excludeNS=urn:a urn:b", "data.xsl.uri=/srv/style.xsl",
-                                                   "codepage=Shift-JIS", reader[0], reader[1], reader[2], reader[3]}));
+                                                   "codepage=Shift-JIS", reader[0], reader[1], reader[2], reader[3],
+                                                   reader[4]}));
   // An empty text is not set.
   fs::remove(Path("events.log"));
   Job().xml = XmlOptions{};
@@ -153,11 +154,14 @@ TEST_F(XmlInputTest, TheTranslationsArguments) {
   ASSERT_EQ(ReadIniSection("XMLOptions", Job().command), 0);
   Records("a.xml");
   EXPECT_EQ(Arguments(), plain);
-  // The job's form comes last: each record after the first starts a new copy of it.
+  // The job's form comes last: each record after the first starts a new copy of it. Job
+  // cards ignored are said so.
   fs::remove(Path("events.log"));
   Job().mdfname = std::string("my invoice.mdf");
+  Job().bEnableHatJob = 0;
   Records("a.xml");
   std::vector<std::string> withForm = plain;
+  withForm.back() = "host.jobcards=0";
   withForm.push_back("host.form=my invoice.mdf");
   EXPECT_EQ(Arguments(), withForm);
 }
