@@ -20,13 +20,14 @@ qvString BlankControls(qvString text) {
   return text;
 }
 
-// The form of the new copies: the job card's, else the host's, quoted when it holds a
-// blank so that the agent reads it as one word.
+// The form of the new copies: the job card's, else the host's, in double quotes when it
+// holds a blank or a single quote so that the agent reads it as one word as it stands.
 qvString CopyForm(const qvDatJob* job, const qvString& hostForm) {
   qvString form = job ? job->cardForm() : qvString();
   if (!form.IsEmpty()) return form;
   form = BlankControls(hostForm);
-  if (form.CharInString(u' ') && !form.CharInString(u'"')) form = qvString(u"\"") + form + qvString(u"\"");
+  if ((form.CharInString(u' ') || form.CharInString(u'\'')) && !form.CharInString(u'"'))
+    form = qvString(u"\"") + form + qvString(u"\"");
   return form;
 }
 

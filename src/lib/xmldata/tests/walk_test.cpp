@@ -84,6 +84,8 @@ TEST(XmlToDatWalk, EveryLaterRecordStartsANewCopyOfTheForm) {
   } const cases[] = {
       {"<all>" + recs, {}, "inv.mdf",
        "^symbolset UTF8\n^group G_rec\n^field a\n2\n^form inv.mdf\n^group G_rec\n^field a\n3\n"},
+      {"<all>" + recs, {}, "O'Brien.mdf",
+       "^symbolset UTF8\n^group G_rec\n^field a\n2\n^form \"O'Brien.mdf\"\n^group G_rec\n^field a\n3\n"},
       // No form anywhere: the records stay as they were (the agent has no form to print).
       {"<all>" + recs, {}, "", "^symbolset UTF8\n" + later},
       {"<all><rec><QV_JOB_CARD>-c2 \"my form\" -zout</QV_JOB_CARD></rec>" + recs, {}, "inv",
