@@ -11,6 +11,10 @@ bool IsGroupWriter(const qvDatObject& o) { return o.className().Equals(Kivo::dat
 }  // namespace
 
 void qvDatTrans::output(qvStreamFile& out) {
+  if (!newCopyOf_.IsEmpty()) {
+    checkText(newCopyOf_, newCopyOf_, out);
+    writeCommand(u'^', Kivo::formTag(), newCopyOf_, out);
+  }
   for (auto& child : children_)
     if (IsValueWriter(*child)) outputChild(*child, out);
   for (auto& child : children_)

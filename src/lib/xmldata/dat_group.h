@@ -1,5 +1,7 @@
 // A record (transaction) and a data group: ordered lists of owned child writers. A record
-// writes its values, then its groups; a group opens with ^form, ^group or
+// writes its values, then its groups (a record that starts a new copy of the form writes
+// "^form <form>" first, as a data file does between two copies); a group opens with
+// ^form, ^group or
 // ^DataGroup Begin, writes its children (in document order, or values first), undefines
 // the globals it defined and closes with ^DataGroup End and the end group line as asked.
 #pragma once
@@ -19,9 +21,13 @@ class qvDatTrans : public qvDatObject {
   // Appends at the end and takes ownership.
   void appendChild(qvDatObject* child) { children_.emplace_back(child); }
   size_t childCount() const { return children_.size(); }
+  // The record starts a new copy of this form (the argument of a ^form line); empty: it
+  // goes on the form the lines before it print.
+  void newCopyOf(const qvString& form) { newCopyOf_ = form; }
 
  private:
   std::vector<std::unique_ptr<qvDatObject>> children_;
+  qvString newCopyOf_;
 };
 
 class qvDatGroup : public qvDatObject {

@@ -15,9 +15,29 @@ qvString qvDatJob::cardText() const {
   return argument;
 }
 
+qvString qvDatJob::cardForm() const {
+  const qvString card = cardText();
+  const uint32_t n = card.Length();
+  uint32_t i = 0;
+  while (i < n) {
+    while (i < n && (card[i] == u' ' || card[i] == u'\t')) ++i;
+    const uint32_t start = i;
+    // The agent's splitting: blanks end a word outside double and single quotes.
+    char16_t quote = 0;
+    for (; i < n && (quote != 0 || (card[i] != u' ' && card[i] != u'\t')); ++i) {
+      if (quote != 0 && card[i] == quote)
+        quote = 0;
+      else if (quote == 0 && (card[i] == u'"' || card[i] == u'\''))
+        quote = card[i];
+    }
+    if (i > start && card[start] != u'-') return card.Substring(start, i - start);
+  }
+  return qvString();
+}
+
 void qvDatJob::output(qvStreamFile& out) {
   const qvString card = cardText();
-  // The card is the first line the reader sees: it reads it under its defaults.
+  // The card is the first line the reader sees: it reads it under the host's characters.
   checkText(card, card, out);
   writeCommand(u'^', qvDatWords::job(), card, out);
 }

@@ -26,6 +26,9 @@ class qvDatJob : public qvDatObject {
 
   // The argument of the ^job line.
   qvString cardText() const;
+  // The form the card names, as the card writes it (quotes kept, so the agent splits it
+  // as it split the card): its first word that is no switch; empty when it names none.
+  qvString cardForm() const;
 
  private:
   qvString formName_;

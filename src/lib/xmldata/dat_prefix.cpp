@@ -62,8 +62,19 @@ int qvDatLineRules::endsRecord(char16_t c) const {
   return commaMode && (c == comma || c == quote);
 }
 
+int qvDatLineRules::substitutes(char16_t c) const { return c == u'@' || c == varPrefix; }
+
+char16_t qvDatLineRules::clash() const {
+  if (terminator == u'^' || terminator == fieldChar) return terminator;
+  if (fieldChar == u'^') return fieldChar;
+  // The switches back to "^", the terminator and the field character would lose their
+  // argument to the substitution.
+  if (substitutes(u'^') || substitutes(terminator) || substitutes(fieldChar)) return varPrefix;
+  return 0;
+}
+
 int qvDatLineRules::prefixUsable(char16_t c) const {
-  return IsPrintableAscii(c) && c != u'^' && c != u'\\' && !endsRecord(c);
+  return IsPrintableAscii(c) && c != u'^' && c != u'\\' && !endsRecord(c) && !substitutes(c);
 }
 
 const qvDatLineRules& qvDatLineRules::Defaults() {
@@ -71,8 +82,22 @@ const qvDatLineRules& qvDatLineRules::Defaults() {
   return defaults;
 }
 
-qvDatLineRules qvDatLineRules::AfterJobCard(const qvString& card) {
+qvDatLineRules qvDatLineRules::ForHost(char16_t prefix, char16_t terminator, char16_t fieldChar, char16_t varPrefix) {
   qvDatLineRules rules;
+  if (terminator != 0) rules.terminator = terminator;
+  if (fieldChar != 0) rules.fieldChar = fieldChar;
+  if (varPrefix != 0) rules.varPrefix = varPrefix;
+  const char16_t unreadable = prefix != 0 && prefix != u'^' ? prefix : rules.clash();
+  if (unreadable != 0) {
+    qvString c;
+    c += unreadable;
+    throw qvExFull(qvFormatPos(qvXMLDataMsg::kHostReader) << c);
+  }
+  return rules;
+}
+
+qvDatLineRules qvDatLineRules::AfterJobCard(const qvString& card) const {
+  qvDatLineRules rules = *this;
   bool unreadable = false;
   // A reader character given through an escape is taken as unknown.
   auto character = [&](const qvString& value, char16_t& to) {
@@ -91,6 +116,9 @@ qvDatLineRules qvDatLineRules::AfterJobCard(const qvString& card) {
       character(value, rules.terminator);
     } else if (SwitchIs(word, "APCC", value)) {
       unreadable = true;
+    } else if (SwitchIs(word, "APCV", value)) {
+      // Empty: the agent's default prefix stays.
+      if (!value.IsEmpty()) character(value, rules.varPrefix);
     } else if (word.Length() >= 2 && word[1] < 128 &&
                (word[1] == u'B' || word[1] == u'b' || word[1] == u'O' || word[1] == u'o' || word[1] == u'U' ||
                 word[1] == u'u')) {
@@ -100,8 +128,7 @@ qvDatLineRules qvDatLineRules::AfterJobCard(const qvString& card) {
       if (word.Length() > 2) rules.quote = word[2];
     }
   });
-  if (unreadable || rules.terminator == u'^' || rules.fieldChar == u'^')
-    throw qvExFull(qvFormatPos(qvXMLDataMsg::kJobCardReader) << card);
+  if (unreadable || rules.clash() != 0) throw qvExFull(qvFormatPos(qvXMLDataMsg::kJobCardReader) << card);
   return rules;
 }
 
@@ -125,7 +152,8 @@ char16_t qvDatChooseSeparator(const qvString& text, const qvString& avoid, const
   auto usable = [&](char16_t c) {
     const bool punctuation = IsPrintableAscii(c) && !(c >= u'0' && c <= u'9') && !(c >= u'A' && c <= u'Z') &&
                              !(c >= u'a' && c <= u'z');
-    return punctuation && c != u'^' && c != u'\\' && c != u'"' && !used[c] && !rules.endsRecord(c);
+    return punctuation && c != u'^' && c != u'\\' && c != u'"' && !used[c] && !rules.endsRecord(c) &&
+           !rules.substitutes(c);
   };
   for (const char16_t* c = kDatPrefixCandidates; *c; ++c)
     if (usable(*c)) return *c;

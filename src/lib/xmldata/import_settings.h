@@ -72,6 +72,25 @@ class qvXMLImportSettings {
   const qvString& jobOutput() const { return jobOutput_; }
   const qvString& jobLegacyParms() const { return legacyParms_; }
 
+  // What the host (the print agent) says of itself in its "host." arguments, which are no
+  // configuration settings. The form it prints when the data names none: each record
+  // after the first starts a new copy of it (empty when the host named none).
+  void hostForm(const qvString& form) { hostForm_ = form; }
+  const qvString& hostForm() const { return hostForm_; }
+  // The characters its data reader has in force: command prefix, record terminator,
+  // field character and substitution prefix (0: the reader's default).
+  void hostReader(char16_t prefix, char16_t terminator, char16_t fieldChar, char16_t varPrefix) {
+    hostReader_ = {prefix, terminator, fieldChar, varPrefix};
+  }
+  struct HostReader {
+    char16_t prefix = 0, terminator = 0, fieldChar = 0, varPrefix = 0;
+  };
+  const HostReader& hostReader() const { return hostReader_; }
+  // Whether the host obeys job cards (its default): a card it ignores changes neither its
+  // reader nor its form.
+  void hostObeysJobCards(bool obeys) { hostObeysJobCards_ = obeys; }
+  bool hostObeysJobCards() const { return hostObeysJobCards_; }
+
  private:
   // The defaults (the agent's Init).
   void Init();
@@ -101,6 +120,9 @@ class qvXMLImportSettings {
   uint32_t copies_ = 0;
   qvString jobOutput_;
   qvString legacyParms_;
+  qvString hostForm_;
+  HostReader hostReader_;
+  bool hostObeysJobCards_ = true;
   qvString banner_;
   qvString usage_;
 };

@@ -20,6 +20,17 @@ qvString BlankControls(qvString text) {
   return text;
 }
 
+// The form of the new copies: the job card's, else the host's, in double quotes when it
+// holds a blank or a single quote so that the agent reads it as one word as it stands.
+qvString CopyForm(const qvDatJob* job, const qvString& hostForm) {
+  qvString form = job ? job->cardForm() : qvString();
+  if (!form.IsEmpty()) return form;
+  form = BlankControls(hostForm);
+  if ((form.CharInString(u' ') || form.CharInString(u'\'')) && !form.CharInString(u'"'))
+    form = qvString(u"\"") + form + qvString(u"\"");
+  return form;
+}
+
 bool IsVorlaneInstruction(const qvDomNode& n) {
   return n.getNodeType() == qvDomNode::PROCESSING_INSTRUCTION_NODE && n.getNodeName().Equals(kVorlane);
 }
@@ -55,7 +66,9 @@ void qvXMLToDatWalker::Translate(qvStreamFile* out, const KivoDataModel& data) {
     std::unique_ptr<qvCharConverter> converter(qvCharConverter::Default()->Clone(settings_.converterName()));
     out->CharConverter(converter.get());
   }
-  rules_ = qvDatLineRules::Defaults();
+  const qvXMLImportSettings::HostReader& host = settings_.hostReader();
+  rules_ = qvDatLineRules::ForHost(host.prefix, host.terminator, host.fieldChar, host.varPrefix);
+  copyForm_.Empty();
   KivoDataWindow window = data.getDataWindow();
   int first = 1;
   while (window.isDefined()) {
@@ -63,14 +76,20 @@ void qvXMLToDatWalker::Translate(qvStreamFile* out, const KivoDataModel& data) {
     if (first) {
       first = 0;
       if (job_) {
+        job_->lineRules(&rules_);
         job_->output(*out);
-        // The lines after the card are read under whatever reader switches it sets.
-        rules_ = qvDatLineRules::AfterJobCard(job_->cardText());
+        // The lines after the card are read under whatever reader switches it sets, when
+        // the host obeys it.
+        if (settings_.hostObeysJobCards()) rules_ = rules_.AfterJobCard(job_->cardText());
       }
       qvString symbolSet(u"^symbolset ");
       symbolSet += settings_.symbolSetName();
       out->Write(symbolSet, 1);
       if (settings_.enhancedRichText()) out->Write(settings_.enhancedRichTextPreamble(), 1);
+      if (!settings_.useFormCommand())
+        copyForm_ = CopyForm(settings_.hostObeysJobCards() ? job_.get() : nullptr, settings_.hostForm());
+    } else {
+      records_.front()->newCopyOf(copyForm_);
     }
     for (auto& record : records_) {
       record->lineRules(&rules_);

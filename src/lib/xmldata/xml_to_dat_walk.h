@@ -4,6 +4,11 @@
 // and deletes it, so memory follows the largest record, not the file. Before the first
 // record's content it writes the job card line, the ^symbolset line and, for enhanced rich
 // text, the preamble; a data model without records writes nothing at all.
+//
+// Every record after the first starts a new copy of the job's form with a ^form line, as
+// a data file of several copies does, so that records do not print over one another: the
+// form the job card names, else the one the host prints (hostForm). Records that open with
+// ^form of their own (useFormCommand) need none, nor does a job without a form.
 #pragma once
 
 #include <memory>
@@ -44,4 +49,6 @@ class qvXMLToDatWalker {
   std::vector<qvDatGroup*> groups_;
   std::unique_ptr<qvDatJob> job_;
   qvDatLineRules rules_;
+  // The ^form argument that starts each record after the first; empty: none.
+  qvString copyForm_;
 };

@@ -21,5 +21,6 @@ inline constexpr uint16_t kNotInCodePage = 29248;    // what the text belongs to
 inline constexpr uint16_t kReaderByte = 29249;       // what the text belongs to
 inline constexpr uint16_t kTooDeep = 29250;          // the nesting limit
 inline constexpr uint16_t kJobCardReader = 29251;    // the job card text
+inline constexpr uint16_t kHostReader = 29252;       // the host's reader character
 
 }  // namespace qvXMLDataMsg

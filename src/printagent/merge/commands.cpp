@@ -4,6 +4,7 @@
 #include <cstring>
 #include <vector>
 
+#include "printagent/merge/data_input.h"
 #include "printagent/merge/datastream_steps.h"
 #include "printagent/merge/engine_utils.h"
 #include "printagent/merge/input_symset.h"
@@ -39,6 +40,7 @@ constexpr CommandWord kCommandWords[] = {
     {53, "Currency"},   {55, "DefineResolve"}, {56, "Verbosity"}};
 
 constexpr std::size_t kMaxWord = 20;
+constexpr int kSwitchRefusedInTranslation = -284;
 constexpr long kMaxCopies = 99999999;
 
 bool g_pageCommand = false;
@@ -221,10 +223,7 @@ int RunAction(int code, std::string& arg) {
       ParseMacroNumber(arg, j.active.macrotype, j.active.macronum);
       return 0;
     case kCmdNewField:
-      if (arg.empty() || arg[0] == j.active.prefixchar) {
-        MsgReport(-102);
-        return 0;
-      }
+      if (arg.empty() || arg[0] == j.active.prefixchar) return RefuseSwitch(-102);
       j.active.fieldchar = j.command.fieldchar = arg[0];
       return 0;
     case kCmdOverlay:
@@ -245,10 +244,7 @@ int RunAction(int code, std::string& arg) {
       j.active.datamode = 0;
       return 0;
     case kCmdTerminator:
-      if (arg.empty()) {
-        MsgReport(-106);
-        return 0;
-      }
+      if (arg.empty()) return RefuseSwitch(-106);
       j.active.newlinechar = j.command.newlinechar = arg[0];
       return 0;
     case kCmdKey:
@@ -321,6 +317,13 @@ int RunAction(int code, std::string& arg) {
 }
 
 }  // namespace
+
+int RefuseSwitch(int message) {
+  MsgReport(message);
+  if (!TopInputIsTranslation()) return 0;
+  MsgReport(kSwitchRefusedInTranslation);
+  return kSwitchRefusedInTranslation;
+}
 
 int NullHook() { return 1; }
 bool PageCommandFlag() { return g_pageCommand; }

@@ -40,6 +40,13 @@ void SetPageCommandFlag(bool on);
 void GroupNamePush(const std::string& name);
 std::string GroupNamePop();
 
+// A ^prefix, ^terminator or ^newfield that is refused: message (-102, -105 or -106) is
+// reported and the old character stays. In a plain data file the job goes on (0). In the
+// translation of an XML data file the lines after it were written for the new character
+// and would be read as commands or other fields: -284 reported, and -284, which ends the
+// job.
+int RefuseSwitch(int message);
+
 // Handlers of commands.cpp's table that live in commands_define.cpp.
 int HatPrefix(const std::string& argument);
 int HatDefine(int code, const std::string& argument);

@@ -30,11 +30,12 @@ std::size_t SkipBlanks(const std::string& s, std::size_t i) {
   return i;
 }
 
-// The character after a ^prefix keyword; none reports -105.
-bool PrefixAfter(const std::string& a, std::size_t keyword, char& out) {
+// The character after a ^prefix keyword; none is refused (RefuseSwitch, whose result goes
+// to refused).
+bool PrefixAfter(const std::string& a, std::size_t keyword, char& out, int& refused) {
   const std::size_t i = SkipBlanks(a, keyword);
   if (i >= a.size()) {
-    MsgReport(-105);
+    refused = RefuseSwitch(-105);
     return false;
   }
   out = a[i];
@@ -65,21 +66,19 @@ std::size_t FirstSpace(const std::string& s) {
 
 int HatPrefix(const std::string& a) {
   JobState& j = Job();
-  if (a.empty() || a[0] == j.active.fieldchar) {
-    MsgReport(-105);
-    return 0;
-  }
+  if (a.empty() || a[0] == j.active.fieldchar) return RefuseSwitch(-105);
   char c = 0;
+  int refused = 0;
   if (StrStartsNoCase(a, "INLINE")) {
-    if (PrefixAfter(a, 6, c)) j.active.ITCPrefixChar = j.command.ITCPrefixChar = c;
+    if (PrefixAfter(a, 6, c, refused)) j.active.ITCPrefixChar = j.command.ITCPrefixChar = c;
   } else if (StrStartsNoCase(a, "VARSUB")) {
-    if (PrefixAfter(a, 6, c)) j.active.VarPrefixChar = j.command.VarPrefixChar = c;
+    if (PrefixAfter(a, 6, c, refused)) j.active.VarPrefixChar = j.command.VarPrefixChar = c;
   } else if (StrStartsNoCase(a, "DICTVAR")) {
-    if (PrefixAfter(a, 7, c)) j.active.DictVarPrefixChar = j.command.DictVarPrefixChar = c;
+    if (PrefixAfter(a, 7, c, refused)) j.active.DictVarPrefixChar = j.command.DictVarPrefixChar = c;
   } else {
     j.active.prefixchar = j.command.prefixchar = a[0];
   }
-  return 0;
+  return refused;
 }
 
 int HatDefine(int code, const std::string& argument) {

@@ -223,3 +223,7 @@ int OpenDataInput(const OptText& name, int skipLines, int skipChars) {
 }
 
 int OpenInputCount() { return static_cast<int>(g_inputs.size()); }
+
+bool TopInputIsTranslation() {
+  return !g_inputs.empty() && g_inputs.back().stream && g_inputs.back().stream->translation != nullptr;
+}

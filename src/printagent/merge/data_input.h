@@ -66,3 +66,5 @@ int ReadRecord(std::string& record, char terminator, bool& endedByLineFeed);
 void ResetRecordReader();
 // How many inputs are open (tests).
 int OpenInputCount();
+// Whether the top input is the translation of an XML data file.
+bool TopInputIsTranslation();

@@ -71,7 +71,8 @@ bool LoadXmlTrans() {
 }
 
 // The translation's arguments: the configuration file, then name=value settings from
-// [XMLOptions]; the texts only where they are set.
+// [XMLOptions]; the texts only where they are set; last the reader's characters and the
+// job's form, when it has one.
 std::vector<std::string> TranslationArguments(const std::string& name) {
   const XmlOptions& x = Job().xml;
   const std::string dir = port::ProgramDirectory();
@@ -95,6 +96,19 @@ std::vector<std::string> TranslationArguments(const std::string& name) {
   };
   for (const auto& [key, value] : texts)
     if (!IsUnsetText(*value)) args.push_back(key + **value);
+  // What the plug-in must know of the agent: the characters its reader has in force, so
+  // that no value line is read as a command or as another field, and the form the job
+  // prints, of which each record after the first starts a new copy.
+  const MergeOptions& a = Job().active;
+  const std::pair<const char*, char> reader[] = {{"host.prefix=", a.prefixchar},
+                                                 {"host.terminator=", a.newlinechar},
+                                                 {"host.newfield=", a.fieldchar},
+                                                 {"host.varprefix=", a.VarPrefixChar}};
+  for (const auto& [key, c] : reader)
+    if (c != 0) args.push_back(key + std::string(1, c));
+  // Whether job cards are obeyed: an ignored card's switches and form do not apply.
+  args.push_back(std::string("host.jobcards=") + (Job().bEnableHatJob != 0 ? "1" : "0"));
+  if (!IsUnsetText(Job().mdfname)) args.push_back("host.form=" + *Job().mdfname);
   return args;
 }
 

@@ -1,7 +1,8 @@
 // The prefix and separator choice over arbitrary value texts and job cards: the first
 // bytes are the job card, the rest the value (UTF-16 units from byte pairs). Checks that a
-// chosen prefix begins no line of the value and is one the reader takes, and that a chosen
-// separator occurs nowhere in the value.
+// chosen prefix begins no line of the value and is one the reader takes, that a chosen
+// separator occurs nowhere in the value, and that neither is a character the agent
+// substitutes in the switch's argument.
 #include <algorithm>
 #include <cstddef>
 #include <cstdint>
@@ -36,7 +37,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   const qvString text = Units(data + 1 + cardBytes, size - 1 - cardBytes);
   qvDatLineRules rules;
   try {
-    rules = qvDatLineRules::AfterJobCard(card);
+    rules = qvDatLineRules::Defaults().AfterJobCard(card);
   } catch (const qvExFull&) {
     return 0;
   }
@@ -44,11 +45,13 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   if (prefix != 0) {
     if (BeginsLine(text, prefix)) std::abort();
     if (prefix != u'^' && !rules.prefixUsable(prefix)) std::abort();
+    if (rules.substitutes(prefix)) std::abort();
   }
   qvString taken;
   taken += prefix == 0 ? u'^' : prefix;
   const char16_t separator = qvDatChooseSeparator(text, qvString(u"name"), rules, taken);
-  if (separator != 0 && (text.CharInString(separator) || taken.CharInString(separator) || rules.endsRecord(separator)))
+  if (separator != 0 && (text.CharInString(separator) || taken.CharInString(separator) || rules.endsRecord(separator) ||
+                         rules.substitutes(separator)))
     std::abort();
   return 0;
 }

@@ -2,8 +2,12 @@
 #include "lib/xmldata/plugin/xml_to_dat.h"
 
 #include <cstdio>
+#include <cstring>
+#include <string>
+#include <vector>
 
 #include "lib/forms/kivo.h"
+#include "lib/formsvc/agent/agent_ids.h"
 #include "lib/formsvc/agent/message_handlers.h"
 #include "lib/formsvc/configuration/config_nodes.h"
 #include "lib/formsvc/data/data_factory.h"
@@ -21,6 +25,16 @@ const char16_t kFileRoot[] = u"kivo.config.quillex.common";
 const char16_t kMemoryRoot[] = u"config.quillex.common";
 const char16_t kContextPath[] = u"config.quillex.common";
 const char16_t kResponsePath[] = u"config.quillex.rsp.uri";
+
+// The host's own arguments, "host.NAME=VALUE", which are no configuration settings: the
+// form it prints and the characters its data reader has in force.
+constexpr char kHostArgument[] = "host.";
+
+// The first character of an argument's value; 0 for an empty value.
+char16_t FirstChar(const char* value) {
+  const qvString text(value, nullptr);
+  return text.IsEmpty() ? char16_t{0} : text[0];
+}
 
 // The text of the setting at path, or an empty text when the configuration has none.
 qvString SettingText(KivoConfigurationModel& config, const char16_t* path) {
@@ -79,7 +93,30 @@ KivoConfigurationModel qvXMLToDat::MergeConfiguration(int argc, char** argv, con
     paths_.AdmitConfigurationFile(kci.UserName());
   }
   setPathCheck(paths_.Check());
-  return mergeCommandLine(argc, argv, root);
+  // The host's arguments are taken out: the rest are settings of the configuration.
+  host_ = HostArguments{};
+  std::vector<char*> settings;
+  for (int i = 0; i < argc; ++i) {
+    const char* a = argv[i];
+    if (i == 0 || !a || std::strncmp(a, kHostArgument, sizeof kHostArgument - 1) != 0) {
+      settings.push_back(argv[i]);
+      continue;
+    }
+    const char* name = a + sizeof kHostArgument - 1;
+    const char* equals = std::strchr(name, '=');
+    if (!equals) throw qvExFull(qvFormat(KivoAgentMsg::kBadArgument) << qvString(a, nullptr));
+    const std::string key(name, equals);
+    const char* value = equals + 1;
+    if (key == "form") host_.form = qvString(value, nullptr);
+    else if (key == "prefix") host_.prefix = FirstChar(value);
+    else if (key == "terminator") host_.terminator = FirstChar(value);
+    else if (key == "newfield") host_.fieldChar = FirstChar(value);
+    else if (key == "varprefix") host_.varPrefix = FirstChar(value);
+    else if (key == "jobcards") host_.jobCards = std::strcmp(value, "0") != 0;
+    else throw qvExFull(qvFormat(KivoAgentMsg::kBadArgument) << qvString(a, nullptr));
+  }
+  settings.push_back(nullptr);
+  return mergeCommandLine(static_cast<int>(settings.size()) - 1, settings.data(), root);
 }
 
 KivoDataModel qvXMLToDat::LoadDataModel(KivoConfigurationModel& config) {
@@ -90,6 +127,9 @@ KivoDataModel qvXMLToDat::LoadDataModel(KivoConfigurationModel& config) {
     KivoNode node = config.resolve(qvString(path, nullptr));
     return node.isNull() ? qvString() : KivoConfigurationValue(node).getValue();
   });
+  settings_.hostForm(host_.form);
+  settings_.hostReader(host_.prefix, host_.terminator, host_.fieldChar, host_.varPrefix);
+  settings_.hostObeysJobCards(host_.jobCards);
   getAppModel().addFactory(factory);
   // The data is outside input: its own xml-stylesheet instruction is not run, and a kivo
   // instruction in it cannot turn that back on (the option is locked); the files the

@@ -8,7 +8,13 @@
 //                    messages (GetXMLTransError)
 //
 // A run: the configuration is merged (built-in text, the kci beside the program, the
-// arguments; never a file of the working directory), the settings are read, the data file
+// arguments; never a file of the working directory; the arguments "host.NAME=VALUE" are
+// none of the configuration but what the host says of itself: host.form the form it
+// prints, whose new copy each record after the first starts unless the data names its
+// own, host.prefix, host.terminator, host.newfield and host.varprefix the characters its
+// data reader has in force, under which the lines are written, and host.jobcards=0 that
+// it ignores job cards; another host. name is refused as a bad argument), the settings
+// are read, the data file
 // is loaded and walked record by record. Every qvExFull of a run becomes one severity-4
 // message (HandleErrors) and a result of 0; a completion message (29236 or 29237) closes
 // every run.
@@ -84,6 +90,14 @@ class qvXMLToDat : public KivoAgent {
   qvXMLLineDelivery delivery_;
   qvMessageHandler* memoryHandler_ = nullptr;  // the messenger's, not owned
   qvString rspFile_;
+  // The host's own arguments (host.form, host.prefix, host.terminator, host.newfield,
+  // host.varprefix, host.jobcards), taken out of the configuration's.
+  struct HostArguments {
+    qvString form;
+    char16_t prefix = 0, terminator = 0, fieldChar = 0, varPrefix = 0;
+    bool jobCards = true;
+  };
+  HostArguments host_;
   int succeeded_ = 0;
   int merging_ = 0;
 };

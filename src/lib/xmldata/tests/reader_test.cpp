@@ -27,10 +27,12 @@ struct ReadField {
 class XmlDataReadBack : public MergeTest {
  protected:
   // Every record of the translation through the reader: fields with their data lines, the
-  // prefix, terminator and field-character switches applied as the dispatcher applies
-  // them. A data line that begins with the prefix in force fails the test.
+  // prefix, terminator and field-character switches carried out by the agent's own
+  // command interpreter, which substitutes their arguments first. A data line that begins
+  // with the prefix in force, or a switch the interpreter refuses, fails the test.
   std::vector<ReadField> ReadBack(const std::string& translation) {
     JobState& j = Job();
+    j.active = j.def;
     j.active.prefixchar = '^';
     j.active.newlinechar = '~';
     j.active.fieldchar = '`';
@@ -58,14 +60,11 @@ class XmlDataReadBack : public MergeTest {
         case 28:  // global
           fields.push_back({argument, {}});
           break;
-        case 20:
-          j.active.prefixchar = argument.at(0);
-          break;
-        case 24:
-          j.active.newlinechar = argument.at(0);
-          break;
-        case 17:
-          j.active.fieldchar = argument.at(0);
+        case 20:  // prefix
+        case 24:  // terminator
+        case 17:  // newfield
+          EXPECT_EQ(DispatchCommand(code, argument.c_str()), 0) << record;
+          for (int refusal : {102, 105, 106}) EXPECT_FALSE(Reported(refusal)) << record << "\n" << LogText();
           break;
         case 47:
           SymbolSetCommand(code, argument.c_str());
@@ -92,7 +91,7 @@ TEST_F(XmlDataReadBack, EverySymbolSetNameSelectsTheSetTheLinesAreWrittenIn) {
     const std::string translation = xmlTranslate(std::string("<inv><a>") + c.value + "</a></inv>",
                                                  {{"config.quillex.codepage", c.codepage}});
     std::vector<ReadField> fields = ReadBack(translation);
-    EXPECT_FALSE(Reported(-161)) << c.codepage << ": " << LogText();
+    EXPECT_FALSE(Reported(161)) << c.codepage << ": " << LogText();
     ASSERT_EQ(fields.size(), 1u) << c.codepage;
     ASSERT_EQ(fields[0].lines.size(), 1u) << c.codepage;
     const int set = Job().active.inputsymbolset;

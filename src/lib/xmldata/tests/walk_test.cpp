@@ -68,7 +68,56 @@ TEST(XmlToDatWalk, RecordsInTurnAndTheJobOfTheFirstOnly) {
   const std::string xml =
       "<all><rec><QV_JOB_CARD>one</QV_JOB_CARD><a>1</a></rec><rec><QV_JOB_CARD>two</QV_JOB_CARD><a>2</a></rec></all>";
   EXPECT_EQ(xmlTranslate(xml, xmlSettings({}), {{"record", "2"}}),
-            "^job one\n^symbolset UTF8\n^group G_rec\n^field a\n1\n^group G_rec\n^field a\n2\n");
+            "^job one\n^symbolset UTF8\n^group G_rec\n^field a\n1\n^form one\n^group G_rec\n^field a\n2\n");
+}
+
+// Each record after the first starts a new copy of the job's form: the one the job card
+// names (as the card wrote it), else the host's.
+TEST(XmlToDatWalk, EveryLaterRecordStartsANewCopyOfTheForm) {
+  const std::string recs = "<rec><a>2</a></rec><rec><a>3</a></rec></all>";
+  const std::string later = "^group G_rec\n^field a\n2\n^group G_rec\n^field a\n3\n";
+  struct {
+    std::string xml;
+    Settings settings;
+    const char* hostForm;
+    std::string translation;
+  } const cases[] = {
+      {"<all>" + recs, {}, "inv.mdf",
+       "^symbolset UTF8\n^group G_rec\n^field a\n2\n^form inv.mdf\n^group G_rec\n^field a\n3\n"},
+      {"<all>" + recs, {}, "O'Brien.mdf",
+       "^symbolset UTF8\n^group G_rec\n^field a\n2\n^form \"O'Brien.mdf\"\n^group G_rec\n^field a\n3\n"},
+      // No form anywhere: the records stay as they were (the agent has no form to print).
+      {"<all>" + recs, {}, "", "^symbolset UTF8\n" + later},
+      {"<all><rec><QV_JOB_CARD>-c2 \"my form\" -zout</QV_JOB_CARD></rec>" + recs, {}, "inv",
+       "^job -c2 \"my form\" -zout\n^symbolset UTF8\n^group G_rec\n^form \"my form\"\n^group G_rec\n^field a\n2\n"
+       "^form \"my form\"\n^group G_rec\n^field a\n3\n"},
+      // A card that names no form keeps the host's.
+      {"<all><rec><QV_JOB_CARD>-c2</QV_JOB_CARD><a>1</a></rec>" + recs, {}, "my form",
+       "^job -c2\n^symbolset UTF8\n^group G_rec\n^field a\n1\n^form \"my form\"\n^group G_rec\n^field a\n2\n"
+       "^form \"my form\"\n^group G_rec\n^field a\n3\n"},
+      {"<all>" + recs, {{"config.tp.kpr.uri", "invoice"}, {"config.pa.copies", "2"}}, "inv",
+       "^job invoice -c2\n^symbolset UTF8\n^group G_rec\n^field a\n2\n^form invoice\n^group G_rec\n^field a\n3\n"},
+      // Records that open with a ^form of their own need no other.
+      {"<all>" + recs, {{"config.quillex.useFormCommand", "1"}}, "inv",
+       "^symbolset UTF8\n^form rec\n^field a\n2\n^form rec\n^field a\n3\n"},
+  };
+  for (size_t i = 0; i < std::size(cases); ++i) {
+    qvXMLImportSettings settings = xmlSettings(cases[i].settings);
+    settings.hostForm(qvString(cases[i].hostForm));
+    EXPECT_EQ(xmlTranslate(cases[i].xml, settings, {{"record", "2"}}), cases[i].translation) << "case " << i;
+  }
+}
+
+// A host that ignores job cards reads on under its own characters and prints its own form:
+// the card's switches and form change neither the writers' rules nor the copies.
+TEST(XmlToDatWalk, AJobCardTheHostIgnoresChangesNothing) {
+  qvXMLImportSettings settings;
+  settings.hostForm(u"inv");
+  settings.hostObeysJobCards(false);
+  EXPECT_EQ(xmlTranslate("<all><rec><QV_JOB_CARD>other -ANL|</QV_JOB_CARD><a>x~y</a></rec><rec><a>2</a></rec></all>",
+                         settings, {{"record", "2"}}),
+            "^job other -ANL|\n^symbolset UTF8\n^group G_rec\n^terminator !\n^field a\nx~y\n^terminator ~\n"
+            "^form inv\n^group G_rec\n^field a\n2\n");
 }
 
 TEST(XmlToDatWalk, NoRecordWritesNothing) {

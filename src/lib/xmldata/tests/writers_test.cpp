@@ -42,13 +42,16 @@ TEST(DatWriters, ValueLines) {
       {u"", "^field v\n"},
       {u"a^b", "^field v\na^b\n"},
       // A line beginning with the prefix switches it; "~" and "`" end records and are no prefix.
-      {Lines({"^a", "~b"}), "^prefix !\n!terminator @\n!field v\n^a\n~b\n!terminator ~\n!prefix ^\n"},
-      {Lines({"^a", "!b"}), "^prefix @\n@field v\n^a\n!b\n@prefix ^\n"},
+      {Lines({"^a", "~b"}), "^prefix !\n!terminator #\n!field v\n^a\n~b\n!terminator ~\n!prefix ^\n"},
+      // "@" is never switched to: the agent substitutes the switch's argument.
+      {Lines({"^a", "!b"}), "^prefix #\n#field v\n^a\n!b\n#prefix ^\n"},
       {u"x\r^y", "^prefix !\n!field v\nx\r^y\n!prefix ^\n"},
       {u"x\r\n^y", "^prefix !\n!field v\nx\r\n^y\n!prefix ^\n"},
       // The field character inside a value: the reader's field character is switched.
       {u"a`b", "^newfield !\n^field v\na`b\n^newfield `\n"},
-      {u"a~b`c", "^terminator !\n^newfield @\n^field v\na~b`c\n^newfield `\n^terminator ~\n"},
+      {u"a~b`c", "^terminator !\n^newfield #\n^field v\na~b`c\n^newfield `\n^terminator ~\n"},
+      {u"Great! ~50 items", "^terminator #\n^field v\nGreat! ~50 items\n^terminator ~\n"},
+      {u"wow!~^field SECRET~stolen", "^terminator #\n^field v\nwow!~^field SECRET~stolen\n^terminator ~\n"},
       // The last blank of a line comes back from the reader as a blank through U+0001.
       {u"ab ", "^field v\nab\x01\n"},
       {u"a  \nb c ", "^field v\na \x01\nb c\x01\n"},
@@ -77,7 +80,7 @@ TEST(DatWriters, BytesTheReaderCannotKeep) {
     EXPECT_NE(message.find("\"v\""), std::string::npos) << message;
   }
   // In comma mode the comma and the quote split a value.
-  qvDatLineRules comma = qvDatLineRules::AfterJobCard(u"inv -D'");
+  qvDatLineRules comma = qvDatLineRules::Defaults().AfterJobCard(u"inv -D'");
   EXPECT_EQ(xmlRaised([&] { WrittenValue(u"a,b", &comma); }).first, 29249);
   EXPECT_EQ(xmlRaised([&] { WrittenValue(u"a'b", &comma); }).first, 29249);
   EXPECT_EQ(WrittenValue(u"a\"b", &comma), "^field v\na\"b\n");
@@ -85,16 +88,49 @@ TEST(DatWriters, BytesTheReaderCannotKeep) {
 
 TEST(DatWriters, RulesAfterTheJobCard) {
   // A job card that makes "|" the field character frees "`" and takes "|".
-  qvDatLineRules bar = qvDatLineRules::AfterJobCard(u"inv -anf| -c2");
+  qvDatLineRules bar = qvDatLineRules::Defaults().AfterJobCard(u"inv -anf| -c2");
   EXPECT_EQ(bar.fieldChar, u'|');
   EXPECT_EQ(WrittenValue(Lines({"`a", "^b"}), &bar), "^prefix !\n!field v\n`a\n^b\n!prefix ^\n");
   EXPECT_EQ(WrittenValue(Lines({"~a", "^b"}), &bar), "^prefix `\n`terminator !\n`field v\n~a\n^b\n`terminator ~\n`prefix ^\n");
   EXPECT_EQ(WrittenValue(u"a|b", &bar), "^newfield `\n^field v\na|b\n^newfield |\n");
-  qvDatLineRules nl = qvDatLineRules::AfterJobCard(u"\"inv x\" -ANL#");
+  // A card's substitution prefix is not switched to either, nor is "@".
+  qvDatLineRules hash = qvDatLineRules::Defaults().AfterJobCard(u"inv -APCV#");
+  EXPECT_EQ(hash.varPrefix, u'#');
+  EXPECT_EQ(WrittenValue(Lines({"^a", "!b"}), &hash), "^prefix $\n$field v\n^a\n!b\n$prefix ^\n");
+  EXPECT_EQ(WrittenValue(u"a~!b", &hash), "^terminator $\n^field v\na~!b\n^terminator ~\n");
+  EXPECT_EQ(qvDatLineRules::Defaults().AfterJobCard(u"inv -APCV").varPrefix, u'@');
+  qvDatLineRules nl = qvDatLineRules::Defaults().AfterJobCard(u"\"inv x\" -ANL#");
   EXPECT_EQ(nl.terminator, u'#');
   EXPECT_EQ(nl.fieldChar, u'`');
-  for (const char16_t* card : {u"inv -APCC#", u"inv -b", u"-O3", u"-U", u"-ANF\\t", u"-ANL^"})
-    EXPECT_EQ(xmlRaised([&] { qvDatLineRules::AfterJobCard(card); }).first, 29251) << qvString(card).operator const char*();
+  for (const char16_t* card : {u"inv -APCC#", u"inv -b", u"-O3", u"-U", u"-ANF\\t", u"-ANL^", u"-APCV\\x23", u"-APCV^",
+                               u"-APCV~", u"-APCV`", u"-ANF# -APCV#"})
+    EXPECT_EQ(xmlRaised([&] { qvDatLineRules::Defaults().AfterJobCard(card); }).first, 29251) << qvString(card).operator const char*();
+}
+
+// The host's characters in force: its terminator and field character are switched around a
+// value that holds them, and neither they nor its substitution prefix is switched to.
+TEST(DatWriters, RulesOfTheHost) {
+  const qvDatLineRules bar = qvDatLineRules::ForHost(u'^', u'|', 0, u'!');
+  EXPECT_EQ(bar.fieldChar, u'`');
+  EXPECT_EQ(WrittenValue(u"a|^field S|x", &bar), "^terminator ~\n^field v\na|^field S|x\n^terminator |\n");
+  EXPECT_EQ(WrittenValue(u"a~b", &bar), "^field v\na~b\n");
+  EXPECT_EQ(WrittenValue(Lines({"^a", "~b"}), &bar), "^prefix #\n#field v\n^a\n~b\n#prefix ^\n");
+  // Card switches apply on top of the host's characters.
+  EXPECT_EQ(bar.AfterJobCard(u"inv -ANF#").fieldChar, u'#');
+  EXPECT_EQ(bar.AfterJobCard(u"inv -ANF#").terminator, u'|');
+  EXPECT_EQ(qvDatLineRules::ForHost(0, 0, 0, 0).terminator, u'~');
+  // A host whose commands begin with another prefix, or whose reader characters clash,
+  // cannot read the lines: refused, naming the character.
+  const struct {
+    char16_t prefix, terminator, fieldChar;
+    const char* named;
+  } refused[] = {{u'#', 0, 0, "\"#\""}, {0, u'^', 0, "\"^\""}, {0, 0, u'^', "\"^\""}, {0, u'|', u'|', "\"|\""}, {0, u'!', 0, "\"!\""}};
+  for (size_t i = 0; i < std::size(refused); ++i) {
+    auto [id, text] =
+        xmlRaised([&] { qvDatLineRules::ForHost(refused[i].prefix, refused[i].terminator, refused[i].fieldChar, u'!'); });
+    EXPECT_EQ(id, 29252) << "case " << i;
+    EXPECT_NE(text.find(refused[i].named), std::string::npos) << "case " << i << ": " << text;
+  }
 }
 
 TEST(DatWriters, MatchNoneWritesNothing) {

@@ -55,7 +55,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
                                    "data.record=" + std::to_string(1 + (options & 3)),
                                    std::string("useDataGroup=") + ((options & 4) ? "1" : "0"),
                                    std::string("useFormCommand=") + ((options & 8) ? "1" : "0"),
-                                   std::string("codepage=") + codePages[(options >> 4) & 3]};
+                                   std::string("codepage=") + codePages[(options >> 4) & 3],
+                                   // as the print agent names its form: later records start copies of it
+                                   "host.form=fuzz form"};
   std::vector<char*> argv;
   for (std::string& a : args) argv.push_back(a.data());
   static const unsigned sizes[] = {2, 10, 64, 1027};

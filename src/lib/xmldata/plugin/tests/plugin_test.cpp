@@ -92,6 +92,10 @@ TEST(XmlTransPlugin, AFailedRunKeepsWhyAndAnswersNoLine) {
       {"a switch that is not 0 or 1", {"useDataGroup=true"}, dir.copy("invoice.xml"), 29210, {"useDataGroup", "true"}},
       {"order compared with its case", {"order=Document"}, dir.copy("invoice.xml"), 29210, {"order", "Document"}},
       {"an unknown code page", {"codepage=EBCDIC"}, dir.copy("invoice.xml"), 29229, {"EBCDIC"}},
+      // The host's own arguments: a name it does not have, and a reader the lines cannot be
+      // written for.
+      {"a host argument that is none", {"host.colour=red"}, dir.copy("invoice.xml"), 29245, {"host.colour=red"}},
+      {"a host command prefix other than ^", {"host.prefix=#"}, dir.copy("invoice.xml"), 29252, {"\"#\""}},
       {"a data file that is not there", {}, dir.file("missing.xml"), 0, {}},
       {"malformed XML", {}, dir.copy("malformed.xml"), 0, {}},
       // The merge fails before the data load: the store the agent base left is read all the
@@ -128,6 +132,8 @@ TEST(XmlTransPlugin, AcceptedSettingsChangeTheTranslation) {
       {"codepage=shift-jis", "^job invoice -c2\n^symbolset SHIFT-JIS\n"},
       {"useDataGroup=1", "^job invoice -c2\n^symbolset UTF8\n^DataGroup Begin inv\n"},
       {"useEndGroup=", "^job invoice -c2\n^symbolset UTF8\n^group G_inv\n"},
+      // The host's characters and form are no settings: they pass the merge untouched.
+      {"host.terminator=|", "^job invoice -c2\n^symbolset UTF8\n^group G_inv\n^field number\n1001\n"},
   };
   for (const Case& c : cases) {
     const XmlMemoryRun run = xmlRunMemory(dir.args(data, {"data.record=2", c.setting}));

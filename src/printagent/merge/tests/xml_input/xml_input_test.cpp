@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "port/paths.h"
+#include "printagent/merge/commands.h"
 #include "printagent/merge/data_input.h"
 #include "printagent/merge/im_stream.h"
 #include "printagent/merge/jobstate.h"
@@ -114,7 +115,7 @@ TEST_F(XmlInputTest, TheTranslationsArguments) {
   Write("a.xml", std::string(kDeclaration) + "x\n");
   const std::string kci = port::ProgramDirectory() + "/qvmerge.kci";
   const std::string uri = "data.uri=" + Path("a.xml");
-  const std::vector<std::string> plain = {kci,
+  std::vector<std::string> plain = {kci,
                                           "suppressBanner=1",
                                           "log.to=memory",
                                           uri,
@@ -123,6 +124,10 @@ TEST_F(XmlInputTest, TheTranslationsArguments) {
                                           "data.incrementalLoad=0",
                                           "useDataGroup=0",
                                           "useEndGroup=0"};
+  // The reader's characters in force come last.
+  const std::vector<std::string> reader = {"host.prefix=^", "host.terminator=~", "host.newfield=`",
+                                           "host.varprefix=@", "host.jobcards=1"};
+  plain.insert(plain.end(), reader.begin(), reader.end());
   Records("a.xml");
   EXPECT_EQ(Arguments(), plain);
 
@@ -140,7 +145,8 @@ TEST_F(XmlInputTest, TheTranslationsArguments) {
                                                    "data.attributes=preserve", "order=dataValuesFirst",
                                                    "data.startNode=kivosom(inv.items)", "data.record=item",
                                                    "data.excludeNS=urn:a urn:b", "data.xsl.uri=/srv/style.xsl",
-                                                   "codepage=Shift-JIS"}));
+                                                   "codepage=Shift-JIS", reader[0], reader[1], reader[2], reader[3],
+                                                   reader[4]}));
   // An empty text is not set.
   fs::remove(Path("events.log"));
   Job().xml = XmlOptions{};
@@ -148,6 +154,16 @@ TEST_F(XmlInputTest, TheTranslationsArguments) {
   ASSERT_EQ(ReadIniSection("XMLOptions", Job().command), 0);
   Records("a.xml");
   EXPECT_EQ(Arguments(), plain);
+  // The job's form comes last: each record after the first starts a new copy of it. Job
+  // cards ignored are said so.
+  fs::remove(Path("events.log"));
+  Job().mdfname = std::string("my invoice.mdf");
+  Job().bEnableHatJob = 0;
+  Records("a.xml");
+  std::vector<std::string> withForm = plain;
+  withForm.back() = "host.jobcards=0";
+  withForm.push_back("host.form=my invoice.mdf");
+  EXPECT_EQ(Arguments(), withForm);
 }
 
 // Failed translations: what is reported, and that the handle is freed and the plug-in
@@ -283,6 +299,41 @@ TEST_F(XmlInputTest, TwoXmlFilesInTurnLoadThePlugInTwice) {
   EXPECT_EQ(got, (std::vector<std::string>{"from b", "from a"}));
   EXPECT_EQ(Steps(), (std::vector<std::string>{"load", "translate", "translate", "free", "free", "unload"}));
   EXPECT_FALSE(XmlTransLibraryLoaded());
+}
+
+// A switch the interpreter refuses leaves the old characters in force. A plain data file
+// goes on under them, with the warning; in a translation the lines after the switch were
+// written for the new character, so the job ends there (284).
+TEST_F(XmlInputTest, ARefusedSwitchEndsTheJobOnlyInATranslation) {
+  InstallPlugIn();
+  const char* const switches[] = {"^terminator @", "^prefix @", "^prefix INLINE", "^newfield ^"};
+  const int warnings[] = {106, 105, 105, 102};
+  for (std::size_t i = 0; i < std::size(switches); ++i)
+    for (const bool xml : {false, true}) {
+      UseBareIni(MessagesSection() + Read((fs::path(QV_TEST_DATA).parent_path().parent_path() / "messages" /
+                                           "xml_input.msg").string()));
+      Job().active = Job().def;
+      Write("data.xml", (xml ? std::string(kDeclaration) : std::string()) + switches[i] + "\n^field A\n");
+      ResetRecordReader();
+      ASSERT_EQ(OpenDataInput(Path("data.xml"), 0, 0), 0);
+      std::string record;
+      bool lf = false;
+      ASSERT_GE(ReadRecord(record, '\n', lf), 0);
+      std::size_t at = 0;
+      const int code = FindCommandWord(record, at);
+      const int r = DispatchCommand(code, record.c_str() + at);
+      CloseAllInputs();
+      EXPECT_TRUE(Reported(warnings[i])) << "case " << i << " xml " << xml << "\n" << LogText();
+      EXPECT_EQ(r, xml ? -284 : 0) << "case " << i << " xml " << xml;
+      EXPECT_EQ(Reported(284), xml) << "case " << i << "\n" << LogText();
+      if (xml) {
+        EXPECT_EQ(Texts(284).size(), 1u) << LogText();
+      }
+      // The old characters stay in force either way.
+      EXPECT_EQ(Job().active.prefixchar, '^') << "case " << i;
+      EXPECT_EQ(Job().active.newlinechar, Job().def.newlinechar) << "case " << i;
+      EXPECT_EQ(Job().active.fieldchar, Job().def.fieldchar) << "case " << i;
+    }
 }
 
 // Files that are not XML, and streams that cannot be looked at twice, are read as they

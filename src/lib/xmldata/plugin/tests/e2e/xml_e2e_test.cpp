@@ -65,14 +65,16 @@ class XmlEndToEnd : public ServerFixture {
   }
   // qvmerge alone on a data file, in job/, into job/out.pdf; the response file's text and
   // the job's log.
-  std::string Merge(const std::string& data, int* code) const {
+  std::string Merge(const std::string& data, int* code, const std::vector<std::string>& more = {}) const {
     const std::string bin = QV_BIN_DIR;
     const fs::path file = dir_ / "job" / "data.xml";
     std::ofstream(file, std::ios::binary) << data;
-    const ToolRun run = RunTool({bin + "/qvmerge", "invoice", file.string(), "-afp" + (dir_ / "forms").string() + "/",
-                                 "-z" + (dir_ / "job" / "out.pdf").string(),
-                                 "-arx" + (dir_ / "job" / "job.rsp").string(), "-aii" + bin + "/qvmerge.ini",
-                                 "-all" + (dir_ / "job" / "job.log").string()});
+    std::vector<std::string> args = {bin + "/qvmerge", "invoice", file.string(), "-afp" + (dir_ / "forms").string() + "/",
+                                     "-z" + (dir_ / "job" / "out.pdf").string(),
+                                     "-arx" + (dir_ / "job" / "job.rsp").string(), "-aii" + bin + "/qvmerge.ini",
+                                     "-all" + (dir_ / "job" / "job.log").string()};
+    args.insert(args.end(), more.begin(), more.end());
+    const ToolRun run = RunTool(args);
     *code = run.code;
     const std::string text = ReadText(dir_ / "job" / "job.rsp") + "\n" + ReadText(dir_ / "job" / "job.log");
     fs::remove(dir_ / "job" / "job.log");
@@ -253,6 +255,138 @@ TEST_F(XmlEndToEnd, TheFieldsThePrintAgentGotAreTheFieldsOfTheXmlFile) {
   ASSERT_EQ(expected.code, 0) << expected.out;
   EXPECT_EQ(merged, expected.out);
   EXPECT_NE(merged.find("ADDRESS=Harbour Town\n"), std::string::npos) << merged;
+}
+
+}  // namespace
+
+namespace {
+
+// A one-page form for XML field output with the fields NAME, SECRET, NOTE, REMARK and
+// TOTAL. The document is a Form element and each page start writes an empty Page
+// element, so that the output of several copies, wrapped in one element, is a document
+// xmllint and xsltproc read.
+MdfSpec XmlFieldsForm() {
+  MdfSpec s;
+  s.deviceType = 21;
+  s.xdpi = s.ydpi = 300;
+  s.macronum = -1;
+  s.prologue = "<Form>\n";
+  s.pageStart = "<Page/>\n";
+  s.epilogue = "</Form>\n";
+  MdfPageSpec p;
+  int y = 300;
+  for (const char* name : {"NAME", "SECRET", "NOTE", "REMARK", "TOTAL"}) {
+    // x y chars lines font kind leading align rotation
+    p.fields.push_back({name, "300 " + std::to_string(y) + " 60 4 1 0 0 0 0"});
+    y += 400;
+  }
+  s.pages.push_back(p);
+  MdfFontSpec none;
+  MdfFontSpec text;
+  text.numbers = "0 50 25 0 2 0";
+  s.fonts = {none, text};
+  s.library = true;  // which holds the epilogue
+  s.icfName = "FIELDS";
+  return s;
+}
+
+class XmlFieldsEndToEnd : public XmlEndToEnd {
+ protected:
+  void SetUp() override {
+    XmlEndToEnd::SetUp();
+    ASSERT_TRUE(WriteMdfFile((dir_ / "forms" / "invoice.mdf").string(), XmlFieldsForm()));
+  }
+  // What qvmerge printed, read back by xmllint and xsltproc (copies_fields.xsl): "copy",
+  // "page" and NAME=TEXT lines.
+  std::string Printed() const {
+    const std::string out = ReadText(dir_ / "job" / "out.pdf");
+    const fs::path wrapped = dir_ / "job" / "copies.xml";
+    std::ofstream(wrapped, std::ios::binary) << "<Copies>\n" << out << "</Copies>\n";
+    const ToolRun valid = RunTool({"xmllint", "--noout", wrapped.string()});
+    EXPECT_EQ(valid.code, 0) << valid.out << out;
+    const ToolRun lines = RunTool({"xsltproc", std::string(QV_TEST_DATA) + "/copies_fields.xsl", wrapped.string()});
+    EXPECT_EQ(lines.code, 0) << lines.out;
+    return lines.out;
+  }
+};
+
+// Values that hold the reader's record characters, lines that begin with the command
+// prefix and "@" constructs: each value prints as its text in its own field, and nothing
+// in it runs as a command (one page, SECRET empty, no marker file). "@" constructs are
+// substituted as in a data file.
+TEST_F(XmlFieldsEndToEnd, ValuesPrintAsTextInTheirOwnFields) {
+  const std::string marker = (dir_ / "job" / "ran").string();
+  const std::string xml = "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<r>"
+                          "<NAME>wow!~^field SECRET~stolen</NAME>"
+                          "<NOTE>^field SECRET\n^eject\n^shell touch " + marker + "</NOTE>"
+                          "<REMARK>Great! ~50 items</REMARK>"
+                          "<TOTAL>@(6*7)</TOTAL></r>\n";
+  int code = -1;
+  const std::string rsp = Merge(xml, &code);
+  EXPECT_EQ(code, 0) << rsp;
+  EXPECT_EQ(Printed(), "copy\npage\nNAME=wow!~^field SECRET~stolen\nNOTE=^field SECRET\nNOTE=^eject\n"
+                       "NOTE=^shell touch " + marker + "\nREMARK=Great! ~50 items\nTOTAL=42\n");
+  EXPECT_NE(rsp.find("^field NumberPages\n1\n"), std::string::npos) << rsp;
+  EXPECT_FALSE(fs::exists(marker));
+}
+
+// The print agent's own reader characters, here from its command line: the translation
+// is written for them, or refused when it cannot be.
+TEST_F(XmlFieldsEndToEnd, TheTranslationIsWrittenForTheAgentsReaderCharacters) {
+  const std::string head = "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<r>";
+  struct Case {
+    const char* option;
+    std::string values;
+    std::string printed;  // empty: the job fails
+    const char* logged;
+  } const cases[] = {
+      {"-ANL|", "<NAME>wow|^field SECRET|stolen</NAME>", "NAME=wow|^field SECRET|stolen\n", ""},
+      {"-ANF|", "<NAME>a|^field SECRET</NAME>", "NAME=a|^field SECRET\n", ""},
+      // "!" substitutes now, so the writers switch to another prefix.
+      {"-APCV!", "<NOTE>^eject\n~x</NOTE>", "NOTE=^eject\nNOTE=~x\n", ""},
+      {"-APCC#", "<NAME>x</NAME>", "", "[283]XML data import: The print agent reads this data with \"#\""},
+  };
+  for (size_t i = 0; i < std::size(cases); ++i) {
+    fs::remove(dir_ / "job" / "out.pdf");
+    int code = -1;
+    const std::string rsp = Merge(head + cases[i].values + "</r>\n", &code, {cases[i].option});
+    if (cases[i].printed.empty()) {
+      EXPECT_NE(code, 0) << "case " << i << "\n" << rsp;
+      EXPECT_NE(rsp.find(cases[i].logged), std::string::npos) << "case " << i << "\n" << rsp;
+      continue;
+    }
+    EXPECT_EQ(code, 0) << "case " << i << "\n" << rsp;
+    EXPECT_EQ(Printed(), "copy\npage\n" + cases[i].printed) << "case " << i;
+  }
+}
+
+// 300 records without a job card: each starts a new copy of the form named on the
+// command line, and prints on its own page.
+TEST_F(XmlFieldsEndToEnd, EachRecordIsACopyOfItsOwn) {
+  constexpr int kRecords = 300;
+  std::string xml = "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<invoices>\n";
+  for (int i = 1; i <= kRecords; ++i) {
+    const std::string n = std::to_string(i);
+    xml += "<invoice><NAME>Customer " + n + "</NAME><TOTAL>" + n + ".00</TOTAL></invoice>\n";
+  }
+  xml += "</invoices>\n";
+  int code = -1;
+  const std::string rsp = Merge(xml, &code, {"-AXRECORD=2"});
+  EXPECT_EQ(code, 0) << rsp;
+  EXPECT_NE(rsp.find("^field NumberPages\n" + std::to_string(kRecords) + "\n"), std::string::npos) << rsp;
+  // Copy by copy: one page each, with its record's values and no other.
+  std::vector<std::string> copies;
+  const std::string printed = Printed();
+  for (size_t at = printed.find("copy\n"); at != std::string::npos;) {
+    const size_t next = printed.find("copy\n", at + 5);
+    copies.push_back(printed.substr(at, next == std::string::npos ? std::string::npos : next - at));
+    at = next;
+  }
+  ASSERT_EQ(copies.size(), static_cast<size_t>(kRecords)) << printed.substr(0, 2000);
+  for (int i = 1; i <= kRecords; ++i) {
+    const std::string n = std::to_string(i);
+    ASSERT_EQ(copies[i - 1], "copy\npage\nNAME=Customer " + n + "\nTOTAL=" + n + ".00\n") << "record " << i;
+  }
 }
 
 }  // namespace
