@@ -143,6 +143,10 @@ int PlaceSubform(int commandCode, const char* text) {
     MsgReportStr(-138, "");
     return -99;
   }
+  // The print position before the placement: the placement moves the output origin to
+  // it, after which the position reads relative to the new origin plus that origin.
+  long x = 0, y = 0;
+  GetCurrentPositionDots(x, y);
   int page = 0;
   if (int r = ::BeginSubformPlacement(text, page); r < 0) {
     MsgReportStr(-138, text);
@@ -152,8 +156,6 @@ int PlaceSubform(int commandCode, const char* text) {
   if (lang == kLangWindows || lang == kLangWindowsFormFonts) {
     ::GDISaveState();
   } else if (lang == kLangPCLXL) {
-    long x = 0, y = 0;
-    GetCurrentPositionDots(x, y);
     std::string cmd;
     PutByte(cmd, kXLPushGS);
     PutSInt16XY(cmd, static_cast<int32_t>(x), static_cast<int32_t>(y));
