@@ -437,3 +437,47 @@ TEST_F(LabelJobs, RefusalsAreNamedInTheResponse) {
 }
 
 }  // namespace
+namespace {
+
+// ^subform on a label: the label home moves to the print position, the field at
+// (100, 200) dots (for Datamax its column offset in hundredths of an inch at 203 dpi,
+// 49), not to that position added to itself.
+TEST_F(LabelJobs, SubformsMoveTheLabelHomeToThePrintPosition) {
+  struct Case {
+    int lang;
+    std::string home;
+  } cases[] = {{90, "^LH100,200\r\n"}, {91, "C0049\r\n"}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.lang);
+    MdfSpec s;
+    s.deviceType = c.lang;
+    s.xdpi = s.ydpi = 203;
+    s.macronum = -1;
+    s.library = true;
+    for (int i = 0; i < 2; ++i) {
+      MdfPageSpec p;
+      p.layout = "0 0 812 1218 812 1218";
+      p.name = "L" + std::to_string(i + 1);
+      if (i == 0) p.fields.push_back(MdfFieldSpec{"Name", "100 200 30 1 1 0 0 0 0"});
+      p.content = c.lang == 90 ? "^XA\r\n" : "\x02L\r\nD11\r\n";
+      s.pages.push_back(p);
+    }
+    s.pageEnd = c.lang == 90 ? "^XZ\r\n" : "E\r\n";
+    MdfFontSpec none, text;
+    text.numbers = "0 30 20 0 2 0";
+    text.descriptor = c.lang == 90 ? "^A0N,30,20" : "2";
+    s.fonts = {none, text};
+    FormTexts t;
+    t.ncopies = 1;
+    if (c.lang == 90) t.cursor = "^FO%d,%d";
+    std::ofstream(Path("label.mdf"), std::ios::binary | std::ios::trunc) << BuildDriverForm(s, t);
+    Write("data.dat", "^field Name\nOrvex\n^subform 2\n");
+    ASSERT_EQ(RunQvMerge({"label", "data.dat", "-z" + Path("label.out")}), 0) << Read(Path("qvmerge.log"));
+    const std::string out = Read(Path("label.out"));
+    const std::size_t field = out.find("Orvex");
+    ASSERT_NE(field, std::string::npos) << out;
+    EXPECT_NE(out.find(c.home, field), std::string::npos) << out;
+  }
+}
+
+}  // namespace

@@ -193,3 +193,39 @@ TEST_F(WindowsJobs, TrayChangeMakesASecondJob) {
 }
 
 }  // namespace
+
+namespace {
+
+// ^subform in a Windows printer language: the other page's overlay is drawn from the
+// print position, the customer field at (150, 300) dots of 300 dpi, so the overlay's text
+// at (150, 160) has its left edge 300 dots (72 points) across and its baseline 460 dots
+// (110.4 points) down; not from that position added to itself.
+TEST_F(WindowsJobs, SubformsLandAtThePrintPosition) {
+  MdfSpec s = SampleInvoiceForm(InvoicePrinter::kPdf);
+  s.deviceType = 20;
+  s.prologue.clear();
+  s.pageStart.clear();
+  s.pageEnd.clear();
+  s.epilogue.clear();
+  for (MdfFontSpec& f : s.fonts) f.download.clear(), f.descriptor.clear();
+  WmfBuilder second;
+  second.Raw(0x012E, {24});  // text aligned on its baseline at the point given
+  second.TextOut(150, 160, "SUBFORM");
+  s.pages[0].content = WindowsOverlay({}, WmfBuilder().Bytes());
+  s.pages[1].content = WindowsOverlay({}, second.Bytes());
+  ASSERT_TRUE(WriteMdfFile(Path("invoice.mdf"), s));
+  Write("job.dat", "^field CUSTOMER\nOrvex\n^subform 2\n");
+  const std::string pdf = Path("sub.pdf");
+  ASSERT_EQ(Run("forms/FILE=" + pdf), 0) << Read(Path("qvmerge.log"));
+  bool found = false;
+  for (const Word& w : Words(pdf)) {
+    if (w.text != "SUBFORM") continue;
+    found = true;
+    EXPECT_NEAR(w.xMin, 72.0, 1.0);
+    EXPECT_GT(w.yMin, 90.0);    // the top of the letters, above the baseline
+    EXPECT_LT(w.yMin, 110.4);
+  }
+  EXPECT_TRUE(found) << RunTool({"pdftotext", "-bbox", pdf, "-"}).out;
+}
+
+}  // namespace

@@ -373,7 +373,7 @@ TEST_F(WindowsPrinter, RecordedPageMarks) {
   ASSERT_EQ(winprint::GdiEndPage(), 0);
   ASSERT_EQ(drivers::SendPageOverlay(1), 0);  // empty: begins its page, draws nothing
   // A subform with an overlay on this page: no page begin of its own.
-  winprint::GdiBeginSubform();
+  winprint::GdiBeginSubform(0, 0);
   ASSERT_EQ(drivers::SendPageOverlay(2), 0);
   winprint::GdiEndSubform();
   ASSERT_EQ(winprint::GdiEndPage(), 0);
