@@ -13,6 +13,16 @@ namespace {
 // Draws the word OVERLAY near the top of the page.
 constexpr const char* kOverlayDrawing = "/Courier findfont 12 scalefont setfont 72 700 moveto (OVERLAY) show ";
 
+// Overlays kept as Form resources, each page running its own.
+FormTexts FormOverlayTexts() {
+  FormTexts texts = PostScriptTexts();
+  texts.deviceFlags = kFlag4000;
+  texts.pageStart = "vorlmacro_%d\r\n";
+  texts.macroBegin = "/vorlane_%d << /FormType 1 /BBox [0 0 612 792] /Matrix [1 0 0 1 0 0] /PaintProc { pop ";
+  texts.macroEnd = "} >> /Form defineresource pop /vorlmacro_%d {/vorlane_%d /Form findresource execform} def\r\n";
+  return texts;
+}
+
 class PostScriptOverlays : public DriverTest {
  protected:
   // A form of two pages with one field each; the overlays and macro texts as given.
@@ -84,11 +94,7 @@ TEST_F(PostScriptOverlays, TrayAndDuplexCallsOnceForTheirPage) {
 }
 
 TEST_F(PostScriptOverlays, ProceduresAndForms) {
-  FormTexts texts = PostScriptTexts();
-  texts.deviceFlags = kFlag4000;
-  texts.pageStart = "vorlmacro_%d\r\n";
-  texts.macroBegin = "/vorlane_%d << /FormType 1 /BBox [0 0 612 792] /Matrix [1 0 0 1 0 0] /PaintProc { pop ";
-  texts.macroEnd = "} >> /Form defineresource pop /vorlmacro_%d {/vorlane_%d /Form findresource execform} def\r\n";
+  const FormTexts texts = FormOverlayTexts();
   struct Case {
     std::string options;
     bool late;  // the second page's overlay defined after the first page
@@ -147,11 +153,7 @@ namespace {
 // (which starts with that password, as printers do) takes it: the page prints its
 // overlay and field and not the page that says the password was refused.
 TEST_F(PostScriptOverlays, PermanentProceduresWithoutAPasswordGiven) {
-  FormTexts texts = PostScriptTexts();
-  texts.deviceFlags = kFlag4000;
-  texts.pageStart = "vorlmacro_%d\r\n";
-  texts.macroBegin = "/vorlane_%d << /FormType 1 /BBox [0 0 612 792] /Matrix [1 0 0 1 0 0] /PaintProc { pop ";
-  texts.macroEnd = "} >> /Form defineresource pop /vorlmacro_%d {/vorlane_%d /Form findresource execform} def\r\n";
+  const FormTexts texts = FormOverlayTexts();
   MdfSpec spec = PostScriptSpec(2);
   spec.macronum = 1;
   // A job start text made for permanent storage: the procedures follow the save that

@@ -98,7 +98,8 @@ class WindowsJobs : public WindowsPrinterTest {
 
   // The sample invoice for the Windows printer in language lang: an overlay of a grey
   // heading band and a rule on each page, the second page's own header lines.
-  void WriteForm(int lang, const std::vector<std::string>& secondPageLines) {
+  // The sample invoice in language lang without the device texts of a printer language.
+  static MdfSpec InvoiceSpec(int lang) {
     MdfSpec s = SampleInvoiceForm(InvoicePrinter::kPdf);
     s.deviceType = lang;
     s.prologue.clear();
@@ -106,6 +107,10 @@ class WindowsJobs : public WindowsPrinterTest {
     s.pageEnd.clear();
     s.epilogue.clear();
     for (MdfFontSpec& f : s.fonts) f.download.clear(), f.descriptor.clear();
+    return s;
+  }
+  void WriteForm(int lang, const std::vector<std::string>& secondPageLines) {
+    MdfSpec s = InvoiceSpec(lang);
     WmfBuilder first;
     const int grey = first.CreateBrush(0xC0C0C0);
     first.Select(grey);
@@ -201,13 +206,7 @@ namespace {
 // at (150, 160) has its left edge 300 dots (72 points) across and its baseline 460 dots
 // (110.4 points) down; not from that position added to itself.
 TEST_F(WindowsJobs, SubformsLandAtThePrintPosition) {
-  MdfSpec s = SampleInvoiceForm(InvoicePrinter::kPdf);
-  s.deviceType = 20;
-  s.prologue.clear();
-  s.pageStart.clear();
-  s.pageEnd.clear();
-  s.epilogue.clear();
-  for (MdfFontSpec& f : s.fonts) f.download.clear(), f.descriptor.clear();
+  MdfSpec s = InvoiceSpec(20);
   WmfBuilder second;
   second.Raw(0x012E, {24});  // text aligned on its baseline at the point given
   second.TextOut(150, 160, "SUBFORM");
