@@ -146,6 +146,8 @@ HttpResponse HttpClient::Perform(std::string_view url, std::string_view ifModifi
     response.error = "the body could not be written";
   } else if (rc != CURLE_OK) {
     response.error = errorText[0] != '\0' ? errorText : api_->easyStrerror(rc);
+    response.noConnection = rc == CURLE_COULDNT_RESOLVE_HOST || rc == CURLE_COULDNT_RESOLVE_PROXY ||
+                            rc == CURLE_COULDNT_CONNECT;
   } else if (bodyFd >= 0 && response.status == 200 && response.contentLength >= 0 &&
              response.bodyBytes != response.contentLength) {
     response.error = "the body is shorter than its Content-Length";

@@ -26,6 +26,7 @@ struct HttpResponse {
   std::string lastModified;     // the Last-Modified text, empty when absent
   std::int64_t bodyBytes = 0;   // body bytes written (GET)
   std::string error;            // why the exchange failed, for the trace
+  bool noConnection = false;    // the host was not found or did not take the connection
 };
 
 class HttpClient {

@@ -2,7 +2,9 @@
 
 #include <algorithm>
 #include <cmath>
+#include <optional>
 #include <tuple>
+#include <vector>
 
 #include "port/gdi/gdi_libraries.h"
 
@@ -58,6 +60,7 @@ class CairoSink : public DeviceSink {
     const double unitY = target_->pixels() ? 1.0 : 72.0 / Caps(DeviceCap::kLogPixelsY);
     cr_ = target_->StartPage(dm, paper_, w * unitX, h * unitY, error);
     if (cr_ == nullptr) return -1;
+    applied_.reset();  // a new page is clipped to nothing yet
     // Device pixels count from the printable area's corner.
     Cairo().matrixInitScale(&base_, unitX, unitY);
     Cairo().matrixTranslate(&base_, Caps(DeviceCap::kPhysicalOffsetX), Caps(DeviceCap::kPhysicalOffsetY));
@@ -76,6 +79,7 @@ class CairoSink : public DeviceSink {
 
   bool LineTo(const Draw& d, Point from, Point to) override {
     if (Broken()) return NoPage();
+    ApplyClip(d);
     Cairo().newPath(cr_);
     if (!PathStart(d)) return true;
     Cairo().moveTo(cr_, from.x, from.y);
@@ -87,6 +91,7 @@ class CairoSink : public DeviceSink {
 
   bool FillRect(const Draw& d, const Rect& r, GdiObject brush) override {
     if (Broken()) return NoPage();
+    ApplyClip(d);
     Cairo().newPath(cr_);
     if (!PathStart(d)) return true;
     Cairo().rectangle(cr_, r.left, r.top, static_cast<double>(r.right) - r.left, static_cast<double>(r.bottom) - r.top);
@@ -97,6 +102,7 @@ class CairoSink : public DeviceSink {
 
   bool Shape(const Draw& d, int kind, const Rect& r, Size corner) override {
     if (Broken()) return NoPage();
+    ApplyClip(d);
     Cairo().newPath(cr_);
     if (!PathStart(d)) return true;
     const double x = r.left, y = r.top, w = static_cast<double>(r.right) - r.left, h = static_cast<double>(r.bottom) - r.top;
@@ -133,6 +139,7 @@ class CairoSink : public DeviceSink {
 
   bool Poly(const Draw& d, std::span<const Point> points, std::span<const int32_t> counts, bool closed) override {
     if (Broken()) return NoPage();
+    ApplyClip(d);
     Cairo().newPath(cr_);
     if (!PathStart(d)) return true;
     std::size_t at = 0;
@@ -156,6 +163,7 @@ class CairoSink : public DeviceSink {
 
   bool Text(const Draw& d, Point ref, std::u16string_view text, std::span<const int32_t> dx, bool) override {
     if (Broken()) return NoPage();
+    ApplyClip(d);
     GdiError e;
     std::shared_ptr<FontInstance> font = d.dc.Font(e);
     if (!font) return false;
@@ -251,6 +259,7 @@ class CairoSink : public DeviceSink {
   bool StretchDib(const Draw& d, const Rect& dest, const Rect& src, const uint8_t* bits, std::size_t size,
                   const BitmapInfo& info, uint32_t rop) override {
     if (Broken()) return NoPage();
+    ApplyClip(d);
     // The source rectangle, clipped to the bitmap.
     const int32_t rows = info.height < 0 ? -info.height : info.height;
     const int32_t sx0 = std::clamp(std::min(src.left, src.right), 0, info.width);
@@ -332,6 +341,21 @@ class CairoSink : public DeviceSink {
 
  private:
   bool NoPage() { return false; }
+
+  // The state's clip region onto the page, when it is not the one set last: the
+  // rectangles in device pixels, filled by the winding rule (a union may overlap).
+  void ApplyClip(const Draw& d) {
+    if (d.state.clip == applied_) return;
+    Cairo().resetClip(cr_);
+    applied_ = d.state.clip;
+    if (!applied_) return;
+    Cairo().setMatrix(cr_, &base_);
+    Cairo().newPath(cr_);
+    for (const Rect& r : *applied_)
+      Cairo().rectangle(cr_, r.left, r.top, static_cast<double>(r.right) - r.left, static_cast<double>(r.bottom) - r.top);
+    Cairo().setFillRule(cr_, CAIRO_FILL_RULE_WINDING);
+    Cairo().clip(cr_);
+  }
   // A context cairo has put in an error state draws nothing more on its page.
   bool Broken() const { return cr_ == nullptr || Cairo().status(cr_) != CAIRO_STATUS_SUCCESS; }
 
@@ -368,6 +392,8 @@ class CairoSink : public DeviceSink {
     Cairo().restore(cr_);  // the path stays, in device space
     Cairo().setMatrix(cr_, &base_);
   }
+
+  std::optional<std::vector<Rect>> applied_;  // the clip set on the page, none at first
 
   void SetColor(ColorRef c) { Cairo().setSourceRgb(cr_, RedOf(c) / 255.0, GreenOf(c) / 255.0, BlueOf(c) / 255.0); }
 

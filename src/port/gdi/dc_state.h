@@ -5,6 +5,7 @@
 
 #include <map>
 #include <memory>
+#include <optional>
 #include <span>
 #include <string>
 #include <tuple>
@@ -45,6 +46,9 @@ struct DcState {
   GdiObject font = kStockSystemFont;
   GdiObject brush = kStockWhiteBrush;
   GdiObject pen = kStockBlackPen;
+  // The clip region in device pixels as rectangles (right and bottom excluded); none
+  // while nothing is clipped, empty when nothing is drawn.
+  std::optional<std::vector<Rect>> clip;
 };
 
 struct GdiObjectEntry {
@@ -82,6 +86,12 @@ class DeviceSink {
   virtual void CreateObject(GdiObject, const GdiObjectEntry&) {}
   virtual void SelectObject(GdiObject) {}
   virtual void DeleteObject(GdiObject) {}
+  // Clipping as called: rectangles and offsets in logical units, selected rectangles in
+  // device pixels (the state's clip is what the drawing calls are clipped to).
+  virtual void IntersectClipRect(const Rect&) {}
+  virtual void ExcludeClipRect(const Rect&) {}
+  virtual void OffsetClipRgn(Point) {}
+  virtual void SelectClipRects(std::span<const Rect>, int) {}
 
   // Drawing. Coordinates are logical; dc gives the state and the objects.
   struct Draw {

@@ -77,6 +77,19 @@ class DeviceContext {
   int SetStretchBltMode(int mode);
   int SetPolyFillMode(int mode);
 
+  // Clipping. The clip region is kept in device pixels, so later mapping changes do not
+  // move it; at first there is none and everything is drawn. Rectangles in logical
+  // units become the bounds of their mapped corners, right and bottom excluded. Each
+  // call answers the kind of region it leaves (kRegionNull when nothing can be drawn,
+  // kRegionSimple, kRegionComplex) or kRegionError.
+  int IntersectClipRect(int32_t left, int32_t top, int32_t right, int32_t bottom);
+  int ExcludeClipRect(int32_t left, int32_t top, int32_t right, int32_t bottom);
+  int OffsetClipRgn(int32_t dx, int32_t dy);  // logical units
+  // Rectangles in device pixels combined by mode; kRgnCopy with none clips nothing again.
+  int SelectClipRects(std::span<const Rect> rects, int mode);
+  // The clip rectangles in device pixels; false when nothing is clipped.
+  bool GetClipRects(std::vector<Rect>& rects) const;
+
   bool MoveToEx(int32_t x, int32_t y, Point* previous = nullptr);
   Point GetCurrentPosition() const;
   bool LineTo(int32_t x, int32_t y);

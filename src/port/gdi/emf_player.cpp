@@ -1,8 +1,10 @@
 // Playing an enhanced metafile onto a device context (record layouts: emf_writer.cpp).
 // Every field a record's kind has is checked to lie inside the record, every object
 // index against the header's object table, every bitmap against its record; a record
-// that fails a check, or a call that fails, ends the playback. Records of kinds that draw
-// nothing here (clipping, paths, palettes ...) are passed over and counted.
+// that fails a check, or a call that fails, ends the playback. Clipping rectangles and
+// offsets are played; a clip region given as data is played when it is the one that
+// clips nothing again (its device pixels are the recording's, not the player's). Records
+// of kinds that draw nothing here (paths, palettes ...) are passed over and counted.
 #include <algorithm>
 
 #include "port/gdi/emf_format.h"
@@ -273,6 +275,25 @@ class Player {
       case kEmrSetTextColor: dc_.SetTextColor(r.U32(8)); return kPlayed;
       case kEmrSetBkColor: dc_.SetBkColor(r.U32(8)); return kPlayed;
       case kEmrMoveToEx: return Did(dc_.MoveToEx(r.I32(8), r.I32(12)));
+      case kEmrIntersectClipRect:
+      case kEmrExcludeClipRect: {
+        const Rect b = r.RectL(8);
+        if (r.failed()) return Bad("short clip record");
+        return Did((type == kEmrIntersectClipRect ? dc_.IntersectClipRect(b.left, b.top, b.right, b.bottom)
+                                                  : dc_.ExcludeClipRect(b.left, b.top, b.right, b.bottom)) !=
+                   kRegionError);
+      }
+      case kEmrOffsetClipRgn: {
+        const int32_t dx = r.I32(8), dy = r.I32(12);
+        if (r.failed()) return Bad("short clip record");
+        return Did(dc_.OffsetClipRgn(dx, dy) != kRegionError);
+      }
+      case kEmrExtSelectClipRgn: {
+        const uint32_t size = r.U32(8), mode = r.U32(12);
+        if (r.failed()) return Bad("short clip record");
+        if (size != 0 || mode != kRgnCopy) return kSkipped;
+        return Did(dc_.SelectClipRects({}, kRgnCopy) != kRegionError);
+      }
       case kEmrLineTo: return Did(dc_.LineTo(r.I32(8), r.I32(12)));
       case kEmrSaveDc:
         ++depth_;

@@ -20,6 +20,13 @@
 //   SETTEXTALIGN,             22,
 //   SETTEXTCOLOR, SETBKCOLOR 24,25 (colours 0x00BBGGRR)
 //   MOVETOEX, LINETO        27,54  x, y
+//   OFFSETCLIPRGN              26  x, y (logical)
+//   EXCLUDECLIPRECT,           29,30  RECTL (logical)
+//   INTERSECTCLIPRECT
+//   EXTSELECTCLIPRGN           75  cbRgnData, iMode; then, when cbRgnData is not 0, the
+//                                  region: dwSize 32, iType 1, nCount, nRgnSize, Bounds
+//                                  RECTL, nCount RECTL (device pixels); cbRgnData 0 with
+//                                  iMode 5 (copy) clips nothing again
 //   SAVEDC                     33  -
 //   RESTOREDC                  34  relative saved state (i32, below 0)
 //   SETWORLDTRANSFORM          35  eM11 eM12 eM21 eM22 eDx eDy (f32)
@@ -95,6 +102,23 @@ class EmfWriterSink : public DeviceSink {
   void SetStretchBltMode(int m) override { Put(RecordBuilder(kEmrSetStretchBltMode).U32(static_cast<uint32_t>(m)).Finish()); }
   void SetPolyFillMode(int m) override { Put(RecordBuilder(kEmrSetPolyFillMode).U32(static_cast<uint32_t>(m)).Finish()); }
   void MoveTo(Point p) override { Put(RecordBuilder(kEmrMoveToEx).I32(p.x).I32(p.y).Finish()); }
+  void IntersectClipRect(const Rect& r) override { Put(RecordBuilder(kEmrIntersectClipRect).RectL(r).Finish()); }
+  void ExcludeClipRect(const Rect& r) override { Put(RecordBuilder(kEmrExcludeClipRect).RectL(r).Finish()); }
+  void OffsetClipRgn(Point p) override { Put(RecordBuilder(kEmrOffsetClipRgn).I32(p.x).I32(p.y).Finish()); }
+  void SelectClipRects(std::span<const Rect> rects, int mode) override {
+    RecordBuilder b(kEmrExtSelectClipRgn);
+    const auto n = static_cast<uint32_t>(rects.size());
+    b.U32(n == 0 ? 0 : 32 + 16 * n).U32(static_cast<uint32_t>(mode));
+    if (n != 0) {
+      Rect bound = rects[0];
+      for (const Rect& r : rects)
+        bound = {std::min(bound.left, r.left), std::min(bound.top, r.top), std::max(bound.right, r.right),
+                 std::max(bound.bottom, r.bottom)};
+      b.U32(32).U32(1).U32(n).U32(16 * n).RectL(bound);
+      for (const Rect& r : rects) b.RectL(r);
+    }
+    Put(b.Finish());
+  }
 
   void CreateObject(GdiObject h, const GdiObjectEntry& e) override {
     uint32_t index = 1;

@@ -11,6 +11,7 @@ namespace {
 
 bool BindCairo(const SharedLibrary& lib, CairoApi& api, std::string& error) {
   return lib.Bind(api.arc, "cairo_arc", error) &&
+         lib.Bind(api.clip, "cairo_clip", error) &&
          lib.Bind(api.closePath, "cairo_close_path", error) &&
          lib.Bind(api.create, "cairo_create", error) &&
          lib.Bind(api.destroy, "cairo_destroy", error) &&
@@ -51,6 +52,7 @@ bool BindCairo(const SharedLibrary& lib, CairoApi& api, std::string& error) {
          lib.Bind(api.psSurfaceCreateForStream, "cairo_ps_surface_create_for_stream", error) &&
          lib.Bind(api.psSurfaceSetSize, "cairo_ps_surface_set_size", error) &&
          lib.Bind(api.rectangle, "cairo_rectangle", error) &&
+         lib.Bind(api.resetClip, "cairo_reset_clip", error) &&
          lib.Bind(api.restore, "cairo_restore", error) &&
          lib.Bind(api.save, "cairo_save", error) &&
          lib.Bind(api.scale, "cairo_scale", error) &&

@@ -23,6 +23,7 @@ namespace port::gdi {
 
 struct CairoApi {
   decltype(&cairo_arc) arc;
+  decltype(&cairo_clip) clip;
   decltype(&cairo_close_path) closePath;
   decltype(&cairo_create) create;
   decltype(&cairo_destroy) destroy;
@@ -63,6 +64,7 @@ struct CairoApi {
   decltype(&cairo_ps_surface_create_for_stream) psSurfaceCreateForStream;
   decltype(&cairo_ps_surface_set_size) psSurfaceSetSize;
   decltype(&cairo_rectangle) rectangle;
+  decltype(&cairo_reset_clip) resetClip;
   decltype(&cairo_restore) restore;
   decltype(&cairo_save) save;
   decltype(&cairo_scale) scale;

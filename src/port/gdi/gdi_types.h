@@ -98,6 +98,10 @@ enum : uint32_t {
 enum BkMode : int { kBkTransparent = 1, kBkOpaque = 2 };
 enum StretchMode : int { kStretchBlackOnWhite = 1, kStretchWhiteOnBlack = 2, kStretchColorOnColor = 3, kStretchHalftone = 4 };
 enum PolyFillMode : int { kFillAlternate = 1, kFillWinding = 2 };
+// What a clipping call answers: the kind of region it leaves, or an error.
+enum RegionKind : int { kRegionError = 0, kRegionNull = 1, kRegionSimple = 2, kRegionComplex = 3 };
+// How a region combines with the clip region.
+enum RegionMode : int { kRgnAnd = 1, kRgnOr = 2, kRgnXor = 3, kRgnDiff = 4, kRgnCopy = 5 };
 
 enum : uint32_t {
   kRopSrcCopy = 0x00CC0020,

@@ -62,6 +62,7 @@ enum EmfRecord : uint32_t {
   kEmrDeleteObject = 40, kEmrEllipse = 42, kEmrRectangle = 43, kEmrRoundRect = 44, kEmrLineTo = 54,
   kEmrGdiComment = 70, kEmrBitBlt = 76, kEmrStretchDiBits = 81, kEmrExtCreateFontIndirectW = 82,
   kEmrExtTextOutW = 84, kEmrSetTextJustification = 120,
+  kEmrOffsetClipRgn = 26, kEmrExcludeClipRect = 29, kEmrIntersectClipRect = 30, kEmrExtSelectClipRgn = 75,
 };
 
 struct PlayOptions {

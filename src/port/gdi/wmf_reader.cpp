@@ -27,6 +27,9 @@
 //                                  clipPrecision quality pitchAndFamily, face (up to 32
 //                                  bytes, NUL-terminated, in the font's code page)
 //   CREATEBRUSHINDIRECT   0x02FC   style (u16), colour (u32), hatch (u16)
+//   OFFSETCLIPRGN         0x0220   y, x
+//   SELECTCLIPREGION      0x012C   region object index (u16; 0 clips nothing again)
+//   EXCLUDECLIPRECT, INTERSECTCLIPRECT   0x0415, 0x0416   bottom, right, top, left
 //   POLYGON, POLYLINE     0x0324, 0x0325   count, count x (x, y)
 //   ELLIPSE, RECTANGLE    0x0418, 0x041B   bottom, right, top, left
 //   TEXTOUT               0x0521   length, string (padded to even), y, x
@@ -254,6 +257,25 @@ class WmfConverter {
       }
       case 0x0211: return Did(dc_.OffsetViewportOrgEx(r.I16(2), r.I16(0)));
       case 0x0213: return Did(dc_.LineTo(r.I16(2), r.I16(0)));
+      case 0x0220: {
+        const int16_t y = r.I16(0), x = r.I16(2);
+        if (r.failed()) return kFailed;
+        return Did(dc_.OffsetClipRgn(x, y) != kRegionError);
+      }
+      case 0x0415:
+      case 0x0416: {
+        const int16_t b = r.I16(0), right = r.I16(2), t = r.I16(4), l = r.I16(6);
+        if (r.failed()) return kFailed;
+        return Did((function == 0x0416 ? dc_.IntersectClipRect(l, t, right, b) : dc_.ExcludeClipRect(l, t, right, b)) !=
+                   kRegionError);
+      }
+      case 0x012C: {
+        // Regions are stand-ins here: only the selection that clips nothing is played.
+        const uint16_t i = r.U16(0);
+        if (r.failed()) return kFailed;
+        if (i != 0) return kSkipped;
+        return Did(dc_.SelectClipRects({}, kRgnCopy) != kRegionError);
+      }
       case 0x0214: return Did(dc_.MoveToEx(r.I16(2), r.I16(0)));
       case 0x012D: {
         GdiObject* h = Slot(r);

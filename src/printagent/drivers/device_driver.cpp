@@ -153,7 +153,7 @@ void DeviceDriver::GDISaveState() {
   winprint::EnsurePageBegun();
   winprint::WindowsPrinter& w = winprint::Printer();
   if (w.dc != nullptr) w.dc->SaveDC();
-  winprint::GdiBeginSubform();
+  winprint::GdiBeginSubform(Drivers().subformX, Drivers().subformY);
 }
 void DeviceDriver::GDIRestoreState() {
   winprint::GdiEndSubform();

@@ -51,6 +51,10 @@ struct DriverState {
   std::size_t downloadedCursor = 0;
   bool faxHeaderSent = false;
   bool placingSubform = false;  // a subform's form is being started
+  // Where the subform being placed lands, in dots: the print position before the
+  // placement moved the output origin there (read after, the position has that origin
+  // added once more).
+  int subformX = 0, subformY = 0;
   bool jobReload = false;       // a job card reloads the form during XML output
 
   // Page start and end.

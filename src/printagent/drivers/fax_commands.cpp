@@ -166,18 +166,16 @@ int ExpandFaxLoop(const std::string& t, std::size_t from, std::size_t to) {
   const long count = std::strtol(countText.c_str(), nullptr, 10);
   if (count < 1) return 0;
   if (count > kMaxFaxCommands) {
-    MsgReportStr(-400, ("FAX:NumCommands is " + countText + ", more than the 10000 fax commands a job may give").c_str());
-    return -99;
+    MsgReportStr(-435, countText.c_str());
+    return -435;
   }
   const char open = t[0], close = t[1];
   to = std::min(to, t.size());
   const long segments = static_cast<long>(std::count(t.begin() + static_cast<std::ptrdiff_t>(std::min(from, to)),
                                                      t.begin() + static_cast<std::ptrdiff_t>(to), open));
   if (count * std::max(segments, 1L) > kMaxFaxExpansions) {
-    MsgReportStr(-400, ("The fax template's loop has " + std::to_string(segments) + " segments for " + countText +
-                        " commands, more than 20000 expansions")
-                           .c_str());
-    return -99;
+    MsgReportStr(-436, std::to_string(count * std::max(segments, 1L)).c_str());
+    return -436;
   }
   // A prefix is written once, before the first segment behind it that applies.
   std::vector<std::size_t> writtenPrefixes;

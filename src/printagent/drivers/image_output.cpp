@@ -34,9 +34,8 @@ int ImageRasterYdpi() {
 }
 
 int RefuseImage(const std::string& name, const char* why) {
-  const std::string text = "The graphic " + name + " cannot be printed: " + why;
-  MsgReportStr(-400, text.c_str());
-  return -400;
+  MsgReportStr2(-433, name.c_str(), why);
+  return -433;
 }
 
 int OutputImage(int phase, const unsigned char* rowOrName, int x, int y, ImageRecord& image) {

@@ -75,8 +75,8 @@ bool ImagePageLandscape();
 int ImageFormXdpi();
 int ImageRasterXdpi();
 int ImageRasterYdpi();
-// An image whose sizes do not fit the command that carries them: message -400 naming
-// the graphic, and -400.
+// An image whose sizes do not fit the command that carries them: message -433 naming
+// the graphic with why, and -433, which fails the job.
 int RefuseImage(const std::string& name, const char* why);
 
 }  // namespace drivers

@@ -112,19 +112,21 @@ int PclPrologue(const std::string& text) {
 }
 
 // The startjob password: -asj, else the protected [Printer] StartJobPassword setting of
-// the program's INI file. Never logged.
-bool StartJobPassword(std::string& password, bool& numeric) {
+// the program's INI file, whose default 0 is the password PostScript printers leave the
+// factory with. A number is sent as a PostScript integer, anything else as a string.
+// Never logged.
+constexpr const char* kDefaultStartJobPassword = "0";
+
+void StartJobPassword(std::string& password, bool& numeric) {
   const JobState& j = Job();
   if (!IsUnsetText(j.startjob)) {
     password = *j.startjob;
     numeric = false;
-    return true;
+    return;
   }
-  password = ProfileGetString("Printer", "StartJobPassword", "");
-  if (password.empty()) return false;
-  // The setting is sent as a PostScript integer, as printers keep their default.
+  password = ProfileGetString("Printer", "StartJobPassword", kDefaultStartJobPassword);
+  if (password.empty()) password = kDefaultStartJobPassword;
   numeric = password.find_first_not_of("0123456789") == std::string::npos;
-  return true;
 }
 
 // A PostScript string literal: '(' ')' '\' escaped.
@@ -183,10 +185,7 @@ int SendPostScriptJobHeader() {
   }
   std::string password;
   bool numeric = false;
-  if (!StartJobPassword(password, numeric)) {
-    MsgReport(-3041);
-    return -3041;
-  }
+  StartJobPassword(password, numeric);
   std::string cmd = "true " + (numeric ? password : PsString(password)) + " startjob\n";
   cmd +=
       "{ } {\nsave\n/un {72 mul 1000 div} bind def\n10 720 translate\n"

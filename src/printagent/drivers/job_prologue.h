@@ -9,7 +9,7 @@
 
 namespace drivers {
 
-int StartDocument();          // 0, a write failure, or -3040/-3041
+int StartDocument();          // 0, a write failure, or -3040
 int SendDocumentEpilogue();   // 0 or the status of its last write
 int SendPostScriptJobHeader();
 // Writes text up to marker; the marker's position, or npos (nothing written).

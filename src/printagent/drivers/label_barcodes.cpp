@@ -34,7 +34,6 @@ namespace {
 
 int g_tecBar = 10;
 int g_tecBarPages = -1;
-int g_tecWarnedPages = -1;
 
 int RoundAway(double v) { return static_cast<int>(std::lround(v)); }
 
@@ -310,7 +309,6 @@ int TECReadBarNumber() {
 void ResetTECBarNumber() {
   g_tecBar = 10;
   g_tecBarPages = -1;
-  g_tecWarnedPages = -1;
 }
 
 namespace {
@@ -335,11 +333,9 @@ int TECBarcode(ResidentBarcode b) {
     g_tecBarPages = j.numpagesprinted;
   }
   if (g_tecBar > 31) {
-    // A printer limit: said once a page, so that a missing barcode does not go unnoticed.
-    if (g_tecWarnedPages != j.numpagesprinted) {
-      g_tecWarnedPages = j.numpagesprinted;
-      RefuseBarcodeValue("the printer takes no more than 32 barcodes a label");
-    }
+    // A printer limit: the field is dropped, the job goes on, and each missing barcode is
+    // a warning in the response.
+    MsgReportStr(-432, label::CurrentFieldName().c_str());
     return 0;
   }
   const bool twoD = b.type == 21 || b.type == 91;

@@ -83,7 +83,7 @@ std::string ZPLGraphicHeader(int rows, std::size_t rowBytes) {
 // Rows wider than a ZPL inline row are cut; said once per image.
 std::size_t ZPLRowBytes(std::size_t bytes, const std::string& name) {
   if (bytes <= kZPLMaxRowBytes) return bytes;
-  RefuseImage(name, "its rows are wider than 1021 bytes and are cut");
+  MsgReportStr(-434, name.c_str());
   return kZPLMaxRowBytes;
 }
 

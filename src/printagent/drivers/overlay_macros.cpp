@@ -212,10 +212,8 @@ int BeginOverlayMacro(int macroNumber, int pageIndex, bool temporary) {
       // ESC [ l, the length (overlay size + 3, low byte first), temporary 2 or 1, and the
       // macro number high byte first.
       if (size > kBracketMaxFramed - 3) {
-        MsgReportStr(-400, ("The overlay of page " + std::to_string(pageIndex + 1) + " has " + std::to_string(size) +
-                            " bytes, more than an ESC [ macro can hold")
-                               .c_str());
-        return -400;
+        MsgReportStr2(-437, std::to_string(pageIndex + 1).c_str(), std::to_string(size).c_str());
+        return -437;
       }
       std::string cmd = "\x1b[l";
       AppendLE16(cmd, size + 3);

@@ -4,6 +4,7 @@
 #include <cstdlib>
 
 #include "printagent/drivers/driver_services.h"
+#include "printagent/drivers/driver_state.h"
 #include "printagent/drivers/output_languages.h"
 #include "printagent/drivers/output_writer.h"
 #include "printagent/drivers/page_options.h"
@@ -152,11 +153,10 @@ int PlaceSubform(int commandCode, const char* text) {
   if (lang == kLangWindows || lang == kLangWindowsFormFonts) {
     ::GDISaveState();
   } else if (lang == kLangPCLXL) {
-    long x = 0, y = 0;
-    GetCurrentPositionDots(x, y);
+    // The page origin moves to where the subform lands.
     std::string cmd;
     PutByte(cmd, kXLPushGS);
-    PutSInt16XY(cmd, static_cast<int32_t>(x), static_cast<int32_t>(y));
+    PutSInt16XY(cmd, Drivers().subformX, Drivers().subformY);
     PutAttr(cmd, kXAPageOrigin);
     PutByte(cmd, kXLSetPageOrigin);
     if (int r = WriteOutputText(cmd); r < 0) return r;

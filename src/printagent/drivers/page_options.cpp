@@ -155,8 +155,9 @@ int DecodeDuplex(MergeOptions& layer, const char* settingText) {
   if (!literal) {
     const std::optional<int> v = DuplexValue(setting);
     if (!v) {
+      // A warning: the job goes on with the setting it had.
       MsgReportStr(-153, setting.c_str());
-      return -153;
+      return 0;
     }
     value = *v;
     text = std::to_string(value);
@@ -215,13 +216,19 @@ int SetDuplexOption(const char* textIn, MergeOptions& layer) {
   if (StrEqualNoCase(text.substr(0, word), "duplex")) text = SkipSettingBlanks(word == std::string_view::npos ? "" : text.substr(word));
   const std::string setting(text);
   int r = 0;
+  const bool literal = !setting.empty() && (setting[0] == '*' || setting[0] == '+');
+  const std::optional<int> value = DuplexValue(setting);
   if (FormLoadedForSetting()) {
     r = drivers::DecodeDuplex(layer, setting.c_str());
-    if (r == 0) layer.zSDuplexOptionKind = 0;
+    if (r == 0 && (literal || value)) layer.zSDuplexOptionKind = 0;
+  } else if (!literal && !value) {
+    // Refused now rather than when the form starts: kept raw, the word would replace the
+    // setting in force and then decode to nothing.
+    MsgReportStr(-153, setting.c_str());
   } else {
     layer.zSDuplexOption = setting;
     layer.zSDuplexOptionKind = 1;
-    if (const std::optional<int> v = DuplexValue(setting)) Job().duplexmode = *v;
+    if (value) Job().duplexmode = *value;
   }
   if (Job().duplexmode < 1) Job().numdpxpagesprinted = 0;
   return r;

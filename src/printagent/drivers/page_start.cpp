@@ -184,11 +184,9 @@ int EmitPageStart(int macro, int orientation, int reentry, int page) {
                                 "page-start data")
                    .value_or("");
       if (reentry) {
-        // A subform: the label home moves to the current position and the format start
-        // of the data is left out.
-        int x = 0, y = 0;
-        GetCurrentPositionDots(x, y);
-        ::SetLabelHome(x, y, j.currentFont, page, true);
+        // A subform: the label home moves to where the subform lands and the format
+        // start of the data is left out.
+        ::SetLabelHome(Drivers().subformX, Drivers().subformY, j.currentFont, page, true);
         const std::size_t xa = text.find("^XA\r\n");
         if (xa != std::string::npos) text.erase(0, xa + 5);
       }
@@ -308,11 +306,7 @@ int StartFormPage(int page, int reentry) {
     if (int r = EmitPageStart(0, 0, reentry, page); r != 0) return r;
     return 0;
   }
-  if (lang == kLangDPL && reentry) {
-    int x = 0, y = 0;
-    GetCurrentPositionDots(x, y);
-    ::SetLabelHome(x, y, j.currentFont, page, true);
-  }
+  if (lang == kLangDPL && reentry) ::SetLabelHome(Drivers().subformX, Drivers().subformY, j.currentFont, page, true);
   return SendPageOverlay(page);
 }
 

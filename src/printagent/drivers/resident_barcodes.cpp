@@ -49,9 +49,8 @@ int MeasureResidentSymbol(const ResidentBarcode& b, std::array<int32_t, 4>& bars
 }
 
 int RefuseBarcodeValue(const char* why) {
-  const std::string text = "The barcode field " + label::CurrentFieldName() + " cannot be printed: " + why;
-  MsgReportStr(-400, text.c_str());
-  return -99;
+  MsgReportStr2(-431, label::CurrentFieldName().c_str(), why);
+  return -431;
 }
 
 int ForbiddenByte(std::string_view text, std::string_view forbidden, bool controls) {

@@ -77,7 +77,7 @@ int TECFrameFormat(bool report);
 // The TEC bar number of the current page from TEC_BAR_<page>: 0, or -4.
 int TECReadBarNumber();
 
-// Message -400 naming the current field with why; -99.
+// Message -431 naming the current field with why; -431, which fails the job.
 int RefuseBarcodeValue(const char* why);
 // The first byte of the value that the set forbids, or -1.
 int ForbiddenByte(std::string_view text, std::string_view forbidden, bool controls);

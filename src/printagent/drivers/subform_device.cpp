@@ -4,6 +4,7 @@
 #include <string>
 
 #include "printagent/drivers/device_text.h"
+#include "printagent/drivers/driver_state.h"
 #include "printagent/drivers/output_languages.h"
 #include "printagent/drivers/output_writer.h"
 #include "printagent/drivers/page_end.h"
@@ -82,6 +83,8 @@ int PlaceSubformOnDevice(const char* reference, int& page) {
       break;
   }
   SaveCurrentPosition();
+  Drivers().subformX = x;
+  Drivers().subformY = y;
   page = n;
   return 0;
 }

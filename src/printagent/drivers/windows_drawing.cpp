@@ -170,10 +170,8 @@ int GdiSelectFontRotated(int angle, int i) {
   return GdiSelectFont(i);
 }
 
-void GdiBeginSubform() {
+void GdiBeginSubform(int x, int y) {
   WindowsPrinter& w = Printer();
-  long x = 0, y = 0;
-  GetCurrentPositionDots(x, y);
   w.subform = true;
   w.subformX = Round(x / w.scaleX);
   w.subformY = Round(y / w.scaleY);

@@ -25,7 +25,8 @@ int GdiSetTextColour(int colour);  // palette 0's colour; 0
 // after message -3002 or -3003.
 int GdiSelectFont(int i);
 int GdiSelectFontRotated(int angle, int i);
-void GdiBeginSubform();
+// The subform lands at (x, y) form dots: the viewport origin moves there until its end.
+void GdiBeginSubform(int x, int y);
 void GdiEndSubform();
 // A rule: a bar from (x, y1) down to y2, width dots to the right, turned by angle about
 // the pivot; colour above 1 a palette colour. Positions and width are form dots. 0, or -99

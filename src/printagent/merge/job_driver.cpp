@@ -31,6 +31,8 @@
 namespace {
 
 constexpr int kPageNotBegun = 6;
+// Messages of this level and above are warnings or worse (10 warning, 20 error, 30 severe).
+constexpr int kWarningLevel = 10;
 
 // The symbol-set module's message level for the agent's verbosity.
 int SymSetLevel(int verbose) {
@@ -227,10 +229,14 @@ int QvMergeMain(int argc, char** argv) {
       names.emplace_back("OutputFileName");
       values.push_back(*j.OutputFileName);
     }
+    // A job that printed with a warning (a field dropped, a setting refused) says so: the
+    // kept warning is the response's message, so that no dropped output goes unnoticed.
+    std::string warning;
+    if (LogGetLastMessage(warning) == 0 || LogGetState().keptLevel < kWarningLevel) warning.clear();
     // A job whose response file is missing has not gone well to its reader, nor to its
     // exit code. One that printed nothing (a usage request) need not reach the disk.
     RspSetDurable(j.numpagesprinted > 0 || !IsUnsetText(j.OutputFileName));
-    if (!RspWrite(0, "", names, values) && !RspGetFileName().empty()) status = -623;
+    if (!RspWrite(0, warning.c_str(), names, values) && !RspGetFileName().empty()) status = -623;
   }
   Job().OutputFileName.reset();
   LogClose();

@@ -126,7 +126,14 @@ bool HttpSendRequest(UrlClient& h, std::string_view method, std::string_view ifM
     return Fail(h, "no such request: " + std::string(method));
   }
   h.headPending = false;
-  return h.last.transferred ? true : Fail(h, ExchangeCause(method, h.last));
+  if (h.last.transferred) return true;
+  // No connection to the URL's host: the fetch fails with its own message rather than
+  // leaving the caller to open the URL's text as a file.
+  if (h.last.noConnection) {
+    h.report = -268;
+    h.reportParam = h.url->url;
+  }
+  return Fail(h, ExchangeCause(method, h.last));
 }
 
 bool HttpCheckHead(UrlClient& h) {

@@ -27,7 +27,7 @@ struct UrlClient {
   CacheLookup found = CacheLookup::kNotFound;
   port::HttpResponse last;  // the last answer
   std::string lastError;
-  int report = 0;  // a message the caller reports instead of the cause (-270)
+  int report = 0;  // a message the caller reports instead of the cause (-268, -270)
   std::string reportParam;
 };
 

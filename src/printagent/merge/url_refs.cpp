@@ -116,7 +116,7 @@ OptText FetchURL(const char* name, const char* base) {
     return std::nullopt;
   }
   if (!UrlPrefixAllowed(url)) {
-    MsgReportStr(-259, "URL support");
+    MsgReportStr(-430, url.c_str());
     return std::nullopt;
   }
   UrlFetchSettings settings = ReadUrlFetchSettings();

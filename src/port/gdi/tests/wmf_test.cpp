@@ -117,6 +117,49 @@ TEST(GdiWmf, ConvertedOverlayDrawsWhatItsRecordsSay) {
   EXPECT_EQ(a.at(350 * 850 + 52), 0x00FF0000u);
 }
 
+// Clipping records of an overlay, converted and played on a raster page at 100 dpi (a
+// third of the overlay's units): a red square from (0, 0) to (900, 900) drawn inside the
+// clip the records before it make; the clip ends with the picture's RestoreDC.
+TEST(GdiWmf, ClipRecordsClipTheOverlay) {
+  struct Case {
+    const char* name;
+    std::vector<std::pair<uint16_t, std::vector<uint16_t>>> clip;
+    std::vector<std::pair<int, int>> red, white;  // page pixels
+  } cases[] = {
+      // IntersectClipRect: bottom, right, top, left.
+      {"intersect", {{0x0416, {600, 600, 300, 300}}}, {{100, 100}, {150, 150}, {199, 199}}, {{50, 50}, {99, 150}, {200, 150}, {250, 250}}},
+      {"intersect and exclude", {{0x0416, {600, 600, 300, 300}}, {0x0415, {510, 510, 390, 390}}},
+       {{110, 110}, {180, 150}}, {{150, 150}, {131, 131}, {50, 50}}},
+      {"offset", {{0x0416, {600, 600, 300, 300}}, {0x0220, {0, 300}}}, {{250, 150}, {200, 100}}, {{150, 150}, {199, 150}, {250, 250}}},
+      {"selected off", {{0x0416, {600, 600, 300, 300}}, {0x012C, {0}}}, {{50, 50}, {250, 250}, {150, 150}}, {{350, 350}}},
+      {"restored", {{0x001E, {}}, {0x0416, {600, 600, 300, 300}}, {0x0127, {0xFFFF}}}, {{50, 50}, {250, 250}}, {{350, 350}}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    WmfBuilder b;
+    b.Rec(0x02FC, WmfBuilder::Join({{0}, WmfBuilder::Colour(220, 0, 0), {0}}));  // brush → 0
+    b.Rec(0x012D, {0});
+    b.Rec(0x02FA, WmfBuilder::Join({{5, 0, 0}, WmfBuilder::Colour(0, 0, 0)}));  // no outline → 1
+    b.Rec(0x012D, {1});
+    b.Rec(0x001E, {});
+    for (const auto& [function, params] : c.clip) b.Rec(function, params);
+    b.Rec(0x041B, {WmfBuilder::W(900), WmfBuilder::W(900), 0, 0});
+    b.Rec(0x0127, {0xFFFF});
+    std::size_t skipped = 0;
+    GdiError e;
+    std::optional<EnhMetaFile> emf = ConvertWmfToEmf(b.Finish(2), skipped, e);
+    ASSERT_TRUE(emf) << e.text;
+    EXPECT_EQ(skipped, 0u);
+    auto page = OverlayPage();
+    const PlayResult r = PlayEnhMetaFile(*page, *emf);
+    ASSERT_TRUE(r.ok) << r.error.text;
+    EXPECT_EQ(r.skipped, 0u);
+    const std::vector<uint32_t> px = Pixels(*page);
+    for (auto [x, y] : c.red) EXPECT_EQ(px.at(static_cast<std::size_t>(y) * 850 + x), 0x00DC0000u) << x << "," << y;
+    for (auto [x, y] : c.white) EXPECT_EQ(px.at(static_cast<std::size_t>(y) * 850 + x), 0x00FFFFFFu) << x << "," << y;
+  }
+}
+
 TEST(GdiWmf, AnOverlayWithoutDrawingIsEmpty) {
   std::size_t skipped = 0;
   GdiError e;

@@ -81,9 +81,9 @@ TEST_F(Document, StartJobPasswordIsASettingNeverLogged) {
   j.active.macrotype = 'P';
   j.active.downloadmacros = 1;
   Texts("%!\r\nsave x", "");
-  // No password anywhere: refused, not sent with a made-up one.
-  Capture(kLangPostScript, [&] { EXPECT_EQ(drivers::StartDocument(), -3041); });
-  EXPECT_TRUE(Reported(-3041));
+  // No password anywhere: the setting's default, the printers' own 0, as an integer.
+  const std::string defaulted = Capture(kLangPostScript, [&] { EXPECT_EQ(drivers::StartDocument(), 0); });
+  EXPECT_EQ(defaulted.rfind("%!\r\ntrue 0 startjob\n{ } {\n", 0), 0u) << defaulted;
   UseIni("[Printer]\nStartJobPassword=4711\n");
   const std::string ini = Capture(kLangPostScript, [&] { EXPECT_EQ(drivers::StartDocument(), 0); });
   EXPECT_EQ(ini.rfind("%!\r\ntrue 4711 startjob\n{ } {\n", 0), 0u) << ini;

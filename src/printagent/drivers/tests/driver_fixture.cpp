@@ -111,6 +111,45 @@ FormTexts PostScriptTexts() {
   return t;
 }
 
+MdfSpec LogoPageSpec(int deviceType, const std::string& prologue, const std::string& pageEnd) {
+  MdfSpec s;
+  s.deviceType = deviceType;
+  s.xdpi = s.ydpi = 300;
+  s.macronum = -1;
+  s.library = true;
+  s.prologue = prologue;
+  s.pageEnd = pageEnd;
+  MdfPageSpec p;
+  p.layout = "0 0 2550 3300 2550 3300";
+  p.name = "P1";
+  p.fields.push_back(MdfFieldSpec{"Logo", "300 450 30 1 1 0 0 0 0"});
+  s.pages.push_back(p);
+  MdfFontSpec none;
+  MdfFontSpec font;
+  font.numbers = "0 50 30 0 2 0";
+  s.fonts = {none, font};
+  return s;
+}
+
+std::string PclxlLogoForm() {
+  // Stream header, BeginSession (300 units per inch), OpenDataSource (binary, low byte
+  // first); the page's set-up records: the media size (letter).
+  MdfSpec s = LogoPageSpec(13,
+                           std::string(") HP-PCL XL;2;0;test\n") +
+                               B({0xD1, 0x2C, 0x01, 0x2C, 0x01, 0xF8, 0x89, 0xC0, 0x00, 0xF8, 0x86, 0x41, 0xC0, 0x00,
+                                  0xF8, 0x88, 0xC0, 0x01, 0xF8, 0x82, 0x48}),
+                           "");
+  const std::string records = B({0x01, 0x03, 0x04, 0xC0, 0x00, 0xF8, 0x25});
+  s.pages[0].content = "       7" + records;
+  FormTexts t;
+  t.epilogue = B({0x49, 0x42});  // CloseDataSource, EndSession
+  // The job downloads the page's overlay as the stream the page start runs: the driver
+  // opens it, the form supplies the stream's own header and the EndStream that closes it.
+  t.macroBegin = ") HP-PCL XL;2;0\n";
+  t.macroEnd = B({0x5D});
+  return BuildDriverForm(s, t);
+}
+
 ToolRun RunTool(const std::vector<std::string>& argv) {
   ToolRun run;
   char tmpl[] = "/tmp/qvtool-XXXXXX";

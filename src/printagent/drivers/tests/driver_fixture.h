@@ -52,6 +52,11 @@ std::string BuildDriverForm(const MdfSpec& spec, const FormTexts& texts);
 MdfSpec PostScriptSpec(int pages);
 FormTexts PostScriptTexts();
 
+// A one-page form at 300 dpi with the field Logo (font 1) at (300, 450).
+MdfSpec LogoPageSpec(int deviceType, const std::string& prologue, const std::string& pageEnd);
+// That form in PCL XL, its overlay downloaded as the stream the page start runs.
+std::string PclxlLogoForm();
+
 struct ToolRun {
   int code = -1;
   std::string out;  // standard output and error together

@@ -53,7 +53,7 @@ TEST_F(FaxCommands, TemplateLoops) {
       {"0", "{}{HEAD}FOR{To:@FAX:To_%d.;}ENDFOR", "HEAD", 0},
       {"2", "{}{HEAD}ENDFOR{x}", "", -99},    // ENDFOR without FOR
       {"2", "{}{HEAD", "", -99},              // an opener without its closer
-      {"10001", "{}FOR{%d}ENDFOR", "", -99},  // more commands than a job may give
+      {"10001", "{}FOR{%d}ENDFOR", "", -435},  // more commands than a job may give
   };
   for (std::size_t i = 0; i < std::size(cases); ++i) {
     SetVar(kScopeFax, "NumCommands", cases[i].count.c_str());
@@ -69,7 +69,7 @@ TEST_F(FaxCommands, TemplateLoops) {
   }
   EXPECT_TRUE(Reported(-238));
   EXPECT_TRUE(Reported(-239));
-  EXPECT_TRUE(Reported(-400));
+  EXPECT_TRUE(Reported(-435));
 }
 
 TEST_F(FaxCommands, AttachmentPairs) {

@@ -25,26 +25,6 @@ namespace {
 constexpr int kFlagColour = 0x80;
 constexpr int kFlagPSPalettes = 0x4000;
 
-MdfSpec OnePageSpec(int deviceType, const std::string& prologue, const std::string& pageEnd) {
-  MdfSpec s;
-  s.deviceType = deviceType;
-  s.xdpi = s.ydpi = 300;
-  s.macronum = -1;
-  s.library = true;
-  s.prologue = prologue;
-  s.pageEnd = pageEnd;
-  MdfPageSpec p;
-  p.layout = "0 0 2550 3300 2550 3300";
-  p.name = "P1";
-  p.fields.push_back(MdfFieldSpec{"Logo", "300 450 30 1 1 0 0 0 0"});
-  s.pages.push_back(p);
-  MdfFontSpec none;
-  MdfFontSpec font;
-  font.numbers = "0 50 30 0 2 0";
-  s.fonts = {none, font};
-  return s;
-}
-
 struct LanguageForm {
   const char* name;
   std::string form;
@@ -60,7 +40,7 @@ std::string PostScriptForm() {
 }
 
 std::string PdfForm() {
-  MdfSpec s = OnePageSpec(98, PdfTest::Header() + PdfTest::Encoding() + PdfTest::Helvetica(), "![PGCT]\n");
+  MdfSpec s = LogoPageSpec(98, PdfTest::Header() + PdfTest::Encoding() + PdfTest::Helvetica(), "![PGCT]\n");
   s.pages[0].content = PdfTest::FormXObject("Fm0001", "0 0 m\n");  // an overlay that draws nothing
   FormTexts t;
   // Letter in points; the page start turns the content into dots from the top left.
@@ -69,31 +49,12 @@ std::string PdfForm() {
 }
 
 std::string PclForm() {
-  MdfSpec s = OnePageSpec(1, "\x1b" "E", "\x0c");
+  MdfSpec s = LogoPageSpec(1, "\x1b" "E", "\x0c");
   FormTexts t;
   t.deviceFlags = kFlagColour;
   t.epilogue = "\x1b" "E";
   t.macroBegin = "\x1b&f%dY\x1b&f0X";
   t.macroEnd = "\x1b&f1X";
-  return BuildDriverForm(s, t);
-}
-
-std::string PclxlForm() {
-  // Stream header, BeginSession (300 units per inch), OpenDataSource (binary, low byte
-  // first); the page's set-up records: the media size (letter).
-  MdfSpec s = OnePageSpec(13,
-                          std::string(") HP-PCL XL;2;0;test\n") +
-                              B({0xD1, 0x2C, 0x01, 0x2C, 0x01, 0xF8, 0x89, 0xC0, 0x00, 0xF8, 0x86, 0x41, 0xC0, 0x00,
-                                 0xF8, 0x88, 0xC0, 0x01, 0xF8, 0x82, 0x48}),
-                          "");
-  const std::string records = B({0x01, 0x03, 0x04, 0xC0, 0x00, 0xF8, 0x25});
-  s.pages[0].content = "       7" + records;
-  FormTexts t;
-  t.epilogue = B({0x49, 0x42});  // CloseDataSource, EndSession
-  // The job downloads the page's overlay as the stream the page start runs: the driver
-  // opens it, the form supplies the stream's own header and the EndStream that closes it.
-  t.macroBegin = ") HP-PCL XL;2;0\n";
-  t.macroEnd = B({0x5D});
   return BuildDriverForm(s, t);
 }
 
@@ -173,7 +134,7 @@ TEST_F(ImageJobs, CCITTStripsPassThroughUnchanged) {
             0);
   std::string ini = Read(std::string(QV_BIN_DIR) + "/qvmerge.ini");
   Write("job.ini", ini);
-  MdfSpec spec = OnePageSpec(1, "\x1b" "E", "\x0c");
+  MdfSpec spec = LogoPageSpec(1, "\x1b" "E", "\x0c");
   FormTexts texts;
   texts.deviceFlags = 0x8000;
   texts.macroBegin = "\x1b&f%dY\x1b&f0X";
@@ -234,7 +195,7 @@ TEST_F(ImageJobs, GraphicsPrintTheirSourcePixels) {
       {"PostScript", PostScriptForm(), "ps"},
       {"PDF", PdfForm(), "pdf"},
       {"PCL", PclForm(), "pcl"},
-      {"PCL XL", PclxlForm(), "pxl"},
+      {"PCL XL", PclxlLogoForm(), "pxl"},
   };
   struct Source {
     const char* file;
@@ -385,6 +346,42 @@ WriterImage FromNetpbm(const Netpbm& p, int kind, int bits) {
 // Rotations and a box, drawn by the PostScript and PDF writers themselves: the pixels of
 // each kind and depth, turned counter-clockwise by the angle and scaled to the box, are
 // the source's turned and scaled by ImageMagick.
+// A graphic URL that cannot be had says why in the response: no connection (nothing
+// listens on the port; a host name the resolver refuses without asking any server), or
+// a URL outside the prefixes the INI file allows. Only loopback addresses are used.
+TEST_F(ImageJobs, UnreachableAndRefusedUrlsSayWhy) {
+  std::string ini = Read(std::string(QV_BIN_DIR) + "/qvmerge.ini");
+  const std::size_t level = ini.find("SecurityLevel=309\n");
+  ASSERT_NE(level, std::string::npos);
+  ini.replace(level, 18, "SecurityLevel=305\n");  // URLs allowed
+  std::ofstream(Path("img.mdf"), std::ios::binary) << PostScriptForm();
+  const std::string closed = "http://127.0.0.1:" + std::to_string(loopback::FreePort()) + "/logo.png";
+  struct Case {
+    std::string url;
+    std::string urlCache;  // the [URLCache] section's lines
+    std::string message;   // how the response's message begins
+  } cases[] = {
+      {closed, "", "[268]No connection can be made for the URL " + closed},
+      {"http://no..such.host/logo.png", "", "[268]No connection can be made for the URL http://no..such.host/logo.png"},
+      {closed, "UrlPrefixes=http://127.0.0.2/\n", "[430]The URL " + closed + " is not under any of the prefixes"},
+  };
+  for (std::size_t i = 0; i < std::size(cases); ++i) {
+    Write("job.ini", ini + "[URLCache]\n" + cases[i].urlCache);
+    Write("data.dat", "^field Logo\n \n^graph " + cases[i].url + "\n");
+    std::filesystem::remove(Path("qvmerge.log"));
+    const int rc = RunQvMerge({"img", "data.dat", "-z" + Path("out.ps")}, Path("job.ini"));
+    const std::string response = Read(Path("qvmerge.rsp"));
+    const std::string log = Read(Path("qvmerge.log"));
+    const std::size_t message = response.find("^field message\n");
+    ASSERT_NE(message, std::string::npos) << "case " << i << response;
+    EXPECT_EQ(response.substr(message + 15, cases[i].message.size()), cases[i].message)
+        << "case " << i << " exit " << rc << "\n" << response << log;
+    EXPECT_EQ(log.find("[127]"), std::string::npos) << "case " << i << log;
+    EXPECT_EQ(log.find("SecurityLevel"), std::string::npos) << "case " << i << log;
+  }
+  EXPECT_NE(Read(Path("qvmerge.rsp")).find("UrlPrefixes"), std::string::npos);
+}
+
 TEST_F(ImageJobs, TurnedAndScaledImagesKeepTheirPixels) {
   ASSERT_EQ(RunTool({"convert", "-size", "22x14", "gradient:blue-orange", "-fill", "white", "-draw",
                      "rectangle 3,3 8,8", "-bordercolor", "black", "-border", "1", "PNG24:" + Path("src.png")})

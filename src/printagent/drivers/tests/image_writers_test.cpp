@@ -153,7 +153,7 @@ TEST_F(ImageWriters, PCLXLPlacement) {
 }
 
 // What PCL XL cannot carry: 2 bits a pixel (-382, nothing drawn) and sizes past 16 bits
-// (-400 naming the graphic).
+// (-433 naming the graphic).
 TEST_F(ImageWriters, PCLXLRefusals) {
   struct Case {
     ImageRecord image;
@@ -166,8 +166,8 @@ TEST_F(ImageWriters, PCLXLRefusals) {
          return im;
        }(),
        0, 382},
-      {Mono(70000, 2), -400, 400},
-      {Mono(80, 70000), -400, 400},
+      {Mono(70000, 2), -433, 433},
+      {Mono(80, 70000), -433, 433},
   };
   for (std::size_t i = 0; i < std::size(cases); ++i) {
     UseIni("");
@@ -220,8 +220,8 @@ TEST_F(ImageWriters, BracketLanguage) {
       {Mono(8 * 40000, 2), 10, 1,
        head + std::string("\x1b[h\x48\x9C\x07\x01\x2C\x01\x2C\x00\x00\x00", 13) + std::string(40000, '\xEE') +
            std::string("\x1b[h\x41\x9C\x00", 6) + std::string(40000, '\xEE')},
-      {Mono(8 * 65530, 1), 10, -400, ""},
-      {Mono(8, 1), 70000, -400, ""},
+      {Mono(8 * 65530, 1), 10, -433, ""},
+      {Mono(8, 1), 70000, -433, ""},
   };
   for (std::size_t i = 0; i < std::size(cases); ++i) {
     int result = 0;

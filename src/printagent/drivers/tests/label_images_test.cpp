@@ -41,7 +41,7 @@ class LabelImageTest : public TempDirTest {
  protected:
   void SetUp() override {
     TempDirTest::SetUp();
-    ProfileSetFile(Write("qvmerge.ini", "[Messages]\nMsg400=-10 @P1.\nMsg403=20 outside @P1.\n"));
+    ProfileSetFile(Write("qvmerge.ini", "[Messages]\nMsg403=20 outside @P1.\nMsg434=10 cut @P1.\n"));
     LogInit("ImageTest");
     LogSetFile(Path("image.log"));
     LogSetVerbosity(-1000);
@@ -152,6 +152,21 @@ TEST_F(LabelImageTest, ZPLInlineGraphicsDecodeToTheSource) {
         EXPECT_EQ(Pixel(g.rows, r, c), Pixel(source, 8 - c, r)) << r << "," << c;
       }
   }
+}
+
+// A row wider than a ZPL inline row holds is cut to 1021 bytes, with a warning naming
+// the graphic.
+TEST_F(LabelImageTest, ZPLRowsPastTheirLimitAreCutWithAWarning) {
+  Job().loadedForm.printerOptions[2] = FormBlob{true, "ZPLLanguageLevel/2"};
+  Prepare(90, false);
+  const int width = 8 * 1030;
+  ASSERT_EQ(Send(drivers::ZPLOutputImage, Pattern(width, 2), width, 40, 60, "wide.pcx"), 1);
+  const zplcheck::Stream s = zplcheck::Read("^XA" + driver_.output() + "^XZ");
+  ASSERT_EQ(s.error, "");
+  ASSERT_EQ(s.graphics.size(), 1u);
+  ASSERT_EQ(s.graphics[0].rows.size(), 2u);
+  EXPECT_EQ(s.graphics[0].rows[0].size(), 1021u);
+  EXPECT_NE(Read(Path("image.log")).find("cut wide.pcx"), std::string::npos) << Read(Path("image.log"));
 }
 
 TEST_F(LabelImageTest, TECRasterInTenthsOfAMillimetre) {

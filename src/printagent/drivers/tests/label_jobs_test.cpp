@@ -9,6 +9,7 @@
 #include <cctype>
 #include <fstream>
 
+#include "printagent/drivers/output_languages.h"
 #include "printagent/drivers/tests/dpl_stream_check.h"
 #include "printagent/drivers/tests/driver_fixture.h"
 #include "printagent/drivers/tests/ipl_stream_check.h"
@@ -198,9 +199,14 @@ std::string BarcodeRecord(const std::string& words) {
   return r;
 }
 
+constexpr const char* kCode128Record = "14 100 0 2 5 0 0 2 5 3 0";
+
 // A one-label form: the Code 128 (font 2), EAN-13 (font 3) and QR (font 4) fields at
-// rotation, the logo field (font 1) beneath them; the device texts of the language.
-std::string LabelForm(const Language& lang, bool landscape, int rotation) {
+// rotation, the logo field (font 1) beneath them; the device texts of the language. The
+// Code 128 field has the barcode description code128; TEC labels number their barcodes
+// from tecBar.
+std::string LabelForm(const Language& lang, bool landscape, int rotation, const std::string& code128 = kCode128Record,
+                      const std::string& tecBar = "0") {
   MdfSpec s;
   s.deviceType = lang.deviceType;
   s.xdpi = s.ydpi = kDpi;
@@ -230,7 +236,7 @@ std::string LabelForm(const Language& lang, bool landscape, int rotation) {
       p.content = landscape ? "\x1b" "D0500,0400,0450\n\0\x1b" "C\n\0"s : "{D0500,0400,0450|}{C|}";
       s.pageEnd = landscape ? "\x1bXS;I,%04d,0002C3000\n\0"s : "{XS;I,%04d,0002C3000|}";
       // The portrait labels framed by braces, the landscape ones by ESC ... LF NUL.
-      s.docVars = {{"TEC_Cmd_Format", landscape ? "1" : "0"}, {"TEC_BAR_0", "0"}, {"TEC_Cut_Last", "0"}};
+      s.docVars = {{"TEC_Cmd_Format", landscape ? "1" : "0"}, {"TEC_BAR_0", tecBar}, {"TEC_Cut_Last", "0"}};
       break;
     case 93:
       t.cursor = "o%d,%d;";
@@ -259,7 +265,7 @@ std::string LabelForm(const Language& lang, bool landscape, int rotation) {
   std::string zero;
   for (int i = 0; i < 14; ++i) zero += "0   ";
   form.replace(148, 8, MdfHexNumber(static_cast<uint32_t>(form.size())));
-  form += zero + zero + BarcodeRecord("14 100 0 2 5 0 0 2 5 3 0") + BarcodeRecord("10 100 0 2 5 0 0 2 5 3 0") +
+  form += zero + zero + BarcodeRecord(code128) + BarcodeRecord("10 100 0 2 5 0 0 2 5 3 0") +
           BarcodeRecord("91 100 0 4 1 0 0 0 0 0 0");
   return form;
 }
@@ -360,6 +366,118 @@ TEST_F(LabelJobs, ZPLCommandBytesInAValueStayData) {
   ASSERT_EQ(after.fields.size(), 2u) << out;
   EXPECT_EQ(zplcheck::Code128Value(after.fields[0].data), value);
   EXPECT_EQ(after.fields[1].data, value);
+}
+
+}  // namespace
+
+namespace {
+
+// Values and settings the printer language cannot carry, through the built qvmerge with
+// the program's own INI file. A refusal that fails the job is named in the response by
+// its own message (not the quiet catch-all 400, which the INI keeps out of the log and
+// the response); a barcode the TEC printer cannot take is left out with a warning there,
+// the job printing the rest.
+TEST_F(LabelJobs, RefusalsAreNamedInTheResponse) {
+  using labeljobs::kLanguages;
+  const std::string tall = Path("tall.png");
+  // netpbm: ImageMagick's policy refuses a picture this tall.
+  ASSERT_EQ(RunTool({"sh", "-c", "pbmmake -black 8 70000 | pnmtopng > '" + tall + "'"}).code, 0);
+  MdfSpec faxSpec = PostScriptSpec(1);
+  faxSpec.pages[0].fields = {{"Name", "300 600 30 1 1 0 0 0 0"}};
+  FormTexts faxTexts = PostScriptTexts();
+  faxTexts.deviceFlags = kFlagFaxMode;
+  faxTexts.faxHeader = "{}{FAXHEADER\n}FOR{TO @FAX:To_%d.\n}ENDFOR";
+  const std::string fax = BuildDriverForm(faxSpec, faxTexts);
+  const std::string values = "^field Article\n" + labeljobs::kEan13 + "\n^field Parcel\n";
+  struct Case {
+    const char* name;
+    std::string form;
+    std::string data;
+    int status;           // the response's status
+    std::string message;  // how the response's message begins
+    std::string names;    // a text the message holds (the field, the graphic, the count)
+  } cases[] = {
+      {"MPCL |", labeljobs::LabelForm(kLanguages[4], false, 0), values + "AB|12\n", -431, "[431]", "Parcel"},
+      {"PRESCRIBE quotes", labeljobs::LabelForm(kLanguages[5], false, 0), values + "A\"B'C\n", -431, "[431]",
+       "Parcel"},
+      {"DPL STX", labeljobs::LabelForm(kLanguages[3], false, 0), values + "AB\x02" "12\n", -431, "[431]", "Parcel"},
+      {"IPL ETX", labeljobs::LabelForm(kLanguages[2], false, 0), values + "AB\x03" "12\n", -431, "[431]", "Parcel"},
+      {"ZPL narrow bar 0", labeljobs::LabelForm(kLanguages[0], false, 0, "14 100 0 0 5 0 0 2 5 3 0"), values + "AB12\n",
+       -431, "[431]", "Parcel"},
+      {"TEC |}", labeljobs::LabelForm(kLanguages[1], false, 0), values + "AB|}12\n", -431, "[431]", "Parcel"},
+      {"fax NumCommands", fax, "^define fax:NumCommands 49999\n^fax To 555\n^field Name\nOrvex\n", -435, "[435]",
+       "50000"},
+      {"PCL XL 70000 rows", PclxlLogoForm(), "^field Logo\n \n^graph " + tall + "\n", -433, "[433]", tall},
+      // From bar number 31 on the page, the second and third barcodes are over the limit.
+      {"TEC bar 32", labeljobs::LabelForm(kLanguages[1], false, 0, labeljobs::kCode128Record, "31"),
+       "^field Parcel\nAB12\n" + values.substr(0, values.rfind("^field")) + "^field Link\n" + labeljobs::kQR + "\n", 0,
+       "[432]", "Link"},
+  };
+  std::filesystem::create_directories(Path("fax"));
+  for (std::size_t i = 0; i < std::size(cases); ++i) {
+    SCOPED_TRACE(cases[i].name);
+    std::ofstream(Path("label.mdf"), std::ios::binary | std::ios::trunc) << cases[i].form;
+    Write("data.dat", cases[i].data);
+    std::filesystem::remove(Path("label.out"));
+    const std::string out = cases[i].form == fax ? Path("fax/out.txt") : Path("label.out");
+    const int rc = RunQvMerge({"label", "data.dat", "-z" + out}, Path("job.ini"));
+    EXPECT_EQ(rc, std::min(-cases[i].status, 255)) << Read(Path("qvmerge.log"));
+    const std::string response = Read(Path("qvmerge.rsp"));
+    const std::string head = "^field status\n" + std::to_string(cases[i].status) + "\n^field message\n" + cases[i].message;
+    EXPECT_EQ(response.substr(0, head.size()), head) << response << Read(Path("qvmerge.log"));
+    const std::string message = response.substr(0, response.find("\n^field", head.size()));
+    EXPECT_NE(message.find(cases[i].names), std::string::npos) << message;
+    if (cases[i].status == 0) {
+      // The label prints what the printer can take: the first barcode only.
+      const labeljobs::Decoded d = kLanguages[1].read(Read(Path("label.out")));
+      EXPECT_EQ(d.error, "");
+      EXPECT_EQ(d.values, std::vector<std::string>{"AB12"});
+    }
+  }
+}
+
+}  // namespace
+namespace {
+
+// ^subform on a label: the label home moves to the print position, the field at
+// (100, 200) dots (for Datamax its column offset in hundredths of an inch at 203 dpi,
+// 49), not to that position added to itself.
+TEST_F(LabelJobs, SubformsMoveTheLabelHomeToThePrintPosition) {
+  struct Case {
+    int lang;
+    std::string home;
+  } cases[] = {{90, "^LH100,200\r\n"}, {91, "C0049\r\n"}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.lang);
+    MdfSpec s;
+    s.deviceType = c.lang;
+    s.xdpi = s.ydpi = 203;
+    s.macronum = -1;
+    s.library = true;
+    for (int i = 0; i < 2; ++i) {
+      MdfPageSpec p;
+      p.layout = "0 0 812 1218 812 1218";
+      p.name = "L" + std::to_string(i + 1);
+      if (i == 0) p.fields.push_back(MdfFieldSpec{"Name", "100 200 30 1 1 0 0 0 0"});
+      p.content = c.lang == 90 ? "^XA\r\n" : "\x02L\r\nD11\r\n";
+      s.pages.push_back(p);
+    }
+    s.pageEnd = c.lang == 90 ? "^XZ\r\n" : "E\r\n";
+    MdfFontSpec none, text;
+    text.numbers = "0 30 20 0 2 0";
+    text.descriptor = c.lang == 90 ? "^A0N,30,20" : "2";
+    s.fonts = {none, text};
+    FormTexts t;
+    t.ncopies = 1;
+    if (c.lang == 90) t.cursor = "^FO%d,%d";
+    std::ofstream(Path("label.mdf"), std::ios::binary | std::ios::trunc) << BuildDriverForm(s, t);
+    Write("data.dat", "^field Name\nOrvex\n^subform 2\n");
+    ASSERT_EQ(RunQvMerge({"label", "data.dat", "-z" + Path("label.out")}), 0) << Read(Path("qvmerge.log"));
+    const std::string out = Read(Path("label.out"));
+    const std::size_t field = out.find("Orvex");
+    ASSERT_NE(field, std::string::npos) << out;
+    EXPECT_NE(out.find(c.home, field), std::string::npos) << out;
+  }
 }
 
 }  // namespace

@@ -145,8 +145,8 @@ TEST_F(OverlayMacros, CommandsPerLanguage) {
   }
   // An ESC [ overlay too long for its 16-bit length is refused.
   UseOverlays({std::string(65533, 'x')});
-  EXPECT_EQ(Capture(kLangBracket, [&] { EXPECT_EQ(drivers::BeginOverlayMacro(1, 0, true), -400); }), "");
-  EXPECT_TRUE(Reported(-400));
+  EXPECT_EQ(Capture(kLangBracket, [&] { EXPECT_EQ(drivers::BeginOverlayMacro(1, 0, true), -437); }), "");
+  EXPECT_TRUE(Reported(-437));
 }
 
 TEST_F(OverlayMacros, PrinterStorageCommands) {

@@ -38,7 +38,7 @@ TEST_F(PageOptions, DuplexPerLanguage) {
       {kLangPCLXL, "left", "1", 1, 0},
       {kLangWindowsFormFonts, "long", "1", 1, 0},  // as the Windows printer
       {kLangZPL, "long", "", 1, 0},
-      {kLangPCL, "sideways", "before", 0, -153},  // refused: nothing changes
+      {kLangPCL, "sideways", "before", 0, 0},  // warned of (153): nothing changes, the job goes on
   };
   for (std::size_t i = 0; i < std::size(cases); ++i) {
     JobState& j = Job();
@@ -105,6 +105,9 @@ TEST_F(PageOptions, SettingsBeforeTheFormWaitForIt) {
   j.OutputLanguage = kLangPCL;
   drivers::SetInputTrayOption("3", j.active);
   drivers::SetDuplexOption("duplex short", j.active);
+  // An unknown word is warned of at once and keeps the setting before it.
+  EXPECT_EQ(drivers::SetDuplexOption("bogus", j.active), 0);
+  EXPECT_TRUE(Reported(-153));
   EXPECT_EQ(j.active.zSTrayIn.value_or(""), "3");
   EXPECT_EQ(j.active.zSDuplexOption.value_or(""), "short");
   EXPECT_EQ(j.duplexmode, 2);

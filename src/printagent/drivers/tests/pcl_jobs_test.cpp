@@ -257,21 +257,89 @@ TEST_F(PclJobs, QvMergeJobsFromDataToFilesAndQueues) {
 namespace {
 
 // ^subform in PCL XL: the other page is drawn inside a saved graphics state whose page
-// origin is the print position.
+// origin is the print position, the field's own position (not that position added to
+// itself once the placement has moved the output origin there).
 TEST_F(PclJobs, PclXlSubformsKeepTheirGraphicsState) {
-  MdfSpec spec = PclxlSpec();
+  struct Case {
+    std::string field;  // x y of the field's record
+    int64_t x, y;
+  } cases[] = {
+      {"500 700", 500, 700},
+      {"1000 200", 1000, 200},
+  };
+  for (std::size_t i = 0; i < std::size(cases); ++i) {
+    MdfSpec spec = PclxlSpec();
+    spec.pages[0].fields = {{"Name", cases[i].field + " 30 1 1 0 0 0 0"}};
+    std::ofstream(Path("sub.mdf"), std::ios::binary | std::ios::trunc) << BuildDriverForm(spec, PclxlTexts());
+    Write("sub.dat", "^field Name\nOrvex\n^subform 2\n");
+    ASSERT_EQ(RunQvMerge({"sub", "sub.dat", "-z" + Path("sub.pxl")}), 0) << "case " << i << Read(Path("qvmerge.log"));
+    const XLCheck check = CheckPCLXLStream(Read(Path("sub.pxl")));
+    EXPECT_TRUE(check.problems.empty()) << "case " << i << check.problems.front();
+    EXPECT_EQ(check.count(0x43), 1) << "case " << i;  // one physical page
+    std::string ops;
+    for (const XLOperatorRecord& r : check.operators)
+      if (r.op == 0x61 || r.op == 0x75 || r.op == 0x60 || r.op == 0x5E) ops += ' ' + std::to_string(r.op);
+    // PushGS, SetPageOrigin, the page's stream run in its own PushGS/PopGS, PopGS.
+    EXPECT_NE(ops.find("97 117 97 94 96 96"), std::string::npos) << "case " << i << ops;
+    // The cursor goes to the field's position, and the subform's origin is that point.
+    const std::vector<int64_t> at = {cases[i].x, cases[i].y};
+    std::size_t origin = check.operators.size();
+    for (std::size_t k = 0; k < check.operators.size(); ++k)
+      if (check.operators[k].op == 0x75) origin = k;
+    ASSERT_LT(origin, check.operators.size()) << "case " << i;
+    ASSERT_NE(check.operators[origin].value(0x2A), nullptr) << "case " << i;
+    EXPECT_EQ(*check.operators[origin].value(0x2A), at) << "case " << i;
+    const XLOperatorRecord* cursor = nullptr;
+    for (std::size_t k = 0; k < origin; ++k)
+      if (check.operators[k].op == 0x6B) cursor = &check.operators[k];
+    ASSERT_NE(cursor, nullptr) << "case " << i;
+    ASSERT_NE(cursor->value(0x4C), nullptr) << "case " << i;
+    EXPECT_EQ(*cursor->value(0x4C), at) << "case " << i;
+  }
+}
+
+}  // namespace
+
+namespace {
+
+// A duplex word the agent does not know is a warning (153), from the command line, the
+// INI file and the data stream alike (also after the first page): the job prints every
+// page with the duplex setting it had, and the response names the warning.
+TEST_F(PclJobs, UnknownDuplexWordsLeaveTheSettingAndPrint) {
+  MdfSpec spec = PclSpec();
   spec.pages[0].fields = {{"Name", "300 600 30 1 1 0 0 0 0"}};
-  std::ofstream(Path("sub.mdf"), std::ios::binary) << BuildDriverForm(spec, PclxlTexts());
-  Write("sub.dat", "^field Name\nOrvex\n^subform 2\n");
-  ASSERT_EQ(RunQvMerge({"sub", "sub.dat", "-z" + Path("sub.pxl")}), 0) << Read(Path("qvmerge.log"));
-  const XLCheck check = CheckPCLXLStream(Read(Path("sub.pxl")));
-  EXPECT_TRUE(check.problems.empty()) << check.problems.front();
-  EXPECT_EQ(check.count(0x43), 1);  // one physical page
-  std::string ops;
-  for (const XLOperatorRecord& r : check.operators)
-    if (r.op == 0x61 || r.op == 0x75 || r.op == 0x60 || r.op == 0x5E) ops += ' ' + std::to_string(r.op);
-  // PushGS, SetPageOrigin, the page's stream run in its own PushGS/PopGS, PopGS.
-  EXPECT_NE(ops.find("97 117 97 94 96 96"), std::string::npos) << ops;
+  spec.pages[1].fields = {{"City", "300 600 30 1 1 0 0 0 0"}};
+  std::ofstream(Path("dpx.mdf"), std::ios::binary) << BuildDriverForm(spec, PclTexts());
+  std::string ini = Read(std::string(QV_BIN_DIR) + "/qvmerge.ini");
+  ini.insert(ini.find("[Printer]\n") + 10, "Duplex=bogus\n");
+  Write("dpx.ini", ini);
+  const std::string pages = "^field Name\nOrvex\n^page 2\n";
+  struct Case {
+    std::vector<std::string> args;
+    std::string ini;
+    std::string data;
+    int longCommands;  // ESC &l1S in the output
+  } cases[] = {
+      {{"-adubogus"}, "", pages + "^field City\nBern\n", 0},
+      {{}, Path("dpx.ini"), pages + "^field City\nBern\n", 0},
+      {{"-adulong"}, "", pages + "^duplex bogus\n^field City\nBern\n", 1},
+  };
+  for (std::size_t i = 0; i < std::size(cases); ++i) {
+    Write("dpx.dat", cases[i].data);
+    std::filesystem::remove(Path("dpx.pcl"));
+    std::vector<std::string> args = {"dpx", "dpx.dat", "-z" + Path("dpx.pcl")};
+    args.insert(args.end(), cases[i].args.begin(), cases[i].args.end());
+    ASSERT_EQ(RunQvMerge(args, cases[i].ini), 0) << "case " << i << Read(Path("qvmerge.log"));
+    const std::string response = Read(Path("qvmerge.rsp"));
+    EXPECT_EQ(response.rfind("^field status\n0\n^field message\n[153]", 0), 0u)
+        << "case " << i << response << Read(Path("qvmerge.log"));
+    EXPECT_NE(response.find("bogus"), std::string::npos) << "case " << i << response;
+    const PCLCheck check = CheckPCLStream(Read(Path("dpx.pcl")));
+    EXPECT_TRUE(check.problems.empty()) << "case " << i << check.problems.front();
+    EXPECT_EQ(check.text, "Orvex\x0c" "Bern\x0c") << "case " << i;
+    EXPECT_EQ(check.count("&l1S"), cases[i].longCommands) << "case " << i;
+    EXPECT_EQ(check.count("&l0S") + check.count("&l2S"), 0) << "case " << i;
+  }
 }
 
 }  // namespace

@@ -13,6 +13,16 @@ namespace {
 // Draws the word OVERLAY near the top of the page.
 constexpr const char* kOverlayDrawing = "/Courier findfont 12 scalefont setfont 72 700 moveto (OVERLAY) show ";
 
+// Overlays kept as Form resources, each page running its own.
+FormTexts FormOverlayTexts() {
+  FormTexts texts = PostScriptTexts();
+  texts.deviceFlags = kFlag4000;
+  texts.pageStart = "vorlmacro_%d\r\n";
+  texts.macroBegin = "/vorlane_%d << /FormType 1 /BBox [0 0 612 792] /Matrix [1 0 0 1 0 0] /PaintProc { pop ";
+  texts.macroEnd = "} >> /Form defineresource pop /vorlmacro_%d {/vorlane_%d /Form findresource execform} def\r\n";
+  return texts;
+}
+
 class PostScriptOverlays : public DriverTest {
  protected:
   // A form of two pages with one field each; the overlays and macro texts as given.
@@ -84,11 +94,7 @@ TEST_F(PostScriptOverlays, TrayAndDuplexCallsOnceForTheirPage) {
 }
 
 TEST_F(PostScriptOverlays, ProceduresAndForms) {
-  FormTexts texts = PostScriptTexts();
-  texts.deviceFlags = kFlag4000;
-  texts.pageStart = "vorlmacro_%d\r\n";
-  texts.macroBegin = "/vorlane_%d << /FormType 1 /BBox [0 0 612 792] /Matrix [1 0 0 1 0 0] /PaintProc { pop ";
-  texts.macroEnd = "} >> /Form defineresource pop /vorlmacro_%d {/vorlane_%d /Form findresource execform} def\r\n";
+  const FormTexts texts = FormOverlayTexts();
   struct Case {
     std::string options;
     bool late;  // the second page's overlay defined after the first page
@@ -136,6 +142,41 @@ TEST_F(PostScriptOverlays, FormsOnThePrintersDisk) {
   EXPECT_EQ(gs.code, 0) << gs.out << second;
   EXPECT_EQ(gs.out.find("Error"), std::string::npos) << gs.out;
   EXPECT_EQ(Count(Read(Path("text.txt")), "OVERLAY"), 2);
+}
+
+}  // namespace
+
+namespace {
+
+// Letter P keeps the job's procedures in the printer through startjob. Without -asj the
+// job carries the password setting's default, 0, as an integer; Ghostscript's job server
+// (which starts with that password, as printers do) takes it: the page prints its
+// overlay and field and not the page that says the password was refused.
+TEST_F(PostScriptOverlays, PermanentProceduresWithoutAPasswordGiven) {
+  const FormTexts texts = FormOverlayTexts();
+  MdfSpec spec = PostScriptSpec(2);
+  spec.macronum = 1;
+  // A job start text made for permanent storage: the procedures follow the save that
+  // startjob takes the place of.
+  const std::string procedures = spec.prologue.substr(spec.prologue.find("/un "));
+  spec.prologue = "%!PS-Adobe-3.0\r\n/doclevel save def\r\nsave\r\n" + procedures.substr(0, procedures.rfind("save"));
+  for (MdfPageSpec& p : spec.pages) {
+    p.content = kOverlayDrawing;
+    p.fields = {{p.name == "P1" ? "Name" : "City", "300 600 30 1 1 0 0 0 0"}};
+  }
+  std::ofstream(Path("ps.mdf"), std::ios::binary) << BuildDriverForm(spec, texts);
+  const std::string ps = Job(Ini("StartingMacro=1P\n"));
+  EXPECT_NE(ps.find("true 0 startjob\n{ } {\n"), std::string::npos) << ps;
+  const ToolRun gs = RunTool({"sh", "-c",
+                              "gs -q -dNOSAFER -dJOBSERVER -dBATCH -dNOPAUSE -sPAPERSIZE=letter -sDEVICE=txtwrite "
+                              "-sOutputFile='" + Path("text.txt") + "' - < '" + Path("out.ps") + "'"});
+  EXPECT_EQ(gs.code, 0) << gs.out << ps;
+  EXPECT_EQ(gs.out.find("Error"), std::string::npos) << gs.out;
+  const std::string text = Read(Path("text.txt"));
+  EXPECT_EQ(Count(text, "Failed to save permanent macro"), 0) << text;
+  EXPECT_EQ(Count(text, "OVERLAY"), 2) << text;
+  EXPECT_EQ(Count(text, "Orvex"), 1) << text;
+  EXPECT_EQ(Count(text, "Bern"), 1) << text;
 }
 
 }  // namespace

@@ -46,7 +46,7 @@ class ResidentBarcodeTest : public TempDirTest {
  protected:
   void SetUp() override {
     TempDirTest::SetUp();
-    ProfileSetFile(Write("qvmerge.ini", "[Messages]\nMsg400=-10 @P1.\n"));
+    ProfileSetFile(Write("qvmerge.ini", "[Messages]\nMsg431=20 refused @P1: @P2.\nMsg432=10 dropped @P1.\n"));
     LogInit("BarcodeTest");
     LogSetFile(Path("barcode.log"));
     LogSetVerbosity(-1000);
@@ -134,9 +134,9 @@ TEST_F(ResidentBarcodeTest, PrescribeBarcodeCommands) {
   }
   // A value with both quote characters cannot be quoted: refused, nothing written.
   Prepare(9, false, 0);
-  EXPECT_EQ(Call(Barcode("5\"X'", 4, 3, {2, 5, 0, 0})), -99);
+  EXPECT_EQ(Call(Barcode("5\"X'", 4, 3, {2, 5, 0, 0})), -431);
   EXPECT_EQ(driver_.output(), "");
-  EXPECT_TRUE(Reported(400));
+  EXPECT_TRUE(Reported(431));
 }
 
 TEST_F(ResidentBarcodeTest, ZPLCommandsAndData) {
@@ -188,9 +188,9 @@ TEST_F(ResidentBarcodeTest, ZPLCommandsAndData) {
 
 TEST_F(ResidentBarcodeTest, ZPLRefusesANarrowBarBelowOneDot) {
   Prepare(90, false, 0);
-  EXPECT_EQ(Call(Barcode("AB12", 4, 3, {0, 5, 0, 0})), -99);
+  EXPECT_EQ(Call(Barcode("AB12", 4, 3, {0, 5, 0, 0})), -431);
   EXPECT_EQ(driver_.output(), "");
-  EXPECT_TRUE(Reported(400));
+  EXPECT_TRUE(Reported(431));
 }
 
 TEST_F(ResidentBarcodeTest, ZPLPlacesTheFieldOriginByRotation) {
@@ -247,7 +247,7 @@ TEST_F(ResidentBarcodeTest, MPCLRecords) {
   EXPECT_EQ(driver_.output(), "B,37,2,V,1000,1500,4,3,100,0,L,0 |\r\nR,1,\"AB\" |\r\n");
   // Quotes and bars would end the record: refused.
   Prepare(92, false, 0);
-  EXPECT_EQ(Call(Barcode("A|B", 4, 3, {2, 5, 0, 0})), -99);
+  EXPECT_EQ(Call(Barcode("A|B", 4, 3, {2, 5, 0, 0})), -431);
   EXPECT_EQ(driver_.output(), "");
 }
 
@@ -293,7 +293,7 @@ TEST_F(ResidentBarcodeTest, DPLRecords) {
     EXPECT_NE(driver_.Trace().find(c.move), std::string::npos) << driver_.Trace();
   }
   Prepare(91, false, 0);
-  EXPECT_EQ(Call(Barcode("AB\r\n12", 4, 0, {2, 5, 0, 0})), -99);
+  EXPECT_EQ(Call(Barcode("AB\r\n12", 4, 0, {2, 5, 0, 0})), -431);
   EXPECT_EQ(driver_.output(), "");
 }
 
@@ -329,7 +329,7 @@ TEST_F(ResidentBarcodeTest, IPLBarcodeAndTextFields) {
   EXPECT_NE(driver_.output().find("\x02H4;f3;F1;d3,AB12;\x03\r\n"), std::string::npos) << driver_.output();
   // Values holding framing bytes are refused before anything is written.
   driver_.Clear();
-  EXPECT_EQ(Call(Barcode("12\x03", 4, 0, {2, 5, 0, 0})), -99);
+  EXPECT_EQ(Call(Barcode("12\x03", 4, 0, {2, 5, 0, 0})), -431);
   EXPECT_EQ(driver_.output(), "");
 }
 
@@ -358,7 +358,7 @@ TEST_F(ResidentBarcodeTest, TECCommands) {
   }
   // Control bytes in a linear code's value are refused.
   Prepare(94, false, 0);
-  EXPECT_EQ(Call(Barcode("1\r2", 4, 0, {2, 5, 0, 0})), -99);
+  EXPECT_EQ(Call(Barcode("1\r2", 4, 0, {2, 5, 0, 0})), -431);
   EXPECT_EQ(driver_.output(), "");
 }
 
@@ -372,7 +372,7 @@ TEST_F(ResidentBarcodeTest, TECBarNumbersAndFraming) {
   const std::string before = driver_.output();
   EXPECT_EQ(Call(Barcode("AB", 4, 0, {2, 5, 0, 0})), 0);  // the 23rd: bar number 32
   EXPECT_EQ(driver_.output(), before);
-  EXPECT_TRUE(Reported(400));
+  EXPECT_TRUE(Reported(432));
   // The next page reads its number again.
   Job().numpagesprinted = 2;
   Call(Barcode("AB", 4, 0, {2, 5, 0, 0}));
@@ -402,10 +402,10 @@ TEST_F(ResidentBarcodeTest, ValuesThatWouldEndTheCommandAreRefused) {
     g_docVars = {{"TEC_BAR_0", "0"}, {"TEC_Cmd_Format", c.tecFormat}};
     std::array<int32_t, 4> bars = {2, 5, 0, 0};
     if (c.type == 91) bars = {2, 1, 0, 4};
-    EXPECT_EQ(Call(Barcode(c.value, c.type, 0, bars)), c.refused ? -99 : 0);
+    EXPECT_EQ(Call(Barcode(c.value, c.type, 0, bars)), c.refused ? -431 : 0);
     if (c.refused) {
       EXPECT_EQ(driver_.output(), "");
-      EXPECT_TRUE(Reported(400));
+      EXPECT_TRUE(Reported(431));
       continue;
     }
     const teccheck::Stream s = teccheck::Read(driver_.output());

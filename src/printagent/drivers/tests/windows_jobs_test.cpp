@@ -98,7 +98,8 @@ class WindowsJobs : public WindowsPrinterTest {
 
   // The sample invoice for the Windows printer in language lang: an overlay of a grey
   // heading band and a rule on each page, the second page's own header lines.
-  void WriteForm(int lang, const std::vector<std::string>& secondPageLines) {
+  // The sample invoice in language lang without the device texts of a printer language.
+  static MdfSpec InvoiceSpec(int lang) {
     MdfSpec s = SampleInvoiceForm(InvoicePrinter::kPdf);
     s.deviceType = lang;
     s.prologue.clear();
@@ -106,6 +107,10 @@ class WindowsJobs : public WindowsPrinterTest {
     s.pageEnd.clear();
     s.epilogue.clear();
     for (MdfFontSpec& f : s.fonts) f.download.clear(), f.descriptor.clear();
+    return s;
+  }
+  void WriteForm(int lang, const std::vector<std::string>& secondPageLines) {
+    MdfSpec s = InvoiceSpec(lang);
     WmfBuilder first;
     const int grey = first.CreateBrush(0xC0C0C0);
     first.Select(grey);
@@ -190,6 +195,36 @@ TEST_F(WindowsJobs, TrayChangeMakesASecondJob) {
   ASSERT_TRUE(sink_.WaitForJobs(2, 60000)) << cupsd_.ErrorLog();
   // The first page from the queue's default source, the second from its second bin.
   EXPECT_EQ(JobMediaSources("forms", 2), (std::vector<std::string>{"auto", "tray-2"}));
+}
+
+}  // namespace
+
+namespace {
+
+// ^subform in a Windows printer language: the other page's overlay is drawn from the
+// print position, the customer field at (150, 300) dots of 300 dpi, so the overlay's text
+// at (150, 160) has its left edge 300 dots (72 points) across and its baseline 460 dots
+// (110.4 points) down; not from that position added to itself.
+TEST_F(WindowsJobs, SubformsLandAtThePrintPosition) {
+  MdfSpec s = InvoiceSpec(20);
+  WmfBuilder second;
+  second.Raw(0x012E, {24});  // text aligned on its baseline at the point given
+  second.TextOut(150, 160, "SUBFORM");
+  s.pages[0].content = WindowsOverlay({}, WmfBuilder().Bytes());
+  s.pages[1].content = WindowsOverlay({}, second.Bytes());
+  ASSERT_TRUE(WriteMdfFile(Path("invoice.mdf"), s));
+  Write("job.dat", "^field CUSTOMER\nOrvex\n^subform 2\n");
+  const std::string pdf = Path("sub.pdf");
+  ASSERT_EQ(Run("forms/FILE=" + pdf), 0) << Read(Path("qvmerge.log"));
+  bool found = false;
+  for (const Word& w : Words(pdf)) {
+    if (w.text != "SUBFORM") continue;
+    found = true;
+    EXPECT_NEAR(w.xMin, 72.0, 1.0);
+    EXPECT_GT(w.yMin, 90.0);    // the top of the letters, above the baseline
+    EXPECT_LT(w.yMin, 110.4);
+  }
+  EXPECT_TRUE(found) << RunTool({"pdftotext", "-bbox", pdf, "-"}).out;
 }
 
 }  // namespace

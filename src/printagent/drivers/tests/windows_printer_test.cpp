@@ -330,6 +330,38 @@ TEST_F(WindowsPrinter, OverlayDrawnAtItsResolution) {
   Close();
 }
 
+// An overlay's clipping records are played: of its rectangle from (30, 30) to (90, 60)
+// only the part inside the clip rectangle (40, 40)-(80, 55), less the excluded
+// (50, 45)-(60, 50), is printed; a rectangle after the picture's RestoreDC is whole.
+TEST_F(WindowsPrinter, OverlayClipsAsItsRecordsSay) {
+  WmfBuilder b;
+  b.Select(b.CreateBrush(0x000000));
+  b.Raw(0x001E, {});                  // SaveDC
+  b.Raw(0x0416, {55, 80, 40, 40});    // IntersectClipRect: bottom, right, top, left
+  b.Raw(0x0415, {50, 60, 45, 50});    // ExcludeClipRect
+  b.Rectangle(30, 30, 90, 60);
+  b.Raw(0x0127, {0xFFFF});            // RestoreDC(-1)
+  b.Rectangle(100, 30, 110, 40);
+  UseOverlays({WindowsOverlay({}, b.Bytes())});
+  Job().formpages[0].printWidth = 600;
+  Job().formpages[0].printHeight = 300;
+  OpenRaster(300);
+  ASSERT_EQ(drivers::SendPageOverlay(0), 0);
+  ASSERT_EQ(winprint::GdiEndPage(), 0);
+  int32_t w = 0, h = 0;
+  const std::vector<uint32_t> px = Pixels(0, w, h);
+  auto at = [&](int x, int y) { return px[static_cast<std::size_t>(y) * w + x] & 0xFFFFFF; };
+  int clipped = 0;  // dark pixels left of the second rectangle
+  for (int y = 0; y < h; ++y)
+    for (int x = 0; x < 95; ++x) clipped += at(x, y) != 0xFFFFFFu;
+  EXPECT_EQ(clipped, 40 * 15 - 10 * 5);
+  for (auto [x, y] : {std::pair{40, 40}, {79, 54}, {49, 47}, {60, 47}, {100, 30}, {109, 39}})
+    EXPECT_EQ(at(x, y), 0u) << x << "," << y;
+  for (auto [x, y] : {std::pair{30, 30}, {39, 45}, {80, 45}, {55, 47}, {45, 55}, {89, 59}})
+    EXPECT_EQ(at(x, y), 0xFFFFFFu) << x << "," << y;
+  Close();
+}
+
 TEST_F(WindowsPrinter, RecordedPageMarks) {
   const std::string emf = Path("doc.emf");
   UseOverlays({WindowsOverlay({}, Picture()), WindowsOverlay({}, WmfBuilder().Bytes()), WindowsOverlay({}, Picture())});
@@ -341,7 +373,7 @@ TEST_F(WindowsPrinter, RecordedPageMarks) {
   ASSERT_EQ(winprint::GdiEndPage(), 0);
   ASSERT_EQ(drivers::SendPageOverlay(1), 0);  // empty: begins its page, draws nothing
   // A subform with an overlay on this page: no page begin of its own.
-  winprint::GdiBeginSubform();
+  winprint::GdiBeginSubform(0, 0);
   ASSERT_EQ(drivers::SendPageOverlay(2), 0);
   winprint::GdiEndSubform();
   ASSERT_EQ(winprint::GdiEndPage(), 0);

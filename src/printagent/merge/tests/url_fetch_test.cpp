@@ -218,7 +218,7 @@ TEST_F(UrlFetch, RefusedNames) {
       {"logo.png", "https://example.org/img", 0, "", -267},
       {"http://short", nullptr, 0, "", -267},
       {"ftp://u:p@127.0.0.1/a.png", nullptr, 0, "", -268},
-      {"http://127.0.0.1:1/a.png", nullptr, 0, "http://example.org/;http://127.0.0.2/", -259},
+      {"http://127.0.0.1:1/a.png", nullptr, 0, "http://example.org/;http://127.0.0.2/", -430},
   };
   for (const Case& c : cases) {
     Use(std::string("UrlPrefixes=") + c.prefixes + "\n");
@@ -226,9 +226,11 @@ TEST_F(UrlFetch, RefusedNames) {
     EXPECT_FALSE(ResolveFileOrURL(c.name, c.base)) << c.name;
     EXPECT_EQ(LastMessage(), c.message) << c.name << "\n" << LogText();
   }
-  // An allowed prefix is fetched (and fails here: nothing listens on port 1).
+  // An allowed prefix is fetched, and fails here: nothing listens on port 1, so no
+  // connection can be made.
   Use("UrlPrefixes=http://example.org/; HTTP://127.0.0.1:1/\n");
-  EXPECT_EQ(ResolveFileOrURL("http://127.0.0.1:1/a.png", nullptr).value_or(""), "http://127.0.0.1:1/a.png");
+  EXPECT_FALSE(ResolveFileOrURL("http://127.0.0.1:1/a.png", nullptr));
+  EXPECT_EQ(LastMessage(), -268) << LogText();
 }
 
 TEST_F(UrlFetch, EightAgentsAtOnceLeaveAParseableIndex) {
