@@ -1,6 +1,8 @@
 // The record window: positions and moves over a document loaded whole, loading ahead and
 // releasing records over an incremental one, record names, the rebuild after an insert,
 // and memory bounded by the window over a large file.
+#include <unistd.h>
+
 #include <gtest/gtest.h>
 
 #include <cstdio>
@@ -139,7 +141,9 @@ struct WalkPeak {
 
 // From a file, as the import reads its data.
 WalkPeak walkCounting(int count) {
-  const std::string path = testing::TempDir() + "window_walk_" + std::to_string(count) + ".xml";
+  // The process id keeps two test runs on one machine out of each other's file.
+  const std::string path =
+      testing::TempDir() + "window_walk_" + std::to_string(::getpid()) + "_" + std::to_string(count) + ".xml";
   {
     std::FILE* f = std::fopen(path.c_str(), "wb");
     if (!f) return WalkPeak();
