@@ -89,6 +89,24 @@ struct Beside {
   }
 };
 
+// An error of the hidden temporary file, raised again naming the caller's target: the caller
+// never saw the temporary name.
+[[noreturn]] void RaiseForTarget(const qvExFull& e, const qvString& temp, const qvString& target) {
+  qvExFull named;
+  for (uint32_t i = 0; i < e.Count(); ++i) {
+    const qvExErrItem& item = e[i];
+    if (!item.Resolved()) {
+      named.Insert(qvExFull(item.ResId()), 1);
+      continue;
+    }
+    qvString text = item.Text();
+    for (uint32_t at = 0; text.FindCase(temp, at, at); at += target.Length()) text.Replace(target, at, temp.Length());
+    named.Insert(qvExFull(item.ResId(), text), 1);
+  }
+  named.WasReported(e.WasReported());
+  throw named;
+}
+
 }  // namespace
 
 void qvDomDocument::saveAs(const qvString& fileName, const qvString& encodingName, qvDomNode node, qvNodeDisplayFmt fmt) {
@@ -105,12 +123,15 @@ void qvDomDocument::saveAs(const qvString& fileName, const qvString& encodingNam
     return;
   }
   Beside temp(target);
-  {
+  const qvString tempName = qvDomFromUtf8(temp.path);
+  try {
     qvStreamFile out;
-    out.Open(qvDomFromUtf8(temp.path), kWriteText);
+    out.Open(tempName, kWriteText);
     out.CharConverter(conv.get());
     saveAs(out, node, fmt);
     out.Close();
+  } catch (const qvExFull& e) {
+    RaiseForTarget(e, tempName, fileName);
   }
   std::error_code ec;
   std::filesystem::rename(temp.path, target, ec);

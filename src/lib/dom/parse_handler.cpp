@@ -106,8 +106,14 @@ XML_Parser qvDomParseHandler::newParser() {
   XML_Parser p = XML_ParserCreateNS(nullptr, kSeparator);
   if (!p) throw qvExMemory();
   registerCallbacks(p);
-  // Parameter entities are never read; amplification limits stay at expat's defaults.
+  // Parameter entities are never read. Entities may not expand the text much: past the
+  // threshold a document fails (30308, the amplification error) as soon as its expanded text
+  // is more than the factor times its own bytes. Each piece of text becomes a node, so
+  // expat's own threshold (8 MiB) would let a few hundred bytes build hundreds of MB.
+  // (The setters refuse only parsers of external entities, which share their root's count.)
   XML_SetParamEntityParsing(p, XML_PARAM_ENTITY_PARSING_NEVER);
+  XML_SetBillionLaughsAttackProtectionMaximumAmplification(p, kMaxAmplification);
+  XML_SetBillionLaughsAttackProtectionActivationThreshold(p, kAmplificationThreshold);
   return p;
 }
 
@@ -125,6 +131,7 @@ void qvDomParseHandler::registerCallbacks(XML_Parser p) {
 
 qvDomParseHandler::~qvDomParseHandler() {
   while (!parsers_.empty()) CleanupParserFrame();
+  if (found_) dropUnanswered();
   while (!elements_.empty()) {
     qvElementImpl* e = elements_.back().element;
     elements_.pop_back();
@@ -164,11 +171,19 @@ void qvDomParseHandler::raiseParseError(XML_Parser p, int code) {
 }
 
 void qvDomParseHandler::setCallbackState(int state) {
-  if (found_->callbackState == 0 && state) {
-    found_->list.clear();
-    found_->read = 0;
-  }
+  if (found_->callbackState == 0 && state) dropUnanswered();
   found_->callbackState = state;
+}
+
+void qvDomParseHandler::dropUnanswered() {
+  // Held ones stand alone when an ancestor went, so each can go on its own turn.
+  for (size_t i = found_->read; i < found_->list.size(); ++i) {
+    qvElementImpl* e = found_->list[i].first;
+    e->found(0);
+    qvNodeImpl::deleteIfDetached(e);
+  }
+  found_->list.clear();
+  found_->read = 0;
 }
 
 int qvDomParseHandler::Parse() {
@@ -199,6 +214,7 @@ qvElementImpl* qvDomParseHandler::loadToNextElement(unsigned* depth) {
   if (!found_ || found_->read >= found_->list.size()) return nullptr;
   const auto& pair = found_->list[found_->read++];
   if (depth) *depth = pair.second;
+  pair.first->found(0);
   return pair.first;
 }
 
@@ -213,21 +229,36 @@ void qvDomParseHandler::ChopupName(const char* name, qvString& uri, qvString& lo
   localName = Text(sep + 1);
 }
 
-qvString qvDomParseHandler::FindNameSpacePrefix(const qvString& uri) const {
+// The declarations in scope are searched innermost first, each scope from its last
+// declaration; a prefix counts only where no closer scope binds it again (so an inner
+// xmlns="" hides an outer default namespace), and URIs compare case for case. An
+// attribute never takes the default namespace: it needs a prefix to be in a namespace.
+qvString qvDomParseHandler::FindNameSpacePrefix(const qvString& uri, int forAttribute) const {
   if (uri.IsEmpty()) return qvString();
-  if (pending_)
-    for (auto it = pending_->rbegin(); it != pending_->rend(); ++it)
-      if (it->uri == uri) return it->prefix;
+  std::vector<qvString> rebound;
+  auto search = [&](const std::vector<qvNameSpaceInfo>& scope, qvString& found) {
+    for (auto it = scope.rbegin(); it != scope.rend(); ++it) {
+      int hidden = 0;
+      for (const qvString& r : rebound) hidden |= SameText(r, it->prefix);
+      if (!hidden && SameText(it->uri, uri) && !(forAttribute && it->prefix.IsEmpty())) {
+        found = it->prefix;
+        return 1;
+      }
+    }
+    for (const qvNameSpaceInfo& d : scope) rebound.push_back(d.prefix);
+    return 0;
+  };
+  qvString found;
+  if (pending_ && search(*pending_, found)) return found;
   for (auto f = elements_.rbegin(); f != elements_.rend(); ++f)
-    for (auto it = f->declarations.rbegin(); it != f->declarations.rend(); ++it)
-      if (it->uri == uri) return it->prefix;
+    if (search(f->declarations, found)) return found;
   return qvString();
 }
 
-qvString qvDomParseHandler::QualifiedName(const char* name, qvString& uri) const {
+qvString qvDomParseHandler::QualifiedName(const char* name, qvString& uri, int forAttribute) const {
   qvString local;
   ChopupName(name, uri, local);
-  const qvString prefix = FindNameSpacePrefix(uri);
+  const qvString prefix = FindNameSpacePrefix(uri, forAttribute);
   return prefix.IsEmpty() ? local : prefix + qvString(u":") + local;
 }
 
@@ -249,24 +280,27 @@ void qvDomParseHandler::StartElement(const char* name, const char** attributes) 
     return;
   }
   qvString uri;
-  const qvString qualified = QualifiedName(name, uri);
+  const qvString qualified = QualifiedName(name, uri, 0);
   qvElementImpl* e = document_->createElementNS(uri, qualified);
   appendToCurrent(e);
-  Frame frame{e, {}};
+  // The frame goes on first: the element's own declarations are in scope for its attributes.
+  elements_.push_back(Frame{e, {}});
+  e->onStack(1);
   if (pending_) {
     for (const qvNameSpaceInfo& d : *pending_)
       e->setAttributeNS(qvString(), d.prefix.IsEmpty() ? qvString(u"xmlns") : qvString(u"xmlns:") + d.prefix, d.uri);
-    frame.declarations = std::move(*pending_);
+    elements_.back().declarations = std::move(*pending_);
     pending_.reset();
   }
   for (const char** a = attributes; a && *a; a += 2) {
     qvString attrUri;
-    const qvString attrName = QualifiedName(a[0], attrUri);
+    const qvString attrName = QualifiedName(a[0], attrUri, 1);
     e->setAttributeNS(attrUri, attrName, Text(a[1]));
   }
-  elements_.push_back(std::move(frame));
-  e->onStack(1);
-  if (found_) found_->list.emplace_back(e, static_cast<unsigned>(elements_.size()));
+  if (found_) {
+    found_->list.emplace_back(e, static_cast<unsigned>(elements_.size()));
+    e->found(1);
+  }
 }
 
 void qvDomParseHandler::EndElement() {
@@ -275,7 +309,8 @@ void qvDomParseHandler::EndElement() {
   elements_.pop_back();
   e->normalize();
   e->onStack(0);
-  // Released by the caller of an incremental load meanwhile: nothing holds it now.
+  // Removed and released by the caller of an incremental load meanwhile: it goes now unless
+  // it waits on the found list.
   qvNodeImpl::deleteIfDetached(e);
 }
 

@@ -7,6 +7,7 @@
 #include <unistd.h>
 
 #include <filesystem>
+#include <memory>
 #include <random>
 
 #include "lib/dom/tests/dom_test_support.h"
@@ -189,6 +190,35 @@ TEST(DomLoad, RefusalsAndLimits) {
   fs::remove_all(dir);
 }
 
+// Entities that multiply text stop the load once the expanded text passes a few hundred KiB
+// (not hundreds of MB); an incremental load keeps what was built before the error, which
+// shows how far the expansion went. A large document that uses entities plainly loads.
+TEST(DomLoad, EntityExpansionStopsEarly) {
+  const std::string laughs = ReadBytes(kData + "/laughs.xml");
+  qvFixedMemoryStreamFile in(laughs.data(), static_cast<uint32_t>(laughs.size()));
+  qvDomDocument doc = qvDomDocument::createDocument(in);
+  try {
+    while (!doc.loadToNextElement(nullptr).isNull()) {
+    }
+    FAIL() << "the expansion was not stopped";
+  } catch (const qvExFull& e) {
+    EXPECT_EQ(e.FirstResId(), 30308);
+    const std::string text = S(const_cast<qvExFull&>(e)[0].Text());
+    EXPECT_NE(text.find("amplification"), std::string::npos) << text;
+    EXPECT_NE(text.find("XML error 43 "), std::string::npos) << text;
+  }
+  size_t expanded = 0;
+  for (qvDomNode t = doc.getDocumentElement().getFirstChild(); !t.isNull(); t = t.getNextSibling())
+    expanded += t.getNodeValue().Length();
+  EXPECT_GT(expanded, 0u);
+  EXPECT_LE(expanded, qvDomParseHandler::kAmplificationThreshold);
+
+  std::string plain = "<!DOCTYPE r [<!ENTITY co \"Company and Co.\">]><r>";
+  for (int i = 0; i < 20000; ++i) plain += "<i n='" + std::to_string(i) + "'>&co; item text</i>";
+  plain += "</r>";
+  EXPECT_EQ(FromText(plain).getDocumentElement().getChildNodes().getLength(), 20000u);
+}
+
 TEST(DomLoad, IncrementalAnswersEveryElementInOrder) {
   // A data file of records well past one block, each released once it is answered.
   std::string xml = "<data>";
@@ -279,6 +309,26 @@ TEST(DomSave, SaveAsReplacesTheFileOnlyWhenDone) {
   int files = 0;
   for (const auto& e : fs::directory_iterator(dir)) (void)e, ++files;
   EXPECT_EQ(files, 1);
+  fs::remove_all(dir);
+}
+
+// UTF-16 cannot be written to a file opened as text (16661): the error names the file the
+// caller asked for, never the hidden temporary one, and neither file is left behind.
+TEST(DomSave, SaveAsErrorNamesTheTarget) {
+  const std::string dir = TempDir("utf16");
+  const std::string target = dir + "/out.xml";
+  qvDomDocument doc = FromText("<r/>");
+  try {
+    doc.saveAs(U(target.c_str()), U("UTF-16"), qvDomNode(), qvDomDocument::kRaw);
+    FAIL() << "saved";
+  } catch (qvExFull& e) {
+    EXPECT_TRUE(e.HasResId(16661));
+    std::unique_ptr<qvString> text(e.String());
+    const std::string all = S(*text);
+    EXPECT_NE(all.find(target), std::string::npos) << all;
+    EXPECT_EQ(all.find("/.out.xml."), std::string::npos) << all;
+  }
+  EXPECT_TRUE(fs::is_empty(dir));
   fs::remove_all(dir);
 }
 
