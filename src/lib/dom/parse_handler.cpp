@@ -58,6 +58,9 @@ void XMLCALL OnNsStart(void* d, const XML_Char* prefix, const XML_Char* uri) {
   Guarded(d, [&](qvDomParseHandler* h) { h->StartNameSpace(prefix, uri); });
 }
 void XMLCALL OnNsEnd(void*, const XML_Char*) {}
+// Comments and instructions inside the document type declaration make no nodes.
+void XMLCALL OnDoctypeStart(void* d, const XML_Char*, const XML_Char*, const XML_Char*, int) { H(d)->SetInDoctype(1); }
+void XMLCALL OnDoctypeEnd(void* d) { H(d)->SetInDoctype(0); }
 int XMLCALL OnExternal(XML_Parser p, const XML_Char* context, const XML_Char* base, const XML_Char* systemId,
                        const XML_Char* publicId) {
   auto* h = H(XML_GetUserData(p));
@@ -76,12 +79,17 @@ int XMLCALL OnUnknownEncoding(void*, const XML_Char* name, XML_Encoding* info) {
     if (system->CodePageName(encoding).IsEmpty()) return XML_STATUS_ERROR;
     std::unique_ptr<qvCharConverter> conv(system->Clone(encoding));
     if (!conv) return XML_STATUS_ERROR;
+    // Bytes are read one by one: a code page with lead bytes (Shift-JIS, Big-Five, GB2312)
+    // cannot be read so and is an unknown encoding, rather than text turned to garbage.
+    for (int b = 0x80; b < 256; ++b)
+      if (conv->IsMBLeadByte(static_cast<char>(b))) return XML_STATUS_ERROR;
     info->map[0] = 0;
     for (int b = 1; b < 256; ++b) {
       const char byte = static_cast<char>(b);
       char16_t out[4] = {};
       const uint32_t n = conv->ConvertFromMB(out, 4, &byte, 1);
-      info->map[b] = (n == 1 && out[0] != 0) ? out[0] : -1;
+      // A byte the code page does not define comes back as U+FFFD: it yields nothing.
+      info->map[b] = (n == 1 && out[0] != 0 && out[0] != 0xFFFD) ? out[0] : -1;
     }
     info->data = nullptr;
     info->convert = nullptr;
@@ -106,6 +114,8 @@ XML_Parser qvDomParseHandler::newParser() {
   XML_Parser p = XML_ParserCreateNS(nullptr, kSeparator);
   if (!p) throw qvExMemory();
   registerCallbacks(p);
+  // Names carry the prefix they were written with (attributes keep theirs).
+  XML_SetReturnNSTriplet(p, XML_TRUE);
   // Parameter entities are never read. Entities may not expand the text much: past the
   // threshold a document fails (30308, the amplification error) as soon as its expanded text
   // is more than the factor times its own bytes. Each piece of text becomes a node, so
@@ -125,6 +135,7 @@ void qvDomParseHandler::registerCallbacks(XML_Parser p) {
   XML_SetProcessingInstructionHandler(p, OnPI);
   XML_SetCommentHandler(p, OnComment);
   XML_SetNamespaceDeclHandler(p, OnNsStart, OnNsEnd);
+  XML_SetDoctypeDeclHandler(p, OnDoctypeStart, OnDoctypeEnd);
   XML_SetExternalEntityRefHandler(p, OnExternal);
   XML_SetUnknownEncodingHandler(p, OnUnknownEncoding, nullptr);
 }
@@ -218,29 +229,39 @@ qvElementImpl* qvDomParseHandler::loadToNextElement(unsigned* depth) {
   return pair.first;
 }
 
-void qvDomParseHandler::ChopupName(const char* name, qvString& uri, qvString& localName) const {
+// Names come as expat's triplets: "uri`local`prefix" for a prefixed name, "uri`local" in
+// a default namespace, "local" in none. (expat refuses a namespace URI that holds the
+// separator, so the split is never in doubt.)
+void qvDomParseHandler::ChopupName(const char* name, qvString& uri, qvString& localName, qvString& written) const {
   const char* sep = std::strchr(name, kSeparator);
+  written = qvString();
   if (!sep) {
     uri = qvString();
     localName = Text(name);
     return;
   }
   uri = qvString(name, static_cast<uint32_t>(sep - name), gpoExpatConverter());
-  localName = Text(sep + 1);
+  const char* local = sep + 1;
+  const char* second = std::strchr(local, kSeparator);
+  if (!second) {
+    localName = Text(local);
+    return;
+  }
+  localName = qvString(local, static_cast<uint32_t>(second - local), gpoExpatConverter());
+  written = Text(second + 1);
 }
 
 // The declarations in scope are searched innermost first, each scope from its last
 // declaration; a prefix counts only where no closer scope binds it again (so an inner
-// xmlns="" hides an outer default namespace), and URIs compare case for case. An
-// attribute never takes the default namespace: it needs a prefix to be in a namespace.
-qvString qvDomParseHandler::FindNameSpacePrefix(const qvString& uri, int forAttribute) const {
+// xmlns="" hides an outer default namespace), and URIs compare case for case.
+qvString qvDomParseHandler::FindNameSpacePrefix(const qvString& uri) const {
   if (uri.IsEmpty()) return qvString();
   std::vector<qvString> rebound;
   auto search = [&](const std::vector<qvNameSpaceInfo>& scope, qvString& found) {
     for (auto it = scope.rbegin(); it != scope.rend(); ++it) {
       int hidden = 0;
       for (const qvString& r : rebound) hidden |= SameText(r, it->prefix);
-      if (!hidden && SameText(it->uri, uri) && !(forAttribute && it->prefix.IsEmpty())) {
+      if (!hidden && SameText(it->uri, uri)) {
         found = it->prefix;
         return 1;
       }
@@ -255,11 +276,30 @@ qvString qvDomParseHandler::FindNameSpacePrefix(const qvString& uri, int forAttr
   return qvString();
 }
 
-qvString qvDomParseHandler::QualifiedName(const char* name, qvString& uri, int forAttribute) const {
-  qvString local;
-  ChopupName(name, uri, local);
-  const qvString prefix = FindNameSpacePrefix(uri, forAttribute);
+namespace {
+
+qvString Qualified(const qvString& prefix, const qvString& local) {
   return prefix.IsEmpty() ? local : prefix + qvString(u":") + local;
+}
+
+}  // namespace
+
+// An element takes the prefix declared last for its URI (of two prefixes for one URI, the
+// later one).
+qvString qvDomParseHandler::ElementName(const char* name, qvString& uri) const {
+  qvString local, written;
+  ChopupName(name, uri, local, written);
+  return Qualified(FindNameSpacePrefix(uri), local);
+}
+
+// An attribute keeps the prefix it was written with: it is in a namespace only through a
+// prefix, and the default namespace, or another prefix of the same URI, would not hold
+// it there. The XML namespace's own prefix is not kept: no declaration names it.
+qvString qvDomParseHandler::AttributeName(const char* name, qvString& uri) const {
+  qvString local, written;
+  ChopupName(name, uri, local, written);
+  if (SameText(written, qvString(u"xml"))) written = qvString();
+  return Qualified(written, local);
 }
 
 void qvDomParseHandler::StartNameSpace(const char* prefix, const char* uri) {
@@ -280,23 +320,23 @@ void qvDomParseHandler::StartElement(const char* name, const char** attributes) 
     return;
   }
   qvString uri;
-  const qvString qualified = QualifiedName(name, uri, 0);
+  const qvString qualified = ElementName(name, uri);
   qvElementImpl* e = document_->createElementNS(uri, qualified);
   appendToCurrent(e);
-  // The frame goes on first: the element's own declarations are in scope for its attributes.
-  elements_.push_back(Frame{e, {}});
-  e->onStack(1);
+  Frame frame{e, {}};
   if (pending_) {
     for (const qvNameSpaceInfo& d : *pending_)
       e->setAttributeNS(qvString(), d.prefix.IsEmpty() ? qvString(u"xmlns") : qvString(u"xmlns:") + d.prefix, d.uri);
-    elements_.back().declarations = std::move(*pending_);
+    frame.declarations = std::move(*pending_);
     pending_.reset();
   }
   for (const char** a = attributes; a && *a; a += 2) {
     qvString attrUri;
-    const qvString attrName = QualifiedName(a[0], attrUri, 1);
+    const qvString attrName = AttributeName(a[0], attrUri);
     e->setAttributeNS(attrUri, attrName, Text(a[1]));
   }
+  elements_.push_back(std::move(frame));
+  e->onStack(1);
   if (found_) {
     found_->list.emplace_back(e, static_cast<unsigned>(elements_.size()));
     e->found(1);
@@ -322,7 +362,10 @@ void qvDomParseHandler::Data(const char* text, int length) {
   appendToCurrent(n);
 }
 
-void qvDomParseHandler::Comment(const char* text) { appendToCurrent(document_->createComment(Text(text))); }
+void qvDomParseHandler::Comment(const char* text) {
+  if (flags_ & kInDoctype) return;
+  appendToCurrent(document_->createComment(Text(text)));
+}
 
 namespace {
 
@@ -360,6 +403,7 @@ qvString StylesheetHref(const qvString& data) {
 }  // namespace
 
 void qvDomParseHandler::ProcessingInstruction(const char* target, const char* data) {
+  if (flags_ & kInDoctype) return;
   const qvString name = Text(target), value = Text(data);
   if ((flags_ & kApplyStylesheet) && SameText(name, qvString(u"xml-stylesheet"))) {
     const qvString href = StylesheetHref(value);

@@ -62,6 +62,7 @@ class qvDomParseHandler {
   void Data(const char* text, int length);
   void SetBinary() { flags_ |= kInCData; }
   void SetProcessed() { flags_ &= ~kInCData; }
+  void SetInDoctype(int in) { flags_ = in ? (flags_ | kInDoctype) : (flags_ & ~kInDoctype); }
   void ProcessingInstruction(const char* target, const char* data);
   void Comment(const char* text);
   int ExternalEntity(const char* context, const char* base, const char* systemId, const char* publicId);
@@ -69,7 +70,7 @@ class qvDomParseHandler {
   void Fail(std::exception_ptr error);
 
  private:
-  enum : unsigned { kInCData = 1u, kApplyStylesheet = 2u };
+  enum : unsigned { kInCData = 1u, kApplyStylesheet = 2u, kInDoctype = 4u };
   struct Frame {
     qvElementImpl* element;
     std::vector<qvNameSpaceInfo> declarations;
@@ -91,9 +92,10 @@ class qvDomParseHandler {
 
   XML_Parser newParser();
   void registerCallbacks(XML_Parser p);
-  void ChopupName(const char* name, qvString& uri, qvString& localName) const;
-  qvString QualifiedName(const char* name, qvString& uri, int forAttribute) const;
-  qvString FindNameSpacePrefix(const qvString& uri, int forAttribute) const;
+  void ChopupName(const char* name, qvString& uri, qvString& localName, qvString& written) const;
+  qvString ElementName(const char* name, qvString& uri) const;
+  qvString AttributeName(const char* name, qvString& uri) const;
+  qvString FindNameSpacePrefix(const qvString& uri) const;
   void appendToCurrent(qvNodeImpl* node);
   void setCallbackState(int state);
   // Lets go of the found elements not yet answered and empties the list.

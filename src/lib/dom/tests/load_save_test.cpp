@@ -52,6 +52,33 @@ TEST(DomLoad, ChildrenNamespacesAndWhiteSpace) {
   EXPECT_EQ(doc.getChildNodes().getLength(), 1u);
 }
 
+// The document type declaration makes no nodes, nor do the comments and instructions of its
+// internal subset.
+TEST(DomLoad, DocumentTypeMakesNoNodes) {
+  qvDomDocument doc = FromText("<!DOCTYPE r [<!-- in the subset --><?note in the subset?><!ELEMENT r ANY>]><!--after--><r/>");
+  qvDomNodeList kids = doc.getChildNodes();
+  ASSERT_EQ(kids.getLength(), 2u);
+  EXPECT_EQ(S(kids.item(0).getNodeValue()), "after");
+  EXPECT_EQ(S(kids.item(1).getNodeName()), "r");
+}
+
+// Encodings expat does not know are read byte by byte through the system's code pages: a
+// code page with lead bytes is refused as an unknown encoding (expat error 18) rather than
+// read as garbage; a single-byte one reads.
+TEST(DomLoad, MultiByteCodePagesAreUnknownEncodings) {
+  for (const char* name : {"Shift_JIS", "Big5", "GB2312"}) {
+    try {
+      FromText(std::string("<?xml version=\"1.0\" encoding=\"") + name + "\"?><r>\x83\x41\xA4\x40</r>");
+      ADD_FAILURE() << name << " loaded";
+    } catch (qvExFull& e) {
+      EXPECT_EQ(e.FirstResId(), 30308) << name;
+      EXPECT_NE(S(e[0].Text()).find("XML error 18 "), std::string::npos) << name << ": " << S(e[0].Text());
+    }
+  }
+  qvDomDocument greek = FromText("<?xml version=\"1.0\" encoding=\"windows-1253\"?><r>\xE1\xE2</r>");
+  EXPECT_EQ(S(greek.getDocumentElement().getFirstChild().getNodeValue()), "\xCE\xB1\xCE\xB2");
+}
+
 TEST(DomLoad, MalformedGivesXmllintsLine) {
   try {
     qvDomDocument::load(U((kData + "/malformed.xml").c_str()), 0);

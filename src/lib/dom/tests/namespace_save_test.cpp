@@ -16,8 +16,8 @@ struct NameSpaceCase {
   const char* xml;
 };
 
-// Each prefix of an element is the only one its URI has where the element stands: where two
-// prefixes name one URI the loader gives elements the one declared last.
+// Where two prefixes name one URI the loader gives elements the one declared last, so each
+// element here is written with that one; attributes keep the prefix they were written with.
 const NameSpaceCase kNameSpaceCases[] = {
     {.what = "xml: attributes", .xml = "<r xml:lang=\"fr\"><a xml:space=\"preserve\"> x </a><b xml:id=\"b1\" lang=\"de\"/></r>"},
     {.what = "a prefix declared on the same element", .xml = "<r xmlns:p=\"urn:p\" p:item=\"alpha\"/>"},
@@ -35,6 +35,9 @@ const NameSpaceCase kNameSpaceCases[] = {
      .xml = "<r xmlns:p=\"urn:a\"><m xmlns:q=\"urn:a\"><e xmlns:q=\"urn:b\"><p:x q:y=\"1\" p:z=\"2\"/></e></m></r>"},
     {.what = "URIs that differ only in letter case",
      .xml = "<r xmlns:a=\"urn:X\"><a:e xmlns:b=\"urn:x\" a:k=\"1\" b:k=\"2\"/></r>"},
+    {.what = "two prefixes for one URI: each attribute keeps its own",
+     .xml = "<top xmlns:a=\"urn:z\" xmlns:b=\"urn:z\" a:one=\"1\" b:two=\"2\" xmlns=\"urn:z\">"
+            "<c:in xmlns:a=\"urn:z\" xmlns:c=\"urn:z\" a:three=\"3\"/></top>"},
     {.what = "prefixed elements and attributes of two namespaces",
      .xml = "<p:r xmlns:p=\"urn:p\" xmlns:q=\"urn:q\" q:a=\"1\" p:b=\"2\" c=\"3\" xml:lang=\"en\"><q:s p:t=\"4\"/></p:r>"},
 };
