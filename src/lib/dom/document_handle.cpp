@@ -14,6 +14,7 @@
 #include "lib/dom/parse_handler.h"
 #include "lib/dom/qvdom_handles.h"
 #include "lib/dom/xslt.h"
+#include "lib/platform/file_errors.h"
 #include "lib/platform/memory_stream.h"
 #include "lib/platform/stream_file.h"
 
@@ -89,24 +90,6 @@ struct Beside {
   }
 };
 
-// An error of the hidden temporary file, raised again naming the caller's target: the caller
-// never saw the temporary name.
-[[noreturn]] void RaiseForTarget(const qvExFull& e, const qvString& temp, const qvString& target) {
-  qvExFull named;
-  for (uint32_t i = 0; i < e.Count(); ++i) {
-    const qvExErrItem& item = e[i];
-    if (!item.Resolved()) {
-      named.Insert(qvExFull(item.ResId()), 1);
-      continue;
-    }
-    qvString text = item.Text();
-    for (uint32_t at = 0; text.FindCase(temp, at, at); at += target.Length()) text.Replace(target, at, temp.Length());
-    named.Insert(qvExFull(item.ResId(), text), 1);
-  }
-  named.WasReported(e.WasReported());
-  throw named;
-}
-
 }  // namespace
 
 void qvDomDocument::saveAs(const qvString& fileName, const qvString& encodingName, qvDomNode node, qvNodeDisplayFmt fmt) {
@@ -131,7 +114,7 @@ void qvDomDocument::saveAs(const qvString& fileName, const qvString& encodingNam
     saveAs(out, node, fmt);
     out.Close();
   } catch (const qvExFull& e) {
-    RaiseForTarget(e, tempName, fileName);
+    ThrowNamingTarget(e, tempName, fileName);
   }
   std::error_code ec;
   std::filesystem::rename(temp.path, target, ec);

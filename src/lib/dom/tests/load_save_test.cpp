@@ -6,6 +6,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <csignal>
 #include <filesystem>
 #include <memory>
 #include <random>
@@ -339,23 +340,44 @@ TEST(DomSave, SaveAsReplacesTheFileOnlyWhenDone) {
   fs::remove_all(dir);
 }
 
-// UTF-16 cannot be written to a file opened as text (16661): the error names the file the
-// caller asked for, never the hidden temporary one, and neither file is left behind.
+// A save by name writes a hidden temporary file beside the target: its errors name the file
+// the caller asked for, never the temporary, and neither file is left behind. UTF-16 cannot
+// be written to a file opened as text (16661); a write past the file size limit fails
+// (16648, which names no file of its own).
 TEST(DomSave, SaveAsErrorNamesTheTarget) {
-  const std::string dir = TempDir("utf16");
+  struct Case {
+    const char* encoding;
+    rlim_t sizeLimit;  // 0: none
+    int id;
+  };
+  const Case cases[] = {{"UTF-16", 0, 16661}, {"UTF-8", 4096, 16648}};
+  const std::string dir = TempDir("failing");
   const std::string target = dir + "/out.xml";
-  qvDomDocument doc = FromText("<r/>");
-  try {
-    doc.saveAs(U(target.c_str()), U("UTF-16"), qvDomNode(), qvDomDocument::kRaw);
-    FAIL() << "saved";
-  } catch (qvExFull& e) {
-    EXPECT_TRUE(e.HasResId(16661));
-    std::unique_ptr<qvString> text(e.String());
-    const std::string all = S(*text);
-    EXPECT_NE(all.find(target), std::string::npos) << all;
-    EXPECT_EQ(all.find("/.out.xml."), std::string::npos) << all;
+  std::string xml = "<r>";
+  for (int i = 0; i < 2000; ++i) xml += "<i n='" + std::to_string(i) + "'/>";
+  qvDomDocument doc = FromText(xml + "</r>");
+  for (size_t i = 0; i < std::size(cases); ++i) {
+    rlimit saved{};
+    ::getrlimit(RLIMIT_FSIZE, &saved);
+    auto oldHandler = std::signal(SIGXFSZ, SIG_IGN);
+    rlimit small = saved;
+    if (cases[i].sizeLimit) small.rlim_cur = cases[i].sizeLimit;
+    ::setrlimit(RLIMIT_FSIZE, &small);
+    std::string all;
+    try {
+      doc.saveAs(U(target.c_str()), U(cases[i].encoding), qvDomNode(), qvDomDocument::kRaw);
+      ADD_FAILURE() << "case " << i << " saved";
+    } catch (qvExFull& e) {
+      EXPECT_TRUE(e.HasResId(static_cast<uint16_t>(cases[i].id))) << "case " << i;
+      std::unique_ptr<qvString> text(e.String());
+      all = S(*text);
+    }
+    ::setrlimit(RLIMIT_FSIZE, &saved);
+    std::signal(SIGXFSZ, oldHandler);
+    EXPECT_NE(all.find("The file is " + target + "."), std::string::npos) << "case " << i << ": " << all;
+    EXPECT_EQ(all.find("/.out.xml."), std::string::npos) << "case " << i << ": " << all;
+    EXPECT_TRUE(fs::is_empty(dir)) << "case " << i;
   }
-  EXPECT_TRUE(fs::is_empty(dir));
   fs::remove_all(dir);
 }
 
