@@ -14,6 +14,7 @@
 #include "lib/dom/parse_handler.h"
 #include "lib/dom/qvdom_handles.h"
 #include "lib/dom/xslt.h"
+#include "lib/platform/file_errors.h"
 #include "lib/platform/memory_stream.h"
 #include "lib/platform/stream_file.h"
 
@@ -105,12 +106,15 @@ void qvDomDocument::saveAs(const qvString& fileName, const qvString& encodingNam
     return;
   }
   Beside temp(target);
-  {
+  const qvString tempName = qvDomFromUtf8(temp.path);
+  try {
     qvStreamFile out;
-    out.Open(qvDomFromUtf8(temp.path), kWriteText);
+    out.Open(tempName, kWriteText);
     out.CharConverter(conv.get());
     saveAs(out, node, fmt);
     out.Close();
+  } catch (const qvExFull& e) {
+    ThrowNamingTarget(e, tempName, fileName);
   }
   std::error_code ec;
   std::filesystem::rename(temp.path, target, ec);

@@ -30,6 +30,7 @@ class qvElementImpl : public qvNodeImpl {
   void setAttributeNS(const qvString& ns, const qvString& qualifiedName, const qvString& value);
   qvAttrImpl* setAttributeNodeNS(qvNodeImpl* attr);
   void onStack(int flag) { setFlag(kOnStack, flag); }
+  void found(int flag) { setFlag(kFound, flag); }
 
  protected:
   void takeDown(std::vector<qvNodeImpl*>& orphans) override;

@@ -205,13 +205,13 @@ void qvNodeImpl::setNodeName(const qvString& name) {
 void qvNodeImpl::takeDown(std::vector<qvNodeImpl*>&) {}
 
 int qvNodeImpl::deleteIfDetached(qvNodeImpl* node) {
-  if (!node || node->attachedTo() || node->flag(kOnStack) || node->refCount() != 0) return 0;
+  if (!node || node->attachedTo() || node->flag(kHeldByParser) || node->refCount() != 0) return 0;
   std::vector<qvNodeImpl*> work{node};
   while (!work.empty()) {
     qvNodeImpl* n = work.back();
     if (qvNodeImpl* c = n->first_) {
       n->unlink(c);
-      if (c->refCount() == 0 && !c->flag(kOnStack)) work.push_back(c);
+      if (c->refCount() == 0 && !c->flag(kHeldByParser)) work.push_back(c);
       continue;
     }
     work.pop_back();

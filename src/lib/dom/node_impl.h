@@ -4,7 +4,8 @@
 // Lifetime: a handle on any node keeps the whole document alive (referenced() adds a
 // reference to the owner document). Releasing the last handle never deletes a node by the
 // generic path (doDelete() is 0): unreferenced() destroys the node only when it is detached
-// and not open on the parser's stack, together with every descendant no handle holds.
+// and the parser holds it neither open nor found and not yet answered, together with every
+// descendant nothing holds.
 #pragma once
 
 #include <cstdint>
@@ -28,7 +29,17 @@ class qvNodeListImpl : public qvPeerImpl {
 class qvNodeImpl : public qvNodeListImpl {
  public:
   static constexpr uint16_t kTypeId = 0x7400;
-  enum : uint32_t { kReadOnly = 1u, kTransient = 2u, kRegistered = 4u, kOnStack = 0x100u, kTypeShift = 3u };
+  // kOnStack: open on the parser's stack; kFound: on an incremental load's list of elements
+  // found and not yet answered. Either keeps a detached node from being destroyed.
+  enum : uint32_t {
+    kReadOnly = 1u,
+    kTransient = 2u,
+    kRegistered = 4u,
+    kOnStack = 0x100u,
+    kFound = 0x200u,
+    kHeldByParser = kOnStack | kFound,
+    kTypeShift = 3u
+  };
   enum NodeType : int {
     kElement = 1,
     kAttribute = 2,
@@ -96,8 +107,9 @@ class qvNodeImpl : public qvNodeListImpl {
   virtual qvNodeImpl* attachedTo() const { return parent_; }
   int isAncestorOrSelf(const qvNodeImpl* n) const;
 
-  // Destroys a detached node that the parser does not hold open, with every descendant no
-  // handle holds; without recursion, since trees built through handles have no depth limit.
+  // Destroys a detached node that the parser does not hold (kHeldByParser), with every
+  // descendant nothing holds; without recursion, since trees built through handles have no
+  // depth limit. A descendant that is held is unlinked and left standing alone.
   static int deleteIfDetached(qvNodeImpl* node);
 
  protected:

@@ -58,6 +58,9 @@ void XMLCALL OnNsStart(void* d, const XML_Char* prefix, const XML_Char* uri) {
   Guarded(d, [&](qvDomParseHandler* h) { h->StartNameSpace(prefix, uri); });
 }
 void XMLCALL OnNsEnd(void*, const XML_Char*) {}
+// Comments and instructions inside the document type declaration make no nodes.
+void XMLCALL OnDoctypeStart(void* d, const XML_Char*, const XML_Char*, const XML_Char*, int) { H(d)->SetInDoctype(1); }
+void XMLCALL OnDoctypeEnd(void* d) { H(d)->SetInDoctype(0); }
 int XMLCALL OnExternal(XML_Parser p, const XML_Char* context, const XML_Char* base, const XML_Char* systemId,
                        const XML_Char* publicId) {
   auto* h = H(XML_GetUserData(p));
@@ -76,12 +79,17 @@ int XMLCALL OnUnknownEncoding(void*, const XML_Char* name, XML_Encoding* info) {
     if (system->CodePageName(encoding).IsEmpty()) return XML_STATUS_ERROR;
     std::unique_ptr<qvCharConverter> conv(system->Clone(encoding));
     if (!conv) return XML_STATUS_ERROR;
+    // Bytes are read one by one: a code page with lead bytes (Shift-JIS, Big-Five, GB2312)
+    // cannot be read so and is an unknown encoding, rather than text turned to garbage.
+    for (int b = 0x80; b < 256; ++b)
+      if (conv->IsMBLeadByte(static_cast<char>(b))) return XML_STATUS_ERROR;
     info->map[0] = 0;
     for (int b = 1; b < 256; ++b) {
       const char byte = static_cast<char>(b);
       char16_t out[4] = {};
       const uint32_t n = conv->ConvertFromMB(out, 4, &byte, 1);
-      info->map[b] = (n == 1 && out[0] != 0) ? out[0] : -1;
+      // A byte the code page does not define comes back as U+FFFD: it yields nothing.
+      info->map[b] = (n == 1 && out[0] != 0 && out[0] != 0xFFFD) ? out[0] : -1;
     }
     info->data = nullptr;
     info->convert = nullptr;
@@ -106,8 +114,16 @@ XML_Parser qvDomParseHandler::newParser() {
   XML_Parser p = XML_ParserCreateNS(nullptr, kSeparator);
   if (!p) throw qvExMemory();
   registerCallbacks(p);
-  // Parameter entities are never read; amplification limits stay at expat's defaults.
+  // Names carry the prefix they were written with (attributes keep theirs).
+  XML_SetReturnNSTriplet(p, XML_TRUE);
+  // Parameter entities are never read. Entities may not expand the text much: past the
+  // threshold a document fails (30308, the amplification error) as soon as its expanded text
+  // is more than the factor times its own bytes. Each piece of text becomes a node, so
+  // expat's own threshold (8 MiB) would let a few hundred bytes build hundreds of MB.
+  // (The setters refuse only parsers of external entities, which share their root's count.)
   XML_SetParamEntityParsing(p, XML_PARAM_ENTITY_PARSING_NEVER);
+  XML_SetBillionLaughsAttackProtectionMaximumAmplification(p, kMaxAmplification);
+  XML_SetBillionLaughsAttackProtectionActivationThreshold(p, kAmplificationThreshold);
   return p;
 }
 
@@ -119,12 +135,14 @@ void qvDomParseHandler::registerCallbacks(XML_Parser p) {
   XML_SetProcessingInstructionHandler(p, OnPI);
   XML_SetCommentHandler(p, OnComment);
   XML_SetNamespaceDeclHandler(p, OnNsStart, OnNsEnd);
+  XML_SetDoctypeDeclHandler(p, OnDoctypeStart, OnDoctypeEnd);
   XML_SetExternalEntityRefHandler(p, OnExternal);
   XML_SetUnknownEncodingHandler(p, OnUnknownEncoding, nullptr);
 }
 
 qvDomParseHandler::~qvDomParseHandler() {
   while (!parsers_.empty()) CleanupParserFrame();
+  if (found_) dropUnanswered();
   while (!elements_.empty()) {
     qvElementImpl* e = elements_.back().element;
     elements_.pop_back();
@@ -164,11 +182,19 @@ void qvDomParseHandler::raiseParseError(XML_Parser p, int code) {
 }
 
 void qvDomParseHandler::setCallbackState(int state) {
-  if (found_->callbackState == 0 && state) {
-    found_->list.clear();
-    found_->read = 0;
-  }
+  if (found_->callbackState == 0 && state) dropUnanswered();
   found_->callbackState = state;
+}
+
+void qvDomParseHandler::dropUnanswered() {
+  // Held ones stand alone when an ancestor went, so each can go on its own turn.
+  for (size_t i = found_->read; i < found_->list.size(); ++i) {
+    qvElementImpl* e = found_->list[i].first;
+    e->found(0);
+    qvNodeImpl::deleteIfDetached(e);
+  }
+  found_->list.clear();
+  found_->read = 0;
 }
 
 int qvDomParseHandler::Parse() {
@@ -199,36 +225,81 @@ qvElementImpl* qvDomParseHandler::loadToNextElement(unsigned* depth) {
   if (!found_ || found_->read >= found_->list.size()) return nullptr;
   const auto& pair = found_->list[found_->read++];
   if (depth) *depth = pair.second;
+  pair.first->found(0);
   return pair.first;
 }
 
-void qvDomParseHandler::ChopupName(const char* name, qvString& uri, qvString& localName) const {
+// Names come as expat's triplets: "uri`local`prefix" for a prefixed name, "uri`local" in
+// a default namespace, "local" in none. (expat refuses a namespace URI that holds the
+// separator, so the split is never in doubt.)
+void qvDomParseHandler::ChopupName(const char* name, qvString& uri, qvString& localName, qvString& written) const {
   const char* sep = std::strchr(name, kSeparator);
+  written = qvString();
   if (!sep) {
     uri = qvString();
     localName = Text(name);
     return;
   }
   uri = qvString(name, static_cast<uint32_t>(sep - name), gpoExpatConverter());
-  localName = Text(sep + 1);
+  const char* local = sep + 1;
+  const char* second = std::strchr(local, kSeparator);
+  if (!second) {
+    localName = Text(local);
+    return;
+  }
+  localName = qvString(local, static_cast<uint32_t>(second - local), gpoExpatConverter());
+  written = Text(second + 1);
 }
 
+// The declarations in scope are searched innermost first, each scope from its last
+// declaration; a prefix counts only where no closer scope binds it again (so an inner
+// xmlns="" hides an outer default namespace), and URIs compare case for case.
 qvString qvDomParseHandler::FindNameSpacePrefix(const qvString& uri) const {
   if (uri.IsEmpty()) return qvString();
-  if (pending_)
-    for (auto it = pending_->rbegin(); it != pending_->rend(); ++it)
-      if (it->uri == uri) return it->prefix;
+  std::vector<qvString> rebound;
+  auto search = [&](const std::vector<qvNameSpaceInfo>& scope, qvString& found) {
+    for (auto it = scope.rbegin(); it != scope.rend(); ++it) {
+      int hidden = 0;
+      for (const qvString& r : rebound) hidden |= SameText(r, it->prefix);
+      if (!hidden && SameText(it->uri, uri)) {
+        found = it->prefix;
+        return 1;
+      }
+    }
+    for (const qvNameSpaceInfo& d : scope) rebound.push_back(d.prefix);
+    return 0;
+  };
+  qvString found;
+  if (pending_ && search(*pending_, found)) return found;
   for (auto f = elements_.rbegin(); f != elements_.rend(); ++f)
-    for (auto it = f->declarations.rbegin(); it != f->declarations.rend(); ++it)
-      if (it->uri == uri) return it->prefix;
+    if (search(f->declarations, found)) return found;
   return qvString();
 }
 
-qvString qvDomParseHandler::QualifiedName(const char* name, qvString& uri) const {
-  qvString local;
-  ChopupName(name, uri, local);
-  const qvString prefix = FindNameSpacePrefix(uri);
+namespace {
+
+qvString Qualified(const qvString& prefix, const qvString& local) {
   return prefix.IsEmpty() ? local : prefix + qvString(u":") + local;
+}
+
+}  // namespace
+
+// An element takes the prefix declared last for its URI (of two prefixes for one URI, the
+// later one).
+qvString qvDomParseHandler::ElementName(const char* name, qvString& uri) const {
+  qvString local, written;
+  ChopupName(name, uri, local, written);
+  return Qualified(FindNameSpacePrefix(uri), local);
+}
+
+// An attribute keeps the prefix it was written with: it is in a namespace only through a
+// prefix, and the default namespace, or another prefix of the same URI, would not hold
+// it there. The XML namespace's own prefix is not kept: no declaration names it.
+qvString qvDomParseHandler::AttributeName(const char* name, qvString& uri) const {
+  qvString local, written;
+  ChopupName(name, uri, local, written);
+  if (SameText(written, qvString(u"xml"))) written = qvString();
+  return Qualified(written, local);
 }
 
 void qvDomParseHandler::StartNameSpace(const char* prefix, const char* uri) {
@@ -249,7 +320,7 @@ void qvDomParseHandler::StartElement(const char* name, const char** attributes) 
     return;
   }
   qvString uri;
-  const qvString qualified = QualifiedName(name, uri);
+  const qvString qualified = ElementName(name, uri);
   qvElementImpl* e = document_->createElementNS(uri, qualified);
   appendToCurrent(e);
   Frame frame{e, {}};
@@ -261,12 +332,15 @@ void qvDomParseHandler::StartElement(const char* name, const char** attributes) 
   }
   for (const char** a = attributes; a && *a; a += 2) {
     qvString attrUri;
-    const qvString attrName = QualifiedName(a[0], attrUri);
+    const qvString attrName = AttributeName(a[0], attrUri);
     e->setAttributeNS(attrUri, attrName, Text(a[1]));
   }
   elements_.push_back(std::move(frame));
   e->onStack(1);
-  if (found_) found_->list.emplace_back(e, static_cast<unsigned>(elements_.size()));
+  if (found_) {
+    found_->list.emplace_back(e, static_cast<unsigned>(elements_.size()));
+    e->found(1);
+  }
 }
 
 void qvDomParseHandler::EndElement() {
@@ -275,7 +349,8 @@ void qvDomParseHandler::EndElement() {
   elements_.pop_back();
   e->normalize();
   e->onStack(0);
-  // Released by the caller of an incremental load meanwhile: nothing holds it now.
+  // Removed and released by the caller of an incremental load meanwhile: it goes now unless
+  // it waits on the found list.
   qvNodeImpl::deleteIfDetached(e);
 }
 
@@ -287,7 +362,10 @@ void qvDomParseHandler::Data(const char* text, int length) {
   appendToCurrent(n);
 }
 
-void qvDomParseHandler::Comment(const char* text) { appendToCurrent(document_->createComment(Text(text))); }
+void qvDomParseHandler::Comment(const char* text) {
+  if (flags_ & kInDoctype) return;
+  appendToCurrent(document_->createComment(Text(text)));
+}
 
 namespace {
 
@@ -325,6 +403,7 @@ qvString StylesheetHref(const qvString& data) {
 }  // namespace
 
 void qvDomParseHandler::ProcessingInstruction(const char* target, const char* data) {
+  if (flags_ & kInDoctype) return;
   const qvString name = Text(target), value = Text(data);
   if ((flags_ & kApplyStylesheet) && SameText(name, qvString(u"xml-stylesheet"))) {
     const qvString href = StylesheetHref(value);

@@ -10,6 +10,9 @@
 #include <vector>
 
 #include <expat.h>
+#if XML_MAJOR_VERSION < 2 || (XML_MAJOR_VERSION == 2 && XML_MINOR_VERSION < 4)
+#error "expat 2.4 or later is needed: its entity amplification limits bound what a document may expand to"
+#endif
 
 #include "lib/core/qvstring.h"
 
@@ -31,6 +34,10 @@ class qvDomParseHandler {
   static constexpr unsigned kMaxDepth = 5000;
   // External entities, when a preference allows them, nest at most this deep.
   static constexpr unsigned kMaxEntityDepth = 8;
+  // Entity expansion: once a parser has seen this many bytes of text, direct and expanded
+  // together, the expanded text may be at most this many times the document's own.
+  static constexpr unsigned long long kAmplificationThreshold = 256u << 10;
+  static constexpr float kMaxAmplification = 100.0f;
 
   qvDomParseHandler(qvNodeImpl* root, qvStreamFile& input, int applyStylesheet, int incremental);
   ~qvDomParseHandler();
@@ -40,6 +47,9 @@ class qvDomParseHandler {
   void setFileBase();
   // 1 when elements were found by an incremental step, else 0; 30308 on a parse error.
   int Parse();
+  // The next element found and not yet answered, or null. The parser stops holding it: the
+  // caller takes it over at once (a handle), since a detached element nothing holds goes
+  // when it is released.
   qvElementImpl* loadToNextElement(unsigned* depth);
 
   // The UTF-8 converter every text expat hands over goes through.
@@ -52,6 +62,7 @@ class qvDomParseHandler {
   void Data(const char* text, int length);
   void SetBinary() { flags_ |= kInCData; }
   void SetProcessed() { flags_ &= ~kInCData; }
+  void SetInDoctype(int in) { flags_ = in ? (flags_ | kInDoctype) : (flags_ & ~kInDoctype); }
   void ProcessingInstruction(const char* target, const char* data);
   void Comment(const char* text);
   int ExternalEntity(const char* context, const char* base, const char* systemId, const char* publicId);
@@ -59,7 +70,7 @@ class qvDomParseHandler {
   void Fail(std::exception_ptr error);
 
  private:
-  enum : unsigned { kInCData = 1u, kApplyStylesheet = 2u };
+  enum : unsigned { kInCData = 1u, kApplyStylesheet = 2u, kInDoctype = 4u };
   struct Frame {
     qvElementImpl* element;
     std::vector<qvNameSpaceInfo> declarations;
@@ -70,6 +81,9 @@ class qvDomParseHandler {
     std::unique_ptr<qvStreamFile> owned;
     std::string directory;  // where relative names resolve: the stream's own directory
   };
+  // Elements found by an incremental step, in document order, with their depths. Each one
+  // not yet answered is held (kFound): the caller may remove and release elements it was
+  // given meanwhile, and with them their descendants on this list.
   struct Found {
     std::vector<std::pair<qvElementImpl*, unsigned>> list;
     size_t read = 0;
@@ -78,11 +92,14 @@ class qvDomParseHandler {
 
   XML_Parser newParser();
   void registerCallbacks(XML_Parser p);
-  void ChopupName(const char* name, qvString& uri, qvString& localName) const;
-  qvString QualifiedName(const char* name, qvString& uri) const;
+  void ChopupName(const char* name, qvString& uri, qvString& localName, qvString& written) const;
+  qvString ElementName(const char* name, qvString& uri) const;
+  qvString AttributeName(const char* name, qvString& uri) const;
   qvString FindNameSpacePrefix(const qvString& uri) const;
   void appendToCurrent(qvNodeImpl* node);
   void setCallbackState(int state);
+  // Lets go of the found elements not yet answered and empties the list.
+  void dropUnanswered();
   void CleanupParserFrame();
   void raisePending();
   [[noreturn]] void raiseParseError(XML_Parser p, int code);

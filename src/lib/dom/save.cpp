@@ -30,10 +30,14 @@ int DeclaresPrefix(const qvElementImpl* e, const qvString& prefix) {
   return 0;
 }
 
-// The declaration a prefixed element or attribute needs, unless it is in scope already.
+const qvString kXmlNameSpace(u"http://www.w3.org/XML/1998/namespace");
+
+// The declaration a prefixed element or attribute needs, unless it is in scope already; the
+// prefixes xmlns and xml are bound by XML itself.
 void WriteNameSpace(qvStreamFile& s, const qvNodeImpl* n, const qvElementImpl* element) {
   const qvString prefix = n->getPrefix();
-  if (prefix.IsEmpty() || SameText(prefix, qvString(u"xmlns")) || !element) return;
+  if (prefix.IsEmpty() || SameText(prefix, qvString(u"xmlns")) || SameText(prefix, qvString(u"xml")) || !element)
+    return;
   qvNameSpaceHolder* holder = n->document()->holder();
   const qvNodeImpl* root = holder ? holder->root : nullptr;
   for (const qvNodeImpl* a = element; a && a != root && a->nodeType() == qvNodeImpl::kElement; a = a->getParentNode()) {
@@ -65,7 +69,11 @@ void qvDomWriteIndent(qvStreamFile& s, long level) {
 
 int qvAttrImpl::saveToStream(qvStreamFile& s, long) {
   WriteNameSpace(s, this, ownerElement());
-  Put(s, name_ + qvString(u"=\"") + XmlAttributeValue(getNodeValue()) + qvString(u"\""));
+  // An attribute of the XML namespace is read without a prefix (no declaration names one);
+  // written without one it would fall out of its namespace.
+  const int xml = getPrefix().IsEmpty() && ns_ && SameText(*ns_, kXmlNameSpace);
+  Put(s, (xml ? qvString(u"xml:") : qvString()) + name_ + qvString(u"=\"") + XmlAttributeValue(getNodeValue()) +
+             qvString(u"\""));
   return 0;
 }
 

@@ -50,7 +50,8 @@ qvCatalogue qvCatalogue::Parse(std::string_view text) {
     std::string value;
     for (size_t i = eq + 1; i < line.size(); ++i) {
       char ch = line[i];
-      if (ch == '\\' && i + 1 < line.size()) {
+      // \n, \t and \\ are escapes; any other backslash stands for itself ("/, \, : and !").
+      if (ch == '\\' && i + 1 < line.size() && (line[i + 1] == 'n' || line[i + 1] == 't' || line[i + 1] == '\\')) {
         char e = line[++i];
         value += e == 'n' ? '\n' : e == 't' ? '\t' : e;
       } else {

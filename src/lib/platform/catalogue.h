@@ -1,5 +1,6 @@
-// One message catalogue file: UTF-8 lines "<id>=<text>" with the escapes \n, \t and \\;
-// lines starting with "#" and lines that are not of that form are passed over.
+// One message catalogue file: UTF-8 lines "<id>=<text>" with the escapes \n, \t and \\ (a
+// backslash before any other character is kept as written); lines starting with "#" and
+// lines that are not of that form are passed over.
 #pragma once
 
 #include <cstdint>

@@ -213,25 +213,30 @@ void qvPackedFileMin::PackFiles(const qvFileId& target, const qvCollection<qvFil
   }
   ::close(fd);
 
-  qvStreamFile s;
-  s.Open(qvString(temp.path.c_str()), qvFileMode::WriteBinary());
-  WriteSecurity(s);
-  WriteHeader(s);
-  WriteEncryption(s);
-  s.PushTransformer(qvEncrypt4(static_cast<unsigned char>(method_)));
-  const qvFilePosition tables = s.Position();
-  WriteFilePositions(s, contents);
-  WriteFilePositions(s, namePositions);
-  WriteFilenames(s, namePositions);
-  for (uint32_t i = 0; i < n; ++i) {
-    if (current_[i].IsEmpty()) continue;
-    contents[i] = s.Position().GetOffset();
-    PackOneFile(s, current_[i]);
+  const qvString tempName(temp.path.c_str());
+  try {
+    qvStreamFile s;
+    s.Open(tempName, qvFileMode::WriteBinary());
+    WriteSecurity(s);
+    WriteHeader(s);
+    WriteEncryption(s);
+    s.PushTransformer(qvEncrypt4(static_cast<unsigned char>(method_)));
+    const qvFilePosition tables = s.Position();
+    WriteFilePositions(s, contents);
+    WriteFilePositions(s, namePositions);
+    WriteFilenames(s, namePositions);
+    for (uint32_t i = 0; i < n; ++i) {
+      if (current_[i].IsEmpty()) continue;
+      contents[i] = s.Position().GetOffset();
+      PackOneFile(s, current_[i]);
+    }
+    s.Position(tables);
+    WriteFilePositions(s, contents);
+    WriteFilePositions(s, namePositions);
+    s.Close();
+  } catch (const qvExFull& e) {
+    ThrowNamingTarget(e, tempName, target.UserName());
   }
-  s.Position(tables);
-  WriteFilePositions(s, contents);
-  WriteFilePositions(s, namePositions);
-  s.Close();
 
   if (::rename(temp.path.c_str(), finalPath.c_str()) != 0)
     ThrowFileError(qvExFull(kPackedWriteFailed), target.UserName(), errno);

@@ -6,7 +6,9 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <csignal>
 #include <filesystem>
+#include <memory>
 #include <random>
 
 #include "lib/dom/tests/dom_test_support.h"
@@ -49,6 +51,33 @@ TEST(DomLoad, ChildrenNamespacesAndWhiteSpace) {
   qvDomElement y(qvObjWrap(kids.item(4)));
   EXPECT_EQ(S(y.getAttributeNS(U("http://www.w3.org/XML/1998/namespace"), U("lang"))), "en");
   EXPECT_EQ(doc.getChildNodes().getLength(), 1u);
+}
+
+// The document type declaration makes no nodes, nor do the comments and instructions of its
+// internal subset.
+TEST(DomLoad, DocumentTypeMakesNoNodes) {
+  qvDomDocument doc = FromText("<!DOCTYPE r [<!-- in the subset --><?note in the subset?><!ELEMENT r ANY>]><!--after--><r/>");
+  qvDomNodeList kids = doc.getChildNodes();
+  ASSERT_EQ(kids.getLength(), 2u);
+  EXPECT_EQ(S(kids.item(0).getNodeValue()), "after");
+  EXPECT_EQ(S(kids.item(1).getNodeName()), "r");
+}
+
+// Encodings expat does not know are read byte by byte through the system's code pages: a
+// code page with lead bytes is refused as an unknown encoding (expat error 18) rather than
+// read as garbage; a single-byte one reads.
+TEST(DomLoad, MultiByteCodePagesAreUnknownEncodings) {
+  for (const char* name : {"Shift_JIS", "Big5", "GB2312"}) {
+    try {
+      FromText(std::string("<?xml version=\"1.0\" encoding=\"") + name + "\"?><r>\x83\x41\xA4\x40</r>");
+      ADD_FAILURE() << name << " loaded";
+    } catch (qvExFull& e) {
+      EXPECT_EQ(e.FirstResId(), 30308) << name;
+      EXPECT_NE(S(e[0].Text()).find("XML error 18 "), std::string::npos) << name << ": " << S(e[0].Text());
+    }
+  }
+  qvDomDocument greek = FromText("<?xml version=\"1.0\" encoding=\"windows-1253\"?><r>\xE1\xE2</r>");
+  EXPECT_EQ(S(greek.getDocumentElement().getFirstChild().getNodeValue()), "\xCE\xB1\xCE\xB2");
 }
 
 TEST(DomLoad, MalformedGivesXmllintsLine) {
@@ -189,6 +218,35 @@ TEST(DomLoad, RefusalsAndLimits) {
   fs::remove_all(dir);
 }
 
+// Entities that multiply text stop the load once the expanded text passes a few hundred KiB
+// (not hundreds of MB); an incremental load keeps what was built before the error, which
+// shows how far the expansion went. A large document that uses entities plainly loads.
+TEST(DomLoad, EntityExpansionStopsEarly) {
+  const std::string laughs = ReadBytes(kData + "/laughs.xml");
+  qvFixedMemoryStreamFile in(laughs.data(), static_cast<uint32_t>(laughs.size()));
+  qvDomDocument doc = qvDomDocument::createDocument(in);
+  try {
+    while (!doc.loadToNextElement(nullptr).isNull()) {
+    }
+    FAIL() << "the expansion was not stopped";
+  } catch (const qvExFull& e) {
+    EXPECT_EQ(e.FirstResId(), 30308);
+    const std::string text = S(const_cast<qvExFull&>(e)[0].Text());
+    EXPECT_NE(text.find("amplification"), std::string::npos) << text;
+    EXPECT_NE(text.find("XML error 43 "), std::string::npos) << text;
+  }
+  size_t expanded = 0;
+  for (qvDomNode t = doc.getDocumentElement().getFirstChild(); !t.isNull(); t = t.getNextSibling())
+    expanded += t.getNodeValue().Length();
+  EXPECT_GT(expanded, 0u);
+  EXPECT_LE(expanded, qvDomParseHandler::kAmplificationThreshold);
+
+  std::string plain = "<!DOCTYPE r [<!ENTITY co \"Company and Co.\">]><r>";
+  for (int i = 0; i < 20000; ++i) plain += "<i n='" + std::to_string(i) + "'>&co; item text</i>";
+  plain += "</r>";
+  EXPECT_EQ(FromText(plain).getDocumentElement().getChildNodes().getLength(), 20000u);
+}
+
 TEST(DomLoad, IncrementalAnswersEveryElementInOrder) {
   // A data file of records well past one block, each released once it is answered.
   std::string xml = "<data>";
@@ -279,6 +337,47 @@ TEST(DomSave, SaveAsReplacesTheFileOnlyWhenDone) {
   int files = 0;
   for (const auto& e : fs::directory_iterator(dir)) (void)e, ++files;
   EXPECT_EQ(files, 1);
+  fs::remove_all(dir);
+}
+
+// A save by name writes a hidden temporary file beside the target: its errors name the file
+// the caller asked for, never the temporary, and neither file is left behind. UTF-16 cannot
+// be written to a file opened as text (16661); a write past the file size limit fails
+// (16648, which names no file of its own).
+TEST(DomSave, SaveAsErrorNamesTheTarget) {
+  struct Case {
+    const char* encoding;
+    rlim_t sizeLimit;  // 0: none
+    int id;
+  };
+  const Case cases[] = {{"UTF-16", 0, 16661}, {"UTF-8", 4096, 16648}};
+  const std::string dir = TempDir("failing");
+  const std::string target = dir + "/out.xml";
+  std::string xml = "<r>";
+  for (int i = 0; i < 2000; ++i) xml += "<i n='" + std::to_string(i) + "'/>";
+  qvDomDocument doc = FromText(xml + "</r>");
+  for (size_t i = 0; i < std::size(cases); ++i) {
+    rlimit saved{};
+    ::getrlimit(RLIMIT_FSIZE, &saved);
+    auto oldHandler = std::signal(SIGXFSZ, SIG_IGN);
+    rlimit small = saved;
+    if (cases[i].sizeLimit) small.rlim_cur = cases[i].sizeLimit;
+    ::setrlimit(RLIMIT_FSIZE, &small);
+    std::string all;
+    try {
+      doc.saveAs(U(target.c_str()), U(cases[i].encoding), qvDomNode(), qvDomDocument::kRaw);
+      ADD_FAILURE() << "case " << i << " saved";
+    } catch (qvExFull& e) {
+      EXPECT_TRUE(e.HasResId(static_cast<uint16_t>(cases[i].id))) << "case " << i;
+      std::unique_ptr<qvString> text(e.String());
+      all = S(*text);
+    }
+    ::setrlimit(RLIMIT_FSIZE, &saved);
+    std::signal(SIGXFSZ, oldHandler);
+    EXPECT_NE(all.find("The file is " + target + "."), std::string::npos) << "case " << i << ": " << all;
+    EXPECT_EQ(all.find("/.out.xml."), std::string::npos) << "case " << i << ": " << all;
+    EXPECT_TRUE(fs::is_empty(dir)) << "case " << i;
+  }
   fs::remove_all(dir);
 }
 

@@ -3,11 +3,15 @@
 #include "lib/platform/packed_file.h"
 
 #include <gtest/gtest.h>
+#include <sys/resource.h>
 #include <unistd.h>
 
+#include <csignal>
 #include <filesystem>
 #include <fstream>
+#include <memory>
 #include <random>
+#include <regex>
 #include <set>
 #include <string>
 
@@ -80,6 +84,36 @@ TEST(QvPackedFile, MembersComeBackUnderBothMethods) {
     }
     DropMembers(unpacker);
   }
+}
+
+// A packed file is written beside its target and renamed over it when whole: a write that
+// fails (here past a 4 KiB file size limit) names the packed file the caller asked for,
+// never the temporary, and leaves neither behind.
+TEST(QvPackedFile, AFailedWriteNamesThePackedFile) {
+  ScratchDir dir("qvpacked");
+  Members m(dir);
+  rlimit saved{};
+  ::getrlimit(RLIMIT_FSIZE, &saved);
+  auto oldHandler = std::signal(SIGXFSZ, SIG_IGN);
+  rlimit small = saved;
+  small.rlim_cur = 4096;
+  ::setrlimit(RLIMIT_FSIZE, &small);
+  std::string text;
+  try {
+    qvPackedFileMin packer;
+    packer.PackFiles(dir.Id("out.qvm"), m.files, nullptr);
+  } catch (qvExFull& e) {
+    std::unique_ptr<qvString> all(e.String());
+    text = static_cast<const char*>(*all);
+  }
+  ::setrlimit(RLIMIT_FSIZE, &saved);
+  std::signal(SIGXFSZ, oldHandler);
+  // Named as the packed file's other errors name it.
+  const std::string target = static_cast<const char*>(dir.Id("out.qvm").UserName());
+  EXPECT_NE(text.find("The file is " + target + "."), std::string::npos) << text;
+  EXPECT_FALSE(std::regex_search(text, std::regex("out\\.qvm\\.[A-Za-z0-9]{6}"))) << text;
+  for (const auto& e : fs::directory_iterator(dir.path))
+    EXPECT_EQ(e.path().filename().string().rfind("member", 0), 0u) << e.path();
 }
 
 TEST(QvPackedFile, NamesAndEmptyMembers) {

@@ -24,7 +24,9 @@ TEST(QvCatalogue, Lines) {
       "x=not an id\n"
       "70000=too big\n"
       "4=gr\xC3\xBC\xC3\x9F\n"
-      "5=last without line feed");
+      "5=last without line feed\n"
+      "6=without /, \\, : and !, \\q\n"
+      "7=ends in \\");
   ASSERT_NE(c.Find(1), nullptr);
   EXPECT_EQ(Units(*c.Find(1)), u"plain");
   EXPECT_EQ(Units(*c.Find(2)), u"tab\there\nand \\ backslash");
@@ -32,6 +34,9 @@ TEST(QvCatalogue, Lines) {
   EXPECT_EQ(Units(*c.Find(4)), u"gr\u00FC\u00DF");
   EXPECT_EQ(Units(*c.Find(5)), u"last without line feed");
   EXPECT_EQ(c.Find(70000 & 0xFFFF), nullptr);
+  // A backslash that starts no escape stands for itself.
+  EXPECT_EQ(Units(*c.Find(6)), u"without /, \\, : and !, \\q");
+  EXPECT_EQ(Units(*c.Find(7)), u"ends in \\");
 }
 
 class Everything : public qvResourceLoader {
@@ -53,6 +58,14 @@ TEST(QvMsResourceLoader, OverrideHidesEveryPlace) {
   text = u"unchanged";
   EXPECT_EQ(text.LoadResource(40000), 0);
   EXPECT_EQ(Units(text), u"unchanged");
+}
+
+// The shipped text of a structured file's element names the characters a name may not hold,
+// the backslash among them.
+TEST(QvMsResourceLoader, ShippedTextKeepsItsBackslash) {
+  qvString text;
+  ASSERT_EQ(text.LoadResource(16667), 1);
+  EXPECT_NE(Units(text).find(u"without /, \\, : and !"), std::u16string::npos);
 }
 
 // A secondary module's own table is "<its file>.cat" beside it.

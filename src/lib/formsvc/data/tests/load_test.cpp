@@ -168,4 +168,30 @@ TEST(DataLoad, DeepDataIsRefusedWithAMessage) {
   EXPECT_EQ(dataRaised([&] { dataLoad(xml, 0); }), 29198);
 }
 
+// Entities that multiply a few hundred bytes into a megabyte of text are refused by the
+// parser's amplification limit (expat error 43) long before the text is built, whole or
+// record by record.
+TEST(DataLoad, EntityExpansionIsRefusedEarly) {
+  std::string xml = "<!DOCTYPE batch [<!ENTITY a \"0123456789\">";
+  for (char level = 'b'; level <= 'f'; ++level) {
+    const std::string prev = std::string("&") + static_cast<char>(level - 1) + ";";
+    xml += std::string("<!ENTITY ") + level + " \"";
+    for (int i = 0; i < 10; ++i) xml += prev;
+    xml += "\">";
+  }
+  xml += "]><batch><rec><v>1</v></rec><rec><v>&f;</v></rec><rec><v>3</v></rec></batch>";
+  const std::vector<std::pair<const char*, const char*>> options = {{"record", "rec"}, {"window", "1,1"}};
+  for (int incremental : {0, 1}) {
+    std::string text;
+    try {
+      dataWalk(dataLoad(xml, incremental, options)->model);
+    } catch (qvExFull& e) {
+      EXPECT_EQ(e.FirstResId(), 30308) << "incremental " << incremental;
+      text = dataText(e[0].Text());
+    }
+    EXPECT_NE(text.find("amplification"), std::string::npos) << "incremental " << incremental << ": " << text;
+    EXPECT_NE(text.find("XML error 43 "), std::string::npos) << "incremental " << incremental << ": " << text;
+  }
+}
+
 }  // namespace
