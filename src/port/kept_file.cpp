@@ -84,10 +84,13 @@ bool KeptFile::Write(std::string_view data) {
     return false;
   }
   if (mode_ == Mode::kAppend) return WriteAll(fd_, data, -1);
+  // A longer record first makes room: the file grows by zero bytes behind the old record's
+  // line end, and the write then changes no size, so a reader meets no moment in which the
+  // size still is the old one while the bytes already are the new ones.
+  if (data.size() > length_ && ::ftruncate(fd_, static_cast<off_t>(data.size())) != 0) return false;
   if (!WriteAll(fd_, data, 0)) {
     const int error = errno;
-    if (record_.size() == length_ && WriteAll(fd_, record_, 0) && data.size() > length_)
-      (void)::ftruncate(fd_, static_cast<off_t>(length_));
+    if (record_.size() == length_ && WriteAll(fd_, record_, 0)) (void)::ftruncate(fd_, static_cast<off_t>(length_));
     errno = error;
     return false;
   }
@@ -126,11 +129,13 @@ std::optional<std::string> ReadSettled(std::string_view path, std::size_t maxByt
     text.resize(got);
     return text;
   };
-  // A rewrite takes microseconds: a few tries outlast it unless the writer never rests.
+  // A rewrite takes microseconds: a few tries outlast it unless the writer never rests. A
+  // text cut short of its line end is never settled (the writer may rest between its steps).
+  auto lineCut = [&](const std::string& t) { return !t.empty() && t.size() < maxBytes && t.find('\n') == std::string::npos; };
   std::string last = readOnce();
-  for (int i = 0; i < 8; ++i) {
+  for (int i = 0; i < 50; ++i) {
     std::string again = readOnce();
-    if (again == last) break;
+    if (again == last && !lineCut(again)) break;
     last = std::move(again);
   }
   ::close(fd);

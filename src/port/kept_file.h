@@ -55,9 +55,9 @@ class KeptFile {
   std::string record_;      // kReplace: the last whole record, put back after a failure
 };
 
-// The first maxBytes of the file at path, read until two reads in a row agree (at most a
-// few times), so that a record rewritten in place meanwhile is had whole; nothing when
-// the file cannot be opened.
+// The first maxBytes of the file at path, read until two reads in a row agree and hold a
+// line end (at most a few dozen times), so that a record rewritten in place meanwhile is
+// had whole; nothing when the file cannot be opened.
 std::optional<std::string> ReadSettled(std::string_view path, std::size_t maxBytes);
 
 }  // namespace port
