@@ -90,7 +90,8 @@ bool KeptFile::Write(std::string_view data) {
   if (data.size() > length_ && ::ftruncate(fd_, static_cast<off_t>(data.size())) != 0) return false;
   if (!WriteAll(fd_, data, 0)) {
     const int error = errno;
-    if (record_.size() == length_ && WriteAll(fd_, record_, 0)) (void)::ftruncate(fd_, static_cast<off_t>(length_));
+    if (record_.size() == length_) (void)WriteAll(fd_, record_, 0);
+    (void)::ftruncate(fd_, static_cast<off_t>(length_));
     errno = error;
     return false;
   }
