@@ -9,6 +9,7 @@
 
 #include "jobdb/jmd_internal.h"
 #include "jobdb/token.h"
+#include "jobdb/vlist.h"
 #include "port/file.h"
 #include "port/tempfile.h"
 #include "runtime/log.h"
@@ -122,11 +123,18 @@ bool OpenTables(JMDTables* set) {
   for (int k = 0; k < kJMDKinds; ++k) {
     const JMDKindInfo& info = JMDKindOf(k);
     // A new file of a name nobody else holds, in the system's temporary directory.
+    errno = 0;
     auto file = port::TempFile::Create("", "QVX");
+    int error = file ? 0 : errno;
     std::string name = file ? file->path() : port::TempDirectory() + "/QVXXXXXXX";
-    if (file) set->table[k] = GDBTableOpen(std::move(*file), info.rowSize, info.columns, info.columnCount);
+    if (file) {
+      set->table[k] = GDBTableOpen(std::move(*file), info.rowSize, info.columns, info.columnCount);
+      if (!set->table[k]) error = VListLastSystemError();
+    }
     if (!set->table[k]) {
-      Report400("open of table '" + name + "' failed\n");
+      // The system's reason, when the temporary file failed: a full or unwritable
+      // temporary directory is something an administrator can act on.
+      Report400("open of table '" + name + "' failed" + (error != 0 ? std::string(": ") + std::strerror(error) : ""));
       return false;
     }
   }

@@ -16,7 +16,11 @@ namespace {
 std::optional<TempFile> TempBeside(const std::string& target) {
   std::filesystem::path p(target);
   std::string dir = p.has_parent_path() ? p.parent_path().string() : std::string(".");
-  return TempFile::Create(dir, "." + p.filename().string() + ".");
+  const std::string prefix = "." + p.filename().string() + ".";
+  // Unnamed until the commit, where the file system allows: a writer that is killed
+  // leaves nothing in the directory; elsewhere a named temporary file.
+  if (auto unnamed = TempFile::CreateUnnamed(dir, prefix)) return unnamed;
+  return TempFile::Create(dir, prefix);
 }
 
 }  // namespace
@@ -97,7 +101,8 @@ bool AtomicFile::Commit(bool durable) {
     Fail(errno);
     return false;
   }
-  if (::rename(tmp_.path().c_str(), target_.c_str()) != 0) {
+  // An unnamed file gets its temporary name only now, for the rename that puts it in place.
+  if (!tmp_.Link() || ::rename(tmp_.path().c_str(), target_.c_str()) != 0) {
     Fail(errno);
     return false;
   }

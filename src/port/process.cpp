@@ -12,7 +12,10 @@
 #include <algorithm>
 #include <chrono>
 #include <cstdlib>
+#include <fstream>
+#include <iterator>
 #include <mutex>
+#include <sstream>
 #include <thread>
 
 #include "port/paths.h"
@@ -212,6 +215,24 @@ bool Process::Wait(int timeoutMs) {
       std::this_thread::sleep_for(std::chrono::milliseconds(slice < 0 ? 10 : std::min(slice, 10)));
     }
   }
+}
+
+std::optional<unsigned long long> ProcessStartTime(int pid) {
+  if (pid <= 0) return std::nullopt;
+  std::ifstream in("/proc/" + std::to_string(pid) + "/stat");
+  std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  // "pid (name) state ppid ... starttime": the name may hold anything but ends at the last
+  // ')'; the start time is the 22nd field, the 20th after the name.
+  const std::size_t close = text.rfind(')');
+  if (close == std::string::npos) return std::nullopt;
+  std::istringstream fields(text.substr(close + 1));
+  std::string state;
+  if (!(fields >> state) || state == "Z" || state == "X") return std::nullopt;
+  std::string skip;
+  for (int i = 0; i < 18; ++i) fields >> skip;
+  unsigned long long start = 0;
+  if (!(fields >> start)) return std::nullopt;
+  return start;
 }
 
 }  // namespace port

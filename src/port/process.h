@@ -59,4 +59,9 @@ class Process {
   std::optional<ProcessExit> exit_;
 };
 
+// A process that is not this one's child, told apart from a later one with its pid: its
+// start time (clock ticks since boot), or nothing when no such process runs (an ended
+// process that nobody has collected yet counts as ended).
+std::optional<unsigned long long> ProcessStartTime(int pid);
+
 }  // namespace port

@@ -5,6 +5,7 @@
 #include <sys/stat.h>
 
 #include <algorithm>
+#include <cctype>
 
 #include "jobdb/wildcard.h"
 
@@ -56,7 +57,19 @@ void DirListing::Clear() {
 
 void DirListing::Ignore(std::vector<std::string> names) {
   ignored_ = std::set<std::string>(names.begin(), names.end());
-  for (const std::string& n : ignored_) Remove(n);
+  for (const std::string& n : Names())
+    if (IsIgnored(n)) Remove(n);
+}
+
+bool DirListing::IsIgnored(const std::string& name) const {
+  if (ignored_.count(name)) return true;
+  // ".<name>.XXXXXX": the temporary file an ignored file is written in (port/atomic_file.h),
+  // which a writer that was killed may leave.
+  constexpr std::size_t kTail = 7;  // ".XXXXXX"
+  if (name.size() < kTail + 2 || name[0] != '.' || name[name.size() - kTail] != '.') return false;
+  for (std::size_t i = name.size() - kTail + 1; i < name.size(); ++i)
+    if (!std::isalnum(static_cast<unsigned char>(name[i]))) return false;
+  return ignored_.count(name.substr(1, name.size() - kTail - 1)) != 0;
 }
 
 void DirListing::Insert(const std::string& name, Time t) {
@@ -88,7 +101,7 @@ bool DirListing::Load(const std::string& dir) {
   const int fd = ::dirfd(d);
   while (const dirent* e = ::readdir(d)) {
     std::string name = e->d_name;
-    if (name == "." || name == ".." || ignored_.count(name)) continue;
+    if (name == "." || name == ".." || IsIgnored(name)) continue;
     Time t = 0;
     // Gone since it was listed, or no regular file.
     if (!RegularFileTime(fd, name, t)) continue;
@@ -99,7 +112,7 @@ bool DirListing::Load(const std::string& dir) {
 }
 
 bool DirListing::Refresh(const std::string& name) {
-  if (name.empty() || name == "." || name == ".." || ignored_.count(name) ||
+  if (name.empty() || name == "." || name == ".." || IsIgnored(name) ||
       name.find('/') != std::string::npos)
     return false;
   Time t = 0;

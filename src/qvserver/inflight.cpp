@@ -1,14 +1,18 @@
 // The record of the job in flight (layout in inflight.h).
 #include "qvserver/inflight.h"
 
+#include <algorithm>
+#include <cctype>
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
 #include <sstream>
 #include <system_error>
+#include <vector>
 
 #include "port/file.h"
+#include "port/paths.h"
 #include "port/registry.h"
 #include "qvserver/server_state.h"
 #include "qvserver/slot_file.h"
@@ -87,7 +91,10 @@ SlotFile* OpenRecord(bool create) {
 bool InFlightWrite(InFlightJob& job, bool durable, std::string* failure) {
   std::string text = "dir " + Escape(job.dir) + "\nname " + Escape(job.name) + "\nstamp " + job.stamp +
                      "\nlogsize " + std::to_string(job.logSize) + "\nprinter " + Escape(job.printer) +
-                     "\ncommand " + Escape(job.command) + "\noutput " + Escape(job.output) + "\n";
+                     "\ncommand " + Escape(job.command) + "\noutput " + Escape(job.output) + "\nfinal " +
+                     (job.final ? "yes" : "no") + "\n";
+  if (job.pid > 0) text += "task " + std::to_string(job.pid) + " " + std::to_string(job.pidStart) + "\n";
+  for (const std::string& t : job.temps) text += "temp " + Escape(t) + "\n";
   if (job.disposing)
     text += "disposing yes\nfailed " + std::string(job.failed ? "yes" : "no") + "\nmessage " + Escape(job.message) +
             "\ntarget " + Escape(job.target) + "\n";
@@ -123,6 +130,13 @@ std::optional<InFlightJob> InFlightRead() {
     else if (key == "printer") job.printer = Unescape(value);
     else if (key == "command") job.command = Unescape(value);
     else if (key == "output") job.output = Unescape(value);
+    else if (key == "final") job.final = value == "yes";
+    else if (key == "task") {
+      std::istringstream fields(value);
+      fields >> job.pid >> job.pidStart;
+      if (!fields) job.pid = 0;
+    }
+    else if (key == "temp") job.temps.push_back(Unescape(value));
     else if (key == "disposing") job.disposing = value == "yes";
     else if (key == "failed") job.failed = value == "yes";
     else if (key == "message") job.message = Unescape(value);
@@ -138,4 +152,24 @@ void InFlightRemove() {
   // No job in flight: an empty record, which a stop of the server alone never loses and
   // whose loss with the machine leaves the record before it (see inflight.h).
   if (SlotFile* record = OpenRecord(false)) record->Write("", false);
+}
+
+void RemoveWriterLeftovers(const std::string& file) {
+  namespace fs = std::filesystem;
+  const fs::path target(port::MapPath(file));
+  const std::string prefix = "." + target.filename().string() + ".";
+  constexpr std::size_t kLetters = 6;  // "XXXXXX"
+  std::error_code ec;
+  const fs::path dir = target.has_parent_path() ? target.parent_path() : fs::path(".");
+  std::vector<fs::path> left;
+  for (auto it = fs::directory_iterator(dir, ec); !ec && it != fs::directory_iterator(); it.increment(ec)) {
+    const std::string name = it->path().filename().string();
+    if (name.size() != prefix.size() + kLetters || name.compare(0, prefix.size(), prefix) != 0) continue;
+    if (std::all_of(name.begin() + static_cast<std::ptrdiff_t>(prefix.size()), name.end(),
+                    [](char c) { return std::isalnum(static_cast<unsigned char>(c)) != 0; }))
+      left.push_back(it->path());
+  }
+  for (const fs::path& p : left) {
+    if (fs::remove(p, ec)) Info("Removed " + p.string() + ", left by a task that was cut short");
+  }
 }

@@ -10,8 +10,12 @@
 // file found gone) never runs the job again. Later records are written unsynced, which a
 // stop of the server alone never loses.
 //
-//   task ran or running   -> the next server disposes of the file as failed, with a report
-//                            that names the task's command line and its output file
+//   task ran or running   -> the next server waits for the task's process when it still
+//                            runs; when that was the job's last step and its response file
+//                            says success (its output file, when it names one, there), the
+//                            file is disposed of as printed, else as failed, with a report
+//                            that names the task's command line and its output file; the
+//                            step temporary files go either way
 //   disposal begun        -> the next server finishes the disposal with the job's recorded
 //                            outcome, into the same name of the error directory
 //
@@ -24,6 +28,10 @@
 //   printer    JobPrinterName, for the error job
 //   command    the command line of the job's last task
 //   output     that task's output file ("" when it names none)
+//   final      "yes" when that task is the job's last step (no later step of the job
+//              database can follow it, and it is no job card handler)
+//   task       the task's process: its pid and start time (ProcessStartTime), once known
+//   temp       a step temporary file of the job (one line each)
 //   disposing  "yes" once the disposal began; then
 //   failed     the job's TaskFailed
 //   message    the job's SpawnMessage
@@ -32,6 +40,7 @@
 
 #include <optional>
 #include <string>
+#include <vector>
 
 struct InFlightJob {
   std::string dir;
@@ -41,6 +50,10 @@ struct InFlightJob {
   std::string printer;
   std::string command;
   std::string output;
+  bool final = false;
+  int pid = 0;
+  unsigned long long pidStart = 0;
+  std::vector<std::string> temps;
   bool disposing = false;
   bool failed = false;
   std::string message;
@@ -58,6 +71,12 @@ bool InFlightWrite(InFlightJob& job, bool durable, std::string* failure = nullpt
 std::optional<InFlightJob> InFlightRead();
 void InFlightRemove();
 
-// At start-up: the data file a crashed server left in flight, disposed of as its record
-// says. False when the disposal failed and the server must stop.
+// At start-up, before any task runs: waits (bounded) for the task a crashed server left
+// running, and takes its answer from its response file.
+void SettleInFlightTask();
+// Then: the data file a crashed server left in flight, disposed of as its record and its
+// task's answer say. False when the disposal failed and the server must stop.
 bool RecoverInFlightJob();
+// Removes the temporary files ".<name>.XXXXXX" that a writer of the file killed half way
+// left beside it (port/atomic_file.h).
+void RemoveWriterLeftovers(const std::string& file);

@@ -45,15 +45,18 @@
 // second.
 #include <algorithm>
 #include <cerrno>
+#include <chrono>
 #include <cstring>
 #include <filesystem>
 #include <system_error>
+#include <thread>
 
 #include "jobdb/wildcard.h"
 #include "port/dir_watch.h"
 #include "port/file.h"
 #include "port/named_event.h"
 #include "port/paths.h"
+#include "port/process.h"
 #include "port/signals.h"
 #include "port/sleep.h"
 #include "port/stream_listener.h"
@@ -70,6 +73,8 @@
 namespace {
 
 constexpr int kWaitTimeoutCode = 258;
+// The exit code of a server that stopped before its loop: no directory was worked.
+constexpr int kCannotStart = 1;
 constexpr int kBusyRescanSeconds = 1;
 
 // The classes of a listing: what a pass looks for, in this order.
@@ -359,13 +364,71 @@ void RunLoop(LoopState& st) {
 
 }  // namespace
 
+namespace {
+
+// What the task of the job in flight answered, read before anything else runs a task in
+// its directory (the runner deletes the response file before each command).
+struct LeftAnswer {
+  bool answered = false;
+  int status = 0;
+  std::string message;
+  std::string outputFile;  // the OutputFileName it returned
+  bool running = false;    // the task had not ended when the wait gave up
+};
+std::optional<LeftAnswer> g_leftAnswer;
+
+// How long a server started again waits for the task a crashed server left running.
+constexpr int kLeftTaskWaitMs = 120000;
+constexpr int kLeftTaskPollMs = 100;
+
+}  // namespace
+
+void SettleInFlightTask() {
+  g_leftAnswer.reset();
+  std::optional<InFlightJob> job = InFlightRead();
+  if (!job || job->disposing) return;
+  LeftAnswer answer;
+  if (job->pid > 0) {
+    // The task outlives the server that started it: its answer is the job's outcome, and
+    // it must not write into the directory while the next task runs there.
+    bool said = false;
+    for (int waited = 0;; waited += kLeftTaskPollMs) {
+      std::optional<unsigned long long> start = port::ProcessStartTime(job->pid);
+      if (!start || *start != job->pidStart) break;
+      if (waited >= kLeftTaskWaitMs) {
+        answer.running = true;
+        break;
+      }
+      if (!said) Info("Waiting for task process " + std::to_string(job->pid) + " of " + job->dir + job->name);
+      said = true;
+      std::this_thread::sleep_for(std::chrono::milliseconds(kLeftTaskPollMs));
+    }
+  }
+  const std::string here = ParamGet("DataPath");
+  if (!answer.running && EnterDir(job->dir)) {
+    answer.answered = TaskReadResponse(answer.status, answer.message);
+    for (const auto& [name, value] : TaskReturnFields())
+      if (StrEqualNoCase(name, "OutputFileName")) answer.outputFile = value;
+    TaskClearReturnFields();
+    port::RemoveFile(kTaskResponseFile);
+  }
+  EnterDir(here);
+  g_leftAnswer = answer;
+}
+
 bool RecoverInFlightJob() {
   std::optional<InFlightJob> job = InFlightRead();
+  std::optional<LeftAnswer> answer = std::move(g_leftAnswer);
+  g_leftAnswer.reset();
   if (!job) return true;
   ServerState& s = Server();
+  // The job's step temporary files go with its disposal, whatever became of the job.
+  for (const std::string& t : job->temps) NVListSet(s.tempFiles.get(), t, "1");
   const std::string path = job->dir + job->name;
   if (!port::FileExists(path) || InFlightStamp(path) != job->stamp) {
     // Disposed of before the stop, or the name now belongs to another file.
+    for (const NVNode& n : s.tempFiles->entries) port::RemoveFile(n.name);
+    NVListFree(s.tempFiles.get());
     InFlightRemove();
     return true;
   }
@@ -379,13 +442,30 @@ bool RecoverInFlightJob() {
     ParamSet("TaskFailed", job->failed ? "yes" : "no");
     ParamSet("SpawnMessage", job->message);
   } else {
-    // Whatever the task did is unknown: it may have printed part of the job. The file is a
-    // failure, never run again on its own.
-    Report(-326, path, job->command);
-    int output = job->output.empty() ? -329 : port::FileExists(job->output) ? -327 : -328;
-    Report(output, job->output);
-    ParamSet("TaskFailed", "yes");
-    ParamSet("SpawnMessage", MessageText(-326, path, job->command) + " " + MessageText(output, job->output));
+    // The job's output file: the one the task's answer names, else the one its step
+    // named.
+    const std::string output = answer && !answer->outputFile.empty() ? answer->outputFile : job->output;
+    const bool outputThere = !output.empty() && port::FileExists(output);
+    if (job->final && answer && answer->answered && answer->status == 0 && (output.empty() || outputThere)) {
+      // The job's last task had ended with success: the job printed, and running it again
+      // would print it twice.
+      Report(-330, path, job->command);
+      ParamSet("TaskFailed", "no");
+      ParamSet("SpawnMessage", "");
+    } else {
+      // Whatever the task did is unknown, or it failed: it may have printed part of the
+      // job. The file is a failure, never run again on its own.
+      Report(-326, path, job->command);
+      const int said = output.empty() ? -329 : outputThere ? -327 : -328;
+      Report(said, output);
+      std::string message = MessageText(-326, path, job->command) + " " + MessageText(said, output);
+      if (answer && answer->answered && answer->status != 0 && !answer->message.empty())
+        message += " " + answer->message;
+      ParamSet("TaskFailed", "yes");
+      ParamSet("SpawnMessage", message);
+      // What the task began of its output and could not finish.
+      if (!output.empty()) RemoveWriterLeftovers(output);
+    }
   }
   DirListing listing;
   LoadListing(listing, job->dir);
@@ -454,7 +534,7 @@ int ServerMain(int argc, char** argv) {
   ServerBanner();
   if (ProfileGetString("Messages", "Msg300", "", 16).empty()) {
     LogPrint(0, "INI file is missing or corrupted");
-    return 0;
+    return kCannotStart;
   }
   std::string name = Cut(ProfileGetString("QvServer", "ServerName", "", 64), 63);
   if (name.empty()) name = "zurazi";
@@ -490,6 +570,7 @@ int ServerMain(int argc, char** argv) {
     std::string printers = ParamGet("DownloadPrinters");
     DownloadForms(printers.c_str());
   }
+  if (started) SettleInFlightTask();
   if (started) {
     RunInternalJob("QvStartUp");
     started = ProcessJobCard();
@@ -520,7 +601,8 @@ int ServerMain(int argc, char** argv) {
     RunInternalJob("QvShutDn");
     ProcessJobCard();
   }
-  int code = single && ParamIsYes("TaskFailed") ? 1 : 0;
+  // A server that could not start fails as a program, whatever stopped it.
+  int code = !started ? kCannotStart : single && ParamIsYes("TaskFailed") ? 1 : 0;
   ServerCleanup();
   st.wake.reset();
   // A server stopped by a disposal that failed ends saying which file stays where, and

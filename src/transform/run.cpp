@@ -3,6 +3,7 @@
 #include <filesystem>
 #include <memory>
 
+#include "port/file.h"
 #include "runtime/fileutil.h"
 #include "runtime/log.h"
 #include "runtime/pathutil.h"
@@ -16,6 +17,10 @@
 #include "transform/reader.h"
 
 namespace {
+
+// The status of a run whose response file could not be written (the response writer's
+// message number).
+constexpr int kResponseNotWritten = 623;
 
 struct FileCloser {
   void operator()(std::FILE* f) const {
@@ -88,6 +93,7 @@ int TransRun(TransContext& c, const std::string& input, const std::string& outpu
     c.output = nullptr;
     if (code != -1 && code != 3) return code;
     if (int rc = sink.Commit(); rc != 0) return rc;
+    c.made.push_back(name);
     if (code == 3) break;
     name = TransSplitName(output, sequence, c.sequenceDigits);
   }
@@ -121,13 +127,22 @@ int TransProgramMain() {
   TransContext c;
   const int r = TransMain(c);
   int status = r;
+  bool answered = false;
   if (r >= 0) {
     const std::string text = MsgGetText(r);
     LogPrint(0, text);
-    RspWriteStatus(r, text.c_str());
+    answered = RspWriteStatus(r, text.c_str());
   } else {
     status = r & 4095;
-    RspWriteStatus(status, nullptr);
+    answered = RspWriteStatus(status, nullptr);
+  }
+  // Without its response the run has not gone well to whoever started it (the response
+  // writer logged why, message 623); the output it made would be taken for a finished
+  // translation (in a collector, for jobs), so it goes, as a failed run's output does.
+  if (!answered && !RspGetFileName().empty() && status == 0) status = kResponseNotWritten;
+  if (status != 0) {
+    for (const std::string& made : c.made)
+      if (port::RemoveFile(made)) LogPrint(0, "Output file " + made + " removed: the run did not end well");
   }
   LogClose();
   return status;

@@ -167,6 +167,7 @@ void MergeSymSetMessage(int code, int /*level*/, const char* text1, const char* 
 }
 
 int RunJob(int argc, char** argv) {
+  drivers::ForgetCommittedOutputFiles();
   if (int r = InitJobState(); r != 0) return r;
   JobState& j = Job();
   int stepStatus = RunJobSteps(argc, argv);
@@ -228,8 +229,13 @@ int QvMergeMain(int argc, char** argv) {
       values.push_back(*j.OutputFileName);
     }
     // A job whose response file is missing has not gone well to its reader, nor to its
-    // exit code.
-    if (!RspWrite(0, "", names, values) && !RspGetFileName().empty()) status = -623;
+    // exit code; nor is it a printed job, so the files it made go (a job handed to a
+    // queue or a port is out of reach by now).
+    if (!RspWrite(0, "", names, values) && !RspGetFileName().empty()) {
+      status = -623;
+      for (const std::string& made : drivers::CommittedOutputFiles())
+        if (port::RemoveFile(made)) LogPrint(0, "Output file " + made + " removed: the job's response file was not written");
+    }
   }
   Job().OutputFileName.reset();
   LogClose();
