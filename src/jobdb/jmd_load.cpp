@@ -134,7 +134,11 @@ bool OpenTables(JMDTables* set) {
     if (!set->table[k]) {
       // The system's reason, when the temporary file failed: a full or unwritable
       // temporary directory is something an administrator can act on.
-      Report400("open of table '" + name + "' failed" + (error != 0 ? std::string(": ") + std::strerror(error) : ""));
+      const std::string reason = error != 0 ? std::strerror(error) : "the table could not be set up";
+      Report400("open of table '" + name + "' failed: " + reason);
+      // The diagnostic line above is kept only at a raised verbosity: the failure that
+      // stops the caller is said at a level that is always logged.
+      MsgReportStr2(-395, name.c_str(), reason.c_str());
       return false;
     }
   }

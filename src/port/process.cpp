@@ -12,6 +12,7 @@
 #include <algorithm>
 #include <chrono>
 #include <cstdlib>
+#include <filesystem>
 #include <fstream>
 #include <iterator>
 #include <mutex>
@@ -233,6 +234,24 @@ std::optional<unsigned long long> ProcessStartTime(int pid) {
   unsigned long long start = 0;
   if (!(fields >> start)) return std::nullopt;
   return start;
+}
+
+std::optional<int> FindProcessByArguments(const std::vector<std::string>& argv) {
+  if (argv.empty()) return std::nullopt;
+  std::string wanted;
+  for (const std::string& a : argv) wanted += a + '\0';
+  std::error_code ec;
+  for (auto it = std::filesystem::directory_iterator("/proc", ec); !ec && it != std::filesystem::directory_iterator();
+       it.increment(ec)) {
+    const std::string name = it->path().filename().string();
+    if (name.empty() || name.find_first_not_of("0123456789") != std::string::npos) continue;
+    std::ifstream in(it->path() / "cmdline", std::ios::binary);
+    std::string args((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    if (args != wanted) continue;
+    const int pid = std::atoi(name.c_str());
+    if (ProcessStartTime(pid)) return pid;
+  }
+  return std::nullopt;
 }
 
 }  // namespace port

@@ -63,5 +63,8 @@ class Process {
 // start time (clock ticks since boot), or nothing when no such process runs (an ended
 // process that nobody has collected yet counts as ended).
 std::optional<unsigned long long> ProcessStartTime(int pid);
+// A running process (of any parent) whose arguments are exactly argv: its pid, the first
+// one /proc lists; nothing when none runs.
+std::optional<int> FindProcessByArguments(const std::vector<std::string>& argv);
 
 }  // namespace port

@@ -93,8 +93,11 @@ bool InFlightWrite(InFlightJob& job, bool durable, std::string* failure) {
                      "\nlogsize " + std::to_string(job.logSize) + "\nprinter " + Escape(job.printer) +
                      "\ncommand " + Escape(job.command) + "\noutput " + Escape(job.output) + "\nfinal " +
                      (job.final ? "yes" : "no") + "\n";
-  if (job.pid > 0) text += "task " + std::to_string(job.pid) + " " + std::to_string(job.pidStart) + "\n";
   for (const std::string& t : job.temps) text += "temp " + Escape(t) + "\n";
+  if (job.ended)
+    text += "ended " + std::to_string(job.endStatus) + "\noutfile " + Escape(job.endOutput) + "\nsaid " +
+            Escape(job.endMessage) + "\n";
+  if (job.settled) text += "settled yes\n";
   if (job.disposing)
     text += "disposing yes\nfailed " + std::string(job.failed ? "yes" : "no") + "\nmessage " + Escape(job.message) +
             "\ntarget " + Escape(job.target) + "\n";
@@ -131,12 +134,14 @@ std::optional<InFlightJob> InFlightRead() {
     else if (key == "command") job.command = Unescape(value);
     else if (key == "output") job.output = Unescape(value);
     else if (key == "final") job.final = value == "yes";
-    else if (key == "task") {
-      std::istringstream fields(value);
-      fields >> job.pid >> job.pidStart;
-      if (!fields) job.pid = 0;
-    }
     else if (key == "temp") job.temps.push_back(Unescape(value));
+    else if (key == "ended") {
+      job.ended = true;
+      job.endStatus = static_cast<int>(std::strtol(value.c_str(), nullptr, 10));
+    }
+    else if (key == "outfile") job.endOutput = Unescape(value);
+    else if (key == "said") job.endMessage = Unescape(value);
+    else if (key == "settled") job.settled = value == "yes";
     else if (key == "disposing") job.disposing = value == "yes";
     else if (key == "failed") job.failed = value == "yes";
     else if (key == "message") job.message = Unescape(value);
@@ -146,6 +151,51 @@ std::optional<InFlightJob> InFlightRead() {
   if (job.name.empty()) return std::nullopt;
   job.written = true;
   return job;
+}
+
+namespace {
+
+SlotFile* OpenTaskRecord(bool create) {
+  const std::string record = InFlightPath();
+  if (record.empty()) return nullptr;
+  const std::string path = record.substr(0, record.size() - 4) + ".task";
+  static SlotFile file;
+  if (file.IsOpen() && file.path() == path) return &file;
+  if (!create && !port::FileExists(path)) return nullptr;
+  return file.Open(path) ? &file : nullptr;
+}
+
+}  // namespace
+
+void RunningTaskWrite(const RunningTask& task) {
+  if (SlotFile* f = OpenTaskRecord(true))
+    f->Write(std::to_string(task.pid) + " " + std::to_string(task.start) + " " + Escape(task.dir) + "\t" +
+                 Escape(task.command) + "\n",
+             false);
+}
+
+std::optional<RunningTask> RunningTaskRead() {
+  SlotFile* f = OpenTaskRecord(false);
+  if (!f) return std::nullopt;
+  std::optional<std::string> text = f->Read();
+  if (!text || text->empty()) return std::nullopt;
+  RunningTask task;
+  const std::size_t tab = text->find('\t');
+  if (tab == std::string::npos) return std::nullopt;
+  std::istringstream head(text->substr(0, tab));
+  std::string dir;
+  head >> task.pid >> task.start;
+  std::getline(head >> std::ws, dir);
+  std::string command = text->substr(tab + 1);
+  while (!command.empty() && command.back() == '\n') command.pop_back();
+  if (!head.eof() && head.fail()) return std::nullopt;
+  task.dir = Unescape(dir);
+  task.command = Unescape(command);
+  return task.pid > 0 ? std::optional<RunningTask>(task) : std::nullopt;
+}
+
+void RunningTaskClear() {
+  if (SlotFile* f = OpenTaskRecord(false)) f->Write("", false);
 }
 
 void InFlightRemove() {

@@ -30,7 +30,11 @@
 //   output     that task's output file ("" when it names none)
 //   final      "yes" when that task is the job's last step (no later step of the job
 //              database can follow it, and it is no job card handler)
-//   task       the task's process: its pid and start time (ProcessStartTime), once known
+//   ended      the status the task answered, once read (before its response file goes)
+//   outfile    the OutputFileName it returned with that answer
+//   said       the message it answered
+//   settled    "yes" once a server started again has looked for the task's answer: a
+//              response file found later is another task's
 //   temp       a step temporary file of the job (one line each)
 //   disposing  "yes" once the disposal began; then
 //   failed     the job's TaskFailed
@@ -51,9 +55,12 @@ struct InFlightJob {
   std::string command;
   std::string output;
   bool final = false;
-  int pid = 0;
-  unsigned long long pidStart = 0;
   std::vector<std::string> temps;
+  bool ended = false;
+  int endStatus = 0;
+  std::string endOutput;
+  std::string endMessage;
+  bool settled = false;
   bool disposing = false;
   bool failed = false;
   std::string message;
@@ -71,8 +78,23 @@ bool InFlightWrite(InFlightJob& job, bool durable, std::string* failure = nullpt
 std::optional<InFlightJob> InFlightRead();
 void InFlightRemove();
 
+// The task that runs now, of a data file's job or of the server's own jobs: a second small
+// record beside the job in flight ("<server>.task", one line "pid start dir\tcommand",
+// empty when no task runs), so that a server started after a crash waits for the task it
+// left, which would otherwise answer into the directory while the next task runs there.
+struct RunningTask {
+  int pid = 0;
+  unsigned long long start = 0;  // ProcessStartTime
+  std::string dir;               // its working directory, with its separator
+  std::string command;
+};
+void RunningTaskWrite(const RunningTask& task);
+std::optional<RunningTask> RunningTaskRead();
+void RunningTaskClear();
+
 // At start-up, before any task runs: waits (bounded) for the task a crashed server left
-// running, and takes its answer from its response file.
+// running; the answer of the task of the job in flight goes into its record, a response
+// file that another task left is removed.
 void SettleInFlightTask();
 // Then: the data file a crashed server left in flight, disposed of as its record and its
 // task's answer say. False when the disposal failed and the server must stop.

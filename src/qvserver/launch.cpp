@@ -29,6 +29,8 @@ struct StepArgs {
   std::string error;
 };
 StepArgs g_step;
+// The command line of the task that runs now.
+std::string g_line;
 
 std::string JoinPlain(const std::vector<std::string>& v) {
   std::string s;
@@ -107,10 +109,24 @@ std::string TaskOutputFile() {
 // without a sync (only a crash of the machine loses it, and with it the server that would
 // wait for the task).
 void NoteTaskProcess(int pid) {
+  std::error_code ec;
+  std::string dir = std::filesystem::current_path(ec).string();
+  if (!dir.empty() && !PathIsSeparator(dir.back())) dir += kPathSeparator;
+  RunningTaskWrite({.pid = pid, .start = port::ProcessStartTime(pid).value_or(0), .dir = dir, .command = g_line});
+}
+
+// The task's answer, recorded before the runner deletes its response file: a server that
+// stops after this knows how the task ended.
+void NoteTaskEnd(int status, bool answered) {
+  RunningTaskClear();
   ServerState& s = Server();
-  if (!s.inFlight || s.inFlight->disposing) return;
-  s.inFlight->pid = pid;
-  s.inFlight->pidStart = port::ProcessStartTime(pid).value_or(0);
+  if (!answered || !s.inFlight || s.inFlight->disposing) return;
+  s.inFlight->ended = true;
+  s.inFlight->endStatus = status;
+  s.inFlight->endMessage.clear();
+  s.inFlight->endOutput.clear();
+  for (const auto& [name, value] : TaskReturnFields())
+    if (StrEqualNoCase(name, "OutputFileName")) s.inFlight->endOutput = value;
   InFlightWrite(*s.inFlight, false);
 }
 
@@ -188,7 +204,7 @@ bool SpawnTask(const std::string& program, const std::string& parameters) {
     s.inFlight->output = TaskOutputFile();
     s.inFlight->printer = ParamGet("JobPrinterName");
     s.inFlight->final = s.lastStep;
-    s.inFlight->pid = 0;
+    s.inFlight->ended = false;
     s.inFlight->temps.clear();
     for (const NVNode& n : s.tempFiles->entries) s.inFlight->temps.push_back(n.name);
     // Without the record, a server started after a crash would run the job again: the
@@ -201,9 +217,12 @@ bool SpawnTask(const std::string& program, const std::string& parameters) {
   Report(-307, line);
   int status = 0;
   std::optional<std::string> message;
+  g_line = line;
   TaskStartedHook before = TaskSetStartedHook(NoteTaskProcess);
+  TaskEndedHook beforeEnd = TaskSetEndedHook(NoteTaskEnd);
   bool ran = TaskRunEx(line, status, message, 1) == 0;
   TaskSetStartedHook(before);
+  TaskSetEndedHook(beforeEnd);
   Server().returnFields = TaskReturnFields();
   std::string text = message.value_or("");
   if (!ran) status = -99;

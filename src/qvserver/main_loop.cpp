@@ -63,6 +63,7 @@
 #include "port/wait_any.h"
 #include "qvserver/server.h"
 #include "qvserver/server_state.h"
+#include "runtime/cmdline.h"
 #include "runtime/log.h"
 #include "runtime/pathutil.h"
 #include "runtime/profile.h"
@@ -366,60 +367,74 @@ void RunLoop(LoopState& st) {
 
 namespace {
 
-// What the task of the job in flight answered, read before anything else runs a task in
-// its directory (the runner deletes the response file before each command).
-struct LeftAnswer {
-  bool answered = false;
-  int status = 0;
-  std::string message;
-  std::string outputFile;  // the OutputFileName it returned
-  bool running = false;    // the task had not ended when the wait gave up
-};
-std::optional<LeftAnswer> g_leftAnswer;
-
 // How long a server started again waits for the task a crashed server left running.
 constexpr int kLeftTaskWaitMs = 120000;
 constexpr int kLeftTaskPollMs = 100;
 
 }  // namespace
 
-void SettleInFlightTask() {
-  g_leftAnswer.reset();
-  std::optional<InFlightJob> job = InFlightRead();
-  if (!job || job->disposing) return;
-  LeftAnswer answer;
-  if (job->pid > 0) {
-    // The task outlives the server that started it: its answer is the job's outcome, and
-    // it must not write into the directory while the next task runs there.
-    bool said = false;
-    for (int waited = 0;; waited += kLeftTaskPollMs) {
-      std::optional<unsigned long long> start = port::ProcessStartTime(job->pid);
-      if (!start || *start != job->pidStart) break;
-      if (waited >= kLeftTaskWaitMs) {
-        answer.running = true;
-        break;
-      }
-      if (!said) Info("Waiting for task process " + std::to_string(job->pid) + " of " + job->dir + job->name);
-      said = true;
-      std::this_thread::sleep_for(std::chrono::milliseconds(kLeftTaskPollMs));
+namespace {
+
+// Waits (bounded) while the process runs; false when it still runs.
+bool WaitForProcess(int pid, unsigned long long start, const std::string& what) {
+  for (int waited = 0;; waited += kLeftTaskPollMs) {
+    std::optional<unsigned long long> now = port::ProcessStartTime(pid);
+    if (!now || (start != 0 && *now != start)) return true;
+    if (waited >= kLeftTaskWaitMs) {
+      Info("Task process " + std::to_string(pid) + " of " + what + " still runs");
+      return false;
     }
+    if (waited == 0) Info("Waiting for task process " + std::to_string(pid) + " of " + what);
+    std::this_thread::sleep_for(std::chrono::milliseconds(kLeftTaskPollMs));
+  }
+}
+
+}  // namespace
+
+void SettleInFlightTask() {
+  std::optional<InFlightJob> job = InFlightRead();
+  if (job && (job->disposing || job->ended || job->settled)) job.reset();
+  std::optional<RunningTask> task = RunningTaskRead();
+  if (job && (!task || task->command != job->command)) {
+    // Stopped between the task's start and the record of its process: the job's task is
+    // the process that runs the recorded command line, if it still runs.
+    std::vector<std::string> argv;
+    if (CmdLineTokenize(job->command, argv) == 0)
+      if (std::optional<int> pid = port::FindProcessByArguments(argv))
+        task = RunningTask{.pid = *pid, .start = port::ProcessStartTime(*pid).value_or(0), .dir = job->dir,
+                           .command = job->command};
   }
   const std::string here = ParamGet("DataPath");
-  if (!answer.running && EnterDir(job->dir)) {
-    answer.answered = TaskReadResponse(answer.status, answer.message);
-    for (const auto& [name, value] : TaskReturnFields())
-      if (StrEqualNoCase(name, "OutputFileName")) answer.outputFile = value;
+  bool ended = true;
+  if (task) ended = WaitForProcess(task->pid, task->start, task->command);
+  if (task && (!job || task->command != job->command)) {
+    // Another task of the stopped server (one of its own jobs): what it answered is
+    // nobody's now.
+    if (ended && EnterDir(task->dir)) port::RemoveFile(kTaskResponseFile);
+  } else if (job && ended && EnterDir(job->dir)) {
+    int status = 0;
+    std::string message;
+    if (TaskReadResponse(status, message)) {
+      job->ended = true;
+      job->endStatus = status;
+      job->endMessage = message;
+      for (const auto& [name, value] : TaskReturnFields())
+        if (StrEqualNoCase(name, "OutputFileName")) job->endOutput = value;
+    }
     TaskClearReturnFields();
-    port::RemoveFile(kTaskResponseFile);
   }
+  if (job) {
+    // Into the record before the response file goes: a stop from here on still finds the
+    // task's answer, and a later server takes no other task's response for it.
+    job->settled = true;
+    if (InFlightWrite(*job, false) && job->ended) port::RemoveFile(kTaskResponseFile);
+  }
+  if (ended) RunningTaskClear();
   EnterDir(here);
-  g_leftAnswer = answer;
 }
 
 bool RecoverInFlightJob() {
   std::optional<InFlightJob> job = InFlightRead();
-  std::optional<LeftAnswer> answer = std::move(g_leftAnswer);
-  g_leftAnswer.reset();
   if (!job) return true;
   ServerState& s = Server();
   // The job's step temporary files go with its disposal, whatever became of the job.
@@ -444,9 +459,9 @@ bool RecoverInFlightJob() {
   } else {
     // The job's output file: the one the task's answer names, else the one its step
     // named.
-    const std::string output = answer && !answer->outputFile.empty() ? answer->outputFile : job->output;
+    const std::string output = job->ended && !job->endOutput.empty() ? job->endOutput : job->output;
     const bool outputThere = !output.empty() && port::FileExists(output);
-    if (job->final && answer && answer->answered && answer->status == 0 && (output.empty() || outputThere)) {
+    if (job->final && job->ended && job->endStatus == 0 && (output.empty() || outputThere)) {
       // The job's last task had ended with success: the job printed, and running it again
       // would print it twice.
       Report(-330, path, job->command);
@@ -459,8 +474,7 @@ bool RecoverInFlightJob() {
       const int said = output.empty() ? -329 : outputThere ? -327 : -328;
       Report(said, output);
       std::string message = MessageText(-326, path, job->command) + " " + MessageText(said, output);
-      if (answer && answer->answered && answer->status != 0 && !answer->message.empty())
-        message += " " + answer->message;
+      if (job->ended && job->endStatus != 0 && !job->endMessage.empty()) message += " " + job->endMessage;
       ParamSet("TaskFailed", "yes");
       ParamSet("SpawnMessage", message);
       // What the task began of its output and could not finish.

@@ -79,6 +79,11 @@ void TaskFreeSlotName(int index);
 // hook it replaces; null for none.
 using TaskStartedHook = void (*)(int pid);
 TaskStartedHook TaskSetStartedHook(TaskStartedHook hook);
+// Called when the task's answer has been read (its status; answered false when it gave
+// no readable response), before the response file is deleted, with the returned fields
+// in TaskReturnFields(): a record of the outcome made here is never lost between the two.
+using TaskEndedHook = void (*)(int status, bool answered);
+TaskEndedHook TaskSetEndedHook(TaskEndedHook hook);
 
 // Reads "vorlane.rsp" in the current directory in the format its first byte says (field
 // format when it is '^', else basic): TaskReadFieldResponse or TaskReadBasicResponse.

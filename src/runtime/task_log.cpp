@@ -8,6 +8,10 @@
 // "stderr" and no name at all are no file to read.
 //
 //   log line   "<date stamp> <program>: [<number>]<text>" for a numbered message
+//
+// What the log says is the last numbered message the task wrote during the command: the
+// last thing it could say, which for a task without its response is why it is missing
+// (the progress messages before it say nothing of the failure).
 #include <cctype>
 #include <cstdio>
 #include <filesystem>

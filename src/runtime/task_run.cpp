@@ -8,8 +8,9 @@
 //   the wait failed                     none or unreadable  1
 //   exit code 0, or event set           none or unreadable  -621 (reported)
 //
-// A task that gave no readable response and failed gives, for its message, the last
-// numbered message it wrote to its log during the command (task_log.cpp), if any.
+// A task that gave no readable response and failed (not by a signal) gives, for its
+// message, the last numbered message it wrote to its log during the command
+// (task_log.cpp), if any.
 //
 // "vorlane.rsp" is deleted before a command goes to a task, so the file read afterwards
 // can only be this command's, and deleted again at the end, so it never outlives a run.
@@ -27,6 +28,7 @@ namespace {
 // The message of the last task that ran.
 std::string g_message;
 TaskStartedHook g_startedHook = nullptr;
+TaskEndedHook g_endedHook = nullptr;
 
 void RemoveResponse() { port::RemoveFile(kTaskResponseFile); }
 
@@ -54,6 +56,12 @@ int SettleStatus(const std::string& task, const TaskEnd& end, bool& answered) {
 TaskStartedHook TaskSetStartedHook(TaskStartedHook hook) {
   TaskStartedHook old = g_startedHook;
   g_startedHook = hook;
+  return old;
+}
+
+TaskEndedHook TaskSetEndedHook(TaskEndedHook hook) {
+  TaskEndedHook old = g_endedHook;
+  g_endedHook = hook;
   return old;
 }
 
@@ -106,9 +114,11 @@ int TaskRunEx(std::string_view commandLine, int& status, std::optional<std::stri
   TaskEnd end = TaskWaitResult(index);
   bool answered = false;
   status = SettleStatus(TaskNameOf(program), end, answered);
-  // Without a response file, the task's own account of its failure is in its log.
-  if (!answered && status != 0 && g_message.empty()) g_message = TaskLogLastMessage(log, logFrom);
+  // Without a response file, the task's own account of its failure is in its log; a
+  // task that a signal ended said nothing of that.
+  if (!answered && status != 0 && end.signal == 0 && g_message.empty()) g_message = TaskLogLastMessage(log, logFrom);
   message = g_message;
+  if (g_endedHook) g_endedHook(status, answered);
   RemoveResponse();
   return 0;
 }

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 #include <stdlib.h>
 
+#include <algorithm>
 #include <chrono>
 #include <filesystem>
 #include <fstream>
@@ -137,6 +138,8 @@ TEST_F(DirListingTest, TemporaryFilesOfIgnoredNamesAreNeverListed) {
     listing.Refresh(cases[i].name);
     EXPECT_EQ(listing.Has(cases[i].name), cases[i].listed) << "case " << i << " refreshed";
   }
-  EXPECT_EQ(listing.Names(), (Names{".other.sts.Ab12Cd", ".qvserver.sts", ".qvserver.sts.Ab-2Cd", ".qvserver.sts.Ab12C",
-                                    "qvserver.sts.Ab12Cd"}));
+  Names names = listing.Names();
+  std::sort(names.begin(), names.end());
+  EXPECT_EQ(names, (Names{".other.sts.Ab12Cd", ".qvserver.sts", ".qvserver.sts.Ab-2Cd", ".qvserver.sts.Ab12C",
+                          "qvserver.sts.Ab12Cd"}));
 }

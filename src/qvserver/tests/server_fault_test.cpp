@@ -268,4 +268,58 @@ TEST_F(ServerFault, KillWhileTaskRunsGivesReport) {
   }
 }
 
+// The server alone is killed at seeded points while its tasks run, and started again at
+// once: the task it left runs on, and the next server waits for it. A job whose task
+// ended with success is in the backup directory, as printed; a job whose task failed,
+// died or never started is in the error directory with its report; no job ran twice, and
+// nothing is left in the collector.
+TEST_F(ServerFault, KillsOfTheServerAloneKeepFinishedJobs) {
+  unsigned seed = 20261219;
+  if (const char* s = std::getenv("QV_FAULT_SEED")) seed = static_cast<unsigned>(std::strtoul(s, nullptr, 10));
+  SCOPED_TRACE("seed " + std::to_string(seed));
+  std::mt19937 rng(seed);
+  std::uniform_int_distribution<int> delay(0, 500);
+  WriteJmd("!f GOOD * good.mdf * 0 * OKTASK * * * *\n"
+           "!f BAD * bad.mdf * 0 * FAILTASK * * * *\n"
+           "!f CRASH * crash.mdf * 0 * CRASHTASK * * * *\n"
+           "!p DEFAULT DEF nul * 0\n" +
+           Task("OKTASK", "!sleep=150 done @InFileBase") + Task("FAILTASK", "!sleep=60 !fail failed @InFileBase") +
+           Task("CRASHTASK", "!sleep=60 !crash"));
+  std::string ini = WriteIni("SRVKEEP", false, "DeleteExt=*\n");
+  int next = 0;
+  for (; next < kFirstFiles; ++next) DropData(next, 200 - next);
+  for (int round = 0; round < kRounds; ++round) {
+    const std::string when = "round " + std::to_string(round);
+    Start({}, ini);
+    ASSERT_TRUE(server_);
+    std::this_thread::sleep_for(std::chrono::milliseconds(delay(rng)));
+    ::kill(server_->pid(), SIGKILL);
+    server_->Wait(10000);
+    Check(when, false);
+    if (HasFatalFailure()) return;
+    for (int k = 0; k < kFilesPerRound; ++k, ++next) DropData(next, 100 - next);
+  }
+  ASSERT_EQ(RunSingleScan({}, ini), 0);
+  Check("final run", true);
+  const std::string record = Record();
+  for (const Dropped& f : files_) {
+    if (f.kind == 'i') continue;
+    const fs::path backup = dir_ / "backup" / f.name, error = dir_ / "error" / f.name;
+    // A task that ran to its end wrote its line in the record (tasks are not killed here);
+    // a kill before its start leaves none.
+    const std::size_t at = record.find("done " + f.stem + "\n");
+    if (f.kind == 'G' && at != std::string::npos) {
+      EXPECT_TRUE(fs::exists(backup)) << f.name << " not kept as printed: "
+                                      << ReadText(dir_ / "error" / (f.stem + ".err"));
+      EXPECT_EQ(record.find("done " + f.stem + "\n", at + 1), std::string::npos) << f.name << " ran twice";
+    } else {
+      EXPECT_TRUE(fs::exists(error)) << f.name;
+      EXPECT_FALSE(ReadText(dir_ / "error" / (f.stem + ".err")).empty()) << f.name;
+    }
+  }
+  EXPECT_TRUE(fs::is_empty(dir_ / "collector"));
+  // The kills did land while tasks ran: jobs were taken over by the next server.
+  EXPECT_NE(Log().find("[330]"), std::string::npos) << "no kill landed while a task ran";
+}
+
 }  // namespace

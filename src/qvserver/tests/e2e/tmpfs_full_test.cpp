@@ -327,7 +327,8 @@ TEST_F(TmpfsFull, PipeManagerSpoolsNothingHalfWritten) {
 }
 
 // The job database's temporary tables on the full tmpfs: the server does not start, says
-// which table and why, and fails as a program; the data file waits in the collector.
+// which table and why (at the default verbosity), and fails as a program; the data file
+// waits in the collector.
 TEST_F(TmpfsFull, JobServerThatCannotMakeItsTablesSaysWhyAndFails) {
   WriteJmd("!f GOOD * good.mdf * 0 * OKTASK * * * *\n!p DEFAULT DEF nul * 0\n" + Task("OKTASK", "done @InFileBase"));
   const std::string ini = WriteIni("SRVTMPFSTAB", false);
@@ -338,10 +339,11 @@ TEST_F(TmpfsFull, JobServerThatCannotMakeItsTablesSaysWhyAndFails) {
   unsetenv("TMPDIR");
   EXPECT_EQ(code, 1) << Log();
   const std::string log = Log();
-  const std::size_t at = log.find("[400]open of table '" + (dir_ / "disk").string() + "/QVX");
+  const std::size_t at =
+      log.find("[395]The job management database cannot open its temporary table " + (dir_ / "disk").string() + "/QVX");
   ASSERT_NE(at, std::string::npos) << log;
   const std::string line = log.substr(at, log.find('\n', at) - at);
-  EXPECT_NE(line.find(std::string("' failed: ") + kNoSpace), std::string::npos) << line;
+  EXPECT_NE(line.find(std::string(" - ") + kNoSpace), std::string::npos) << line;
   EXPECT_EQ(Record().find("done inv"), std::string::npos) << Record();
   EXPECT_TRUE(fs::exists(dir_ / "collector" / "inv.dat"));
   EXPECT_TRUE(Files(dir_ / "disk").empty()) << ::testing::PrintToString(Files(dir_ / "disk"));
