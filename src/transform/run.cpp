@@ -137,12 +137,13 @@ int TransProgramMain() {
     answered = RspWriteStatus(status, nullptr);
   }
   // Without its response the run has not gone well to whoever started it (the response
-  // writer logged why, message 623); the output it made would be taken for a finished
-  // translation (in a collector, for jobs), so it goes, as a failed run's output does.
-  if (!answered && !RspGetFileName().empty() && status == 0) status = kResponseNotWritten;
-  if (status != 0) {
+  // writer logged why, message 623), and the output it made would be taken for a finished
+  // translation (in a collector, for jobs): it goes. (A failed run that could answer
+  // leaves the files it finished in place, as its caller expects.)
+  if (!answered && !RspGetFileName().empty()) {
+    if (status == 0) status = kResponseNotWritten;
     for (const std::string& made : c.made)
-      if (port::RemoveFile(made)) LogPrint(0, "Output file " + made + " removed: the run did not end well");
+      if (port::RemoveFile(made)) LogPrint(0, "Output file " + made + " removed: the run's response was not written");
   }
   LogClose();
   return status;
