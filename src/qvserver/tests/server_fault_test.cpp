@@ -199,17 +199,25 @@ TEST_F(ServerFault, KillsLoseNoFile) {
 // The server is killed at a seeded point while a job's task runs. The next server does
 // not run the job again: the data file goes to the error directory, its report in place,
 // saying that the server stopped while the job ran, with the task's command line and
-// whether the task's output file exists.
+// whether the task's output file exists (a printer that prints into a directory names no
+// output file of the job: the directory is not it).
 TEST_F(ServerFault, KillWhileTaskRunsGivesReport) {
   unsigned seed = 20261218;
   if (const char* s = std::getenv("QV_FAULT_SEED")) seed = static_cast<unsigned>(std::strtoul(s, nullptr, 10));
   SCOPED_TRACE("seed " + std::to_string(seed));
   std::mt19937 rng(seed);
   std::uniform_int_distribution<int> delay(0, 1500);
+  // The printers of the last two jobs print into a directory: a unique name in it, or
+  // the directory named alone. Neither names the job's output file.
+  fs::create_directories(dir_ / "out");
   WriteJmd("!f TOUCH * t.mdf * 0 * TOUCHTASK * A * *\n"
            "!f NOTOUCH * t.mdf * 0 * SLOWTASK * B * *\n"
            "!f NOOUT * t.mdf * 0 * SLOWTASK * * * *\n"
-           "!p DEFAULT DEF nul * 0\n" +
+           "!f UNIQUE UNIQP t.mdf * 0 * SLOWTASK * * * *\n"
+           "!f INDIR DIRP t.mdf * 0 * SLOWTASK * * * *\n"
+           "!p DEFAULT DEF nul * 0\n"
+           "!p UNIQP UNIQP " + (dir_ / "out").string() + "/,u.prn * 0\n"
+           "!p DIRP DIRP " + (dir_ / "out").string() + "/ * 0\n" +
            Task("TOUCHTASK", "!touch=@OutFile !sleep=3000 done @InFileBase") +
            Task("SLOWTASK", "!sleep=3000 done @InFileBase"));
   std::string ini = WriteIni("SRVINFLIGHT", false);
@@ -220,6 +228,8 @@ TEST_F(ServerFault, KillWhileTaskRunsGivesReport) {
       {"TOUCH", "QvServer.TFA exists"},
       {"NOTOUCH", "QvServer.TFB does not exist"},
       {"NOOUT", "names no output file"},
+      {"UNIQUE", "names no output file"},
+      {"INDIR", "names no output file"},
   };
   for (std::size_t i = 0; i < std::size(cases); ++i) {
     SCOPED_TRACE("case " + std::to_string(i));
