@@ -13,6 +13,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <functional>
 #include <map>
 #include <random>
 #include <set>
@@ -65,12 +66,18 @@ class ServerFault : public ServerFixture {
     // Tasks orphaned by a killed server come to this process, which stops and collects
     // them.
     ASSERT_EQ(::prctl(PR_SET_CHILD_SUBREAPER, 1), 0);
+    WriteJobs(40, 15);
+  }
+  // The jobs GOOD, BAD and CRASH: a task that succeeds after okMs, one that fails and one
+  // that dies after otherMs.
+  void WriteJobs(int okMs, int otherMs) const {
+    const std::string other = "!sleep=" + std::to_string(otherMs);
     WriteJmd("!f GOOD * good.mdf * 0 * OKTASK * * * *\n"
              "!f BAD * bad.mdf * 0 * FAILTASK * * * *\n"
              "!f CRASH * crash.mdf * 0 * CRASHTASK * * * *\n"
              "!p DEFAULT DEF nul * 0\n" +
-             Task("OKTASK", "!sleep=40 done @InFileBase") + Task("FAILTASK", "!sleep=15 !fail failed @InFileBase") +
-             Task("CRASHTASK", "!sleep=15 !crash"));
+             Task("OKTASK", "!sleep=" + std::to_string(okMs) + " done @InFileBase") +
+             Task("FAILTASK", other + " !fail failed @InFileBase") + Task("CRASHTASK", other + " !crash"));
   }
   void TearDown() override {
     KillServerAndTasks();
@@ -160,24 +167,39 @@ class ServerFault : public ServerFixture {
     }
   }
 
+  // The seed of a run: QV_FAULT_SEED when set, else the test's own.
+  static unsigned Seed(unsigned fixed) {
+    const char* s = std::getenv("QV_FAULT_SEED");
+    return s ? static_cast<unsigned>(std::strtoul(s, nullptr, 10)) : fixed;
+  }
+  // kRounds rounds over files dropped before the first (kFirstFiles) and after each
+  // (kFilesPerRound): the server is started, kill ends the round at some point of its
+  // work, and the files are checked.
+  void KillRounds(const std::string& ini, const std::function<void()>& kill) {
+    int next = 0;
+    for (; next < kFirstFiles; ++next) DropData(next, 200 - next);
+    for (int round = 0; round < kRounds; ++round) {
+      Start({}, ini);
+      ASSERT_TRUE(server_);
+      kill();
+      Check("round " + std::to_string(round), false);
+      if (HasFatalFailure()) return;
+      for (int k = 0; k < kFilesPerRound; ++k, ++next) DropData(next, 100 - next);
+    }
+  }
+
   std::vector<Dropped> files_;
 };
 
 TEST_F(ServerFault, KillsLoseNoFile) {
-  unsigned seed = 20261217;
-  if (const char* s = std::getenv("QV_FAULT_SEED")) seed = static_cast<unsigned>(std::strtoul(s, nullptr, 10));
+  const unsigned seed = Seed(20261217);
   SCOPED_TRACE("seed " + std::to_string(seed));
   std::mt19937 rng(seed);
   std::uniform_int_distribution<int> delay(0, kMaxKillDelayMs);
   std::bernoulli_distribution taskFirst(0.5);
 
   std::string ini = WriteIni("SRVFAULT", false, "DeleteExt=*\n");
-  int next = 0;
-  for (; next < kFirstFiles; ++next) DropData(next, 200 - next);
-  for (int round = 0; round < kRounds; ++round) {
-    const std::string when = "round " + std::to_string(round);
-    Start({}, ini);
-    ASSERT_TRUE(server_);
+  KillRounds(ini, [&] {
     const int first = delay(rng), second = delay(rng);
     std::this_thread::sleep_for(std::chrono::milliseconds(first));
     if (taskFirst(rng)) {
@@ -187,10 +209,8 @@ TEST_F(ServerFault, KillsLoseNoFile) {
       std::this_thread::sleep_for(std::chrono::milliseconds(second / 4));
     }
     KillServerAndTasks();
-    Check(when, false);
-    if (HasFatalFailure()) return;
-    for (int k = 0; k < kFilesPerRound; ++k, ++next) DropData(next, 100 - next);
-  }
+  });
+  if (HasFatalFailure()) return;
   // The last run drains what is left, without a kill.
   ASSERT_EQ(RunSingleScan({}, ini), 0);
   Check("final run", true);
@@ -202,8 +222,7 @@ TEST_F(ServerFault, KillsLoseNoFile) {
 // whether the task's output file exists (a printer that prints into a directory names no
 // output file of the job: the directory is not it).
 TEST_F(ServerFault, KillWhileTaskRunsGivesReport) {
-  unsigned seed = 20261218;
-  if (const char* s = std::getenv("QV_FAULT_SEED")) seed = static_cast<unsigned>(std::strtoul(s, nullptr, 10));
+  const unsigned seed = Seed(20261218);
   SCOPED_TRACE("seed " + std::to_string(seed));
   std::mt19937 rng(seed);
   std::uniform_int_distribution<int> delay(0, 1500);
@@ -284,31 +303,19 @@ TEST_F(ServerFault, KillWhileTaskRunsGivesReport) {
 // died or never started is in the error directory with its report; no job ran twice, and
 // nothing is left in the collector.
 TEST_F(ServerFault, KillsOfTheServerAloneKeepFinishedJobs) {
-  unsigned seed = 20261219;
-  if (const char* s = std::getenv("QV_FAULT_SEED")) seed = static_cast<unsigned>(std::strtoul(s, nullptr, 10));
+  const unsigned seed = Seed(20261219);
   SCOPED_TRACE("seed " + std::to_string(seed));
   std::mt19937 rng(seed);
   std::uniform_int_distribution<int> delay(0, 500);
-  WriteJmd("!f GOOD * good.mdf * 0 * OKTASK * * * *\n"
-           "!f BAD * bad.mdf * 0 * FAILTASK * * * *\n"
-           "!f CRASH * crash.mdf * 0 * CRASHTASK * * * *\n"
-           "!p DEFAULT DEF nul * 0\n" +
-           Task("OKTASK", "!sleep=150 done @InFileBase") + Task("FAILTASK", "!sleep=60 !fail failed @InFileBase") +
-           Task("CRASHTASK", "!sleep=60 !crash"));
+  // Tasks that take long enough for most kills to land while one runs.
+  WriteJobs(150, 60);
   std::string ini = WriteIni("SRVKEEP", false, "DeleteExt=*\n");
-  int next = 0;
-  for (; next < kFirstFiles; ++next) DropData(next, 200 - next);
-  for (int round = 0; round < kRounds; ++round) {
-    const std::string when = "round " + std::to_string(round);
-    Start({}, ini);
-    ASSERT_TRUE(server_);
+  KillRounds(ini, [&] {
     std::this_thread::sleep_for(std::chrono::milliseconds(delay(rng)));
     ::kill(server_->pid(), SIGKILL);
     server_->Wait(10000);
-    Check(when, false);
-    if (HasFatalFailure()) return;
-    for (int k = 0; k < kFilesPerRound; ++k, ++next) DropData(next, 100 - next);
-  }
+  });
+  if (HasFatalFailure()) return;
   ASSERT_EQ(RunSingleScan({}, ini), 0);
   Check("final run", true);
   const std::string record = Record();
@@ -330,6 +337,36 @@ TEST_F(ServerFault, KillsOfTheServerAloneKeepFinishedJobs) {
   EXPECT_TRUE(fs::is_empty(dir_ / "collector"));
   // The kills did land while tasks ran: jobs were taken over by the next server.
   EXPECT_NE(Log().find("[330]"), std::string::npos) << "no kill landed while a task ran";
+}
+
+// A task killed while it writes its output leaves the temporary file of that output
+// (".<name>.XXXXXX", where the file system cannot make a file without a name): the server
+// removes it, when the task dies under it and when a server started after a crash
+// disposes of the job; the step's temporary files go too.
+TEST_F(ServerFault, ATaskKilledWhileWritingLeavesNoTemporaryOutput) {
+  const std::string left = ".QvServer.TFA.Ab12Cd";
+  WriteJmd("!f DIES * t.mdf * 0 * DYINGTASK * A * *\n!f CUT * t.mdf * 0 * SLOWTASK * A * *\n!p DEFAULT DEF nul * 0\n" +
+           Task("DYINGTASK", "!touch=QvServer.TFA !touch=" + left + " !crash") +
+           Task("SLOWTASK", "!touch=QvServer.TFA !touch=" + left + " !sleep=3000 done @InFileBase"));
+  const std::string ini = WriteIni("SRVLEFT", false);
+  struct Case {
+    const char* job;
+    bool killServer;  // the server is killed while the task runs, and started again
+  } cases[] = {{"DIES", false}, {"CUT", true}};
+  for (std::size_t i = 0; i < std::size(cases); ++i) {
+    SCOPED_TRACE(cases[i].job);
+    const std::string name = "t" + std::to_string(i) + ".dat";
+    Drop("collector/" + name, std::string("^job ") + cases[i].job + "\n");
+    if (cases[i].killServer) {
+      Start({}, ini);
+      ASSERT_TRUE(server_);
+      ASSERT_TRUE(WaitUntil([&] { return fs::exists(dir_ / "collector" / left); }, 20000)) << Log();
+      KillServerAndTasks();
+    }
+    ASSERT_EQ(RunSingleScan({}, ini), 0);
+    EXPECT_TRUE(fs::exists(dir_ / "error" / name)) << Log();
+    EXPECT_EQ(Files("collector"), std::vector<std::string>{}) << Log();
+  }
 }
 
 }  // namespace

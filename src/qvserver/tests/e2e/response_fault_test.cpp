@@ -5,8 +5,6 @@
 // line is what qvmerge logged about the failure (message 623 with the file and the
 // system's reason, since the response that would carry it is missing), and the output
 // file the job made is gone. With the fault gone the same job prints.
-#include <algorithm>
-
 #include "port/testing/fault_env.h"
 #include "printagent/merge/testing/sample_invoice.h"
 #include "qvserver/tests/server_fixture.h"
@@ -28,12 +26,6 @@ class ResponseFault : public ServerFixture {
     WriteJmd("!p DEFAULT DEF " + (dir_ / "output").string() + ",u.pdf * 0\n" + "!x DEFAULT * " + bin +
              "/qvmerge \"@MDFName @InFile -afp" + (dir_ / "forms").string() + "/ -z@PhysicalDev -aii" + bin +
              "/qvmerge.ini -all" + (dir_ / "agent.log").string() + "\"\n");
-  }
-  std::vector<std::string> Files(const char* sub) const {
-    std::vector<std::string> names;
-    for (const auto& e : fs::directory_iterator(dir_ / sub)) names.push_back(e.path().filename().string());
-    std::sort(names.begin(), names.end());
-    return names;
   }
 };
 
