@@ -4,6 +4,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <cctype>
 #include <cerrno>
 #include <filesystem>
 
@@ -24,6 +25,16 @@ std::optional<TempFile> TempBeside(const std::string& target) {
 }
 
 }  // namespace
+
+bool IsTemporaryNameOf(std::string_view name, std::string_view target) {
+  constexpr std::size_t kLetters = 6;  // the XXXXXX of mkstemp
+  if (target.empty() || name.size() != target.size() + 2 + kLetters || name[0] != '.' ||
+      name.substr(1, target.size()) != target || name[target.size() + 1] != '.')
+    return false;
+  for (char c : name.substr(target.size() + 2))
+    if (!std::isalnum(static_cast<unsigned char>(c))) return false;
+  return true;
+}
 
 std::optional<AtomicFile> AtomicFile::OpenReplacing(std::string_view path) {
   namespace fs = std::filesystem;

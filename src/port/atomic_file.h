@@ -16,6 +16,10 @@
 
 namespace port {
 
+// Whether name is the temporary name ".<target>.XXXXXX" (six letters or digits) that a
+// writer of the file named target uses in the same directory.
+bool IsTemporaryNameOf(std::string_view name, std::string_view target);
+
 class AtomicFile {
  public:
   // Nothing when no temporary file can be made beside path; errno then says why. The file

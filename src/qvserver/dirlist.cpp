@@ -5,9 +5,9 @@
 #include <sys/stat.h>
 
 #include <algorithm>
-#include <cctype>
 
 #include "jobdb/wildcard.h"
+#include "port/atomic_file.h"
 
 namespace {
 
@@ -63,13 +63,11 @@ void DirListing::Ignore(std::vector<std::string> names) {
 
 bool DirListing::IsIgnored(const std::string& name) const {
   if (ignored_.count(name)) return true;
-  // ".<name>.XXXXXX": the temporary file an ignored file is written in (port/atomic_file.h),
-  // which a writer that was killed may leave.
-  constexpr std::size_t kTail = 7;  // ".XXXXXX"
-  if (name.size() < kTail + 2 || name[0] != '.' || name[name.size() - kTail] != '.') return false;
-  for (std::size_t i = name.size() - kTail + 1; i < name.size(); ++i)
-    if (!std::isalnum(static_cast<unsigned char>(name[i]))) return false;
-  return ignored_.count(name.substr(1, name.size() - kTail - 1)) != 0;
+  // The temporary file an ignored file is written in, which a writer that was killed may
+  // leave.
+  if (name.size() < 9 || name[0] != '.') return false;
+  const std::string target = name.substr(1, name.size() - 8);
+  return ignored_.count(target) != 0 && port::IsTemporaryNameOf(name, target);
 }
 
 void DirListing::Insert(const std::string& name, Time t) {

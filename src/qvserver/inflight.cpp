@@ -1,8 +1,6 @@
 // The record of the job in flight (layout in inflight.h).
 #include "qvserver/inflight.h"
 
-#include <algorithm>
-#include <cctype>
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
@@ -11,6 +9,7 @@
 #include <system_error>
 #include <vector>
 
+#include "port/atomic_file.h"
 #include "port/file.h"
 #include "port/paths.h"
 #include "port/registry.h"
@@ -184,11 +183,10 @@ std::optional<RunningTask> RunningTaskRead() {
   if (tab == std::string::npos) return std::nullopt;
   std::istringstream head(text->substr(0, tab));
   std::string dir;
-  head >> task.pid >> task.start;
+  if (!(head >> task.pid >> task.start)) return std::nullopt;
   std::getline(head >> std::ws, dir);
   std::string command = text->substr(tab + 1);
   while (!command.empty() && command.back() == '\n') command.pop_back();
-  if (!head.eof() && head.fail()) return std::nullopt;
   task.dir = Unescape(dir);
   task.command = Unescape(command);
   return task.pid > 0 ? std::optional<RunningTask>(task) : std::nullopt;
@@ -207,19 +205,12 @@ void InFlightRemove() {
 void RemoveWriterLeftovers(const std::string& file) {
   namespace fs = std::filesystem;
   const fs::path target(port::MapPath(file));
-  const std::string prefix = "." + target.filename().string() + ".";
-  constexpr std::size_t kLetters = 6;  // "XXXXXX"
+  const std::string name = target.filename().string();
   std::error_code ec;
   const fs::path dir = target.has_parent_path() ? target.parent_path() : fs::path(".");
   std::vector<fs::path> left;
-  for (auto it = fs::directory_iterator(dir, ec); !ec && it != fs::directory_iterator(); it.increment(ec)) {
-    const std::string name = it->path().filename().string();
-    if (name.size() != prefix.size() + kLetters || name.compare(0, prefix.size(), prefix) != 0) continue;
-    if (std::all_of(name.begin() + static_cast<std::ptrdiff_t>(prefix.size()), name.end(),
-                    [](char c) { return std::isalnum(static_cast<unsigned char>(c)) != 0; }))
-      left.push_back(it->path());
-  }
-  for (const fs::path& p : left) {
+  for (auto it = fs::directory_iterator(dir, ec); !ec && it != fs::directory_iterator(); it.increment(ec))
+    if (port::IsTemporaryNameOf(it->path().filename().string(), name)) left.push_back(it->path());
+  for (const fs::path& p : left)
     if (fs::remove(p, ec)) Info("Removed " + p.string() + ", left by a task that was cut short");
-  }
 }

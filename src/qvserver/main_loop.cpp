@@ -371,15 +371,16 @@ namespace {
 constexpr int kLeftTaskWaitMs = 120000;
 constexpr int kLeftTaskPollMs = 100;
 
-}  // namespace
-
-namespace {
-
-// Waits (bounded) while the process runs; false when it still runs.
-bool WaitForProcess(int pid, unsigned long long start, const std::string& what) {
+// Waits (bounded) until the task has answered (its response file is in its directory: a
+// task that stays resident after a command answers and goes on running) or its process
+// has ended; false when neither happened.
+bool WaitForTask(const RunningTask& task) {
+  const std::string& what = task.command;
+  const int pid = task.pid;
+  const std::string response = task.dir + kTaskResponseFile;
   for (int waited = 0;; waited += kLeftTaskPollMs) {
     std::optional<unsigned long long> now = port::ProcessStartTime(pid);
-    if (!now || (start != 0 && *now != start)) return true;
+    if (!now || (task.start != 0 && *now != task.start) || port::FileExists(response)) return true;
     if (waited >= kLeftTaskWaitMs) {
       Info("Task process " + std::to_string(pid) + " of " + what + " still runs");
       return false;
@@ -406,7 +407,7 @@ void SettleInFlightTask() {
   }
   const std::string here = ParamGet("DataPath");
   bool ended = true;
-  if (task) ended = WaitForProcess(task->pid, task->start, task->command);
+  if (task) ended = WaitForTask(*task);
   if (task && (!job || task->command != job->command)) {
     // Another task of the stopped server (one of its own jobs): what it answered is
     // nobody's now.
