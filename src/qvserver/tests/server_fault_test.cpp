@@ -167,6 +167,23 @@ class ServerFault : public ServerFixture {
     }
   }
 
+  // Waits until the log, from offset from on, says that a task whose command line ends in
+  // tail started (message 307), and the task runs.
+  bool WaitForTaskOf(const std::string& tail, std::size_t from) {
+    return WaitUntil(
+        [&] {
+          std::string log = Log();
+          bool started = false;
+          for (std::size_t at = log.find("[307]", from); at != std::string::npos && !started;
+               at = log.find("[307]", at + 1)) {
+            std::size_t eol = log.find('\n', at);
+            std::string line = log.substr(at, eol == std::string::npos ? std::string::npos : eol - at);
+            started = line.size() > tail.size() && line.compare(line.size() - tail.size(), std::string::npos, tail) == 0;
+          }
+          return started && !ChildrenOf(server_->pid()).empty();
+        },
+        20000);
+  }
   // The seed of a run: QV_FAULT_SEED when set, else the test's own.
   static unsigned Seed(unsigned fixed) {
     const char* s = std::getenv("QV_FAULT_SEED");
@@ -258,21 +275,7 @@ TEST_F(ServerFault, KillWhileTaskRunsGivesReport) {
     const std::size_t from = Log().size();
     Start({}, ini);
     ASSERT_TRUE(server_);
-    ASSERT_TRUE(WaitUntil(
-        [&] {
-          // Message 307 names the job's task, whose command line ends in the file's stem.
-          std::string log = Log();
-          bool started = false;
-          for (std::size_t at = log.find("[307]", from); at != std::string::npos && !started;
-               at = log.find("[307]", at + 1)) {
-            std::size_t eol = log.find('\n', at);
-            std::string line = log.substr(at, eol == std::string::npos ? std::string::npos : eol - at);
-            started = line.size() > stem.size() + 5 && line.compare(line.size() - stem.size() - 5, std::string::npos,
-                                                                    "done " + stem) == 0;
-          }
-          return started && !ChildrenOf(server_->pid()).empty();
-        },
-        20000));
+    ASSERT_TRUE(WaitForTaskOf("done " + stem, from));
     if (i == 0) {
       ASSERT_TRUE(WaitUntil([&] { return fs::exists(dir_ / "collector/QvServer.TFA"); }, 10000));
     }
@@ -366,6 +369,54 @@ TEST_F(ServerFault, ATaskKilledWhileWritingLeavesNoTemporaryOutput) {
     ASSERT_EQ(RunSingleScan({}, ini), 0);
     EXPECT_TRUE(fs::exists(dir_ / "error" / name)) << Log();
     EXPECT_EQ(Files("collector"), std::vector<std::string>{}) << Log();
+  }
+}
+
+// The server alone is killed while a job's task runs; the task runs on and answers
+// success. The next server keeps the job as printed only when that task was the job's
+// last step and its output file is there; else the job fails with its report.
+TEST_F(ServerFault, AKilledServersJobIsPrintedOnlyWhenItsLastStepAnsweredWithItsOutput) {
+  WriteJmd("!f TOUCH * t.mdf * 0 * TOUCHTASK * A * *\n"
+           "!f NOTOUCH * t.mdf * 0 * SLOWTASK * B * *\n"
+           "!f TWO * t.mdf * 0 * TOUCHTASK * A * *\n"
+           "!f TWO * t.mdf * 0 * QUICKTASK A * * *\n"
+           "!p DEFAULT DEF nul * 0\n" +
+           Task("TOUCHTASK", "!touch=@OutFile !sleep=1500 done @InFileBase") +
+           Task("SLOWTASK", "!sleep=1500 done @InFileBase") + Task("QUICKTASK", "second @InFileBase"));
+  const std::string ini = WriteIni("SRVOUTCOME", false);
+  struct Case {
+    const char* job;
+    const char* report;  // "" for a job kept as printed, else what its report says
+  } cases[] = {
+      {"TOUCH", ""},
+      {"NOTOUCH", "QvServer.TFB does not exist"},
+      {"TWO", "QvServer.TFA exists"},  // its second step never ran
+  };
+  for (std::size_t i = 0; i < std::size(cases); ++i) {
+    SCOPED_TRACE(cases[i].job);
+    const std::string stem = "o" + std::to_string(i);
+    fs::remove(rec_);
+    Drop("collector/" + stem + ".dat", std::string("^job ") + cases[i].job + "\n");
+    const std::size_t from = Log().size();
+    Start({}, ini);
+    ASSERT_TRUE(server_);
+    ASSERT_TRUE(WaitForTaskOf("done " + stem, from)) << Log();
+    ::kill(server_->pid(), SIGKILL);
+    server_->Wait(10000);
+    ASSERT_EQ(RunSingleScan({}, ini), 0);
+    const std::string record = Record();
+    EXPECT_NE(record.find("done " + stem + "\n"), std::string::npos) << record;
+    EXPECT_EQ(record.find("second"), std::string::npos) << "a step ran after the stop: " << record;
+    if (*cases[i].report == '\0') {
+      EXPECT_TRUE(fs::exists(dir_ / "backup" / (stem + ".dat"))) << ReadText(dir_ / "error" / (stem + ".err"));
+      EXPECT_NE(Log().find("[330]The server stopped while the job of " + (dir_ / "collector" / stem).string()),
+                std::string::npos);
+    } else {
+      ASSERT_TRUE(fs::exists(dir_ / "error" / (stem + ".dat")));
+      const std::string report = ReadText(dir_ / "error" / (stem + ".err"));
+      EXPECT_NE(report.substr(0, report.find('\n')).find(cases[i].report), std::string::npos) << report;
+    }
+    EXPECT_EQ(Files("collector"), std::vector<std::string>{});
   }
 }
 
