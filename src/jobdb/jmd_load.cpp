@@ -9,6 +9,7 @@
 
 #include "jobdb/jmd_internal.h"
 #include "jobdb/token.h"
+#include "jobdb/vlist.h"
 #include "port/file.h"
 #include "port/tempfile.h"
 #include "runtime/log.h"
@@ -122,11 +123,22 @@ bool OpenTables(JMDTables* set) {
   for (int k = 0; k < kJMDKinds; ++k) {
     const JMDKindInfo& info = JMDKindOf(k);
     // A new file of a name nobody else holds, in the system's temporary directory.
+    errno = 0;
     auto file = port::TempFile::Create("", "QVX");
+    int error = file ? 0 : errno;
     std::string name = file ? file->path() : port::TempDirectory() + "/QVXXXXXXX";
-    if (file) set->table[k] = GDBTableOpen(std::move(*file), info.rowSize, info.columns, info.columnCount);
+    if (file) {
+      set->table[k] = GDBTableOpen(std::move(*file), info.rowSize, info.columns, info.columnCount);
+      if (!set->table[k]) error = VListLastSystemError();
+    }
     if (!set->table[k]) {
-      Report400("open of table '" + name + "' failed\n");
+      // The system's reason, when the temporary file failed: a full or unwritable
+      // temporary directory is something an administrator can act on.
+      const std::string reason = error != 0 ? std::strerror(error) : "the table could not be set up";
+      Report400("open of table '" + name + "' failed: " + reason);
+      // The diagnostic line above is kept only at a raised verbosity: the failure that
+      // stops the caller is said at a level that is always logged.
+      MsgReportStr2(-395, name.c_str(), reason.c_str());
       return false;
     }
   }

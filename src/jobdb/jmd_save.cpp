@@ -128,7 +128,9 @@ bool JMDSave(JMDTables* tables, const char* fileName) {
     if (!WriteKind(k, tables->table[k], fileName, text, *out)) return out->error() != 0 ? failed(file, out->error()) : false;
   if (!text.empty() && !io.Write(*out, text)) return failed(file, out->error());
   errno = 0;
-  if (!io.KeepBackup(file, JMDBackupName(file))) return failed(JMDBackupName(file), errno);
+  // The backup holds what the JMD held: for a JMD that is a symbolic link, the content of
+  // the file it points at, which the new text replaces (the link itself stays).
+  if (!io.KeepBackup(out->target(), JMDBackupName(file))) return failed(JMDBackupName(file), errno);
   if (!io.Commit(*out)) return failed(file, out->error());
   return true;
 }

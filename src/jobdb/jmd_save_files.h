@@ -4,7 +4,8 @@
 //   1 Lock        take the advisory lock of the JMD ("<file>.lck")
 //   2 Create      a new temporary file beside the JMD
 //   3 Write       the text, in pieces
-//   4 KeepBackup  the current file, when there is one, also becomes the backup (".JBK")
+//   4 KeepBackup  the current file (for a symbolic link: the file it points at), when there
+//                 is one, also becomes the backup (".JBK", beside the JMD's own name)
 //   5 Commit      fsync the new file, rename it over the JMD, fsync the directory
 //
 // Until step 5 the JMD is untouched; rename replaces it in one step, so a reader, or a

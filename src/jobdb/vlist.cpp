@@ -1,5 +1,6 @@
 // VList handles and record access; the block cache is in vlist_cache.cpp.
 #include <algorithm>
+#include <cerrno>
 #include <cstdio>
 #include <cstring>
 #include <new>
@@ -12,6 +13,7 @@
 namespace {
 
 int g_lastError = 0;
+int g_lastSystemError = 0;
 std::uint32_t g_serial = 0;
 VListFaultHook g_hook = nullptr;
 // The open handles, so that a stale or foreign pointer is told apart without reading it.
@@ -210,8 +212,15 @@ bool Access(VList* vl, std::int32_t n, unsigned char* buffer, bool write) {
 
 }  // namespace
 
-void VLSetLastError(int code) { g_lastError = code; }
+void VLSetLastError(int code) {
+  // Called right after the call that failed: its errno is the reason (0 for a failure of
+  // this layer's own, such as a file that is not a VList).
+  const bool system = code == kVLErrOpen || code == kVLErrSeek || code == kVLErrHeaderRead || code == kVLErrWrite;
+  g_lastSystemError = system ? errno : 0;
+  g_lastError = code;
+}
 int VListLastError() { return g_lastError; }
+int VListLastSystemError() { return g_lastSystemError; }
 
 VListFaultHook VLSetFaultHook(VListFaultHook hook) {
   VListFaultHook old = g_hook;

@@ -70,6 +70,9 @@ bool VLSetPriority(VList* vl, int cls);
 // Writes back and releases every cached block.
 void VLCacheReset();
 int VListLastError();
+// The errno value of the system call behind the last error (a file that could not be
+// opened, read or written), 0 when that error was not the system's.
+int VListLastSystemError();
 
 // Seam for tests: called before every record read or write; a true result makes that
 // access fail as a failed device read or write would. Gives the hook it replaces.

@@ -4,6 +4,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <cctype>
 #include <cerrno>
 #include <filesystem>
 
@@ -16,10 +17,24 @@ namespace {
 std::optional<TempFile> TempBeside(const std::string& target) {
   std::filesystem::path p(target);
   std::string dir = p.has_parent_path() ? p.parent_path().string() : std::string(".");
-  return TempFile::Create(dir, "." + p.filename().string() + ".");
+  const std::string prefix = "." + p.filename().string() + ".";
+  // Unnamed until the commit, where the file system allows: a writer that is killed
+  // leaves nothing in the directory; elsewhere a named temporary file.
+  if (auto unnamed = TempFile::CreateUnnamed(dir, prefix)) return unnamed;
+  return TempFile::Create(dir, prefix);
 }
 
 }  // namespace
+
+bool IsTemporaryNameOf(std::string_view name, std::string_view target) {
+  constexpr std::size_t kLetters = 6;  // the XXXXXX of mkstemp
+  if (target.empty() || name.size() != target.size() + 2 + kLetters || name[0] != '.' ||
+      name.substr(1, target.size()) != target || name[target.size() + 1] != '.')
+    return false;
+  for (char c : name.substr(target.size() + 2))
+    if (!std::isalnum(static_cast<unsigned char>(c))) return false;
+  return true;
+}
 
 std::optional<AtomicFile> AtomicFile::OpenReplacing(std::string_view path) {
   namespace fs = std::filesystem;
@@ -97,7 +112,8 @@ bool AtomicFile::Commit(bool durable) {
     Fail(errno);
     return false;
   }
-  if (::rename(tmp_.path().c_str(), target_.c_str()) != 0) {
+  // An unnamed file gets its temporary name only now, for the rename that puts it in place.
+  if (!tmp_.Link() || ::rename(tmp_.path().c_str(), target_.c_str()) != 0) {
     Fail(errno);
     return false;
   }

@@ -1,7 +1,10 @@
 // Files that another process reads are written whole or not at all: the text goes to a
 // temporary file in the target's directory, which Commit() flushes (fsync when durable)
 // and renames over the target. Until then readers see the old file or none; a writer that
-// fails or is destroyed uncommitted leaves no trace.
+// fails or is destroyed uncommitted leaves no trace. Where the file system can make one,
+// the temporary file has no name until the commit links it as ".<name>.XXXXXX" just for
+// the rename, so that even a writer that is killed leaves nothing; elsewhere it is made
+// under that name from the start.
 #pragma once
 
 #include <cstdint>
@@ -12,6 +15,10 @@
 #include "port/tempfile.h"
 
 namespace port {
+
+// Whether name is the temporary name ".<target>.XXXXXX" (six letters or digits) that a
+// writer of the file named target uses in the same directory.
+bool IsTemporaryNameOf(std::string_view name, std::string_view target);
 
 class AtomicFile {
  public:

@@ -12,7 +12,11 @@
 #include <algorithm>
 #include <chrono>
 #include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <mutex>
+#include <sstream>
 #include <thread>
 
 #include "port/paths.h"
@@ -212,6 +216,42 @@ bool Process::Wait(int timeoutMs) {
       std::this_thread::sleep_for(std::chrono::milliseconds(slice < 0 ? 10 : std::min(slice, 10)));
     }
   }
+}
+
+std::optional<unsigned long long> ProcessStartTime(int pid) {
+  if (pid <= 0) return std::nullopt;
+  std::ifstream in("/proc/" + std::to_string(pid) + "/stat");
+  std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  // "pid (name) state ppid ... starttime": the name may hold anything but ends at the last
+  // ')'; the start time is the 22nd field, the 20th after the name.
+  const std::size_t close = text.rfind(')');
+  if (close == std::string::npos) return std::nullopt;
+  std::istringstream fields(text.substr(close + 1));
+  std::string state;
+  if (!(fields >> state) || state == "Z" || state == "X") return std::nullopt;
+  std::string skip;
+  for (int i = 0; i < 18; ++i) fields >> skip;
+  unsigned long long start = 0;
+  if (!(fields >> start)) return std::nullopt;
+  return start;
+}
+
+std::optional<int> FindProcessByArguments(const std::vector<std::string>& argv) {
+  if (argv.empty()) return std::nullopt;
+  std::string wanted;
+  for (const std::string& a : argv) wanted += a + '\0';
+  std::error_code ec;
+  for (auto it = std::filesystem::directory_iterator("/proc", ec); !ec && it != std::filesystem::directory_iterator();
+       it.increment(ec)) {
+    const std::string name = it->path().filename().string();
+    if (name.empty() || name.find_first_not_of("0123456789") != std::string::npos) continue;
+    std::ifstream in(it->path() / "cmdline", std::ios::binary);
+    std::string args((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    if (args != wanted) continue;
+    const int pid = std::atoi(name.c_str());
+    if (ProcessStartTime(pid)) return pid;
+  }
+  return std::nullopt;
 }
 
 }  // namespace port

@@ -59,4 +59,12 @@ class Process {
   std::optional<ProcessExit> exit_;
 };
 
+// A process that is not this one's child, told apart from a later one with its pid: its
+// start time (clock ticks since boot), or nothing when no such process runs (an ended
+// process that nobody has collected yet counts as ended).
+std::optional<unsigned long long> ProcessStartTime(int pid);
+// A running process (of any parent) whose arguments are exactly argv: its pid, the first
+// one /proc lists; nothing when none runs.
+std::optional<int> FindProcessByArguments(const std::vector<std::string>& argv);
+
 }  // namespace port

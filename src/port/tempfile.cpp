@@ -1,8 +1,11 @@
 #include "port/tempfile.h"
 
+#include <fcntl.h>
 #include <stdlib.h>
+#include <sys/random.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <cstdlib>
 
 #include "port/paths.h"
@@ -24,7 +27,40 @@ std::optional<TempFile> TempFile::Create(std::string_view dir, std::string_view 
   return TempFile(fd, std::move(name));
 }
 
-TempFile::TempFile(TempFile&& o) noexcept : fd_(o.fd_), path_(std::move(o.path_)), keep_(o.keep_) {
+std::optional<TempFile> TempFile::CreateUnnamed(std::string_view dir, std::string_view prefix) {
+  std::string base = dir.empty() ? TempDirectory() : MapPath(dir);
+  if (!base.empty() && base.back() != '/') base += '/';
+  int fd = ::open(base.c_str(), O_TMPFILE | O_RDWR, 0600);
+  if (fd < 0) return std::nullopt;
+  TempFile file(fd, std::string());
+  file.pattern_ = base + std::string(prefix);
+  return file;
+}
+
+bool TempFile::Link() {
+  if (pattern_.empty()) return true;
+  // The name is taken as mkstemp would take it: six letters or digits, tried until one is
+  // free; linkat never replaces a file that holds the name.
+  static constexpr char kLetters[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789";
+  const std::string self = "/proc/self/fd/" + std::to_string(fd_);
+  for (int tries = 0; tries < 1000; ++tries) {
+    unsigned char random[6];
+    if (::getrandom(random, sizeof random, 0) != static_cast<ssize_t>(sizeof random)) return false;
+    std::string name = pattern_;
+    for (unsigned char r : random) name += kLetters[r % (sizeof kLetters - 1)];
+    if (::linkat(AT_FDCWD, self.c_str(), AT_FDCWD, name.c_str(), AT_SYMLINK_FOLLOW) == 0) {
+      path_ = std::move(name);
+      pattern_.clear();
+      return true;
+    }
+    if (errno != EEXIST) return false;
+  }
+  errno = EEXIST;
+  return false;
+}
+
+TempFile::TempFile(TempFile&& o) noexcept
+    : fd_(o.fd_), path_(std::move(o.path_)), pattern_(std::move(o.pattern_)), keep_(o.keep_) {
   o.fd_ = -1;
   o.keep_ = true;
 }

@@ -14,6 +14,10 @@ class TempFile {
   // directory ($TMPDIR, else /tmp).
   static std::optional<TempFile> Create(std::string_view dir, std::string_view prefix,
                                         std::string_view suffix = {});
+  // A new file without a name in dir (O_TMPFILE), which a process that is killed leaves
+  // nowhere; Link() gives it the name "<dir>/<prefix>XXXXXX" when the caller wants one.
+  // Nothing (errno set) when the file system cannot make such a file.
+  static std::optional<TempFile> CreateUnnamed(std::string_view dir, std::string_view prefix);
   TempFile(TempFile&& o) noexcept;
   TempFile& operator=(TempFile&&) = delete;
   TempFile(const TempFile&) = delete;
@@ -27,11 +31,16 @@ class TempFile {
   // the file: nothing is left behind, even by a process that is killed. path() still
   // says where it was made. False (errno set) when the name could not be removed.
   bool Unlink();
+  // An unnamed file (CreateUnnamed) gets its name, one nobody else holds, which path() then
+  // gives; a named file already has one. False (errno set) when it cannot be linked.
+  bool Link();
+  bool named() const { return pattern_.empty(); }
 
  private:
   TempFile(int fd, std::string path) : fd_(fd), path_(std::move(path)) {}
   int fd_ = -1;
   std::string path_;
+  std::string pattern_;  // "<dir>/<prefix>" of a file not linked yet
   bool keep_ = false;
 };
 

@@ -7,6 +7,7 @@
 #include <algorithm>
 
 #include "jobdb/wildcard.h"
+#include "port/atomic_file.h"
 
 namespace {
 
@@ -56,7 +57,17 @@ void DirListing::Clear() {
 
 void DirListing::Ignore(std::vector<std::string> names) {
   ignored_ = std::set<std::string>(names.begin(), names.end());
-  for (const std::string& n : ignored_) Remove(n);
+  for (const std::string& n : Names())
+    if (IsIgnored(n)) Remove(n);
+}
+
+bool DirListing::IsIgnored(const std::string& name) const {
+  if (ignored_.count(name)) return true;
+  // The temporary file an ignored file is written in, which a writer that was killed may
+  // leave.
+  if (name.size() < 9 || name[0] != '.') return false;
+  const std::string target = name.substr(1, name.size() - 8);
+  return ignored_.count(target) != 0 && port::IsTemporaryNameOf(name, target);
 }
 
 void DirListing::Insert(const std::string& name, Time t) {
@@ -88,7 +99,7 @@ bool DirListing::Load(const std::string& dir) {
   const int fd = ::dirfd(d);
   while (const dirent* e = ::readdir(d)) {
     std::string name = e->d_name;
-    if (name == "." || name == ".." || ignored_.count(name)) continue;
+    if (name == "." || name == ".." || IsIgnored(name)) continue;
     Time t = 0;
     // Gone since it was listed, or no regular file.
     if (!RegularFileTime(fd, name, t)) continue;
@@ -99,7 +110,7 @@ bool DirListing::Load(const std::string& dir) {
 }
 
 bool DirListing::Refresh(const std::string& name) {
-  if (name.empty() || name == "." || name == ".." || ignored_.count(name) ||
+  if (name.empty() || name == "." || name == ".." || IsIgnored(name) ||
       name.find('/') != std::string::npos)
     return false;
   Time t = 0;

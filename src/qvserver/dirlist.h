@@ -28,7 +28,8 @@ class DirListing {
 
   // Reads the directory anew. False (and an empty listing) when it cannot be read.
   bool Load(const std::string& dir);
-  // Names that are never listed, whatever the directory holds (the server's own files).
+  // Names that are never listed, whatever the directory holds (the server's own files),
+  // nor the temporary files ".<name>.XXXXXX" they are written in.
   void Ignore(std::vector<std::string> names);
   // Looks at one name of the directory Load() read: it is listed at the place its
   // last-write time gives, or dropped when it is gone or is no regular file. True when it
@@ -58,6 +59,7 @@ class DirListing {
     std::string pattern;
     std::set<Key> members;
   };
+  bool IsIgnored(const std::string& name) const;
   void Insert(const std::string& name, Time t);
   void Erase(std::map<std::string, Time>::iterator it);
 

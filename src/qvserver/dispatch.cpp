@@ -1,7 +1,9 @@
 // Job step dispatch: the rows of !f for the job name (or, when reloading, for the form)
 // become task runs, in the order the query gives, with NumTasksToSkip skipping rows and
 // OnErrorFlag "s" ending the job after a failed step.
+#include <algorithm>
 #include <cctype>
+#include <vector>
 
 #include "port/file.h"
 #include "qvserver/query_guard.h"
@@ -49,25 +51,43 @@ bool DispatchJobSteps(bool reload, bool firstOnly) {
   GDBTable* f = s.jmd->table[kJMDJobSteps];
   QueryGuard q(GDBQueryStart(f, reload ? kJSMDFName : kJSFormName, reload ? mdf.c_str() : jobName.c_str(), true));
   if (!q) return false;
-  int skip = 0;
-  bool anyCandidate = false;
+  // The rows first, so that a step knows whether another can follow it.
+  std::vector<JMDJobStep> rows;
   for (std::int32_t n; (n = GDBQueryNext(q.get())) != 0;) {
     JMDJobStep row;
     if (!GDBRowGet(f, n, &row)) {
       Report(-357, GDBTableName(f));
       return false;
     }
+    rows.push_back(row);
+  }
+  if (GDBQueryFailed(q.get())) {
+    Report(-357, GDBTableName(f));
+    return false;
+  }
+  auto candidate = [&](const JMDJobStep& row) {
+    std::string taskId = Field(row.TaskId), rowPrinter = Field(row.PrinterName);
+    bool loadP = std::tolower(static_cast<unsigned char>(row.LoadFlag)) == 'p';
+    bool modeOk = !reload || (loadP && StrEqualNoCase(taskId, "QvMerge"));
+    bool printerOk = IsStar(rowPrinter) || IsStar(printer) || StrEqualNoCase(rowPrinter, printer);
+    return modeOk && printerOk;
+  };
+  int skip = 0;
+  bool anyCandidate = false;
+  for (std::size_t i = 0; i < rows.size(); ++i) {
+    const JMDJobStep& row = rows[i];
     std::string taskId = Field(row.TaskId), rowPrinter = Field(row.PrinterName);
     if (skip > 0) {
       Report(-378, taskId, Field(row.FormName));
       --skip;
       continue;
     }
-    bool loadP = std::tolower(static_cast<unsigned char>(row.LoadFlag)) == 'p';
-    bool modeOk = !reload || (loadP && StrEqualNoCase(taskId, "QvMerge"));
-    bool printerOk = IsStar(rowPrinter) || IsStar(printer) || StrEqualNoCase(rowPrinter, printer);
-    if (!modeOk || !printerOk) continue;
+    if (!candidate(row)) continue;
     anyCandidate = true;
+    // The job's last step: a server started after a crash may take its success for the
+    // job's (inflight.h). A job card handler's success only starts the job.
+    s.lastStep = !reload && !StrEqualNoCase(taskId, "QvNoJob") &&
+                 std::none_of(rows.begin() + static_cast<std::ptrdiff_t>(i) + 1, rows.end(), candidate);
     ParamSet("@MDFName", Field(row.MDFName));
     ParamSet("@TaskId", reload ? "QvRefresh" : (taskId.empty() || IsStar(taskId)) ? "DEFAULT" : taskId);
     // The printer in use came from the card only when the row leaves it open.
@@ -97,10 +117,6 @@ bool DispatchJobSteps(bool reload, bool firstOnly) {
     if (firstOnly) return true;
     skip = ParamInt("NumTasksToSkip");
   }
-  if (GDBQueryFailed(q.get())) {
-    Report(-357, GDBTableName(f));
-    return false;
-  }
   if (anyCandidate) return true;
   if (reload) {
     Report(-360, ParamGet("@MDFName"));
@@ -108,6 +124,7 @@ bool DispatchJobSteps(bool reload, bool firstOnly) {
     return true;
   }
   Info("No match - assuming form name is MDF name");
+  s.lastStep = !StrEqualNoCase(ParamGet("@TaskId"), "QvNoJob");
   ParamSet("@MDFName", ParamGet("@JobName"));
   SetInFile(ParamGet("DataFile"));
   ParamSet("@OutFile", "");

@@ -1,5 +1,8 @@
 #include "qvserver/file_move.h"
 
+#include <fcntl.h>
+#include <unistd.h>
+
 #include <cerrno>
 #include <filesystem>
 #include <system_error>
@@ -10,6 +13,35 @@
 #include "port/tempfile.h"
 #include "runtime/pathutil.h"
 
+namespace {
+
+// Copies the file src into the open file out: 0, or the errno value of the read or write
+// that failed (a full disk gives ENOSPC, not the EIO that a short copy is reported as).
+int CopyInto(const std::string& src, int out) {
+  const int in = ::open(src.c_str(), O_RDONLY | O_CLOEXEC);
+  if (in < 0) return errno;
+  struct Closer {
+    int fd;
+    ~Closer() { ::close(fd); }
+  } closer{in};
+  char buffer[64 * 1024];
+  for (;;) {
+    ssize_t n = ::read(in, buffer, sizeof buffer);
+    if (n < 0 && errno == EINTR) continue;
+    if (n < 0) return errno;
+    if (n == 0) return 0;
+    for (ssize_t done = 0; done < n;) {
+      ssize_t w = ::write(out, buffer + done, static_cast<std::size_t>(n - done));
+      if (w < 0 && errno == EINTR) continue;
+      if (w < 0) return errno;
+      if (w == 0) return ENOSPC;
+      done += w;
+    }
+  }
+}
+
+}  // namespace
+
 int MoveFileNoReplace(const std::string& from, const std::string& to) {
   const std::string src = port::MapPath(from), dst = port::MapPath(to);
   int rc = port::RenameNoReplace(src, dst);
@@ -17,10 +49,9 @@ int MoveFileNoReplace(const std::string& from, const std::string& to) {
   std::string dir = PathGetDirectory(dst);
   auto tmp = port::TempFile::Create(dir.empty() ? "." : dir, ".qvmove-");
   if (!tmp) return errno ? errno : EIO;
+  if (int error = CopyInto(src, tmp->fd()); error != 0) return error;
+  if (::fsync(tmp->fd()) != 0) return errno;
   std::error_code ec;
-  std::filesystem::copy_file(src, tmp->path(), std::filesystem::copy_options::overwrite_existing, ec);
-  if (ec) return ec.value();
-  if (!port::SyncFile(tmp->path())) return EIO;
   std::string kept = tmp->Keep();
   rc = port::RenameNoReplace(kept, dst);
   if (rc != 0) {

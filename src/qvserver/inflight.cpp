@@ -7,8 +7,11 @@
 #include <filesystem>
 #include <sstream>
 #include <system_error>
+#include <vector>
 
+#include "port/atomic_file.h"
 #include "port/file.h"
+#include "port/paths.h"
 #include "port/registry.h"
 #include "qvserver/server_state.h"
 #include "qvserver/slot_file.h"
@@ -87,7 +90,13 @@ SlotFile* OpenRecord(bool create) {
 bool InFlightWrite(InFlightJob& job, bool durable, std::string* failure) {
   std::string text = "dir " + Escape(job.dir) + "\nname " + Escape(job.name) + "\nstamp " + job.stamp +
                      "\nlogsize " + std::to_string(job.logSize) + "\nprinter " + Escape(job.printer) +
-                     "\ncommand " + Escape(job.command) + "\noutput " + Escape(job.output) + "\n";
+                     "\ncommand " + Escape(job.command) + "\noutput " + Escape(job.output) + "\nfinal " +
+                     (job.final ? "yes" : "no") + "\n";
+  for (const std::string& t : job.temps) text += "temp " + Escape(t) + "\n";
+  if (job.ended)
+    text += "ended " + std::to_string(job.endStatus) + "\noutfile " + Escape(job.endOutput) + "\nsaid " +
+            Escape(job.endMessage) + "\n";
+  if (job.settled) text += "settled yes\n";
   if (job.disposing)
     text += "disposing yes\nfailed " + std::string(job.failed ? "yes" : "no") + "\nmessage " + Escape(job.message) +
             "\ntarget " + Escape(job.target) + "\n";
@@ -123,6 +132,15 @@ std::optional<InFlightJob> InFlightRead() {
     else if (key == "printer") job.printer = Unescape(value);
     else if (key == "command") job.command = Unescape(value);
     else if (key == "output") job.output = Unescape(value);
+    else if (key == "final") job.final = value == "yes";
+    else if (key == "temp") job.temps.push_back(Unescape(value));
+    else if (key == "ended") {
+      job.ended = true;
+      job.endStatus = static_cast<int>(std::strtol(value.c_str(), nullptr, 10));
+    }
+    else if (key == "outfile") job.endOutput = Unescape(value);
+    else if (key == "said") job.endMessage = Unescape(value);
+    else if (key == "settled") job.settled = value == "yes";
     else if (key == "disposing") job.disposing = value == "yes";
     else if (key == "failed") job.failed = value == "yes";
     else if (key == "message") job.message = Unescape(value);
@@ -134,8 +152,65 @@ std::optional<InFlightJob> InFlightRead() {
   return job;
 }
 
+namespace {
+
+SlotFile* OpenTaskRecord(bool create) {
+  const std::string record = InFlightPath();
+  if (record.empty()) return nullptr;
+  const std::string path = record.substr(0, record.size() - 4) + ".task";
+  static SlotFile file;
+  if (file.IsOpen() && file.path() == path) return &file;
+  if (!create && !port::FileExists(path)) return nullptr;
+  return file.Open(path) ? &file : nullptr;
+}
+
+}  // namespace
+
+void RunningTaskWrite(const RunningTask& task) {
+  if (SlotFile* f = OpenTaskRecord(true))
+    f->Write(std::to_string(task.pid) + " " + std::to_string(task.start) + " " + Escape(task.dir) + "\t" +
+                 Escape(task.command) + "\n",
+             false);
+}
+
+std::optional<RunningTask> RunningTaskRead() {
+  SlotFile* f = OpenTaskRecord(false);
+  if (!f) return std::nullopt;
+  std::optional<std::string> text = f->Read();
+  if (!text || text->empty()) return std::nullopt;
+  RunningTask task;
+  const std::size_t tab = text->find('\t');
+  if (tab == std::string::npos) return std::nullopt;
+  std::istringstream head(text->substr(0, tab));
+  std::string dir;
+  if (!(head >> task.pid >> task.start)) return std::nullopt;
+  std::getline(head >> std::ws, dir);
+  std::string command = text->substr(tab + 1);
+  while (!command.empty() && command.back() == '\n') command.pop_back();
+  task.dir = Unescape(dir);
+  task.command = Unescape(command);
+  return task.pid > 0 ? std::optional<RunningTask>(task) : std::nullopt;
+}
+
+void RunningTaskClear() {
+  if (SlotFile* f = OpenTaskRecord(false)) f->Write("", false);
+}
+
 void InFlightRemove() {
   // No job in flight: an empty record, which a stop of the server alone never loses and
   // whose loss with the machine leaves the record before it (see inflight.h).
   if (SlotFile* record = OpenRecord(false)) record->Write("", false);
+}
+
+void RemoveWriterLeftovers(const std::string& file) {
+  namespace fs = std::filesystem;
+  const fs::path target(port::MapPath(file));
+  const std::string name = target.filename().string();
+  std::error_code ec;
+  const fs::path dir = target.has_parent_path() ? target.parent_path() : fs::path(".");
+  std::vector<fs::path> left;
+  for (auto it = fs::directory_iterator(dir, ec); !ec && it != fs::directory_iterator(); it.increment(ec))
+    if (port::IsTemporaryNameOf(it->path().filename().string(), name)) left.push_back(it->path());
+  for (const fs::path& p : left)
+    if (fs::remove(p, ec)) Info("Removed " + p.string() + ", left by a task that was cut short");
 }

@@ -10,8 +10,12 @@
 // file found gone) never runs the job again. Later records are written unsynced, which a
 // stop of the server alone never loses.
 //
-//   task ran or running   -> the next server disposes of the file as failed, with a report
-//                            that names the task's command line and its output file
+//   task ran or running   -> the next server waits for the task's process when it still
+//                            runs; when that was the job's last step and its response file
+//                            says success (its output file, when it names one, there), the
+//                            file is disposed of as printed, else as failed, with a report
+//                            that names the task's command line and its output file; the
+//                            step temporary files go either way
 //   disposal begun        -> the next server finishes the disposal with the job's recorded
 //                            outcome, into the same name of the error directory
 //
@@ -24,6 +28,14 @@
 //   printer    JobPrinterName, for the error job
 //   command    the command line of the job's last task
 //   output     that task's output file ("" when it names none)
+//   final      "yes" when that task is the job's last step (no later step of the job
+//              database can follow it, and it is no job card handler)
+//   ended      the status the task answered, once read (before its response file goes)
+//   outfile    the OutputFileName it returned with that answer
+//   said       the message it answered
+//   settled    "yes" once a server started again has looked for the task's answer: a
+//              response file found later is another task's
+//   temp       a step temporary file of the job (one line each)
 //   disposing  "yes" once the disposal began; then
 //   failed     the job's TaskFailed
 //   message    the job's SpawnMessage
@@ -32,6 +44,7 @@
 
 #include <optional>
 #include <string>
+#include <vector>
 
 struct InFlightJob {
   std::string dir;
@@ -41,6 +54,13 @@ struct InFlightJob {
   std::string printer;
   std::string command;
   std::string output;
+  bool final = false;
+  std::vector<std::string> temps;
+  bool ended = false;
+  int endStatus = 0;
+  std::string endOutput;
+  std::string endMessage;
+  bool settled = false;
   bool disposing = false;
   bool failed = false;
   std::string message;
@@ -58,6 +78,27 @@ bool InFlightWrite(InFlightJob& job, bool durable, std::string* failure = nullpt
 std::optional<InFlightJob> InFlightRead();
 void InFlightRemove();
 
-// At start-up: the data file a crashed server left in flight, disposed of as its record
-// says. False when the disposal failed and the server must stop.
+// The task that runs now, of a data file's job or of the server's own jobs: a second small
+// record beside the job in flight ("<server>.task", one line "pid start dir\tcommand",
+// empty when no task runs), so that a server started after a crash waits for the task it
+// left, which would otherwise answer into the directory while the next task runs there.
+struct RunningTask {
+  int pid = 0;
+  unsigned long long start = 0;  // ProcessStartTime
+  std::string dir;               // its working directory, with its separator
+  std::string command;
+};
+void RunningTaskWrite(const RunningTask& task);
+std::optional<RunningTask> RunningTaskRead();
+void RunningTaskClear();
+
+// At start-up, before any task runs: waits (bounded) for the task a crashed server left
+// running; the answer of the task of the job in flight goes into its record, a response
+// file that another task left is removed.
+void SettleInFlightTask();
+// Then: the data file a crashed server left in flight, disposed of as its record and its
+// task's answer say. False when the disposal failed and the server must stop.
 bool RecoverInFlightJob();
+// Removes the temporary files ".<name>.XXXXXX" that a writer of the file killed half way
+// left beside it (port/atomic_file.h).
+void RemoveWriterLeftovers(const std::string& file);

@@ -152,6 +152,7 @@ bool ProcessJobCard() {
 bool ProcessJob() {
   ServerState& s = Server();
   SetJobDefaults();
+  s.lastStep = false;
   s.cardPrinter = false;
   s.cardTask = false;
   std::string card = ParamGet("JobCard");
@@ -204,6 +205,7 @@ bool ProcessJob() {
     if (!hasPrinter) ParamSet("@PrinterName", "DEFAULT");
     ParamSet("@InFile", ParamGet("DataFile"));
     ParamSet("@OutFile", "");
+    s.lastStep = !StrEqualNoCase(ParamGet("@TaskId"), "QvNoJob");
     return proctask();
   }
   bool firstOnly = ParamIsYes("FirstIfNoZ") && !hasPrinter;

@@ -3,10 +3,13 @@
 // are downloaded, and the task run through the common task runner. The task's status
 // decides TaskFailed; its returned fields reach later steps.
 #include <cctype>
+#include <filesystem>
+#include <system_error>
 #include <vector>
 
 #include "jobdb/wildcard.h"
 #include "port/paths.h"
+#include "port/process.h"
 #include "qvserver/server.h"
 #include "qvserver/server_state.h"
 #include "qvserver/task_args.h"
@@ -26,6 +29,8 @@ struct StepArgs {
   std::string error;
 };
 StepArgs g_step;
+// The command line of the task that runs now.
+std::string g_line;
 
 std::string JoinPlain(const std::vector<std::string>& v) {
   std::string s;
@@ -86,13 +91,43 @@ void NetworkCapture() {
   Report(-377, line.empty() ? cmd : line);
 }
 
-// The file the task writes its result to: the step's output file, else the printer's
-// device when that is a path (a queue or a port name is no file).
+// The file the task writes the job's result to: the step's output file, else the
+// printer's device when that names one file. A queue or a port name is no file, nor is a
+// device with options after a comma (a unique name in a directory, a command), nor a
+// directory: the task's response names the file it made then (OutputFileName).
 std::string TaskOutputFile() {
   if (std::string out = ParamGet("@OutFile"); !out.empty()) return out;
   std::string device = ParamGet("@PhysicalDev");
-  if (device.find_first_of("/\\") != std::string::npos) return port::MapPath(device);
-  return {};
+  if (device.find_first_of("/\\") == std::string::npos || device.find(',') != std::string::npos) return {};
+  std::string path = port::MapPath(device);
+  std::error_code ec;
+  if (path.empty() || PathIsSeparator(path.back()) || std::filesystem::is_directory(path, ec)) return {};
+  return path;
+}
+
+// The running task's process, once the runner has handed it the command line: recorded
+// without a sync (only a crash of the machine loses it, and with it the server that would
+// wait for the task).
+void NoteTaskProcess(int pid) {
+  std::error_code ec;
+  std::string dir = std::filesystem::current_path(ec).string();
+  if (!dir.empty() && !PathIsSeparator(dir.back())) dir += kPathSeparator;
+  RunningTaskWrite({.pid = pid, .start = port::ProcessStartTime(pid).value_or(0), .dir = dir, .command = g_line});
+}
+
+// The task's answer, recorded before the runner deletes its response file: a server that
+// stops after this knows how the task ended.
+void NoteTaskEnd(int status, bool answered) {
+  RunningTaskClear();
+  ServerState& s = Server();
+  if (!answered || !s.inFlight || s.inFlight->disposing) return;
+  s.inFlight->ended = true;
+  s.inFlight->endStatus = status;
+  s.inFlight->endMessage.clear();
+  s.inFlight->endOutput.clear();
+  for (const auto& [name, value] : TaskReturnFields())
+    if (StrEqualNoCase(name, "OutputFileName")) s.inFlight->endOutput = value;
+  InFlightWrite(*s.inFlight, false);
 }
 
 }  // namespace
@@ -168,6 +203,10 @@ bool SpawnTask(const std::string& program, const std::string& parameters) {
     s.inFlight->command = line;
     s.inFlight->output = TaskOutputFile();
     s.inFlight->printer = ParamGet("JobPrinterName");
+    s.inFlight->final = s.lastStep;
+    s.inFlight->ended = false;
+    s.inFlight->temps.clear();
+    for (const NVNode& n : s.tempFiles->entries) s.inFlight->temps.push_back(n.name);
     // Without the record, a server started after a crash would run the job again: the
     // task is refused, and its data file goes where a failed job's goes.
     if (std::string failure; !InFlightWrite(*s.inFlight, true, &failure)) {
@@ -178,7 +217,12 @@ bool SpawnTask(const std::string& program, const std::string& parameters) {
   Report(-307, line);
   int status = 0;
   std::optional<std::string> message;
+  g_line = line;
+  TaskStartedHook before = TaskSetStartedHook(NoteTaskProcess);
+  TaskEndedHook beforeEnd = TaskSetEndedHook(NoteTaskEnd);
   bool ran = TaskRunEx(line, status, message, 1) == 0;
+  TaskSetStartedHook(before);
+  TaskSetEndedHook(beforeEnd);
   Server().returnFields = TaskReturnFields();
   std::string text = message.value_or("");
   if (!ran) status = -99;
@@ -187,6 +231,10 @@ bool SpawnTask(const std::string& program, const std::string& parameters) {
     ran = false;
     status = -99;
     text = "Unable to start task " + line;
+  }
+  // A task that was killed may have left the temporary file of its output.
+  if (status == -620) {
+    if (std::string output = TaskOutputFile(); !output.empty()) RemoveWriterLeftovers(output);
   }
   if (status != 0) {
     if (text.empty()) text = MessageText(-313, "");

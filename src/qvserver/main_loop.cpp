@@ -45,21 +45,25 @@
 // second.
 #include <algorithm>
 #include <cerrno>
+#include <chrono>
 #include <cstring>
 #include <filesystem>
 #include <system_error>
+#include <thread>
 
 #include "jobdb/wildcard.h"
 #include "port/dir_watch.h"
 #include "port/file.h"
 #include "port/named_event.h"
 #include "port/paths.h"
+#include "port/process.h"
 #include "port/signals.h"
 #include "port/sleep.h"
 #include "port/stream_listener.h"
 #include "port/wait_any.h"
 #include "qvserver/server.h"
 #include "qvserver/server_state.h"
+#include "runtime/cmdline.h"
 #include "runtime/log.h"
 #include "runtime/pathutil.h"
 #include "runtime/profile.h"
@@ -70,6 +74,8 @@
 namespace {
 
 constexpr int kWaitTimeoutCode = 258;
+// The exit code of a server that stopped before its loop: no directory was worked.
+constexpr int kCannotStart = 1;
 constexpr int kBusyRescanSeconds = 1;
 
 // The classes of a listing: what a pass looks for, in this order.
@@ -359,13 +365,86 @@ void RunLoop(LoopState& st) {
 
 }  // namespace
 
+namespace {
+
+// How long a server started again waits for the task a crashed server left running.
+constexpr int kLeftTaskWaitMs = 120000;
+constexpr int kLeftTaskPollMs = 100;
+
+// Waits (bounded) until the task has answered (its response file is in its directory: a
+// task that stays resident after a command answers and goes on running) or its process
+// has ended; false when neither happened.
+bool WaitForTask(const RunningTask& task) {
+  const std::string& what = task.command;
+  const int pid = task.pid;
+  const std::string response = task.dir + kTaskResponseFile;
+  for (int waited = 0;; waited += kLeftTaskPollMs) {
+    std::optional<unsigned long long> now = port::ProcessStartTime(pid);
+    if (!now || (task.start != 0 && *now != task.start) || port::FileExists(response)) return true;
+    if (waited >= kLeftTaskWaitMs) {
+      Info("Task process " + std::to_string(pid) + " of " + what + " still runs");
+      return false;
+    }
+    if (waited == 0) Info("Waiting for task process " + std::to_string(pid) + " of " + what);
+    std::this_thread::sleep_for(std::chrono::milliseconds(kLeftTaskPollMs));
+  }
+}
+
+}  // namespace
+
+void SettleInFlightTask() {
+  std::optional<InFlightJob> job = InFlightRead();
+  if (job && (job->disposing || job->ended || job->settled)) job.reset();
+  std::optional<RunningTask> task = RunningTaskRead();
+  if (job && (!task || task->command != job->command)) {
+    // Stopped between the task's start and the record of its process: the job's task is
+    // the process that runs the recorded command line, if it still runs.
+    std::vector<std::string> argv;
+    if (CmdLineTokenize(job->command, argv) == 0)
+      if (std::optional<int> pid = port::FindProcessByArguments(argv))
+        task = RunningTask{.pid = *pid, .start = port::ProcessStartTime(*pid).value_or(0), .dir = job->dir,
+                           .command = job->command};
+  }
+  const std::string here = ParamGet("DataPath");
+  bool ended = true;
+  if (task) ended = WaitForTask(*task);
+  if (task && (!job || task->command != job->command)) {
+    // Another task of the stopped server (one of its own jobs): what it answered is
+    // nobody's now.
+    if (ended && EnterDir(task->dir)) port::RemoveFile(kTaskResponseFile);
+  } else if (job && ended && EnterDir(job->dir)) {
+    int status = 0;
+    std::string message;
+    if (TaskReadResponse(status, message)) {
+      job->ended = true;
+      job->endStatus = status;
+      job->endMessage = message;
+      for (const auto& [name, value] : TaskReturnFields())
+        if (StrEqualNoCase(name, "OutputFileName")) job->endOutput = value;
+    }
+    TaskClearReturnFields();
+  }
+  if (job) {
+    // Into the record before the response file goes: a stop from here on still finds the
+    // task's answer, and a later server takes no other task's response for it.
+    job->settled = true;
+    if (InFlightWrite(*job, false) && job->ended) port::RemoveFile(kTaskResponseFile);
+  }
+  if (ended) RunningTaskClear();
+  EnterDir(here);
+}
+
 bool RecoverInFlightJob() {
   std::optional<InFlightJob> job = InFlightRead();
   if (!job) return true;
   ServerState& s = Server();
+  // The job's step temporary files go with its disposal, whatever became of the job.
+  for (const std::string& t : job->temps) NVListSet(s.tempFiles.get(), t, "1");
   const std::string path = job->dir + job->name;
   if (!port::FileExists(path) || InFlightStamp(path) != job->stamp) {
     // Disposed of before the stop, or the name now belongs to another file.
+    for (const NVNode& n : s.tempFiles->entries) port::RemoveFile(n.name);
+    NVListFree(s.tempFiles.get());
     InFlightRemove();
     return true;
   }
@@ -379,13 +458,29 @@ bool RecoverInFlightJob() {
     ParamSet("TaskFailed", job->failed ? "yes" : "no");
     ParamSet("SpawnMessage", job->message);
   } else {
-    // Whatever the task did is unknown: it may have printed part of the job. The file is a
-    // failure, never run again on its own.
-    Report(-326, path, job->command);
-    int output = job->output.empty() ? -329 : port::FileExists(job->output) ? -327 : -328;
-    Report(output, job->output);
-    ParamSet("TaskFailed", "yes");
-    ParamSet("SpawnMessage", MessageText(-326, path, job->command) + " " + MessageText(output, job->output));
+    // The job's output file: the one the task's answer names, else the one its step
+    // named.
+    const std::string output = job->ended && !job->endOutput.empty() ? job->endOutput : job->output;
+    const bool outputThere = !output.empty() && port::FileExists(output);
+    if (job->final && job->ended && job->endStatus == 0 && (output.empty() || outputThere)) {
+      // The job's last task had ended with success: the job printed, and running it again
+      // would print it twice.
+      Report(-330, path, job->command);
+      ParamSet("TaskFailed", "no");
+      ParamSet("SpawnMessage", "");
+    } else {
+      // Whatever the task did is unknown, or it failed: it may have printed part of the
+      // job. The file is a failure, never run again on its own.
+      Report(-326, path, job->command);
+      const int said = output.empty() ? -329 : outputThere ? -327 : -328;
+      Report(said, output);
+      std::string message = MessageText(-326, path, job->command) + " " + MessageText(said, output);
+      if (job->ended && job->endStatus != 0 && !job->endMessage.empty()) message += " " + job->endMessage;
+      ParamSet("TaskFailed", "yes");
+      ParamSet("SpawnMessage", message);
+      // What the task began of its output and could not finish.
+      if (!output.empty()) RemoveWriterLeftovers(output);
+    }
   }
   DirListing listing;
   LoadListing(listing, job->dir);
@@ -454,7 +549,7 @@ int ServerMain(int argc, char** argv) {
   ServerBanner();
   if (ProfileGetString("Messages", "Msg300", "", 16).empty()) {
     LogPrint(0, "INI file is missing or corrupted");
-    return 0;
+    return kCannotStart;
   }
   std::string name = Cut(ProfileGetString("QvServer", "ServerName", "", 64), 63);
   if (name.empty()) name = "zurazi";
@@ -490,6 +585,7 @@ int ServerMain(int argc, char** argv) {
     std::string printers = ParamGet("DownloadPrinters");
     DownloadForms(printers.c_str());
   }
+  if (started) SettleInFlightTask();
   if (started) {
     RunInternalJob("QvStartUp");
     started = ProcessJobCard();
@@ -520,7 +616,8 @@ int ServerMain(int argc, char** argv) {
     RunInternalJob("QvShutDn");
     ProcessJobCard();
   }
-  int code = single && ParamIsYes("TaskFailed") ? 1 : 0;
+  // A server that could not start fails as a program, whatever stopped it.
+  int code = !started ? kCannotStart : single && ParamIsYes("TaskFailed") ? 1 : 0;
   ServerCleanup();
   st.wake.reset();
   // A server stopped by a disposal that failed ends saying which file stays where, and

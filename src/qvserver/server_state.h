@@ -41,6 +41,8 @@ struct ServerState {
   long quietRetrySeconds = -1;
   // The data file whose job runs now, recorded on disk before its tasks start.
   std::optional<InFlightJob> inFlight;
+  // The step about to run is the job's last (dispatch.cpp).
+  bool lastStep = false;
   // The log rotation is failing: reported when it began, again only once it worked.
   bool rotationFailing = false;
   // The disposal that stopped the server: the file, and the target with the system's

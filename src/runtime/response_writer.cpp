@@ -5,10 +5,12 @@
 // that printed. A run that prints no job (-?, a refused option) costs no sync.
 #include <cerrno>
 #include <cstring>
+#include <filesystem>
 #include <optional>
 
 #include "port/atomic_file.h"
 #include "port/file.h"
+#include "port/paths.h"
 #include "runtime/log.h"
 #include "runtime/response.h"
 #include "runtime/strutil.h"
@@ -20,16 +22,17 @@ bool g_durable = true;
 
 bool WriteText(const std::string& text, bool durable) {
   if (!g_name || g_name->empty()) return false;
-  // A reader takes a missing response file for a failure; the log says why it is missing.
+  // A reader takes a missing response file for a failure; the log says why it is missing,
+  // naming the file wherever the program runs.
+  auto failed = [&](int error) {
+    std::error_code ec;
+    const std::filesystem::path where = std::filesystem::absolute(port::MapPath(*g_name), ec);
+    MsgReportStr2(-623, ec ? g_name->c_str() : where.c_str(), std::strerror(error));
+    return false;
+  };
   auto f = port::AtomicFile::Open(*g_name);
-  if (!f) {
-    MsgReportStr2(-623, g_name->c_str(), std::strerror(errno));
-    return false;
-  }
-  if (!f->Write(text) || !f->Commit(durable)) {
-    MsgReportStr2(-623, g_name->c_str(), std::strerror(f->error()));
-    return false;
-  }
+  if (!f) return failed(errno);
+  if (!f->Write(text) || !f->Commit(durable)) return failed(f->error());
   g_name.reset();
   return true;
 }

@@ -74,6 +74,20 @@ bool TaskIsAlive(int index);
 void TaskCloseSlot(int index);
 void TaskFreeSlotName(int index);
 
+// Called with the process id of the task that a command line has gone to, before the
+// runner waits for it (the job server records which process runs its job). Gives the
+// hook it replaces; null for none.
+using TaskStartedHook = void (*)(int pid);
+TaskStartedHook TaskSetStartedHook(TaskStartedHook hook);
+// Called when the task's answer has been read (its status; answered false when it gave
+// no readable response), before the response file is deleted, with the returned fields
+// in TaskReturnFields(): a record of the outcome made here is never lost between the two.
+using TaskEndedHook = void (*)(int status, bool answered);
+TaskEndedHook TaskSetEndedHook(TaskEndedHook hook);
+
+// Reads "vorlane.rsp" in the current directory in the format its first byte says (field
+// format when it is '^', else basic): TaskReadFieldResponse or TaskReadBasicResponse.
+bool TaskReadResponse(int& status, std::string& message);
 // Reads "vorlane.rsp" in the field format. True when it gave a status; message is set
 // when it had a message field (cut to 511 characters). Up to kTaskMaxReturnFields further
 // fields are kept as the returned fields of the run (TaskReturnFields).
@@ -87,6 +101,15 @@ const std::vector<std::pair<std::string, std::string>>& TaskReturnFields();
 void TaskClearReturnFields();
 // Reads "vorlane.rsp" in the basic format: a decimal status, then a line of message.
 bool TaskReadBasicResponse(int& status, std::string& message);
+
+// The log file of the task that this command line (split into arguments) runs, as the
+// task's start-up finds it (task_log.cpp); "" when it has none that can be read.
+std::string TaskLogFile(const std::vector<std::string>& args);
+// The log's length, -1 when it cannot be told.
+long TaskLogSize(const std::string& log);
+// The last numbered message ("[n]text") among the log's lines from offset from on; "" when
+// none.
+std::string TaskLogLastMessage(const std::string& log, long from);
 
 // The channel names of a task of this server: the socket path and the event path, or
 // false when a name would reach outside the runtime directory.

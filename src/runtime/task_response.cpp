@@ -95,3 +95,11 @@ bool TaskReadBasicResponse(int& status, std::string& message) {
   }
   return true;
 }
+
+bool TaskReadResponse(int& status, std::string& message) {
+  port::File f = port::File::Open(kTaskResponseFile, "r");
+  if (!f) return false;
+  const bool fields = std::fgetc(f.get()) == '^';
+  f.Close();
+  return fields ? TaskReadFieldResponse(status, message) : TaskReadBasicResponse(status, message);
+}

@@ -8,8 +8,13 @@
 //   the wait failed                     none or unreadable  1
 //   exit code 0, or event set           none or unreadable  -621 (reported)
 //
+// A task that gave no readable response and failed (not by a signal) gives, for its
+// message, the last numbered message it wrote to its log during the command
+// (task_log.cpp), if any.
+//
 // "vorlane.rsp" is deleted before a command goes to a task, so the file read afterwards
 // can only be this command's, and deleted again at the end, so it never outlives a run.
+#include <algorithm>
 #include <cstdio>
 #include <vector>
 
@@ -22,20 +27,17 @@ namespace {
 
 // The message of the last task that ran.
 std::string g_message;
+TaskStartedHook g_startedHook = nullptr;
+TaskEndedHook g_endedHook = nullptr;
 
 void RemoveResponse() { port::RemoveFile(kTaskResponseFile); }
 
 // The status of a task that has answered or ended, and its message in g_message.
-int SettleStatus(const std::string& task, const TaskEnd& end) {
+int SettleStatus(const std::string& task, const TaskEnd& end, bool& answered) {
   g_message.clear();
   int status = 0;
-  bool answered = false;
   std::string message;
-  if (port::File f = port::File::Open(kTaskResponseFile, "r")) {
-    bool fields = std::fgetc(f.get()) == '^';
-    f.Close();
-    answered = fields ? TaskReadFieldResponse(status, message) : TaskReadBasicResponse(status, message);
-  }
+  answered = TaskReadResponse(status, message);
   if (end.signal != 0) {
     MsgReportStrInt(-620, task.c_str(), end.signal);
     return -620;
@@ -50,6 +52,18 @@ int SettleStatus(const std::string& task, const TaskEnd& end) {
 }
 
 }  // namespace
+
+TaskStartedHook TaskSetStartedHook(TaskStartedHook hook) {
+  TaskStartedHook old = g_startedHook;
+  g_startedHook = hook;
+  return old;
+}
+
+TaskEndedHook TaskSetEndedHook(TaskEndedHook hook) {
+  TaskEndedHook old = g_endedHook;
+  g_endedHook = hook;
+  return old;
+}
 
 int TaskRun(std::string_view commandLine, int& status, std::optional<std::string>& message) {
   return TaskRunEx(commandLine, status, message, 0);
@@ -67,6 +81,9 @@ int TaskRunEx(std::string_view commandLine, int& status, std::optional<std::stri
     return 0;
   }
   const std::string& program = args[0];
+  // Where the task logs, and how long that log was before this command.
+  const std::string log = TaskLogFile(args);
+  const long logFrom = log.empty() ? -1 : std::max(TaskLogSize(log), 0L);
 
   int index = TaskFind(program);
   bool handedOver = false;
@@ -93,9 +110,15 @@ int TaskRunEx(std::string_view commandLine, int& status, std::optional<std::stri
     }
   }
 
+  if (g_startedHook && TaskGetSlot(index).process) g_startedHook(TaskGetSlot(index).process->pid());
   TaskEnd end = TaskWaitResult(index);
-  status = SettleStatus(TaskNameOf(program), end);
+  bool answered = false;
+  status = SettleStatus(TaskNameOf(program), end, answered);
+  // Without a response file, the task's own account of its failure is in its log; a
+  // task that a signal ended said nothing of that.
+  if (!answered && status != 0 && end.signal == 0 && g_message.empty()) g_message = TaskLogLastMessage(log, logFrom);
   message = g_message;
+  if (g_endedHook) g_endedHook(status, answered);
   RemoveResponse();
   return 0;
 }

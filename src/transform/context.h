@@ -194,6 +194,8 @@ struct TransContext {
 
   // The output writer.
   struct OutputSink* output = nullptr;
+  // The output files written whole so far, in order.
+  std::vector<std::string> made;
   bool firstText = true;
   std::string heldCommand;
 

@@ -5,6 +5,7 @@
 #include <filesystem>
 #include <memory>
 
+#include "port/file.h"
 #include "runtime/fileutil.h"
 #include "runtime/log.h"
 #include "runtime/pathutil.h"
@@ -19,6 +20,10 @@
 #include "transform/reader.h"
 
 namespace {
+
+// The status of a run whose response file could not be written (the response writer's
+// message number).
+constexpr int kResponseNotWritten = 623;
 
 struct FileCloser {
   void operator()(std::FILE* f) const {
@@ -97,6 +102,7 @@ int TransRun(TransContext& c, const std::string& input, const std::string& outpu
     if (code == 163) return sink.ReportFault(code);
     if (code != -1 && code != 3) return code;
     if (int rc = sink.Commit(); rc != 0) return sink.ReportFault(rc);
+    c.made.push_back(name);
     if (code == 3) break;
     name = TransSplitName(output, sequence, c.sequenceDigits);
   }
@@ -130,16 +136,26 @@ int TransProgramMain() {
   TransContext c;
   const int r = TransMain(c);
   int status = r;
+  bool answered = false;
   if (r >= 0) {
     const std::string text = MsgGetText(r);
     LogPrint(0, text);
-    RspWriteStatus(r, text.c_str());
+    answered = RspWriteStatus(r, text.c_str());
   } else {
     // Logged already with its parameters: the response carries that text.
     status = r & 4095;
     std::string kept;
     const int number = LogGetLastMessage(kept);
-    RspWriteStatus(status, number == status || number == -status ? kept.c_str() : nullptr);
+    answered = RspWriteStatus(status, number == status || number == -status ? kept.c_str() : nullptr);
+  }
+  // Without its response the run has not gone well to whoever started it (the response
+  // writer logged why, message 623), and the output it made would be taken for a finished
+  // translation (in a collector, for jobs): it goes. (A failed run that could answer
+  // leaves the files it finished in place, as its caller expects.)
+  if (!answered && !RspGetFileName().empty()) {
+    if (status == 0) status = kResponseNotWritten;
+    for (const std::string& made : c.made)
+      if (port::RemoveFile(made)) LogPrint(0, "Output file " + made + " removed: the run's response was not written");
   }
   LogClose();
   return status;

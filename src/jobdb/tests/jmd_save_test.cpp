@@ -134,4 +134,25 @@ TEST_F(JMDSaveTest, OldFileBecomesTheBackup) {
   EXPECT_FALSE(std::filesystem::exists(Path("fresh.JBK")));
 }
 
+// A JMD that is a symbolic link (to a file in another directory, by a relative name): the
+// backup is a file of its own with the content the link's target had, the new text lands
+// in the target, and the link stays a link.
+TEST_F(JMDSaveTest, ALinkedJmdBacksUpItsTargetAndStaysALink) {
+  namespace fs = std::filesystem;
+  ASSERT_NE(Load(Header() + "!m NEW 1\n"), nullptr);
+  fs::create_directories(Path("real"));
+  fs::create_directories(Path("conf"));
+  const std::string old = Header() + "!m OLD 2\n";
+  Write("real/jobs.jmd", old);
+  fs::create_symlink("../real/jobs.jmd", Path("conf/jobs.jmd"));
+  ASSERT_TRUE(JMDSave(jmd_, Path("conf/jobs.jmd").c_str()));
+  EXPECT_TRUE(fs::is_symlink(fs::symlink_status(Path("conf/jobs.jmd"))));
+  EXPECT_EQ(fs::read_symlink(Path("conf/jobs.jmd")), "../real/jobs.jmd");
+  EXPECT_NE(ReadFile(Path("real/jobs.jmd")).find("!m NEW 1"), std::string::npos);
+  const fs::file_status backup = fs::symlink_status(Path("conf/jobs.JBK"));
+  EXPECT_TRUE(fs::is_regular_file(backup)) << "the backup is not a file of its own";
+  EXPECT_EQ(ReadFile(Path("conf/jobs.JBK")), old);
+  EXPECT_FALSE(fs::exists(Path("real/jobs.JBK")));
+}
+
 }  // namespace

@@ -9,9 +9,11 @@
  *                           write   write, writev, and every stdio stream opened for writing
  *                           pwrite  pwrite, pwrite64
  *                           fsync   fsync, fdatasync
- *                           rename  rename, renameat, renameat2
+ *                           rename  rename, renameat, renameat2, linkat (which names a file
+ *                                   made without one)
  *                           openat  open, open64, openat, openat64, creat, fopen for writing
- *                           mkstemp mkstemp, mkstemps, mkostemp, mkostemps (and *64)
+ *                           mkstemp mkstemp, mkstemps, mkostemp, mkostemps (and *64), and
+ *                                   the opens that make a file without a name (O_TMPFILE)
  *   QV_FAULT_AFTER        this many counted calls succeed; the next ones fail
  *   QV_FAULT_AFTER_BYTES  this many bytes are written; the write that crosses the limit
  *                         is cut short there (as on a full disk), the ones after fail
@@ -74,6 +76,7 @@ static int (*real_fdatasync)(int);
 static int (*real_rename)(const char*, const char*);
 static int (*real_renameat)(int, const char*, int, const char*);
 static int (*real_renameat2)(int, const char*, int, const char*, unsigned);
+static int (*real_linkat)(int, const char*, int, const char*, int);
 static int (*real_open)(const char*, int, ...);
 static int (*real_open64)(const char*, int, ...);
 static int (*real_openat)(int, const char*, int, ...);
@@ -130,6 +133,7 @@ static void Setup(void) {
   real_rename = Next("rename");
   real_renameat = Next("renameat");
   real_renameat2 = Next("renameat2");
+  real_linkat = Next("linkat");
   real_open = Next("open");
   real_open64 = Next("open64");
   real_openat = Next("openat");
@@ -348,6 +352,14 @@ int renameat2(int fromDir, const char* from, int toDir, const char* to, unsigned
   return real_renameat2(fromDir, from, toDir, to, flags);
 }
 
+/* A file without a name is linked into its directory under a new name; the file linked
+ * is an open descriptor ("/proc/self/fd/N"), whose directory counts as the target's. */
+int linkat(int fromDir, const char* from, int toDir, const char* to, int flags) {
+  Setup();
+  if (Decide(kRename, PathCounts(toDir, to), 0, NULL) != 0) return -1;
+  return real_linkat(fromDir, from, toDir, to, flags);
+}
+
 static int OpensForWriting(int flags) { return (flags & (O_WRONLY | O_RDWR | O_CREAT | O_TRUNC)) != 0; }
 
 static mode_t ModeArgument(int flags, va_list ap) {
@@ -357,6 +369,9 @@ static mode_t ModeArgument(int flags, va_list ap) {
 /* Whether an open of path goes ahead (0) or fails (-1, errno set). */
 static int RefuseOpen(int dirfd, const char* path, int flags) {
   Setup();
+  /* An open that makes a file without a name makes a temporary file, as mkstemp does; path
+   * is its directory. */
+  if ((flags & O_TMPFILE) == O_TMPFILE) return Decide(kMkstemp, PathCounts(dirfd, path), 0, NULL);
   return Decide(kOpen, OpensForWriting(flags) && PathCounts(dirfd, path), 0, NULL);
 }
 

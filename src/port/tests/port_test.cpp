@@ -1,11 +1,16 @@
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <signal.h>
 #include <stdlib.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <string>
+#include <vector>
 
 #include "port/atomic_file.h"
 #include "port/file.h"
@@ -92,6 +97,49 @@ TEST_F(PortTest, AtomicFileReplacesWholeOrNotAtAll) {
   EXPECT_EQ(port::ReadWholeFile(target.string()), "new text");
   EXPECT_EQ(std::distance(fs::directory_iterator(dir_), fs::directory_iterator()), 1);
   EXPECT_FALSE(port::AtomicFile::Open((dir_ / "no/such/dir/x").string()));
+}
+
+// A writer killed before its commit (a child process, SIGKILLed with its file written but
+// not committed) leaves the directory as it was, where the file system makes files without
+// a name (elsewhere the named temporary file of the fallback stays, which the job server's
+// listings pass over).
+TEST_F(PortTest, AKilledAtomicWriterLeavesNothing) {
+  if (const int probe = ::open(dir_.c_str(), O_TMPFILE | O_RDWR, 0600); probe >= 0)
+    ::close(probe);
+  else
+    GTEST_SKIP() << "the file system of " << dir_ << " makes no files without a name";
+  const fs::path target = dir_ / "qvserver.sts";
+  std::ofstream(target) << "old line\n";
+  int ready[2];
+  ASSERT_EQ(::pipe(ready), 0);
+  const pid_t child = ::fork();
+  ASSERT_GE(child, 0);
+  if (child == 0) {
+    auto f = port::AtomicFile::Open(target.string());
+    const bool ok = f && f->Write("new line, never committed\n");
+    const char said = ok ? '1' : '0';
+    (void)!::write(ready[1], &said, 1);
+    ::pause();
+    std::_Exit(0);
+  }
+  char said = 0;
+  ASSERT_EQ(::read(ready[0], &said, 1), 1);
+  ::close(ready[0]);
+  ::close(ready[1]);
+  ::kill(child, SIGKILL);
+  ::waitpid(child, nullptr, 0);
+  EXPECT_EQ(said, '1');
+  std::vector<std::string> names;
+  for (const auto& e : fs::directory_iterator(dir_)) names.push_back(e.path().filename().string());
+  EXPECT_EQ(names, std::vector<std::string>{"qvserver.sts"});
+  EXPECT_EQ(port::ReadWholeFile(target.string()), "old line\n");
+  // The unnamed file, committed, takes the target's place and leaves nothing else.
+  auto f = port::AtomicFile::Open(target.string());
+  ASSERT_TRUE(f);
+  ASSERT_TRUE(f->Write("new line\n"));
+  ASSERT_TRUE(f->Commit(false));
+  EXPECT_EQ(port::ReadWholeFile(target.string()), "new line\n");
+  EXPECT_EQ(std::distance(fs::directory_iterator(dir_), fs::directory_iterator()), 1);
 }
 
 TEST_F(PortTest, TempFileIsRemovedUnlessKept) {

@@ -409,6 +409,8 @@ int PortClose() {
       if (keep && !p.file->Commit(p.durable)) {
         ReportFileFailure(p, p.file->error());
         result = 0;
+      } else if (keep) {
+        NoteCommittedOutputFile(p.file->target());
       }
       p.file.reset();  // an uncommitted file leaves no trace
       // Nor does the name made for it, when the file did not take its place.
@@ -446,6 +448,17 @@ int JobOutputWrite(const void* bytes, std::size_t n) {
 bool JobOutputFailed() { return Ch().failed; }
 
 void AbandonOutputDestination() { Ch().abandoned = true; }
+
+namespace {
+std::vector<std::string>& Committed() {
+  static std::vector<std::string> files;
+  return files;
+}
+}  // namespace
+
+const std::vector<std::string>& CommittedOutputFiles() { return Committed(); }
+void NoteCommittedOutputFile(const std::string& path) { Committed().push_back(path); }
+void ForgetCommittedOutputFiles() { Committed().clear(); }
 
 bool OutputDestinationAbandoned() { return Ch().abandoned; }
 

@@ -30,6 +30,7 @@
 
 #include <cstddef>
 #include <string>
+#include <vector>
 
 #include "printagent/drivers/driver_services.h"
 
@@ -47,6 +48,11 @@ int CloseOutputDestination();
 void AbandonOutputDestination();
 // True once the job's output was abandoned, until the next open.
 bool OutputDestinationAbandoned();
+// The files the job's output was committed to (output files, PDF files), in order; the
+// list starts empty with each job (ForgetCommittedOutputFiles).
+const std::vector<std::string>& CommittedOutputFiles();
+void NoteCommittedOutputFile(const std::string& path);
+void ForgetCommittedOutputFiles();
 
 // The job's output stream writer: n bytes to the open destination. 0, or -8 after
 // reporting message -8 when the destination failed (then, and after any earlier

@@ -21,6 +21,7 @@
 
 #include "port/device_port.h"
 #include "port/paths.h"
+#include "printagent/drivers/output_channel.h"
 #include "printagent/merge/jobstate.h"
 #include "runtime/log.h"
 #include "runtime/profile.h"
@@ -163,6 +164,8 @@ int PDFWriter::Run() {
     if (ok && !out_->Commit()) {
       ReportWriteFailure();
       ok = false;
+    } else if (ok) {
+      drivers::NoteCommittedOutputFile(out_->target());
     }
   } catch (const std::bad_alloc&) {
     MsgReportStr(-163, "PDF writer - not enough memory");

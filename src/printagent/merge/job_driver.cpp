@@ -169,6 +169,7 @@ void MergeSymSetMessage(int code, int /*level*/, const char* text1, const char* 
 }
 
 int RunJob(int argc, char** argv) {
+  drivers::ForgetCommittedOutputFiles();
   if (int r = InitJobState(); r != 0) return r;
   JobState& j = Job();
   int stepStatus = RunJobSteps(argc, argv);
@@ -234,9 +235,15 @@ int QvMergeMain(int argc, char** argv) {
     std::string warning;
     if (LogGetLastMessage(warning) == 0 || LogGetState().keptLevel < kWarningLevel) warning.clear();
     // A job whose response file is missing has not gone well to its reader, nor to its
-    // exit code. One that printed nothing (a usage request) need not reach the disk.
+    // exit code; nor is it a printed job, so the files it made go (a job handed to a
+    // queue or a port is out of reach by now). One that printed nothing (a usage request)
+    // need not reach the disk.
     RspSetDurable(j.numpagesprinted > 0 || !IsUnsetText(j.OutputFileName));
-    if (!RspWrite(0, warning.c_str(), names, values) && !RspGetFileName().empty()) status = -623;
+    if (!RspWrite(0, warning.c_str(), names, values) && !RspGetFileName().empty()) {
+      status = -623;
+      for (const std::string& made : drivers::CommittedOutputFiles())
+        if (port::RemoveFile(made)) LogPrint(0, "Output file " + made + " removed: the job's response file was not written");
+    }
   }
   Job().OutputFileName.reset();
   LogClose();

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 #include <stdlib.h>
 
+#include <algorithm>
 #include <chrono>
 #include <filesystem>
 #include <fstream>
@@ -114,3 +115,31 @@ TEST_F(DirListingTest, UnreadableDirectoryGivesAnEmptyListing) {
 }
 
 }  // namespace
+
+// The temporary file an ignored file is written in, which a writer killed half way leaves,
+// is never listed, even for a class that takes dot-files; other dot-files are.
+TEST_F(DirListingTest, TemporaryFilesOfIgnoredNamesAreNeverListed) {
+  struct Case {
+    const char* name;
+    bool listed;
+  } cases[] = {
+      {".qvserver.sts.Ab12Cd", false}, {".vorlane.rsp.x1Y2z3", false}, {".qvserver.sts.Ab12C", true},
+      {".qvserver.sts.Ab-2Cd", true},  {".other.sts.Ab12Cd", true},    {"qvserver.sts.Ab12Cd", true},
+      {".qvserver.sts", true},
+  };
+  for (const Case& c : cases) Put(c.name, 100);
+  DirListing listing({".*"});
+  listing.Ignore({"qvserver.sts", "vorlane.rsp"});
+  ASSERT_TRUE(listing.Load(dir_.string()));
+  for (std::size_t i = 0; i < std::size(cases); ++i) {
+    EXPECT_EQ(listing.Has(cases[i].name), cases[i].listed) << "case " << i << " " << cases[i].name;
+    // Reported by the watch one by one, the same.
+    listing.Remove(cases[i].name);
+    listing.Refresh(cases[i].name);
+    EXPECT_EQ(listing.Has(cases[i].name), cases[i].listed) << "case " << i << " refreshed";
+  }
+  Names names = listing.Names();
+  std::sort(names.begin(), names.end());
+  EXPECT_EQ(names, (Names{".other.sts.Ab12Cd", ".qvserver.sts", ".qvserver.sts.Ab-2Cd", ".qvserver.sts.Ab12C",
+                          "qvserver.sts.Ab12Cd"}));
+}

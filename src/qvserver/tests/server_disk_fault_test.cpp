@@ -65,12 +65,6 @@ class ServerDiskFault : public ServerFixture {
     fs::remove(rec_);
     fs::remove(dir_ / "server.log");
   }
-  std::vector<std::string> Files(const char* sub) const {
-    std::vector<std::string> names;
-    for (const auto& e : fs::directory_iterator(dir_ / sub)) names.push_back(e.path().filename().string());
-    std::sort(names.begin(), names.end());
-    return names;
-  }
 };
 
 TEST_F(ServerDiskFault, AFailedDisposalStopsTheServerAndARestartFinishesIt) {

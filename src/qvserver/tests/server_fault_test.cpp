@@ -13,6 +13,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <functional>
 #include <map>
 #include <random>
 #include <set>
@@ -65,12 +66,18 @@ class ServerFault : public ServerFixture {
     // Tasks orphaned by a killed server come to this process, which stops and collects
     // them.
     ASSERT_EQ(::prctl(PR_SET_CHILD_SUBREAPER, 1), 0);
+    WriteJobs(40, 15);
+  }
+  // The jobs GOOD, BAD and CRASH: a task that succeeds after okMs, one that fails and one
+  // that dies after otherMs.
+  void WriteJobs(int okMs, int otherMs) const {
+    const std::string other = "!sleep=" + std::to_string(otherMs);
     WriteJmd("!f GOOD * good.mdf * 0 * OKTASK * * * *\n"
              "!f BAD * bad.mdf * 0 * FAILTASK * * * *\n"
              "!f CRASH * crash.mdf * 0 * CRASHTASK * * * *\n"
              "!p DEFAULT DEF nul * 0\n" +
-             Task("OKTASK", "!sleep=40 done @InFileBase") + Task("FAILTASK", "!sleep=15 !fail failed @InFileBase") +
-             Task("CRASHTASK", "!sleep=15 !crash"));
+             Task("OKTASK", "!sleep=" + std::to_string(okMs) + " done @InFileBase") +
+             Task("FAILTASK", other + " !fail failed @InFileBase") + Task("CRASHTASK", other + " !crash"));
   }
   void TearDown() override {
     KillServerAndTasks();
@@ -160,24 +167,56 @@ class ServerFault : public ServerFixture {
     }
   }
 
+  // Waits until the log, from offset from on, says that a task whose command line ends in
+  // tail started (message 307), and the task runs.
+  bool WaitForTaskOf(const std::string& tail, std::size_t from) {
+    return WaitUntil(
+        [&] {
+          std::string log = Log();
+          bool started = false;
+          for (std::size_t at = log.find("[307]", from); at != std::string::npos && !started;
+               at = log.find("[307]", at + 1)) {
+            std::size_t eol = log.find('\n', at);
+            std::string line = log.substr(at, eol == std::string::npos ? std::string::npos : eol - at);
+            started = line.size() > tail.size() && line.compare(line.size() - tail.size(), std::string::npos, tail) == 0;
+          }
+          return started && !ChildrenOf(server_->pid()).empty();
+        },
+        20000);
+  }
+  // The seed of a run: QV_FAULT_SEED when set, else the test's own.
+  static unsigned Seed(unsigned fixed) {
+    const char* s = std::getenv("QV_FAULT_SEED");
+    return s ? static_cast<unsigned>(std::strtoul(s, nullptr, 10)) : fixed;
+  }
+  // kRounds rounds over files dropped before the first (kFirstFiles) and after each
+  // (kFilesPerRound): the server is started, kill ends the round at some point of its
+  // work, and the files are checked.
+  void KillRounds(const std::string& ini, const std::function<void()>& kill) {
+    int next = 0;
+    for (; next < kFirstFiles; ++next) DropData(next, 200 - next);
+    for (int round = 0; round < kRounds; ++round) {
+      Start({}, ini);
+      ASSERT_TRUE(server_);
+      kill();
+      Check("round " + std::to_string(round), false);
+      if (HasFatalFailure()) return;
+      for (int k = 0; k < kFilesPerRound; ++k, ++next) DropData(next, 100 - next);
+    }
+  }
+
   std::vector<Dropped> files_;
 };
 
 TEST_F(ServerFault, KillsLoseNoFile) {
-  unsigned seed = 20261217;
-  if (const char* s = std::getenv("QV_FAULT_SEED")) seed = static_cast<unsigned>(std::strtoul(s, nullptr, 10));
+  const unsigned seed = Seed(20261217);
   SCOPED_TRACE("seed " + std::to_string(seed));
   std::mt19937 rng(seed);
   std::uniform_int_distribution<int> delay(0, kMaxKillDelayMs);
   std::bernoulli_distribution taskFirst(0.5);
 
   std::string ini = WriteIni("SRVFAULT", false, "DeleteExt=*\n");
-  int next = 0;
-  for (; next < kFirstFiles; ++next) DropData(next, 200 - next);
-  for (int round = 0; round < kRounds; ++round) {
-    const std::string when = "round " + std::to_string(round);
-    Start({}, ini);
-    ASSERT_TRUE(server_);
+  KillRounds(ini, [&] {
     const int first = delay(rng), second = delay(rng);
     std::this_thread::sleep_for(std::chrono::milliseconds(first));
     if (taskFirst(rng)) {
@@ -187,10 +226,8 @@ TEST_F(ServerFault, KillsLoseNoFile) {
       std::this_thread::sleep_for(std::chrono::milliseconds(second / 4));
     }
     KillServerAndTasks();
-    Check(when, false);
-    if (HasFatalFailure()) return;
-    for (int k = 0; k < kFilesPerRound; ++k, ++next) DropData(next, 100 - next);
-  }
+  });
+  if (HasFatalFailure()) return;
   // The last run drains what is left, without a kill.
   ASSERT_EQ(RunSingleScan({}, ini), 0);
   Check("final run", true);
@@ -199,17 +236,24 @@ TEST_F(ServerFault, KillsLoseNoFile) {
 // The server is killed at a seeded point while a job's task runs. The next server does
 // not run the job again: the data file goes to the error directory, its report in place,
 // saying that the server stopped while the job ran, with the task's command line and
-// whether the task's output file exists.
+// whether the task's output file exists (a printer that prints into a directory names no
+// output file of the job: the directory is not it).
 TEST_F(ServerFault, KillWhileTaskRunsGivesReport) {
-  unsigned seed = 20261218;
-  if (const char* s = std::getenv("QV_FAULT_SEED")) seed = static_cast<unsigned>(std::strtoul(s, nullptr, 10));
+  const unsigned seed = Seed(20261218);
   SCOPED_TRACE("seed " + std::to_string(seed));
   std::mt19937 rng(seed);
   std::uniform_int_distribution<int> delay(0, 1500);
+  // The printers of the last two jobs print into a directory: a unique name in it, or
+  // the directory named alone. Neither names the job's output file.
+  fs::create_directories(dir_ / "out");
   WriteJmd("!f TOUCH * t.mdf * 0 * TOUCHTASK * A * *\n"
            "!f NOTOUCH * t.mdf * 0 * SLOWTASK * B * *\n"
            "!f NOOUT * t.mdf * 0 * SLOWTASK * * * *\n"
-           "!p DEFAULT DEF nul * 0\n" +
+           "!f UNIQUE UNIQP t.mdf * 0 * SLOWTASK * * * *\n"
+           "!f INDIR DIRP t.mdf * 0 * SLOWTASK * * * *\n"
+           "!p DEFAULT DEF nul * 0\n"
+           "!p UNIQP UNIQP " + (dir_ / "out").string() + "/,u.prn * 0\n"
+           "!p DIRP DIRP " + (dir_ / "out").string() + "/ * 0\n" +
            Task("TOUCHTASK", "!touch=@OutFile !sleep=3000 done @InFileBase") +
            Task("SLOWTASK", "!sleep=3000 done @InFileBase"));
   std::string ini = WriteIni("SRVINFLIGHT", false);
@@ -220,6 +264,8 @@ TEST_F(ServerFault, KillWhileTaskRunsGivesReport) {
       {"TOUCH", "QvServer.TFA exists"},
       {"NOTOUCH", "QvServer.TFB does not exist"},
       {"NOOUT", "names no output file"},
+      {"UNIQUE", "names no output file"},
+      {"INDIR", "names no output file"},
   };
   for (std::size_t i = 0; i < std::size(cases); ++i) {
     SCOPED_TRACE("case " + std::to_string(i));
@@ -229,21 +275,7 @@ TEST_F(ServerFault, KillWhileTaskRunsGivesReport) {
     const std::size_t from = Log().size();
     Start({}, ini);
     ASSERT_TRUE(server_);
-    ASSERT_TRUE(WaitUntil(
-        [&] {
-          // Message 307 names the job's task, whose command line ends in the file's stem.
-          std::string log = Log();
-          bool started = false;
-          for (std::size_t at = log.find("[307]", from); at != std::string::npos && !started;
-               at = log.find("[307]", at + 1)) {
-            std::size_t eol = log.find('\n', at);
-            std::string line = log.substr(at, eol == std::string::npos ? std::string::npos : eol - at);
-            started = line.size() > stem.size() + 5 && line.compare(line.size() - stem.size() - 5, std::string::npos,
-                                                                    "done " + stem) == 0;
-          }
-          return started && !ChildrenOf(server_->pid()).empty();
-        },
-        20000));
+    ASSERT_TRUE(WaitForTaskOf("done " + stem, from));
     if (i == 0) {
       ASSERT_TRUE(WaitUntil([&] { return fs::exists(dir_ / "collector/QvServer.TFA"); }, 10000));
     }
@@ -265,6 +297,126 @@ TEST_F(ServerFault, KillWhileTaskRunsGivesReport) {
     std::string record = Record();
     EXPECT_EQ(record.find("done " + stem), std::string::npos) << "the job ran again: " << record;
     EXPECT_NE(record.find("error-job"), std::string::npos) << record;
+  }
+}
+
+// The server alone is killed at seeded points while its tasks run, and started again at
+// once: the task it left runs on, and the next server waits for it. A job whose task
+// ended with success is in the backup directory, as printed; a job whose task failed,
+// died or never started is in the error directory with its report; no job ran twice, and
+// nothing is left in the collector.
+TEST_F(ServerFault, KillsOfTheServerAloneKeepFinishedJobs) {
+  const unsigned seed = Seed(20261219);
+  SCOPED_TRACE("seed " + std::to_string(seed));
+  std::mt19937 rng(seed);
+  std::uniform_int_distribution<int> delay(0, 500);
+  // Tasks that take long enough for most kills to land while one runs.
+  WriteJobs(150, 60);
+  std::string ini = WriteIni("SRVKEEP", false, "DeleteExt=*\n");
+  KillRounds(ini, [&] {
+    std::this_thread::sleep_for(std::chrono::milliseconds(delay(rng)));
+    ::kill(server_->pid(), SIGKILL);
+    server_->Wait(10000);
+  });
+  if (HasFatalFailure()) return;
+  ASSERT_EQ(RunSingleScan({}, ini), 0);
+  Check("final run", true);
+  const std::string record = Record();
+  for (const Dropped& f : files_) {
+    if (f.kind == 'i') continue;
+    const fs::path backup = dir_ / "backup" / f.name, error = dir_ / "error" / f.name;
+    // A task that ran to its end wrote its line in the record (tasks are not killed here);
+    // a kill before its start leaves none.
+    const std::size_t at = record.find("done " + f.stem + "\n");
+    if (f.kind == 'G' && at != std::string::npos) {
+      EXPECT_TRUE(fs::exists(backup)) << f.name << " not kept as printed: "
+                                      << ReadText(dir_ / "error" / (f.stem + ".err"));
+      EXPECT_EQ(record.find("done " + f.stem + "\n", at + 1), std::string::npos) << f.name << " ran twice";
+    } else {
+      EXPECT_TRUE(fs::exists(error)) << f.name;
+      EXPECT_FALSE(ReadText(dir_ / "error" / (f.stem + ".err")).empty()) << f.name;
+    }
+  }
+  EXPECT_TRUE(fs::is_empty(dir_ / "collector"));
+  // The kills did land while tasks ran: jobs were taken over by the next server.
+  EXPECT_NE(Log().find("[330]"), std::string::npos) << "no kill landed while a task ran";
+}
+
+// A task killed while it writes its output leaves the temporary file of that output
+// (".<name>.XXXXXX", where the file system cannot make a file without a name): the server
+// removes it, when the task dies under it and when a server started after a crash
+// disposes of the job; the step's temporary files go too.
+TEST_F(ServerFault, ATaskKilledWhileWritingLeavesNoTemporaryOutput) {
+  const std::string left = ".QvServer.TFA.Ab12Cd";
+  WriteJmd("!f DIES * t.mdf * 0 * DYINGTASK * A * *\n!f CUT * t.mdf * 0 * SLOWTASK * A * *\n!p DEFAULT DEF nul * 0\n" +
+           Task("DYINGTASK", "!touch=QvServer.TFA !touch=" + left + " !crash") +
+           Task("SLOWTASK", "!touch=QvServer.TFA !touch=" + left + " !sleep=3000 done @InFileBase"));
+  const std::string ini = WriteIni("SRVLEFT", false);
+  struct Case {
+    const char* job;
+    bool killServer;  // the server is killed while the task runs, and started again
+  } cases[] = {{"DIES", false}, {"CUT", true}};
+  for (std::size_t i = 0; i < std::size(cases); ++i) {
+    SCOPED_TRACE(cases[i].job);
+    const std::string name = "t" + std::to_string(i) + ".dat";
+    Drop("collector/" + name, std::string("^job ") + cases[i].job + "\n");
+    if (cases[i].killServer) {
+      Start({}, ini);
+      ASSERT_TRUE(server_);
+      ASSERT_TRUE(WaitUntil([&] { return fs::exists(dir_ / "collector" / left); }, 20000)) << Log();
+      KillServerAndTasks();
+    }
+    ASSERT_EQ(RunSingleScan({}, ini), 0);
+    EXPECT_TRUE(fs::exists(dir_ / "error" / name)) << Log();
+    EXPECT_EQ(Files("collector"), std::vector<std::string>{}) << Log();
+  }
+}
+
+// The server alone is killed while a job's task runs; the task runs on and answers
+// success. The next server keeps the job as printed only when that task was the job's
+// last step and its output file is there; else the job fails with its report.
+TEST_F(ServerFault, AKilledServersJobIsPrintedOnlyWhenItsLastStepAnsweredWithItsOutput) {
+  WriteJmd("!f TOUCH * t.mdf * 0 * TOUCHTASK * A * *\n"
+           "!f NOTOUCH * t.mdf * 0 * SLOWTASK * B * *\n"
+           "!f TWO * t.mdf * 0 * TOUCHTASK * A * *\n"
+           "!f TWO * t.mdf * 0 * QUICKTASK A * * *\n"
+           "!p DEFAULT DEF nul * 0\n" +
+           Task("TOUCHTASK", "!touch=@OutFile !sleep=1500 done @InFileBase") +
+           Task("SLOWTASK", "!sleep=1500 done @InFileBase") + Task("QUICKTASK", "second @InFileBase"));
+  const std::string ini = WriteIni("SRVOUTCOME", false);
+  struct Case {
+    const char* job;
+    const char* report;  // "" for a job kept as printed, else what its report says
+  } cases[] = {
+      {"TOUCH", ""},
+      {"NOTOUCH", "QvServer.TFB does not exist"},
+      {"TWO", "QvServer.TFA exists"},  // its second step never ran
+  };
+  for (std::size_t i = 0; i < std::size(cases); ++i) {
+    SCOPED_TRACE(cases[i].job);
+    const std::string stem = "o" + std::to_string(i);
+    fs::remove(rec_);
+    Drop("collector/" + stem + ".dat", std::string("^job ") + cases[i].job + "\n");
+    const std::size_t from = Log().size();
+    Start({}, ini);
+    ASSERT_TRUE(server_);
+    ASSERT_TRUE(WaitForTaskOf("done " + stem, from)) << Log();
+    ::kill(server_->pid(), SIGKILL);
+    server_->Wait(10000);
+    ASSERT_EQ(RunSingleScan({}, ini), 0);
+    const std::string record = Record();
+    EXPECT_NE(record.find("done " + stem + "\n"), std::string::npos) << record;
+    EXPECT_EQ(record.find("second"), std::string::npos) << "a step ran after the stop: " << record;
+    if (*cases[i].report == '\0') {
+      EXPECT_TRUE(fs::exists(dir_ / "backup" / (stem + ".dat"))) << ReadText(dir_ / "error" / (stem + ".err"));
+      EXPECT_NE(Log().find("[330]The server stopped while the job of " + (dir_ / "collector" / stem).string()),
+                std::string::npos);
+    } else {
+      ASSERT_TRUE(fs::exists(dir_ / "error" / (stem + ".dat")));
+      const std::string report = ReadText(dir_ / "error" / (stem + ".err"));
+      EXPECT_NE(report.substr(0, report.find('\n')).find(cases[i].report), std::string::npos) << report;
+    }
+    EXPECT_EQ(Files("collector"), std::vector<std::string>{});
   }
 }
 

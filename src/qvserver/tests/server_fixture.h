@@ -9,6 +9,7 @@
 #include <signal.h>
 #include <stdlib.h>
 
+#include <algorithm>
 #include <chrono>
 #include <filesystem>
 #include <fstream>
@@ -128,6 +129,13 @@ class ServerFixture : public ::testing::Test {
     return server_->Exit() ? server_->Exit()->code : -1;
   }
   std::string Record() const { return ReadText(rec_); }
+  // The names in a directory of the instance, sorted.
+  std::vector<std::string> Files(const char* sub) const {
+    std::vector<std::string> names;
+    for (const auto& e : fs::directory_iterator(dir_ / sub)) names.push_back(e.path().filename().string());
+    std::sort(names.begin(), names.end());
+    return names;
+  }
   std::string Log() const { return ReadText(dir_ / "server.log"); }
 
   fs::path dir_;

@@ -161,8 +161,15 @@ TEST_F(TmpfsFull, JobServerStopsOnAFullBackupOrErrorDirectoryAndFinishesAfterwar
            Task("OKTASK", "done @InFileBase") + Task("FAILTASK", "!fail failed @InFileBase"));
   // The collector stays on the test's file system: the moves copy across.
   const std::string data = "^job GOOD\n" + std::string(20000, 'd');
-  for (const char* target : {"backup", "error"}) {
-    SCOPED_TRACE(target);
+  // No room at all, or room for part of the file: the copy across stops short, and the
+  // reason is still the disk's.
+  struct Move {
+    const char* target;
+    std::uint64_t keep;
+  };
+  for (const Move m : {Move{"backup", 0}, Move{"error", 0}, Move{"backup", 8192}, Move{"error", 8192}}) {
+    const char* target = m.target;
+    SCOPED_TRACE(std::string(target) + ", room left: " + std::to_string(m.keep));
     const fs::path dest = dir_ / "disk" / target;
     fs::create_directories(dest);
     std::string content = data;
@@ -174,7 +181,7 @@ TEST_F(TmpfsFull, JobServerStopsOnAFullBackupOrErrorDirectoryAndFinishesAfterwar
     fs::remove(dir_ / "server.log");
     fs::remove_all(dir_ / "state");
     Drop("collector/inv.dat", content);
-    Fill(0);
+    Fill(m.keep);
     EXPECT_EQ(RunSingleScan({}, ini), 1) << Log();
     const std::string log = Log();
     std::string last = log.substr(0, log.size() - 1);
@@ -183,7 +190,11 @@ TEST_F(TmpfsFull, JobServerStopsOnAFullBackupOrErrorDirectoryAndFinishesAfterwar
     EXPECT_NE(last.find(dest.string() + "/inv."), std::string::npos) << log;
     EXPECT_NE(last.find(kNoSpace), std::string::npos) << log;
     EXPECT_EQ(ReadText(dir_ / "collector/inv.dat"), content);
-    EXPECT_TRUE(Files(dest).empty()) << ::testing::PrintToString(Files(dest));
+    // Nothing of the copy; a failed job's report, written first, may have found room.
+    std::vector<std::string> left = Files(dest);
+    std::erase(left, "inv.err");
+    EXPECT_TRUE(left.empty()) << ::testing::PrintToString(Files(dest));
+    if (m.keep == 0) EXPECT_TRUE(Files(dest).empty()) << ::testing::PrintToString(Files(dest));
     Free();
     fs::remove(dir_ / "server.log");
     EXPECT_EQ(RunSingleScan({}, ini), 0) << Log();
@@ -314,6 +325,32 @@ TEST_F(TmpfsFull, PipeManagerSpoolsNothingHalfWritten) {
       << ReadText(pkLog);
   EXPECT_TRUE(ReadText(collector / finished[0]) == data) << "the spool file is not the data sent";
   StopServer();
+}
+
+// The job database's temporary tables on the full tmpfs: the server does not start, says
+// which table and why (at the default verbosity), and fails as a program; the data file
+// waits in the collector.
+TEST_F(TmpfsFull, JobServerThatCannotMakeItsTablesSaysWhyAndFails) {
+  WriteJmd("!f GOOD * good.mdf * 0 * OKTASK * * * *\n!p DEFAULT DEF nul * 0\n" + Task("OKTASK", "done @InFileBase"));
+  const std::string ini = WriteIni("SRVTMPFSTAB", false);
+  Drop("collector/inv.dat", "^job GOOD\n");
+  Fill(0);
+  setenv("TMPDIR", (dir_ / "disk").c_str(), 1);
+  const int code = RunSingleScan({}, ini);
+  unsetenv("TMPDIR");
+  EXPECT_EQ(code, 1) << Log();
+  const std::string log = Log();
+  const std::size_t at =
+      log.find("[395]The job management database cannot open its temporary table " + (dir_ / "disk").string() + "/QVX");
+  ASSERT_NE(at, std::string::npos) << log;
+  const std::string line = log.substr(at, log.find('\n', at) - at);
+  EXPECT_NE(line.find(std::string(" - ") + kNoSpace), std::string::npos) << line;
+  EXPECT_EQ(Record().find("done inv"), std::string::npos) << Record();
+  EXPECT_TRUE(fs::exists(dir_ / "collector" / "inv.dat"));
+  EXPECT_TRUE(Files(dir_ / "disk").empty()) << ::testing::PrintToString(Files(dir_ / "disk"));
+  Free();
+  EXPECT_EQ(RunSingleScan({}, ini), 0) << Log();
+  EXPECT_NE(Record().find("done inv"), std::string::npos) << Record();
 }
 
 }  // namespace

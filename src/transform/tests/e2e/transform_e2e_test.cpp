@@ -3,7 +3,12 @@
 // job's temporary file A, then qvmerge printing file A on the sample invoice laid out for
 // PDF. The PDF is read back by qpdf and pdftotext; the report is backed up. A definition
 // with an unknown record letter fails the first step: the report goes to the error
-// directory with its report, which holds the agent's message.
+// directory with its report, which holds the agent's message. A collector that takes no
+// more writes from QvTrans (the file-system fault library, port/testing/fault_env.h),
+// whether it fails the output file and the response or the response alone: the report
+// names what QvTrans logged, since the response that would carry it is missing, and no
+// output of the step is left to be taken for a job.
+#include "port/testing/fault_env.h"
 #include "printagent/merge/testing/sample_invoice.h"
 #include "qvserver/tests/e2e/outside_tool.h"
 #include "qvserver/tests/server_fixture.h"
@@ -78,6 +83,40 @@ TEST_F(TransformE2E, BadDefinitionSendsTheReportToError) {
   EXPECT_NE(report.find("[116]Definition: unknown record letter."), std::string::npos) << report;
   EXPECT_NE(ReadText(dir_ / "qvtrans.log").find("X what"), std::string::npos);
   EXPECT_TRUE(Outputs().empty());
+}
+
+TEST_F(TransformE2E, ACollectorThatTakesNoResponseLeavesNoOutputAndTheReportSaysWhy) {
+  UseDefinition(std::string(QV_TEST_DATA) + "/e2e.tdf");
+  const std::string ini = WriteIni("TRANSE2R", false);
+  struct Case {
+    const char* name;
+    qvtest::FaultPlan plan;
+  } cases[] = {
+      // Every write fails: the output file first, then the response, QvTrans's last word.
+      {"full collector", {.after = 0, .error = "ENOSPC"}},
+      // The output file is put in place (its link and rename), the response is not.
+      {"response alone", {.calls = "rename", .after = 2, .error = "ENOSPC"}},
+  };
+  for (std::size_t i = 0; i < std::size(cases); ++i) {
+    Case c = cases[i];
+    SCOPED_TRACE(c.name);
+    const std::string name = "report" + std::to_string(i);
+    Drop("collector/" + name + ".dat", kReport);
+    c.plan.dir = (dir_ / "collector").string();
+    c.plan.program = "QvTrans";
+    {
+      qvtest::FaultScope scope(c.plan);
+      RunSingleScan({}, ini);
+    }
+    ASSERT_TRUE(fs::exists(dir_ / "error" / (name + ".dat"))) << Log();
+    const std::string report = ReadText(dir_ / "error" / (name + ".err"));
+    const std::string first = report.substr(0, report.find('\n'));
+    EXPECT_EQ(first.rfind("[623]", 0), 0u) << report;
+    EXPECT_NE(first.find("No space left on device"), std::string::npos) << report;
+    EXPECT_NE(first.find((dir_ / "collector").string() + "/vorlane.rsp"), std::string::npos) << report;
+    EXPECT_TRUE(fs::is_empty(dir_ / "collector")) << "left in the collector";
+    EXPECT_TRUE(Outputs().empty());
+  }
 }
 
 }  // namespace
