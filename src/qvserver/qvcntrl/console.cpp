@@ -50,6 +50,8 @@ int ConsoleMain(int argc, char** argv) {
 bool ConsoleTaskEvent(kit::Window w, const kit::Event& e) {
   switch (e.type) {
     case kit::Ev::kCreate: {
+      // Instances and keys an administrator adds by hand are seen without a restart.
+      ProfileWatchChanges(true);
       ConsoleSetMessageNumbers(false);
       kit::WinSetTitle(w, ConsoleMsgText(kMsgCaption));
       InstanceSelectDefault(w, kCmdSelectInstance);
@@ -59,6 +61,7 @@ bool ConsoleTaskEvent(kit::Window w, const kit::Event& e) {
       break;
     }
     case kit::Ev::kDestroy:
+      ProfileWatchChanges(false);
       HelpShutDown();
       ForgetCurrentInstance();
       break;
@@ -73,7 +76,7 @@ bool ConsoleTaskEvent(kit::Window w, const kit::Event& e) {
       kit::AppQuit();
       break;
     case kit::Ev::kHelp:
-      ConsoleHelpRequest(w, e.id);
+      ConsoleHelpRequest(e.source != kit::kNoWindow ? e.source : w, e.id);
       break;
     default:
       break;
