@@ -104,8 +104,12 @@ void FitLayout(WindowRes& res) {
   for (std::size_t i = 0; i < res.controls.size(); ++i) {
     const ControlRes c = res.controls[i];
     if (!Labelled(c.kind) || c.text.empty() || c.rect.width <= 0) continue;
-    const int grow = TextWidth(LabelShown(c.text)) - LabelRoom(c.kind, c.rect);
-    if (grow <= 0) continue;
+    const int need = TextWidth(LabelShown(c.text));
+    if (LabelRoom(c.kind, c.rect) >= need) continue;
+    // A default button's glyph grows with the button: widen until the label fits.
+    Rect wider = c.rect;
+    while (LabelRoom(c.kind, wider) < need) wider.width += std::max(1, need - LabelRoom(c.kind, wider));
+    const int grow = wider.width - c.rect.width;
     grew = true;
     const int oldRight = c.rect.left + c.rect.width;
     const auto inBand = [&](const Rect& r) { return r.top < c.rect.top + c.rect.height && c.rect.top < r.top + r.height; };
