@@ -22,10 +22,17 @@ class EditorGuiTest : public ConsoleGuiTest {
     }
     Write("jobs.jmd", jmd);
     Write("server.sts", "running\n");
+    server = ListenAsServer("main");
     std::filesystem::create_directories(Path("data"));
     Write("main.ini", "[Vorlane]\nWindowTitle=Main Server\nStatusFile=" + Path("server.sts") + "\n[Options]\nJMDFileName=" +
                           Path("jobs.jmd") + "\n[Paths]\nDataPath=" + Path("data") + "\n");
   }
+  void TearDown() override {
+    ::close(server);
+    ConsoleGuiTest::TearDown();
+    ::unsetenv("QV_RUNTIME_DIR");
+  }
+  int server = -1;
 };
 
 TEST_F(EditorGuiTest, ListsJobWindowAndDialogs) {
@@ -44,7 +51,7 @@ TEST_F(EditorGuiTest, ListsJobWindowAndDialogs) {
 
   // Back to the first page, and a double click on its first job (the window is centred).
   Keys("Jobs", {"alt+p"});
-  const int x = (1280 - 560) / 2 + 60, y = (1024 - 420) / 2 + 40;
+  const int x = (1280 - 600) / 2 + 60, y = (1024 - 420) / 2 + 40;
   ASSERT_EQ(Xdo({"mousemove", std::to_string(x), std::to_string(y), "click", "--repeat", "2", "--delay", "80", "1"}), 0);
   ASSERT_TRUE(WaitWindow("Edit Job", true));
   EXPECT_GT(Differences(Shot("job-window"), next), 1000u);
