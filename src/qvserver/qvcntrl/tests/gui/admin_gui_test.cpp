@@ -138,6 +138,8 @@ TEST_P(AdminGuiTest, HandEditedInstallIni) {
 // Every window and dialog at its default size: a screenshot of each, and the layout record
 // says no label is clipped and no two controls overlap.
 TEST_P(AdminGuiTest, EveryWindowLaidOutAndShot) {
+  Write("server.sts", "10:00 [311]Job server started\n");
+  const int server = ListenAsServer("main");
   StartConsole();
   ASSERT_TRUE(WaitWindow(kAdminMain, true));
   PaintedShot("all-main" + Suffix());
@@ -207,6 +209,7 @@ TEST_P(AdminGuiTest, EveryWindowLaidOutAndShot) {
     EXPECT_TRUE(record.count(title)) << title << " is missing from the layout record";
   for (const auto& [title, problems] : record) EXPECT_EQ(problems, std::vector<std::string>{}) << title;
   Exit();
+  ::close(server);
 }
 
 INSTANTIATE_TEST_SUITE_P(WindowManager, AdminGuiTest, ::testing::Bool(),
