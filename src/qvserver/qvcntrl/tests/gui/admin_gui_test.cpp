@@ -2,9 +2,6 @@
 // on a list window while the main window has the focus, the question boxes' keys, labels'
 // mnemonics, a server that was killed, a hand-edited install INI, and every window's
 // layout as X shows it (the layout record) with a screenshot of each.
-#include <sys/socket.h>
-#include <sys/un.h>
-
 #include <fstream>
 
 #include "qvserver/qvcntrl/tests/gui/gui_fixture.h"
@@ -99,15 +96,9 @@ TEST_P(AdminGuiTest, EditMenuQuestionBoxesAndMnemonics) {
 // with nobody behind it: Pause says the server is not running, at once, and writes nothing.
 TEST_P(AdminGuiTest, KilledServerIsNotRunning) {
   Write("server.sts", "10:00 [311]Job server started\n");
-  const std::string socket = Path("run") + "/Vorlane/main.ctr";
-  std::filesystem::create_directories(Path("run") + "/Vorlane");
-  const int fd = ::socket(AF_UNIX, SOCK_STREAM, 0);
-  sockaddr_un addr{};
-  addr.sun_family = AF_UNIX;
-  std::snprintf(addr.sun_path, sizeof addr.sun_path, "%s", socket.c_str());
-  ASSERT_EQ(::bind(fd, reinterpret_cast<sockaddr*>(&addr), sizeof addr), 0);
-  ASSERT_EQ(::listen(fd, 1), 0);
-  ::close(fd);
+  // A listener closed leaves its socket file, as the kill does.
+  ::close(ListenAsServer("main"));
+  ASSERT_TRUE(std::filesystem::exists(Path("run") + "/Vorlane/main.ctr"));
   StartConsole();
   ASSERT_TRUE(WaitWindow(kAdminMain, true));
   Keys(kAdminMain, {"alt+c", "a"});
