@@ -86,8 +86,8 @@ class Backend {
                   const std::vector<std::string>& buttons) = 0;
   // The width of a label's text in pixels, in the font given (nullptr: the dialogs' label
   // font). Unless the backend measures it: the kit's table of the sans face at the labels'
-  // size, and 7 pixels a character for the fixed-pitch faces ("fixed", "courier", and
-  // "system", which the FLTK backend shows fixed-pitch so that columns line up).
+  // size (scaled to the font's), and 7 pixels a character (at size 10) for the fixed-pitch
+  // faces ("fixed", "courier").
   virtual int TextWidth(std::string_view text, const Font* font);
   virtual std::optional<FileChoice> FileOpen(const std::string& prompt, const std::string& directory,
                                              const std::string& name) = 0;

@@ -56,8 +56,9 @@ std::string Name(const ControlState& c) {
 }  // namespace
 
 int Backend::TextWidth(std::string_view text, const Font* font) {
-  const bool fixed = font && (font->family == "fixed" || font->family == "courier" || font->family == "system");
-  return fixed ? static_cast<int>(text.size()) * 7 * (font->size + 2) / 12 : SansWidth(text);
+  const bool fixed = font && (font->family == "fixed" || font->family == "courier");
+  if (fixed) return static_cast<int>(text.size()) * 7 * (font->size + 2) / 12;
+  return font ? (SansWidth(text) * (font->size + 2) + kLabelSize - 1) / kLabelSize : SansWidth(text);
 }
 
 std::string LabelShown(std::string_view text) {

@@ -125,9 +125,9 @@ void SetLines(T* widget, const std::vector<std::string>& lines) {
 }  // namespace
 
 int FontOf(const Font& f) {
-  Fl_Font base = f.family == "fixed" || f.family == "courier" || f.family == "system" ? FL_COURIER
-                 : f.family == "times"                                              ? FL_TIMES
-                                                                                    : FL_HELVETICA;
+  Fl_Font base = f.family == "fixed" || f.family == "courier" ? FL_COURIER
+                 : f.family == "times"                      ? FL_TIMES
+                                                            : FL_HELVETICA;
   return base + ((f.style & kBold) ? FL_BOLD : 0) + ((f.style & kItalic) ? FL_ITALIC : 0);
 }
 

@@ -39,8 +39,7 @@ class KitWindow : public Fl_Double_Window {
   Window id_;
 };
 
-// The FLTK face of a kit font ("system" is fixed-pitch, so that the columns of the
-// console's lists line up with their headings), and the size it is shown at.
+// The FLTK face of a kit font and the size it is shown at.
 int FontOf(const Font& f);
 inline int FontSizeOf(const Font& f) { return f.size + 2; }
 // Makes the widget for a control inside the current group; returns it.

@@ -126,6 +126,120 @@ TEST_P(AdminGuiTest, HandEditedInstallIni) {
   EXPECT_EQ(console.Wait(10000), 0);
 }
 
+// The log window's one scroll bar covers a log of 200,000 lines: the thumb dragged to the
+// middle and to three quarters stays there (past line 65,535) and the view follows it.
+TEST_P(AdminGuiTest, LongLogOneScrollBar) {
+  ASSERT_EQ(std::system(("seq 1 200000 > '" + Path("server.log") + "'").c_str()), 0);
+  Write("main.ini", Read(Path("main.ini")).replace(Read(Path("main.ini")).find("QVMERGE=Print agent\n"), 20, ""));
+  StartConsole();
+  ASSERT_TRUE(WaitWindow(kAdminMain, true));
+  Keys(kAdminMain, {"alt+d", "l"});
+  const std::string title = "Log File for Main Server";
+  ASSERT_TRUE(WaitWindow(title, true)) << Read(Path("console.log"));
+  std::this_thread::sleep_for(std::chrono::milliseconds(500));
+  const auto [left, top] = WindowOrigin(title);
+  const int barX = left + 702 + 10, trackTop = top + 30 + 21, trackBottom = top + 30 + 435 - 21;
+  // The thumb: the light run of the bar's middle column inside the track.
+  auto thumb = [&](const kit::Picture& p) {
+    int first = -1, last = -1;
+    for (int y = trackTop; y < trackBottom && y < p.height; ++y) {
+      const std::size_t i = (static_cast<std::size_t>(y) * p.width + barX) * 3;
+      if (p.rgb[i] > 170 && p.rgb[i + 1] > 170) {
+        if (first < 0) first = y;
+        last = y;
+      }
+    }
+    return first < 0 ? -1 : (first + last) / 2;
+  };
+  const kit::Picture end = Shot("long-log-end" + Suffix());
+  const int atEnd = thumb(end);
+  EXPECT_GT(atEnd, trackBottom - 20) << "the log opens at its end";
+  kit::Picture before = end;
+  for (const double at : {0.5, 0.75}) {
+    const int from = thumb(before), to = trackTop + static_cast<int>((trackBottom - trackTop) * at);
+    // Each step given time: the slider takes its value from the motion, not the release.
+    for (const auto& step : std::vector<std::vector<std::string>>{
+             {"mousemove", std::to_string(barX), std::to_string(from)}, {"mousedown", "1"},
+             {"mousemove", std::to_string(barX), std::to_string((from + to) / 2)},
+             {"mousemove", std::to_string(barX), std::to_string(to)}, {"mouseup", "1"}}) {
+      ASSERT_EQ(Xdo(step), 0);
+      std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    }
+    std::this_thread::sleep_for(std::chrono::milliseconds(800));
+    const kit::Picture shot = Shot("long-log-" + std::to_string(static_cast<int>(at * 100)) + Suffix());
+    EXPECT_NEAR(thumb(shot), to, 8) << at;
+    EXPECT_GT(Differences(shot, before), 1000u) << "the view did not follow to " << at;
+    before = shot;
+  }
+  // One bar: the text view shows none of its own beside the window's.
+  const std::size_t inner = (static_cast<std::size_t>(top + 200) * before.width + left + 702 - 8) * 3;
+  EXPECT_GT(before.rgb[inner], 200) << "a second bar left of the window's";
+  Exit();
+}
+
+// The columns of a list start where its headings' words do: the list and its headings are
+// drawn in one fixed-pitch font. Measured on the screenshot: the x of each word's first ink
+// in the heading's row and in an unselected row of the list.
+TEST_P(AdminGuiTest, HeadingsLineUpWithTheirColumns) {
+  Write("jobs.jmd", "# Vorlane Job Management Database (JMD) file\n!p LASER1 L1 nul * 0 *\n!p WIDEPRINTER L2 /dev/null * 0 *\n"
+                    "!x ALPHA * alpha -a *\n!x BETA * beta * *\n");
+  StartConsole();
+  ASSERT_TRUE(WaitWindow(kAdminMain, true));
+  for (const char* list : {"Tasks", "Printers"}) {
+    Keys(kAdminMain, {"alt+f", "j", std::string(1, static_cast<char>(std::tolower(list[0])))});
+    ASSERT_TRUE(WaitWindow(list, true)) << list;
+    std::this_thread::sleep_for(std::chrono::milliseconds(500));
+    const kit::Picture p = Shot(std::string("headings-") + list + Suffix());
+    const auto [left, top] = WindowOrigin(list);
+    auto dark = [&](int x, int y) {
+      const std::size_t i = (static_cast<std::size_t>(y) * p.width + x) * 3;
+      return p.rgb[i] < 110 && p.rgb[i + 1] < 110 && p.rgb[i + 2] < 110;
+    };
+    // Rows of ink between y0 and y1 in the list's columns, as bands [first, last].
+    const int x0 = left + 14, x1 = left + 436;
+    auto bands = [&](int y0, int y1) {
+      std::vector<std::pair<int, int>> out;
+      for (int y = y0; y < y1; ++y) {
+        bool ink = false;
+        for (int x = x0; x < x1 && !ink; ++x) ink = dark(x, y);
+        if (ink && (out.empty() || out.back().second != y - 1)) out.push_back({y, y});
+        else if (ink) out.back().second = y;
+      }
+      return out;
+    };
+    // Where words begin in a band: ink after at least 5 blank columns.
+    auto starts = [&](std::pair<int, int> band) {
+      std::vector<int> out;
+      int blank = 100;
+      for (int x = x0; x < x1; ++x) {
+        bool ink = false;
+        for (int y = band.first; y <= band.second && !ink; ++y) ink = dark(x, y);
+        if (ink && blank >= 5) out.push_back(x);
+        blank = ink ? 0 : blank + 1;
+      }
+      return out;
+    };
+    const auto heading = bands(top + 8, top + 29);
+    ASSERT_EQ(heading.size(), 1u) << list;
+    // The first row is selected, light on dark; the second follows its highlight.
+    int highlight = -1;
+    for (int y = top + 34; y < top + 80; ++y) {
+      const std::size_t i = (static_cast<std::size_t>(y) * p.width + x0) * 3;
+      if (p.rgb[i] < 60 && p.rgb[i + 1] < 60 && p.rgb[i + 2] > 90) highlight = y;
+    }
+    ASSERT_GT(highlight, 0) << list;
+    const auto rows = bands(highlight + 1, highlight + 16);
+    ASSERT_EQ(rows.size(), 1u) << list;
+    const std::vector<int> words = starts(heading[0]), columns = starts(rows[0]);
+    ASSERT_GE(columns.size(), 2u) << list;
+    for (int c : columns) {
+      const bool under = std::any_of(words.begin(), words.end(), [c](int w) { return std::abs(w - c) <= 2; });
+      EXPECT_TRUE(under) << list << ": a column at x " << c - left << " has no heading above it";
+    }
+  }
+  Exit();
+}
+
 // Every window and dialog at its default size: a screenshot of each, and the layout record
 // says no label is clipped and no two controls overlap.
 TEST_P(AdminGuiTest, EveryWindowLaidOutAndShot) {
