@@ -47,6 +47,33 @@ TEST_F(AdminTest, EveryWindowsLabelsFitAndNoControlsOverlap) {
   }
 }
 
+// The windows whose texts are set when they open (the list windows' buttons per kind, the
+// job window's, the process list's default button) fit them too.
+TEST_F(AdminTest, TextsSetOnOpeningFit) {
+  WriteInstanceIni("main.ini", "Main Server", "[Processes]\nQVSERVER=Job server\n");
+  WriteJmd(Step("A", "S1") + "!x S1 * prog * *\n!p P1 L1 nul * 0 *\n!m L1 100 *\n");
+  task = Start();
+  const std::pair<int, EditorKind> lists[] = {{kCmdJmdJobs, EditorKind::kJobs},
+                                              {kCmdJmdTasks, EditorKind::kTasks},
+                                              {kCmdJmdPrinters, EditorKind::kPrinters},
+                                              {kCmdJmdMemory, EditorKind::kManagedMemory}};
+  for (const auto& [command, kind] : lists) {
+    const Window w = OpenList(command, kind);
+    EXPECT_EQ(kit::LayoutProblems(w), std::vector<std::string>{}) << kit::WinGetTitle(w);
+    if (kind == EditorKind::kJobs) {
+      const Window job = OpenJob(w, 0);
+      EXPECT_EQ(kit::LayoutProblems(job), std::vector<std::string>{}) << kit::WinGetTitle(job);
+    }
+  }
+  bool checked = false;
+  h->OnModal(kResProcessList, [&](Window d) {
+    EXPECT_EQ(kit::LayoutProblems(d), std::vector<std::string>{});
+    checked = true;
+  });
+  h->Command(task, kCmdConfigure);
+  EXPECT_TRUE(checked);
+}
+
 // F1 in any window shows that window's own section of the shipped help file.
 TEST_F(AdminTest, HelpShowsEachWindowsOwnSection) {
   std::filesystem::create_directories(Path("help"));
