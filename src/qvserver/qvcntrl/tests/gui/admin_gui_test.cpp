@@ -36,7 +36,6 @@ class AdminGuiTest : public qvgui::ConsoleGuiTest, public ::testing::WithParamIn
     ConsoleGuiTest::TearDown();
     ::unsetenv("QV_RUNTIME_DIR");
   }
-  std::string Suffix() const { return GetParam() ? "-wm" : ""; }
   // Leaves the console; the unsaved-changes question, if any, answered with the key.
   void Exit() {
     Keys(kAdminMain, {"alt+f", "x"});
@@ -57,7 +56,7 @@ TEST_P(AdminGuiTest, EditMenuQuestionBoxesAndMnemonics) {
   Keys(kAdminMain, {"alt+e", "c"});
   Keys(kAdminMain, {"alt+e", "p"});
   ASSERT_TRUE(WaitWindow("New Task", true)) << "Paste stayed disabled";
-  Shot("paste-task" + Suffix());
+  Shot("paste-task");
   // Alt+I goes to the Task Id field (its label's mnemonic), which takes the new id.
   Keys("", {"alt+i", "ctrl+a", "D", "E", "L", "T", "A", "Return"});
   ASSERT_TRUE(WaitWindow("New Task", false));
@@ -65,7 +64,7 @@ TEST_P(AdminGuiTest, EditMenuQuestionBoxesAndMnemonics) {
   ClickIn("Tasks", 60, 40);
   Keys("Tasks", {"Delete"});
   ASSERT_TRUE(WaitWindow("Orbanel Control", true)) << "Del asked nothing";
-  Shot("delete-question" + Suffix());
+  Shot("delete-question");
   Keys("", {"Escape"});
   ASSERT_TRUE(WaitWindow("Orbanel Control", false));
   Keys("Tasks", {"Delete"});
@@ -103,7 +102,7 @@ TEST_P(AdminGuiTest, KilledServerIsNotRunning) {
   ASSERT_TRUE(WaitWindow(kAdminMain, true));
   Keys(kAdminMain, {"alt+c", "a"});
   ASSERT_TRUE(WaitWindow("Orbanel Control", true));
-  Shot("killed-server-pause" + Suffix());
+  Shot("killed-server-pause");
   Keys("", {"Return"});
   ASSERT_TRUE(WaitWindow("Orbanel Control", false));
   EXPECT_TRUE(std::filesystem::is_empty(Path("data")));
@@ -118,7 +117,7 @@ TEST_P(AdminGuiTest, HandEditedInstallIni) {
   std::ofstream(Path("install.ini"), std::ios::app) << "third=" << Path("third.ini") << "\n";
   Keys(kAdminMain, {"alt+f", "Down", "Return"});
   ASSERT_TRUE(WaitWindow("Select Instance of Orbanel", true));
-  Shot("select-instance-third" + Suffix());
+  Shot("select-instance-third");
   ClickIn("Select Instance of Orbanel", 60, 36 + 2 * 16 + 8);  // the third line
   Keys("", {"Return"});
   EXPECT_TRUE(WaitWindow("Orvex Orbanel Voradi Rozazi - Orbanel Control-Third Server", true));
@@ -151,7 +150,7 @@ TEST_P(AdminGuiTest, LongLogOneScrollBar) {
     }
     return first < 0 ? -1 : (first + last) / 2;
   };
-  const kit::Picture end = Shot("long-log-end" + Suffix());
+  const kit::Picture end = Shot("long-log-end");
   const int atEnd = thumb(end);
   EXPECT_GT(atEnd, trackBottom - 20) << "the log opens at its end";
   kit::Picture before = end;
@@ -166,7 +165,7 @@ TEST_P(AdminGuiTest, LongLogOneScrollBar) {
       std::this_thread::sleep_for(std::chrono::milliseconds(300));
     }
     std::this_thread::sleep_for(std::chrono::milliseconds(800));
-    const kit::Picture shot = Shot("long-log-" + std::to_string(static_cast<int>(at * 100)) + Suffix());
+    const kit::Picture shot = Shot("long-log-" + std::to_string(static_cast<int>(at * 100)));
     EXPECT_NEAR(thumb(shot), to, 8) << at;
     EXPECT_GT(Differences(shot, before), 1000u) << "the view did not follow to " << at;
     before = shot;
@@ -189,7 +188,7 @@ TEST_P(AdminGuiTest, HeadingsLineUpWithTheirColumns) {
     Keys(kAdminMain, {"alt+f", "j", std::string(1, static_cast<char>(std::tolower(list[0])))});
     ASSERT_TRUE(WaitWindow(list, true)) << list;
     std::this_thread::sleep_for(std::chrono::milliseconds(500));
-    const kit::Picture p = Shot(std::string("headings-") + list + Suffix());
+    const kit::Picture p = Shot(std::string("headings-") + list);
     const auto [left, top] = WindowOrigin(list);
     auto dark = [&](int x, int y) {
       const std::size_t i = (static_cast<std::size_t>(y) * p.width + x) * 3;
@@ -247,7 +246,7 @@ TEST_P(AdminGuiTest, EveryWindowLaidOutAndShot) {
   const int server = ListenAsServer("main");
   StartConsole();
   ASSERT_TRUE(WaitWindow(kAdminMain, true));
-  PaintedShot("all-main" + Suffix());
+  PaintedShot("all-main");
   struct Step {
     std::vector<std::string> open;  // keys to the main window, then to the focused window
     std::string title;
@@ -270,7 +269,7 @@ TEST_P(AdminGuiTest, EveryWindowLaidOutAndShot) {
     ASSERT_TRUE(WaitWindow(s.title, true)) << s.title << Read(Path("console.log"));
     std::string name = s.title;
     for (char& c : name) c = c == ' ' ? '-' : static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-    PaintedShot("all-" + name + Suffix());
+    PaintedShot("all-" + name);
     if (s.modal) {
       Keys("", s.close);
       ASSERT_TRUE(WaitWindow(s.title, false)) << s.title;
@@ -282,7 +281,7 @@ TEST_P(AdminGuiTest, EveryWindowLaidOutAndShot) {
   for (const auto& [list, dialog] : rows) {
     Keys(list, {"alt+n"});
     ASSERT_TRUE(WaitWindow(dialog, true)) << dialog;
-    PaintedShot("all-" + dialog.substr(4) + Suffix());
+    PaintedShot("all-" + dialog.substr(4));
     Keys("", {"Escape"});
     ASSERT_TRUE(WaitWindow(dialog, false));
   }
@@ -290,10 +289,10 @@ TEST_P(AdminGuiTest, EveryWindowLaidOutAndShot) {
   ASSERT_TRUE(WaitWindow("Configure Orbanel and Agents", true));
   Keys("", {"Down", "Return"});
   ASSERT_TRUE(WaitWindow("Main Configuration for Main Server", true));
-  PaintedShot("all-server-editor" + Suffix());
+  PaintedShot("all-server-editor");
   Keys("", {"alt+l"});
   ASSERT_TRUE(WaitWindow("Orbanel File Locations for Main Server", true));
-  PaintedShot("all-file-locations" + Suffix());
+  PaintedShot("all-file-locations");
   Keys("", {"Escape"});
   ASSERT_TRUE(WaitWindow("Orbanel File Locations for Main Server", false));
   Keys("", {"Escape"});
@@ -302,7 +301,7 @@ TEST_P(AdminGuiTest, EveryWindowLaidOutAndShot) {
   ASSERT_TRUE(WaitWindow("Configure Orbanel and Agents", true));
   Keys("", {"Down", "Down", "Return"});
   ASSERT_TRUE(WaitWindow("Print Agent Configuration for Main Server", true));
-  PaintedShot("all-print-agent-editor" + Suffix());
+  PaintedShot("all-print-agent-editor");
   Keys("", {"Escape"});
   ASSERT_TRUE(WaitWindow("Print Agent Configuration for Main Server", false));
 

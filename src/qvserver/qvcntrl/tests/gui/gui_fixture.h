@@ -110,6 +110,7 @@ class ConsoleGuiTest : public TempDirTest {
   void StartWindowManager() {
     Write("twmrc", "UsePPosition \"on\"\nRandomPlacement\nNoGrabServer\n");
     wm = Child::Start({"twm", "-f", Path("twmrc")}, Path("twm.log"));
+    shotSuffix = "-wm";
     std::this_thread::sleep_for(std::chrono::milliseconds(500));
   }
   // The top-left corner of the window's client area on the screen.
@@ -180,9 +181,9 @@ class ConsoleGuiTest : public TempDirTest {
     ASSERT_EQ(Xdo(args), 0) << Read(Path("xdo.txt"));
     std::this_thread::sleep_for(std::chrono::milliseconds(500));
   }
-  // A screenshot of the whole screen, kept under name, as a picture.
+  // A screenshot of the whole screen, kept under name (and the suffix), as a picture.
   kit::Picture Shot(const std::string& name) {
-    const std::string png = std::string(QV_SHOTS_DIR) + "/" + name + ".png";
+    const std::string png = std::string(QV_SHOTS_DIR) + "/" + name + shotSuffix + ".png";
     EXPECT_EQ(Child::Start({"import", "-window", "root", png}).Wait(20000), 0) << name;
     EXPECT_EQ(Child::Start({"convert", png, "-type", "truecolor", "-compress", "none", "BMP3:" + Path("shot.bmp")}).Wait(20000), 0)
         << name;
@@ -213,6 +214,7 @@ class ConsoleGuiTest : public TempDirTest {
   }
 
   Child xvfb, wm, console;
+  std::string shotSuffix;  // "-wm" under the window manager
   std::string display;
 };
 
