@@ -1,23 +1,14 @@
 // The kit's keyboard and layout through its headless backend: the keys of question boxes,
 // mnemonics, the window the task window's menus act on, help requests from any window,
 // and the widening of controls whose labels do not fit.
-#include "port/kit/headless.h"
-#include "runtime/tests/temp_dir_test.h"
+#include "port/kit/tests/headless_fixture.h"
 
 namespace {
 
 using namespace kit;
 
-class KitKeysTest : public TempDirTest {
+class KitKeysTest : public HeadlessKitTest {
  protected:
-  void SetUp() override {
-    TempDirTest::SetUp();
-    h = &InstallHeadless();
-  }
-  void TearDown() override {
-    KitReset();
-    TempDirTest::TearDown();
-  }
   Window Make(const WindowRes& res, Window parent = kNoWindow) {
     return WinCreate(res, parent, [this](Window w, const Event& e) {
       if (e.type == Ev::kControl) clicks.push_back(e.id);
@@ -26,7 +17,6 @@ class KitKeysTest : public TempDirTest {
       return true;
     });
   }
-  Headless* h = nullptr;
   std::vector<int> clicks;
   std::vector<std::pair<Window, int>> helps;
 };
