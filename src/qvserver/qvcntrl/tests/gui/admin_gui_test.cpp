@@ -52,8 +52,13 @@ TEST_P(AdminGuiTest, EditMenuQuestionBoxesAndMnemonics) {
   Keys(kAdminMain, {"alt+f", "j", "t"});
   ASSERT_TRUE(WaitWindow("Tasks", true)) << Read(Path("console.log"));
   ClickIn("Tasks", 60, 40);  // the first row: ALPHA
-  // The menu is chosen in the main window, which takes the focus.
-  Keys(kAdminMain, {"alt+e", "c"});
+  // The menu is chosen in the main window, which takes the focus: Copy with the mouse on the
+  // menu bar (on File, the part the list window leaves uncovered, then over to Edit), Paste
+  // from the keyboard.
+  ClickIn(kAdminMain, 10, 13);
+  Keys("", {"Right"});
+  Shot("edit-menu-open");
+  Keys("", {"c"});
   Keys(kAdminMain, {"alt+e", "p"});
   ASSERT_TRUE(WaitWindow("New Task", true)) << "Paste stayed disabled";
   Shot("paste-task");
