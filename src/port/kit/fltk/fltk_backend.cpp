@@ -266,13 +266,14 @@ int KitWindow::handle(int event) {
         UserCommand(id_, it->second);
         return 1;
       }
-      // The Edit menu's keys typed in an editor window are the task window's menu's.
-      if (!menuBar && TaskMenuShortcut()) return 1;
+      // F1 asks for this window's help (the task window's menu has it for its contents).
       if (Fl::event_key() == FL_F + 1 && !menuBar) {
         const WindowState* ws = FindWindow(id_);
         UserHelp(id_, ws ? ws->focusControl : 0);
         return 1;
       }
+      // The Edit menu's keys typed in an editor window are the task window's menu's.
+      if (!menuBar && TaskMenuShortcut()) return 1;
       break;
     }
     default:

@@ -72,6 +72,11 @@ TEST_P(AdminGuiTest, EditMenuQuestionBoxesAndMnemonics) {
   Shot("delete-question");
   Keys("", {"Escape"});
   ASSERT_TRUE(WaitWindow("Orbanel Control", false));
+  // Every button is reached from the keyboard: Tab to Cancel and Space presses it.
+  Keys("Tasks", {"Delete"});
+  ASSERT_TRUE(WaitWindow("Orbanel Control", true));
+  Keys("", {"Tab", "space"});
+  ASSERT_TRUE(WaitWindow("Orbanel Control", false));
   Keys("Tasks", {"Delete"});
   ASSERT_TRUE(WaitWindow("Orbanel Control", true));
   Keys("", {"Return"});
@@ -244,6 +249,33 @@ TEST_P(AdminGuiTest, HeadingsLineUpWithTheirColumns) {
   Exit();
 }
 
+// With SplashTime set, the splash window shows the picture shipped beside the program.
+TEST_P(AdminGuiTest, SplashShowsItsPicture) {
+  std::string ini = Read(Path("qvcntrl.ini"));
+  ASSERT_NE(ini.find("SplashTime=0"), std::string::npos);
+  Write("qvcntrl.ini", ini.replace(ini.find("SplashTime=0"), 12, "SplashTime=5"));
+  StartConsole();
+  ASSERT_TRUE(WaitWindow(kAdminMain, true));
+  std::this_thread::sleep_for(std::chrono::milliseconds(800));
+  const kit::Picture p = PaintedShot("splash");
+  // The splash (500 by 320, centred) is blue; an empty one would be grey.
+  auto blue = [](const kit::Picture& shot) {
+    int n = 0;
+    for (int y = 512 - 150; y < 512 + 150; y += 10)
+      for (int x = 640 - 240; x < 640 + 240; x += 10) {
+        const std::size_t i = (static_cast<std::size_t>(y) * shot.width + x) * 3;
+        n += shot.rgb[i + 2] > shot.rgb[i] + 40;
+      }
+    return n;
+  };
+  EXPECT_GT(blue(p), 1000);
+  // A click takes it away (it holds the mouse until then).
+  ASSERT_EQ(Xdo({"mousemove", "640", "512", "click", "1"}), 0);
+  std::this_thread::sleep_for(std::chrono::milliseconds(500));
+  EXPECT_LT(blue(Shot("splash-gone")), 50);
+  Exit();
+}
+
 // Every window and dialog at its default size: a screenshot of each, and the layout record
 // says no label is clipped and no two controls overlap.
 TEST_P(AdminGuiTest, EveryWindowLaidOutAndShot) {
@@ -295,6 +327,11 @@ TEST_P(AdminGuiTest, EveryWindowLaidOutAndShot) {
   Keys("", {"Down", "Return"});
   ASSERT_TRUE(WaitWindow("Main Configuration for Main Server", true));
   PaintedShot("all-server-editor");
+  // F1 shows the dialog's own section of the help.
+  Keys("", {"F1"});
+  ASSERT_TRUE(WaitWindow("Orbanel Control Help", true));
+  const kit::Picture sectionShot = PaintedShot("help-server-editor");
+  ASSERT_EQ(Xdo({"search", "--name", "^Main Configuration for Main Server$", "windowfocus", "--sync"}), 0);
   Keys("", {"alt+l"});
   ASSERT_TRUE(WaitWindow("Orbanel File Locations for Main Server", true));
   PaintedShot("all-file-locations");
@@ -302,6 +339,18 @@ TEST_P(AdminGuiTest, EveryWindowLaidOutAndShot) {
   ASSERT_TRUE(WaitWindow("Orbanel File Locations for Main Server", false));
   Keys("", {"Escape"});
   ASSERT_TRUE(WaitWindow("Main Configuration for Main Server", false));
+  // F1 in the main window shows the contents instead: the help window's picture changes.
+  Keys(kAdminMain, {"F1"});
+  std::this_thread::sleep_for(std::chrono::milliseconds(500));
+  const kit::Picture contentsShot = Shot("help-contents");
+  const auto [hx, hy] = WindowOrigin("Orbanel Control Help");
+  std::size_t changed = 0;
+  for (int y = hy + 40; y < hy + 300 && y < sectionShot.height; ++y)
+    for (int x = hx; x < hx + 400 && x < sectionShot.width; ++x) {
+      const std::size_t i = (static_cast<std::size_t>(y) * sectionShot.width + x) * 3;
+      changed += sectionShot.rgb[i] != contentsShot.rgb[i];
+    }
+  EXPECT_GT(changed, 3000u) << "F1 in the dialog showed the contents";
   Keys(kAdminMain, {"alt+n", "c"});
   ASSERT_TRUE(WaitWindow("Configure Orbanel and Agents", true));
   Keys("", {"Down", "Down", "Return"});
