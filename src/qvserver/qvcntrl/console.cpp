@@ -22,7 +22,11 @@ const char kBaseName[] = "qvcntrl";
 
 int OptionInt(const char* key, int def) { return ProfileGetInt("Options", key, def); }
 
+std::string g_splashDir;
+
 }  // namespace
+
+void SetSplashDirectory(const std::string& dir) { g_splashDir = dir; }
 
 void SetSystemFont(kit::Window w) { kit::WinSetFont(w, kit::Font{"system", 0, 10}); }
 
@@ -91,7 +95,7 @@ bool SplashEvent(kit::Window w, const kit::Event& e) {
       kit::TimerCreate(w, OptionInt("SplashTime", 1) * 1000);
       break;
     case kit::Ev::kUpdate:
-      if (auto picture = kit::PictureReadBmp(port::ProgramDirectory() + "/ssplash.bmp")) {
+      if (auto picture = kit::PictureReadBmp((g_splashDir.empty() ? port::ProgramDirectory() : g_splashDir) + "/ssplash.bmp")) {
         kit::WinClear(w);
         kit::WinDrawPicture(w, *picture, 0, 0);
       }

@@ -111,12 +111,14 @@ class SplashTest : public ConsoleTest {
  protected:
   void SetUp() override {
     ConsoleTest::SetUp();
-    // The splash picture beside the program, made by ImageMagick.
-    bmp = std::filesystem::path(QV_BIN_DIR) / "ssplash.bmp";
+    // A splash picture made by ImageMagick, where the console is told to look (the one the
+    // build ships beside the program stays as it is).
+    bmp = std::filesystem::path(Path("")) / "ssplash.bmp";
     ASSERT_EQ(std::system(("convert -size 500x320 gradient:navy-white BMP3:" + bmp.string()).c_str()), 0);
+    SetSplashDirectory(Path(""));
   }
   void TearDown() override {
-    std::filesystem::remove(bmp);
+    SetSplashDirectory("");
     ConsoleTest::TearDown();
   }
   Window Splash() {
@@ -165,6 +167,14 @@ TEST_F(SplashTest, ShownForSplashTimeOrUntilAClick) {
   kit::WinCreate(SplashRes(), kit::kNoWindow, SplashEvent);
   h->Update(Splash());
   EXPECT_TRUE(h->drawings().empty());
+}
+
+// The build draws the splash picture beside the program at the splash window's size.
+TEST_F(ConsoleTest, ShippedSplashPicture) {
+  const auto picture = kit::PictureReadBmp(std::string(QV_BIN_DIR) + "/ssplash.bmp");
+  ASSERT_TRUE(picture) << "the build draws it with ImageMagick";
+  EXPECT_EQ(picture->width, 500);
+  EXPECT_EQ(picture->height, 320);
 }
 
 TEST_F(ConsoleTest, AboutDialog) {
