@@ -1,6 +1,8 @@
 // The INI reader: a cache of whole file texts, searched line by line per look-up.
 #include "runtime/profile.h"
 
+#include <sys/stat.h>
+
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
@@ -19,13 +21,33 @@ constexpr std::size_t kMaxProfileLine = 511;
 constexpr std::size_t kMaxProfileName = 255;
 const char kSpecialChars[] = {'[', ']', '=', '\'', '"', ';', '^', '\0'};
 
+// What tells one version of a file from the next: a change in place moves the time and
+// usually the size, a replacement gives another inode.
+struct FileVersion {
+  bool exists = false;
+  dev_t device = 0;
+  ino_t inode = 0;
+  off_t size = 0;
+  std::int64_t mtimeNs = 0;
+  bool operator==(const FileVersion&) const = default;
+};
+
+FileVersion VersionOf(std::string_view name) {
+  struct stat st {};
+  if (::stat(std::string(name).c_str(), &st) != 0) return {};
+  return FileVersion{true, st.st_dev, st.st_ino, st.st_size,
+                     static_cast<std::int64_t>(st.st_mtim.tv_sec) * 1000000000 + st.st_mtim.tv_nsec};
+}
+
 struct CacheEntry {
   std::string name;
   std::optional<std::string> text;
+  FileVersion version{};
 };
 
 std::list<CacheEntry> g_cache;
 std::string g_fileName;
+bool g_watchChanges = false;
 
 // Text mode as DOS knew it: CR LF becomes LF and a Ctrl-Z ends the text. A NUL ends it
 // too, since the look-up works on NUL-terminated text.
@@ -41,11 +63,20 @@ std::string NormaliseText(std::string raw) {
   return out;
 }
 
+void LoadEntry(CacheEntry& e) {
+  e.version = g_watchChanges ? VersionOf(e.name) : FileVersion{};
+  e.text.reset();
+  if (auto raw = port::ReadWholeFile(e.name)) e.text = NormaliseText(std::move(*raw));
+}
+
 const std::optional<std::string>* ProfileLoadFile(std::string_view name) {
-  for (const auto& e : g_cache)
-    if (StrEqualNoCase(e.name, name)) return &e.text;
+  for (auto& e : g_cache) {
+    if (!StrEqualNoCase(e.name, name)) continue;
+    if (g_watchChanges && VersionOf(e.name) != e.version) LoadEntry(e);
+    return &e.text;
+  }
   CacheEntry& e = g_cache.emplace_back(CacheEntry{std::string(name), std::nullopt});
-  if (auto raw = port::ReadWholeFile(name)) e.text = NormaliseText(std::move(*raw));
+  LoadEntry(e);
   return &e.text;
 }
 
@@ -205,6 +236,8 @@ void ProfileFreeCache() {
   g_cache.clear();
   g_fileName.clear();
 }
+
+void ProfileWatchChanges(bool on) { g_watchChanges = on; }
 
 void ProfileUnload(const char* file) {
   std::string name = (file && *file) ? std::string(file) : ProfileGetFileName();

@@ -35,6 +35,10 @@ void ProfileFreeCache();
 // Drops one file (null: the program's INI file) from the cache, so that the next look-up
 // reads it again: the console calls it before it rewrites a file.
 void ProfileUnload(const char* file = nullptr);
+// With on, every look-up first checks whether its file changed on disk (time, size or
+// inode) since it was read, and reads it again if so: the console, whose INI files an
+// administrator edits by hand while it runs, turns it on. Off by default.
+void ProfileWatchChanges(bool on);
 // '[' ']' '=' '\'' '"' ';' '^' in that order.
 const char* ProfileGetSpecialChars();
 

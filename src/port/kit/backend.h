@@ -44,6 +44,7 @@ struct WindowState {
   bool enabled = true;
   bool destroying = false;
   Font font{"system", 0, 10};
+  bool fontSet = false;  // WinSetFont was called: the window's labels take its font too
   int focusControl = 0;
   std::vector<ControlState> controls;
   std::map<int, bool> menuEnabled;
@@ -79,9 +80,15 @@ class Backend {
   virtual void CaptureMouse(WindowState& w) = 0;
   virtual void Clear(WindowState& w) = 0;
   virtual void DrawPicture(WindowState& w, const Picture& picture, int x, int y) = 0;
-  // The index of the button pressed (0 for a box with only OK).
+  // The index of the button pressed (0 for a box with only OK). Return presses buttons[0],
+  // Escape or closing the box the last one.
   virtual int Box(BoxKind kind, const std::string& caption, const std::string& text,
                   const std::vector<std::string>& buttons) = 0;
+  // The width of a label's text in pixels, in the font given (nullptr: the dialogs' label
+  // font). Unless the backend measures it: the kit's table of the sans face at the labels'
+  // size (scaled to the font's), and 7 pixels a character (at size 10) for the fixed-pitch
+  // faces ("fixed", "courier").
+  virtual int TextWidth(std::string_view text, const Font* font);
   virtual std::optional<FileChoice> FileOpen(const std::string& prompt, const std::string& directory,
                                              const std::string& name) = 0;
   virtual void HelpShow(const std::string& file, const std::string& topic) = 0;
@@ -116,6 +123,12 @@ void UserTimer(int timer);
 // True when the quit was allowed (query) or done.
 bool UserQuit(bool query);
 void UserHelp(Window w, int id);
+// Alt with a letter: presses the button or check box whose label has that mnemonic, or
+// moves the focus to the control after such a label. False when no control has it.
+bool UserMnemonic(Window w, char letter);
+// Widens the labelled controls whose text does not fit (TextWidth, LabelRoom), with the
+// column each stands in; what lies to their right moves over and the window grows.
+void FitLayout(WindowRes& res);
 
 // Sends an event to the window's handler; false when there is no such window.
 bool SendEvent(Window w, const Event& e);

@@ -38,6 +38,7 @@ void Headless::ClearRecords() {
   fileOpens_.clear();
   helpShown_.clear();
   beeps_ = 0;
+  pumps_ = 0;
 }
 
 void Headless::Unrealize(WindowState& w) {
@@ -67,6 +68,8 @@ int Headless::Box(BoxKind kind, const std::string& caption, const std::string& t
     answer = answers_.front();
     answers_.pop_front();
   }
+  if (answer == kReturnAnswer) answer = 0;
+  if (answer == kEscapeAnswer) answer = static_cast<int>(buttons.size()) - 1;
   boxes_.push_back(BoxRecord{kind, caption, text, buttons, answer});
   return answer;
 }

@@ -58,12 +58,17 @@ class Headless : public Backend {
   void Update(Window w) { UserUpdate(w); }
   bool Quit(bool query) { return UserQuit(query); }
   void Help(Window w, int id = 0) { UserHelp(w, id); }
+  // Alt with a letter in the window; false when no control has that mnemonic.
+  bool Mnemonic(Window w, char letter) { return UserMnemonic(w, letter); }
   // Moves the virtual clock, firing every timer that falls due on the way.
   void Advance(int ms);
   std::int64_t Now() const { return now_; }
 
   // Answers for what is still to come.
   void QueueAnswer(int button) { answers_.push_back(button - 1); }
+  // A key for the next box: Return takes its first button, Escape its last.
+  enum class BoxKey { kReturn, kEscape };
+  void QueueKey(BoxKey key) { answers_.push_back(key == BoxKey::kReturn ? kReturnAnswer : kEscapeAnswer); }
   void QueueFileOpen(std::optional<FileChoice> choice) { fileAnswers_.push_back(std::move(choice)); }
   void OnModal(int resourceId, std::function<void(Window)> script) { scripts_[resourceId].push_back(std::move(script)); }
 
@@ -74,6 +79,7 @@ class Headless : public Backend {
   const std::vector<FileOpenRecord>& fileOpens() const { return fileOpens_; }
   const std::vector<std::pair<std::string, std::string>>& helpShown() const { return helpShown_; }
   int beeps() const { return beeps_; }
+  int pumps() const { return pumps_; }  // how often the owner let pending events run
   bool busy() const { return busy_; }
   Window captured() const { return captured_; }
   int liveTimers() const { return static_cast<int>(timers_.size()); }
@@ -93,7 +99,7 @@ class Headless : public Backend {
   void Focus(WindowState&, ControlState*) override {}
   void RunLoop() override {}
   void RunModal(WindowState& w) override;
-  void Pump() override {}
+  void Pump() override { ++pumps_; }
   void TimerStart(int timer, int intervalMs) override;
   void TimerStop(int timer) override { timers_.erase(timer); }
   void Beep() override { ++beeps_; }
@@ -116,6 +122,7 @@ class Headless : public Backend {
     int interval;
     std::int64_t due;
   };
+  static constexpr int kReturnAnswer = -100, kEscapeAnswer = -101;
   bool display_ = true;
   std::int64_t now_ = 0;
   std::map<int, TimerDue> timers_;
@@ -128,6 +135,7 @@ class Headless : public Backend {
   std::vector<FileOpenRecord> fileOpens_;
   std::vector<std::pair<std::string, std::string>> helpShown_;
   int beeps_ = 0;
+  int pumps_ = 0;
   bool busy_ = false;
   Window captured_ = kNoWindow;
 };

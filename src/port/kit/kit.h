@@ -50,7 +50,8 @@ enum class Ctl {
   kListEdit,       // an edit field with a drop-down list
   kScrollBar,
   kSpin,
-  kTextView,       // paragraphs of read-only text, scrolled
+  kTextView,       // paragraphs of read-only text, scrolled; no vertical bar of its own (the
+                   // window gives it a kScrollBar, which may cover more than the view holds)
 };
 
 struct ControlRes {
@@ -105,9 +106,12 @@ struct Event {
   int x = 0, y = 0;         // kMouseDown
   bool gained = false;      // kFocus
   bool query = false;       // kQuit: only asking whether quitting is allowed
+  Window source = kNoWindow;  // kHelp: the window help was asked for in
 };
 
-// The result matters only for kQuit with query set: true allows the quit.
+// The result matters only for kQuit with query set: true allows the quit. A help request
+// (F1) in any window goes to the task window's handler as kHelp, naming that window as its
+// source and its focused control as its id: the application's help hook.
 using Handler = std::function<bool(Window, const Event&)>;
 
 struct Font {
@@ -157,6 +161,10 @@ void WinSetFont(Window w, const Font& font);
 Font WinGetFont(Window w);
 // The focused top-level window (the task window when no other has the focus).
 Window WinFocused();
+// The window other than the task window that had the focus last and is still open
+// (kNoWindow when there is none): the one the task window's menu commands act on, since
+// choosing a menu gives the task window the focus.
+Window WinLastActive();
 void WinSetFocus(Window w);
 // Asks for a kUpdate event (at once in the headless backend).
 void WinInvalidate(Window w);
@@ -239,7 +247,9 @@ void BusyCursor(bool busy);
 void NoteBox(std::string_view caption, std::string_view text);
 void WarningBox(std::string_view caption, std::string_view text);
 void ErrorBox(std::string_view caption, std::string_view text);
-// A question with one to three buttons (empty texts leave a button out): 1, 2 or 3.
+// A question with one to three buttons (empty texts leave a button out): 1, 2 or 3. The
+// first button is the default (Return), the last one the way out (Escape and closing the
+// box); '&' in a button's text marks its mnemonic.
 int QuestionBox(std::string_view caption, std::string_view text, std::string_view b1, std::string_view b2 = {},
                 std::string_view b3 = {});
 
@@ -263,6 +273,20 @@ void HelpAssociateMenu(int command, std::string_view topic);
 std::string HelpTopicFor(Window w, int id = 0);
 std::string HelpTopicForMenu(int command);
 void HelpShowTopic(std::string_view topic);
+
+// Labels. '&' marks the letter after it as the mnemonic ("&&" is a plain '&'): it is shown
+// underlined, and Alt with that letter presses the button or check box, or moves the
+// focus from a label to the control that follows it.
+std::string LabelShown(std::string_view text);
+char LabelMnemonic(std::string_view text);  // lower case; 0 for none
+// The width in pixels of a label's text in the dialogs' font, as the backend measures it.
+int TextWidth(std::string_view text);
+// The width a control of that kind and place leaves its label; -1 for a kind without one.
+int LabelRoom(Ctl kind, const Rect& rect);
+// What is wrong with the window as laid out now: two shown controls that overlap (a group
+// box may frame others), a label wider than its room, a control outside the window. One
+// line each, naming the controls by id; empty when nothing is.
+std::vector<std::string> LayoutProblems(Window w);
 
 // The screen size, for centring.
 Rect ScreenRect();

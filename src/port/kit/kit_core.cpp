@@ -21,6 +21,7 @@ struct Kit {
   int nextTimer = 1;
   Window task = kNoWindow;
   Window focused = kNoWindow;
+  Window lastActive = kNoWindow;  // the last window other than the task window to have the focus
   bool ended = false;
   std::string baseName;
   std::vector<MenuBarRes> menuBars;
@@ -48,12 +49,13 @@ Window MakeWindow(const WindowRes& res, Window parent, Handler handler, long dat
   w->parent = parent;
   w->handler = std::move(handler);
   w->data = data;
+  FitLayout(w->res);
   if (w->res.rect.left < 0 || w->res.rect.top < 0) {
     const Rect screen = K().backend->Screen();
     w->res.rect.left = (screen.width - w->res.rect.width) / 2;
     w->res.rect.top = (screen.height - w->res.rect.height) / 2;
   }
-  for (const ControlRes& c : res.controls) {
+  for (const ControlRes& c : w->res.controls) {
     ControlState cs;
     cs.res = c;
     if (c.kind != Ctl::kListBox && c.kind != Ctl::kListBoxMulti && c.kind != Ctl::kListButton) cs.text = c.text;
@@ -65,6 +67,7 @@ Window MakeWindow(const WindowRes& res, Window parent, Handler handler, long dat
   K().windows.emplace(id, std::move(w));
   K().backend->Realize(ref);
   if (res.kind != WinKind::kPlain) K().focused = id;
+  if (res.kind != WinKind::kPlain && res.kind != WinKind::kTask) K().lastActive = id;
   return id;
 }
 
@@ -89,7 +92,7 @@ void KitReset() {
   k.timers.clear();
   k.next = 1;
   k.nextTimer = 1;
-  k.task = k.focused = kNoWindow;
+  k.task = k.focused = k.lastActive = kNoWindow;
   k.ended = false;
   k.menuBars.clear();
   k.backend.reset();
@@ -196,6 +199,7 @@ void WinDestroy(Window w) {
   const Window parent = ws ? ws->parent : kNoWindow;
   k.windows.erase(w);
   if (k.focused == w) k.focused = WinExists(parent) ? parent : k.task;
+  if (k.lastActive == w) k.lastActive = WinExists(parent) && parent != k.task ? parent : kNoWindow;
   if (w == k.task) {
     k.task = kNoWindow;
     k.focused = kNoWindow;
@@ -258,6 +262,7 @@ Rect WinGetRect(Window w) {
 void WinSetFont(Window w, const Font& font) {
   if (WindowState* ws = FindWindow(w)) {
     ws->font = font;
+    ws->fontSet = true;
     K().backend->WindowChanged(*ws);
   }
 }
@@ -269,9 +274,12 @@ Font WinGetFont(Window w) {
 
 Window WinFocused() { return WinExists(K().focused) ? K().focused : K().task; }
 
+Window WinLastActive() { return WinExists(K().lastActive) ? K().lastActive : kNoWindow; }
+
 void WinSetFocus(Window w) {
   if (WindowState* ws = FindWindow(w)) {
     K().focused = w;
+    if (w != K().task) K().lastActive = w;
     K().backend->Focus(*ws, nullptr);
   }
 }
@@ -332,6 +340,7 @@ void UserMouseDown(Window w, int x, int y) { SendEvent(w, Event{.type = Ev::kMou
 void UserFocus(Window w, bool gained) {
   if (!WinExists(w)) return;
   if (gained) K().focused = w;
+  if (gained && w != K().task) K().lastActive = w;
   SendEvent(w, Event{.type = Ev::kFocus, .gained = gained});
 }
 
@@ -351,6 +360,10 @@ bool UserQuit(bool query) {
   return SendEvent(task, Event{.type = Ev::kQuit, .query = query}) || !query;
 }
 
-void UserHelp(Window w, int id) { SendEvent(w, Event{.type = Ev::kHelp, .id = id}); }
+void UserHelp(Window w, int id) {
+  if (!WinExists(w)) return;
+  const Window to = WinExists(K().task) ? K().task : w;
+  SendEvent(to, Event{.type = Ev::kHelp, .id = id, .source = w});
+}
 
 }  // namespace kit

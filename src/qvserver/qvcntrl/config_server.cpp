@@ -21,8 +21,10 @@ const std::vector<KeyField>& ServerFields() {
       {kSrvBackup, "Options", "BackupFiles", "No", FieldKind::kCheck},
       {kSrvFileSpec, "Options", "FileSpec", "*.DAT", FieldKind::kText},
       {kSrvDeleteExt, "Options", "DeleteExt", "DA*", FieldKind::kText},
-      {kSrvLogFile, "Vorlane", "LogFile", "", FieldKind::kText},
-      {kSrvLogSize, "Vorlane", "LogFileSize", "100000", FieldKind::kDigits},
+      // The server takes these two from [Options] before [Vorlane]; its Verbosity in effect
+      // is [Vorlane]'s, which it applies after the log is set up.
+      {kSrvLogFile, "Vorlane", "LogFile", "", FieldKind::kText, 256, true},
+      {kSrvLogSize, "Vorlane", "LogFileSize", "100000", FieldKind::kDigits, 256, true},
       {kSrvVerbosity, "Vorlane", "Verbosity", "-10", FieldKind::kDigits, 4},
   };
   return fields;

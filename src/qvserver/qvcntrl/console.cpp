@@ -22,7 +22,11 @@ const char kBaseName[] = "qvcntrl";
 
 int OptionInt(const char* key, int def) { return ProfileGetInt("Options", key, def); }
 
+std::string g_splashDir;
+
 }  // namespace
+
+void SetSplashDirectory(const std::string& dir) { g_splashDir = dir; }
 
 void SetSystemFont(kit::Window w) { kit::WinSetFont(w, kit::Font{"system", 0, 10}); }
 
@@ -50,6 +54,8 @@ int ConsoleMain(int argc, char** argv) {
 bool ConsoleTaskEvent(kit::Window w, const kit::Event& e) {
   switch (e.type) {
     case kit::Ev::kCreate: {
+      // Instances and keys an administrator adds by hand are seen without a restart.
+      ProfileWatchChanges(true);
       ConsoleSetMessageNumbers(false);
       kit::WinSetTitle(w, ConsoleMsgText(kMsgCaption));
       InstanceSelectDefault(w, kCmdSelectInstance);
@@ -59,6 +65,7 @@ bool ConsoleTaskEvent(kit::Window w, const kit::Event& e) {
       break;
     }
     case kit::Ev::kDestroy:
+      ProfileWatchChanges(false);
       HelpShutDown();
       ForgetCurrentInstance();
       break;
@@ -73,7 +80,7 @@ bool ConsoleTaskEvent(kit::Window w, const kit::Event& e) {
       kit::AppQuit();
       break;
     case kit::Ev::kHelp:
-      ConsoleHelpRequest(w, e.id);
+      ConsoleHelpRequest(e.source != kit::kNoWindow ? e.source : w, e.id);
       break;
     default:
       break;
@@ -88,7 +95,7 @@ bool SplashEvent(kit::Window w, const kit::Event& e) {
       kit::TimerCreate(w, OptionInt("SplashTime", 1) * 1000);
       break;
     case kit::Ev::kUpdate:
-      if (auto picture = kit::PictureReadBmp(port::ProgramDirectory() + "/ssplash.bmp")) {
+      if (auto picture = kit::PictureReadBmp((g_splashDir.empty() ? port::ProgramDirectory() : g_splashDir) + "/ssplash.bmp")) {
         kit::WinClear(w);
         kit::WinDrawPicture(w, *picture, 0, 0);
       }

@@ -24,6 +24,9 @@
 int ConsoleMain(int argc, char** argv);
 bool ConsoleTaskEvent(kit::Window w, const kit::Event& e);
 void ConsoleMenuCommand(kit::Window w, int command);
+// The directory the splash picture "ssplash.bmp" is read from: the program's unless a test
+// names another ("" again: the program's).
+void SetSplashDirectory(const std::string& dir);
 bool SplashEvent(kit::Window w, const kit::Event& e);
 bool AboutEvent(kit::Window w, const kit::Event& e);
 // The font of the viewer and editor windows: "system", plain, 10.

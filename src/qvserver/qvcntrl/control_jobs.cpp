@@ -5,7 +5,10 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <chrono>
+#include <cstdio>
 #include <cstring>
+#include <thread>
 #include <filesystem>
 #include <fstream>
 
@@ -56,6 +59,47 @@ std::string StatusText(const std::string& ini, int n) {
   std::string text = ProfileGetString("Messages", "Msg" + std::to_string(n), "", kValueSize, ini.c_str());
   const std::size_t blank = text.find(' ');
   return blank == std::string::npos ? std::string() : text.substr(blank + 1);
+}
+
+// The wake socket of the instance's server (or e-mail agent) as a path of this machine.
+std::string WakeSocketPath(const std::string& instance, bool emailAgent) {
+  return port::MapPath("\\\\.\\pipe\\Vorlane\\" + instance + (emailAgent ? ".em\\QvEmio.ctr" : ".ctr"));
+}
+
+// Connects as LocalSocket::Connect does, waiting up to timeoutMs for a listener, but lets
+// the windows redraw and take the user's clicks while it waits.
+std::optional<port::LocalSocket> ConnectResponsive(const std::string& path, int timeoutMs, int& error) {
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(std::max(timeoutMs, 0));
+  for (;;) {
+    auto s = port::LocalSocket::Connect(path, 0, error);
+    if (s || error != ETIMEDOUT) return s;
+    if (std::chrono::steady_clock::now() >= deadline) return std::nullopt;
+    kit::Pump();
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+  }
+}
+
+// Whether somebody listens on the server's wake socket: a status file that says running
+// while nobody does is what a server that was killed leaves behind. The kernel's table of
+// Unix sockets (/proc/net/unix: "Num RefCount Protocol Flags Type St Inode Path", a
+// listener's flags holding __SO_ACCEPTCON, 0x10000) is read rather than connecting, since a
+// connection would wake the server. Without the table, a socket file counts as answering.
+bool ServerAnswers(const std::string& instance) {
+  if (!InstanceNamePlain(instance)) return true;
+  const std::string path = WakeSocketPath(instance, false);
+  std::ifstream table("/proc/net/unix");
+  if (!table) {
+    std::error_code ec;
+    return fs::exists(path, ec);
+  }
+  std::string line;
+  std::getline(table, line);  // the heading
+  while (std::getline(table, line)) {
+    unsigned long flags = 0;
+    const bool named = line.size() > path.size() && line.ends_with(path) && line[line.size() - path.size() - 1] == ' ';
+    if (named && std::sscanf(line.c_str(), "%*s %*s %*s %lx", &flags) == 1 && (flags & 0x10000)) return true;
+  }
+  return false;
 }
 
 bool WriteAll(int fd, std::string_view text) {
@@ -196,6 +240,11 @@ ServerStatus GetServerStatus() {
   const std::string ini = CurrentInstanceIni();
   const std::string ended = StatusText(ini, 310), paused = StatusText(ini, 315);
   if (!ended.empty() && line.find(ended) != std::string::npos) return ServerStatus::kStopped;
+  // A server on another computer cannot be asked here; one here that does not answer has
+  // gone without ending its status file.
+  const ConsoleInstance* inst = CurrentInstance();
+  if (inst && !(GetRemoteFlags(inst->name) & kRemoteOtherNode) && !ServerAnswers(inst->name))
+    return ServerStatus::kStopped;
   return !paused.empty() && line.find(paused) != std::string::npos ? ServerStatus::kPaused : ServerStatus::kRunning;
 }
 
@@ -283,20 +332,19 @@ bool SendKick(const std::string& instance, bool emailAgent) {
     MsgWarnArgs(kMsgWakeNotOpened, PathShortened(instance));
     return false;
   }
-  const std::string pipe = "\\\\.\\pipe\\Vorlane\\" + instance + (emailAgent ? ".em\\QvEmio.ctr" : ".ctr");
+  const std::string path = WakeSocketPath(instance, emailAgent);
   int error = 0;
-  auto s = port::LocalSocket::Connect(port::MapPath(pipe), g_kickWaitMs, error);
+  auto s = ConnectResponsive(path, g_kickWaitMs, error);
   if (s) return true;  // the connection itself is the signal; it closes here
-  MsgWarnArgs(error == ETIMEDOUT ? kMsgPipeWaitFailed : kMsgWakeNotOpened, PathShortened(pipe));
+  MsgWarnArgs(error == ETIMEDOUT ? kMsgPipeWaitFailed : kMsgWakeNotOpened, PathShortened(path));
   return false;
 }
 
 bool SendLauncherRequest(const std::string& text) {
-  const std::string pipe = "\\\\.\\pipe\\Vorlane\\QvOrbanel";
-  const std::string path = port::MapPath(pipe);
+  const std::string path = port::MapPath("\\\\.\\pipe\\Vorlane\\QvOrbanel");
   std::error_code ec;
   if (!fs::exists(path, ec)) {
-    MsgWarnArgs(kMsgLauncherNotOpened, PathShortened(pipe));
+    MsgWarnArgs(kMsgLauncherNotOpened, PathShortened(path));
     return false;
   }
   for (int attempt = 0; attempt < 5; ++attempt) {
@@ -306,13 +354,13 @@ bool SendLauncherRequest(const std::string& text) {
       // A launcher that refuses is busy with another request (a first try that found
       // nobody gives ETIMEDOUT): wait for it as for a pipe.
       if (error != ECONNREFUSED && error != EAGAIN && error != ETIMEDOUT) {
-        MsgWarnArgs(kMsgLauncherNotOpened, PathShortened(pipe));
+        MsgWarnArgs(kMsgLauncherNotOpened, PathShortened(path));
         return false;
       }
-      s = port::LocalSocket::Connect(path, g_launcherWaitMs, error);
+      s = ConnectResponsive(path, g_launcherWaitMs, error);
       if (!s) {
         if (error == ETIMEDOUT) {
-          MsgWarnArgs(kMsgPipeWaitFailed, PathShortened(pipe));
+          MsgWarnArgs(kMsgPipeWaitFailed, PathShortened(path));
           return false;
         }
         continue;

@@ -4,7 +4,9 @@
 #include <vector>
 
 #include "port/paths.h"
+#include "qvserver/qvcntrl/jmd_resources.h"
 #include "qvserver/qvcntrl/resources.h"
+#include "qvserver/qvcntrl/resources_views.h"
 
 namespace {
 
@@ -34,6 +36,38 @@ void ApplyAssociation(kit::Window object, int item, std::string_view topic, Help
     case HelpKind::kControl: kit::HelpAssociateControl(object, item, topic); break;
     case HelpKind::kMenuItem: kit::HelpAssociateMenu(item, topic); break;
   }
+}
+
+// Each window's and dialog's own section of the help file, by its resource (two share a
+// number and are told apart by their titles).
+struct WindowTopic {
+  int resource;
+  const char* titleStart;  // nullptr: any
+  const char* topic;
+};
+constexpr WindowTopic kWindowTopics[] = {
+    {kResSelectInstance, nullptr, "SelectInstance"}, {kResInstanceConfig, nullptr, "InstanceConfig"},
+    {kResInstanceEdit, nullptr, "InstanceEdit"},     {kResProcessList, nullptr, "Configure"},
+    {kResServerConfig, nullptr, "ServerSettings"},   {kResFileLocations, "Orbanel File", "FileLocations"},
+    {kResReloadPrinter, "Reload Printer", "ReloadPrinter"}, {kResEmailConfig, nullptr, "EmailSettings"},
+    {kResJobCard, nullptr, "JobCard"},               {kResMergeConfig, nullptr, "PrintAgentSettings"},
+    {kResCurrency, nullptr, "Currency"},             {kResSpecialChars, nullptr, "SpecialCharacters"},
+    {kResAbout, nullptr, "About"},                   {kResSelectDirectory, nullptr, "SelectDirectory"},
+    {kResListWindow, nullptr, "Lists"},              {kResJobWindow, nullptr, "JobWindow"},
+    {kResStepDialog, nullptr, "JobStep"},            {kResPrinterDialog, nullptr, "PrinterDialog"},
+    {kResTaskDialog, nullptr, "TaskDialog"},         {kResMemoryDialog, nullptr, "MemoryDialog"},
+    {kResJobNameDialog, nullptr, "JobName"},         {kResStatusWindow, nullptr, "Status"},
+    {kResRejectWindow, nullptr, "Rejects"},          {kResEmailQueue, nullptr, "EmailQueue"},
+    {kResLogWindow, nullptr, "Log"},                 {kResSelectProcess, nullptr, "SelectProcess"},
+    {kResFileViewer, nullptr, "RejectedFile"},
+};
+
+std::string WindowTopicFor(kit::Window w) {
+  const int resource = kit::WinResourceId(w);
+  const std::string title = kit::WinGetTitle(w);
+  for (const WindowTopic& t : kWindowTopics)
+    if (t.resource == resource && (!t.titleStart || title.rfind(t.titleStart, 0) == 0)) return t.topic;
+  return {};
 }
 
 // The help file beside the program, else in a share directory.
@@ -91,7 +125,9 @@ void HelpForgetWindow(kit::Window w) {
 
 void ConsoleHelpRequest(kit::Window w, int id) {
   if (!HelpEnsureOpen()) return;
-  std::string topic = id >= kCmdHelpFirst && id <= kCmdHelpLast ? kit::HelpTopicForMenu(id) : kit::HelpTopicFor(w, id);
+  const bool menu = id >= kCmdHelpFirst && id <= kCmdHelpLast;
+  std::string topic = menu ? kit::HelpTopicForMenu(id) : kit::HelpTopicFor(w, id);
+  if (topic.empty() && !menu && w != kit::TaskWindow()) topic = WindowTopicFor(w);
   kit::HelpShowTopic(topic.empty() ? "Contents" : topic);
 }
 

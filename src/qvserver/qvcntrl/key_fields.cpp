@@ -36,18 +36,29 @@ std::vector<std::string> IniSectionKeys(const std::string& section, const std::s
 const std::string& EditedFile() { return g_editedFile; }
 void SetEditedFile(const std::string& file) { g_editedFile = file; }
 
+namespace {
+
+// The section whose key is in effect for the field.
+std::string FieldSection(const KeyField& f, const std::string& file) {
+  if (f.optionsFirst && !ProfileGetString("Options", f.key, "", 256, file.c_str()).empty()) return "Options";
+  return f.section;
+}
+
+}  // namespace
+
 void FillKeyFields(kit::Window w, const std::vector<KeyField>& fields, const std::string& file) {
   for (const KeyField& f : fields) {
+    const std::string section = FieldSection(f, file);
     switch (f.kind) {
       case FieldKind::kText:
       case FieldKind::kDigits:
-        kit::CtlSetText(w, f.id, ProfileGetString(f.section, f.key, f.def, 256, file.c_str()));
+        kit::CtlSetText(w, f.id, ProfileGetString(section, f.key, f.def, 256, file.c_str()));
         break;
       case FieldKind::kCheck:
-        kit::CtlSetChecked(w, f.id, StartsYes(ProfileGetString(f.section, f.key, f.def, 256, file.c_str())));
+        kit::CtlSetChecked(w, f.id, StartsYes(ProfileGetString(section, f.key, f.def, 256, file.c_str())));
         break;
       case FieldKind::kNumber:
-        kit::CtlSetText(w, f.id, std::to_string(ProfileGetInt(f.section, f.key, static_cast<int>(ParseNumber(f.def, 0)),
+        kit::CtlSetText(w, f.id, std::to_string(ProfileGetInt(section, f.key, static_cast<int>(ParseNumber(f.def, 0)),
                                                              file.c_str())));
         break;
     }
@@ -68,7 +79,7 @@ bool WriteKeyFields(kit::Window w, const std::vector<KeyField>& fields, const st
     std::string value = text;
     if (f.kind == FieldKind::kCheck) value = kit::CtlChecked(w, f.id) ? "Yes" : "No";
     if (f.kind == FieldKind::kNumber) value = std::to_string(static_cast<int>(ParseNumber(text, 0)));
-    if (!WriteKey(f.section, f.key, value, file)) return false;
+    if (!WriteKey(FieldSection(f, file), f.key, value, file)) return false;
   }
   return true;
 }

@@ -8,6 +8,8 @@
 //   kNumber   the integer (default def) as "%d"    the integer (ProfileWriteInt)
 //
 // A field keeps at most cap - 1 characters as the user types; at most 255 are read back.
+// A field marked optionsFirst is a key the server takes from [Options] when it has a value
+// there, else from the field's section: it shows and writes the one in effect.
 #pragma once
 
 #include <string>
@@ -24,6 +26,7 @@ struct KeyField {
   std::string def;
   FieldKind kind = FieldKind::kText;
   int cap = 256;
+  bool optionsFirst = false;
 };
 
 void FillKeyFields(kit::Window w, const std::vector<KeyField>& fields, const std::string& file);

@@ -28,9 +28,11 @@ void ViewDocumentation() {
     MsgWarnArgs(kMsgFileNotOpened, PathShortened(pdf));
 }
 
+// The Edit menu acts on the window the administrator was in before choosing the menu (the
+// task window has the focus by then); only an editor window is acted on.
 void EditCommand(int command) {
   int slot = 0;
-  const kit::Window focused = kit::WinFocused();
+  const kit::Window focused = kit::WinLastActive();
   if (!EditorWindowFind(focused, slot)) return;
   switch (command) {
     case kCmdCut: JmdCut(focused); break;

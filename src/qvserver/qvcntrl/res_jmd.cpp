@@ -25,13 +25,13 @@ WindowRes Dialog(int id, const char* title, int height, std::vector<ControlRes> 
 }  // namespace
 
 const WindowRes& ListWindowRes() {
-  static const WindowRes res{kResListWindow, WinKind::kDocument, "List", {-1, -1, 560, 420}, {
+  static const WindowRes res{kResListWindow, WinKind::kDocument, "List", {-1, -1, 600, 420}, {
       {kListHeading, Ctl::kStatic, "", {10, 8, 430, 20}},
       {kListBox, Ctl::kListBoxMulti, "", {10, 30, 430, 340}},
-      {kListEdit, Ctl::kDefaultButton, "&Edit...", {455, 30, 95, 28}},
-      {kListNew, Ctl::kButton, "&New...", {455, 65, 95, 28}},
-      {kListDelete, Ctl::kButton, "&Delete", {455, 100, 95, 28}},
-      {kListClose, Ctl::kButton, "&Close", {455, 135, 95, 28}},
+      {kListEdit, Ctl::kDefaultButton, "&Edit...", {455, 30, 135, 28}},
+      {kListNew, Ctl::kButton, "&New...", {455, 65, 135, 28}},
+      {kListDelete, Ctl::kButton, "&Delete", {455, 100, 135, 28}},
+      {kListClose, Ctl::kButton, "&Close", {455, 135, 135, 28}},
       {kListPrevious, Ctl::kButton, "&Previous", {10, 380, 95, 28}},
       {kListNext, Ctl::kButton, "Ne&xt", {115, 380, 95, 28}},
   }, 0};
@@ -39,18 +39,18 @@ const WindowRes& ListWindowRes() {
 }
 
 const WindowRes& JobWindowRes() {
-  static const WindowRes res{kResJobWindow, WinKind::kDocument, "Job", {-1, -1, 560, 470}, {
+  static const WindowRes res{kResJobWindow, WinKind::kDocument, "Job", {-1, -1, 600, 470}, {
       {kListJobLabel, Ctl::kStatic, "", {10, 10, 100, 20}},
       {kListJobName, Ctl::kEdit, "", {115, 8, 325, 24}},
       {kListHeading, Ctl::kStatic, "", {10, 40, 430, 20}},
       {kListHeading2, Ctl::kStatic, "", {10, 60, 430, 20}},
       {kListBox, Ctl::kListBoxMulti, "", {10, 82, 430, 330}},
-      {kListEdit, Ctl::kDefaultButton, "&Edit Step...", {455, 82, 95, 28}},
-      {kListNew, Ctl::kButton, "&New Step...", {455, 117, 95, 28}},
-      {kListDelete, Ctl::kButton, "&Delete Step", {455, 152, 95, 28}},
-      {kListClose, Ctl::kButton, "&Close", {455, 187, 95, 28}},
-      {kListUp, Ctl::kButton, "&Up", {455, 240, 95, 28}},
-      {kListDown, Ctl::kButton, "Do&wn", {455, 275, 95, 28}},
+      {kListEdit, Ctl::kDefaultButton, "&Edit Step...", {455, 82, 135, 28}},
+      {kListNew, Ctl::kButton, "&New Step...", {455, 117, 135, 28}},
+      {kListDelete, Ctl::kButton, "&Delete Step", {455, 152, 135, 28}},
+      {kListClose, Ctl::kButton, "&Close", {455, 187, 135, 28}},
+      {kListUp, Ctl::kButton, "&Up", {455, 240, 135, 28}},
+      {kListDown, Ctl::kButton, "Do&wn", {455, 275, 135, 28}},
       {kListPrevious, Ctl::kButton, "&Previous", {10, 425, 95, 28}},
       {kListNext, Ctl::kButton, "Ne&xt", {115, 425, 95, 28}},
   }, 0};

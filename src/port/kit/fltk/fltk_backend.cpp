@@ -12,6 +12,8 @@
 #include <FL/fl_draw.H>
 #include <FL/x.H>
 
+#include <cctype>
+#include <cmath>
 #include <cstdarg>
 #include <cstdio>
 #include <cstdlib>
@@ -40,6 +42,18 @@ void WindowCallback(Fl_Widget* widget, void*) {
   UserClose(win->id());
 }
 
+// Alt with a letter goes to the kit's mnemonics before any widget sees the key: an edit
+// field with the focus would take it as text.
+int Dispatch(int event, Fl_Window* window) {
+  const int mods = Fl::event_state() & (FL_ALT | FL_CTRL | FL_META);
+  if (event == FL_KEYBOARD && mods == FL_ALT) {
+    const int key = Fl::event_key();
+    auto* kw = dynamic_cast<KitWindow*>(window);
+    if (kw && key < 128 && std::isalnum(key) && UserMnemonic(kw->id(), static_cast<char>(key))) return 1;
+  }
+  return Fl::handle_(event, window);
+}
+
 void TimerCallback(void* data) {
   const int timer = static_cast<int>(reinterpret_cast<std::intptr_t>(data));
   UserTimer(timer);
@@ -56,6 +70,7 @@ class FltkBackend : public Backend {
     }
     fl_open_display(d);
     Fl::visual(FL_DOUBLE | FL_INDEX);
+    Fl::event_dispatch(Dispatch);
     return true;
   }
 
@@ -95,7 +110,8 @@ class FltkBackend : public Backend {
     win->copy_label(w.res.title.c_str());
     w.enabled ? win->activate() : win->deactivate();
     for (ControlState& c : w.controls)
-      if (c.res.kind == Ctl::kTextView || c.res.kind == Ctl::kListBox || c.res.kind == Ctl::kListBoxMulti)
+      if (c.res.kind == Ctl::kTextView || c.res.kind == Ctl::kListBox || c.res.kind == Ctl::kListBoxMulti ||
+          c.res.kind == Ctl::kStatic)
         SyncControl(w, c);
     if (w.shown && !win->shown()) win->show();
     if (!w.shown && win->shown()) win->hide();
@@ -171,8 +187,13 @@ class FltkBackend : public Backend {
       case BoxKind::kError: fl_alert("%s", text.c_str()); return 0;
       case BoxKind::kQuestion: break;
     }
-    auto at = [&](std::size_t i) { return i < buttons.size() ? buttons[i].c_str() : nullptr; };
-    return fl_choice("%s", at(0), at(1), at(2), text.c_str());
+    return QuestionDialog(caption, text, buttons);
+  }
+
+  int TextWidth(std::string_view text, const Font* font) override {
+    fl_font(font ? FontOf(*font) : FL_HELVETICA, font ? FontSizeOf(*font) : FL_NORMAL_SIZE);
+    const std::string s(text);
+    return static_cast<int>(std::ceil(fl_width(s.c_str())));
   }
 
   std::optional<FileChoice> FileOpen(const std::string& prompt, const std::string& directory,
@@ -245,11 +266,14 @@ int KitWindow::handle(int event) {
         UserCommand(id_, it->second);
         return 1;
       }
+      // F1 asks for this window's help (the task window's menu has it for its contents).
       if (Fl::event_key() == FL_F + 1 && !menuBar) {
         const WindowState* ws = FindWindow(id_);
         UserHelp(id_, ws ? ws->focusControl : 0);
         return 1;
       }
+      // The Edit menu's keys typed in an editor window are the task window's menu's.
+      if (!menuBar && TaskMenuShortcut()) return 1;
       break;
     }
     default:
@@ -263,6 +287,7 @@ void KitWindow::draw() {
   painting = true;
   UserUpdate(id_);
   painting = false;
+  if (WindowState* ws = FindWindow(id_)) RecordLayout(*ws);
 }
 
 void KitWindow::resize(int x, int y, int w, int h) {

@@ -31,7 +31,12 @@ namespace {
 // A text view that tells the kit which paragraph is at its top whenever that changes.
 class KitTextView : public Fl_Text_Display {
  public:
-  KitTextView(int x, int y, int w, int h) : Fl_Text_Display(x, y, w, h) { buffer(&text); }
+  // Only a horizontal bar of its own: the window's scroll bar beside it covers the whole
+  // document, of which the view holds a block.
+  KitTextView(int x, int y, int w, int h) : Fl_Text_Display(x, y, w, h) {
+    buffer(&text);
+    scrollbar_align(FL_ALIGN_BOTTOM);
+  }
   ~KitTextView() override {
     Fl::remove_timeout(Report, this);
     buffer(nullptr);
@@ -53,6 +58,15 @@ class KitTextView : public Fl_Text_Display {
     UserTextScroll(CallbackWindow(view->user_data()), CallbackControl(view->user_data()), top);
   }
   int reported_ = 0;
+};
+
+// A label or a group box's title: its '&' letter is shown underlined (kit::UserMnemonic
+// moves the focus on).
+class KitLabel : public Fl_Box {
+ public:
+  KitLabel(Fl_Boxtype box, int x, int y, int w, int h) : Fl_Box(box, x, y, w, h, nullptr) { set_flag(SHORTCUT_LABEL); }
+  // The letter is the kit's to handle: the box takes no shortcut of its own.
+  int handle(int event) override { return event == FL_SHORTCUT ? 0 : Fl_Box::handle(event); }
 };
 
 void ButtonCallback(Fl_Widget* widget, void* data) {
@@ -102,13 +116,6 @@ void SpinCallback(Fl_Widget* widget, void* data) {
   UserScroll(CallbackWindow(data), CallbackControl(data), Scroll::kThumb, static_cast<int>(s->value()));
 }
 
-Fl_Font FontOf(const Font& f) {
-  Fl_Font base = f.family == "fixed" || f.family == "courier" ? FL_COURIER
-                 : f.family == "times"                      ? FL_TIMES
-                                                            : FL_HELVETICA;
-  return base + ((f.style & kBold) ? FL_BOLD : 0) + ((f.style & kItalic) ? FL_ITALIC : 0);
-}
-
 template <typename T>
 void SetLines(T* widget, const std::vector<std::string>& lines) {
   widget->clear();
@@ -116,6 +123,13 @@ void SetLines(T* widget, const std::vector<std::string>& lines) {
 }
 
 }  // namespace
+
+int FontOf(const Font& f) {
+  Fl_Font base = f.family == "fixed" || f.family == "courier" ? FL_COURIER
+                 : f.family == "times"                      ? FL_TIMES
+                                                            : FL_HELVETICA;
+  return base + ((f.style & kBold) ? FL_BOLD : 0) + ((f.style & kItalic) ? FL_ITALIC : 0);
+}
 
 Fl_Widget* MakeControl(Window w, ControlState& c, int top) {
   const Rect& r = c.res.rect;
@@ -127,13 +141,13 @@ Fl_Widget* MakeControl(Window w, ControlState& c, int top) {
     case Ctl::kCheckBox: widget = new Fl_Check_Button(x, y, wd, ht); break;
     case Ctl::kRadio: widget = new Fl_Round_Button(x, y, wd, ht); break;
     case Ctl::kStatic: {
-      auto* box = new Fl_Box(x, y, wd, ht);
+      auto* box = new KitLabel(FL_NO_BOX, x, y, wd, ht);
       box->align(FL_ALIGN_LEFT | FL_ALIGN_INSIDE | FL_ALIGN_CLIP);
       widget = box;
       break;
     }
     case Ctl::kGroupBox: {
-      auto* box = new Fl_Box(FL_ENGRAVED_FRAME, x, y, wd, ht, nullptr);
+      auto* box = new KitLabel(FL_ENGRAVED_FRAME, x, y, wd, ht);
       box->align(FL_ALIGN_TOP_LEFT);
       widget = box;
       break;
@@ -196,9 +210,16 @@ void SyncControl(WindowState& w, ControlState& c) {
   c.enabled ? widget->activate() : widget->deactivate();
   c.shown ? widget->show() : widget->hide();
   switch (c.res.kind) {
+    case Ctl::kStatic:
+      // A window given a font shows its labels (a list's headings) in it, as its lists.
+      if (w.fontSet) {
+        widget->labelfont(FontOf(w.font));
+        widget->labelsize(FontSizeOf(w.font));
+      }
+      widget->copy_label(c.text.c_str());
+      break;
     case Ctl::kButton:
     case Ctl::kDefaultButton:
-    case Ctl::kStatic:
     case Ctl::kGroupBox: widget->copy_label(c.text.c_str()); break;
     case Ctl::kCheckBox:
     case Ctl::kRadio:
@@ -216,7 +237,7 @@ void SyncControl(WindowState& w, ControlState& c) {
     case Ctl::kListBoxMulti: {
       auto* b = static_cast<Fl_Browser*>(widget);
       b->textfont(FontOf(w.font));
-      b->textsize(w.font.size + 2);
+      b->textsize(FontSizeOf(w.font));
       SetLines(b, c.lines);
       for (std::size_t i = 0; i < c.selected.size(); ++i)
         if (c.selected[i]) b->select(static_cast<int>(i) + 1);
@@ -251,7 +272,7 @@ void SyncControl(WindowState& w, ControlState& c) {
       std::string all;
       for (const std::string& p : c.lines) all += p + "\n";
       t->textfont(FontOf(w.font));
-      t->textsize(w.font.size + 2);
+      t->textsize(FontSizeOf(w.font));
       t->text.text(all.c_str());
       t->scroll(c.firstShown + 1, 0);
       break;

@@ -39,6 +39,9 @@ class KitWindow : public Fl_Double_Window {
   Window id_;
 };
 
+// The FLTK face of a kit font and the size it is shown at.
+int FontOf(const Font& f);
+inline int FontSizeOf(const Font& f) { return f.size + 2; }
 // Makes the widget for a control inside the current group; returns it.
 Fl_Widget* MakeControl(Window w, ControlState& c, int topOffset);
 // Shows the control's state on its widget.
@@ -48,5 +51,13 @@ void BuildMenu(KitWindow& win, const MenuBarRes& bar);
 void SyncMenu(WindowState& w);
 // "Ctrl+X", "Shift+Del", "F1" ... as an FLTK shortcut; 0 when not understood.
 int ParseAccelerator(const std::string& text);
+// Gives the current shortcut event to the task window's menu bar and accelerators (a
+// window without a menu bar uses the task window's); true when a command was given.
+bool TaskMenuShortcut();
+// The question box; the index of the button pressed (the last for Escape or close).
+int QuestionDialog(const std::string& caption, const std::string& text, const std::vector<std::string>& buttons);
+// With QV_KIT_LAYOUT naming a file, the window's layout problems (kit::LayoutProblems,
+// as measured here) are added to it under the window's title, once per window.
+void RecordLayout(WindowState& w);
 
 }  // namespace kit::fltk

@@ -73,6 +73,21 @@ int ParseAccelerator(const std::string& text) {
   return 0;
 }
 
+bool TaskMenuShortcut() {
+  WindowState* task = FindWindow(TaskWindow());
+  auto* win = task ? static_cast<KitWindow*>(task->native) : nullptr;
+  if (!win || !win->menuBar) return false;
+  const int key = (Fl::event_state() & (FL_SHIFT | FL_CTRL | FL_ALT)) | Fl::event_key();
+  if (auto it = win->extraAccelerators.find(key); it != win->extraAccelerators.end()) {
+    UserCommand(win->id(), it->second);
+    return true;
+  }
+  const Fl_Menu_Item* item = win->menuBar->menu()->test_shortcut();
+  if (!item || !item->callback() || item->submenu()) return false;
+  win->menuBar->picked(item);
+  return true;
+}
+
 void BuildMenu(KitWindow& win, const MenuBarRes& bar) {
   win.menuBar = new Fl_Menu_Bar(0, 0, win.w(), kMenuBarHeight);
   AddItems(win, "", bar.menus);

@@ -2,23 +2,14 @@
 // virtual clock, modal dialogs and boxes, and BMP pictures made by ImageMagick.
 #include <cstdlib>
 
-#include "port/kit/headless.h"
-#include "runtime/tests/temp_dir_test.h"
+#include "port/kit/tests/headless_fixture.h"
 
 namespace {
 
 using namespace kit;
 
-class KitTest : public TempDirTest {
+class KitTest : public HeadlessKitTest {
  protected:
-  void SetUp() override {
-    TempDirTest::SetUp();
-    h = &InstallHeadless();
-  }
-  void TearDown() override {
-    KitReset();
-    TempDirTest::TearDown();
-  }
   // A window with one control of each kind the tests use, whose handler logs events.
   Window MakeWindow(Window parent = kNoWindow) {
     WindowRes res{.id = 7, .kind = WinKind::kDialog, .title = "T", .rect = {-1, -1, 200, 100},
@@ -31,7 +22,6 @@ class KitTest : public TempDirTest {
       return true;
     });
   }
-  Headless* h = nullptr;
   std::vector<std::string> log;
 };
 

@@ -187,6 +187,39 @@ TEST_F(ConfigEditorsTest, ServerKeysAndLocations) {
   EXPECT_EQ(Read(main), before);
 }
 
+// The log's name and size are the server's [Options] keys when set there (it reads them
+// first), else [Vorlane]'s; the editor shows and writes the ones in effect.
+TEST_F(ConfigEditorsTest, ServerLogKeysAreTheOnesInEffect) {
+  struct {
+    const char* options;  // lines of [Options]
+    const char* shownSize;
+    const char* shownLog;
+    const char* section;  // where the typed size goes
+    const char* other;    // what the other section's key holds afterwards
+  } const cases[] = {
+      {"LogFileSize=0\nLogFile=/var/log/opt.log\n", "0", "/var/log/opt.log", "Options", "100000"},
+      {"", "100000", "/var/log/v.log", "Vorlane", "<missing>"},
+  };
+  const std::string main = Path("main.ini");
+  for (std::size_t i = 0; i < std::size(cases); ++i) {
+    const auto& c = cases[i];
+    const Window task =
+        StartWith(std::string("[Processes]\nQVSERVER=Server\n[Options]\n") + c.options, "LogFileSize=100000\nLogFile=/var/log/v.log\n");
+    h->OnModal(kResServerConfig, [&](Window d) {
+      EXPECT_EQ(kit::CtlGetText(d, kSrvLogSize), c.shownSize) << i;
+      EXPECT_EQ(kit::CtlGetText(d, kSrvLogFile), c.shownLog) << i;
+      h->Type(d, kSrvLogSize, "5000");
+      h->Click(d, kIdOk);
+    });
+    Choose(task, "Server");
+    EXPECT_EQ(Crudini(main, c.section, "LogFileSize"), "5000") << i;
+    EXPECT_EQ(Crudini(main, std::string(c.section) == "Options" ? "Vorlane" : "Options", "LogFileSize"), c.other) << i;
+    kit::WinDestroy(task);
+    kit::KitReset();
+    h = &kit::InstallHeadless();
+  }
+}
+
 TEST_F(ConfigEditorsTest, EmailAgent) {
   struct {
     const char* system;

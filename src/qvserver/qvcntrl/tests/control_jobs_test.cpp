@@ -1,5 +1,7 @@
 // Control files, kicks, the launcher and the server's state, on the headless console.
+#include <sys/socket.h>
 #include <sys/stat.h>
+#include <sys/un.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -40,6 +42,7 @@ TEST(ControlJobText, LinesOfEachCommand) {
 
 TEST_F(ControlTest, ServerStatusFromTheFirstLineOfItsStatusFile) {
   Start();
+  auto listener = Listen();
   struct {
     const char* status;  // nullptr: no status file
     ServerStatus want;
@@ -55,6 +58,40 @@ TEST_F(ControlTest, ServerStatusFromTheFirstLineOfItsStatusFile) {
   // The paused text on a later line does not count.
   Write("server.sts", "running\nServer paused now\n");
   EXPECT_EQ(GetServerStatus(), ServerStatus::kRunning);
+  // Asking whether the server is there is no kick.
+  EXPECT_FALSE(Kicked(listener));
+}
+
+// A server killed leaves its status file and its socket file: nobody listens there, so it
+// is stopped. Pause says so at once and writes nothing; Start goes ahead.
+TEST_F(ControlTest, ServerThatWasKilledCountsAsStopped) {
+  const Window task = Start();
+  auto live = Listen();
+  EXPECT_EQ(GetServerStatus(), ServerStatus::kStopped);  // no status file yet
+  Status("10:00 [311]Job server started");
+  EXPECT_EQ(GetServerStatus(), ServerStatus::kRunning);
+  // Killed: its listening socket closes, its socket file stays.
+  const std::string socket = port::MapPath("\\\\.\\pipe\\Vorlane\\main.ctr");
+  { auto gone = std::move(live); }
+  const int fd = ::socket(AF_UNIX, SOCK_STREAM, 0);
+  sockaddr_un addr{};
+  addr.sun_family = AF_UNIX;
+  std::snprintf(addr.sun_path, sizeof addr.sun_path, "%s", socket.c_str());
+  ASSERT_EQ(::bind(fd, reinterpret_cast<sockaddr*>(&addr), sizeof addr), 0);
+  ASSERT_EQ(::listen(fd, 1), 0);
+  ::close(fd);
+  ASSERT_TRUE(std::filesystem::exists(socket));
+  for (const char* status : {"10:00 [311]Job server started", "10:00 [315]Server paused now"}) {
+    Status(status);
+    EXPECT_EQ(GetServerStatus(), ServerStatus::kStopped) << status;
+    h->ClearRecords();
+    h->Command(task, kCmdPauseServer);
+    EXPECT_EQ(BoxTexts(), std::vector<std::string>{"The server is not running."}) << status;
+    EXPECT_TRUE(ControlFiles().empty()) << status;
+    h->ClearRecords();
+    h->Command(task, kCmdStartServer);
+    for (const std::string& box : BoxTexts()) EXPECT_NE(box, "The server is already running.") << status;
+  }
 }
 
 TEST_F(ControlTest, CommandsByServerState) {
@@ -147,6 +184,7 @@ TEST_F(ControlTest, InstanceTemplateForShutdownOnly) {
 TEST_F(ControlTest, NoTemplate) {
   WriteIni("");
   const Window task = Start();
+  auto listener = Listen();
   Status("running");
   h->Command(task, kCmdPauseServer);
   ASSERT_EQ(BoxTexts().size(), 1u);
@@ -154,15 +192,17 @@ TEST_F(ControlTest, NoTemplate) {
   EXPECT_TRUE(ControlFiles().empty());
 }
 
-// A kick nobody takes: message 299, and the confirmation all the same.
+// A kick nobody takes: message 299 naming the socket as it is on this machine, after a
+// wait in which the windows went on being served.
 TEST_F(ControlTest, KickNobodyTakes) {
-  const Window task = Start();
-  Status("running");
-  h->Command(task, kCmdPauseServer);
-  ASSERT_EQ(BoxTexts().size(), 2u);
-  EXPECT_TRUE(BoxTexts()[0].starts_with("Nobody answered on ")) << BoxTexts()[0];
-  EXPECT_EQ(BoxTexts()[1], "The pause of the server has been requested.");
-  EXPECT_EQ(ControlFiles(), std::vector<std::string>{"qvctrl00.msg"});
+  Start();
+  h->ClearRecords();
+  EXPECT_FALSE(SendKick("main", false));
+  EXPECT_GT(h->pumps(), 5);  // the fixture's wait is 300 ms
+  ASSERT_EQ(BoxTexts().size(), 1u);
+  const std::string socket = port::MapPath("\\\\.\\pipe\\Vorlane\\main.ctr");
+  EXPECT_EQ(BoxTexts()[0], "Nobody answered on " + PathShortened(socket) + " in time.");
+  EXPECT_EQ(BoxTexts()[0].find("pipe"), std::string::npos);
 }
 
 TEST_F(ControlTest, LargeTemplateWritesWhole) {

@@ -1,9 +1,14 @@
 // The console's start-up, menus, splash window, About dialog, help and the questions
 // before it ends, on the headless kit.
+#include <chrono>
 #include <cstdlib>
+#include <thread>
+
+#include "port/paths.h"
 
 #include "qvserver/qvcntrl/msgbox.h"
 #include "qvserver/qvcntrl/resources_views.h"
+#include "qvserver/qvcntrl/tests/command_output.h"
 #include "qvserver/qvcntrl/tests/console_fixture.h"
 
 namespace {
@@ -44,7 +49,6 @@ TEST_F(ConsoleTest, MenuCommandsAreRouted) {
       {kCmdEmailLog, "Section [Vorlane] of " + PathShortened(Path("qvemio.ini")) + " has no LogFile setting.", 0},
       {kCmdConfigure, "", kResProcessList},
       {kCmdSelectInstance, "", 0},  // one instance: disabled
-      {kCmdViewDocumentation, "The file ..\\control.pdf cannot be opened or written.", 0},
       {kCmdCut, "", 0},  // disabled: nothing
   };
   for (const auto& c : cases) {
@@ -52,20 +56,34 @@ TEST_F(ConsoleTest, MenuCommandsAreRouted) {
     h->Command(task, c.command);
     std::vector<std::string> want;
     if (!c.box.empty()) want.push_back(c.box);
-    auto got = BoxTexts();
-    // The documentation's path is the program directory's, shortened to 30 characters.
-    if (c.command == kCmdViewDocumentation && got.size() == 1) {
-      const std::string path = got[0].substr(9, got[0].find(' ', 9) - 9);
-      EXPECT_LE(path.size(), 30u) << got[0];
-      EXPECT_TRUE(path.starts_with("..") && path.ends_with("/control.pdf")) << got[0];
-      got[0] = "The file ..\\control.pdf" + got[0].substr(9 + path.size());
-    }
-    EXPECT_EQ(got, want) << c.command;
+    EXPECT_EQ(BoxTexts(), want) << c.command;
     EXPECT_EQ(h->modals(), c.modal ? std::vector<int>{c.modal} : std::vector<int>{}) << c.command;
     for (const auto& box : h->boxes()) EXPECT_EQ(box.caption, "Orbanel Control") << c.command;
   }
   h->Command(task, kCmdExit);
   EXPECT_TRUE(kit::AppEnded());
+}
+
+// The administrator's guide the build typesets beside the programs opens with the desktop's
+// viewer (here a stand-in on PATH that notes what it was given).
+TEST_F(ConsoleTest, ViewDocumentationOpensTheShippedGuide) {
+  const std::string guide = port::ProgramDirectory() + "/control.pdf";
+  ASSERT_TRUE(std::filesystem::exists(guide)) << "the build makes it with groff";
+  std::string text;
+  for (const std::string& line : CommandLines("pdftotext '" + guide + "' -")) text += line + "\n";
+  for (const char* part : {"Starting an instance", "The status and the queue", "Pausing", "The job management database",
+                           "The log and rejected files"})
+    EXPECT_NE(text.find(part), std::string::npos) << part;
+  Write("bin/xdg-open", "#!/bin/sh\necho \"$@\" > '" + Path("opened") + "'\n");
+  std::filesystem::permissions(Path("bin/xdg-open"), std::filesystem::perms::owner_all);
+  const std::string path = std::getenv("PATH");
+  setenv("PATH", (Path("bin") + ":" + path).c_str(), 1);
+  const Window task = Start();
+  h->Command(task, kCmdViewDocumentation);
+  EXPECT_TRUE(BoxTexts().empty());
+  for (int i = 0; i < 100 && !std::filesystem::exists(Path("opened")); ++i) std::this_thread::sleep_for(std::chrono::milliseconds(20));
+  setenv("PATH", path.c_str(), 1);
+  EXPECT_EQ(Read(Path("opened")), guide + "\n");
 }
 
 TEST_F(ConsoleTest, EditCommandsOnlyOnAnEditorWindow) {
@@ -93,12 +111,14 @@ class SplashTest : public ConsoleTest {
  protected:
   void SetUp() override {
     ConsoleTest::SetUp();
-    // The splash picture beside the program, made by ImageMagick.
-    bmp = std::filesystem::path(QV_BIN_DIR) / "ssplash.bmp";
+    // A splash picture made by ImageMagick, where the console is told to look (the one the
+    // build ships beside the program stays as it is).
+    bmp = std::filesystem::path(Path("")) / "ssplash.bmp";
     ASSERT_EQ(std::system(("convert -size 500x320 gradient:navy-white BMP3:" + bmp.string()).c_str()), 0);
+    SetSplashDirectory(Path(""));
   }
   void TearDown() override {
-    std::filesystem::remove(bmp);
+    SetSplashDirectory("");
     ConsoleTest::TearDown();
   }
   Window Splash() {
@@ -147,6 +167,14 @@ TEST_F(SplashTest, ShownForSplashTimeOrUntilAClick) {
   kit::WinCreate(SplashRes(), kit::kNoWindow, SplashEvent);
   h->Update(Splash());
   EXPECT_TRUE(h->drawings().empty());
+}
+
+// The build draws the splash picture beside the program at the splash window's size.
+TEST_F(ConsoleTest, ShippedSplashPicture) {
+  const auto picture = kit::PictureReadBmp(std::string(QV_BIN_DIR) + "/ssplash.bmp");
+  ASSERT_TRUE(picture) << "the build draws it with ImageMagick";
+  EXPECT_EQ(picture->width, 500);
+  EXPECT_EQ(picture->height, 320);
 }
 
 TEST_F(ConsoleTest, AboutDialog) {

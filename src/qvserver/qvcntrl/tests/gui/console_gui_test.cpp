@@ -8,9 +8,18 @@ namespace {
 
 using qvgui::ConsoleGuiTest;
 
+// The tests that need a display run without a window manager and under twm.
+class MainGuiTest : public ConsoleGuiTest, public ::testing::WithParamInterface<bool> {
+ protected:
+  void SetUp() override {
+    ConsoleGuiTest::SetUp();
+    if (GetParam()) StartWindowManager();
+  }
+};
+
 const std::string kMainTitle = "Orvex Orbanel Voradi Rozazi - Orbanel Control-Main Server";
 
-TEST_F(ConsoleGuiTest, MainWindowMenusAndAbout) {
+TEST_P(MainGuiTest, MainWindowMenusAndAbout) {
   StartConsole();
   ASSERT_TRUE(WaitWindow(kMainTitle, true));
   std::this_thread::sleep_for(std::chrono::milliseconds(500));
@@ -56,7 +65,7 @@ TEST_F(ConsoleGuiTest, WithoutDisplayExitsWithItsMessage) {
 
 // The monitor and editor windows of an instance with queued files, a status file and a
 // paged log, each screenshot kept and checked against the main window.
-TEST_F(ConsoleGuiTest, InstanceStatusEditorAndPagedLog) {
+TEST_P(MainGuiTest, InstanceStatusEditorAndPagedLog) {
   Write("install.ini", "[Configuration]\nmain=" + Path("main.ini") + "\nsecond=" + Path("second.ini") + "\n");
   Write("second.ini", "[Vorlane]\nWindowTitle=Second Server\n");
   Write("main.ini", "[Vorlane]\nWindowTitle=Main Server\nLogFile=" + Path("server.log") + "\nStatusFile=" +
@@ -102,5 +111,8 @@ TEST_F(ConsoleGuiTest, InstanceStatusEditorAndPagedLog) {
   Keys(kMainTitle, {"alt+f", "x"});
   EXPECT_EQ(console.Wait(10000), 0) << Read(Path("console.log"));
 }
+
+INSTANTIATE_TEST_SUITE_P(WindowManager, MainGuiTest, ::testing::Bool(),
+                         [](const auto& info) { return info.param ? "Twm" : "Bare"; });
 
 }  // namespace

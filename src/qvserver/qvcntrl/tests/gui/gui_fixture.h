@@ -1,6 +1,9 @@
 // The real console under a private X server: Xvfb on a free display (-displayfd), the
-// console driven by xdotool (XTEST keys, windowfocus; no window manager), windows found by
-// title, screenshots by ImageMagick's import kept in the build's gui-shots/ for a reviewer.
+// console driven by xdotool (XTEST keys, windowfocus, the mouse), with or without a window
+// manager (twm, which places windows where they ask and gives the focus to the window under
+// the pointer), windows found by title, screenshots by ImageMagick's import kept in the
+// build's gui-shots/ for a reviewer. The console writes its windows' layout problems as the
+// kit measures them with X's fonts into layout.txt (QV_KIT_LAYOUT).
 #pragma once
 
 #include <fcntl.h>
@@ -8,12 +11,16 @@
 #include <signal.h>
 #include <spawn.h>
 #include <stdlib.h>
+#include <sys/socket.h>
+#include <sys/un.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <chrono>
 #include <cstring>
+#include <map>
 #include <set>
+#include <sstream>
 #include <thread>
 
 #include "port/kit/picture.h"
@@ -89,11 +96,66 @@ class ConsoleGuiTest : public TempDirTest {
   }
   void TearDown() override {
     console.Stop();
+    wm.Stop();
     xvfb.Stop();
     ::unsetenv("DISPLAY");
     TempDirTest::TearDown();
   }
-  void StartConsole() { console = Child::Start({QV_BIN_DIR "/qvcntrl", "-aii" + Path("qvcntrl.ini")}, Path("console.log")); }
+  void StartConsole() {
+    ::setenv("QV_KIT_LAYOUT", Path("layout.txt").c_str(), 1);
+    console = Child::Start({QV_BIN_DIR "/qvcntrl", "-aii" + Path("qvcntrl.ini")}, Path("console.log"));
+    ::unsetenv("QV_KIT_LAYOUT");
+  }
+  // twm on the display, placing windows where the program asks.
+  void StartWindowManager() {
+    Write("twmrc", "UsePPosition \"on\"\nRandomPlacement\nNoGrabServer\n");
+    wm = Child::Start({"twm", "-f", Path("twmrc")}, Path("twm.log"));
+    shotSuffix = "-wm";
+    std::this_thread::sleep_for(std::chrono::milliseconds(500));
+  }
+  // The top-left corner of the window's client area on the screen.
+  std::pair<int, int> WindowOrigin(const std::string& title) {
+    EXPECT_EQ(Xdo({"search", "--name", "^" + title + "$", "getwindowgeometry", "--shell"}), 0) << title;
+    const std::string out = Read(Path("xdo.txt"));
+    auto value = [&](const char* key) {
+      const std::size_t at = out.find(key);
+      return at == std::string::npos ? -1 : std::atoi(out.c_str() + at + std::strlen(key));
+    };
+    return {value("X="), value("Y=")};
+  }
+  // A click at a point of the window's client area (the pointer stays there).
+  void ClickIn(const std::string& title, int x, int y, int repeat = 1) {
+    const auto [left, top] = WindowOrigin(title);
+    ASSERT_EQ(Xdo({"mousemove", std::to_string(left + x), std::to_string(top + y), "click", "--repeat",
+                   std::to_string(repeat), "--delay", "80", "1"}),
+              0);
+    std::this_thread::sleep_for(std::chrono::milliseconds(400));
+  }
+  // A socket listening where the server of the instance is woken, as a live server's does
+  // (the console tells a live server from a killed one by it); closed by the caller.
+  int ListenAsServer(const std::string& instance) {
+    const std::string dir = Path("run") + "/Vorlane";
+    std::filesystem::create_directories(dir);
+    ::setenv("QV_RUNTIME_DIR", Path("run").c_str(), 1);
+    const int fd = ::socket(AF_UNIX, SOCK_STREAM, 0);
+    sockaddr_un addr{};
+    addr.sun_family = AF_UNIX;
+    std::snprintf(addr.sun_path, sizeof addr.sun_path, "%s/%s.ctr", dir.c_str(), instance.c_str());
+    EXPECT_EQ(::bind(fd, reinterpret_cast<sockaddr*>(&addr), sizeof addr), 0);
+    EXPECT_EQ(::listen(fd, 8), 0);
+    return fd;
+  }
+  // The windows of the layout record, each with the problems found in it.
+  std::map<std::string, std::vector<std::string>> LayoutRecord() {
+    std::map<std::string, std::vector<std::string>> out;
+    std::string window;
+    std::istringstream in(Read(Path("layout.txt")));
+    for (std::string line; std::getline(in, line);) {
+      if (line.rfind("window ", 0) == 0) out[window = line.substr(7)];
+      else if (line.rfind("problem ", 0) == 0) out[window].push_back(line.substr(8));
+    }
+    return out;
+  }
   // xdotool with these arguments: its status (its output in xdo.txt).
   int Xdo(std::vector<std::string> args, int ms = 10000) {
     args.insert(args.begin(), "xdotool");
@@ -119,9 +181,9 @@ class ConsoleGuiTest : public TempDirTest {
     ASSERT_EQ(Xdo(args), 0) << Read(Path("xdo.txt"));
     std::this_thread::sleep_for(std::chrono::milliseconds(500));
   }
-  // A screenshot of the whole screen, kept under name, as a picture.
+  // A screenshot of the whole screen, kept under name (and the suffix), as a picture.
   kit::Picture Shot(const std::string& name) {
-    const std::string png = std::string(QV_SHOTS_DIR) + "/" + name + ".png";
+    const std::string png = std::string(QV_SHOTS_DIR) + "/" + name + shotSuffix + ".png";
     EXPECT_EQ(Child::Start({"import", "-window", "root", png}).Wait(20000), 0) << name;
     EXPECT_EQ(Child::Start({"convert", png, "-type", "truecolor", "-compress", "none", "BMP3:" + Path("shot.bmp")}).Wait(20000), 0)
         << name;
@@ -151,7 +213,8 @@ class ConsoleGuiTest : public TempDirTest {
     return n;
   }
 
-  Child xvfb, console;
+  Child xvfb, wm, console;
+  std::string shotSuffix;  // "-wm" under the window manager
   std::string display;
 };
 

@@ -8,10 +8,11 @@ using qvgui::ConsoleGuiTest;
 
 const std::string kMain = "Orvex Orbanel Voradi Rozazi - Orbanel Control-Main Server";
 
-class EditorGuiTest : public ConsoleGuiTest {
+class EditorGuiTest : public ConsoleGuiTest, public ::testing::WithParamInterface<bool> {
  protected:
   void SetUp() override {
     ConsoleGuiTest::SetUp();
+    if (GetParam()) StartWindowManager();
     std::string jmd = "# Vorlane Job Management Database (JMD) file\n!p LASER1 L1 nul * 0 *\n!p LASER2 L2 nul * 0 *\n"
                       "!x QVMERGE * qvmerge * *\n";
     for (int i = 1; i <= 2500; ++i) {
@@ -22,13 +23,20 @@ class EditorGuiTest : public ConsoleGuiTest {
     }
     Write("jobs.jmd", jmd);
     Write("server.sts", "running\n");
+    server = ListenAsServer("main");
     std::filesystem::create_directories(Path("data"));
     Write("main.ini", "[Vorlane]\nWindowTitle=Main Server\nStatusFile=" + Path("server.sts") + "\n[Options]\nJMDFileName=" +
                           Path("jobs.jmd") + "\n[Paths]\nDataPath=" + Path("data") + "\n");
   }
+  void TearDown() override {
+    ::close(server);
+    ConsoleGuiTest::TearDown();
+    ::unsetenv("QV_RUNTIME_DIR");
+  }
+  int server = -1;
 };
 
-TEST_F(EditorGuiTest, ListsJobWindowAndDialogs) {
+TEST_P(EditorGuiTest, ListsJobWindowAndDialogs) {
   StartConsole();
   ASSERT_TRUE(WaitWindow(kMain, true));
   const kit::Picture main = PaintedShot("editor-main");
@@ -42,10 +50,9 @@ TEST_F(EditorGuiTest, ListsJobWindowAndDialogs) {
   const kit::Picture next = Shot("jobs-next-page");
   EXPECT_GT(Differences(next, first), 1000u);
 
-  // Back to the first page, and a double click on its first job (the window is centred).
+  // Back to the first page, and a double click on its first job.
   Keys("Jobs", {"alt+p"});
-  const int x = (1280 - 560) / 2 + 60, y = (1024 - 420) / 2 + 40;
-  ASSERT_EQ(Xdo({"mousemove", std::to_string(x), std::to_string(y), "click", "--repeat", "2", "--delay", "80", "1"}), 0);
+  ClickIn("Jobs", 60, 40, 2);
   ASSERT_TRUE(WaitWindow("Edit Job", true));
   EXPECT_GT(Differences(Shot("job-window"), next), 1000u);
   Keys("Edit Job", {"alt+c"});
@@ -68,5 +75,8 @@ TEST_F(EditorGuiTest, ListsJobWindowAndDialogs) {
   Keys(kMain, {"alt+f", "x"});
   EXPECT_EQ(console.Wait(10000), 0) << Read(Path("console.log"));
 }
+
+INSTANTIATE_TEST_SUITE_P(WindowManager, EditorGuiTest, ::testing::Bool(),
+                         [](const auto& info) { return info.param ? "Twm" : "Bare"; });
 
 }  // namespace

@@ -146,6 +146,29 @@ TEST_F(ConsoleServer, PauseResumeReloadAndShutDown) {
   EXPECT_EQ(Command(kCmdPauseServer), std::vector<std::string>{"The server is not running."});
 }
 
+// A server killed with SIGKILL leaves its status file saying it runs: the console tells it
+// from a live one, refuses Pause at once and starts a new server, which takes over the
+// socket file the killed one left and takes the commands.
+TEST_F(ConsoleServer, KilledServerIsToldFromALiveOne) {
+  StartServer();
+  ASSERT_EQ(GetServerStatus(), ServerStatus::kRunning);
+  ::kill(server_->pid(), SIGKILL);
+  ASSERT_TRUE(server_->Wait(10000));
+  ASSERT_TRUE(qvtest::fs::exists(status_));
+  EXPECT_EQ(GetServerStatus(), ServerStatus::kStopped) << StatusLine();
+  EXPECT_EQ(Command(kCmdPauseServer), std::vector<std::string>{"The server is not running."});
+  EXPECT_TRUE(qvtest::fs::is_empty(dir_ / "control"));
+  const std::string before = StatusLine();
+  EXPECT_EQ(Command(kCmdStartServer), std::vector<std::string>{});
+  ASSERT_TRUE(WaitUntil([&] { return StatusLine() != before && GetServerStatus() == ServerStatus::kRunning; }, 15000))
+      << StatusLine();
+  EXPECT_EQ(Command(kCmdPauseServer), std::vector<std::string>{"The pause of the server has been requested."});
+  EXPECT_TRUE(WaitUntil([&] { return GetServerStatus() == ServerStatus::kPaused; }, 15000)) << StatusLine();
+  // The console's server is not the fixture's: it is shut down here.
+  EXPECT_EQ(Command(kCmdShutDownServer), std::vector<std::string>{"The shutdown of the server has been requested."});
+  EXPECT_TRUE(WaitUntil([&] { return !qvtest::fs::exists(status_); }, 20000)) << StatusLine();
+}
+
 TEST_F(ConsoleServer, TwoConsolesWritingAtOnceLoseNothing) {
   StartServer();
   const std::vector<std::string> templ = ControlTemplate((dir_ / "qvcntrl.ini").string());

@@ -1,0 +1,28 @@
+// The layout record: with the environment's QV_KIT_LAYOUT naming a file, each window is
+// written to it once, when it is first drawn (its handler has filled it by then), as
+//
+//   window <title>
+//   problem <what kit::LayoutProblems found, measured with the fonts X shows>
+//   ...
+//
+// so that a test driving the program can check every window it opened.
+#include <cstdio>
+#include <cstdlib>
+#include <set>
+
+#include "port/kit/fltk/fltk_internal.h"
+
+namespace kit::fltk {
+
+void RecordLayout(WindowState& w) {
+  static std::set<Window> recorded;
+  const char* file = std::getenv("QV_KIT_LAYOUT");
+  if (!file || !*file || !recorded.insert(w.id).second) return;
+  std::FILE* out = std::fopen(file, "a");
+  if (!out) return;
+  std::fprintf(out, "window %s\n", w.res.title.c_str());
+  for (const std::string& p : LayoutProblems(w.id)) std::fprintf(out, "problem %s\n", p.c_str());
+  std::fclose(out);
+}
+
+}  // namespace kit::fltk
