@@ -194,7 +194,9 @@ TEST_F(TmpfsFull, JobServerStopsOnAFullBackupOrErrorDirectoryAndFinishesAfterwar
     std::vector<std::string> left = Files(dest);
     std::erase(left, "inv.err");
     EXPECT_TRUE(left.empty()) << ::testing::PrintToString(Files(dest));
-    if (m.keep == 0) EXPECT_TRUE(Files(dest).empty()) << ::testing::PrintToString(Files(dest));
+    if (m.keep == 0) {
+      EXPECT_TRUE(Files(dest).empty()) << ::testing::PrintToString(Files(dest));
+    }
     Free();
     fs::remove(dir_ / "server.log");
     EXPECT_EQ(RunSingleScan({}, ini), 0) << Log();
