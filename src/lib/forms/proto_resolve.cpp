@@ -25,6 +25,24 @@ namespace {
 // machine's worth of nodes.
 std::atomic<uint64_t> gProtoNodeLimit{250000};
 
+// The prototypes whose by-value copies this thread is making: a copy whose own "use"
+// names one of them again would copy itself for ever (each copy of the prototype holds
+// the node that uses it), so such a reference is a cycle and resolves to nothing.
+thread_local std::vector<const void*> gByValExpanding;
+
+class ByValExpansion {
+ public:
+  explicit ByValExpansion(const void* proto) { gByValExpanding.push_back(proto); }
+  ~ByValExpansion() { gByValExpanding.pop_back(); }
+  ByValExpansion(const ByValExpansion&) = delete;
+  ByValExpansion& operator=(const ByValExpansion&) = delete;
+  static bool Active(const void* proto) {
+    for (const void* p : gByValExpanding)
+      if (p == proto) return true;
+    return false;
+  }
+};
+
 int protoIsClass(const qvString& className, const qvString& name) {
   return !className.IsNull() && !name.IsNull() && className.CompareCase(name) == 0;
 }
@@ -159,9 +177,13 @@ int KivoProtoableNodeImpl::performResolveProtos() {
     if (!found.isNull()) {
       try {
         const KivoUseTypeEnum useType(getProperty(Kivo::useTypeTag(), 1));
-        if (useType == KivoUseTypeEnum::BYVAL) return resolveByValProtos(KivoProtoableNode(found));
-        // Every node on a cycle of "use" references stays without prototype.
-        if (!declaredChainReaches(found)) {
+        if (useType == KivoUseTypeEnum::BYVAL) {
+          if (!ByValExpansion::Active(found.nodeImpl())) {
+            ByValExpansion expanding(found.nodeImpl());
+            return resolveByValProtos(KivoProtoableNode(found));
+          }
+        } else if (!declaredChainReaches(found)) {
+          // Every node on a cycle of "use" references stays without prototype.
           addByRefProto(KivoProtoableNode(found), 1);
           return 1;
         }

@@ -59,6 +59,11 @@ TEST(KivoModelProtos, ChainsResolveAndCyclesEnd) {
        "<root><proto><font id=\"a\" use=\"#b\" useType=\"byRef\"/><font id=\"b\" use=\"#a\" useType=\"byRef\"/></proto>"
        "<font name=\"last\"/></root>",
        "10pt", 2},
+      // Each copy of the prototype holds the node that uses it again: the copy's reference
+      // is the cycle, and the copying ends there (it recursed until the stack overflowed).
+      {"by value, a prototype whose child uses it",
+       "<root><proto><font id=\"q\" size=\"8pt\"><font use=\"#q\"/></font></proto><font name=\"last\" use=\"#q\"/></root>",
+       "8pt", -1},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);
@@ -71,7 +76,8 @@ TEST(KivoModelProtos, ChainsResolveAndCyclesEnd) {
     const std::string errors = errorsOf(m);
     int count = 0;
     for (size_t at = errors.find("29217:"); at != std::string::npos; at = errors.find("29217:", at + 1)) ++count;
-    EXPECT_EQ(count, c.errors) << errors;
+    if (c.errors >= 0) EXPECT_EQ(count, c.errors) << errors;
+    else EXPECT_GE(count, 1) << errors;
   }
 }
 
