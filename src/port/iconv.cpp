@@ -45,6 +45,9 @@ constexpr CodePageName kCodePages[] = {
     {1257, "CP1257", {"WINDOWS-1257"}},
     {1258, "CP1258", {"WINDOWS-1258"}},
     {20932, "EUC-JP", {"EUCJP", "UJIS"}},
+    {28592, "ISO-8859-2", {"ISO8859-2", "LATIN2"}},
+    {28595, "ISO-8859-5", {"ISO8859-5", "CYRILLIC"}},
+    {28597, "ISO-8859-7", {"ISO8859-7", "GREEK"}},
     {50220, "ISO-2022-JP", {}},
     {50222, "ISO-2022-JP-2", {}},
     {50225, "ISO-2022-KR", {}},
@@ -66,7 +69,7 @@ bool EqualNoCase(std::string_view a, std::string_view b) {
 }
 
 bool IsAnsiCodePage(int cp) {
-  for (int ansi : {874, 932, 936, 949, 950})
+  for (int ansi : {874, 932, 936, 949, 950, 28592, 28595, 28597})
     if (cp == ansi) return true;
   return cp >= 1250 && cp <= 1258;
 }

@@ -14,7 +14,10 @@ struct CodePageNames {
 };
 
 // 1252 is "windows-1252": "ISO-8859-1" declares C1 controls where cp1252 holds the euro
-// sign and the curly quotes. The pages iconv carries without a Windows number have a
+// sign and the curly quotes. ISO-8859-2, -5 and -7 have pages of their own (Windows
+// numbers them 28592, 28595, 28597): windows-1250, -1251 and -1253 put many of their
+// letters elsewhere (Cyrillic A is B0 in ISO-8859-5, C0 in windows-1251), so text named
+// by the ISO name would load with wrong letters through the Windows page. The pages iconv carries without a Windows number have a
 // platform name that reads back, so that a converter made by name converts by them.
 constexpr CodePageNames kNames[] = {
     {646, "ISO-646", "ACP_646"},
@@ -41,6 +44,9 @@ constexpr CodePageNames kNames[] = {
     {65002, "UTF-16", "UTF-16"},
     {65003, "UTF-16BE", "UTF-16BE"},
     {65004, "UTF-16LE", "UTF-16LE"},
+    {28592, "ISO-8859-2", "ACP_28592"},
+    {28595, "ISO-8859-5", "ACP_28595"},
+    {28597, "ISO-8859-7", "ACP_28597"},
     {16777200, nullptr, "ROMAN8"},  // HP Roman-8: its canonical name is the converter's own
 };
 
@@ -143,7 +149,8 @@ int ExtractCodePageNum(const char16_t* name) {
 
 int qvCharConverter::IsAnsiCodePage(int cp) {
   switch (cp) {
-    case 646: case 932: case 936: case 949: case 950: case 50220: case 50222: case 50225: case 65000: case 65001:
+    case 646: case 932: case 936: case 949: case 950: case 28592: case 28595: case 28597:
+    case 50220: case 50222: case 50225: case 65000: case 65001:
       return 1;
     default:
       return cp >= 1250 && cp <= 1257;
@@ -210,10 +217,10 @@ qvString qvCharConverter::CodePageName(const char16_t* anyName) const {
     case 20: n = 949; break;
     case 30: case 37: n = 950; break;
     case 35: case 36: n = 936; break;
-    case 88592: n = 1250; break;
-    case 88595: n = 1251; break;
+    case 88592: n = 28592; break;
+    case 88595: n = 28595; break;
     case 88596: n = 1265; break;
-    case 88597: n = 1253; break;
+    case 88597: n = 28597; break;
     case 88598: n = 1255; break;
     case 88599: n = 1254; break;
     default: break;

@@ -78,6 +78,20 @@ TEST(DomLoad, MultiByteCodePagesAreUnknownEncodings) {
   }
   qvDomDocument greek = FromText("<?xml version=\"1.0\" encoding=\"windows-1253\"?><r>\xE1\xE2</r>");
   EXPECT_EQ(S(greek.getDocumentElement().getFirstChild().getNodeValue()), "\xCE\xB1\xCE\xB2");
+  // The ISO pages read with their own letters, not those of the Windows page of the script.
+  struct Case {
+    const char* encoding;
+    const char* bytes;
+    const char* utf8;
+  } iso[] = {
+      {"ISO-8859-5", "\xB0\xD0", "\xD0\x90\xD0\xB0"},  // Cyrillic A, a
+      {"ISO-8859-7", "\xB6", "\xCE\x86"},                  // Greek Alpha with tonos
+      {"ISO-8859-2", "\xA9", "\xC5\xA0"},                  // S with caron
+  };
+  for (const auto& c : iso) {
+    qvDomDocument doc = FromText(std::string("<?xml version=\"1.0\" encoding=\"") + c.encoding + "\"?><r>" + c.bytes + "</r>");
+    EXPECT_EQ(S(doc.getDocumentElement().getFirstChild().getNodeValue()), c.utf8) << c.encoding;
+  }
 }
 
 TEST(DomLoad, MalformedGivesXmllintsLine) {
