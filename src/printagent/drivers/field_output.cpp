@@ -88,8 +88,10 @@ int ApplyFieldFormat(std::string& value) {
 }
 
 // OutputField with the holder given: → the lines drawn (text fields) or 0, or a negative
-// status.
-int OutputFieldLines(TextHolder& value, std::size_t* bufferSize) {
+// status. A value that was substituted already (the pending field's, whose lines were
+// substituted as they came) is not scanned again: only a field format put in its place
+// is, so that a reference a variable's value holds stays text.
+int OutputFieldLines(TextHolder& value, std::size_t* bufferSize, bool substituted) {
   JobState& j = Job();
   FormPage* page = CurrentFormPage();
   const int fi = j.curfield;
@@ -114,8 +116,9 @@ int OutputFieldLines(TextHolder& value, std::size_t* bufferSize) {
     MsgReport(-4);
     return -4;
   }
-  ApplyFieldFormat(*copy);
-  if (int r = SubstituteVars(copy); r != 0) return r;
+  const bool formatted = ApplyFieldFormat(*copy) == 0;
+  if (formatted || !substituted)
+    if (int r = SubstituteVars(copy); r != 0) return r;
   if (drop.yes) {
     value = copy;
     if (bufferSize) *bufferSize = value ? value->size() + 1 : 0;
@@ -175,11 +178,15 @@ int OutputFieldLines(TextHolder& value, std::size_t* bufferSize) {
 }
 
 int OutputField(TextHolder& value, std::size_t* bufferSize) {
-  int r = OutputFieldLines(value, bufferSize);
+  int r = OutputFieldLines(value, bufferSize, false);
   return r < 0 ? r : 0;
 }
 
 int OutputCurrentFieldHolder(TextHolder& value, std::size_t* bufferSize) {
+  return OutputCurrentFieldValue(value, bufferSize, false);
+}
+
+int OutputCurrentFieldValue(TextHolder& value, std::size_t* bufferSize, bool substituted) {
   // Set again only by a text field whose value an event action takes over: a field that
   // draws no text must not leave the last one's answer for the merge loop.
   Job().textFieldState = 0;
@@ -188,7 +195,7 @@ int OutputCurrentFieldHolder(TextHolder& value, std::size_t* bufferSize) {
   if (!page || f < 0 || static_cast<std::size_t>(f) >= page->fields.size()) return 0;
   // GLOBAL-variable fields are printed by the page end's pass over them.
   if (FindGlobalVar(FieldName(page->fields[static_cast<std::size_t>(f)])) >= 0) return 0;
-  return OutputFieldLines(value, bufferSize);
+  return OutputFieldLines(value, bufferSize, substituted);
 }
 
 int OutputCurrentField(const char* record, std::size_t size) {

@@ -28,6 +28,9 @@ int OutputField(TextHolder& value, std::size_t* bufferSize);
 int OutputCurrentField(const char* record, std::size_t size);
 // The same with the value in a holder that the field format may replace.
 int OutputCurrentFieldHolder(TextHolder& value, std::size_t* bufferSize);
+// The same; substituted says the value's references were replaced already, so that its
+// text is not scanned for them again (a field format put in its place still is).
+int OutputCurrentFieldValue(TextHolder& value, std::size_t* bufferSize, bool substituted);
 
 // Replaces value by the text of the Group variable "<field>!Format" when there is one
 // (the unformatted value goes into the GLOBAL variable "_$_" first). → 1 when the field

@@ -204,7 +204,9 @@ int AddFieldDataLines(const char* text) {
 int FillPendingField(TextHolder& text, std::size_t* bufferSize, int& lines) {
   lines = 0;
   if (!text || text->empty()) return 0;
-  if (int r = SubstituteVars(text); r != 0) return r;
+  // The text is substituted already: data lines as they were added, event actions as they
+  // ran, overflow as it was first printed. Scanning it again would expand references that
+  // a variable's value or the data hold as text.
   if (int r = ITCExpandPicCommands(text); r != 0) return r;
   JobState& j = Job();
   const int type = BarcodeType();
@@ -219,7 +221,7 @@ int FillPendingField(TextHolder& text, std::size_t* bufferSize, int& lines) {
       v.pop_back();
     }
     ClearTextFieldOverflow();
-    int r = OutputCurrentFieldHolder(text, bufferSize);
+    int r = OutputCurrentFieldValue(text, bufferSize, true);
     if (r >= 0) {
       j.fieldlines = r != 0 ? r : 1;
       lines += r;

@@ -134,6 +134,33 @@ TEST_F(FieldOutputTest, APendingFieldIsPrintedOnceAndFreed) {
   EXPECT_TRUE(Lines().empty());
 }
 
+// A reference that a variable's value holds is text: the pending field (its lines
+// substituted as they came) and a field printed at once each substitute exactly once, and
+// a field format still substitutes its own references.
+TEST_F(FieldOutputTest, AValueIsSubstitutedOnce) {
+  ASSERT_EQ(SetGlobalVar("v", "@w."), 0);
+  ASSERT_EQ(SetGlobalVar("w", "BAD"), 0);
+  for (int reformat : {0, 1}) {
+    SCOPED_TRACE("reformat " + std::to_string(reformat));
+    driver_.Clear();
+    fields::ResetPendingField();
+    Job().active.reformat = reformat;
+    ASSERT_EQ(fields::AddFieldDataLines("is @v."), 0);
+    ASSERT_GE(fields::FlushPendingField(), 0);
+    EXPECT_EQ(Lines(), std::vector<std::string>{"is @w."});
+  }
+  driver_.Clear();
+  Job().active.reformat = 0;
+  EXPECT_EQ(fields::OutputCurrentField("at once @v.", 11), 1);
+  EXPECT_EQ(Lines(), std::vector<std::string>{"at once @w."});
+  driver_.Clear();
+  Job().curfield = 0;
+  ASSERT_EQ(SetVar(kScopeGroup, "Total!Format", "[@GLOBAL:_$_.]"), 0);
+  ASSERT_EQ(fields::AddFieldDataLines("@v."), 0);
+  ASSERT_GE(fields::FlushPendingField(), 0);
+  EXPECT_EQ(Lines(), std::vector<std::string>{"[@w.]"});
+}
+
 TEST_F(FieldOutputTest, FieldsNamedLikeGlobalVariablesWaitForThePageEnd) {
   ASSERT_EQ(SetGlobalVar("NAME", "x"), 0);
   EXPECT_EQ(fields::OutputCurrentField("Smith", 5), 0);
