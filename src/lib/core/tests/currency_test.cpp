@@ -142,10 +142,7 @@ TEST(QvCurrencyOpt, RecordAndPrototype) {
   EXPECT_EQ(back.RightParen(), u']');
   EXPECT_EQ(back.Location(), 1);
 
-  // The library's own prototype registers while it loads, but earlier tests of this program
-  // may have ended that registry; a prototype of the test's own shows the same path.
-  qvRegistryMgr holder;
-  const qvCurrencyOpt own{qvRegObj::Sample()};
+  // The library's own prototype registers while it loads.
   const qvObj* prototype = qvObj::RegistryLookup(qvCurrencyOpt::kTypeId);
   ASSERT_NE(prototype, nullptr);
   std::unique_ptr<qvObj> made(prototype->NewInstance());

@@ -167,8 +167,11 @@ TEST(GdiFonts, EnumerationListsFamiliesAndTheirFaces) {
 }
 
 // The catalogue keeps a failed load for the process, so the absent library is tried in a
-// child of its own.
+// child of its own: a fresh one ("threadsafe" runs the test again in a new process), since
+// a forked child would inherit the fonts the tests before it loaded.
 TEST(GdiFonts, WithoutFontconfigFontsFailNamingIt) {
+  const std::string style = GTEST_FLAG_GET(death_test_style);
+  GTEST_FLAG_SET(death_test_style, "threadsafe");
   EXPECT_EXIT(
       {
         port::ScopedLibraryRefusal refused("libfontconfig");
@@ -181,6 +184,7 @@ TEST(GdiFonts, WithoutFontconfigFontsFailNamingIt) {
         std::_Exit(failed ? 0 : 1);
       },
       ::testing::ExitedWithCode(0), "");
+  GTEST_FLAG_SET(death_test_style, style);
 }
 
 }  // namespace
