@@ -40,12 +40,4 @@ void Info(const std::string& text) { MsgReportStr(-400, text.c_str()); }
 
 std::string Cut(std::string_view s, std::size_t n) { return std::string(s.substr(0, n)); }
 
-std::string MessageText(int n, const std::string& p1, const std::string& p2) {
-  std::string text = MsgGetText(n);
-  if (!text.empty() && text[0] == '[')
-    if (std::size_t close = text.find(']'); close != std::string::npos) text.erase(0, close + 1);
-  // The messages' own substitution, which never reads an inserted value again.
-  NVListSet(nullptr, "@P1", std::string_view(p1));
-  NVListSet(nullptr, "@P2", std::string_view(p2));
-  return MsgSubstitute(text).value_or(text);
-}
+std::string MessageText(int n, const std::string& p1, const std::string& p2) { return MsgTextWithParams(n, p1, p2); }

@@ -78,6 +78,9 @@ void LogHoldStatus(bool hold);
 int LogGetLastMessage(std::string& text);
 
 const std::string& MsgGetText(int n);
+// Message n's text without its level, its parameters put in (the messages' own
+// substitution, which never reads an inserted value again).
+std::string MsgTextWithParams(int n, const std::string& p1, const std::string& p2 = "");
 void MsgReport(int n);
 void MsgReportStr(int n, const char* s);
 void MsgReportStr2(int n, const char* s1, const char* s2);

@@ -131,6 +131,14 @@ void MsgOutput(int n, std::string_view text) {
 
 void MsgReport(int n) { MsgOutput(n, MsgGetText(n)); }
 
+std::string MsgTextWithParams(int n, const std::string& p1, const std::string& p2) {
+  std::string text = MsgGetText(n);
+  if (!text.empty() && text[0] == '[')
+    if (std::size_t close = text.find(']'); close != std::string::npos) text.erase(0, close + 1);
+  SetParams(p1, &p2);
+  return MsgSubstitute(text).value_or(text);
+}
+
 void MsgReportStr(int n, const char* s) {
   SetParams(ParamText(s), nullptr);
   MsgReport(n);

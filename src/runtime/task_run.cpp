@@ -40,6 +40,8 @@ int SettleStatus(const std::string& task, const TaskEnd& end, bool& answered) {
   answered = TaskReadResponse(status, message);
   if (end.signal != 0) {
     MsgReportStrInt(-620, task.c_str(), end.signal);
+    // The task's message, so that the job's report says which signal ended it.
+    g_message = MsgTextWithParams(-620, task, std::to_string(end.signal));
     return -620;
   }
   if (answered) {

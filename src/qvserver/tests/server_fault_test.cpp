@@ -369,6 +369,11 @@ TEST_F(ServerFault, ATaskKilledWhileWritingLeavesNoTemporaryOutput) {
     ASSERT_EQ(RunSingleScan({}, ini), 0);
     EXPECT_TRUE(fs::exists(dir_ / "error" / name)) << Log();
     EXPECT_EQ(Files("collector"), std::vector<std::string>{}) << Log();
+    if (!cases[i].killServer) {
+      // The job's report names the signal that ended its task.
+      const std::string report = ReadText(dir_ / "error" / ("t" + std::to_string(i) + ".err"));
+      EXPECT_NE(report.substr(0, report.find('\n')).find("ended by signal 9"), std::string::npos) << report;
+    }
   }
 }
 

@@ -18,6 +18,8 @@
 #include <stdlib.h>
 
 #include <chrono>
+#include <fstream>
+#include <sstream>
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
@@ -173,11 +175,17 @@ std::pair<std::string, std::string> SplitMessage(const std::optional<std::string
 }
 
 TEST_F(TaskRunTest, OneProgramCommandAfterCommand) {
+  // The runner's messages, as every program's INI carries them.
+  std::ifstream shipped(std::string(QV_PROJECT_DIR) + "/src/runtime/messages/tasks.msg");
+  std::stringstream texts;
+  texts << shipped.rdbuf();
+  ProfileSetFile(Write("task.ini", "[Messages]\n" + texts.str()));
   struct {
     const char* action;
     const char* staleResponse;  // written before the run, as a crashed task would leave it
     int status;
-    const char* text;           // the message after the pid; nullptr: an empty message
+    const char* text;           // the message after the pid; nullptr: an empty message,
+                                // or for a task that a signal ended, the runner's own message
     bool sameProcess;           // served by the process of the step before
   } const steps[] = {
       {"reply 0 one", nullptr, 0, "one", false},
@@ -210,6 +218,10 @@ TEST_F(TaskRunTest, OneProgramCommandAfterCommand) {
         EXPECT_EQ(pid == lastPid, steps[i].sameProcess) << "step " << i << " pid " << pid;
       }
       lastPid = pid;
+    } else if (steps[i].status == -620) {
+      // The signal that ended the task is named, for the job's report.
+      EXPECT_NE(message->find("ended by signal " + std::to_string(SIGTERM)), std::string::npos)
+          << "step " << i << ": " << *message;
     } else {
       EXPECT_EQ(*message, "") << "step " << i;
     }
