@@ -11,7 +11,8 @@
 //                                     writes DIR/invoice.mdf (the demonstration's invoice
 //                                     for PRINTER: pdf, postscript, pcl or pclxl) and
 //                                     DIR/invoice.dat, three customers' invoices whose logo
-//                                     is the image file LOGO
+//                                     is the image file LOGO, with the preamble that
+//                                     defines their global variables, DIR/globals.dat
 //   invoice-demo label DIR            writes DIR/label.mdf (the ZPL shipping label) and
 //                                     DIR/label.dat, the first customer's label
 //   invoice-demo run QVMERGE-ARGS...  runs the print agent's job driver on those arguments,
@@ -86,7 +87,9 @@ int WriteShowcase(const std::string& dir, const std::string& printer, const std:
   if (!WriteMdfFile(dir + "/invoice.mdf", ShowcaseInvoiceForm(chosen->second))) return -6;
   std::ofstream data(dir + "/invoice.dat");
   data << ShowcaseInvoiceData(ShowcaseCustomers(), logo);
-  return data ? 0 : -6;
+  std::ofstream globals(dir + "/globals.dat");
+  globals << ShowcaseGlobals();
+  return data && globals ? 0 : -6;
 }
 
 int WriteLabel(const std::string& dir) {

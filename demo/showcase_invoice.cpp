@@ -96,13 +96,22 @@ std::string Numbers(int x, int y, int chars, int lines, int font, int kind = 0) 
          " " + std::to_string(font) + " " + std::to_string(kind) + " 0 0 0";
 }
 
-// A numeric field with a number picture (field details of the older layout: type 1, the
-// picture the second text): a floating currency sign, thousands grouped, and nothing at
+// A numeric field with a number picture (field details of the newer layout: type 1, the
+// name and the picture): a floating currency sign, thousands grouped, and nothing at
 // all for no value or zero.
 MdfFieldSpec Amount(const std::string& name, int y) {
   MdfFieldSpec f{name, Numbers(kLineLeft + 73 * kCharDots, y, 12, 1, kBody, 2)};
   f.detail = "1";
-  f.strings = {"", "num$$$,$$$.ZZ"};
+  f.strings = {name, "num$$$,$$$.ZZ"};
+  return f;
+}
+
+// A graphic field: its value names the image (field details of the newer layout, content
+// kind 5 in the 21st number).
+MdfFieldSpec Graphic(const std::string& name, int x, int y) {
+  MdfFieldSpec f{name, Numbers(x, y, 1, 1, kBody)};
+  f.detail = "0 0 0 0 0 0 0 0 0 0 0 0 0 0 0 0 0 0 0 0 5";
+  f.strings = {name};
   return f;
 }
 
@@ -120,7 +129,7 @@ std::vector<MdfFieldSpec> Totals(int top) {
 std::vector<MdfPageSpec> Pages(const std::string& layout) {
   MdfPageSpec first{"",
                     {{"PAGENO", Numbers(2050, 415, 16, 1, kBody)},
-                     {"LOGO", Numbers(150, 120, 1, 1, kBody)},
+                     Graphic("LOGO", 150, 120),
                      {"INVNO", Numbers(2050, 265, 16, 1, kBody)},
                      {"DATE", Numbers(2050, 315, 16, 1, kBody)},
                      {"CUSTNO", Numbers(2050, 365, 16, 1, kBody)},
@@ -252,6 +261,8 @@ MdfSpec PostScriptForm() {
   s.macronum = -1;  // each page's overlay is sent with the page
   s.prologue =
       "%!PS-Adobe-3.0\r\n"
+      "%%BoundingBox: 0 0 612 792\r\n"
+      "<< /PageSize [612 792] >> setpagedevice\r\n"
       "/un {72 mul 300 div} bind def\r\n"
       "/ind_color {pop 0 setgray} bind def\r\n"
       "/vect {setlinewidth /y2 exch def /x2 exch def /y1 exch def /x1 exch def\r\n"
@@ -393,7 +404,7 @@ MdfSpec ShowcaseInvoiceForm(ShowcasePrinter printer) {
   s.library = true;
   s.icfName = "INVOICE";
   s.docVars = {{"Title", "Invoice"}};
-  s.detailLayout = 1;
+  s.detailLayout = 2;
   return s;
 }
 
@@ -472,18 +483,31 @@ std::string ShowcaseAmount(long cents) {
   return std::to_string(cents / 100) + "." + (c < 10 ? "0" : "") + std::to_string(c);
 }
 
+std::string ShowcaseGlobals() {
+  std::string d;
+  for (const char* name : {"PAGENO", "INVREF", "TOTALTEXT", "NET", "TAX", "GROSS"})
+    d += std::string("^global ") + name + "\n";
+  return d;
+}
+
 std::string ShowcaseInvoiceData(const std::vector<ShowcaseCustomer>& customers, const std::string& logo) {
-  std::string d = "^job invoice -apfyes\n";
+  // The job card lets ^field fill the global variables (-aafgd) and formats the fields by
+  // their pictures (-apf).
+  std::string d = "^job invoice -apfyes -aafgdyes\n";
+  int before = 0;  // pages of the invoices before this one
   for (std::size_t n = 0; n < customers.size(); ++n) {
     const ShowcaseCustomer& c = customers[n];
-    // Each invoice after the first is a new copy of the form, its page numbers counted
-    // from 1 (^$page numbers the page begun). Its totals are empty, and so print
-    // nothing, until its items are all printed: only its last page shows them.
+    // Each invoice after the first is a new copy of the form; its pages are numbered
+    // from 1, the job's page number less the pages before it (worked out as the page
+    // prints). Its totals are zero, which their pictures print as nothing, until its
+    // items are all printed: only its last page shows them.
     if (n > 0) d += "^form invoice\n";
-    d += "^global PAGENO\n@$PAGE. of " + std::to_string(c.Pages()) + "\n";
-    d += "^global INVREF\n" + c.invoice + "\n";
-    for (const char* total : {"TOTALTEXT", "NET", "TAX", "GROSS"}) d += std::string("^global ") + total + "\n";
-    d += "^field LOGO\n^graph " + logo + " resolution 300\n^$page 1\n";
+    const std::string page = before == 0 ? "@$PAGE." : "@(@$PAGE.-" + std::to_string(before) + ")";
+    d += "^field PAGENO\n" + page + " of " + std::to_string(c.Pages()) + "\n";
+    before += c.Pages();
+    d += "^field INVREF\n" + c.invoice + "\n";
+    d += "^field TOTALTEXT\n \n^field NET\n0\n^field TAX\n0\n^field GROSS\n0\n";
+    d += "^field LOGO\n" + logo + " resolution 300\n";
     d += "^field INVNO\n" + c.invoice + "\n^field DATE\n17 Dec 2026\n^field CUSTNO\n" + c.number + "\n";
     d += "^field INVCODE\n" + c.invoice + "\n";
     d += "^field CUSTOMER\n" + c.name + "\n^field ADDRESS\n";
@@ -499,9 +523,9 @@ std::string ShowcaseInvoiceData(const std::vector<ShowcaseCustomer>& customers, 
            Padded(std::to_string(item.quantity), 5, true) + "  " + Padded(Grouped(item.unitCents), 10, true) + "  " +
            Padded(Grouped(item.quantity * item.unitCents), 11, true) + "\n";
     }
-    d += "^global TOTALTEXT\nNet amount\nVAT 20%\nTotal due\n";
-    d += "^global NET\n" + ShowcaseAmount(c.NetCents()) + "\n^global TAX\n" + ShowcaseAmount(c.TaxCents()) +
-         "\n^global GROSS\n" + ShowcaseAmount(c.GrossCents()) + "\n";
+    d += "^field TOTALTEXT\nNet amount\nVAT 20%\nTotal due\n";
+    d += "^field NET\n" + ShowcaseAmount(c.NetCents()) + "\n^field TAX\n" + ShowcaseAmount(c.TaxCents()) +
+         "\n^field GROSS\n" + ShowcaseAmount(c.GrossCents()) + "\n";
   }
   return d;
 }

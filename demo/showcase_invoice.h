@@ -53,8 +53,12 @@ struct ShowcaseCustomer {
 // The three customers of the demonstration (the first with 40 items, three pages).
 std::vector<ShowcaseCustomer> ShowcaseCustomers();
 
+// The preamble of the invoice jobs: the global variables the pages print at their ends
+// (page number, invoice reference, totals), defined before the data names them.
+std::string ShowcaseGlobals();
 // The data file of those invoices for the form "invoice" (each after the first starts a
-// new copy of the form with ^form); logo is the logo image's file name.
+// new copy of the form with ^form); logo is the logo image's file name. It fills the
+// global variables of the preamble with ^field, as XML data can.
 std::string ShowcaseInvoiceData(const std::vector<ShowcaseCustomer>& customers, const std::string& logo);
 // The data file of one shipping label for the form "label".
 std::string ShowcaseLabelData(const ShowcaseCustomer& customer);
