@@ -3,6 +3,8 @@
 #include <cstdint>
 #include <cstdio>
 
+#include "printagent/merge/testing/sample_invoice.h"
+
 namespace {
 
 // Fonts of the form, the same numbers in every language.
@@ -161,6 +163,20 @@ void Barcodes(std::vector<MdfFontSpec>& fonts) {
   fonts[kPdf417].barcode = "21 0 3 3 2 6 0 0 0 0 0";
 }
 
+// Height, width and flags of the text fonts (the form's numbers for them).
+const char* const kFontNumbers[] = {"0 50 30 0 2 0", "0 50 30 0 2 0", "0 50 30 0 2 0", "0 38 21 0 2 0",
+                                    "0 83 50 0 2 0"};
+
+// The fonts of a language whose printer has them resident: descriptor(n) selects text
+// font n; the barcode fonts select the body font for their text.
+std::vector<MdfFontSpec> DeviceFonts(std::string (*descriptor)(int font)) {
+  std::vector<MdfFontSpec> fonts = {MdfFontSpec{kFontNumbers[0], "", ""}};
+  for (int f = kBody; f <= kTitle; ++f) fonts.push_back(MdfFontSpec{kFontNumbers[f], "", descriptor(f)});
+  for (int f = kCode128; f <= kPdf417; ++f) fonts.push_back(MdfFontSpec{kFontNumbers[kBody], "", descriptor(kBody)});
+  Barcodes(fonts);
+  return fonts;
+}
+
 std::string Escaped(const std::string& text) {
   std::string out;
   for (char c : text) {
@@ -179,9 +195,6 @@ std::string Le16(int v) {
 
 // ---- PDF: each page's overlay a form XObject in the page's dots (y downwards).
 
-std::string PdfRecord(const std::string& kind, const std::string& body, const std::string& more = "") {
-  return "![" + kind + "] " + std::to_string(body.size()) + (more.empty() ? "" : " " + more) + "\n" + body;
-}
 
 const char* const kPdfFontSizes[] = {"", "50", "50", "37.5", "83"};  // in dots
 
@@ -194,7 +207,7 @@ std::string PdfOverlay(int page, const Overlay& o) {
     ops += "BT /F" + std::to_string(t.font) + " " + kPdfFontSizes[t.font] + " Tf 1 0 0 -1 " + std::to_string(t.x) +
            " " + std::to_string(t.y) + " Tm (" + Escaped(t.text) + ") Tj ET\n";
   const std::string name = "Fm000" + std::to_string(page);
-  return PdfRecord("XOBJ",
+  return PdfPreparationRecord("XOBJ",
                    "/Type /XObject /Subtype /Form /BBox [0 0 2550 3300] /Name /" + name + " /Length " +
                        std::to_string(ops.size()) + ">>\r\nstream\r\n" + ops + "endstream\r\n",
                    "/" + name);
@@ -205,8 +218,8 @@ MdfSpec PdfForm() {
   s.deviceType = 98;
   s.xdpi = s.ydpi = 300;
   s.macronum = 1;  // each page's form XObject goes into the form's resource file
-  s.prologue = PdfRecord("HEDR", "%PDF-1.4\n%Vorlane PDF Support Version 2.3.0\n") +
-               PdfRecord("ENCD", "2 0 obj\n<< /Type /Encoding /BaseEncoding /WinAnsiEncoding >>\nendobj\n");
+  s.prologue = PdfPreparationRecord("HEDR", "%PDF-1.4\n%Vorlane PDF Support Version 2.3.0\n") +
+               PdfPreparationRecord("ENCD", "2 0 obj\n<< /Type /Encoding /BaseEncoding /WinAnsiEncoding >>\nendobj\n");
   s.pageStart = "![PAGE] 0 0 %d %d\n";
   s.pageEnd = "![PGCT]\n";
   s.epilogue = "%% %d pages\n";
@@ -216,7 +229,7 @@ MdfSpec PdfForm() {
   auto font = [](const std::string& numbers, const std::string& base, int id, const std::string& name,
                  const std::string& nameNumbers) {
     const std::string tag = "/F" + std::to_string(id);
-    MdfFontSpec f{numbers, PdfRecord("FONT", "/Type /Font /Subtype /Type1 /BaseFont /" + base + " /Encoding 2 0 R\n", tag),
+    MdfFontSpec f{numbers, PdfPreparationRecord("FONT", "/Type /Font /Subtype /Type1 /BaseFont /" + base + " /Encoding 2 0 R\n", tag),
                   tag};
     f.name = name;
     f.nameNumbers = nameNumbers;
@@ -259,29 +272,15 @@ MdfSpec PostScriptForm() {
   s.deviceType = 10;
   s.xdpi = s.ydpi = 300;
   s.macronum = -1;  // each page's overlay is sent with the page
-  s.prologue =
-      "%!PS-Adobe-3.0\r\n"
-      "%%BoundingBox: 0 0 612 792\r\n"
-      "<< /PageSize [612 792] >> setpagedevice\r\n"
-      "/un {72 mul 300 div} bind def\r\n"
-      "/ind_color {pop 0 setgray} bind def\r\n"
-      "/vect {setlinewidth /y2 exch def /x2 exch def /y1 exch def /x1 exch def\r\n"
-      " newpath x1 y1 neg moveto x2 y2 neg lineto stroke} bind def\r\n"
-      "/vect_c {setrgbcolor vect} bind def\r\n"
-      "save\r\n";
+  s.prologue = "%!PS-Adobe-3.0\r\n%%BoundingBox: 0 0 612 792\r\n<< /PageSize [612 792] >> setpagedevice\r\n" +
+               InvoicePostScriptProcedures() + "save\r\n";
   s.pageEnd = "restore save showpage\r\n";
   s.cursor = "%d un %d un neg moveto\r\n";
   s.epilogue = "restore\r\n%%EOF\r\n";
   s.pages = Pages("0 0 2550 3300 2550 3300");
   s.pages[0].content = PsOverlay(FirstPage());
   s.pages[1].content = PsOverlay(MorePage());
-  MdfFontSpec none{"0 50 30 0 2 0", "", ""};
-  auto font = [](const std::string& numbers, int id) {
-    return MdfFontSpec{numbers, "", std::string(kPsFonts[id]) + " scalefont setfont\r\n"};
-  };
-  s.fonts = {none,          font("0 50 30 0 2 0", 1), font("0 50 30 0 2 0", 2), font("0 38 21 0 2 0", 3),
-             font("0 83 50 0 2 0", 4), font("0 50 30 0 2 0", 1), font("0 50 30 0 2 0", 1)};
-  Barcodes(s.fonts);
+  s.fonts = DeviceFonts([](int font) { return std::string(kPsFonts[font]) + " scalefont setfont\r\n"; });
   return s;
 }
 
@@ -311,11 +310,7 @@ MdfSpec PclForm() {
   s.pages = Pages("0 0 2550 3300 2550 3300");
   s.pages[0].content = PclOverlay(FirstPage());
   s.pages[1].content = PclOverlay(MorePage());
-  MdfFontSpec none{"0 50 30 0 2 0", "", ""};
-  auto font = [](const std::string& numbers, int id) { return MdfFontSpec{numbers, "", kPclFonts[id]}; };
-  s.fonts = {none,          font("0 50 30 0 2 0", 1), font("0 50 30 0 2 0", 2), font("0 38 21 0 2 0", 3),
-             font("0 83 50 0 2 0", 4), font("0 50 30 0 2 0", 1), font("0 50 30 0 2 0", 1)};
-  Barcodes(s.fonts);
+  s.fonts = DeviceFonts([](int font) { return std::string(kPclFonts[font]); });
   return s;
 }
 
@@ -371,11 +366,7 @@ MdfSpec PclXlForm() {
   s.pages = Pages("0 0 2550 3300 2550 3300");
   s.pages[0].content = PclXlOverlay(FirstPage());
   s.pages[1].content = PclXlOverlay(MorePage());
-  MdfFontSpec none{"0 50 30 0 2 0", "", ""};
-  auto font = [](const std::string& numbers, int id) { return MdfFontSpec{numbers, "", XlFontOf(id)}; };
-  s.fonts = {none,          font("0 50 30 0 2 0", 1), font("0 50 30 0 2 0", 2), font("0 38 21 0 2 0", 3),
-             font("0 83 50 0 2 0", 4), font("0 50 30 0 2 0", 1), font("0 50 30 0 2 0", 1)};
-  Barcodes(s.fonts);
+  s.fonts = DeviceFonts(XlFontOf);
   return s;
 }
 

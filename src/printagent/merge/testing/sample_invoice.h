@@ -26,6 +26,12 @@
 enum class InvoicePrinter { kPcl, kPostScript, kPdf };
 
 MdfSpec SampleInvoiceForm(InvoicePrinter printer = InvoicePrinter::kPcl);
+// The PostScript procedures the driver calls (un, ind_color, vect, vect_c), as a form's
+// prologue defines them: coordinates in points, y downwards from the page's top.
+std::string InvoicePostScriptProcedures();
+// A record of the PDF preparation data ("![KIND] length more" and the body) whose first
+// argument is the length of its body.
+std::string PdfPreparationRecord(const std::string& kind, const std::string& body, const std::string& more = "");
 // A data stream for it with items item lines, enough to run onto the second page.
 std::string SampleInvoiceData(int items);
 
