@@ -206,11 +206,7 @@ std::string PdfOverlay(int page, const Overlay& o) {
   for (const Text& t : o.texts)
     ops += "BT /F" + std::to_string(t.font) + " " + kPdfFontSizes[t.font] + " Tf 1 0 0 -1 " + std::to_string(t.x) +
            " " + std::to_string(t.y) + " Tm (" + Escaped(t.text) + ") Tj ET\n";
-  const std::string name = "Fm000" + std::to_string(page);
-  return PdfPreparationRecord("XOBJ",
-                   "/Type /XObject /Subtype /Form /BBox [0 0 2550 3300] /Name /" + name + " /Length " +
-                       std::to_string(ops.size()) + ">>\r\nstream\r\n" + ops + "endstream\r\n",
-                   "/" + name);
+  return PdfOverlayRecord(page, ops);
 }
 
 MdfSpec PdfForm() {
@@ -218,8 +214,7 @@ MdfSpec PdfForm() {
   s.deviceType = 98;
   s.xdpi = s.ydpi = 300;
   s.macronum = 1;  // each page's form XObject goes into the form's resource file
-  s.prologue = PdfPreparationRecord("HEDR", "%PDF-1.4\n%Vorlane PDF Support Version 2.3.0\n") +
-               PdfPreparationRecord("ENCD", "2 0 obj\n<< /Type /Encoding /BaseEncoding /WinAnsiEncoding >>\nendobj\n");
+  s.prologue = PdfInvoicePrologue();
   s.pageStart = "![PAGE] 0 0 %d %d\n";
   s.pageEnd = "![PGCT]\n";
   s.epilogue = "%% %d pages\n";

@@ -65,15 +65,6 @@ MdfSpec PostScriptInvoice() {
 }
 
 
-// A page overlay as the form XObject /FmNNNN; its operators draw in the page's dots.
-std::string PdfOverlay(int page, const std::string& ops) {
-  const std::string name = (page < 10 ? "Fm000" : "Fm00") + std::to_string(page);
-  return PdfPreparationRecord("XOBJ",
-                   "/Type /XObject /Subtype /Form /BBox [0 0 2550 3300] /Name /" + name + " /Length " +
-                       std::to_string(ops.size()) + ">>\r\nstream\r\n" + ops + "endstream\r\n",
-                   "/" + name);
-}
-
 MdfSpec PdfInvoice() {
   MdfSpec s;
   s.deviceType = 98;  // PDF
@@ -82,15 +73,14 @@ MdfSpec PdfInvoice() {
   // Overlay macros from 1: each page's form XObject goes into the form's resource file
   // before the page start first names it.
   s.macronum = 1;
-  s.prologue = PdfPreparationRecord("HEDR", "%PDF-1.4\n%Vorlane PDF Support Version 2.3.0\n") +
-               PdfPreparationRecord("ENCD", "2 0 obj\n<< /Type /Encoding /BaseEncoding /WinAnsiEncoding >>\nendobj\n");
+  s.prologue = PdfInvoicePrologue();
   s.pageStart = "![PAGE] 0 0 %d %d\n";
   s.pageEnd = "![PGCT]\n";
   // The job end text takes the page count; a PDF comment between the objects.
   s.epilogue = "%% %d pages\n";
   s.pages = InvoicePages("0 0 2550 3300 2550 3300");
-  s.pages[0].content = PdfOverlay(1, "0.8 g 1800 180 600 60 re f 0 G 4 w 150 600 m 2400 600 l S\n");
-  s.pages[1].content = PdfOverlay(2, "0 G 4 w 150 230 m 2400 230 l S\n");
+  s.pages[0].content = PdfOverlayRecord(1, "0.8 g 1800 180 600 60 re f 0 G 4 w 150 600 m 2400 600 l S\n");
+  s.pages[1].content = PdfOverlayRecord(2, "0 G 4 w 150 230 m 2400 230 l S\n");
   auto font = [](const std::string& base, const std::string& name) {
     return PdfPreparationRecord("FONT", "/Type /Font /Subtype /Type1 /BaseFont /" + base + " /Encoding 2 0 R\n", name);
   };
@@ -119,6 +109,19 @@ std::string InvoicePostScriptProcedures() {
 // A record of the PDF preparation data whose first argument is the length of its body.
 std::string PdfPreparationRecord(const std::string& kind, const std::string& body, const std::string& more) {
   return "![" + kind + "] " + std::to_string(body.size()) + (more.empty() ? "" : " " + more) + "\n" + body;
+}
+
+std::string PdfInvoicePrologue() {
+  return PdfPreparationRecord("HEDR", "%PDF-1.4\n%Vorlane PDF Support Version 2.3.0\n") +
+         PdfPreparationRecord("ENCD", "2 0 obj\n<< /Type /Encoding /BaseEncoding /WinAnsiEncoding >>\nendobj\n");
+}
+
+std::string PdfOverlayRecord(int page, const std::string& ops) {
+  const std::string name = (page < 10 ? "Fm000" : "Fm00") + std::to_string(page);
+  return PdfPreparationRecord("XOBJ",
+                              "/Type /XObject /Subtype /Form /BBox [0 0 2550 3300] /Name /" + name + " /Length " +
+                                  std::to_string(ops.size()) + ">>\r\nstream\r\n" + ops + "endstream\r\n",
+                              "/" + name);
 }
 
 MdfSpec SampleInvoiceForm(InvoicePrinter printer) {
