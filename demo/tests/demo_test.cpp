@@ -70,22 +70,27 @@ const Invoice kInvoices[] = {
 
 class DemoTest : public ::testing::Test {
  protected:
-  // The demonstration runs once for all the checks.
+  // The demonstration runs once for the checks of one process, into a directory of its
+  // own (CTest runs each check in a process of its own, some at the same time).
   static void SetUpTestSuite() {
-    build_ = fs::path(QV_BIN_DIR).parent_path();
-    run_ = Shell(Quote(fs::path(QV_PROJECT_DIR) / "demo" / "run") + " " + Quote(build_) + " 2>&1");
+    char tmpl[] = "/tmp/qvdemotest-XXXXXX";
+    ASSERT_NE(mkdtemp(tmpl), nullptr);
+    output_ = tmpl;
+    run_ = Shell("QV_DEMO_OUTPUT=" + Quote(output_) + " " + Quote(fs::path(QV_PROJECT_DIR) / "demo" / "run") + " " +
+                 Quote(fs::path(QV_BIN_DIR).parent_path()) + " 2>&1");
   }
-  static fs::path Output(const std::string& name) { return build_ / "demo-output" / name; }
+  static void TearDownTestSuite() { fs::remove_all(output_); }
+  static fs::path Output(const std::string& name) { return output_ / name; }
   // The text of page n of a PDF (all pages for 0), laid out.
   static std::string PageText(const std::string& pdf, int n = 0) {
     const std::string range = n > 0 ? " -f " + std::to_string(n) + " -l " + std::to_string(n) : "";
     return Shell("pdftotext -layout" + range + " " + Quote(Output(pdf)) + " -").out;
   }
-  static fs::path build_;
+  static fs::path output_;
   static ToolRun run_;
 };
 
-fs::path DemoTest::build_;
+fs::path DemoTest::output_;
 ToolRun DemoTest::run_;
 
 TEST_F(DemoTest, RunsToTheEndAndKeepsEveryOutput) {
