@@ -410,14 +410,14 @@ MdfSpec ShowcaseLabelForm() {
   p.content = "^XA\r\n^FO40,40^GB732,4,4^FS\r\n^FO40,60^A0N,40,30^FDOrvex Instruments Ltd^FS\r\n"
               "^FO40,110^A0N,24,18^FD12 Quay Street, Harbour Town HT1 4QX^FS\r\n^FO40,150^GB732,4,4^FS\r\n"
               "^FO40,180^A0N,24,18^FDSHIP TO^FS\r\n";
-  p.fields = {{"SHIPTO", "40 220 40 5 1 0 0 0 0"},
-              {"PARCEL", "40 520 40 1 1 0 0 0 0"},
+  p.fields = {{"SHIPTO", "40 220 32 5 1 0 0 0 0"},
+              {"PARCEL", "40 520 32 1 1 0 0 0 0"},
               {"CODE", "60 600 30 1 2 0 0 0 0"}};
   s.pages = {p};
   s.pageEnd = "^XZ\r\n";
-  s.cursor = "^FO%d,%d";
+  s.cursor = "^FT%d,%d";  // a field typeset at its baseline, with its font command
   MdfFontSpec none;
-  MdfFontSpec text{"0 30 20 0 2 0", "", "^A0N,36,28"};
+  MdfFontSpec text{"0 40 28 0 2 0", "", "^A0N,36,28"};
   MdfFontSpec code{"0 160 20 0 2 0", "", "^A0N,36,28"};
   code.barcode = "14 100 0 3 6 9 0 3 6 9 0";
   s.fonts = {none, text, code};
