@@ -1,7 +1,7 @@
 # Set-up and the everyday commands. Each installs what the build needs first.
 #   make test   one sanitizer build (clang when present): every test, then each fuzz target
 #               briefly; prints the time of each step (tools/run-tests)
-#   make demo   build optimised and run the most complete job the suite can run
+#   make demo   build optimised and print the demonstration (demo/run): invoices, the server road
 #   make bench  build the benchmarks optimised and run them
 JOBS     ?= $(shell nproc)
 TESTDIR  ?= build/test

@@ -7,6 +7,14 @@
 //                                     writes DIR/bulk.mdf (the one-page invoice of 99
 //                                     fields) and DIR/bulk.dat with N invoices, for the
 //                                     speed comparisons
+//   invoice-demo showcase DIR PRINTER LOGO
+//                                     writes DIR/invoice.mdf (the demonstration's invoice
+//                                     for PRINTER: pdf, postscript, pcl or pclxl) and
+//                                     DIR/invoice.dat, three customers' invoices whose logo
+//                                     is the image file LOGO, with the preamble that
+//                                     defines their global variables, DIR/globals.dat
+//   invoice-demo label DIR            writes DIR/label.mdf (the ZPL shipping label) and
+//                                     DIR/label.dat, the first customer's label
 //   invoice-demo run QVMERGE-ARGS...  runs the print agent's job driver on those arguments,
 //                                     as qvmerge does, with the recording driver in place of
 //                                     the printer language drivers and the page starts
@@ -21,6 +29,7 @@
 #include <string>
 #include <vector>
 
+#include "demo/showcase_invoice.h"
 #include "printagent/drivers/testing/recording_driver.h"
 #include "printagent/merge/job_driver.h"
 #include "printagent/merge/jobstate.h"
@@ -62,6 +71,31 @@ int WriteBulk(const std::string& dir, const std::string& printer, int invoices) 
   if (!WriteMdfFile(dir + "/bulk.mdf", BulkInvoiceForm(chosen->second))) return -6;
   std::ofstream data(dir + "/bulk.dat");
   data << BulkInvoiceData(invoices);
+  return data ? 0 : -6;
+}
+
+int WriteShowcase(const std::string& dir, const std::string& printer, const std::string& logo) {
+  static const std::map<std::string, ShowcasePrinter> printers = {{"pdf", ShowcasePrinter::kPdf},
+                                                                  {"postscript", ShowcasePrinter::kPostScript},
+                                                                  {"pcl", ShowcasePrinter::kPcl},
+                                                                  {"pclxl", ShowcasePrinter::kPclXl}};
+  const auto chosen = printers.find(printer);
+  if (chosen == printers.end()) {
+    std::fprintf(stderr, "invoice-demo: unknown printer \"%s\" (pdf, postscript, pcl or pclxl)\n", printer.c_str());
+    return -99;
+  }
+  if (!WriteMdfFile(dir + "/invoice.mdf", ShowcaseInvoiceForm(chosen->second))) return -6;
+  std::ofstream data(dir + "/invoice.dat");
+  data << ShowcaseInvoiceData(ShowcaseCustomers(), logo);
+  std::ofstream globals(dir + "/globals.dat");
+  globals << ShowcaseGlobals();
+  return data && globals ? 0 : -6;
+}
+
+int WriteLabel(const std::string& dir) {
+  if (!WriteMdfFile(dir + "/label.mdf", ShowcaseLabelForm())) return -6;
+  std::ofstream data(dir + "/label.dat");
+  data << ShowcaseLabelData(ShowcaseCustomers().front());
   return data ? 0 : -6;
 }
 
@@ -113,7 +147,9 @@ int ProgramMain(int argc, char** argv) {
   const std::string mode = argc > 1 ? argv[1] : "";
   if (mode == "write" && (argc == 3 || argc == 4)) return WriteSample(argv[2], argc == 4 ? argv[3] : "pcl");
   if (mode == "write-bulk" && argc == 5) return WriteBulk(argv[2], argv[3], std::atoi(argv[4]));
+  if (mode == "showcase" && argc == 5) return WriteShowcase(argv[2], argv[3], argv[4]);
+  if (mode == "label" && argc == 3) return WriteLabel(argv[2]);
   if (mode == "run") return RunRecorded(argc, argv);
-  std::fprintf(stderr, "usage: invoice-demo write DIR [pcl|postscript|pdf] | invoice-demo write-bulk DIR PRINTER N | invoice-demo run QVMERGE-ARGS...\n");
+  std::fprintf(stderr, "usage: invoice-demo write DIR [pcl|postscript|pdf] | invoice-demo write-bulk DIR PRINTER N | invoice-demo showcase DIR PRINTER LOGO | invoice-demo label DIR | invoice-demo run QVMERGE-ARGS...\n");
   return -99;
 }

@@ -70,20 +70,31 @@ int PrintPageGlobalFields() {
   JobState& j = Job();
   FormPage* p = CurrentFormPage();
   if (p == nullptr) return 0;
+  // Each value starts on its field's first line, as a ^field selection starts it, not on
+  // the line the field printed last stopped at; the field's line state comes back after.
   const int saved = j.curfield;
+  const int savedLine = j.fieldPosition[0];
+  const int savedPending = j.fieldlines;
+  auto restore = [&] {
+    j.curfield = saved;
+    j.fieldPosition[0] = savedLine;
+    j.fieldlines = savedPending;
+  };
   for (std::size_t f = 0; f < p->fields.size(); ++f) {
     const char* name = p->fields[f].nameId > 0 ? StrPoolGet(p->fields[f].nameId) : nullptr;
     if (name == nullptr || *name == '\0' || FindGlobalVar(name) < 0) continue;
     std::string value;
     if (GetGlobalVar(name, value) != 0) continue;
     j.curfield = static_cast<int>(f);
+    j.fieldPosition[0] = -1;
+    j.fieldlines = 0;
     TextHolder holder = value;
     if (int r = ::OutputField(holder, nullptr); r < 0) {
-      j.curfield = saved;
+      restore();
       return r;
     }
   }
-  j.curfield = saved;
+  restore();
   return 0;
 }
 

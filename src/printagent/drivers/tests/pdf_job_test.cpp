@@ -2,6 +2,7 @@
 // output language 98, its first pass writes the preparation and form resource files, and
 // the PDF writer's pass turns them into the PDF named by -z.
 #include <fstream>
+#include <regex>
 
 #include "printagent/drivers/tests/driver_fixture.h"
 #include "printagent/drivers/tests/pdf_fixture.h"
@@ -14,7 +15,8 @@ using PdfJob = DriverTest;
 // font; the page start opens the page, the page end closes its content. With a barcode,
 // the page also has a PDF417 field CODE (font 2: type 21, text mode 0, rows three
 // modules high, module width 3/300 inch, security level 2, four data columns).
-std::string PdfForm(bool barcode = false) {
+std::string PdfForm(bool barcode = false,
+                    const std::vector<MdfFieldSpec>& fields = {MdfFieldSpec{"NAME", "300 600 40 1 1 0 0 0 0"}}) {
   MdfSpec s;
   s.deviceType = 98;
   s.xdpi = 300;
@@ -27,7 +29,7 @@ std::string PdfForm(bool barcode = false) {
   p.content = PdfTest::FormXObject("Fm0001");
   p.layout = "0 0 2550 3300 2550 3300";
   p.name = "P1";
-  p.fields.push_back(MdfFieldSpec{"NAME", "300 600 40 1 1 0 0 0 0"});
+  p.fields = fields;
   s.pages.push_back(p);
   MdfFontSpec none;
   MdfFontSpec helvetica;
@@ -98,6 +100,36 @@ TEST_F(PdfJob, GraphicsAndSymbolsAreInlineImages) {
     EXPECT_EQ(check.code, 0) << "case " << i << check.out;
     const ToolRun list = RunTool({"pdfimages", "-list", Path("out.pdf")});
     EXPECT_NE(list.out.find("[inline]"), std::string::npos) << "case " << i << list.out;
+  }
+}
+
+// A field named after a GLOBAL variable prints its value at the page end on its own first
+// line, whatever line the field printed before it stopped at: nothing is reported as not
+// fitting, and the next field is left as it was (its value prints in it).
+TEST_F(PdfJob, GlobalFieldsPrintFromTheirFirstLine) {
+  std::ofstream(Path("inv.mdf"), std::ios::binary)
+      << PdfForm(false, {{"NAME", "300 600 40 3 1 0 0 0 0"}, {"REF", "300 900 20 1 1 0 0 0 0"},
+                         {"NOTE", "300 1200 40 1 1 0 0 0 0"}});
+  Write("data.dat", "^global REF\nRef 42\n^field NAME\nOne\nTwo\nThree\n^field\nA note\n");
+  ASSERT_EQ(RunQvMerge({"inv", "data.dat", "-z" + Path("out.pdf")}), 0) << Read(Path("qvmerge.log"));
+  const std::string log = Read(Path("qvmerge.log"));
+  EXPECT_EQ(log.find("[166]"), std::string::npos) << log;
+  EXPECT_EQ(Read(Path("qvmerge.rsp")).find("[166]"), std::string::npos) << Read(Path("qvmerge.rsp"));
+  ASSERT_EQ(RunTool({"qpdf", "--qdf", "--object-streams=disable", Path("out.pdf"), Path("q.pdf")}).code, 0);
+  const std::string content = Read(Path("q.pdf"));
+  // Each value at its own field, on the field's first line (the baseline a line below y).
+  struct Case {
+    const char* field;
+    const char* text;
+    int y;
+  } cases[] = {{"NAME", "One", 600}, {"REF", "Ref 42", 900}, {"NOTE", "A note", 1200}};
+  for (std::size_t i = 0; i < std::size(cases); ++i) {
+    const std::regex drawn(std::string("BT 1 0 0 -1 300 ([0-9]+) Tm [^(]*\\(") + cases[i].text + "\\) Tj");
+    std::smatch m;
+    ASSERT_TRUE(std::regex_search(content, m, drawn)) << "case " << i << " (" << cases[i].field << ")\n" << content;
+    const int y = std::stoi(m[1]);
+    EXPECT_GT(y, cases[i].y) << "case " << i;
+    EXPECT_LT(y, cases[i].y + 60) << "case " << i;
   }
 }
 

@@ -112,6 +112,19 @@ std::string BuildMdf(const MdfSpec& s) {
             MdfHexNumber(static_cast<uint32_t>(f.descriptor.size())) + f.descriptor;
     for (int w : f.widths) body += Decimal(w, 4);
   }
+  bool barcodes = false;
+  for (const MdfFontSpec& f : s.fonts) barcodes = barcodes || !f.barcode.empty();
+  if (barcodes) {
+    // A text font's record is fourteen "0   " words, the loader's mark for none.
+    Put(header, 148, MdfHexNumber(here()));
+    for (const MdfFontSpec& f : s.fonts) {
+      std::string rec = f.barcode;
+      if (rec.empty())
+        for (int i = 0; i < 14; ++i) rec += "0   ";
+      rec.resize(56, ' ');
+      body += rec;
+    }
+  }
   Put(header, 76, MdfHexNumber(here()));
   for (const MdfPageSpec& p : s.pages) {
     body += MdfHexNumber(static_cast<uint32_t>(p.fields.size()));

@@ -37,6 +37,10 @@ struct MdfFontSpec {
   // gives the form a list (the PDF driver takes text sizes from it).
   std::string name{};
   std::string nameNumbers = "0 0 0 0 0 0 0";
+  // The font's barcode description, words 1 to 11 ("type mode check bars... spaces..."),
+  // its bar height being the font's height; empty: a text font. Any font with one gives
+  // the form its barcode section (one 56-character record per font).
+  std::string barcode{};
 };
 
 struct MdfSpec {

@@ -41,14 +41,7 @@ MdfSpec PostScriptInvoice() {
   s.xdpi = 300;
   s.ydpi = 300;
   s.macronum = -1;  // no overlay macros: each page's overlay is sent with the page
-  s.prologue =
-      "%!PS-Adobe-3.0\r\n"
-      "/un {72 mul 300 div} bind def\r\n"
-      "/ind_color {pop 0 setgray} bind def\r\n"
-      "/vect {setlinewidth /y2 exch def /x2 exch def /y1 exch def /x1 exch def\r\n"
-      " newpath x1 y1 neg moveto x2 y2 neg lineto stroke} bind def\r\n"
-      "/vect_c {setrgbcolor vect} bind def\r\n"
-      "save\r\n";
+  s.prologue = "%!PS-Adobe-3.0\r\n" + InvoicePostScriptProcedures() + "save\r\n";
   s.pageEnd = "restore showpage\r\n";
   s.cursor = "%d un %d un neg moveto\r\n";
   s.epilogue = "%%EOF\r\n";
@@ -71,19 +64,6 @@ MdfSpec PostScriptInvoice() {
   return s;
 }
 
-// A record of the PDF preparation data whose first argument is the length of its body.
-std::string PdfRecord(const std::string& kind, const std::string& body, const std::string& more = "") {
-  return "![" + kind + "] " + std::to_string(body.size()) + (more.empty() ? "" : " " + more) + "\n" + body;
-}
-
-// A page overlay as the form XObject /FmNNNN; its operators draw in the page's dots.
-std::string PdfOverlay(int page, const std::string& ops) {
-  const std::string name = (page < 10 ? "Fm000" : "Fm00") + std::to_string(page);
-  return PdfRecord("XOBJ",
-                   "/Type /XObject /Subtype /Form /BBox [0 0 2550 3300] /Name /" + name + " /Length " +
-                       std::to_string(ops.size()) + ">>\r\nstream\r\n" + ops + "endstream\r\n",
-                   "/" + name);
-}
 
 MdfSpec PdfInvoice() {
   MdfSpec s;
@@ -93,17 +73,16 @@ MdfSpec PdfInvoice() {
   // Overlay macros from 1: each page's form XObject goes into the form's resource file
   // before the page start first names it.
   s.macronum = 1;
-  s.prologue = PdfRecord("HEDR", "%PDF-1.4\n%Vorlane PDF Support Version 2.3.0\n") +
-               PdfRecord("ENCD", "2 0 obj\n<< /Type /Encoding /BaseEncoding /WinAnsiEncoding >>\nendobj\n");
+  s.prologue = PdfInvoicePrologue();
   s.pageStart = "![PAGE] 0 0 %d %d\n";
   s.pageEnd = "![PGCT]\n";
   // The job end text takes the page count; a PDF comment between the objects.
   s.epilogue = "%% %d pages\n";
   s.pages = InvoicePages("0 0 2550 3300 2550 3300");
-  s.pages[0].content = PdfOverlay(1, "0.8 g 1800 180 600 60 re f 0 G 4 w 150 600 m 2400 600 l S\n");
-  s.pages[1].content = PdfOverlay(2, "0 G 4 w 150 230 m 2400 230 l S\n");
+  s.pages[0].content = PdfOverlayRecord(1, "0.8 g 1800 180 600 60 re f 0 G 4 w 150 600 m 2400 600 l S\n");
+  s.pages[1].content = PdfOverlayRecord(2, "0 G 4 w 150 230 m 2400 230 l S\n");
   auto font = [](const std::string& base, const std::string& name) {
-    return PdfRecord("FONT", "/Type /Font /Subtype /Type1 /BaseFont /" + base + " /Encoding 2 0 R\n", name);
+    return PdfPreparationRecord("FONT", "/Type /Font /Subtype /Type1 /BaseFont /" + base + " /Encoding 2 0 R\n", name);
   };
   MdfFontSpec none{"0 50 30 0 2 0", "", ""};
   none.name = "none";
@@ -118,6 +97,32 @@ MdfSpec PdfInvoice() {
 }
 
 }  // namespace
+
+std::string InvoicePostScriptProcedures() {
+  return "/un {72 mul 300 div} bind def\r\n"
+         "/ind_color {pop 0 setgray} bind def\r\n"
+         "/vect {setlinewidth /y2 exch def /x2 exch def /y1 exch def /x1 exch def\r\n"
+         " newpath x1 y1 neg moveto x2 y2 neg lineto stroke} bind def\r\n"
+         "/vect_c {setrgbcolor vect} bind def\r\n";
+}
+
+// A record of the PDF preparation data whose first argument is the length of its body.
+std::string PdfPreparationRecord(const std::string& kind, const std::string& body, const std::string& more) {
+  return "![" + kind + "] " + std::to_string(body.size()) + (more.empty() ? "" : " " + more) + "\n" + body;
+}
+
+std::string PdfInvoicePrologue() {
+  return PdfPreparationRecord("HEDR", "%PDF-1.4\n%Vorlane PDF Support Version 2.3.0\n") +
+         PdfPreparationRecord("ENCD", "2 0 obj\n<< /Type /Encoding /BaseEncoding /WinAnsiEncoding >>\nendobj\n");
+}
+
+std::string PdfOverlayRecord(int page, const std::string& ops) {
+  const std::string name = (page < 10 ? "Fm000" : "Fm00") + std::to_string(page);
+  return PdfPreparationRecord("XOBJ",
+                              "/Type /XObject /Subtype /Form /BBox [0 0 2550 3300] /Name /" + name + " /Length " +
+                                  std::to_string(ops.size()) + ">>\r\nstream\r\n" + ops + "endstream\r\n",
+                              "/" + name);
+}
 
 MdfSpec SampleInvoiceForm(InvoicePrinter printer) {
   MdfSpec s = printer == InvoicePrinter::kPostScript ? PostScriptInvoice()

@@ -26,6 +26,17 @@
 enum class InvoicePrinter { kPcl, kPostScript, kPdf };
 
 MdfSpec SampleInvoiceForm(InvoicePrinter printer = InvoicePrinter::kPcl);
+// The PostScript procedures the driver calls (un, ind_color, vect, vect_c), as a form's
+// prologue defines them: coordinates in points, y downwards from the page's top.
+std::string InvoicePostScriptProcedures();
+// A record of the PDF preparation data ("![KIND] length more" and the body) whose first
+// argument is the length of its body.
+std::string PdfPreparationRecord(const std::string& kind, const std::string& body, const std::string& more = "");
+// The PDF header and the encoding object 2 (WinAnsi) as a form's prologue.
+std::string PdfInvoicePrologue();
+// A letter page's overlay as the form XObject /FmNNNN of that page number; its operators
+// draw in the page's dots (300 to the inch).
+std::string PdfOverlayRecord(int page, const std::string& ops);
 // A data stream for it with items item lines, enough to run onto the second page.
 std::string SampleInvoiceData(int items);
 
