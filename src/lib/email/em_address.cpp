@@ -163,6 +163,7 @@ void qvEmParse::Add(const qvString& item) {
 
 int qvEmParse::Next(qvString& item) {
   while (names_.GetToken(*separator_, item, position_)) {
+    item.TrimStart();
     item.Trim();
     if (!item.IsEmpty()) return 1;
   }

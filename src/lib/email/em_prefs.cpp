@@ -31,6 +31,7 @@ long qvEmPrefNum(qvPrefHandler* handler, uint16_t section, uint16_t key, long de
 int qvEmPrefBool(qvPrefHandler* handler, uint16_t section, uint16_t key, int defaultValue) {
   qvString text;
   if (!StoredPrefText(handler, section, key, text)) return defaultValue;
+  text.TrimStart();
   text.Trim();
   if (text.IsEmpty()) return 0;
   qvString yes(u"yes");
