@@ -25,20 +25,20 @@ namespace {
 namespace fs = std::filesystem;
 constexpr const char* kMailUser = "nobody";
 
-bool WriteText(const std::string& path, const std::string& text) {
+bool MailWriteText(const std::string& path, const std::string& text) {
   std::ofstream out(path, std::ios::binary);
   out << text;
   return static_cast<bool>(out.flush());
 }
 
-std::string ReadText(const std::string& path) {
+std::string MailReadText(const std::string& path) {
   std::ifstream in(path, std::ios::binary);
   std::stringstream s;
   s << in.rdbuf();
   return s.str();
 }
 
-bool RunToEnd(const std::vector<std::string>& argv, std::string& error) {
+bool MailRunToEnd(const std::vector<std::string>& argv, std::string& error) {
   int e = 0;
   std::optional<Process> p = Process::Spawn(argv, e);
   if (!p) {
@@ -114,7 +114,7 @@ bool OtherSmtpdRuns() {
   for (const auto& e : fs::directory_iterator("/proc", ec)) {
     const std::string name = e.path().filename().string();
     if (name.find_first_not_of("0123456789") != std::string::npos) continue;
-    std::string comm = ReadText(e.path().string() + "/comm");
+    std::string comm = MailReadText(e.path().string() + "/comm");
     while (!comm.empty() && comm.back() == '\n') comm.pop_back();
     if (comm == "smtpd") return true;
   }
@@ -156,7 +156,7 @@ bool WaitForLoopbackPort(int port, int timeoutMs) {
 std::optional<TestCertificate> TestCertificate::Make(const std::string& dir, const std::string& name,
                                                      std::string& error) {
   TestCertificate c{dir + "/" + name + ".crt", dir + "/" + name + ".key"};
-  if (!RunToEnd({"openssl", "req", "-x509", "-newkey", "ec", "-pkeyopt", "ec_paramgen_curve:prime256v1", "-nodes",
+  if (!MailRunToEnd({"openssl", "req", "-x509", "-newkey", "ec", "-pkeyopt", "ec_paramgen_curve:prime256v1", "-nodes",
                  "-keyout", c.key, "-out", c.cert, "-days", "2", "-subj", "/CN=localhost", "-addext",
                  "subjectAltName=DNS:localhost,IP:127.0.0.1", "-batch"},
                 error))
@@ -172,7 +172,7 @@ PrivateDovecot::PrivateDovecot(const Options& options) {
     return;
   }
   port_ = FreeLoopbackPort();
-  if (!MailDir(dir_ + "/mail") || !WriteText(dir_ + "/passwd", "")) {
+  if (!MailDir(dir_ + "/mail") || !MailWriteText(dir_ + "/passwd", "")) {
     error_ = "cannot make the mail directory";
     return;
   }
@@ -195,7 +195,7 @@ PrivateDovecot::PrivateDovecot(const Options& options) {
                            "pop3_uidl_format = %08Xu%08Xv\n"
                            "service pop3-login {\n  inet_listener pop3 {\n    port = " + std::to_string(port_) +
                            "\n  }\n  inet_listener pop3s {\n    port = 0\n  }\n}\n";
-  if (!WriteText(dir_ + "/dovecot.conf", conf)) {
+  if (!MailWriteText(dir_ + "/dovecot.conf", conf)) {
     error_ = "cannot write dovecot.conf";
     return;
   }
@@ -235,10 +235,11 @@ bool PrivateDovecot::AddUser(const std::string& user, const std::string& passwor
 
 bool PrivateDovecot::Deliver(const std::string& user, const std::string& bytes) {
   // Maildir: written under tmp/, then moved into new/ whole.
-  const std::string name = std::to_string(1700000000 + ++delivered_) + ".M" + std::to_string(delivered_) + ".qvtest";
+  const int n = ++delivered_;
+  const std::string name = std::to_string(1700000000 + n) + ".M" + std::to_string(n) + ".qvtest";
   const std::string tmp = dir_ + "/mail/" + user + "/tmp/" + name, final = dir_ + "/mail/" + user + "/new/" + name;
   const passwd* pw = ::getpwnam(kMailUser);
-  if (!WriteText(tmp, bytes) || !pw || ::chown(tmp.c_str(), pw->pw_uid, pw->pw_gid) != 0 ||
+  if (!MailWriteText(tmp, bytes) || !pw || ::chown(tmp.c_str(), pw->pw_uid, pw->pw_gid) != 0 ||
       ::rename(tmp.c_str(), final.c_str()) != 0) {
     error_ = "cannot deliver to " + user;
     return false;
@@ -250,7 +251,7 @@ std::vector<std::string> PrivateDovecot::MailFiles(const std::string& user) cons
   return FilesOf({dir_ + "/mail/" + user + "/new", dir_ + "/mail/" + user + "/cur"});
 }
 
-std::string PrivateDovecot::Log() const { return ReadText(dir_ + "/dovecot.log"); }
+std::string PrivateDovecot::Log() const { return MailReadText(dir_ + "/dovecot.log"); }
 
 PrivateSmtpd::PrivateSmtpd() {
   if (OtherSmtpdRuns()) {
@@ -267,7 +268,7 @@ PrivateSmtpd::PrivateSmtpd() {
   const std::string conf = "table vusers file:" + dir_ + "/vusers\nlisten on 127.0.0.1 port " + std::to_string(port_) +
                            "\naction \"deliver\" maildir \"" + dir_ + "/mail/%{rcpt.user}\" virtual <vusers>\n"
                            "match from any for any action \"deliver\"\n";
-  if (!WriteText(dir_ + "/vusers", std::string("@ ") + kMailUser + "\n") || !WriteText(dir_ + "/smtpd.conf", conf)) {
+  if (!MailWriteText(dir_ + "/vusers", std::string("@ ") + kMailUser + "\n") || !MailWriteText(dir_ + "/smtpd.conf", conf)) {
     error_ = "cannot write smtpd.conf";
     return;
   }

@@ -12,7 +12,7 @@ class FuzzFakeServer {
  public:
   FuzzFakeServer() {
     int error = 0;
-    listener_ = port::NetListener::Listen("127.0.0.1", 0, error);
+    if (auto l = port::NetListener::Listen("127.0.0.1", 0, error)) listener_.emplace(std::move(*l));
     port::NetIgnoreBrokenPipe();
   }
   int port() const { return listener_ ? listener_->port() : 0; }

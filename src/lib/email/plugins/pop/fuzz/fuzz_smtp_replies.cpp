@@ -16,7 +16,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   qvEmSMTPClient client(limits);
   qvEmMailRecord message;
   message.sender = "a@example.org";
-  message.to = {qvString("b@example.org")};
+  message.to.push_back(qvString("b@example.org"));
   message.subject = "s";
   message.text = "text\n.\n";
   server.Serve(std::string(reinterpret_cast<const char*>(data), size));
