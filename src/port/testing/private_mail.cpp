@@ -19,37 +19,19 @@
 #include <sstream>
 #include <thread>
 
+#include "port/testing/run_program.h"
+
 namespace port {
 namespace {
 
 namespace fs = std::filesystem;
 constexpr const char* kMailUser = "nobody";
 
-bool MailWriteText(const std::string& path, const std::string& text) {
-  std::ofstream out(path, std::ios::binary);
-  out << text;
-  return static_cast<bool>(out.flush());
-}
-
 std::string MailReadText(const std::string& path) {
   std::ifstream in(path, std::ios::binary);
   std::stringstream s;
   s << in.rdbuf();
   return s.str();
-}
-
-bool MailRunToEnd(const std::vector<std::string>& argv, std::string& error) {
-  int e = 0;
-  std::optional<Process> p = Process::Spawn(argv, e);
-  if (!p) {
-    error = "cannot start " + argv[0] + ": " + std::to_string(e);
-    return false;
-  }
-  if (!p->Wait(60000) || !p->Exit() || p->Exit()->code != 0 || p->Exit()->signal != 0) {
-    error = argv[0] + " failed";
-    return false;
-  }
-  return true;
 }
 
 std::string MakeTempDir(const char* prefix) {
@@ -156,7 +138,7 @@ bool WaitForLoopbackPort(int port, int timeoutMs) {
 std::optional<TestCertificate> TestCertificate::Make(const std::string& dir, const std::string& name,
                                                      std::string& error) {
   TestCertificate c{dir + "/" + name + ".crt", dir + "/" + name + ".key"};
-  if (!MailRunToEnd({"openssl", "req", "-x509", "-newkey", "ec", "-pkeyopt", "ec_paramgen_curve:prime256v1", "-nodes",
+  if (!TestRunToEnd({"openssl", "req", "-x509", "-newkey", "ec", "-pkeyopt", "ec_paramgen_curve:prime256v1", "-nodes",
                  "-keyout", c.key, "-out", c.cert, "-days", "2", "-subj", "/CN=localhost", "-addext",
                  "subjectAltName=DNS:localhost,IP:127.0.0.1", "-batch"},
                 error))
@@ -172,7 +154,7 @@ PrivateDovecot::PrivateDovecot(const Options& options) {
     return;
   }
   port_ = FreeLoopbackPort();
-  if (!MailDir(dir_ + "/mail") || !MailWriteText(dir_ + "/passwd", "")) {
+  if (!MailDir(dir_ + "/mail") || !TestWriteText(dir_ + "/passwd", "")) {
     error_ = "cannot make the mail directory";
     return;
   }
@@ -195,7 +177,7 @@ PrivateDovecot::PrivateDovecot(const Options& options) {
                            "pop3_uidl_format = %08Xu%08Xv\n"
                            "service pop3-login {\n  inet_listener pop3 {\n    port = " + std::to_string(port_) +
                            "\n  }\n  inet_listener pop3s {\n    port = 0\n  }\n}\n";
-  if (!MailWriteText(dir_ + "/dovecot.conf", conf)) {
+  if (!TestWriteText(dir_ + "/dovecot.conf", conf)) {
     error_ = "cannot write dovecot.conf";
     return;
   }
@@ -239,7 +221,7 @@ bool PrivateDovecot::Deliver(const std::string& user, const std::string& bytes) 
   const std::string name = std::to_string(1700000000 + n) + ".M" + std::to_string(n) + ".qvtest";
   const std::string tmp = dir_ + "/mail/" + user + "/tmp/" + name, final = dir_ + "/mail/" + user + "/new/" + name;
   const passwd* pw = ::getpwnam(kMailUser);
-  if (!MailWriteText(tmp, bytes) || !pw || ::chown(tmp.c_str(), pw->pw_uid, pw->pw_gid) != 0 ||
+  if (!TestWriteText(tmp, bytes) || !pw || ::chown(tmp.c_str(), pw->pw_uid, pw->pw_gid) != 0 ||
       ::rename(tmp.c_str(), final.c_str()) != 0) {
     error_ = "cannot deliver to " + user;
     return false;
@@ -254,6 +236,10 @@ std::vector<std::string> PrivateDovecot::MailFiles(const std::string& user) cons
 std::string PrivateDovecot::Log() const { return MailReadText(dir_ + "/dovecot.log"); }
 
 PrivateSmtpd::PrivateSmtpd() {
+  // The processes of one stopped a moment ago may still be on their way out.
+  const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+  while (OtherSmtpdRuns() && std::chrono::steady_clock::now() < until)
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));
   if (OtherSmtpdRuns()) {
     error_ = "another smtpd is running (its queue and control socket are the machine's)";
     return;
@@ -268,7 +254,7 @@ PrivateSmtpd::PrivateSmtpd() {
   const std::string conf = "table vusers file:" + dir_ + "/vusers\nlisten on 127.0.0.1 port " + std::to_string(port_) +
                            "\naction \"deliver\" maildir \"" + dir_ + "/mail/%{rcpt.user}\" virtual <vusers>\n"
                            "match from any for any action \"deliver\"\n";
-  if (!MailWriteText(dir_ + "/vusers", std::string("@ ") + kMailUser + "\n") || !MailWriteText(dir_ + "/smtpd.conf", conf)) {
+  if (!TestWriteText(dir_ + "/vusers", std::string("@ ") + kMailUser + "\n") || !TestWriteText(dir_ + "/smtpd.conf", conf)) {
     error_ = "cannot write smtpd.conf";
     return;
   }

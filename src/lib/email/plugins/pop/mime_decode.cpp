@@ -1,6 +1,12 @@
 // Quoted-printable, base64 and uuencode for the transport's mail.
 #include "lib/email/plugins/pop/mime_decode.h"
 
+#include <algorithm>
+#include <cstdint>
+
+#include "lib/core/encodings.h"
+#include "lib/core/qvexception.h"
+
 namespace {
 
 constexpr char kBase64Alphabet[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
@@ -50,42 +56,35 @@ std::string qvEmQuotedPrintableDecode(std::string_view text) {
 }
 
 std::string qvEmBase64Decode(std::string_view text) {
-  std::string out;
-  out.reserve(text.size() / 4 * 3 + 3);
-  unsigned bits = 0;
-  int held = 0;
+  // Mail is read leniently: what is not in the alphabet is passed over, and the
+  // leftover bits of a cut-off last group are dropped, before the strict decoder
+  // of qvutility (Part 0.9) turns the characters into bytes.
+  std::string kept;
+  kept.reserve(text.size());
   for (char c : text) {
     if (c == '=') break;
-    const int v = Base64Value(c);
-    if (v < 0) continue;
-    bits = (bits << 6) | static_cast<unsigned>(v);
-    held += 6;
-    if (held >= 8) {
-      held -= 8;
-      out += static_cast<char>((bits >> held) & 0xFF);
-    }
+    if (Base64Value(c) >= 0) kept += c;
   }
+  if (kept.size() % 4 == 1) kept.pop_back();
+  if (kept.size() % 4 != 0) {
+    const unsigned unused = kept.size() % 4 == 2 ? 0x0F : 0x03;
+    char& last = kept.back();
+    last = kBase64Alphabet[static_cast<unsigned>(Base64Value(last)) & ~unused & 0x3F];
+  }
+  const uint32_t count = static_cast<uint32_t>(std::min<std::size_t>(kept.size(), UINT32_MAX / 4 * 4));
+  std::string out(Base64DecodeLength(count), '\0');
+  uint32_t written = static_cast<uint32_t>(out.size());
+  Base64Decode(out.data(), written, kept.data(), count);
+  out.resize(written);
   return out;
 }
 
 std::string qvEmBase64Encode(std::string_view bytes, bool lineBreaks) {
-  std::string out;
-  out.reserve((bytes.size() + 2) / 3 * 4 + bytes.size() / 57 + 2);
-  std::size_t column = 0;
-  for (std::size_t i = 0; i < bytes.size(); i += 3) {
-    const std::size_t n = std::min<std::size_t>(3, bytes.size() - i);
-    unsigned group = 0;
-    for (std::size_t k = 0; k < 3; ++k)
-      group = (group << 8) | (k < n ? static_cast<unsigned char>(bytes[i + k]) : 0u);
-    for (std::size_t k = 0; k < 4; ++k) {
-      if (lineBreaks && column == 76) {
-        out += '\n';
-        column = 0;
-      }
-      out += k <= n ? kBase64Alphabet[(group >> (18 - 6 * k)) & 0x3F] : '=';
-      ++column;
-    }
-  }
+  const uint32_t n = static_cast<uint32_t>(bytes.size());
+  if (n != bytes.size()) throw qvExMemory();
+  if (n == 0) return {};
+  std::string out(Base64EncodeLength(n, lineBreaks ? 1 : 0), '\0');
+  Base64Encode(out.data(), bytes.data(), n, lineBreaks ? 1 : 0);
   return out;
 }
 

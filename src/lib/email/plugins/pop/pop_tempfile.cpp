@@ -1,8 +1,26 @@
-// Temporary files of the transport (the SMTP message file) over the C library's tmpfile.
+// Temporary files of the transport (the SMTP message file) over the port's temporary
+// files: unnamed where the file system can make one, otherwise named and unlinked at
+// once; either way only the open file leads to it.
 #include "lib/email/plugins/pop/pop_tempfile.h"
+
+#include <unistd.h>
+
+#include <optional>
 
 #include "lib/core/qvexception.h"
 #include "lib/email/plugins/pop/pop_ids.h"
+#include "port/tempfile.h"
+
+namespace {
+
+std::optional<port::TempFile> NewUnnamedFile() {
+  if (std::optional<port::TempFile> unnamed = port::TempFile::CreateUnnamed("", "qvbpop")) return unnamed;
+  std::optional<port::TempFile> named = port::TempFile::Create("", "qvbpop");
+  if (named && named->Unlink()) return named;
+  return std::nullopt;
+}
+
+}  // namespace
 
 qvEmTempFile::~qvEmTempFile() {
   if (file_) std::fclose(file_);
@@ -10,7 +28,12 @@ qvEmTempFile::~qvEmTempFile() {
 
 void qvEmTempFile::Open() {
   if (file_) Close();
-  file_ = std::tmpfile();
+  const std::optional<port::TempFile> made = NewUnnamedFile();
+  const int fd = made ? ::dup(made->fd()) : -1;
+  if (fd >= 0) {
+    file_ = ::fdopen(fd, "w+b");
+    if (!file_) ::close(fd);
+  }
   if (!file_) QvExThrow(kPopFileOpen);
 }
 

@@ -1,6 +1,7 @@
-// The transport's temporary files: made exclusive and unnamed (mode 0600, nothing left
-// behind on any path, even when the process is killed), kept open from writing to
-// reading back. Failures raise 16585 (open), 16648 (short write) and 16584 (close).
+// The transport's temporary files, over port::TempFile: made exclusive and unnamed (mode
+// 0600, nothing left behind on any path, even when the process is killed), kept open from
+// writing to reading back. Failures raise 16585 (open), 16648 (short write) and 16584
+// (close).
 #pragma once
 
 #include <cstddef>
