@@ -40,6 +40,11 @@ TEST(PopDecode, Base64SkipsWhatIsNotInTheAlphabet) {
   EXPECT_EQ(qvEmBase64Decode("QU\r\nJD!!"), "ABC");
   EXPECT_EQ(qvEmBase64Decode("QQ=="), "A");
   EXPECT_EQ(qvEmBase64Decode("QQ==QUJD"), "A");
+  // A cut-off last group: its leftover bits are dropped, a lone character gives nothing.
+  EXPECT_EQ(qvEmBase64Decode("QR"), "A");
+  EXPECT_EQ(qvEmBase64Decode("QUJ"), "AB");
+  EXPECT_EQ(qvEmBase64Decode("QUJDR"), "ABC");
+  EXPECT_EQ(qvEmBase64Decode("*"), "");
   EXPECT_EQ(qvEmBase64Encode(std::string(57, 'x'), true).find('\n'), std::string::npos);
   EXPECT_EQ(qvEmBase64Encode(std::string(58, 'x'), true).find('\n'), 76u);
   EXPECT_EQ(qvEmBase64Encode("AB", false), "QUI=");
