@@ -41,11 +41,16 @@ function(qv_fuzz_instrument target)
   endif()
 endfunction()
 
-# qv_test_program(NAME SOURCES files... LIBS libs...): a GoogleTest program whose tests
-# CTest lists when it runs them (not at build time), with the directory's tests/data as
-# QV_TEST_DATA.
+# qv_test_program(NAME SOURCES files... LIBS libs... [LOCK resource]): a GoogleTest program
+# whose tests CTest lists when it runs them (not at build time), with the directory's
+# tests/data as QV_TEST_DATA; with LOCK every test of it holds that CTest resource lock
+# (a service of the machine that only one test may use at a time).
 function(qv_test_program name)
-  cmake_parse_arguments(PARSE_ARGV 1 _t "" "" "SOURCES;LIBS")
+  cmake_parse_arguments(PARSE_ARGV 1 _t "" "LOCK" "SOURCES;LIBS")
+  set(_lock)
+  if(_t_LOCK)
+    set(_lock RESOURCE_LOCK ${_t_LOCK})
+  endif()
   add_executable(${name} ${_t_SOURCES})
   target_link_libraries(${name} PRIVATE ${_t_LIBS} GTest::gtest GTest::gmock GTest::gtest_main)
   target_compile_definitions(${name} PRIVATE
@@ -57,7 +62,7 @@ function(qv_test_program name)
     target_precompile_headers(${name} PRIVATE ${QV_TEST_PCH})
   endif()
   gtest_discover_tests(${name} DISCOVERY_MODE PRE_TEST DISCOVERY_TIMEOUT 60
-    PROPERTIES ENVIRONMENT "QV_TEST_DATA=${CMAKE_CURRENT_SOURCE_DIR}/tests/data")
+    PROPERTIES ENVIRONMENT "QV_TEST_DATA=${CMAKE_CURRENT_SOURCE_DIR}/tests/data" ${_lock})
 endfunction()
 
 # qv_tests(NAME LIBS...): one GoogleTest program from the directory's tests/*.cpp.

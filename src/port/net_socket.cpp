@@ -2,10 +2,13 @@
 
 #include <arpa/inet.h>
 #include <errno.h>
+#include <fcntl.h>
 #include <netdb.h>
 #include <netinet/in.h>
 #include <poll.h>
+#include <signal.h>
 #include <sys/socket.h>
+#include <sys/time.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -23,6 +26,80 @@ int NetConnect(int socket, const void* address, int length) {
   if (!address || length <= 0) return -1;
   return ::connect(socket, static_cast<const sockaddr*>(address), static_cast<socklen_t>(length)) == 0 ? 0 : -1;
 }
+
+std::vector<NetAddress> NetResolve(const std::string& host, int port) {
+  std::vector<NetAddress> out;
+  addrinfo hints{};
+  hints.ai_family = AF_UNSPEC;
+  hints.ai_socktype = SOCK_STREAM;
+  hints.ai_flags = AI_NUMERICSERV;
+  addrinfo* found = nullptr;
+  const std::string service = std::to_string(port);
+  if (::getaddrinfo(host.c_str(), service.c_str(), &hints, &found) != 0) return out;
+  for (addrinfo* a = found; a; a = a->ai_next) {
+    NetAddress one;
+    if (a->ai_addrlen > one.bytes.size()) continue;
+    one.family = a->ai_family;
+    one.length = static_cast<int>(a->ai_addrlen);
+    std::memcpy(one.bytes.data(), a->ai_addr, a->ai_addrlen);
+    out.push_back(one);
+  }
+  ::freeaddrinfo(found);
+  return out;
+}
+
+int NetConnectTimeout(int socket, const NetAddress& address, int timeoutMs, int& error) {
+  const int flags = ::fcntl(socket, F_GETFL);
+  if (flags < 0 || ::fcntl(socket, F_SETFL, flags | O_NONBLOCK) < 0) {
+    error = errno;
+    return -1;
+  }
+  int rc = ::connect(socket, reinterpret_cast<const sockaddr*>(address.bytes.data()),
+                     static_cast<socklen_t>(address.length));
+  error = rc == 0 ? 0 : errno;
+  if (rc != 0 && error == EINPROGRESS) {
+    pollfd p{socket, POLLOUT, 0};
+    int ready;
+    do ready = ::poll(&p, 1, timeoutMs);
+    while (ready < 0 && errno == EINTR);
+    if (ready == 0) {
+      error = ETIMEDOUT;
+    } else if (ready < 0) {
+      error = errno;
+    } else {
+      socklen_t len = sizeof error;
+      if (::getsockopt(socket, SOL_SOCKET, SO_ERROR, &error, &len) != 0) error = errno;
+    }
+  }
+  if (::fcntl(socket, F_SETFL, flags) < 0 && error == 0) error = errno;
+  return error == 0 ? 0 : -1;
+}
+
+int NetWaitReadable(int socket, int timeoutMs) {
+  pollfd p{socket, POLLIN, 0};
+  for (;;) {
+    const int ready = ::poll(&p, 1, timeoutMs);
+    if (ready >= 0) return ready > 0 ? 1 : 0;
+    if (errno != EINTR) return -1;
+  }
+}
+
+int NetSetTimeouts(int socket, int timeoutMs) {
+  timeval tv{};
+  tv.tv_sec = timeoutMs / 1000;
+  tv.tv_usec = (timeoutMs % 1000) * 1000;
+  return ::setsockopt(socket, SOL_SOCKET, SO_RCVTIMEO, &tv, sizeof tv) == 0 &&
+                 ::setsockopt(socket, SOL_SOCKET, SO_SNDTIMEO, &tv, sizeof tv) == 0
+             ? 0
+             : -1;
+}
+
+void NetIgnoreBrokenPipe() {
+  struct sigaction now {};
+  if (::sigaction(SIGPIPE, nullptr, &now) == 0 && now.sa_handler == SIG_DFL) ::signal(SIGPIPE, SIG_IGN);
+}
+
+int NetShutdown(int socket) { return ::shutdown(socket, SHUT_RDWR) == 0 ? 0 : -1; }
 
 int NetClose(int socket) { return ::close(socket) == 0 ? 0 : -1; }
 

@@ -39,6 +39,29 @@ struct NetHostV4 {
 // Looks the name up (a dotted address needs no name service); nothing when unknown.
 std::optional<NetHostV4> NetResolveV4(const std::string& name);
 
+// One address of a host and port, IPv4 or IPv6, as the socket interface lays it out.
+struct NetAddress {
+  int family = 0;
+  int length = 0;
+  std::array<std::uint8_t, 28> bytes{};
+};
+// Every stream address of host ("127.0.0.1", "::1" or a name) at port, in the order the
+// resolver gives them; empty when the host is unknown.
+std::vector<NetAddress> NetResolve(const std::string& host, int port);
+// Connects, waiting at most timeoutMs (-1: no limit): 0, or -1 with error set (ETIMEDOUT
+// when the time ran out).
+int NetConnectTimeout(int socket, const NetAddress& address, int timeoutMs, int& error);
+// Waits up to timeoutMs (-1: no limit) for the socket to turn readable (data, the peer's
+// end or an error): 1 readable, 0 the time ran out, -1 the wait failed.
+int NetWaitReadable(int socket, int timeoutMs);
+// Makes every blocking receive and send on the socket give up after timeoutMs: 0 or -1.
+int NetSetTimeouts(int socket, int timeoutMs);
+// Writes to a socket whose peer has gone (also through a library that writes the
+// descriptor itself, as a TLS library does) fail with EPIPE instead of ending the process.
+void NetIgnoreBrokenPipe();
+// Ends both directions of a connection (shutdown): 0 or -1.
+int NetShutdown(int socket);
+
 // A listening TCP socket on a numeric address ("127.0.0.1", "::1"); port 0 takes a free
 // one. The serving side of a connection, as a receiver (or a test's peer) needs it.
 class NetListener {

@@ -1,5 +1,6 @@
 // The objects a plug-in library hands to its host (the mail environment of each e-mail
-// plug-in), and the receiver a host attaches to learn when such an object is finally gone.
+// plug-in), the factory a plug-in makes them with, and the receiver a host attaches to
+// learn when such an object is finally gone.
 #pragma once
 
 #include "lib/core/qvobj.h"
@@ -27,4 +28,15 @@ class qvPnpObj : public qvObj {
 
  private:
   qvPnpNotifyObj* notify_ = nullptr;
+};
+
+// A plug-in library's factory: one object per library, built by its static initialisation,
+// that makes the object the library hands to its host. Null when nothing could be made.
+class qvPnpDll {
+ public:
+  qvPnpDll() = default;
+  qvPnpDll(const qvPnpDll&) = delete;
+  qvPnpDll& operator=(const qvPnpDll&) = delete;
+  virtual ~qvPnpDll() = default;
+  virtual qvPnpObj* Create() = 0;
 };

@@ -17,31 +17,11 @@
 #include <sstream>
 
 #include "port/print_queue.h"
+#include "port/testing/run_program.h"
 
 namespace port {
 
 namespace {
-
-bool WriteText(const std::string& path, const std::string& text) {
-  std::ofstream out(path, std::ios::binary);
-  out << text;
-  return static_cast<bool>(out);
-}
-
-// Runs a program to its end; true when it exits with 0.
-bool RunToEnd(const std::vector<std::string>& argv, std::string& error) {
-  int e = 0;
-  std::optional<Process> p = Process::Spawn(argv, e);
-  if (!p) {
-    error = "cannot start " + argv[0] + ": " + std::to_string(e);
-    return false;
-  }
-  if (!p->Wait(60000) || !p->Exit() || p->Exit()->code != 0 || p->Exit()->signal != 0) {
-    error = argv[0] + " failed";
-    return false;
-  }
-  return true;
-}
 
 bool CanConnect(const std::string& path) {
   const int fd = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
@@ -151,7 +131,7 @@ PrivateCupsd::PrivateCupsd() {
                             "/cache\nStateDir " + dir_ + "/state\nTempDir " + dir_ + "/spool/tmp\nAccessLog " +
                             dir_ + "/log/access_log\nErrorLog " + dir_ + "/log/error_log\nPageLog " + dir_ +
                             "/log/page_log\nServerBin " + bin + "\nUser lp\nGroup lp\nSystemGroup root\n";
-  if (!WriteText(dir_ + "/cupsd.conf", conf) || !WriteText(dir_ + "/cups-files.conf", files)) {
+  if (!TestWriteText(dir_ + "/cupsd.conf", conf) || !TestWriteText(dir_ + "/cups-files.conf", files)) {
     error_ = "cannot write the configuration";
     return;
   }
@@ -194,18 +174,18 @@ PrivateCupsd::~PrivateCupsd() {
 }
 
 bool PrivateCupsd::AddRawQueue(const std::string& name, int port) {
-  return RunToEnd({"lpadmin", "-h", socket_, "-p", name, "-v", "socket://127.0.0.1:" + std::to_string(port), "-E"},
+  return TestRunToEnd({"lpadmin", "-h", socket_, "-p", name, "-v", "socket://127.0.0.1:" + std::to_string(port), "-E"},
                   error_);
 }
 
 bool PrivateCupsd::AddPpdQueue(const std::string& name, int port, const std::string& ppd) {
-  return RunToEnd({"lpadmin", "-h", socket_, "-p", name, "-v", "socket://127.0.0.1:" + std::to_string(port), "-P", ppd,
+  return TestRunToEnd({"lpadmin", "-h", socket_, "-p", name, "-v", "socket://127.0.0.1:" + std::to_string(port), "-P", ppd,
                    "-E"},
                   error_);
 }
 
 bool PrivateCupsd::SetDefaultQueue(const std::string& name) {
-  return RunToEnd({"lpadmin", "-h", socket_, "-d", name}, error_);
+  return TestRunToEnd({"lpadmin", "-h", socket_, "-d", name}, error_);
 }
 
 std::string PrivateCupsd::ErrorLog() const {

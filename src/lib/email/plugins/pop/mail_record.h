@@ -1,0 +1,62 @@
+// One received or outgoing message as the transport's clients see it, the line reader the
+// readers split texts with, and the header fields of a received message.
+//
+// Header fields read (at the start of a trimmed line, case ignored; each value through the
+// encoded-word decoder):
+//   "from: "     the sender          "subject: "  the subject
+//   "to: "       one To entry         "cc: "       one Cc entry
+// Encoded words are decoded in the B form when the converter knows their character set;
+// at the first word that cannot be (the Q form among them) the rest stays as it is.
+#pragma once
+
+#include <cstddef>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "lib/core/qvstring.h"
+
+struct qvEmMailAttachment {
+  qvString name;
+  std::string contents;
+};
+
+class qvEmMailRecord {
+ public:
+  qvString sender;
+  qvString subject;
+  qvString text;
+  std::vector<qvString> to;
+  std::vector<qvString> cc;
+  std::vector<qvString> bcc;
+  std::vector<qvEmMailAttachment> attachments;
+
+  void Clear();
+  // The header fields of a header text (folded lines already joined).
+  void ParseHeaders(const std::string& headerText);
+};
+
+// Lines of a text: up to each LF (without it), trimmed of blanks, tabs and CR at both ends
+// when trim is on.
+class qvEmLineReader {
+ public:
+  qvEmLineReader(std::string_view text, bool trim) : text_(text), trim_(trim) {}
+  // 1 with the next line, 0 at the end.
+  int Next(std::string& line);
+  // When the text at the position begins with prefix, appends the next line to line.
+  int JoinIf(std::string& line, std::string_view prefix);
+
+ private:
+  std::string_view text_;
+  std::size_t position_ = 0;
+  bool trim_;
+};
+
+// Text in the process code page from 8-bit bytes.
+qvString qvEmBytesToText(std::string_view bytes);
+// 8-bit bytes in the process code page.
+std::string qvEmTextToBytes(const qvString& text);
+// The B-form encoded words of a header value decoded.
+qvString qvEmDecodeWords(const qvString& text);
+// Case-insensitive ASCII prefix test.
+bool qvEmStartsNoCase(std::string_view text, std::string_view prefix);

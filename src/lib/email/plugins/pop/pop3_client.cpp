@@ -1,0 +1,343 @@
+// The POP3 client: connecting (with STLS), logging in, listing and retrieving.
+#include "lib/email/plugins/pop/pop3_client.h"
+
+#include <charconv>
+#include <cstdio>
+
+#include "lib/core/qvexception.h"
+#include "lib/email/plugins/pop/pop_ids.h"
+
+namespace {
+
+constexpr std::size_t kReplyBytes = 4096;
+// A reply line longer than this is no POP3 reply: the server is talking nonsense.
+constexpr std::size_t kMaxReplyLine = 65536;
+// Header lines of "top" beyond this many bytes in all are not a header block.
+constexpr std::size_t kMaxHeaderBytes = 1u << 20;
+constexpr int kConnectionReset = 104;
+
+bool StartsWith(std::string_view text, std::string_view prefix) { return text.substr(0, prefix.size()) == prefix; }
+
+// The number after "+OK " (0 when there is none).
+long NumberAfterOk(const std::string& reply, std::size_t skipWords) {
+  std::size_t at = 3;
+  for (std::size_t w = 0; w <= skipWords; ++w) {
+    at = reply.find_first_not_of(' ', at);
+    if (at == std::string::npos) return 0;
+    if (w < skipWords) at = reply.find(' ', at);
+    if (at == std::string::npos) return 0;
+  }
+  long value = 0;
+  std::from_chars(reply.data() + at, reply.data() + reply.size(), value);
+  return value;
+}
+
+// Removes, from the first place where it begins (case ignored), a line part up to and
+// including the next LF.
+void RemoveLinePart(qvString& text, const char16_t* start) {
+  uint32_t at = 0;
+  if (!text.FindNoCase(qvString(start), at)) return;
+  uint32_t lf = 0;
+  const uint32_t end = text.CharInString(u'\n', lf, at) ? lf + 1 : text.Length();
+  text.Swallow(at, end - at);
+}
+
+void Warn(uint16_t id) {
+  qvString text;
+  text.LoadResource(id);
+  std::fprintf(stderr, "qvbpop: %s\n", static_cast<const char*>(text));
+}
+
+}  // namespace
+
+bool qvEmSafeCommandText(std::string_view text, bool address) {
+  for (unsigned char c : text)
+    if (c < 32 || c == 127 || (address && (c == '<' || c == '>'))) return false;
+  return true;
+}
+
+qvEmPOP3Client::~qvEmPOP3Client() {
+  if (connected_) {
+    try {
+      Quit();
+    } catch (...) {
+      // The session is gone either way.
+    }
+  }
+}
+
+int qvEmPOP3Client::Connect(const char* server) {
+  socket_.Drop();
+  connected_ = loggedIn_ = 0;
+  count_ = 0;
+  uidlTried_ = false;
+  uidls_.clear();
+  rawRefs_.clear();
+  headerRefs_.clear();
+  detail_.Empty();
+  int port = kPort;
+  if (!qvEmParseServer(server ? server : "", kPort, host_, port)) return 1;
+  if (host_.empty()) host_ = "localhost";
+  if (!socket_.Connect(host_.c_str(), port, limits_.timeoutMs)) return 1;
+  connected_ = 1;
+  if (Command("") != 0) {
+    socket_.Drop();
+    connected_ = 0;
+    return 1;
+  }
+  // What the server offers: STLS is taken whenever it is there.
+  std::vector<std::string> caps;
+  bool offersTls = false;
+  if (Command("CAPA") == 0) {
+    if (ReadListing(caps, kMaxHeaderBytes) != 0) {
+      socket_.Drop();
+      connected_ = 0;
+      return 1;
+    }
+    for (const auto& cap : caps) offersTls = offersTls || qvEmStartsNoCase(cap, "STLS");
+  }
+  if (offersTls) return StartTls(host_);
+  if (limits_.requireTls) {
+    detail_.LoadResource(kPopTlsMissing);
+    socket_.Drop();
+    connected_ = 0;
+    return 1;
+  }
+  Warn(kPopClearText);
+  return 0;
+}
+
+int qvEmPOP3Client::StartTls(const std::string& host) {
+  std::string why;
+  if (Command("STLS") != 0 || !socket_.StartTls(host, limits_.caFile, why)) {
+    qvString text;
+    text.LoadResource(kPopTlsFailed);
+    detail_ = text + qvString(u" ") + qvEmBytesToText(why.empty() ? reply_ : why);
+    socket_.Drop();
+    connected_ = 0;
+    return 1;
+  }
+  return 0;
+}
+
+int qvEmPOP3Client::Command(const char* text) {
+  if (!connected_) return 3;
+  if (!text) return 2;
+  if (*text) {
+    std::string line(text);
+    line += "\r\n";
+    if (socket_.Send(line) < 0) return 4;
+  }
+  // One whole reply line; the reply keeps its first 4095 bytes.
+  std::string line;
+  reply_.clear();
+  do {
+    if (!socket_.ReadLine(line, kMaxReplyLine, limits_.timeoutMs)) return 1;
+    if (reply_.size() + line.size() > kMaxReplyLine) return 1;
+    reply_ += line;
+  } while (reply_.back() != '\n');
+  if (reply_.size() >= kReplyBytes) reply_.resize(kReplyBytes - 1);
+  return StartsWith(reply_, "+OK") ? 0 : 1;
+}
+
+int qvEmPOP3Client::ReadListing(std::vector<std::string>& lines, std::size_t maxBytes) {
+  lines.clear();
+  std::size_t total = 0;
+  std::string line;
+  for (;;) {
+    // Whole lines, however long: the end "." and dot-unstuffing apply only to them.
+    std::string whole;
+    do {
+      if (!socket_.ReadLine(line, maxBytes + 2, limits_.timeoutMs)) return 1;
+      whole += line;
+      total += line.size();
+      if (total > maxBytes) {
+        detail_.LoadResource(kPopTooLarge);
+        return 1;
+      }
+    } while (whole.back() != '\n');
+    whole.pop_back();
+    if (!whole.empty() && whole.back() == '\r') whole.pop_back();
+    if (whole == ".") return 0;
+    if (!whole.empty() && whole[0] == '.') whole.erase(0, 1);
+    lines.push_back(std::move(whole));
+  }
+}
+
+int qvEmPOP3Client::Login(const char* user, const char* password) {
+  const std::string_view u(user ? user : ""), p(password ? password : "");
+  if (u.size() > kMaxCredential || p.size() > kMaxCredential) return 6;
+  if (!qvEmSafeCommandText(u, false) || !qvEmSafeCommandText(p, false)) {
+    qvString text;
+    text.LoadResource(kPopBadField);
+    detail_ = text + qvString(qvEmSafeCommandText(u, false) ? u" password" : u" user name");
+    return 6;
+  }
+  if (Command(("user " + std::string(u)).c_str()) != 0) return 4;
+  if (Command(("pass " + std::string(p)).c_str()) != 0) return 4;
+  loggedIn_ = 1;
+  return 0;
+}
+
+int qvEmPOP3Client::Open() {
+  const std::string server = qvEmTextToBytes(server_), user = qvEmTextToBytes(user_),
+                    password = qvEmTextToBytes(password_);
+  const int connected = Connect(server.c_str());
+  if (connected != 0) return connected;
+  const int login = Login(user.c_str(), password.c_str());
+  if (login == 6) return 6;
+  if (login != 0) return 5;
+  int count = 0;
+  if (Stat(count) != 0) return 1;
+  return 0;
+}
+
+int qvEmPOP3Client::Stat(int& count) {
+  if (Command("stat") != 0) return 4;
+  const long n = NumberAfterOk(reply_, 0);
+  count = n < 0 || n > 1000000 ? 0 : static_cast<int>(n);
+  count_ = count;
+  return 0;
+}
+
+int qvEmPOP3Client::Fetch(int index, std::string& header, std::string& body, int headerOnly) {
+  header.clear();
+  body.clear();
+  const int n = index + 1;
+  if (n < 1 || n > count_) return 6;
+  if (Command(("list " + std::to_string(n)).c_str()) != 0) return 4;
+  const long size = NumberAfterOk(reply_, 1);
+  if (size < 0 || static_cast<unsigned long>(size) > limits_.maxMessage) {
+    detail_.LoadResource(kPopTooLarge);
+    return 4;
+  }
+  std::vector<std::string> lines;
+  if (Command(("top " + std::to_string(n) + " 0").c_str()) != 0) return 4;
+  if (ReadListing(lines, kMaxHeaderBytes) != 0) {
+    // The header text read so far stands; the session cannot go on.
+    socket_.Drop();
+    connected_ = loggedIn_ = 0;
+  }
+  for (const auto& line : lines) {
+    if (line.empty()) break;
+    // A folded line joins the one before it (its blank or tab stays).
+    if (line[0] == ' ' || line[0] == '\t')
+      while (!header.empty() && (header.back() == '\r' || header.back() == '\n')) header.pop_back();
+    header += line;
+    header += "\r\n";
+  }
+  if (headerOnly) return 0;
+  if (!connected_) return 1;
+  if (Command(("retr " + std::to_string(n)).c_str()) != 0) return 4;
+  if (ReadListing(lines, limits_.maxMessage + limits_.maxMessage / 2 + kMaxHeaderBytes) != 0) return 1;
+  std::size_t first = 0;
+  while (first < lines.size() && !lines[first].empty()) ++first;
+  std::size_t bytes = 0;
+  for (std::size_t i = first + 1; i < lines.size(); ++i) bytes += lines[i].size() + 2;
+  body.reserve(bytes);
+  for (std::size_t i = first + 1; i < lines.size(); ++i) {
+    body += lines[i];
+    body += "\r\n";
+  }
+  return 0;
+}
+
+int qvEmPOP3Client::LoadUidls() {
+  uidlTried_ = true;
+  uidls_.clear();
+  if (Command("uidl") != 0) return 1;
+  std::vector<std::string> lines;
+  if (ReadListing(lines, kMaxHeaderBytes * 16) != 0) return 1;
+  uidls_.assign(static_cast<std::size_t>(count_), std::string());
+  for (const auto& line : lines) {
+    long number = 0;
+    auto [end, ec] = std::from_chars(line.data(), line.data() + line.size(), number);
+    if (ec != std::errc() || number < 1 || number > count_ || end == line.data() + line.size()) continue;
+    uidls_[static_cast<std::size_t>(number - 1)] = line.substr(static_cast<std::size_t>(end - line.data()) + 1);
+  }
+  return 0;
+}
+
+int qvEmPOP3Client::Reference(int index, qvString& text) {
+  if (index < 0 || index >= count_) return 6;
+  if (!uidlTried_ && LoadUidls() != 0) uidls_.clear();
+  if (!uidls_.empty() && !uidls_[static_cast<std::size_t>(index)].empty()) {
+    text = qvString(u"UIDL ") + qvEmBytesToText(uidls_[static_cast<std::size_t>(index)]);
+    return 0;
+  }
+  // Header references of this session in order: twins (equal header blocks) are told
+  // apart by their place among the messages with that block ("#2" for the second).
+  while (headerRefs_.size() <= static_cast<std::size_t>(index)) {
+    std::string header, body;
+    const int fetched = Fetch(static_cast<int>(headerRefs_.size()), header, body, 1);
+    if (fetched != 0) return fetched;
+    qvString raw = qvEmBytesToText(header);
+    RemoveLinePart(raw, u"Status:");
+    RemoveLinePart(raw, u"boundary=");
+    RemoveLinePart(raw, u"X-MIMETrack");
+    int same = 0;
+    for (const auto& earlier : rawRefs_) same += earlier == raw;
+    rawRefs_.push_back(raw);
+    qvString ref = raw;
+    if (same) {
+      qvString number;
+      number.Number(static_cast<int32_t>(same + 1));
+      ref += qvString(u"#") + number;
+    }
+    headerRefs_.push_back(ref);
+  }
+  text = headerRefs_[static_cast<std::size_t>(index)];
+  return 0;
+}
+
+int qvEmPOP3Client::Dele(int index) {
+  if (index < 0 || index >= count_) return 6;
+  return Command(("dele " + std::to_string(index + 1)).c_str()) == 0 ? 0 : 4;
+}
+
+int qvEmPOP3Client::DeleteByReference(const qvString& reference) {
+  int count = 0;
+  const int stat = Stat(count);
+  if (stat != 0) return stat;
+  for (int i = 0; i < count; ++i) {
+    qvString text;
+    const int got = Reference(i, text);
+    if (got != 0) return got;
+    if (text == reference) return Dele(i);
+  }
+  return 0;
+}
+
+int qvEmPOP3Client::Quit() {
+  if (!connected_) return 3;
+  if (Command("quit") != 0 && socket_.LastError() != kConnectionReset) {
+    socket_.Drop();
+    connected_ = loggedIn_ = 0;
+    return 4;
+  }
+  connected_ = loggedIn_ = 0;
+  socket_.Close();
+  return 0;
+}
+
+int qvEmPOP3Client::Headers(int index, qvEmMailRecord& record) {
+  std::string header, body;
+  const int fetched = Fetch(index, header, body, 1);
+  if (fetched != 0) return fetched;
+  record.Clear();
+  record.ParseHeaders(header);
+  return 0;
+}
+
+int qvEmPOP3Client::Retrieve(int index, qvEmMailRecord& record) {
+  std::string header, body;
+  const int fetched = Fetch(index, header, body, 0);
+  if (fetched != 0) return fetched;
+  record.Clear();
+  record.ParseHeaders(header);
+  if (top_.Read(header))
+    top_.Process(body, record, limits_.maxAttachment);
+  else
+    qvEmReadPlainBody(body, record, limits_.maxAttachment);
+  return 0;
+}

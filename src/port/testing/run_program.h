@@ -1,0 +1,17 @@
+// Small helpers the private daemons of the tests share: writing a
+// configuration file and running a set-up program to its end.
+#pragma once
+
+#include <string>
+#include <vector>
+
+namespace port {
+
+// Writes text to path, replacing it; true when every byte is written.
+bool TestWriteText(const std::string& path, const std::string& text);
+
+// Runs a program to its end (at most a minute); true when it exits with 0,
+// otherwise error says which program failed.
+bool TestRunToEnd(const std::vector<std::string>& argv, std::string& error);
+
+}  // namespace port
