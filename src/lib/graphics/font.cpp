@@ -86,7 +86,10 @@ const qvUnitSpan& qvGfxFont::CharWidth(uint16_t ch) const {
   if (!cache_) cache_ = std::make_unique<qvGfxCharWidth>();
   const qvUnitSpan& cached = cache_->Lookup(ch);
   if (cached.Value() >= 0) return cached;
-  qvUnitSpan w = height_ * (t.CharWidth(ch) / t.Height());
+  // A character the typeface does not know stays unknown: negative, and not cached.
+  const qvUnitSpan& designed = t.CharWidth(ch);
+  if (designed.Value() < 0) return designed;
+  qvUnitSpan w = height_ * (designed / t.Height());
   w.Round(kWidthGrid);
   cache_->Set(ch, w);
   return cache_->Lookup(ch);
