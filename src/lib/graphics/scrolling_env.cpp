@@ -226,14 +226,16 @@ qvUnitSpan qvGfxScrollReposition::Compute() {
   if (a > before) a = before;
   qvUnitSpan maxScroll = total - ViewSize();
   if (maxScroll.Value() < 0) maxScroll = qvUnitSpan(maxScroll.Units(), 0);
+  // Scrolled further than the content now allows: from the start forward again to the
+  // last position that keeps the view filled. A view scrolled no further than that keeps
+  // its position. The walk stops at the range end: a zero range size cannot loop for ever.
   if (a > maxScroll) {
     a = qvUnitSpan(a.Units(), 0);
     position_ = min_;
-  }
-  // Forward to the range end at most: a zero range size cannot loop for ever.
-  while (a < maxScroll && position_ < max_) {
-    a += RangeSize(position_, position_ + 1);
-    ++position_;
+    while (a < maxScroll && position_ < max_) {
+      a += RangeSize(position_, position_ + 1);
+      ++position_;
+    }
   }
   return -a - Offset();
 }

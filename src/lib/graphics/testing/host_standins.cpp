@@ -16,6 +16,14 @@ void qvGfxRecordingConnect::InvalidateArea(const qvRect& area, int erase) {
   invalidated.push_back(GfxText(area) + " erase " + std::to_string(erase));
 }
 
+long qvGfxTestScrollingView::CalcHorzPos(long position, const qvUnitSpan& distance) const {
+  if (column_.Value() <= 0) return qvGfxScrollingObj::CalcHorzPos(position, distance);
+  long p = position + static_cast<long>(distance / column_);
+  if (p < HorzRangeMin()) p = HorzRangeMin();
+  if (p > HorzRangeMax()) p = HorzRangeMax();
+  return p;
+}
+
 long qvGfxTestScrollingView::CalcVertPos(long position, const qvUnitSpan& distance) const {
   // Whole lines: the position that covers the distance, within the range.
   if (line_.Value() <= 0) return qvGfxScrollingObj::CalcVertPos(position, distance);

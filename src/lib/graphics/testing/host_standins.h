@@ -57,6 +57,9 @@ class qvGfxTestScrollingView : public qvGfxScrollingObj {
  public:
   qvGfxTestScrollingView(const qvUnitSpan& line, const qvUnitSpan& column) : line_(line), column_(column) {}
 
+  // Whole lines or columns covering the distance; a zero line or column keeps the base
+  // arithmetic (one position at a time).
+  long CalcHorzPos(long position, const qvUnitSpan& distance) const override;
   long CalcVertPos(long position, const qvUnitSpan& distance) const override;
   qvUnitSpan HorzRangeWidth(long from, long to) override { return column_ * static_cast<int32_t>(to - from); }
   qvUnitSpan VertRangeHeight(long from, long to) override { return line_ * static_cast<int32_t>(to - from); }
