@@ -120,7 +120,7 @@ void qvGfxLineAttr::Serialize(qvStreamFile* f, unsigned long flags) const {
 }
 
 void qvGfxLineAttr::Deserialize(qvStreamFile* f) {
-  GfxDevRecordRead<qvGfxAttr>(*this, f, [&] { width_.Deserialize(f); });
+  GfxDevRecordRead<qvGfxAttr>(*this, f, [&] { GfxReadSpan(width_, f); });
 }
 
 // The fill record has its version before the attribute record.

@@ -90,8 +90,11 @@ void qvGfxCharWidth::Deserialize(qvStreamFile* f) {
     int32_t w = -1;
     *f >> ch;
     f->ReadNum(&w);
-    // Appended in the order read, as the writer wrote them: sorted by character.
-    map_.Insert(ch, w);
+    // Sorted by character as the writer wrote them; a character written twice (only a
+    // damaged record has that) keeps the later width, as Set would.
+    qvMapItem<uint16_t, int32_t>* item = map_.Lookup(ch);
+    if (item != &map_.DefaultItem()) item->value = w;
+    else map_.Insert(ch, w);
   }
   unit_ = static_cast<qvUnitSpan::UnitCode>(unit);
   unitKnown_ = 1;

@@ -4,6 +4,7 @@
 //
 // Record: [type id when flags bit 0] | version 0 (u) | unit (u) | 255 widths (s each) |
 //         item count (u) | per item: character (16 bits), width (s)
+// A character that a damaged record holds twice keeps its later width.
 // The item count is checked against the record before anything is read into the map.
 #pragma once
 

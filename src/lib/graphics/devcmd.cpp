@@ -2,7 +2,6 @@
 #include "lib/graphics/devcmd.h"
 
 #include "lib/graphics/devobj_record.h"
-
 void qvGfxDevCmd::Serialize(qvStreamFile* f, unsigned long) const {
   f->BeginSerialize();
   qvGfxDevObj::Serialize(f, 0);
@@ -98,7 +97,7 @@ void qvGfxDevCaretSize::Serialize(qvStreamFile* f, unsigned long flags) const {
 
 void qvGfxDevCaretSize::Deserialize(qvStreamFile* f) {
   GfxDevRecordRead<qvGfxDevCmd>(*this, f, [&] {
-    width_.Deserialize(f);
-    height_.Deserialize(f);
+    GfxReadSpan(width_, f);
+    GfxReadSpan(height_, f);
   });
 }

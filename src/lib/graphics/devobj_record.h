@@ -6,10 +6,18 @@
 // one). Readers close the record at its end, skipping what they did not read.
 #pragma once
 
+#include "lib/core/qvunitspan.h"
 #include <cstdint>
 
 #include "lib/graphics/devobj.h"
 #include "lib/platform/stream_file.h"
+
+// A span read from a record. A unit code the library does not know raises 17107 here,
+// where the record is read, rather than wherever the span is first measured.
+inline void GfxReadSpan(qvUnitSpan& span, qvStreamFile* f) {
+  span.Deserialize(f);
+  static_cast<void>(qvUnitSpan::UnitsPerInch(span.Units()));
+}
 
 template <class Base, class Fields>
 void GfxDevRecordWrite(const Base& self, qvStreamFile* f, unsigned long flags, Fields fields) {

@@ -139,7 +139,7 @@ void qvGfxFont::Serialize(qvStreamFile* f, unsigned long flags) const {
 void qvGfxFont::Deserialize(qvStreamFile* f) {
   GfxDevRecordRead<qvGfxDevObj>(*this, f, [&] {
     dev_.Deserialize(f);
-    height_.Deserialize(f);
+    GfxReadSpan(height_, f);
   });
 }
 

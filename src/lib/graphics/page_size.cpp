@@ -89,8 +89,8 @@ void qvGfxPgSize::Serialize(qvStreamFile* f, unsigned long flags) const {
 
 void qvGfxPgSize::Deserialize(qvStreamFile* f) {
   GfxDevRecordRead<qvGfxDevObj>(*this, f, [&] {
-    width_.Deserialize(f);
-    height_.Deserialize(f);
+    GfxReadSpan(width_, f);
+    GfxReadSpan(height_, f);
     uint32_t code = SizeUnset;
     f->ReadNum(&code);
     code_ = static_cast<PageSize>(code);

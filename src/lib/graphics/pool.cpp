@@ -2,6 +2,7 @@
 // choosing a typeface by score, and the record.
 #include "lib/graphics/pool.h"
 
+#include "lib/graphics/devobj_record.h"
 #include "lib/graphics/env.h"
 
 qvGfxAttrPool::qvGfxAttrPool() : pools_(std::make_unique<Subpools>()) {}
@@ -159,7 +160,7 @@ void qvGfxAttrPool::Deserialize(qvStreamFile* f) {
     uint32_t index = 0;
     f->ReadNum(&index);
     qvUnitSpan height;
-    height.Deserialize(f);
+    GfxReadSpan(height, f);
     if (index >= p.typefaces.Count()) QvExThrow(qvGfxMsg::kPoolNoItem);
     auto font = std::make_unique<qvGfxFont>(dev_, p.typefaces.Item(index), height);
     font->Id(i);

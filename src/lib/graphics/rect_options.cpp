@@ -1,6 +1,7 @@
 // qvGfxRectDrawOptions: comparison and the version 2 record.
 #include "lib/graphics/rect_options.h"
 
+#include "lib/graphics/devobj_record.h"
 #include "lib/platform/stream_file.h"
 
 bool qvGfxRectDrawOptions::operator==(const qvGfxRectDrawOptions& o) const {
@@ -29,19 +30,19 @@ void qvGfxRectDrawOptions::Serialize(qvStreamFile* f, unsigned long flags) const
 void qvGfxRectDrawOptions::Deserialize(qvStreamFile* f) {
   f->BeginDeserialize();
   const unsigned long version = CheckVersion(f, 2);
-  for (qvUnitSpan& r : radius_) r.Deserialize(f);
+  for (qvUnitSpan& r : radius_) GfxReadSpan(r, f);
   for (int32_t& s : show_) {
     int32_t v = 0;
     f->ReadNum(&v);
     s = v != 0;
   }
-  shadowX_.Deserialize(f);
+  GfxReadSpan(shadowX_, f);
   if (version < 2) {
     shadowY_ = shadowX_;
     optionFlag_ = 1;
     gradFill_ = GradNone;
   } else {
-    shadowY_.Deserialize(f);
+    GfxReadSpan(shadowY_, f);
     int32_t v = 0;
     f->ReadNum(&v);
     optionFlag_ = v != 0;

@@ -113,7 +113,7 @@ void qvGfxTypeface::Deserialize(qvStreamFile* f) {
     uint32_t bits = 0;
     f->ReadNum(&bits);
     scaleable_ = (bits & 1) != 0, noPrint_ = (bits & 2) != 0;
-    for (qvUnitSpan* s : {&height_, &ascent_, &descent_, &width_, &spacing_}) s->Deserialize(f);
+    for (qvUnitSpan* s : {&height_, &ascent_, &descent_, &width_, &spacing_}) GfxReadSpan(*s, f);
     int32_t present = 0;
     f->ReadNum(&present);
     CleanupCharWidth();

@@ -6,6 +6,7 @@
 #include "lib/graphics/fontmapper.h"
 #include "lib/graphics/fontselect.h"
 #include "lib/graphics/pool.h"
+#include "lib/graphics/testing/recording_driver.h"
 #include "lib/graphics/tests/graphics_fixture.h"
 
 namespace {
