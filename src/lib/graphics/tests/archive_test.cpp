@@ -56,7 +56,9 @@ TEST(Archive, EveryTruncationIsRefusedWithANumberedMessage) {
       std::unique_ptr<qvArchObj> obj;
       const uint16_t outcome = ReadOutcome(r, full.substr(0, n), &obj);
       // A record read by type from no bytes at all is no object; anything else is refused.
-      if (outcome == 0) EXPECT_TRUE(n == 0 && !obj) << r.name << " cut to " << n << " bytes";
+      if (outcome == 0) {
+        EXPECT_TRUE(n == 0 && !obj) << r.name << " cut to " << n << " bytes";
+      }
     }
   }
 }
@@ -70,7 +72,9 @@ TEST(Archive, DamagedBytesAreReadOrRefusedNeverACrash) {
         std::string bytes = full;
         bytes[at] = static_cast<char>(value);
         std::unique_ptr<qvArchObj> obj;
-        if (ReadOutcome(r, bytes, &obj) == 0 && obj) EXPECT_EQ(GfxExerciseRead(*obj), 1) << r.name << " at " << at;
+        if (ReadOutcome(r, bytes, &obj) == 0 && obj) {
+          EXPECT_EQ(GfxExerciseRead(*obj), 1) << r.name << " at " << at;
+        }
       }
     }
   }
@@ -137,7 +141,9 @@ TEST(Archive, ForgedPoolRecords) {
   for (const Case& c : cases) {
     qvGfxAttrPool pool;
     EXPECT_EQ(GfxRaised([&] { GfxReadRecord(pool, ForgedPool(c.fonts, c.typefaces)); }), c.message) << c.what;
-    if (!c.message) EXPECT_EQ(pool.Fonts().Count(), c.typefaces ? 1u : 0u) << c.what;
+    if (!c.message) {
+      EXPECT_EQ(pool.Fonts().Count(), c.typefaces ? 1u : 0u) << c.what;
+    }
   }
 }
 

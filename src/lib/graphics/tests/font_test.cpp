@@ -77,8 +77,11 @@ TEST(Font, WidthsOfEveryKindOfTypeface) {
   for (size_t i = 0; i < std::size(cases); ++i) {
     const qvGfxFont f(exact, cases[i].typeface, In3(cases[i].height));
     const qvUnitSpan w = f.CharWidth(cases[i].ch);
-    if (cases[i].width < 0) EXPECT_LT(w.Value(), 0) << i;
-    else EXPECT_EQ(w.ValueAsUnit(qvUnitSpan::UnitInch), cases[i].width) << i;
+    if (cases[i].width < 0) {
+      EXPECT_LT(w.Value(), 0) << i;
+    } else {
+      EXPECT_EQ(w.ValueAsUnit(qvUnitSpan::UnitInch), cases[i].width) << i;
+    }
     EXPECT_EQ(f.Ascent().Value(), cases[i].ascent) << i;
     EXPECT_EQ(f.CharWidth(cases[i].ch).Value(), w.Value()) << i << ": the second lookup";
   }
