@@ -58,7 +58,8 @@ class qvPtrArray : public qvPtrCollection<P> {
     out = Last();
     return array_.Count() != 0;
   }
-  P& operator[](uint32_t index) override { return reinterpret_cast<P&>(array_[index]); }
+  // Through void*: a collection of pointers to const may hand out its slots too.
+  P& operator[](uint32_t index) override { return *static_cast<P*>(static_cast<void*>(&array_[index])); }
   P operator[](uint32_t index) const override { return Typed(array_[index]); }
   void RemoveAt(uint32_t index) override { array_.RemoveAt(index); }
   void RemoveFirst() override { array_.RemoveFirst(); }

@@ -101,6 +101,10 @@ class qvStreamFile : public qvFile {
   void EndSerialize();
   void BeginDeserialize();
   void EndDeserialize();
+  // Refuses, with 16670, a count of items of at least minBytes each that cannot fit what is
+  // left to read: the innermost open record's rest, and the rest of the data when the stream
+  // can tell its end. Readers call it before they allocate for a count they read.
+  void CheckRecordCount(uint32_t count, uint32_t minBytes);
   void PushInCount(uint32_t n);
   void* Fixup();
   void AddFixup(void* f);

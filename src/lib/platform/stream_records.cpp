@@ -10,6 +10,8 @@
 // outermost record ends; then the fix-ups (positions of things written later in the same
 // record) are written over their placeholders and the whole buffer goes out.
 // Reading: each BeginDeserialize remembers where its record ends, EndDeserialize goes there.
+#include <algorithm>
+#include <cstdint>
 #include <cstring>
 
 #include "lib/platform/stream_file.h"
@@ -19,6 +21,7 @@ namespace {
 constexpr uint16_t kRecordsTooDeep = 16649;
 constexpr uint32_t kMaxInputDepth = 1000;
 constexpr uint16_t kPositionPastLimit = 16645;
+constexpr uint16_t kCountPastRecord = 16670;
 
 }  // namespace
 
@@ -126,6 +129,23 @@ void qvStreamFile::EndDeserialize() {
   inRecords_.pop_back();
   const int64_t end = int64_t{r.start} + r.length;
   Position(qvFilePosition(static_cast<int32_t>(std::min<int64_t>(end, INT32_MAX)), qvFilePosition::kStart));
+}
+
+void qvStreamFile::CheckRecordCount(uint32_t count, uint32_t minBytes) {
+  if (count == 0) return;
+  const int64_t here = Position().GetOffset();
+  int64_t left = INT64_MAX;
+  if (recordReading_ && !inRecords_.empty()) left = int64_t{inRecords_.back().start} + inRecords_.back().length - here;
+  // The end of the data, where the stream can seek there and back.
+  try {
+    Position(qvFilePosition(0, qvFilePosition::kEnd));
+    const int64_t end = Position().GetOffset();
+    Position(qvFilePosition(static_cast<int32_t>(here), qvFilePosition::kStart));
+    left = std::min(left, end - here);
+  } catch (const qvExFull&) {
+    Position(qvFilePosition(static_cast<int32_t>(here), qvFilePosition::kStart));
+  }
+  if (left < 0 || int64_t{count} * (minBytes ? minBytes : 1) > left) QvExThrow(kCountPastRecord);
 }
 
 void qvStreamFile::PushInCount(uint32_t n) {
