@@ -1,0 +1,72 @@
+// Test support: UTF-8 in and out of qvString, data files from text, written texts, the ids
+// an error carries, files and outside tools.
+#pragma once
+
+#include <cstdio>
+#include <fstream>
+#include <memory>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "lib/core/charconv.h"
+#include "lib/core/qvexception.h"
+#include "lib/data/qvdtl52.h"
+
+inline qvString U(const std::string& s) {
+  const std::unique_ptr<qvCharConverter> utf8(qvCharConverter::Default()->Clone(u"UTF-8"));
+  return qvString(s.c_str(), static_cast<uint32_t>(s.size()), utf8.get());
+}
+
+inline std::string S(const qvString& s) {
+  const std::unique_ptr<qvCharConverter> utf8(qvCharConverter::Default()->Clone(u"UTF-8"));
+  const uint32_t n = utf8->ConvertToMB(nullptr, 0, s, s.Length());
+  std::string out(n, '\0');
+  utf8->ConvertToMB(out.data(), n, s, s.Length());
+  return out;
+}
+
+// The message ids of what f raises; empty when it raises nothing.
+template <class F>
+std::vector<int> Raised(F&& f) {
+  std::vector<int> ids;
+  try {
+    f();
+  } catch (const qvExFull& e) {
+    for (uint32_t i = 0; i < e.Count(); ++i) ids.push_back(e.GetResId(i));
+  }
+  return ids;
+}
+
+// A data file read from text (no unescaping), written back as a string of the type.
+inline std::string Rewritten(const std::string& data, qvDataFileType type) {
+  qvString text = U(data);
+  qvDataFile file(text, 0, nullptr);
+  qvString out;
+  file.DataFileAsString(out, type);
+  return S(out);
+}
+
+inline std::string ReadBytes(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  std::stringstream s;
+  s << in.rdbuf();
+  return s.str();
+}
+
+inline void WriteBytes(const std::string& path, const std::string& bytes) {
+  std::ofstream out(path, std::ios::binary);
+  out << bytes;
+}
+
+// Standard output of a command, and whether it exited 0.
+inline std::string Shell(const std::string& cmd, int* ok = nullptr) {
+  std::string out;
+  FILE* p = popen(cmd.c_str(), "r");
+  char buf[4096];
+  size_t n;
+  while (p && (n = fread(buf, 1, sizeof buf, p)) > 0) out.append(buf, n);
+  const int rc = p ? pclose(p) : -1;
+  if (ok) *ok = rc == 0;
+  return out;
+}
