@@ -2,6 +2,8 @@
 // an error carries, files and outside tools.
 #pragma once
 
+#include <stdlib.h>
+
 #include <cstdio>
 #include <fstream>
 #include <memory>
@@ -70,3 +72,24 @@ inline std::string Shell(const std::string& cmd, int* ok = nullptr) {
   if (ok) *ok = rc == 0;
   return out;
 }
+
+// A directory of the test's own, removed with what is in it.
+class TempDir {
+ public:
+  TempDir() {
+    char pattern[] = "/tmp/qvdata_test.XXXXXX";
+    const char* made = mkdtemp(pattern);
+    path_ = made ? made : "/tmp";
+  }
+  ~TempDir() { Shell("rm -rf '" + path_ + "'"); }
+  TempDir(const TempDir&) = delete;
+  TempDir& operator=(const TempDir&) = delete;
+  const std::string& path() const { return path_; }
+  std::string File(const std::string& name) const { return path_ + "/" + name; }
+
+ private:
+  std::string path_;
+};
+
+// The program beside the tests.
+inline std::string Tool(const std::string& name) { return std::string(QV_BIN_DIR) + "/" + name; }
