@@ -105,7 +105,8 @@ class qvDataFile : public qvObj, public qvDataObj {
   void InstallCodePage();
   void ReleaseFiles();
   // The tree in the type, onto an open stream.
-  void writeFile(qvStreamFile* file, qvSecurityContext& context, qvDataFileType type);
+  // The security layer (types 2, 3 and 5 while saving structured) is left out of a string.
+  void writeFile(qvStreamFile* file, qvSecurityContext& context, qvDataFileType type, int secureLayer = 1);
   // The tree in the type, to a new file written whole (types 2, 3 and 5 as a compound
   // document when structured).
   void WriteWhole(const qvFileId& id, qvSecurityContext& context, qvDataFileType type, int structured);

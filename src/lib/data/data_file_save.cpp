@@ -24,14 +24,14 @@ int IsLikeImplicit(qvDataFileType type) { return type == kDataFileImplicit || ty
 
 }  // namespace
 
-void qvDataFile::writeFile(qvStreamFile* file, qvSecurityContext& context, qvDataFileType type) {
+void qvDataFile::writeFile(qvStreamFile* file, qvSecurityContext& context, qvDataFileType type, int secureLayer) {
   if (type == kDataFileXML || type == kDataFileXMLOneSubform) QvExThrow(qvFormat(qvDataMsg::kXmlNotRead) << FileName());
   if (type == kDataFileArchive) {
     set_->Serialize(file, 0);
     file->Flush();
     return;
   }
-  const int secure = !IsLikeImplicit(type) && saveStructured_;
+  const int secure = secureLayer && !IsLikeImplicit(type) && saveStructured_;
   if (secure) file->PushTransformer(qvSecureWriteStreamTransformer(context));
   qvDataStreamFile out(writePrefix_, this, file);
   out.DataApplication(qvDataObj::DataApplication());
@@ -154,7 +154,7 @@ void qvDataFile::DataFileAsString(qvString& out, qvDataFileType type) {
   qvMemoryStreamFile memory;
   stream_.MemoryStream(1);
   qvSecurityContext plain;
-  writeFile(&memory, plain, type);
+  writeFile(&memory, plain, type, 0);
   const uint32_t n = memory.Length();
   out = qvString(static_cast<const char*>(memory), n, memory.CharConverter());
 }
