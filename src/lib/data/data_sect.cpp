@@ -113,8 +113,10 @@ qvDataNode* qvDataSect::CmdDataSect(qvDataStreamFile& stream, const qvString& wo
 
 int qvDataSect::Terminator(const qvString& word, qvDataStreamFile& stream) const {
   if (word.IsEmpty() || word == qvDataWords::EndSection()) return 1;
+  // A section also ends where the next record starts: a record inside a page is no tree
+  // any file type can hold.
   if (word == qvDataWords::Page() || word == qvDataWords::Eject() || word == qvDataWords::Form() ||
-      word == qvDataWords::Group()) {
+      word == qvDataWords::Group() || word == qvDataWords::Transaction()) {
     stream.UnReadCmd();
     return 1;
   }
@@ -134,8 +136,11 @@ void qvDataSect::OutputStartOfCommand(qvDataStreamFile& stream, qvDataFileType t
   const qvDataSet* set = DataSet();
   const int flattened = set && set->Flatten() && parent && parent->Type() == qvDataType::kSect &&
                         !static_cast<const qvDataSect*>(parent)->FormSection();
+  // The first page of a record, or of a form of a form set, is implied by the line that
+  // opens it: "^page 1" there would read back as a further page.
   int first = 0;
-  if (parent && parent->Type() == qvDataType::kTrans) {
+  const int formPage = parent && parent->Type() == qvDataType::kSect && static_cast<const qvDataSect*>(parent)->FormSection();
+  if (parent && (parent->Type() == qvDataType::kTrans || formPage)) {
     qvDataNodeIter it(const_cast<qvIntDataNode*>(parent));
     for (qvDataNode* n = it.First(); n; n = it.Next()) {
       if (n->Type() != qvDataType::kSect) continue;
