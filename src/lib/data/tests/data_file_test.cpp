@@ -383,3 +383,23 @@ TEST(DataFile, MergeReadsConvertedData) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST(DataFile, PrefixLineEndsTheFile) {
+  TempDir dir;
+  const std::string path = dir.File("a.dat");
+  WriteBytes(path, "^field a\n1\n^eject\n^field b\n2\n^\n^field c\n3\n");
+  qvDataFile file(qvFileId(U(path)), nullptr);
+  ASSERT_EQ(file.DataSet()->NumberOfTransactions(), 2);
+  // The last record is read when it is asked for, and ends at the same line.
+  qvDataTrans* last = file.DataSet()->FindTransaction(1);
+  EXPECT_EQ(last->Number(), 2);
+  EXPECT_EQ(S(last->SectionAt(0)->LookupField(U("b"), 1)->FieldData()), "2");
+  EXPECT_EQ(last->SectionAt(0)->LookupField(U("c"), 1), nullptr);
+  qvString out;
+  file.DataFileAsString(out, kDataFileImplicit);
+  EXPECT_EQ(S(out), "^symbolset OEMCP_850\n^field a\n1\n^eject\n^field b\n2\n");
+}
+
+}  // namespace
