@@ -71,13 +71,13 @@ TEST(DataFile, SaveAsAndSaveCopyBinding) {
 
 TEST(DataFile, SaveRefusals) {
   qvDataFile none;
-  EXPECT_EQ(Raised([&] { none.Save(kDataFileExplicit, 1); }), std::vector<int>{qvDataMsg::kNoFile});
+  EXPECT_EQ(RaisedIds([&] { none.Save(kDataFileExplicit, 1); }), std::vector<int>{qvDataMsg::kNoFile});
   TempDir dir;
   const std::string path = dir.File("ro.dat");
   WriteBytes(path, kPlain);
   qvDataFile file(Id(path), nullptr);
   chmod(path.c_str(), 0444);
-  EXPECT_EQ(Raised([&] { file.Save(kDataFileExplicit, 1); }), std::vector<int>{qvDataMsg::kReadOnly});
+  EXPECT_EQ(RaisedIds([&] { file.Save(kDataFileExplicit, 1); }), std::vector<int>{qvDataMsg::kReadOnly});
   EXPECT_EQ(ReadBytes(path), kPlain);
   // The file is still open: nothing was closed before the refusal.
   EXPECT_EQ(S(file.DataSet()->FindTransaction(0)->SectionAt(0)->LookupField(U("a"), 1)->FieldData()), "1");
@@ -348,7 +348,7 @@ TEST(DataFile, MalformedArchivesGiveNumberedMessages) {
       if (flip) bytes[cut] = static_cast<char>(bytes[cut] ^ 0xff);
       qvFixedMemoryStreamFile in(bytes.data(), static_cast<uint32_t>(bytes.size()));
       qvDataFile back;
-      const std::vector<int> ids = Raised([&] { back.DataSet()->Deserialize(&in); });
+      const std::vector<int> ids = RaisedIds([&] { back.DataSet()->Deserialize(&in); });
       for (int id : ids) EXPECT_GT(id, 0) << "cut " << cut;
       raisedSome += !ids.empty();
     }

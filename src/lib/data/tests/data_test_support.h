@@ -14,6 +14,7 @@
 #include "lib/core/charconv.h"
 #include "lib/core/qvexception.h"
 #include "lib/data/qvdtl52.h"
+#include "lib/platform/tests/raised_ids.h"
 
 inline qvString U(const std::string& s) {
   const std::unique_ptr<qvCharConverter> utf8(qvCharConverter::Default()->Clone(u"UTF-8"));
@@ -26,18 +27,6 @@ inline std::string S(const qvString& s) {
   std::string out(n, '\0');
   utf8->ConvertToMB(out.data(), n, s, s.Length());
   return out;
-}
-
-// The message ids of what f raises; empty when it raises nothing.
-template <class F>
-std::vector<int> Raised(F&& f) {
-  std::vector<int> ids;
-  try {
-    f();
-  } catch (const qvExFull& e) {
-    for (uint32_t i = 0; i < e.Count(); ++i) ids.push_back(e.GetResId(i));
-  }
-  return ids;
 }
 
 // A data file read from text (no unescaping), written back as a string of the type.
