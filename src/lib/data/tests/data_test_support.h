@@ -15,6 +15,7 @@
 #include "lib/core/qvexception.h"
 #include "lib/data/qvdtl52.h"
 #include "lib/platform/tests/raised_ids.h"
+#include "lib/platform/tests/command_output.h"
 
 inline qvString U(const std::string& s) {
   const std::unique_ptr<qvCharConverter> utf8(qvCharConverter::Default()->Clone(u"UTF-8"));
@@ -48,18 +49,6 @@ inline std::string ReadBytes(const std::string& path) {
 inline void WriteBytes(const std::string& path, const std::string& bytes) {
   std::ofstream out(path, std::ios::binary);
   out << bytes;
-}
-
-// Standard output of a command, and whether it exited 0.
-inline std::string Shell(const std::string& cmd, int* ok = nullptr) {
-  std::string out;
-  FILE* p = popen(cmd.c_str(), "r");
-  char buf[4096];
-  size_t n;
-  while (p && (n = fread(buf, 1, sizeof buf, p)) > 0) out.append(buf, n);
-  const int rc = p ? pclose(p) : -1;
-  if (ok) *ok = rc == 0;
-  return out;
 }
 
 // A directory of the test's own, removed with what is in it.
