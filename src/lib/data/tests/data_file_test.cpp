@@ -3,6 +3,9 @@
 // document of a structured save, saves that fail or are killed halfway, code pages against
 // iconv, archives, and the data that the merge program reads after a conversion.
 #include <gtest/gtest.h>
+
+#include <cctype>
+#include <regex>
 #include <signal.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -400,6 +403,30 @@ TEST(DataFile, PrefixLineEndsTheFile) {
   qvString out;
   file.DataFileAsString(out, kDataFileImplicit);
   EXPECT_EQ(S(out), "^symbolset OEMCP_850\n^field a\n1\n^eject\n^field b\n2\n");
+}
+
+}  // namespace
+
+namespace {
+
+TEST(DataFile, TruncatedCompoundDocumentsGiveMessages) {
+  TempDir dir;
+  const std::string in = dir.File("in.dat"), doc = dir.File("doc.dat"), cut = dir.File("cut.dat");
+  WriteBytes(in, "^field a\n1\n^field b\nzwei\n");
+  int ok = 0;
+  Shell(Tool("qvdata") + " convert '" + in + "' '" + doc + "' --type 2 --structured", &ok);
+  ASSERT_TRUE(ok);
+  const std::string whole = ReadBytes(doc);
+  for (size_t n : {size_t{0}, size_t{8}, size_t{100}, size_t{512}, size_t{600}, size_t{1024}, size_t{1600},
+                   whole.size() / 2, whole.size() - 600, whole.size() - 1}) {
+    if (n >= whole.size()) continue;
+    WriteBytes(cut, whole.substr(0, n));
+    std::string dump = Shell(Tool("qvdata") + " dump '" + cut + "' 2>&1", &ok);
+    // Either a tree or numbered messages (libgsf may say more of its own); never a crash.
+    if (!ok) EXPECT_TRUE(std::regex_search(dump, std::regex("(^|\n)qvdata: [0-9]{5}: "))) << n << "\n" << dump;
+    EXPECT_EQ(dump.find("runtime error"), std::string::npos) << dump;
+    EXPECT_EQ(dump.find("Sanitizer"), std::string::npos) << dump;
+  }
 }
 
 }  // namespace
