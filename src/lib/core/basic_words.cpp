@@ -70,6 +70,10 @@ int BasicHexDigit(char16_t c) {
 
 }  // namespace
 
+int QVVBReservedWordCompare(const qvString& a, const qvString& b) {
+  return CompareWords(a, a.Length(), b, b.Length());
+}
+
 void QVVBReservedWordCheck(qvString& name) {
   if (HasPrefix(name)) return;
   const qvCharConverter* conv = qvCharConverter::Default();

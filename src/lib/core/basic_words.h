@@ -11,3 +11,6 @@ void QVVBReservedWordCheck(qvString& name);
 // The name an identifier stands for. Only two hexadecimal digits are read after "0x", so
 // names with characters below 16 or above 255 do not come back exactly.
 qvString QVVBReservedWordRevert(const qvString& identifier);
+// The order of the reserved-word table: code units compared with only A to Z folded to a
+// to z; a text that ends first is smaller. Below 0, 0 or above 0.
+int QVVBReservedWordCompare(const qvString& a, const qvString& b);

@@ -1,0 +1,76 @@
+// qvDataSet: the root of a data file's tree. It parses the whole stream (records made
+// implicitly for fields, pages, groups, notes and globals outside a record; "draft"
+// marks; the job card's code page; one symbol set, first), records which file type the
+// stream looked like, and writes the head of the file before the records:
+//
+//   type 2      ^Draft n ...   symbol set   fax   form   reformat
+//   types 1, 5  fax   form   reformat   symbol set
+//   type 4      ^job CARD   fax   form   reformat   symbol set
+#pragma once
+
+#include <vector>
+
+#include "lib/data/data_node.h"
+
+class qvDataFile;
+class qvDataSymbolSet;
+class qvDataTrans;
+
+class qvDataSet : public qvIntDataNode {
+ public:
+  explicit qvDataSet(qvDataFile* file = nullptr) : file_(file) {}
+  qvDataSet(const qvString& name, qvDataFile* file) : qvIntDataNode(nullptr, name), file_(file) {}
+  explicit qvDataSet(const qvRegObj&);
+  qvDataSet(const qvDataSet&) = delete;
+  qvDataSet& operator=(const qvDataSet&) = delete;
+
+  qvObj* NewInstance() const override { return new qvDataSet(); }
+  uint16_t Type() const override { return qvDataType::kSet; }
+  void Output(qvDataStreamFile& stream, qvDataFileType type) const override;
+  void Parse(qvDataStreamFile& stream) override;
+  void OutputStartOfCommand(qvDataStreamFile& stream, qvDataFileType type) const override;
+
+  qvDataFile* DataFile() const { return file_; }
+  qvDataFileType FileType() const { return fileType_; }
+  void FileType(qvDataFileType t) { fileType_ = t; }
+  int RefExternalTemplate() const { return externalTemplate_; }
+  void RefExternalTemplate(int on) { externalTemplate_ = on; }
+  int MultipleForms() const { return multipleForms_; }
+  void MultipleForms(int on) { multipleForms_ = on; }
+  int Flatten() const { return flatten_; }
+  void Flatten(int on) { flatten_ = on; }
+
+  void Draft(qvDataStreamFile& stream, const qvString& word);
+  void Draft(int32_t n, int on);
+  int Draft(int32_t n) const;
+  int32_t Draft() const { return drafts_.empty() ? 0 : drafts_.front() + 1; }
+  const std::vector<int32_t>& DraftMarks() const { return drafts_; }
+
+  qvDataSymbolSet* SymbolSet();
+  void SymbolSet(qvDataSymbolSet* s);
+  qvString CardData();
+  qvString UserCardData();
+  void CardData(const qvString& text);
+
+  qvDataTrans* LookupTransaction(const qvString& name, int32_t n);
+  qvDataTrans* FindTransaction(int32_t n);
+  int32_t NumberOfTransactions(int = 0);
+  void InsertBefore(uint32_t index, qvDataTrans* t);
+  void AddAfter(uint32_t index, qvDataTrans* t);
+  void Append(qvDataTrans* t);
+  void Remove(qvDataTrans* t);
+  qvDataNode* CurrentTransaction() const { return CurrentChild(); }
+  void OneSubform();
+
+ private:
+  // The child index of the record at record position index; the child count past them.
+  uint32_t RecordChildIndex(uint32_t index, int* found);
+
+  qvDataFile* file_;
+  qvDataFileType fileType_ = kDataFileExplicit;
+  int externalTemplate_ = 0;
+  int multipleForms_ = 0;
+  std::vector<int32_t> drafts_;
+  int flatten_ = 0;
+  int oneSubformDone_ = 0;
+};

@@ -1,0 +1,213 @@
+// Reading and writing field-nominated data line by line. See data_stream.h for the form.
+#include "lib/data/data_stream.h"
+
+#include "lib/core/qvexception.h"
+#include "lib/data/command_nodes.h"
+#include "lib/data/data_registry.h"
+#include "lib/data/html.h"
+#include "lib/platform/stream_file.h"
+
+int qvDataIsWhite(char16_t c) {
+  if (c == 0x20 || (c >= 0x09 && c <= 0x0D)) return 1;
+  if (c < 0x80) return 0;
+  return c == 0xA0 || (c >= 0x2000 && c <= 0x200B) || c == 0x3000 || c == 0xFEFF;
+}
+
+qvDataParseDepth::qvDataParseDepth(qvDataStreamFile& stream) : depth_(stream.ParseDepth()) {
+  if (depth_ >= kMaxDepth) QvExThrow(qvFormat(qvDataMsg::kTooDeep) << kMaxDepth);
+  ++depth_;
+}
+
+qvDataStreamFile::qvDataStreamFile(const char16_t& prefix, qvDataFile* owner, qvStreamFile* file)
+    : file_(file), prefix_(prefix), line_(u""), registry_(new qvDataRegistry()), dataFile_(owner) {}
+
+qvDataStreamFile::qvDataStreamFile(const qvDataStreamFile& o)
+    : file_(o.file_), memory_(o.memory_), prefix_(o.prefix_), newLine_(o.newLine_), line_(o.line_),
+      cursor_(o.cursor_), lastParsed_(o.lastParsed_), registry_(o.registry_), ownsRegistry_(0),
+      section_(o.section_), application_(o.application_), dataFile_(o.dataFile_), lineStart_(o.lineStart_),
+      inline_(o.inline_) {}
+
+qvDataStreamFile& qvDataStreamFile::operator=(const qvDataStreamFile& o) {
+  if (this == &o) return *this;
+  if (ownsRegistry_) delete registry_;
+  file_ = o.file_;
+  memory_ = o.memory_;
+  prefix_ = o.prefix_;
+  newLine_ = o.newLine_;
+  line_ = o.line_;
+  cursor_ = o.cursor_;
+  lastParsed_ = o.lastParsed_;
+  registry_ = o.registry_;
+  ownsRegistry_ = 0;
+  section_ = o.section_;
+  application_ = o.application_;
+  dataFile_ = o.dataFile_;
+  lineStart_ = o.lineStart_;
+  inline_ = o.inline_;
+  return *this;
+}
+
+qvDataStreamFile::~qvDataStreamFile() {
+  if (ownsRegistry_) delete registry_;
+}
+
+void qvDataStreamFile::CharConverter(const qvCharConverter* conv) {
+  if (File() && !memory_) File()->CharConverter(conv);
+}
+
+const qvCharConverter* qvDataStreamFile::CharConverter() const { return File() ? File()->CharConverter() : nullptr; }
+
+int qvDataStreamFile::ReadLine() {
+  qvStreamFile* f = File();
+  line_.Empty();
+  cursor_ = 0;
+  if (!f || !f->IsOpen()) return 0;
+  lineStart_ = f->Position();
+  f->Read(line_);
+  if (!f->AtEof()) line_ += u'\n';
+  return !line_.IsEmpty() || !f->AtEof();
+}
+
+int qvDataStreamFile::AtWhite() const { return qvDataIsWhite(line_.Char(cursor_)); }
+
+void qvDataStreamFile::ReadPrefix() {
+  while (ReadLine()) {
+    uint32_t i = 0;
+    while (i < line_.Length() && qvDataIsWhite(line_[i])) ++i;
+    if (i < line_.Length()) {
+      prefix_ = line_[0];
+      UnReadCmd();
+      return;
+    }
+  }
+}
+
+qvString qvDataStreamFile::ReadNextCmd() {
+  if (ended_) return qvString(u"");
+  do {
+    if (!ReadLine()) return qvString(u"");
+  } while (line_.IsEmpty() || line_[0] != prefix_);
+  cursor_ = 1;
+  while (cursor_ < line_.Length() && AtWhite()) ++cursor_;
+  const uint32_t start = cursor_;
+  while (cursor_ < line_.Length() && !AtWhite()) ++cursor_;
+  if (cursor_ == start) ended_ = 1;
+  return line_.Substring(start, cursor_ - start);
+}
+
+void qvDataStreamFile::ReadToNextCommand(qvString& out, uint32_t grow) {
+  out = qvString(u"");
+  if (cursor_ < line_.Length() && line_[cursor_] == prefix_) return;
+  uint32_t i = cursor_;
+  while (i < line_.Length() && qvDataIsWhite(line_[i])) ++i;
+  if (i < line_.Length()) {
+    if (AtWhite()) ++cursor_;
+    out = line_.Substring(cursor_, UINT32_MAX);
+  }
+  while (ReadLine()) {
+    if (!line_.IsEmpty() && line_[0] == prefix_) {
+      UnReadCmd();
+      break;
+    }
+    if (grow > 0 && out.AllocSize() < out.Length() + line_.Length()) out.ReAlloc(out.AllocSize() + grow, 1);
+    out += line_;
+  }
+  if (out.LastChar() == u'\n') out.Truncate(out.Length() - 1);
+}
+
+void qvDataStreamFile::Read(qvString& out) {
+  while (cursor_ < line_.Length() && AtWhite()) ++cursor_;
+  out = line_.Substring(cursor_, UINT32_MAX);
+  if (out.IsNull()) out = qvString(u"");
+  if (out.LastChar() == u'\n') out.Truncate(out.Length() - 1);
+  cursor_ = line_.Length();
+}
+
+qvString qvDataStreamFile::ReadString() {
+  for (;;) {
+    while (cursor_ < line_.Length() && AtWhite()) ++cursor_;
+    if (cursor_ < line_.Length()) {
+      const uint32_t start = cursor_;
+      while (cursor_ < line_.Length() && !AtWhite()) ++cursor_;
+      return line_.Substring(start, cursor_ - start);
+    }
+    if (!ReadLine()) return qvString(u"");
+  }
+}
+
+void qvDataStreamFile::UnReadCmd() {
+  cursor_ = 0;
+  if (File() && File()->IsOpen()) File()->Position(lineStart_);
+}
+
+void qvDataStreamFile::SetLastParsedPos() {
+  if (File() && File()->IsOpen()) lastParsed_ = File()->Position();
+}
+
+void qvDataStreamFile::PositionAtLastParsed() {
+  ended_ = 0;
+  if (File() && File()->IsOpen()) File()->Position(lastParsed_);
+}
+
+void qvDataStreamFile::Position(const qvFilePosition& p) {
+  ended_ = 0;
+  if (File() && File()->IsOpen()) File()->Position(p);
+}
+
+qvFilePosition qvDataStreamFile::Position() {
+  return File() && File()->IsOpen() ? File()->Position() : qvFilePosition();
+}
+
+qvString qvDataStreamFile::FileName() { return File() ? qvString(File()->OpenFileName()) : qvString(u""); }
+
+int qvDataStreamFile::AtEof() { return ended_ || !File() || !File()->IsOpen() || File()->AtEof(); }
+
+void qvDataStreamFile::WriteString(const qvString& s) {
+  if (File()) File()->Write(s, 0);
+}
+
+void qvDataStreamFile::WriteNL(const qvString& s) {
+  if (File()) File()->Write(s, 1);
+}
+
+void qvDataStreamFile::WriteCommandName(const qvString& word) {
+  const char16_t p[2] = {prefix_, 0};
+  WriteString(qvString(p, prefix_ ? 1 : 0) + word);
+}
+
+void qvDataStreamFile::Flush() {
+  if (File() && File()->IsOpen()) File()->Flush();
+}
+
+void qvDataStreamFile::Close() {
+  if (File() && File()->IsOpen()) File()->Close();
+}
+
+qvDataNode* qvDataStreamFile::CmdPrefix(qvDataStreamFile& stream, const qvString&) {
+  const qvString word = stream.ReadString();
+  const char16_t c = word.Char(0);
+  auto* node = new qvDataPrefix(c);
+  stream.Prefix(c);
+  return node;
+}
+
+qvDataString::qvDataString(const char16_t& prefix, qvString* buffer)
+    : qvDataStreamFile(prefix, nullptr, nullptr), buffer_(buffer) {}
+
+void qvDataString::Append(const qvString& s) {
+  if (!buffer_) return;
+  for (uint32_t i = 0; i < s.Length(); ++i) *buffer_ += s[i];
+  written_ += s.Length();
+}
+
+void qvDataString::WriteString(const qvString& s) { Append(qvHTMLString(s).ToHTML(1, 0)); }
+
+void qvDataString::WriteNL(const qvString& s) {
+  Append(qvHTMLString(s).ToHTMLAppendNL());
+  Append(qvString(u"\n"));
+}
+
+qvString qvDataString::FileName() {
+  static const qvThreadSafeString empty(u"");
+  return empty;
+}

@@ -1,0 +1,90 @@
+// Random bytes as field-nominated data text, as an archive and as markup: a numbered error
+// or a tree; a tree written in types 1, 2 and 4 reads back to the same text again.
+#include <cstddef>
+#include <cstdint>
+#include <string>
+
+#include "lib/core/qvexception.h"
+#include "lib/data/qvdtl52.h"
+#include "lib/platform/memory_stream.h"
+
+namespace {
+
+qvString Written(qvDataFile& file, qvDataFileType type) {
+  qvString out;
+  file.DataFileAsString(out, type);
+  return out;
+}
+
+// The names and values of the fields, in the order of the walk.
+int AddField(qvDataFieldNode* field, void* context) {
+  auto* out = static_cast<qvString*>(context);
+  *out += field->FieldName();
+  *out += qvString(u"=");
+  *out += field->FieldData();
+  *out += qvString(u"\n");
+  return 0;
+}
+
+qvString Fields(qvDataFile& file) {
+  qvString out(u"");
+  file.DataSet()->EnumFields(AddField, &out);
+  return out;
+}
+
+// What a type writes reads back with the same fields, and after at most a few rewrites the
+// text written no longer changes: a record that holds no field, only other commands, is
+// read back as those commands between records (Parts 18.104 and 18.106), and so on.
+void RoundTrip(const qvString& text) {
+  for (qvDataFileType type : {kDataFileImplicit, kDataFileExplicit, kDataFileGroups}) {
+    qvString written;
+    qvString fields;
+    try {
+      qvString copy = text;
+      qvDataFile file(copy, 1, nullptr);
+      written = Written(file, type);
+    } catch (const qvExFull&) {
+      continue;
+    }
+    // A text that starts with the security record's tag byte (0x0b, a vertical tab taken as
+    // the command prefix) is read as a secured stream (Part 0.10): not a data text to compare.
+    if (!written.IsEmpty() && written[0] == 0x0b) continue;
+    int stable = 0;
+    for (int generation = 0; generation < 4 && !stable; ++generation) {
+      qvString in = written;
+      qvDataFile reread(in, 0, nullptr);
+      const qvString now = Fields(reread);
+      if (generation > 0 && now.CompareCase(fields) != 0) __builtin_trap();
+      fields = now;
+      const qvString again = Written(reread, type);
+      stable = again.CompareCase(written) == 0;
+      written = again;
+    }
+    if (!stable) __builtin_trap();
+  }
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+  const char* bytes = reinterpret_cast<const char*>(data);
+  const std::unique_ptr<qvCharConverter> utf8(qvCharConverter::Default()->Clone(u"UTF-8"));
+  const qvString text(bytes, static_cast<uint32_t>(size), utf8.get());
+  try {
+    RoundTrip(text);
+  } catch (const qvExFull&) {
+    __builtin_trap();  // what the writer wrote must read back
+  }
+  try {
+    qvFixedMemoryStreamFile in(bytes, static_cast<uint32_t>(size));
+    qvDataSet set;
+    set.Deserialize(&in);
+  } catch (const qvExFull& e) {
+    if (e.FirstResId() == 0) __builtin_trap();
+  }
+  qvHTMLPrep prep(text);
+  prep.Tokenize();
+  for (uint32_t i = 0; i < prep.GetListOfTokens().Count(); ++i) prep.GetListOfTokens()[i].GetText();
+  (void)qvHTMLString(text).FromHTML(1);
+  return 0;
+}

@@ -1,0 +1,117 @@
+// The node tree: names and hashes, lookups, marks, locks, output order and the
+// character-delimited export, on trees built by hand and read from data.
+#include <gtest/gtest.h>
+
+#include "lib/data/tests/data_test_support.h"
+#include "lib/platform/memory_stream.h"
+
+namespace {
+
+qvDataFieldNode* Field(const char* name, const char* value) {
+  auto* f = new qvDataFieldNode(U(name));
+  f->FieldData(U(value));
+  return f;
+}
+
+TEST(DataNodeTree, NamesAndHashes) {
+  EXPECT_EQ(HashName(U("Name")), HashName(U("NAME")));
+  EXPECT_EQ(HashName(U("n")), 110u);
+  const std::string long64(64, 'a');
+  EXPECT_EQ(HashName(U(long64 + "x")), HashName(U(long64 + "y")));
+  qvDataSect s(U(long64 + "x"));
+  EXPECT_FALSE(s.CheckName(U(long64 + "y"), HashName(U(long64 + "y"))));
+  EXPECT_TRUE(s.CheckName(U(long64 + "X"), 0));
+  EXPECT_FALSE(s.CheckName(U(long64 + "X"), 12345));
+}
+
+TEST(DataNodeTree, LookupsMarksAndLocks) {
+  qvDataSect top(U("top"));
+  auto* inner = new qvDataSect(U("inner"));
+  top.Append(Field("a", "1"));
+  top.Append(inner);
+  inner->Append(Field("a", "2"));
+  top.Append(Field("b", "3"));
+  EXPECT_EQ(top.LookupType(qvDataType::kSect, 1), &top);
+  EXPECT_EQ(top.LookupType(qvDataType::kSect, 2), inner);
+  EXPECT_EQ(S(top.LookupField(U("A"), 2)->FieldData()), "2");
+  EXPECT_EQ(top.LookupField(U("a"), 3), nullptr);
+  EXPECT_EQ(top.LookupNode(5), top.Children()[2]);
+  EXPECT_EQ(top.Children()[2]->Position(), 2u);
+
+  top.Matched(1);
+  inner->Matched(1);
+  EXPECT_TRUE(inner->Matched());
+  EXPECT_FALSE(top.Children()[0]->Matched());
+  top.Matched(0);
+  EXPECT_FALSE(inner->Matched());
+
+  qvDataNode* a = top.Children()[0];
+  a->Lock();
+  a->UnLock();
+  EXPECT_EQ(RaisedIds([&] { a->UnLock(); }), std::vector<int>{qvDataMsg::kUnlockNotLocked});
+  a->IsLoaded(0);
+  EXPECT_EQ(RaisedIds([&] { a->Lock(); }), std::vector<int>{qvDataMsg::kLockNotLoaded});
+
+  a->Changed();
+  EXPECT_EQ(a->ChangedVal(), 1);
+  top.ResetChanged();
+  EXPECT_FALSE(a->HasChanged());
+  delete a;
+  EXPECT_EQ(top.Children().Count(), 2u);
+}
+
+TEST(DataNodeTree, FieldsBeforeSectionsUnlessFlattened) {
+  const std::string data = "^transaction\n^section 1\n^section 2\n^field inner\ni\n^endsection\n^field outer\no\n^endsection\n";
+  EXPECT_EQ(Rewritten(data, kDataFileExplicit).substr(Rewritten(data, kDataFileExplicit).find("^transaction")),
+            "^transaction\n^section 1\n^field outer\no\n^section 2\n^field inner\ni\n"
+            "^endsection\n^endsection\n");
+  qvString text = U(data);
+  qvDataFile file(text, 0, nullptr);
+  file.Flatten(1);
+  qvString out;
+  file.DataFileAsString(out, kDataFileExplicit);
+  EXPECT_NE(S(out).find("^section 2\n^field inner\ni\n^endsection\n^field outer"), std::string::npos);
+}
+
+TEST(DataNodeTree, DelimitedExport) {
+  struct Case {
+    const char* values[3];
+    int32_t max;
+    const char* line;
+    uint32_t warnings;
+  } cases[] = {
+      {{"a", "b'c", "d,e"}, 100, "a,'b''c','d,e'\n", 0},
+      {{"abc", "def", nullptr}, 5, "abc\ndef\n", 1},
+      {{"toolong", "x", nullptr}, 5, "toolong\nx\n", 2},
+  };
+  for (size_t i = 0; i < std::size(cases); ++i) {
+    qvDataSect s(U("1"));
+    for (const char* v : cases[i].values)
+      if (v) s.Append(Field("f", v));
+    s.Append(new qvDataGlobal(U("g")));
+    qvMemoryStreamFile out;
+    qvArray<qvString> warnings;
+    s.OutputCD(out, u',', u'\'', cases[i].max, warnings);
+    EXPECT_EQ(std::string(static_cast<const char*>(out), out.Length()), cases[i].line) << "case " << i;
+    EXPECT_EQ(warnings.Count(), cases[i].warnings) << "case " << i;
+  }
+}
+
+TEST(DataNodeTree, BaseParseMakesUnknownCommands) {
+  TempDir dir;
+  WriteBytes(dir.File("n.dat"), "no command lines\n");
+  qvStreamFile file;
+  file.Open(U(dir.File("n.dat")), qvFileMode::ReadBinary());
+  qvDataStreamFile stream(u'^', nullptr, &file);
+  // An interior node of no kind of its own: its terminator never ends the loop.
+  struct Plain : qvIntDataNode {
+    qvObj* NewInstance() const override { return new Plain(); }
+    void Output(qvDataStreamFile&, qvDataFileType) const override {}
+  } holder;
+  holder.Parse(stream);
+  ASSERT_EQ(holder.Children().Count(), 1u);
+  EXPECT_EQ(holder.Children()[0]->Type(), qvDataType::kUnknownCmd);
+  EXPECT_EQ(S(static_cast<qvDataUnknownCmd*>(holder.Children()[0])->Word()), "");
+}
+
+}  // namespace
