@@ -88,7 +88,7 @@ class qvDataStreamFile {
   int AtWhite() const;
 
   qvStreamFile* file_;
-  // A command line of the prefix alone ends the parse (Part 18.104): every later command
+  // A command line of the prefix alone ends the parse: every later command
   // word is empty and the stream is at its end, until it is positioned again.
   int ended_ = 0;
   int memory_ = 0;

@@ -34,7 +34,7 @@ qvString Fields(qvDataFile& file) {
 
 // What a type writes reads back with the same fields, and after at most a few rewrites the
 // text written no longer changes: a record that holds no field, only other commands, is
-// read back as those commands between records (Parts 18.104 and 18.106), and so on.
+// read back as those commands between records, and so on.
 void RoundTrip(const qvString& text) {
   for (qvDataFileType type : {kDataFileImplicit, kDataFileExplicit, kDataFileGroups}) {
     qvString written;
@@ -47,7 +47,7 @@ void RoundTrip(const qvString& text) {
       continue;
     }
     // A text that starts with the security record's tag byte (0x0b, a vertical tab taken as
-    // the command prefix) is read as a secured stream (Part 0.10): not a data text to compare.
+    // the command prefix) is read as a secured stream: not a data text to compare.
     if (!written.IsEmpty() && written[0] == 0x0b) continue;
     int stable = 0;
     for (int generation = 0; generation < 4 && !stable; ++generation) {

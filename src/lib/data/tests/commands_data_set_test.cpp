@@ -57,7 +57,7 @@ TEST(DataCommands, WrittenBack) {
       {"^job abc\n^field a\n1\n^field QV_JOB_CARD\nxyz\n", kDataFileGroups,
        "^job abc xyz\n^symbolset OEMCP_850\n^group G_1\n^field a\n1\n^field QV_JOB_CARD\nxyz\n"},
       {"~job abc\n~field QV_USER_CARD\n^job user card\n", kDataFileGroups, "^job user card\n~symbolset OEMCP_850\n~group G_1\n"},
-      // A line of the prefix alone ends the parse (Part 18.104).
+      // A line of the prefix alone ends the parse.
       {"^field a\n1\n^\n^field b\n2\n", kDataFileImplicit, "^symbolset OEMCP_850\n^field a\n1\n"},
       {"^field a\n1\n^eject\n^  \t\n^field b\n2\n", kDataFileImplicit, "^symbolset OEMCP_850\n^field a\n1\n"},
   };
@@ -66,7 +66,7 @@ TEST(DataCommands, WrittenBack) {
 
 TEST(DataCommands, FormAndFormSetChangeLaterForms) {
   // After "formset" each "form" starts a section. The second form ends the record, which
-  // already holds a section (Part 18.106), so its section is a child of the data set.
+  // already holds a section, so its section is a child of the data set.
   qvString sets = U("^formset Orders\n^form A\n^field a\n1\n^form B\n^field b\n2\n");
   qvDataFile inSet(sets, 0, nullptr);
   qvDataTrans* record = inSet.DataSet()->FindTransaction(0);

@@ -311,8 +311,8 @@ TEST(DataFile, ConvertedTypesReadBackAlike) {
       back.DataSet()->Deserialize(&archive);
       qvString text;
       back.DataFileAsString(text, kDataFileExplicit);
-      // A symbol set archives its node base only (Part 18.109), and a comment line after a
-      // field is the field's comment, which the field's record does not hold (Part 18.107):
+      // A symbol set archives its node base only, and a comment line after a
+      // field is the field's comment, which the field's record does not hold:
       // neither the code page nor the comment comes back.
       const auto rest = [](std::string t) {
         t = t.substr(t.find('\n'));
