@@ -205,6 +205,25 @@ bool SameFile(const FileIdentity& a, const FileIdentity& b) {
          a.st.st_mtim.tv_sec == b.st.st_mtim.tv_sec && a.st.st_mtim.tv_nsec == b.st.st_mtim.tv_nsec;
 }
 
+// The disposal of a file whose task ran made to reach the disk before the server takes
+// the next file: the record of the next job, synced before its task starts, replaces this
+// file's, and a removal still only in memory when the machine stops would leave this file
+// to be run a second time. The directories the file went to first, then the one it left.
+// False (message 372, and the server stops as for a failed disposal) when one cannot be
+// synced.
+bool SyncDisposal(const std::string& file, const std::vector<std::string>& dirs) {
+  for (const std::string& d : dirs) {
+    if (int error = port::SyncDirectory(d); error != 0) {
+      const std::string why = "the directory " + (d.empty() ? std::string(".") : d) + " cannot be synced: " +
+                              std::strerror(error);
+      Report(-372, file, why);
+      NoteDisposalFault(file, "making its disposal reach the disk: " + why);
+      return false;
+    }
+  }
+  return true;
+}
+
 }  // namespace
 
 bool PostJobFiles(const std::string& name, DirListing& listing, long startSize) {
@@ -247,6 +266,7 @@ bool PostJobFiles(const std::string& name, DirListing& listing, long startSize) 
     if (!MoveMatchingFiles(pattern, listing, dir, ParamGet("ErrorPath"), name, true, moved,
                            job ? job->target : std::string(), report))
       return false;
+    if (job && job->written && !SyncDisposal(dir + name, {ParamGet("ErrorPath"), dir})) return false;
     if (job) InFlightRemove();
     ParamSet("JobCard", "^job -axxQvError \"-z" + ParamGet("JobPrinterName") + "\"");
     s.cardFromOutside = false;
@@ -276,6 +296,9 @@ bool PostJobFiles(const std::string& name, DirListing& listing, long startSize) 
     } else if (std::string moved; !MoveMatchingFiles(pattern, listing, dir, ParamGet("BackupPath"), name, false, moved)) {
       return false;
     }
+    std::vector<std::string> dirs{dir};
+    if (ParamIsYes("BackupFiles")) dirs.insert(dirs.begin(), ParamGet("BackupPath"));
+    if (job && job->written && !SyncDisposal(dir + name, dirs)) return false;
   }
   if (NVList* temp = s.tempFiles.get()) {
     for (const NVNode& n : temp->entries) port::RemoveFile(n.name);

@@ -8,7 +8,12 @@
 // the disk before anything else happens (one fdatasync): a later record lost with the
 // machine leaves the one before it, whose outcome (the job counted as cut short, or the
 // file found gone) never runs the job again. Later records are written unsynced, which a
-// stop of the server alone never loses.
+// stop of the server alone never loses. The disposal of a file whose task ran reaches the
+// disk (its directories synced) before the record moves on to the next file, so that a
+// record synced for the next job never stands beside a file that was done but whose
+// removal the machine lost. The task's answer is kept here, not in its response file, which
+// the tasks of the server write unsynced (runtime/task.h, TaskSetOutcomeKept): lost with
+// the machine before the disposal, the job counts as cut short.
 //
 //   task ran or running   -> the next server waits for the task's process when it still
 //                            runs; when that was the job's last step and its response file
