@@ -548,8 +548,9 @@ int ServerMain(int argc, char** argv) {
   LoopState st;
   if (auto sig = port::StopSignals::Create()) st.signals.emplace(std::move(*sig));
   if (!ServerReadOptions(argc, argv)) return 0;
-  // The server keeps what its tasks answer (the record of the job in flight) and makes each
-  // disposal reach the disk (dispose.cpp): its tasks need not sync their response files.
+  // The server keeps what its tasks answer (the record of the job in flight) and names each
+  // file done in that record until its disposal has reached the disk (inflight.h): its tasks
+  // need not sync their response files.
   TaskSetOutcomeKept(true);
   ServerBanner();
   if (ProfileGetString("Messages", "Msg300", "", 16).empty()) {

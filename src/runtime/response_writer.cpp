@@ -9,9 +9,9 @@
 // moment between this program's end and that read. A crash of the machine in that moment
 // counts the job as cut short (its data file goes to the error directory with a report,
 // never run again, never lost), as a crash a moment later already does when the server's
-// unsynced record of the answer is lost; and the server makes the disposal of the file
-// reach the disk before it takes the next one, so no job is run twice either. The output
-// a job printed is synced before its answer is written, as before.
+// unsynced record of the answer is lost; and the server keeps a file it is done with named
+// in its record until its disposal has reached the disk, so no job is run twice either. The
+// output a job printed is synced before its answer is written, as before.
 #include <cerrno>
 #include <cstring>
 #include <filesystem>

@@ -138,10 +138,10 @@ int TaskGetNewConsole();
 
 // Whether the caller keeps the outcome of its tasks durable itself (the job server: a
 // task's answer that a crash of the machine loses before the server has settled it only
-// counts the job as cut short, and the server makes its disposal reach the disk before it
-// takes the next file). The processes started while it is set find kTaskOutcomeKeptEnv
-// ("1") in their environment, and their start-up then writes the response file
-// "vorlane.rsp" without syncing it (response_writer.cpp). Off by default.
+// counts the job as cut short, and the server keeps the file named in its record until
+// its disposal has reached the disk). The processes started while it is set find
+// kTaskOutcomeKeptEnv ("1") in their environment, and their start-up then writes the
+// response file "vorlane.rsp" without syncing it (response_writer.cpp). Off by default.
 inline constexpr const char* kTaskOutcomeKeptEnv = "QV_TASK_OUTCOME_KEPT";
 void TaskSetOutcomeKept(bool kept);
 
