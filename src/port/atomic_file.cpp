@@ -8,6 +8,7 @@
 #include <cerrno>
 #include <filesystem>
 
+#include "port/file.h"
 #include "port/paths.h"
 
 namespace port {
@@ -118,15 +119,7 @@ bool AtomicFile::Commit(bool durable) {
     return false;
   }
   tmp_.Keep();
-  if (durable) {
-    std::filesystem::path p(target_);
-    std::string dir = p.has_parent_path() ? p.parent_path().string() : std::string(".");
-    int dfd = ::open(dir.c_str(), O_RDONLY | O_DIRECTORY);
-    if (dfd >= 0) {
-      ::fsync(dfd);
-      ::close(dfd);
-    }
-  }
+  if (durable) SyncDirectory(std::filesystem::path(target_).parent_path().string());
   return true;
 }
 

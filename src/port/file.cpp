@@ -1,5 +1,9 @@
 #include "port/file.h"
 
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <cerrno>
 #include <filesystem>
 #include <system_error>
 
@@ -60,6 +64,20 @@ bool FileExists(std::string_view path) {
 bool RemoveFile(std::string_view path) {
   std::error_code ec;
   return fs::remove(MapPath(path), ec);
+}
+
+int SyncDirectory(std::string_view dir) {
+  const std::string path = dir.empty() ? std::string(".") : MapPath(dir);
+  const int fd = ::open(path.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (fd < 0) return errno;
+  int error = 0;
+  while (::fsync(fd) != 0) {
+    if (errno == EINTR) continue;
+    error = errno;
+    break;
+  }
+  ::close(fd);
+  return error;
 }
 
 bool MoveFile(std::string_view from, std::string_view to) {

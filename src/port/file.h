@@ -38,6 +38,9 @@ std::optional<std::string> ReadWholeFile(std::string_view path);
 
 bool FileExists(std::string_view path);
 bool RemoveFile(std::string_view path);
+// Makes the directory's entries (names made, renamed and removed in it) reach the disk:
+// 0, or the errno value of the open or sync that failed. "" is the current directory.
+int SyncDirectory(std::string_view dir);
 
 // Renames from onto to, replacing it; across file systems the file is copied and the
 // original removed.

@@ -100,6 +100,11 @@ std::optional<Process> Process::Spawn(const std::vector<std::string>& argv, int&
 }
 
 std::optional<Process> Process::Spawn(const std::vector<std::string>& argv, int& error, int stdinFd) {
+  return Spawn(argv, error, stdinFd, {});
+}
+
+std::optional<Process> Process::Spawn(const std::vector<std::string>& argv, int& error, int stdinFd,
+                                      const std::vector<std::string>& environment) {
   CollectDetached();
   error = 0;
   if (argv.empty()) {
@@ -129,6 +134,21 @@ std::optional<Process> Process::Spawn(const std::vector<std::string>& argv, int&
   for (const auto& a : argv) args.push_back(const_cast<char*>(a.c_str()));
   args.push_back(nullptr);
 
+  // The inherited environment, less the names given, then the entries given.
+  std::vector<char*> env;
+  if (!environment.empty()) {
+    auto given = [&](std::string_view entry) {
+      const std::string_view name = entry.substr(0, entry.find('='));
+      for (const std::string& e : environment)
+        if (std::string_view(e).substr(0, e.find('=')) == name) return true;
+      return false;
+    };
+    for (char** e = environ; e && *e; ++e)
+      if (!given(*e)) env.push_back(*e);
+    for (const std::string& e : environment) env.push_back(const_cast<char*>(e.c_str()));
+    env.push_back(nullptr);
+  }
+
   pid_t pid = -1;
   // glibc reports a failed exec here, so a program that cannot run never looks started.
   posix_spawn_file_actions_t actions;
@@ -138,7 +158,8 @@ std::optional<Process> Process::Spawn(const std::vector<std::string>& argv, int&
     ::posix_spawn_file_actions_adddup2(&actions, stdinFd, 0);
     if (stdinFd != 0) ::posix_spawn_file_actions_addclose(&actions, stdinFd);
   }
-  int rc = ::posix_spawn(&pid, path->c_str(), redirect ? &actions : nullptr, &sa.attr, args.data(), environ);
+  int rc = ::posix_spawn(&pid, path->c_str(), redirect ? &actions : nullptr, &sa.attr, args.data(),
+                           env.empty() ? environ : env.data());
   if (redirect) ::posix_spawn_file_actions_destroy(&actions);
   if (rc != 0) {
     error = rc;

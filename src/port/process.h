@@ -33,6 +33,11 @@ class Process {
   // The same with the child's standard input read from stdinFd (a pipe's reading end);
   // stdinFd itself is not left open in the child beyond its standard input.
   static std::optional<Process> Spawn(const std::vector<std::string>& argv, int& error, int stdinFd);
+  // The same (stdinFd -1: the standard input inherited) with "NAME=value" entries in the
+  // child's environment besides the inherited ones, each in place of an inherited one of
+  // that name.
+  static std::optional<Process> Spawn(const std::vector<std::string>& argv, int& error, int stdinFd,
+                                      const std::vector<std::string>& environment);
 
   Process(Process&& o) noexcept;
   Process& operator=(Process&& o) noexcept;

@@ -205,7 +205,34 @@ bool SameFile(const FileIdentity& a, const FileIdentity& b) {
          a.st.st_mtim.tv_sec == b.st.st_mtim.tv_sec && a.st.st_mtim.tv_nsec == b.st.st_mtim.tv_nsec;
 }
 
+// A directory of a disposal that cannot be synced: message 372, and the server stops as
+// for a failed disposal.
+bool SyncFailed(const std::string& file, const std::string& dir, int error) {
+  const std::string why = "the directory " + (dir.empty() ? std::string(".") : dir) + " cannot be synced: " +
+                          std::strerror(error);
+  Report(-372, file, why);
+  NoteDisposalFault(file, "making its disposal reach the disk: " + why);
+  return false;
+}
+
+// The disposal of a file whose task ran, moved into another directory, made to reach the
+// disk before the server takes the next file: the record of the next job, synced before
+// its task starts, replaces this file's, and a move still only in memory when the machine
+// stops would leave this file to be run a second time. The directories the file went to
+// first, then the one it left; the removals noted before go with them.
+bool SyncDisposal(const std::string& file, const std::vector<std::string>& dirs) {
+  for (const std::string& d : dirs)
+    if (int error = port::SyncDirectory(d); error != 0) return SyncFailed(file, d, error);
+  return SyncRemovedFiles(file);
+}
+
 }  // namespace
+
+bool SyncRemovedFiles(const std::string& file) {
+  std::string dir;
+  if (int error = InFlightSyncRemoved(dir); error != 0) return SyncFailed(file, dir, error);
+  return true;
+}
 
 bool PostJobFiles(const std::string& name, DirListing& listing, long startSize) {
   ServerState& s = Server();
@@ -247,6 +274,7 @@ bool PostJobFiles(const std::string& name, DirListing& listing, long startSize) 
     if (!MoveMatchingFiles(pattern, listing, dir, ParamGet("ErrorPath"), name, true, moved,
                            job ? job->target : std::string(), report))
       return false;
+    if (job && job->written && !SyncDisposal(dir + name, {ParamGet("ErrorPath"), dir})) return false;
     if (job) InFlightRemove();
     ParamSet("JobCard", "^job -axxQvError \"-z" + ParamGet("JobPrinterName") + "\"");
     s.cardFromOutside = false;
@@ -265,15 +293,22 @@ bool PostJobFiles(const std::string& name, DirListing& listing, long startSize) 
       doomed.push_back(name);
       for (const std::string& n : doomed) {
         std::string path = dir + n;
+        // A file whose task ran stays named in the records until its removal is synced
+        // (inflight.h), with the stamp it had.
+        const std::string stamp = job && job->written ? InFlightStamp(path) : std::string();
         if (!port::RemoveFile(path)) {
           const int error = errno;
           Report(-372, path, std::strerror(error));
           NoteDisposalFault(path, std::string("deleting it: ") + std::strerror(error));
           return false;
         }
+        if (!stamp.empty()) InFlightNoteRemoved(dir, n, stamp);
         listing.Remove(n);
       }
+      if (InFlightRemovedDue() && !SyncRemovedFiles(dir + name)) return false;
     } else if (std::string moved; !MoveMatchingFiles(pattern, listing, dir, ParamGet("BackupPath"), name, false, moved)) {
+      return false;
+    } else if (job && job->written && !SyncDisposal(dir + name, {ParamGet("BackupPath"), dir})) {
       return false;
     }
   }

@@ -1,6 +1,7 @@
 // The record of the job in flight (layout in inflight.h).
 #include "qvserver/inflight.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
@@ -87,6 +88,89 @@ SlotFile* OpenRecord(bool create) {
 
 }  // namespace
 
+namespace {
+
+struct RemovedFile {
+  std::string dir, name, stamp;
+};
+
+// The removals not yet synced, in the order they were made.
+std::vector<RemovedFile>& Removed() {
+  static std::vector<RemovedFile> removed;
+  return removed;
+}
+
+// Their lines in a record.
+std::string RemovedText() {
+  std::string text;
+  for (const RemovedFile& r : Removed())
+    text += "removed " + Escape(r.dir) + "\nremovedname " + Escape(r.name) + "\nremovedstamp " + r.stamp + "\n";
+  return text;
+}
+
+// Room left in a record's slot for the job's own lines.
+constexpr std::size_t kRemovedTextBudget = 6 * 1024;
+
+// The job's own lines of the record written last (without the removals).
+std::string& LastJobText() {
+  static std::string text;
+  return text;
+}
+
+}  // namespace
+
+void InFlightNoteRemoved(const std::string& dir, const std::string& name, const std::string& stamp) {
+  Removed().push_back({dir, name, stamp});
+}
+
+bool InFlightRemovedDue() { return Removed().size() >= kMaxRemoved || RemovedText().size() > kRemovedTextBudget; }
+
+int InFlightSyncRemoved(std::string& failedDir) {
+  std::vector<std::string> dirs;
+  for (const RemovedFile& r : Removed())
+    if (std::find(dirs.begin(), dirs.end(), r.dir) == dirs.end()) dirs.push_back(r.dir);
+  for (const std::string& d : dirs)
+    if (int error = port::SyncDirectory(d); error != 0) {
+      failedDir = d;
+      return error;
+    }
+  if (Removed().empty()) return 0;
+  Removed().clear();
+  // The record names them no more: a file brought back later under such a name, unchanged,
+  // is a job again (unsynced, since a record that still names them is never wrong).
+  if (SlotFile* record = OpenRecord(false)) record->Write(LastJobText(), false);
+  return 0;
+}
+
+int InFlightRedoRemoved(std::string& failedPath) {
+  // The record as the stopped server left it: its job, if any, is RecoverInFlightJob's.
+  Removed().clear();
+  SlotFile* record = OpenRecord(false);
+  std::optional<std::string> text = record ? record->Read() : std::nullopt;
+  std::istringstream in(text.value_or(""));
+  LastJobText().clear();
+  for (std::string line; std::getline(in, line);) {
+    std::size_t sp = line.find(' ');
+    std::string key = line.substr(0, sp), value = sp == std::string::npos ? "" : line.substr(sp + 1);
+    if (key == "removed") Removed().push_back({Unescape(value), {}, {}});
+    else if (key == "removedname" && !Removed().empty()) Removed().back().name = Unescape(value);
+    else if (key == "removedstamp" && !Removed().empty()) Removed().back().stamp = value;
+    else LastJobText() += line + "\n";  // the job in flight stays for RecoverInFlightJob
+  }
+  for (const RemovedFile& r : Removed()) {
+    const std::string path = r.dir + r.name;
+    if (r.name.empty() || r.stamp.empty() || InFlightStamp(path) != r.stamp) continue;
+    // Deleted before the stop, back because the machine lost the removal: done already.
+    std::error_code ec;
+    if (!std::filesystem::remove(path, ec) && ec) {
+      failedPath = path;
+      return ec.value();
+    }
+    Info("Removed " + path + " again, whose job was done before the stop");
+  }
+  return InFlightSyncRemoved(failedPath);
+}
+
 bool InFlightWrite(InFlightJob& job, bool durable, std::string* failure) {
   std::string text = "dir " + Escape(job.dir) + "\nname " + Escape(job.name) + "\nstamp " + job.stamp +
                      "\nlogsize " + std::to_string(job.logSize) + "\nprinter " + Escape(job.printer) +
@@ -100,6 +184,8 @@ bool InFlightWrite(InFlightJob& job, bool durable, std::string* failure) {
   if (job.disposing)
     text += "disposing yes\nfailed " + std::string(job.failed ? "yes" : "no") + "\nmessage " + Escape(job.message) +
             "\ntarget " + Escape(job.target) + "\n";
+  LastJobText() = text;
+  text += RemovedText();
   errno = 0;
   SlotFile* record = OpenRecord(true);
   if (!record || !record->Write(text, durable)) {
@@ -199,7 +285,8 @@ void RunningTaskClear() {
 void InFlightRemove() {
   // No job in flight: an empty record, which a stop of the server alone never loses and
   // whose loss with the machine leaves the record before it (see inflight.h).
-  if (SlotFile* record = OpenRecord(false)) record->Write("", false);
+  LastJobText().clear();
+  if (SlotFile* record = OpenRecord(false)) record->Write(RemovedText(), false);
 }
 
 void RemoveWriterLeftovers(const std::string& file) {

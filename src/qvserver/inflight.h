@@ -8,7 +8,14 @@
 // the disk before anything else happens (one fdatasync): a later record lost with the
 // machine leaves the one before it, whose outcome (the job counted as cut short, or the
 // file found gone) never runs the job again. Later records are written unsynced, which a
-// stop of the server alone never loses.
+// stop of the server alone never loses. A record synced for the next job must never stand
+// beside a file that was done but whose disposal the machine lost (it would be run again):
+// a disposal that moves the file reaches the disk (its directories synced) before the next
+// file is taken; a file deleted stays named in every record ("removed") until its
+// directory is synced, for many files at once (InFlightNoteRemoved below). The task's
+// answer is kept here, not in its response file, which the tasks of the server write
+// unsynced (runtime/task.h, TaskSetOutcomeKept): lost with the machine before the
+// disposal, the job counts as cut short.
 //
 //   task ran or running   -> the next server waits for the task's process when it still
 //                            runs; when that was the job's last step and its response file
@@ -40,6 +47,11 @@
 //   failed     the job's TaskFailed
 //   message    the job's SpawnMessage
 //   target     the data file's name in the error directory (a failed job)
+//   removed    a file that a disposal deleted (its directory, with its separator), whose
+//              removal has not been synced yet; then
+//   removedname   its name, and
+//   removedstamp  its size and last-write time (as stamp); any record may hold several,
+//              the empty one too
 #pragma once
 
 #include <optional>
@@ -77,6 +89,26 @@ std::string InFlightStamp(const std::string& path);
 bool InFlightWrite(InFlightJob& job, bool durable, std::string* failure = nullptr);
 std::optional<InFlightJob> InFlightRead();
 void InFlightRemove();
+
+// Files deleted by the disposals of jobs whose task ran, whose removal may not be on the
+// disk yet. A stop of the machine could bring such a file back, and it would be run again,
+// once the record no longer named its job; so every record written names them, until
+// their directories are synced. That is done for many files at once: when kMaxRemoved are
+// noted (or their text would crowd the record), before the server waits, and before it
+// ends; a server started again first removes those still there unchanged.
+inline constexpr std::size_t kMaxRemoved = 16;
+// Notes the file (dir with its separator); stamp as InFlightStamp gave it before the file
+// was deleted.
+void InFlightNoteRemoved(const std::string& dir, const std::string& name, const std::string& stamp);
+// Whether the noted removals should be synced now.
+bool InFlightRemovedDue();
+// Syncs the directories of the noted removals and forgets them: 0, or the errno value of
+// the directory that could not be synced (named in failedDir), the removals then kept.
+int InFlightSyncRemoved(std::string& failedDir);
+// At start-up, before any record is written: takes the removals the last record names,
+// removes those files still there with the stamp they had, and syncs their directories:
+// 0, or the errno value of what failed (the file or directory named in failedPath).
+int InFlightRedoRemoved(std::string& failedPath);
 
 // The task that runs now, of a data file's job or of the server's own jobs: a second small
 // record beside the job in flight ("<server>.task", one line "pid start dir\tcommand",

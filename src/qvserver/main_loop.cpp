@@ -358,6 +358,8 @@ void RunLoop(LoopState& st) {
       st.announce = true;
       continue;
     }
+    // Idle: the removals of the files done meanwhile reach the disk now.
+    if (!SyncRemovedFiles(ParamGet("CollectorPath"))) break;
     Wait(st);
     st.announce = true;
   }
@@ -546,6 +548,10 @@ int ServerMain(int argc, char** argv) {
   LoopState st;
   if (auto sig = port::StopSignals::Create()) st.signals.emplace(std::move(*sig));
   if (!ServerReadOptions(argc, argv)) return 0;
+  // The server keeps what its tasks answer (the record of the job in flight) and names each
+  // file done in that record until its disposal has reached the disk (inflight.h): its tasks
+  // need not sync their response files.
+  TaskSetOutcomeKept(true);
   ServerBanner();
   if (ProfileGetString("Messages", "Msg300", "", 16).empty()) {
     LogPrint(0, "INI file is missing or corrupted");
@@ -585,6 +591,14 @@ int ServerMain(int argc, char** argv) {
     std::string printers = ParamGet("DownloadPrinters");
     DownloadForms(printers.c_str());
   }
+  if (started) {
+    // Files a stopped server had deleted, back because the machine lost their removal.
+    std::string failed;
+    if (int error = InFlightRedoRemoved(failed); error != 0) {
+      Report(-372, failed, std::strerror(error));
+      started = false;
+    }
+  }
   if (started) SettleInFlightTask();
   if (started) {
     RunInternalJob("QvStartUp");
@@ -616,6 +630,8 @@ int ServerMain(int argc, char** argv) {
     RunInternalJob("QvShutDn");
     ProcessJobCard();
   }
+  // The removals of the last files done reach the disk before the server ends.
+  if (started) SyncRemovedFiles(ParamGet("CollectorPath"));
   // A server that could not start fails as a program, whatever stopped it.
   int code = !started ? kCannotStart : single && ParamIsYes("TaskFailed") ? 1 : 0;
   ServerCleanup();

@@ -51,6 +51,9 @@ void LaunchTableClose();
 
 // Disposal (dispose.cpp).
 bool PostJobFiles(const std::string& name, DirListing& listing, long startSize);
+// Syncs the directories of the removals not synced yet (inflight.h); false, after message
+// 372 naming file (and a disposal fault), when one cannot be synced.
+bool SyncRemovedFiles(const std::string& file);
 // Moves the files of the listing matching pattern, the data file name among them, from
 // one directory to the other without replacing any file there (withReport: nor the data
 // file's report); movedName is the data file's name in the target. preferred, when not

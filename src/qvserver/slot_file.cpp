@@ -11,6 +11,8 @@
 #include <system_error>
 #include <vector>
 
+#include "port/file.h"
+
 namespace {
 
 std::uint64_t Fnv1a(const std::string& s) {
@@ -98,12 +100,7 @@ bool SlotFile::Open(const std::string& path) {
   if (::fstat(fd, &st) == 0 && st.st_size < static_cast<off_t>(2 * kSlotSize)) ::ftruncate(fd, 2 * kSlotSize);
   if (made) {
     // The new name must outlast a crash as the slots written into it do.
-    std::string dir = std::filesystem::path(path).parent_path().string();
-    int d = ::open(dir.empty() ? "." : dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (d >= 0) {
-      ::fsync(d);
-      ::close(d);
-    }
+    port::SyncDirectory(std::filesystem::path(path).parent_path().string());
   }
   Read();  // the newest sequence number, so the next write goes past it
   return true;

@@ -36,6 +36,11 @@ bool RspWriteBasic(int status, const char* message);
 // usage request, a job that printed nothing) clears it, since losing its file cannot fail
 // work that was done. A failure is never synced (see response_writer.cpp).
 void RspSetDurable(bool durable);
+// Whether the program that started this one keeps its outcome durable itself (it put
+// kTaskOutcomeKeptEnv into this program's environment, runtime/task.h): the response file
+// it reads, "vorlane.rsp" in the current directory, is then written without a sync. Set by
+// the start-up; no by default.
+void RspSetOutcomeKept(bool kept);
 
 void RspReaderOpen(std::string_view name);
 // 0 with name/value set, or with hasField false when there are no more fields; -602 when

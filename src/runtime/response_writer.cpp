@@ -3,6 +3,15 @@
 // synced to the disk: a reader takes a missing response file for a failure, so a failure's
 // file lost with the machine says what it said, while a lost success would fail a job
 // that printed. A run that prints no job (-?, a refused option) costs no sync.
+//
+// Nor does the answer to a job server that keeps the outcome itself (RspSetOutcomeKept):
+// the server reads "vorlane.rsp" at once and removes it, so its sync would only cover the
+// moment between this program's end and that read. A crash of the machine in that moment
+// counts the job as cut short (its data file goes to the error directory with a report,
+// never run again, never lost), as a crash a moment later already does when the server's
+// unsynced record of the answer is lost; and the server keeps a file it is done with named
+// in its record until its disposal has reached the disk, so no job is run twice either. The
+// output a job printed is synced before its answer is written, as before.
 #include <cerrno>
 #include <cstring>
 #include <filesystem>
@@ -14,11 +23,13 @@
 #include "runtime/log.h"
 #include "runtime/response.h"
 #include "runtime/strutil.h"
+#include "runtime/task.h"
 
 namespace {
 std::optional<std::string> g_name;
 bool g_basic = false;
 bool g_durable = true;
+bool g_outcomeKept = false;
 
 bool WriteText(const std::string& text, bool durable) {
   if (!g_name || g_name->empty()) return false;
@@ -30,6 +41,7 @@ bool WriteText(const std::string& text, bool durable) {
     MsgReportStr2(-623, ec ? g_name->c_str() : where.c_str(), std::strerror(error));
     return false;
   };
+  if (g_outcomeKept && *g_name == kTaskResponseFile) durable = false;
   auto f = port::AtomicFile::Open(*g_name);
   if (!f) return failed(errno);
   if (!f->Write(text) || !f->Commit(durable)) return failed(f->error());
@@ -70,8 +82,11 @@ bool RspWriteStatus(int status, const char* message) { return RspWrite(status, m
 
 void RspSetDurable(bool durable) { g_durable = durable; }
 
+void RspSetOutcomeKept(bool kept) { g_outcomeKept = kept; }
+
 void RspReset() {
   g_name.reset();
   g_basic = false;
   g_durable = true;
+  g_outcomeKept = false;
 }

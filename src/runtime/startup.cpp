@@ -10,6 +10,7 @@
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
+#include <string_view>
 #include <vector>
 
 #include "runtime/cmdline.h"
@@ -17,6 +18,7 @@
 #include "runtime/profile.h"
 #include "runtime/response.h"
 #include "runtime/strutil.h"
+#include "runtime/task.h"
 
 namespace {
 
@@ -92,6 +94,11 @@ int StartupInit(int* argc, char*** argv) {
   StartupApplyOptions(*argc, *argv, kOptRspFormat);
   StartupApplyOptions(*argc, *argv, kOptRspFile);
   StartupApplyOptions(*argc, *argv, kOptAdt);
+  // Said to this program alone: the programs it starts are told by its own runner, if at all.
+  if (const char* kept = std::getenv(kTaskOutcomeKeptEnv)) {
+    RspSetOutcomeKept(std::string_view(kept) == "1");
+    ::unsetenv(kTaskOutcomeKeptEnv);
+  }
 
   std::string build = ProfileGetString("Vorlane", "LogBuild", "no");
   if (!build.empty() && !StrEqualNoCase(build, "no") && !g_start.buildLogged) {

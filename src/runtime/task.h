@@ -136,11 +136,20 @@ int TaskExitCode(int index);
 int TaskSetNewConsole(int flag);
 int TaskGetNewConsole();
 
+// Whether the caller keeps the outcome of its tasks durable itself (the job server: a
+// task's answer that a crash of the machine loses before the server has settled it only
+// counts the job as cut short, and the server keeps the file named in its record until
+// its disposal has reached the disk). The processes started while it is set find
+// kTaskOutcomeKeptEnv ("1") in their environment, and their start-up then writes the
+// response file "vorlane.rsp" without syncing it (response_writer.cpp). Off by default.
+inline constexpr const char* kTaskOutcomeKeptEnv = "QV_TASK_OUTCOME_KEPT";
+void TaskSetOutcomeKept(bool kept);
+
 // The table, for tests and the benchmark.
 const TaskSlot& TaskGetSlot(int index);
 int TaskGetHighWater();
 // Closes and frees every entry (tasks still alive go on running) and sets the counters
-// back; the pipe wait goes back to kTaskPipeWaitMs.
+// back; the pipe wait goes back to kTaskPipeWaitMs, the outcome is no longer kept.
 void TaskReset();
 // How long a live task may take to take a command (tests shorten it).
 void TaskSetPipeWait(int milliseconds);

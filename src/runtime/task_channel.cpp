@@ -48,6 +48,7 @@ namespace {
 
 constexpr char kTaskReady = '\x06';
 int g_pipeWaitMs = kTaskPipeWaitMs;
+bool g_outcomeKept = false;
 
 bool ValidTaskIndex(int index) { return index >= 0 && index < TaskGetHighWater(); }
 
@@ -65,6 +66,8 @@ bool ChannelNameOk(std::string_view name) {
 }  // namespace
 
 void TaskSetPipeWait(int milliseconds) { g_pipeWaitMs = milliseconds; }
+
+void TaskSetOutcomeKept(bool kept) { g_outcomeKept = kept; }
 
 std::string TaskNameOf(std::string_view programName) {
   return PathGetBaseName(programName.substr(0, kTaskMaxName));
@@ -100,7 +103,9 @@ int TaskCreateProcess(std::string_view commandLine, int index) {
   }
   event->Reset();
   args[0] = port::MapPath(args[0]);
-  auto process = port::Process::Spawn(args, error);
+  std::vector<std::string> environment;
+  if (g_outcomeKept) environment.push_back(std::string(kTaskOutcomeKeptEnv) + "=1");
+  auto process = port::Process::Spawn(args, error, -1, environment);
   if (!process) {
     LogSystemError("Create process", error);
     return 255;

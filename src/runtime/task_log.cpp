@@ -12,9 +12,13 @@
 // What the log says is the last numbered message the task wrote during the command: the
 // last thing it could say, which for a task without its response is why it is missing
 // (the progress messages before it say nothing of the failure).
+#include <sys/stat.h>
+
 #include <cctype>
+#include <cstdint>
 #include <cstdio>
 #include <filesystem>
+#include <map>
 #include <sstream>
 #include <system_error>
 
@@ -33,6 +37,35 @@ std::string LastOption(const std::vector<std::string>& args, std::string_view op
     if (args[i].size() >= option.size() && StrEqualNoCase(std::string_view(args[i]).substr(0, option.size()), option))
       value = args[i].substr(option.size());
   return value;
+}
+
+// The log setting of the INI files asked for, read again only when a file changed (another
+// inode, size or last-write time): the runner asks for it before every command it runs.
+struct IniLogSetting {
+  dev_t device = 0;
+  ino_t inode = 0;
+  off_t size = 0;
+  std::int64_t mtimeNs = 0;
+  std::string log;
+};
+
+std::string IniLogSettingOf(const std::string& ini) {
+  static std::map<std::string, IniLogSetting> known;
+  struct stat st {};
+  if (::stat(ini.c_str(), &st) != 0) {
+    known.erase(ini);
+    return {};
+  }
+  const std::int64_t mtimeNs = static_cast<std::int64_t>(st.st_mtim.tv_sec) * 1000000000 + st.st_mtim.tv_nsec;
+  if (auto it = known.find(ini); it != known.end() && it->second.device == st.st_dev &&
+                                  it->second.inode == st.st_ino && it->second.size == st.st_size &&
+                                  it->second.mtimeNs == mtimeNs)
+    return it->second.log;
+  std::string log = ProfileGetString("Vorlane", "LogFile", "", 1025, ini.c_str());
+  if (log.empty()) log = ProfileGetString("Options", "LogFile", "", 1025, ini.c_str());
+  ProfileUnload(ini.c_str());
+  known[ini] = IniLogSetting{st.st_dev, st.st_ino, st.st_size, mtimeNs, log};
+  return log;
 }
 
 // "[<digits>]" at pos.
@@ -55,10 +88,7 @@ std::string TaskLogFile(const std::vector<std::string>& args) {
       if (!program.has_parent_path()) return {};
       ini = program.replace_extension(".ini").string();
     }
-    if (!port::FileExists(ini)) return {};
-    log = ProfileGetString("Vorlane", "LogFile", "", 1025, ini.c_str());
-    if (log.empty()) log = ProfileGetString("Options", "LogFile", "", 1025, ini.c_str());
-    ProfileUnload(ini.c_str());
+    log = IniLogSettingOf(ini);
   }
   StrTrim(log);
   if (log.empty() || StrEqualNoCase(log, "stdout") || StrEqualNoCase(log, "stderr")) return {};

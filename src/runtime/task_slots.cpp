@@ -118,4 +118,5 @@ void TaskReset() {
   t.highWater = 0;
   t.useCounter = 1;
   TaskSetPipeWait(kTaskPipeWaitMs);
+  TaskSetOutcomeKept(false);
 }

@@ -14,6 +14,9 @@
  *                           openat  open, open64, openat, openat64, creat, fopen for writing
  *                           mkstemp mkstemp, mkstemps, mkostemp, mkostemps (and *64), and
  *                                   the opens that make a file without a name (O_TMPFILE)
+ *                           dirsync fsync, fdatasync of a directory (under QV_FAULT_DIR, or
+ *                                   that directory itself); only when named, it is not
+ *                                   among the default kinds
  *   QV_FAULT_AFTER        this many counted calls succeed; the next ones fail
  *   QV_FAULT_AFTER_BYTES  this many bytes are written; the write that crosses the limit
  *                         is cut short there (as on a full disk), the ones after fail
@@ -51,7 +54,7 @@
 #include <sys/uio.h>
 #include <unistd.h>
 
-enum { kWrite = 1, kPwrite = 2, kFsync = 4, kRename = 8, kOpen = 16, kMkstemp = 32 };
+enum { kWrite = 1, kPwrite = 2, kFsync = 4, kRename = 8, kOpen = 16, kMkstemp = 32, kDirSync = 64 };
 
 static struct {
   int ready;
@@ -108,7 +111,7 @@ static int KindsFrom(const char* list) {
     const char* name;
     int kind;
   } names[] = {{"write", kWrite}, {"pwrite", kPwrite}, {"fsync", kFsync},
-               {"rename", kRename}, {"openat", kOpen}, {"mkstemp", kMkstemp}};
+               {"rename", kRename}, {"openat", kOpen}, {"mkstemp", kMkstemp}, {"dirsync", kDirSync}};
   if (!list || !*list) return kWrite | kPwrite | kFsync | kRename | kOpen | kMkstemp;
   int kinds = 0;
   for (size_t i = 0; i < sizeof names / sizeof names[0]; ++i) {
@@ -221,9 +224,11 @@ static int PathCounts(int dirfd, const char* name) {
   return AbsolutePath(dirfd, name, path, sizeof path) && UnderDir(path);
 }
 
-static int FdCounts(int fd) {
+/* Whether a call on the descriptor counts: a regular file (with directory: a directory)
+ * under QV_FAULT_DIR. */
+static int FdOfKindCounts(int fd, int directory) {
   struct stat st;
-  if (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) return 0;
+  if (fstat(fd, &st) != 0 || !(directory ? S_ISDIR(st.st_mode) : S_ISREG(st.st_mode))) return 0;
   if (g.dirLength == 0) return 1;
   char link[64], path[PATH_MAX];
   snprintf(link, sizeof link, "/proc/self/fd/%d", fd);
@@ -232,6 +237,8 @@ static int FdCounts(int fd) {
   path[n] = '\0';
   return UnderDir(path);
 }
+
+static int FdCounts(int fd) { return FdOfKindCounts(fd, 0); }
 
 static int Armed(void) {
   if (g.afterCalls < 0 && g.afterBytes < 0) return 0;
@@ -318,15 +325,21 @@ ssize_t pwrite64(int fd, const void* buf, size_t n, off64_t offset) {
   return real_pwrite64(fd, buf, allowed, offset);
 }
 
+/* A sync of a regular file or of a directory, each of its own kind. */
+static int DecideSync(int fd) {
+  if (Decide(kFsync, FdCounts(fd), 0, NULL) != 0) return -1;
+  return Decide(kDirSync, FdOfKindCounts(fd, 1), 0, NULL);
+}
+
 int fsync(int fd) {
   Setup();
-  if (Decide(kFsync, FdCounts(fd), 0, NULL) != 0) return -1;
+  if (DecideSync(fd) != 0) return -1;
   return real_fsync(fd);
 }
 
 int fdatasync(int fd) {
   Setup();
-  if (Decide(kFsync, FdCounts(fd), 0, NULL) != 0) return -1;
+  if (DecideSync(fd) != 0) return -1;
   return real_fdatasync(fd);
 }
 

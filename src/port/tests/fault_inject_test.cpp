@@ -1,6 +1,7 @@
 // The file-system fault library (testing/fault_inject.c) preloaded into this same binary,
-// started as "--fault-writer KIND FILE": the writer exits with 0 or the errno value its
-// port call reported. Every kind of call fails at its first, a middle and its last use,
+// started as "--fault-writer KIND FILE": the writer (a file replaced whole, lines appended,
+// or the sync of the file's directory) exits with 0 or the errno value its port call
+// reported. Every kind of call fails at its first, a middle and its last use,
 // with each errno; a file replaced whole is then untouched and leaves no temporary file.
 #include <gtest/gtest.h>
 #include <stdlib.h>
@@ -48,7 +49,9 @@ const int kWriterRan = [] {
   std::vector<std::string> args = SelfArgs();
   if (args.size() != 4 || args[1] != "--fault-writer") return 0;
   errno = 0;
-  std::exit(args[2] == "atomic" ? WriteAtomically(args[3]) : AppendLines(args[3]));
+  std::exit(args[2] == "atomic"    ? WriteAtomically(args[3])
+            : args[2] == "dirsync" ? port::SyncDirectory(fs::path(args[3]).parent_path().string())
+                                   : AppendLines(args[3]));
 }();
 
 class FaultInject : public ::testing::Test {
@@ -93,6 +96,7 @@ TEST_F(FaultInject, EveryCallFailsAtItsFirstMiddleAndLastUse) {
       {.kind = "atomic", .calls = "", .error = "EDQUOT", .errnoValue = EDQUOT},
       {.kind = "append", .calls = "openat", .error = "EIO", .errnoValue = EIO},
       {.kind = "append", .calls = "write", .error = "ENOSPC", .errnoValue = ENOSPC},
+      {.kind = "dirsync", .calls = "dirsync", .error = "EIO", .errnoValue = EIO},
   };
   for (std::size_t i = 0; i < std::size(cases); ++i) {
     const Case& c = cases[i];

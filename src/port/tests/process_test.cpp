@@ -9,6 +9,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstdlib>
 #include <chrono>
 #include <filesystem>
 #include <fstream>
@@ -44,6 +45,27 @@ TEST(Process, EndsAsTheChildEnded) {
     EXPECT_EQ(p->Exit()->code, cases[i].code) << "case " << i;
     EXPECT_EQ(p->Exit()->signal, cases[i].signal) << "case " << i;
   }
+}
+
+// Entries given for the child's environment come besides the inherited ones, each in
+// place of an inherited one of its name; the parent's own environment stays as it was.
+TEST(Process, GivesTheChildTheEntriesGiven) {
+  ::setenv("QV_PROCESS_TEST_KEPT", "inherited", 1);
+  ::setenv("QV_PROCESS_TEST_SET", "inherited", 1);
+  int error = -1;
+  auto p = port::Process::Spawn({"sh", "-c",
+                                 "test \"$QV_PROCESS_TEST_KEPT\" = inherited && test \"$QV_PROCESS_TEST_SET\" = given "
+                                 "&& test \"$QV_PROCESS_TEST_NEW\" = 'a=b' && test \"$(env | grep -c "
+                                 "'^QV_PROCESS_TEST_SET=')\" = 1"},
+                                error, -1, {"QV_PROCESS_TEST_SET=given", "QV_PROCESS_TEST_NEW=a=b"});
+  ASSERT_TRUE(p) << error;
+  ASSERT_TRUE(p->Wait(10000));
+  ASSERT_TRUE(p->Exit());
+  EXPECT_EQ(p->Exit()->code, 0);
+  EXPECT_STREQ(std::getenv("QV_PROCESS_TEST_SET"), "inherited");
+  EXPECT_EQ(std::getenv("QV_PROCESS_TEST_NEW"), nullptr);
+  ::unsetenv("QV_PROCESS_TEST_KEPT");
+  ::unsetenv("QV_PROCESS_TEST_SET");
 }
 
 TEST(Process, RefusesWhatCannotRun) {

@@ -6,6 +6,10 @@
 //    disposal: its last message names the file, the target and the system's reason, the
 //    data file stays in the collector whole, and a server started again disposes of it
 //    without running its job a second time.
+//  - A disposal that cannot be made to reach the disk (the collector's directory cannot
+//    be synced once the data file has left it) stops the server after that job, which
+//    is not run again by a server started afterwards; without faults each job syncs the
+//    collector once.
 //  - A task whose record of the job in flight cannot be written is refused: it never
 //    starts, message 380 names the record and the reason, and the data file goes to the
 //    error directory with a report that says why.
@@ -124,6 +128,40 @@ TEST_F(ServerDiskFault, AFailedDisposalStopsTheServerAndARestartFinishesIt) {
       }
     }
   }
+}
+
+TEST_F(ServerDiskFault, ADisposalThatCannotReachTheDiskStopsTheServer) {
+  const std::string content = "^job GOOD\nkept whole\n";
+  const std::string ini = WriteIni("SRVSYNC", false);
+  const std::string collector = (dir_ / "collector").string(), counts = (dir_ / "counts").string();
+  auto drop = [&] {
+    Clear();
+    Drop("collector/a.dat", content, 40);
+    Drop("collector/b.dat", content, 30);
+  };
+  drop();
+  fs::remove(counts);
+  ASSERT_EQ(RunFaulted(ini, {.calls = "dirsync", .dir = collector, .countFile = counts}), 0) << Log();
+  EXPECT_EQ(qvtest::FaultCalls(counts, "qvserver"), 2) << "one sync of the collector a job";
+  EXPECT_EQ(Count(Record(), "done a"), 1u) << Record();
+  EXPECT_EQ(Count(Record(), "done b"), 1u) << Record();
+
+  drop();
+  EXPECT_EQ(RunFaulted(ini, {.calls = "dirsync", .after = 0, .error = "EIO", .dir = collector}), 1) << Log();
+  const std::string log = Log();
+  std::string last = log.substr(0, log.size() - 1);
+  last = last.substr(last.rfind('\n') + 1);
+  EXPECT_NE(last.find("[379]"), std::string::npos) << log;
+  EXPECT_NE(last.find(collector + "/a.dat"), std::string::npos) << log;
+  EXPECT_NE(last.find("cannot be synced: Input/output error"), std::string::npos) << log;
+  EXPECT_EQ(ReadText(dir_ / "backup/a.dat"), content) << log;
+  EXPECT_EQ(Count(Record(), "done a"), 1u) << Record();
+  EXPECT_EQ(Count(Record(), "done b"), 0u) << "the next file was taken: " << Record();
+  // With the disk sound again the next file runs, and the first one does not run again.
+  EXPECT_EQ(RunSingleScan({}, ini), 0) << Log();
+  EXPECT_EQ(Count(Record(), "done a"), 1u) << Record();
+  EXPECT_EQ(Count(Record(), "done b"), 1u) << Record();
+  EXPECT_TRUE(Files("collector").empty()) << ::testing::PrintToString(Files("collector"));
 }
 
 TEST_F(ServerDiskFault, ATaskWhoseRecordCannotBeWrittenIsRefused) {

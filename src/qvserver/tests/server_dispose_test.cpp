@@ -2,6 +2,10 @@
 // file of the same name, a companion of that name or an earlier report keeps its place,
 // and the new group (data file, companions, report) takes the first free "_N" after the
 // data file's stem.
+// A file deleted once its job was done stays named in the server's record until its
+// removal is synced: one that a stop of the machine brings back unchanged is removed by
+// the next server, not run again; a new file under such a name is a new job.
+#include <signal.h>
 #include <sys/stat.h>
 
 #include <algorithm>
@@ -137,6 +141,47 @@ TEST_F(ServerDispose, BackupOnAnotherFileSystem) {
   for (const auto& e : qvtest::fs::directory_iterator(backup)) files += e.is_regular_file();
   EXPECT_EQ(files, 2u) << "a temporary copy was left behind";
   EXPECT_TRUE(qvtest::fs::is_empty(dir_ / "collector"));
+}
+
+TEST_F(ServerDispose, ADoneFileThatCameBackIsRemovedNotRunAgain) {
+  WriteJmd("!f GOOD * good.mdf * 0 * OKTASK * * * *\n!f SLOW * slow.mdf * 0 * SLOWTASK * * * *\n"
+           "!p DEFAULT DEF nul * 0\n" +
+           Task("OKTASK", "done @InFileBase") + Task("SLOWTASK", "!sleep=1500 done @InFileBase"));
+  const std::string ini = WriteIni("SRVBACK", false);
+  ReplaceInFile(ini, "BackupFiles=yes", "BackupFiles=no");
+  const std::string once = "^job GOOD\nonce\n";
+  Drop("collector/a.dat", once, 50);
+  Drop("collector/b.dat", once, 40);
+  Drop("collector/c.dat", "^job SLOW\n", 30);
+  const auto aTime = qvtest::fs::last_write_time(dir_ / "collector/a.dat");
+  // Stopped by SIGKILL while the last job's task runs: a and b are done and deleted, and the
+  // record synced for c still names them.
+  Start({}, ini);
+  ASSERT_TRUE(qvtest::WaitUntil(
+      [&] {
+        return ReadText(dir_ / "server.log").find("done c") != std::string::npos && !exists(dir_ / "collector/a.dat") &&
+               !exists(dir_ / "collector/b.dat");
+      },
+      20000))
+      << Log() << ::testing::PrintToString(Files("collector"));
+  ::kill(server_->pid(), SIGKILL);
+  server_->Wait(5000);
+  // The machine lost the removal of a (it is there again as it was); b is a new file.
+  Drop("collector/a.dat", once);
+  qvtest::fs::last_write_time(dir_ / "collector/a.dat", aTime);
+  Drop("collector/b.dat", "^job GOOD\nnew\n", 20);
+  EXPECT_EQ(RunSingleScan({"-v-10"}, ini), 0) << Log();
+  const std::string record = Record();
+  auto count = [&](const std::string& line) {
+    std::size_t n = 0;
+    for (std::size_t at = record.find(line); at != std::string::npos; at = record.find(line, at + 1)) ++n;
+    return n;
+  };
+  EXPECT_EQ(count("done a\n"), 1u) << record;
+  EXPECT_EQ(count("done b\n"), 2u) << record;
+  EXPECT_EQ(count("done c\n"), 1u) << record;
+  EXPECT_NE(Log().find("Removed " + (dir_ / "collector/a.dat").string() + " again"), std::string::npos) << Log();
+  EXPECT_TRUE(Files("collector").empty()) << ::testing::PrintToString(Files("collector"));
 }
 
 }  // namespace

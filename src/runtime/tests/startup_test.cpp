@@ -4,6 +4,7 @@
 
 #include <cstdlib>
 
+#include "runtime/task.h"
 #include "runtime/tests/runtime_fixture.h"
 
 namespace {
@@ -123,6 +124,17 @@ TEST(ExitCode, ForStatus) {
     int status, code;
   } cases[] = {{0, 0}, {-10, 10}, {10, 10}, {-255, 255}, {-256, 255}, {-604, 255}, {INT32_MIN, 255}};
   for (const Case& c : cases) EXPECT_EQ(ExitCodeFor(c.status), c.code) << c.status;
+}
+
+// The word of a runner that keeps its tasks' outcome (runtime/task.h) is for this program
+// alone: the start-up takes it out of the environment its own children inherit.
+TEST_F(StartupTest, AKeptOutcomeIsNotPassedOn) {
+  for (const char* value : {"1", "0"}) {
+    ResetAll();
+    ::setenv(kTaskOutcomeKeptEnv, value, 1);
+    ASSERT_EQ(Start({"prog", "x"}), 0) << value;
+    EXPECT_EQ(std::getenv(kTaskOutcomeKeptEnv), nullptr) << value;
+  }
 }
 
 // The common main() of a real program: a missing indirect file ends it with 604 mapped to

@@ -1,5 +1,7 @@
 // The log of a task that gave no response: found as the task's own start-up finds it, and
 // read for the last numbered message the task wrote during the command.
+#include <chrono>
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -39,6 +41,28 @@ TEST_F(TaskLogTest, TheLogIsWhereTheTasksStartUpPutsIt) {
       {{}, ""},
   };
   for (std::size_t i = 0; i < std::size(cases); ++i) EXPECT_EQ(TaskLogFile(cases[i].args), cases[i].log) << "case " << i;
+}
+
+// The INI file is read once for many commands, and again once it changed: rewritten with
+// another length, rewritten with the same length later, replaced by another file, removed.
+TEST_F(TaskLogTest, AChangedIniFileIsReadAgain) {
+  const std::string ini = Write("conf/agent.ini", "[Vorlane]\nLogFile=/var/log/one.log\n");
+  const std::vector<std::string> args{Path("bin/agent"), "-aii" + ini};
+  EXPECT_EQ(TaskLogFile(args), "/var/log/one.log");
+  EXPECT_EQ(TaskLogFile(args), "/var/log/one.log");
+  const std::string texts[] = {"[Vorlane]\nLogFile=/var/log/longer.log\n", "[Vorlane]\nLogFile=/var/log/rename.log\n"};
+  const std::string logs[] = {"/var/log/longer.log", "/var/log/rename.log"};
+  for (std::size_t i = 0; i < std::size(texts); ++i) {
+    Write("conf/agent.ini", texts[i]);
+    std::filesystem::last_write_time(ini, std::filesystem::file_time_type::clock::now() +
+                                              std::chrono::seconds(10 * static_cast<int>(i + 1)));
+    EXPECT_EQ(TaskLogFile(args), logs[i]) << "rewrite " << i;
+  }
+  const std::string other = Write("conf/other.ini", "[Options]\nLogFile=/var/log/other.log\n");
+  std::filesystem::rename(other, ini);
+  EXPECT_EQ(TaskLogFile(args), "/var/log/other.log");
+  std::filesystem::remove(ini);
+  EXPECT_EQ(TaskLogFile(args), "");
 }
 
 TEST_F(TaskLogTest, TheLastNumberedMessageOfTheCommand) {

@@ -5,6 +5,9 @@
 // line is what qvmerge logged about the failure (message 623 with the file and the
 // system's reason, since the response that would carry it is missing), and the output
 // file the job made is gone. With the fault gone the same job prints.
+// The server keeps its tasks' answers itself: under it qvmerge does not sync vorlane.rsp,
+// so a sync that fails there leaves the job printed, while qvmerge run by hand still
+// syncs its answer and says when it cannot.
 #include "port/testing/fault_env.h"
 #include "printagent/merge/testing/sample_invoice.h"
 #include "qvserver/tests/server_fixture.h"
@@ -37,7 +40,6 @@ TEST_F(ResponseFault, AJobWithoutItsResponseFailsWithTheAgentsReasonAndLeavesNoO
   } cases[] = {
       {"write", "EIO", "Input/output error"},
       {"rename", "ENOSPC", "No space left on device"},
-      {"fsync", "EDQUOT", "Disk quota exceeded"},
   };
   const std::string ini = WriteIni("SRVRSPFAULT", false);
   const std::string data = SampleInvoiceData(2);
@@ -68,6 +70,43 @@ TEST_F(ResponseFault, AJobWithoutItsResponseFailsWithTheAgentsReasonAndLeavesNoO
   const std::vector<std::string> made = Files("output");
   ASSERT_EQ(made.size(), 1u) << ::testing::PrintToString(made);
   EXPECT_EQ(ReadText(dir_ / "output" / made[0]).rfind("%PDF-", 0), 0u);
+}
+
+TEST_F(ResponseFault, UnderTheServerTheAnswerIsNotSyncedByHandItIs) {
+  const std::string ini = WriteIni("SRVRSPSYNC", false);
+  const std::string data = SampleInvoiceData(2), collector = (dir_ / "collector").string();
+  const qvtest::FaultPlan syncFails{.calls = "fsync", .after = 0, .error = "EDQUOT", .dir = collector,
+                                    .program = "qvmerge"};
+  Drop("collector/kept.dat", data);
+  {
+    FaultScope scope(syncFails);
+    EXPECT_EQ(RunSingleScan({}, ini), 0) << Log();
+  }
+  EXPECT_TRUE(fs::exists(dir_ / "backup" / "kept.dat")) << ReadText(dir_ / "error" / "kept.err");
+  const std::vector<std::string> made = Files("output");
+  ASSERT_EQ(made.size(), 1u) << ::testing::PrintToString(made);
+  EXPECT_EQ(ReadText(dir_ / "output" / made[0]).rfind("%PDF-", 0), 0u);
+
+  // The same job by hand, answering into vorlane.rsp in the collector as under the server.
+  Drop("hand.dat", data);
+  const std::string bin = QV_BIN_DIR, log = (dir_ / "hand.log").string();
+  const std::vector<std::string> argv{"/bin/sh", "-c", "cd \"$0\" && exec \"$@\"", collector, bin + "/qvmerge",
+                                      "invoice", (dir_ / "hand.dat").string(),
+                                      "-afp" + (dir_ / "forms").string() + "/",
+                                      "-z" + (dir_ / "output").string() + ",u.pdf", "-aii" + bin + "/qvmerge.ini",
+                                      "-all" + log};
+  int error = 0;
+  std::optional<port::Process> p;
+  {
+    FaultScope scope(syncFails);
+    p = port::Process::Spawn(argv, error);
+  }
+  ASSERT_TRUE(p && p->Wait(60000) && p->Exit()) << error;
+  EXPECT_FALSE(fs::exists(dir_ / "collector" / "vorlane.rsp"));
+  const std::string said = ReadText(log);
+  EXPECT_NE(said.find("[623]"), std::string::npos) << said;
+  EXPECT_NE(said.find(collector + "/vorlane.rsp"), std::string::npos) << said;
+  EXPECT_NE(said.find("Disk quota exceeded"), std::string::npos) << said;
 }
 
 }  // namespace
