@@ -115,8 +115,8 @@ class qvString {
   static const char16_t* WhiteSpace();
   static uint32_t StringLength(const char16_t* p);
   static void EmptyCache();
-  // Gives the cache of free blocks its mutex, once; until then strings may be used by one
-  // thread only. Installing an environment calls it before any second thread starts.
+  // Switches on the lock of the cache of free blocks, once; until then strings may be used
+  // by one thread only. Installing an environment calls it before any second thread starts.
   static void EstablishEnvironment();
   static void SetMultiThreading(int on);
   static void SetCaching(int on);

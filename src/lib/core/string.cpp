@@ -98,14 +98,23 @@ void qvString::ReleaseCharData() const {
   }
 }
 
+// A plain block is changed by the thread of its strings alone (one that another thread
+// copies is no plain block any more safely, lock or not), so its count moves without the
+// lock; the lock guards the count of a thread-safe block and the free lists.
 void qvString::ReleaseData(const qvStringCacheLock* held) {
   if (block_) {
-    qvStringCacheLock lock(held);
-    const qvStringCacheLock* inner = held ? held : &lock;
-    block_->count += block_->count > 0 ? -1 : 1;
-    if (block_->count == 0) {
-      delete[] block_->cached;
-      qv_string_cache::GiveBack(block_, AllocSize(), inner);
+    if (block_->count > 0) {
+      if (--block_->count == 0) {
+        delete[] block_->cached;
+        qv_string_cache::GiveBack(block_, AllocSize(), held);
+      }
+    } else {
+      qvStringCacheLock lock(held);
+      const qvStringCacheLock* inner = held ? held : &lock;
+      if (++block_->count == 0) {
+        delete[] block_->cached;
+        qv_string_cache::GiveBack(block_, AllocSize(), inner);
+      }
     }
     block_ = nullptr;
   }
@@ -156,7 +165,9 @@ void qvString::Assign(const qvString& s, const qvStringCacheLock* held) {
     flags_ &= ~kNullBit;
     return;
   }
-  const bool locked = block_ || s.block_->count < 0;
+  // Plain blocks on both sides change without the lock (see ReleaseData); a thread-safe
+  // string makes the block it takes thread-safe, under the lock.
+  const bool locked = (flags_ & kThreadSafeBit) || (block_ && block_->count < 0) || s.block_->count < 0;
   std::optional<qvStringCacheLock> lock;
   if (locked) lock.emplace(held);
   const qvStringCacheLock* inner = held ? held : (locked ? &*lock : nullptr);

@@ -1,5 +1,6 @@
 // qvString and 8-bit text: conversion in through a converter (a byte-order mark picks the
 // Unicode converter), the cached 8-bit form and allocated copies.
+#include <algorithm>
 #include <cstring>
 #include <memory>
 
@@ -42,6 +43,21 @@ void qvString::AssignBytes(const char* s, uint32_t bytes, int counted, const qvC
     bytes = !marked && qvCharConverter::IsUTF16CodePage(conv->CodePageNum(), &order)
                 ? qvUTF16ByteLen(s, INT32_MAX)
                 : static_cast<uint32_t>(std::strlen(s));
+  }
+  // UTF-8 text of ASCII alone (no 0 byte, so no end before the count) is its own units:
+  // measuring and converting it would give the same.
+  if (bytes != 0 && qvCharConverter::IsUTF8CodePage(conv->CodePageNum()) &&
+      std::all_of(s, s + bytes, [](char c) {
+        const auto b = static_cast<unsigned char>(c);
+        return b != 0 && b < 0x80;
+      })) {
+    qvString keep(*this);  // s may be this string's own 8-bit form, which ReAlloc drops
+    ReAlloc(bytes, 0);
+    std::copy_n(s, bytes, Text());
+    length_ = bytes;
+    Text()[length_] = 0;
+    flags_ &= ~kNullBit;
+    return;
   }
   // The units needed, measured by the converter itself (a byte may give more than one).
   const uint32_t units = conv->ConvertFromMB(nullptr, 0, s, bytes);

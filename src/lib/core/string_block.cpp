@@ -1,11 +1,13 @@
 #include "lib/core/string_block.h"
 
+#include <pthread.h>
+#include <sched.h>
+
+#include <atomic>
 #include <cstdlib>
 #include <cstring>
 
 #include "lib/core/qvexception.h"
-#include "lib/platform/environment.h"
-#include "lib/platform/mutex.h"
 
 namespace {
 
@@ -13,13 +15,43 @@ constexpr int kClasses = 29;  // 8 * 2^28 = 2^31 units is the largest block
 
 // Plain data, so that it stays usable after the unload step below has run: strings that
 // die later than this library's statics free their blocks instead of caching them.
+//
+// The lock is taken for every block a string gives up, so it is a lock word of the cache's
+// own rather than a system mutex: a free word is taken with one exchange and given back
+// with one store. It is re-entrant for the thread that holds it (an 8-bit conversion made
+// under it may release strings of its own), and a thread that finds it taken spins a
+// little, then yields. It locks from the first installed environment on (locking).
 struct StringCache {
   qvStringBlock* freeLists[kClasses];
   bool multiThreading;
   bool caching;
-  qvMutex* mutex;
+  std::atomic<bool> locking;
+  std::atomic<bool> busy;
+  std::atomic<pthread_t> owner;
+  unsigned depth;
 };
-constinit StringCache g_cache = {{}, true, true, nullptr};
+constinit StringCache g_cache = {{}, true, true, false, false, pthread_t{}, 0};
+
+void TakeLockWord() {
+  const pthread_t self = pthread_self();
+  // Only the holder ever finds its own id here.
+  if (pthread_equal(g_cache.owner.load(std::memory_order_relaxed), self)) {
+    ++g_cache.depth;
+    return;
+  }
+  for (unsigned spins = 0; g_cache.busy.exchange(true, std::memory_order_acquire);) {
+    while (g_cache.busy.load(std::memory_order_relaxed))
+      if (++spins > 64) sched_yield();
+  }
+  g_cache.owner.store(self, std::memory_order_relaxed);
+  g_cache.depth = 1;
+}
+
+void GiveLockWord() {
+  if (--g_cache.depth != 0) return;
+  g_cache.owner.store(pthread_t{}, std::memory_order_relaxed);
+  g_cache.busy.store(false, std::memory_order_release);
+}
 
 void FreeLists() {
   for (auto& head : g_cache.freeLists) {
@@ -37,27 +69,25 @@ int ClassIndex(uint32_t capacity) {
   return k;
 }
 
-// At unload: every cached block is freed, caching ends, the mutex goes.
+// At unload: every cached block is freed, caching ends.
 struct CacheUnload {
   ~CacheUnload() {
     FreeLists();
     g_cache.caching = false;
-    delete g_cache.mutex;
-    g_cache.mutex = nullptr;
   }
 } g_cacheUnload;
 
 }  // namespace
 
 qvStringCacheLock::qvStringCacheLock(const qvStringCacheLock* held) {
-  if (!held && g_cache.multiThreading && g_cache.mutex) {
-    taken_ = g_cache.mutex;
-    taken_->Acquire();
+  if (!held && g_cache.multiThreading && g_cache.locking.load(std::memory_order_relaxed)) {
+    taken_ = true;
+    TakeLockWord();
   }
 }
 
 qvStringCacheLock::~qvStringCacheLock() {
-  if (taken_) taken_->Release();
+  if (taken_) GiveLockWord();
 }
 
 namespace qv_string_cache {
@@ -103,11 +133,7 @@ void qvString::EmptyCache() {
   FreeLists();
 }
 
-// Through the environment's own factory when one is installed.
-void qvString::EstablishEnvironment() {
-  if (qvEnvironment* env = qvEnvironment::Default()) env->StaticMutex(g_cache.mutex);
-  else qvMutex::StaticMutex(g_cache.mutex);
-}
+void qvString::EstablishEnvironment() { g_cache.locking.store(true, std::memory_order_release); }
 
 void qvString::SetMultiThreading(int on) { g_cache.multiThreading = on != 0; }
 

@@ -20,8 +20,8 @@ struct qvStringBlock {
 
 inline char16_t* qvBlockText(qvStringBlock* b) { return reinterpret_cast<char16_t*>(b + 1); }
 
-// Scope lock on the string cache mutex. Given a lock the caller already holds it takes
-// nothing, so one thread never takes the mutex twice.
+// Scope lock on the string cache's lock word (string_block.cpp). Given a lock the caller
+// already holds it takes nothing.
 class qvStringCacheLock {
  public:
   explicit qvStringCacheLock(const qvStringCacheLock* held);
@@ -30,7 +30,7 @@ class qvStringCacheLock {
   qvStringCacheLock& operator=(const qvStringCacheLock&) = delete;
 
  private:
-  qvMutex* taken_ = nullptr;
+  bool taken_ = false;
 };
 
 namespace qv_string_cache {

@@ -3,8 +3,22 @@
 #include "lib/dom/document_impl.h"
 
 namespace {
-const char16_t kTextName[] = u"#text";
+
+// The names every text, section and comment carries: one string each for all of them.
+const qvString& TextName() {
+  static const qvThreadSafeString name(u"#text");
+  return name;
 }
+const qvString& CDataName() {
+  static const qvThreadSafeString name(u"#cdata-section");
+  return name;
+}
+const qvString& CommentName() {
+  static const qvThreadSafeString name(u"#comment");
+  return name;
+}
+
+}  // namespace
 
 qvNodeImpl* qvCharacterDataImpl::cloneNode(int) const {
   auto* c = new qvCharacterDataImpl(owner_, nodeType(), nullptr, name_, value_);
@@ -42,7 +56,7 @@ void qvCharacterDataImpl::replaceData(unsigned offset, unsigned count, const qvS
 }
 
 qvTextImpl::qvTextImpl(qvDocumentImpl* owner, const qvString& text, NodeType type)
-    : qvCharacterDataImpl(owner, type, nullptr, type == kCData ? qvString(u"#cdata-section") : qvString(kTextName), text) {}
+    : qvCharacterDataImpl(owner, type, nullptr, type == kCData ? CDataName() : TextName(), text) {}
 
 // A text (and a fake entity reference) clones to a plain text, deep or not.
 qvNodeImpl* qvTextImpl::cloneNode(int) const {
@@ -64,7 +78,7 @@ qvFakeEntityReferenceImpl::qvFakeEntityReferenceImpl(qvDocumentImpl* owner, cons
     : qvTextImpl(owner, qvString(u"&") + name + qvString(u";")) {}
 
 qvCommentImpl::qvCommentImpl(qvDocumentImpl* owner, const qvString& text)
-    : qvCharacterDataImpl(owner, kComment, nullptr, qvString(u"#comment"), text) {}
+    : qvCharacterDataImpl(owner, kComment, nullptr, CommentName(), text) {}
 
 qvProcessingInstructionImpl::qvProcessingInstructionImpl(qvDocumentImpl* owner, const qvString& target,
                                                          const qvString& data)

@@ -132,11 +132,11 @@ qvAttrImpl* qvElementImpl::removeAttributeNode(qvAttrImpl* attr) {
 }
 
 void qvElementImpl::normalize() {
-  // Iterative: trees made through handles have no depth limit.
-  std::vector<qvNodeImpl*> work{this};
-  while (!work.empty()) {
-    qvNodeImpl* e = work.back();
-    work.pop_back();
+  // Iterative: trees made through handles have no depth limit. The elements below this one
+  // wait in work (a leaf, as most elements are, needs none).
+  std::vector<qvNodeImpl*> work;
+  qvNodeImpl* e = this;
+  for (;;) {
     for (qvNodeImpl* c = e->first_; c;) {
       qvNodeImpl* next = c->next_;
       if (c->nodeType() == kText && next && next->nodeType() == kText) {
@@ -148,6 +148,9 @@ void qvElementImpl::normalize() {
       if (c->nodeType() == kElement) work.push_back(c);
       c = next;
     }
+    if (work.empty()) return;
+    e = work.back();
+    work.pop_back();
   }
 }
 

@@ -206,15 +206,19 @@ void qvNodeImpl::takeDown(std::vector<qvNodeImpl*>&) {}
 
 int qvNodeImpl::deleteIfDetached(qvNodeImpl* node) {
   if (!node || node->attachedTo() || node->flag(kHeldByParser) || node->refCount() != 0) return 0;
-  std::vector<qvNodeImpl*> work{node};
-  while (!work.empty()) {
-    qvNodeImpl* n = work.back();
+  // n is the node being taken down; work holds the ones waiting (its ancestors on the way
+  // down, and orphans), so that a lone leaf, the usual case, needs no list.
+  std::vector<qvNodeImpl*> work;
+  qvNodeImpl* n = node;
+  while (n) {
     if (qvNodeImpl* c = n->first_) {
       n->unlink(c);
-      if (c->refCount() == 0 && !c->flag(kHeldByParser)) work.push_back(c);
+      if (c->refCount() == 0 && !c->flag(kHeldByParser)) {
+        work.push_back(n);
+        n = c;
+      }
       continue;
     }
-    work.pop_back();
     if (n->flag(kRegistered) && n->owner_) n->owner_->unregisterElement(static_cast<qvElementImpl*>(n));
     n->setFlag(kRegistered, 0);
     n->setFlag(kReadOnly, 0);
@@ -226,6 +230,11 @@ int qvNodeImpl::deleteIfDetached(qvNodeImpl* node) {
     // Nothing holds it: the guard only keeps temporary handles from ending it twice.
     n->setGuard();
     delete n;
+    n = nullptr;
+    if (!work.empty()) {
+      n = work.back();
+      work.pop_back();
+    }
   }
   return 1;
 }

@@ -38,6 +38,9 @@ class qvNodeImpl : public qvNodeListImpl {
     kOnStack = 0x100u,
     kFound = 0x200u,
     kHeldByParser = kOnStack | kFound,
+    // A text the parser made from character data, to which the next piece of the same
+    // text is appended (what normalize would do at the element's end).
+    kParsedText = 0x400u,
     kTypeShift = 3u
   };
   enum NodeType : int {

@@ -3,6 +3,7 @@
 
 #include <sys/stat.h>
 
+#include <cstring>
 #include <filesystem>
 
 #include "lib/core/charconv.h"
@@ -302,6 +303,15 @@ qvString qvDomParseHandler::AttributeName(const char* name, qvString& uri) const
   return Qualified(written, local);
 }
 
+qvString qvDomParseHandler::PlainElementName(const char* name) {
+  const std::string_view key(name);
+  const auto found = plainNames_.find(key);
+  if (found != plainNames_.end()) return found->second;
+  const qvString text = Text(name);
+  if (plainNames_.size() < kMaxPlainNames) plainNames_.emplace(std::string(key), text);
+  return text;
+}
+
 void qvDomParseHandler::StartNameSpace(const char* prefix, const char* uri) {
   if (!pending_) pending_ = std::make_unique<std::vector<qvNameSpaceInfo>>();
   pending_->push_back(qvNameSpaceInfo{Text(prefix), Text(uri)});
@@ -320,7 +330,7 @@ void qvDomParseHandler::StartElement(const char* name, const char** attributes) 
     return;
   }
   qvString uri;
-  const qvString qualified = ElementName(name, uri);
+  const qvString qualified = std::strchr(name, kSeparator) ? ElementName(name, uri) : PlainElementName(name);
   qvElementImpl* e = document_->createElementNS(uri, qualified);
   appendToCurrent(e);
   Frame frame{e, {}};
@@ -354,11 +364,22 @@ void qvDomParseHandler::EndElement() {
   qvNodeImpl::deleteIfDetached(e);
 }
 
+// expat hands one text over in pieces (each line end, each entity, each buffer apart); the
+// pieces of a text go into one node, as the element's normalize at its end would join them.
 void qvDomParseHandler::Data(const char* text, int length) {
   if (elements_.empty()) return;
   const qvString value(text, static_cast<uint32_t>(length), gpoExpatConverter());
-  qvNodeImpl* n = (flags_ & kInCData) ? static_cast<qvNodeImpl*>(document_->createCDATASection(value))
-                                      : static_cast<qvNodeImpl*>(document_->createTextNode(value));
+  if (flags_ & kInCData) {
+    appendToCurrent(document_->createCDATASection(value));
+    return;
+  }
+  qvNodeImpl* last = elements_.back().element->getLastChild();
+  if (last && last->nodeType() == qvNodeImpl::kText && last->flag(qvNodeImpl::kParsedText) && !last->isReadOnly()) {
+    static_cast<qvTextImpl*>(last)->appendData(value);
+    return;
+  }
+  qvTextImpl* n = document_->createTextNode(value);
+  n->setFlag(qvNodeImpl::kParsedText, 1);
   appendToCurrent(n);
 }
 

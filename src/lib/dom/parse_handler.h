@@ -6,6 +6,8 @@
 #include <exception>
 #include <memory>
 #include <string>
+#include <string_view>
+#include <unordered_map>
 #include <utility>
 #include <vector>
 
@@ -94,6 +96,8 @@ class qvDomParseHandler {
   void registerCallbacks(XML_Parser p);
   void ChopupName(const char* name, qvString& uri, qvString& localName, qvString& written) const;
   qvString ElementName(const char* name, qvString& uri) const;
+  // The name of an element in no namespace, one string for all elements of that name.
+  qvString PlainElementName(const char* name);
   qvString AttributeName(const char* name, qvString& uri) const;
   qvString FindNameSpacePrefix(const qvString& uri) const;
   void appendToCurrent(qvNodeImpl* node);
@@ -113,4 +117,12 @@ class qvDomParseHandler {
   unsigned flags_ = 0;
   std::exception_ptr error_;
   int depthExceeded_ = 0;
+  // Names of elements in no namespace seen so far (at most kMaxPlainNames): a document
+  // names its elements with a few names many times over.
+  struct NameHash {
+    using is_transparent = void;
+    size_t operator()(std::string_view s) const { return std::hash<std::string_view>()(s); }
+  };
+  static constexpr size_t kMaxPlainNames = 1024;
+  std::unordered_map<std::string, qvString, NameHash, std::equal_to<>> plainNames_;
 };

@@ -61,6 +61,13 @@ void KivoNodeImpl::unbindPeer() {
 }
 
 void KivoNodeImpl::unreferenced() {
+  // A node without children, as most are, needs no list of its own.
+  if (children_.isNull() || children_.size() == 0) {
+    unbindPeer();
+    unbound_ = 1;
+    KivoObjectImpl::unreferenced();
+    return;
+  }
   std::vector<KivoNodeImpl*> todo{this};
   while (!todo.empty()) {
     KivoNodeImpl* n = todo.back();

@@ -81,6 +81,8 @@ class qvStreamFile : public qvFile {
 
   // A line: binary streams end every line with CR LF, text streams with LF.
   void Write(const qvString& text, int newline);
+  // The same for count UCS-2 units (no terminator needed).
+  void Write(const char16_t* text, uint32_t count, int newline);
   // One line without its end (LF, CR LF, a lone CR or a 0).
   void Read(qvString& line);
 

@@ -1,6 +1,7 @@
 // qvStreamFile: text lines. Binary streams end lines with CR LF; text streams with LF and
 // no translation. Reading takes LF, CR LF, a lone CR or a 0 as the end of a line, and a
 // byte-order mark at the start switches the stream's converter to UTF-16 or UTF-8.
+#include <algorithm>
 #include <memory>
 #include <vector>
 
@@ -15,25 +16,52 @@ void SwitchConverter(qvStreamFile& s, const char16_t* name) {
 
 }  // namespace
 
-void qvStreamFile::Write(const qvString& text, int newline) {
-  qvString line = text;
+void qvStreamFile::Write(const qvString& text, int newline) { Write(text, text.Length(), newline); }
+
+void qvStreamFile::Write(const char16_t* text, uint32_t count, int newline) {
+  // Most lines are short: they are put together and converted in buffers on the stack.
+  constexpr uint32_t kShortUnits = 256, kShortBytes = 1024;
+  char16_t shortUnits[kShortUnits + 1];
+  std::vector<char16_t> longUnits;
+  qvString line;
+  const char16_t* units = text;
   if (OpenFileMode().Type() == qvFileMode::kText) {
-    if (newline) line += u'\n';
+    if (newline) {
+      char16_t* to = shortUnits;
+      if (count >= kShortUnits) {
+        longUnits.resize(count + 1);
+        to = longUnits.data();
+      }
+      std::copy_n(text, count, to);
+      to[count++] = u'\n';
+      units = to;
+    }
   } else {
     qvString ends;
-    for (uint32_t i = 0; i < line.Length(); ++i) {
-      const char16_t c = line[i];
-      if (c == u'\n' && (i == 0 || line[i - 1] != u'\r')) ends += u'\r';
+    for (uint32_t i = 0; i < count; ++i) {
+      const char16_t c = text[i];
+      if (c == u'\n' && (i == 0 || text[i - 1] != u'\r')) ends += u'\r';
       ends += c;
-      if (c == u'\r' && (i + 1 >= line.Length() || line[i + 1] != u'\n')) ends += u'\n';
+      if (c == u'\r' && (i + 1 >= count || text[i + 1] != u'\n')) ends += u'\n';
     }
     if (newline) ends += qvString(u"\r\n");
     line = ends;
+    units = line;
+    count = line.Length();
   }
-  const uint32_t bytes = converter_->ConvertToMB(nullptr, 0, line, line.Length());
-  std::vector<char> mb(bytes + 3);
-  const uint32_t made = converter_->ConvertToMB(mb.data(), static_cast<uint32_t>(mb.size()), line, line.Length());
-  Write(static_cast<const void*>(mb.data()), std::min(made, bytes));
+  // UTF-8 takes at most three bytes a unit: a short line needs no measuring first.
+  const bool utf8Fits =
+      qvCharConverter::IsUTF8CodePage(converter_->CodePageNum()) && count <= (kShortBytes - 3) / 3;
+  const uint32_t bytes = utf8Fits ? 3 * count : converter_->ConvertToMB(nullptr, 0, units, count);
+  char shortBytes[kShortBytes];
+  std::vector<char> longBytes;
+  char* mb = shortBytes;
+  if (bytes + 3 > kShortBytes) {
+    longBytes.resize(bytes + 3);
+    mb = longBytes.data();
+  }
+  const uint32_t made = converter_->ConvertToMB(mb, bytes + 3, units, count);
+  Write(static_cast<const void*>(mb), std::min(made, bytes));
 }
 
 void qvStreamFile::Read(qvString& line) {

@@ -11,12 +11,21 @@ void qvDatObject::output(qvStreamFile& /*out*/) {}
 
 void qvDatObject::writeCommand(const char16_t& prefix, const qvString& word, const qvString& argument,
                                qvStreamFile& out) {
-  qvString line;
-  line += prefix;
-  line += word;
-  line += u' ';
-  line += argument;
-  out.Write(line, 1);
+  // Put together on the stack when short, as nearly every command line is.
+  constexpr uint32_t kShort = 256;
+  const uint32_t n = word.Length() + argument.Length() + 2;
+  char16_t shortLine[kShort];
+  std::vector<char16_t> longLine;
+  char16_t* line = shortLine;
+  if (n > kShort) {
+    longLine.resize(n);
+    line = longLine.data();
+  }
+  line[0] = prefix;
+  std::copy_n(static_cast<const char16_t*>(word), word.Length(), line + 1);
+  line[word.Length() + 1] = u' ';
+  std::copy_n(static_cast<const char16_t*>(argument), argument.Length(), line + word.Length() + 2);
+  out.Write(line, n, 1);
 }
 
 void qvDatObject::writeCommand(const char16_t& prefix, const qvString& word, qvStreamFile& out) {
@@ -39,9 +48,22 @@ void qvDatObject::outputChild(qvDatObject& child, qvStreamFile& out) {
   child.output(out);
 }
 
+namespace {
+
+// What a UTF-8 round trip gives back unchanged: every UCS-2 unit but 0 (where conversion
+// stops), the halves of surrogate pairs, and a byte-order mark at the start (which reading
+// the bytes back skips). Such text needs no trial conversion.
+bool FitsUtf8(const qvCharConverter& converter, const char16_t* units, uint32_t n) {
+  if (!qvCharConverter::IsUTF8CodePage(converter.CodePageNum()) || (n != 0 && units[0] == 0xFEFF)) return false;
+  return std::none_of(units, units + n, [](char16_t c) { return c == 0 || (c >= 0xD800 && c <= 0xDFFF); });
+}
+
+}  // namespace
+
 void qvDatObject::checkCodePage(const qvString& text, const qvString& what, qvStreamFile& out) {
   const qvCharConverter* converter = out.CharConverter();
   if (converter == nullptr || text.IsEmpty()) return;
+  if (FitsUtf8(*converter, text, text.Length())) return;
   // The converter puts a blank for a character its code page lacks; converting back shows
   // whether every character survived.
   const char16_t* units = text;

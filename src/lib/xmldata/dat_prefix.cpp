@@ -17,9 +17,10 @@ bool IsPrintableAscii(char16_t c) { return c > u' ' && c < 0x7F; }
 std::array<bool, 128> LineStarts(const qvString& text) {
   std::array<bool, 128> starts{};
   const uint32_t n = text.Length();
+  const char16_t* units = text;
   for (uint32_t i = 0; i < n; ++i) {
-    if (i != 0 && text[i - 1] != u'\n' && text[i - 1] != u'\r') continue;
-    if (text[i] < 128) starts[text[i]] = true;
+    if (i != 0 && units[i - 1] != u'\n' && units[i - 1] != u'\r') continue;
+    if (units[i] < 128) starts[units[i]] = true;
   }
   return starts;
 }

@@ -11,9 +11,13 @@ namespace {
 // blanks, so the last blank of each line is written as U+0001 to come back as a blank.
 void KeepTrailingBlanks(qvString& text) {
   const uint32_t n = text.Length();
+  const char16_t* units = text;
   for (uint32_t i = 0; i < n; ++i) {
-    const bool lineEnds = i + 1 == n || text[i + 1] == u'\n' || text[i + 1] == u'\r';
-    if (lineEnds && text[i] == u' ') text.Char(u'\x01', i);
+    const bool lineEnds = i + 1 == n || units[i + 1] == u'\n' || units[i + 1] == u'\r';
+    if (lineEnds && units[i] == u' ') {
+      text.Char(u'\x01', i);
+      units = text;  // the text may have a block of its own now
+    }
   }
 }
 
@@ -28,7 +32,12 @@ qvString OneChar(char16_t c) {
 qvDatValue::qvDatValue(const KivoDataValue& value, int allFieldsGlobal, int enhanced)
     : value_(value), allFieldsGlobal_(allFieldsGlobal), enhanced_(enhanced) {}
 
-int qvDatValue::isGlobal() const { return value_.getMatch() == KivoDataValue::kMany; }
+int qvDatValue::match() const {
+  if (match_ < 0) match_ = value_.getMatch();
+  return match_;
+}
+
+int qvDatValue::isGlobal() const { return match() == KivoDataValue::kMany; }
 
 void qvDatValue::name(qvString& out) { out = value_.getName(); }
 
@@ -44,7 +53,7 @@ int qvDatValue::testForPrefix(qvString& text, qvStreamFile& out) {
 }
 
 void qvDatValue::output(qvStreamFile& out) {
-  if (value_.getMatch() == KivoDataValue::kNone && !allFieldsGlobal_) return;
+  if (match() == KivoDataValue::kNone && !allFieldsGlobal_) return;
   const qvString name = value_.getName();
   if (name.IsEmpty()) return;
   qvString text = value_.getValue();
@@ -54,8 +63,9 @@ void qvDatValue::output(qvStreamFile& out) {
   // The terminator and the field character are switched around the value below; any other
   // character that ends a record cannot be written as data.
   const qvDatLineRules& rules = lineRules();
+  const char16_t* units = text;
   for (uint32_t i = 0; i < text.Length(); ++i) {
-    const char16_t c = text[i];
+    const char16_t c = units[i];
     if (rules.endsRecord(c) && c != rules.terminator && c != rules.fieldChar)
       throw qvExFull(qvFormatPos(qvXMLDataMsg::kReaderByte) << name);
   }

@@ -29,7 +29,11 @@ class qvDatValue : public qvDatObject {
   int enhanced() const { return enhanced_; }
 
  private:
+  // The value's match, read once: the writer asks for it as it writes and its group after.
+  int match() const;
+
   KivoDataValue value_;
+  mutable int match_ = -1;
   int allFieldsGlobal_;
   int enhanced_;
   qvString paragraphEnd_;

@@ -109,7 +109,6 @@ void qvXMLToDatWalker::ProcessNode(KivoNode node, qvStreamFile* out, int isRecor
     limit.Number(qvDatObject::kMaxDepth);
     throw qvExFull(qvFormatPos(qvXMLDataMsg::kTooDeep) << limit);
   }
-  KivoNodeList children = node.getNodes();
   const qvString& className = node.getClassName();
   const qvString name = node.getName();
   const bool isValue = className.Equals(Kivo::dataValue());
@@ -154,6 +153,8 @@ void qvXMLToDatWalker::ProcessNode(KivoNode node, qvStreamFile* out, int isRecor
     return;
   }
 
+  // The children of a value (its rich text) are not walked: only a group's are taken.
+  KivoNodeList children = node.getNodes();
   unsigned domIndex = 0;
   for (unsigned i = 1; i <= children.length(); ++i) {
     KivoNode child = children.item(i);

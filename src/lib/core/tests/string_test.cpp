@@ -227,4 +227,30 @@ TEST(QvString, EightBitForms) {
   EXPECT_EQ(U(s), U(again));
 }
 
+// Counted UTF-8 text: plain ASCII is taken unit for unit, a 0 byte ends the text as it does
+// any converted text, and a byte-order mark or a multi-byte character is converted.
+TEST(QvString, CountedUtf8Text) {
+  qvMsCharConverter utf8(u"UTF-8");
+  struct Case {
+    std::string bytes;
+    std::u16string text;
+  } const cases[] = {
+      {"a", u"a"},
+      {"QTY12 \x7F", u"QTY12 \x7F"},
+      {std::string(300, 'x'), std::u16string(300, u'x')},
+      {std::string("ab\0cd", 5), u"ab"},
+      {"\xEF\xBB\xBF" "ab", u"ab"},
+      {"a\xC3\xA9", u"a\u00E9"},
+  };
+  for (size_t i = 0; i < std::size(cases); ++i) {
+    const qvString s(cases[i].bytes.data(), static_cast<uint32_t>(cases[i].bytes.size()), &utf8);
+    EXPECT_EQ(U(s), cases[i].text) << "case " << i;
+    EXPECT_FALSE(s.IsNull()) << "case " << i;
+  }
+  // Its own cached form in place of another text.
+  qvString own(u"abc");
+  own = static_cast<const char*>(own);
+  EXPECT_EQ(U(own), u"abc");
+}
+
 }  // namespace

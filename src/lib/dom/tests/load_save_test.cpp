@@ -53,6 +53,53 @@ TEST(DomLoad, ChildrenNamespacesAndWhiteSpace) {
   EXPECT_EQ(doc.getChildNodes().getLength(), 1u);
 }
 
+// The pieces expat hands over for one text (line ends, entities, character references, the
+// blocks of a long text) make one text node, loaded whole or element by element; a CDATA
+// section or a comment between texts keeps them apart.
+TEST(DomLoad, OneTextInPiecesIsOneNode) {
+  struct Case {
+    std::string xml;
+    std::vector<std::string> children;  // "t:" text, "c:" CDATA, "#:" comment, "e:" element
+  } const cases[] = {
+      {"<r>a\nb&amp;c&#x41;\r\nd</r>", {"t:a\nb&cA\nd"}},
+      {"<r>x<![CDATA[y]]>z</r>", {"t:x", "c:y", "t:z"}},
+      {"<r>one<!--c-->two</r>", {"t:one", "#:c", "t:two"}},
+      {"<r>" + std::string(9000, 'v') + "</r>", {"t:" + std::string(9000, 'v')}},
+      {"<r>\n  <e/>\n  <e>in</e>\n</r>", {"t:\n  ", "e:e", "t:\n  ", "e:e", "t:\n"}},
+  };
+  auto listing = [](qvDomNode r) {
+    std::vector<std::string> out;
+    for (qvDomNode c = r.getFirstChild(); !c.isNull(); c = c.getNextSibling()) {
+      switch (c.getNodeType()) {
+        case qvDomNode::TEXT_NODE: out.push_back("t:" + S(c.getNodeValue())); break;
+        case qvDomNode::CDATA_SECTION_NODE: out.push_back("c:" + S(c.getNodeValue())); break;
+        case qvDomNode::COMMENT_NODE: out.push_back("#:" + S(c.getNodeValue())); break;
+        default: out.push_back("e:" + S(c.getNodeName()));
+      }
+    }
+    return out;
+  };
+  for (size_t i = 0; i < std::size(cases); ++i) {
+    EXPECT_EQ(listing(FromText(cases[i].xml).getDocumentElement()), cases[i].children) << "case " << i;
+    qvFixedMemoryStreamFile in(cases[i].xml.data(), static_cast<uint32_t>(cases[i].xml.size()));
+    qvDomDocument doc = qvDomDocument::createDocument(in);
+    while (!doc.loadToNextElement(nullptr).isNull()) {
+    }
+    EXPECT_EQ(listing(doc.getDocumentElement()), cases[i].children) << "case " << i << ", element by element";
+  }
+}
+
+// Elements of one name share its text; renaming one leaves the others as they were.
+TEST(DomLoad, ElementsOfOneNameStayApart) {
+  qvDomDocument doc = FromText("<r><e/><e/><e/></r>");
+  qvDomNode second = doc.getDocumentElement().getFirstChild().getNextSibling();
+  second.setNodeName(U("f"));
+  std::string names;
+  for (qvDomNode c = doc.getDocumentElement().getFirstChild(); !c.isNull(); c = c.getNextSibling())
+    names += S(c.getNodeName()) + " ";
+  EXPECT_EQ(names, "e f e ");
+}
+
 // The document type declaration makes no nodes, nor do the comments and instructions of its
 // internal subset.
 TEST(DomLoad, DocumentTypeMakesNoNodes) {

@@ -99,11 +99,12 @@ void KivoDataValueImpl::setContentType(const qvString& text) {
 }
 
 int KivoDataValueImpl::getMatch() const {
-  qvDomNode attr = dataAttribute(getDomPeer(), qvString(u"match"));
+  static const qvThreadSafeString match(u"match"), none(u"none"), many(u"many");
+  qvDomNode attr = dataAttribute(getDomPeer(), match);
   if (attr.isNull()) return 1;
   const qvString v = attr.getNodeValue();
-  if (KivoSameName(v, qvString(u"none"))) return 0;
-  if (KivoSameName(v, qvString(u"many"))) return 2;
+  if (KivoSameName(v, none)) return 0;
+  if (KivoSameName(v, many)) return 2;
   return 1;
 }
 

@@ -176,6 +176,46 @@ TEST(QvStreamFile, WritingLines) {
   EXPECT_EQ(StreamErrorId([&] { text.Open(dir.Name("w"), qvFileMode::WriteText()); }), 16661);
 }
 
+// Lines of any length come out whole: short and long ones, in one-byte and multi-byte
+// characters, with their line end, from a string and from units.
+TEST(QvStreamFile, LinesOfEveryLength) {
+  StreamScratch dir;
+  struct Case {
+    std::u16string text;
+    int textMode;
+    const char16_t* codePage;
+  } const cases[] = {
+      {std::u16string(255, u'a'), 1, u"UTF-8"},
+      {std::u16string(256, u'a'), 1, u"UTF-8"},
+      {std::u16string(5000, u'a'), 1, u"UTF-8"},
+      {std::u16string(339, u'\u00e9'), 1, u"UTF-8"},   // 678 bytes
+      {std::u16string(700, u'\u20ac'), 1, u"UTF-8"},   // 2,100 bytes
+      {std::u16string(2000, u'\u00e9'), 0, u"UTF-8"},  // CR LF, and past both buffers
+      {std::u16string(2000, u'\u00e9'), 1, u"ISO-8859-1"},
+  };
+  for (size_t i = 0; i < std::size(cases); ++i) {
+    const std::u16string& t = cases[i].text;
+    const bool latin1 = std::u16string(cases[i].codePage) == u"ISO-8859-1";
+    std::string expected;
+    for (char16_t c : t) {
+      if (c < 0x80) expected += static_cast<char>(c);
+      else if (c == u'\u00e9') expected += latin1 ? "\xe9" : "\xc3\xa9";
+      else expected += "\xe2\x82\xac";
+    }
+    expected += cases[i].textMode ? "\n" : "\r\n";
+    std::unique_ptr<qvCharConverter> conv(qvCharConverter::Default()->Clone(cases[i].codePage));
+    for (int fromUnits = 0; fromUnits < 2; ++fromUnits) {
+      qvStreamFile s;
+      s.CharConverter(conv.get());
+      s.Open(dir.Name("long"), cases[i].textMode ? qvFileMode::WriteText() : qvFileMode::WriteBinary());
+      if (fromUnits) s.Write(t.data(), static_cast<uint32_t>(t.size()), 1);
+      else s.Write(qvString(t.c_str()), 1);
+      s.Close();
+      EXPECT_EQ(dir.Bytes("long"), expected) << "case " << i << (fromUnits ? " from units" : " from a string");
+    }
+  }
+}
+
 std::vector<std::string> Lines(const qvString& name, const qvFileMode& mode) {
   qvStreamFile s;
   s.Open(name, mode);

@@ -142,6 +142,17 @@ TEST(XmlToDatWalk, LinesInTheCodePageOfTheSymbolSet) {
             "^symbolset SHIFT-JIS\n^group G_inv\n^field a\n\x93\xfa\x96\x7b\n");
 }
 
+// UTF-8 holds every character; only a value that begins with a byte-order mark does not
+// come back as written (a reader drops the mark), and is refused.
+TEST(XmlToDatWalk, Utf8ValuesAndTheByteOrderMark) {
+  EXPECT_EQ(xmlTranslate("<inv><a>&#x1F600;&#xFFFD;</a></inv>"),
+            "^symbolset UTF8\n^group G_inv\n^field a\n\xf0\x9f\x98\x80\xef\xbf\xbd\n");
+  EXPECT_EQ(xmlTranslate("<inv><a>x&#xFEFF;</a></inv>"), "^symbolset UTF8\n^group G_inv\n^field a\nx\xef\xbb\xbf\n");
+  auto [id, text] = xmlRaised([] { xmlTranslate("<inv><mark>&#xFEFF;x</mark></inv>"); });
+  EXPECT_EQ(id, 29248);
+  EXPECT_NE(text.find("mark"), std::string::npos) << text;
+}
+
 TEST(XmlToDatWalk, RefusedValuesAndJobCards) {
   struct {
     const char* xml;
