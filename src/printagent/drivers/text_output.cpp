@@ -21,6 +21,7 @@
 #include "printagent/drivers/xml_fields.h"
 #include "printagent/merge/inline_position.h"
 #include "printagent/merge/jobstate.h"
+#include "printagent/merge/plain_text_sets.h"
 #include "printagent/render/font_tables.h"
 #include "runtime/symset.h"
 #include "runtime/symset_convert.h"
@@ -355,7 +356,7 @@ int ConvertToFontSet(const char* text, std::size_t length, bool fromFieldSet, st
     out.assign(text, length);
     return 0;
   }
-  return SymSetConvertAlloc(source, fontSet, text, length, out) == 0 ? 0 : -4;
+  return ConvertJobText(source, fontSet, std::string_view(text, length), out) == 0 ? 0 : -4;
 }
 
 int FindCarriageReturn(const char* text, int n) {
