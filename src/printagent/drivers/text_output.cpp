@@ -340,23 +340,49 @@ int SelectDeviceFont(int font) {
   return r;
 }
 
-int ConvertToFontSet(const char* text, std::size_t length, bool fromFieldSet, std::string& out) {
+int TextInFontSet(const char* text, std::size_t length, bool fromFieldSet, std::string& storage,
+                  std::string_view& out) {
   JobState& j = Job();
   const int fontSet = FontSymbolSetOf(j.currentFont);
   SymSetId source = fromFieldSet ? j.active.fieldsymbolset : fontSet;
-  std::string utf8Fallback;
+  std::string_view given(text, length);
   if (j.UTF8TextConvert == 1 && source == 108 && (fontSet == 7 || fontSet == 255)) {
     const SymSetId to = j.active.fieldsymbolset > 0 ? j.active.fieldsymbolset : 2;
-    if (SymSetConvertAlloc(108, to, text, length, utf8Fallback) != 0) return -4;
-    text = utf8Fallback.data();
-    length = utf8Fallback.size();
+    if (SymSetConvertAlloc(108, to, text, length, storage) != 0) return -4;
+    given = storage;
     source = to;
   }
-  if (source == fontSet || source < 0 || fontSet < 0) {
-    out.assign(text, length);
+  if (source == fontSet || source < 0 || fontSet < 0 || j.plainTextSets.Unchanged(source, fontSet, given)) {
+    out = given;
     return 0;
   }
-  return ConvertJobText(source, fontSet, std::string_view(text, length), out) == 0 ? 0 : -4;
+  std::string converted;
+  if (ConvertJobText(source, fontSet, given, converted) != 0) return -4;
+  storage = std::move(converted);
+  out = storage;
+  return 0;
+}
+
+int ConvertToFontSet(const char* text, std::size_t length, bool fromFieldSet, std::string& out) {
+  std::string storage;
+  std::string_view converted;
+  if (int r = TextInFontSet(text, length, fromFieldSet, storage, converted); r != 0) return r;
+  if (converted.data() == storage.data()) out = std::move(storage);
+  else out.assign(converted);
+  return 0;
+}
+
+// A PDF string of the text: its delimiters and backslashes escaped.
+void AppendPdfString(std::string& cmd, std::string_view text) {
+  cmd += '(';
+  for (std::size_t i = 0; i < text.size();) {
+    const std::size_t special = std::min(text.find_first_of("()\\", i), text.size());
+    cmd.append(text, i, special - i);
+    if (special == text.size()) break;
+    cmd += '\\';
+    cmd += text[special];
+    i = special + 1;
+  }
 }
 
 int FindCarriageReturn(const char* text, int n) {
@@ -376,6 +402,16 @@ void ResetCharPrinterPosition() {
 int OutputTextString(const char* text, std::size_t length, int font, int colour, int convert) {
   JobState& j = Job();
   if (j.currentFont == 0) return 0;
+  if (j.OutputLanguage == kLangPDF) {
+    std::string storage;
+    std::string_view t;
+    if (int r = TextInFontSet(text, length, convert != 0, storage, t); r != 0) return r;
+    std::string cmd;
+    cmd.reserve(t.size() + t.size() / 8 + 16);
+    AppendPdfString(cmd, t);
+    cmd += j.active.datamode == 3 ? ") Tj\r\n" : ") Tj ET\r\n";
+    return WriteOutputText(cmd);
+  }
   std::string t;
   if (int r = ConvertToFontSet(text, length, convert != 0, t); r != 0) return r;
   const std::size_t n = t.size();
@@ -403,11 +439,6 @@ int OutputTextString(const char* text, std::size_t length, int font, int colour,
       if (n == 0) cmd = "() show\r\n";
       return WriteOutputText(cmd);
     }
-    case kLangPDF:
-      cmd = "(";
-      for (char c : t) AppendEscaped(cmd, c);
-      cmd += j.active.datamode == 3 ? ") Tj\r\n" : ") Tj ET\r\n";
-      return WriteOutputText(cmd);
     case kLangPCLXL: {
       int x = 0, y = 0;
       GetCurrentPositionDots(x, y);

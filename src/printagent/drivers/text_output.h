@@ -26,6 +26,10 @@ void SaveCurrentPosition();
 // The text converted from the source set into the current font's set (with the UTF-8
 // fallback under UTF8TextConvert); -4 when a buffer cannot be had.
 int ConvertToFontSet(const char* text, std::size_t length, bool fromFieldSet, std::string& out);
+// The same as a view: of the text itself where it needs no conversion, else of storage,
+// which then holds the converted text.
+int TextInFontSet(const char* text, std::size_t length, bool fromFieldSet, std::string& storage,
+                  std::string_view& out);
 
 // The current font's selection text, pitch, advance and symbol set (0/"" without one).
 const std::string& FontSelectionOf(int font);

@@ -23,7 +23,7 @@ namespace {
 
 struct CommandWord {
   int code;
-  const char* word;
+  std::string_view word;  // its length known, so that most words are passed over unread
 };
 
 constexpr CommandWord kCommandWords[] = {

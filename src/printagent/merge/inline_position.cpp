@@ -1,5 +1,6 @@
 #include "printagent/merge/inline_position.h"
 
+#include <array>
 #include <cmath>
 #include <cstdint>
 #include <cstdlib>
@@ -50,7 +51,25 @@ int Round(double v) {
 // A quotient with a half added in its own direction (the unit factors).
 double Half(double q) { return q >= 0 ? q + 0.5 : q - 0.5; }
 
-double PerDot(int dpi) { return dpi > 0 ? kMicro / dpi : 0; }
+// Millionths of an inch a dot, divided out once for each of the (one or two) resolutions
+// a job uses: every field's position is turned into them.
+double PerDot(int dpi) {
+  if (dpi <= 0) return 0;
+  struct Known {
+    int dpi = 0;
+    double perDot = 0;
+  };
+  static std::array<Known, 2> known;
+  for (const Known& k : known)
+    if (k.dpi == dpi) return k.perDot;
+  known[1] = known[0];
+  known[0] = {dpi, kMicro / dpi};
+  return known[0].perDot;
+}
+
+// An offset in millionths of an inch in dots, as Round(offset * dpi / kMicro); no offset
+// needs no division.
+int OffsetDots(int offset, int dpi) { return offset == 0 ? 0 : Round(offset * dpi / kMicro); }
 
 int ActiveOffset(int v) { return v == kUnsetOffset ? 0 : v; }
 
@@ -156,10 +175,10 @@ int SetPositionFromField() {
     g_pos.x = xoff;
     g_pos.y = yoff;
   } else {
-    double x = Round(xoff * j.xdpi / kMicro) + static_cast<double>(f->x);
+    double x = OffsetDots(xoff, j.xdpi) + static_cast<double>(f->x);
     const int lines = std::max(j.fieldPosition[0], 0);
     double y = std::trunc(lines * static_cast<double>(f->lineSpacing100) * 0.01 + 0.5) + f->y +
-               Round(yoff * j.ydpi / kMicro);
+               OffsetDots(yoff, j.ydpi);
     const FieldDetail* d = ItcCurrentFieldDetail();
     if (d != nullptr && d->values[2] == kGraphicField) {
       switch (f->rotation) {
