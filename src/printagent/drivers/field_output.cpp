@@ -75,7 +75,10 @@ int ApplyFieldFormat(std::string& value) {
   const FormPage* page = CurrentFormPage();
   const int f = Job().curfield;
   if (!page || f < 0 || static_cast<std::size_t>(f) >= page->fields.size()) return 1;
-  const std::string variable = std::string(FieldName(page->fields[static_cast<std::size_t>(f)])) + "!Format";
+  // Asked for every field drawn: the name is made in room kept from the field before.
+  static std::string variable;
+  variable.assign(FieldName(page->fields[static_cast<std::size_t>(f)]));
+  variable += "!Format";
   const bool trace = Job().active.eventtrace < 50;
   if (trace) MsgReportStr(-201, variable.c_str());
   std::string format;
@@ -121,7 +124,8 @@ int OutputFieldLines(TextHolder& value, std::size_t* bufferSize) {
     if (bufferSize) *bufferSize = value ? value->size() + 1 : 0;
   }
   if (int r = FormatFieldWithPicture(copy); r != 0) return r;
-  const std::string text = copy.value_or("");
+  static const std::string kNoText;
+  const std::string& text = copy ? *copy : kNoText;  // not used after the check box below
 
   if (j.OutputLanguage == 14) return label::ZPLStoredFieldData(text.c_str()) ? 0 : -99;
   if (j.OutputLanguage == 15) return label::EPLStoredFieldLine(text.c_str()) ? 0 : -99;

@@ -353,8 +353,10 @@ int OutputFieldText(const char* text, std::size_t length, int x, int y, int rota
   }
   int r = 0;
   if (lang == kLangPDF && rotation == 0) {
-    // The field record, the text object's start, its colour and font in one piece.
-    std::string cmd;
+    // The field record, the text object's start, its colour and font in one piece, in
+    // room kept from the field before.
+    static std::string cmd;
+    cmd.clear();
     cmd.reserve(kPdfTextStart);
     cmd += "![FELD] ";
     cmd += CurrentFieldName();

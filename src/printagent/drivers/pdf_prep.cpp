@@ -47,7 +47,7 @@ namespace pdf {
 
 namespace {
 
-constexpr const char* kKindNames[kRecordKinds] = {"XOBJ", "FONT", "ENCD", "HEDR", "XGRA", "PAGE", "PGCT",
+constexpr std::string_view kKindNames[kRecordKinds] = {"XOBJ", "FONT", "ENCD", "HEDR", "XGRA", "PAGE", "PGCT",
                                                   "FORM", "CWTH", "FDSC", "FELD", "FNTF", "FDST", "FCID",
                                                   "XCMP", "SREF", "PREF", "CMAP", "SUBF", "CTOG", "EGRA"};
 
@@ -98,7 +98,7 @@ bool FindVersion(std::FILE* f, std::string& version, std::string* form) {
 
 }  // namespace
 
-const char* RecordKindName(int kind) { return kind >= 1 && kind <= kRecordKinds ? kKindNames[kind - 1] : ""; }
+const char* RecordKindName(int kind) { return kind >= 1 && kind <= kRecordKinds ? kKindNames[kind - 1].data() : ""; }
 
 std::string NumberedName(int64_t number, std::string_view form) {
   return "Fm" + PadNum(number, 4, '0') + "_" + std::string(form);

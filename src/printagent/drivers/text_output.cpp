@@ -406,7 +406,8 @@ int OutputTextString(const char* text, std::size_t length, int font, int colour,
     std::string storage;
     std::string_view t;
     if (int r = TextInFontSet(text, length, convert != 0, storage, t); r != 0) return r;
-    std::string cmd;
+    static std::string cmd;  // room kept from the text before
+    cmd.clear();
     cmd.reserve(t.size() + t.size() / 8 + 16);
     AppendPdfString(cmd, t);
     cmd += j.active.datamode == 3 ? ") Tj\r\n" : ") Tj ET\r\n";

@@ -132,6 +132,7 @@ bool LayOutOneLine(std::string_view T, const LayoutRequest& r, Layout& L, Layout
   L.lines.push_back(line);
   L.lines.push_back(next);
   L.current = 1;
+  L.oneByteChars = true;
   L.widest = std::max(0, line.width);
   L.height = line.advance != 0 ? line.advance : L.baseAdvance;
   if (L.baseAdvance > fontPitch) L.height -= L.baseAdvance - fontPitch;
@@ -226,7 +227,15 @@ void StartNewLine(Layout& L, const LayoutRequest& r, std::string_view text, int 
 namespace {
 
 int BreakLinesImpl(std::string_view T, const LayoutRequest& r, Layout& L) {
+  // The tables keep the room of the layout made in them before (a field is laid out
+  // again for every value).
+  std::vector<TextLine> lines = std::move(L.lines);
+  std::vector<TextRun> runs = std::move(L.runs);
   L = Layout{};
+  lines.clear();
+  runs.clear();
+  L.lines = std::move(lines);
+  L.runs = std::move(runs);
   L.lines.reserve(kTableStep);
   L.runs.reserve(kTableStep);
   L.boxWidth = r.boxWidth;

@@ -67,10 +67,22 @@ void UseColour(int colour) {
   SelectColour(colour);
 }
 
-std::vector<AttrRun> RunsOf(const AttrRunList& list) {
+void AssignRuns(std::vector<AttrRun>& into, const AttrRunList& list) {
   const std::span<const AttrRun> runs = AttrRuns(list);
-  return std::vector<AttrRun>(runs.begin(), runs.end());
+  into.assign(runs.begin(), runs.end());
 }
+
+// The attributes of the field drawn before, their room kept, as the layout's.
+struct KeptAttributes {
+  LayoutAttributes attributes;
+  bool inUse = false;
+};
+KeptAttributes g_keptAttributes;
+struct KeptLayout {
+  Layout layout;
+  bool inUse = false;
+};
+KeptLayout g_keptLayout;
 
 std::string FieldName(const FormField& f) {
   const char* name = f.nameId > 0 ? StrPoolGet(f.nameId) : nullptr;
@@ -241,7 +253,8 @@ std::optional<TextFieldPlan> PlanTextField(TextHolder& value, const FormField& f
   JobState& j = Job();
   const MergeOptions& a = j.active;
   const int mode = a.reformat;
-  const std::string& V = value ? *value : std::string();
+  static const std::string kNoValue;
+  const std::string& V = value ? *value : kNoValue;
   g_overflow = OverflowPosition{};
   j.textFieldState = 0;
   TextFieldPlan plan;
@@ -272,12 +285,17 @@ std::optional<TextFieldPlan> PlanTextField(TextHolder& value, const FormField& f
     if (j.fieldlines < 1 && FireEvent(kEventFieldEntry, name.c_str(), V.c_str())) return consumed();
   }
   // 4. The in-line commands; the text from the first deferred command on is not drawn.
-  TextHolder text = V;
   ITCStopPosition stop{-1, -1};
-  if (ItcOn() && ProcessITCText(text, stop) != 1) return std::nullopt;
-  // The holder keeps the walked text: the overflow position counts in it.
-  value = text;
-  plan.drawn = text.value_or(std::string());
+  if (ItcOn()) {
+    TextHolder text = V;
+    if (ProcessITCText(text, stop) != 1) return std::nullopt;
+    // The holder keeps the walked text: the overflow position counts in it.
+    value = text;
+    plan.drawn = text.value_or(std::string());
+  } else {
+    if (!value) value.emplace();
+    plan.drawn = *value;
+  }
   if (stop.offset >= 0 && static_cast<std::size_t>(stop.offset) <= plan.drawn.size()) {
     plan.rest = plan.drawn.substr(static_cast<std::size_t>(stop.offset));
     plan.drawn.resize(static_cast<std::size_t>(stop.offset));
@@ -299,14 +317,24 @@ int DrawPlannedTextField(const TextFieldPlan& plan, const FormField& field, int 
   int boxX = field.x;
   if ((kind & kKindRight) != 0 && field.rotation == 0) boxX -= field.width;
   // 6. The layout with the in-line attribute runs.
-  LayoutAttributes attributes;
-  attributes.fonts = RunsOf(FontRuns());
-  attributes.underline = RunsOf(UnderlineRuns());
-  attributes.colour = RunsOf(ColourRuns());
-  attributes.indent = RunsOf(IndentRuns());
-  attributes.subSuper = RunsOf(SubSuperRuns());
-  attributes.tabStops = TabStopsInUse();
-  attributes.indentStops = attributes.tabStops;
+  LayoutAttributes own;
+  const bool kept = !g_keptAttributes.inUse;
+  LayoutAttributes& attributes = kept ? g_keptAttributes.attributes : own;
+  struct Release {
+    bool kept;
+    ~Release() {
+      if (kept) g_keptAttributes.inUse = false;
+    }
+  } release{kept};
+  g_keptAttributes.inUse = true;
+  AssignRuns(attributes.fonts, FontRuns());
+  AssignRuns(attributes.underline, UnderlineRuns());
+  AssignRuns(attributes.colour, ColourRuns());
+  AssignRuns(attributes.indent, IndentRuns());
+  AssignRuns(attributes.subSuper, SubSuperRuns());
+  const std::span<const int> stops = TabStopsInUseView();
+  attributes.tabStops.assign(stops.begin(), stops.end());
+  attributes.indentStops.assign(stops.begin(), stops.end());
   TextFieldRequest r;
   LayoutRequest& L = r.layout;
   L.resolution = j.ydpi;
@@ -351,12 +379,24 @@ int DrawTextField(std::string_view T, const TextFieldRequest& r, OverflowPositio
   const LayoutRequest& L = r.layout;
   g_draw.font = Job().currentFont;
   g_draw.colour = GetDeviceColour();
-  Layout layout;
+  // The layout of the field drawn before is made again in place, its tables' room kept; a
+  // field drawn while one is drawn gets one of its own.
+  Layout own;
+  const bool kept = !g_keptLayout.inUse;
+  Layout& layout = kept ? g_keptLayout.layout : own;
+  struct Release {
+    bool kept;
+    ~Release() {
+      if (kept) g_keptLayout.inUse = false;
+    }
+  } release{kept};
+  g_keptLayout.inUse = true;
   if (BreakLines(T, L, layout) == 0) return 0;
   std::vector<TextLine>& lines = layout.lines;
   int count = layout.current;
   const SymSetId set = Job().active.fieldsymbolset;
-  overflow = OverflowPosition{static_cast<int>(T.size()), static_cast<int>(SymSetCharCount(T, set)), false, {}};
+  const std::size_t chars = layout.oneByteChars ? T.size() : SymSetCharCount(T, set);
+  overflow = OverflowPosition{static_cast<int>(T.size()), static_cast<int>(chars), false, {}};
   bool removed = false;
   while (layout.height > L.boxHeight && count > 1) {
     --count;
