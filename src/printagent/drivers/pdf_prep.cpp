@@ -36,7 +36,9 @@
 // compiled-form name ("Fm%04d_%s"), so equal page numbers of two forms stay apart. A
 // "!" or "/" inside a PDF string (between raw parentheses) is content, except that after
 // an EGRA record a "!" is examined even there (image data has no strings).
+#include <array>
 #include <cctype>
+#include <cstdint>
 #include <cstdio>
 #include <cstring>
 
@@ -54,9 +56,26 @@ constexpr std::string_view kKindNames[kRecordKinds] = {"XOBJ", "FONT", "ENCD", "
 constexpr std::string_view kVersionPrefix = "%Vorlane PDF Support Version ";
 constexpr std::string_view kExpectedVersion = "2.3.";
 
+// The four letters of a kind word as one number: a record name is looked up for every
+// record of the file.
+constexpr uint32_t PackedWord(std::string_view w) {
+  return static_cast<uint32_t>(static_cast<uint8_t>(w[0])) | static_cast<uint32_t>(static_cast<uint8_t>(w[1])) << 8 |
+         static_cast<uint32_t>(static_cast<uint8_t>(w[2])) << 16 | static_cast<uint32_t>(static_cast<uint8_t>(w[3])) << 24;
+}
+
+constexpr std::array<uint32_t, kRecordKinds> kPackedKinds = [] {
+  std::array<uint32_t, kRecordKinds> packed{};  // every kind word has four letters
+  for (int i = 0; i < kRecordKinds; ++i) {
+    packed[static_cast<std::size_t>(i)] = PackedWord(kKindNames[i]);
+  }
+  return packed;
+}();
+
 int KindFromWord(std::string_view word) {
+  if (word.size() != 4) return 0;
+  const uint32_t packed = PackedWord(word);
   for (int i = 0; i < kRecordKinds; ++i)
-    if (word == kKindNames[i]) return i + 1;
+    if (packed == kPackedKinds[static_cast<std::size_t>(i)]) return i + 1;
   return 0;
 }
 

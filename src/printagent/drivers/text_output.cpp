@@ -376,7 +376,8 @@ int ConvertToFontSet(const char* text, std::size_t length, bool fromFieldSet, st
 void AppendPdfString(std::string& cmd, std::string_view text) {
   cmd += '(';
   for (std::size_t i = 0; i < text.size();) {
-    const std::size_t special = std::min(text.find_first_of("()\\", i), text.size());
+    std::size_t special = i;
+    while (special < text.size() && text[special] != '(' && text[special] != ')' && text[special] != '\\') ++special;
     cmd.append(text, i, special - i);
     if (special == text.size()) break;
     cmd += '\\';

@@ -167,6 +167,42 @@ int GetCurrentPositionDots(long& x, long& y) {
   return 0;
 }
 
+namespace {
+
+// All a field's position is found from, and the position: the merge asks again for the
+// same field and line several times a record.
+struct FieldPositionInputs {
+  int xoff = 0, yoff = 0, lines = 0, xdpi = 0, ydpi = 0;
+  int fieldX = 0, fieldY = 0, spacing = 0, rotation = 0;
+  bool graphic = false;
+  int width = 0, height = 0;
+  bool operator==(const FieldPositionInputs&) const = default;
+};
+struct FieldPositionMemo {
+  bool valid = false;
+  FieldPositionInputs inputs;
+  int x = 0, y = 0;
+};
+FieldPositionMemo g_fieldPosition;
+
+void FindFieldPosition(const FieldPositionInputs& in) {
+  double x = OffsetDots(in.xoff, in.xdpi) + static_cast<double>(in.fieldX);
+  double y = std::trunc(in.lines * static_cast<double>(in.spacing) * 0.01 + 0.5) + in.fieldY +
+             OffsetDots(in.yoff, in.ydpi);
+  if (in.graphic) {
+    switch (in.rotation) {
+      case 90: y -= in.width; break;
+      case 180: x -= in.width; y -= in.height; break;
+      case 270: x -= in.height; break;
+      default: break;
+    }
+  }
+  g_pos.x = Round(x * PerDot(in.xdpi));
+  g_pos.y = Round(y * PerDot(in.ydpi));
+}
+
+}  // namespace
+
 int SetPositionFromField() {
   const JobState& j = Job();
   const int xoff = ActiveOffset(j.active.xoffset), yoff = ActiveOffset(j.active.yoffset);
@@ -175,21 +211,18 @@ int SetPositionFromField() {
     g_pos.x = xoff;
     g_pos.y = yoff;
   } else {
-    double x = OffsetDots(xoff, j.xdpi) + static_cast<double>(f->x);
-    const int lines = std::max(j.fieldPosition[0], 0);
-    double y = std::trunc(lines * static_cast<double>(f->lineSpacing100) * 0.01 + 0.5) + f->y +
-               OffsetDots(yoff, j.ydpi);
     const FieldDetail* d = ItcCurrentFieldDetail();
-    if (d != nullptr && d->values[2] == kGraphicField) {
-      switch (f->rotation) {
-        case 90: y -= d->values[0]; break;
-        case 180: x -= d->values[0]; y -= d->values[1]; break;
-        case 270: x -= d->values[1]; break;
-        default: break;
-      }
+    FieldPositionInputs in{xoff, yoff, std::max(j.fieldPosition[0], 0), j.xdpi, j.ydpi, f->x, f->y,
+                           f->lineSpacing100, f->rotation, d != nullptr && d->values[2] == kGraphicField};
+    if (in.graphic) in.width = d->values[0], in.height = d->values[1];
+    FieldPositionMemo& memo = g_fieldPosition;
+    if (memo.valid && memo.inputs == in) {
+      g_pos.x = memo.x;
+      g_pos.y = memo.y;
+    } else {
+      FindFieldPosition(in);
+      memo = {true, in, g_pos.x, g_pos.y};
     }
-    g_pos.x = Round(x * PerDot(j.xdpi));
-    g_pos.y = Round(y * PerDot(j.ydpi));
   }
   g_pos.explicitSet = false;
   g_pos.fieldDerived = true;

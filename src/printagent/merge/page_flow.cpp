@@ -36,12 +36,13 @@ const FieldDetail* DetailOf(const FormPage& p, int field) {
   return &p.details[static_cast<std::size_t>(field)];
 }
 
-std::string NameOf(const FormField& f) {
+// The name as the string pool keeps it (its pages stay where they are).
+std::string_view NameOf(const FormField& f) {
   const char* n = f.nameId > 0 ? StrPoolGet(f.nameId) : nullptr;
   return n != nullptr ? n : "";
 }
 
-bool IsGlobalName(const std::string& name) { return !name.empty() && FindGlobalVar(name) >= 0; }
+bool IsGlobalName(std::string_view name) { return !name.empty() && FindGlobalVar(name) >= 0; }
 
 // The fields of the current page, loaded when a page is current but its fields are not.
 FormPage* PageWithFields() {
@@ -272,8 +273,7 @@ bool NextAutoField() {
   if (page == nullptr) return false;
   const int count = static_cast<int>(page->fields.size());
   for (int i = std::max(j.curfield + 1, 0); i < count; ++i) {
-    const std::string name = NameOf(page->fields[static_cast<std::size_t>(i)]);
-    if (IsGlobalName(name)) continue;
+    if (IsGlobalName(NameOf(page->fields[static_cast<std::size_t>(i)]))) continue;
     j.curfield = i;
     return true;
   }
@@ -293,7 +293,7 @@ int NextFieldLine() {
       f->used = 1;
       return 0;
     }
-    const std::string name = NameOf(*f);
+    const std::string name(NameOf(*f));
     MsgReportStr(j.active.reformat == kReformatOverflowCarry ? -165 : -166, name.c_str());
     if (FireEvent(9, name.c_str(), nullptr))
       while (HasDeferredCommands())

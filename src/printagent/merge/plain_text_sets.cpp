@@ -1,6 +1,8 @@
 #include "printagent/merge/plain_text_sets.h"
 
 #include <algorithm>
+#include <cstdint>
+#include <cstring>
 
 #include "printagent/merge/jobstate.h"
 #include "runtime/symset_convert.h"
@@ -20,7 +22,19 @@ const std::string& PrintableAscii() {
 }  // namespace
 
 bool IsPrintableAscii(std::string_view text) {
-  return std::all_of(text.begin(), text.end(), [](char c) { return c >= 32 && c <= 126; });
+  // Eight bytes at a time: the high bit of a byte of `below` is set for a byte under 32
+  // (or at 128 and over), of `above` for a byte over 126.
+  constexpr uint64_t kOnes = 0x0101010101010101u, kHigh = 0x8080808080808080u;
+  std::size_t i = 0;
+  for (; i + 8 <= text.size(); i += 8) {
+    uint64_t w;
+    std::memcpy(&w, text.data() + i, 8);
+    const uint64_t below = (w - kOnes * 32) & ~w;
+    const uint64_t above = (w + kOnes * (127 - 126)) | w;
+    if (((below | above) & kHigh) != 0) return false;
+  }
+  return std::all_of(text.begin() + static_cast<std::ptrdiff_t>(i), text.end(),
+                     [](char c) { return c >= 32 && c <= 126; });
 }
 
 bool PlainTextSets::Unchanged(SymSetId from, SymSetId to, std::string_view text) {

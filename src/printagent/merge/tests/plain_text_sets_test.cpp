@@ -83,3 +83,17 @@ TEST_F(PlainTextSetsTest, APairWithoutATranslationIsConverted) {
 }
 
 }  // namespace
+
+// Every byte value at every place of texts of up to 19 bytes (the word-wise part and the
+// bytes after it) is judged as one byte at a time judges it.
+TEST(IsPrintableAsciiTest, JudgesEveryByteAtEveryPlace) {
+  for (std::size_t size = 1; size < 20; ++size)
+    for (std::size_t at = 0; at < size; ++at)
+      for (int b = 0; b < 256; ++b) {
+        std::string text(size, 'a');
+        text[at] = static_cast<char>(b);
+        ASSERT_EQ(IsPrintableAscii(text), b >= 32 && b <= 126) << size << " " << at << " " << b;
+      }
+  EXPECT_TRUE(IsPrintableAscii(""));
+  EXPECT_TRUE(IsPrintableAscii(" ~~~~~~~~~~~~~~~ "));
+}
