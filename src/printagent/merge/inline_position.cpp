@@ -206,12 +206,17 @@ void FindFieldPosition(const FieldPositionInputs& in) {
 int SetPositionFromField() {
   const JobState& j = Job();
   const int xoff = ActiveOffset(j.active.xoffset), yoff = ActiveOffset(j.active.yoffset);
-  const FormField* f = ItcCurrentField();
+  // The current field and its detail, as ItcCurrentField and ItcCurrentFieldDetail give
+  // them, from one look at the page.
+  const FormPage* page = CurrentFormPage();
+  const auto index = static_cast<std::size_t>(j.curfield);
+  const bool inPage = page != nullptr && j.curfield >= 0;
+  const FormField* f = inPage && index < page->fields.size() ? &page->fields[index] : nullptr;
   if (f == nullptr) {
     g_pos.x = xoff;
     g_pos.y = yoff;
   } else {
-    const FieldDetail* d = ItcCurrentFieldDetail();
+    const FieldDetail* d = index < page->details.size() ? &page->details[index] : nullptr;
     FieldPositionInputs in{xoff, yoff, std::max(j.fieldPosition[0], 0), j.xdpi, j.ydpi, f->x, f->y,
                            f->lineSpacing100, f->rotation, d != nullptr && d->values[2] == kGraphicField};
     if (in.graphic) in.width = d->values[0], in.height = d->values[1];

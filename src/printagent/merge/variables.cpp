@@ -94,7 +94,7 @@ std::optional<std::string> SplitScopeName(std::string& text) {
 int FindVar(int scope, std::string_view name, bool add) {
   VarScope* s = Scope(scope);
   if (s == nullptr) return -99;
-  if (!add && !s->MayHold(name)) return -137;
+  if (!add && (s->entries.empty() || !s->MayHold(name))) return -137;
   auto it = LowerBound(*s, name);
   if (!Matches(*s, it, name)) {
     if (!add) return -137;

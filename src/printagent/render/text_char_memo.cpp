@@ -10,6 +10,26 @@
 
 namespace {
 
+// Which bytes are characters of one byte in the set, found once a set and symbol-set
+// epoch (the set's lengths change only when the sets are set up again).
+const std::array<bool, 256>& OneByteChars(SymSetId set) {
+  struct Known {
+    bool valid = false;
+    SymSetId set = 0;
+    uint64_t epoch = 0;
+    std::array<bool, 256> oneByte{};
+  };
+  static Known known;
+  if (!known.valid || known.set != set || known.epoch != SymbolSetEpoch()) {
+    known.valid = true;
+    known.set = set;
+    known.epoch = SymbolSetEpoch();
+    for (int b = 0; b < 256; ++b)
+      known.oneByte[static_cast<std::size_t>(b)] = SymSetCharLen(set, static_cast<unsigned char>(b)) == 1;
+  }
+  return known.oneByte;
+}
+
 // Fonts past this index are asked each time; forms use far fewer.
 constexpr std::size_t kMemoFonts = 32;
 
@@ -195,9 +215,9 @@ int LayoutCharMemo::Width(std::string_view text, int font) {
 }
 
 std::optional<int64_t> LayoutCharMemo::OneFontWidth(std::string_view text, int font, bool autoFonts, int64_t limit) {
-  const SymSetId set = Job().active.fieldsymbolset;
+  const std::array<bool, 256>& oneByte = OneByteChars(Job().active.fieldsymbolset);
   for (const char c : text)
-    if (SymSetCharLen(set, static_cast<unsigned char>(c)) != 1) return std::nullopt;
+    if (!oneByte[static_cast<unsigned char>(c)]) return std::nullopt;
   uint32_t stamp = 0;
   MemoEntry* table = FontTable(font, stamp);
   int64_t width = 0;
