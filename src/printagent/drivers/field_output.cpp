@@ -91,8 +91,8 @@ int ApplyFieldFormat(std::string& value) {
 }
 
 // OutputField with the holder given: → the lines drawn (text fields) or 0, or a negative
-// status.
-int OutputFieldLines(TextHolder& value, std::size_t* bufferSize) {
+// status. A holder the caller drops afterwards (scratch) is worked on in place.
+int OutputFieldLines(TextHolder& value, std::size_t* bufferSize, bool scratch = false) {
   JobState& j = Job();
   FormPage* page = CurrentFormPage();
   const int fi = j.curfield;
@@ -110,9 +110,13 @@ int OutputFieldLines(TextHolder& value, std::size_t* bufferSize) {
     drop.read = true;
   }
 
-  TextHolder copy;
+  TextHolder own;
+  TextHolder& copy = scratch ? value : own;
   try {
-    copy = value.value_or("");
+    if (!scratch)
+      own = value.value_or("");
+    else if (!value)
+      value.emplace();
   } catch (const std::bad_alloc&) {
     MsgReport(-4);
     return -4;
@@ -183,7 +187,9 @@ int OutputField(TextHolder& value, std::size_t* bufferSize) {
   return r < 0 ? r : 0;
 }
 
-int OutputCurrentFieldHolder(TextHolder& value, std::size_t* bufferSize) {
+namespace {
+
+int CurrentFieldLines(TextHolder& value, std::size_t* bufferSize, bool scratch) {
   // Set again only by a text field whose value an event action takes over: a field that
   // draws no text must not leave the last one's answer for the merge loop.
   Job().textFieldState = 0;
@@ -192,12 +198,18 @@ int OutputCurrentFieldHolder(TextHolder& value, std::size_t* bufferSize) {
   if (!page || f < 0 || static_cast<std::size_t>(f) >= page->fields.size()) return 0;
   // GLOBAL-variable fields are printed by the page end's pass over them.
   if (FindGlobalVar(FieldName(page->fields[static_cast<std::size_t>(f)])) >= 0) return 0;
-  return OutputFieldLines(value, bufferSize);
+  return OutputFieldLines(value, bufferSize, scratch);
+}
+
+}  // namespace
+
+int OutputCurrentFieldHolder(TextHolder& value, std::size_t* bufferSize) {
+  return CurrentFieldLines(value, bufferSize, false);
 }
 
 int OutputCurrentField(const char* record, std::size_t size) {
   TextHolder value = std::string(record ? record : "", record ? strnlen(record, size) : 0);
-  return OutputCurrentFieldHolder(value, nullptr);
+  return CurrentFieldLines(value, nullptr, true);
 }
 
 }  // namespace fields
