@@ -248,7 +248,7 @@ int PDFWriter::Scan(uint8_t first) {
       if (c == ')') inString = false;
       if (!PutByte(c)) return kScanEndOfInput;
     }
-    if (!CopyPlainRun()) return kScanEndOfInput;
+    if (!CopyPlainRun(inString)) return kScanEndOfInput;
     if (!ReadByte(c)) {
       scanEnded_ = true;
       return kScanEndOfInput;
