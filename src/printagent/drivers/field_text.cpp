@@ -67,7 +67,7 @@ void AppendPdfFontSelection(std::string& cmd) {
   cmd += FontSelectionOf(Job().currentFont);
   cmd += ' ';
   AppendInt(cmd, PdfFontSize());
-  cmd += " Tf\r\n";
+  cmd += std::string_view(" Tf\r\n");
 }
 
 // Room for a text object's opening lines without growing the buffer again.
@@ -358,18 +358,22 @@ int OutputFieldText(const char* text, std::size_t length, int x, int y, int rota
     static std::string cmd;
     cmd.clear();
     cmd.reserve(kPdfTextStart);
-    cmd += "![FELD] ";
+    cmd += std::string_view("![FELD] ");
     cmd += CurrentFieldName();
     cmd += ' ';
     AppendInt(cmd, FontSymbolSetOf(j.currentFont));
-    cmd += " \nBT 1 0 0 -1 ";
+    cmd += std::string_view(" \nBT 1 0 0 -1 ");
     AppendInt(cmd, x);
     cmd += ' ';
     AppendInt(cmd, y);
-    cmd += " Tm \r\n";
+    cmd += std::string_view(" Tm \r\n");
     AppendPdfColour(cmd, colour);
     AppendPdfFontSelection(cmd);
-    r = WriteOutputText(cmd);
+    // The text follows in the same piece (the move writes nothing in PDF).
+    MoveCursor(x, y, j.currentFont);
+    const int shown = AppendPdfTextShow(cmd, text, length, 1);
+    const int written = WriteOutputText(cmd);
+    return shown != 0 ? shown : written;
   } else if (rotation != 0) {
     RotateField(rotation, colour, x, y, length, 1);
   }

@@ -400,18 +400,23 @@ void ResetCharPrinterPosition() {
   j.active.yoffset = d.savedYOffset;
 }
 
+int AppendPdfTextShow(std::string& cmd, const char* text, std::size_t length, int convert) {
+  std::string storage;
+  std::string_view t;
+  if (int r = TextInFontSet(text, length, convert != 0, storage, t); r != 0) return r;
+  cmd.reserve(cmd.size() + t.size() + t.size() / 8 + 16);
+  AppendPdfString(cmd, t);
+  cmd += Job().active.datamode == 3 ? std::string_view(") Tj\r\n") : std::string_view(") Tj ET\r\n");
+  return 0;
+}
+
 int OutputTextString(const char* text, std::size_t length, int font, int colour, int convert) {
   JobState& j = Job();
   if (j.currentFont == 0) return 0;
   if (j.OutputLanguage == kLangPDF) {
-    std::string storage;
-    std::string_view t;
-    if (int r = TextInFontSet(text, length, convert != 0, storage, t); r != 0) return r;
     static std::string cmd;  // room kept from the text before
     cmd.clear();
-    cmd.reserve(t.size() + t.size() / 8 + 16);
-    AppendPdfString(cmd, t);
-    cmd += j.active.datamode == 3 ? ") Tj\r\n" : ") Tj ET\r\n";
+    if (int r = AppendPdfTextShow(cmd, text, length, convert); r != 0) return r;
     return WriteOutputText(cmd);
   }
   std::string t;

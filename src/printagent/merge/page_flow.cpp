@@ -156,7 +156,8 @@ int GotoFormPage(int n) {
 
 int SelectFieldOnPage(const char* nameIn) {
   JobState& j = Job();
-  const std::string name = nameIn != nullptr ? nameIn : "";
+  const char* cname = nameIn != nullptr ? nameIn : "";
+  const std::string_view name(cname);
   const bool global = IsGlobalName(name);
   const bool suppressed = global && !j.AllowFieldGlobalEvents;
   const bool events = !suppressed;
@@ -174,8 +175,8 @@ int SelectFieldOnPage(const char* nameIn) {
       if (!StrEqualNoCase(NameOf(f), name)) continue;
       seen = true;
       if (j.active.bExactFieldNameMatching != 1) {
-        if (f.used && events && HasFldUsedEvent(name.c_str())) {
-          FireEvent(7, name.c_str(), nullptr);
+        if (f.used && events && HasFldUsedEvent(cname)) {
+          FireEvent(7, cname, nullptr);
           return kFieldUsedEventFired;
         }
         Select(i);
@@ -186,12 +187,12 @@ int SelectFieldOnPage(const char* nameIn) {
         return 0;
       }
     }
-    if (seen && events && HasFldUsedEvent(name.c_str())) {
-      FireEvent(7, name.c_str(), nullptr);
+    if (seen && events && HasFldUsedEvent(cname)) {
+      FireEvent(7, cname, nullptr);
       return kFieldUsedEventFired;
     }
-    if (events && HasFldNotAvailEvent(name.c_str())) {
-      FireEvent(5, name.c_str(), nullptr);
+    if (events && HasFldNotAvailEvent(cname)) {
+      FireEvent(5, cname, nullptr);
       return kFieldNotAvailEventFired;
     }
   } else if (page != nullptr) {
@@ -202,7 +203,7 @@ int SelectFieldOnPage(const char* nameIn) {
     return SelectNextFreeField();
   }
   if (global && j.AllowFieldGlobalData) return kFieldIsGlobalCapture;
-  MsgReportStr2(-108, name.c_str(), PageLabel().c_str());
+  MsgReportStr2(-108, cname, PageLabel().c_str());
   return -108;
 }
 

@@ -84,7 +84,8 @@ struct KeptLayout {
 };
 KeptLayout g_keptLayout;
 
-std::string FieldName(const FormField& f) {
+// The name as the string pool keeps it (its pages stay where they are).
+const char* FieldName(const FormField& f) {
   const char* name = f.nameId > 0 ? StrPoolGet(f.nameId) : nullptr;
   return name != nullptr ? name : "";
 }
@@ -270,7 +271,7 @@ std::optional<TextFieldPlan> PlanTextField(TextHolder& value, const FormField& f
     return std::nullopt;
   }
   // 3. Events that take the value over.
-  const std::string name = FieldName(field);
+  const char* name = FieldName(field);
   // The action took the value with it: no line of the field is used (the merge loop then
   // leaves the field's line where it was, for the action's text).
   auto consumed = [&] {
@@ -282,7 +283,7 @@ std::optional<TextFieldPlan> PlanTextField(TextHolder& value, const FormField& f
   if (mode == kReformatO) {
     if (FormSteps().OverflowToNextPage() == kFieldUsedAgain && FireEvent(kEventUsedAgain, nullptr, V.c_str()))
       return consumed();
-    if (j.fieldlines < 1 && FireEvent(kEventFieldEntry, name.c_str(), V.c_str())) return consumed();
+    if (j.fieldlines < 1 && FireEvent(kEventFieldEntry, name, V.c_str())) return consumed();
   }
   // 4. The in-line commands; the text from the first deferred command on is not drawn.
   ITCStopPosition stop{-1, -1};
@@ -313,7 +314,7 @@ int DrawPlannedTextField(const TextFieldPlan& plan, const FormField& field, int 
   const int kind = plan.kind;
   const std::string& drawn = plan.drawn;
   const std::string& rest = plan.rest;
-  const std::string name = FieldName(field);
+  const char* name = FieldName(field);
   int boxX = field.x;
   if ((kind & kKindRight) != 0 && field.rotation == 0) boxX -= field.width;
   // 6. The layout with the in-line attribute runs.
@@ -351,7 +352,7 @@ int DrawPlannedTextField(const TextFieldPlan& plan, const FormField& field, int 
   r.rotation = field.rotation;
   r.x = boxX + xOffset;
   r.y = field.y + yOffset;
-  r.fieldName = name.c_str();
+  r.fieldName = name;
   r.reformat = mode;
   r.charsPerLine = field.charsPerLine;
   OverflowPosition overflow;
