@@ -75,11 +75,13 @@ int ApplyFieldFormat(std::string& value) {
   const FormPage* page = CurrentFormPage();
   const int f = Job().curfield;
   if (!page || f < 0 || static_cast<std::size_t>(f) >= page->fields.size()) return 1;
+  const bool trace = Job().active.eventtrace < 50;
+  // No Group variable, no format (the trace still names the one looked for).
+  if (!trace && VarScopeCount(kScopeGroup) == 0) return 1;
   // Asked for every field drawn: the name is made in room kept from the field before.
   static std::string variable;
   variable.assign(FieldName(page->fields[static_cast<std::size_t>(f)]));
   variable += "!Format";
-  const bool trace = Job().active.eventtrace < 50;
   if (trace) MsgReportStr(-201, variable.c_str());
   std::string format;
   if (GetStoredVar(kScopeGroup, variable, format) != 0) return 1;

@@ -264,7 +264,7 @@ int ProcessCommandLine(std::string& record, int& firstRecord) {
       if (printed < 0) return printed;
       if (printed == 0) j.fieldlines = 9999;
     }
-    if (code != kCmdTab && steps.FormIsOpen()) {
+    if (code != kCmdTab && steps.FormIsOpen() && EventsMayFire()) {
       const CurrentFieldInfo f = steps.CurrentField();
       if (f.exists && FireEvent(9, f.name.c_str(), nullptr))
         if (int r = RunDeferredCommands(); r < 0) return r;
