@@ -72,17 +72,31 @@ void AssignRuns(std::vector<AttrRun>& into, const AttrRunList& list) {
   into.assign(runs.begin(), runs.end());
 }
 
-// The attributes of the field drawn before, their room kept, as the layout's.
-struct KeptAttributes {
-  LayoutAttributes attributes;
+// An object made again in place for every field, so that its tables keep their room from
+// the field before; a field drawn while one is drawn gets one of its own.
+template <typename T>
+struct Kept {
+  T object;
   bool inUse = false;
 };
-KeptAttributes g_keptAttributes;
-struct KeptLayout {
-  Layout layout;
-  bool inUse = false;
+template <typename T>
+class KeptUse {
+ public:
+  explicit KeptUse(Kept<T>& kept) : kept_(kept), mine_(!kept.inUse) { kept_.inUse = true; }
+  ~KeptUse() {
+    if (mine_) kept_.inUse = false;
+  }
+  KeptUse(const KeptUse&) = delete;
+  KeptUse& operator=(const KeptUse&) = delete;
+  T& Get() { return mine_ ? kept_.object : own_; }
+
+ private:
+  Kept<T>& kept_;
+  bool mine_;
+  T own_;
 };
-KeptLayout g_keptLayout;
+Kept<LayoutAttributes> g_keptAttributes;
+Kept<Layout> g_keptLayout;
 
 // The name as the string pool keeps it (its pages stay where they are).
 const char* FieldName(const FormField& f) {
@@ -318,16 +332,8 @@ int DrawPlannedTextField(const TextFieldPlan& plan, const FormField& field, int 
   int boxX = field.x;
   if ((kind & kKindRight) != 0 && field.rotation == 0) boxX -= field.width;
   // 6. The layout with the in-line attribute runs.
-  LayoutAttributes own;
-  const bool kept = !g_keptAttributes.inUse;
-  LayoutAttributes& attributes = kept ? g_keptAttributes.attributes : own;
-  struct Release {
-    bool kept;
-    ~Release() {
-      if (kept) g_keptAttributes.inUse = false;
-    }
-  } release{kept};
-  g_keptAttributes.inUse = true;
+  KeptUse<LayoutAttributes> keptAttributes(g_keptAttributes);
+  LayoutAttributes& attributes = keptAttributes.Get();
   AssignRuns(attributes.fonts, FontRuns());
   AssignRuns(attributes.underline, UnderlineRuns());
   AssignRuns(attributes.colour, ColourRuns());
@@ -380,18 +386,8 @@ int DrawTextField(std::string_view T, const TextFieldRequest& r, OverflowPositio
   const LayoutRequest& L = r.layout;
   g_draw.font = Job().currentFont;
   g_draw.colour = GetDeviceColour();
-  // The layout of the field drawn before is made again in place, its tables' room kept; a
-  // field drawn while one is drawn gets one of its own.
-  Layout own;
-  const bool kept = !g_keptLayout.inUse;
-  Layout& layout = kept ? g_keptLayout.layout : own;
-  struct Release {
-    bool kept;
-    ~Release() {
-      if (kept) g_keptLayout.inUse = false;
-    }
-  } release{kept};
-  g_keptLayout.inUse = true;
+  KeptUse<Layout> keptLayout(g_keptLayout);
+  Layout& layout = keptLayout.Get();
   if (BreakLines(T, L, layout) == 0) return 0;
   std::vector<TextLine>& lines = layout.lines;
   int count = layout.current;
