@@ -75,8 +75,13 @@ int ApplyFieldFormat(std::string& value) {
   const FormPage* page = CurrentFormPage();
   const int f = Job().curfield;
   if (!page || f < 0 || static_cast<std::size_t>(f) >= page->fields.size()) return 1;
-  const std::string variable = std::string(FieldName(page->fields[static_cast<std::size_t>(f)])) + "!Format";
   const bool trace = Job().active.eventtrace < 50;
+  // No Group variable, no format (the trace still names the one looked for).
+  if (!trace && VarScopeCount(kScopeGroup) == 0) return 1;
+  // Asked for every field drawn: the name is made in room kept from the field before.
+  static std::string variable;
+  variable.assign(FieldName(page->fields[static_cast<std::size_t>(f)]));
+  variable += "!Format";
   if (trace) MsgReportStr(-201, variable.c_str());
   std::string format;
   if (GetStoredVar(kScopeGroup, variable, format) != 0) return 1;
@@ -90,8 +95,9 @@ int ApplyFieldFormat(std::string& value) {
 // OutputField with the holder given: → the lines drawn (text fields) or 0, or a negative
 // status. A value that was substituted already (the pending field's, whose lines were
 // substituted as they came) is not scanned again: only a field format put in its place
-// is, so that a reference a variable's value holds stays text.
-int OutputFieldLines(TextHolder& value, std::size_t* bufferSize, bool substituted) {
+// is, so that a reference a variable's value holds stays text. A holder the caller drops
+// afterwards (scratch) is worked on in place.
+int OutputFieldLines(TextHolder& value, std::size_t* bufferSize, bool substituted, bool scratch) {
   JobState& j = Job();
   FormPage* page = CurrentFormPage();
   const int fi = j.curfield;
@@ -109,9 +115,13 @@ int OutputFieldLines(TextHolder& value, std::size_t* bufferSize, bool substitute
     drop.read = true;
   }
 
-  TextHolder copy;
+  TextHolder own;
+  TextHolder& copy = scratch ? value : own;
   try {
-    copy = value.value_or("");
+    if (!scratch)
+      own = value.value_or("");
+    else if (!value)
+      value.emplace();
   } catch (const std::bad_alloc&) {
     MsgReport(-4);
     return -4;
@@ -124,7 +134,8 @@ int OutputFieldLines(TextHolder& value, std::size_t* bufferSize, bool substitute
     if (bufferSize) *bufferSize = value ? value->size() + 1 : 0;
   }
   if (int r = FormatFieldWithPicture(copy); r != 0) return r;
-  const std::string text = copy.value_or("");
+  static const std::string kNoText;
+  const std::string& text = copy ? *copy : kNoText;  // not used after the check box below
 
   if (j.OutputLanguage == 14) return label::ZPLStoredFieldData(text.c_str()) ? 0 : -99;
   if (j.OutputLanguage == 15) return label::EPLStoredFieldLine(text.c_str()) ? 0 : -99;
@@ -178,15 +189,13 @@ int OutputFieldLines(TextHolder& value, std::size_t* bufferSize, bool substitute
 }
 
 int OutputField(TextHolder& value, std::size_t* bufferSize) {
-  int r = OutputFieldLines(value, bufferSize, false);
+  int r = OutputFieldLines(value, bufferSize, false, false);
   return r < 0 ? r : 0;
 }
 
-int OutputCurrentFieldHolder(TextHolder& value, std::size_t* bufferSize) {
-  return OutputCurrentFieldValue(value, bufferSize, false);
-}
+namespace {
 
-int OutputCurrentFieldValue(TextHolder& value, std::size_t* bufferSize, bool substituted) {
+int CurrentFieldLines(TextHolder& value, std::size_t* bufferSize, bool substituted, bool scratch) {
   // Set again only by a text field whose value an event action takes over: a field that
   // draws no text must not leave the last one's answer for the merge loop.
   Job().textFieldState = 0;
@@ -195,12 +204,22 @@ int OutputCurrentFieldValue(TextHolder& value, std::size_t* bufferSize, bool sub
   if (!page || f < 0 || static_cast<std::size_t>(f) >= page->fields.size()) return 0;
   // GLOBAL-variable fields are printed by the page end's pass over them.
   if (FindGlobalVar(FieldName(page->fields[static_cast<std::size_t>(f)])) >= 0) return 0;
-  return OutputFieldLines(value, bufferSize, substituted);
+  return OutputFieldLines(value, bufferSize, substituted, scratch);
+}
+
+}  // namespace
+
+int OutputCurrentFieldHolder(TextHolder& value, std::size_t* bufferSize) {
+  return CurrentFieldLines(value, bufferSize, false, false);
+}
+
+int OutputCurrentFieldValue(TextHolder& value, std::size_t* bufferSize, bool substituted) {
+  return CurrentFieldLines(value, bufferSize, substituted, false);
 }
 
 int OutputCurrentField(const char* record, std::size_t size) {
   TextHolder value = std::string(record ? record : "", record ? strnlen(record, size) : 0);
-  return OutputCurrentFieldHolder(value, nullptr);
+  return CurrentFieldLines(value, nullptr, false, true);
 }
 
 }  // namespace fields

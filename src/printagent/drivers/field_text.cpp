@@ -33,31 +33,29 @@ bool Landscape() {
   return p != nullptr && p->orientation == 1;
 }
 
-std::string CurrentFieldName() {
+std::string_view CurrentFieldName() {
   JobState& j = Job();
   const FormPage* p = CurrentFormPage();
-  if (p == nullptr || j.curfield < 0 || static_cast<std::size_t>(j.curfield) >= p->fields.size()) return "";
+  if (p == nullptr || j.curfield < 0 || static_cast<std::size_t>(j.curfield) >= p->fields.size()) return {};
   const char* name = StrPoolGet(p->fields[static_cast<std::size_t>(j.curfield)].nameId);
-  return name != nullptr ? name : "";
+  return name != nullptr ? std::string_view(name) : std::string_view();
 }
 
-// The colour of a PDF text object, sent only when it changed or a page began since.
-int PdfColour(int colour) {
+// The colour of a PDF text object, added only when it changed or a page began since.
+void AppendPdfColour(std::string& cmd, int colour) {
   DriverState& d = Drivers();
   const int page = Job().printedpagenum;
-  if (colour == d.pdfLastColour && page == d.pdfLastColourPage) return 0;
+  if (colour == d.pdfLastColour && page == d.pdfLastColourPage) return;
   d.pdfLastColour = colour;
   d.pdfLastColourPage = page;
   int r = 0, g = 0, b = 0;
   if (colour > 1) GetPaletteColour(0, colour, r, g, b);
-  std::string cmd;
   AppendFixed(cmd, r / 255.0, 3);
   cmd += ' ';
   AppendFixed(cmd, g / 255.0, 3);
   cmd += ' ';
   AppendFixed(cmd, b / 255.0, 3);
   cmd += " rg\r\n";
-  return WriteOutputText(cmd);
 }
 
 int PdfFontSize() {
@@ -65,13 +63,15 @@ int PdfFontSize() {
   return GetFontPointSize(j.currentFont) * j.ydpi / 720;
 }
 
-int PdfFontSelection() {
-  std::string cmd = FontSelectionOf(Job().currentFont);
+void AppendPdfFontSelection(std::string& cmd) {
+  cmd += FontSelectionOf(Job().currentFont);
   cmd += ' ';
   AppendInt(cmd, PdfFontSize());
-  cmd += " Tf\r\n";
-  return WriteOutputText(cmd);
+  cmd += std::string_view(" Tf\r\n");
 }
+
+// Room for a text object's opening lines without growing the buffer again.
+constexpr std::size_t kPdfTextStart = 160;
 
 }  // namespace
 
@@ -235,7 +235,10 @@ int RotateField(int rotation, int colour, int x, int y, std::size_t length, int 
       cmd += ';';
       return WriteOutputText(cmd);
     case kLangPDF: {
-      cmd = "% " + CurrentFieldName() + " \n";
+      cmd.reserve(kPdfTextStart);
+      cmd += "% ";
+      cmd += CurrentFieldName();
+      cmd += " \n";
       switch (rotation) {
         case 0: cmd += "BT 1 0 0 -1 "; break;
         case 90: cmd += "BT 0 -1 -1 0  "; break;
@@ -258,10 +261,9 @@ int RotateField(int rotation, int colour, int x, int y, std::size_t length, int 
       cmd += ' ';
       AppendInt(cmd, y);
       cmd += " Tm ";
-      int r = WriteOutputText(cmd);
-      if (int c = PdfColour(colour); c != 0) r = c;
-      if (int f = PdfFontSelection(); f != 0) r = f;
-      return r;
+      AppendPdfColour(cmd, colour);
+      AppendPdfFontSelection(cmd);
+      return WriteOutputText(cmd);
     }
     case kLangZPL: {
       const FormBlob& tmpl = j.loadedForm.cursorTemplate;
@@ -351,16 +353,27 @@ int OutputFieldText(const char* text, std::size_t length, int x, int y, int rota
   }
   int r = 0;
   if (lang == kLangPDF && rotation == 0) {
-    std::string cmd = "![FELD] " + CurrentFieldName() + " ";
+    // The field record, the text object's start, its colour and font in one piece, in
+    // room kept from the field before.
+    static std::string cmd;
+    cmd.clear();
+    cmd.reserve(kPdfTextStart);
+    cmd += std::string_view("![FELD] ");
+    cmd += CurrentFieldName();
+    cmd += ' ';
     AppendInt(cmd, FontSymbolSetOf(j.currentFont));
-    cmd += " \nBT 1 0 0 -1 ";
+    cmd += std::string_view(" \nBT 1 0 0 -1 ");
     AppendInt(cmd, x);
     cmd += ' ';
     AppendInt(cmd, y);
-    cmd += " Tm \r\n";
-    r = WriteOutputText(cmd);
-    PdfColour(colour);
-    PdfFontSelection();
+    cmd += std::string_view(" Tm \r\n");
+    AppendPdfColour(cmd, colour);
+    AppendPdfFontSelection(cmd);
+    // The text follows in the same piece (the move writes nothing in PDF).
+    MoveCursor(x, y, j.currentFont);
+    const int shown = AppendPdfTextShow(cmd, text, length, 1);
+    const int written = WriteOutputText(cmd);
+    return shown != 0 ? shown : written;
   } else if (rotation != 0) {
     RotateField(rotation, colour, x, y, length, 1);
   }

@@ -62,13 +62,26 @@ bool PDFWriter::ReadByteRefill(uint8_t& b) {
   return true;
 }
 
-bool PDFWriter::CopyPlainRun() {
+bool PDFWriter::CopyPlainRun(bool& inString) {
   // A byte given back is read first, by ReadByte; the run waits for the next call.
   if (pushedBack_ >= 0) return true;
   const uint8_t* p = in_->bytes.data() + in_->pos;
   const uint8_t* end = in_->bytes.data() + in_->len;
   const uint8_t* q = p;
-  while (q < end && !kScannedBytes[*q]) ++q;
+  // The parentheses of a string, and a "!" or "/" that Scan would take as content where
+  // they stand, are content of the run (Scan reads the others).
+  for (; q < end; ++q) {
+    if (!kScannedBytes[*q]) continue;
+    if (*q == '(') {
+      inString = true;
+    } else if (*q == ')') {
+      inString = false;
+    } else if (*q == '!') {
+      if (egraMode_ || !inString) break;
+    } else if (!inString && !egraMode_) {
+      break;  // a "/"
+    }
+  }
   const auto n = static_cast<std::size_t>(q - p);
   if (n == 0) return true;
   Consume(n);

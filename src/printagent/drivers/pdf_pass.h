@@ -120,9 +120,10 @@ class PDFWriter {
   // the end of the input. Taking bytes from it goes through Consume.
   std::string_view Buffered();
   void Consume(std::size_t n);
-  // Copies the content bytes that follow, up to the next byte the scanner must look at,
-  // from the input buffer to the output in one piece.
-  bool CopyPlainRun();
+  // Copies the content bytes that follow, up to the next byte the scanner must look at
+  // (a "!" or "/" that may start a record or a form name), from the input buffer to the
+  // output in one piece; the string parentheses in it are followed in inString.
+  bool CopyPlainRun(bool& inString);
   // The rest of a record line, up to its LF, as arg_; false when the input ended first.
   bool ReadArgument();
   // A record body of n bytes copied to the output, or passed over; false (530 reported)

@@ -36,7 +36,9 @@
 // compiled-form name ("Fm%04d_%s"), so equal page numbers of two forms stay apart. A
 // "!" or "/" inside a PDF string (between raw parentheses) is content, except that after
 // an EGRA record a "!" is examined even there (image data has no strings).
+#include <array>
 #include <cctype>
+#include <cstdint>
 #include <cstdio>
 #include <cstring>
 
@@ -47,16 +49,33 @@ namespace pdf {
 
 namespace {
 
-constexpr const char* kKindNames[kRecordKinds] = {"XOBJ", "FONT", "ENCD", "HEDR", "XGRA", "PAGE", "PGCT",
+constexpr std::string_view kKindNames[kRecordKinds] = {"XOBJ", "FONT", "ENCD", "HEDR", "XGRA", "PAGE", "PGCT",
                                                   "FORM", "CWTH", "FDSC", "FELD", "FNTF", "FDST", "FCID",
                                                   "XCMP", "SREF", "PREF", "CMAP", "SUBF", "CTOG", "EGRA"};
 
 constexpr std::string_view kVersionPrefix = "%Vorlane PDF Support Version ";
 constexpr std::string_view kExpectedVersion = "2.3.";
 
+// The four letters of a kind word as one number: a record name is looked up for every
+// record of the file.
+constexpr uint32_t PackedWord(std::string_view w) {
+  return static_cast<uint32_t>(static_cast<uint8_t>(w[0])) | static_cast<uint32_t>(static_cast<uint8_t>(w[1])) << 8 |
+         static_cast<uint32_t>(static_cast<uint8_t>(w[2])) << 16 | static_cast<uint32_t>(static_cast<uint8_t>(w[3])) << 24;
+}
+
+constexpr std::array<uint32_t, kRecordKinds> kPackedKinds = [] {
+  std::array<uint32_t, kRecordKinds> packed{};  // every kind word has four letters
+  for (int i = 0; i < kRecordKinds; ++i) {
+    packed[static_cast<std::size_t>(i)] = PackedWord(kKindNames[i]);
+  }
+  return packed;
+}();
+
 int KindFromWord(std::string_view word) {
+  if (word.size() != 4) return 0;
+  const uint32_t packed = PackedWord(word);
   for (int i = 0; i < kRecordKinds; ++i)
-    if (word == kKindNames[i]) return i + 1;
+    if (packed == kPackedKinds[static_cast<std::size_t>(i)]) return i + 1;
   return 0;
 }
 
@@ -98,7 +117,7 @@ bool FindVersion(std::FILE* f, std::string& version, std::string* form) {
 
 }  // namespace
 
-const char* RecordKindName(int kind) { return kind >= 1 && kind <= kRecordKinds ? kKindNames[kind - 1] : ""; }
+const char* RecordKindName(int kind) { return kind >= 1 && kind <= kRecordKinds ? kKindNames[kind - 1].data() : ""; }
 
 std::string NumberedName(int64_t number, std::string_view form) {
   return "Fm" + PadNum(number, 4, '0') + "_" + std::string(form);
@@ -229,7 +248,7 @@ int PDFWriter::Scan(uint8_t first) {
       if (c == ')') inString = false;
       if (!PutByte(c)) return kScanEndOfInput;
     }
-    if (!CopyPlainRun()) return kScanEndOfInput;
+    if (!CopyPlainRun(inString)) return kScanEndOfInput;
     if (!ReadByte(c)) {
       scanEnded_ = true;
       return kScanEndOfInput;

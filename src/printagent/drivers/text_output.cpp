@@ -21,6 +21,7 @@
 #include "printagent/drivers/xml_fields.h"
 #include "printagent/merge/inline_position.h"
 #include "printagent/merge/jobstate.h"
+#include "printagent/merge/plain_text_sets.h"
 #include "printagent/render/font_tables.h"
 #include "runtime/symset.h"
 #include "runtime/symset_convert.h"
@@ -339,23 +340,50 @@ int SelectDeviceFont(int font) {
   return r;
 }
 
-int ConvertToFontSet(const char* text, std::size_t length, bool fromFieldSet, std::string& out) {
+int TextInFontSet(const char* text, std::size_t length, bool fromFieldSet, std::string& storage,
+                  std::string_view& out) {
   JobState& j = Job();
   const int fontSet = FontSymbolSetOf(j.currentFont);
   SymSetId source = fromFieldSet ? j.active.fieldsymbolset : fontSet;
-  std::string utf8Fallback;
+  std::string_view given(text, length);
   if (j.UTF8TextConvert == 1 && source == 108 && (fontSet == 7 || fontSet == 255)) {
     const SymSetId to = j.active.fieldsymbolset > 0 ? j.active.fieldsymbolset : 2;
-    if (SymSetConvertAlloc(108, to, text, length, utf8Fallback) != 0) return -4;
-    text = utf8Fallback.data();
-    length = utf8Fallback.size();
+    if (SymSetConvertAlloc(108, to, text, length, storage) != 0) return -4;
+    given = storage;
     source = to;
   }
-  if (source == fontSet || source < 0 || fontSet < 0) {
-    out.assign(text, length);
+  if (source == fontSet || source < 0 || fontSet < 0 || j.plainTextSets.Unchanged(source, fontSet, given)) {
+    out = given;
     return 0;
   }
-  return SymSetConvertAlloc(source, fontSet, text, length, out) == 0 ? 0 : -4;
+  std::string converted;
+  if (ConvertJobText(source, fontSet, given, converted) != 0) return -4;
+  storage = std::move(converted);
+  out = storage;
+  return 0;
+}
+
+int ConvertToFontSet(const char* text, std::size_t length, bool fromFieldSet, std::string& out) {
+  std::string storage;
+  std::string_view converted;
+  if (int r = TextInFontSet(text, length, fromFieldSet, storage, converted); r != 0) return r;
+  if (converted.data() == storage.data()) out = std::move(storage);
+  else out.assign(converted);
+  return 0;
+}
+
+// A PDF string of the text: its delimiters and backslashes escaped.
+void AppendPdfString(std::string& cmd, std::string_view text) {
+  cmd += '(';
+  for (std::size_t i = 0; i < text.size();) {
+    std::size_t special = i;
+    while (special < text.size() && text[special] != '(' && text[special] != ')' && text[special] != '\\') ++special;
+    cmd.append(text, i, special - i);
+    if (special == text.size()) break;
+    cmd += '\\';
+    cmd += text[special];
+    i = special + 1;
+  }
 }
 
 int FindCarriageReturn(const char* text, int n) {
@@ -372,9 +400,25 @@ void ResetCharPrinterPosition() {
   j.active.yoffset = d.savedYOffset;
 }
 
+int AppendPdfTextShow(std::string& cmd, const char* text, std::size_t length, int convert) {
+  std::string storage;
+  std::string_view t;
+  if (int r = TextInFontSet(text, length, convert != 0, storage, t); r != 0) return r;
+  cmd.reserve(cmd.size() + t.size() + t.size() / 8 + 16);
+  AppendPdfString(cmd, t);
+  cmd += Job().active.datamode == 3 ? std::string_view(") Tj\r\n") : std::string_view(") Tj ET\r\n");
+  return 0;
+}
+
 int OutputTextString(const char* text, std::size_t length, int font, int colour, int convert) {
   JobState& j = Job();
   if (j.currentFont == 0) return 0;
+  if (j.OutputLanguage == kLangPDF) {
+    static std::string cmd;  // room kept from the text before
+    cmd.clear();
+    if (int r = AppendPdfTextShow(cmd, text, length, convert); r != 0) return r;
+    return WriteOutputText(cmd);
+  }
   std::string t;
   if (int r = ConvertToFontSet(text, length, convert != 0, t); r != 0) return r;
   const std::size_t n = t.size();
@@ -402,11 +446,6 @@ int OutputTextString(const char* text, std::size_t length, int font, int colour,
       if (n == 0) cmd = "() show\r\n";
       return WriteOutputText(cmd);
     }
-    case kLangPDF:
-      cmd = "(";
-      for (char c : t) AppendEscaped(cmd, c);
-      cmd += j.active.datamode == 3 ? ") Tj\r\n" : ") Tj ET\r\n";
-      return WriteOutputText(cmd);
     case kLangPCLXL: {
       int x = 0, y = 0;
       GetCurrentPositionDots(x, y);

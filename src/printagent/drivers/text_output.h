@@ -15,6 +15,8 @@ int EmitCursorMove(int x, int y, int font);   // 0 or a write status
 int SelectDeviceFont(int font);               // 0 or a failure; on 0 the font is current
 // text in the field data symbol set when convert is set, else in the font's own set.
 int OutputTextString(const char* text, std::size_t length, int font, int colour, int convert);
+// The PDF text OutputTextString writes, added to cmd (nothing is added on a failure).
+int AppendPdfTextShow(std::string& cmd, const char* text, std::size_t length, int convert);
 int FindCarriageReturn(const char* text, int n);  // index of the first CR, -1 none
 void ResetCharPrinterPosition();
 
@@ -26,6 +28,10 @@ void SaveCurrentPosition();
 // The text converted from the source set into the current font's set (with the UTF-8
 // fallback under UTF8TextConvert); -4 when a buffer cannot be had.
 int ConvertToFontSet(const char* text, std::size_t length, bool fromFieldSet, std::string& out);
+// The same as a view: of the text itself where it needs no conversion, else of storage,
+// which then holds the converted text.
+int TextInFontSet(const char* text, std::size_t length, bool fromFieldSet, std::string& storage,
+                  std::string_view& out);
 
 // The current font's selection text, pitch, advance and symbol set (0/"" without one).
 const std::string& FontSelectionOf(int font);

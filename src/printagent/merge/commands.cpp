@@ -23,7 +23,7 @@ namespace {
 
 struct CommandWord {
   int code;
-  const char* word;
+  std::string_view word;  // its length known, so that most words are passed over unread
 };
 
 constexpr CommandWord kCommandWords[] = {
@@ -358,7 +358,7 @@ int FindCommandWord(const std::string& line, std::size_t& arguments) {
   }
   if (word.empty() || word.size() > kMaxWord) return 0;
   for (const CommandWord& w : kCommandWords)
-    if (StrEqualNoCase(word, w.word)) return w.code;
+    if (w.word.size() == word.size() && StrEqualNoCase(word, w.word)) return w.code;
   return 0;
 }
 

@@ -136,9 +136,11 @@ int GroupCommand(const char* name) {
   return 0;
 }
 
+bool EventsMayFire() { return Job().active.ITCReformat == 1; }
+
 int FireEvent(int event, const char* field, const char* extra) {
   const MergeOptions& a = Job().active;
-  if (a.ITCReformat != 1) return 0;
+  if (!EventsMayFire()) return 0;
   if (event < 1 || event > 12) return 0;
   Group();
   const EventKind& kind = kEvents[event];

@@ -25,6 +25,8 @@
 int GroupCommand(const char* name);
 // The result of the call's last EventEnter (non-zero: an action was queued), else 0.
 int FireEvent(int event, const char* field, const char* extra);
+// False when FireEvent fires nothing whatever it is given (events need ITCReformat 1).
+bool EventsMayFire();
 // Non-zero when name was added to the run list; 0 when it is there already.
 int EventEnter(const char* name);
 int HasEventVar(const std::string& name, const char* suffix);

@@ -1,5 +1,6 @@
 #include "printagent/merge/inline_position.h"
 
+#include <array>
 #include <cmath>
 #include <cstdint>
 #include <cstdlib>
@@ -50,7 +51,25 @@ int Round(double v) {
 // A quotient with a half added in its own direction (the unit factors).
 double Half(double q) { return q >= 0 ? q + 0.5 : q - 0.5; }
 
-double PerDot(int dpi) { return dpi > 0 ? kMicro / dpi : 0; }
+// Millionths of an inch a dot, divided out once for each of the (one or two) resolutions
+// a job uses: every field's position is turned into them.
+double PerDot(int dpi) {
+  if (dpi <= 0) return 0;
+  struct Known {
+    int dpi = 0;
+    double perDot = 0;
+  };
+  static std::array<Known, 2> known;
+  for (const Known& k : known)
+    if (k.dpi == dpi) return k.perDot;
+  known[1] = known[0];
+  known[0] = {dpi, kMicro / dpi};
+  return known[0].perDot;
+}
+
+// An offset in millionths of an inch in dots, as Round(offset * dpi / kMicro); no offset
+// needs no division.
+int OffsetDots(int offset, int dpi) { return offset == 0 ? 0 : Round(offset * dpi / kMicro); }
 
 int ActiveOffset(int v) { return v == kUnsetOffset ? 0 : v; }
 
@@ -148,29 +167,67 @@ int GetCurrentPositionDots(long& x, long& y) {
   return 0;
 }
 
+namespace {
+
+// All a field's position is found from, and the position: the merge asks again for the
+// same field and line several times a record.
+struct FieldPositionInputs {
+  int xoff = 0, yoff = 0, lines = 0, xdpi = 0, ydpi = 0;
+  int fieldX = 0, fieldY = 0, spacing = 0, rotation = 0;
+  bool graphic = false;
+  int width = 0, height = 0;
+  bool operator==(const FieldPositionInputs&) const = default;
+};
+struct FieldPositionMemo {
+  bool valid = false;
+  FieldPositionInputs inputs;
+  int x = 0, y = 0;
+};
+FieldPositionMemo g_fieldPosition;
+
+void FindFieldPosition(const FieldPositionInputs& in) {
+  double x = OffsetDots(in.xoff, in.xdpi) + static_cast<double>(in.fieldX);
+  double y = std::trunc(in.lines * static_cast<double>(in.spacing) * 0.01 + 0.5) + in.fieldY +
+             OffsetDots(in.yoff, in.ydpi);
+  if (in.graphic) {
+    switch (in.rotation) {
+      case 90: y -= in.width; break;
+      case 180: x -= in.width; y -= in.height; break;
+      case 270: x -= in.height; break;
+      default: break;
+    }
+  }
+  g_pos.x = Round(x * PerDot(in.xdpi));
+  g_pos.y = Round(y * PerDot(in.ydpi));
+}
+
+}  // namespace
+
 int SetPositionFromField() {
   const JobState& j = Job();
   const int xoff = ActiveOffset(j.active.xoffset), yoff = ActiveOffset(j.active.yoffset);
-  const FormField* f = ItcCurrentField();
+  // The current field and its detail, as ItcCurrentField and ItcCurrentFieldDetail give
+  // them, from one look at the page.
+  const FormPage* page = CurrentFormPage();
+  const auto index = static_cast<std::size_t>(j.curfield);
+  const bool inPage = page != nullptr && j.curfield >= 0;
+  const FormField* f = inPage && index < page->fields.size() ? &page->fields[index] : nullptr;
   if (f == nullptr) {
     g_pos.x = xoff;
     g_pos.y = yoff;
   } else {
-    double x = Round(xoff * j.xdpi / kMicro) + static_cast<double>(f->x);
-    const int lines = std::max(j.fieldPosition[0], 0);
-    double y = std::trunc(lines * static_cast<double>(f->lineSpacing100) * 0.01 + 0.5) + f->y +
-               Round(yoff * j.ydpi / kMicro);
-    const FieldDetail* d = ItcCurrentFieldDetail();
-    if (d != nullptr && d->values[2] == kGraphicField) {
-      switch (f->rotation) {
-        case 90: y -= d->values[0]; break;
-        case 180: x -= d->values[0]; y -= d->values[1]; break;
-        case 270: x -= d->values[1]; break;
-        default: break;
-      }
+    const FieldDetail* d = index < page->details.size() ? &page->details[index] : nullptr;
+    FieldPositionInputs in{xoff, yoff, std::max(j.fieldPosition[0], 0), j.xdpi, j.ydpi, f->x, f->y,
+                           f->lineSpacing100, f->rotation, d != nullptr && d->values[2] == kGraphicField};
+    if (in.graphic) in.width = d->values[0], in.height = d->values[1];
+    FieldPositionMemo& memo = g_fieldPosition;
+    if (memo.valid && memo.inputs == in) {
+      g_pos.x = memo.x;
+      g_pos.y = memo.y;
+    } else {
+      FindFieldPosition(in);
+      memo = {true, in, g_pos.x, g_pos.y};
     }
-    g_pos.x = Round(x * PerDot(j.xdpi));
-    g_pos.y = Round(y * PerDot(j.ydpi));
   }
   g_pos.explicitSet = false;
   g_pos.fieldDerived = true;

@@ -81,6 +81,7 @@ int RunJobSteps(int argc, char** argv) {
   if (j.active.datamode == 3) j.UTF8TextConvert = 0;
   const std::string keyFile = j.active.SSTranslationINIFilename.value_or("");
   SymSetInit(keyFile.c_str(), MergeSymSetMessage, SymSetLevel(j.active.verbose), 1, 0);
+  NewSymbolSetEpoch();
   SetInputSymbolSet(j.active.inputsymbolset);
 
   int status = 0;

@@ -14,6 +14,13 @@
 
 JobState g_jobState;
 
+namespace {
+uint64_t g_symbolSetEpoch = 0;
+}  // namespace
+
+uint64_t SymbolSetEpoch() { return g_symbolSetEpoch; }
+void NewSymbolSetEpoch() { ++g_symbolSetEpoch; }
+
 int CreateJobStructures() {
   ResetInlineTextState();
   for (int (*create)() :
@@ -26,6 +33,7 @@ int CreateJobStructures() {
 int InitJobState() {
   JobState& j = g_jobState;
   j = JobState{};
+  NewSymbolSetEpoch();
   ResetJobFailure();
   j.printedpagenum = -1;
   j.SecurityLevel = kDefaultSecurityLevel;
@@ -85,5 +93,6 @@ int FreeJobState() {
   j.OutputFileName = std::move(outputFileName);
 
   SymSetTerm();
+  NewSymbolSetEpoch();
   return 0;
 }

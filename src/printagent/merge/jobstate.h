@@ -21,6 +21,7 @@
 #include "printagent/drivers/driver_services.h"
 #include "printagent/merge/form_records.h"
 #include "printagent/merge/options.h"
+#include "printagent/merge/plain_text_sets.h"
 
 // Values copied from the compiled form's header and device command templates (form loader).
 struct FormHeaderValues {
@@ -182,6 +183,7 @@ struct JobState {
   XmlOptions xml;
   std::array<int32_t, 2> currencyState{};
   int UTF8TextConvert = 0;
+  PlainTextSets plainTextSets;  // the symbol-set pairs that take printable ASCII as it is
   int pageSequenceState = 0;  // -1 at job start
   int IniSymSet = 0;          // symbol set of option texts read from the INI file
   int AllowFieldGlobalData = 0;
@@ -213,3 +215,8 @@ int CreateJobStructures();
 // Releases the job's texts, layers and per-job structures and clears the record but for
 // numpagesprinted and OutputFileName. 0, or -4 when a release fails.
 int FreeJobState();
+// A number that changes whenever the symbol sets may have changed under what the print
+// agent remembers of their answers: with every new or cleared job state, and with each
+// initialisation of the symbol sets for a job (NewSymbolSetEpoch).
+uint64_t SymbolSetEpoch();
+void NewSymbolSetEpoch();

@@ -163,12 +163,15 @@ int DataRecord(std::string record) {
 void ConvertRecordToUtf8(std::string& record) {
   JobState& j = Job();
   const SymSetId in = j.active.inputsymbolset;
-  if (in == kSymSetUTF8 || in < 0 || !SymSetCanConvert(in, kSymSetUTF8)) {
+  // A pair that takes plain text as it is has a translation.
+  const bool unchanged = in != kSymSetUTF8 && in >= 0 && j.plainTextSets.Unchanged(in, kSymSetUTF8, record);
+  if (!unchanged && (in == kSymSetUTF8 || in < 0 || !SymSetCanConvert(in, kSymSetUTF8))) {
     j.job.fieldsymbolset = j.active.fieldsymbolset = in;
     return;
   }
   std::string out;
-  if (SymSetConvertAlloc(in, kSymSetUTF8, record.data(), record.size(), out) == 0) record = std::move(out);
+  if (!unchanged && SymSetConvertAlloc(in, kSymSetUTF8, record.data(), record.size(), out) == 0)
+    record = std::move(out);
   j.job.fieldsymbolset = j.active.fieldsymbolset = kSymSetUTF8;
 }
 
@@ -261,7 +264,7 @@ int ProcessCommandLine(std::string& record, int& firstRecord) {
       if (printed < 0) return printed;
       if (printed == 0) j.fieldlines = 9999;
     }
-    if (code != kCmdTab && steps.FormIsOpen()) {
+    if (code != kCmdTab && steps.FormIsOpen() && EventsMayFire()) {
       const CurrentFieldInfo f = steps.CurrentField();
       if (f.exists && FireEvent(9, f.name.c_str(), nullptr))
         if (int r = RunDeferredCommands(); r < 0) return r;

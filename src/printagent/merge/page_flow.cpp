@@ -36,12 +36,13 @@ const FieldDetail* DetailOf(const FormPage& p, int field) {
   return &p.details[static_cast<std::size_t>(field)];
 }
 
-std::string NameOf(const FormField& f) {
+// The name as the string pool keeps it (its pages stay where they are).
+std::string_view NameOf(const FormField& f) {
   const char* n = f.nameId > 0 ? StrPoolGet(f.nameId) : nullptr;
   return n != nullptr ? n : "";
 }
 
-bool IsGlobalName(const std::string& name) { return !name.empty() && FindGlobalVar(name) >= 0; }
+bool IsGlobalName(std::string_view name) { return !name.empty() && FindGlobalVar(name) >= 0; }
 
 // The fields of the current page, loaded when a page is current but its fields are not.
 FormPage* PageWithFields() {
@@ -155,7 +156,8 @@ int GotoFormPage(int n) {
 
 int SelectFieldOnPage(const char* nameIn) {
   JobState& j = Job();
-  const std::string name = nameIn != nullptr ? nameIn : "";
+  const char* cname = nameIn != nullptr ? nameIn : "";
+  const std::string_view name(cname);
   const bool global = IsGlobalName(name);
   const bool suppressed = global && !j.AllowFieldGlobalEvents;
   const bool events = !suppressed;
@@ -173,8 +175,8 @@ int SelectFieldOnPage(const char* nameIn) {
       if (!StrEqualNoCase(NameOf(f), name)) continue;
       seen = true;
       if (j.active.bExactFieldNameMatching != 1) {
-        if (f.used && events && HasFldUsedEvent(name.c_str())) {
-          FireEvent(7, name.c_str(), nullptr);
+        if (f.used && events && HasFldUsedEvent(cname)) {
+          FireEvent(7, cname, nullptr);
           return kFieldUsedEventFired;
         }
         Select(i);
@@ -185,12 +187,12 @@ int SelectFieldOnPage(const char* nameIn) {
         return 0;
       }
     }
-    if (seen && events && HasFldUsedEvent(name.c_str())) {
-      FireEvent(7, name.c_str(), nullptr);
+    if (seen && events && HasFldUsedEvent(cname)) {
+      FireEvent(7, cname, nullptr);
       return kFieldUsedEventFired;
     }
-    if (events && HasFldNotAvailEvent(name.c_str())) {
-      FireEvent(5, name.c_str(), nullptr);
+    if (events && HasFldNotAvailEvent(cname)) {
+      FireEvent(5, cname, nullptr);
       return kFieldNotAvailEventFired;
     }
   } else if (page != nullptr) {
@@ -201,7 +203,7 @@ int SelectFieldOnPage(const char* nameIn) {
     return SelectNextFreeField();
   }
   if (global && j.AllowFieldGlobalData) return kFieldIsGlobalCapture;
-  MsgReportStr2(-108, name.c_str(), PageLabel().c_str());
+  MsgReportStr2(-108, cname, PageLabel().c_str());
   return -108;
 }
 
@@ -272,8 +274,7 @@ bool NextAutoField() {
   if (page == nullptr) return false;
   const int count = static_cast<int>(page->fields.size());
   for (int i = std::max(j.curfield + 1, 0); i < count; ++i) {
-    const std::string name = NameOf(page->fields[static_cast<std::size_t>(i)]);
-    if (IsGlobalName(name)) continue;
+    if (IsGlobalName(NameOf(page->fields[static_cast<std::size_t>(i)]))) continue;
     j.curfield = i;
     return true;
   }
@@ -293,7 +294,7 @@ int NextFieldLine() {
       f->used = 1;
       return 0;
     }
-    const std::string name = NameOf(*f);
+    const std::string name(NameOf(*f));
     MsgReportStr(j.active.reformat == kReformatOverflowCarry ? -165 : -166, name.c_str());
     if (FireEvent(9, name.c_str(), nullptr))
       while (HasDeferredCommands())

@@ -1,6 +1,7 @@
 // ReadRecord: the record level of the data input reader (see data_input.h for the rules
 // of each data mode).
 #include <array>
+#include <cstdint>
 #include <cstdio>
 #include <string>
 
@@ -91,12 +92,27 @@ class RunStops {
 };
 RunStops g_runStops;
 
+// Whether the input set is multi-byte, asked of the registry once a set and symbol-set
+// epoch (this is asked for every record).
+bool InputIsMultiByte(SymSetId set) {
+  struct Known {
+    bool valid = false;
+    SymSetId set = 0;
+    uint64_t epoch = 0;
+    bool multiByte = false;
+  };
+  static Known known;
+  if (!known.valid || known.set != set || known.epoch != SymbolSetEpoch())
+    known = {true, set, SymbolSetEpoch(), SymSetIsMultiByte(set)};
+  return known.multiByte;
+}
+
 // Reads characters into record until it ends.
 End ReadRaw(std::string& record, char terminator, bool& endedByLineFeed) {
   const MergeOptions& a = Job().active;
   const int mode = a.datamode;
   const SymSetId inset = a.inputsymbolset;
-  const bool multiByte = inset >= 0 && SymSetIsMultiByte(inset);
+  const bool multiByte = inset >= 0 && InputIsMultiByte(inset);
   RecordReaderState& st = g_reader;
   // Outside comma mode and multi-byte input, a byte that is none of these is data (the
   // last step of the loop below), so a run of them is taken from the input's buffer at

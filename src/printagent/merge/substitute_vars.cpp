@@ -163,8 +163,9 @@ int SubstituteVarsEx(TextHolder& holder, bool quiet, bool keep) {
   g_frames.clear();
   LoadSettings();
   const char prefix = a.VarPrefixChar != 0 ? a.VarPrefixChar : '@';
-  std::string text = holder.value_or("");
-  if (text.find(prefix) == std::string::npos) return 0;
+  // Most texts have no reference: they are not copied.
+  if (!holder || holder->find(prefix) == std::string::npos) return 0;
+  std::string text = *holder;
   const std::vector<bool> delim = Delimiters(a);
 
   // In a multi-byte field set a prefix byte counts only where a character starts.

@@ -79,13 +79,23 @@ void SelectDefaultTabs() { g_tabs.mode = 1; }
 void SelectUserTabs() { g_tabs.mode = 2; }
 int TabMode() { return g_tabs.mode; }
 
-std::vector<int> TabStopsOf(int set) {
-  if (set < 0 || set > 1) return {};
+namespace {
+
+std::span<const int> StopsOf(int set) {
+  if (set < 0 || set > 1 || g_tabs.sets[set].count <= 0) return {};
   const TabSet& s = g_tabs.sets[set];
-  return std::vector<int>(s.stops.data(), s.stops.data() + s.count);
+  return {s.stops.data(), static_cast<std::size_t>(s.count)};
+}
+
+}  // namespace
+
+std::vector<int> TabStopsOf(int set) {
+  const std::span<const int> stops = StopsOf(set);
+  return std::vector<int>(stops.begin(), stops.end());
 }
 
 std::vector<int> TabStopsInUse() { return TabStopsOf(GetTabMode()); }
+std::span<const int> TabStopsInUseView() { return StopsOf(GetTabMode()); }
 std::vector<int> DefaultTabStops() { return TabStopsOf(0); }
 
 // Words are separated by blanks, TAB or ","; a word is a keyword when it begins with one

@@ -6,6 +6,7 @@
 // resolution is not known (recomputed once it is).
 #pragma once
 
+#include <span>
 #include <vector>
 
 // Mode 0 (not set up), both sets empty, then CreateDefaultTabs. 0, or -99 after message
@@ -22,6 +23,8 @@ void SelectUserTabs();
 // The stops of set 0 (default) or 1 (^tab), and of the set in use (empty when none).
 std::vector<int> TabStopsOf(int set);
 std::vector<int> TabStopsInUse();
+// The stops of the set in use as they are kept, until the sets change.
+std::span<const int> TabStopsInUseView();
 // ^tab: [DEFAULT] [CLEAR] numbers [DOTS|CHARS|IN|CM] (see tab_stops.cpp). 0.
 int HatTabStop(const char* text);
 

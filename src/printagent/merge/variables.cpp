@@ -94,7 +94,7 @@ std::optional<std::string> SplitScopeName(std::string& text) {
 int FindVar(int scope, std::string_view name, bool add) {
   VarScope* s = Scope(scope);
   if (s == nullptr) return -99;
-  if (!add && !s->MayHold(name)) return -137;
+  if (!add && (s->entries.empty() || !s->MayHold(name))) return -137;
   auto it = LowerBound(*s, name);
   if (!Matches(*s, it, name)) {
     if (!add) return -137;
@@ -141,7 +141,7 @@ int AppendVarLine(int scope, const char* text) {
 int GetStoredVar(int scope, std::string_view name, std::string& value) {
   VarScope* s = Scope(scope);
   if (s == nullptr) return -99;
-  if (!s->MayHold(name)) return -137;
+  if (s->entries.empty() || !s->MayHold(name)) return -137;
   auto it = LowerBound(*s, name);
   if (!Matches(*s, it, name)) return -137;
   if (scope == kScopeGlobal && !name.empty() && name[0] == '$') {

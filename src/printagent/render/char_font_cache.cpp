@@ -45,6 +45,7 @@ void CharFontCache::Remember(int font, SymSetId dataSet, std::string_view ch, in
 }
 
 void CharFontCache::Clear() {
+  ++clears_;
   if (kept_ == 0) return;
   slots_.fill(Slot{});
   kept_ = 0;

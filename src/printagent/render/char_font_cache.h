@@ -23,6 +23,8 @@ class CharFontCache {
   void Remember(int font, SymSetId dataSet, std::string_view ch, int chosen);
   void Clear();
   std::size_t size() const { return kept_; }
+  // Counts the clears: an answer found in the cache stands while this stays the same.
+  uint64_t clears() const { return clears_; }
 
  private:
   // fontWord: the font and the data set; charWord: the character's bytes, its length and
@@ -39,4 +41,5 @@ class CharFontCache {
 
   std::array<Slot, kSlots> slots_{};
   std::size_t kept_ = 0;
+  uint64_t clears_ = 0;
 };

@@ -89,6 +89,56 @@ struct BreakPoint {
   bool shift = false;
 };
 
+// Whether the layout has attribute runs of any kind; tab stops only matter to tabs.
+bool HasAttributeRuns(const LayoutRequest& r) {
+  const LayoutAttributes& a = Attrs(r);
+  return !a.fonts.empty() || !a.underline.empty() || !a.colour.empty() || !a.indent.empty() || !a.subSuper.empty();
+}
+
+// The common field value: characters of one byte, none of them a control character, all
+// printed in the field's font (no attribute runs, no other font chosen for a character),
+// that fit on one line. It is laid out as the general breaker lays it out, one line and
+// the empty line opened after it, without asking the questions of every character that
+// only matter to values that wrap, change font or carry attributes. Asking nothing that
+// reports or remembers (the font of each character is only looked up where it is known),
+// it gives false for any other value, which the general breaker then lays out from the
+// start as if this had not been tried.
+bool LayOutOneLine(std::string_view T, const LayoutRequest& r, Layout& L, LayoutCharMemo& memo, int fontPitch) {
+  if (L.boxHeight < 0 || HasAttributeRuns(r)) return false;
+  for (const char c : T)
+    if (static_cast<unsigned char>(c) < 32) return false;
+  SetShiftState(false);
+  const std::optional<int64_t> width = memo.OneFontWidth(T, r.font, Job().AutoFontSymbolSet != 0, L.usableWidth);
+  if (!width) return false;
+  TextLine line;
+  line.length = static_cast<int>(T.size());
+  line.chars = static_cast<int>(T.size());
+  line.width = static_cast<int>(*width);
+  line.justify = (r.kind & 48) == 48 ? 1 : 0;
+  line.font = r.font;
+  // A line whose pitch follows its largest font has the field font's pitch once it has a character.
+  line.advance = r.advanceMode == 1 && !T.empty() ? fontPitch : L.baseAdvance;
+  line.lastByte = T.empty() ? 0 : static_cast<int>(T.size()) - 1;
+  line.lastChar = line.lastByte;
+  line.shiftEnd = GetShiftState() ? 1 : 0;
+  TextLine next;
+  next.start = line.length;
+  next.startChar = line.chars;
+  next.lastByte = line.length;
+  next.lastChar = line.chars;
+  next.font = r.font;
+  next.advance = L.baseAdvance;
+  next.shiftStart = line.shiftEnd;
+  L.lines.push_back(line);
+  L.lines.push_back(next);
+  L.current = 1;
+  L.oneByteChars = true;
+  L.widest = std::max(0, line.width);
+  L.height = line.advance != 0 ? line.advance : L.baseAdvance;
+  if (L.baseAdvance > fontPitch) L.height -= L.baseAdvance - fontPitch;
+  return true;
+}
+
 }  // namespace
 
 int FontAt(const LayoutRequest& r, int k, std::string_view textAt, LayoutCharMemo* memo) {
@@ -177,7 +227,15 @@ void StartNewLine(Layout& L, const LayoutRequest& r, std::string_view text, int 
 namespace {
 
 int BreakLinesImpl(std::string_view T, const LayoutRequest& r, Layout& L) {
+  // The tables keep the room of the layout made in them before (a field is laid out
+  // again for every value).
+  std::vector<TextLine> lines = std::move(L.lines);
+  std::vector<TextRun> runs = std::move(L.runs);
   L = Layout{};
+  lines.clear();
+  runs.clear();
+  L.lines = std::move(lines);
+  L.runs = std::move(runs);
   L.lines.reserve(kTableStep);
   L.runs.reserve(kTableStep);
   L.boxWidth = r.boxWidth;
@@ -190,8 +248,9 @@ int BreakLinesImpl(std::string_view T, const LayoutRequest& r, Layout& L) {
   const bool justifyAll = (r.kind & 48) == 48;
   const std::vector<int>& tabStops = Attrs(r).tabStops;
 
-  SetShiftState(false);
   LayoutCharMemo memo;
+  if (LayOutOneLine(T, r, L, memo, fontPitch)) return 1;
+  SetShiftState(false);
   StartNewLine(L, r, T, 0, 0, &memo);
   std::optional<BreakPoint> bp;
   int prevFont = -2, pitch = fontPitch, linePitchMax = 0;

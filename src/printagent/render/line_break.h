@@ -81,6 +81,7 @@ struct Layout {
   int boxHeight = 0;
   int usableWidth = 0;
   int baseAdvance = 0;
+  bool oneByteChars = false;    // every byte of the text is a character of the field's set
   std::vector<TextLine> lines;  // grown 5 lines at a time
   std::vector<TextRun> runs;    // the runs of the line split last
 };

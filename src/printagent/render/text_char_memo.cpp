@@ -2,6 +2,7 @@
 
 #include <array>
 #include <cstddef>
+#include <vector>
 
 #include "printagent/merge/jobstate.h"
 #include "printagent/render/text_measure.h"
@@ -9,20 +10,111 @@
 
 namespace {
 
+// Which bytes are characters of one byte in the set, found once a set and symbol-set
+// epoch (the set's lengths change only when the sets are set up again).
+const std::array<bool, 256>& OneByteChars(SymSetId set) {
+  struct Known {
+    bool valid = false;
+    SymSetId set = 0;
+    uint64_t epoch = 0;
+    std::array<bool, 256> oneByte{};
+  };
+  static Known known;
+  if (!known.valid || known.set != set || known.epoch != SymbolSetEpoch()) {
+    known.valid = true;
+    known.set = set;
+    known.epoch = SymbolSetEpoch();
+    for (int b = 0; b < 256; ++b)
+      known.oneByte[static_cast<std::size_t>(b)] = SymSetCharLen(set, static_cast<unsigned char>(b)) == 1;
+  }
+  return known.oneByte;
+}
+
 // Fonts past this index are asked each time; forms use far fewer.
 constexpr std::size_t kMemoFonts = 32;
 
 struct MemoEntry {
-  uint32_t fontStamp = 0;  // generation in which chosen was found
+  uint32_t fontStamp = 0;  // the font's stamp when chosen was found; 0: never
   uint32_t widthStamp = 0;
   int32_t chosen = 0;
   int32_t width = 0;
   bool shift = false;
 };
 
+// What the answers of every font depend on besides the font.
+struct JobPart {
+  SymSetId field = 0;
+  SymSetId input = 0;
+  int utf8 = 0;
+  int language = 0;
+  int copyUnchanged = 0;
+  bool overrideSets = false;
+  uint64_t choicesCleared = 0;
+  uint64_t epoch = 0;
+  bool operator==(const JobPart&) const = default;
+};
+
+JobPart CurrentJobPart() {
+  const JobState& j = Job();
+  return JobPart{j.active.fieldsymbolset,
+                 j.active.inputsymbolset,
+                 j.UTF8TextConvert,
+                 j.OutputLanguage,
+                 SymSetGetOptions().copyUnchanged,
+                 FormFontSymbolSets().overrideSets.has_value(),
+                 CharFontChoicesCleared(),
+                 SymbolSetEpoch()};
+}
+
+// What the answers of one font depend on: its definition as measuring reads it.
+struct FontPart {
+  bool exists = false;
+  SymSetId symbolSet = 0;
+  SymSetId measuring = 0;  // the set its width table is read in
+  int32_t charWidth = 0;
+  bool ranges = false;     // answers kept for one layout only
+  std::vector<int32_t> widths;
+};
+
+bool HasRanges(int font) {
+  const FontWidthRanges* r = GetWidthRanges(font);
+  return r != nullptr && !r->ranges.empty();
+}
+
+bool Matches(const FontPart& p, int font) {
+  const JobState& j = Job();
+  const auto i = static_cast<std::size_t>(font);
+  if (i >= j.regularFonts.size()) return !p.exists;
+  const FontDef& f = j.regularFonts[i];
+  const SymSetId measuring = i < j.regularFontInfo.size() ? j.regularFontInfo[i].symbolSet : f.symbolSet;
+  return p.exists && !p.ranges && p.symbolSet == f.symbolSet && p.measuring == measuring && p.charWidth == f.charWidth &&
+         p.widths == f.widths && !HasRanges(font);
+}
+
+void Take(FontPart& p, int font) {
+  const JobState& j = Job();
+  const auto i = static_cast<std::size_t>(font);
+  p.exists = i < j.regularFonts.size();
+  if (!p.exists) return;
+  const FontDef& f = j.regularFonts[i];
+  p.symbolSet = f.symbolSet;
+  p.measuring = i < j.regularFontInfo.size() ? j.regularFontInfo[i].symbolSet : f.symbolSet;
+  p.charWidth = f.charWidth;
+  p.ranges = HasRanges(font);
+  p.widths = f.widths;
+}
+
 struct MemoTables {
   std::array<std::array<MemoEntry, 256>, kMemoFonts> entries{};
-  uint32_t generation = 0;
+  std::array<FontPart, kMemoFonts> fonts{};
+  // The stamp a font's entries carry while they stand (0: none given yet), and the layout
+  // in which the font was checked last (0: none).
+  std::array<uint32_t, kMemoFonts> stamp{};
+  std::array<uint32_t, kMemoFonts> checked{};
+  JobPart job;
+  bool jobTaken = false;
+  uint32_t layout = 0;
+  uint32_t lastStamp = 0;
 };
 
 MemoTables& Tables() {
@@ -30,54 +122,130 @@ MemoTables& Tables() {
   return tables;
 }
 
+// A stamp no entry carries. After the counter wraps every entry is cleared and every font
+// checked again, so that an old stamp cannot match.
+uint32_t NewStamp(MemoTables& t) {
+  if (++t.lastStamp == 0) {
+    for (auto& font : t.entries) font.fill(MemoEntry{});
+    t.stamp.fill(0);
+    t.checked.fill(0);
+    t.lastStamp = 1;
+  }
+  return t.lastStamp;
+}
+
+// The entries of a font with a table, or null; the font's answers checked first in each
+// layout. Entries that carry the stamp stand.
+MemoEntry* FontTable(int font, uint32_t& stamp) {
+  if (font < 0 || static_cast<std::size_t>(font) >= kMemoFonts) return nullptr;
+  MemoTables& t = Tables();
+  const auto f = static_cast<std::size_t>(font);
+  if (t.checked[f] != t.layout) {
+    if (t.stamp[f] == 0 || !Matches(t.fonts[f], font)) {
+      Take(t.fonts[f], font);
+      const uint32_t fresh = NewStamp(t);
+      t.stamp[f] = fresh;
+    }
+    t.checked[f] = t.layout;
+  }
+  stamp = t.stamp[f];
+  return t.entries[f].data();
+}
+
 // The entry of a one-byte character in a font with a table, or null.
-MemoEntry* EntryOf(int font, std::string_view text) {
-  if (font < 0 || static_cast<std::size_t>(font) >= kMemoFonts || text.empty()) return nullptr;
+MemoEntry* EntryOf(int font, std::string_view text, uint32_t& stamp) {
+  if (text.empty()) return nullptr;
   const auto byte = static_cast<unsigned char>(text[0]);
   if (SymSetCharLen(Job().active.fieldsymbolset, byte) != 1) return nullptr;
-  return &Tables().entries[static_cast<std::size_t>(font)][byte];
+  MemoEntry* table = FontTable(font, stamp);
+  return table != nullptr ? &table[byte] : nullptr;
 }
+
+// Measuring in a font the job does not have leaves the shift state alone.
+bool SetsShift(int font) { return static_cast<std::size_t>(font) < Job().regularFonts.size(); }
 
 }  // namespace
 
 LayoutCharMemo::LayoutCharMemo() {
   MemoTables& t = Tables();
-  // Stamp 0 marks an entry never filled; after a wrap, old stamps could match again.
-  if (++t.generation == 0) {
-    t.entries = {};
-    t.generation = 1;
+  if (++t.layout == 0) {
+    t.checked.fill(0);
+    t.layout = 1;
   }
-  generation_ = t.generation;
+  const JobPart now = CurrentJobPart();
+  if (!t.jobTaken || !(now == t.job)) {
+    // Every font gets a new stamp at its next use.
+    t.job = now;
+    t.jobTaken = true;
+    t.stamp.fill(0);
+    t.checked.fill(0);
+  }
 }
 
 int LayoutCharMemo::FontFor(int font, std::string_view text) {
-  MemoEntry* e = EntryOf(font, text);
+  uint32_t stamp = 0;
+  MemoEntry* e = EntryOf(font, text, stamp);
   fontRepeats_ = true;
-  if (e != nullptr && e->fontStamp == generation_) return e->chosen;
+  if (e != nullptr && e->fontStamp == stamp) return e->chosen;
   bool repeatable = false;
   const int chosen = GetFontForChar(font, text, repeatable);
   fontRepeats_ = repeatable;
   // A choice the cache could not keep is made again, with its message, each time.
   if (e != nullptr && repeatable) {
-    e->fontStamp = generation_;
+    e->fontStamp = stamp;
     e->chosen = chosen;
   }
   return chosen;
 }
 
 int LayoutCharMemo::Width(std::string_view text, int font) {
-  MemoEntry* e = EntryOf(font, text);
-  // Measuring in a font the job does not have leaves the shift state alone.
-  const bool setsShift = static_cast<std::size_t>(font) < Job().regularFonts.size();
-  if (e != nullptr && e->widthStamp == generation_) {
-    if (setsShift) SetShiftState(e->shift);
+  uint32_t stamp = 0;
+  MemoEntry* e = EntryOf(font, text, stamp);
+  if (e != nullptr && e->widthStamp == stamp) {
+    if (SetsShift(font)) SetShiftState(e->shift);
     return e->width;
   }
   const int width = MeasureChar(text, font);
   if (e != nullptr) {
-    e->widthStamp = generation_;
+    e->widthStamp = stamp;
     e->width = width;
     e->shift = GetShiftState();
   }
+  return width;
+}
+
+std::optional<int64_t> LayoutCharMemo::OneFontWidth(std::string_view text, int font, bool autoFonts, int64_t limit) {
+  const std::array<bool, 256>& oneByte = OneByteChars(Job().active.fieldsymbolset);
+  for (const char c : text)
+    if (!oneByte[static_cast<unsigned char>(c)]) return std::nullopt;
+  uint32_t stamp = 0;
+  MemoEntry* table = FontTable(font, stamp);
+  int64_t width = 0;
+  for (std::size_t i = 0; i < text.size(); ++i) {
+    const std::string_view at = text.substr(i);
+    if (table == nullptr) {
+      if (autoFonts && KnownFontForChar(font, at) != font) return std::nullopt;
+      width += MeasureChar(at, font);
+    } else {
+      MemoEntry& e = table[static_cast<unsigned char>(text[i])];
+      if (autoFonts && e.fontStamp != stamp) {
+        const std::optional<int> known = KnownFontForChar(font, at);
+        if (!known) return std::nullopt;
+        e.fontStamp = stamp;
+        e.chosen = *known;
+      }
+      if (autoFonts && e.chosen != font) return std::nullopt;
+      if (e.widthStamp != stamp) {
+        e.width = MeasureChar(at, font);
+        e.shift = GetShiftState();
+        e.widthStamp = stamp;
+      }
+      width += e.width;
+    }
+    if (width > limit) return std::nullopt;
+  }
+  // The state the last character's measuring leaves.
+  if (table != nullptr && !text.empty() && SetsShift(font))
+    SetShiftState(table[static_cast<unsigned char>(text.back())].shift);
   return width;
 }

@@ -1,15 +1,26 @@
-// The font and the width of each one-byte character of a layout, kept for that layout.
-// Line breaking asks for both at every character, and for the font of the character
-// before it; within one layout the fonts, their widths and the symbol sets stay as they
-// are, so a character of one byte gets the same answers each time. A new layout starts a
-// new generation instead of clearing the tables.
+// The font and the width of each one-byte character in a form font, kept from one layout
+// to the next. Line breaking asks for both at every character of every field; a form's
+// values use a few dozen characters in a few fonts, so nearly every answer was given
+// before.
+//
+// An answer stands while everything that decided it stands, which is checked rather than
+// assumed: at the start of each layout the job's part (the data's and the input's symbol
+// sets, UTF-8 text conversion, the output language, the copy option of conversions,
+// whether the form has override sets, the clears of the font choices remembered per form,
+// the symbol sets' epoch), and at a font's first use in a layout the font's part (whether
+// it exists, its symbol set, character width and width table by value, the set its widths
+// are measured in). A difference forgets the answers it touches. A font with width
+// ranges keeps its answers for one layout only (the ranges are not compared). Choices of
+// a font that GetFontForChar cannot repeat without a message are never kept.
 #pragma once
 
 #include <cstdint>
+#include <optional>
 #include <string_view>
 
 class LayoutCharMemo {
  public:
+  // One layout's use of the memo.
   LayoutCharMemo();
   LayoutCharMemo(const LayoutCharMemo&) = delete;
   LayoutCharMemo& operator=(const LayoutCharMemo&) = delete;
@@ -20,8 +31,12 @@ class LayoutCharMemo {
   bool FontRepeats() const { return fontRepeats_; }
   // As MeasureChar(text, font), the shift state it leaves included.
   int Width(std::string_view text, int font);
+  // The width of text in the font as Width gives it character by character (and the
+  // shift state so left), when every character is of one byte and, where fonts are chosen
+  // per character (autoFonts), known to print in the font itself; none for any other text
+  // and as soon as the width passes limit. Asks nothing that reports or remembers.
+  std::optional<int64_t> OneFontWidth(std::string_view text, int font, bool autoFonts, int64_t limit);
 
  private:
-  uint32_t generation_;
   bool fontRepeats_ = true;
 };

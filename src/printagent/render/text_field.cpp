@@ -67,12 +67,39 @@ void UseColour(int colour) {
   SelectColour(colour);
 }
 
-std::vector<AttrRun> RunsOf(const AttrRunList& list) {
+void AssignRuns(std::vector<AttrRun>& into, const AttrRunList& list) {
   const std::span<const AttrRun> runs = AttrRuns(list);
-  return std::vector<AttrRun>(runs.begin(), runs.end());
+  into.assign(runs.begin(), runs.end());
 }
 
-std::string FieldName(const FormField& f) {
+// An object made again in place for every field, so that its tables keep their room from
+// the field before; a field drawn while one is drawn gets one of its own.
+template <typename T>
+struct Kept {
+  T object;
+  bool inUse = false;
+};
+template <typename T>
+class KeptUse {
+ public:
+  explicit KeptUse(Kept<T>& kept) : kept_(kept), mine_(!kept.inUse) { kept_.inUse = true; }
+  ~KeptUse() {
+    if (mine_) kept_.inUse = false;
+  }
+  KeptUse(const KeptUse&) = delete;
+  KeptUse& operator=(const KeptUse&) = delete;
+  T& Get() { return mine_ ? kept_.object : own_; }
+
+ private:
+  Kept<T>& kept_;
+  bool mine_;
+  T own_;
+};
+Kept<LayoutAttributes> g_keptAttributes;
+Kept<Layout> g_keptLayout;
+
+// The name as the string pool keeps it (its pages stay where they are).
+const char* FieldName(const FormField& f) {
   const char* name = f.nameId > 0 ? StrPoolGet(f.nameId) : nullptr;
   return name != nullptr ? name : "";
 }
@@ -241,7 +268,8 @@ std::optional<TextFieldPlan> PlanTextField(TextHolder& value, const FormField& f
   JobState& j = Job();
   const MergeOptions& a = j.active;
   const int mode = a.reformat;
-  const std::string& V = value ? *value : std::string();
+  static const std::string kNoValue;
+  const std::string& V = value ? *value : kNoValue;
   g_overflow = OverflowPosition{};
   j.textFieldState = 0;
   TextFieldPlan plan;
@@ -257,7 +285,7 @@ std::optional<TextFieldPlan> PlanTextField(TextHolder& value, const FormField& f
     return std::nullopt;
   }
   // 3. Events that take the value over.
-  const std::string name = FieldName(field);
+  const char* name = FieldName(field);
   // The action took the value with it: no line of the field is used (the merge loop then
   // leaves the field's line where it was, for the action's text).
   auto consumed = [&] {
@@ -269,15 +297,20 @@ std::optional<TextFieldPlan> PlanTextField(TextHolder& value, const FormField& f
   if (mode == kReformatO) {
     if (FormSteps().OverflowToNextPage() == kFieldUsedAgain && FireEvent(kEventUsedAgain, nullptr, V.c_str()))
       return consumed();
-    if (j.fieldlines < 1 && FireEvent(kEventFieldEntry, name.c_str(), V.c_str())) return consumed();
+    if (j.fieldlines < 1 && FireEvent(kEventFieldEntry, name, V.c_str())) return consumed();
   }
   // 4. The in-line commands; the text from the first deferred command on is not drawn.
-  TextHolder text = V;
   ITCStopPosition stop{-1, -1};
-  if (ItcOn() && ProcessITCText(text, stop) != 1) return std::nullopt;
-  // The holder keeps the walked text: the overflow position counts in it.
-  value = text;
-  plan.drawn = text.value_or(std::string());
+  if (ItcOn()) {
+    TextHolder text = V;
+    if (ProcessITCText(text, stop) != 1) return std::nullopt;
+    // The holder keeps the walked text: the overflow position counts in it.
+    value = text;
+    plan.drawn = text.value_or(std::string());
+  } else {
+    if (!value) value.emplace();
+    plan.drawn = *value;
+  }
   if (stop.offset >= 0 && static_cast<std::size_t>(stop.offset) <= plan.drawn.size()) {
     plan.rest = plan.drawn.substr(static_cast<std::size_t>(stop.offset));
     plan.drawn.resize(static_cast<std::size_t>(stop.offset));
@@ -295,18 +328,20 @@ int DrawPlannedTextField(const TextFieldPlan& plan, const FormField& field, int 
   const int kind = plan.kind;
   const std::string& drawn = plan.drawn;
   const std::string& rest = plan.rest;
-  const std::string name = FieldName(field);
+  const char* name = FieldName(field);
   int boxX = field.x;
   if ((kind & kKindRight) != 0 && field.rotation == 0) boxX -= field.width;
   // 6. The layout with the in-line attribute runs.
-  LayoutAttributes attributes;
-  attributes.fonts = RunsOf(FontRuns());
-  attributes.underline = RunsOf(UnderlineRuns());
-  attributes.colour = RunsOf(ColourRuns());
-  attributes.indent = RunsOf(IndentRuns());
-  attributes.subSuper = RunsOf(SubSuperRuns());
-  attributes.tabStops = TabStopsInUse();
-  attributes.indentStops = attributes.tabStops;
+  KeptUse<LayoutAttributes> keptAttributes(g_keptAttributes);
+  LayoutAttributes& attributes = keptAttributes.Get();
+  AssignRuns(attributes.fonts, FontRuns());
+  AssignRuns(attributes.underline, UnderlineRuns());
+  AssignRuns(attributes.colour, ColourRuns());
+  AssignRuns(attributes.indent, IndentRuns());
+  AssignRuns(attributes.subSuper, SubSuperRuns());
+  const std::span<const int> stops = TabStopsInUseView();
+  attributes.tabStops.assign(stops.begin(), stops.end());
+  attributes.indentStops.assign(stops.begin(), stops.end());
   TextFieldRequest r;
   LayoutRequest& L = r.layout;
   L.resolution = j.ydpi;
@@ -323,7 +358,7 @@ int DrawPlannedTextField(const TextFieldPlan& plan, const FormField& field, int 
   r.rotation = field.rotation;
   r.x = boxX + xOffset;
   r.y = field.y + yOffset;
-  r.fieldName = name.c_str();
+  r.fieldName = name;
   r.reformat = mode;
   r.charsPerLine = field.charsPerLine;
   OverflowPosition overflow;
@@ -351,12 +386,14 @@ int DrawTextField(std::string_view T, const TextFieldRequest& r, OverflowPositio
   const LayoutRequest& L = r.layout;
   g_draw.font = Job().currentFont;
   g_draw.colour = GetDeviceColour();
-  Layout layout;
+  KeptUse<Layout> keptLayout(g_keptLayout);
+  Layout& layout = keptLayout.Get();
   if (BreakLines(T, L, layout) == 0) return 0;
   std::vector<TextLine>& lines = layout.lines;
   int count = layout.current;
   const SymSetId set = Job().active.fieldsymbolset;
-  overflow = OverflowPosition{static_cast<int>(T.size()), static_cast<int>(SymSetCharCount(T, set)), false, {}};
+  const std::size_t chars = layout.oneByteChars ? T.size() : SymSetCharCount(T, set);
+  overflow = OverflowPosition{static_cast<int>(T.size()), static_cast<int>(chars), false, {}};
   bool removed = false;
   while (layout.height > L.boxHeight && count > 1) {
     --count;

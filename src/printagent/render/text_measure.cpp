@@ -152,24 +152,40 @@ int MeasureRun(std::string_view text, std::size_t length, int font) {
 int MeasureString(std::string_view text, int font) { return MeasureRun(text, text.size(), font); }
 
 void ClearCharFontCache() { g_cache.Clear(); }
+uint64_t CharFontChoicesCleared() { return g_cache.clears(); }
 
 int GetFontForChar(int font, std::string_view text) {
   bool repeatable = false;
   return GetFontForChar(font, text, repeatable);
 }
 
-int GetFontForChar(int font, std::string_view text, bool& repeatable) {
-  repeatable = true;
-  const JobState& j = Job();
-  const FontDef* f = Font(font);
-  if (text.empty() || f == nullptr || f->symbolSet == kSymSetSymbolic || f->symbolSet == 255) return font;
-  const SymSetId data = j.active.fieldsymbolset;
-  if (f->symbolSet == data && !g_lists.overrideSets) return font;
+namespace {
+
+// The bytes of the character at the start of text that key a choice (at most four).
+std::string_view ChoiceKey(std::string_view text, SymSetId data) {
   std::size_t length = SymSetNextChar(text, data);
   if (length == 0) length = 1;
   if (length > 4) length = 4;
-  const std::string_view c = text.substr(0, length);
-  if (const std::optional<int> known = g_cache.Find(font, data, c)) return *known;
+  return text.substr(0, length);
+}
+
+}  // namespace
+
+std::optional<int> KnownFontForChar(int font, std::string_view text) {
+  const FontDef* f = Font(font);
+  if (text.empty() || f == nullptr || f->symbolSet == kSymSetSymbolic || f->symbolSet == 255) return font;
+  const SymSetId data = Job().active.fieldsymbolset;
+  if (f->symbolSet == data && !g_lists.overrideSets) return font;
+  return g_cache.Find(font, data, ChoiceKey(text, data));
+}
+
+int GetFontForChar(int font, std::string_view text, bool& repeatable) {
+  repeatable = true;
+  if (const std::optional<int> known = KnownFontForChar(font, text)) return *known;
+  const JobState& j = Job();
+  const FontDef* f = Font(font);
+  const SymSetId data = j.active.fieldsymbolset;
+  const std::string_view c = ChoiceKey(text, data);
 
   auto remember = [&](int chosen) {
     const std::size_t kept = g_cache.size();

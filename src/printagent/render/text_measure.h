@@ -64,4 +64,11 @@ int GetFontForChar(int font, std::string_view text);
 // The same; repeatable tells whether asking again gives the same font without a message,
 // as when the choice is in the cache.
 int GetFontForChar(int font, std::string_view text, bool& repeatable);
+// The font GetFontForChar gives when it is known without a search (nothing to choose, or
+// a choice remembered): asking for it reports nothing and remembers nothing. None when a
+// search would have to run.
+std::optional<int> KnownFontForChar(int font, std::string_view text);
 void ClearCharFontCache();
+// Counts ClearCharFontCache: a font KnownFontForChar gave stands while this count, the
+// font and the data's set stay as they are.
+uint64_t CharFontChoicesCleared();

@@ -33,6 +33,8 @@ TEST_F(PdfContentTest, ContentIsCopiedWithFormNamesGivenTheirForm) {
       {"0 0 m %!\n", "0 0 m %!\n", "PGCT"},                // a record right after a "!"
       {"q /Fm0001 Do Q\n", "q /Fm0001_invoice Do Q"},      // a use of an overlay
       {"BT /FMono 9 Tf (a /Fm0001 b) Tj ET\n", "/Fm0000_invoice 9 Tf (a /Fm0001 b) Tj", "/FMono"},
+      // Names and records are looked for again once a string has closed.
+      {"BT (a/) Tj ET q /Fm0001 Do Q (b!) Tj %!\n", "(a/) Tj ET q /Fm0001_invoice Do Q (b!) Tj %!\n", "PGCT"},
       // Inline image data is not renamed, nor anything else up to the next record.
       {"![EGRA]\nq 3 0 0 1 9 9 cm BI /W 3 /H 1 /CS /G /BPC 8 ID /Fm EI Q\nq /Fm0001 Do Q\n![FELD] X 5 \n"
        "q /Fm0001 Do Q\n",

@@ -1,5 +1,6 @@
 #include "printagent/render/line_break.h"
 
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -144,6 +145,108 @@ TEST_F(LineBreakTest, RunsAndIndents) {
     EXPECT_EQ(L.runs[i].length, want[i].length) << "run " << i;
     EXPECT_EQ(L.runs[i].width, want[i].width) << "run " << i;
     EXPECT_EQ(L.runs[i].underline, want[i].underline) << "run " << i;
+  }
+}
+
+// A one-line value that fits is laid out by a shorter way than the general breaker; the
+// same value with an attribute run that changes nothing (underline off throughout) goes
+// the general way. Both must give the same layout to the last field of every line, and
+// leave the same shift state behind.
+TEST_F(LineBreakTest, OneLineValuesLayOutAsTheGeneralBreakerDoes) {
+  struct Case {
+    std::string text;
+    int width;  // box width
+    bool wrap = true;
+    int kind = 0;
+    int advanceMode = 0;
+    int advanceParam = 0;
+    int font = 1;
+    SymSetId fieldSet = kSymSetRoman8;
+    int autoFonts = 0;
+    int height = 100000;
+  } cases[] = {
+      {"Invoice 17", 500},
+      {"", 500},
+      {"ABCDE", 50},                       // exactly the width
+      {"ABCDEF", 50},                      // one character more: wrapped
+      {"a long value, unwrapped", 20, false},
+      {"  two  blanks  ", 500},
+      {"justified", 500, true, 48},         // every line justified
+      {"pitch", 500, true, 0, 1},           // the line's advance follows its largest font
+      {"grown", 500, true, 0, 2},
+      {"spaced", 500, true, 0, 1, 2000},   // a line spacing wider than the font's pitch
+      {"spaced", 500, true, 0, 0, 2000},
+      {"ABC", 500, true, 0, 0, 0, 2, kSymSetShiftJIS},         // one-byte characters of a Japanese font
+      {"\xb1\xb2", 500, true, 0, 0, 0, 2, kSymSetShiftJIS},  // half-width katakana
+      {"Auto", 500, true, 0, 0, 0, 1, kSymSetRoman8, 1},       // the font's set is the data's
+      {"tab\tbed", 500},                  // a control character
+      {"high", 500, true, 0, 0, 0, 1, kSymSetRoman8, 0, -1},  // a box of no height
+      {"\xe9t\xe9", 500},                // Roman-8 letters above 127
+  };
+  for (std::size_t i = 0; i < std::size(cases); ++i) {
+    const Case& c = cases[i];
+    Job().active.fieldsymbolset = c.fieldSet;
+    Job().AutoFontSymbolSet = c.autoFonts;
+    LayoutRequest r = Request(c.width, c.height, c.font);
+    r.wrap = c.wrap;
+    r.kind = c.kind;
+    r.advanceMode = c.advanceMode;
+    r.advanceParam = c.advanceParam;
+    Layout quick, general;
+    SetShiftState(true);
+    ASSERT_EQ(BreakLines(c.text, r, quick), 1) << "case " << i;
+    const bool quickShift = GetShiftState();
+    LayoutAttributes neutral;
+    neutral.underline = {{1000, 0}};
+    r.attributes = &neutral;
+    SetShiftState(true);
+    ASSERT_EQ(BreakLines(c.text, r, general), 1) << "case " << i;
+    EXPECT_EQ(GetShiftState(), quickShift) << "case " << i;
+    EXPECT_EQ(quick.widest, general.widest) << "case " << i;
+    EXPECT_EQ(quick.height, general.height) << "case " << i;
+    EXPECT_EQ(quick.current, general.current) << "case " << i;
+    EXPECT_EQ(quick.usableWidth, general.usableWidth) << "case " << i;
+    EXPECT_EQ(quick.baseAdvance, general.baseAdvance) << "case " << i;
+    ASSERT_EQ(quick.lines.size(), general.lines.size()) << "case " << i;
+    for (std::size_t n = 0; n < quick.lines.size(); ++n) {
+      const TextLine& q = quick.lines[n];
+      const TextLine& g = general.lines[n];
+      const int got[] = {q.start, q.startChar, q.length, q.chars, q.width, q.justify, q.font,
+                         q.advance, q.colour, q.lastByte, q.lastChar, q.shiftStart, q.shiftEnd};
+      const int want[] = {g.start, g.startChar, g.length, g.chars, g.width, g.justify, g.font,
+                          g.advance, g.colour, g.lastByte, g.lastChar, g.shiftStart, g.shiftEnd};
+      for (std::size_t f = 0; f < std::size(got); ++f)
+        EXPECT_EQ(got[f], want[f]) << "case " << i << ", line " << n << ", field " << f;
+    }
+  }
+}
+
+// The widths measured in one layout are kept for the next ones; a change to anything that
+// decides them between two layouts is seen by the next one.
+TEST_F(LineBreakTest, WidthsFollowTheFontsFromOneLayoutToTheNext) {
+  JobState& j = Job();
+  auto width = [&](const char* text) {
+    Layout L;
+    EXPECT_EQ(BreakLines(text, Request(5000), L), 1);
+    return L.lines.empty() ? -1 : L.lines[0].width;
+  };
+  EXPECT_EQ(width("ABC"), 30);
+  EXPECT_EQ(width("ABC"), 30);
+  struct Step {
+    const char* what;
+    std::function<void()> change;
+    int width;  // of "ABC" after it
+  } steps[] = {
+      {"character width", [&] { j.regularFonts[1].charWidth = 20; }, 60},
+      {"width table", [&] { j.regularFonts[1].widths.assign(40, 7); }, 21},
+      {"width table entry", [&] { j.regularFonts[1].widths[65 - 32] = 100; }, 114},
+      {"font removed", [&] { j.regularFonts.resize(1); }, 0},
+      {"font again", [&] { j.regularFonts.resize(3, j.regularFonts[0]); j.regularFonts[1].charWidth = 5; }, 15},
+      {"data's set", [&] { j.active.fieldsymbolset = kSymSetShiftJIS; j.regularFonts[1].symbolSet = kSymSetShiftJIS; }, 15},
+  };
+  for (std::size_t i = 0; i < std::size(steps); ++i) {
+    steps[i].change();
+    EXPECT_EQ(width("ABC"), steps[i].width) << steps[i].what;
   }
 }
 
