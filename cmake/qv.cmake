@@ -61,8 +61,17 @@ function(qv_test_program name)
   if(QV_PCH)
     target_precompile_headers(${name} PRIVATE ${QV_TEST_PCH})
   endif()
+  # Under the sanitizers the tests and the programs they start leave dynamic TLS untracked:
+  # with this toolchain's runtime and glibc, tracking it can record a garbage block for a
+  # library loaded with dlopen (the XML import's plug-in and its libraries), and the leak
+  # check at exit then dies reading it ("Tracer caught signal 11"), depending only on where
+  # the process's memory happens to lie.
+  set(_sanitizer_env)
+  if(QV_SANITIZE)
+    set(_sanitizer_env ENVIRONMENT_MODIFICATION "ASAN_OPTIONS=string_append::intercept_tls_get_addr=0")
+  endif()
   gtest_discover_tests(${name} DISCOVERY_MODE PRE_TEST DISCOVERY_TIMEOUT 60
-    PROPERTIES ENVIRONMENT "QV_TEST_DATA=${CMAKE_CURRENT_SOURCE_DIR}/tests/data" ${_lock})
+    PROPERTIES ENVIRONMENT "QV_TEST_DATA=${CMAKE_CURRENT_SOURCE_DIR}/tests/data" ${_sanitizer_env} ${_lock})
 endfunction()
 
 # qv_tests(NAME LIBS...): one GoogleTest program from the directory's tests/*.cpp.
