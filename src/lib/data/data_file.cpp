@@ -8,6 +8,8 @@
 #include "lib/core/qvexception.h"
 #include "lib/data/command_nodes.h"
 #include "lib/data/data_field.h"
+#include "lib/data/data_note.h"
+#include "lib/data/data_ole.h"
 #include "lib/data/data_sect.h"
 #include "lib/data/data_set.h"
 #include "lib/data/data_trans.h"
@@ -137,8 +139,9 @@ void qvDataFile::InitCommandCallbacks() {
   r.RegisterDataCommand(qvDataWords::Group(), qvDataSect::CmdDataSect);
   r.RegisterDataCommand(qvDataWords::Field(), qvDataFieldNode::CmdField);
   r.RegisterDataCommand(qvDataWords::Global(), qvDataFieldNode::CmdGlobal);
-  // The two OLE object words and "note" join with the foreign objects; until then they
-  // are unknown commands, kept as read.
+  r.RegisterDataCommand(qvDataWords::Note(), qvDataVorlNote::CmdVorlNote);
+  r.RegisterDataCommand(qvDataWords::OleLinked(), qvDataOle::CmdOle);
+  r.RegisterDataCommand(qvDataWords::OleEmbedded(), qvDataOle::CmdOle);
   r.RegisterDataCommand(qvDataWords::Form(), qvDataForm::CmdForm);
   r.RegisterDataCommand(qvDataWords::FormSet(), qvDataForm::CmdForm);
   r.RegisterDataCommand(qvDataWords::Prefix(), qvDataStreamFile::CmdPrefix);

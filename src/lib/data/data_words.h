@@ -38,4 +38,7 @@ const qvString& DataGroupStart();
 const qvString& DataGroupEnd();
 const qvString& DefaultReformat();
 const qvString& DefaultSubform();
+const qvString& Blob();
+const qvString& OleData();
+const qvString& SecondForm();
 }  // namespace qvDataWords
