@@ -27,7 +27,8 @@ class qvDataApplication {
   qvDataApplication(const qvDataApplication&) = delete;
   qvDataApplication& operator=(const qvDataApplication&) = delete;
   // Deletes every listed file, the last first, then every listed blob once.
-  ~qvDataApplication();
+  // Virtual: programs derive their own application and delete it through this class.
+  virtual ~qvDataApplication();
 
   virtual void Flush(int) {}
   virtual int ApplicationDataFile(qvDataFile*) { return 0; }

@@ -64,8 +64,8 @@ int qvDataStreamFile::ReadLine() {
   if (!f || !f->IsOpen()) return 0;
   lineStart_ = f->Position();
   f->Read(line_);
-  if (!AtEof()) line_ += u'\n';
-  return !line_.IsEmpty() || !AtEof();
+  if (!f->AtEof()) line_ += u'\n';
+  return !line_.IsEmpty() || !f->AtEof();
 }
 
 int qvDataStreamFile::AtWhite() const { return qvDataIsWhite(line_.Char(cursor_)); }
@@ -83,6 +83,7 @@ void qvDataStreamFile::ReadPrefix() {
 }
 
 qvString qvDataStreamFile::ReadNextCmd() {
+  if (ended_) return qvString(u"");
   do {
     if (!ReadLine()) return qvString(u"");
   } while (line_.IsEmpty() || line_[0] != prefix_);
@@ -90,6 +91,7 @@ qvString qvDataStreamFile::ReadNextCmd() {
   while (cursor_ < line_.Length() && AtWhite()) ++cursor_;
   const uint32_t start = cursor_;
   while (cursor_ < line_.Length() && !AtWhite()) ++cursor_;
+  if (cursor_ == start) ended_ = 1;
   return line_.Substring(start, cursor_ - start);
 }
 
@@ -143,10 +145,12 @@ void qvDataStreamFile::SetLastParsedPos() {
 }
 
 void qvDataStreamFile::PositionAtLastParsed() {
+  ended_ = 0;
   if (File() && File()->IsOpen()) File()->Position(lastParsed_);
 }
 
 void qvDataStreamFile::Position(const qvFilePosition& p) {
+  ended_ = 0;
   if (File() && File()->IsOpen()) File()->Position(p);
 }
 
@@ -156,7 +160,7 @@ qvFilePosition qvDataStreamFile::Position() {
 
 qvString qvDataStreamFile::FileName() { return File() ? qvString(File()->OpenFileName()) : qvString(u""); }
 
-int qvDataStreamFile::AtEof() { return File() && File()->IsOpen() ? File()->AtEof() : 1; }
+int qvDataStreamFile::AtEof() { return ended_ || !File() || !File()->IsOpen() || File()->AtEof(); }
 
 void qvDataStreamFile::WriteString(const qvString& s) {
   if (File()) File()->Write(s, 0);

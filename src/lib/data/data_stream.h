@@ -33,7 +33,7 @@ class qvDataStreamFile {
   qvDataStreamFile& operator=(const qvDataStreamFile& o);
   virtual ~qvDataStreamFile();
 
-  virtual void File(qvStreamFile* f) { file_ = f; }
+  virtual void File(qvStreamFile* f) { file_ = f, ended_ = 0; }
   virtual qvStreamFile* File() { return file_; }
   virtual const qvStreamFile* File() const { return file_; }
 
@@ -88,6 +88,9 @@ class qvDataStreamFile {
   int AtWhite() const;
 
   qvStreamFile* file_;
+  // A command line of the prefix alone ends the parse (Part 18.104): every later command
+  // word is empty and the stream is at its end, until it is positioned again.
+  int ended_ = 0;
   int memory_ = 0;
   char16_t prefix_;
   char16_t newLine_ = u'~';

@@ -16,22 +16,48 @@ qvString Written(qvDataFile& file, qvDataFileType type) {
   return out;
 }
 
+// The names and values of the fields, in the order of the walk.
+int AddField(qvDataFieldNode* field, void* context) {
+  auto* out = static_cast<qvString*>(context);
+  *out += field->FieldName();
+  *out += qvString(u"=");
+  *out += field->FieldData();
+  *out += qvString(u"\n");
+  return 0;
+}
+
+qvString Fields(qvDataFile& file) {
+  qvString out(u"");
+  file.DataSet()->EnumFields(AddField, &out);
+  return out;
+}
+
+// What a type writes reads back with the same fields, and after at most a few rewrites the
+// text written no longer changes: a record that holds no field, only other commands, is
+// read back as those commands between records (Parts 18.104 and 18.106), and so on.
 void RoundTrip(const qvString& text) {
   for (qvDataFileType type : {kDataFileImplicit, kDataFileExplicit, kDataFileGroups}) {
-    qvString first;
+    qvString written;
+    qvString fields;
     try {
       qvString copy = text;
       qvDataFile file(copy, 1, nullptr);
-      first = Written(file, type);
+      written = Written(file, type);
     } catch (const qvExFull&) {
       continue;
     }
-    qvString again = first;
-    qvDataFile reread(again, 0, nullptr);
-    const qvString second = Written(reread, type);
-    qvString third_in = second;
-    qvDataFile third(third_in, 0, nullptr);
-    if (Written(third, type).CompareCase(second) != 0) __builtin_trap();
+    int stable = 0;
+    for (int generation = 0; generation < 4 && !stable; ++generation) {
+      qvString in = written;
+      qvDataFile reread(in, 0, nullptr);
+      const qvString now = Fields(reread);
+      if (generation > 0 && now.CompareCase(fields) != 0) __builtin_trap();
+      fields = now;
+      const qvString again = Written(reread, type);
+      stable = again.CompareCase(written) == 0;
+      written = again;
+    }
+    if (!stable) __builtin_trap();
   }
 }
 

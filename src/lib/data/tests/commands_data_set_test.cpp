@@ -57,9 +57,9 @@ TEST(DataCommands, WrittenBack) {
       {"^job abc\n^field a\n1\n^field QV_JOB_CARD\nxyz\n", kDataFileGroups,
        "^job abc xyz\n^symbolset OEMCP_850\n^group G_1\n^field a\n1\n^field QV_JOB_CARD\nxyz\n"},
       {"~job abc\n~field QV_USER_CARD\n^job user card\n", kDataFileGroups, "^job user card\n~symbolset OEMCP_850\n~group G_1\n"},
-      // A line of the prefix alone ends the section (Part 18.105 consumes the empty word); the
-      // record reads on and the next field opens its second section.
-      {"^field a\n1\n^\n^field b\n2\n", kDataFileImplicit, "^symbolset OEMCP_850\n^field a\n1\n^page 1\n^field b\n2\n"},
+      // A line of the prefix alone ends the parse (Part 18.104).
+      {"^field a\n1\n^\n^field b\n2\n", kDataFileImplicit, "^symbolset OEMCP_850\n^field a\n1\n"},
+      {"^field a\n1\n^eject\n^  \t\n^field b\n2\n", kDataFileImplicit, "^symbolset OEMCP_850\n^field a\n1\n"},
   };
   for (size_t i = 0; i < std::size(cases); ++i) EXPECT_EQ(Rewritten(cases[i].data, cases[i].type), cases[i].written) << "case " << i;
 }
