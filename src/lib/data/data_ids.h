@@ -16,7 +16,6 @@ constexpr uint16_t kNotInDataSet = 20483;       // a record outside a data set w
 constexpr uint16_t kValueTooLong = 20484;       // export warning: record, field, occurrence
 constexpr uint16_t kArchiveTooDeep = 20485;     // archive nodes nested deeper than a data file holds
 constexpr uint16_t kNotDataNode = 20486;        // an archive names a type that is no data node
-constexpr uint16_t kXmlNotRead = 20487;         // an XML data package, which this build does not read
 constexpr uint16_t kBadArchiveCount = 20488;    // a count larger than its record can hold
 constexpr uint16_t kTooDeep = 20489;           // records and sections nested deeper than %d
 constexpr uint16_t kBlobOutsideCompound = 20490; // a blob node written outside a compound document
