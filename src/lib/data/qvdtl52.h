@@ -15,6 +15,8 @@
 #include "lib/data/data_set.h"
 #include "lib/data/data_stream.h"
 #include "lib/data/data_trans.h"
+#include "lib/data/data_xml.h"
 #include "lib/data/field_names.h"
 #include "lib/data/foreign_node.h"
 #include "lib/data/html.h"
+#include "lib/data/html_parse.h"
