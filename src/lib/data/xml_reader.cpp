@@ -56,6 +56,7 @@ class SectionStack {
   int TopIsSection() const { return !entries_.empty() && entries_.back(); }
   qvDataSect* At(size_t fromTop) const { return entries_[entries_.size() - 1 - fromTop]; }
   void Push(qvDataSect* s) { entries_.push_back(s); }
+  void Clear() { entries_.clear(); }
   qvDataSect* Pop(const qvString& what) {
     if (entries_.empty()) Nesting(what);
     qvDataSect* s = entries_.back();
@@ -264,6 +265,8 @@ void qvDataXML::OpenXmlFile(qvDataSet* set) {
           break;
         }
         if (name == RecordElement()) {
+          // The sections of one record never hold the next: a page section is still open.
+          stack.Clear();
           if (recordStarted) {
             set->Append(record.release());
             record.reset(Made(new qvDataTrans(qvString(u"1")), set));
