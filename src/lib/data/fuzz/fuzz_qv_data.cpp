@@ -46,6 +46,9 @@ void RoundTrip(const qvString& text) {
     } catch (const qvExFull&) {
       continue;
     }
+    // A text that starts with the security record's tag byte (0x0b, a vertical tab taken as
+    // the command prefix) is read as a secured stream (Part 0.10): not a data text to compare.
+    if (!written.IsEmpty() && written[0] == 0x0b) continue;
     int stable = 0;
     for (int generation = 0; generation < 4 && !stable; ++generation) {
       qvString in = written;

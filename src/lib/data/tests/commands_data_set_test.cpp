@@ -23,7 +23,7 @@ TEST(DataCommands, JobCardCodePages) {
     qvDataJobCardNode card(U(cases[i].card));
     qvString name;
     int found = -1;
-    const std::vector<int> raised = Raised([&] { found = card.CodePage(name); });
+    const std::vector<int> raised = RaisedIds([&] { found = card.CodePage(name); });
     if (cases[i].error) {
       EXPECT_EQ(raised, std::vector<int>{cases[i].error}) << "case " << i;
       continue;
@@ -33,7 +33,7 @@ TEST(DataCommands, JobCardCodePages) {
   }
   // Roman-8 is a code page of the utility library's converter.
   EXPECT_EQ(S(qvDataSymbolSet(U("Roman8")).CodePage()), "ROMAN8");
-  EXPECT_EQ(Raised([] { qvDataSymbolSet(U("NoSuchPage")); }), std::vector<int>{qvDataMsg::kUnknownCodePage});
+  EXPECT_EQ(RaisedIds([] { qvDataSymbolSet(U("NoSuchPage")); }), std::vector<int>{qvDataMsg::kUnknownCodePage});
 }
 
 TEST(DataCommands, WrittenBack) {

@@ -3,6 +3,9 @@
 // document of a structured save, saves that fail or are killed halfway, code pages against
 // iconv, archives, and the data that the merge program reads after a conversion.
 #include <gtest/gtest.h>
+
+#include <cctype>
+#include <regex>
 #include <signal.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -71,13 +74,13 @@ TEST(DataFile, SaveAsAndSaveCopyBinding) {
 
 TEST(DataFile, SaveRefusals) {
   qvDataFile none;
-  EXPECT_EQ(Raised([&] { none.Save(kDataFileExplicit, 1); }), std::vector<int>{qvDataMsg::kNoFile});
+  EXPECT_EQ(RaisedIds([&] { none.Save(kDataFileExplicit, 1); }), std::vector<int>{qvDataMsg::kNoFile});
   TempDir dir;
   const std::string path = dir.File("ro.dat");
   WriteBytes(path, kPlain);
   qvDataFile file(Id(path), nullptr);
   chmod(path.c_str(), 0444);
-  EXPECT_EQ(Raised([&] { file.Save(kDataFileExplicit, 1); }), std::vector<int>{qvDataMsg::kReadOnly});
+  EXPECT_EQ(RaisedIds([&] { file.Save(kDataFileExplicit, 1); }), std::vector<int>{qvDataMsg::kReadOnly});
   EXPECT_EQ(ReadBytes(path), kPlain);
   // The file is still open: nothing was closed before the refusal.
   EXPECT_EQ(S(file.DataSet()->FindTransaction(0)->SectionAt(0)->LookupField(U("a"), 1)->FieldData()), "1");
@@ -348,7 +351,7 @@ TEST(DataFile, MalformedArchivesGiveNumberedMessages) {
       if (flip) bytes[cut] = static_cast<char>(bytes[cut] ^ 0xff);
       qvFixedMemoryStreamFile in(bytes.data(), static_cast<uint32_t>(bytes.size()));
       qvDataFile back;
-      const std::vector<int> ids = Raised([&] { back.DataSet()->Deserialize(&in); });
+      const std::vector<int> ids = RaisedIds([&] { back.DataSet()->Deserialize(&in); });
       for (int id : ids) EXPECT_GT(id, 0) << "cut " << cut;
       raisedSome += !ids.empty();
     }
@@ -400,6 +403,30 @@ TEST(DataFile, PrefixLineEndsTheFile) {
   qvString out;
   file.DataFileAsString(out, kDataFileImplicit);
   EXPECT_EQ(S(out), "^symbolset OEMCP_850\n^field a\n1\n^eject\n^field b\n2\n");
+}
+
+}  // namespace
+
+namespace {
+
+TEST(DataFile, TruncatedCompoundDocumentsGiveMessages) {
+  TempDir dir;
+  const std::string in = dir.File("in.dat"), doc = dir.File("doc.dat"), cut = dir.File("cut.dat");
+  WriteBytes(in, "^field a\n1\n^field b\nzwei\n");
+  int ok = 0;
+  Shell(Tool("qvdata") + " convert '" + in + "' '" + doc + "' --type 2 --structured", &ok);
+  ASSERT_TRUE(ok);
+  const std::string whole = ReadBytes(doc);
+  for (size_t n : {size_t{0}, size_t{8}, size_t{100}, size_t{512}, size_t{600}, size_t{1024}, size_t{1600},
+                   whole.size() / 2, whole.size() - 600, whole.size() - 1}) {
+    if (n >= whole.size()) continue;
+    WriteBytes(cut, whole.substr(0, n));
+    std::string dump = Shell(Tool("qvdata") + " dump '" + cut + "' 2>&1", &ok);
+    // Either a tree or numbered messages (libgsf may say more of its own); never a crash.
+    if (!ok) EXPECT_TRUE(std::regex_search(dump, std::regex("(^|\n)qvdata: [0-9]{5}: "))) << n << "\n" << dump;
+    EXPECT_EQ(dump.find("runtime error"), std::string::npos) << dump;
+    EXPECT_EQ(dump.find("Sanitizer"), std::string::npos) << dump;
+  }
 }
 
 }  // namespace

@@ -14,6 +14,8 @@
 #include "lib/core/charconv.h"
 #include "lib/core/qvexception.h"
 #include "lib/data/qvdtl52.h"
+#include "lib/platform/tests/raised_ids.h"
+#include "lib/platform/tests/command_output.h"
 
 inline qvString U(const std::string& s) {
   const std::unique_ptr<qvCharConverter> utf8(qvCharConverter::Default()->Clone(u"UTF-8"));
@@ -26,18 +28,6 @@ inline std::string S(const qvString& s) {
   std::string out(n, '\0');
   utf8->ConvertToMB(out.data(), n, s, s.Length());
   return out;
-}
-
-// The message ids of what f raises; empty when it raises nothing.
-template <class F>
-std::vector<int> Raised(F&& f) {
-  std::vector<int> ids;
-  try {
-    f();
-  } catch (const qvExFull& e) {
-    for (uint32_t i = 0; i < e.Count(); ++i) ids.push_back(e.GetResId(i));
-  }
-  return ids;
 }
 
 // A data file read from text (no unescaping), written back as a string of the type.
@@ -59,18 +49,6 @@ inline std::string ReadBytes(const std::string& path) {
 inline void WriteBytes(const std::string& path, const std::string& bytes) {
   std::ofstream out(path, std::ios::binary);
   out << bytes;
-}
-
-// Standard output of a command, and whether it exited 0.
-inline std::string Shell(const std::string& cmd, int* ok = nullptr) {
-  std::string out;
-  FILE* p = popen(cmd.c_str(), "r");
-  char buf[4096];
-  size_t n;
-  while (p && (n = fread(buf, 1, sizeof buf, p)) > 0) out.append(buf, n);
-  const int rc = p ? pclose(p) : -1;
-  if (ok) *ok = rc == 0;
-  return out;
 }
 
 // A directory of the test's own, removed with what is in it.

@@ -48,9 +48,9 @@ TEST(DataNodeTree, LookupsMarksAndLocks) {
   qvDataNode* a = top.Children()[0];
   a->Lock();
   a->UnLock();
-  EXPECT_EQ(Raised([&] { a->UnLock(); }), std::vector<int>{qvDataMsg::kUnlockNotLocked});
+  EXPECT_EQ(RaisedIds([&] { a->UnLock(); }), std::vector<int>{qvDataMsg::kUnlockNotLocked});
   a->IsLoaded(0);
-  EXPECT_EQ(Raised([&] { a->Lock(); }), std::vector<int>{qvDataMsg::kLockNotLoaded});
+  EXPECT_EQ(RaisedIds([&] { a->Lock(); }), std::vector<int>{qvDataMsg::kLockNotLoaded});
 
   a->Changed();
   EXPECT_EQ(a->ChangedVal(), 1);

@@ -171,9 +171,9 @@ TEST(DataRecords, NumbersFirstInSetAndGlobals) {
   EXPECT_EQ(record->NumberOfGlobals(), 2u);
   EXPECT_EQ(record->LookupGlobal(U("G2"), 1), g2);
   EXPECT_EQ(record->GlobalAt(2), nullptr);
-  EXPECT_EQ(Raised([&] { qvDataTrans().OutputStartOfCommand(file.DataStream(), kDataFileImplicit); }),
+  EXPECT_EQ(RaisedIds([&] { qvDataTrans().OutputStartOfCommand(file.DataStream(), kDataFileImplicit); }),
             std::vector<int>{qvDataMsg::kNotInDataSet});
-  EXPECT_EQ(Raised([&] { record->OutputStartOfCommand(file.DataStream(), kDataFileXML); }),
+  EXPECT_EQ(RaisedIds([&] { record->OutputStartOfCommand(file.DataStream(), kDataFileXML); }),
             std::vector<int>{qvDataMsg::kBadFileType});
 }
 

@@ -14,6 +14,7 @@
 #include "lib/dom/same_text.h"
 #include "lib/dom/qvdom.h"
 #include "lib/platform/memory_stream.h"
+#include "lib/platform/tests/command_output.h"
 
 inline std::vector<int> DomRaised(auto&& f) {
   std::vector<int> ids;
@@ -47,14 +48,3 @@ inline std::string ReadBytes(const std::string& path) {
   return s.str();
 }
 
-// Standard output of a command, and whether it exited 0.
-inline std::string Shell(const std::string& cmd, int* ok = nullptr) {
-  std::string out;
-  FILE* p = popen(cmd.c_str(), "r");
-  char buf[4096];
-  size_t n;
-  while (p && (n = fread(buf, 1, sizeof buf, p)) > 0) out.append(buf, n);
-  const int rc = p ? pclose(p) : -1;
-  if (ok) *ok = rc == 0;
-  return out;
-}
