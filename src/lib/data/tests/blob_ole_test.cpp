@@ -106,7 +106,7 @@ TEST(DataBlob, OutsideACompoundDocumentNothingIsWritten) {
   qvDataBlobCmd node(qvString(u"img"), 0, nullptr);
   qvMemoryStreamFile memory;
   qvDataStreamFile out(u'^', nullptr, &memory);
-  EXPECT_EQ(Raised([&] { node.Output(out, kDataFileExplicit); }), std::vector<int>{20490});
+  EXPECT_EQ(RaisedIds([&] { node.Output(out, kDataFileExplicit); }), std::vector<int>{20490});
   EXPECT_EQ(memory.Length(), 0u);
   qvFixedMemoryStreamFile plain("^blob img\n");
   qvDataStreamFile in(u'^', nullptr, &plain);
@@ -130,7 +130,7 @@ TEST(DataBlob, ArchiveRecordReadsBack) {
   const std::string hostile = std::string("\x06\x00\x03", 3) + "\x01n" + "\x00" + "p\r\n" + "\x8f\xff\xff\x7f\x3f";
   qvFixedMemoryStreamFile bad(hostile.data(), static_cast<uint32_t>(hostile.size()));
   qvDataBlobCmd none;
-  EXPECT_FALSE(Raised([&] { none.Deserialize(&bad); }).empty());
+  EXPECT_FALSE(RaisedIds([&] { none.Deserialize(&bad); }).empty());
 }
 
 TEST(DataOle, FirstFormInlineReadsAndWritesBack) {
@@ -199,7 +199,7 @@ TEST(DataOle, HostileDataLines) {
   };
   for (size_t i = 0; i < std::size(cases); ++i) {
     qvString text = U(cases[i].data);
-    const std::vector<int> raised = Raised([&] { qvDataFile file(text, 0, nullptr); });
+    const std::vector<int> raised = RaisedIds([&] { qvDataFile file(text, 0, nullptr); });
     if (cases[i].message) {
       ASSERT_FALSE(raised.empty()) << "case " << i;
       EXPECT_EQ(raised[0], cases[i].message) << "case " << i;
@@ -285,7 +285,7 @@ TEST(DataOle, SubStreamSizesAreChecked) {
     data.Open(doc, qvString(u"data"), qvFileMode::ReadBinary());
     qvDataStreamFile in(u'^', nullptr, &data);
     std::unique_ptr<qvDataNode> node;
-    const std::vector<int> raised = Raised([&] {
+    const std::vector<int> raised = RaisedIds([&] {
       const qvString word = in.ReadNextCmd();
       node.reset(qvDataOle::CmdOle(in, word));
     });
@@ -341,7 +341,7 @@ TEST(DataOle, HostileBinaryBlocks) {
   };
   for (size_t i = 0; i < std::size(cases); ++i) {
     std::unique_ptr<qvBlob> blob = qvDataNewBlob(static_cast<uint32_t>(cases[i].block.size()), cases[i].block.data());
-    const std::vector<int> raised = Raised([&] { delete qvDataForeignNode::SetBinary(blob.get()); });
+    const std::vector<int> raised = RaisedIds([&] { delete qvDataForeignNode::SetBinary(blob.get()); });
     ASSERT_FALSE(raised.empty()) << "case " << i;
     EXPECT_EQ(raised[0], cases[i].message) << "case " << i;
   }

@@ -81,7 +81,7 @@ TEST(DataNote, WritesTheFormOfItsFormat) {
   qvString text = U(second);
   qvDataFile file(text, 0, nullptr);
   qvString out;
-  EXPECT_EQ(Raised([&] { file.DataFileAsString(out, kDataFileImplicit); }), std::vector<int>{20483});
+  EXPECT_EQ(RaisedIds([&] { file.DataFileAsString(out, kDataFileImplicit); }), std::vector<int>{20483});
 }
 
 TEST(DataNote, SettingTheOtherPositionsGivesBothForms) {
@@ -110,7 +110,7 @@ TEST(DataNote, LengthsAreTruncatedHundredths) {
 
 TEST(DataNote, TooLargeNumbersAreRefused) {
   qvString text = U("^note 2982617 0 0 0\n");
-  EXPECT_EQ(Raised([&] { qvDataFile file(text, 0, nullptr); }), std::vector<int>{20492});
+  EXPECT_EQ(RaisedIds([&] { qvDataFile file(text, 0, nullptr); }), std::vector<int>{20492});
 }
 
 TEST(DataNote, ArchiveAndBinaryBlockGiveTheNoteBack) {
@@ -175,7 +175,7 @@ TEST(DataNote, NodeAndApplicationObjectOwnEachOther) {
 
   int unbound = 0;
   Sticky alone(nullptr, &unbound);
-  EXPECT_EQ(Raised([&] { alone.Serialize(&archive, 0); }), std::vector<int>{16464});
+  EXPECT_EQ(RaisedIds([&] { alone.Serialize(&archive, 0); }), std::vector<int>{16464});
 }
 
 }  // namespace

@@ -149,7 +149,7 @@ TEST(DataXml, NestingErrors) {
   };
   for (size_t i = 0; i < std::size(cases); ++i) {
     qvString text = U(cases[i].xml);
-    const std::vector<int> raised = Raised([&] { qvDataFile file(text, 0, nullptr); });
+    const std::vector<int> raised = RaisedIds([&] { qvDataFile file(text, 0, nullptr); });
     EXPECT_EQ(raised, cases[i].message ? std::vector<int>{cases[i].message} : std::vector<int>{}) << "case " << i;
   }
 }
