@@ -203,7 +203,9 @@ void qvHTMLParse::UpdateSelect(const qvString& name, const qvString& value) {
   while (end < formEnd_ && !(tokens[end].GetType() == 4 && tokens[end].GetTagName() == qvString(u"select"))) ++end;
   qvHTMLChoices::Item* list = choices_ ? choices_->Lookup(name) : nullptr;
   if (list && list != &choices_->DefaultItem()) {
-    for (uint32_t n = end - current_ - 1; n > 0; --n) RemoveToken(current_ + 1);
+    // The old options go; a select without its end tag keeps what follows it.
+    if (end < formEnd_)
+      for (uint32_t n = end - current_ - 1; n > 0; --n) RemoveToken(current_ + 1);
     qvString wanted = value;
     for (uint32_t c = list->value.Count(); c-- > 0;) {
       qvHTMLToken option = NewTag(3, u"option"), text, close = NewTag(4, u"option");

@@ -244,7 +244,7 @@ void qvDataXML::OpenXmlFile(qvDataSet* set) {
               break;
             }
             if (!formFound && name == packageName(u"Link") && IsFormType(token.GetAttributeValue(qvString(u"ContentType")))) {
-              set->appendNode(Made(new qvDataForm(qvHTMLString::String(location, 1)), set));
+              set->appendNode(Made(new qvDataForm(qvHTMLString::String(location, 0)), set));
               location = qvString(u"");
               formFound = 1;
               break;

@@ -394,3 +394,27 @@ TEST(DataOle, CopiesOwnTheirBlob) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST(DataOle, ArchivedFieldKeepsItsObject) {
+  qvString text = U("^field pic\n^oleobject frame 1 2 3 4 1\n^oledata 3\n414243\n^field q\nv\n");
+  qvDataFile file(text, 0, nullptr);
+  qvMemoryStreamFile archive;
+  file.DataSet()->Serialize(&archive, 0);
+  archive.Flush();
+  qvFixedMemoryStreamFile in(static_cast<const char*>(archive), archive.Length());
+  qvDataSet back;
+  back.Deserialize(&in);
+  qvDataFieldNode* pic = back.LookupField(qvString(u"pic"), 1);
+  ASSERT_TRUE(pic);
+  ASSERT_TRUE(pic->FieldForeignNode());
+  ASSERT_EQ(pic->FieldForeignNode()->Type(), qvDataType::kOle);
+  auto* ole = static_cast<qvDataOle*>(pic->FieldForeignNode());
+  EXPECT_EQ(ole->X().Value(), 1);
+  EXPECT_EQ(ole->Height().Value(), 2);
+  EXPECT_EQ(ole->Aspect(), qvDataOle::kAspectContent);
+  EXPECT_EQ(BlobBytes(ole->Blob()), "ABC");
+}
+
+}  // namespace

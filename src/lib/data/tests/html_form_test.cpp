@@ -102,6 +102,9 @@ TEST(HtmlMerge, ChoiceListReplacesTheOptions) {
   EXPECT_EQ(Merge("<form><select name=c><option>X</option><option>Y</option></select></form>", {{"c", "b"}}, "",
                   &choices),
             "<form><select name=\"c\"><option>A</option><option selected>B</option></select></form>");
+  // Without its end tag, the select keeps what follows it.
+  EXPECT_EQ(Merge("<form><select name=c><input name=d></form>", {{"c", "a"}}, "", &choices),
+            "<form><select name=\"c\"><option selected>A</option><option>B</option><input name=\"d\"></form>");
 }
 
 TEST(HtmlMerge, BaseAddressAndFormUrl) {
