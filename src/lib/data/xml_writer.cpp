@@ -13,7 +13,8 @@ using Tokens = qvPtrArray<qvHTMLToken*>;
 // Frees the tokens of a list but the one kept.
 class TokenList {
  public:
-  explicit TokenList(const qvHTMLToken* kept) : kept_(kept) {}
+  // A package has several tokens for each field: the list grows in large steps.
+  explicit TokenList(const qvHTMLToken* kept) : kept_(kept) { list_.SetGrowBy(1u << 14); }
   ~TokenList() {
     for (uint32_t i = 0; i < list_.Count(); ++i)
       if (list_[i] != kept_) delete list_[i];
