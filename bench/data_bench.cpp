@@ -2,7 +2,10 @@
 // parsed into the tree and written as types 1 and 2 (MB/s, peak memory), the file opened
 // lazily and the last record's Number() asked, and a million field names legalized. The
 // references: grep -c over the same file (line-scan speed) and the print agent's record
-// reader of datastream_bench.cpp.
+// reader of datastream_bench.cpp. XML data packages of 10,000 records of 20 fields written
+// and read (MB/s, peak memory) beside xmllint --stream on the same package; a 10 MB OLE
+// object encoded and decoded in-line and in a sub-stream (MB/s); a 1 MB page of 500
+// controls tokenized and merged (ms) beside xmllint --html.
 #include <benchmark/benchmark.h>
 #include <sys/resource.h>
 
@@ -13,6 +16,8 @@
 #include <vector>
 
 #include "lib/data/qvdtl52.h"
+#include "lib/platform/memory_stream.h"
+#include "lib/platform/struct_file.h"
 #include "port/file.h"
 #include "port/tempfile.h"
 #include "printagent/merge/data_input.h"
@@ -145,6 +150,172 @@ void BM_DataRefPrintAgentReader(benchmark::State& state) {
   state.counters["MB/s"] = benchmark::Counter(bytes / 1e6 * state.iterations(), benchmark::Counter::kIsRate);
 }
 
+constexpr int kXmlRecords = 10000;
+
+// The package: written once from a field-nominated file of 10,000 records of 20 fields.
+const std::string& XmlPath() {
+  static std::string path = [] {
+    auto dat = port::TempFile::Create("", "qvdatabench_xml", ".dat");
+    const std::string source = dat->Keep();
+    std::string block;
+    for (int r = 0; r < kXmlRecords; ++r) {
+      for (int i = 0; i < kFields; ++i)
+        block += "^field Name" + std::to_string(i) + "\nvalue of record " + std::to_string(r) + " & more\n";
+      block += "^eject\n";
+    }
+    port::File f = port::File::Open(source, "w");
+    f.Write(block);
+    f.Close();
+    auto xml = port::TempFile::Create("", "qvdatabench", ".xml");
+    const std::string name = xml->Keep();
+    qvDataFile file(Id(source), nullptr);
+    file.SaveCopy(Id(name), kDataFileXML);
+    std::remove(source.c_str());
+    return name;
+  }();
+  return path;
+}
+
+double SizeOf(const std::string& path) {
+  FILE* f = std::fopen(path.c_str(), "rb");
+  std::fseek(f, 0, SEEK_END);
+  const double n = static_cast<double>(std::ftell(f));
+  std::fclose(f);
+  return n;
+}
+
+void BM_DataXmlWrite(benchmark::State& state) {
+  qvDataFile file(Id(XmlPath()), nullptr);
+  auto out = port::TempFile::Create("", "qvdatabench_out", ".xml");
+  const std::string target = out->Keep();
+  for (auto _ : state) file.SaveCopy(Id(target), kDataFileXML);
+  state.counters["MB/s"] = benchmark::Counter(SizeOf(target) / 1e6 * state.iterations(), benchmark::Counter::kIsRate);
+  state.counters["peak MiB"] = PeakMiB();
+  std::remove(target.c_str());
+}
+
+void BM_DataXmlRead(benchmark::State& state) {
+  const double bytes = SizeOf(XmlPath());
+  for (auto _ : state) {
+    qvDataFile file(Id(XmlPath()), nullptr);
+    benchmark::DoNotOptimize(file.DataSet()->NumberOfTransactions());
+  }
+  state.counters["MB/s"] = benchmark::Counter(bytes / 1e6 * state.iterations(), benchmark::Counter::kIsRate);
+  state.counters["peak MiB"] = PeakMiB();
+}
+
+void BM_DataXmlRefXmllintStream(benchmark::State& state) {
+  const double bytes = SizeOf(XmlPath());
+  const std::string cmd = "xmllint --stream --noout '" + XmlPath() + "'";
+  for (auto _ : state) benchmark::DoNotOptimize(std::system(cmd.c_str()));
+  state.counters["MB/s"] = benchmark::Counter(bytes / 1e6 * state.iterations(), benchmark::Counter::kIsRate);
+}
+
+constexpr uint32_t kOleBytes = 10u << 20;
+
+std::unique_ptr<qvDataOle> BigOle(qvDataFormat format) {
+  auto ole = std::make_unique<qvDataOle>();
+  ole->Format(format);
+  std::string bytes(kOleBytes, '\0');
+  uint32_t x = 12345;
+  for (char& c : bytes) c = static_cast<char>((x = x * 1103515245u + 12345u) >> 24);
+  ole->Blob(qvDataNewBlob(kOleBytes, bytes.data()).release());
+  return ole;
+}
+
+// In-line: the object written as encoded-string lines into memory and read back from them.
+void BM_DataOleInline(benchmark::State& state) {
+  const std::unique_ptr<qvDataOle> ole = BigOle(kDataFormatFirst);
+  for (auto _ : state) {
+    qvMemoryStreamFile memory;
+    qvDataStreamFile out(u'^', nullptr, &memory);
+    ole->Output(out, kDataFileExplicit);
+    memory.Flush();
+    qvFixedMemoryStreamFile text(static_cast<const char*>(memory), memory.Length());
+    qvDataStreamFile in(u'^', nullptr, &text);
+    const qvString word = in.ReadNextCmd();
+    std::unique_ptr<qvDataNode> back(qvDataOle::CmdOle(in, word));
+    benchmark::DoNotOptimize(back.get());
+  }
+  state.counters["MB/s"] = benchmark::Counter(kOleBytes / 1e6 * state.iterations(), benchmark::Counter::kIsRate);
+}
+
+// In a sub-stream of a compound document: written, then read back.
+void BM_DataOleSubStream(benchmark::State& state) {
+  const std::unique_ptr<qvDataOle> ole = BigOle(kDataFormatSecond);
+  auto doc = port::TempFile::Create("", "qvdatabench_ole", ".dat");
+  const std::string path = doc->Keep();
+  for (auto _ : state) {
+    {
+      qvStructuredFile file;
+      file.Open(Id(path), qvFileMode::WriteBinary());
+      qvStreamFile data;
+      data.Open(file, qvString(u"data"), qvFileMode::WriteBinary());
+      qvDataStreamFile out(u'^', nullptr, &data);
+      ole->Output(out, kDataFileExplicit);
+      data.Close();
+      file.Close();
+    }
+    qvStructuredFile file;
+    file.Open(Id(path), qvFileMode::ReadBinary());
+    qvStreamFile data;
+    data.Open(file, qvString(u"data"), qvFileMode::ReadBinary());
+    qvDataStreamFile in(u'^', nullptr, &data);
+    const qvString word = in.ReadNextCmd();
+    std::unique_ptr<qvDataNode> back(qvDataOle::CmdOle(in, word));
+    benchmark::DoNotOptimize(back.get());
+  }
+  std::remove(path.c_str());
+  state.counters["MB/s"] = benchmark::Counter(kOleBytes / 1e6 * state.iterations(), benchmark::Counter::kIsRate);
+}
+
+// A page of about 1 MB: 500 controls among paragraphs of text.
+const std::string& PageText() {
+  static const std::string page = [] {
+    std::string p = "<html><head><title>t</title></head><body><form name=\"f\">\n";
+    const std::string filler(1900, 'x');
+    for (int i = 0; i < 500; ++i) {
+      p += "<p>" + filler + "</p>\n";
+      switch (i % 4) {
+        case 0: p += "<input type=\"text\" name=\"n" + std::to_string(i) + "\">\n"; break;
+        case 1: p += "<input type=\"checkbox\" name=\"n" + std::to_string(i) + "\">\n"; break;
+        case 2: p += "<select name=\"n" + std::to_string(i) + "\"><option>a</option><option>b</option></select>\n"; break;
+        default: p += "<textarea name=\"n" + std::to_string(i) + "\"></textarea>\n"; break;
+      }
+    }
+    return p + "</form></body></html>\n";
+  }();
+  return page;
+}
+
+void BM_HtmlMerge(benchmark::State& state) {
+  const std::unique_ptr<qvCharConverter> utf8(qvCharConverter::Default()->Clone(u"UTF-8"));
+  const qvString text(PageText().c_str(), static_cast<uint32_t>(PageText().size()), utf8.get());
+  qvStorage<qvNameValue> pairs;
+  for (int i = 0; i < 500; ++i) {
+    const std::string name = "n" + std::to_string(i);
+    pairs.Append(qvNameValue{qvString(name.c_str(), static_cast<uint32_t>(name.size()), utf8.get()), qvString(u"b")});
+  }
+  for (auto _ : state) {
+    qvHTMLParse page(text);
+    page.Tokenize();
+    page.MergeData(pairs, nullptr);
+    benchmark::DoNotOptimize(page.Length());
+  }
+  state.counters["page MB"] = static_cast<double>(PageText().size()) / 1e6;
+}
+
+void BM_HtmlRefXmllint(benchmark::State& state) {
+  auto tmp = port::TempFile::Create("", "qvdatabench", ".html");
+  const std::string path = tmp->Keep();
+  port::File f = port::File::Open(path, "w");
+  f.Write(PageText());
+  f.Close();
+  const std::string cmd = "xmllint --html --noout '" + path + "'";
+  for (auto _ : state) benchmark::DoNotOptimize(std::system(cmd.c_str()));
+  std::remove(path.c_str());
+}
+
 }  // namespace qv_data_bench
 
 using namespace qv_data_bench;
@@ -156,3 +327,10 @@ BENCHMARK(BM_DataLastRecordNumber)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_DataLegalizeNames)->Unit(benchmark::kMillisecond)->Iterations(1);
 BENCHMARK(BM_DataRefGrepCount)->Unit(benchmark::kMillisecond)->Iterations(2);
 BENCHMARK(BM_DataRefPrintAgentReader)->Unit(benchmark::kMillisecond)->Iterations(2);
+BENCHMARK(BM_DataXmlWrite)->Unit(benchmark::kMillisecond)->Iterations(2);
+BENCHMARK(BM_DataXmlRead)->Unit(benchmark::kMillisecond)->Iterations(2);
+BENCHMARK(BM_DataXmlRefXmllintStream)->Unit(benchmark::kMillisecond)->Iterations(2)->UseRealTime();
+BENCHMARK(BM_DataOleInline)->Unit(benchmark::kMillisecond)->Iterations(2);
+BENCHMARK(BM_DataOleSubStream)->Unit(benchmark::kMillisecond)->Iterations(2);
+BENCHMARK(BM_HtmlMerge)->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK(BM_HtmlRefXmllint)->Unit(benchmark::kMillisecond)->Iterations(3)->UseRealTime();

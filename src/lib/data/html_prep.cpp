@@ -6,6 +6,7 @@
 //   "</" letter     end tag, ends at ">"
 //   "<" letter      start tag, ends at ">" ("/>" marks it terminated)
 //   anything else   text up to the next "<" ("</script" inside a script element)
+#include <algorithm>
 #include <cctype>
 
 #include "lib/core/charconv.h"
@@ -37,7 +38,8 @@ int qvHTMLPrep::Tokenize() {
 
 int qvHTMLPrep::AddToken() {
   if (token_.IsEmpty()) return 0;
-  if (tokens_.Count() == tokens_.Capacity()) tokens_.Reserve(tokens_.Capacity() + 256);
+  // Steps of 256 at first, then doubling: a long document is not copied once per step.
+  if (tokens_.Count() == tokens_.Capacity()) tokens_.Reserve(tokens_.Capacity() + std::max<uint32_t>(256, tokens_.Capacity()));
   tokens_.Append(token_);
   return 1;
 }
