@@ -64,6 +64,25 @@ TEST(DataCommands, WrittenBack) {
   for (size_t i = 0; i < std::size(cases); ++i) EXPECT_EQ(Rewritten(cases[i].data, cases[i].type), cases[i].written) << "case " << i;
 }
 
+// A comment whose first line is empty or blank keeps every line through saves: such a
+// text starts on the line below the command, since a blank rest of the command line is
+// read as nothing.
+TEST(DataCommands, CommentsKeepTheirLinesThroughSaves) {
+  struct Case {
+    const char* data;
+    const char* written;
+  } cases[] = {
+      {"^comment\n\n\nfirst\n^field a\n1\n", "^symbolset OEMCP_850\n^comment \n\n\nfirst\n^field a\n1\n"},
+      {"^comment\n   \n^field a\n1\n", "^symbolset OEMCP_850\n^comment \n   \n^field a\n1\n"},
+      {"^comment c1\n\nc3\n^field a\n1\n", "^symbolset OEMCP_850\n^comment c1\n\nc3\n^field a\n1\n"},
+  };
+  for (size_t i = 0; i < std::size(cases); ++i) {
+    const std::string once = Rewritten(cases[i].data, kDataFileImplicit);
+    EXPECT_EQ(once, cases[i].written) << "case " << i;
+    EXPECT_EQ(Rewritten(once, kDataFileImplicit), once) << "case " << i;
+  }
+}
+
 TEST(DataCommands, FormAndFormSetChangeLaterForms) {
   // After "formset" each "form" starts a section. The second form ends the record, which
   // already holds a section, so its section is a child of the data set.
