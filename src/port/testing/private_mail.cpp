@@ -1,5 +1,7 @@
 #include "port/testing/private_mail.h"
 
+#include <poll.h>
+
 #include <arpa/inet.h>
 #include <netinet/in.h>
 #include <pwd.h>
@@ -119,17 +121,23 @@ int FreeLoopbackPort() {
   return port;
 }
 
-bool WaitForLoopbackPort(int port, int timeoutMs) {
+bool WaitForGreeting(int port, std::string_view greeting, Process& daemon, int timeoutMs) {
   const auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
-  while (std::chrono::steady_clock::now() < until) {
+  while (std::chrono::steady_clock::now() < until && daemon.IsAlive()) {
     const int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
     sockaddr_in addr{};
     addr.sin_family = AF_INET;
     addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
     addr.sin_port = htons(static_cast<uint16_t>(port));
-    const bool up = ::connect(fd, reinterpret_cast<sockaddr*>(&addr), sizeof addr) == 0;
-    ::close(fd);
-    if (up) return true;
+    std::string first;
+    if (fd >= 0 && ::connect(fd, reinterpret_cast<sockaddr*>(&addr), sizeof addr) == 0) {
+      pollfd p{fd, POLLIN, 0};
+      char buf[256];
+      if (::poll(&p, 1, 2000) == 1)
+        if (const ssize_t n = ::recv(fd, buf, sizeof buf, 0); n > 0) first.assign(buf, static_cast<std::size_t>(n));
+    }
+    if (fd >= 0) ::close(fd);
+    if (first.starts_with(greeting)) return true;
     std::this_thread::sleep_for(std::chrono::milliseconds(50));
   }
   return false;
@@ -153,7 +161,6 @@ PrivateDovecot::PrivateDovecot(const Options& options) {
     error_ = "no temporary directory";
     return;
   }
-  port_ = FreeLoopbackPort();
   if (!MailDir(dir_ + "/mail") || !TestWriteText(dir_ + "/passwd", "")) {
     error_ = "cannot make the mail directory";
     return;
@@ -167,31 +174,34 @@ PrivateDovecot::PrivateDovecot(const Options& options) {
     cert_ = *c;
     ssl = "ssl = required\ndisable_plaintext_auth = yes\nssl_cert = <" + cert_.cert + "\nssl_key = <" + cert_.key + "\n";
   }
-  const std::string conf = "protocols = pop3\nlisten = 127.0.0.1\nbase_dir = " + dir_ + "/run\nstate_dir = " + dir_ +
-                           "/state\nlog_path = " + dir_ + "/dovecot.log\n" + ssl +
-                           "auth_mechanisms = plain\n"
-                           "passdb {\n  driver = passwd-file\n  args = " + dir_ + "/passwd\n}\n"
-                           "userdb {\n  driver = static\n  args = uid=" + kMailUser + " gid=nogroup home=" + dir_ +
-                           "/mail/%u\n}\n"
-                           "mail_location = maildir:" + dir_ + "/mail/%u\n"
-                           "pop3_uidl_format = %08Xu%08Xv\n"
-                           "service pop3-login {\n  inet_listener pop3 {\n    port = " + std::to_string(port_) +
-                           "\n  }\n  inet_listener pop3s {\n    port = 0\n  }\n}\n";
-  if (!TestWriteText(dir_ + "/dovecot.conf", conf)) {
-    error_ = "cannot write dovecot.conf";
-    return;
+  // A free port can be taken by another test before the daemon binds it: then the daemon
+  // ends (or another server answers), and the start is tried again on another port.
+  for (int attempt = 0; attempt < 3 && !ok_; ++attempt) {
+    Stop(daemon_);
+    port_ = FreeLoopbackPort();
+    const std::string conf = "protocols = pop3\nlisten = 127.0.0.1\nbase_dir = " + dir_ + "/run\nstate_dir = " + dir_ +
+                             "/state\nlog_path = " + dir_ + "/dovecot.log\n" + ssl +
+                             "auth_mechanisms = plain\n"
+                             "passdb {\n  driver = passwd-file\n  args = " + dir_ + "/passwd\n}\n"
+                             "userdb {\n  driver = static\n  args = uid=" + kMailUser + " gid=nogroup home=" + dir_ +
+                             "/mail/%u\n}\n"
+                             "mail_location = maildir:" + dir_ + "/mail/%u\n"
+                             "pop3_uidl_format = %08Xu%08Xv\n"
+                             "service pop3-login {\n  inet_listener pop3 {\n    port = " + std::to_string(port_) +
+                             "\n  }\n  inet_listener pop3s {\n    port = 0\n  }\n}\n";
+    if (!TestWriteText(dir_ + "/dovecot.conf", conf)) {
+      error_ = "cannot write dovecot.conf";
+      return;
+    }
+    int e = 0;
+    daemon_ = Process::Spawn({"dovecot", "-F", "-c", dir_ + "/dovecot.conf"}, e);
+    if (!daemon_) {
+      error_ = "cannot start dovecot: " + std::to_string(e);
+      return;
+    }
+    ok_ = WaitForGreeting(port_, "+OK", *daemon_, 15000);
+    if (!ok_) error_ = "dovecot does not listen: " + Log();
   }
-  int e = 0;
-  daemon_ = Process::Spawn({"dovecot", "-F", "-c", dir_ + "/dovecot.conf"}, e);
-  if (!daemon_) {
-    error_ = "cannot start dovecot: " + std::to_string(e);
-    return;
-  }
-  if (!WaitForLoopbackPort(port_, 15000)) {
-    error_ = "dovecot does not listen: " + Log();
-    return;
-  }
-  ok_ = true;
 }
 
 PrivateDovecot::~PrivateDovecot() {
@@ -249,27 +259,27 @@ PrivateSmtpd::PrivateSmtpd() {
     error_ = "cannot make the mail directory";
     return;
   }
-  port_ = FreeLoopbackPort();
-  // Every recipient is delivered, as the mail user, into a Maildir named by the local part.
-  const std::string conf = "table vusers file:" + dir_ + "/vusers\nlisten on 127.0.0.1 port " + std::to_string(port_) +
-                           "\naction \"deliver\" maildir \"" + dir_ + "/mail/%{rcpt.user}\" virtual <vusers>\n"
-                           "match from any for any action \"deliver\"\n";
-  if (!TestWriteText(dir_ + "/vusers", std::string("@ ") + kMailUser + "\n") || !TestWriteText(dir_ + "/smtpd.conf", conf)) {
-    error_ = "cannot write smtpd.conf";
-    return;
+  for (int attempt = 0; attempt < 3 && !ok_; ++attempt) {
+    Stop(daemon_);
+    port_ = FreeLoopbackPort();
+    // Every recipient is delivered, as the mail user, into a Maildir named by the local part.
+    const std::string conf = "table vusers file:" + dir_ + "/vusers\nlisten on 127.0.0.1 port " + std::to_string(port_) +
+                             "\naction \"deliver\" maildir \"" + dir_ + "/mail/%{rcpt.user}\" virtual <vusers>\n"
+                             "match from any for any action \"deliver\"\n";
+    if (!TestWriteText(dir_ + "/vusers", std::string("@ ") + kMailUser + "\n") || !TestWriteText(dir_ + "/smtpd.conf", conf)) {
+      error_ = "cannot write smtpd.conf";
+      return;
+    }
+    ::chmod((dir_ + "/vusers").c_str(), 0644);
+    int e = 0;
+    daemon_ = Process::Spawn({"smtpd", "-d", "-f", dir_ + "/smtpd.conf"}, e);
+    if (!daemon_) {
+      error_ = "cannot start smtpd: " + std::to_string(e);
+      return;
+    }
+    ok_ = WaitForGreeting(port_, "220 ", *daemon_, 15000);
+    if (!ok_) error_ = "smtpd does not listen on port " + std::to_string(port_);
   }
-  ::chmod((dir_ + "/vusers").c_str(), 0644);
-  int e = 0;
-  daemon_ = Process::Spawn({"smtpd", "-d", "-f", dir_ + "/smtpd.conf"}, e);
-  if (!daemon_) {
-    error_ = "cannot start smtpd: " + std::to_string(e);
-    return;
-  }
-  if (!WaitForLoopbackPort(port_, 15000)) {
-    error_ = "smtpd does not listen";
-    return;
-  }
-  ok_ = true;
 }
 
 PrivateSmtpd::~PrivateSmtpd() {

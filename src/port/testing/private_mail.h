@@ -87,7 +87,9 @@ class PrivateSmtpd {
 
 // A free TCP port on 127.0.0.1 (bound once and let go).
 int FreeLoopbackPort();
-// Waits up to timeoutMs until 127.0.0.1:port accepts connections.
-bool WaitForLoopbackPort(int port, int timeoutMs);
+// Waits up to timeoutMs until 127.0.0.1:port greets with a line that starts with greeting
+// while daemon runs: a port that another program took answers otherwise, or the daemon
+// ends when it cannot bind it.
+bool WaitForGreeting(int port, std::string_view greeting, Process& daemon, int timeoutMs);
 
 }  // namespace port
