@@ -194,7 +194,9 @@ void qvTextAttr::UpdateGfxTextAttr(const qvGfxTextAttr* p) {
   CleanupGfxTextAttr();
   pooledGfx_ = p;
   if (p) {
+    // A pooled attribute is held only with all eight components enabled.
     gfx_ = *p;
+    colourEnable_ = colourBgEnable_ = shadeEnable_ = shadeScaleEnable_ = 1;
     return;
   }
   gfx_.Underline(qvGfxTextAttr::UnderUnset);
