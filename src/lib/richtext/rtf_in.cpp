@@ -58,20 +58,27 @@ void qvTextRtfIn::CopyFrom(const qvTextRtfIn& o) {
 }
 
 void qvTextRtfIn::Translate() {
-  // Line ends are not text in RTF; a backslash before one is a paragraph mark.
+  // Line ends are not text in RTF; a backslash before one is a paragraph mark, and one
+  // inside a control word ends it as a blank would.
   const qvString& src = *given_;
   prepared_.Empty();
+  bool inWord = false;
   for (uint32_t i = 0; i < src.Length(); ++i) {
     const char16_t c = src[i];
     if (c == u'\r' || c == u'\n') {
       if (!prepared_.IsEmpty() && prepared_.LastChar() == u'\\') {
-        // An escaped backslash before the line end stays a backslash.
-        uint32_t n = 0;
+        uint32_t n = 0;  // an escaped backslash before the line end stays a backslash
         while (n < prepared_.Length() && prepared_[prepared_.Length() - 1 - n] == u'\\') ++n;
         if (n % 2 == 1) prepared_ += qvString(u"par ");
+      } else if (inWord) {
+        prepared_ += u' ';
       }
+      inWord = false;
       continue;
     }
+    const bool wordChar = (c >= u'a' && c <= u'z') || (c >= u'A' && c <= u'Z') || (c >= u'0' && c <= u'9') || c == u'-';
+    const bool escaped = !prepared_.IsEmpty() && prepared_.LastChar() == u'\\' && !inWord;
+    inWord = wordChar ? (inWord || (escaped && c != u'-' && !(c >= u'0' && c <= u'9'))) : false;
     prepared_ += c;
   }
   qvString table;
@@ -113,19 +120,19 @@ void qvTextRtfIn::BuildFontMap(const qvString& table) {
   fonts_.Clear();
   int number = -1;
   qvString name;
-  int entryDepth = 0;
   const uint32_t start = 9;  // behind "{\fonttbl"
   for (uint32_t i = start; i < table.Length(); ++i) {
     const char16_t c = table[i];
     if (c == u'{') {
-      if (entryDepth == 0) {
-        entryDepth = 1, number = -1;
-        name.Empty();
+      const qvString next = table.Substring(i + 1, 5);
+      if (next.Substring(0, 2).Equals(u"\\*") || next.Equals(u"\\falt")) {
+        i = SkipBlock(i + 1, table);  // an entry's alternative name, panose number
       } else {
-        i = SkipBlock(i + 1, table);  // a nested group of the entry: its alternative names, panose
+        number = -1;
+        name.Empty();
       }
     } else if (c == u'}') {
-      entryDepth = 0, number = -1;
+      number = -1;
       name.Empty();
     } else if (c == u'\\') {
       uint32_t end = i + 1;

@@ -35,7 +35,7 @@ qvString qvTextRtfOut::ConvertSpecialChar(char16_t ch) {
   }
   out = qvString(u"\\u");
   out += qvTextNumber::Decimal(static_cast<int16_t>(ch), 0);
-  out += u'?';
+  out += qvString(u" ?");  // a blank ends the word: some readers take the character after a bare ?
   return out;
 }
 

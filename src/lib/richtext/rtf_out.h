@@ -3,8 +3,8 @@
 // used, in order of first use, put in front when the translation is read.
 //
 // Characters: 1 to 30 and 0xA0 to 0xFF as \'xx; 0x7F to 0x9F and codes above 0xFF as
-// \uN? (N the signed 16-bit unit, a surrogate pair as two), since a reader takes only two
-// digits after \'.
+// \uN ? (N the signed 16-bit unit, a surrogate pair as two; the blank ends the word before
+// the fallback ?), since a reader takes only two digits after \'.
 #pragma once
 
 #include <vector>

@@ -80,14 +80,14 @@ class qvTextCallSink : public qvTextMkBase {
  public:
   void Text(const qvString& t) override {
     calls.push_back("Text " + QuotedText(t));
-    text += TextUtf8(t);
+    runs_ += t;
   }
   void Attr(const qvTextAttr& a) override { calls.push_back("Attr" + AttrText(a)); }
   void Indent() override { calls.push_back("Indent"); }
   void Outdent() override { calls.push_back("Outdent"); }
   void Para() override {
     calls.push_back("Para");
-    text += '\n';
+    runs_ += u'\n';
   }
   void OpenScopedBlock() override { calls.push_back("Open"); }
   void CloseScopedBlock() override { calls.push_back("Close"); }
@@ -99,6 +99,11 @@ class qvTextCallSink : public qvTextMkBase {
     return out;
   }
 
+  // The runs in UTF-8, an LF per paragraph mark.
+  std::string PlainText() const { return TextUtf8(runs_); }
+
   std::vector<std::string> calls;
-  std::string text;
+
+ private:
+  qvString runs_;
 };

@@ -59,7 +59,7 @@ int main(int argc, char** argv) {
       qvTextCallSink sink;
       reader.Setup(&sink);
       reader.Translate();
-      const std::string out = to == "calls" ? sink.Calls() : sink.text;
+      const std::string out = to == "calls" ? sink.Calls() : sink.PlainText();
       std::fwrite(out.data(), 1, out.size(), stdout);
     }
   } catch (const qvExFull& e) {
