@@ -5,6 +5,22 @@
 
 using namespace qvMarkup;
 
+namespace {
+
+// A word, its tag and whether it takes an argument.
+struct Entry {
+  MarkupTag tag;
+  const char16_t* word;
+  int argument;
+};
+
+template <size_t N>
+void AddTable(qvMarkupAttr& map, const Entry (&table)[N]) {
+  for (const Entry& e : table) map.AddCommand(e.tag, e.word, e.argument);
+}
+
+}  // namespace
+
 template <class K, class V>
 void qvMarkupAttr::RemoveKey(qvLookupMap<K, V>& map, const K& key) {
   for (uint32_t i = map.Count(); i-- > 0;) {
@@ -87,11 +103,6 @@ qvMarkupAttr::MarkupTag qvMarkupAttr::ParseCommand(qvString& word) const {
 }
 
 qvMarkupRtfAttr::qvMarkupRtfAttr() {
-  struct Entry {
-    MarkupTag tag;
-    const char16_t* word;
-    int argument;
-  };
   static const Entry kTable[] = {
       {StyleSheet, u"stylesheet", 0}, {Info, u"info", 0}, {Par, u"par", 0}, {Pard, u"pard", 0},
       {Plain, u"plain", 0}, {HexChar, u"'", 1}, {IgnorableDest, u"*", 0}, {EnDash, u"endash", 0},
@@ -105,7 +116,7 @@ qvMarkupRtfAttr::qvMarkupRtfAttr() {
       {Tab, u"tab", 0}, {TabInterval, u"deftab", 1}, {TabStop, u"tx", 1}, {TabCenter, u"tqc", 0},
       {TabRight, u"tqr", 0}, {TabDecimal, u"tqd", 0},
   };
-  for (const Entry& e : kTable) AddCommand(e.tag, e.word, e.argument);
+  AddTable(*this, kTable);
   AddTagString(u"ulnone", UnderlineOff, 0);
   static const char16_t* const kIgnored[] = {
       u"strike", u"caps", u"deleted", u"dn", u"sub", u"nosupersub", u"expnd", u"expndtw", u"kerning", u"outl",
@@ -186,11 +197,6 @@ const qvMarkupAttr* qvMarkupQv4Attr::GetDefault(int useQv4, const qvString& para
 }
 
 qvMarkupXHTMLAttr::qvMarkupXHTMLAttr() {
-  struct Entry {
-    MarkupTag tag;
-    const char16_t* word;
-    int argument;
-  };
   static const Entry kTable[] = {
       {ParaElement, u"p", 0}, {LineBreakElement, u"br", 0}, {SpanElement, u"span", 0}, {StyleAttr, u"style", 0},
       {Body, u"body", 0}, {Html, u"html", 0}, {LineSpacing, u"line-height:", 0},
@@ -213,7 +219,7 @@ qvMarkupXHTMLAttr::qvMarkupXHTMLAttr() {
       {TabCenter, u"center", 0}, {TabRight, u"right", 0}, {TabDecimal, u"decimal", 0}, {UnitCm, u"cm", 0},
       {UnitPt, u"pt", 0}, {UnitIn, u"in", 0}, {UnitMm, u"mm", 0},
   };
-  for (const Entry& e : kTable) AddCommand(e.tag, e.word, e.argument);
+  AddTable(*this, kTable);
 }
 
 int qvMarkupXHTMLAttr::IsMarkup(const qvString& text) const {

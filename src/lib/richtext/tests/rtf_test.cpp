@@ -57,14 +57,6 @@ std::string TempFile(const std::string& bytes, const char* suffix) {
   return path;
 }
 
-// Blanks and blank lines folded: every run of white space one blank, none at the ends.
-std::string Fold(const std::string& s) {
-  std::string out = std::regex_replace(s, std::regex("[ \\t\\r\\n\\xC2\\xA0]+"), " ");
-  if (!out.empty() && out.front() == ' ') out.erase(0, 1);
-  if (!out.empty() && out.back() == ' ') out.pop_back();
-  return out;
-}
-
 const std::string kConvert = std::string(QV_BIN_DIR) + "/qvtext_convert";
 
 TEST(RtfOut, AWordInArialTwelvePointBold) {

@@ -2,6 +2,8 @@
 // pool holding a typeface to resolve fonts against.
 #pragma once
 #include <cstdint>
+#include <regex>
+#include <string>
 
 #include "lib/core/qvexception.h"
 #include "lib/core/qvunitspan.h"
@@ -37,3 +39,12 @@ struct FontWorld {
   qvGfxAttrPool pool;
   qvGfxFontMapper mapper{&pool, nullptr};
 };
+
+// Blanks and blank lines folded: every run of white space (no-break spaces too) one blank,
+// none at the ends.
+inline std::string Fold(const std::string& s) {
+  std::string out = std::regex_replace(s, std::regex("([ \\t\\r\\n]|\xC2\xA0)+"), " ");
+  if (!out.empty() && out.front() == ' ') out.erase(0, 1);
+  if (!out.empty() && out.back() == ' ') out.pop_back();
+  return out;
+}
