@@ -1,0 +1,252 @@
+// The reader engine's walk over the markup: text, command words, skipped text and quoted
+// arguments, with groups read recursively.
+#include "lib/richtext/markup_in.h"
+
+#include <cmath>
+
+#include "lib/core/qvexception.h"
+#include "lib/graphics/font.h"
+#include "lib/richtext/classic_number.h"
+
+namespace {
+enum State { kText = 0, kWord = 1, kSkipping = 2, kQuoted = 3 };
+}  // namespace
+
+qvTextMarkupEngineIn::qvTextMarkupEngineIn(const qvString& text, const qvMarkupAttr* map)
+    : usesGroups_(map->UsesGroups()),
+      groupOpen_(map->GroupOpen()[0]),
+      groupClose_(map->GroupClose()[0]),
+      prefix_(map->CommandPrefix()[0]),
+      map_(map),
+      source_(&text) {
+  Reset();
+}
+
+void qvTextMarkupEngineIn::SetSourceText(const qvString& text) {
+  source_ = &text;
+  Reset();
+}
+
+void qvTextMarkupEngineIn::Reset() {
+  state_ = kText, position_ = 0, textStart_ = 0, depth_ = 0, skipChars_ = 0;
+  pending_.Default(0);
+  inForce_.Default(1);
+  word_.Empty();
+  FirstPara(1);
+}
+
+const qvString& qvTextMarkupEngineIn::DefaultTypeface() {
+  const qvGfxFont* f = qvGfxFont::DefaultFont();
+  typeface_ = f ? f->Name() : qvString(u"");
+  return typeface_;
+}
+
+void qvTextMarkupEngineIn::FlushAttr() {
+  if (!pending_.IsEmpty()) {
+    Attr(pending_);
+    inForce_.Override(pending_);
+    pending_.Default(0);
+  }
+  pendingTab_ = qvTextTab::Left;
+}
+
+void qvTextMarkupEngineIn::FlushText() {
+  const unsigned end = position_ < source_->Length() ? position_ : source_->Length();
+  if (textStart_ >= end) return;
+  FlushAttr();
+  Text(source_->Substring(textStart_, end - textStart_));
+  textStart_ = end;
+}
+
+bool qvTextMarkupEngineIn::LoadNumber(const qvString& text, qvUnitSpan::UnitCode unit, long divisor,
+                                      qvUnitSpan& out) const {
+  uint32_t from = 0;
+  while (from < text.Length() && map_->EndsCommandWord(text[from])) ++from;
+  int32_t n = 0;
+  if (divisor == 0 || !qvTextNumber::ParseInt(text.Substring(from, text.Length() - from), n)) return false;
+  const double thousandths = static_cast<double>(n) * 1000.0 / static_cast<double>(divisor);
+  const double v = thousandths < 0 ? std::ceil(thousandths - 0.5) : std::floor(thousandths + 0.5);
+  const double inUnit = v * qvUnitSpan::UnitsPerInch(unit) / qvUnitSpan::UnitsPerInch(qvUnitSpan::UnitPoint);
+  if (!(std::fabs(inUnit) < 2147483647.0) || !(std::fabs(v) < 2147483647.0)) return false;
+  out = qvUnitSpan(unit, qvUnitSpan::UnitPoint, static_cast<int32_t>(v));
+  return true;
+}
+
+qvUnitSpan qvTextMarkupEngineIn::LoadNumber(const qvString& text, qvUnitSpan::UnitCode unit, long divisor) const {
+  qvUnitSpan out(unit, 0);
+  LoadNumber(text, unit, divisor, out);
+  return out;
+}
+
+unsigned qvTextMarkupEngineIn::SkipBlock(unsigned from, const qvString& text) const {
+  int depth = 1;
+  for (unsigned i = from; i < text.Length(); ++i) {
+    if (text[i] == groupOpen_) ++depth;
+    else if (text[i] == groupClose_ && --depth == 0) return i;
+  }
+  return text.Length();
+}
+
+void qvTextMarkupEngineIn::Translate() {
+  try {
+    TranslateGroup();
+  } catch (...) {
+    Reset();
+    throw;
+  }
+  Reset();
+}
+
+void qvTextMarkupEngineIn::HexEscape() {
+  const qvString& src = *source_;
+  FlushText();
+  const unsigned avail = src.Length() - 1 - position_;
+  const unsigned take = avail < 3 ? avail : 3;
+  if (skipChars_) {
+    --skipChars_;
+  } else {
+    qvString word = src.Substring(position_ + 1, take);
+    const MarkupTag tag = map_->ParseCommand(word);
+    OnCommand(tag, word);
+  }
+  position_ += take;
+  state_ = kText;
+  RestartTextCollection();
+}
+
+void qvTextMarkupEngineIn::ParseBlock() {
+  if (depth_ >= kMaxDepth) QvExThrow(qvTextMsg::kNestingTooDeep);
+  const int savedState = state_;
+  const qvTextTab::TypeCode savedTab = pendingTab_;
+  FlushText();
+  FlushAttr();
+  RestartTextCollection();
+  const qvTextAttr* sinkAttr = Posn() ? Posn()->AttributePtr() : nullptr;
+  const qvTextAttr saved(sinkAttr ? *sinkAttr : inForce_);
+  ++depth_;
+  ++position_;
+  state_ = kText;
+  TranslateGroup();
+  --depth_;
+  FlushText();
+  RestartTextCollection();
+  pending_ = saved;
+  pending_.ItalicEnable(1), pending_.WeightEnable(1), pending_.UnderlineEnable(1);
+  pending_.SpaceBeforeEnable(1), pending_.SpaceAfterEnable(1), pending_.SpecialEnable(1);
+  pending_.JustifyVEnable(1), pending_.JustifyHEnable(1), pending_.TabsEnable(1);
+  FlushAttr();
+  state_ = savedState;
+  pendingTab_ = savedTab;
+}
+
+void qvTextMarkupEngineIn::Command(qvString& word) {
+  const MarkupTag tag = map_->ParseCommand(word);
+  const int handled = OnCommand(tag, word);
+  if (handled && SkipThisCommand(tag)) {
+    position_ = SkipBlock(position_, *source_);
+    RestartTextCollection();
+    word.Empty();
+    state_ = kText;
+    groupEnded_ = true;
+    return;
+  }
+  state_ = kText;
+  if (!handled && unhandled_++ == 0 && SkipsAfterUnhandled()) state_ = kSkipping;
+  word.Empty();
+}
+
+void qvTextMarkupEngineIn::TranslateGroup() {
+  const qvString& src = *source_;
+  const unsigned len = src.Length();
+  const int outerUnhandled = unhandled_;
+  unhandled_ = 0;
+  const auto isGroupChar = [&](char16_t c) { return usesGroups_ && (c == groupOpen_ || c == groupClose_); };
+  for (; position_ < len; ++position_) {
+    const char16_t ch = src[position_];
+    switch (state_) {
+      case kText:
+        if (prefix_ && ch == prefix_) {
+          if (position_ + 1 < len && src.Substring(position_, 2).Equals(map_->TagToString(qvMarkup::HexChar))) {
+            HexEscape();
+          } else {
+            FlushText();
+            word_.Empty();
+            state_ = kWord;
+          }
+        } else if (ch == u'\r') {
+          FlushText();
+          RestartTextCollection();
+        } else if (usesGroups_ && ch == groupOpen_) {
+          skipChars_ = 0;
+          ParseBlock();
+        } else if (usesGroups_ && ch == groupClose_) {
+          skipChars_ = 0;
+          FlushText();
+          RestartTextCollection();
+          unhandled_ = outerUnhandled;
+          return;
+        } else if (skipChars_) {
+          FlushText();
+          RestartTextCollection();
+          --skipChars_;
+        }
+        break;
+      case kWord:
+        if (!map_->EndsCommandWord(ch)) {
+          if (ch == u'"') state_ = kQuoted;
+          else word_ += ch;
+        } else if (word_.IsEmpty()) {
+          FlushAttr();
+          qvString one;
+          one = ch == u'~' ? u' ' : ch;
+          Text(one);
+          RestartTextCollection();
+          state_ = kText;
+        } else {
+          groupEnded_ = false;
+          Command(word_);
+          if (groupEnded_) {
+            unhandled_ = outerUnhandled;
+            return;
+          }
+          // The prefix, a group character or a terminator the language keeps is read again.
+          if ((prefix_ && ch == prefix_) || isGroupChar(ch) || !ConsumesTerminator(ch)) {
+            textStart_ = position_;
+            --position_;
+          } else {
+            RestartTextCollection();
+          }
+        }
+        break;
+      case kSkipping:
+        if (prefix_ && ch == prefix_) {
+          word_.Empty();
+          state_ = kWord;
+        } else if (usesGroups_ && ch == groupOpen_) {
+          ParseBlock();
+        } else if (usesGroups_ && ch == groupClose_) {
+          RestartTextCollection();
+          unhandled_ = outerUnhandled;
+          return;
+        }
+        RestartTextCollection();
+        break;
+      default:  // kQuoted
+        if (ch == u'"') state_ = kWord;
+        else word_ += ch;
+        break;
+    }
+  }
+  // The end of the text ends every open group.
+  if (state_ == kText) {
+    FlushText();
+  } else if ((state_ == kWord || state_ == kQuoted) && !word_.IsEmpty()) {
+    qvString word = word_;
+    word_.Empty();
+    const MarkupTag tag = map_->ParseCommand(word);
+    OnCommand(tag, word);
+  }
+  state_ = kText;
+  textStart_ = position_ = len;
+  unhandled_ = outerUnhandled;
+}

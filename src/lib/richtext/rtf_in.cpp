@@ -1,0 +1,380 @@
+#include "lib/richtext/rtf_in.h"
+
+#include "lib/richtext/classic_number.h"
+
+using namespace qvMarkup;
+
+namespace {
+
+bool StartsWith(const qvString& word, const char16_t* prefix, qvString& rest) {
+  const qvString p(prefix);
+  if (word.Length() < p.Length() || !word.Substring(0, p.Length()).Equals(p)) return false;
+  rest = word.Substring(p.Length(), word.Length() - p.Length());
+  return true;
+}
+
+// A word that is a name and an optional number, and nothing else.
+bool WordIs(const qvString& word, const char16_t* name, qvString& number) {
+  if (!StartsWith(word, name, number)) return false;
+  for (uint32_t i = 0; i < number.Length(); ++i)
+    if (!((number[i] >= u'0' && number[i] <= u'9') || (i == 0 && number[i] == u'-'))) return false;
+  return true;
+}
+
+int HexDigit(char16_t c) {
+  if (c >= u'0' && c <= u'9') return c - u'0';
+  if (c >= u'a' && c <= u'f') return c - u'a' + 10;
+  if (c >= u'A' && c <= u'F') return c - u'A' + 10;
+  return -1;
+}
+
+}  // namespace
+
+qvTextRtfIn::qvTextRtfIn(const qvString& text, const qvMarkupAttr* map)
+    : qvTextMarkupEngineIn(text, map ? map : qvMarkupRtfAttr::Shared()), given_(&text) {}
+
+qvTextRtfIn::qvTextRtfIn(const qvTextRtfIn& o) : qvTextMarkupEngineIn(o) { CopyFrom(o); }
+
+qvTextRtfIn& qvTextRtfIn::operator=(const qvTextRtfIn& o) {
+  if (this != &o) {
+    qvTextMarkupEngineIn::operator=(o);
+    CopyFrom(o);
+  }
+  return *this;
+}
+
+qvTextRtfIn::~qvTextRtfIn() = default;
+
+void qvTextRtfIn::CopyFrom(const qvTextRtfIn& o) {
+  given_ = o.given_;
+  prepared_ = o.prepared_;
+  fonts_.Clear();
+  for (uint32_t i = 0; i < o.fonts_.Count(); ++i) fonts_.Append(new qvMapItem<int, qvString>(*o.fonts_[i]));
+  defaultFont_ = o.defaultFont_, hasDefaultFont_ = o.hasDefaultFont_;
+  skipGroup_ = o.skipGroup_, uc_ = o.uc_, codePage_ = o.codePage_;
+  conv_.reset();
+  li_ = o.li_, fi_ = o.fi_;
+  SetSourceText(*given_);
+}
+
+void qvTextRtfIn::Translate() {
+  // Line ends are not text in RTF; a backslash before one is a paragraph mark, and one
+  // inside a control word ends it as a blank would.
+  const qvString& src = *given_;
+  prepared_.Empty();
+  bool inWord = false;
+  for (uint32_t i = 0; i < src.Length(); ++i) {
+    const char16_t c = src[i];
+    if (c == u'\r' || c == u'\n') {
+      if (!prepared_.IsEmpty() && prepared_.LastChar() == u'\\') {
+        uint32_t n = 0;  // an escaped backslash before the line end stays a backslash
+        while (n < prepared_.Length() && prepared_[prepared_.Length() - 1 - n] == u'\\') ++n;
+        if (n % 2 == 1) prepared_ += qvString(u"par ");
+      } else if (inWord) {
+        prepared_ += u' ';
+      }
+      inWord = false;
+      continue;
+    }
+    const bool wordChar = (c >= u'a' && c <= u'z') || (c >= u'A' && c <= u'Z') || (c >= u'0' && c <= u'9') || c == u'-';
+    const bool escaped = !prepared_.IsEmpty() && prepared_.LastChar() == u'\\' && !inWord;
+    inWord = wordChar ? (inWord || (escaped && c != u'-' && !(c >= u'0' && c <= u'9'))) : false;
+    prepared_ += c;
+  }
+  qvString table;
+  fonts_.Clear();
+  if (ExtractFontTableData(prepared_, table)) BuildFontMap(table);
+  hasDefaultFont_ = false, defaultFont_ = -1, uc_ = 1, codePage_ = 1252, skipGroup_ = false;
+  conv_.reset();
+  li_ = fi_ = qvUnitSpan(qvUnitSpan::DefaultUnits(), 0);
+  SetSourceText(prepared_);
+  try {
+    qvTextMarkupEngineIn::Translate();
+  } catch (...) {
+    SetSourceText(*given_);
+    throw;
+  }
+  SetSourceText(*given_);
+}
+
+int qvTextRtfIn::ExtractFontTableData(qvString& text, qvString& table) {
+  uint32_t at = 0;
+  if (!text.FindCase(qvString(u"{\\fonttbl"), at)) return 0;
+  int depth = 1;
+  for (uint32_t i = at + 1; i < text.Length(); ++i) {
+    const char16_t c = text[i];
+    if (c == u'\\') {
+      ++i;  // an escaped character counts for nothing
+    } else if (c == u'{') {
+      ++depth;
+    } else if (c == u'}' && --depth == 0) {
+      table = text.Substring(at, i - at);
+      text.Swallow(at, i - at + 1);
+      return 1;
+    }
+  }
+  return 0;
+}
+
+void qvTextRtfIn::BuildFontMap(const qvString& table) {
+  fonts_.Clear();
+  int number = -1;
+  qvString name;
+  const uint32_t start = 9;  // behind "{\fonttbl"
+  for (uint32_t i = start; i < table.Length(); ++i) {
+    const char16_t c = table[i];
+    if (c == u'{') {
+      const qvString next = table.Substring(i + 1, 5);
+      if (next.Substring(0, 2).Equals(u"\\*") || next.Equals(u"\\falt")) {
+        i = SkipBlock(i + 1, table);  // an entry's alternative name, panose number
+      } else {
+        number = -1;
+        name.Empty();
+      }
+    } else if (c == u'}') {
+      number = -1;
+      name.Empty();
+    } else if (c == u'\\') {
+      uint32_t end = i + 1;
+      if (end < table.Length() && table[end] == u'\'') {
+        const int hi = end + 1 < table.Length() ? HexDigit(table[end + 1]) : -1;
+        const int lo = end + 2 < table.Length() ? HexDigit(table[end + 2]) : -1;
+        if (hi >= 0 && lo >= 0) name += FromCodePage(static_cast<unsigned>(hi * 16 + lo));
+        i = end + 2 < table.Length() ? end + 2 : table.Length();
+        continue;
+      }
+      while (end < table.Length() && !MarkupAttr()->EndsCommandWord(table[end])) ++end;
+      if (end == i + 1 && end < table.Length()) {
+        name += table[end];  // an escaped character
+        i = end;
+        continue;
+      }
+      qvString word = table.Substring(i + 1, end - i - 1);
+      qvString arg;
+      int32_t n = 0;
+      if (WordIs(word, u"f", arg) && qvTextNumber::ParseInt(arg, n) && n >= 0) number = n;
+      i = end < table.Length() && table[end] == u' ' ? end : end - 1;
+    } else if (c == u';') {
+      name.Trim();
+      name.TrimStart();
+      if (number >= 0 && !name.IsEmpty()) {
+        for (uint32_t k = fonts_.Count(); k-- > 0;)
+          if (fonts_[k]->key == number) delete fonts_[k], fonts_.RemoveAt(k);
+        fonts_.Insert(number, name);
+      }
+      name.Empty();
+    } else {
+      name += c;
+    }
+  }
+}
+
+const qvString& qvTextRtfIn::DefaultTypeface() {
+  defaultFace_ = hasDefaultFont_ ? fonts_.Lookup(defaultFont_)->value : qvString(u"");
+  return defaultFace_;
+}
+
+int qvTextRtfIn::SkipThisCommand(MarkupTag tag) {
+  const bool skip = tag == StyleSheet || tag == Info || tag == IgnorableDest || skipGroup_;
+  skipGroup_ = false;
+  return skip;
+}
+
+char16_t qvTextRtfIn::FromCodePage(unsigned byte) const {
+  if (byte < 0x80) return static_cast<char16_t>(byte);
+  if (!conv_) {
+    const int cp = codePage_ >= 1250 && codePage_ <= 1258 ? codePage_ : 1252;
+    qvString name(u"windows-");
+    name += qvTextNumber::Decimal(cp, 0);
+    const_cast<qvTextRtfIn*>(this)->conv_.reset(qvCharConverter::Default()->Clone(name));
+  }
+  const char in = static_cast<char>(byte);
+  char16_t out[2] = {0, 0};
+  if (conv_ && conv_->ConvertFromMB(out, 2, &in, 1) == 1 && out[0]) return out[0];
+  return static_cast<char16_t>(byte);  // Latin-1 where the code page gives nothing
+}
+
+void qvTextRtfIn::FlushAttr() {
+  qvTextAttr& p = TextAttr();
+  if (p.MarginLEnable() || p.SpecialEnable()) {
+    qvUnitSpan left = li_;
+    if (fi_.Value() < 0) left += fi_;
+    if (left.Value() < 0) left.Value(0);
+    p.MarginL(left);
+  }
+  qvTextMarkupEngineIn::FlushAttr();
+}
+
+int qvTextRtfIn::OnWord(const qvString& word) {
+  qvString arg;
+  int32_t n = 0;
+  if (WordIs(word, u"u", arg) && qvTextNumber::ParseInt(arg, n) && n >= -32768 && n <= 65535) {
+    FlushAttr();
+    qvString ch;
+    ch = static_cast<char16_t>(n < 0 ? n + 65536 : n);
+    Text(ch);
+    SkipChars(uc_);
+    return 1;
+  }
+  if (WordIs(word, u"uc", arg) && qvTextNumber::ParseInt(arg, n)) {
+    if (n >= 0 && n <= 16) uc_ = static_cast<unsigned>(n);
+    return 1;
+  }
+  if (WordIs(word, u"ansicpg", arg) && qvTextNumber::ParseInt(arg, n)) {
+    codePage_ = n;
+    conv_.reset();
+    return 1;
+  }
+  static const char16_t* const kSkipped[] = {u"colortbl", u"pict", u"object", u"shp", u"nonshppict", u"footnote"};
+  for (const char16_t* w : kSkipped) {
+    if (WordIs(word, w, arg)) return skipGroup_ = true, 1;
+  }
+  if (StartsWith(word, u"header", arg) || StartsWith(word, u"footer", arg)) return skipGroup_ = true, 1;
+  return 0;
+}
+
+int qvTextRtfIn::OnCommand(MarkupTag tag, const qvString& argument) {
+  qvTextAttr& p = TextAttr();
+  const qvUnitSpan::UnitCode unit = qvUnitSpan::DefaultUnits();
+  qvUnitSpan len;
+  const bool hasLen = LoadNumber(argument, unit, 20, len);
+  switch (tag) {
+    case None:
+      return OnWord(argument);
+    case Ignored: case StyleSheet: case Info: case IgnorableDest:
+      return 1;
+    case ParaElement:
+      FlushText();
+      return 1;
+    case Par:
+      FlushAttr();
+      FirstPara(0);
+      Para();
+      return 1;
+    case Pard: {
+      p.Typeface(DefaultTypeface());
+      qvTextTabList tabs;
+      tabs.Uniform(qvTextTab(qvUnitSpan(qvUnitSpan::UnitInch, 18000), qvTextTab::Left));
+      SetTabs(tabs);
+      const qvUnitSpan zero(unit, 0);
+      li_ = fi_ = zero;
+      p.Special(zero), p.MarginL(zero), p.MarginR(zero), p.SpaceBefore(zero), p.SpaceAfter(zero);
+      p.JustifyH(qvTextAttr::JustHLeft);
+      return 1;
+    }
+    case Plain: {
+      // Character formatting back to its defaults; the paragraph's stays.
+      qvTextAttr para(p);
+      para.IsolatePara(1);
+      const qvString face = p.Typeface();
+      p.Default(1);
+      p.IsolatePara(0);
+      p.Override(para);
+      p.Typeface(face);
+      p.Size(DefaultFontSize());
+      return 1;
+    }
+    case HexChar: {
+      if (argument.Length() < 2) return 1;  // cut off: nothing is read past it
+      const int hi = HexDigit(argument[0]), lo = HexDigit(argument[1]);
+      if (hi < 0 || lo < 0) return 1;
+      FlushAttr();
+      qvString ch;
+      ch = FromCodePage(static_cast<unsigned>(hi * 16 + lo));
+      Text(ch);
+      return 1;
+    }
+    case EnDash: case EmDash: case EmSpace: case EnSpace: case Bullet: case LQuote: case RQuote:
+    case LDblQuote: case RDblQuote: case Line: {
+      static const char16_t* const kTexts[] = {u" -", u" --", u" ", u"  ", u"\u00B7", u"`", u"'", u"\"", u"\"", u"\n"};
+      FlushAttr();
+      Text(kTexts[tag - EnDash]);
+      return 1;
+    }
+    case FirstIndent:
+      if (hasLen) fi_ = len, p.Special(len);
+      return 1;
+    case LeftIndent:
+      if (argument.IsEmpty()) {
+        FlushAttr();
+        Indent();
+      } else if (hasLen) {
+        li_ = len, p.MarginL(len);
+      }
+      return 1;
+    case RightIndent:
+      if (hasLen) p.MarginR(len);
+      return 1;
+    case SpaceBefore:
+      if (hasLen) p.SpaceBefore(len);
+      return 1;
+    case SpaceAfter:
+      if (hasLen) p.SpaceAfter(len);
+      return 1;
+    case Font: {
+      int32_t n = 0;
+      if (qvTextNumber::ParseInt(argument, n)) p.Typeface(fonts_.Lookup(n)->value);
+      return 1;
+    }
+    case FontSize: {
+      qvUnitSpan size;
+      if (LoadNumber(argument, qvUnitSpan::UnitPoint, MarkupAttr()->SizeFactor(), size)) p.Size(size);
+      FlushAttr();
+      return 1;
+    }
+    case DefaultFont: {
+      int32_t n = 0;
+      if (qvTextNumber::ParseInt(argument, n)) defaultFont_ = n, hasDefaultFont_ = true;
+      return 1;
+    }
+    case BoldOn:
+      p.Weight(argument.IsEmpty() ? 700 : 400);
+      return 1;
+    case ItalicOn:
+      p.Italic(argument.IsEmpty() ? 1 : 0);
+      return 1;
+    case Underline:
+      p.Underline(static_cast<qvTextAttr::UnderCode>(argument.IsEmpty() ? 2 : 1));
+      return 1;
+    case UnderlineDouble:
+      p.Underline(static_cast<qvTextAttr::UnderCode>(18));
+      return 1;
+    case UnderlineWord:
+      p.Underline(static_cast<qvTextAttr::UnderCode>(3));
+      return 1;
+    case Justify: case JustifyAll: case AlignLeft: case AlignCenter: case AlignRight: {
+      static const qvTextAttr::JustHCode kCodes[] = {qvTextAttr::JustHJustify, qvTextAttr::JustHJustifyAll,
+                                                     qvTextAttr::JustHLeft, qvTextAttr::JustHCenter,
+                                                     qvTextAttr::JustHRight};
+      p.JustifyH(kCodes[tag - Justify]);
+      return 1;
+    }
+    case AlignTop: case AlignMiddle: case AlignBottom:
+      p.JustifyV(static_cast<qvTextAttr::JustVCode>(tag - AlignTop + 1));
+      return 1;
+    case Tab:
+      FlushAttr();
+      Text(u"\t");
+      return 1;
+    case TabInterval:
+      if (hasLen && len.Value() > 0) {
+        qvTextTabList tabs = p.TabsEnable() ? p.Tabs() : qvTextTabList();
+        tabs.Uniform(qvTextTab(len, qvTextTab::Left));
+        SetTabs(tabs);
+      }
+      return 1;
+    case TabStop:
+      if (hasLen) {
+        qvTextTabList tabs = p.Tabs();
+        if (tabs.Size() < kMaxTabStops) tabs.Set(qvTextTab(len, PendingTab()));
+        SetTabs(tabs);
+      }
+      PendingTab(qvTextTab::Left);
+      return 1;
+    case TabLeft: case TabCenter: case TabRight: case TabDecimal:
+      PendingTab(static_cast<qvTextTab::TypeCode>(tag - TabLeft));
+      return 1;
+    default:
+      return 0;
+  }
+}

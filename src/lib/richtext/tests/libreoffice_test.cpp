@@ -1,0 +1,131 @@
+// RTF and LibreOffice Writer: our RTF opened by LibreOffice keeps its margins, first-line
+// indent, alignment, tab stops, bold and italic (queried in the flat ODT it saves), and
+// RTF that LibreOffice writes from a flat ODT fixture reads as pandoc reads it, with the
+// fixture's attributes. LibreOffice runs headless with a private profile, all of a test's
+// files in one call, killed when it runs over two minutes.
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <fstream>
+#include <regex>
+#include <sstream>
+
+#include "lib/richtext/rtf_out.h"
+#include "lib/richtext/testing/call_sink.h"
+#include "lib/richtext/tests/text_fixture.h"
+#include "qvserver/tests/e2e/outside_tool.h"
+
+namespace {
+
+struct TempDir {
+  TempDir() {
+    char name[] = "/tmp/qvlo-XXXXXX";
+    path = mkdtemp(name) ? name : "";
+  }
+  ~TempDir() {
+    if (!path.empty()) qvtest::RunTool({"rm", "-rf", path});
+  }
+  std::string path;
+};
+
+qvtest::ToolRun Soffice(const TempDir& dir, const char* format, const std::vector<std::string>& files) {
+  std::vector<std::string> argv = {"soffice", "-env:UserInstallation=file://" + dir.path + "/lo", "--headless",
+                                   "--convert-to", format, "--outdir", dir.path + "/out"};
+  argv.insert(argv.end(), files.begin(), files.end());
+  return qvtest::RunTool(argv);
+}
+
+std::string Slurp(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  std::stringstream ss;
+  ss << in.rdbuf();
+  return ss.str();
+}
+
+// An attribute name test that ignores the namespace prefix.
+std::string At(const char* name, const char* value) {
+  return std::string("[@*[local-name()='") + name + "']='" + value + "']";
+}
+
+TEST(RtfLibreOffice, OurRtfKeepsItsParagraphAndCharacterAttributes) {
+  TempDir dir;
+  ASSERT_FALSE(dir.path.empty());
+  qvTextRtfOut out;
+  out.Reset();
+  qvTextAttr para;
+  para.Typeface(u"Arial"), para.Size(Pt(12));
+  para.MarginL(qvUnitSpan(qvUnitSpan::UnitInch, 54000));  // the first line's edge, 0.75 in
+  para.Special(qvUnitSpan(qvUnitSpan::UnitInch, -18000));
+  para.JustifyH(qvTextAttr::JustHCenter);
+  qvTextTabList tabs;
+  tabs.Set(qvTextTab(qvUnitSpan(qvUnitSpan::UnitInch, 144000), qvTextTab::Right));
+  para.Tabs(tabs);
+  para.Weight(700);
+  out.Attr(para);
+  out.Text(u"bold");
+  qvTextAttr italic;
+  italic.Weight(400), italic.Italic(1);
+  out.Attr(italic);
+  out.Text(u"it");
+  qvTextAttr upright;
+  upright.Italic(0);
+  out.Attr(upright);
+  out.Text(u"\tend");
+  out.Para();
+  const std::string rtf = dir.path + "/ours.rtf";
+  std::ofstream(rtf, std::ios::binary) << TextUtf8(out.Translation());
+  const qvtest::ToolRun run = Soffice(dir, "fodt", {rtf});
+  ASSERT_EQ(run.code, 0) << run.out;
+  const std::string fodt = dir.path + "/out/ours.fodt";
+  const std::string span = "//*[local-name()='style'][@*[local-name()='name']=//*[local-name()='span'][.='%s']/@*[local-name()='style-name']]/*[local-name()='text-properties']";
+  struct Query {
+    const char* what;
+    std::string xpath;
+  };
+  const Query queries[] = {
+      {"margins, first-line indent, centred",
+       "//*[local-name()='paragraph-properties']" + At("margin-left", "1in") + At("text-indent", "-0.25in") + At("text-align", "center")},
+      {"the right tab stop", "//*[local-name()='tab-stop']" + At("position", "2in") + At("type", "right")},
+      {"bold", std::regex_replace(span, std::regex("%s"), "bold") + At("font-weight", "bold")},
+      {"italic", std::regex_replace(span, std::regex("%s"), "it") + At("font-style", "italic")},
+  };
+  for (size_t i = 0; i < std::size(queries); ++i) {
+    const qvtest::ToolRun q = qvtest::RunTool({"xmllint", "--xpath", "count(" + queries[i].xpath + ")", fodt});
+    EXPECT_EQ(q.out, "1\n") << "case " << i << ": " << queries[i].what << "\n" << Slurp(fodt).substr(0, 4000);
+  }
+}
+
+TEST(RtfLibreOffice, ItsRtfReadsAsPandocReadsItWithTheFixturesAttributes) {
+  TempDir dir;
+  ASSERT_FALSE(dir.path.empty());
+  const qvtest::ToolRun run = Soffice(dir, "rtf", {std::string(QV_TEST_DATA) + "/styled.fodt"});
+  ASSERT_EQ(run.code, 0) << run.out;
+  const std::string rtf = dir.path + "/out/styled.rtf";
+  const std::string convert = std::string(QV_BIN_DIR) + "/qvtext_convert";
+  const qvtest::ToolRun plain = qvtest::RunTool({"pandoc", "-f", "rtf", "-t", "plain", "--wrap=none", rtf});
+  const qvtest::ToolRun text = qvtest::RunTool({convert, "rtf", "text", rtf});
+  const qvtest::ToolRun calls = qvtest::RunTool({convert, "rtf", "calls", rtf});
+  ASSERT_EQ(text.code, 0) << text.out;
+  EXPECT_EQ(Fold(text.out), Fold(plain.out));
+  EXPECT_EQ(Fold(text.out), "First bold and italic and under right Centred \xCE\x9A\xCE\xB1\xCE\xBB\xCE\xB7\xCE\xBC\xCE\xAD\xCF\x81\xCE\xB1 "
+                            "\xD0\x9F\xD1\x80\xD0\xB8\xD0\xB2\xD0\xB5\xD1\x82 \xE4\xB8\xAD\xE6\x96\x87");
+  struct Expect {
+    const char* what;
+    const char* pattern;
+  };
+  // LibreOffice measures tab stops from the page margin: 2 in behind a 1 in indent is 3 in.
+  const Expect expected[] = {
+      {"hanging indent and the right tab", "li=1080 ri=0 fi=-360 [^\\n]*tabs=[0-9]+/2@4320"},
+      {"typeface and size", "face=Liberation Serif[^\\n]*\\n(Attr[^\\n]*\\n)*Text \"First \""},
+      {"bold", "weight=700\\nText \"bold\""},
+      {"italic", "italic=1\\nText \"italic\""},
+      {"underline", "ul=2\\nText \"under\""},
+      {"the tab", "Text \"\\\\t\"\\nText \"right\""},
+      {"centred", "qh=2\\nText \"Centred \""},
+  };
+  for (size_t i = 0; i < std::size(expected); ++i)
+    EXPECT_TRUE(std::regex_search(calls.out, std::regex(expected[i].pattern))) << "case " << i << ": " << expected[i].what << "\n"
+                                                                                << calls.out;
+}
+
+}  // namespace

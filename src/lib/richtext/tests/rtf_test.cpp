@@ -1,0 +1,218 @@
+// RTF as a user gets it: the writer's text, our RTF read back, our RTF read by pandoc, RTF
+// written by pandoc and by hand in a word processor's style read by us (through the built
+// qvtext_convert), and hostile RTF.
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <fstream>
+#include <regex>
+#include <sstream>
+
+#include "lib/richtext/rtf_in.h"
+#include "lib/richtext/rtf_out.h"
+#include "lib/richtext/testing/call_sink.h"
+#include "lib/richtext/tests/text_fixture.h"
+#include "qvserver/tests/e2e/outside_tool.h"
+
+namespace {
+
+struct TextRun {
+  const char16_t* text;
+  int bold;
+  int italic;
+};
+
+// Runs written by a reset writer: each run's weight and italic, then its text; a
+// paragraph mark after the last.
+std::string WriteRuns(const std::vector<TextRun>& runs) {
+  qvTextRtfOut out;
+  out.Reset();
+  for (const TextRun& r : runs) {
+    qvTextAttr a;
+    a.Weight(r.bold ? 700 : 400);
+    a.Italic(r.italic);
+    out.Attr(a);
+    out.Text(r.text);
+  }
+  out.Para();
+  return TextUtf8(out.Translation());
+}
+
+qvTextCallSink ReadRtf(const std::string& rtf) {
+  const qvString source = TextFromBytes(rtf);
+  qvTextRtfIn in(source);
+  qvTextCallSink sink;
+  in.Setup(&sink);
+  in.Translate();
+  return sink;
+}
+
+std::string TempFile(const std::string& bytes, const char* suffix) {
+  char name[] = "/tmp/qvrtf-XXXXXX";
+  const int fd = mkstemp(name);
+  if (fd >= 0) close(fd);
+  const std::string path = std::string(name) + suffix;
+  std::rename(name, path.c_str());
+  std::ofstream(path, std::ios::binary) << bytes;
+  return path;
+}
+
+const std::string kConvert = std::string(QV_BIN_DIR) + "/qvtext_convert";
+
+TEST(RtfOut, AWordInArialTwelvePointBold) {
+  qvTextRtfOut out;
+  out.Reset();
+  qvTextAttr a;
+  a.Typeface(u"Arial");
+  a.Size(Pt(12));
+  a.Weight(700);
+  out.Attr(a);
+  out.Text(u"word");
+  const std::string rtf = TextUtf8(out.Translation());
+  EXPECT_EQ(rtf, "{\\rtf1\n{\\fonttbl\n{\n{\\f0\\fcharset0\\fprq2 Arial;}}}\\f0 \\fs24 \\b word}");
+  const qvTextCallSink back = ReadRtf(rtf);
+  // The size flushes what came before it; the group's end restores what was in force.
+  ASSERT_EQ(back.calls.size(), 4u) << back.Calls();
+  EXPECT_EQ(back.calls[0], "Attr face=Arial size=12");
+  EXPECT_EQ(back.calls[1], "Attr weight=700");
+  EXPECT_EQ(back.calls[2], "Text \"word\"");
+}
+
+TEST(RtfOut, ATypefaceUsedTwiceHasOneEntry) {
+  qvTextRtfOut out;
+  for (const char16_t* face : {u"Times", u"Arial", u"times"}) {
+    qvTextAttr a;
+    a.Typeface(face);
+    out.Attr(a);
+    out.Text(u"x");
+  }
+  const std::string rtf = TextUtf8(out.Translation());
+  EXPECT_NE(rtf.find("\\f0 x\\f1 x\\f0 x"), std::string::npos) << rtf;
+  EXPECT_EQ(rtf.find("\\f2"), std::string::npos) << rtf;
+}
+
+TEST(RtfOut, SpecialCharactersReadBack) {
+  const std::u16string text = u"tab\there {braces} back\\slash cr\rx \u00e9 \u20ac \u4e2d \U0001F600 \u0085";
+  qvTextRtfOut out;
+  out.Text(qvString(text.c_str()));
+  const std::string rtf = TextUtf8(out.Translation());
+  EXPECT_NE(rtf.find("\\'0d"), std::string::npos);
+  EXPECT_NE(rtf.find("\\'e9"), std::string::npos);
+  EXPECT_NE(rtf.find("\\u8364 ?"), std::string::npos);
+  EXPECT_NE(rtf.find("\\u133 ?"), std::string::npos) << "C1 controls are not written as \\'xx";
+  EXPECT_EQ(rtf.find("\\'20ac"), std::string::npos);
+  const qvTextCallSink back = ReadRtf(rtf);
+  EXPECT_EQ(back.PlainText(), TextUtf8(qvString(text.c_str())));
+}
+
+TEST(RtfOut, PandocReadsWhatWeWrite) {
+  struct Case {
+    std::vector<TextRun> runs;
+    const char* html;
+  };
+  const Case cases[] = {
+      {{{u"plain ", 0, 0}, {u"bold", 1, 0}, {u" and ", 0, 0}, {u"it", 0, 1}}, "plain <strong>bold</strong> and <em>it</em>"},
+      {{{u"caf\u00e9 \u20ac \u4e2d\u6587", 0, 0}}, "café € 中文"},
+      {{{u"a{b}c\\d", 1, 0}}, "<strong>a{b}c\\d</strong>"},
+      {{{u"x\ty", 0, 0}}, "x y"},
+  };
+  for (size_t i = 0; i < std::size(cases); ++i) {
+    const std::string path = TempFile(WriteRuns(cases[i].runs), ".rtf");
+    const qvtest::ToolRun html = qvtest::RunTool({"pandoc", "-f", "rtf", "-t", "html", path});
+    std::remove(path.c_str());
+    ASSERT_EQ(html.code, 0) << html.out;
+    EXPECT_NE(Fold(html.out).find(cases[i].html), std::string::npos) << "case " << i << ": " << html.out;
+  }
+}
+
+TEST(RtfIn, PandocRtfReadsAsPandocReadsIt) {
+  // ASCII only: pandoc 2.17 drops the character after a \uN? it wrote itself.
+  const char* markdown =
+      "Hello **bold** and *italic* world.\n\n"
+      "> Quoted and indented.\n\n"
+      "Braces {x} and back\\\\slash.\n";
+  const std::string md = TempFile(markdown, ".md");
+  const std::string rtf = md + ".rtf";
+  ASSERT_EQ(qvtest::RunTool({"pandoc", "-s", "-f", "markdown", "-t", "rtf", "-o", rtf, md}).code, 0);
+  const qvtest::ToolRun plain = qvtest::RunTool({"pandoc", "-f", "rtf", "-t", "plain", "--wrap=none", rtf});
+  const qvtest::ToolRun ours = qvtest::RunTool({kConvert, "rtf", "text", rtf});
+  const qvtest::ToolRun calls = qvtest::RunTool({kConvert, "rtf", "calls", rtf});
+  std::remove(md.c_str());
+  std::remove(rtf.c_str());
+  ASSERT_EQ(plain.code, 0) << plain.out;
+  ASSERT_EQ(ours.code, 0) << ours.out;
+  EXPECT_EQ(Fold(ours.out), Fold(plain.out));
+  EXPECT_NE(calls.out.find("Attr weight=700\nText \"bold\""), std::string::npos) << calls.out;
+  EXPECT_NE(calls.out.find("Attr italic=1\nText \"italic\""), std::string::npos) << calls.out;
+  EXPECT_NE(calls.out.find("face=Helvetica"), std::string::npos) << calls.out;
+  EXPECT_TRUE(std::regex_search(calls.out, std::regex("li=720[^\\n]*\\nText \"Quoted"))) << calls.out;
+}
+
+TEST(RtfIn, PandocRtfOfNonLatinTextReadsAsItsSource) {
+  const std::string source = "caf\xC3\xA9, \xE2\x82\xAC and \xE4\xB8\xAD\xE6\x96\x87 \xCE\xB1\xCE\xB2\xCE\xB3.";
+  const std::string md = TempFile(source + "\n", ".md");
+  const std::string rtf = md + ".rtf";
+  ASSERT_EQ(qvtest::RunTool({"pandoc", "-s", "-f", "markdown", "-t", "rtf", "-o", rtf, md}).code, 0);
+  const qvtest::ToolRun ours = qvtest::RunTool({kConvert, "rtf", "text", rtf});
+  std::remove(md.c_str());
+  std::remove(rtf.c_str());
+  ASSERT_EQ(ours.code, 0) << ours.out;
+  EXPECT_EQ(Fold(ours.out), source);
+}
+
+TEST(RtfIn, WordStyleRtfGivesItsAttributes) {
+  const std::string path = std::string(QV_TEST_DATA) + "/word_style.rtf";
+  const qvtest::ToolRun calls = qvtest::RunTool({kConvert, "rtf", "calls", path});
+  const qvtest::ToolRun text = qvtest::RunTool({kConvert, "rtf", "text", path});
+  ASSERT_EQ(calls.code, 0) << calls.out;
+  EXPECT_EQ(text.out, "Heading bold and italic and under.\nCentred \xC3\xA9t\xC3\xA9 \xE2\x82\xAC \xE4\xB8\xAD\nRight\tend\n");
+  struct Expect {
+    const char* what;
+    const char* pattern;
+  };
+  const Expect expected[] = {
+      {"font, size, hanging indent, tabs", "face=Arial size=14 .*li=360 .*fi=-360 .*sa=120 .*qh=1 tabs=360/0@1440/2@4320\\nText \"Heading \""},
+      {"bold", "Attr weight=700\\nText \"bold\""},
+      {"italic", "Attr italic=1\\nText \"italic\""},
+      {"underline", "Attr ul=2\\nText \"under\""},
+      {"underline off", "Attr ul=1\\nText \".\""},
+      {"centred, typeface from the table", "face=Times New Roman size=12 .*qh=2[^\\n]*\\nText \"Centred \""},
+      {"right", "size=10 .*qh=3[^\\n]*\\nText \"Right\""},
+  };
+  for (size_t i = 0; i < std::size(expected); ++i)
+    EXPECT_TRUE(std::regex_search(calls.out, std::regex(expected[i].pattern))) << "case " << i << ": " << expected[i].what << "\n"
+                                                                                << calls.out;
+}
+
+TEST(RtfIn, HostileRtfGivesTextOrANumberedMessage) {
+  struct Case {
+    const char* what;
+    std::string rtf;
+    int code;
+    const char* out;
+  };
+  const Case cases[] = {
+      {"deep nesting", std::string(100000, '{') + "x", 1, "18440 The rich text cannot be read: its groups are nested more than 200 deep.\n"},
+      {"huge numbers ignored", "{\\rtf1\\fs99999999999\\li-99999999999\\tx99999999999999 a\\u99999999999 b}", 0, "ab"},
+      {"a cut-off escape", "{\\rtf1 a\\'", 0, "a"},
+      {"a one-digit escape", "{\\rtf1 a\\'4", 0, "a"},
+      {"a cut-off word", "{\\rtf1 a\\pa", 0, "a"},
+      {"unbalanced close", "}}}a}b", 0, ""},
+      {"unbalanced open", "{{{{a", 0, "a"},
+      {"a font table cut off: no table", "{\\rtf1{\\fonttbl{\\f0 Arial;}", 0, "Arial;"},
+      {"many tab stops", "{\\rtf1" + [] {
+         std::string s;
+         for (int i = 1; i < 5000; ++i) s += "\\tx" + std::to_string(i * 20);
+         return s;
+       }() + " t}", 0, "t"},
+  };
+  for (size_t i = 0; i < std::size(cases); ++i) {
+    const std::string path = TempFile(cases[i].rtf, ".rtf");
+    const qvtest::ToolRun run = qvtest::RunTool({kConvert, "rtf", "text", path});
+    std::remove(path.c_str());
+    EXPECT_EQ(run.code, cases[i].code) << "case " << i << ": " << cases[i].what << "\n" << run.out;
+    EXPECT_EQ(run.code ? run.out.substr(run.out.find(' ') + 1) : run.out, cases[i].out) << "case " << i << ": " << cases[i].what;
+  }
+}
+
+}  // namespace
