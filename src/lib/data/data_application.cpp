@@ -8,6 +8,8 @@
 #include "lib/data/command_nodes.h"
 #include "lib/data/data_field.h"
 #include "lib/data/data_file.h"
+#include "lib/data/data_note.h"
+#include "lib/data/data_ole.h"
 #include "lib/data/data_sect.h"
 #include "lib/data/data_set.h"
 #include "lib/data/data_trans.h"
@@ -97,6 +99,8 @@ qvDataObjReg::qvDataObjReg() {
   prototypes_[11] = std::make_unique<qvDataReformat>();
   prototypes_[12] = std::make_unique<qvDataFax>();
   for (int i = 7; i < 13; ++i) qvObj::Register(prototypes_[i].get());
+  prototypes_[13] = std::make_unique<qvDataVorlNote>(tag);
+  prototypes_[14] = std::make_unique<qvDataOle>(tag);
 }
 
 qvDataObjReg::~qvDataObjReg() = default;

@@ -64,5 +64,5 @@ class qvDataObjReg {
   qvDataObjReg& operator=(const qvDataObjReg&) = delete;
 
  private:
-  std::unique_ptr<qvDataNode> prototypes_[13];
+  std::unique_ptr<qvDataNode> prototypes_[15];
 };

@@ -8,10 +8,13 @@
 #include "lib/core/qvexception.h"
 #include "lib/data/command_nodes.h"
 #include "lib/data/data_field.h"
+#include "lib/data/data_note.h"
+#include "lib/data/data_ole.h"
 #include "lib/data/data_sect.h"
 #include "lib/data/data_set.h"
 #include "lib/data/data_trans.h"
 #include "lib/data/data_words.h"
+#include "lib/data/data_xml.h"
 #include "lib/platform/environment.h"
 #include "lib/platform/memory_stream.h"
 #include "lib/platform/security.h"
@@ -137,8 +140,9 @@ void qvDataFile::InitCommandCallbacks() {
   r.RegisterDataCommand(qvDataWords::Group(), qvDataSect::CmdDataSect);
   r.RegisterDataCommand(qvDataWords::Field(), qvDataFieldNode::CmdField);
   r.RegisterDataCommand(qvDataWords::Global(), qvDataFieldNode::CmdGlobal);
-  // The two OLE object words and "note" join with the foreign objects; until then they
-  // are unknown commands, kept as read.
+  r.RegisterDataCommand(qvDataWords::Note(), qvDataVorlNote::CmdVorlNote);
+  r.RegisterDataCommand(qvDataWords::OleLinked(), qvDataOle::CmdOle);
+  r.RegisterDataCommand(qvDataWords::OleEmbedded(), qvDataOle::CmdOle);
   r.RegisterDataCommand(qvDataWords::Form(), qvDataForm::CmdForm);
   r.RegisterDataCommand(qvDataWords::FormSet(), qvDataForm::CmdForm);
   r.RegisterDataCommand(qvDataWords::Prefix(), qvDataStreamFile::CmdPrefix);
@@ -173,8 +177,63 @@ void qvDataFile::Open(const qvFileId& id) {
 int qvDataFile::PreParse() {
   stream_.ReadPrefix();
   if (stream_.Prefix() != u'<') return 0;
-  // An XML data package: its reader comes with the package support.
-  QvExThrow(qvFormat(qvDataMsg::kXmlNotRead) << FileName());
+  ReadXml();
+  return 1;
+}
+
+namespace {
+
+// Deletes the temporary file on every path; a failed delete after an error is dropped.
+class TempFile {
+ public:
+  explicit TempFile(std::unique_ptr<qvFileId> id) : id_(std::move(id)) {}
+  ~TempFile() {
+    try {
+      if (id_) id_->Delete(1);
+    } catch (...) {
+    }
+  }
+  TempFile(const TempFile&) = delete;
+  TempFile& operator=(const TempFile&) = delete;
+  const qvFileId& Id() const { return *id_; }
+
+ private:
+  std::unique_ptr<qvFileId> id_;
+};
+
+}  // namespace
+
+void qvDataFile::ReadXml() {
+  readPrefix_ = writePrefix_ = u'^';
+  stream_.Prefix(u'^');
+  const std::unique_ptr<qvCharConverter> utf8(qvCharConverter::Default()->Clone(u"UTF-8"));
+  stream_.CharConverter(utf8.get());
+  if (!xml_) xml_ = std::make_unique<qvDataXML>();
+  std::unique_ptr<qvFileId> embedded = xml_->PreParseXmlFile(&stream_);
+  if (embedded) {
+    // The data stream the file carries, parsed from its temporary file, which then goes.
+    xml_->Parsed(0);
+    const TempFile temp(std::move(embedded));
+    qvStreamFile in;
+    in.Open(qvString(temp.Id()), qvFileMode::ReadBinary());
+    qvStreamFile* xmlFile = stream_.File();
+    stream_.File(&in);
+    try {
+      stream_.ReadPrefix();
+      InstallCodePage();
+      readPrefix_ = writePrefix_ = stream_.Prefix();
+      set_->Parse(stream_);
+    } catch (...) {
+      stream_.File(xmlFile);
+      throw;
+    }
+    stream_.File(xmlFile);
+    return;
+  }
+  if (!xml_->Parsed()) return;
+  set_->FileType(kDataFileXML);
+  xml_->OpenXmlFile(set_.get());
+  set_->FileType(xml_->FileType());
 }
 
 void qvDataFile::InstallCodePage() {

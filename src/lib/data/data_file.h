@@ -23,6 +23,7 @@ class qvDataApplication;
 class qvDataForm;
 class qvDataSet;
 class qvDataSymbolSet;
+class qvDataXML;
 class qvSecurityContext;
 class qvStructuredFile;
 
@@ -102,6 +103,9 @@ class qvDataFile : public qvObj, public qvDataObj {
   void InitCommandCallbacks();
   void FileOpen(const qvFileId& id);
   int PreParse();
+  // An XML file: read as a package, or as the data stream it carries embedded.
+  void ReadXml();
+  void WriteXml(qvStreamFile* file, qvDataFileType type);
   void InstallCodePage();
   void ReleaseFiles();
   // The tree in the type, onto an open stream.
@@ -118,6 +122,7 @@ class qvDataFile : public qvObj, public qvDataObj {
   std::unique_ptr<qvStreamFile> file_;
   std::unique_ptr<qvStructuredFile> structured_;
   std::unique_ptr<char[]> memoryText_;
+  std::unique_ptr<qvDataXML> xml_;  // made on the first XML read or write
   char16_t readPrefix_ = u'^';
   char16_t writePrefix_ = u'^';
   int saveStructured_ = 1;

@@ -10,6 +10,7 @@
 #include "lib/data/data_file.h"
 #include "lib/data/data_set.h"
 #include "lib/data/data_trans.h"
+#include "lib/data/data_xml.h"
 #include "lib/platform/atomic_output.h"
 #include "lib/platform/environment.h"
 #include "lib/platform/memory_stream.h"
@@ -25,7 +26,10 @@ int IsLikeImplicit(qvDataFileType type) { return type == kDataFileImplicit || ty
 }  // namespace
 
 void qvDataFile::writeFile(qvStreamFile* file, qvSecurityContext& context, qvDataFileType type, int secureLayer) {
-  if (type == kDataFileXML || type == kDataFileXMLOneSubform) QvExThrow(qvFormat(qvDataMsg::kXmlNotRead) << FileName());
+  if (type == kDataFileXML || type == kDataFileXMLOneSubform) {
+    WriteXml(file, type);
+    return;
+  }
   if (type == kDataFileArchive) {
     set_->Serialize(file, 0);
     file->Flush();
@@ -50,6 +54,15 @@ void qvDataFile::writeFile(qvStreamFile* file, qvSecurityContext& context, qvDat
   set_->Output(out, type);
   if (secure) file->PopTransformer();
   out.Flush();
+}
+
+void qvDataFile::WriteXml(qvStreamFile* file, qvDataFileType type) {
+  if (type == kDataFileXMLOneSubform) set_->OneSubform();
+  if (!xml_) xml_ = std::make_unique<qvDataXML>();
+  const std::unique_ptr<qvCharConverter> utf8(qvCharConverter::Default()->Clone(u"UTF-8"));
+  file->CharConverter(utf8.get());
+  xml_->SaveXmlFile(file, set_.get(), type);
+  file->Flush();
 }
 
 void qvDataFile::WriteWhole(const qvFileId& id, qvSecurityContext& context, qvDataFileType type, int structured) {
@@ -138,7 +151,6 @@ void qvDataFile::SaveCopy(const qvFileId& id, qvSecurityContext& context, qvData
 }
 
 void qvDataFile::SaveCopy(qvStreamFile* file, qvSecurityContext& context, qvDataFileType type) {
-  if (type == kDataFileXML || type == kDataFileXMLOneSubform) return;
   writeFile(file, context, type);
 }
 

@@ -38,4 +38,24 @@ const qvString& DataGroupStart();
 const qvString& DataGroupEnd();
 const qvString& DefaultReformat();
 const qvString& DefaultSubform();
+const qvString& Blob();
+const qvString& OleData();
+const qvString& SecondForm();
+// The vocabulary of XML data packages that comes from the catalogue.
+const qvString& XmlPackagePrefix();
+const qvString& XmlDataNSAttr();
+const qvString& XmlDataNS();
+const qvString& XmlPackageNSAttr();
+const qvString& XmlPackageNS();
+const qvString& XmlOtherFormType();
+const qvString& XmlDataStringElement();
+const qvString& XmlDataStringValue();
+const qvString& XmlMarkupAttr();
+const qvString& XmlMarkupElement();
+const qvString& XmlDeclName();
+const qvString& XmlVersionText();
+const qvString& XmlEncodingAttr();
+const qvString& XmlStandaloneAttr();
+const qvString& XmlGeneratorName();
+const qvString& XmlGeneratorAttr();
 }  // namespace qvDataWords

@@ -22,9 +22,10 @@ const qvThreadSafeString& Semi() {
   return s;
 }
 
-// The character of a numeric reference's digits ("#65", "#x41"), '?' when they are no
-// number or name no character.
-char16_t NumericReference(const qvString& name) {
+// The character of a numeric reference's digits ("#65", "#x41"): one unit, or the two
+// units of a surrogate pair above U+FFFF; "?" when they are no number or name no
+// character (0, a surrogate, above U+10FFFF).
+qvString NumericReference(const qvString& name) {
   qvString digits = name.Substring(1, UINT32_MAX);
   int base = 10;
   if (digits.Char(0) == u'x' || digits.Char(0) == u'X') {
@@ -32,9 +33,16 @@ char16_t NumericReference(const qvString& name) {
     base = 16;
   }
   uint32_t value = 0;
-  if (digits.IsEmpty() || !digits.Number(&value, base) || value == 0 || value > 0xFFFF)
-    return u'?';
-  return static_cast<char16_t>(value);
+  if (digits.IsEmpty() || !digits.Number(&value, base) || value == 0 || value > 0x10FFFF ||
+      (value >= 0xD800 && value <= 0xDFFF))
+    return qvString(u"?");
+  if (value <= 0xFFFF) {
+    const char16_t one[2] = {static_cast<char16_t>(value), 0};
+    return qvString(one);
+  }
+  const uint32_t v = value - 0x10000;
+  const char16_t pair[3] = {static_cast<char16_t>(0xD800 + (v >> 10)), static_cast<char16_t>(0xDC00 + (v & 0x3FF)), 0};
+  return qvString(pair);
 }
 
 }  // namespace
@@ -45,8 +53,12 @@ qvString qvHTMLString::ToHTML(int noEscapes, int noCharRefs) const {
   for (uint32_t i = 0; i < Length(); ++i) {
     const char16_t c = Char(i);
     if (c >= 128 && !noCharRefs) {
+      // A surrogate pair is one character: one reference.
+      uint32_t code = c;
+      const char16_t low = Char(i + 1);
+      if (c >= 0xD800 && c <= 0xDBFF && low >= 0xDC00 && low <= 0xDFFF) code = 0x10000 + ((c - 0xD800u) << 10) + (low - 0xDC00u), ++i;
       char ref[16];
-      std::snprintf(ref, sizeof ref, "&#%u;", static_cast<unsigned>(c));
+      std::snprintf(ref, sizeof ref, "&#%u;", static_cast<unsigned>(code));
       out += qvString(ref);
       continue;
     }
@@ -89,16 +101,14 @@ qvString qvHTMLString::FromHTML(int unescape) const {
     const int closed = s.FindCase(Semi(), end, k);
     if (!closed) end = s.Length();
     const qvString name = s.Substring(k + 1, end - k - 1);
-    char16_t c = 0;
-    if (name == qvString(u"amp")) c = u'&';
-    else if (name == qvString(u"quot")) c = u'"';
-    else if (name == qvString(u"lt")) c = u'<';
-    else if (name == qvString(u"gt")) c = u'>';
+    qvString c;
+    if (name == qvString(u"amp")) c = qvString(u"&");
+    else if (name == qvString(u"quot")) c = qvString(u"\"");
+    else if (name == qvString(u"lt")) c = qvString(u"<");
+    else if (name == qvString(u"gt")) c = qvString(u">");
+    else if (name == qvString(u"apos")) c = qvString(u"'");
     else if (name.Char(0) == u'#') c = NumericReference(name);
-    if (c) {
-      const char16_t one[2] = {c, 0};
-      s.Replace(qvString(one), k, end - k + (closed ? 1 : 0));
-    }
+    if (!c.IsEmpty()) s.Replace(c, k, end - k + (closed ? 1 : 0));
     from = k + 1;
   }
   return s;

@@ -1,6 +1,7 @@
 // The qvdata subcommands over the data services library. A numbered error is printed as
 // "qvdata: N: text" for each of its items, and the program ends with status 1.
 #include "lib/data/qvdata/commands.h"
+#include "lib/data/qvdata/cli.h"
 
 #include <cstdio>
 #include <cstdlib>
@@ -11,7 +12,7 @@
 #include "lib/core/qvexception.h"
 #include "lib/data/qvdtl52.h"
 
-namespace {
+namespace qvDataCli {
 
 std::string Utf8(const qvString& s) {
   const std::unique_ptr<qvCharConverter> utf8(qvCharConverter::Default()->Clone(u"UTF-8"));
@@ -62,6 +63,12 @@ qvString FromUtf8(const std::string& s) {
   const std::unique_ptr<qvCharConverter> utf8(qvCharConverter::Default()->Clone(u"UTF-8"));
   return qvString(s.c_str(), static_cast<uint32_t>(s.size()), utf8.get());
 }
+
+}  // namespace qvDataCli
+
+using namespace qvDataCli;
+
+namespace {
 
 std::string Describe(qvDataNode* n) {
   char id[16];

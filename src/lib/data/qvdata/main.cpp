@@ -3,6 +3,10 @@
 //   qvdata dump FILE
 //   qvdata convert IN OUT --type N [--structured]
 //   qvdata export-cd IN OUT --delim C --quote C --max N
+//   qvdata xml IN OUT --type 6|7
+//   qvdata ole-list FILE
+//   qvdata html-fields FILE [--form NAME]
+//   qvdata html-merge TEMPLATE PAIRS OUT [--form NAME] [--choices FILE]
 #include <cstdio>
 #include <cstring>
 
@@ -13,9 +17,17 @@ int main(int argc, char** argv) {
   if (argc > 1 && std::strcmp(argv[1], "dump") == 0) return QvDataDump(args);
   if (argc > 1 && std::strcmp(argv[1], "convert") == 0) return QvDataConvert(args);
   if (argc > 1 && std::strcmp(argv[1], "export-cd") == 0) return QvDataExportCD(args);
+  if (argc > 1 && std::strcmp(argv[1], "xml") == 0) return QvDataXml(args);
+  if (argc > 1 && std::strcmp(argv[1], "ole-list") == 0) return QvDataOleList(args);
+  if (argc > 1 && std::strcmp(argv[1], "html-fields") == 0) return QvDataHtmlFields(args);
+  if (argc > 1 && std::strcmp(argv[1], "html-merge") == 0) return QvDataHtmlMerge(args);
   std::fprintf(stderr,
                "usage: qvdata dump FILE\n"
                "       qvdata convert IN OUT --type N [--structured]\n"
-               "       qvdata export-cd IN OUT --delim C --quote C --max N\n");
+               "       qvdata export-cd IN OUT --delim C --quote C --max N\n"
+               "       qvdata xml IN OUT --type 6|7\n"
+               "       qvdata ole-list FILE\n"
+               "       qvdata html-fields FILE [--form NAME]\n"
+               "       qvdata html-merge TEMPLATE PAIRS OUT [--form NAME] [--choices FILE]\n");
   return 2;
 }
