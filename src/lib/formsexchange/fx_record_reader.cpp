@@ -33,7 +33,7 @@ int qvFxRecordReader::Next(qvString& name, qvString& value) {
   if (!ReadLine(line)) return 0;
   uint32_t pos = 0;
   if (!line.GetToken(separators_, name, pos)) return 0;
-  pos = line.SkipOver(separators_, pos);
+  pos += line.SkipOver(separators_, pos);
   value = pos < line.Length() ? line.Substring(pos, line.Length() - pos) : qvString(u"");
   return 1;
 }
