@@ -125,6 +125,10 @@ class FxDoc : public qvEmDoc {
   std::map<int, long> numbers;
   int read = 0;
 
+ protected:
+  // Deleting a message of this store only marks it.
+  void DoDelete() override {}
+
  private:
   FxAddrList to_, cc_, bcc_;
 };
