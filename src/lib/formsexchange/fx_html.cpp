@@ -3,6 +3,7 @@
 #include "lib/formsexchange/fx_html.h"
 
 #include "lib/core/charconv.h"
+#include "lib/data/data_words.h"
 #include "lib/data/html.h"
 #include "lib/platform/security.h"
 #include "lib/platform/stream_file.h"
@@ -202,6 +203,12 @@ void qvFxHTML::ReadDataFile(qvDataSet* set, qvStorage<qvNameValue>& pairs) const
       case qvDataType::kTrans: GetTransaction(static_cast<qvDataTrans*>(node), pairs); break;
       case qvDataType::kSymbolSet:
       case qvDataType::kForm: break;
+      // The job card writes nothing of its own in type 5 (the set writes it at the head of
+      // type 4 only): it reaches the page as its command.
+      case qvDataType::kJobCard:
+        AddParm(pairs, qvString(u"^") + qvDataWords::Job() + qvString(u" ") +
+                           static_cast<const qvDataJobCardNode*>(node)->Data());
+        break;
       default: AddParm(pairs, NodeText(node)); break;
     }
   }
@@ -214,7 +221,7 @@ void qvFxHTML::GetTransaction(qvDataTrans* trans, qvStorage<qvNameValue>& pairs)
       GetSection(static_cast<qvDataSect*>(node), pairs);
     } else if (node->Type() == qvDataType::kGlobal) {
       const auto* global = static_cast<const qvDataFieldNode*>(node);
-      AddParm(pairs, Markup(qvString(u"^global ") + global->FieldName() + qvString(u"\n") + global->FieldData()));
+      AddParm(pairs, Markup(qvString(u"^global ") + global->OriginalFieldName() + qvString(u"\n") + global->FieldData()));
     } else {
       AddParm(pairs, NodeText(node));
     }
@@ -232,7 +239,7 @@ void qvFxHTML::GetSection(qvDataSect* sect, qvStorage<qvNameValue>& pairs) const
     uint32_t at = 0;
     const qvString& comment = field->Comment();
     if (comment.IsEmpty() || !comment.FindCase(qvString(u"!Signature!"), at)) {
-      AddPair(pairs, field->FieldName(), Markup(field->FieldData()));
+      AddPair(pairs, field->OriginalFieldName(), Markup(field->FieldData()));
       continue;
     }
     // The field's value lines with its comment command after them.
@@ -243,6 +250,6 @@ void qvFxHTML::GetSection(qvDataSect* sect, qvStorage<qvNameValue>& pairs) const
       text = text.Substring(lf + 1, text.Length() - lf - 1);
     else if (text.FindCase(qvString(u"\\n"), lf))
       text = text.Substring(lf + 2, text.Length() - lf - 2);
-    AddPair(pairs, field->FieldName(), text + Markup(qvString(u"^comment ") + comment));
+    AddPair(pairs, field->OriginalFieldName(), text + Markup(qvString(u"^comment ") + comment));
   }
 }
