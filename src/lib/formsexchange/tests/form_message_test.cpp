@@ -57,9 +57,8 @@ TEST(FxMessage, PrepareTakesDataFileAndCirculation) {
   FxDir dir;
   FxEnv env(dir.path());
   qvFxMessageBase form(env);
-  form.IgnoreQVMDataFile(1);
-  form.Data(FxId(dir.File("f.dat", "^field to\nt@x.org\n^field subject\nS\n^field from\nme@x.org\n"
-                                   "^field search_key_2\nK2\n^field track_to\nk@x.org\n^field priority\nlow\n")));
+  FxGiveData(form, dir, "^field to\nt@x.org\n^field subject\nS\n^field from\nme@x.org\n"
+                                   "^field search_key_2\nK2\n^field track_to\nk@x.org\n^field priority\nlow\n");
   qvFxCircList circ(env);
   circ.SetAddr(qvEmTo, 0, qvString(u"circ-to@x.org"));
   circ.SetAddr(qvEmBcc, 0, qvString(u"circ-bcc@x.org"));
@@ -142,8 +141,7 @@ TEST(FxMessage, PackAttachCarriesTextAndAttachments) {
   FxDir dir;
   FxEnv env(dir.path());
   qvFxMessageBase form(env);
-  form.IgnoreQVMDataFile(1);
-  form.Data(FxId(dir.File("f.dat", "^field to\na@x.org\n")));
+  FxGiveData(form, dir, "^field to\na@x.org\n");
   qvFxOptions options;
   options.PackAttach(1);
   form.Options(options);
@@ -208,8 +206,7 @@ TEST(FxMessage, RefusedSendKeepsTheStep) {
   FxEnv env(dir.path());
   env.refuse = 1;
   qvFxMessageBase form(env);
-  form.IgnoreQVMDataFile(1);
-  form.Data(FxId(dir.File("f.dat", "^field to\na@x.org\n")));
+  FxGiveData(form, dir, "^field to\na@x.org\n");
   form.Prepare(nullptr);
   qvSecurityContext ctx;
   EXPECT_EQ(form.Send(ctx), 0);

@@ -16,6 +16,12 @@ class FxForm : public qvFxMessageBase {
   using qvFxMessageBase::Subject;
 };
 
+// The form's data file, written from text, stays the test's own.
+inline void FxGiveData(qvFxMessageBase& form, const FxDir& dir, const std::string& text) {
+  form.IgnoreQVMDataFile(1);
+  form.Data(FxId(dir.File("form.dat", text)));
+}
+
 struct FxMembers {
   std::vector<std::string> bytes;  // each member's contents ("" when absent)
   std::vector<std::string> names;  // each member's stored name

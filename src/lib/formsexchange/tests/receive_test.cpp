@@ -182,8 +182,7 @@ TEST(FxReceive, StatusSentWithAFullTrackingList) {
   FxDir dir;
   FxEnv env(dir.path());
   qvFxMessageBase form(env);
-  form.IgnoreQVMDataFile(1);
-  form.Data(FxId(dir.File("d.dat", "^field to\na@x.org\n")));
+  FxGiveData(form, dir, "^field to\na@x.org\n");
   FxAddrList full(env);
   full.Names(qvString(u"watch@x.org"), nullptr);
   form.TrackFull(full);
@@ -207,8 +206,7 @@ TEST(FxReceive, LocalTrackingMarker) {
   FxDir dir;
   FxEnv env(dir.path());
   LocalTrackForm form(env);
-  form.IgnoreQVMDataFile(1);
-  form.Data(FxId(dir.File("d.dat", "^field to\na@x.org\n^field track_to\nx@x.org;VORLTRACK;y@x.org\n")));
+  FxGiveData(form, dir, "^field to\na@x.org\n^field track_to\nx@x.org;VORLTRACK;y@x.org\n");
   form.Prepare(nullptr);
   qvSecurityContext ctx;
   ASSERT_EQ(form.Send(ctx), 1);
