@@ -231,3 +231,36 @@ TEST(FxMessage, DataFileDeletedUnlessIgnored) {
 }
 
 }  // namespace
+
+namespace {
+
+// A form package is a derived class's matter: the message goes out with prefix B and no
+// packed file, and the hook is called with the message.
+class FpkForm : public qvFxMessageBase {
+ public:
+  using qvFxMessageBase::qvFxMessageBase;
+  void CreateFpkFile(qvEmDoc* doc) override { hooked = doc; }
+  qvEmDoc* hooked = nullptr;
+};
+
+TEST(FxMessage, SendAsFormPackage) {
+  FxDir dir;
+  FxEnv env(dir.path());
+  FpkForm form(env);
+  FxGiveData(form, dir, "^field to\na@x.org\n");
+  form.FormName(qvString(u"Invoice"));
+  qvFxOptions o;
+  o.SendAsFpk(1);
+  form.Options(o);
+  form.Prepare(nullptr);
+  qvSecurityContext ctx;
+  ASSERT_EQ(form.Send(ctx), 1);
+  EXPECT_EQ(form.hooked, form.Doc());
+  ASSERT_EQ(env.sent.size(), 1u);
+  EXPECT_EQ(env.sent[0].subject, "FPK:Form:Invoice");
+  EXPECT_TRUE(env.sent[0].names.empty());
+  // A transport without custom properties exchanges nothing.
+  EXPECT_EQ(form.Exchange(form.Doc(), form.Data(), qvFxMessageBase::kFieldsToProperties), 0);
+}
+
+}  // namespace
