@@ -11,6 +11,8 @@
 
 #include "lib/core/qvexception.h"
 #include "lib/email/qvem52.h"
+#include "lib/email/qvmail/qvmail_forms.h"
+#include "lib/email/qvmail/qvmail_text.h"
 #include "lib/platform/qvprefhandler.h"
 #include "lib/platform/stream_file.h"
 #include "port/shared_library.h"
@@ -27,19 +29,9 @@ std::string IniText(qvPrefHandler& prefs, const char16_t* key, const char16_t* f
   return bytes ? bytes.get() : "";
 }
 
-std::string ReadFile(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-}
-
 void WriteFile(const fs::path& path, const std::string& bytes) {
   std::ofstream out(path, std::ios::binary);
   out << bytes;
-}
-
-std::string Bytes(const qvString& s) {
-  std::unique_ptr<char[]> b(s.GetAllocdChar());
-  return b ? b.get() : "";
 }
 
 int Send(qvEmEnv& env, int argc, char** argv) {
@@ -54,7 +46,7 @@ int Send(qvEmEnv& env, int argc, char** argv) {
     else if (opt == "--cc") doc->Recipients(qvEmCc).Add(qvString(value.c_str()), nullptr);
     else if (opt == "--bcc") doc->Recipients(qvEmBcc).Add(qvString(value.c_str()), nullptr);
     else if (opt == "--subject") doc->SetProperty(qvEmSubject, qvString(value.c_str()));
-    else if (opt == "--text") doc->SetProperty(qvEmText, qvString(ReadFile(value).c_str()));
+    else if (opt == "--text") doc->SetProperty(qvEmText, qvString(QvMailReadFile(value).c_str()));
     else if (opt == "--attach") doc->Attachments().Add(qvFileId(qvString(value.c_str())), 0, nullptr);
     else {
       std::fprintf(stderr, "qvmail: unknown option %s\n", opt.c_str());
@@ -75,6 +67,7 @@ std::vector<qvEmDoc*> Listing(qvEmEnv& env) {
 
 int Run(qvEmEnv& env, const std::string& command, int argc, char** argv) {
   if (command == "send") return Send(env, argc, argv);
+  if (QvMailIsFormCommand(command.c_str())) return QvMailFormCommand(env, command.c_str(), argc, argv);
   std::vector<qvEmDoc*> docs = Listing(env);
   struct ReleaseAll {
     std::vector<qvEmDoc*>& d;
@@ -87,7 +80,7 @@ int Run(qvEmEnv& env, const std::string& command, int argc, char** argv) {
       qvString subject, sender;
       docs[i]->GetProperty(qvEmSubject, subject);
       docs[i]->GetProperty(qvEmSenderName, sender);
-      std::printf("%zu\t%s\t%s\n", i + 1, Bytes(sender).c_str(), Bytes(subject).c_str());
+      std::printf("%zu\t%s\t%s\n", i + 1, QvMailBytes(sender).c_str(), QvMailBytes(subject).c_str());
     }
     return 0;
   }
@@ -100,17 +93,17 @@ int Run(qvEmEnv& env, const std::string& command, int argc, char** argv) {
       doc->GetProperty(qvEmSubject, subject);
       doc->GetProperty(qvEmSenderName, sender);
       const std::string n = std::to_string(i + 1);
-      WriteFile(dir / (n + ".txt"), Bytes(text));
-      std::string info = "Subject: " + Bytes(subject) + "\nFrom: " + Bytes(sender) + "\n";
+      WriteFile(dir / (n + ".txt"), QvMailBytes(text));
+      std::string info = "Subject: " + QvMailBytes(subject) + "\nFrom: " + QvMailBytes(sender) + "\n";
       for (qvEmPropCode code : {qvEmTo, qvEmCc}) {
         const qvEmAddrList& list = doc->Recipients(code);
-        for (unsigned k = 0; k < list.Size(); ++k) info += (code == qvEmTo ? "To: " : "Cc: ") + Bytes(list[k]->Name()) + "\n";
+        for (unsigned k = 0; k < list.Size(); ++k) info += (code == qvEmTo ? "To: " : "Cc: ") + QvMailBytes(list[k]->Name()) + "\n";
       }
       WriteFile(dir / (n + ".info"), info);
       const qvEmAttachList& attachs = doc->Attachments();
       if (attachs.Size()) fs::create_directories(dir / n);
       for (unsigned k = 0; k < attachs.Size(); ++k) {
-        const std::string name = Bytes(attachs[k].OriginalFile().FileExt());
+        const std::string name = QvMailBytes(attachs[k].OriginalFile().FileExt());
         attachs[k].Save(qvFileId(qvString((dir / n / name).string().c_str())));
       }
     }
@@ -136,6 +129,7 @@ int QvMailRun(int argc, char** argv) {
     std::fprintf(stderr, "usage: qvmail INI send|list|retrieve DIR|delete N ...\n");
     return 1;
   }
+  if (std::string(argv[1]) == "html-merge") return QvMailHtmlMerge(argc - 2, argv + 2);
   qvIniPrefHandler prefs(argv[1]);
   std::string plugin = IniText(prefs, u"Plugin", u"");
   const fs::path self = fs::read_symlink("/proc/self/exe").parent_path();
@@ -160,7 +154,7 @@ int QvMailRun(int argc, char** argv) {
     env->PnpSetup();
     env->AllowInteractive(0);
     env->Initialize();
-    if (command == "send") env->Usage(qvEmEnv::kUsageSendOnly);
+    if (command == "send" || command == "send-form") env->Usage(qvEmEnv::kUsageSendOnly);
     const qvString user(IniText(prefs, u"User", u"").c_str());
     const char* secret = std::getenv("QVMAIL_PASSWORD");
     const qvString password(secret ? secret : "");
@@ -168,11 +162,7 @@ int QvMailRun(int argc, char** argv) {
     env->Logoff();
     env->UnInitialize();
   } catch (qvExFull& e) {
-    for (uint32_t i = 0; i < e.Count(); ++i) {
-      qvExErrItem item = e[i];
-      item.Resolve();
-      std::fprintf(stderr, "qvmail: %u %s\n", item.ResId(), Bytes(item.Text()).c_str());
-    }
+    QvMailPrintErrors(e);
     try {
       env->Logoff();
       env->UnInitialize();

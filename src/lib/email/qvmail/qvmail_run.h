@@ -6,6 +6,7 @@
 //   qvmail INI retrieve DIR         DIR/N.txt (the text), DIR/N/NAME (the attachments),
 //                                   DIR/N.info (subject, sender, To and Cc lines)
 //   qvmail INI delete N             the N-th message of the listing (from 1)
+//   send-form, load-form, return, html-merge: the form commands (qvmail_forms.h)
 //
 // The INI's [qvmail] section names the plug-in (Plugin, default libqvbpop.so beside the
 // program, then in ../lib) and the user (User); the password comes from the environment
