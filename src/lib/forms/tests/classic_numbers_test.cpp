@@ -12,40 +12,11 @@
 #include "lib/forms/kivoattribute.h"
 #include "lib/forms/kivooption.h"
 #include "lib/forms/tests/raised.h"
+#include "lib/platform/tests/comma_locale.h"
 
 namespace {
 
-class CommaLocale {
- public:
-  CommaLocale() {
-    dir_ = std::filesystem::temp_directory_path() / ("kivo_locale_" + std::to_string(getpid()));
-    std::filesystem::create_directories(dir_);
-    const std::string command = "localedef -c -i de_DE -f UTF-8 " + (dir_ / "de_DE.UTF-8").string() + " >/dev/null 2>&1";
-    if (std::system(command.c_str()) < 0) return;
-    // LOCPATH only while the locale is loaded, then as it was.
-    const char* locpath = std::getenv("LOCPATH");
-    const std::string before = locpath ? locpath : "";
-    setenv("LOCPATH", dir_.c_str(), 1);
-    handle_ = newlocale(LC_ALL_MASK, "de_DE.UTF-8", static_cast<locale_t>(nullptr));
-    if (locpath) setenv("LOCPATH", before.c_str(), 1);
-    else unsetenv("LOCPATH");
-    if (handle_) previous_ = uselocale(handle_);
-  }
-  ~CommaLocale() {
-    if (handle_) {
-      uselocale(previous_);
-      freelocale(handle_);
-    }
-    std::error_code ignored;
-    std::filesystem::remove_all(dir_, ignored);
-  }
-  bool ready() const { return handle_ != nullptr; }
-
- private:
-  std::filesystem::path dir_;
-  locale_t handle_ = nullptr;
-  locale_t previous_ = nullptr;
-};
+using qvtest::CommaLocale;
 
 TEST(KivoClassicNumbers, DocumentsKeepThePointUnderACommaLocale) {
   const CommaLocale comma;

@@ -6,6 +6,7 @@
 
 #include "lib/graphics/testing/record_stream.h"
 #include "lib/platform/stream_file.h"
+#include "lib/platform/tests/comma_locale.h"
 #include "lib/richtext/baseline_shift.h"
 #include "lib/richtext/testing/call_sink.h"
 #include "lib/richtext/tests/text_fixture.h"
@@ -37,11 +38,16 @@ TEST(BaselineShift, TextFormParsesAndPrints) {
 }
 
 TEST(BaselineShift, NumbersUseAFullStopWhateverTheLocale) {
-  if (!std::setlocale(LC_NUMERIC, "de_DE.UTF-8")) GTEST_SKIP() << "no German locale";
-  const qvBaselineShift b{qvString(u"12.5%")};
-  const std::string printed = TextUtf8(b.GetString());
-  std::setlocale(LC_NUMERIC, "C");
-  EXPECT_DOUBLE_EQ(b.Factor(), 0.125);
+  std::string printed;
+  double factor = 0;
+  {
+    const qvtest::CommaLocale comma;
+    ASSERT_TRUE(comma.ready()) << "localedef could not compile de_DE";
+    const qvBaselineShift b{qvString(u"12.5%")};
+    printed = TextUtf8(b.GetString());
+    factor = b.Factor();
+  }
+  EXPECT_DOUBLE_EQ(factor, 0.125);
   EXPECT_EQ(printed, "12.5%");
 }
 
