@@ -1,5 +1,7 @@
 #include "port/testing/run_program.h"
 
+#include <signal.h>
+
 #include <fstream>
 #include <optional>
 
@@ -25,6 +27,18 @@ bool TestRunToEnd(const std::vector<std::string>& argv, std::string& error) {
     return false;
   }
   return true;
+}
+
+int TestRunToExit(const std::vector<std::string>& argv, int timeoutMs) {
+  int e = 0;
+  std::optional<Process> p = Process::Spawn(argv, e);
+  if (!p) return -1;
+  if (!p->Wait(timeoutMs)) {
+    ::kill(p->pid(), SIGKILL);
+    p->Wait(-1);
+    return -2;
+  }
+  return p->Exit() && p->Exit()->signal == 0 ? p->Exit()->code : -3;
 }
 
 }  // namespace port

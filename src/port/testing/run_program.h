@@ -14,4 +14,8 @@ bool TestWriteText(const std::string& path, const std::string& text);
 // otherwise error says which program failed.
 bool TestRunToEnd(const std::vector<std::string>& argv, std::string& error);
 
+// Runs a program to its end and gives its exit code: -1 when it cannot start, -2 when it
+// runs over timeoutMs (it is killed), -3 when a signal ended it.
+int TestRunToExit(const std::vector<std::string>& argv, int timeoutMs = 120000);
+
 }  // namespace port

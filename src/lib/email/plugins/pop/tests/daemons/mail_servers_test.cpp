@@ -15,6 +15,7 @@
 
 #include "port/process.h"
 #include "port/testing/private_mail.h"
+#include "port/testing/run_program.h"
 
 namespace {
 
@@ -23,15 +24,7 @@ namespace fs = std::filesystem;
 const std::string kData = QV_TEST_DATA;
 
 int RunToExit(const std::vector<std::string>& argv, int timeoutMs = 120000) {
-  int e = 0;
-  auto p = port::Process::Spawn(argv, e);
-  if (!p) return -1;
-  if (!p->Wait(timeoutMs)) {
-    ::kill(p->pid(), SIGKILL);
-    p->Wait(-1);
-    return -2;
-  }
-  return p->Exit() && p->Exit()->signal == 0 ? p->Exit()->code : -3;
+  return port::TestRunToExit(argv, timeoutMs);
 }
 
 class MailDir {
