@@ -77,6 +77,7 @@
 #include "printagent/merge/page_flow.h"
 #include "printagent/merge/resources.h"
 #include "printagent/merge/jobstate.h"
+#include "printagent/merge/kept_fields.h"
 #include "printagent/merge/string_pool.h"
 #include "printagent/merge/tab_stops.h"
 #include "printagent/merge/template_cache.h"
@@ -491,12 +492,15 @@ int LoadMdf(const char* name, OutputHandle& output) {
   if (std::optional<std::string> converted = ConvertTemplate(path)) path = *converted;
 
   ResourceFreeIndex();
-  FreePageFieldData();
+  // The same form again keeps its field names: its field tables may be used again below.
+  FreePageFieldData(KeepFieldNamesFor(path));
   lf = LoadedForm{};
   if (!ImFopen(path.c_str(), "rb")) {
+    ForgetKeptFields();
     MsgReportStr(-6, path.c_str());
     return -6;
   }
+  CheckKeptFieldsAgainstOpenForm();
   lf.path = path;
   MsgReportStr(-289, path.c_str());
 
@@ -654,19 +658,28 @@ int LoadMdf(const char* name, OutputHandle& output) {
   if (j.AutoFontSymbolSet)
     if (int r = BuildFontSymbolSetLists(); r != 0) return r;
 
-  // Fields and their details.
+  // Fields and their details, read again only when the kept tables of this form do not fit.
   if (FieldSet(H(header, 76))) {
-    if (int r = LoadAllPageFields(ParseMdfNumber(H(header, 76))); r != 0) {
-      if (r == -7) MsgReportStr(-7, path.c_str());
-      return r;
-    }
+    const int64_t fieldOffset = ParseMdfNumber(H(header, 76));
     const bool newer = FieldSet(H(record, 364));
-    if (newer || FieldSet(H(record, 32))) {
-      if (int r = LoadAllFieldDetails(ParseMdfNumber(H(record, newer ? 364 : 32)), newer); r != 0) {
+    const bool details = newer || FieldSet(H(record, 32));
+    const int64_t detailOffset = details ? ParseMdfNumber(H(record, newer ? 364 : 32)) : 0;
+    if (!RestoreKeptFields(fieldOffset, detailOffset, newer)) {
+      const int fallbacks = FieldFontFallbacks();
+      if (int r = LoadAllPageFields(fieldOffset); r != 0) {
         if (r == -7) MsgReportStr(-7, path.c_str());
         return r;
       }
+      if (details) {
+        if (int r = LoadAllFieldDetails(detailOffset, newer); r != 0) {
+          if (r == -7) MsgReportStr(-7, path.c_str());
+          return r;
+        }
+      }
+      KeepFields(fieldOffset, detailOffset, newer, fallbacks);
     }
+  } else {
+    ForgetKeptFields();
   }
   lf.resourceIndex = ParseMdfNumber(H(record, 236));
   if (int r = LoadColourPalettes(ParseMdfNumber(H(record, 244))); r != 0) return r;

@@ -75,6 +75,11 @@ DocVarResult& KeptDocVar() {
 
 void ForgetDocVarResult() { KeptDocVar() = DocVarResult{}; }
 
+int& FallbackCount() {
+  static int count = 0;
+  return count;
+}
+
 int InternFieldName(const char* raw, int32_t& id) {
   std::string name(raw, strnlen(raw, 20));
   id = 0;
@@ -122,6 +127,7 @@ int LoadPageFields(FormPage& page) {
     if (font >= fonts) {
       const char* n = StrPoolGet(f.nameId);
       MsgReportStrInt(-155, n != nullptr && f.nameId != 0 ? n : "", page.number);
+      ++FallbackCount();
       font = fonts > 1 ? 1 : 0;
     }
     f.font = font;
@@ -137,6 +143,8 @@ int LoadPageFields(FormPage& page) {
   page.fieldsLoaded = true;
   return 0;
 }
+
+int FieldFontFallbacks() { return FallbackCount(); }
 
 int LoadAllPageFields(int64_t offset) {
   JobState& j = Job();

@@ -11,6 +11,8 @@
 int LoadAllPageFields(int64_t offset);
 // Reads one page's fields when not yet loaded; 0, -4, -5.
 int LoadPageFields(FormPage& page);
+// How many fields the readers gave a stand-in font (message -155) since the start.
+int FieldFontFallbacks();
 // Reads each page's field details (newer or older layout); 0, -4, -5, -7.
 int LoadAllFieldDetails(int64_t offset, bool newer);
 // One page's details again after FreePageFieldData (a page start), from the positions

@@ -7,6 +7,7 @@
 #include "printagent/merge/format_stack.h"
 #include "printagent/merge/input_symset.h"
 #include "printagent/merge/job_failure.h"
+#include "printagent/merge/kept_fields.h"
 #include "printagent/merge/tab_stops.h"
 #include "printagent/merge/variables.h"
 #include "runtime/strutil.h"
@@ -35,6 +36,8 @@ int InitJobState() {
   j = JobState{};
   NewSymbolSetEpoch();
   ResetJobFailure();
+  // Field tables are kept within one job only.
+  ForgetKeptFields();
   j.printedpagenum = -1;
   j.SecurityLevel = kDefaultSecurityLevel;
   j.binaryOutput = 1;

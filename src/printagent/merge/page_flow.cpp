@@ -384,11 +384,11 @@ int PageBindingMark(int page) {
   return j.formpages[static_cast<std::size_t>(page - 1)].bindingMark;
 }
 
-void FreePageFieldData() {
+void FreePageFieldData(bool keepNames) {
   for (FormPage& p : Job().formpages) {
     p.fields.clear();
     p.fieldsLoaded = false;
   }
   FreeFieldDetails();
-  StrPoolFree();
+  if (!keepNames) StrPoolFree();
 }

@@ -74,5 +74,6 @@ void PopReformat();
 CurrentFieldInfo CurrentFieldOfPage();
 // The binding mark of 1-based page (0 when there is no such page).
 int PageBindingMark(int page);
-// Frees every page's fields, the field details and the string pool; pages stay.
-void FreePageFieldData();
+// Frees every page's fields, the field details and, unless keepNames, the string pool;
+// pages stay.
+void FreePageFieldData(bool keepNames = false);

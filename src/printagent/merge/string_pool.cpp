@@ -17,6 +17,7 @@ using Page = std::unique_ptr<char[]>;
 struct Pool {
   std::vector<Page> pages;  // null or one page each
   bool created = false;
+  unsigned generation = 0;  // StrPoolFree calls
 };
 
 Pool& ThePool() {
@@ -97,4 +98,7 @@ void StrPoolFree() {
   p.pages.clear();
   p.pages.shrink_to_fit();
   p.created = false;
+  ++p.generation;
 }
+
+unsigned StrPoolGeneration() { return ThePool().generation; }

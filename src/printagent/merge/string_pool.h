@@ -24,3 +24,6 @@ bool StrPoolGrow();
 
 // Frees every page and the table.
 void StrPoolFree();
+
+// Counts the calls of StrPoolFree: ids kept from before a change of it are invalid.
+unsigned StrPoolGeneration();

@@ -1,5 +1,8 @@
 // Whole jobs against compiled forms written by the form writer: in this process with the
 // page starts followed, and the built qvmerge refusing a file that is no compiled form.
+#include <chrono>
+#include <filesystem>
+#include <fstream>
 #include <string>
 #include <vector>
 
@@ -111,6 +114,67 @@ TEST_F(FormJob, ProgramRefusesAFileThatIsNoCompiledForm) {
   ASSERT_TRUE(p->Exit());
   EXPECT_EQ(p->Exit()->code, 7);
   EXPECT_EQ(Read(rsp).substr(0, 35), "^field status\n-7\n^field message\n[7]");
+}
+
+// A form printed again by a later ^form of the job is read again when its file changed
+// in between, however it changed; unchanged, the second record prints as the first.
+TEST_F(FormJob, FormChangedBetweenTwoFormLinesIsReadAgain) {
+  enum class Change { kNone, kLongerInPlace, kRenamedOverSameSize, kSameSizeInPlaceLaterTime };
+  struct Case {
+    const char* name;
+    Change change;
+    int secondX;  // where the second record's CUSTOMER is printed
+  } cases[] = {
+      {"unchanged", Change::kNone, 150},
+      {"rewritten in place with another field", Change::kLongerInPlace, 950},
+      {"replaced by a rename, same size", Change::kRenamedOverSameSize, 950},
+      {"rewritten in place, same size, later time", Change::kSameSizeInPlaceLaterTime, 950},
+  };
+  namespace fs = std::filesystem;
+  for (std::size_t i = 0; i < std::size(cases); ++i) {
+    const Case& c = cases[i];
+    const std::string form = Path("invoice.mdf");
+    ASSERT_TRUE(WriteMdfFile(form, SampleInvoiceForm())) << "case " << i;
+    MdfSpec moved = SampleInvoiceForm();
+    moved.pages[0].fields[0].numbers = "950 300 40 1 2 0 0 0 0";  // CUSTOMER
+    if (c.change == Change::kLongerInPlace) moved.pages[0].fields.push_back({"NOTE", "150 2000 40 1 1 0 0 0 0"});
+    Write("two.dat", "^job invoice\n^field CUSTOMER\nFirst Ltd\n^form invoice\n^field CUSTOMER\nSecond Ltd\n");
+    driver_.Clear();
+    std::vector<std::string> printed;  // "value at x" of each CUSTOMER printed
+    bool changed = false;
+    FollowPageStarts(driver_, [&](const DriverCall& call) {
+      if (call.operation != "OutputCurrentField") return;
+      const JobState& j = Job();
+      const FormField& f = j.formpages[static_cast<std::size_t>(j.curpage)].fields[static_cast<std::size_t>(j.curfield)];
+      printed.push_back(call.args[0] + " at " + std::to_string(f.x));
+      if (changed) return;
+      changed = true;
+      // The first record is being printed: the form file changes under the job.
+      std::error_code ec;
+      const fs::file_time_type before = fs::last_write_time(form, ec);
+      switch (c.change) {
+        case Change::kNone:
+          break;
+        case Change::kLongerInPlace:
+          ASSERT_TRUE(WriteMdfFile(form, moved));
+          break;
+        case Change::kRenamedOverSameSize:
+          ASSERT_TRUE(WriteMdfFile(Path("new.mdf"), moved));
+          fs::rename(Path("new.mdf"), form, ec);
+          ASSERT_FALSE(ec) << ec.message();
+          fs::last_write_time(form, before, ec);  // only the inode tells it apart
+          break;
+        case Change::kSameSizeInPlaceLaterTime:
+          ASSERT_TRUE(WriteMdfFile(form, moved));
+          fs::last_write_time(form, before + std::chrono::seconds(10), ec);
+          break;
+      }
+      ASSERT_FALSE(ec) << ec.message();
+    });
+    EXPECT_EQ(Main({"qvmerge", "-j", "-arxjob.rsp", "invoice", "two.dat"}), 0) << c.name << LogText();
+    EXPECT_EQ(printed, (std::vector<std::string>{"First Ltd at 150", "Second Ltd at " + std::to_string(c.secondX)}))
+        << "case " << i << ": " << c.name;
+  }
 }
 
 }  // namespace
