@@ -70,18 +70,20 @@ qvDataNode* qvDataComment::CmdComment(qvDataStreamFile& stream, const qvString&)
   return new qvDataComment(text);
 }
 
-void qvDataComment::Output(qvDataStreamFile& stream, qvDataFileType) const {
+void qvDataComment::Output(qvDataStreamFile& stream, qvDataFileType) const { WriteCommand(stream, text_); }
+
+void qvDataComment::WriteCommand(qvDataStreamFile& stream, const qvString& text) {
   stream.WriteCommandName(qvDataWords::Comment() + qvString(u" "));
   // The reader takes nothing from a command line whose rest is white space, so a text
   // whose first line is white space starts on the line below: written on the command line,
   // that first line would be lost, one more at every save.
   uint32_t firstEnd = 0;
-  while (firstEnd < text_.Length() && text_[firstEnd] != u'\n') ++firstEnd;
-  bool whiteFirst = !text_.IsEmpty();
+  while (firstEnd < text.Length() && text[firstEnd] != u'\n') ++firstEnd;
+  bool whiteFirst = !text.IsEmpty();
   for (uint32_t i = 0; whiteFirst && i < firstEnd; ++i)
-    whiteFirst = text_[i] == u' ' || text_[i] == u'\t' || text_[i] == u'\r';
+    whiteFirst = text[i] == u' ' || text[i] == u'\t' || text[i] == u'\r';
   if (whiteFirst) stream.WriteNL(qvString(u""));
-  stream.WriteNL(text_);
+  stream.WriteNL(text);
 }
 
 void qvDataComment::AddTokens(qvPtrArray<qvHTMLToken*>& tokens) {

@@ -184,6 +184,9 @@ class qvDataComment : public qvDataNode {
   void AddTokens(qvPtrArray<qvHTMLToken*>& tokens) override;
 
   static qvDataNode* CmdComment(qvDataStreamFile& stream, const qvString& word);
+  // Writes the comment command with text as the reader reads it back, every line kept
+  // (also a comment that follows a field).
+  static void WriteCommand(qvDataStreamFile& stream, const qvString& text);
   const qvString& CommentText() const { return text_; }
   void CommentText(const qvString& t) { text_ = t; }
 

@@ -236,10 +236,7 @@ void qvDataFieldNode::Output(qvDataStreamFile& stream, qvDataFileType type) cons
   stream.WriteCommandName(qvDataWords::Field());
   stream.WriteNL(qvString(u" ") + (likeImplicit ? OriginalFieldName() : Name()));
   WriteValue(stream, type);
-  if (kind_ != 5 && !comment_.IsEmpty()) {
-    stream.WriteCommandName(qvDataWords::Comment());
-    stream.WriteNL(qvString(u" ") + comment_);
-  }
+  if (kind_ != 5 && !comment_.IsEmpty()) qvDataComment::WriteCommand(stream, comment_);
   if (foreign_) foreign_->Output(stream, type);
   if (!likeImplicit) {
     const qvString tokens = FlagTokens();

@@ -75,6 +75,8 @@ TEST(DataCommands, CommentsKeepTheirLinesThroughSaves) {
       {"^comment\n\n\nfirst\n^field a\n1\n", "^symbolset OEMCP_850\n^comment \n\n\nfirst\n^field a\n1\n"},
       {"^comment\n   \n^field a\n1\n", "^symbolset OEMCP_850\n^comment \n   \n^field a\n1\n"},
       {"^comment c1\n\nc3\n^field a\n1\n", "^symbolset OEMCP_850\n^comment c1\n\nc3\n^field a\n1\n"},
+      // A comment after a field is the field's.
+      {"^field a\n1\n^field b\n^comment\n\nx\n", "^symbolset OEMCP_850\n^field a\n1\n^field b\n^comment \n\nx\n"},
   };
   for (size_t i = 0; i < std::size(cases); ++i) {
     const std::string once = Rewritten(cases[i].data, kDataFileImplicit);
