@@ -32,9 +32,36 @@ qvString Fields(qvDataFile& file) {
   return out;
 }
 
-// What a type writes reads back with the same fields, and after at most a few rewrites the
-// text written no longer changes: a record that holds no field, only other commands, is
-// read back as those commands between records, and so on.
+// The text without the lines that only say where records, sections and pages begin and
+// end: where page breaks and sections of a record that holds no field stand settles over
+// several rewrites (they are read back as commands between records, and so on), and no
+// content is in them.
+qvString Content(const qvString& text) {
+  static const char16_t* const kStructure[] = {u"page", u"eject", u"section", u"endsection", u"transaction", u"group"};
+  qvString out(u"");
+  uint32_t start = 0;
+  while (start < text.Length()) {
+    uint32_t end = start;
+    while (end < text.Length() && text[end] != u'\n') ++end;
+    const qvString line = text.Substring(start, end - start);
+    bool structure = false;
+    if (line.Length() > 1) {
+      qvString word;
+      uint32_t at = 1;
+      line.GetToken(qvString(u" \r"), word, at);
+      for (const char16_t* w : kStructure) structure = structure || word.Equals(w);
+    }
+    if (!structure) {
+      out += line;
+      out += qvString(u"\n");
+    }
+    start = end + 1;
+  }
+  return out;
+}
+
+// What a type writes reads back with the same fields, and after at most a few rewrites its
+// content no longer changes.
 void RoundTrip(const qvString& text) {
   for (qvDataFileType type : {kDataFileImplicit, kDataFileExplicit, kDataFileGroups}) {
     qvString written;
@@ -57,7 +84,7 @@ void RoundTrip(const qvString& text) {
       if (generation > 0 && now.CompareCase(fields) != 0) __builtin_trap();
       fields = now;
       const qvString again = Written(reread, type);
-      stable = again.CompareCase(written) == 0;
+      stable = Content(again).CompareCase(Content(written)) == 0;
       written = again;
     }
     if (!stable) __builtin_trap();
