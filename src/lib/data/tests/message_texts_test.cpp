@@ -10,22 +10,12 @@
 #include <set>
 #include <sstream>
 
+#include "lib/platform/tests/catalogue_text.h"
+
 namespace {
 
-std::string FileText(const std::filesystem::path& p) {
-  std::ifstream in(p);
-  std::stringstream s;
-  s << in.rdbuf();
-  return s.str();
-}
-
-std::set<int> CatalogueIds(const std::filesystem::path& p) {
-  std::set<int> ids;
-  std::istringstream cat(FileText(p));
-  for (std::string line; std::getline(cat, line);)
-    if (!line.empty() && std::isdigit(static_cast<unsigned char>(line[0]))) ids.insert(std::stoi(line));
-  return ids;
-}
+using qvtest::CatalogueIds;
+using qvtest::FileText;
 
 TEST(DataMessages, EveryIdHasOneText) {
   const std::filesystem::path src(QV_SOURCE_DIR);

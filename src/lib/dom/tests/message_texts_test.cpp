@@ -8,20 +8,15 @@
 #include <set>
 #include <sstream>
 
+#include "lib/platform/tests/catalogue_text.h"
+
 namespace {
 
-std::string FileText(const std::filesystem::path& p) {
-  std::ifstream in(p);
-  std::stringstream s;
-  s << in.rdbuf();
-  return s.str();
-}
+using qvtest::CatalogueIds;
+using qvtest::FileText;
 
 TEST(DomMessages, EveryRaisedIdHasAText) {
-  std::set<int> texts;
-  std::istringstream cat(FileText(std::filesystem::path(QV_SOURCE_DIR) / "messages" / "dom.cat"));
-  for (std::string line; std::getline(cat, line);)
-    if (!line.empty() && std::isdigit(static_cast<unsigned char>(line[0]))) texts.insert(std::stoi(line));
+  const std::set<int> texts = CatalogueIds(std::filesystem::path(QV_SOURCE_DIR) / "messages" / "dom.cat");
   std::set<int> raised;
   for (const auto& entry : std::filesystem::directory_iterator(QV_SOURCE_DIR)) {
     if (entry.path().extension() != ".cpp") continue;

@@ -10,24 +10,19 @@
 #include <sstream>
 
 #include "lib/graphics/gfx_ids.h"
+#include "lib/platform/tests/catalogue_text.h"
 
 namespace {
 
-std::string FileText(const std::filesystem::path& p) {
-  std::ifstream in(p);
-  std::stringstream s;
-  s << in.rdbuf();
-  return s.str();
-}
+using qvtest::CatalogueLines;
+using qvtest::FileText;
 
 TEST(GraphicsMessages, EveryRaisedIdHasAText) {
   std::set<int> texts;
-  std::istringstream cat(FileText(std::filesystem::path(QV_SOURCE_DIR) / "messages" / "graphics.cat"));
-  for (std::string line; std::getline(cat, line);)
-    if (!line.empty() && std::isdigit(static_cast<unsigned char>(line[0]))) {
-      EXPECT_TRUE(texts.insert(std::stoi(line)).second) << "twice: " << line;
-      EXPECT_GT(line.size(), line.find('=') + 1) << "no text: " << line;
-    }
+  for (const std::string& line : CatalogueLines(std::filesystem::path(QV_SOURCE_DIR) / "messages" / "graphics.cat")) {
+    EXPECT_TRUE(texts.insert(std::stoi(line)).second) << "twice: " << line;
+    EXPECT_GT(line.size(), line.find('=') + 1) << "no text: " << line;
+  }
   std::set<int> raised;
   const std::string ids = FileText(std::filesystem::path(QV_SOURCE_DIR) / "gfx_ids.h");
   const std::string messages = ids.substr(ids.find("namespace qvGfxMsg"));

@@ -4,6 +4,7 @@
 #include <set>
 
 #include "lib/email/plugins/pop/tests/pop_test_support.h"
+#include "lib/platform/tests/catalogue_text.h"
 #include "port/shared_library.h"
 
 namespace {
@@ -39,24 +40,15 @@ TEST(PopPlugIn, QvGetPnpObjGivesOneEnvironment) {
   EXPECT_EQ(qvEmEnv::Default(), nullptr);
 }
 
-std::string SourceText(const std::filesystem::path& p) {
-  std::ifstream in(p);
-  std::stringstream s;
-  s << in.rdbuf();
-  return s.str();
-}
-
 TEST(PopPlugIn, EveryIdHasAText) {
   std::set<int> texts;
   for (const char* cat : {"/lib/email/plugins/pop/messages/pop.cat", "/lib/email/messages/email.cat",
                           "/lib/platform/messages/platform.cat"}) {
-    std::istringstream lines(SourceText(std::string(QV_PROJECT_DIR) + "/src" + cat));
-    for (std::string line; std::getline(lines, line);)
-      if (!line.empty() && std::isdigit(static_cast<unsigned char>(line[0]))) texts.insert(std::stoi(line));
+    for (int id : qvtest::CatalogueIds(std::string(QV_PROJECT_DIR) + "/src" + cat)) texts.insert(id);
   }
   std::set<int> ids;
   for (const char* header : {"/lib/email/plugins/pop/pop_ids.h", "/lib/email/em_ids.h"}) {
-    const std::string s = SourceText(std::string(QV_PROJECT_DIR) + "/src" + header);
+    const std::string s = qvtest::FileText(std::string(QV_PROJECT_DIR) + "/src" + header);
     for (std::size_t at = s.find("= "); at != std::string::npos; at = s.find("= ", at + 1))
       if (std::isdigit(static_cast<unsigned char>(s[at + 2]))) ids.insert(std::stoi(s.substr(at + 2)));
   }
