@@ -14,7 +14,8 @@
 #include <filesystem>
 #include <system_error>
 
-#include "port/atomic_file.h"
+#include "port/file.h"
+#include "port/file.h"
 #include "port/file_lock.h"
 #include "port/registry_values.h"
 
@@ -133,8 +134,11 @@ bool ConvertKeyFile(const std::string& path) {
   if (!lock) return Fail(errno, "registry key " + path + ": the lock " + oldLock + " was not had");
   switch (KindOf(path)) {
     case Kind::kDirectory:
-      return true;  // another writer converted it while we waited
+      // Another writer converted it while we waited; the lock we made or waited on goes.
+      ::unlink(oldLock.c_str());
+      return true;
     case Kind::kMissing:
+      ::unlink(oldLock.c_str());
       if (::mkdir(path.c_str(), 0777) != 0 && errno != EEXIST) return Fail(errno, path + ": " + std::strerror(errno));
       return true;
     case Kind::kOther:
@@ -166,6 +170,7 @@ bool ConvertKeyFile(const std::string& path) {
   }
   // Whoever waits on the old lock looks again and finds the directory.
   ::unlink(oldLock.c_str());
+  SyncDirectory(parent);
   return true;
 }
 
