@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "port/registry.h"
+#include "port/testing/run_program.h"
 
 namespace fs = std::filesystem;
 
@@ -21,25 +22,9 @@ namespace {
 
 using port::RegistryRoot;
 
-std::string Slurp(const fs::path& p) {
-  std::ifstream in(p, std::ios::binary);
-  std::stringstream s;
-  s << in.rdbuf();
-  return s.str();
-}
-
 void Put(const fs::path& p, const std::string& text) {
   fs::create_directories(p.parent_path());
   std::ofstream(p, std::ios::binary) << text;
-}
-
-// Every entry below dir, relative, sorted: what a call left on disk.
-std::vector<std::string> Tree(const fs::path& dir) {
-  std::vector<std::string> out;
-  if (!fs::exists(dir)) return out;
-  for (const auto& e : fs::recursive_directory_iterator(dir)) out.push_back(fs::relative(e.path(), dir).string());
-  std::sort(out.begin(), out.end());
-  return out;
 }
 
 class RegistryTest : public ::testing::Test {
@@ -80,9 +65,9 @@ TEST_F(RegistryTest, AKeyHoldsValuesAndSubKeysAtOnce) {
   EXPECT_EQ((*values)[1].name, "Count");
 
   const fs::path key = dir_ / "user/vorlane/registry/Software/Microsoft/Windows Messaging Subsystem/Profiles";
-  EXPECT_EQ(Slurp(key / "@values"), "DefaultProfile=sz:Archive\nCount=sz:2\n");
-  EXPECT_EQ(Slurp(key / "Sales/@values"), "Flags=dword:7\n");
-  EXPECT_EQ(Slurp(key / "Archive/@values"), "Store=sz:C:\\mail\\a.pst\n");
+  EXPECT_EQ(port::TestReadText(key / "@values"), "DefaultProfile=sz:Archive\nCount=sz:2\n");
+  EXPECT_EQ(port::TestReadText(key / "Sales/@values"), "Flags=dword:7\n");
+  EXPECT_EQ(port::TestReadText(key / "Archive/@values"), "Store=sz:C:\\mail\\a.pst\n");
   // The user's keys are the user's: nothing went to the machine's root.
   EXPECT_FALSE(fs::exists(Machine()));
 }
@@ -96,7 +81,7 @@ TEST_F(RegistryTest, TheDefaultValueOfAClassesKey) {
   // The classes live in the machine's SOFTWARE\Classes, as the machine registered them.
   EXPECT_EQ(port::RegistryGetText(RegistryRoot::kLocalMachine, "SOFTWARE\\Classes\\" + key, ""), "/srv/forms/order.cfg");
   EXPECT_EQ(port::RegistryRootDir(RegistryRoot::kClassesRoot), (Machine() / "SOFTWARE/Classes").string());
-  EXPECT_EQ(Slurp(Machine() / "SOFTWARE/Classes/CLSID/{8F3C2A10-5D4B-4E21-9A77-0C1D2E3F4A5B}/CFGFile/@values"),
+  EXPECT_EQ(port::TestReadText(Machine() / "SOFTWARE/Classes/CLSID/{8F3C2A10-5D4B-4E21-9A77-0C1D2E3F4A5B}/CFGFile/@values"),
             "=sz:/srv/forms/order.cfg\nVersion=dword:3\n");
 }
 
@@ -123,7 +108,7 @@ TEST_F(RegistryTest, KeyNamesAreFoundWithoutRegardToCase) {
   const std::string asked = "system\\currentcontrolset\\services\\DiZAzadAvavovi";
   EXPECT_EQ(port::RegistryGetText(RegistryRoot::kLocalMachine, asked, "ConfigFile"), "/etc/vorlane/qvemsrvr.ini");
   ASSERT_TRUE(port::RegistrySetDword(RegistryRoot::kLocalMachine, asked, "Start", 3));
-  EXPECT_EQ(Tree(Machine()), (std::vector<std::string>{"SYSTEM", "SYSTEM/CurrentControlSet", "SYSTEM/CurrentControlSet/Services",
+  EXPECT_EQ(port::TestTree(Machine()), (std::vector<std::string>{"SYSTEM", "SYSTEM/CurrentControlSet", "SYSTEM/CurrentControlSet/Services",
                                                        "SYSTEM/CurrentControlSet/Services/DiZAzadAvavovi",
                                                        "SYSTEM/CurrentControlSet/Services/DiZAzadAvavovi/@lock",
                                                        "SYSTEM/CurrentControlSet/Services/DiZAzadAvavovi/@values"}));
@@ -143,9 +128,9 @@ TEST_F(RegistryTest, AKeyFileOfTheOldLayoutIsReadThenConverted) {
 
   ASSERT_TRUE(port::RegistrySetDword(key, "SpoolId", 42)) << port::RegistryLastError();
   ASSERT_TRUE(fs::is_directory(file));
-  EXPECT_EQ(Slurp(file / "@values"), "SpoolId=dword:42\nOwner=sz:print room\n");
+  EXPECT_EQ(port::TestReadText(file / "@values"), "SpoolId=dword:42\nOwner=sz:print room\n");
   // The old lock and the directory built aside are gone; only the key is left.
-  EXPECT_EQ(Tree(file.parent_path()), (std::vector<std::string>{"ZURAZI", "ZURAZI/@lock", "ZURAZI/@values"}));
+  EXPECT_EQ(port::TestTree(file.parent_path()), (std::vector<std::string>{"ZURAZI", "ZURAZI/@lock", "ZURAZI/@values"}));
   // Now it can have sub-keys too.
   ASSERT_TRUE(port::RegistrySetText(RegistryRoot::kLocalMachine, key + "\\Queue", "Name", "raw"));
   EXPECT_EQ(port::RegistrySubKeys(RegistryRoot::kLocalMachine, key), std::vector<std::string>{"Queue"});
@@ -173,14 +158,14 @@ TEST_F(RegistryTest, WritersRacingToConvertAnOldKeyLoseNoValue) {
   for (int i = 0; i < kWriters; ++i)
     EXPECT_EQ(port::RegistryGetDword(RegistryRoot::kLocalMachine, "Software\\Race", "W" + std::to_string(i)),
               static_cast<std::uint32_t>(i));
-  EXPECT_EQ(Tree(file.parent_path()), (std::vector<std::string>{"Race", "Race/@lock", "Race/@values"}));
+  EXPECT_EQ(port::TestTree(file.parent_path()), (std::vector<std::string>{"Race", "Race/@lock", "Race/@values"}));
 }
 
 TEST_F(RegistryTest, AnOldKeyFileOnTheWayToANewKeyKeepsItsValues) {
   Put(Machine() / "Software/Orvex", "PathName=sz:/opt/vorlane\n");
   ASSERT_TRUE(port::RegistryCreateKey(RegistryRoot::kLocalMachine, "Software\\Orvex\\Orbanel\\5.5\\QvViewMgr"));
   EXPECT_EQ(port::RegistryGetText(RegistryRoot::kLocalMachine, "Software\\Orvex", "PathName"), "/opt/vorlane");
-  EXPECT_EQ(Slurp(Machine() / "Software/Orvex/@values"), "PathName=sz:/opt/vorlane\n");
+  EXPECT_EQ(port::TestReadText(Machine() / "Software/Orvex/@values"), "PathName=sz:/opt/vorlane\n");
   EXPECT_TRUE(port::RegistryKeyExists(RegistryRoot::kLocalMachine, "Software\\Orvex\\Orbanel\\5.5\\QvViewMgr"));
   EXPECT_EQ(port::RegistryValues(RegistryRoot::kLocalMachine, "Software\\Orvex\\Orbanel\\5.5\\QvViewMgr"),
             std::vector<port::RegistryValue>{});
@@ -219,7 +204,7 @@ TEST_F(RegistryTest, HostileKeyPathsAreRefusedAndTouchNothing) {
       EXPECT_EQ(port::RegistryKeyPath(root, c.key), "") << "case " << i;
     }
   }
-  EXPECT_EQ(Tree(dir_), std::vector<std::string>{}) << "a refused path made something";
+  EXPECT_EQ(port::TestTree(dir_), std::vector<std::string>{}) << "a refused path made something";
   // The longest path allowed still works.
   const std::string longest = std::string(200, 'a') + "\\" + std::string(port::kRegistryMaxKeyPath - 201, 'b');
   ASSERT_EQ(longest.size(), port::kRegistryMaxKeyPath);
@@ -245,7 +230,7 @@ TEST_F(RegistryTest, NamesAndTextsTheFileCannotHoldAreRefused) {
     EXPECT_FALSE(port::RegistrySetText(RegistryRoot::kLocalMachine, "Software\\T", cases[i].name, cases[i].text)) << "case " << i;
     EXPECT_EQ(errno, EINVAL) << "case " << i;
   }
-  EXPECT_EQ(Tree(dir_), std::vector<std::string>{});
+  EXPECT_EQ(port::TestTree(dir_), std::vector<std::string>{});
 }
 
 TEST_F(RegistryTest, AMalformedKeyFileIsReportedAndNeverRewritten) {
@@ -274,7 +259,7 @@ TEST_F(RegistryTest, AMalformedKeyFileIsReportedAndNeverRewritten) {
     EXPECT_NE(port::RegistryLastError().find(where), std::string::npos) << "case " << i << ": " << port::RegistryLastError();
     EXPECT_EQ(port::RegistryValues(RegistryRoot::kLocalMachine, key), std::nullopt) << "case " << i;
     EXPECT_FALSE(port::RegistryDeleteValue(RegistryRoot::kLocalMachine, key, "Good")) << "case " << i;
-    EXPECT_EQ(Slurp(file), cases[i].text) << "case " << i;
+    EXPECT_EQ(port::TestReadText(file), cases[i].text) << "case " << i;
   }
 }
 
@@ -291,12 +276,12 @@ TEST_F(RegistryTest, DeletingValuesAndKeys) {
   EXPECT_FALSE(port::RegistryDeleteValue(RegistryRoot::kLocalMachine, key, "TypesSupported"));
   EXPECT_EQ(errno, ENOENT);
   const fs::path app = Machine() / "System/CurrentControlSet/Services/EventLog/Application";
-  EXPECT_EQ(Slurp(app / "DiZAzadAvavovi/@values"), "EventMessageFile=sz:/opt/vorlane/bin/qvemsrvr\n");
+  EXPECT_EQ(port::TestReadText(app / "DiZAzadAvavovi/@values"), "EventMessageFile=sz:/opt/vorlane/bin/qvemsrvr\n");
 
   // The key goes with its sub-keys; its sibling stays.
   ASSERT_TRUE(port::RegistryDeleteKey(RegistryRoot::kLocalMachine, key));
   EXPECT_FALSE(port::RegistryKeyExists(RegistryRoot::kLocalMachine, key));
-  EXPECT_EQ(Tree(app), (std::vector<std::string>{"VorlaneOrbanel", "VorlaneOrbanel/@lock", "VorlaneOrbanel/@values"}));
+  EXPECT_EQ(port::TestTree(app), (std::vector<std::string>{"VorlaneOrbanel", "VorlaneOrbanel/@lock", "VorlaneOrbanel/@values"}));
   errno = 0;
   EXPECT_FALSE(port::RegistryDeleteKey(RegistryRoot::kLocalMachine, key));
   EXPECT_EQ(errno, ENOENT);
