@@ -149,6 +149,8 @@ bool ConvertKeyFile(const std::string& path) {
   std::string error;
   auto values = ReadRegistryValues(path, error);
   if (!values) return Fail(errno, error);
+  if (values->badLine != 0)
+    return Fail(EBADMSG, path + " line " + std::to_string(values->badLine) + ": not a value line; the key is left as it is");
   const std::string parent = fs::path(path).parent_path().string();
   std::string aside = parent + "/@new.XXXXXX";
   if (::mkdtemp(aside.data()) == nullptr) return Fail(errno, aside + ": " + std::strerror(errno));

@@ -246,20 +246,23 @@ TEST_F(RegistryTest, AMalformedKeyFileIsReportedAndNeverRewritten) {
       {"Good=sz:kept\n\nB=binary:00ff\n", 3},
       {"Good=sz:kept\nB=text\n", 2},
   };
-  for (std::size_t i = 0; i < std::size(cases); ++i) {
-    const std::string key = "Software\\Bad" + std::to_string(i);
-    const fs::path file = Machine() / ("Software/Bad" + std::to_string(i)) / "@values";
+  // Each case as a key directory's values file and as a key file of the old layout.
+  for (std::size_t n = 0; n < 2 * std::size(cases); ++n) {
+    const std::size_t i = n / 2;
+    const std::string key = "Software\\Bad" + std::to_string(n);
+    const fs::path dir = Machine() / ("Software/Bad" + std::to_string(n));
+    const fs::path file = n % 2 == 0 ? dir / "@values" : dir;
     Put(file, cases[i].text);
-    EXPECT_EQ(port::RegistryGetText(RegistryRoot::kLocalMachine, key, "Good"), "kept") << "case " << i;
-    EXPECT_EQ(port::RegistryGetDword(RegistryRoot::kLocalMachine, key, "N"), std::nullopt) << "case " << i;
+    EXPECT_EQ(port::RegistryGetText(RegistryRoot::kLocalMachine, key, "Good"), "kept") << "case " << n;
+    EXPECT_EQ(port::RegistryGetDword(RegistryRoot::kLocalMachine, key, "N"), std::nullopt) << "case " << n;
     errno = 0;
-    EXPECT_FALSE(port::RegistrySetText(RegistryRoot::kLocalMachine, key, "New", "x")) << "case " << i;
-    EXPECT_EQ(errno, EBADMSG) << "case " << i;
+    EXPECT_FALSE(port::RegistrySetText(RegistryRoot::kLocalMachine, key, "New", "x")) << "case " << n;
+    EXPECT_EQ(errno, EBADMSG) << "case " << n;
     const std::string where = file.string() + " line " + std::to_string(cases[i].line);
-    EXPECT_NE(port::RegistryLastError().find(where), std::string::npos) << "case " << i << ": " << port::RegistryLastError();
-    EXPECT_EQ(port::RegistryValues(RegistryRoot::kLocalMachine, key), std::nullopt) << "case " << i;
-    EXPECT_FALSE(port::RegistryDeleteValue(RegistryRoot::kLocalMachine, key, "Good")) << "case " << i;
-    EXPECT_EQ(port::TestReadText(file), cases[i].text) << "case " << i;
+    EXPECT_NE(port::RegistryLastError().find(where), std::string::npos) << "case " << n << ": " << port::RegistryLastError();
+    EXPECT_EQ(port::RegistryValues(RegistryRoot::kLocalMachine, key), std::nullopt) << "case " << n;
+    EXPECT_FALSE(port::RegistryDeleteValue(RegistryRoot::kLocalMachine, key, "Good")) << "case " << n;
+    EXPECT_EQ(port::TestReadText(file), cases[i].text) << "case " << n;
   }
 }
 
