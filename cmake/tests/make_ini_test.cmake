@@ -16,28 +16,27 @@ function(run_make_ini out catalogues result_var output_var)
   set(${output_var} "${_error}${_output}" PARENT_SCOPE)
 endfunction()
 
+# Runs the writer and compares the INI it wrote with the text in the variable expected_var
+# (named, since the texts hold ";").
+function(expect_ini out catalogues expected_var)
+  run_make_ini(${out} "${catalogues}" _result _output)
+  if(NOT _result EQUAL 0)
+    message(FATAL_ERROR "${out}: ${_output}")
+  endif()
+  file(READ ${WORK}/${out}.ini _ini)
+  if(NOT _ini STREQUAL ${expected_var})
+    message(FATAL_ERROR "${out}: the INI is\n${_ini}\nnot\n${${expected_var}}")
+  endif()
+endfunction()
+
 # Without catalogues the INI is what it always was.
-run_make_ini(plain "" _result _output)
-if(NOT _result EQUAL 0)
-  message(FATAL_ERROR "without catalogues: ${_output}")
-endif()
-file(READ ${WORK}/plain.ini _plain)
 set(_expected_plain "[settings]\nPath=/tmp\n\n[Messages]\nMsg600=30 Detail: @P1\nMsg801=30 The path setting is empty.\n")
-if(NOT _plain STREQUAL _expected_plain)
-  message(FATAL_ERROR "without catalogues the INI is\n${_plain}\nnot\n${_expected_plain}")
-endif()
+expect_ini(plain "" _expected_plain)
 
 # With the library's catalogue: its ids become Msg keys, comments and blank lines go, the
 # text (escapes and ";" included) stays as it is; the built-in table has the same lines.
-run_make_ini(library "${_data}/library.cat" _result _output)
-if(NOT _result EQUAL 0)
-  message(FATAL_ERROR "with a catalogue: ${_output}")
-endif()
-file(READ ${WORK}/library.ini _ini)
 set(_expected "${_expected_plain}Msg23553=The mail transport reported error %lu; it has no message for it.\nMsg23554=Line one\\nline two\n")
-if(NOT _ini STREQUAL _expected)
-  message(FATAL_ERROR "with a catalogue the INI is\n${_ini}\nnot\n${_expected}")
-endif()
+expect_ini(library "${_data}/library.cat" _expected)
 file(READ ${WORK}/library.cpp _cpp)
 string(FIND "${_cpp}" "\nMsg23554=Line one\\nline two\n" _at)
 if(_at EQUAL -1)
