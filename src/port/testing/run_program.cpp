@@ -2,7 +2,10 @@
 
 #include <signal.h>
 
+#include <algorithm>
+#include <filesystem>
 #include <fstream>
+#include <sstream>
 #include <optional>
 
 #include "port/process.h"
@@ -27,6 +30,23 @@ bool TestRunToEnd(const std::vector<std::string>& argv, std::string& error) {
     return false;
   }
   return true;
+}
+
+std::string TestReadText(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  std::stringstream text;
+  text << in.rdbuf();
+  return text.str();
+}
+
+std::vector<std::string> TestTree(const std::string& dir) {
+  namespace fs = std::filesystem;
+  std::vector<std::string> out;
+  std::error_code ec;
+  for (fs::recursive_directory_iterator it(dir, ec), end; !ec && it != end; it.increment(ec))
+    out.push_back(fs::relative(it->path(), dir).string());
+  std::sort(out.begin(), out.end());
+  return out;
 }
 
 int TestRunToExit(const std::vector<std::string>& argv, int timeoutMs) {

@@ -9,6 +9,10 @@ namespace port {
 
 // Writes text to path, replacing it; true when every byte is written.
 bool TestWriteText(const std::string& path, const std::string& text);
+// The whole content of the file ("" when it cannot be read).
+std::string TestReadText(const std::string& path);
+// Every entry below dir, as a path relative to it, sorted: what a call left on disk.
+std::vector<std::string> TestTree(const std::string& dir);
 
 // Runs a program to its end (at most a minute); true when it exits with 0,
 // otherwise error says which program failed.

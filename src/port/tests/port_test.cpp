@@ -243,3 +243,31 @@ TEST_F(PortTest, KeptFileGoneAfterTheNameIsRemoved) {
 }
 
 }  // namespace
+
+namespace {
+
+// Plug-ins are looked for in the program's directory, the lib/ beside it, then the install's
+// lib/: absolute, normalised, each directory once.
+TEST(PluginDirectories, OwnDirectoryThenLibThenTheInstall) {
+  const fs::path own = port::ProgramDirectory();
+  ASSERT_FALSE(own.empty());
+  const std::string cwd = fs::current_path().string();
+  struct Case {
+    std::string home;
+    std::vector<std::string> dirs;
+  } cases[] = {
+      {"/opt/qv", {own.string(), (own.parent_path() / "lib").string(), "/opt/qv/lib"}},
+      {"/opt/qv/", {own.string(), (own.parent_path() / "lib").string(), "/opt/qv/lib"}},
+      {"/opt/./qv/../qv", {own.string(), (own.parent_path() / "lib").string(), "/opt/qv/lib"}},
+      {"relative/home", {own.string(), (own.parent_path() / "lib").string(), cwd + "/relative/home/lib"}},
+      // An install whose lib/ is the program's own is not searched twice.
+      {own.parent_path().string(), {own.string(), (own.parent_path() / "lib").string()}},
+  };
+  for (std::size_t i = 0; i < std::size(cases); ++i) {
+    setenv("QV_HOME", cases[i].home.c_str(), 1);
+    EXPECT_EQ(port::PluginDirectories(), cases[i].dirs) << "case " << i;
+  }
+  unsetenv("QV_HOME");
+}
+
+}  // namespace
