@@ -149,3 +149,33 @@ TEST(Mucs, Cp1252TableFromPythonReadsBackEqual) {
 }
 
 }  // namespace
+
+namespace {
+
+// Every table tools/gen-symset-tables made (share/tables): turned into text and back in
+// each notation that holds any code, it is the same file again.
+TEST(Mucs, GeneratedTablesReadBackEqual) {
+  TempDir dir;
+  const tools_test::fs::path tables = tools_test::fs::path(QV_PROJECT_DIR) / "share" / "tables";
+  std::vector<tools_test::fs::path> files;
+  for (const auto& e : tools_test::fs::directory_iterator(tables))
+    if (e.path().extension() == ".tbl") files.push_back(e.path());
+  ASSERT_GT(files.size(), 10u);
+  std::sort(files.begin(), files.end());
+  const char* notations[] = {"-dh", "-du", "-di", "-db"};
+  for (std::size_t n = 0; n < std::size(notations); ++n) {
+    const char* notation = notations[n];
+    // One run of each notation over every table would take long under the sanitizers:
+    // the notations take turns over the files.
+    for (std::size_t i = n; i < files.size(); i += std::size(notations)) {
+      const std::string name = files[i].filename().string();
+      auto r = RunTool({ToolPath("QvMucs"), files[i].string(), "t.txt", "-txt", notation}, dir.path);
+      ASSERT_EQ(r.status, 0) << name << " " << notation << r.out;
+      r = RunTool({ToolPath("QvMucs"), "t.txt", "t.tbl", "-bin", notation}, dir.path);
+      ASSERT_EQ(r.status, 0) << name << " " << notation << r.out;
+      EXPECT_EQ(ReadText(dir.path / "t.tbl"), ReadText(files[i])) << name << " " << notation;
+    }
+  }
+}
+
+}  // namespace
