@@ -123,16 +123,20 @@ void EmfSystemError(EmfLog& log, const port::gdi::DeviceContext& dc) {
   log.Write(kEmfError, "Windows error: " + dc.lastError().text);
 }
 
-// Plays page n's records; false when a record other than a delete-object failed.
-bool EmfPlayPage(port::gdi::EmfPagePlayer& player, const port::gdi::EnhMetaFile& emf, const EmfPage& page, int n,
+// Plays page n's records onto dc; false when a record other than a delete-object failed.
+// Each sheet has a player of its own: a page printed once per tray is played again from
+// the states the records before it make. A delete-object that fails is passed over and
+// the page goes on after it.
+bool EmfPlayPage(port::gdi::DeviceContext& dc, const port::gdi::EnhMetaFile& emf, const EmfPage& page, int n,
                  EmfLog& log) {
   const auto& records = emf.records();
   if (log.debug()) log.Write(kEmfDebug, "Begin Target Page " + std::to_string(n));
   for (std::size_t from = page.first;;) {
+    port::gdi::EmfPagePlayer player(dc, emf);
     const port::gdi::PlayResult r = player.Play(from, page.last);
     if (r.ok) break;
     const uint32_t type = records[r.failedRecord].type;
-    if (type == port::gdi::kEmrDeleteObject) {
+    if (type == port::gdi::kEmrDeleteObject && r.failedRecord >= from) {
       log.Write(kEmfDebug, "failed on record type " + std::string(EmfRecordName(type)));
       from = r.failedRecord + 1;
       continue;
@@ -157,7 +161,6 @@ int EmfPrintPages(port::gdi::DeviceContext& dc, const port::gdi::EnhMetaFile& em
   const std::vector<EmfPage> pages = EmfFindPages(emf);
   pageCount = static_cast<int>(pages.size());
   if (log.debug()) log.Write(kEmfDebug, "Document has " + std::to_string(pageCount) + " pages total");
-  port::gdi::EmfPagePlayer player(dc, emf);
   int status = 0;
   for (int n = 1; n <= pageCount; ++n) {
     const EmfPage& page = pages[static_cast<std::size_t>(n - 1)];
@@ -173,7 +176,7 @@ int EmfPrintPages(port::gdi::DeviceContext& dc, const port::gdi::EnhMetaFile& em
       } else if (dc.StartPage() <= 0) {
         failed = "unable start new print page";
       } else {
-        if (!EmfPlayPage(player, emf, page, n, log))
+        if (!EmfPlayPage(dc, emf, page, n, log))
           log.Write(kEmfError, "error while processing page " + std::to_string(n) + " of EMF");
         if (dc.EndPage() <= 0) failed = "unable end current print page";
       }
