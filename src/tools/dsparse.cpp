@@ -144,11 +144,12 @@ int DsConverter::Job(const DsRecord& detail, const DsRecord& def, std::string& o
       return kDsRefused;
     }
     if (name == "COPIES") {
-      copies_ = std::atoi(value.c_str());
-      if (copies_ > kDsMaxCopies) {
+      const int copies = std::atoi(value.c_str());
+      if (copies > kDsMaxCopies) {
         message = DsRecordLabel(detail) + ": COPIES " + value + " is more than 99";
         return kDsRefused;
       }
+      copies_ = copies;
     } else if (name == "COLLATE") {
       if (!value.empty() && value[0] == 'N') collate = false;
     } else if (name == "IS_LABELPRINTJOB") {

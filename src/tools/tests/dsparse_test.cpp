@@ -6,6 +6,8 @@
 
 #include <cstdio>
 
+#include "port/print_queue.h"
+#include "port/testing/private_cupsd.h"
 #include "printagent/merge/testing/sample_invoice.h"
 #include "tools/dsparse.h"
 #include "tools/tests/tool_run.h"
@@ -245,6 +247,26 @@ TEST(DsParse, OutputReadsAndMerges) {
   const std::string pcl = ReadText(dir.path / "inv.pcl");
   for (const char* text : {"Orvex Instruments Ltd", "INV-2026-0417", "Item 2  Site visit"})
     EXPECT_NE(pcl.find(text), std::string::npos) << text;
+}
+
+// The collation question goes to the queue: a CUPS queue collates copies itself, so the
+// copies stay with the data file, which is written once per copy.
+TEST(DsParse, TheQueueSaysWhetherItCollates) {
+  port::TcpSink sink;
+  port::PrivateCupsd cupsd;
+  ASSERT_TRUE(cupsd.ok() && cupsd.AddPpdQueue("trays", sink.port(), std::string(QV_TEST_DATA) + "/tray-printer.ppd"))
+      << cupsd.error() << cupsd.ErrorLog();
+  port::QueueInfo info;
+  port::QueueError error;
+  ASSERT_TRUE(port::QueryQueue("trays", info, error)) << error.text;
+  EXPECT_TRUE(info.collates);
+  TempDir dir;
+  WriteText(dir.path / "ds.ini", "[Paths]\nFormPath=(DEFAULT)\n");
+  WriteText(dir.path / "in.txt", std::string(kDefs) + "JOBXXXXDET\tq\t3\tY\ttrays,LPT1: -x\t\n");
+  const auto r = RunTool({ToolPath("dsparse"), "in.txt", "out.dat", "ds.ini", "-stripport"}, dir.path);
+  ASSERT_EQ(r.status, 0) << r.err;
+  for (const char* name : {"out.dat", "out2.dat", "out3.dat"})
+    EXPECT_EQ(ReadText(dir.path / name), "^job q -ztrays -x\n") << name;
 }
 
 }  // namespace
