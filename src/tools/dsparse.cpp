@@ -2,6 +2,7 @@
 #include "tools/dsparse.h"
 
 #include <cstdlib>
+#include <cstring>
 
 #include "port/file.h"
 #include "runtime/pathutil.h"
@@ -15,19 +16,6 @@ constexpr int kDsMaxCopies = 99;
 
 bool EndsWith(std::string_view s, std::string_view end) {
   return s.size() >= end.size() && s.substr(s.size() - end.size()) == end;
-}
-
-// One physical line with its line end (CR LF made LF); false at the end of the input.
-bool DsReadLine(std::FILE* in, std::string& line) {
-  line.clear();
-  int c;
-  while ((c = std::fgetc(in)) != EOF) {
-    line.push_back(static_cast<char>(c));
-    if (c == '\n') break;
-    if (line.size() > kDsMaxRecord) return true;
-  }
-  if (EndsWith(line, "\r\n")) line.erase(line.size() - 2, 1);
-  return !line.empty();
 }
 
 std::string DsRecordLabel(const DsRecord& r) {
@@ -49,11 +37,30 @@ bool DsSafeValue(std::string_view value) {
 
 }  // namespace
 
-bool DsReadRecord(std::FILE* in, DsRecord& record, bool& tooLong) {
+bool DsInput::ReadLine(std::string& line, std::size_t limit) {
+  line.clear();
+  for (;;) {
+    if (pos_ == len_) {
+      len_ = std::fread(block_, 1, sizeof block_, f_);
+      pos_ = 0;
+      if (len_ == 0) break;
+    }
+    const char* start = block_ + pos_;
+    const auto* lf = static_cast<const char*>(std::memchr(start, '\n', len_ - pos_));
+    const std::size_t n = lf != nullptr ? static_cast<std::size_t>(lf - start) + 1 : len_ - pos_;
+    line.append(start, n);
+    pos_ += n;
+    if (lf != nullptr || line.size() > limit) break;
+  }
+  if (EndsWith(line, "\r\n")) line.erase(line.size() - 2, 1);
+  return !line.empty();
+}
+
+bool DsReadRecord(DsInput& in, DsRecord& record, bool& tooLong) {
   tooLong = false;
   std::string text, line;
   for (;;) {
-    if (!DsReadLine(in, line)) {
+    if (!in.ReadLine(line, kDsMaxRecord)) {
       if (text.empty()) return false;
       break;
     }
@@ -237,17 +244,18 @@ int DsConverter::Detail(const DsRecord& detail, const DsRecord& def, std::string
     }
     out += values ? "^group " + def.fields[0] + "\n" : "\nDynamic field group " + name + ":\n";
     for (std::size_t i = 1; i <= n; ++i) {
-      out += "^field " + def.fields[i] + "\n";
-      if (values) out += detail.fields[i] + "\n";
+      out.append("^field ").append(def.fields[i]).append("\n");
+      if (values) out.append(detail.fields[i]).append("\n");
     }
   }
   return kDsOk;
 }
 
 int DsConverter::Run(std::FILE* in, std::string& out, std::string& message) {
+  DsInput input(in);
   DsRecord record;
   bool tooLong = false;
-  for (int number = 1; DsReadRecord(in, record, tooLong); ++number) {
+  for (int number = 1; DsReadRecord(input, record, tooLong); ++number) {
     record.number = number;
     const std::string& name = record.fields[0];
     if (EndsWith(name, "DEF")) {

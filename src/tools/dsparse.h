@@ -40,9 +40,24 @@ struct DsRecord {
   int number = 0;                   // 1-based, in the input
 };
 
-// Reads the next record (CR LF line ends read as LF); false at the end of the input, or
-// with tooLong set when a record runs past 16 MiB.
-bool DsReadRecord(std::FILE* in, DsRecord& record, bool& tooLong);
+// The input's lines, read in blocks.
+class DsInput {
+ public:
+  explicit DsInput(std::FILE* f) : f_(f) {}
+  // One line with its line end (CR LF made LF); false at the end of the input. A line
+  // without an end stops growing past limit characters.
+  bool ReadLine(std::string& line, std::size_t limit);
+  bool failed() const { return std::ferror(f_) != 0; }
+
+ private:
+  std::FILE* f_;
+  char block_[65536];
+  std::size_t pos_ = 0, len_ = 0;
+};
+
+// Reads the next record; false at the end of the input, or with tooLong set when a
+// record runs past 16 MiB.
+bool DsReadRecord(DsInput& in, DsRecord& record, bool& tooLong);
 
 // The definition table: 101 buckets by the name's hash, a later definition of a name in
 // place of the earlier.
