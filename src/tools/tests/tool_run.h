@@ -3,10 +3,12 @@
 #pragma once
 
 #include <fcntl.h>
+#include <signal.h>
 #include <spawn.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
@@ -39,7 +41,8 @@ inline void WriteText(const fs::path& p, const std::string& text) {
 inline std::string ToolPath(const std::string& name) { return std::string(QV_BIN_DIR) + "/" + name; }
 
 // Runs argv (argv[0] as it stands, looked for along PATH without a '/') in dir with
-// stdinFile ("" /dev/null) as standard input and env added to the environment.
+// stdinFile ("" /dev/null) as standard input and env added to the environment; one that
+// runs over two minutes is killed.
 inline ToolResult RunTool(const std::vector<std::string>& argv, const fs::path& dir, const std::string& stdinFile = "",
                           const std::vector<std::string>& env = {}) {
   ToolResult r;
@@ -70,8 +73,13 @@ inline ToolResult RunTool(const std::vector<std::string>& argv, const fs::path& 
                      : posix_spawn(&pid, argv[0].c_str(), &actions, nullptr, args.data(), envp.data());
   posix_spawn_file_actions_destroy(&actions);
   if (rc != 0) return r;
+  // A tool that does not end within two minutes is killed.
   int status = 0;
-  while (::waitpid(pid, &status, 0) < 0 && errno == EINTR) {
+  for (int waited = 0;; waited += 10) {
+    const pid_t done = ::waitpid(pid, &status, WNOHANG);
+    if (done == pid || (done < 0 && errno != EINTR)) break;
+    if (waited == 120000) ::kill(pid, SIGKILL);
+    ::usleep(10000);
   }
   r.status = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
   r.out = ReadText(out);
