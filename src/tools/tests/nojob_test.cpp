@@ -95,6 +95,9 @@ TEST(NoJob, ProgramWritesTheCardBeforeTheData) {
       {"invoice\n", "0 1 invoice ^job~a\n1 1 invoice ^job~b\n", 106, nullptr},
       {"invoice\n", "# rules\n1 1 invoice ^job~b\n", 106, nullptr},
       {"nothing here\n", "1 1 invoice ^job~a\n", 107, nullptr},
+      // The window is the rule's lines only: text after it, or a window past the file's end.
+      {"a\nb\nc\nINVOICE\n", "1 3 invoice ^job~a\n5 9 invoice ^job~b\n", 107, nullptr},
+      {"a\nb\nc\nINVOICE\n", "1 3 invoice ^job~a\n4 4 invoice ^job~b\n", 0, "^job~b"},
       {"invoice\n", "1 1 invoice \"^job\n", 109, nullptr},
       {"invoice\n", "1 1 invoice ^print\n", 113, nullptr},
   };
