@@ -9,6 +9,7 @@
 #include "port/print_queue.h"
 #include "runtime/pathutil.h"
 #include "runtime/profile.h"
+#include "runtime/response.h"
 #include "tools/dsparse.h"
 #include "tools/new_file.h"
 
@@ -107,9 +108,8 @@ int DsParseMain(int argc, char** argv) {
   std::string message, userFormType;
   const int status = DsRun(argc, argv, message, userFormType);
   if (status != kDsOk) std::fprintf(stderr, "%s: %s\n", self, message.c_str());
-  const std::string text = "^field status\n" + std::to_string(status) + "\n^field message\n" + self + ": " + message +
-                           "\n^field UserFormType\n" + userFormType + "\n";
-  auto rsp = port::AtomicFile::Open(kDsResponseFile);
-  if (!rsp || !rsp->Write(text) || !rsp->Commit()) std::printf("%s: unable to open %s\n", self, kDsResponseFile);
+  RspSetFileName(kDsResponseFile);
+  if (!RspWrite(status, (std::string(self) + ": " + message).c_str(), {"UserFormType"}, {userFormType}))
+    std::printf("%s: unable to open %s\n", self, kDsResponseFile);
   return status;
 }

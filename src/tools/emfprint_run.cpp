@@ -3,8 +3,9 @@
 #include <cerrno>
 #include <cstring>
 
-#include "port/atomic_file.h"
 #include "port/gdi/printer.h"
+#include "port/paths.h"
+#include "runtime/response.h"
 #include "runtime/strutil.h"
 #include "tools/emfprint.h"
 
@@ -33,7 +34,7 @@ EmfCommandLine EmfReadCommandLine(int argc, char** argv, EmfLog& log) {
     } else if (StrEqualNoCase(a, "-d")) {
       log.SetVerbosity(kEmfDebug);
     } else if (HasPrefixNoCase(a, "-all")) {
-      log.SetFile(std::string(a.substr(4)));
+      log.SetFile(port::MapPath(a.substr(4)));
     } else if (HasPrefixNoCase(a, "-aii")) {
       // Accepted for the callers that pass it; nothing to read.
     } else if (HasPrefixNoCase(a, "-f") && a.size() > 2) {
@@ -59,7 +60,7 @@ int EmfRun(int argc, char** argv, EmfLog& log, std::string& input) {
   input = c.inputs.front();
   log.Write(kEmfInfo, "begin processing " + input);
   port::gdi::GdiError e;
-  const std::optional<port::gdi::EnhMetaFile> emf = port::gdi::EnhMetaFile::FromFile(input, e);
+  const std::optional<port::gdi::EnhMetaFile> emf = port::gdi::EnhMetaFile::FromFile(port::MapPath(input), e);
   if (!emf) {
     log.Write(kEmfError, "Windows error: " + e.text);
     log.Write(kEmfFatal, "unable to open input file " + input);
@@ -106,15 +107,13 @@ int EmfRun(int argc, char** argv, EmfLog& log, std::string& input) {
 }
 
 void EmfWriteResponse(int status, EmfLog& log) {
-  std::string text = "^field status\n" + std::to_string(status) + "\n^field message\n";
-  text += log.lastMessage().empty() ? std::string(status == 0 ? "Success" : "Failure") + "; status = " +
-                                          std::to_string(status)
-                                    : log.lastMessage();
-  text += "\n";
+  const std::string message = log.lastMessage().empty() ? std::string(status == 0 ? "Success" : "Failure") +
+                                                               "; status = " + std::to_string(status)
+                                                         : log.lastMessage();
   constexpr const char* kRsp = "vorlane.rsp";
-  auto f = port::AtomicFile::Open(kRsp);
-  if (f && f->Write(text) && f->Commit()) return;
-  const int error = f ? f->error() : errno;
+  RspSetFileName(kRsp);
+  if (RspWrite(status, message.c_str())) return;
+  const int error = errno;
   try {
     log.Write(kEmfError, std::string("error creating RSP file ") + kRsp + ": " + std::strerror(error));
   } catch (const EmfFatal&) {
