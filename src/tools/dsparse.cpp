@@ -151,12 +151,13 @@ int DsConverter::Job(const DsRecord& detail, const DsRecord& def, std::string& o
       return kDsRefused;
     }
     if (name == "COPIES") {
-      const int copies = std::atoi(value.c_str());
+      // The value's number as the C library reads it (0 without digits); past 99 refused.
+      const long copies = std::strtol(value.c_str(), nullptr, 10);
       if (copies > kDsMaxCopies) {
         message = DsRecordLabel(detail) + ": COPIES " + value + " is more than 99";
         return kDsRefused;
       }
-      copies_ = copies;
+      copies_ = static_cast<int>(copies);
     } else if (name == "COLLATE") {
       if (!value.empty() && value[0] == 'N') collate = false;
     } else if (name == "IS_LABELPRINTJOB") {

@@ -39,7 +39,7 @@ std::string NoJobOutputName(std::string_view dir, std::string_view hhmmss, int s
 int NoJobWriteOutput(const std::string& dataFile, const std::string& dir, const std::string& card, std::string& made) {
   port::File data = port::File::Open(dataFile, "r");
   if (!data) return kNoJobDataRead;
-  auto out = NewFile::Create(dir.empty() ? "." : dir);
+  auto out = NewFile::Create(port::MapPath(dir.empty() ? "." : dir));
   if (!out) return kNoJobOutput;
   // The card leads; a byte-order mark of the data file would now stand inside the file.
   NoJobSkipByteOrderMark(data.get());

@@ -155,6 +155,8 @@ TEST(DsParse, CommandTextIsRefused) {
       {"LINEXXXDET\t^page 2\t9.99\t\n", "record 6 (LINEXXXDET): field ITEM would make a command line"},
       {"HDRXXXXDET\t^file /etc/passwd\t\n", "record 6 (HDRXXXXDET): field RUNDATE would make a command line"},
       {"JOBXXXXDET\tq\t100\tY\tlaser\t\n", "record 6 (JOBXXXXDET): COPIES 100 is more than 99"},
+      {"JOBXXXXDET\tq\t99999999999999999999\tY\tlaser\t\n",
+       "record 6 (JOBXXXXDET): COPIES 99999999999999999999 is more than 99"},
       {"FORMXXXDET\tA\nB\t\n", "record 6 (FORMXXXDET): the FORM value holds a line end"},
   };
   for (std::size_t i = 0; i < std::size(cases); ++i) {
