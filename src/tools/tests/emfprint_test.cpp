@@ -66,6 +66,7 @@ std::string RecordMarked(const tools_test::fs::path& dir, const std::vector<std:
   rec->SetBkMode(kBkTransparent);
   for (const std::string& text : texts) {
     if (marked) Marker(*rec, kQvemPageBegin);
+    rec->SelectObject(font);
     rec->TextOutA(600, 1200, text);
     if (marked) Marker(*rec, kQvemPageEnd);
   }
@@ -203,6 +204,47 @@ TEST(EmfPrint, EachPageOncePerTrayOnAQueue) {
   EXPECT_EQ(r.status, 0) << r.out;
   EXPECT_NE(r.out.find("Document has 0 pages total"), std::string::npos) << r.out;
   EXPECT_FALSE(sink.WaitForJobs(8, 3000));
+}
+
+// A record of page 2 that cannot be played: its error, the page still printed and counted,
+// the run's status 0.
+TEST(EmfPrint, ARecordThatFailsEndsItsPageOnly) {
+  port::TcpSink sink;
+  port::PrivateCupsd cupsd;
+  ASSERT_TRUE(cupsd.ok() && cupsd.AddPpdQueue("trays", sink.port(), std::string(QV_TEST_DATA) + "/tray-printer.ppd"))
+      << cupsd.error() << cupsd.ErrorLog();
+  TempDir dir;
+  const std::string path = RecordMarked(dir.path, {"Page 1", "Page 2"});
+  GdiError e;
+  auto emf = EnhMetaFile::FromFile(path, e);
+  ASSERT_TRUE(emf) << e.text;
+  // Page 2's object selection names an object the picture never made.
+  const std::vector<EmfPage> pages = EmfFindPages(*emf);
+  ASSERT_EQ(pages.size(), 2u);
+  std::size_t bad = 0;
+  for (std::size_t r = pages[1].first; r < pages[1].last && bad == 0; ++r)
+    if (emf->records()[r].type == kEmrSelectObject) bad = r;
+  ASSERT_NE(bad, 0u);
+  std::string bytes = ReadText(path);
+  const std::size_t at = static_cast<std::size_t>(emf->records()[bad].data.data() - emf->bytes().data()) + 8;
+  bytes[at] = 0x7F, bytes[at + 1] = 0x7F, bytes[at + 2] = 0, bytes[at + 3] = 0;
+  WriteText(path, bytes);
+  const auto r = RunTool({ToolPath("emfprint"), path, "-f1", "-ztrays"}, dir.path);
+  EXPECT_EQ(r.status, 0) << r.out;
+  EXPECT_NE(r.out.find(" UNCOLLATE ERROR: PlayEnhMetaFileRecord " + std::to_string(bad + 1) + " of " +
+                       std::to_string(emf->records().size()) + " failed\n"),
+            std::string::npos)
+      << r.out;
+  EXPECT_NE(r.out.find(" UNCOLLATE ERROR: error while processing page 2 of EMF\n"), std::string::npos) << r.out;
+  EXPECT_EQ(r.out.find("print page failed"), std::string::npos) << r.out;
+  const auto received = sink.WaitForJobs(1, 60000);
+  ASSERT_TRUE(received) << cupsd.ErrorLog();
+  // One tray: both sheets in one job, page 2's text not drawn.
+  const std::vector<std::string> docs = SplitPdfs(*received);
+  ASSERT_EQ(docs.size(), 1u);
+  WriteText(dir.path / "job.pdf", docs[0]);
+  const auto text = RunTool({"pdftotext", "job.pdf", "-"}, dir.path);
+  EXPECT_EQ(text.out, "Page 1\n\n\f\f") << text.out;
 }
 
 }  // namespace
