@@ -150,6 +150,13 @@ TEST(NoJob, OutputNamesAndDirectory) {
   RunNoJob(other, "INVOICE\n", "1 1 invoice ^job~x\n", {"-dnowhere"});
   EXPECT_EQ(other.result.status, 0);
   EXPECT_EQ(other.Made().size(), 1u);
+  // A name past 254 characters: 112, nothing written.
+  NoJobRun deep;
+  const path far = deep.dir.path / std::string(80, 'a') / std::string(80, 'b') / std::string(80, 'c');
+  tools_test::fs::create_directories(far);
+  RunNoJob(deep, "INVOICE\n", "1 1 invoice ^job~x\n", {"-d" + far.string()});
+  EXPECT_EQ(deep.result.status, 112);
+  EXPECT_TRUE(tools_test::fs::is_empty(far));
 }
 
 TEST(NoJob, AnswerModeAnswersTheCard) {
