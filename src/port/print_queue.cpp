@@ -1,5 +1,6 @@
 #include "port/print_queue.h"
 
+#include <algorithm>
 #include <cups/cups.h>
 #include <unistd.h>
 
@@ -222,6 +223,9 @@ bool QueryQueue(std::string_view printer, QueueInfo& info, QueueError& error) {
   info.defaultMedia = first("media");
   info.defaultSource = first("media-source");
   info.defaultSides = first("sides");
+  const std::vector<std::string> handling =
+      AttributeStrings(*cups, cups->findDestSupported(d.http, d.dest, d.info, "multiple-document-handling"));
+  info.collates = std::find(handling.begin(), handling.end(), "separate-documents-collated-copies") != handling.end();
   return true;
 }
 

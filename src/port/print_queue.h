@@ -60,7 +60,9 @@ struct JobOptions {
 };
 
 // What a queue says of itself (cupsCopyDestInfo): its media with sizes and margins in
-// hundredths of a millimetre, its input sources, document formats and defaults.
+// hundredths of a millimetre, its input sources, document formats and defaults, and
+// whether it collates copies (its multiple-document-handling-supported lists
+// separate-documents-collated-copies).
 struct QueueMedia {
   std::string name;
   int width = 0, length = 0;
@@ -72,6 +74,7 @@ struct QueueInfo {
   std::vector<std::string> formats;
   int xdpi = 0, ydpi = 0;  // printer-resolution-default; 0 without one
   std::string defaultMedia, defaultSource, defaultSides;
+  bool collates = false;
 };
 bool QueryQueue(std::string_view printer, QueueInfo& info, QueueError& error);
 // The name of the scheduler's default queue; empty (error filled) without one.

@@ -17,4 +17,7 @@ inline constexpr ProgramBanner kServerBanner{"Vorlane Forms Output Server", "Vor
 inline constexpr ProgramBanner kTransBanner{"Transformation Agent", "Reports to field-nominated data", kSuiteVersion};
 inline constexpr ProgramBanner kMergeBanner{"Print Agent", "Vorlane forms output server", "Version 1.0"};
 
-inline constexpr ProgramBanner kProgramBanners[] = {kServerBanner, kTransBanner, kMergeBanner};
+inline constexpr ProgramBanner kMucsBanner{"UCS Translation Table File Utility", "Vorlane symbol-set tables",
+                                          kSuiteVersion};
+
+inline constexpr ProgramBanner kProgramBanners[] = {kServerBanner, kTransBanner, kMergeBanner, kMucsBanner};

@@ -1,0 +1,250 @@
+// The EMF print utility: tray names, form lists and the page-marker walk, and the built
+// emfprint printing a marked metafile that the device-context layer recorded on a private
+// CUPS queue whose PPD (tests/data/tray-printer.ppd) lists trays 1 to 3: each page once per
+// form entry, each sheet a job of its own with the entry's media-source, as the
+// scheduler reports it (Get-Job-Attributes) and pdftotext reads the documents.
+#include <cups/cups.h>
+#include <gtest/gtest.h>
+
+#include "port/gdi/device_context.h"
+#include "port/gdi/metafile.h"
+#include "port/testing/private_cupsd.h"
+#include "tools/emf_pages.h"
+#include "tools/emfprint.h"
+#include "tools/tests/tool_run.h"
+
+namespace {
+
+using namespace port::gdi;
+using tools_test::ReadText;
+using tools_test::RunTool;
+using tools_test::TempDir;
+using tools_test::ToolPath;
+using tools_test::WriteText;
+
+TEST(EmfPrint, TraySources) {
+  struct Case {
+    const char* entry;
+    int16_t source;
+    char kind;
+  } cases[] = {
+      {"1", 1, 'n'},       {"3", 3, 'n'},        {"260", 260, 'n'},   {"LOW", 2, 't'},    {"large", 11, 't'},
+      {"LARGEF", 10, 't'}, {"XYZ", 7, '-'},      {"", 1, 't'},        {"u", 1, 't'},      {"env", 5, 't'},
+      {"ENVM", 6, 't'},    {"0", 7, '-'},        {"-2", 7, '-'},      {"Cassette", 14, 't'}, {"FIRSTX", 7, '-'},
+  };
+  for (std::size_t i = 0; i < std::size(cases); ++i) {
+    char kind = '?';
+    EXPECT_EQ(EmfTraySource(cases[i].entry, kind), cases[i].source) << "case " << i;
+    EXPECT_EQ(kind, cases[i].kind) << "case " << i;
+  }
+  EXPECT_EQ(EmfSplitFormList("1,,LOW"), (std::vector<std::string>{"1", "", "LOW"}));
+  EXPECT_EQ(EmfSplitFormList("2"), (std::vector<std::string>{"2"}));
+  EXPECT_EQ(EmfRecordName(kEmrGdiComment), "EMR_GDICOMMENT");
+  EXPECT_EQ(EmfRecordName(69), "Unknown Type");
+  EXPECT_EQ(EmfRecordName(500), "Unknown Type");
+}
+
+void Marker(DeviceContext& dc, uint32_t type) {
+  uint8_t data[8] = {'Q', 'V', 'E', 'M', static_cast<uint8_t>(type), 0, 0, 0};
+  dc.GdiComment(data);
+}
+
+// A metafile recorded by the layer's writer: one page per text, each between a begin and
+// an end marker (marked false: the texts without markers).
+std::string RecordMarked(const tools_test::fs::path& dir, const std::vector<std::string>& texts, bool marked = true) {
+  GdiError e;
+  auto ref = CreateFileDC(600, DevMode{}, e);
+  EXPECT_TRUE(ref) << e.text;
+  const std::string path = (dir / "pages.emf").string();
+  auto rec = CreateEnhMetaFile(*ref, path, u"Pages", e);
+  EXPECT_TRUE(rec) << e.text;
+  LogFont lf;
+  lf.height = -100;
+  lf.faceName = "Arial";
+  const GdiObject font = rec->CreateFontIndirect(lf);
+  rec->SelectObject(font);
+  rec->SetBkMode(kBkTransparent);
+  for (const std::string& text : texts) {
+    if (marked) Marker(*rec, kQvemPageBegin);
+    rec->SelectObject(font);
+    rec->TextOutA(600, 1200, text);
+    if (marked) Marker(*rec, kQvemPageEnd);
+  }
+  EXPECT_TRUE(CloseEnhMetaFile(std::move(rec), e)) << e.text;
+  return path;
+}
+
+TEST(EmfPrint, PageMarkersSplitTheRecords) {
+  TempDir dir;
+  GdiError e;
+  auto emf = EnhMetaFile::FromFile(RecordMarked(dir.path, {"Page 1", "Page 2", "Page 3"}), e);
+  ASSERT_TRUE(emf) << e.text;
+  const std::vector<EmfPage> pages = EmfFindPages(*emf);
+  ASSERT_EQ(pages.size(), 3u);
+  for (std::size_t i = 0; i < pages.size(); ++i) {
+    EXPECT_EQ(EmfPageMarker(emf->records()[pages[i].first]), kQvemPageBegin) << "page " << i;
+    EXPECT_EQ(EmfPageMarker(emf->records()[pages[i].endMarker]), kQvemPageEnd) << "page " << i;
+    // Each page holds its text record; the next page starts at the next begin marker.
+    std::size_t texts = 0;
+    for (std::size_t r = pages[i].first; r < pages[i].last; ++r) texts += emf->records()[r].type == kEmrExtTextOutA ||
+                                                                            emf->records()[r].type == kEmrExtTextOutW;
+    EXPECT_EQ(texts, 1u) << "page " << i;
+    if (i + 1 < pages.size()) EXPECT_EQ(pages[i].last, pages[i + 1].first) << "page " << i;
+  }
+  EXPECT_EQ(pages.back().last, emf->records().size());
+  auto plain = EnhMetaFile::FromFile(RecordMarked(dir.path, {"Page 1"}, false), e);
+  ASSERT_TRUE(plain) << e.text;
+  EXPECT_TRUE(EmfFindPages(*plain).empty());
+}
+
+// What the program says for a command line it cannot run: a FATAL line, status 1, and
+// the response file with the last message.
+TEST(EmfPrint, MissingPiecesAreFatal) {
+  TempDir dir;
+  std::string many = "-f1";
+  for (int i = 0; i < 256; ++i) many += ",2";
+  struct Case {
+    std::vector<std::string> args;
+    const char* message;
+  } cases[] = {
+      {{"-zq", "-f1"}, "no input file specified"},
+      {{"in.emf", "-f1"}, "no printer specified"},
+      {{"in.emf", "-zq"}, "no form list specified"},
+      {{"in.emf", "-zq", "-f"}, "no form list specified"},
+      {{"in.emf", "-zq", many}, "the form list has 257 entries; at most 256 are allowed"},
+      {{"missing.emf", "-zq", "-f1"}, "unable to open input file missing.emf"},
+  };
+  for (std::size_t i = 0; i < std::size(cases); ++i) {
+    std::vector<std::string> argv{ToolPath("emfprint")};
+    argv.insert(argv.end(), cases[i].args.begin(), cases[i].args.end());
+    const auto r = RunTool(argv, dir.path);
+    EXPECT_EQ(r.status, 1) << "case " << i;
+    EXPECT_NE(r.out.find(std::string(" UNCOLLATE FATAL: ") + cases[i].message + "\n"), std::string::npos)
+        << "case " << i << r.out;
+    EXPECT_NE(r.out.find(" UNCOLLATE FATAL: exiting due to previous error(s)\n"), std::string::npos) << "case " << i;
+    EXPECT_EQ(ReadText(dir.path / "vorlane.rsp"), std::string("^field status\n1\n^field message\n") + cases[i].message + "\n")
+        << "case " << i;
+  }
+  // "-f" alone is no form list: a warning first.
+  const auto r = RunTool({ToolPath("emfprint"), "in.emf", "-zq", "-f"}, dir.path);
+  EXPECT_NE(r.out.find(" UNCOLLATE WARNING: unrecognised command line option -f\n"), std::string::npos) << r.out;
+}
+
+// media-source of a job, as the scheduler reports it.
+std::string JobMediaSource(int id) {
+  ipp_t* req = ippNewRequest(IPP_OP_GET_JOB_ATTRIBUTES);
+  ippAddString(req, IPP_TAG_OPERATION, IPP_TAG_URI, "printer-uri", nullptr, "ipp://localhost/printers/trays");
+  ippAddInteger(req, IPP_TAG_OPERATION, IPP_TAG_INTEGER, "job-id", id);
+  ippAddString(req, IPP_TAG_OPERATION, IPP_TAG_NAME, "requesting-user-name", nullptr, cupsUser());
+  ipp_t* resp = cupsDoRequest(CUPS_HTTP_DEFAULT, req, "/");
+  std::string value = "(none)";
+  if (resp != nullptr) {
+    if (ipp_attribute_t* a = ippFindAttribute(resp, "media-source", IPP_TAG_ZERO); a != nullptr) {
+      char text[128];
+      ippAttributeString(a, text, sizeof text);
+      value = text;
+    }
+    ippDelete(resp);
+  }
+  return value;
+}
+
+std::vector<std::string> SplitPdfs(const std::string& all) {
+  std::vector<std::string> docs;
+  for (std::size_t at = all.find("%PDF-"); at != std::string::npos;) {
+    const std::size_t next = all.find("%PDF-", at + 5);
+    docs.push_back(all.substr(at, next == std::string::npos ? std::string::npos : next - at));
+    at = next;
+  }
+  return docs;
+}
+
+// -f1,2,3 on two pages: six sheets, page 1 from trays 1, 2, 3, then page 2 from 1, 2, 3,
+// each sheet its own job.
+TEST(EmfPrint, EachPageOncePerTrayOnAQueue) {
+  port::TcpSink sink;
+  port::PrivateCupsd cupsd;
+  ASSERT_TRUE(cupsd.ok() && cupsd.AddPpdQueue("trays", sink.port(), std::string(QV_TEST_DATA) + "/tray-printer.ppd"))
+      << cupsd.error() << cupsd.ErrorLog();
+  TempDir dir;
+  const std::string emf = RecordMarked(dir.path, {"Page 1", "Page 2"});
+  auto r = RunTool({ToolPath("emfprint"), emf, "-f1,2,3", "-ztrays,extra", "-d", "-alllog.txt"}, dir.path);
+  const std::string log = ReadText(dir.path / "log.txt");
+  ASSERT_EQ(r.status, 0) << log << r.out;
+  EXPECT_NE(log.find(" UNCOLLATE DEBUG: Document has 2 pages total\n"), std::string::npos) << log;
+  EXPECT_NE(log.find(" UNCOLLATE DEBUG: UpdateDevmode(Tray Numeric 3)\n"), std::string::npos) << log;
+  EXPECT_NE(log.find(" UNCOLLATE INFO: ***TotalPages=2\n"), std::string::npos) << log;
+  EXPECT_EQ(ReadText(dir.path / "vorlane.rsp"),
+            "^field status\n0\n^field message\ncomplete processing " + emf + ", status is 0\n");
+  const auto received = sink.WaitForJobs(6, 90000);
+  ASSERT_TRUE(received) << cupsd.ErrorLog();
+  const std::vector<std::string> docs = SplitPdfs(*received);
+  ASSERT_EQ(docs.size(), 6u);
+  const char* texts[] = {"Page 1", "Page 1", "Page 1", "Page 2", "Page 2", "Page 2"};
+  const char* sources[] = {"tray-1", "tray-2", "tray-3", "tray-1", "tray-2", "tray-3"};
+  for (std::size_t i = 0; i < docs.size(); ++i) {
+    WriteText(dir.path / "job.pdf", docs[i]);
+    const auto text = RunTool({"pdftotext", "job.pdf", "-"}, dir.path);
+    EXPECT_EQ(text.out.substr(0, text.out.find('\n')), texts[i]) << "job " << i;
+    EXPECT_EQ(JobMediaSource(static_cast<int>(i) + 1), sources[i]) << "job " << i;
+  }
+  // A tray the queue does not list: a warning, and the automatic tray.
+  const std::string one = RecordMarked(dir.path, {"Page 1"});
+  r = RunTool({ToolPath("emfprint"), one, "-f9", "-ztrays"}, dir.path);
+  EXPECT_EQ(r.status, 0) << r.out;
+  EXPECT_NE(r.out.find(" UNCOLLATE WARNING: tray 9 of form entry '9' is not offered by the printer; the automatic "
+                       "tray is used\n"),
+            std::string::npos)
+      << r.out;
+  ASSERT_TRUE(sink.WaitForJobs(7, 60000)) << cupsd.ErrorLog();
+  EXPECT_EQ(JobMediaSource(7), "auto");
+  // Without page markers nothing is printed, and 0 pages are reported.
+  const std::string plain = RecordMarked(dir.path, {"Page 1"}, false);
+  r = RunTool({ToolPath("emfprint"), plain, "-f1", "-ztrays", "-d"}, dir.path);
+  EXPECT_EQ(r.status, 0) << r.out;
+  EXPECT_NE(r.out.find("Document has 0 pages total"), std::string::npos) << r.out;
+  EXPECT_FALSE(sink.WaitForJobs(8, 3000));
+}
+
+// A record of page 2 that cannot be played: its error, the page still printed and counted,
+// the run's status 0.
+TEST(EmfPrint, ARecordThatFailsEndsItsPageOnly) {
+  port::TcpSink sink;
+  port::PrivateCupsd cupsd;
+  ASSERT_TRUE(cupsd.ok() && cupsd.AddPpdQueue("trays", sink.port(), std::string(QV_TEST_DATA) + "/tray-printer.ppd"))
+      << cupsd.error() << cupsd.ErrorLog();
+  TempDir dir;
+  const std::string path = RecordMarked(dir.path, {"Page 1", "Page 2"});
+  GdiError e;
+  auto emf = EnhMetaFile::FromFile(path, e);
+  ASSERT_TRUE(emf) << e.text;
+  // Page 2's object selection names an object the picture never made.
+  const std::vector<EmfPage> pages = EmfFindPages(*emf);
+  ASSERT_EQ(pages.size(), 2u);
+  std::size_t bad = 0;
+  for (std::size_t r = pages[1].first; r < pages[1].last && bad == 0; ++r)
+    if (emf->records()[r].type == kEmrSelectObject) bad = r;
+  ASSERT_NE(bad, 0u);
+  std::string bytes = ReadText(path);
+  const std::size_t at = static_cast<std::size_t>(emf->records()[bad].data.data() - emf->bytes().data()) + 8;
+  bytes[at] = 0x7F, bytes[at + 1] = 0x7F, bytes[at + 2] = 0, bytes[at + 3] = 0;
+  WriteText(path, bytes);
+  const auto r = RunTool({ToolPath("emfprint"), path, "-f1", "-ztrays"}, dir.path);
+  EXPECT_EQ(r.status, 0) << r.out;
+  EXPECT_NE(r.out.find(" UNCOLLATE ERROR: PlayEnhMetaFileRecord " + std::to_string(bad + 1) + " of " +
+                       std::to_string(emf->records().size()) + " failed\n"),
+            std::string::npos)
+      << r.out;
+  EXPECT_NE(r.out.find(" UNCOLLATE ERROR: error while processing page 2 of EMF\n"), std::string::npos) << r.out;
+  EXPECT_EQ(r.out.find("print page failed"), std::string::npos) << r.out;
+  const auto received = sink.WaitForJobs(1, 60000);
+  ASSERT_TRUE(received) << cupsd.ErrorLog();
+  // One tray: both sheets in one job, page 2's text not drawn.
+  const std::vector<std::string> docs = SplitPdfs(*received);
+  ASSERT_EQ(docs.size(), 1u);
+  WriteText(dir.path / "job.pdf", docs[0]);
+  const auto text = RunTool({"pdftotext", "job.pdf", "-"}, dir.path);
+  EXPECT_EQ(text.out, "Page 1\n\n\f\f") << text.out;
+}
+
+}  // namespace
