@@ -17,4 +17,6 @@ inline constexpr ProgramBanner kServerBanner{"Vorlane Forms Output Server", "Vor
 inline constexpr ProgramBanner kTransBanner{"Transformation Agent", "Reports to field-nominated data", kSuiteVersion};
 inline constexpr ProgramBanner kMergeBanner{"Print Agent", "Vorlane forms output server", "Version 1.0"};
 
-inline constexpr ProgramBanner kProgramBanners[] = {kServerBanner, kTransBanner, kMergeBanner};
+inline constexpr ProgramBanner kPreviewAgentBanner{"Preview Agent", "Job output to a desktop viewer", kSuiteVersion};
+
+inline constexpr ProgramBanner kProgramBanners[] = {kServerBanner, kTransBanner, kMergeBanner, kPreviewAgentBanner};
