@@ -1,4 +1,8 @@
 # Joins a program's INI text and its message fragments into one INI file (see qv.cmake).
+# With CATALOGUES set (files joined by "|"), each catalogue line "<id>=<text>" is added to
+# the [Messages] section as "Msg<id>=<text>", its text as it stands (the catalogue's
+# escapes \n, \t and \\ included); comment lines ("#") and blank lines are left out. A line
+# of another shape, or an id that the section already has, stops the build.
 # With CPP set it also writes the program's built-in message table: the same [Messages]
 # section as one text, registered at start-up, which the messages fall back on when the
 # INI a site gives lacks a number (runtime/builtin_messages.h).
@@ -8,6 +12,40 @@ string(REPLACE "|" ";" FRAGMENTS "${FRAGMENTS}")
 foreach(_f IN LISTS FRAGMENTS)
   file(READ ${_f} _frag)
   string(APPEND _messages "${_frag}")
+endforeach()
+
+string(REPLACE "|" ";" CATALOGUES "${CATALOGUES}")
+# The numbers the fragments give texts for, so that a catalogue cannot give a second one.
+string(REGEX MATCHALL "(^|\n)Msg[0-9]+=" _ids "${_messages}")
+set(_numbers)
+foreach(_id IN LISTS _ids)
+  string(REGEX REPLACE "[^0-9]" "" _n "${_id}")
+  string(REGEX REPLACE "^0+([0-9])" "\\1" _n "${_n}")
+  list(APPEND _numbers ${_n})
+endforeach()
+foreach(_c IN LISTS CATALOGUES)
+  file(READ ${_c} _cat)
+  string(REPLACE "\r\n" "\n" _cat "\n${_cat}\n")
+  string(REGEX REPLACE "\n#[^\n]*" "" _cat "${_cat}")
+  string(REGEX REPLACE "\n\n+" "\n" _cat "${_cat}")
+  string(REGEX MATCH "\n([^0-9\n][^\n]*|[0-9]+[^0-9=\n][^\n]*|[0-9]+)\n" _bad "${_cat}")
+  if(_bad)
+    string(STRIP "${_bad}" _bad)
+    message(FATAL_ERROR "${_c}: the line \"${_bad}\" is not of the form <id>=<text>")
+  endif()
+  string(REGEX REPLACE "\n([0-9]+)=" "\nMsg\\1=" _cat "${_cat}")
+  string(REGEX MATCHALL "\nMsg[0-9]+=" _new "${_cat}")
+  foreach(_id IN LISTS _new)
+    string(REGEX REPLACE "[^0-9]" "" _n "${_id}")
+    string(REGEX REPLACE "^0+([0-9])" "\\1" _n "${_n}")
+    list(FIND _numbers "${_n}" _at)
+    if(NOT _at EQUAL -1)
+      message(FATAL_ERROR "${_c}: message ${_n} has a text already")
+    endif()
+    list(APPEND _numbers ${_n})
+  endforeach()
+  string(REGEX REPLACE "^\n" "" _cat "${_cat}")
+  string(APPEND _messages "${_cat}")
 endforeach()
 string(APPEND _text "\n${_messages}")
 file(WRITE ${OUT}.tmp "${_text}")

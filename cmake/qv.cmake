@@ -80,21 +80,26 @@ function(qv_tests name)
   qv_test_program(${name} SOURCES ${_srcs} LIBS ${ARGN})
 endfunction()
 
-# qv_program_ini(TARGET FRAGMENTS...): writes the program's INI file beside it. The
-# program's own sections come first, then one [Messages] section made of the message
-# fragments (files of Msg lines without a section header), so every number a program
-# can report has its text. The same section is compiled into the program as its built-in
-# message texts (runtime/builtin_messages.h), which stand in for a number that the INI a
-# site gives lacks: the fragments are the one place a text is written.
+# qv_program_ini(TARGET INI FRAGMENTS... [CATALOGUES CATALOGUE...]): writes the program's
+# INI file beside it. The program's own sections come first, then one [Messages] section
+# made of the message fragments (files of Msg lines without a section header), so every
+# number a program can report has its text. Catalogues (files of "<id>=<text>" lines, the
+# class libraries' messages/*.cat) are added to the section as "Msg<id>=<text>" lines,
+# which is where a program that loads the class libraries' texts from its INI file finds
+# them. The same section is compiled into the program as its built-in message texts
+# (runtime/builtin_messages.h), which stand in for a number that the INI a site gives
+# lacks: the fragments are the one place a text is written.
 function(qv_program_ini target ini)
+  cmake_parse_arguments(PARSE_ARGV 2 _qpi "" "" "CATALOGUES")
   set(_out ${CMAKE_RUNTIME_OUTPUT_DIRECTORY}/${target}.ini)
   set(_cpp ${CMAKE_CURRENT_BINARY_DIR}/${target}_builtin_messages.cpp)
-  list(JOIN ARGN "|" _frags)
+  list(JOIN _qpi_UNPARSED_ARGUMENTS "|" _frags)
+  list(JOIN _qpi_CATALOGUES "|" _cats)
   add_custom_command(OUTPUT ${_out} ${_cpp}
     COMMAND ${CMAKE_COMMAND} -DOUT=${_out} -DCPP=${_cpp} -DINI=${ini} -DFRAGMENTS=${_frags}
-            -P ${PROJECT_SOURCE_DIR}/cmake/make_ini.cmake
+            -DCATALOGUES=${_cats} -P ${PROJECT_SOURCE_DIR}/cmake/make_ini.cmake
     VERBATIM
-    DEPENDS ${ini} ${ARGN} ${PROJECT_SOURCE_DIR}/cmake/make_ini.cmake
+    DEPENDS ${ini} ${_qpi_UNPARSED_ARGUMENTS} ${_qpi_CATALOGUES} ${PROJECT_SOURCE_DIR}/cmake/make_ini.cmake
     COMMENT "Writing ${target}.ini and its built-in message table")
   add_custom_target(${target}_ini ALL DEPENDS ${_out} ${_cpp})
   add_dependencies(${target} ${target}_ini)

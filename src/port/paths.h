@@ -33,6 +33,11 @@ std::string ProgramDirectory();
 // program's bin/ directory, then the install root's share/.
 std::vector<std::string> ShareDirectories();
 
+// Where plug-ins (libraries loaded with dlopen by a bare file name "lib<name>.so") are
+// looked for, in order, each an absolute, normalised directory named once: the program's
+// own directory, the lib/ directory beside it, then the install root's lib/ directory.
+std::vector<std::string> PluginDirectories();
+
 // True when `path`, with "..", "." and symbolic links resolved as far as they exist, lies
 // inside `dir` (or is `dir`). Used to keep names from outside input inside their directory.
 bool IsInsideDir(const std::filesystem::path& path, const std::filesystem::path& dir);

@@ -59,7 +59,15 @@ struct LogState {
   std::string statusText;                    // the message text it holds
 };
 
+// The log state of the caller: the process's one state, or in the per-thread mode the
+// calling thread's own. A thread's state is made on its first use with the defaults of a
+// new state, so settings made on the main thread do not reach a thread started later.
 LogState& LogGetState();
+// Switches the per-thread mode on (the mail programs, whose service thread sets up logging
+// of its own) or off (the default). The thread that switches keeps the state it used; on
+// switching off, the caller's own state becomes the process's one.
+void LogSetPerThread(bool on);
+bool LogPerThread();
 void LogInit(std::string_view programName);
 void LogClose();
 
