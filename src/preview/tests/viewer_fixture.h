@@ -37,6 +37,7 @@ class ViewerTest : public AgentProgramTest {
     settings->SetText("PreviewKey", kTestKey);
     settings->SetText("Port", "0");
     settings->SetYesNo("Prompt", false);
+    settings->SetYesNo("Hide", false);
     log.Open(Path("viewer.log"));
   }
   void TearDown() override {
@@ -50,7 +51,7 @@ class ViewerTest : public AgentProgramTest {
   void Start() {
     work = MakeWorkDirectory().dir;
     window = std::make_unique<ViewerWindow>(*settings, log, "5.5.0.308");
-    ASSERT_TRUE(window->Create(false));
+    ASSERT_TRUE(window->Create(settings->YesNo("Hide")));
     manager = std::make_unique<ViewManager>(*settings, log, ConfigFromSettings(*settings, work), window->Hooks());
     window->Attach(manager.get());
     manager->StartDisplay();

@@ -207,6 +207,64 @@ TEST_F(ViewManagerTest, PurgeOncePerDay) {
   EXPECT_TRUE(fs::exists(work + "/late.txt"));
 }
 
+TEST_F(ViewManagerTest, WindowPagesAndHiding) {
+  settings->SetYesNo("Hide", true);
+  Start();
+  const kit::Window w = window->window();
+  // Hidden at start: iconified; a second start's request brings it back.
+  EXPECT_TRUE(kit::WinIconified(w));
+  window->PostShow();
+  ASSERT_TRUE(PumpUntil([&] { return !kit::WinIconified(w); }));
+  h->Click(w, kHideButton);
+  EXPECT_TRUE(kit::WinIconified(w));
+  // Without a submit host only General and Options.
+  EXPECT_EQ(kit::TabPages(w, kTabs), (std::vector<std::string>{"General", "Options"}));
+  EXPECT_EQ(kit::CtlGetText(w, kVersionText), "5.5.0.308");
+  // Options: a change enables Apply, which writes the three values.
+  h->SelectTab(w, kTabs, 1);
+  EXPECT_FALSE(kit::CtlEnabled(w, kApplyButton));
+  h->Click(w, kPreserveCheck);
+  EXPECT_TRUE(kit::CtlEnabled(w, kApplyButton));
+  h->Click(w, kApplyButton);
+  EXPECT_EQ(settings->Text("Preserve"), "N");
+  EXPECT_EQ(settings->Text("Hide"), "Y");
+  EXPECT_FALSE(kit::CtlEnabled(w, kApplyButton));
+  // Closing asks; Cancel keeps the program, OK ends it.
+  h->QueueAnswer(2);
+  h->Close(w);
+  EXPECT_FALSE(kit::AppEnded());
+  ASSERT_EQ(h->boxes().size(), 1u);
+  EXPECT_EQ(h->boxes()[0].text, text::kQuit);
+}
+
+TEST_F(ViewManagerTest, JobOptionsAreSavedWhenBothFit) {
+  settings->SetSubText("Submit", "Host Name", "localhost");
+  Start();
+  const kit::Window w = window->window();
+  EXPECT_EQ(kit::TabPages(w, kTabs).size(), 4u);
+  h->SelectTab(w, kTabs, 2);
+  struct {
+    std::string name, options;
+    bool saved;
+  } cases[] = {
+      {"INVOICE", "-x1", true},
+      {"", "-x1", false},
+      {"INVOICE", std::string(260, 'o'), false},
+      {"A", std::string(259, 'o'), true},
+  };
+  for (std::size_t i = 0; i < std::size(cases); ++i) {
+    port::RegistryDeleteKey(port::RegistryRoot::kLocalMachine, settings->key() + "\\Job");
+    h->Type(w, kJobNameEdit, cases[i].name);
+    h->Type(w, kJobOptionsEdit, cases[i].options);
+    h->Click(w, kJobSaveButton);
+    EXPECT_EQ(settings->SubText("Job", "Job Name").has_value(), cases[i].saved) << "case " << i;
+    if (cases[i].saved) EXPECT_EQ(settings->SubText("Job", "Job Options"), cases[i].options) << "case " << i;
+  }
+  h->Type(w, kJobNameEdit, "changed");
+  h->Click(w, kJobReloadButton);
+  EXPECT_EQ(kit::CtlGetText(w, kJobNameEdit), "A");
+}
+
 TEST(ViewerSettingsTest, ValuesVersionsAndStamps) {
   char tmpl[] = "/tmp/qvview-XXXXXX";
   const std::string dir = ::mkdtemp(tmpl);
