@@ -95,6 +95,12 @@ int PvAgentProgramMain(int argc, char** argv) {
     MsgReport(1013);
     return Finish(false);
   }
+  // Each text is one line of the exchange: a line end in it would add lines of its own.
+  for (const auto& [option, text] : {std::pair{"-user=", &o.user}, {"-file=", &o.file}, {"-src=", &o.source}})
+    if (text->find_first_of("\r\n") != std::string::npos) {
+      MsgReportStr(1018, option);
+      return Finish(false);
+    }
   const std::string key = ProfileGetString("Options", "PreviewKey", "", 256);
   if (key.empty()) {
     MsgReport(1015);

@@ -84,6 +84,8 @@ TEST_F(PreviewAgent, RunsThatSendNothing) {
       {{"-host=127.0.0.1", port, "-file="}, keyed, 1, "^field status\n1\n^field message\n[1012]"},
       {{"-host=127.0.0.1", port}, "", 1, "^field status\n1\n^field message\n[1015]"},
       {{"-host=127.0.0.1", port}, "PreviewKey=short\n", 1, "^field status\n1\n^field message\n[1016]"},
+      {{"-host=127.0.0.1", port, "-src=a\nUdfA001h"}, keyed, 1, "^field status\n1\n^field message\n[1018]The value of -src="},
+      {{"-host=127.0.0.1", port, "-user=q\nx"}, keyed, 1, "^field status\n1\n^field message\n[1018]The value of -user="},
   };
   for (std::size_t i = 0; i < std::size(cases); ++i) {
     fs::remove(Path("vorlane.rsp"));
