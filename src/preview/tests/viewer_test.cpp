@@ -97,6 +97,7 @@ TEST_F(ViewManagerTest, PromptChoices) {
     std::string line;
     h->OnModal(kPromptWindow, [&](kit::Window w) {
       line = kit::CtlGetText(w, kPromptFileText);
+      EXPECT_TRUE(kit::LayoutProblems(w).empty()) << kit::LayoutProblems(w)[0];
       if (cases[i].saveAs) h->QueueFileSave(cases[i].saveAs);
       h->Click(w, cases[i].button);
     });
@@ -242,6 +243,12 @@ TEST_F(ViewManagerTest, JobOptionsAreSavedWhenBothFit) {
   Start();
   const kit::Window w = window->window();
   EXPECT_EQ(kit::TabPages(w, kTabs).size(), 4u);
+  // Every page is laid out without overlaps or cut labels.
+  for (int page = 0; page < 4; ++page) {
+    h->SelectTab(w, kTabs, page);
+    const auto problems = kit::LayoutProblems(w);
+    EXPECT_TRUE(problems.empty()) << "page " << page << ": " << problems[0];
+  }
   h->SelectTab(w, kTabs, 2);
   struct {
     std::string name, options;

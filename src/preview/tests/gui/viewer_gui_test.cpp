@@ -74,6 +74,15 @@ class ViewerGui : public testing::AgentProgramTest {
     }
     return false;
   }
+  // A screenshot of the screen kept in the build's gui-shots/, as the bytes of its PNG.
+  std::string Shot(const std::string& name) {
+    const std::string dir = std::string(QV_BIN_DIR) + "/../gui-shots";
+    fs::create_directories(dir);
+    int error = 0;
+    auto shot = port::Process::Spawn({"import", "-window", "root", dir + "/" + name + ".png"}, error);
+    EXPECT_TRUE(shot && shot->Wait(20000) && shot->Exit()->code == 0) << name;
+    return Read(dir + "/" + name + ".png");
+  }
   std::optional<port::Process> xvfb_, viewer_;
   std::vector<std::string> env_;
   int port_ = 0;
@@ -98,10 +107,13 @@ TEST_F(ViewerGui, ReceivesOpensAndExits) {
   ASSERT_TRUE(second->Wait(20000));
   EXPECT_EQ(second->Exit()->code, 183);
 
-  fs::create_directories(std::string(QV_BIN_DIR) + "/../gui-shots");
-  auto shot = port::Process::Spawn({"import", "-window", "root", std::string(QV_BIN_DIR) + "/../gui-shots/view-manager.png"}, error);
-  ASSERT_TRUE(shot && shot->Wait(20000));
-  EXPECT_EQ(shot->Exit()->code, 0);
+  const std::string general = Shot("view-manager");
+  // A click on the second tab shows the Options page in place of General.
+  ASSERT_EQ(Xdo({"search", "--name", "^View Manager Idle$", "mousemove", "--window", "%1", "105", "18", "click", "1"}), 0);
+  std::this_thread::sleep_for(std::chrono::milliseconds(500));
+  const std::string options = Shot("view-manager-options");
+  EXPECT_FALSE(general.empty());
+  EXPECT_NE(general, options);
 
   // Exit asks first; OK ends the program.
   ASSERT_EQ(Xdo({"search", "--name", "^View Manager Idle$", "windowfocus", "--sync"}), 0);
