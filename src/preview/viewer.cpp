@@ -30,7 +30,7 @@ int ViewerMain(int argc, char** argv) {
   ViewerSettings settings(VersionPart(fileVersion), [&](const std::string& t) { log.Write(t); });
   const WorkDirResult work = MakeWorkDirectory();
 
-  int status = 0;
+  int status = 0;  // the exit code
   std::string failure;
   kit::AppConfig app;
   app.baseName = "QvPreView";
@@ -52,7 +52,8 @@ int ViewerMain(int argc, char** argv) {
     if (work.error != 0) window->Hooks().error(ViewerError{work.error, work.item, work.code});
     instance->Serve([w = window.get()] { w->PostShow(); });
     manager->StartDisplay();
-    manager->StartReceiving();
+    // Without its socket the window closes, once the error has been shown.
+    if (manager->StartReceiving() == ViewManager::Listening::kFailed) window->PostQuit();
     return true;
   };
   if (!kit::AppRun(app, failure)) {

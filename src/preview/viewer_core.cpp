@@ -74,21 +74,21 @@ void ViewManager::StartDisplay() {
   if (!display_.joinable()) display_ = std::thread([this] { Display(); });
 }
 
-bool ViewManager::StartReceiving() {
+ViewManager::Listening ViewManager::StartReceiving() {
   if (!IsValidPreviewKey(config_.key)) {
     log_.Write("No preview key set: no files are received.\n");
     if (hooks_.note) hooks_.note("No preview key (PreviewKey) is set: the view manager receives no files.");
-    return false;
+    return Listening::kNoKey;
   }
   int error = 0;
   auto listener = port::NetListener::Listen(config_.listenAddress, config_.port, error);
   if (listener) listener_.emplace(std::move(*listener));
   if (!listener_) {
     if (hooks_.error) hooks_.error(ViewerError{23, "Bind", error});
-    return false;
+    return Listening::kFailed;
   }
   receiving_ = std::thread([this] { Receiving(); });
-  return true;
+  return Listening::kOn;
 }
 
 void ViewManager::Receiving() {

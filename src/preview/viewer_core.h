@@ -67,8 +67,10 @@ class ViewManager {
   ViewManager& operator=(const ViewManager&) = delete;
 
   void StartDisplay();
-  // Listens on the address and port; false (error 23 reported) when it cannot.
-  bool StartReceiving();
+  // Listens on the address and port. kNoKey (told through the note hook) without a preview
+  // key; kFailed (error 23 reported) when the socket cannot be had.
+  enum class Listening { kOn, kNoKey, kFailed };
+  Listening StartReceiving();
   int port() const { return listener_ ? listener_->port() : 0; }
   int waiting() const;
   int shown() const;

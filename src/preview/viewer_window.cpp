@@ -168,6 +168,13 @@ void ViewerWindow::PostShow() {
   kit::PostEvent(window_, kit::Event{.id = kEvShow, .position = Queue([this] { BringForward(); })});
 }
 
+void ViewerWindow::PostQuit() {
+  kit::PostEvent(window_, kit::Event{.id = kEvShow, .position = Queue([this] {
+                                       Closing();
+                                       kit::AppQuit();
+                                     })});
+}
+
 void ViewerWindow::Closing() {
   std::lock_guard lock(mutex_);
   closing_ = true;

@@ -73,6 +73,8 @@ class ViewerWindow {
   void Attach(ViewManager* manager) { manager_ = manager; }
   // From any thread: brings the window forward (a second start asked for it).
   void PostShow();
+  // From any thread: ends the program once what was posted before has been shown.
+  void PostQuit();
   // The prompt answers "not view" from now on (the program is ending).
   void Closing();
 

@@ -55,7 +55,9 @@ class ViewerTest : public AgentProgramTest {
     manager = std::make_unique<ViewManager>(*settings, log, ConfigFromSettings(*settings, work), window->Hooks());
     window->Attach(manager.get());
     manager->StartDisplay();
-    receiving = manager->StartReceiving();
+    const ViewManager::Listening listening = manager->StartReceiving();
+    receiving = listening == ViewManager::Listening::kOn;
+    if (listening == ViewManager::Listening::kFailed) window->PostQuit();
   }
   void Stop() {
     if (window) window->Closing();

@@ -177,6 +177,25 @@ TEST_F(ViewManagerTest, NoKeyNoListening) {
   EXPECT_NE(h->boxes()[0].text.find("PreviewKey"), std::string::npos);
 }
 
+// A port that is taken: error 23 for the bind, then the window closes.
+TEST_F(ViewManagerTest, TakenPortEndsTheProgram) {
+  int error = 0;
+  auto taken = port::NetListener::Listen("127.0.0.1", 0, error);
+  ASSERT_TRUE(taken);
+  settings->SetText("Port", std::to_string(taken->port()));
+  kit::AppConfig app;
+  app.taskHandler = [&](kit::Window, const kit::Event& e) {
+    if (e.type == kit::Ev::kCreate) Start();
+    return true;
+  };
+  std::string failure;
+  ASSERT_TRUE(kit::AppRun(app, failure));
+  EXPECT_FALSE(receiving);
+  ASSERT_TRUE(PumpUntil([&] { return kit::AppEnded(); }));
+  ASSERT_EQ(h->boxes().size(), 1u);
+  EXPECT_EQ(h->boxes()[0].text.substr(0, 30), "Socket error in Bind.\nError Er");
+}
+
 TEST_F(ViewManagerTest, PeersCanBeRestricted) {
   settings->SetText("AllowedPeers", "192.0.2.7, 192.0.2.8");
   Start();
