@@ -217,9 +217,13 @@ void ViewManager::PurgeIfDue() {
 }
 
 void ViewManager::Shutdown() {
-  if (stop_.exchange(true)) return;
-  if (receiving_.joinable()) receiving_.join();
+  {
+    // Under the display lock: the display thread either waits already or sees the stop.
+    std::lock_guard lock(lock_);
+    if (stop_.exchange(true)) return;
+  }
   changed_.notify_all();
+  if (receiving_.joinable()) receiving_.join();
   // The display thread ends within its viewer wait's slice; a prompt it waits for is
   // answered "not view" by the window side once the program is ending.
   if (display_.joinable()) display_.join();
