@@ -14,10 +14,14 @@
 
 namespace {
 
+// A directory of this run, removed at its end (a plain array: no destructor runs first).
+char g_workDir[] = "/tmp/fuzz-preview-XXXXXX";
+
 const std::string& WorkDir() {
   static const std::string dir = [] {
-    char tmpl[] = "/tmp/fuzz-preview-XXXXXX";
-    return std::string(mkdtemp(tmpl));
+    std::string made = mkdtemp(g_workDir);
+    std::atexit([] { std::filesystem::remove_all(g_workDir); });
+    return made;
   }();
   return dir;
 }
