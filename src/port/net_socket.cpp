@@ -101,6 +101,18 @@ void NetIgnoreBrokenPipe() {
 
 int NetShutdown(int socket) { return ::shutdown(socket, SHUT_RDWR) == 0 ? 0 : -1; }
 
+std::string NetPeerAddress(int socket) {
+  sockaddr_storage peer{};
+  socklen_t length = sizeof peer;
+  if (::getpeername(socket, reinterpret_cast<sockaddr*>(&peer), &length) != 0) return {};
+  char text[INET6_ADDRSTRLEN] = {};
+  if (peer.ss_family == AF_INET)
+    return ::inet_ntop(AF_INET, &reinterpret_cast<sockaddr_in*>(&peer)->sin_addr, text, sizeof text) ? text : "";
+  if (peer.ss_family == AF_INET6)
+    return ::inet_ntop(AF_INET6, &reinterpret_cast<sockaddr_in6*>(&peer)->sin6_addr, text, sizeof text) ? text : "";
+  return {};
+}
+
 int NetClose(int socket) { return ::close(socket) == 0 ? 0 : -1; }
 
 int NetRecv(int socket, void* buffer, int length, int flags) {

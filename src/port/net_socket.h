@@ -61,6 +61,8 @@ int NetSetTimeouts(int socket, int timeoutMs);
 void NetIgnoreBrokenPipe();
 // Ends both directions of a connection (shutdown): 0 or -1.
 int NetShutdown(int socket);
+// The numeric address of a connection's far end ("127.0.0.1", "::1"); "" when unknown.
+std::string NetPeerAddress(int socket);
 
 // A listening TCP socket on a numeric address ("127.0.0.1", "::1"); port 0 takes a free
 // one. The serving side of a connection, as a receiver (or a test's peer) needs it.

@@ -20,4 +20,6 @@ inline constexpr ProgramBanner kMergeBanner{"Print Agent", "Vorlane forms output
 inline constexpr ProgramBanner kMucsBanner{"UCS Translation Table File Utility", "Vorlane symbol-set tables",
                                           kSuiteVersion};
 
-inline constexpr ProgramBanner kProgramBanners[] = {kServerBanner, kTransBanner, kMergeBanner, kMucsBanner};
+inline constexpr ProgramBanner kPreviewAgentBanner{"Preview Agent", "Job output to a desktop viewer", kSuiteVersion};
+
+inline constexpr ProgramBanner kProgramBanners[] = {kServerBanner, kTransBanner, kMergeBanner, kMucsBanner, kPreviewAgentBanner};

@@ -30,6 +30,7 @@ struct ControlState {
   int min = 0, max = 100, page = 1, pos = 0;  // scroll bars, spin buttons
   int firstShown = 0;  // text views
   bool moved = false;  // res.rect changed since the backend last placed the control
+  bool offPage = false;  // on a page of a tab control that is not the one shown
   std::function<void(Window, int, int)> scrollCallback;
   void* native = nullptr;  // the backend's widget
 };
@@ -49,6 +50,8 @@ struct WindowState {
   std::vector<ControlState> controls;
   std::map<int, bool> menuEnabled;
   std::map<int, std::string> menuText;
+  Picture icon;
+  bool iconified = false;
   void* native = nullptr;  // the backend's window
   ControlState* Find(int controlId);
 };
@@ -90,7 +93,12 @@ class Backend {
   // faces ("fixed", "courier").
   virtual int TextWidth(std::string_view text, const Font* font);
   virtual std::optional<FileChoice> FileOpen(const std::string& prompt, const std::string& directory,
-                                             const std::string& name) = 0;
+                                             const std::string& name, const std::vector<FileFilter>& filters) = 0;
+  virtual std::optional<FileChoice> FileSave(const std::string& prompt, const std::string& directory,
+                                             const std::string& name, const std::vector<FileFilter>& filters) = 0;
+  // Called from any thread after an event was posted: makes the window thread run
+  // DeliverPosted soon.
+  virtual void Wake() = 0;
   virtual void HelpShow(const std::string& file, const std::string& topic) = 0;
   virtual void HelpHide() = 0;
   virtual Rect Screen() = 0;
@@ -132,5 +140,13 @@ void FitLayout(WindowRes& res);
 
 // Sends an event to the window's handler; false when there is no such window.
 bool SendEvent(Window w, const Event& e);
+// Sends the posted events waiting (window thread only); how many there were.
+int DeliverPosted();
+// The backend that posting wakes (SetBackend and KitReset set it); none drops the queue.
+void SetPostBackend(Backend* backend);
+// What the user does with a tab control.
+void UserTabSelect(Window w, int id, int index);
+// A control is visible when shown and on the page its tab control shows.
+inline bool Visible(const ControlState& c) { return c.shown && !c.offPage; }
 
 }  // namespace kit

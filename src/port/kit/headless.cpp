@@ -1,5 +1,7 @@
 #include "port/kit/headless.h"
 
+#include <chrono>
+
 namespace kit {
 
 void Headless::Type(Window w, int id, std::string_view text) {
@@ -74,9 +76,35 @@ int Headless::Box(BoxKind kind, const std::string& caption, const std::string& t
   return answer;
 }
 
+std::optional<FileChoice> Headless::FileSave(const std::string& prompt, const std::string& directory,
+                                             const std::string& name, const std::vector<FileFilter>& filters) {
+  fileOpens_.push_back(FileOpenRecord{prompt, directory, name, filters, true});
+  if (fileAnswers_.empty()) return std::nullopt;
+  auto answer = std::move(fileAnswers_.front());
+  fileAnswers_.pop_front();
+  return answer;
+}
+
+void Headless::Wake() {
+  std::lock_guard lock(wakeMutex_);
+  ++wakes_;
+  woken_.notify_all();
+}
+
+int Headless::DeliverPostedWaiting(int timeoutMs) {
+  int n = DeliverPosted();
+  if (n > 0) return n;
+  {
+    std::unique_lock lock(wakeMutex_);
+    const std::uint64_t seen = wakes_;
+    woken_.wait_for(lock, std::chrono::milliseconds(timeoutMs), [&] { return wakes_ != seen; });
+  }
+  return DeliverPosted();
+}
+
 std::optional<FileChoice> Headless::FileOpen(const std::string& prompt, const std::string& directory,
-                                             const std::string& name) {
-  fileOpens_.push_back(FileOpenRecord{prompt, directory, name});
+                                             const std::string& name, const std::vector<FileFilter>& filters) {
+  fileOpens_.push_back(FileOpenRecord{prompt, directory, name, filters});
   if (fileAnswers_.empty()) return std::nullopt;
   auto answer = std::move(fileAnswers_.front());
   fileAnswers_.pop_front();

@@ -7,7 +7,9 @@
 // the script queued for its resource id and is then closed if the script left it open.
 #pragma once
 
+#include <condition_variable>
 #include <deque>
+#include <mutex>
 #include <functional>
 #include <map>
 #include <optional>
@@ -34,6 +36,8 @@ struct DrawRecord {
 
 struct FileOpenRecord {
   std::string prompt, directory, name;
+  std::vector<FileFilter> filters{};
+  bool save = false;
 };
 
 class Headless : public Backend {
@@ -70,6 +74,12 @@ class Headless : public Backend {
   enum class BoxKey { kReturn, kEscape };
   void QueueKey(BoxKey key) { answers_.push_back(key == BoxKey::kReturn ? kReturnAnswer : kEscapeAnswer); }
   void QueueFileOpen(std::optional<FileChoice> choice) { fileAnswers_.push_back(std::move(choice)); }
+  // The save dialog takes its answers from the same queue.
+  void QueueFileSave(std::optional<FileChoice> choice) { fileAnswers_.push_back(std::move(choice)); }
+  void SelectTab(Window w, int id, int index) { UserTabSelect(w, id, index); }
+  // Delivers the events other threads posted, waiting up to timeoutMs for the first when
+  // none is there yet; how many were delivered.
+  int DeliverPostedWaiting(int timeoutMs);
   void OnModal(int resourceId, std::function<void(Window)> script) { scripts_[resourceId].push_back(std::move(script)); }
 
   // What was shown.
@@ -99,7 +109,10 @@ class Headless : public Backend {
   void Focus(WindowState&, ControlState*) override {}
   void RunLoop() override {}
   void RunModal(WindowState& w) override;
-  void Pump() override { ++pumps_; }
+  void Pump() override {
+    ++pumps_;
+    DeliverPosted();
+  }
   void TimerStart(int timer, int intervalMs) override;
   void TimerStop(int timer) override { timers_.erase(timer); }
   void Beep() override { ++beeps_; }
@@ -112,7 +125,10 @@ class Headless : public Backend {
   int Box(BoxKind kind, const std::string& caption, const std::string& text,
           const std::vector<std::string>& buttons) override;
   std::optional<FileChoice> FileOpen(const std::string& prompt, const std::string& directory,
-                                     const std::string& name) override;
+                                     const std::string& name, const std::vector<FileFilter>& filters) override;
+  std::optional<FileChoice> FileSave(const std::string& prompt, const std::string& directory,
+                                     const std::string& name, const std::vector<FileFilter>& filters) override;
+  void Wake() override;
   void HelpShow(const std::string& file, const std::string& topic) override { helpShown_.emplace_back(file, topic); }
   void HelpHide() override {}
   Rect Screen() override { return Rect{0, 0, 1280, 1024}; }
@@ -138,6 +154,9 @@ class Headless : public Backend {
   int pumps_ = 0;
   bool busy_ = false;
   Window captured_ = kNoWindow;
+  std::mutex wakeMutex_;
+  std::condition_variable woken_;
+  std::uint64_t wakes_ = 0;
 };
 
 // Makes a headless backend the kit's (after KitReset) and gives it for the test to drive.

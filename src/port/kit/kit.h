@@ -52,6 +52,8 @@ enum class Ctl {
   kSpin,
   kTextView,       // paragraphs of read-only text, scrolled; no vertical bar of its own (the
                    // window gives it a kScrollBar, which may cover more than the view holds)
+  kTabs,           // a row of tabs over the pages of a window: the tab chosen shows its page's
+                   // controls (ControlRes::page) and hides the other pages' (TabSetPages)
 };
 
 struct ControlRes {
@@ -59,6 +61,7 @@ struct ControlRes {
   Ctl kind = Ctl::kStatic;
   std::string text{};
   Rect rect{};
+  int page = 0;  // in a window with a kTabs control: the page it stands on (1, 2 ...); 0 on all
 };
 
 enum class WinKind {
@@ -92,6 +95,7 @@ struct MenuBarRes {
 
 enum class Ev {
   kCreate, kDestroy, kClose, kSize, kUpdate, kMouseDown, kTimer, kCommand, kControl, kScroll, kFocus, kQuit, kHelp,
+  kPosted,  // sent by PostEvent from another thread; id and position are the poster's
 };
 
 enum class Scroll { kNone, kLineUp, kLineDown, kPageUp, kPageDown, kThumb };
@@ -175,6 +179,17 @@ void WinClear(Window w);
 struct Picture;
 void WinDrawPicture(Window w, const Picture& picture, int x, int y);
 std::vector<Window> WinChildren(Window parent);
+// The picture the window manager shows for the window (its icon); an empty one for none.
+void WinSetIcon(Window w, const Picture& icon);
+// Shrinks the window to its icon (the window manager's minimise); WinShow(w, true) brings
+// it back.
+void WinIconify(Window w);
+bool WinIconified(Window w);
+
+// Posting from any thread: the event reaches the window's handler on the window thread,
+// in the order posted, once the event loop (or a modal dialog's, or Pump) runs. An event
+// for a window that is gone by then is dropped. The only kit call other threads may make.
+void PostEvent(Window w, const Event& e);
 
 // Controls.
 void CtlSetText(Window w, int id, std::string_view text);
@@ -183,6 +198,8 @@ void CtlEnable(Window w, int id, bool enabled);
 bool CtlEnabled(Window w, int id);
 void CtlShow(Window w, int id, bool shown);
 bool CtlShown(Window w, int id);
+// Shown, and on the page its window's tab control shows.
+bool CtlVisible(Window w, int id);
 void CtlSetFocus(Window w, int id);
 int CtlFocused(Window w);
 void CtlSetChecked(Window w, int id, bool checked);
@@ -217,6 +234,14 @@ void ListResume(Window w, int id);
 void ScrollSetRange(Window w, int id, int min, int max, int page = 1);
 void ScrollSetPos(Window w, int id, int pos);
 int ScrollGetPos(Window w, int id);
+
+// Tab controls: the tabs' labels; choosing one (TabSelect, or the user) shows the controls
+// of that page (ControlRes::page = index + 1) and hides those of the others. The user's
+// choice sends kControl with the tab control's id.
+void TabSetPages(Window w, int id, const std::vector<std::string>& labels);
+std::vector<std::string> TabPages(Window w, int id);
+void TabSelect(Window w, int id, int index);
+int TabSelected(Window w, int id);  // -1 when there are no pages
 
 // Text views.
 void TextSetParagraphs(Window w, int id, const std::vector<std::string>& paragraphs);
@@ -257,9 +282,22 @@ struct FileChoice {
   std::string directory{};  // ends in '/'
   std::string name{};
 };
+// A choice of the file dialogs' type list: a label and its patterns ("*.dat;*.txt").
+struct FileFilter {
+  std::string label{};
+  std::string pattern{};
+  bool operator==(const FileFilter&) const = default;
+};
 // The file-open dialog, starting in directory with the name proposed. Nothing when the
 // user cancelled.
 std::optional<FileChoice> FileOpenDialog(std::string_view prompt, std::string_view directory, std::string_view name);
+std::optional<FileChoice> FileOpenDialog(std::string_view prompt, std::string_view directory, std::string_view name,
+                                         const std::vector<FileFilter>& filters);
+// The save-file dialog: a name without an extension gets defaultExtension (without its
+// dot; "" for none); a file that exists is replaced only when the user says so in a
+// question box, else the dialog comes again. Nothing when the user cancelled.
+std::optional<FileChoice> FileSaveDialog(std::string_view prompt, std::string_view directory, std::string_view name,
+                                         const std::vector<FileFilter>& filters, std::string_view defaultExtension);
 
 // Help: an HTML file whose topics are anchors.
 enum class HelpOpenResult { kOpen, kUnreadable, kNotAFile, kNotHelp };

@@ -64,10 +64,34 @@ int QuestionBox(std::string_view caption, std::string_view text, std::string_vie
 }
 
 std::optional<FileChoice> FileOpenDialog(std::string_view prompt, std::string_view directory, std::string_view name) {
+  return FileOpenDialog(prompt, directory, name, {});
+}
+
+std::optional<FileChoice> FileOpenDialog(std::string_view prompt, std::string_view directory, std::string_view name,
+                                         const std::vector<FileFilter>& filters) {
   if (!CurrentBackend()) return std::nullopt;
-  auto choice = CurrentBackend()->FileOpen(std::string(prompt), std::string(directory), std::string(name));
+  auto choice = CurrentBackend()->FileOpen(std::string(prompt), std::string(directory), std::string(name), filters);
   if (choice && (choice->directory.empty() || choice->directory.back() != '/')) choice->directory += '/';
   return choice;
+}
+
+std::optional<FileChoice> FileSaveDialog(std::string_view prompt, std::string_view directory, std::string_view name,
+                                         const std::vector<FileFilter>& filters, std::string_view defaultExtension) {
+  if (!CurrentBackend()) return std::nullopt;
+  std::string dir(directory), proposed(name);
+  for (;;) {
+    auto choice = CurrentBackend()->FileSave(std::string(prompt), dir, proposed, filters);
+    if (!choice || choice->name.empty()) return std::nullopt;
+    if (choice->directory.empty() || choice->directory.back() != '/') choice->directory += '/';
+    if (!defaultExtension.empty() && choice->name.find('.') == std::string::npos)
+      choice->name += "." + std::string(defaultExtension);
+    const std::string path = choice->directory + choice->name;
+    struct stat st {};
+    if (::stat(path.c_str(), &st) != 0) return choice;
+    if (QuestionBox(prompt, path + " already exists.\nDo you want to replace it?", "&Yes", "&No") == 1) return choice;
+    dir = choice->directory;
+    proposed = choice->name;
+  }
 }
 
 HelpOpenResult HelpOpen(std::string_view path) {

@@ -59,6 +59,11 @@ bool CtlShown(Window w, int id) {
   return c && c->shown;
 }
 
+bool CtlVisible(Window w, int id) {
+  ControlState* c = FindControl(w, id);
+  return c && Visible(*c);
+}
+
 void CtlSetFocus(Window w, int id) {
   WindowState* ws = FindWindow(w);
   ControlState* c = FindControl(w, id);
@@ -268,7 +273,7 @@ void CtlSetRect(Window w, int id, const Rect& rect) {
 
 void UserClick(Window w, int id) {
   ControlState* c = FindControl(w, id);
-  if (!c || !c->enabled || !c->shown) return;
+  if (!c || !c->enabled || !Visible(*c)) return;
   SendEvent(w, Event{.type = Ev::kControl, .id = id});
 }
 

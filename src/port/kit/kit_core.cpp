@@ -81,7 +81,10 @@ ControlState* WindowState::Find(int controlId) {
 
 Font FixedFont() { return Font{"fixed", 0, 10}; }
 
-void SetBackend(std::unique_ptr<Backend> backend) { K().backend = std::move(backend); }
+void SetBackend(std::unique_ptr<Backend> backend) {
+  K().backend = std::move(backend);
+  SetPostBackend(K().backend.get());
+}
 
 Backend* CurrentBackend() { return K().backend.get(); }
 
@@ -95,6 +98,7 @@ void KitReset() {
   k.task = k.focused = k.lastActive = kNoWindow;
   k.ended = false;
   k.menuBars.clear();
+  SetPostBackend(nullptr);
   k.backend.reset();
 }
 
@@ -243,6 +247,7 @@ std::string WinGetTitle(Window w) {
 void WinShow(Window w, bool shown) {
   if (WindowState* ws = FindWindow(w)) {
     ws->shown = shown;
+    if (shown) ws->iconified = false;
     K().backend->WindowChanged(*ws);
   }
 }
@@ -298,6 +303,25 @@ void WinClear(Window w) {
 
 void WinDrawPicture(Window w, const Picture& picture, int x, int y) {
   if (WindowState* ws = FindWindow(w)) K().backend->DrawPicture(*ws, picture, x, y);
+}
+
+void WinSetIcon(Window w, const Picture& icon) {
+  if (WindowState* ws = FindWindow(w)) {
+    ws->icon = icon;
+    K().backend->WindowChanged(*ws);
+  }
+}
+
+void WinIconify(Window w) {
+  if (WindowState* ws = FindWindow(w)) {
+    ws->iconified = true;
+    K().backend->WindowChanged(*ws);
+  }
+}
+
+bool WinIconified(Window w) {
+  WindowState* ws = FindWindow(w);
+  return ws && ws->iconified;
 }
 
 std::vector<Window> WinChildren(Window parent) {

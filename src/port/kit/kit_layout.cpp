@@ -142,7 +142,7 @@ std::vector<std::string> LayoutProblems(Window w) {
   const Rect client{0, 0, ws->res.rect.width, ws->res.rect.height};
   std::vector<const ControlState*> shown;
   for (const ControlState& c : ws->controls)
-    if (c.shown) shown.push_back(&c);
+    if (Visible(c)) shown.push_back(&c);
   for (std::size_t i = 0; i < shown.size(); ++i) {
     const ControlState& a = *shown[i];
     if (!Contains(client, a.res.rect)) out.push_back(Name(a) + " lies outside the window");
@@ -156,8 +156,8 @@ std::vector<std::string> LayoutProblems(Window w) {
     for (std::size_t j = i + 1; j < shown.size(); ++j) {
       const ControlState& b = *shown[j];
       if (!Intersect(a.res.rect, b.res.rect)) continue;
-      if (a.res.kind == Ctl::kGroupBox && Contains(a.res.rect, b.res.rect)) continue;
-      if (b.res.kind == Ctl::kGroupBox && Contains(b.res.rect, a.res.rect)) continue;
+      if ((a.res.kind == Ctl::kGroupBox || a.res.kind == Ctl::kTabs) && Contains(a.res.rect, b.res.rect)) continue;
+      if ((b.res.kind == Ctl::kGroupBox || b.res.kind == Ctl::kTabs) && Contains(b.res.rect, a.res.rect)) continue;
       out.push_back(Name(a) + " overlaps " + Name(b));
     }
   }
@@ -170,7 +170,7 @@ bool UserMnemonic(Window w, char letter) {
   const char want = static_cast<char>(std::tolower(static_cast<unsigned char>(letter)));
   for (std::size_t i = 0; i < ws->controls.size(); ++i) {
     const ControlState& c = ws->controls[i];
-    if (!c.shown || !Labelled(c.res.kind) || LabelMnemonic(c.text) != want) continue;
+    if (!Visible(c) || !Labelled(c.res.kind) || LabelMnemonic(c.text) != want) continue;
     if (c.res.kind != Ctl::kStatic && c.res.kind != Ctl::kGroupBox) {
       if (!c.enabled) continue;
       const int id = c.res.id;
@@ -181,7 +181,7 @@ bool UserMnemonic(Window w, char letter) {
     // A label gives the focus to the next control that can take it.
     for (std::size_t j = i + 1; j < ws->controls.size(); ++j) {
       const ControlState& next = ws->controls[j];
-      if (next.res.kind == Ctl::kStatic || next.res.kind == Ctl::kGroupBox || !next.shown || !next.enabled) continue;
+      if (next.res.kind == Ctl::kStatic || next.res.kind == Ctl::kGroupBox || !Visible(next) || !next.enabled) continue;
       CtlSetFocus(w, next.res.id);
       return true;
     }

@@ -42,6 +42,7 @@ const std::vector<Program>& Programs() {
       {"qvserver", {"runtime", "jobdb", "qvserver"}, {"Report", "ReportState", "MessageText"}},
       {"qvcntrl", {"runtime", "jobdb", "qvserver/qvcntrl"}, {"ConsoleMsgText"}},
       {"QvTrans", {"runtime", "transform"}, {}, true},
+      {"QvPvAgent", {"runtime", "preview"}, {}},
   };
   return programs;
 }

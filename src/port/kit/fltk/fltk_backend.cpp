@@ -8,10 +8,12 @@
 #include <FL/Fl.H>
 #include <FL/Fl_File_Chooser.H>
 #include <FL/Fl_Help_Dialog.H>
+#include <FL/Fl_RGB_Image.H>
 #include <FL/fl_ask.H>
 #include <FL/fl_draw.H>
 #include <FL/x.H>
 
+#include <algorithm>
 #include <cctype>
 #include <cmath>
 #include <cstdarg>
@@ -71,6 +73,8 @@ class FltkBackend : public Backend {
     fl_open_display(d);
     Fl::visual(FL_DOUBLE | FL_INDEX);
     Fl::event_dispatch(Dispatch);
+    // Other threads may wake the loop (Fl::awake) for the events they post.
+    Fl::lock();
     return true;
   }
 
@@ -108,6 +112,10 @@ class FltkBackend : public Backend {
     auto* win = static_cast<KitWindow*>(w.native);
     if (!win) return;
     win->copy_label(w.res.title.c_str());
+    if (w.icon.width > 0) {
+      icon_[w.id] = std::make_unique<Fl_RGB_Image>(w.icon.rgb.data(), w.icon.width, w.icon.height, 3);
+      win->icon(icon_[w.id].get());
+    }
     w.enabled ? win->activate() : win->deactivate();
     for (ControlState& c : w.controls)
       if (c.res.kind == Ctl::kTextView || c.res.kind == Ctl::kListBox || c.res.kind == Ctl::kListBoxMulti ||
@@ -115,6 +123,8 @@ class FltkBackend : public Backend {
         SyncControl(w, c);
     if (w.shown && !win->shown()) win->show();
     if (!w.shown && win->shown()) win->hide();
+    if (w.shown && w.iconified && win->shown()) win->iconize();
+    if (w.shown && !w.iconified && win->shown() && !win->visible()) win->show();
   }
 
   void ControlChanged(WindowState& w, ControlState& c) override { SyncControl(w, c); }
@@ -132,7 +142,10 @@ class FltkBackend : public Backend {
   }
 
   void RunLoop() override {
-    while (!AppEnded()) Fl::wait(0.5);
+    while (!AppEnded()) {
+      Fl::wait(0.5);
+      DeliverPosted();
+    }
     // The help window and what was handed to delete_widget go now, with FLTK still up.
     help_.reset();
     Fl::check();
@@ -140,10 +153,18 @@ class FltkBackend : public Backend {
 
   void RunModal(WindowState& w) override {
     const Window id = w.id;
-    while (WinExists(id) && !AppEnded()) Fl::wait(0.5);
+    while (WinExists(id) && !AppEnded()) {
+      Fl::wait(0.5);
+      DeliverPosted();
+    }
   }
 
-  void Pump() override { Fl::check(); }
+  void Pump() override {
+    Fl::check();
+    DeliverPosted();
+  }
+
+  void Wake() override { Fl::awake(); }
 
   void TimerStart(int timer, int intervalMs) override {
     intervals_[timer] = intervalMs;
@@ -197,16 +218,13 @@ class FltkBackend : public Backend {
   }
 
   std::optional<FileChoice> FileOpen(const std::string& prompt, const std::string& directory,
-                                     const std::string& name) override {
-    std::string start = directory;
-    if (!start.empty() && start.back() != '/') start += '/';
-    start += name;
-    const char* chosen = fl_file_chooser(prompt.c_str(), "*", start.c_str(), 0);
-    if (!chosen) return std::nullopt;
-    std::string path(chosen);
-    const std::size_t slash = path.find_last_of('/');
-    if (slash == std::string::npos) return FileChoice{"./", path};
-    return FileChoice{path.substr(0, slash + 1), path.substr(slash + 1)};
+                                     const std::string& name, const std::vector<FileFilter>& filters) override {
+    return Choose(prompt, directory, name, filters, Fl_File_Chooser::SINGLE);
+  }
+
+  std::optional<FileChoice> FileSave(const std::string& prompt, const std::string& directory,
+                                     const std::string& name, const std::vector<FileFilter>& filters) override {
+    return Choose(prompt, directory, name, filters, Fl_File_Chooser::CREATE);
   }
 
   void HelpShow(const std::string& file, const std::string& topic) override {
@@ -226,7 +244,30 @@ class FltkBackend : public Backend {
   Rect Screen() override { return Rect{0, 0, Fl::w(), Fl::h()}; }
 
  private:
+  // FLTK's chooser; its type list is "Label (*.a,*.b)\t..." as the filters give it.
+  static std::optional<FileChoice> Choose(const std::string& prompt, const std::string& directory,
+                                          const std::string& name, const std::vector<FileFilter>& filters, int type) {
+    std::string start = directory;
+    if (!start.empty() && start.back() != '/') start += '/';
+    std::string pattern;
+    for (const FileFilter& f : filters) {
+      std::string p = f.pattern;
+      std::replace(p.begin(), p.end(), ';', ',');
+      pattern += (pattern.empty() ? "" : "\t") + f.label + " (" + (p.find(',') != std::string::npos ? "{" + p + "}" : p) + ")";
+    }
+    Fl_File_Chooser chooser(start.c_str(), pattern.empty() ? "*" : pattern.c_str(), type, prompt.c_str());
+    if (!name.empty()) chooser.value((start + name).c_str());
+    chooser.show();
+    while (chooser.shown()) Fl::wait();
+    const char* chosen = chooser.value();
+    if (!chosen) return std::nullopt;
+    std::string path(chosen);
+    const std::size_t slash = path.find_last_of('/');
+    if (slash == std::string::npos) return FileChoice{"./", path};
+    return FileChoice{path.substr(0, slash + 1), path.substr(slash + 1)};
+  }
   static void Repeat(void* data);
+  std::map<Window, std::unique_ptr<Fl_RGB_Image>> icon_;
   static std::map<int, int> intervals_;
   std::unique_ptr<Fl_Help_Dialog> help_;
   std::string helpFile_;

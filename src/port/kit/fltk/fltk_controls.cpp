@@ -19,6 +19,7 @@
 #include <FL/Fl_Scrollbar.H>
 #include <FL/Fl_Secret_Input.H>
 #include <FL/Fl_Spinner.H>
+#include <FL/Fl_Tabs.H>
 #include <FL/Fl_Text_Buffer.H>
 #include <FL/Fl_Text_Display.H>
 
@@ -111,6 +112,16 @@ void ScrollCallback(Fl_Widget* widget, void* data) {
   UserScroll(CallbackWindow(data), CallbackControl(data), Scroll::kThumb, static_cast<int>(s->value()));
 }
 
+void TabsCallback(Fl_Widget* widget, void* data) {
+  auto* tabs = static_cast<Fl_Tabs*>(widget);
+  const int index = tabs->value() ? tabs->find(tabs->value()) : -1;
+  UserTabSelect(CallbackWindow(data), CallbackControl(data), index);
+  // The pages' controls stand beside the tabs, not in them: the whole window is drawn again.
+  if (tabs->window()) tabs->window()->redraw();
+}
+
+constexpr int kTabHeight = 25;
+
 void SpinCallback(Fl_Widget* widget, void* data) {
   auto* s = static_cast<Fl_Spinner*>(widget);
   UserScroll(CallbackWindow(data), CallbackControl(data), Scroll::kThumb, static_cast<int>(s->value()));
@@ -166,6 +177,12 @@ Fl_Widget* MakeControl(Window w, ControlState& c, int top) {
     }
     case Ctl::kSpin: widget = new Fl_Spinner(x, y, wd, ht); break;
     case Ctl::kTextView: widget = new KitTextView(x, y, wd, ht); break;
+    case Ctl::kTabs: {
+      auto* tabs = new Fl_Tabs(x, y, wd, ht);
+      tabs->end();
+      widget = tabs;
+      break;
+    }
   }
   widget->user_data(CallbackData(w, c.res.id));
   switch (c.res.kind) {
@@ -190,6 +207,7 @@ Fl_Widget* MakeControl(Window w, ControlState& c, int top) {
       break;
     case Ctl::kScrollBar: widget->callback(ScrollCallback); break;
     case Ctl::kSpin: widget->callback(SpinCallback); break;
+    case Ctl::kTabs: widget->callback(TabsCallback); break;
     default: break;
   }
   c.native = widget;
@@ -208,7 +226,7 @@ void SyncControl(WindowState& w, ControlState& c) {
     if (widget->window()) widget->window()->redraw();
   }
   c.enabled ? widget->activate() : widget->deactivate();
-  c.shown ? widget->show() : widget->hide();
+  Visible(c) ? widget->show() : widget->hide();
   switch (c.res.kind) {
     case Ctl::kStatic:
       // A window given a font shows its labels (a list's headings) in it, as its lists.
@@ -265,6 +283,28 @@ void SyncControl(WindowState& w, ControlState& c) {
       auto* s = static_cast<Fl_Spinner*>(widget);
       s->range(c.min, c.max);
       s->value(c.pos);
+      break;
+    }
+    case Ctl::kTabs: {
+      // One empty page group a label: the tabs are drawn from them; the page's controls
+      // are the window's own.
+      auto* tabs = static_cast<Fl_Tabs*>(widget);
+      if (tabs->children() != static_cast<int>(c.lines.size())) {
+        // The group being built stays the current one: a window made later must not land
+        // inside this one.
+        Fl_Group* building = Fl_Group::current();
+        tabs->clear();
+        tabs->begin();
+        for (const std::string& label : c.lines) {
+          auto* page = new Fl_Group(tabs->x(), tabs->y() + kTabHeight, tabs->w(), tabs->h() - kTabHeight);
+          page->copy_label(label.c_str());
+          page->end();
+        }
+        tabs->end();
+        Fl_Group::current(building);
+      }
+      if (c.pos >= 0 && c.pos < tabs->children()) tabs->value(tabs->child(c.pos));
+      if (tabs->window()) tabs->window()->redraw();
       break;
     }
     case Ctl::kTextView: {
