@@ -8,8 +8,9 @@
 // Understood: \b. \b0. \i. \i0. \ul. \ul0. \uldb. \fn"FACE". \fsN. (tenths of a point)
 // \li. (Indent) \li0. (left margin 0) \ui. (Outdent) \t. \tab. (TAB) \n. (a paragraph
 // mark, the line end after it included) \plain. and the alignment groups
-// \group!ymqt_left. (center, right): a paragraph mark, then that alignment. \up0. and \strike. are read and ignored;
-// any other command is dropped with its argument, the text after it kept.
+// \group!ymqt_left. (center, right): a paragraph mark, then that alignment. \up0. and
+// \strike. are read and ignored; any other command is dropped with its argument, the text
+// after it kept.
 #pragma once
 
 #include "lib/richtext/rtf_in.h"

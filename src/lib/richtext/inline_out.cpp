@@ -44,6 +44,7 @@ void qvTextQvOut::CopyFrom(const qvTextQvOut& o) {
   firstParagraph_ = o.firstParagraph_, paragraphStart_ = o.paragraphStart_, spacingPending_ = o.spacingPending_;
   scopes_ = o.scopes_;
   bold_ = o.bold_, italic_ = o.italic_, faceWritten_ = o.faceWritten_;
+  lastSpacing_ = o.lastSpacing_;
 }
 
 void qvTextQvOut::Reset(int useQv4Map) {
@@ -111,9 +112,12 @@ qvString qvTextQvOut::OutputJustification(const qvTextAttr& d) {
 
 qvString qvTextQvOut::OutputSpacing(const qvTextAttr& d) {
   if (!paragraph_.SizeEnable() && d.SizeEnable()) paragraph_.Size(d.Size());
-  if (d.SpacingEnable()) {
+  if (d.SpacingEnable() && d.Spacing().Value() > 0) {
     paragraph_.Spacing(d.Spacing());
     spacingPending_ = 0;
+  } else if (d.SpacingEnable()) {
+    // A line height of zero is the complete attribute's "none" (an element's end restores
+    // it): no command for it.
   } else if (spacingPending_) {
     paragraph_.Spacing(d.SizeEnable() ? d.Size() * 1.25 : qvUnitSpan(qvUnitSpan::UnitPoint, 12500));
     spacingPending_ = 0;
@@ -145,6 +149,12 @@ qvString qvTextQvOut::FlushJustification() {
 }
 
 qvString qvTextQvOut::FlushSpacing() {
+  qvString command = SpacingCommand();
+  if (!command.IsEmpty()) lastSpacing_ = command;
+  return command;
+}
+
+qvString qvTextQvOut::SpacingCommand() const {
   const qvString& form = Word(MarkupAttr(), LineSpacing);
   if (!paragraphFormatting_ || !paragraph_.SpacingEnable() || form.IsEmpty()) return qvString(u"");
   const double inches = static_cast<double>(paragraph_.Spacing().ValueAsUnit(qvUnitSpan::UnitInch)) / 72000.0;
@@ -197,7 +207,9 @@ void qvTextQvOut::Para() {
   if (paragraphFormatting_ && !paragraph_.JustifyHEnable()) paragraph_.JustifyH(qvTextAttr::JustHLeft);
   const qvString j = FlushJustification();
   TranslationRef() += j.IsEmpty() ? Word(MarkupAttr(), Par) : j;
-  TranslationRef() += FlushSpacing();
+  // A paragraph repeats no line height it shares with the text before it.
+  const qvString spacing = SpacingCommand();
+  if (!spacing.IsEmpty() && !spacing.Equals(lastSpacing_)) TranslationRef() += FlushSpacing();
   TranslationRef() += FlushIndentation();
   firstParagraph_ = 0, spacingPending_ = 1, paragraphStart_ = 0;
 }

@@ -15,7 +15,11 @@
 //               front when the text already ends with the same command; otherwise, and
 //               for justified paragraphs, the paragraph string
 //   the spacing string, its first %s (or its end) the line spacing in inches, at most five
-//               decimals, '.' whatever the locale
+//               decimals, '.' whatever the locale: before a paragraph's first text, from
+//               its first attribute change on before each of its texts (its line height,
+//               else 1.25 times the size that change carries, else 12.5 pt); at a
+//               paragraph mark only when it differs from the last one written. A line
+//               height of zero (an element's end restoring the default) writes nothing.
 //   \defineresolveuser:ymqt_indent_continue,"\li0.\li....".\li0. then \li. per level
 //               (paragraph formatting); without it \li0. then \li. per level
 //   \push. \pop.  around spans, with scopes on
@@ -64,6 +68,7 @@ class qvTextQvOut : public qvTextRtfOut {
  private:
   void CopyFrom(const qvTextQvOut& o);
   unsigned Level(const qvUnitSpan& position) const;
+  qvString SpacingCommand() const;
 
   qvTextMarginList margins_;
   int paragraphFormatting_;
@@ -75,4 +80,6 @@ class qvTextQvOut : public qvTextRtfOut {
   // What the agent has in force for the face command's reset: bold, italic; and whether
   // the attribute change being written carries a face command.
   int bold_ = 0, italic_ = 0, faceWritten_ = 0;
+  // The last line spacing command written.
+  qvString lastSpacing_;
 };
