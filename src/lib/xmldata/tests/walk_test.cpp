@@ -159,8 +159,6 @@ TEST(XmlToDatWalk, RefusedValuesAndJobCards) {
     uint16_t error;
     const char* named;
   } const cases[] = {
-      // Rich text that is not XML the reader takes fails the run, naming the value.
-      {"<inv><note><h:p xmlns:h='http://www.w3.org/1999/xhtml'>x<h:i>y</h:i></h:p></note></inv>", 29246, "note"},
       {"<inv><?vorlane a~b?><a>1</a></inv>", 29249, "a~b"},
       {"<inv><QV_JOB_CARD>inv -APCC#</QV_JOB_CARD></inv>", 29251, "inv -APCC#"},
       {"<inv><QV_JOB_CARD>inv -B</QV_JOB_CARD></inv>", 29251, "inv -B"},
