@@ -1,7 +1,9 @@
 // Test support: a one-page PDF form for printing rich text through the print agent, with a
-// tall field NOTE and the one-line fields PATH and TOTAL, and the Helvetica family in
-// regular, bold, italic and bold italic and Courier regular and bold, all at 12 point, so
-// that \b. \i. and \fn"Courier". find a face. Font 1 (Helvetica) is the fields' font.
+// tall field NOTE and the one-line fields PATH and TOTAL, and the Courier family in
+// regular, bold, italic and bold italic and Helvetica regular and bold, all at 12 point
+// in the Windows Latin 1 symbol set (the PDF fonts' WinAnsi encoding), so that \b. \i.
+// and \fn"Helvetica". find a face. Font 1 (Courier, whose 7.2 pt advance is the fonts'
+// 30 dots) is the fields' font.
 #pragma once
 
 #include <string>
@@ -32,16 +34,16 @@ inline MdfSpec RichTextPdfForm() {
     int bold;
     int italic;
   };
-  const Face faces[] = {{"Helvetica", "Helvetica", 0, 0},         {"Helvetica", "Helvetica-Bold", 1, 0},
-                        {"Helvetica", "Helvetica-Oblique", 0, 1}, {"Helvetica", "Helvetica-BoldOblique", 1, 1},
-                        {"Courier", "Courier", 0, 0},             {"Courier", "Courier-Bold", 1, 0}};
+  const Face faces[] = {{"Courier", "Courier", 0, 0},         {"Courier", "Courier-Bold", 1, 0},
+                        {"Courier", "Courier-Oblique", 0, 1}, {"Courier", "Courier-BoldOblique", 1, 1},
+                        {"Helvetica", "Helvetica", 0, 0},     {"Helvetica", "Helvetica-Bold", 1, 0}};
   MdfFontSpec none{"0 50 30 0 2 0", "", ""};
   none.name = "none";
   s.fonts = {none};
   int id = 1;
   for (const Face& f : faces) {
     const std::string res = "/F" + std::to_string(id);
-    MdfFontSpec font{"0 50 30 0 2 0",
+    MdfFontSpec font{"0 50 30 0 5 0",
                      PdfPreparationRecord("FONT", "/Type /Font /Subtype /Type1 /BaseFont /" + std::string(f.base) +
                                                       " /Encoding 2 0 R\n", res),
                      res};

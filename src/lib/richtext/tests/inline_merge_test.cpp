@@ -85,28 +85,28 @@ TEST(InlineThroughQvmerge, XhtmlFixturesPrintAsTheirParagraphs) {
       {"alignments, enhanced off",
        "<html><body><p>Left line</p><p style=\"text-align:center\">Centred line</p>"
        "<p style=\"text-align:right\">Right line</p></body></html>",
-       {}, {"Left line", "Centred line", "Right line"}, {"Helvetica"}},
+       {}, {"Left line", "Centred line", "Right line"}, {"Courier"}},
       {"alignments, enhanced on with the groups defined",
        "<html><body><p>Left line</p><p style=\"text-align:center\">Centred line</p>"
        "<p style=\"text-align:right\">Right line</p></body></html>",
-       {"--enhanced"}, {"Left line", "Centred line", "Right line"}, {"Helvetica"}},
+       {"--enhanced"}, {"Left line", "Centred line", "Right line"}, {"Courier"}},
       {"bold, italic, underline",
        "<html><p>Plain <b>Bold</b> <i>Italic</i> <u>Under</u> <b><i>Both</i></b></p></html>", {},
-       {"Plain Bold Italic Under Both"}, {"Helvetica-Bold", "Helvetica-Oblique", "Helvetica-BoldOblique"}},
+       {"Plain Bold Italic Under Both"}, {"Courier-Bold", "Courier-Oblique", "Courier-BoldOblique"}},
       {"a line break", "<html><p>First half<br/>second half</p><p>Next</p></html>", {},
-       {"First half", "second half", "Next"}, {"Helvetica"}},
+       {"First half", "second half", "Next"}, {"Courier"}},
       {"margins and hanging indents, enhanced",
        "<html><p style=\"margin-left:0.5in;text-indent:-0.25in\">Hanging first</p>"
        "<p style=\"margin-left:1in\">Indented second</p><p>Flush third</p></html>",
-       {"--enhanced"}, {"Hanging first", "Indented second", "Flush third"}, {"Helvetica"}},
+       {"--enhanced"}, {"Hanging first", "Indented second", "Flush third"}, {"Courier"}},
       {"tab settings", "<html><p style=\"tab-interval:0.5in;tab-stops:right 3in\">Tabbed text</p></html>",
-       {"--enhanced"}, {"Tabbed text"}, {"Helvetica"}},
+       {"--enhanced"}, {"Tabbed text"}, {"Courier"}},
       {"spans with push and pop",
        "<html><p>Before <span style=\"font-size:12pt\">inside</span> after <i>it</i></p></html>", {"--scopes"},
-       {"Before inside after it"}, {"Helvetica-Oblique"}},
+       {"Before inside after it"}, {"Courier-Oblique"}},
       {"a face change inside bold",
-       "<html><p><b>Bold <span style=\"font-family:Courier\">Code</span> more</b> plain</p></html>", {"--scopes"},
-       {"Bold Code more plain"}, {"Helvetica-Bold", "Courier-Bold"}},
+       "<html><p><b>Bold <span style=\"font-family:Helvetica\">Face</span> more</b> plain</p></html>", {"--scopes"},
+       {"Bold Face more plain"}, {"Courier-Bold", "Helvetica-Bold"}},
   };
   TempDir dir("qvitc");
   ASSERT_FALSE(dir.path.empty());
