@@ -80,21 +80,27 @@ void BM_DatWritersRecord(benchmark::State& state) {
 }
 BENCHMARK(BM_DatWritersRecord)->Arg(0)->Arg(1);
 
-// The walk and the writers over a loaded model of 1,000 records, record trees made and
-// deleted as they go.
-void BM_XmlToDatWalk(benchmark::State& state) {
-  auto load = Load(XmlRecords(1000, false));
+// The walk and the writers over a loaded model once an iteration, from its first record.
+template <typename Model>
+void WalkEachIteration(benchmark::State& state, Model& model) {
   qvXMLImportSettings settings;
   int64_t bytes = 0;
   for (auto _ : state) {
-    load->model.getDataWindow().gotoRecord(1);
+    model.getDataWindow().gotoRecord(1);
     qvMemoryStreamFile out;
     qvXMLToDatWalker walker(settings);
-    walker.Translate(&out, load->model);
+    walker.Translate(&out, model);
     out.Flush();
     bytes += out.Length();
   }
   state.SetBytesProcessed(bytes);
+}
+
+// The walk and the writers over a loaded model of 1,000 records, record trees made and
+// deleted as they go.
+void BM_XmlToDatWalk(benchmark::State& state) {
+  auto load = Load(XmlRecords(1000, false));
+  WalkEachIteration(state, load->model);
 }
 BENCHMARK(BM_XmlToDatWalk)->Unit(benchmark::kMillisecond);
 
@@ -133,17 +139,7 @@ void BM_XmlToDatWalkNotes(benchmark::State& state) {
   const bool rich = state.range(0) != 0;
   constexpr int kRecords = 10000;
   auto load = Load(NoteRecords(kRecords, rich));
-  qvXMLImportSettings settings;
-  int64_t bytes = 0;
-  for (auto _ : state) {
-    load->model.getDataWindow().gotoRecord(1);
-    qvMemoryStreamFile out;
-    qvXMLToDatWalker walker(settings);
-    walker.Translate(&out, load->model);
-    out.Flush();
-    bytes += out.Length();
-  }
-  state.SetBytesProcessed(bytes);
+  WalkEachIteration(state, load->model);
   state.counters["records_per_s"] =
       benchmark::Counter(static_cast<double>(kRecords) * static_cast<double>(state.iterations()),
                          benchmark::Counter::kIsRate);

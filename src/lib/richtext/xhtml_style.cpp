@@ -300,22 +300,12 @@ int qvTextXHTMLIn::OnCommand(MarkupTag tag, const qvString& value) {
     case BaselineShift:
       current_.BaselineShift(qvBaselineShift(value));
       return 1;
-    case Justify: case JustifyAll: case AlignLeft: case AlignCenter: case AlignRight: {
-      static const qvTextAttr::JustHCode kCodes[] = {qvTextAttr::JustHJustify, qvTextAttr::JustHJustifyAll,
-                                                     qvTextAttr::JustHLeft, qvTextAttr::JustHCenter,
-                                                     qvTextAttr::JustHRight};
-      current_.JustifyH(kCodes[tag - Justify]);
-      return 1;
-    }
+    case Justify: case JustifyAll: case AlignLeft: case AlignCenter: case AlignRight:
     case AlignTop: case AlignMiddle: case AlignBottom:
-      current_.JustifyV(static_cast<qvTextAttr::JustVCode>(tag - AlignTop + 1));
+      qvMarkupApplyAlignment(tag, current_);
       return 1;
     case TabInterval:
-      if (Length(value, len) && len.Value() > 0) {
-        qvTextTabList tabs = current_.TabsEnable() ? current_.Tabs() : qvTextTabList();
-        tabs.Uniform(qvTextTab(len, qvTextTab::Left));
-        current_.Tabs(tabs);
-      }
+      if (Length(value, len) && len.Value() > 0) current_.Tabs(qvMarkupUniformTabs(current_, len));
       return 1;
     case TabStop:
       TabStops(value);

@@ -41,18 +41,11 @@ class StyleSink : public qvTextMkBase {
   std::string written_;
 };
 
-std::string StyledXhtml(const std::string& xhtml) {
-  const qvString text = qvTextFromUtf8(xhtml.data(), xhtml.size());
-  qvTextXHTMLIn reader(text);
-  StyleSink sink;
-  reader.Setup(&sink);
-  reader.Translate();
-  return sink.out;
-}
-
-std::string StyledCommands(const std::string& commands) {
-  const qvString text = qvTextFromUtf8(commands.data(), commands.size());
-  qvTextQvIn reader(text);
+// The styled runs a reader gives for source.
+template <typename Reader>
+std::string Styled(const std::string& source) {
+  const qvString text = qvTextFromUtf8(source.data(), source.size());
+  Reader reader(text);
   StyleSink sink;
   reader.Setup(&sink);
   reader.Translate();
@@ -145,7 +138,8 @@ TEST(InlineThroughQvmerge, XhtmlFixturesPrintAsTheirParagraphs) {
       EXPECT_TRUE(std::regex_search(fonts.out, std::regex("\\n" + f + " "))) << "case " << i << ": " << f << "\n"
                                                                             << fonts.out;
     // The commands read back to the XHTML's text and its bold and italic runs.
-    EXPECT_EQ(StyledCommands(itc.out), StyledXhtml(c.xhtml)) << "case " << i << ": " << c.what << "\n" << itc.out;
+    EXPECT_EQ(Styled<qvTextQvIn>(itc.out), Styled<qvTextXHTMLIn>(c.xhtml))
+        << "case " << i << ": " << c.what << "\n" << itc.out;
     std::remove(pdf.c_str());
     std::remove(log.c_str());
   }
