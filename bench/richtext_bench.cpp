@@ -1,8 +1,13 @@
 // The text library: RTF read into a counting sink and written from recorded calls (1, 5
 // and 10 MB, pandoc's paragraph style), and the attribute operations a stream and its
-// pool run per item.
+// pool run per item. A rich value of 1 MB of XHTML (10,000 paragraphs with spans and
+// margins) through both passes into in-line commands, in the process and as qvtext_convert
+// beside xmllint --noout and pandoc -f html -t plain on the same file: MB/s and peak memory.
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
+#include <filesystem>
+#include <fstream>
 #include <string>
 #include <vector>
 
@@ -10,6 +15,9 @@
 #include "lib/richtext/attr_pool.h"
 #include "lib/richtext/rtf_in.h"
 #include "lib/richtext/rtf_out.h"
+#include "lib/richtext/xhtml_inline.h"
+#include "lib/richtext/xhtml_text.h"
+#include "whole_process.h"
 
 namespace {
 
@@ -113,5 +121,79 @@ void BM_PoolAddAttr(benchmark::State& state) {
   }
 }
 BENCHMARK(BM_PoolAddAttr);
+
+// About `paragraphs` paragraphs of XHTML with margins, alignments and spans, as a rich
+// value of the XML data import holds them (100 bytes each).
+std::string RichXhtml(int paragraphs) {
+  std::string s = "<html><body>";
+  for (int i = 0; i < paragraphs; ++i) {
+    s += i % 3 == 0 ? "<p style=\"margin-left:0.5in;text-indent:-0.25in\">"
+         : i % 3 == 1 ? "<p style=\"text-align:center\">" : "<p>";
+    s += "Item " + std::to_string(i) + " <span style=\"font-weight:bold\">paid</span> in <i>full</i> &amp; M\xC3\xBCller.</p>";
+  }
+  return s + "</body></html>";
+}
+
+qvTextInlineSettings EnhancedSettings() {
+  qvTextInlineSettings s;
+  s.paragraphFormatting = 1;
+  s.paragraph = s.line = qvString(u"\\n.\n");
+  return s;
+}
+
+void BM_XhtmlToInline(benchmark::State& state) {
+  const std::string xhtml = RichXhtml(10000);
+  const qvString source = qvTextFromUtf8(xhtml.data(), xhtml.size());
+  const qvTextInlineSettings settings = EnhancedSettings();
+  for (auto _ : state) {
+    const qvTextInlineResult r = qvTextXHTMLToInline(source, settings);
+    benchmark::DoNotOptimize(r.text.Length());
+  }
+  state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * xhtml.size()));
+  state.counters["value_mb"] = static_cast<double>(xhtml.size()) / (1024 * 1024);
+}
+BENCHMARK(BM_XhtmlToInline)->Unit(benchmark::kMillisecond);
+
+// The same value as a file through whole processes: ours, xmllint and pandoc, each one's
+// MB/s and peak memory.
+void BM_XhtmlToInlineProcesses(benchmark::State& state) {
+  const std::filesystem::path convert = wholeprocess::ProgramDir() / "qvtext_convert";
+  if (!std::filesystem::exists(convert) || !std::filesystem::exists(wholeprocess::kTimeProgram) ||
+      !std::filesystem::exists("/usr/bin/xmllint") || !std::filesystem::exists("/usr/bin/pandoc")) {
+    state.SkipWithError("needs qvtext_convert beside the benchmarks, /usr/bin/time, xmllint and pandoc");
+    return;
+  }
+  static const wholeprocess::ScratchDir dir;
+  const std::filesystem::path file = dir.path() / "rich.xhtml";
+  const std::string xhtml = RichXhtml(10000);
+  std::ofstream(file, std::ios::binary) << xhtml;
+  const double mb = static_cast<double>(xhtml.size()) / (1024 * 1024);
+  const std::vector<std::vector<std::string>> programs = {
+      {convert.string(), "xhtml", "itc", "--enhanced", file.string()},
+      {"/usr/bin/xmllint", "--noout", file.string()},
+      {"/usr/bin/pandoc", "-f", "html", "-t", "plain", file.string()}};
+  const char* const names[] = {"ours", "xmllint", "pandoc"};
+  double seconds[3] = {0, 0, 0};
+  long peak[3] = {0, 0, 0};
+  for (auto _ : state) {
+    for (size_t i = 0; i < programs.size(); ++i) {
+      const wholeprocess::RunResult r = wholeprocess::RunWhole(programs[i], dir.path(), {}, true);
+      if (!r.started || r.exitCode != 0) {
+        state.SkipWithError((std::string(names[i]) + " failed").c_str());
+        return;
+      }
+      if (i == 0) state.SetIterationTime(r.seconds);
+      seconds[i] += r.seconds;
+      peak[i] = std::max(peak[i], r.peakKb);
+    }
+  }
+  const auto runs = static_cast<double>(state.iterations());
+  state.counters["value_mb"] = mb;
+  for (size_t i = 0; i < 3; ++i) {
+    state.counters[std::string(names[i]) + "_mb_per_s"] = mb * runs / seconds[i];
+    state.counters[std::string(names[i]) + "_peak_mb"] = static_cast<double>(peak[i]) / 1024;
+  }
+}
+BENCHMARK(BM_XhtmlToInlineProcesses)->UseManualTime()->Iterations(3)->Unit(benchmark::kMillisecond);
 
 }  // namespace

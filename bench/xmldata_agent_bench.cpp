@@ -12,7 +12,10 @@
 //                               converted or scanned again)
 //   BM_QvmergeXmlData/KIND      qvmerge printing 10,000 records of the bulk invoice form
 //                               from the XML file and from the field-nominated data the
-//                               import makes of it
+//                               import makes of it; and records whose description is a
+//                               1 KB rich value (XHTML, printed as in-line commands) beside
+//                               the same records with the description's text plain:
+//                               records per second and qvmerge's peak memory
 //
 // Run pinned to one core (taskset -c N qv_bench ...): the child processes inherit it.
 #include <benchmark/benchmark.h>
@@ -34,8 +37,26 @@ namespace {
 constexpr char kXmlKci[] =
     "<?xml version=\"1.0\" encoding=\"UTF-8\"?><kivo><config xmlns=\"http://ns.vorlane.com/schema/kci/1.0/\"/></kivo>";
 
-// n invoices of ten values each, in the bulk invoice form's field names.
-std::string BulkInvoiceXml(int n) {
+// The description of an invoice line, about 1 KB: XHTML paragraphs with spans and a margin
+// (rich), or the same words plain.
+std::string Note(int i, bool rich) {
+  std::string x = rich ? "<body xmlns=\"http://www.w3.org/1999/xhtml\">" : "";
+  for (int p = 0; p < 8; ++p) {
+    const std::string words = "Line " + std::to_string(i) + "." + std::to_string(p) + " of the description, paid in full";
+    if (rich)
+      x += std::string("<p") + (p % 2 ? " style=\"margin-left:0.5in\"" : "") + ">" + words +
+           " <b>bold</b> and <i>italic</i>.</p>";
+    else
+      x += words + " bold and italic.\n";
+  }
+  return rich ? x + "</body>" : x;
+}
+
+enum class Notes { kNone, kRich, kPlain };
+
+// n invoices of ten values each, in the bulk invoice form's field names; with notes the
+// first description is a 1 KB note.
+std::string BulkInvoiceXml(int n, Notes notes = Notes::kNone) {
   std::string x = "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<invoices>\n";
   x.reserve(static_cast<size_t>(n) * 530);
   for (int i = 1; i <= n; ++i) {
@@ -46,8 +67,11 @@ std::string BulkInvoiceXml(int n) {
          " Quay Street, Unit 4 and 5</STREET><TOWN>Harbour Town on the Water</TOWN><POSTCODE>HT" +
          std::to_string(i % 97) + " 4QX</POSTCODE><INVNO>INV-2026-" + s + "</INVNO><DATE>17.12.2026</DATE><CUSTNO>C" +
          s + "</CUSTNO><TERMS>30 days net, 2 % discount within 10 days, 1 % a month on late payment</TERMS>"
-         "<DESC1>Calibration service for the pressure gauges of line " + s +
-         ", with certificate of calibration and the report of the site visit</DESC1><QTY1>" + std::to_string(1 + i % 9) +
+         "<DESC1>" +
+         (notes == Notes::kNone ? "Calibration service for the pressure gauges of line " + s +
+                                      ", with certificate of calibration and the report of the site visit"
+                                : Note(i, notes == Notes::kRich)) +
+         "</DESC1><QTY1>" + std::to_string(1 + i % 9) +
          "</QTY1></inv>\n";
   }
   x += "</invoices>\n";
@@ -57,11 +81,11 @@ std::string BulkInvoiceXml(int n) {
 struct XmlBenchFiles {
   wholeprocess::ScratchDir dir;
   bool ready = false;
-  explicit XmlBenchFiles(int records) {
+  explicit XmlBenchFiles(int records, Notes notes = Notes::kNone) {
     if (!dir.ok()) return;
     std::ofstream(dir.path() / "qvmerge.kci") << kXmlKci;
     std::ofstream data(dir.path() / "data.xml", std::ios::binary);
-    data << BulkInvoiceXml(records);
+    data << BulkInvoiceXml(records, notes);
     ready = static_cast<bool>(data);
   }
   std::filesystem::path data() const { return dir.path() / "data.xml"; }
@@ -138,9 +162,9 @@ BENCHMARK(BM_XmlLineDelivery)->Arg(1)->Arg(10)->Unit(benchmark::kMillisecond);
 // The bulk invoice form and 10,000 records of it as XML, and the field-nominated data the
 // import's run to a file makes of them.
 struct QvmergeXmlJob {
-  XmlBenchFiles files{10000};
+  XmlBenchFiles files;
   bool ready = false;
-  QvmergeXmlJob() {
+  explicit QvmergeXmlJob(Notes notes) : files(10000, notes) {
     if (!files.ready || !WriteMdfFile((files.dir.path() / "bulk.mdf").string(), BulkInvoiceForm(InvoicePrinter::kPcl)))
       return;
     std::vector<std::string> argv = {(wholeprocess::ProgramDir() / "xmltrans_try").string(), "file"};
@@ -151,13 +175,14 @@ struct QvmergeXmlJob {
   }
 };
 
-void BM_QvmergeXmlData(benchmark::State& state, bool xml) {
+void BM_QvmergeXmlData(benchmark::State& state, bool xml, Notes notes) {
   const std::filesystem::path qvmerge = wholeprocess::ProgramDir() / "qvmerge";
   if (!std::filesystem::exists(qvmerge) || !std::filesystem::exists(wholeprocess::ProgramDir() / "xmltrans_try")) {
     state.SkipWithError("qvmerge and xmltrans_try are not built beside the benchmarks");
     return;
   }
-  static const QvmergeXmlJob job;
+  static const QvmergeXmlJob plainJob(Notes::kNone), richJob(Notes::kRich), plainNotesJob(Notes::kPlain);
+  const QvmergeXmlJob& job = notes == Notes::kRich ? richJob : notes == Notes::kPlain ? plainNotesJob : plainJob;
   if (!job.ready) {
     state.SkipWithError("cannot write the form, the XML file or its translation");
     return;
@@ -172,20 +197,28 @@ void BM_QvmergeXmlData(benchmark::State& state, bool xml) {
   const std::vector<std::string> argv = {qvmerge.string(), "bulk", data, "-afp" + dir.string() + "/",
                                          "-z" + (dir / "out").string(), "-arx" + (dir / "job.rsp").string(),
                                          "-aii" + (dir / "bench.ini").string()};
+  const bool peak = std::filesystem::exists(wholeprocess::kTimeProgram);
+  long peakKb = 0;
   for (auto _ : state) {
-    const wholeprocess::RunResult r = wholeprocess::RunWhole(argv, dir);
+    const wholeprocess::RunResult r = wholeprocess::RunWhole(argv, dir, {}, peak);
     if (!r.started || r.exitCode != 0) {
       const std::string why = "qvmerge failed: " + wholeprocess::FileText(dir / "job.rsp");
       state.SkipWithError(why.c_str());
       return;
     }
     state.SetIterationTime(r.seconds);
+    peakKb = std::max(peakKb, r.peakKb);
   }
+  if (peak) state.counters["qvmerge_peak_mb"] = static_cast<double>(peakKb) / 1024;
   state.counters["records_per_s"] =
       benchmark::Counter(10000.0 * static_cast<double>(state.iterations()), benchmark::Counter::kIsRate);
   state.counters["data_mb"] = static_cast<double>(std::filesystem::file_size(data)) / (1024 * 1024);
 }
-BENCHMARK_CAPTURE(BM_QvmergeXmlData, xml, true)->UseManualTime()->Iterations(3)->Unit(benchmark::kMillisecond);
-BENCHMARK_CAPTURE(BM_QvmergeXmlData, field_nominated, false)->UseManualTime()->Iterations(3)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_QvmergeXmlData, xml, true, Notes::kNone)->UseManualTime()->Iterations(3)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_QvmergeXmlData, field_nominated, false, Notes::kNone)
+    ->UseManualTime()->Iterations(3)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_QvmergeXmlData, rich_notes, true, Notes::kRich)->UseManualTime()->Iterations(3)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_QvmergeXmlData, plain_notes, true, Notes::kPlain)
+    ->UseManualTime()->Iterations(3)->Unit(benchmark::kMillisecond);
 
 }  // namespace

@@ -160,14 +160,16 @@ void qvDocumentImpl::saveAs(qvStreamFile& s, qvNodeImpl* node, qvNodeDisplayFmt 
   const long level = static_cast<long>(fmt) - 2;
   const int whole = node == nullptr || node == this;
   qvNodeImpl* start = whole && node == nullptr ? first_ : node;
-  // Peers bring the tree up to date: the start node, its descendants, its following siblings.
+  // Peers bring what is written up to date: the whole document, or the one node and its
+  // descendants (the walk stays inside it, so saving each of many nodes is not quadratic).
   for (qvNodeImpl* n = start; n;) {
     n->notifyPeer(qvPeer::kAboutToSave, qvString(), qvObjWrap());
     if (n->first_) {
       n = n->first_;
       continue;
     }
-    while (n && !n->next_) n = n->parent_;
+    while (n && !n->next_ && (whole || n != start)) n = n->parent_;
+    if (!whole && n == start) break;
     if (n) n = n->next_;
   }
   if (!noDeclaration) {

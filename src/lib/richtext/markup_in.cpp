@@ -250,3 +250,24 @@ void qvTextMarkupEngineIn::TranslateGroup() {
   textStart_ = position_ = len;
   unhandled_ = outerUnhandled;
 }
+
+bool qvMarkupApplyAlignment(qvMarkup::MarkupTag tag, qvTextAttr& attr) {
+  static const qvTextAttr::JustHCode kCodes[] = {qvTextAttr::JustHJustify, qvTextAttr::JustHJustifyAll,
+                                                 qvTextAttr::JustHLeft, qvTextAttr::JustHCenter,
+                                                 qvTextAttr::JustHRight};
+  if (tag >= qvMarkup::Justify && tag <= qvMarkup::AlignRight) {
+    attr.JustifyH(kCodes[tag - qvMarkup::Justify]);
+    return true;
+  }
+  if (tag >= qvMarkup::AlignTop && tag <= qvMarkup::AlignBottom) {
+    attr.JustifyV(static_cast<qvTextAttr::JustVCode>(tag - qvMarkup::AlignTop + 1));
+    return true;
+  }
+  return false;
+}
+
+qvTextTabList qvMarkupUniformTabs(const qvTextAttr& attr, const qvUnitSpan& interval) {
+  qvTextTabList tabs = attr.TabsEnable() ? attr.Tabs() : qvTextTabList();
+  tabs.Uniform(qvTextTab(interval, qvTextTab::Left));
+  return tabs;
+}

@@ -84,3 +84,9 @@ class qvTextMarkupEngineIn : public qvTextMkIn {
   unsigned skipChars_ = 0;
   bool groupEnded_ = false;
 };
+
+// The alignment a tag from Justify to AlignBottom sets, applied to attr; false, leaving attr
+// alone, for any other tag. Shared by the RTF and XHTML readers.
+bool qvMarkupApplyAlignment(qvMarkup::MarkupTag tag, qvTextAttr& attr);
+// attr's tab list (none when its tabs are not in force) made uniform: left tabs every interval.
+qvTextTabList qvMarkupUniformTabs(const qvTextAttr& attr, const qvUnitSpan& interval);

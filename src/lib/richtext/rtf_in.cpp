@@ -342,26 +342,16 @@ int qvTextRtfIn::OnCommand(MarkupTag tag, const qvString& argument) {
     case UnderlineWord:
       p.Underline(static_cast<qvTextAttr::UnderCode>(3));
       return 1;
-    case Justify: case JustifyAll: case AlignLeft: case AlignCenter: case AlignRight: {
-      static const qvTextAttr::JustHCode kCodes[] = {qvTextAttr::JustHJustify, qvTextAttr::JustHJustifyAll,
-                                                     qvTextAttr::JustHLeft, qvTextAttr::JustHCenter,
-                                                     qvTextAttr::JustHRight};
-      p.JustifyH(kCodes[tag - Justify]);
-      return 1;
-    }
+    case Justify: case JustifyAll: case AlignLeft: case AlignCenter: case AlignRight:
     case AlignTop: case AlignMiddle: case AlignBottom:
-      p.JustifyV(static_cast<qvTextAttr::JustVCode>(tag - AlignTop + 1));
+      qvMarkupApplyAlignment(tag, p);
       return 1;
     case Tab:
       FlushAttr();
       Text(u"\t");
       return 1;
     case TabInterval:
-      if (hasLen && len.Value() > 0) {
-        qvTextTabList tabs = p.TabsEnable() ? p.Tabs() : qvTextTabList();
-        tabs.Uniform(qvTextTab(len, qvTextTab::Left));
-        SetTabs(tabs);
-      }
+      if (hasLen && len.Value() > 0) SetTabs(qvMarkupUniformTabs(p, len));
       return 1;
     case TabStop:
       if (hasLen) {

@@ -16,4 +16,6 @@ namespace qvTextMsg {
 constexpr uint16_t kDefaultTypeface = 18433;
 // Markup groups nested deeper than a reader follows.
 constexpr uint16_t kNestingTooDeep = 18440;
+// Rich text that is not well-formed XML: expat's text, the line, the column.
+constexpr uint16_t kNotWellFormed = 18441;
 }  // namespace qvTextMsg

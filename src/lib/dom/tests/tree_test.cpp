@@ -216,6 +216,30 @@ TEST(DomTree, SavingTellsEveryNodeFirst) {
   EXPECT_EQ(rec->events, (std::vector<std::pair<int, std::string>>{{6, ""}}));
 }
 
+// Saving one node tells that node and its descendants, and nothing after it: the node's
+// following sibling, its parent's sibling and the parent are not written.
+TEST(DomTree, SavingANodeTellsOnlyWhatIsWritten) {
+  qvDomDocument doc = FromText("<r><p><a><b/></a><c/></p><d/></r>");
+  qvDomNode p = doc.getDocumentElement().getFirstChild();
+  qvDomNode a = p.getFirstChild();
+  const qvDomNode nodes[] = {doc.getDocumentElement(), p, a, a.getFirstChild(), a.getNextSibling(), p.getNextSibling()};
+  std::vector<qvObjWrap> holds;
+  for (const qvDomNode& n : nodes) {
+    holds.emplace_back(new Recorder());
+    qvDomNode(n).addPeer(qvPeer(holds.back()));
+  }
+  const std::string saved = Saved(doc, a, qvDomDocument::kRaw);
+  EXPECT_EQ(saved.substr(saved.find("?>") + 2), "<a><b/></a>");
+  std::vector<size_t> told;
+  for (const qvObjWrap& h : holds) told.push_back(static_cast<Recorder*>(h.getObjPtr())->events.size());
+  EXPECT_EQ(told, (std::vector<size_t>{0, 0, 1, 1, 0, 0}));
+  // A leaf with a following sibling.
+  Saved(doc, a.getNextSibling(), qvDomDocument::kRaw);
+  told.clear();
+  for (const qvObjWrap& h : holds) told.push_back(static_cast<Recorder*>(h.getObjPtr())->events.size());
+  EXPECT_EQ(told, (std::vector<size_t>{0, 0, 1, 1, 1, 0}));
+}
+
 TEST(DomTree, ImportNode) {
   qvDomDocument src = FromText("<r a='1'><c>t</c></r>");
   qvDomDocument dst = qvDomDocument::createDocument();

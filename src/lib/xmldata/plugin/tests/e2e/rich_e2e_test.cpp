@@ -1,0 +1,175 @@
+// Rich-text values end to end: XHTML in XML data printed styled through a private qvserver
+// and by qvmerge alone, the values read back from the PDF and from the print agent's XML
+// field output; hostile rich values.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <string>
+
+#include "lib/richtext/testing/rich_text_form.h"
+#include "lib/xmldata/plugin/tests/e2e/xml_e2e_fixture.h"
+
+namespace {
+
+using namespace qvxmltest;
+
+const char kLetter[] =
+    "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n"
+    "<invoices><invoice><QV_JOB_CARD>rich</QV_JOB_CARD><NOTE><body xmlns=\"http://www.w3.org/1999/xhtml\">"
+    "<p>Dear <b>M\xC3\xBCller &amp; S\xC3\xB8n</b>,</p><p style=\"margin-left:0.5in\">paid <i>in full</i>.</p>"
+    "</body></NOTE><PATH>C:\\new\\table</PATH></invoice></invoices>\n";
+
+// The lines of pdftotext's text, blanks at their ends removed.
+std::vector<std::string> Lines(const std::string& text) {
+  std::vector<std::string> out;
+  std::istringstream in(text);
+  for (std::string line; std::getline(in, line);) {
+    while (!line.empty() && (line.back() == ' ' || line.back() == '\f')) line.pop_back();
+    size_t start = line.find_first_not_of(" \f");
+    if (start != std::string::npos) out.push_back(line.substr(start));
+  }
+  return out;
+}
+
+bool HasLine(const std::vector<std::string>& lines, const std::string& line) {
+  return std::find(lines.begin(), lines.end(), line) != lines.end();
+}
+
+class RichEndToEnd : public XmlEndToEnd {
+ protected:
+  void SetUp() override {
+    XmlEndToEnd::SetUp();
+    ASSERT_TRUE(WriteMdfFile((dir_ / "forms" / "rich.mdf").string(), RichTextPdfForm()));
+    ASSERT_TRUE(WriteMdfFile((dir_ / "forms" / "invoice.mdf").string(), RichTextPdfForm()));
+  }
+  // A print agent of its own in agent/bin, its plug-in and libraries those of the build:
+  // qvmerge.kci beside it turns enhanced rich text on with the alignment groups defined.
+  void EnhancedAgent() {
+    const fs::path bin = dir_ / "agent" / "bin";
+    fs::create_directories(bin);
+    fs::copy_file(fs::path(QV_BIN_DIR) / "qvmerge", bin / "qvmerge");
+    fs::copy_file(fs::path(QV_BIN_DIR) / "qvmerge.ini", bin / "qvmerge.ini");
+    fs::create_directory_symlink(fs::path(QV_BIN_DIR).parent_path() / "lib", dir_ / "agent" / "lib");
+    std::ofstream(bin / "qvmerge.kci")
+        << "<?xml version=\"1.0\" encoding=\"UTF-8\"?><kivo><config xmlns=\"http://ns.vorlane.com/schema/kci/1.0/\">"
+           "<quillex><enhancedRichText>1</enhancedRichText><enhancedRichTextPreamble>^define group:!ymqt_left "
+           "\\n.&#10;^define group:!ymqt_center \\n.&#10;^define group:!ymqt_right \\n.</enhancedRichTextPreamble>"
+           "</quillex></config></kivo>";
+    agentBin_ = bin.string();
+  }
+};
+
+TEST_F(RichEndToEnd, ARichLetterDroppedIntoTheCollectorPrintsStyled) {
+  UsePrintAgent();
+  const std::string ini = WriteIni("RICHE2E", false);
+  Drop("collector/letter.dat", kLetter);
+  Drop("collector/second.dat", std::string(kLetter).replace(std::string(kLetter).find("Dear"), 4, "Hello"));
+  ASSERT_EQ(RunSingleScan({}, ini), 0);
+  // Two rich files in one server run, each by an agent of its own.
+  for (const char* f : {"letter", "second"}) {
+    EXPECT_TRUE(fs::exists(dir_ / "backup" / (std::string(f) + ".dat"))) << f << "\n" << Log();
+    EXPECT_FALSE(fs::exists(dir_ / "error" / (std::string(f) + ".dat"))) << ReadText(dir_ / "error" / (std::string(f) + ".err"));
+  }
+  std::vector<fs::path> outputs = Outputs();
+  ASSERT_EQ(outputs.size(), 2u) << Log();
+  std::sort(outputs.begin(), outputs.end());
+  std::string both;
+  for (const fs::path& pdf : outputs) {
+    const ToolRun text = RunTool({"pdftotext", "-raw", pdf.string(), "-"});
+    ASSERT_EQ(text.code, 0) << text.out;
+    const std::vector<std::string> lines = Lines(text.out);
+    EXPECT_TRUE(HasLine(lines, "paid in full.")) << text.out;
+    EXPECT_TRUE(HasLine(lines, "C:\\new\\table")) << text.out;
+    const ToolRun fonts = RunTool({"pdffonts", pdf.string()});
+    EXPECT_NE(fonts.out.find("Courier-Bold "), std::string::npos) << fonts.out;
+    EXPECT_NE(fonts.out.find("Courier-Oblique "), std::string::npos) << fonts.out;
+    both += text.out;
+  }
+  EXPECT_TRUE(HasLine(Lines(both), "Dear M\xC3\xBCller & S\xC3\xB8n,")) << both;
+  EXPECT_TRUE(HasLine(Lines(both), "Hello M\xC3\xBCller & S\xC3\xB8n,")) << both;
+}
+
+TEST_F(RichEndToEnd, HostileRichValuesThroughThePrintAgent) {
+  const std::string head = "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<invoices><invoice><QV_JOB_CARD>invoice</QV_JOB_CARD>";
+  const std::string xhtml = " xmlns=\"http://www.w3.org/1999/xhtml\"";
+  std::string deep = "<NOTE><body" + xhtml + ">";
+  for (int i = 0; i < 100000; ++i) deep += "<b>";
+  deep += "x";
+  for (int i = 0; i < 100000; ++i) deep += "</b>";
+  deep += "</body></NOTE>";
+  struct Case {
+    const char* what;
+    std::string values;
+    std::vector<std::string> printed;  // empty: the job fails
+    std::string absent;
+    std::string logged;
+  } const cases[] = {
+      {"nested elements it does not read, then a tail",
+       "<NOTE><body" + xhtml + "><x><b><b><x/></b></b></x>tail</body></NOTE>", {"tail"}, "", ""},
+      {"a word processor's element of another namespace",
+       "<NOTE><body" + xhtml + "><p><o:p xmlns:o=\"urn:o\">gone</o:p>kept</p></body></NOTE>", {"kept"}, "gone", ""},
+      {"a face name that would end its command and start another",
+       "<NOTE><body" + xhtml + "><p style=\"font-family:'a&quot;.\\field TOTAL.'\">shown</p></body></NOTE>"
+       "<TOTAL>7</TOTAL>",
+       {"shown", "7"}, "", ""},
+      {"100,000 nested elements", deep, {}, "", "[283]XML data import: "},
+  };
+  for (size_t i = 0; i < std::size(cases); ++i) {
+    fs::remove(dir_ / "job" / "out.pdf");
+    int code = -1;
+    const std::string rsp = Merge(head + cases[i].values + "</invoice></invoices>\n", &code);
+    if (cases[i].printed.empty()) {
+      EXPECT_NE(code, 0) << "case " << i << ": " << cases[i].what << "\n" << rsp.substr(0, 3000);
+      EXPECT_NE(rsp.find(cases[i].logged), std::string::npos) << "case " << i << "\n" << rsp.substr(0, 3000);
+      continue;
+    }
+    EXPECT_EQ(code, 0) << "case " << i << ": " << cases[i].what << "\n" << rsp;
+    const ToolRun text = RunTool({"pdftotext", "-raw", (dir_ / "job" / "out.pdf").string(), "-"});
+    const std::vector<std::string> lines = Lines(text.out);
+    for (const std::string& p : cases[i].printed)
+      EXPECT_TRUE(HasLine(lines, p)) << "case " << i << ": " << cases[i].what << ": " << p << "\n" << text.out;
+    if (!cases[i].absent.empty()) EXPECT_EQ(text.out.find(cases[i].absent), std::string::npos) << "case " << i;
+    EXPECT_EQ(text.out.find('\\'), std::string::npos) << "case " << i << ": " << text.out;
+  }
+}
+
+// Enhanced rich text with XML field output: the field name carries the centred first
+// paragraph's suffix, a name with a full stop is quoted in its lead-in.
+TEST_F(RichEndToEnd, EnhancedFieldNamesInTheXmlFieldOutput) {
+  EnhancedAgent();
+  ASSERT_TRUE(WriteMdfFile((dir_ / "forms" / "invoice.mdf").string(),
+                           XmlFieldsForm({"NOTE_align_center", "inv.total", "PATH"})));
+  const std::string xml =
+      "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<r><NOTE><body xmlns=\"http://www.w3.org/1999/xhtml\">"
+      "<p style=\"text-align:center;margin-left:0.5in\">Centred</p><p>Left</p></body></NOTE>"
+      "<inv.total><p xmlns=\"http://www.w3.org/1999/xhtml\">42</p></inv.total><PATH>C:\\new</PATH></r>\n";
+  int code = -1;
+  const std::string rsp = Merge(xml, &code);
+  ASSERT_EQ(code, 0) << rsp;
+  const std::string out = ReadText(dir_ / "job" / "out.pdf");
+  const fs::path wrapped = dir_ / "job" / "copies.xml";
+  std::ofstream(wrapped, std::ios::binary) << "<Copies>\n" << out << "</Copies>\n";
+  const ToolRun name = RunTool({"xmllint", "--xpath", "string(//FieldText[@Name='NOTE_align_center']/@Name)",
+                                wrapped.string()});
+  EXPECT_EQ(name.out, "NOTE_align_center\n") << out;
+  const ToolRun text = RunTool({"xmllint", "--xpath", "//FieldText[@Name='NOTE_align_center']", wrapped.string()});
+  EXPECT_NE(text.out.find("Centred"), std::string::npos) << text.out;
+  EXPECT_NE(text.out.find("Left"), std::string::npos) << text.out;
+  const ToolRun total = RunTool({"xmllint", "--xpath", "string(//FieldText[@Name='inv.total'])", wrapped.string()});
+  EXPECT_NE(total.out.find("42"), std::string::npos) << out;
+  // The translation itself, by the real plug-in loaded, run and unloaded twice with the
+  // same configuration: the tab line of the margin, the field line, the reset at the end.
+  const ToolRun lines = RunTool({std::string(QV_BIN_DIR) + "/xmltrans_try", "-repeat", "2", "memory",
+                                 (fs::path(agentBin_) / "qvmerge.kci").string(),
+                                 "data.uri=" + (dir_ / "job" / "data.xml").string()});
+  ASSERT_EQ(lines.code, 0) << lines.out;
+  const std::string once = "^inline on\n^field NOTE_align_center\n^tab 0.5 in\n";
+  const size_t first = lines.out.find(once);
+  ASSERT_NE(first, std::string::npos) << lines.out;
+  EXPECT_NE(lines.out.find(once, first + 1), std::string::npos) << lines.out;
+  EXPECT_NE(lines.out.find("\\plain.\\defineresolveuser:ymqt_fieldname,\"inv.total\".") , std::string::npos) << lines.out;
+  EXPECT_NE(lines.out.find("C:\\\\new"), std::string::npos) << lines.out;
+}
+
+}  // namespace
