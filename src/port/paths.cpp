@@ -2,6 +2,7 @@
 
 #include <unistd.h>
 
+#include <algorithm>
 #include <cctype>
 #include <cstdlib>
 #include <system_error>
@@ -63,6 +64,24 @@ std::vector<std::string> ShareDirectories() {
   if (std::string d = ProgramDirectory(); !d.empty()) dirs.push_back(fs::path(d).parent_path().string() + "/share");
   dirs.push_back(InstallRoot() + "/share");
   return dirs;
+}
+
+std::vector<std::string> PluginDirectories() {
+  std::vector<fs::path> dirs;
+  if (const std::string own = ProgramDirectory(); !own.empty()) {
+    dirs.emplace_back(own);
+    dirs.push_back(fs::path(own).parent_path() / "lib");
+  }
+  std::error_code ec;
+  const fs::path root = fs::absolute(fs::path(InstallRoot()), ec);
+  if (!ec) dirs.push_back(root / "lib");
+  std::vector<std::string> out;
+  for (const fs::path& d : dirs) {
+    std::string p = d.lexically_normal().string();
+    while (p.size() > 1 && p.back() == '/') p.pop_back();
+    if (std::find(out.begin(), out.end(), p) == out.end()) out.push_back(std::move(p));
+  }
+  return out;
 }
 
 bool IsInsideDir(const fs::path& path, const fs::path& dir) {

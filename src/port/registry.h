@@ -60,6 +60,7 @@ struct RegistryValue {
   RegistryType type = RegistryType::kSz;
   std::uint32_t dword = 0;  // for kDword
   std::string text;         // for kSz
+  friend bool operator==(const RegistryValue&, const RegistryValue&) = default;
 };
 
 inline constexpr std::size_t kRegistryMaxKeyPath = 1024;

@@ -18,7 +18,8 @@ namespace port {
 // our states.
 bool UnderServiceManager();
 
-// Sends the state as one datagram, without waiting for a manager that does not read.
+// Sends the state as one datagram, waiting at most a second for a manager whose socket is
+// full.
 // False, with errno saying why, when $NOTIFY_SOCKET is unset or empty (ENOENT), names no
 // usable socket (EINVAL, ENAMETOOLONG, EAFNOSUPPORT) or the datagram was not taken.
 bool ServiceNotify(std::string_view state);

@@ -1,6 +1,7 @@
 // The process's log state and the writing of log lines.
 #include "runtime/log.h"
 
+#include <atomic>
 #include <cerrno>
 #include <cstring>
 #include <iostream>
@@ -17,6 +18,9 @@ namespace {
 constexpr std::size_t kMaxLogName = 259;
 constexpr const char* kDefaultDateFormat = "%y%m%d %H:%M:%S";
 std::unique_ptr<LogState> g_log;
+// The per-thread mode: each thread's state lives in its own slot until the thread ends.
+std::atomic<bool> g_perThread{false};
+thread_local std::unique_ptr<LogState> t_log;
 
 std::string Cut(std::string_view s) { return std::string(s.substr(0, kMaxLogName)); }
 
@@ -53,9 +57,23 @@ WriteResult LogOpenAndWrite(LogState& s, const std::string& line, int& error) {
 }  // namespace
 
 LogState& LogGetState() {
-  if (!g_log) g_log = std::make_unique<LogState>();
-  return *g_log;
+  std::unique_ptr<LogState>& slot = g_perThread.load(std::memory_order_acquire) ? t_log : g_log;
+  if (!slot) slot = std::make_unique<LogState>();
+  return *slot;
 }
+
+void LogSetPerThread(bool on) {
+  if (on == LogPerThread()) return;
+  // The switching thread takes its state along into the other mode.
+  if (on) {
+    t_log = std::move(g_log);
+  } else {
+    g_log = std::move(t_log);
+  }
+  g_perThread.store(on, std::memory_order_release);
+}
+
+bool LogPerThread() { return g_perThread.load(std::memory_order_acquire); }
 
 void LogSetVerbosity(int n) { LogGetState().verbosity = n; }
 void LogSetProgramName(std::string_view name) { LogGetState().programName = Cut(name); }
@@ -109,7 +127,7 @@ void LogInit(std::string_view programName) {
   if (std::string v = OptionOr("MsgDateStampFormat", "Vorlane"); !v.empty()) LogSetDateFormat(v);
 }
 
-void LogClose() { g_log.reset(); }
+void LogClose() { (LogPerThread() ? t_log : g_log).reset(); }
 
 int LogGetLastMessage(std::string& text) {
   LogState& s = LogGetState();

@@ -3,7 +3,6 @@
 #include <algorithm>
 #include <climits>
 #include <cstring>
-#include <filesystem>
 #include <optional>
 #include <string_view>
 
@@ -154,20 +153,8 @@ bool CanSeek(std::FILE* file) { return std::fseek(file, 0, SEEK_CUR) == 0; }
 }  // namespace
 
 std::vector<std::string> XmlTransLibraryPaths() {
-  namespace fs = std::filesystem;
-  std::vector<fs::path> dirs;
-  if (const std::string own = port::ProgramDirectory(); !own.empty()) {
-    dirs.emplace_back(own);
-    dirs.push_back(fs::path(own).parent_path() / "lib");
-  }
-  std::error_code ec;
-  fs::path root = fs::absolute(fs::path(port::InstallRoot()), ec);
-  if (!ec) dirs.push_back(root / "lib");
   std::vector<std::string> paths;
-  for (const fs::path& d : dirs) {
-    std::string p = (d / kLibraryFile).lexically_normal().string();
-    if (std::find(paths.begin(), paths.end(), p) == paths.end()) paths.push_back(std::move(p));
-  }
+  for (const std::string& dir : port::PluginDirectories()) paths.push_back(dir + "/" + kLibraryFile);
   return paths;
 }
 

@@ -1,0 +1,57 @@
+# Checks cmake/make_ini.cmake on small fixtures (data/): catalogue lines become
+# "Msg<id>=<text>" keys of the [Messages] section, in the INI file and in the built-in
+# table, and a catalogue that is malformed or gives a number a second text stops the
+# build with a message naming the line or the number.
+#   cmake -DMAKE_INI=<make_ini.cmake> -DWORK=<scratch dir> -P make_ini_test.cmake
+set(_data ${CMAKE_CURRENT_LIST_DIR}/data)
+file(REMOVE_RECURSE ${WORK})
+file(MAKE_DIRECTORY ${WORK})
+
+function(run_make_ini out catalogues result_var output_var)
+  execute_process(
+    COMMAND ${CMAKE_COMMAND} -DOUT=${WORK}/${out}.ini -DCPP=${WORK}/${out}.cpp -DINI=${_data}/program.ini
+            -DFRAGMENTS=${_data}/program.msg -DCATALOGUES=${catalogues} -P ${MAKE_INI}
+    RESULT_VARIABLE _result ERROR_VARIABLE _error OUTPUT_VARIABLE _output)
+  set(${result_var} ${_result} PARENT_SCOPE)
+  set(${output_var} "${_error}${_output}" PARENT_SCOPE)
+endfunction()
+
+# Without catalogues the INI is what it always was.
+run_make_ini(plain "" _result _output)
+if(NOT _result EQUAL 0)
+  message(FATAL_ERROR "without catalogues: ${_output}")
+endif()
+file(READ ${WORK}/plain.ini _plain)
+set(_expected_plain "[settings]\nPath=/tmp\n\n[Messages]\nMsg600=30 Detail: @P1\nMsg801=30 The path setting is empty.\n")
+if(NOT _plain STREQUAL _expected_plain)
+  message(FATAL_ERROR "without catalogues the INI is\n${_plain}\nnot\n${_expected_plain}")
+endif()
+
+# With the library's catalogue: its ids become Msg keys, comments and blank lines go, the
+# text (escapes and ";" included) stays as it is; the built-in table has the same lines.
+run_make_ini(library "${_data}/library.cat" _result _output)
+if(NOT _result EQUAL 0)
+  message(FATAL_ERROR "with a catalogue: ${_output}")
+endif()
+file(READ ${WORK}/library.ini _ini)
+set(_expected "${_expected_plain}Msg23553=The mail transport reported error %lu; it has no message for it.\nMsg23554=Line one\\nline two\n")
+if(NOT _ini STREQUAL _expected)
+  message(FATAL_ERROR "with a catalogue the INI is\n${_ini}\nnot\n${_expected}")
+endif()
+file(READ ${WORK}/library.cpp _cpp)
+string(FIND "${_cpp}" "\nMsg23554=Line one\\nline two\n" _at)
+if(_at EQUAL -1)
+  message(FATAL_ERROR "the built-in table lacks Msg23554:\n${_cpp}")
+endif()
+
+# Refusals: the message names the catalogue and what is wrong; no INI is written.
+foreach(_case "clash.cat|message 600 has a text already" "malformed.cat|the line \"not a message line\"")
+  string(REPLACE "|" ";" _case "${_case}")
+  list(GET _case 0 _file)
+  list(GET _case 1 _why)
+  run_make_ini(refused "${_data}/${_file}" _result _output)
+  string(FIND "${_output}" "${_why}" _at)
+  if(_result EQUAL 0 OR _at EQUAL -1 OR EXISTS ${WORK}/refused.ini)
+    message(FATAL_ERROR "${_file}: result ${_result}, expected a refusal saying \"${_why}\":\n${_output}")
+  endif()
+endforeach()
