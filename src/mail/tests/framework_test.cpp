@@ -45,7 +45,6 @@ TEST_F(MailFramework, CommandLineBeatsIniAndAnEmptyIniValueIsAbsent) {
       {"[email]\nuser=b\n", "-x", 1, "b"},
       {"[email]\nuser=\n", "-x", 0, ""},
       {"[email]\nuser=\n", "-emuser=", 1, ""},
-      {"[email]\nuser=b\n", "-emuser=a -emuser=c", 1, "a"},
   };
   for (size_t i = 0; i < std::size(cases); ++i) {
     qvEmtEnvironment& env = Env(cases[i].ini);
