@@ -1,0 +1,153 @@
+// The messaging agent through the built qvemsend against a private OpenSMTPD: the data
+// file's mail fields and a PDF travel; the refusals send nothing and delete nothing.
+#include <sys/stat.h>
+
+#include "mail/tests/agents_support.h"
+#include "port/testing/private_mail.h"
+
+namespace {
+
+using namespace mailtest;
+
+const std::string kData = QV_TEST_DATA;
+
+// A one-page PDF that says "Invoice 4711" (Ghostscript from a PostScript page).
+std::string MakePdf(const AgentDir& dir) {
+  dir.Write("inv.ps", "%!PS\n/Helvetica findfont 24 scalefont setfont 72 700 moveto (Invoice 4711) show showpage\n");
+  const std::string pdf = dir / "inv.pdf";
+  if (RunTool({"gs", "-q", "-dNOPAUSE", "-dBATCH", "-dSAFER", "-sDEVICE=pdfwrite", "-sOutputFile=" + pdf, dir / "inv.ps"}) != 0)
+    return "";
+  return pdf;
+}
+
+std::string Sha256(const std::string& file) {
+  const std::string out = file + ".sha";
+  RunTool({"sh", "-c", "sha256sum \"$0\" | cut -c1-64 > \"$1\"", file, out});
+  std::string s = ReadAll(out);
+  while (!s.empty() && s.back() == '\n') s.pop_back();
+  return s;
+}
+
+class SenderRoad : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    ASSERT_TRUE(smtpd_.ok()) << smtpd_.error();
+    const std::string pw = dir_ / "password";
+    dir_.Write("password", "unused-by-smtp\n");
+    ::chmod(pw.c_str(), 0600);
+    dir_.Ini("qvemsend", "[email]\nsystem=smtp\nuser=jo\npasswordfile=" + pw + "\n[SMTP/POP3]\nSMTPServer=127.0.0.1:" +
+                             std::to_string(smtpd_.port()) + "\nSenderAddress=agent@example.org\nMIME=yes\n");
+  }
+  void TearDown() override {
+    if (HasFailure()) std::cerr << "qvemsend log:\n" << ReadAll(dir_ / "qvemsend.log");
+  }
+  int Send(std::vector<std::string> args) {
+    std::vector<std::string> argv{QV_QVEMSEND, "-jno"};
+    for (const std::string& c : dir_.Common("qvemsend")) argv.push_back(c);
+    argv.insert(argv.end(), args.begin(), args.end());
+    return RunTool(argv);
+  }
+
+  port::PrivateSmtpd smtpd_;
+  AgentDir dir_;
+};
+
+TEST_F(SenderRoad, DataFileFieldsAndThePdfArrive) {
+  const std::string pdf = MakePdf(dir_);
+  ASSERT_FALSE(pdf.empty());
+  dir_.Write("inv.dat", "^field to\nt1@example.org\n^field subject\nInvoice 4711\n^field text_message\nYour invoice.\n"
+                        "^field customer\nACME\n");
+  ASSERT_EQ(Send({"-emsys=smtp", "*", dir_ / "inv.dat", pdf}), 0);
+  const auto files = smtpd_.WaitForMail("t1", 1, 20000);
+  ASSERT_EQ(files.size(), 1u);
+  EXPECT_EQ(RunTool({"python3", kData + "/check_sent.py", files[0], "t1@example.org", "Invoice 4711", "inv.pdf", Sha256(pdf),
+                 "Your invoice."}),
+            0);
+  // The PDF that arrived still reads as the invoice.
+  ASSERT_EQ(RunTool({"python3", "-c",
+                 "import sys;from email import policy;from email.parser import BytesParser;"
+                 "m=BytesParser(policy=policy.default).parsebytes(open(sys.argv[1],'rb').read());"
+                 "open(sys.argv[2],'wb').write([p for p in m.iter_attachments()][0].get_content())",
+                 files[0], dir_ / "got.pdf"}),
+            0);
+  ASSERT_EQ(RunTool({"pdftotext", dir_ / "got.pdf", dir_ / "got.txt"}), 0);
+  EXPECT_NE(ReadAll(dir_ / "got.txt").find("Invoice 4711"), std::string::npos);
+  EXPECT_EQ(Response(dir_ / "qvemsend.rsp").first, 0);
+}
+
+TEST_F(SenderRoad, TextFromAFileDeletedAfterSendingAndANamedAttachment) {
+  const std::string pdf = MakePdf(dir_);
+  ASSERT_FALSE(pdf.empty());
+  dir_.Write("note.txt", "line one\nline two\n");
+  ASSERT_EQ(Send({"-emto=t2@example.org", "-emsub=Hi", "-emtext=@" + dir_ / "note.txt", "-delete=text",
+                  "-emattsplit=|", "*", "*", "Invoice|" + pdf}),
+            0);
+  const auto files = smtpd_.WaitForMail("t2", 1, 20000);
+  ASSERT_EQ(files.size(), 1u);
+  EXPECT_EQ(RunTool({"python3", kData + "/check_sent.py", files[0], "t2@example.org", "Hi", "Invoice", Sha256(pdf),
+                 "line one\nline two\n"}),
+            0);
+  EXPECT_FALSE(fs::exists(dir_ / "note.txt"));
+  EXPECT_TRUE(fs::exists(pdf));
+}
+
+TEST_F(SenderRoad, SkippedRunsLoadNothing) {
+  ::setenv("QV_MARKER_FILE", (dir_ / "marker").c_str(), 1);
+  EXPECT_EQ(Send({"-emskip=yes", "-emto=t3@example.org", "-emsys=" + std::string(QV_MARKER_PLUGIN), "-n80", "*", "*"}), 0);
+  EXPECT_EQ(Send({"-emsys=smtp", "*", "*"}), 0);  // no recipients
+  ::unsetenv("QV_MARKER_FILE");
+  EXPECT_FALSE(fs::exists(dir_ / "marker"));
+  EXPECT_EQ(ReadAll(dir_ / "qvemsend.log").find("Messaging agent done"), std::string::npos);
+}
+
+TEST_F(SenderRoad, RefusalsSendNothingAndDeleteNothing) {
+  ::setenv("QV_MARKER_FILE", (dir_ / "marker").c_str(), 1);
+  const std::string outside = fs::temp_directory_path() / ("qv_outside_" + std::to_string(::getpid()));
+  std::ofstream(outside) << "not the agent's\n";
+  const struct {
+    std::string field;
+    std::vector<std::string> options;
+    int status;
+  } cases[] = {
+      {"^field qv_email_system\n" + std::string(QV_MARKER_PLUGIN) + "\n", {}, 255},
+      {"^field qv_email_system\nmarker.so\n", {}, 255},
+      {"^field attachments\n/etc/hostname\n", {}, 255},
+      {"^field attachments\n" + outside + "\n", {"-delete=all"}, 255},
+      {"^field qv_email_attach_path\n" + fs::path(outside).parent_path().string() + "\n^field attachments\n" +
+           fs::path(outside).filename().string() + "\n",
+       {"-delete=all"}, 255},
+      {"^field text_message\n@/etc/hostname\n", {}, 255},
+  };
+  const int expectedStatus[] = {606, 606, -616, -616, -616, -616};
+  for (size_t i = 0; i < std::size(cases); ++i) {
+    dir_.Write("job.dat", "^field to\nt4@example.org\n^field subject\nS\n" + cases[i].field);
+    dir_.Write("job.tpl", "template");
+    std::vector<std::string> args = cases[i].options;
+    args.insert(args.end(), {dir_ / "job.tpl", dir_ / "job.dat"});
+    EXPECT_EQ(Send(args), cases[i].status) << "case " << i;
+    EXPECT_EQ(Response(dir_ / "qvemsend.rsp").first, expectedStatus[i]) << "case " << i;
+    EXPECT_TRUE(fs::exists(dir_ / "job.dat")) << "case " << i;
+    EXPECT_TRUE(fs::exists(dir_ / "job.tpl")) << "case " << i;
+    EXPECT_TRUE(fs::exists(outside)) << "case " << i;
+    fs::remove(dir_ / "qvemsend.rsp");
+  }
+  ::unsetenv("QV_MARKER_FILE");
+  fs::remove(outside);
+  EXPECT_FALSE(fs::exists(dir_ / "marker"));
+  std::this_thread::sleep_for(std::chrono::seconds(1));
+  EXPECT_TRUE(smtpd_.Mailboxes().empty());
+}
+
+TEST_F(SenderRoad, ThePasswordNeverShows) {
+  dir_.Write("pw.dat", "^field to\nt5@example.org\n^field qv_email_password\nfield-secret\n");
+  EXPECT_EQ(Send({"-n80", "-empassword=cmd-secret", "-emsub=S", "*", dir_ / "pw.dat"}), 0);
+  ASSERT_EQ(smtpd_.WaitForMail("t5", 1, 20000).size(), 1u);
+  const std::string log = ReadAll(dir_ / "qvemsend.log");
+  EXPECT_NE(log.find("-empassword=****"), std::string::npos) << log;
+  EXPECT_EQ(log.find("cmd-secret"), std::string::npos);
+  EXPECT_EQ(log.find("field-secret"), std::string::npos);
+  EXPECT_EQ(log.find("unused-by-smtp"), std::string::npos);
+  EXPECT_EQ(ReadAll(dir_ / "qvemsend.rsp").find("secret"), std::string::npos);
+}
+
+}  // namespace
