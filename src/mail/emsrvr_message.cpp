@@ -119,7 +119,7 @@ void qvEmServerReader::Handle(qvEmDoc& message) {
     const std::string name = QvEmtBytes(attachments[i].OriginalFile().FileExt());
     if (parsed.packed && env_.ProcessPacked() && packedIndex < 0 && QvEmtText(Extension(name)) == qvString(u".qvm"))
       packedIndex = static_cast<int>(i);
-    else addNamed(name, QvEmtBytes(qvString(attachments[i].CurrentFile())), items.size());
+    else addNamed(name, QvEmtBytes(attachments[i].CurrentFile().UserName()), items.size());
   }
   if (settings.unreadOnly && wasRead) {
     env_.Trace(50, kSrMsgAlreadyRead);
@@ -130,7 +130,7 @@ void qvEmServerReader::Handle(qvEmDoc& message) {
     qvPackedFileMin package;
     package.UnpackFiles(attachments[static_cast<unsigned>(packedIndex)].CurrentFile());
     for (uint32_t i = 0; i < package.CurrentFiles().Count(); ++i) {
-      const std::string current = QvEmtBytes(qvString(package.CurrentFiles()[i]));
+      const std::string current = QvEmtBytes(package.CurrentFiles()[i].UserName());
       owned.files.push_back(current);
       const std::string original =
           i < package.OriginalFiles().Count() ? QvEmtBytes(package.OriginalFiles()[i].FileExt()) : std::string();

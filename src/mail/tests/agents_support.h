@@ -23,6 +23,8 @@ namespace mailtest {
 
 namespace fs = std::filesystem;
 
+inline const std::string kData = QV_TEST_DATA;
+
 inline std::string ReadAll(const fs::path& p) {
   std::ifstream in(p, std::ios::binary);
   return std::string(std::istreambuf_iterator<char>(in), {});
@@ -66,7 +68,7 @@ class AgentDir {
   std::string Ini(const std::string& program, const std::string& sections) const {
     const std::string built = ReadAll(fs::path(QV_BIN_DIR) / (program + ".ini"));
     const std::string ini = *this / (program + ".ini");
-    std::ofstream(ini) << sections << "\n" << built.substr(built.find("[Messages]"));
+    std::ofstream(ini) << sections << "\n" << built.substr(built.find("\n[Messages]\n") + 1);
     return ini;
   }
   void Write(const std::string& name, const std::string& bytes) const {

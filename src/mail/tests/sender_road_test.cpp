@@ -9,7 +9,6 @@ namespace {
 
 using namespace mailtest;
 
-const std::string kData = QV_TEST_DATA;
 
 // A one-page PDF that says "Invoice 4711" (Ghostscript from a PostScript page).
 std::string MakePdf(const AgentDir& dir) {

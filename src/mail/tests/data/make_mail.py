@@ -2,7 +2,8 @@
 """Writes one mail message: make_mail.py OUT FROM SUBJECT [ATTACHMENT...]
 
 An attachment is a file path, or NAME=PATH to send the file under another name. The text is
-a fixed line. The subject is taken as given (an encoded word keeps its control characters).
+a fixed line. A subject that begins "=?" is written as it stands, an encoded word whose
+decoded text may hold control characters.
 """
 import mimetypes
 import sys
@@ -14,11 +15,15 @@ out, sender, subject, *attachments = sys.argv[1:]
 msg = EmailMessage(policy=SMTP)
 msg["From"] = sender
 msg["To"] = "reader@example.org"
-msg["Subject"] = subject
+raw = subject.startswith("=?")
+msg["Subject"] = "RAW-SUBJECT-PLACEHOLDER" if raw else subject
 msg.set_content("The job's files are attached.\n")
 for a in attachments:
     name, _, path = a.partition("=") if "=" in a else (Path(a).name, "", a)
     kind, _ = mimetypes.guess_type(name)
     main, sub = (kind or "application/octet-stream").split("/")
     msg.add_attachment(Path(path).read_bytes(), maintype=main, subtype=sub, filename=name)
-Path(out).write_bytes(msg.as_bytes())
+data = msg.as_bytes()
+if raw:
+    data = data.replace(b"RAW-SUBJECT-PLACEHOLDER", subject.encode("ascii"))
+Path(out).write_bytes(data)
