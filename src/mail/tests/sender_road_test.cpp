@@ -2,6 +2,8 @@
 // file's mail fields and a PDF travel; the refusals send nothing and delete nothing.
 #include <sys/stat.h>
 
+#include <set>
+
 #include "mail/tests/agents_support.h"
 #include "port/testing/private_mail.h"
 
@@ -49,6 +51,7 @@ class SenderRoad : public ::testing::Test {
 
   port::PrivateSmtpd smtpd_;
   AgentDir dir_;
+  std::set<std::string> seen_;
 };
 
 TEST_F(SenderRoad, DataFileFieldsAndThePdfArrive) {
@@ -147,6 +150,77 @@ TEST_F(SenderRoad, ThePasswordNeverShows) {
   EXPECT_EQ(log.find("field-secret"), std::string::npos);
   EXPECT_EQ(log.find("unused-by-smtp"), std::string::npos);
   EXPECT_EQ(ReadAll(dir_ / "qvemsend.rsp").find("secret"), std::string::npos);
+}
+
+}  // namespace
+
+namespace {
+
+// The names of the attachments and the subject of a delivered message (Python's email).
+std::string Attachments(const std::string& file, const std::string& out) {
+  RunTool({"python3", "-c",
+           "import sys;from email import policy;from email.parser import BytesParser;"
+           "m=BytesParser(policy=policy.default).parsebytes(open(sys.argv[1],'rb').read());"
+           "open(sys.argv[2],'w').write(';'.join(p.get_filename() or '?' for p in m.iter_attachments()))",
+           file, out});
+  return ReadAll(out);
+}
+
+TEST_F(SenderRoad, MessageKinds) {
+  dir_.Write("form.tpl", "template bytes\n");
+  dir_.Write("x.pdf", "%PDF-1.4 x\n");
+  dir_.Write("data.dat", "^field to\nk@example.org\n^field subject\nKinds\n");
+  const struct {
+    const char* type;
+    const char* attachments;
+  } cases[] = {
+      {"data", "data.dat;x.pdf"},
+      {"normal", "x.pdf"},
+      {"qvm", "*.qvm;x.pdf"},
+      {"PackedQvm", "*.qvm"},
+  };
+  for (size_t i = 0; i < std::size(cases); ++i) {
+    ASSERT_EQ(Send({"-emtype=" + std::string(cases[i].type), dir_ / "form.tpl", dir_ / "data.dat", dir_ / "x.pdf"}), 0)
+        << "case " << i;
+    const auto files = smtpd_.WaitForMail("k", i + 1, 20000);
+    ASSERT_EQ(files.size(), i + 1) << "case " << i;
+    std::string names = Attachments(files.back(), dir_ / "names");
+    // The newest file is not always last by name: find the one not seen before.
+    for (const std::string& f : files)
+      if (!seen_.count(f)) names = Attachments(f, dir_ / "names"), seen_.insert(f);
+    const std::string expected = cases[i].attachments;
+    if (expected.rfind("*.qvm", 0) == 0) {
+      EXPECT_NE(names.find(".qvm"), std::string::npos) << "case " << i << ": " << names;
+      EXPECT_EQ(names.find("x.pdf") != std::string::npos, expected.find("x.pdf") != std::string::npos)
+          << "case " << i << ": " << names;
+    } else {
+      EXPECT_EQ(names, expected) << "case " << i;
+    }
+  }
+}
+
+TEST_F(SenderRoad, DataFileSettingsRankAndPreparedData) {
+  dir_.Write("five.dat", "^field to\nr@example.org\n^field qv_email_system\nmapi\n^field note\nABC\n");
+  // The data file's mail system goes first: no MAPI library here.
+  EXPECT_EQ(Send({"-emsys=smtp", "*", dir_ / "five.dat"}), 255);
+  EXPECT_EQ(Response(dir_ / "qvemsend.rsp").first, 602);
+  EXPECT_NE(ReadAll(dir_ / "qvemsend.log").find("libqvbmap.so"), std::string::npos);
+  // Second to the command line, it sends through SMTP; -asl2 -asc3 send a copy without the
+  // first two lines and the first three characters of the third.
+  EXPECT_EQ(Send({"-emsys=smtp", "-datapref=secondary", "-emtype=data", "-asl2", "-asc3", "-emsub=Prepared", "*",
+                  dir_ / "five.dat"}),
+            0);
+  const auto files = smtpd_.WaitForMail("r", 1, 20000);
+  ASSERT_EQ(files.size(), 1u);
+  ASSERT_EQ(RunTool({"python3", "-c",
+                     "import sys;from email import policy;from email.parser import BytesParser;"
+                     "m=BytesParser(policy=policy.default).parsebytes(open(sys.argv[1],'rb').read());"
+                     "p=[p for p in m.iter_attachments()][0];"
+                     "open(sys.argv[2],'wb').write(p.get_payload(decode=True))",
+                     files[0], dir_ / "sent.dat"}),
+            0);
+  EXPECT_EQ(ReadAll(dir_ / "sent.dat"), "eld qv_email_system\nmapi\n^field note\nABC\n");
+  EXPECT_EQ(ReadAll(dir_ / "five.dat").substr(0, 10), "^field to\n");  // the caller's file is untouched
 }
 
 }  // namespace
