@@ -53,6 +53,11 @@ class ReaderRoad : public ::testing::Test {
     for (const std::string& f : files)
       if (delivered_.insert(f).second) ASSERT_TRUE(dovecot_.Deliver("jo", ReadAll(f)));
   }
+  // Everything OpenSMTPD delivered that Dovecot has not got yet goes into the mailbox.
+  void ForwardDelivered() {
+    for (const std::string& f : smtpd_->WaitForMail("reader", sent_, 20000))
+      if (delivered_.insert(f).second) ASSERT_TRUE(dovecot_.Deliver("jo", ReadAll(f)));
+  }
   void Start(const std::vector<std::string>& extra = {}) {
     std::vector<std::string> argv{QV_QVEMSRVR, "-n50"};
     for (const std::string& c : dir_.Common("qvemsrvr")) argv.push_back(c);
@@ -165,6 +170,41 @@ TEST_F(ReaderRoad, KilledAtSeededPointsNoPartialFileNoMessageTwice) {
   EXPECT_EQ(cards.size(), static_cast<size_t>(kMessages));
   for (const auto& e : fs::directory_iterator(dir_.path() / "collector" / ".qvemsrvr"))
     ADD_FAILURE() << "left in staging: " << e.path();
+}
+
+TEST_F(ReaderRoad, TheMessageTextAsAnAttachment) {
+  Ini("TextFileName=body.dat\nMessageFilters=body.dat\n");
+  Mail("alice@example.org", "^job TEXT", {});
+  Start();
+  ASSERT_TRUE(WaitUntil([&] { return Collector().size() == 1; }, 30000));
+  const auto files = Collector();
+  EXPECT_TRUE(files[0].ends_with(".dat")) << files[0];
+  EXPECT_EQ(ReadAll(dir_.path() / "collector" / files[0]), "^job TEXT\nThe job's files are attached.\r\n\n");
+}
+
+TEST_F(ReaderRoad, APackedMessageFileFromTheMessagingAgentIsExpanded) {
+  smtpd_.emplace();
+  ASSERT_TRUE(smtpd_->ok()) << smtpd_->error();
+  dir_.Ini("qvemsend", "[email]\nsystem=smtp\n[SMTP/POP3]\nSMTPServer=127.0.0.1:" + std::to_string(smtpd_->port()) +
+                           "\nSenderAddress=alice@example.org\nMIME=yes\n");
+  dir_.Write("form.dat", "^field to\nreader@example.org\n^field subject\nOrder 17\n^field item\nbolts\n");
+  dir_.Write("form.tpl", "the form's template\n");
+  std::vector<std::string> send{QV_QVEMSEND, "-jno", "-emtype=qvm"};
+  for (const std::string& c : dir_.Common("qvemsend")) send.push_back(c);
+  send.insert(send.end(), {dir_ / "form.tpl", dir_ / "form.dat"});
+  ASSERT_EQ(RunTool(send), 0) << ReadAll(dir_ / "qvemsend.log");
+  ++sent_;
+  ForwardDelivered();
+  Ini("ProcessQvmFiles=yes\nSaveFilters=*.tpl\n");
+  Start();
+  ASSERT_TRUE(WaitUntil([&] { return Collector().size() == 2; }, 30000));
+  const auto files = Collector();
+  std::string data, tpl;
+  for (const std::string& f : files)
+    (f.ends_with(".dat") ? data : tpl) = ReadAll(dir_.path() / "collector" / f);
+  EXPECT_NE(data.find("bolts"), std::string::npos) << data;
+  EXPECT_EQ(tpl, "the form's template\n");
+  EXPECT_NE(ReadAll(dir_ / "qvemsrvr.log").find("Packed message file expanded"), std::string::npos);
 }
 
 }  // namespace
