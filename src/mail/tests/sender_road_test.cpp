@@ -6,17 +6,21 @@
 
 #include "mail/tests/agents_support.h"
 #include "port/testing/private_mail.h"
+#include "printagent/merge/testing/sample_invoice.h"
 
 namespace {
 
 using namespace mailtest;
 
 
-// A one-page PDF that says "Invoice 4711" (Ghostscript from a PostScript page).
+// The sample invoice printed by the built qvmerge to a PDF file.
 std::string MakePdf(const AgentDir& dir) {
-  dir.Write("inv.ps", "%!PS\n/Helvetica findfont 24 scalefont setfont 72 700 moveto (Invoice 4711) show showpage\n");
-  const std::string pdf = dir / "inv.pdf";
-  if (RunTool({"gs", "-q", "-dNOPAUSE", "-dBATCH", "-dSAFER", "-sDEVICE=pdfwrite", "-sOutputFile=" + pdf, dir / "inv.ps"}) != 0)
+  fs::create_directories(dir / "forms");
+  if (!WriteMdfFile(dir / "forms/invoice.mdf", SampleInvoiceForm(InvoicePrinter::kPdf))) return "";
+  dir.Write("invoice.dat", SampleInvoiceData(3));
+  const std::string pdf = dir / "inv.pdf", bin = QV_BIN_DIR;
+  if (RunTool({bin + "/qvmerge", "invoice", dir / "invoice.dat", "-afp" + dir / "forms/", "-z" + pdf,
+               "-aii" + bin + "/qvmerge.ini", "-all" + dir / "qvmerge.log", "-arx" + dir / "qvmerge.rsp"}) != 0)
     return "";
   return pdf;
 }
@@ -73,7 +77,7 @@ TEST_F(SenderRoad, DataFileFieldsAndThePdfArrive) {
                  files[0], dir_ / "got.pdf"}),
             0);
   ASSERT_EQ(RunTool({"pdftotext", dir_ / "got.pdf", dir_ / "got.txt"}), 0);
-  EXPECT_NE(ReadAll(dir_ / "got.txt").find("Invoice 4711"), std::string::npos);
+  EXPECT_NE(ReadAll(dir_ / "got.txt").find("INV-2026-0417"), std::string::npos) << ReadAll(dir_ / "got.txt");
   EXPECT_EQ(Response(dir_ / "qvemsend.rsp").first, 0);
 }
 
