@@ -58,7 +58,7 @@ class Run {
   void AddDataStore();
   std::string FillMessage(qvEmDoc& doc, bool& textFromData);
   std::vector<Attachment> CollectAttachments(qvEsKind kind, const std::string& prepared);
-  void DeleteFiles(const std::string& textFile, bool textChecked, const std::vector<Attachment>& attachments);
+  void DeleteFiles(const std::string& textFile, const std::vector<Attachment>& attachments);
 
   qvEmtEnvironment& env_;
   qvEmtPrefHandler& prefs_;
@@ -239,12 +239,13 @@ std::vector<Attachment> Run::CollectAttachments(qvEsKind kind, const std::string
   return out;
 }
 
-void Run::DeleteFiles(const std::string& textFile, bool textChecked, const std::vector<Attachment>& attachments) {
+void Run::DeleteFiles(const std::string& textFile, const std::vector<Attachment>& attachments) {
   const qvEsDeleteSet set = QvEmSendDeleteSet(prefs_.GetPrefText(115));
   std::vector<std::string> files;
   if (set.templateFile && !template_.empty()) files.push_back(template_);
   if (set.data && !data_.empty()) files.push_back(data_);
-  if (set.text && !textFile.empty() && (textChecked || true)) files.push_back(textFile);
+  // A text file is the command line's, or one a data file named that passed the check.
+  if (set.text && !textFile.empty()) files.push_back(textFile);
   if (set.attachments)
     for (const Attachment& a : attachments)
       if (a.deletable && a.file != data_) files.push_back(a.file);
@@ -319,8 +320,8 @@ void Run::Send(qvEmEnv& mail) {
     if (!prepared.empty()) form->Data(qvFileId(QvEmtText(prepared)));
   }
   qvEmDoc& message = form ? *form->Doc() : *doc;
-  bool textChecked = false;
-  const std::string textFile = FillMessage(message, textChecked);
+  bool textFromData = false;
+  const std::string textFile = FillMessage(message, textFromData);
   const std::vector<Attachment> attachments = CollectAttachments(kind, prepared);
   qvEmAttachList& list = form ? form->Attachments() : message.Attachments();
   for (const Attachment& a : attachments) {
@@ -334,7 +335,7 @@ void Run::Send(qvEmEnv& mail) {
   } else {
     mail.Send(doc);
   }
-  DeleteFiles(textFile, textChecked, attachments);
+  DeleteFiles(textFile, attachments);
 }
 
 }  // namespace
@@ -350,17 +351,18 @@ int QvEmSendMain(int argc, char** argv) {
   char buffer[1024];
   std::string cwd = ::getcwd(buffer, sizeof buffer) ? buffer : "";
   Run run(env, cwd);
+  // A reported exception's first item gives the status; its text is the response file's
+  // message when nothing was kept.
+  std::string reportedText;
   auto handle = [&](qvException& e) {
     if (!e.WasReported()) {
       env.ReportException(e, 1);
     } else if (e.Count()) {
       status = QvEmtStatusOf(e[0].ResId());
       statusSet = true;
-      if (env.LastMessageText().IsEmpty()) {
-        qvExErrItem item = e[0];
-        item.Resolve();
-        RspWriteStatus(status, QvEmtBytes(item.Text()).c_str());
-      }
+      qvExErrItem item = e[0];
+      item.Resolve();
+      reportedText = QvEmtBytes(item.Text());
     }
   };
   bool skipped = false;
@@ -385,7 +387,8 @@ int QvEmSendMain(int argc, char** argv) {
   }
   if (!skipped) env.Trace(25, kEsMsgEnd);
   if (!statusSet) status = QvEmtStatusOf(static_cast<uint16_t>(env.LastMessageId()));
-  RspWriteStatus(status, QvEmtBytes(env.LastMessageText()).c_str());
+  const std::string kept = QvEmtBytes(env.LastMessageText());
+  RspWriteStatus(status, (kept.empty() ? reportedText : kept).c_str());
   holder.reset();
   return status;
 }

@@ -11,6 +11,7 @@
 #include <poll.h>
 #include <unistd.h>
 
+#include <clocale>
 #include <cstdio>
 #include <filesystem>
 #include <optional>
@@ -133,6 +134,8 @@ int QvEmSrvrMain(int argc, char** argv) {
       return QvEmSrvrInstallOrRemove(install, argc > 2, self);
     }
   }
+  std::setlocale(LC_ALL, "");
+  // The log state is per thread, as the framework's is (the reader runs on the main thread).
   LogSetPerThread(true);
   int status = 0;
   {
