@@ -342,6 +342,8 @@ void Run::Send(qvEmEnv& mail) {
 
 int QvEmSendMain(int argc, char** argv) {
   std::setlocale(LC_ALL, "");
+  // The framework's log state is per thread; the main thread keeps what start-up set.
+  LogSetPerThread(true);
   int status = 0;
   bool statusSet = false;
   std::optional<qvEmtEnvironment> holder;

@@ -29,6 +29,9 @@ int qvEmServerReader::Run(int argc, char** argv) {
   env_.Trace(1, kSrMsgStart);
   std::optional<qvEmtPlugIn> plugIn;
   qvEmFolder* inbox = nullptr;
+  // The status is that of an error that ended the run (before or outside the polling
+  // cycle); errors of single passes and messages are reported and leave it 0.
+  int status = 0;
   try {
     env_.ReadServerSettings();
     journal_ = std::make_unique<qvSrJournal>((fs::path(port::StateDir()) / "mail-reader" / "journal").string());
@@ -44,6 +47,7 @@ int qvEmServerReader::Run(int argc, char** argv) {
     Poll(*inbox);
   } catch (qvException& e) {
     if (!e.WasReported()) env_.ReportException(e, 1);
+    if (e.Count()) status = QvEmtStatusOf(e[0].ResId());
   }
   env_.Trace(1, kSrMsgStop);
   if (plugIn) {
@@ -53,7 +57,7 @@ int qvEmServerReader::Run(int argc, char** argv) {
       env_.ReportException(e, 1);
     }
   }
-  return QvEmtStatusOf(static_cast<uint16_t>(env_.LastMessageId()));
+  return status;
 }
 
 void qvEmServerReader::Poll(qvEmFolder& inbox) {

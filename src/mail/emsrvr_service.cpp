@@ -147,7 +147,8 @@ int QvEmSrvrMain(int argc, char** argv) {
       ProfileSetFile(*file);
     qvEmServerReader reader(env);
     status = reader.Run(argc, argv);
-    RspWriteStatus(status, QvEmtBytes(env.LastMessageText()).c_str());
+    // Only when a response file was asked for (-arx): the service has none.
+    RspWriteStatus(status, status ? QvEmtBytes(env.LastMessageText()).c_str() : "");
   }
   return status;
 }

@@ -172,6 +172,17 @@ TEST_F(ReaderRoad, KilledAtSeededPointsNoPartialFileNoMessageTwice) {
     ADD_FAILURE() << "left in staging: " << e.path();
 }
 
+TEST_F(ReaderRoad, TwoDataFilesOfOneMessageGetNamesOfTheirOwn) {
+  Ini();
+  dir_.Write("b.dat", "second\n");
+  Mail("alice@example.org", "^job TWO", {dir_ / "inv.dat", dir_ / "b.dat"});
+  Start();
+  ASSERT_TRUE(WaitUntil([&] { return Collector().size() == 2; }, 30000));
+  std::set<std::string> contents;
+  for (const std::string& f : Collector()) contents.insert(ReadAll(dir_.path() / "collector" / f));
+  EXPECT_EQ(contents, (std::set<std::string>{std::string("^job TWO\n") + kInvoiceData, "^job TWO\nsecond\n"}));
+}
+
 TEST_F(ReaderRoad, TheMessageTextAsAnAttachment) {
   Ini("TextFileName=body.dat\nMessageFilters=body.dat\n");
   Mail("alice@example.org", "^job TEXT", {});
