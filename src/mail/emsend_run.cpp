@@ -380,7 +380,7 @@ int QvEmSendMain(int argc, char** argv) {
       qvEmtPlugIn plugIn(env);
       plugIn.LogIn(env, 1);
       run.ResolveArguments();
-      if (!plugIn.MailEnv()) QvExThrow(kEmtMsgNoEntry);
+      if (!plugIn.MailEnv()) QvExThrow(kEmtMsgNoMailEnv);
       run.Send(*plugIn.MailEnv());
       plugIn.Unload();
     }

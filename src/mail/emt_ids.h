@@ -18,6 +18,7 @@ inline constexpr uint16_t kEmtMsgArgument = 613;          // trace: one argument
 inline constexpr uint16_t kEmtMsgPasswordReadable = 614;  // warning: the INI holding the password is readable by others
 inline constexpr uint16_t kEmtMsgPasswordFile = 615;      // the password file is refused (not owner-only, unreadable)
 inline constexpr uint16_t kEmtMsgRefused = 616;           // a file outside the trusted directories (the runtime's -616)
+inline constexpr uint16_t kEmtMsgNoMailEnv = 617;         // the library made no mail environment
 
 // The status of a report whose first item is id: the runtime's refusal keeps its sign.
 inline int QvEmtStatusOf(uint16_t id) { return id == kEmtMsgRefused ? -616 : id; }

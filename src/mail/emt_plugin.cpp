@@ -1,6 +1,7 @@
 // The mail plug-in loader.
 #include "mail/emt_plugin.h"
 
+#include <deque>
 #include <filesystem>
 
 #include "lib/core/qvexception.h"
@@ -65,7 +66,8 @@ qvEmtPlugIn::qvEmtPlugIn(qvEmtEnvironment& environment) {
   GetPnpObj entry = nullptr;
   if (!library.Bind(entry, "QvGetPnpObj", error)) {
     // The library stays loaded until the process ends: its static state may already be in use.
-    new port::SharedLibrary(std::move(library));
+    static std::deque<port::SharedLibrary> kept;
+    kept.push_back(std::move(library));
     QvExThrow(kEmtMsgNoEntry);
   }
   library_.emplace(std::move(library));

@@ -144,6 +144,28 @@ TEST_F(SenderRoad, RefusalsSendNothingAndDeleteNothing) {
   EXPECT_TRUE(smtpd_.Mailboxes().empty());
 }
 
+TEST_F(SenderRoad, ALibraryFileNameFromTheCommandLineIsLookedForInThePluginDirectories) {
+  ::setenv("QV_MARKER_FILE", (dir_ / "marker").c_str(), 1);
+  const struct {
+    std::string system;
+    int status;
+    bool loaded;
+  } cases[] = {
+      {fs::path(QV_MARKER_PLUGIN).filename().string(), 603, true},  // loaded, but no QvGetPnpObj
+      {QV_MARKER_PLUGIN, 606, false},                               // a path: never
+      {"../lib/" + fs::path(QV_MARKER_PLUGIN).filename().string(), 606, false},
+      {"test", 602, false},                                         // no test transport here
+      {"libnoenv.so", 617, false},                                  // no mail environment made
+  };
+  for (size_t i = 0; i < std::size(cases); ++i) {
+    fs::remove(dir_ / "marker");
+    EXPECT_EQ(Send({"-emto=m@example.org", "-emsys=" + cases[i].system, "*", "*"}), 255) << "case " << i;
+    EXPECT_EQ(Response(dir_ / "qvemsend.rsp").first, cases[i].status) << "case " << i;
+    EXPECT_EQ(fs::exists(dir_ / "marker"), cases[i].loaded) << "case " << i;
+  }
+  ::unsetenv("QV_MARKER_FILE");
+}
+
 TEST_F(SenderRoad, ThePasswordNeverShows) {
   dir_.Write("pw.dat", "^field to\nt5@example.org\n^field qv_email_password\nfield-secret\n");
   EXPECT_EQ(Send({"-n80", "-empassword=cmd-secret", "-emsub=S", "*", dir_ / "pw.dat"}), 0);
