@@ -7,6 +7,7 @@
 #include <sys/un.h>
 
 #include "mail/tests/agents_support.h"
+#include "port/registry.h"
 #include "port/testing/private_mail.h"
 
 namespace {
@@ -116,6 +117,23 @@ TEST(MailService, ReadyAtTheFirstWaitAndAStopMidPass) {
   EXPECT_LT(Files(dir.path() / "collector").size(), static_cast<size_t>(kMessages));
   EXPECT_EQ(Files(dir.path() / "collector").size() + dovecot.MailFiles("jo").size(), static_cast<size_t>(kMessages));
   EXPECT_EQ(ReadAll(dir / "qvemsrvr.log").find("holds the mail password"), std::string::npos);
+}
+
+TEST(MailService, TheServiceKeyNamesTheIniFile) {
+  AgentDir dir;
+  dir.Ini("qvemsrvr", "[email]\nsystem=fromregistry\n[settings]\nPath=" + dir / "" + "\nAllowedSenders=*\n");
+  const std::vector<std::string> argv{QV_QVEMSRVR, "-all" + dir / "qvemsrvr.log", "-arx" + dir / "qvemsrvr.rsp"};
+  // Without the key: the INI beside the program, whose Path is empty.
+  EXPECT_EQ(RunTool(argv), 255);
+  EXPECT_EQ(Response(dir / "qvemsrvr.rsp").first, 801);
+  ASSERT_TRUE(port::RegistrySetText(port::RegistryRoot::kLocalMachine,
+                                    "system\\currentcontrolset\\services\\DiZAzadAvavovi", "ConfigFile",
+                                    dir / "qvemsrvr.ini"))
+      << port::RegistryLastError();
+  EXPECT_EQ(RunTool(argv), 255);
+  const auto [status, message] = Response(dir / "qvemsrvr.rsp");
+  EXPECT_EQ(status, 606);
+  EXPECT_NE(message.find("fromregistry"), std::string::npos) << message;
 }
 
 TEST(MailService, AnErrorIsOneSyslogRecord) {
