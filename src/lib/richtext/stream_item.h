@@ -82,7 +82,7 @@ class qvTextStrText : public qvTextStrItem {
   qvTextStrText() = default;
   // Every carriage return of a carriage return and line feed pair is dropped.
   explicit qvTextStrText(const qvString& text);
-  explicit qvTextStrText(const qvRegObj&) {}
+  explicit qvTextStrText(const qvRegObj&) { qvObj::Register(this); }
 
   qvObj* NewInstance() const override { return new qvTextStrText(); }
   uint16_t Type() const override { return qvTextType::kItemText; }
@@ -113,7 +113,7 @@ class qvTextStrAttr : public qvTextStrItem {
   // The attribute pooled in the source's text attribute pool, else a private copy bound
   // to the source.
   qvTextStrAttr(const qvTextAttr& attr, const qvTextGfxSource& source, qvTextAttrStateCode state);
-  explicit qvTextStrAttr(const qvRegObj&) {}
+  explicit qvTextStrAttr(const qvRegObj&) { qvObj::Register(this); }
 
   qvObj* NewInstance() const override { return new qvTextStrAttr(); }
   uint16_t Type() const override { return qvTextType::kItemAttr; }
@@ -147,7 +147,7 @@ class qvTextStrField : public qvTextStrItem {
   qvTextStrField() = default;
   // Holds a clone of field, handed the source's font mapper, else its graphic pool.
   qvTextStrField(const qvTextField& field, const qvTextGfxSource& source);
-  explicit qvTextStrField(const qvRegObj&) {}
+  explicit qvTextStrField(const qvRegObj&) { qvObj::Register(this); }
 
   qvObj* NewInstance() const override { return new qvTextStrField(); }
   uint16_t Type() const override { return qvTextType::kItemField; }
@@ -176,7 +176,7 @@ class qvTextStrEmbed : public qvTextStrItem {
   qvTextStrEmbed() = default;
   // Holds a clone of object, handed the source.
   qvTextStrEmbed(const qvTextEmbed& object, const qvTextGfxSource* source);
-  explicit qvTextStrEmbed(const qvRegObj&) {}
+  explicit qvTextStrEmbed(const qvRegObj&) { qvObj::Register(this); }
 
   qvObj* NewInstance() const override { return new qvTextStrEmbed(); }
   uint16_t Type() const override { return qvTextType::kItemEmbed; }
@@ -202,7 +202,7 @@ class qvTextStrEmbed : public qvTextStrItem {
 class qvTextStrEnd : public qvTextStrItem {
  public:
   qvTextStrEnd() = default;
-  explicit qvTextStrEnd(const qvRegObj&) {}
+  explicit qvTextStrEnd(const qvRegObj&) { qvObj::Register(this); }
   qvObj* NewInstance() const override { return new qvTextStrEnd(); }
   uint16_t Type() const override { return qvTextType::kItemEnd; }
   unsigned Length() const override { return 0; }
@@ -218,7 +218,7 @@ class qvTextStrEnd : public qvTextStrItem {
 class qvTextStrIndent : public qvTextStrItem {
  public:
   explicit qvTextStrIndent(long amount = 0) : amount_(amount) {}
-  explicit qvTextStrIndent(const qvRegObj&) {}
+  explicit qvTextStrIndent(const qvRegObj&) { qvObj::Register(this); }
   qvObj* NewInstance() const override { return new qvTextStrIndent(); }
   uint16_t Type() const override { return qvTextType::kItemIndent; }
   void AppendText(qvString& out, unsigned, unsigned, int) const override { out += u'\t'; }
@@ -240,7 +240,7 @@ class qvTextStrIndent : public qvTextStrItem {
 class qvTextStrPara : public qvTextStrItem {
  public:
   qvTextStrPara() = default;
-  explicit qvTextStrPara(const qvRegObj&) {}
+  explicit qvTextStrPara(const qvRegObj&) { qvObj::Register(this); }
   qvObj* NewInstance() const override { return new qvTextStrPara(); }
   uint16_t Type() const override { return qvTextType::kItemPara; }
   void AppendText(qvString& out, unsigned, unsigned, int) const override { out += u'\n'; }

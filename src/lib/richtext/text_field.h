@@ -24,7 +24,7 @@ class qvTextField : public qvTextStream {
   qvTextField() = default;
   explicit qvTextField(const qvString& text) : qvTextStream(text) {}
   qvTextField(const qvTextField& o);
-  explicit qvTextField(const qvRegObj& r) : qvTextStream(r) {}
+  explicit qvTextField(const qvRegObj&) { qvObj::Register(this); }
   qvTextField& operator=(const qvTextField& o);
 
   qvObj* NewInstance() const override { return new qvTextField(); }

@@ -149,7 +149,7 @@ class qvTextPosn : public qvTextPosnBase {
   explicit qvTextPosn(const qvTextPosnBase& o);
   qvTextPosn(qvTextStream* stream, PosnCode code);
   qvTextPosn(qvTextStream* stream, unsigned index, PosnCode code);
-  explicit qvTextPosn(const qvRegObj&) {}
+  explicit qvTextPosn(const qvRegObj&) { qvObj::Register(this); }
   ~qvTextPosn() override;
   qvTextPosn& operator=(const qvTextPosnBase& o);
   qvTextPosn& operator=(const qvTextPosn& o) { return *this = static_cast<const qvTextPosnBase&>(o); }

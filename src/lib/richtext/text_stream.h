@@ -102,6 +102,9 @@ class qvTextStream : public qvArchObj, public qvUndoObj {
   void Append(const qvTextStream& other);
   void Markup(qvTextMkOut& out, const qvTextAttr* base, int startFlag, int expandFields) const;
   void Markup(qvTextMkIn& in);
+  // The whole stream played on into a writer that has already been written to (no reset):
+  // a field expanded inside its parent's markup.
+  void MarkupNested(qvTextMkOut& out) const;
   void EnumField(qvPtrArray<qvTextField*>& out) const;
   void EnumEmbed(qvPtrArray<qvTextEmbed*>& out) const;
   void ContiguousText(qvCollection<qvTextRange>& out) const;
@@ -191,17 +194,26 @@ class qvTextStream : public qvArchObj, public qvUndoObj {
   void Build();
   void CopyFrom(const qvTextStream& o);
   void InsertTest(unsigned n) const;
-  // The item inserted at p (stream_edit.cpp); the display's answer, 1 without display.
-  int InsertItem(qvTextPosnBase& p, qvTextStrItem* item, int fitCheck);
-  void DeleteSpan(qvTextPosnBase& p, unsigned count);
+  // One new item inserted at p with its recorder (stream_edit.cpp); with fitCheck a display
+  // answering that the text no longer fits takes it out again and raises 18439.
+  void InsertItem(qvTextPosnBase& p, qvTextStrItem* item, int fitCheck);
+  // Stores item at index (splitting a text item), records it, completes the insertion with
+  // code and tells the display; the display's answer, 1 without display.
+  int PlaceItem(qvTextUndo& undo, unsigned index, qvTextStrItem* item, int code);
+  void DeleteRaw(qvTextUndo& undo, unsigned index, unsigned count, int code);
   void CompleteUpdate(qvTextUndo& undo, int code, int insertion, unsigned index, unsigned n);
+  // Attached positions moved for n positions inserted or deleted at index (not resolved).
   void MovePosns(int insertion, unsigned index, unsigned n);
+  void ResolvePosns();
   void MergePass(qvTextUndo& undo);
-  void RemoveItem(uint32_t at, unsigned index);
+  // Takes item at out of the array during the merging pass, index its first position.
+  void RemoveAt(uint32_t at, unsigned index);
   void RangeAttr(qvTextPosn& start, qvTextPosn& end, const qvTextAttr& attr);
   void MakePending(qvTextUndo& undo, unsigned start, unsigned end);
   void EndPending(qvTextUndo& undo);
   void SetItemState(qvTextUndo& undo, unsigned index, qvTextAttrStateCode state);
+  void PlayRange(const qvTextPosnBase& start, const qvTextPosnBase& end, qvTextMkOut& out, const qvTextAttr* base,
+                 int startFlag, int expandFields, int reset) const;
   // The item holding position index, and the absolute index of its first position.
   uint32_t ItemAt(unsigned index, unsigned* first) const;
   void SetEmbedPositions();
