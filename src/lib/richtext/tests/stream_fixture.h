@@ -76,7 +76,8 @@ class TestEmbed : public qvTextEmbed {
   uint16_t Type() const override { return kTypeId; }
   void Serialize(qvStreamFile* f, unsigned long flags) const override {
     f->BeginSerialize();
-    qvTextEmbed::Serialize(f, flags);
+    qvArchObj::Serialize(f, flags);  // the type id first, then the anchor's own record
+    qvTextEmbed::Serialize(f, 0);
     width_.Serialize(f, 0);
     f->EndSerialize();
   }
