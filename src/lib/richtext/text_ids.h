@@ -36,6 +36,8 @@ constexpr uint16_t kHoldsNewLine = 18438;
 constexpr uint16_t kDoesNotFit = 18439;
 // Markup groups nested deeper than a reader follows.
 constexpr uint16_t kNestingTooDeep = 18440;
+// Rich text that is not well-formed XML: expat's text, the line, the column.
+constexpr uint16_t kNotWellFormed = 18441;
 // An attribute item names a pool index that its stream's pool does not hold.
 constexpr uint16_t kPoolIndex = 18460;
 // Fields inside fields deeper than a stream reads or copies.

@@ -21,6 +21,16 @@ void KeepTrailingBlanks(qvString& text) {
   }
 }
 
+void DoubleBackslashes(qvString& text) {
+  if (!text.CharInString(u'\\')) return;
+  qvString out;
+  for (uint32_t i = 0; i < text.Length(); ++i) {
+    if (text[i] == u'\\') out += u'\\';
+    out += text[i];
+  }
+  text = out;
+}
+
 qvString OneChar(char16_t c) {
   qvString s;
   s += c;
@@ -57,8 +67,13 @@ void qvDatValue::output(qvStreamFile& out) {
   const qvString name = value_.getName();
   if (name.IsEmpty()) return;
   qvString text = value_.getValue();
-  if (value_.getContentType().Equals(u"text/html"))
-    throw qvExFull(qvFormatPos(qvXMLDataMsg::kRichTextValue) << name);
+  qvString tabText, alignSuffix;
+  const bool rich = value_.getContentType().Equals(u"text/html");
+  if (rich) {
+    translateRichText(text, name, tabText, alignSuffix);
+  } else if (inlineOn_ && *inlineOn_) {
+    DoubleBackslashes(text);  // in-line commands are on: a backslash would start one
+  }
 
   // The terminator and the field character are switched around the value below; any other
   // character that ends a record cannot be written as data.
@@ -91,9 +106,19 @@ void qvDatValue::output(qvStreamFile& out) {
     writeCommand(prefix_, qvDatWords::newField(), OneChar(fieldChar), out);
   }
 
+  if (rich) {
+    writeCommand(prefix_, qvDatWords::inlineText(), qvDatWords::on(), out);
+    if (inlineOn_) *inlineOn_ = 1;
+  }
   const int global = allFieldsGlobal_ || isGlobal();
-  writeCommand(prefix_, global ? qvDatWords::global() : Kivo::fieldTag(), name, out);
-  if (!text.IsEmpty()) writeLine(text, out);
+  qvString command(name);
+  if (rich && enhanced_) command += alignSuffix;
+  writeCommand(prefix_, global ? qvDatWords::global() : Kivo::fieldTag(), command, out);
+  if (!text.IsEmpty()) {
+    if (rich && !tabText.IsEmpty()) writeCommand(prefix_, qvDatWords::tab(), tabText, out);
+    if (rich && enhanced_) writeLine(leadIn(name) + text, out);
+    else writeLine(text, out);
+  }
 
   if (fieldChar != 0) writeCommand(prefix_, qvDatWords::newField(), OneChar(rules.fieldChar), out);
   if (terminator != 0) writeCommand(prefix_, qvDatWords::terminator(), OneChar(rules.terminator), out);

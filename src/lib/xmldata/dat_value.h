@@ -1,6 +1,11 @@
 // One data value: its field (or global) line and its value lines, with the command prefix
 // switched around a value that has a line beginning with it, and the reader's record
-// characters switched around a value that holds them.
+// characters switched around a value that holds them. A rich-text value (content type
+// text/html) is translated into in-line text commands first (dat_rich_text.cpp): it is
+// written after an "inline on" line, with a "tab" line of its margins and, with enhanced
+// rich text, its field name followed by the first paragraph's alignment suffix and a
+// lead-in naming the field. In-line commands then stay on for the agent's run, so every
+// plain value written after the first rich one has its backslashes doubled.
 #pragma once
 
 #include "lib/formsvc/data/data_nodes.h"
@@ -27,6 +32,20 @@ class qvDatValue : public qvDatObject {
   int testForPrefix(qvString& text, qvStreamFile& out);
   // Enhanced rich text: what rich text values will be written with.
   int enhanced() const { return enhanced_; }
+  // Whether in-line commands are on at the agent; set by the first rich value written, so
+  // every writer of one run shares it. None: each value on its own.
+  void inlineState(int* on) { inlineOn_ = on; }
+
+  // The value as XHTML translated into in-line commands: text replaced by them, the tab
+  // text (the margins, empty without) and the alignment suffix (enhanced rich text).
+  // 29246 with the text library's error.
+  void translateRichText(qvString& text, const qvString& name, qvString& tabText, qvString& alignSuffix);
+  // The value element's XML made an html document element: its tags renamed, its
+  // namespace declarations kept, its other attributes dropped.
+  static qvString htmlDocument(const qvString& xml);
+  // The lead-in of an enhanced rich value: \plain.\defineresolveuser:ymqt_fieldname,NAME.
+  // (NAME quoted when it holds a full stop, which would end the argument).
+  static qvString leadIn(const qvString& name);
 
  private:
   // The value's match, read once: the writer asks for it as it writes and its group after.
@@ -42,4 +61,5 @@ class qvDatValue : public qvDatObject {
   int supportsStrike_ = 0;
   int spanPushPop_ = 0;
   char16_t prefix_ = u'^';
+  int* inlineOn_ = nullptr;
 };

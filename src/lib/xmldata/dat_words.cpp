@@ -16,6 +16,12 @@ QV_DAT_WORD(global, u"global")
 QV_DAT_WORD(terminator, u"terminator")
 QV_DAT_WORD(newField, u"newfield")
 QV_DAT_WORD(job, u"job")
+QV_DAT_WORD(inlineText, u"inline")
+QV_DAT_WORD(on, u"on")
+QV_DAT_WORD(tab, u"tab")
+QV_DAT_WORD(fieldNameLeadIn, u"\\defineresolveuser:ymqt_fieldname,")
+QV_DAT_WORD(plain, u"\\plain.")
+QV_DAT_WORD(freset, u"\\freset.")
 
 #undef QV_DAT_WORD
 
@@ -25,7 +31,8 @@ namespace {
 const int g_datWordsBuilt = [] {
   qvDatWords::group(), qvDatWords::dataGroupBegin(), qvDatWords::dataGroupEnd(), qvDatWords::undefine();
   qvDatWords::prefix(), qvDatWords::global(), qvDatWords::terminator(), qvDatWords::newField();
-  qvDatWords::job();
+  qvDatWords::job(), qvDatWords::inlineText(), qvDatWords::on(), qvDatWords::tab();
+  qvDatWords::fieldNameLeadIn(), qvDatWords::plain(), qvDatWords::freset();
   return 1;
 }();
 

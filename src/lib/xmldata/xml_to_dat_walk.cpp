@@ -145,6 +145,7 @@ void qvXMLToDatWalker::ProcessNode(KivoNode node, qvStreamFile* out, int isRecor
       writer->lineHeight(settings_.lineHeightCommand());
       writer->supportsStrikeout(settings_.supportsStrike());
       writer->richTextSpanPushPop(settings_.richTextSpanPushPop());
+      writer->inlineState(&inlineOn_);
       if (settings_.allFieldsGlobal())
         records_.front()->appendChild(writer);
       else

@@ -49,6 +49,8 @@ class qvXMLToDatWalker {
   std::vector<qvDatGroup*> groups_;
   std::unique_ptr<qvDatJob> job_;
   qvDatLineRules rules_;
+  // In-line commands are on at the agent: a rich value has been written in this run.
+  int inlineOn_ = 0;
   // The ^form argument that starts each record after the first; empty: none.
   qvString copyForm_;
 };

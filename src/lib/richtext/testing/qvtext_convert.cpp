@@ -1,71 +1,137 @@
-// qvtext_convert FROM TO [FILE]: reads FILE (or standard input) as FROM and writes standard
-// output as TO. FROM: rtf. TO: rtf; calls (a line per sink call, testing/call_sink.h);
-// text (the runs, an LF per paragraph mark). Exit 1 with the error's text on standard
-// error when reading fails, 2 for wrong arguments. Not installed; for tests and by hand.
+// qvtext_convert FROM TO [OPTIONS] [FILE]: reads FILE (or standard input) as FROM and writes
+// standard output as TO. Not installed; for tests and by hand.
+//   FROM: rtf; xhtml (UTF-8); itc (the in-line text commands, UTF-8).
+//   TO:   rtf; calls (a line per sink call, testing/call_sink.h); text (the runs, an LF per
+//         paragraph mark); plain (the plain-text sink: two LFs per paragraph mark); itc.
+//   xhtml itc runs the XML data import's two passes with these settings: --enhanced
+//   (paragraph formatting), --strike, --scopes, --para=TEXT, --line=TEXT, --spacing=TEXT
+//   (C escapes \n \t \\ in TEXT; the import's defaults otherwise); --measure writes the tab
+//   text and the alignment suffix, a line each, instead of the commands.
+// Exit 1 with the error's number and text on standard error when reading fails, 2 for
+// wrong arguments.
 #include <cstdio>
 #include <cstring>
 #include <fstream>
 #include <iostream>
 #include <iterator>
-#include <sstream>
+#include <memory>
 #include <string>
 
 #include "lib/core/qvexception.h"
+#include "lib/richtext/inline_in.h"
+#include "lib/richtext/inline_out.h"
+#include "lib/richtext/plain_text_sink.h"
 #include "lib/richtext/rtf_in.h"
 #include "lib/richtext/rtf_out.h"
 #include "lib/richtext/testing/call_sink.h"
+#include "lib/richtext/xhtml_in.h"
+#include "lib/richtext/xhtml_inline.h"
+#include "lib/richtext/xhtml_text.h"
 
 namespace {
 
-// Plays the reader's calls into the RTF writer.
-class RtfSink : public qvTextMkBase {
- public:
-  void Text(const qvString& t) override { out.Text(t); }
-  void Attr(const qvTextAttr& a) override { out.Attr(a); }
-  void Indent() override { out.Indent(); }
-  void Para() override { out.Para(); }
-  qvTextRtfOut out;
-};
+int Usage() {
+  std::fprintf(stderr,
+               "usage: qvtext_convert rtf|xhtml|itc rtf|calls|text|plain|itc [--enhanced] [--strike] [--scopes]\n"
+               "       [--para=TEXT] [--line=TEXT] [--spacing=TEXT] [--measure] [FILE]\n");
+  return 2;
+}
+
+qvString Unescaped(const std::string& s) {
+  std::string out;
+  for (size_t i = 0; i < s.size(); ++i) {
+    if (s[i] == '\\' && i + 1 < s.size()) {
+      const char c = s[++i];
+      out += c == 'n' ? '\n' : c == 't' ? '\t' : c == 'r' ? '\r' : c;
+    } else {
+      out += s[i];
+    }
+  }
+  return qvTextFromUtf8(out.data(), out.size());
+}
+
+void Put(const qvString& s) {
+  const std::string out = TextUtf8(s);
+  std::fwrite(out.data(), 1, out.size(), stdout);
+}
 
 }  // namespace
 
 int main(int argc, char** argv) {
-  if (argc < 3 || argc > 4 || std::strcmp(argv[1], "rtf") != 0 ||
-      (std::strcmp(argv[2], "rtf") != 0 && std::strcmp(argv[2], "calls") != 0 && std::strcmp(argv[2], "text") != 0)) {
-    std::fprintf(stderr, "usage: qvtext_convert rtf rtf|calls|text [FILE]\n");
-    return 2;
+  if (argc < 3) return Usage();
+  const std::string from = argv[1], to = argv[2];
+  const bool fromOk = from == "rtf" || from == "xhtml" || from == "itc";
+  const bool toOk = to == "rtf" || to == "calls" || to == "text" || to == "plain" || to == "itc";
+  if (!fromOk || !toOk) return Usage();
+  qvTextInlineSettings settings;
+  settings.paragraph = qvString(u"\\n.\n");  // the import's defaults: "itccr", no spacing command
+  settings.line = settings.paragraph;
+  bool measure = false;
+  const char* file = nullptr;
+  for (int i = 3; i < argc; ++i) {
+    const std::string a = argv[i];
+    if (a == "--enhanced") settings.paragraphFormatting = 1;
+    else if (a == "--strike") settings.strike = 1;
+    else if (a == "--scopes") settings.scopes = 1;
+    else if (a == "--measure") measure = true;
+    else if (a.rfind("--para=", 0) == 0) settings.paragraph = Unescaped(a.substr(7));
+    else if (a.rfind("--line=", 0) == 0) settings.line = Unescaped(a.substr(7));
+    else if (a.rfind("--spacing=", 0) == 0) settings.spacing = Unescaped(a.substr(10));
+    else if (!file && a.rfind("--", 0) != 0) file = argv[i];
+    else return Usage();
   }
   std::string bytes;
-  if (argc == 4) {
-    std::ifstream in(argv[3], std::ios::binary);
+  if (file) {
+    std::ifstream in(file, std::ios::binary);
     if (!in) {
-      std::fprintf(stderr, "qvtext_convert: cannot read %s\n", argv[3]);
+      std::fprintf(stderr, "qvtext_convert: cannot read %s\n", file);
       return 1;
     }
     bytes.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
   } else {
     bytes.assign(std::istreambuf_iterator<char>(std::cin), std::istreambuf_iterator<char>());
   }
-  const qvString source = TextFromBytes(bytes);
-  const std::string to = argv[2];
+  // RTF is bytes as they stand; the others are UTF-8.
+  const qvString source = from == "rtf" ? TextFromBytes(bytes) : qvTextFromUtf8(bytes.data(), bytes.size());
   try {
-    qvTextRtfIn reader(source);
-    if (to == "rtf") {
-      RtfSink sink;
-      reader.Setup(&sink);
-      reader.Translate();
-      std::fputs(TextUtf8(sink.out.Translation()).c_str(), stdout);
+    if (from == "xhtml" && to == "itc") {
+      const qvTextInlineResult r = qvTextXHTMLToInline(source, settings);
+      if (measure) {
+        Put(r.tabText), std::fputc('\n', stdout);
+        Put(r.alignSuffix), std::fputc('\n', stdout);
+      } else {
+        Put(r.text);
+      }
+      return 0;
+    }
+    std::unique_ptr<qvTextMkIn> reader;
+    if (from == "rtf") reader = std::make_unique<qvTextRtfIn>(source);
+    else if (from == "xhtml") reader = std::make_unique<qvTextXHTMLIn>(source);
+    else reader = std::make_unique<qvTextQvIn>(source);
+    if (to == "rtf" || to == "itc") {
+      std::unique_ptr<qvTextRtfOut> out;
+      if (to == "rtf") out = std::make_unique<qvTextRtfOut>();
+      else out = std::make_unique<qvTextQvOut>(0, settings.paragraphFormatting, settings.paragraph, settings.line,
+                                                settings.spacing, settings.strike, settings.scopes);
+      reader->Setup(out.get());
+      reader->Translate();
+      Put(out->Translation());
+    } else if (to == "plain") {
+      qvString text;
+      qvTextMkText sink(text);
+      reader->Setup(&sink);
+      reader->Translate();
+      Put(text);
     } else {
       qvTextCallSink sink;
-      reader.Setup(&sink);
-      reader.Translate();
+      reader->Setup(&sink);
+      reader->Translate();
       const std::string out = to == "calls" ? sink.Calls() : sink.PlainText();
       std::fwrite(out.data(), 1, out.size(), stdout);
     }
-  } catch (const qvExFull& e) {
-    qvString text;
-    text.LoadResource(e.FirstResId());
-    std::fprintf(stderr, "qvtext_convert: %u %s\n", e.FirstResId(), TextUtf8(text).c_str());
+  } catch (qvExFull& e) {
+    const std::unique_ptr<qvString> text(e.String());
+    std::fprintf(stderr, "qvtext_convert: %u %s", e.FirstResId(), text ? TextUtf8(*text).c_str() : "\n");
     return 1;
   }
   return 0;

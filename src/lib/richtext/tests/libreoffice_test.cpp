@@ -5,42 +5,16 @@
 // files in one call, killed when it runs over two minutes.
 #include <gtest/gtest.h>
 
-#include <cstdlib>
 #include <fstream>
 #include <regex>
-#include <sstream>
 
 #include "lib/richtext/rtf_out.h"
 #include "lib/richtext/testing/call_sink.h"
 #include "lib/richtext/tests/text_fixture.h"
+#include "lib/richtext/tests/tool_fixture.h"
 #include "qvserver/tests/e2e/outside_tool.h"
 
 namespace {
-
-struct TempDir {
-  TempDir() {
-    char name[] = "/tmp/qvlo-XXXXXX";
-    path = mkdtemp(name) ? name : "";
-  }
-  ~TempDir() {
-    if (!path.empty()) qvtest::RunTool({"rm", "-rf", path});
-  }
-  std::string path;
-};
-
-qvtest::ToolRun Soffice(const TempDir& dir, const char* format, const std::vector<std::string>& files) {
-  std::vector<std::string> argv = {"soffice", "-env:UserInstallation=file://" + dir.path + "/lo", "--headless",
-                                   "--convert-to", format, "--outdir", dir.path + "/out"};
-  argv.insert(argv.end(), files.begin(), files.end());
-  return qvtest::RunTool(argv);
-}
-
-std::string Slurp(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  std::stringstream ss;
-  ss << in.rdbuf();
-  return ss.str();
-}
 
 // An attribute name test that ignores the namespace prefix.
 std::string At(const char* name, const char* value) {

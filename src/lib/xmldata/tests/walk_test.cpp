@@ -159,10 +159,6 @@ TEST(XmlToDatWalk, RefusedValuesAndJobCards) {
     uint16_t error;
     const char* named;
   } const cases[] = {
-      // Rich text waits for its translation; until then it is refused, not printed as markup.
-      {"<inv><note><h:p xmlns:h='http://www.w3.org/1999/xhtml'>x<h:i>y</h:i></h:p></note></inv>", 29246, "note"},
-      {"<inv xmlns:k='http://ns.vorlane.com/schema/kivo-data/1.0/'><memo k:contentType='text/html'>a</memo></inv>",
-       29246, "memo"},
       {"<inv><?vorlane a~b?><a>1</a></inv>", 29249, "a~b"},
       {"<inv><QV_JOB_CARD>inv -APCC#</QV_JOB_CARD></inv>", 29251, "inv -APCC#"},
       {"<inv><QV_JOB_CARD>inv -B</QV_JOB_CARD></inv>", 29251, "inv -B"},
