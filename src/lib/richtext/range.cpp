@@ -4,6 +4,20 @@
 #include "lib/richtext/text_range.h"
 #include "lib/richtext/text_stream.h"
 
+namespace {
+
+// Whether p starts a line: the display's answer; without a display a stream is one line a
+// paragraph, so whether only attribute items lie between p and the paragraph's start.
+int AtLineStart(const qvTextPosnBase& p) {
+  if (!p.Stream()) return 0;
+  if (p.Stream()->Display()) return p.IsAtStart();
+  qvTextPosnBase q(p);
+  while (q.Prev(1) == ItemAttr) q.Prev(0);
+  return q.Index() == 0 || q.Prev(1) == ItemPara;
+}
+
+}  // namespace
+
 qvTextRange::qvTextRange(const qvTextRange& o) : qvObj(o), anchor_(o.anchor_), loose_(o.loose_) {}
 
 qvTextRange::qvTextRange(qvTextStream* stream) { Associate(stream); }
@@ -186,7 +200,7 @@ void qvTextRange::Tighten() {
     qvTextPosnBase at(Start());
     const qvTextItemCode front = at.Prev(1), behind = at.Next(1);
     if (front == ItemAttr && (behind == ItemAttr || behind == ItemEnd)) return;
-    const int forward = Start().IsAtStart();
+    const int forward = AtLineStart(Start());
     anchor_.Tighten(forward);
     loose_.Tighten(forward);
     Reconcile();
@@ -198,7 +212,7 @@ void qvTextRange::Tighten() {
   end.Tighten(0);
   if (end.Index() < start.Index()) {
     // Only attribute items were inside.
-    if (end.IsAtStart()) end.Tighten(1);
+    if (AtLineStart(end)) end.Tighten(1);
     else start.Tighten(0);
   }
   Reconcile();
