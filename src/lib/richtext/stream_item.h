@@ -67,7 +67,7 @@ class qvTextStrItem : public qvObj {
 
   // The type id (two bytes, low first), then the body.
   void Write(qvStreamFile* f, int noPool, const qvTextAttr* lastAttr) const;
-  // A new item from its record: 18434 for a type id that is not one of the seven items.
+  // A new item from its record: 18434 for a type id that is not an item, or the end item.
   static qvTextStrItem* Read(qvStreamFile* f, const qvTextGfxSource& source, const qvTextAttr* lastAttr);
 
  protected:

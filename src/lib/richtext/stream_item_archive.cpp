@@ -10,7 +10,8 @@
 //   indent      0 | the amount (signed)
 //   paragraph   0
 //
-// Nothing read is trusted: a type id must name one of the seven items, a field's a field
+// Nothing read is trusted: a type id must name one of the six items a record holds (never
+// the end), a field's a field
 // class, an object's an embedded-object class (18434 otherwise); a pool index must lie
 // inside the stream's text attribute pool (18460); fields nest at most 32 deep (18461).
 #include <memory>
@@ -53,8 +54,9 @@ void qvTextStrItem::Write(qvStreamFile* f, int noPool, const qvTextAttr* lastAtt
 qvTextStrItem* qvTextStrItem::Read(qvStreamFile* f, const qvTextGfxSource& source, const qvTextAttr* lastAttr) {
   uint16_t type = 0;
   *f >> type;
+  // The end item is the stream's own and never written: a record holding one is damaged.
   const auto* prototype = dynamic_cast<const qvTextStrItem*>(qvObj::RegistryLookup(type));
-  if (!prototype) UnknownType(type);
+  if (!prototype || type == qvTextType::kItemEnd) UnknownType(type);
   auto* item = static_cast<qvTextStrItem*>(prototype->NewInstance());
   try {
     item->DeserializeBody(f, source, lastAttr);

@@ -50,8 +50,13 @@ void qvTextStream::LoadText(qvTextLoader& loader) {
       undo.RecordInsert(at, item);
     }
   } catch (...) {
-    // What was read stays; the positions are placed on it.
-    ResolvePosns();
+    // What was read stays, merged as after a whole load, with the positions placed on it.
+    try {
+      CompleteUpdate(undo, UpdateAll, 1, 0, 0);
+      SetEmbedPositions();
+    } catch (...) {
+      ResolvePosns();
+    }
     throw;
   }
   maxSize_ = loader.MaxSize();

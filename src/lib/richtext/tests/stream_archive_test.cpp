@@ -259,6 +259,7 @@ TEST(TextStreamArchive, HostileRecordsRaiseNumberedErrors) {
       {"an attribute's type id as an item", StreamOf(1, Id(qvTextType::kAttr) + std::string(1, '\0')), 0, 18434},
       {"a position's type id as an item", StreamOf(1, Id(qvTextType::kPosn) + std::string(1, '\0')), 0, 18434},
       {"an unknown type id", StreamOf(1, Id(0x7E7E) + std::string(1, '\0')), 0, 18434},
+      {"an end item (found by fuzz_text_stream)", StreamOf(1, Id(qvTextType::kItemEnd)), 0, 18434},
       {"a stream where a field belongs",
        StreamOf(1, Id(qvTextType::kItemField) + std::string(1, '\0') +
                        Record(Id(qvTextType::kStream) + std::string("\x01\x00\x00\x00\x01", 5))),
@@ -276,6 +277,11 @@ TEST(TextStreamArchive, HostileRecordsRaiseNumberedErrors) {
     qvTextStream s(qvString(u"kept"));
     if (cases[i].withPool) s.TextAttrPool(&pool);
     EXPECT_EQ(TextRaised([&] { ReadStream(s, cases[i].bytes); }), cases[i].raised) << i << " " << cases[i].what;
+    // What was read before the error stays, merged: its own record reads back the same.
+    qvTextStream again;
+    if (cases[i].withPool) again.TextAttrPool(&pool);
+    ReadStream(again, StreamBytes(s));
+    EXPECT_EQ(Items(again), Items(s)) << i;
     s.Append(qvString(u"!"));  // the stream stays usable
     EXPECT_EQ(Plain(s).back(), '!') << i;
   }

@@ -169,6 +169,7 @@ TEST(TextUndo, HostileJournalsRaiseNumberedErrors) {
       {"a state past the total", std::string("\x03\x07\x00\x01\x00", 5), 1, 18462},
       {"a state that is none", std::string("\x03\x00\x00\x09\x00", 5), 1, 16649},
       {"a tab's type id as an item", std::string("\x01\x00\x40\x49\x00\x00", 6), 1, 18434},
+      {"an end item inserted (found by fuzz_text_undo)", std::string("\x01\x00\x67\x4A\x00", 5), 1, 18434},
       {"a pool index without a pool", std::string("\x01\x00\x64\x4A\x00\x04\x00\x00", 8), 1, 18460},
       {"a record cut short", std::string("\x01\x00\x63\x4A\x00\x05\x00", 7), 1, 16651},
       {"an undo past the total", std::string("\x01\x05", 2) + TextItem("x") + '\0', 0, 18462},
