@@ -64,6 +64,15 @@ void qvTextStream::MergePass(qvTextUndo& undo) {
   int runOpen = 0;
   uint32_t runItem = 0;
   unsigned runIndex = 0;
+  // After the left item went: the pair in front is examined again.
+  auto stepBack = [&] {
+    if (d > 1) {
+      --d;
+      sum -= items[d - 1]->Length();
+    }
+    if (d == 1) current = nullptr;
+    runOpen = runOpen && runItem < d - 1;
+  };
   while (d < items.Count()) {
     qvTextStrItem* left = items[d - 1];
     qvTextStrItem* right = items[d];
@@ -80,12 +89,7 @@ void qvTextStream::MergePass(qvTextUndo& undo) {
       if (left->Merge(*right, &undo, sum)) {
         RemoveAt(d, sum + leftLength);
         RemoveAt(d - 1, sum);
-        if (d > 1) {
-          --d;
-          sum -= items[d - 1]->Length();
-        }
-        if (d == 1) current = nullptr;
-        runOpen = runOpen && runItem < d - 1;
+        stepBack();
       } else {
         undo.RecordInsert(sum, left);
         RemoveAt(d, sum + leftLength);
@@ -97,12 +101,7 @@ void qvTextStream::MergePass(qvTextUndo& undo) {
       if (current && current != attr && *current == *attr) {
         undo.RecordDelete(sum, left);
         RemoveAt(d - 1, sum);
-        if (d > 1) {
-          --d;
-          sum -= items[d - 1]->Length();
-        }
-        if (d == 1) current = nullptr;
-        runOpen = runOpen && runItem < d - 1;
+        stepBack();
         continue;
       }
       current = attr;

@@ -65,24 +65,21 @@ void qvTextStream::LoadText(qvTextLoader& loader) {
   SetEmbedPositions();
 }
 
-void qvTextStream::Undo(unsigned short code, qvStreamFile* journal) {
-  if (code != qvTextType::kStream) {
-    qvUndoObj::Undo(code, journal);
-    return;
-  }
+void qvTextStream::Replay(qvStreamFile* journal, int undoing) {
   qvTextUndo undo(*this, journal, source_);
-  undo.ReplayUndo();
+  if (undoing) undo.ReplayUndo();
+  else undo.ReplayRedo();
   CompleteUpdate(undo, UpdateKeepPending, 0, 0, 0);
 }
 
+void qvTextStream::Undo(unsigned short code, qvStreamFile* journal) {
+  if (code == qvTextType::kStream) Replay(journal, 1);
+  else qvUndoObj::Undo(code, journal);
+}
+
 void qvTextStream::Redo(unsigned short code, qvStreamFile* journal) {
-  if (code != qvTextType::kStream) {
-    qvUndoObj::Redo(code, journal);
-    return;
-  }
-  qvTextUndo undo(*this, journal, source_);
-  undo.ReplayRedo();
-  CompleteUpdate(undo, UpdateKeepPending, 0, 0, 0);
+  if (code == qvTextType::kStream) Replay(journal, 0);
+  else qvUndoObj::Redo(code, journal);
 }
 
 void qvTextStream::UndoContext(qvUndoContext* context) {

@@ -217,6 +217,8 @@ class qvTextStream : public qvArchObj, public qvUndoObj {
   // The item holding position index, and the absolute index of its first position.
   uint32_t ItemAt(unsigned index, unsigned* first) const;
   void SetEmbedPositions();
+  // One change of the journal replayed backwards (undoing) or forwards.
+  void Replay(qvStreamFile* journal, int undoing);
 
   std::unique_ptr<qvTextArrays> arrays_;
   qvTextGfxSource source_;

@@ -162,6 +162,33 @@ TEST(TextField, ClonesEqualityPickingAndTheParentsAttribute) {
   EXPECT_EQ(object.DispExtent(), nullptr);
 }
 
+// A display line's connection that records what it is asked to repaint.
+class RecordingConnect : public qvTextEmbedConnectBase {
+ public:
+  void InvalidateArea(const qvRect& area, int erase) override {
+    areas.push_back(area.Right().ValueAsUnit(qvUnitSpan::UnitPoint) * (erase ? -1 : 1));
+  }
+  const qvRect* DispExtent() const override { return extent.get(); }
+  std::vector<double> areas;
+  std::unique_ptr<qvRect> extent;
+};
+
+TEST(TextEmbed, ConnectionsRepaintAndReportTheExtent) {
+  TestEmbed object(12000);
+  RecordingConnect a, b;
+  object.AddConnect(&a);
+  object.AddConnect(&b);
+  object.Update(1);
+  EXPECT_EQ(a.areas, std::vector<double>{-12000});
+  EXPECT_EQ(object.DispExtent(), nullptr);
+  b.extent = std::make_unique<qvRect>();
+  EXPECT_EQ(object.DispExtent(), b.extent.get());
+  object.RemoveConnect(&a);
+  object.Update(0);
+  EXPECT_EQ(a.areas.size(), 1u);
+  EXPECT_EQ(b.areas, (std::vector<double>{-12000, 12000}));
+}
+
 TEST(TextField, FieldsAndObjectsReadBack) {
   qvTextStream s(qvString(u"abc"));
   qvTextField f(qvString(u"in the field"));

@@ -250,4 +250,26 @@ TEST(TextStream, ATextThatNoLongerFitsIsTakenOutAgain) {
   s.TextDisplaySet(nullptr);
 }
 
+TEST(TextStream, ContiguousTextSplitsAtMarksAndFields) {
+  qvTextStream s(qvString(u"ab"));
+  qvTextRange(&s, 1, 2).Attribute(Bold(), 0);  // a A b: one run
+  qvTextPosnBase p(&s, 0xFFFFFFFF, qvTextPosnBase::PosnAdvance);
+  p.InsertPara();
+  p.Last();
+  p.Insert(qvString(u"cd"));
+  const qvTextField f(qvString(u"x"));
+  p.Last();
+  p.Insert(&f);
+  p.Last();
+  p.Insert(qvString(u"e"));  // a A b P c d F e
+  qvArray<qvTextRange> runs;
+  s.ContiguousText(runs);
+  ASSERT_EQ(runs.Count(), 3u);
+  const unsigned expected[][2] = {{0, 3}, {4, 6}, {7, 8}};
+  for (uint32_t i = 0; i < runs.Count(); ++i) {
+    EXPECT_EQ(runs[i].Start().Index(), expected[i][0]) << i;
+    EXPECT_EQ(runs[i].End().Index(), expected[i][1]) << i;
+  }
+}
+
 }  // namespace
