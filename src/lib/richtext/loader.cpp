@@ -44,8 +44,10 @@ qvTextLoadText::qvTextLoadText(const qvTextStream& source, const qvTextGfxSource
 qvTextLoadText::qvTextLoadText(const qvTextPosnBase& start, const qvTextPosnBase& end, const qvTextGfxSource& target)
     : source_(start.Stream()), target_(target) {
   if (!source_) return;
-  startItem_ = start.ItemIndex(), startOffset_ = start.Offset();
-  endItem_ = end.ItemIndex(), endOffset_ = end.Offset();
+  qvTextPosnBase from(start), to(end);
+  from.Index(from.Index()), to.Index(to.Index());  // resolved on the stream as it is now
+  startItem_ = from.ItemIndex(), startOffset_ = from.Offset();
+  endItem_ = to.ItemIndex(), endOffset_ = to.Offset();
   firstAttr_ = start.AttributePtr();
 }
 

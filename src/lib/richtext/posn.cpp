@@ -7,7 +7,7 @@
 
 qvTextPosnBase::qvTextPosnBase(const qvTextPosnBase& o)
     : qvObj(o), qvTextMkBase(o), stream_(o.stream_), item_(o.item_), offset_(o.offset_), index_(o.index_),
-      code_(o.code_) {
+      code_(o.code_), generation_(o.generation_) {
   CaretColumn(o.column_.get());
 }
 
@@ -22,6 +22,7 @@ qvTextPosnBase::qvTextPosnBase(qvTextStream* stream, unsigned index, PosnCode co
 qvTextPosnBase& qvTextPosnBase::operator=(const qvTextPosnBase& o) {
   if (this == &o) return *this;
   stream_ = o.stream_, item_ = o.item_, offset_ = o.offset_, index_ = o.index_, code_ = o.code_;
+  generation_ = o.generation_;
   CaretColumn(o.column_.get());
   return *this;
 }
@@ -32,7 +33,7 @@ void qvTextPosnBase::CaretColumn(const qvUnitSpan* column) {
 }
 
 void qvTextPosnBase::Clear() {
-  stream_ = nullptr, item_ = offset_ = index_ = 0;
+  stream_ = nullptr, item_ = offset_ = index_ = generation_ = 0;
   column_.reset();
 }
 

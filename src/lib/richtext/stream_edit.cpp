@@ -14,6 +14,7 @@ int qvTextStream::PlaceItem(qvTextUndo& undo, unsigned index, qvTextStrItem* ite
   qvTextPosnBase at;
   at.SetStream(this);
   PosnUpdateStreamLoc(at, index);
+  Changed();
   const uint32_t i = at.ItemIndex();
   if (at.Offset() == 0) {
     items.InsertBefore(i, item);
@@ -117,6 +118,7 @@ void qvTextStream::PosnInsert(qvTextPosnBase& p, const qvTextStream& other) {
     qvTextPosnBase at;
     at.SetStream(this);
     PosnUpdateStreamLoc(at, index);
+    Changed();
     uint32_t k = at.ItemIndex();
     if (at.Offset() != 0) {
       qvTextStrItem* whole = items[k];
@@ -157,6 +159,7 @@ void qvTextStream::DeleteRaw(qvTextUndo& undo, unsigned index, unsigned count, i
   qvTextPosnBase at;
   at.SetStream(this);
   PosnUpdateStreamLoc(at, index);
+  Changed();
   uint32_t i = at.ItemIndex();
   unsigned offset = at.Offset(), left = count;
   while (left != 0) {

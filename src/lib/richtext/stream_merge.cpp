@@ -14,6 +14,7 @@
 #include "lib/richtext/text_undo.h"
 
 void qvTextStream::CompleteUpdate(qvTextUndo& undo, int code, int insertion, unsigned index, unsigned n) {
+  Changed();
   if (insertion) total_ += n;
   else total_ -= n;
   MovePosns(insertion, index, n);
@@ -33,7 +34,7 @@ void qvTextStream::MovePosns(int insertion, unsigned index, unsigned n) {
     } else if (at > index) {
       at -= at - index < n ? at - index : n;
     }
-    p->Place(p->ItemIndex(), p->Offset(), at);
+    p->MoveIndex(at);
   }
 }
 
@@ -41,15 +42,14 @@ void qvTextStream::ResolvePosns() {
   qvPtrArray<qvTextPosn*>& posns = arrays_->posns;
   for (uint32_t i = 0; i < posns.Count(); ++i) {
     qvTextPosn* p = posns[i];
-    const unsigned at = p->Index();
-    p->Place(0, 0, 0);
-    PosnUpdateStreamLoc(*p, at);
+    PosnUpdateStreamLoc(*p, p->Index());
   }
 }
 
 void qvTextStream::RemoveAt(uint32_t at, unsigned index) {
   qvTextStrItem* item = arrays_->items[at];
   arrays_->items.RemoveAt(at);
+  Changed();
   const unsigned n = item->Length();
   total_ -= n;
   MovePosns(0, index, n);
@@ -80,6 +80,7 @@ void qvTextStream::MergePass(qvTextUndo& undo) {
       if (left->ItemCode() == ItemText) {
         left->Merge(*right, &undo, sum);
         items.RemoveAt(d);  // its positions are now the left item's
+        Changed();
         right->Release();
         continue;
       }

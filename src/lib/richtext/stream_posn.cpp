@@ -25,7 +25,7 @@ void qvTextStream::PosnUpdateStreamLoc(qvTextPosnBase& p, unsigned index) const 
   if (index > total_) index = total_;
   unsigned item = p.ItemIndex(), offset = p.Offset(), at = p.Index();
   const qvPtrArray<qvTextStrItem*>& items = arrays_->items;
-  if (at > index || item >= items.Count()) item = 0, offset = 0, at = 0;
+  if (p.Generation() != generation_ || at > index || item >= items.Count()) item = 0, offset = 0, at = 0;
   unsigned d = index - at;
   while (d != 0) {
     const unsigned avail = items[item]->Length() - offset;
@@ -37,7 +37,7 @@ void qvTextStream::PosnUpdateStreamLoc(qvTextPosnBase& p, unsigned index) const 
   }
   // A position at the end of an item is held at the front of the next one.
   while (item + 1 < items.Count() && offset >= items[item]->Length()) ++item, offset = 0;
-  p.Place(item, offset, index);
+  p.Place(item, offset, index, generation_);
   p.CaretColumn(nullptr);
 }
 
@@ -55,19 +55,22 @@ void qvTextStream::PosnFirst(qvTextPosnBase& p) const {
 
 qvTextItemCode qvTextStream::PosnNext(qvTextPosnBase& p, int peek) const {
   if (p.Index() >= total_) return ItemEnd;
+  if (p.Generation() != generation_) PosnUpdateStreamLoc(p, p.Index());
   const qvPtrArray<qvTextStrItem*>& items = arrays_->items;
   const qvTextStrItem* item = items[p.ItemIndex()];
   const qvTextItemCode code = item->ItemCode();
   if (peek) return code;
   unsigned i = p.ItemIndex(), offset = p.Offset() + 1;
   while (i + 1 < items.Count() && offset >= items[i]->Length()) ++i, offset = 0;
-  p.Place(i, offset, p.Index() + 1);
+  p.Place(i, offset, p.Index() + 1, generation_);
   p.CaretColumn(nullptr);
   return code;
 }
 
 qvTextItemCode qvTextStream::PosnPrev(qvTextPosnBase& p, int peek) const {
   if (p.Index() == 0) return ItemEnd;
+  if (p.Index() > total_) PosnUpdateStreamLoc(p, total_);
+  if (p.Generation() != generation_) PosnUpdateStreamLoc(p, p.Index());
   const qvPtrArray<qvTextStrItem*>& items = arrays_->items;
   unsigned i = p.ItemIndex(), offset = p.Offset();
   if (offset == 0) {
@@ -78,7 +81,7 @@ qvTextItemCode qvTextStream::PosnPrev(qvTextPosnBase& p, int peek) const {
   --offset;
   const qvTextItemCode code = items[i]->ItemCode();
   if (peek) return code;
-  p.Place(i, offset, p.Index() - 1);
+  p.Place(i, offset, p.Index() - 1, generation_);
   p.CaretColumn(nullptr);
   return code;
 }
@@ -90,6 +93,7 @@ namespace {
 int Search(const qvTextStream& s, qvTextPosnBase& p, int peek, qvTextItemCode code, int forward, unsigned& item,
            unsigned& offset) {
   qvTextPosnBase copy(p);
+  s.PosnUpdateStreamLoc(copy, copy.Index());  // the item and offset read below are current
   int found = 0;
   for (;;) {
     if (forward) {

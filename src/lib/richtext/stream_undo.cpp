@@ -30,6 +30,7 @@ void qvTextStream::UndoChangeEnd() {
 void qvTextStream::LoadText(qvTextLoader& loader) {
   qvTextUndo undo(*this);
   pending_.reset();  // its items go now
+  Changed();
   qvPtrArray<qvTextStrItem*>& items = arrays_->items;
   while (items.Count() > 1) {
     qvTextStrItem* item = items[0];

@@ -122,8 +122,14 @@ class qvTextPosnBase : public qvObj, public qvTextMkBase {
   const qvTextAttr& Attribute() const;
   void Attribute(const qvTextAttr& attr, int flag);
 
-  // For the stream's primitives: the triple set at once.
-  void Place(unsigned item, unsigned offset, unsigned index) { item_ = item, offset_ = offset, index_ = index; }
+  // For the stream's primitives: the triple set at once, valid for the stream's item
+  // array as it is at generation; MoveIndex changes the index alone, leaving the item and
+  // offset to be resolved again.
+  void Place(unsigned item, unsigned offset, unsigned index, uint32_t generation) {
+    item_ = item, offset_ = offset, index_ = index, generation_ = generation;
+  }
+  void MoveIndex(unsigned index) { index_ = index, generation_ = 0; }
+  uint32_t Generation() const { return generation_; }
   void SetStream(qvTextStream* stream) { stream_ = stream; }
   // Empties the position (stream none, all members 0) but keeps its gravity.
   void Clear();
@@ -140,6 +146,8 @@ class qvTextPosnBase : public qvObj, public qvTextMkBase {
   unsigned index_ = 0;
   PosnCode code_ = PosnAdvance;
   std::unique_ptr<qvUnitSpan> column_;
+  // The stream's generation the item and offset belong to; 0 none.
+  uint32_t generation_ = 0;
 };
 
 class qvTextPosn : public qvTextPosnBase {

@@ -217,6 +217,9 @@ class qvTextStream : public qvArchObj, public qvUndoObj {
   // The item holding position index, and the absolute index of its first position.
   uint32_t ItemAt(unsigned index, unsigned* first) const;
   void SetEmbedPositions();
+  void Changed() {
+    if (++generation_ == 0) generation_ = 1;
+  }
   // One change of the journal replayed backwards (undoing) or forwards.
   void Replay(qvStreamFile* journal, int undoing);
 
@@ -229,4 +232,8 @@ class qvTextStream : public qvArchObj, public qvUndoObj {
   int allowNewLines_ = 1;
   int picked_ = 0;
   std::unique_ptr<qvRect> obsoleteExtent_;
+  // Counts the changes of the item array, so that a position whose item and offset were
+  // resolved before the last change (a plain qvTextPosnBase kept across an edit) is
+  // resolved again from the start instead of being trusted; never 0.
+  uint32_t generation_ = 1;
 };

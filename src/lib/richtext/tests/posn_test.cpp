@@ -128,6 +128,23 @@ TEST(TextPosn, ADestroyedStreamEmptiesItsPositions) {
   EXPECT_EQ(p.NextWord(), 0);
 }
 
+// A plain position kept across edits is moved by index and read correctly (its item and
+// offset are resolved again, not trusted; found by the insertion benchmark).
+TEST(TextPosn, APlainPositionKeptAcrossEdits) {
+  qvTextStream s(qvString(u"abc"));
+  qvTextRange(&s, 1, 2).Attribute(Bold(), 0);  // a A b c
+  qvTextPosnBase kept(&s, 4, qvTextPosnBase::PosnAdvance);
+  qvTextPosnBase(&s, 0, qvTextPosnBase::PosnAdvance).DeleteAhead(3, 1);
+  EXPECT_EQ(s.Total(), 1u);
+  EXPECT_EQ(kept.Prev(0), ItemText);
+  kept.Index(0);
+  EXPECT_EQ(kept.NextChar(1), u'c');
+  kept.Index(1);
+  kept.Insert(qvString(u"de"));
+  kept.Index(2);
+  EXPECT_EQ(kept.NextChar(0), u'e');
+}
+
 TEST(TextPosn, EqualityCountsTheCode) {
   qvTextStream s(qvString(u"abc"));
   const qvTextPosnBase a(&s, 1, qvTextPosnBase::PosnAdvance), b(&s, 1, qvTextPosnBase::PosnHold);
