@@ -16,7 +16,15 @@ int qvTextStream::PlaceItem(qvTextUndo& undo, unsigned index, qvTextStrItem* ite
   PosnUpdateStreamLoc(at, index);
   Changed();
   const uint32_t i = at.ItemIndex();
-  if (at.Offset() == 0) {
+  const unsigned n = item->Length();
+  const qvTextItemCode kind = item->ItemCode();
+  if (kind == ItemText && at.Offset() != 0 && !(code & UpdateNoMerge)) {
+    // Text inside text: the merging pass would make the three parts one item again.
+    static_cast<qvTextStrText*>(items[i])->InsertText(at.Offset(), *static_cast<qvTextStrText*>(item));
+    qvExDeleter release(qvExDeleterMethod0<qvTextStrItem>(item, &qvTextStrItem::Release));
+    undo.RecordInsert(index, item);
+    release.Delete();
+  } else if (at.Offset() == 0) {
     items.InsertBefore(i, item);
   } else {
     qvTextStrItem* whole = items[i];
@@ -27,9 +35,7 @@ int qvTextStream::PlaceItem(qvTextUndo& undo, unsigned index, qvTextStrItem* ite
     items.InsertAfter(i, item);
     whole->Release();
   }
-  const unsigned n = item->Length();
-  const qvTextItemCode kind = item->ItemCode();
-  undo.RecordInsert(index, item);
+  if (kind != ItemText || at.Offset() == 0 || (code & UpdateNoMerge)) undo.RecordInsert(index, item);
   CompleteUpdate(undo, code, 1, index, n);
   int result = 1;
   if (display_) {

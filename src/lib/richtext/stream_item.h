@@ -102,6 +102,9 @@ class qvTextStrText : public qvTextStrItem {
   void DeserializeBody(qvStreamFile* f, const qvTextGfxSource&, const qvTextAttr*) override;
 
   const qvString& Text() const { return text_; }
+  // other's characters in front of offset: what splitting at offset, placing other between
+  // the parts and merging the three gives, without the copies.
+  void InsertText(unsigned offset, const qvTextStrText& other) { text_.Replace(other.text_, offset, 0); }
 
  private:
   qvString text_;
