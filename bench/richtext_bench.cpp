@@ -3,18 +3,32 @@
 // pool run per item. A rich value of 1 MB of XHTML (10,000 paragraphs with spans and
 // margins) through both passes into in-line commands, in the process and as qvtext_convert
 // beside xmllint --noout and pandoc -f html -t plain on the same file: MB/s and peak memory.
+// Streams: 100,000 one-character inserts at the end and in the middle
+// with 0, 10 and 100 attached positions (each edit re-resolves every position); a stream
+// of 1 MB of text with 10,000 attribute changes archived and read back (MB/s, peak
+// memory) beside the RTF read of the same document; 10,000 edits recorded, undone and
+// redone with the journal in a temporary directory.
 #include <benchmark/benchmark.h>
+#include <stdlib.h>
+#include <sys/resource.h>
 
 #include <algorithm>
 #include <filesystem>
 #include <fstream>
+#include <memory>
 #include <string>
 #include <vector>
 
 #include "lib/graphics/pool.h"
+#include "lib/graphics/testing/record_stream.h"
+#include "lib/platform/undo.h"
 #include "lib/richtext/attr_pool.h"
 #include "lib/richtext/rtf_in.h"
 #include "lib/richtext/rtf_out.h"
+#include "lib/richtext/text_loader.h"
+#include "lib/richtext/text_posn.h"
+#include "lib/richtext/text_range.h"
+#include "lib/richtext/text_stream.h"
 #include "lib/richtext/xhtml_inline.h"
 #include "lib/richtext/xhtml_text.h"
 #include "whole_process.h"
@@ -195,5 +209,150 @@ void BM_XhtmlToInlineProcesses(benchmark::State& state) {
   }
 }
 BENCHMARK(BM_XhtmlToInlineProcesses)->UseManualTime()->Iterations(3)->Unit(benchmark::kMillisecond);
+
+// 100,000 inserts of one character, at the end (range(0) 0) or in the middle (1), with
+// range(1) positions attached across the text.
+void BM_StreamInsert(benchmark::State& state) {
+  constexpr int kEdits = 100000;
+  const bool middle = state.range(0) != 0;
+  for (auto _ : state) {
+    qvTextStream s(qvString(u"ab"));
+    std::vector<std::unique_ptr<qvTextPosn>> attached;
+    for (int64_t i = 0; i < state.range(1); ++i)
+      attached.push_back(std::make_unique<qvTextPosn>(&s, static_cast<unsigned>(i % 3), qvTextPosnBase::PosnAdvance));
+    qvTextPosnBase at(&s, 1, qvTextPosnBase::PosnAdvance);
+    for (int i = 0; i < kEdits; ++i) {
+      at.Index(middle ? s.Total() / 2 : s.Total());
+      at.Insert(u'x');
+    }
+    benchmark::DoNotOptimize(s.Total());
+  }
+  state.SetItemsProcessed(state.iterations() * kEdits);
+}
+BENCHMARK(BM_StreamInsert)
+    ->ArgsProduct({{0, 1}, {0, 10, 100}})
+    ->ArgNames({"middle", "positions"})
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(1);
+
+// 1 MB of text in 10,000 runs, every run its own attribute change (bold or not, one of
+// eight sizes), delivered to a stream in one load.
+class RunsLoader : public qvTextLoader {
+ public:
+  unsigned Count() override { return 2 * kRuns; }
+  qvTextStrItem* Next() override {
+    const unsigned run = next_++ / 2;
+    if (next_ % 2 == 1) {
+      qvTextAttr a;
+      a.Weight(run % 2 ? 700 : 400);
+      a.Size(qvUnitSpan(qvUnitSpan::UnitPoint, static_cast<int32_t>(8000 + 1000 * (run % 8))));
+      return new qvTextStrAttr(a, qvTextGfxSource(), AttrStateNormal);
+    }
+    return new qvTextStrText(qvString(std::u16string(kRunLength, static_cast<char16_t>(u'a' + run % 26)).c_str()));
+  }
+  unsigned MaxSize() override { return 0; }
+  int AllowNewLines() override { return 1; }
+  static constexpr unsigned kRuns = 10000, kRunLength = 105;
+
+ private:
+  unsigned next_ = 0;
+};
+
+const qvTextStream& MegabyteStream() {
+  static qvTextStream s;
+  if (s.Total() == 0) {
+    RunsLoader loader;
+    s.LoadText(loader);
+  }
+  return s;
+}
+
+long PeakKb() {
+  rusage u{};
+  getrusage(RUSAGE_SELF, &u);
+  return u.ru_maxrss;
+}
+
+void BM_StreamArchiveWrite(benchmark::State& state) {
+  const qvTextStream& s = MegabyteStream();
+  size_t bytes = 0;
+  for (auto _ : state) {
+    GfxRecordStream out;
+    s.Serialize(&out.s, 0);
+    bytes = out.Bytes().size();
+  }
+  state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * bytes));
+  state.counters["record_mb"] = static_cast<double>(bytes) / 1048576.0;
+  state.counters["peak_mb"] = static_cast<double>(PeakKb()) / 1024.0;
+}
+BENCHMARK(BM_StreamArchiveWrite)->Unit(benchmark::kMillisecond);
+
+void BM_StreamArchiveRead(benchmark::State& state) {
+  GfxRecordStream out;
+  MegabyteStream().Serialize(&out.s, 0);
+  const std::string bytes = out.Bytes();
+  for (auto _ : state) {
+    GfxRecordStream in(bytes);
+    qvTextStream back;
+    back.Deserialize(&in.s);
+    benchmark::DoNotOptimize(back.Total());
+  }
+  state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * bytes.size()));
+  state.counters["peak_mb"] = static_cast<double>(PeakKb()) / 1024.0;
+}
+BENCHMARK(BM_StreamArchiveRead)->Unit(benchmark::kMillisecond);
+
+// The same document as our RTF, read into a counting sink.
+void BM_StreamDocumentRtfRead(benchmark::State& state) {
+  qvTextRtfOut writer;
+  MegabyteStream().Markup(writer, nullptr, 0, 0);
+  const qvString rtf = writer.Translation();
+  for (auto _ : state) {
+    CountingSink sink;
+    qvTextRtfIn in(rtf);
+    in.Setup(&sink);
+    in.Translate();
+    benchmark::DoNotOptimize(sink.chars);
+  }
+  state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * rtf.Length()));
+  state.counters["peak_mb"] = static_cast<double>(PeakKb()) / 1024.0;
+}
+BENCHMARK(BM_StreamDocumentRtfRead)->Unit(benchmark::kMillisecond);
+
+// 10,000 edits (inserts, an attribute run every tenth) each its own undo group, then all
+// undone and all redone; the journal in a temporary directory.
+void BM_StreamUndoRedo(benchmark::State& state) {
+  constexpr int kEdits = 10000;
+  std::string dir = (std::filesystem::temp_directory_path() / "qvtextbench-XXXXXX").string();
+  if (!mkdtemp(dir.data())) {
+    state.SkipWithError("no temporary directory");
+    return;
+  }
+  qvTextAttr bold;
+  bold.Weight(700);
+  for (auto _ : state) {
+    qvUndoContext context(qvFileId(qvString((dir + "/journal").c_str())));
+    qvTextStream s(qvString(u"start"));
+    s.UndoContext(&context);
+    context.Record(qvUndoContext::kFresh);
+    qvTextPosnBase at(&s, 0, qvTextPosnBase::PosnAdvance);
+    for (int i = 0; i < kEdits; ++i) {
+      context.Mark(qvString(u"edit"));
+      if (i % 10 == 9) {
+        qvTextRange(&s, s.Total() / 3, s.Total() / 2).Attribute(bold, 0);
+      } else {
+        at.Index(s.Total() / 2);
+        at.Insert(u'x');
+      }
+    }
+    context.Undo(context.UndoCount(), 0);
+    context.Redo(context.RedoCount());
+    benchmark::DoNotOptimize(s.Total());
+    s.UndoContext(nullptr);
+  }
+  std::filesystem::remove_all(dir);
+  state.SetItemsProcessed(state.iterations() * kEdits * 3);
+}
+BENCHMARK(BM_StreamUndoRedo)->Unit(benchmark::kMillisecond)->Iterations(1);
 
 }  // namespace

@@ -6,6 +6,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <exception>
 #include <new>
 #include <type_traits>
 
@@ -139,6 +140,58 @@ class qvExDeleterFunctionHolder {
  private:
   alignas(std::max_align_t) unsigned char storage_[kSize];
   qvExDeleterFunctionBase* held_ = nullptr;
+};
+
+// Functors that call one method of an object, with no argument or with one argument kept
+// by value: releasing an item, lowering a suppression count, restoring an array's count.
+template <class T, class R = void>
+class qvExDeleterMethod0 final : public qvExDeleterFunctionBase {
+ public:
+  qvExDeleterMethod0(T* object, R (T::*method)()) : object_(object), method_(method) {}
+  void CopyInto(qvExDeleterFunctionHolder& to) const override { to.Hold<qvExDeleterMethod0>(*this); }
+  void Run() const override { (object_->*method_)(); }
+
+ private:
+  T* object_;
+  R (T::*method_)();
+};
+
+template <class T, class A, class R = void>
+class qvExDeleterMethod1 final : public qvExDeleterFunctionBase {
+ public:
+  qvExDeleterMethod1(T* object, R (T::*method)(A), A argument)
+      : object_(object), method_(method), argument_(argument) {}
+  void CopyInto(qvExDeleterFunctionHolder& to) const override { to.Hold<qvExDeleterMethod1>(*this); }
+  void Run() const override { (object_->*method_)(argument_); }
+
+ private:
+  T* object_;
+  R (T::*method_)(A);
+  A argument_;
+};
+
+// A scoped clean-up: the functor runs when the scope is left by an exception, or when
+// Delete() asks for it (once; what it throws is dropped); Release() discards it.
+class qvExDeleter {
+ public:
+  template <class F>
+  explicit qvExDeleter(const F& functor) : exceptions_(std::uncaught_exceptions()) {
+    holder_.template Hold<F>(functor);
+  }
+  qvExDeleter(const qvExDeleter&) = delete;
+  qvExDeleter& operator=(const qvExDeleter&) = delete;
+  ~qvExDeleter() {
+    if (std::uncaught_exceptions() > exceptions_) holder_.Delete();
+  }
+  void Delete() {
+    holder_.Delete();
+    holder_.Clear();
+  }
+  void Release() { holder_.Clear(); }
+
+ private:
+  qvExDeleterFunctionHolder holder_;
+  int exceptions_;
 };
 
 // The C runtime's new-handler for as long as the object lives; the previous one comes back.

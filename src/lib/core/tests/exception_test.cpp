@@ -101,4 +101,51 @@ TEST(QvExDeleterFunctionHolder, CopiesThroughTheFunctor) {
   EXPECT_EQ(live, 0);  // each copy destroyed once
 }
 
+// What a guard's functors call: a count lowered, a value set, and a method that throws.
+struct Guarded {
+  int count = 2;
+  int value = 0;
+  void Lower() { --count; }
+  void Set(int v) { value = v; }
+  int Fail() { throw 2; }
+};
+
+TEST(QvExDeleter, RunsWhenAnExceptionLeavesTheScope) {
+  struct Case {
+    const char* what;
+    bool raise, release, deleteFirst;
+    int count;
+  };
+  const Case cases[] = {
+      {"left normally", false, false, false, 2},
+      {"left by an exception", true, false, false, 1},
+      {"released, then an exception", true, true, false, 2},
+      {"deleted by hand, then an exception: once", true, false, true, 1},
+      {"deleted by hand", false, false, true, 1},
+  };
+  for (size_t i = 0; i < std::size(cases); ++i) {
+    Guarded g;
+    try {
+      qvExDeleter guard(qvExDeleterMethod0<Guarded>(&g, &Guarded::Lower));
+      if (cases[i].release) guard.Release();
+      if (cases[i].deleteFirst) guard.Delete();
+      if (cases[i].raise) throw 1;
+    } catch (int) {
+    }
+    EXPECT_EQ(g.count, cases[i].count) << i << " " << cases[i].what;
+  }
+}
+
+TEST(QvExDeleter, AMethodWithAnArgumentAndOneThatThrows) {
+  Guarded g;
+  try {
+    qvExDeleter set(qvExDeleterMethod1<Guarded, int>(&g, &Guarded::Set, 7));
+    qvExDeleter fail(qvExDeleterMethod0<Guarded, int>(&g, &Guarded::Fail));  // what it throws is dropped
+    throw 1;
+  } catch (int e) {
+    EXPECT_EQ(e, 1);
+  }
+  EXPECT_EQ(g.value, 7);
+}
+
 }  // namespace
