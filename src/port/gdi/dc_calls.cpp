@@ -249,18 +249,21 @@ int DeviceContext::GetMapMode() const { return in_->state.mapMode; }
 bool DeviceContext::SetWindowExtEx(int32_t cx, int32_t cy, Size* previous) {
   if (previous != nullptr) *previous = in_->state.windowExt;
   if (cx == 0 || cy == 0) return Fail(kErrInvalidArgument, "window extent of 0");
-  // Extents count only in the scaled modes, as on the real thing.
+  // Extents count only in the scaled modes, as on the real thing; a recording keeps them
+  // for the context it is played on.
+  in_->sink->SetWindowExt({cx, cy});
   if (in_->state.mapMode != kMapAnisotropic && in_->state.mapMode != kMapIsotropic) return true;
   in_->state.windowExt = {cx, cy};
-  in_->sink->SetWindowExt({cx, cy});
   return true;
 }
 bool DeviceContext::SetViewportExtEx(int32_t cx, int32_t cy, Size* previous) {
   if (previous != nullptr) *previous = in_->state.viewportExt;
   if (cx == 0 || cy == 0) return Fail(kErrInvalidArgument, "viewport extent of 0");
+  // Extents count only in the scaled modes, as on the real thing; a recording keeps them
+  // for the context it is played on.
+  in_->sink->SetViewportExt({cx, cy});
   if (in_->state.mapMode != kMapAnisotropic && in_->state.mapMode != kMapIsotropic) return true;
   in_->state.viewportExt = {cx, cy};
-  in_->sink->SetViewportExt({cx, cy});
   return true;
 }
 bool DeviceContext::SetWindowOrgEx(int32_t x, int32_t y, Point* previous) {
