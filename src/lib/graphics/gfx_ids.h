@@ -58,4 +58,12 @@ inline constexpr uint16_t kScrollNullObject = 17848;  // scrolling state given n
 inline constexpr uint16_t kScrollNullArgs = 17849;    // scrolling state without env or object
 inline constexpr uint16_t kScrollerNullState = 17868; // scroller given no state
 inline constexpr uint16_t kNoLogos = 17891;           // the abstract driver loads no pictures
+inline constexpr uint16_t kNoDrawingDc = 17568;       // the Windows driver has no drawing context
+inline constexpr uint16_t kNoAttributeDc = 17569;     // the Windows driver has no attribute context
+inline constexpr uint16_t kNoWindowPaint = 17570;     // BeginPaint on a driver without a window
+inline constexpr uint16_t kNoWindowEndPaint = 17571;  // EndPaint on a driver without a window
+inline constexpr uint16_t kGdiSelectFailed = 17572;   // selecting an object or a clip region failed
+inline constexpr uint16_t kGdiCreateFailed = 17573;   // making a pen, brush, font, region or context failed
+inline constexpr uint16_t kGdiDeleteFailed = 17574;   // deleting an object or a memory context failed
+inline constexpr uint16_t kGdiCharWidthFailed = 17576;  // the character widths of a font could not be read
 }  // namespace qvGfxMsg

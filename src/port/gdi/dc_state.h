@@ -14,6 +14,7 @@
 #include "port/gdi/device_context.h"
 #include "port/gdi/font_catalog.h"
 #include "port/gdi/handle_table.h"
+#include "port/gdi/text_bytes.h"
 
 namespace port::gdi {
 
@@ -194,12 +195,6 @@ bool CombineRegion(std::optional<std::vector<Rect>>& region, std::span<const Rec
 // The font, brush or pen of a stock object; nullptr for another value.
 std::shared_ptr<const GdiObjectEntry> StockObjectEntry(GdiObject h);
 
-// UTF-8 text as the bytes of a code page; a character the page lacks is its default
-// character ('?').
-std::string EncodeText(std::string_view utf8, int codePage);
 
-// 8-bit text of a code page as UTF-16; undefined bytes become U+FFFD. A symbol font's
-// bytes map into the private-use page from U+F000 when the face has those characters.
-std::u16string DecodeText(std::string_view bytes, int codePage);
 
 }  // namespace port::gdi
