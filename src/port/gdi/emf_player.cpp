@@ -326,6 +326,7 @@ class Player {
         const Rect b = r.RectL(8);
         return Did(dc_.Ellipse(b.left, b.top, b.right, b.bottom));
       }
+      case kEmrSetBrushOrgEx: return Did(dc_.SetBrushOrgEx(r.I32(8), r.I32(12)));
       case kEmrArc: {
         const Rect b = r.RectL(8);
         return Did(dc_.Arc(b.left, b.top, b.right, b.bottom, r.I32(24), r.I32(28), r.I32(32), r.I32(36)));

@@ -20,6 +20,7 @@
 //   SETTEXTALIGN,             22,
 //   SETTEXTCOLOR, SETBKCOLOR 24,25 (colours 0x00BBGGRR)
 //   MOVETOEX, LINETO        27,54  x, y
+//   SETBRUSHORGEX              13  x, y (device pixels)
 //   OFFSETCLIPRGN              26  x, y (logical)
 //   EXCLUDECLIPRECT,           29,30  RECTL (logical)
 //   INTERSECTCLIPRECT
@@ -106,6 +107,7 @@ class EmfWriterSink : public DeviceSink {
   void SetStretchBltMode(int m) override { Put(RecordBuilder(kEmrSetStretchBltMode).U32(static_cast<uint32_t>(m)).Finish()); }
   void SetPolyFillMode(int m) override { Put(RecordBuilder(kEmrSetPolyFillMode).U32(static_cast<uint32_t>(m)).Finish()); }
   void MoveTo(Point p) override { Put(RecordBuilder(kEmrMoveToEx).I32(p.x).I32(p.y).Finish()); }
+  void SetBrushOrg(Point p) override { Put(RecordBuilder(kEmrSetBrushOrgEx).I32(p.x).I32(p.y).Finish()); }
   void IntersectClipRect(const Rect& r) override { Put(RecordBuilder(kEmrIntersectClipRect).RectL(r).Finish()); }
   void ExcludeClipRect(const Rect& r) override { Put(RecordBuilder(kEmrExcludeClipRect).RectL(r).Finish()); }
   void OffsetClipRgn(Point p) override { Put(RecordBuilder(kEmrOffsetClipRgn).I32(p.x).I32(p.y).Finish()); }
