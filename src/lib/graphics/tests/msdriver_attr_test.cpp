@@ -61,20 +61,12 @@ TEST(MsDriverAttributes, PensArePerAttributeObject) {
   EXPECT_EQ(EmfLines(r.Finish(), {"CREATEPEN"}).size(), 2u);
 }
 
-qvGfxTypeface Face(const char* name) {
-  qvGfxTypeface t;
-  t.Name(qvString(name));
-  t.Family(qvGfxTypeface::FamilySwiss);
-  t.Pitch(qvGfxTypeface::PitchVariable);
-  t.Weight(400);
-  return t;
-}
 
 // A font at 0 and at 90 degrees is two fonts, escapement and orientation 900 for the
 // second; 10 pt at 300 dpi is a character height of 42 pixels.
 TEST(MsDriverAttributes, TheLogicalFontAtZeroAndNinetyDegrees) {
   MsRecording r;
-  const qvGfxTypeface arial = Face("Arial");
+  const qvGfxTypeface arial = SwissFace("Arial");
   const qvGfxFont font(r.driver->DevInfo(), &arial, In3(10000));
   r.driver->Font(&font);
   r.driver->Font(&font);
@@ -90,7 +82,7 @@ TEST(MsDriverAttributes, TheLogicalFontAtZeroAndNinetyDegrees) {
 // Arial 10 pt reconciles to a scalable, variable-pitch Arial with the device's widths.
 TEST(MsDriverAttributes, ReconcilingArialGivesTheDevicesFace) {
   MsRecording r;
-  const qvGfxTypeface arial = Face("Arial");
+  const qvGfxTypeface arial = SwissFace("Arial");
   const qvGfxFont font(r.driver->DevInfo(), &arial, In3(10000));
   std::unique_ptr<qvGfxFont> made(r.driver->Reconcile(&font));
   ASSERT_NE(made, nullptr);

@@ -19,6 +19,15 @@ inline constexpr int32_t kPx = 240;
 inline qvCoordPair PxPt(int32_t x, int32_t y) { return Pt3(x * kPx, y * kPx); }
 inline qvRect PxRect(int32_t l, int32_t t, int32_t r, int32_t b) { return Rect3(l * kPx, t * kPx, r * kPx, b * kPx); }
 inline qvGfxColour Rgb(long r, long g, long b) { return qvGfxColour(r, g, b, 255); }
+// A variable-pitch Swiss typeface of weight 400.
+inline qvGfxTypeface SwissFace(const char* name) {
+  qvGfxTypeface t;
+  t.Name(qvString(name));
+  t.Family(qvGfxTypeface::FamilySwiss);
+  t.Pitch(qvGfxTypeface::PitchVariable);
+  t.Weight(400);
+  return t;
+}
 
 struct MsRecording {
   HDC reference = qvCreateRasterDC(300, 9);
