@@ -146,11 +146,14 @@ bool DeviceContext::DeleteObject(GdiObject object) {
   const HandleKind k = t.KindOf(object);
   if (k != HandleKind::kFont && k != HandleKind::kBrush && k != HandleKind::kPen) return Fail(kErrInvalidArgument, "no such object");
   if (!t.Remove(object, k)) return Fail(kErrBadState, "object is selected");
+  ObjectDeleted(object);
+  return true;
+}
+void DeviceContext::ObjectDeleted(GdiObject object) {
   for (auto cache = in_->fontCache.begin(); cache != in_->fontCache.end();)
     cache = std::get<0>(cache->first) == object ? in_->fontCache.erase(cache) : std::next(cache);
   in_->owned.erase(std::remove(in_->owned.begin(), in_->owned.end(), object), in_->owned.end());
   in_->sink->DeleteObject(object);
-  return true;
 }
 void DeviceContext::AdoptObject(GdiObject h) { in_->owned.push_back(h); }
 GdiObject DeviceContext::CurrentFont() const { return in_->state.font; }

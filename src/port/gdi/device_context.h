@@ -105,6 +105,8 @@ class DeviceContext {
   static GdiObject GetStockObject(GdiObject stock) { return stock; }
   GdiObject SelectObject(GdiObject object);  // the object it replaces; kNoObject on failure
   bool DeleteObject(GdiObject object);       // a selected object is not deleted (false)
+  // An object deleted elsewhere: forgotten here, and a recording records its deletion.
+  void ObjectDeleted(GdiObject object);
   GdiObject CurrentFont() const;
   // Makes an object of the table this context's: it ends with the context.
   void AdoptObject(GdiObject h);

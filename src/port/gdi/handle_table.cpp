@@ -110,4 +110,12 @@ std::size_t HandleTable::Live() const {
   return live_;
 }
 
+std::vector<uint32_t> HandleTable::Handles(HandleKind kind) const {
+  std::lock_guard<std::mutex> lock(mutex_);
+  std::vector<uint32_t> out;
+  for (std::size_t i = 0; i < slots_.size(); ++i)
+    if (slots_[i].kind == kind) out.push_back(slots_[i].generation << kSlotBits | static_cast<uint32_t>(i + 1));
+  return out;
+}
+
 }  // namespace port::gdi

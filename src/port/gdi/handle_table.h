@@ -67,6 +67,8 @@ class HandleTable {
   void Release(uint32_t handle);
   int Selections(uint32_t handle) const;
   std::size_t Live() const;
+  // The live handles of a kind.
+  std::vector<uint32_t> Handles(HandleKind kind) const;
 
  private:
   struct Slot {

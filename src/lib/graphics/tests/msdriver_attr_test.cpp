@@ -141,3 +141,28 @@ TEST(MsDriverAttributes, ContextsAndDeviceAnswers) {
 }
 
 }  // namespace
+
+// A new scale: the default objects back in the context, the made pens, brushes and fonts
+// deleted, and the same attributes made again at the new scale.
+TEST(MsDriverAttributes, ANewScaleMakesThePensBrushesAndFontsAgain) {
+  MsRecording r;
+  const qvGfxLineAttr line(In3(2 * kPx), qvGfxAttr::StyleSolid, 100, Rgb(0, 0, 0), Rgb(255, 255, 255));
+  const qvGfxTypeface arial = SwissFace("Arial");
+  const qvGfxFont font(r.driver->DevInfo(), &arial, In3(10000));
+  r.driver->LineAttr(&line);
+  r.driver->Font(&font);
+  r.Mark();
+  r.driver->Fit(2.0, PxPt(0, 0), 0);
+  r.driver->LineAttr(&line);
+  r.driver->Font(&font);
+  const std::vector<std::string> got = EmfLines(r.Finish(), {"SELECTOBJECT", "DELETEOBJECT", "CREATEPEN", "FONT"});
+  // The stock pen, brush and font selected; the five made objects (the default pen, brush
+  // and font, the line's pen, the Arial font) deleted; the defaults made again, then the
+  // 2-pixel line at 4 pixels and the 10-point font at 83 pixels.
+  EXPECT_EQ(Lines(got),
+            "SELECTOBJECT stock7\nSELECTOBJECT stock0\nSELECTOBJECT stock13\nDELETEOBJECT n\nDELETEOBJECT n\n"
+            "DELETEOBJECT n\nDELETEOBJECT n\nDELETEOBJECT n\nCREATEPEN n 0 6 0 0x000000\nSELECTOBJECT n\n"
+            "SELECTOBJECT n\nFONT n height -83 escapement 0 orientation 0 weight 400 charset 0 out 5 clip 16 pitch 49 "
+            "face \nSELECTOBJECT n\nCREATEPEN n 0 4 0 0x000000\nSELECTOBJECT n\nFONT n height -83 escapement 0 "
+            "orientation 0 weight 400 charset 0 out 5 clip 16 pitch 34 face Arial\nSELECTOBJECT n\n");
+}

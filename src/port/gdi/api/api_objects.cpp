@@ -135,7 +135,11 @@ BOOL DeleteObject(HGDIOBJ object) {
     HandleTable& t = HandleTable::Get();
     const HandleKind k = t.KindOf(object);
     if (k == HandleKind::kNone || k == HandleKind::kDc || k == HandleKind::kMetafile) return 0;
-    return t.Remove(object, k) ? 1 : 0;
+    if (!t.Remove(object, k)) return 0;
+    // As GDI does, each recording that used the object records its deletion.
+    for (const uint32_t h : t.Handles(HandleKind::kDc))
+      if (std::shared_ptr<DcEntry> e = DcOf(h); e && e->dc) e->dc->ObjectDeleted(object);
+    return 1;
   });
 }
 
