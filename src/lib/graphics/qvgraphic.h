@@ -20,6 +20,8 @@
 #include "lib/graphics/fontmapper.h"
 #include "lib/graphics/fontselect.h"
 #include "lib/graphics/gfx_ids.h"
+#include "lib/graphics/load_logo.h"
+#include "lib/graphics/logo.h"
 #include "lib/graphics/page.h"
 #include "lib/graphics/pool.h"
 #include "lib/graphics/rect_options.h"
