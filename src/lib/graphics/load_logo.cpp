@@ -135,12 +135,26 @@ void BmpReader::PositionRow(int32_t n) {
     if (!Seek(base + dataOffset)) QvExThrow(qvGfxMsg::kLogoRead);
     endOfBitmap = false;
     skip = 0;
-  } else if (!endOfLine && skip == 0) {
-    // An end-of-line code right at the row's end belongs to the row.
-    const int64_t here = Tell();
-    const int a = Byte(), b = Byte();
-    if (a != 0 || b != 0) {
-      if (!Seek(here)) QvExThrow(qvGfxMsg::kLogoRead);
+  } else if (!endOfLine && skip == 0 && !endOfBitmap) {
+    // The previous row is full: what is coded up to its end-of-line code belongs to it
+    // and is dropped (encoders pad rows to their stored length this way). A skip is
+    // left to the next row's decoding.
+    for (;;) {
+      const int64_t here = Tell();
+      const int c = Byte(), e = Byte();
+      if (c < 0 || e < 0) break;  // the next row's first value finds the end of the file
+      if (c != 0) continue;
+      if (e == 0) break;
+      if (e == 1) {
+        endOfBitmap = true;
+        break;
+      }
+      if (e == 2) {
+        if (!Seek(here)) QvExThrow(qvGfxMsg::kLogoRead);
+        break;
+      }
+      const int bytes = compression == 2 ? (e + 1) / 2 : e;
+      if (!ReadAll(run, static_cast<std::size_t>(bytes + (bytes & 1)))) break;
     }
   }
   runLength = runPos = 0;

@@ -23,7 +23,8 @@
 // Checks of our own: width and height above 0 and at most 2^28 pixels in all (else 17880
 // or 17889); the uncompressed rows inside the file (17879); colours used at most 2^bits
 // (17880); a pixel value past the palette read takes entry 0; a skip goes no further than
-// the picture. The logo's resolution is one pixel's size from the pixels per metre (0:
+// the picture; once a run-length row is full, its codes up to its end-of-line code are
+// dropped (encoders pad rows to their stored length). The logo's resolution is one pixel's size from the pixels per metre (0:
 // 1/300 inch).
 //
 // Errors (qvExFull, the id alone): 17878 the file cannot be opened; 17879 a header, the
