@@ -2,6 +2,9 @@
 // equality and the record, hostile records refused before anything is allocated.
 #include <gtest/gtest.h>
 
+#include <cstdlib>
+#include <fstream>
+
 #include "lib/graphics/logo.h"
 #include "lib/graphics/tests/graphics_fixture.h"
 
@@ -119,6 +122,19 @@ TEST(Logo, CopiesAndRecordsKeepEverything) {
   EXPECT_EQ(back.Name(), qvString(u"sample"));
   EXPECT_EQ(back.RowSize(), 4u);
   EXPECT_EQ(std::string(back.GetLogo(), back.LogoSize()), std::string(logo.GetLogo(), logo.LogoSize()));
+
+  // With QV_GRAPHICS_FUZZ_SEEDS set, the records of logos of each capacity and of an
+  // empty one are written there as seeds of fuzz_logo_records.
+  if (const char* seeds = std::getenv("QV_GRAPHICS_FUZZ_SEEDS")) {
+    qvGfxLogo two(11, 3, In3(240), 2), many(3, 2, In3(100), 256);
+    two.SetPixel(3, 1, 1);
+    many.SetPixel(2, 1, qvGfxColour(1, 2, 3, 255));
+    const qvGfxLogo* logos[] = {&two, &logo, &many, &back};
+    const char* names[] = {"logo-2", "logo-16", "logo-256", "logo-read"};
+    for (size_t i = 0; i < std::size(logos); ++i)
+      std::ofstream(std::string(seeds) + "/" + names[i], std::ios::binary) << GfxRecord(*logos[i], 0);
+    std::ofstream(std::string(seeds) + "/logo-empty", std::ios::binary) << GfxRecord(qvGfxLogo(), 0);
+  }
 
   // By type, through the registered prototype.
   GfxRecordStream typed(GfxRecord(logo, 1));
