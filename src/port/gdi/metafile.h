@@ -59,7 +59,7 @@ enum EmfRecord : uint32_t {
   kEmrSetStretchBltMode = 21, kEmrSetTextAlign = 22, kEmrSetTextColor = 24, kEmrSetBkColor = 25,
   kEmrMoveToEx = 27, kEmrSaveDc = 33, kEmrRestoreDc = 34, kEmrSetWorldTransform = 35,
   kEmrModifyWorldTransform = 36, kEmrSelectObject = 37, kEmrCreatePen = 38, kEmrCreateBrushIndirect = 39,
-  kEmrDeleteObject = 40, kEmrEllipse = 42, kEmrRectangle = 43, kEmrRoundRect = 44, kEmrLineTo = 54,
+  kEmrDeleteObject = 40, kEmrEllipse = 42, kEmrRectangle = 43, kEmrRoundRect = 44, kEmrArc = 45, kEmrLineTo = 54,
   kEmrGdiComment = 70, kEmrBitBlt = 76, kEmrStretchDiBits = 81, kEmrExtCreateFontIndirectW = 82,
   kEmrExtTextOutW = 84, kEmrSetTextJustification = 120,
   kEmrOffsetClipRgn = 26, kEmrExcludeClipRect = 29, kEmrIntersectClipRect = 30, kEmrExtSelectClipRgn = 75,

@@ -36,6 +36,9 @@
 #include <cstddef>
 #include <cstdint>
 
+// The calls are exported from the library that holds the table even where it is built
+// with hidden symbols.
+#pragma GCC visibility push(default)
 extern "C" {
 
 typedef uint32_t HGDIOBJ;
@@ -257,7 +260,8 @@ HDC CreateICA(const char* driver, const char* device, const char* output, const 
 // A page raster kept in memory: the common paper table's paper (9 A4, 1 Letter) at dpi,
 // pages between StartPage and EndPage (a first page is started at once).
 HDC qvCreateRasterDC(int dpi, int paperCode);
-// The last ended (or the current) page of a raster context as a PNG file.
+// The page drawn so far of a raster context as a PNG file; the context goes on with a new
+// blank page.
 BOOL qvWriteRasterPng(HDC raster, const char* path);
 // The screen context (window 0 only).
 HDC GetDC(uintptr_t window);
@@ -327,7 +331,7 @@ DWORD GetObjectType(HGDIOBJ object);
 
 // --- bitmaps ------------------------------------------------------------------------
 // A bitmap of 1 or 32 bits a pixel (24 is taken as 32), bits in GetObjectA's row layout
-// or null (white for 1 bit, black for 32). 0 beyond 2^28 pixels or for other depths.
+// or null (black). 0 beyond 2^28 pixels or for other depths.
 HBITMAP CreateBitmap(int width, int height, UINT planes, UINT bitsPerPixel, const void* bits);
 // A bitmap of the context's depth: monochrome for a memory context holding a monochrome
 // bitmap, 32 bits a pixel for the screen and the other contexts.
@@ -437,3 +441,4 @@ BOOL qvGetMetaFileInfo(HMETAFILE picture, QVMETAFILEINFO* info);
 UINT GetEnhMetaFileBits(HMETAFILE picture, UINT size, BYTE* data);
 
 }  // extern "C"
+#pragma GCC visibility pop
