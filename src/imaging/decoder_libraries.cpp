@@ -36,15 +36,15 @@ bool BindTiff(const port::SharedLibrary& lib, TiffApi& api, std::string& error) 
 }  // namespace
 
 const JpegApi* ImagingJpegLibrary(std::string& name, std::string& error) {
-  static auto* lib = new port::LazyLibrary<JpegApi>({QV_JPEG_SONAME}, BindJpeg);
-  const auto* api = lib->Get(error);
-  name = lib->name();
+  static port::LazyLibrary<JpegApi> lib({QV_JPEG_SONAME}, BindJpeg);
+  const auto* api = lib.Get(error);
+  name = lib.name();
   return api;
 }
 
 const TiffApi* ImagingTiffLibrary(std::string& name, std::string& error) {
-  static auto* lib = new port::LazyLibrary<TiffApi>({QV_TIFF_SONAME}, BindTiff);
-  const auto* api = lib->Get(error);
-  name = lib->name();
+  static port::LazyLibrary<TiffApi> lib({QV_TIFF_SONAME}, BindTiff);
+  const auto* api = lib.Get(error);
+  name = lib.name();
   return api;
 }

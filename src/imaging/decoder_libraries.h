@@ -32,7 +32,7 @@ struct TiffApi {
 };
 
 // The library's functions, loaded on the first call; nullptr, with the loader's text in
-// error and the library's file name in name, when it cannot be loaded. The libraries are
-// never unloaded: a decoder may hold a table until the process ends.
+// error and the library's file name in name, when it cannot be loaded. A library stays
+// loaded until the program ends, or until the plug-in that links the decoders is unloaded.
 const JpegApi* ImagingJpegLibrary(std::string& name, std::string& error);
 const TiffApi* ImagingTiffLibrary(std::string& name, std::string& error);
