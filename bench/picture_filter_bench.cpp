@@ -13,6 +13,7 @@
 #include <string>
 #include <vector>
 
+#include "picture_pattern.h"
 #include "whole_process.h"
 #include "lib/core/qvexception.h"
 #include "lib/graphics/mslogo.h"
@@ -23,23 +24,10 @@ constexpr int kWidth = 8660, kHeight = 5774;
 
 struct PictureBench {
   wholeprocess::ScratchDir dir;
-  // Bands, gradients and strokes, as the image benchmarks' pages.
+  // The pattern of the image benchmarks (picture_pattern.h), made once.
   bool Pattern() {
     const std::filesystem::path p = dir.path() / "pattern.ppm";
-    if (std::filesystem::exists(p)) return true;
-    std::ofstream out(p, std::ios::binary);
-    out << "P6\n" << kWidth << " " << kHeight << "\n255\n";
-    std::vector<char> row(3 * static_cast<std::size_t>(kWidth));
-    for (int y = 0; y < kHeight; ++y) {
-      for (int x = 0; x < kWidth; ++x) {
-        const bool stroke = (x / 7 + y / 11) % 9 == 0;
-        row[3 * static_cast<std::size_t>(x)] = static_cast<char>(stroke ? 0 : x * 255 / kWidth);
-        row[3 * static_cast<std::size_t>(x) + 1] = static_cast<char>(stroke ? 0 : y * 255 / kHeight);
-        row[3 * static_cast<std::size_t>(x) + 2] = static_cast<char>(stroke ? 0 : (y / 64 % 2) * 200);
-      }
-      out.write(row.data(), static_cast<std::streamsize>(row.size()));
-    }
-    return static_cast<bool>(out);
+    return std::filesystem::exists(p) || WritePatternPpm(p, kWidth, kHeight);
   }
 };
 
@@ -120,7 +108,7 @@ void BM_ConvertToPpm(benchmark::State& state) {
 }
 
 void Formats(benchmark::internal::Benchmark* b) {
-  b->ArgNames({"format"})->DenseRange(0, 3)->Unit(benchmark::kMillisecond)->Iterations(2);
+  b->ArgNames({"format"})->DenseRange(0, 3)->Unit(benchmark::kMillisecond)->Iterations(2)->UseRealTime();
 }
 
 BENCHMARK(BM_FilterLoad)->Apply(Formats);

@@ -220,7 +220,7 @@ int DecodeBMP(ImageByteSource& source, ImageRowSink& sink) {
     sink.Report(-129, nullptr);
     result = 2;
   }
-  // Where the pipeline scales or turns the image, the writer starts only at the end.
+  // The sink may do its work only at the end.
   if (const int ended = sink.End(); ended < 0) return ended;
   return result;
 }

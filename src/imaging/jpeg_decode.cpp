@@ -6,7 +6,7 @@
 //
 // libjpeg reports fatal errors through its error_exit handler, which longjmps back.
 // Everything between setjmp and the library calls lives in the plain functions below,
-// which hold no objects with destructors; rows are handed to the pipeline only between
+// which hold no objects with destructors; rows are handed to the sink only between
 // those calls. The caller loads the library (decoder_libraries.h).
 #include <csetjmp>
 #include <cstdio>

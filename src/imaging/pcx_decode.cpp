@@ -18,7 +18,7 @@
 // byte whose two top bits are set gives a count (its low 6 bits) for the byte after it;
 // any other byte stands for itself. Rows hold each plane's bytes one after another.
 //
-// Data bytes are stored complemented, which gives the row conventions of the pipeline
+// Data bytes are stored complemented, which gives the row conventions of the sink
 // (bit 1 printed, colours and indices complemented). Files of 2 to 4 planes of one bit
 // each are combined into 4-bit palette indices of the header palette.
 #include <algorithm>

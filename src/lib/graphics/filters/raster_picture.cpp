@@ -59,12 +59,23 @@ void FilterRasterSink::Pixel(const uint8_t* row, std::size_t x, uint8_t* rgb) co
 int FilterRasterSink::Row(std::vector<uint8_t>& row) {
   if (!begun_ || rows_ >= raster_.height) return 1;
   uint8_t* out = raster_.bits.data() + static_cast<std::size_t>(rows_) * raster_.stride;
-  uint8_t rgb[3];
-  for (std::size_t x = 0; x < static_cast<std::size_t>(raster_.width); ++x) {
-    Pixel(row.data(), x, rgb);
-    out[3 * x] = rgb[2];
-    out[3 * x + 1] = rgb[1];
-    out[3 * x + 2] = rgb[0];
+  const std::size_t w = static_cast<std::size_t>(raster_.width);
+  const uint8_t* in = row.data();
+  if (picture_.kind == kImageRGB) {
+    // The common case in one pass: complemented red, green, blue to blue, green, red.
+    for (std::size_t x = 0; x < w; ++x, in += 3, out += 3) {
+      out[0] = static_cast<uint8_t>(255 - in[2]);
+      out[1] = static_cast<uint8_t>(255 - in[1]);
+      out[2] = static_cast<uint8_t>(255 - in[0]);
+    }
+  } else {
+    uint8_t rgb[3];
+    for (std::size_t x = 0; x < w; ++x, out += 3) {
+      Pixel(in, x, rgb);
+      out[0] = rgb[2];
+      out[1] = rgb[1];
+      out[2] = rgb[0];
+    }
   }
   ++rows_;
   return 1;

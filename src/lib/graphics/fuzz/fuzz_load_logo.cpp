@@ -9,37 +9,22 @@
 //   bmp8: convert -size 12x8 plasma:fractal -colors 40 -compress none BMP3:f
 //   rle8: convert -size 12x8 plasma:fractal -colors 40 -compress RLE BMP3:f
 // and a hand-made RLE4 file of 5 x 2 pixels (rle4).
-#include <stdlib.h>
-#include <unistd.h>
-
 #include <cstddef>
 #include <cstdint>
-#include <cstdio>
-#include <filesystem>
-#include <string>
 
 #include "lib/core/qvexception.h"
+#include "lib/graphics/fuzz/fuzz_input_file.h"
 #include "lib/graphics/load_logo.h"
 #include "lib/graphics/logo.h"
 #include "lib/platform/fileid.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size) {
-  // Kept for the process: the directory is removed at exit.
-  static const std::string& dir = *[] {
-    char pattern[] = "/tmp/qvfuzz-logo-XXXXXX";
-    auto* made = new std::string(mkdtemp(pattern));
-    std::atexit([] { std::filesystem::remove_all(dir); });
-    LoadLogoPixelLimit() = int64_t{1} << 16;
-    return made;
-  }();
+  static const bool limited = (LoadLogoPixelLimit() = int64_t{1} << 16) > 0;
+  static_cast<void>(limited);
   if (size < 1) return 0;
   const int form = data[0];
-  const std::string path = dir + ((form & 1) ? "/input.clp" : "/input.bmp");
-  std::FILE* f = std::fopen(path.c_str(), "wb");
-  if (f == nullptr) return 0;
-  const bool written = std::fwrite(data + 1, 1, size - 1, f) == size - 1;
-  std::fclose(f);
-  if (!written) return 0;
+  const std::string path = FuzzInputFile((form & 1) ? "input.clp" : "input.bmp", data + 1, size - 1);
+  if (path.empty()) return 0;
   qvGfxLogo logo;
   try {
     qvLoadLogo(logo, qvFileId(qvString(path.c_str())), form & 2, form & 4);

@@ -4,34 +4,23 @@
 // that plays. Pictures of up to 2^18 pixels keep each run short.
 #pragma once
 
-#include <stdlib.h>
-
 #include <cstddef>
 #include <cstdint>
-#include <cstdio>
+#include <cstdlib>
 #include <cstring>
-#include <filesystem>
 #include <string>
 
 #include "imaging/image_limits.h"
 #include "lib/graphics/filter_abi.h"
+#include "lib/graphics/fuzz/fuzz_input_file.h"
 
 extern "C" int ImportGr(HDC dc, const uint8_t* file, QvFilterPicture* picture, void* preferences);
 
 inline int FuzzFilterImport(const char* fileName, const uint8_t* data, std::size_t size) {
-  static const std::string& dir = *[] {
-    char pattern[] = "/tmp/qvfuzz-filter-XXXXXX";
-    auto* made = new std::string(mkdtemp(pattern));
-    std::atexit([] { std::filesystem::remove_all(dir); });
-    ImagePixelLimit() = int64_t{1} << 18;
-    return made;
-  }();
-  const std::string path = dir + "/" + fileName;
-  std::FILE* f = std::fopen(path.c_str(), "wb");
-  if (f == nullptr) return 0;
-  const bool written = std::fwrite(data, 1, size, f) == size;
-  std::fclose(f);
-  if (!written) return 0;
+  static const bool limited = (ImagePixelLimit() = int64_t{1} << 18) > 0;
+  static_cast<void>(limited);
+  const std::string path = FuzzInputFile(fileName, data, size);
+  if (path.empty()) return 0;
   uint8_t descriptor[kFilterFileSpecSize] = {};
   std::memcpy(descriptor + kFilterNameOffset, path.c_str(), path.size() + 1);
   const HDC memory = CreateCompatibleDC(0);
