@@ -1,9 +1,16 @@
 // qvGfxMsDriver's raster pictures drawn into a memory context's bitmap: a two-colour picture
 // paints its black pixels in the fill colour and leaves the rest; its bitmap is made once
-// per picture object and survives a scale change; the stretched form fills its size.
+// per picture object and survives a scale change; the stretched form fills its size. A
+// Windows picture (a BMP file through its filter) plays its metafile into a viewport at the
+// position, of its frame's size.
+#include <unistd.h>
+
+#include <cstdio>
+#include <filesystem>
 #include <vector>
 
 #include "lib/graphics/logo.h"
+#include "lib/graphics/mslogo.h"
 #include "lib/graphics/tests/msdriver_fixture.h"
 
 namespace {
@@ -96,6 +103,53 @@ TEST(MsDriverPictures, TheStretchedFormFillsItsSize) {
   EXPECT_EQ(c.At(19, 19), kRed) << "the black half is 16 pixels wide and high";
   EXPECT_EQ(c.At(20, 4), kYellow);
   EXPECT_EQ(c.At(4, 20), kYellow);
+}
+
+// A 24-bit BMP file of 8 x 4 grey pixels in a directory of its own.
+struct BmpFile {
+  std::string dir;
+  std::string path;
+  BmpFile() {
+    char tmpl[] = "/tmp/qv-msdriver-XXXXXX";
+    dir = mkdtemp(tmpl) != nullptr ? tmpl : "/tmp";
+    path = dir + "/grey.bmp";
+    std::vector<uint8_t> b(54 + 4 * 24, 0x80);
+    auto put = [&b](std::size_t at, uint32_t v, int n) {
+      for (int i = 0; i < n; ++i) b[at + i] = static_cast<uint8_t>(v >> (8 * i));
+    };
+    b[0] = 'B', b[1] = 'M';
+    put(2, static_cast<uint32_t>(b.size()), 4), put(6, 0, 4), put(10, 54, 4), put(14, 40, 4), put(18, 8, 4);
+    put(22, 4, 4), put(26, 1, 2), put(28, 24, 2), put(30, 0, 4), put(34, 96, 4), put(38, 2835, 4), put(42, 2835, 4);
+    put(46, 0, 4), put(50, 0, 4);
+    FILE* f = std::fopen(path.c_str(), "wb");
+    if (f != nullptr) std::fwrite(b.data(), 1, b.size(), f), std::fclose(f);
+  }
+  ~BmpFile() {
+    std::error_code ec;
+    std::filesystem::remove_all(dir, ec);
+  }
+};
+
+TEST(MsDriverPictures, AWindowsPictureAtSizeZeroPlaysIntoItsFrameAtThePosition) {
+  BmpFile bmp;
+  MsRecording r;
+  std::unique_ptr<qvGfxLogo> logo(r.driver->LoadLogo(qvFileId(qvString(bmp.path.c_str())), In3(kPx), nullptr));
+  ASSERT_NE(logo, nullptr);
+  ASSERT_EQ(logo->Type(), qvGfxType::kMsLogo);
+  const auto& ms = static_cast<const qvGfxMsLogo&>(*logo);
+  r.Mark();
+  r.driver->AbsPosition(PxPt(30, 40));
+  r.driver->AbsLogo(*logo, D::DrawNormal);
+  const std::vector<std::string> got =
+      EmfLines(r.Finish(), {"SAVEDC", "SETSTRETCHBLTMODE", "SETMAPMODE", "SETWINDOWORGEX", "SETWINDOWEXTEX",
+                            "SETVIEWPORTORGEX", "SETVIEWPORTEXTEX", "RESTOREDC"});
+  const std::string frame = std::to_string(ms.MetaW()) + " " + std::to_string(ms.MetaH());
+  ASSERT_GE(got.size(), 8u) << Lines(got);
+  EXPECT_EQ(Lines({got.begin(), got.begin() + 7}),
+            "SAVEDC\nSETSTRETCHBLTMODE 3\nSETMAPMODE 8\nSETWINDOWORGEX " + std::to_string(ms.MetaX()) + " " +
+                std::to_string(ms.MetaY()) + "\nSETWINDOWEXTEX " + frame + "\nSETVIEWPORTORGEX 30 40\nSETVIEWPORTEXTEX " +
+                frame + "\n");
+  EXPECT_EQ(got.back(), "RESTOREDC -1");
 }
 
 }  // namespace
