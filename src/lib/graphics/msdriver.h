@@ -49,6 +49,31 @@ class qvGfxMsFontCacheItem : public qvGfxCacheItem {
   qvAngle angle_;
 };
 
+// A bit-block transfer of a picture's bitmap: destination and source contexts, the source's
+// height and width, the destination's x and y (device pixels), filled by the driver.
+struct qvGfxMsBlt {
+  HDC destination = 0;
+  HDC source = 0;
+  long sourceHeight = 0;
+  long sourceWidth = 0;
+  long x = 0;
+  long y = 0;
+  virtual ~qvGfxMsBlt() = default;
+  // The transfer moved offset pixels right and down, with the raster operation; GDI's result.
+  virtual BOOL Blt(int offset, DWORD rop) = 0;
+};
+// At the source's size.
+struct qvGfxMsBitBlt : qvGfxMsBlt {
+  BOOL Blt(int offset, DWORD rop) override;
+};
+// Stretched to the destination's width and height (pixels).
+struct qvGfxMsStretchBlt : qvGfxMsBlt {
+  qvGfxMsStretchBlt(long w, long h) : width(w), height(h) {}
+  long width;
+  long height;
+  BOOL Blt(int offset, DWORD rop) override;
+};
+
 class qvGfxMsDriver : public qvGfxDriver {
  public:
   // The contexts are set later by a subclass.
@@ -87,6 +112,13 @@ class qvGfxMsDriver : public qvGfxDriver {
   void AbsText(const qvString& text, DrawMode mode) override;
   void AbsLogo(const qvGfxLogo& logo, const qvUnitSpan& w, const qvUnitSpan& h, DrawMode mode) override;
   void AbsLogo(const qvGfxLogo& logo, DrawMode mode) override;
+  // A new qvGfxMsLogo (the caller owns it), loaded into the cache at once so that a load
+  // error is raised now.
+  qvGfxLogo* LoadLogo(const qvFileId& file, const qvUnitSpan& resolution, const qvString* type) override;
+  qvGfxLogo* LoadLogo(const qvFileId& file, const qvUnitSpan* width, const qvUnitSpan* height, const qvString* type) override;
+  // Installs, on its first call, the process's one qvGfxMsLogoLoader as the environments'
+  // picture loader; the argument is not used.
+  static void Instance(uintptr_t instance);
   void AbsButton(const qvRect& r, ButtonState state) override;
   qvRect QueryButton(const qvRect& r, ButtonState state) override;
 
@@ -161,6 +193,11 @@ class qvGfxMsDriver : public qvGfxDriver {
   void RoundedRect(const qvRect& r, const qvGfxRectDrawOptions& o, DrawMode mode);
   void DevicePoint(const qvCoordPair& p, long& x, long& y) const;
   void ShadowClipAndFill(const qvRect& shadow, HRGN inside, HRGN moved);
+  // Pictures (msdriver_pictures.cpp): the cached bitmap or metafile of a picture, made on
+  // first use; a raster picture's two-colour bitmap; drawing either at the position.
+  void MapLogo(const qvGfxLogo& logo, HBITMAP* bitmap, HMETAFILE* metafile);
+  HBITMAP CreateBitmap(const qvGfxLogo& logo);
+  void DoLogo(qvGfxMsBlt& blt, const qvGfxLogo& logo, long width, long height, DrawMode mode);
 
   HDC dc_ = 0;
   HDC attrDc_ = 0;

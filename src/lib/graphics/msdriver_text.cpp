@@ -34,10 +34,3 @@ void qvGfxMsDriver::AbsText(const qvString& text, DrawMode) {
   // The advance is along the unrotated x axis, whatever the font's escapement.
   position_ = qvCoordPair(position_.X() + UnitW(extent.cx), position_.Y());
 }
-
-// Pictures need the picture classes of the logo loader, which this driver does not have
-// yet: drawing one is refused as the abstract driver refuses loading one.
-void qvGfxMsDriver::AbsLogo(const qvGfxLogo&, const qvUnitSpan&, const qvUnitSpan&, DrawMode) {
-  QvExThrow(qvGfxMsg::kNoLogos);
-}
-void qvGfxMsDriver::AbsLogo(const qvGfxLogo&, DrawMode) { QvExThrow(qvGfxMsg::kNoLogos); }

@@ -39,6 +39,8 @@ std::vector<std::string> EmfListing(HMETAFILE picture) {
       {38, {"CREATEPEN", 5, 4}},        {39, {"CREATEBRUSHINDIRECT", 4, 2}}, {42, {"ELLIPSE", 4, -1}},
       {43, {"RECTANGLE", 4, -1}},       {44, {"ROUNDRECT", 6, -1}},       {45, {"ARC", 8, -1}},
       {17, {"SETMAPMODE", 1, -1}},      {21, {"SETSTRETCHBLTMODE", 1, -1}},
+      {9, {"SETWINDOWEXTEX", 2, -1}},   {10, {"SETWINDOWORGEX", 2, -1}},  {11, {"SETVIEWPORTEXTEX", 2, -1}},
+      {12, {"SETVIEWPORTORGEX", 2, -1}},
   };
   std::vector<std::string> out;
   for (std::size_t at = 0; at + 8 <= b.size();) {

@@ -3,6 +3,7 @@
 // sequences are the drawing steps' own: corners, offsets and pens as they describe them.
 #include <functional>
 
+#include "lib/graphics/testing/recording_driver.h"
 #include "lib/graphics/tests/msdriver_fixture.h"
 
 namespace {
