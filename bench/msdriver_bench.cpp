@@ -55,19 +55,26 @@ void BM_MsDriverLines(benchmark::State& state) {
 }
 BENCHMARK(BM_MsDriverLines)->Arg(1)->Arg(3)->ArgName("width_px");
 
+// A shape drawn in each iteration into one of 300 boxes of 200 x 100 pixels over the page;
+// shapes a second as the counter.
+template <class Shape>
+void InBoxes(benchmark::State& state, const char* counter, Shape shape) {
+  int64_t n = 0;
+  for (auto _ : state) {
+    const int32_t x = static_cast<int32_t>(n % 10) * 220 + 20, y = static_cast<int32_t>(n / 10 % 30) * 110 + 20;
+    shape(PxRect(x, y, x + 200, y + 100));
+    ++n;
+  }
+  state.counters[counter] = benchmark::Counter(static_cast<double>(n), benchmark::Counter::kIsRate);
+}
+
 // Rectangles of 200 x 100 pixels, outlined, filled solid (0) or cross-hatched (1).
 void BM_MsDriverRectangles(benchmark::State& state) {
   Page page;
   const qvGfxFillAttr fill(state.range(0) == 0 ? qvGfxAttr::StyleSolid : qvGfxAttr::StyleHatchCross, 100,
                            Rgb(200, 200, 200), Rgb(255, 255, 255));
   page.driver->FillAttr(&fill);
-  int64_t n = 0;
-  for (auto _ : state) {
-    const int32_t x = static_cast<int32_t>(n % 10) * 220 + 20, y = static_cast<int32_t>(n / 10 % 30) * 110 + 20;
-    page.driver->AbsRect(PxRect(x, y, x + 200, y + 100), D::DrawNormal);
-    ++n;
-  }
-  state.counters["rects/s"] = benchmark::Counter(static_cast<double>(n), benchmark::Counter::kIsRate);
+  InBoxes(state, "rects/s", [&page](const qvRect& r) { page.driver->AbsRect(r, D::DrawNormal); });
 }
 BENCHMARK(BM_MsDriverRectangles)->Arg(0)->Arg(1)->ArgName("hatched");
 
@@ -76,13 +83,7 @@ void BM_MsDriverEllipses(benchmark::State& state) {
   Page page;
   const qvGfxFillAttr fill(qvGfxAttr::StyleSolid, 100, Rgb(200, 200, 200), Rgb(255, 255, 255));
   page.driver->FillAttr(&fill);
-  int64_t n = 0;
-  for (auto _ : state) {
-    const int32_t x = static_cast<int32_t>(n % 10) * 220 + 20, y = static_cast<int32_t>(n / 10 % 30) * 110 + 20;
-    page.driver->AbsEllipse(PxRect(x, y, x + 200, y + 100), D::DrawNormal);
-    ++n;
-  }
-  state.counters["ellipses/s"] = benchmark::Counter(static_cast<double>(n), benchmark::Counter::kIsRate);
+  InBoxes(state, "ellipses/s", [&page](const qvRect& r) { page.driver->AbsEllipse(r, D::DrawNormal); });
 }
 BENCHMARK(BM_MsDriverEllipses);
 

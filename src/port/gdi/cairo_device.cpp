@@ -11,6 +11,21 @@
 
 namespace port::gdi {
 
+namespace {
+
+// A new ARGB image surface, flushed for its pixels to be written; null when cairo fails.
+cairo_surface_t* NewArgbImage(int32_t width, int32_t height) {
+  cairo_surface_t* img = Cairo().imageSurfaceCreate(CAIRO_FORMAT_ARGB32, width, height);
+  if (Cairo().surfaceStatus(img) != CAIRO_STATUS_SUCCESS) {
+    Cairo().surfaceDestroy(img);
+    return nullptr;
+  }
+  Cairo().surfaceFlush(img);
+  return img;
+}
+
+}  // namespace
+
 class CairoSink : public DeviceSink {
  public:
   CairoSink(std::unique_ptr<PageTarget> target, const PrinterCapabilities& caps)
@@ -292,12 +307,8 @@ class CairoSink : public DeviceSink {
     if (sx1 <= sx0 || sy1 <= sy0) return true;
     const uint32_t rowBytes = DibRowBytes(info.width, info.bitCount);
     if (static_cast<uint64_t>(rowBytes) * static_cast<uint64_t>(rows) > size) return false;
-    cairo_surface_t* img = Cairo().imageSurfaceCreate(CAIRO_FORMAT_ARGB32, sx1 - sx0, sy1 - sy0);
-    if (Cairo().surfaceStatus(img) != CAIRO_STATUS_SUCCESS) {
-      Cairo().surfaceDestroy(img);
-      return false;
-    }
-    Cairo().surfaceFlush(img);
+    cairo_surface_t* img = NewArgbImage(sx1 - sx0, sy1 - sy0);
+    if (img == nullptr) return false;
     uint8_t* out = Cairo().imageSurfaceGetData(img);
     const int stride = Cairo().imageSurfaceGetStride(img);
     // Raster operations: the copy ones draw every pixel; AND keeps the page under white
@@ -431,12 +442,8 @@ class CairoSink : public DeviceSink {
 
   // Premultiplied ARGB pixels (fully opaque or fully clear), width x height, over dest.
   bool PaintArgb(const Draw& d, const Rect& dest, const uint8_t* bits, int32_t width, int32_t height) {
-    cairo_surface_t* img = Cairo().imageSurfaceCreate(CAIRO_FORMAT_ARGB32, width, height);
-    if (Cairo().surfaceStatus(img) != CAIRO_STATUS_SUCCESS) {
-      Cairo().surfaceDestroy(img);
-      return false;
-    }
-    Cairo().surfaceFlush(img);
+    cairo_surface_t* img = NewArgbImage(width, height);
+    if (img == nullptr) return false;
     uint8_t* out = Cairo().imageSurfaceGetData(img);
     const int stride = Cairo().imageSurfaceGetStride(img);
     for (int32_t y = 0; y < height; ++y)

@@ -29,6 +29,18 @@ void BlitFrom(HDC dc, HBITMAP source, int w, int h, DWORD rop) {
   DeleteDC(src);
 }
 
+// A 6 x 6 context filled black through the square (0,0)-(4,4) combined with (2,2)-(6,6).
+std::function<void(HDC)> TwoSquaresClipped(int mode) {
+  return [mode](HDC dc) {
+    HRGN a = CreateRectRgn(0, 0, 4, 4), b = CreateRectRgn(2, 2, 6, 6);
+    SelectClipRgn(dc, a);
+    ExtSelectClipRgn(dc, b, mode);
+    RECT all{0, 0, 6, 6};
+    FillRect(dc, &all, GetStockObject(BLACK_BRUSH));
+    DeleteObject(a), DeleteObject(b);
+  };
+}
+
 struct Expect {
   COLORREF colour;
   std::vector<std::string> rows;
@@ -140,24 +152,10 @@ TEST(GdiRasterRules, SingleCallsGiveGdisPixels) {
        },
        {{kWhite, {".##."}}}},
       {"an XOR clip draws where exactly one of the regions is", 6, 6,
-       [](HDC dc) {
-         HRGN a = CreateRectRgn(0, 0, 4, 4), b = CreateRectRgn(2, 2, 6, 6);
-         SelectClipRgn(dc, a);
-         ExtSelectClipRgn(dc, b, RGN_XOR);
-         RECT all{0, 0, 6, 6};
-         FillRect(dc, &all, GetStockObject(BLACK_BRUSH));
-         DeleteObject(a), DeleteObject(b);
-       },
+       TwoSquaresClipped(RGN_XOR),
        {{kBlack, {"####..", "####..", "##..##", "##..##", "..####", "..####"}}}},
       {"an AND clip draws where both regions are", 6, 6,
-       [](HDC dc) {
-         HRGN a = CreateRectRgn(0, 0, 4, 4), b = CreateRectRgn(2, 2, 6, 6);
-         SelectClipRgn(dc, a);
-         ExtSelectClipRgn(dc, b, RGN_AND);
-         RECT all{0, 0, 6, 6};
-         FillRect(dc, &all, GetStockObject(BLACK_BRUSH));
-         DeleteObject(a), DeleteObject(b);
-       },
+       TwoSquaresClipped(RGN_AND),
        {{kBlack, {"......", "......", "..##..", "..##..", "......", "......"}}}},
       {"ALTERNATE leaves a square wound twice empty", 7, 7,
        [](HDC dc) {
