@@ -16,6 +16,7 @@
 #include <string>
 #include <vector>
 
+#include "picture_pattern.h"
 #include "printagent/drivers/image_output.h"
 #include "printagent/drivers/output_channel.h"
 #include "printagent/drivers/testing/recording_driver.h"
@@ -57,22 +58,9 @@ struct ImageBench {
     if (std::filesystem::exists(dir / name)) return true;
     return std::system(("cd " + dir.string() + " && " + command + " 2>/dev/null").c_str()) == 0;
   }
-  // A full-page colour pattern as a PPM: bands, gradients and text-like strokes.
+  // A full-page colour pattern as a PPM (picture_pattern.h), made once.
   bool Pattern(const std::string& name, int w, int h) {
-    if (std::filesystem::exists(dir / name)) return true;
-    std::ofstream out(dir / name, std::ios::binary);
-    out << "P6\n" << w << " " << h << "\n255\n";
-    std::vector<char> row(static_cast<std::size_t>(w) * 3);
-    for (int y = 0; y < h; ++y) {
-      for (int x = 0; x < w; ++x) {
-        const bool stroke = (x / 7 + y / 11) % 9 == 0;
-        row[3 * static_cast<std::size_t>(x)] = static_cast<char>(stroke ? 0 : x * 255 / w);
-        row[3 * static_cast<std::size_t>(x) + 1] = static_cast<char>(stroke ? 0 : y * 255 / h);
-        row[3 * static_cast<std::size_t>(x) + 2] = static_cast<char>(stroke ? 0 : (y / 64 % 2) * 200);
-      }
-      out.write(row.data(), static_cast<std::streamsize>(row.size()));
-    }
-    return static_cast<bool>(out);
+    return std::filesystem::exists(dir / name) || WritePatternPpm(dir / name, w, h);
   }
 };
 

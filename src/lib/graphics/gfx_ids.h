@@ -34,10 +34,16 @@ inline constexpr uint16_t kSubpool = 0x4420;
 inline constexpr uint16_t kCharWidth = 0x4421;
 inline constexpr uint16_t kCacheItem = 0x4422;
 inline constexpr uint16_t kRectDrawOptions = 0x4423;
+inline constexpr uint16_t kMsLogo = 0x4469;
 }  // namespace qvGfxType
+
+// The stream's own message for a count or size past the record (its text is the platform
+// library's): logo records that cannot hold their pixels are refused with it.
+inline constexpr uint16_t kGfxRecordCountPast = 16670;
 
 namespace qvGfxMsg {
 inline constexpr uint16_t kArcInvalid = 17458;        // end points coincide, or no usable sweep
+inline constexpr uint16_t kLogoNoBuild = 17459;       // Build() of a plain logo
 inline constexpr uint16_t kNoDriver = 17508;          // the environment has no driver
 inline constexpr uint16_t kFitEmpty = 17509;          // nothing to fit
 inline constexpr uint16_t kNotAttached = 17510;       // detach without attach
@@ -57,5 +63,24 @@ inline constexpr uint16_t kScrollNoState = 17829;     // RemoveEnv of an unknown
 inline constexpr uint16_t kScrollNullObject = 17848;  // scrolling state given no object
 inline constexpr uint16_t kScrollNullArgs = 17849;    // scrolling state without env or object
 inline constexpr uint16_t kScrollerNullState = 17868; // scroller given no state
+inline constexpr uint16_t kNoFilter = 17580;          // no import filter for the type (a text)
+inline constexpr uint16_t kFilterLoad = 17581;        // the filter library cannot be loaded (name, code)
+inline constexpr uint16_t kFilterEntry = 17582;       // the filter lacks GetFilterInfo or ImportGr
+inline constexpr uint16_t kFilterFailed = 17584;      // the filter failed (its result)
+inline constexpr uint16_t kLogoOpen = 17878;          // the picture file cannot be opened
+inline constexpr uint16_t kLogoRead = 17879;          // a header, palette or pixels cannot be read
+inline constexpr uint16_t kLogoFormat = 17880;        // not a bitmap this reader takes
+inline constexpr uint16_t kLogoClipboard = 17883;     // a clipboard file of no entries
+inline constexpr uint16_t kLogoColours = 17888;       // more than 256 colours; logo never generated
+inline constexpr uint16_t kLogoTooLarge = 17889;      // pixel data past 4294967295 bytes
+inline constexpr uint16_t kLogoPaletteFull = 17890;   // a new colour past the palette's capacity
 inline constexpr uint16_t kNoLogos = 17891;           // the abstract driver loads no pictures
+inline constexpr uint16_t kNoDrawingDc = 17568;       // the Windows driver has no drawing context
+inline constexpr uint16_t kNoAttributeDc = 17569;     // the Windows driver has no attribute context
+inline constexpr uint16_t kNoWindowPaint = 17570;     // BeginPaint on a driver without a window
+inline constexpr uint16_t kNoWindowEndPaint = 17571;  // EndPaint on a driver without a window
+inline constexpr uint16_t kGdiSelectFailed = 17572;   // selecting an object or a clip region failed
+inline constexpr uint16_t kGdiCreateFailed = 17573;   // making a pen, brush, font, region or context failed
+inline constexpr uint16_t kGdiDeleteFailed = 17574;   // deleting an object or a memory context failed
+inline constexpr uint16_t kGdiCharWidthFailed = 17576;  // the character widths of a font could not be read
 }  // namespace qvGfxMsg

@@ -5,6 +5,7 @@
 #include "lib/graphics/colour.h"
 #include "lib/graphics/devcmd.h"
 #include "lib/graphics/font.h"
+#include "lib/graphics/logo.h"
 #include "lib/graphics/page.h"
 #include "lib/graphics/pool.h"
 #include "lib/graphics/typeface.h"
@@ -17,6 +18,7 @@ qvRegistryMgr g_graphicRegistry;
 
 const qvRegObj& kSample = qvRegObj::Sample();
 const qvGfxColour g_protoColour(kSample);
+const qvGfxLogo g_protoLogo(kSample);
 const qvGfxTypeface g_protoTypeface(kSample);
 const qvGfxFont g_protoFont(kSample);
 const qvGfxAttrPool g_protoPool(kSample);

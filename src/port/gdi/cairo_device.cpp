@@ -7,8 +7,24 @@
 #include <vector>
 
 #include "port/gdi/gdi_libraries.h"
+#include "port/gdi/raster_rules.h"
 
 namespace port::gdi {
+
+namespace {
+
+// A new ARGB image surface, flushed for its pixels to be written; null when cairo fails.
+cairo_surface_t* NewArgbImage(int32_t width, int32_t height) {
+  cairo_surface_t* img = Cairo().imageSurfaceCreate(CAIRO_FORMAT_ARGB32, width, height);
+  if (Cairo().surfaceStatus(img) != CAIRO_STATUS_SUCCESS) {
+    Cairo().surfaceDestroy(img);
+    return nullptr;
+  }
+  Cairo().surfaceFlush(img);
+  return img;
+}
+
+}  // namespace
 
 class CairoSink : public DeviceSink {
  public:
@@ -48,6 +64,7 @@ class CairoSink : public DeviceSink {
       case DeviceCap::kPhysicalOffsetY: return static_cast<int>(std::lround(offY));
       case DeviceCap::kTextCaps: return kTextCapScaleContinuous | kTextCapVectorScalable;
       case DeviceCap::kBitsPixel: return 24;
+      case DeviceCap::kTechnology: return kTechRasPrinter;
     }
     return 0;
   }
@@ -79,6 +96,11 @@ class CairoSink : public DeviceSink {
 
   bool LineTo(const Draw& d, Point from, Point to) override {
     if (Broken()) return NoPage();
+    if (PixelCanvas c; Raster(d, c)) {
+      DashPhase phase;
+      RasterLine(c, Dev(d, from), Dev(d, to), PenOf(d), phase);
+      return Drawn(c);
+    }
     ApplyClip(d);
     Cairo().newPath(cr_);
     if (!PathStart(d)) return true;
@@ -91,6 +113,10 @@ class CairoSink : public DeviceSink {
 
   bool FillRect(const Draw& d, const Rect& r, GdiObject brush) override {
     if (Broken()) return NoPage();
+    if (PixelCanvas c; Raster(d, c)) {
+      RasterFillRect(c, Dev(d, r), BrushOf(d, brush));
+      return Drawn(c);
+    }
     ApplyClip(d);
     Cairo().newPath(cr_);
     if (!PathStart(d)) return true;
@@ -102,6 +128,12 @@ class CairoSink : public DeviceSink {
 
   bool Shape(const Draw& d, int kind, const Rect& r, Size corner) override {
     if (Broken()) return NoPage();
+    if (PixelCanvas c; Raster(d, c)) {
+      const Affine m = d.dc.LogicalToDevice();
+      const Size dc{static_cast<int32_t>(std::lround(corner.cx * std::abs(m.a))), static_cast<int32_t>(std::lround(corner.cy * std::abs(m.d)))};
+      RasterShape(c, kind, Dev(d, r), dc, PenOf(d), BrushOf(d, d.state.brush));
+      return Drawn(c);
+    }
     ApplyClip(d);
     Cairo().newPath(cr_);
     if (!PathStart(d)) return true;
@@ -139,6 +171,12 @@ class CairoSink : public DeviceSink {
 
   bool Poly(const Draw& d, std::span<const Point> points, std::span<const int32_t> counts, bool closed) override {
     if (Broken()) return NoPage();
+    if (PixelCanvas c; Raster(d, c)) {
+      std::vector<Point> dev(points.size());
+      for (std::size_t i = 0; i < points.size(); ++i) dev[i] = Dev(d, points[i]);
+      RasterPoly(c, dev, counts, closed, d.state.polyFillMode, PenOf(d), BrushOf(d, d.state.brush));
+      return Drawn(c);
+    }
     ApplyClip(d);
     Cairo().newPath(cr_);
     if (!PathStart(d)) return true;
@@ -269,12 +307,8 @@ class CairoSink : public DeviceSink {
     if (sx1 <= sx0 || sy1 <= sy0) return true;
     const uint32_t rowBytes = DibRowBytes(info.width, info.bitCount);
     if (static_cast<uint64_t>(rowBytes) * static_cast<uint64_t>(rows) > size) return false;
-    cairo_surface_t* img = Cairo().imageSurfaceCreate(CAIRO_FORMAT_ARGB32, sx1 - sx0, sy1 - sy0);
-    if (Cairo().surfaceStatus(img) != CAIRO_STATUS_SUCCESS) {
-      Cairo().surfaceDestroy(img);
-      return false;
-    }
-    Cairo().surfaceFlush(img);
+    cairo_surface_t* img = NewArgbImage(sx1 - sx0, sy1 - sy0);
+    if (img == nullptr) return false;
     uint8_t* out = Cairo().imageSurfaceGetData(img);
     const int stride = Cairo().imageSurfaceGetStride(img);
     // Raster operations: the copy ones draw every pixel; AND keeps the page under white
@@ -306,10 +340,83 @@ class CairoSink : public DeviceSink {
       }
     }
     Cairo().surfaceMarkDirty(img);
-    // The source rectangle onto the destination, mirrored when the two differ in sign.
+    return Place(d, dest, src, img, sx0, sy0);
+  }
+
+  bool Arc(const Draw& d, const Rect& r, Point start, Point end) override {
+    if (Broken()) return NoPage();
+    if (PixelCanvas c; Raster(d, c)) {
+      RasterArc(c, Dev(d, r), Dev(d, start), Dev(d, end), PenOf(d));
+      return Drawn(c);
+    }
+    ApplyClip(d);
+    Cairo().newPath(cr_);
+    if (!PathStart(d)) return true;
+    const double w = static_cast<double>(r.right) - r.left, h = static_cast<double>(r.bottom) - r.top;
+    if (w != 0 && h != 0) {
+      const double cx = r.left + w / 2, cy = r.top + h / 2;
+      // Angles on the unit circle of the box; logical y runs down as the page's does here.
+      const double a0 = std::atan2((start.y - cy) / (h / 2), (start.x - cx) / (w / 2));
+      const double a1 = std::atan2((end.y - cy) / (h / 2), (end.x - cx) / (w / 2));
+      Cairo().save(cr_);
+      Cairo().translate(cr_, cx, cy);
+      Cairo().scale(cr_, w / 2, h / 2);
+      // Counter-clockwise on the page is decreasing angle in cairo's y-down space.
+      Cairo().arcNegative(cr_, 0, 0, 1, a0, a1 >= a0 ? a1 - 2 * M_PI : a1);
+      Cairo().restore(cr_);
+    }
+    PathEnd();
+    Stroke(d);
+    return true;
+  }
+
+  bool MaskBlt(const Draw& d, const Rect& dest, const std::vector<uint8_t>& mask, int32_t width, int32_t height) override {
+    if (Broken()) return NoPage();
+    if (width <= 0 || height <= 0 || mask.size() < static_cast<std::size_t>(width) * static_cast<std::size_t>(height))
+      return false;
+    const RasterBrush brush = BrushOf(d, d.state.brush);
+    if (PixelCanvas c; Raster(d, c)) {
+      // Each destination pixel takes the mask pixel under its centre.
+      const Rect r = Dev(d, dest);
+      const double fx = static_cast<double>(width) / (static_cast<double>(r.right) - r.left);
+      const double fy = static_cast<double>(height) / (static_cast<double>(r.bottom) - r.top);
+      const int32_t x0 = std::min(r.left, r.right), x1 = std::max(r.left, r.right);
+      const int32_t y0 = std::min(r.top, r.bottom), y1 = std::max(r.top, r.bottom);
+      for (int32_t y = y0; y < y1; ++y) {
+        const auto my = static_cast<int64_t>(std::floor((y + 0.5 - r.top) * fy));
+        if (my < 0 || my >= height) continue;
+        c.Span(x0, x1, y, [&](int32_t x, int32_t py, uint32_t& out) {
+          const auto mx = static_cast<int64_t>(std::floor((x + 0.5 - r.left) * fx));
+          if (mx < 0 || mx >= width || mask[static_cast<std::size_t>(my * width + mx)] != 0) return false;
+          return brush(x, py, out);
+        });
+      }
+      return Drawn(c);
+    }
+    std::vector<uint8_t> bits(static_cast<std::size_t>(DibRowBytes(width, 32)) * static_cast<std::size_t>(height));
+    uint32_t rgb = 0;
+    const bool paints = brush(0, 0, rgb);
+    for (int32_t y = 0; y < height; ++y)
+      for (int32_t x = 0; x < width; ++x) {
+        const bool on = paints && mask[static_cast<std::size_t>(y) * static_cast<std::size_t>(width) + static_cast<std::size_t>(x)] == 0;
+        auto* p = reinterpret_cast<uint32_t*>(bits.data()) + static_cast<std::size_t>(y) * static_cast<std::size_t>(width) + x;
+        *p = on ? 0xFF000000u | rgb : 0;
+      }
+    return PaintArgb(d, dest, bits.data(), width, height);
+  }
+
+  bool PatBlt(const Draw& d, const Rect& r, uint32_t rop) override {
+    if (rop == kRopPatCopy) return FillRect(d, r, d.state.brush);
+    if (rop != kRopBlackness && rop != kRopWhiteness) return cr_ != nullptr;  // operations that read the page
+    return FillRect(d, r, rop == kRopBlackness ? kStockBlackBrush : kStockWhiteBrush);
+  }
+
+  // An image onto the destination: image pixel (ix, iy) is source pixel (sx0 + ix,
+  // sy0 + iy) of the source rectangle, mirrored when the two differ in sign. Takes the image.
+  bool Place(const Draw& d, const Rect& dest, const Rect& src, cairo_surface_t* img, int32_t sx0, int32_t sy0) {
+    ApplyClip(d);
     const double fx = (static_cast<double>(dest.right) - dest.left) / (static_cast<double>(src.right) - src.left);
     const double fy = (static_cast<double>(dest.bottom) - dest.top) / (static_cast<double>(src.bottom) - src.top);
-    // Image pixel (ix, iy) is source pixel (sx0 + ix, sy0 + iy), rows counted from the top.
     cairo_matrix_t place;
     Cairo().matrixInit(&place, fx, 0, 0, fy, dest.left + (sx0 - static_cast<double>(src.left)) * fx,
                       dest.top + (sy0 - static_cast<double>(src.top)) * fy);
@@ -326,20 +433,87 @@ class CairoSink : public DeviceSink {
     Cairo().setMatrix(cr_, &full);
     Cairo().setSourceSurface(cr_, img, 0, 0);
     Cairo().patternSetFilter(Cairo().getSource(cr_), CAIRO_FILTER_NEAREST);
-    Cairo().rectangle(cr_, 0, 0, sx1 - sx0, sy1 - sy0);
+    Cairo().rectangle(cr_, 0, 0, Cairo().imageSurfaceGetWidth(img), Cairo().imageSurfaceGetHeight(img));
     Cairo().fill(cr_);
     Cairo().restore(cr_);
     Cairo().surfaceDestroy(img);
     return Cairo().status(cr_) == CAIRO_STATUS_SUCCESS;
   }
 
-  bool PatBlt(const Draw& d, const Rect& r, uint32_t rop) override {
-    if (rop == kRopPatCopy) return FillRect(d, r, d.state.brush);
-    if (rop != kRopBlackness && rop != kRopWhiteness) return cr_ != nullptr;  // operations that read the page
-    return FillRect(d, r, rop == kRopBlackness ? kStockBlackBrush : kStockWhiteBrush);
+  // Premultiplied ARGB pixels (fully opaque or fully clear), width x height, over dest.
+  bool PaintArgb(const Draw& d, const Rect& dest, const uint8_t* bits, int32_t width, int32_t height) {
+    cairo_surface_t* img = NewArgbImage(width, height);
+    if (img == nullptr) return false;
+    uint8_t* out = Cairo().imageSurfaceGetData(img);
+    const int stride = Cairo().imageSurfaceGetStride(img);
+    for (int32_t y = 0; y < height; ++y)
+      std::copy_n(bits + static_cast<std::size_t>(y) * static_cast<std::size_t>(width) * 4, static_cast<std::size_t>(width) * 4,
+                  out + static_cast<std::ptrdiff_t>(y) * stride);
+    Cairo().surfaceMarkDirty(img);
+    return Place(d, dest, {0, 0, width, height}, img, 0, 0);
   }
 
- private:
+  // Raster pages and bitmaps under a mapping without rotation or shear are drawn by
+  // GDI's pixel rules (raster_rules.h); c is the surface in device pixels.
+  bool Raster(const Draw& d, PixelCanvas& c) {
+    if (!target_->pixels()) return false;
+    const Affine m = d.dc.LogicalToDevice();
+    if (m.b != 0 || m.c != 0 || !std::isfinite(m.a) || !std::isfinite(m.d) || !std::isfinite(m.e) || !std::isfinite(m.f))
+      return false;
+    cairo_surface_t* s = Cairo().getTarget(cr_);
+    Cairo().surfaceFlush(s);
+    c.data = reinterpret_cast<uint32_t*>(Cairo().imageSurfaceGetData(s));
+    if (c.data == nullptr) return false;
+    c.stride = Cairo().imageSurfaceGetStride(s) / 4;
+    c.width = Cairo().imageSurfaceGetWidth(s);
+    c.height = Cairo().imageSurfaceGetHeight(s);
+    c.originX = static_cast<int32_t>(std::lround(base_.x0));
+    c.originY = static_cast<int32_t>(std::lround(base_.y0));
+    c.clip = d.state.clip ? &*d.state.clip : nullptr;
+    return true;
+  }
+  bool Drawn(const PixelCanvas&) {
+    Cairo().surfaceMarkDirty(Cairo().getTarget(cr_));
+    return true;
+  }
+  static int32_t Clamped(double v) { return static_cast<int32_t>(std::clamp(std::round(v), -1e9, 1e9)); }
+  static Point Dev(const Draw& d, Point p) {
+    double x, y;
+    d.dc.LogicalToDevice().Apply(p.x, p.y, x, y);
+    return {Clamped(x), Clamped(y)};
+  }
+  static Rect Dev(const Draw& d, const Rect& r) {
+    const Point a = Dev(d, Point{r.left, r.top}), b = Dev(d, Point{r.right, r.bottom});
+    return {a.x, a.y, b.x, b.y};
+  }
+  static RasterPen PenOf(const Draw& d) {
+    RasterPen p;
+    const std::shared_ptr<const GdiObjectEntry> e = d.dc.Object(d.state.pen);
+    if (e == nullptr || e->kind != GdiObjectEntry::kPen) {
+      p.style = kPenNull;
+      return p;
+    }
+    p.style = e->pen.style;
+    p.width = e->pen.width == 0 ? 1 : std::max(1, Clamped(e->pen.width * d.dc.ScaleX()));
+    p.rgb = RgbOf(e->pen.color);
+    p.opaque = d.state.bkMode == kBkOpaque;
+    p.backRgb = RgbOf(d.state.bkColor);
+    return p;
+  }
+  static RasterBrush BrushOf(const Draw& d, GdiObject brush) {
+    RasterBrush b;
+    const std::shared_ptr<const GdiObjectEntry> e = d.dc.Object(brush);
+    if (e == nullptr || e->kind != GdiObjectEntry::kBrush || e->brush.style == kBrushNull) return b;
+    b.kind = e->brush.style == kBrushHatched ? RasterBrush::kHatch : RasterBrush::kSolid;
+    b.rgb = RgbOf(e->brush.color);
+    b.hatch = e->brush.hatch;
+    b.opaque = d.state.bkMode == kBkOpaque;
+    b.backRgb = RgbOf(d.state.bkColor);
+    b.origin = d.state.brushOrg;
+    return b;
+  }
+
+ protected:
   bool NoPage() { return false; }
 
   // The state's clip region onto the page, when it is not the one set last: the
@@ -398,7 +572,7 @@ class CairoSink : public DeviceSink {
   void SetColor(ColorRef c) { Cairo().setSourceRgb(cr_, RedOf(c) / 255.0, GreenOf(c) / 255.0, BlueOf(c) / 255.0); }
 
   void Fill(const Draw& d, GdiObject brush, bool preserve) {
-    const GdiObjectEntry* e = d.dc.Object(brush);
+    const std::shared_ptr<const GdiObjectEntry> e = d.dc.Object(brush);
     if (e == nullptr || e->kind != GdiObjectEntry::kBrush || e->brush.style == kBrushNull) {
       if (!preserve) Cairo().newPath(cr_);
       return;
@@ -445,7 +619,7 @@ class CairoSink : public DeviceSink {
   }
 
   void Stroke(const Draw& d) {
-    const GdiObjectEntry* e = d.dc.Object(d.state.pen);
+    const std::shared_ptr<const GdiObjectEntry> e = d.dc.Object(d.state.pen);
     if (e == nullptr || e->kind != GdiObjectEntry::kPen || e->pen.style == kPenNull) {
       Cairo().newPath(cr_);
       return;
@@ -488,6 +662,118 @@ class CairoSink : public DeviceSink {
   cairo_t* cr_ = nullptr;
   cairo_matrix_t base_{};
 };
+
+namespace {
+
+// Memory contexts and the screen have no documents or pages.
+class NoPages : public PageTarget {
+ public:
+  int StartDoc(const DocInfo&, GdiError& error) override {
+    error = {kErrBadState, "no documents on a memory context or the screen"};
+    return -1;
+  }
+  cairo_t* StartPage(const DevMode&, const Paper&, double, double, GdiError& error) override {
+    error = {kErrBadState, "no pages on a memory context or the screen"};
+    return nullptr;
+  }
+  int EndPage(GdiError&) override { return -1; }
+  int EndDoc(GdiError&) override { return -1; }
+  void Abort() override {}
+  bool pixels() const override { return true; }
+};
+
+// A memory context draws into the bitmap selected; the screen (no bitmap ever) only
+// answers its capabilities.
+class BitmapSink : public CairoSink {
+ public:
+  BitmapSink(int dpi, bool screen) : CairoSink(std::make_unique<NoPages>(), PrinterCapabilities{}), dpi_(dpi), screen_(screen) {}
+  ~BitmapSink() override { Release(); }
+
+  int Caps(DeviceCap cap) const override {
+    const int w = screen_ ? 1024 : bitmap_ ? bitmap_->width : 1, h = screen_ ? 768 : bitmap_ ? bitmap_->height : 1;
+    switch (cap) {
+      case DeviceCap::kHorzSize: return static_cast<int>(std::lround(w * 25.4 / dpi_));
+      case DeviceCap::kVertSize: return static_cast<int>(std::lround(h * 25.4 / dpi_));
+      case DeviceCap::kHorzRes: case DeviceCap::kPhysicalWidth: return w;
+      case DeviceCap::kVertRes: case DeviceCap::kPhysicalHeight: return h;
+      case DeviceCap::kLogPixelsX: case DeviceCap::kLogPixelsY: return dpi_;
+      case DeviceCap::kPhysicalOffsetX: case DeviceCap::kPhysicalOffsetY: return 0;
+      case DeviceCap::kTextCaps: return kTextCapScaleContinuous | kTextCapVectorScalable;
+      case DeviceCap::kBitsPixel: return screen_ ? 32 : bitmap_ ? bitmap_->bitsPixel : 1;
+      case DeviceCap::kTechnology: return kTechRasDisplay;
+    }
+    return 0;
+  }
+
+  bool SelectBitmap(std::shared_ptr<Bitmap> b) override {
+    if (screen_) return false;
+    GdiError e;
+    if (b && !LoadCairo(e)) return false;
+    Release();
+    if (!b) return true;
+    surface_ = Cairo().imageSurfaceCreateForData(reinterpret_cast<unsigned char*>(b->pixels.data()), CAIRO_FORMAT_RGB24,
+                                                 b->width, b->height, b->width * 4);
+    cr_ = Cairo().create(surface_);
+    if (Cairo().status(cr_) != CAIRO_STATUS_SUCCESS) {
+      Release();
+      return false;
+    }
+    Cairo().setAntialias(cr_, CAIRO_ANTIALIAS_NONE);
+    Cairo().matrixInitIdentity(&base_);
+    applied_.reset();
+    bitmap_ = std::move(b);
+    return true;
+  }
+  const std::shared_ptr<Bitmap>& bitmap() const { return bitmap_; }
+
+ private:
+  void Release() {
+    if (cr_ != nullptr) Cairo().destroy(cr_);
+    if (surface_ != nullptr) {
+      Cairo().surfaceFlush(surface_);
+      Cairo().surfaceDestroy(surface_);
+    }
+    cr_ = nullptr;
+    surface_ = nullptr;
+    bitmap_.reset();
+  }
+
+  int dpi_;
+  bool screen_;
+  cairo_surface_t* surface_ = nullptr;
+  std::shared_ptr<Bitmap> bitmap_;
+};
+
+}  // namespace
+
+std::unique_ptr<DeviceContext> CreateMemoryDC(const DeviceContext* reference, GdiError& error) {
+  const int dpi = reference != nullptr ? reference->GetDeviceCaps(DeviceCap::kLogPixelsY) : 96;
+  if (dpi < 1 || dpi > 4800) {
+    error = {kErrInvalidArgument, "reference resolution out of range"};
+    return nullptr;
+  }
+  std::unique_ptr<DeviceContext> dc = MakeDeviceContext(std::make_unique<BitmapSink>(dpi, false), DevMode{});
+  // A new memory context holds a 1 x 1 monochrome bitmap of its own.
+  auto one = std::make_shared<Bitmap>(Bitmap{.width = 1, .height = 1, .bitsPixel = 1, .pixels = {0xFFFFFF}});
+  const GdiObject h = HandleTable::Get().Add(HandleKind::kBitmap, one);
+  if (h != kNoObject) dc->SelectObject(h);
+  if (h == kNoObject || dc->CurrentObject(3) != h) {
+    HandleTable::Get().Drop(h);
+    error = dc->lastError().code != 0 ? dc->lastError() : GdiError{kErrBadState, "object table full"};
+    return nullptr;
+  }
+  dc->AdoptObject(h);
+  return dc;
+}
+
+std::unique_ptr<DeviceContext> CreateScreenDC(GdiError&) {
+  return MakeDeviceContext(std::make_unique<BitmapSink>(96, true), DevMode{});
+}
+
+std::shared_ptr<Bitmap> SelectedBitmap(const DeviceContext& memory) {
+  auto* b = dynamic_cast<BitmapSink*>(&SinkOf(memory));
+  return b == nullptr ? nullptr : b->bitmap();
+}
 
 std::unique_ptr<DeviceSink> MakeCairoSink(std::unique_ptr<PageTarget> target, const PrinterCapabilities& caps) {
   return std::make_unique<CairoSink>(std::move(target), caps);

@@ -6,6 +6,8 @@
 #include <utility>
 
 #include "port/gdi/dc_state.h"
+#include "port/gdi/emf_format.h"
+#include "port/gdi/raster_rules.h"
 #include "port/iconv.h"
 
 namespace port::gdi {
@@ -58,18 +60,6 @@ Rect BoundsOf(const Affine& m, std::initializer_list<std::pair<double, double>> 
     x0 = std::min(x0, ox), y0 = std::min(y0, oy), x1 = std::max(x1, ox), y1 = std::max(y1, oy);
   }
   return {RoundToInt(std::floor(x0)), RoundToInt(std::floor(y0)), RoundToInt(std::ceil(x1)), RoundToInt(std::ceil(y1))};
-}
-
-// The logical fonts of the stock font objects.
-LogFont StockLogFont(GdiObject h) {
-  LogFont lf;
-  lf.weight = kWeightNormal;
-  if (h == kStockOemFixedFont || h == kStockAnsiFixedFont || h == kStockSystemFixedFont) {
-    lf.faceName = "Liberation Mono";
-    lf.pitchAndFamily = kFixedPitch | kFamilyModern;
-  }
-  if (h == kStockSystemFont) lf.weight = kWeightBold;
-  return lf;
 }
 
 // One 8-bit code page's characters, made once.
@@ -131,6 +121,36 @@ std::u16string DecodeText(std::string_view bytes, int codePage) {
   return out;
 }
 
+std::string EncodeText(std::string_view utf8, int codePage) {
+  const int cp = codePage == 0 ? 1252 : codePage;
+  const ByteTable& t = ByteTableOf(cp);
+  const std::u16string wide = Utf8ToUtf16(utf8);
+  std::string out;
+  out.reserve(wide.size());
+  std::optional<Iconv> cv = t.doubleByte ? Iconv::Open(IconvNameForCodePage(cp), "UTF-16LE") : std::nullopt;
+  for (char16_t c : wide) {
+    if (c < 0x80) {
+      out.push_back(static_cast<char>(c));
+      continue;
+    }
+    const char16_t* hit = std::find(t.chars + 0x80, t.chars + 256, c);
+    if (hit != t.chars + 256) {
+      out.push_back(static_cast<char>(hit - t.chars));
+      continue;
+    }
+    if (t.doubleByte) {
+      const char pair[2] = {static_cast<char>(c & 0xFF), static_cast<char>(c >> 8)};
+      std::optional<std::string> b = cv ? cv->Convert(std::string_view(pair, 2)) : std::nullopt;
+      if (b && b->size() == 2 && IsLeadByte(cp, static_cast<unsigned char>((*b)[0]))) {
+        out += *b;
+        continue;
+      }
+    }
+    out.push_back('?');
+  }
+  return out;
+}
+
 // --- internals -----------------------------------------------------------------------
 
 Affine DeviceContext::Internals::PageToDevice() const {
@@ -160,29 +180,8 @@ Affine DeviceContext::Internals::LogicalToDevice() const {
 double DeviceContext::Internals::ScaleX() const { return std::abs(PageToDevice().a); }
 double DeviceContext::Internals::ScaleY() const { return std::abs(PageToDevice().d); }
 
-const GdiObjectEntry* DeviceContext::Internals::Object(GdiObject h) const {
-  static const std::map<GdiObject, GdiObjectEntry> stock = [] {
-    std::map<GdiObject, GdiObjectEntry> m;
-    const std::pair<GdiObject, ColorRef> brushes[] = {
-        {kStockWhiteBrush, MakeRgb(255, 255, 255)}, {kStockLtGrayBrush, MakeRgb(192, 192, 192)},
-        {kStockGrayBrush, MakeRgb(128, 128, 128)}, {kStockDkGrayBrush, MakeRgb(64, 64, 64)},
-        {kStockBlackBrush, MakeRgb(0, 0, 0)}};
-    for (auto [h, c] : brushes) m[h] = GdiObjectEntry{.kind = GdiObjectEntry::kBrush, .brush = {kBrushSolid, c, 0}};
-    m[kStockNullBrush] = GdiObjectEntry{.kind = GdiObjectEntry::kBrush, .brush = {kBrushNull, 0, 0}};
-    m[kStockWhitePen] = GdiObjectEntry{.kind = GdiObjectEntry::kPen, .pen = {kPenSolid, 0, MakeRgb(255, 255, 255)}};
-    m[kStockBlackPen] = GdiObjectEntry{.kind = GdiObjectEntry::kPen, .pen = {kPenSolid, 0, 0}};
-    m[kStockNullPen] = GdiObjectEntry{.kind = GdiObjectEntry::kPen, .pen = {kPenNull, 0, 0}};
-    for (GdiObject h = kStockOemFixedFont; h <= kStockDefaultGuiFont; ++h)
-      if (h != kStockDefaultPalette) m[h] = GdiObjectEntry{.kind = GdiObjectEntry::kFont, .font = StockLogFont(h)};
-    return m;
-  }();
-  const auto& table = (h & 0x80000000u) != 0 ? stock : objects;
-  auto it = table.find(h);
-  return it == table.end() ? nullptr : &it->second;
-}
-
 std::shared_ptr<FontInstance> DeviceContext::Internals::Font(GdiError& error) const {
-  const GdiObjectEntry* e = Object(state.font);
+  const std::shared_ptr<const GdiObjectEntry> e = Object(state.font);
   if (e == nullptr || e->kind != GdiObjectEntry::kFont) {
     error = {kErrInvalidArgument, "no font selected"};
     return nullptr;
@@ -229,7 +228,7 @@ DeviceContext::DeviceContext(std::unique_ptr<DeviceSink> sink, const DevMode& dm
   in_->sink->SetDevMode(dm);
 }
 
-DeviceContext::~DeviceContext() = default;
+
 
 bool DeviceContext::Fail(int code, std::string text) {
   error_ = {code, std::move(text)};
@@ -250,18 +249,21 @@ int DeviceContext::GetMapMode() const { return in_->state.mapMode; }
 bool DeviceContext::SetWindowExtEx(int32_t cx, int32_t cy, Size* previous) {
   if (previous != nullptr) *previous = in_->state.windowExt;
   if (cx == 0 || cy == 0) return Fail(kErrInvalidArgument, "window extent of 0");
-  // Extents count only in the scaled modes, as on the real thing.
+  // Extents count only in the scaled modes, as on the real thing; a recording keeps them
+  // for the context it is played on.
+  in_->sink->SetWindowExt({cx, cy});
   if (in_->state.mapMode != kMapAnisotropic && in_->state.mapMode != kMapIsotropic) return true;
   in_->state.windowExt = {cx, cy};
-  in_->sink->SetWindowExt({cx, cy});
   return true;
 }
 bool DeviceContext::SetViewportExtEx(int32_t cx, int32_t cy, Size* previous) {
   if (previous != nullptr) *previous = in_->state.viewportExt;
   if (cx == 0 || cy == 0) return Fail(kErrInvalidArgument, "viewport extent of 0");
+  // Extents count only in the scaled modes, as on the real thing; a recording keeps them
+  // for the context it is played on.
+  in_->sink->SetViewportExt({cx, cy});
   if (in_->state.mapMode != kMapAnisotropic && in_->state.mapMode != kMapIsotropic) return true;
   in_->state.viewportExt = {cx, cy};
-  in_->sink->SetViewportExt({cx, cy});
   return true;
 }
 bool DeviceContext::SetWindowOrgEx(int32_t x, int32_t y, Point* previous) {
@@ -302,7 +304,7 @@ bool DeviceContext::RestoreDC(int saved) {
   const int n = static_cast<int>(in_->saved.size());
   const int target = saved < 0 ? n + saved + 1 : saved;  // the state number to go back to
   if (target < 1 || target > n) return Fail(kErrInvalidArgument, "no such saved state");
-  in_->state = in_->saved[static_cast<std::size_t>(target - 1)];
+  in_->Adopt(in_->saved[static_cast<std::size_t>(target - 1)]);
   in_->saved.resize(static_cast<std::size_t>(target - 1));
   in_->sink->RestoreDC(target - n - 1);
   return true;
@@ -395,71 +397,9 @@ bool DeviceContext::LineTo(int32_t x, int32_t y) {
   return true;
 }
 
-GdiObject DeviceContext::CreateFontIndirect(const LogFont& lf) {
-  FontCatalog* catalog = FontCatalog::Get(error_);
-  if (catalog == nullptr) return kNoObject;
-  LogFont f = lf;
-  if (f.faceName.size() > 31) f.faceName.resize(31);
-  const int face = catalog->Match(f);
-  if (face < 0) {
-    Fail(kErrNoFont, "no font " + (f.faceName.empty() ? std::string("(default)") : f.faceName) + " in character set " +
-                         std::to_string(f.charSet));
-    return kNoObject;
-  }
-  const GdiObject h = in_->nextObject++;
-  GdiObjectEntry e{.kind = GdiObjectEntry::kFont, .font = f, .face = face};
-  in_->objects[h] = e;
-  in_->sink->CreateObject(h, e);
-  return h;
-}
-
-GdiObject DeviceContext::CreateBrushIndirect(const LogBrush& lb) {
-  if (lb.style > kBrushHatched) return Fail(kErrInvalidArgument, "brush style"), kNoObject;
-  const GdiObject h = in_->nextObject++;
-  GdiObjectEntry e{.kind = GdiObjectEntry::kBrush, .brush = {lb.style, lb.color & 0xFFFFFF, lb.hatch}};
-  in_->objects[h] = e;
-  in_->sink->CreateObject(h, e);
-  return h;
-}
-GdiObject DeviceContext::CreateSolidBrush(ColorRef c) { return CreateBrushIndirect({kBrushSolid, c, 0}); }
-
-GdiObject DeviceContext::CreatePenIndirect(const LogPen& lp) {
-  if ((lp.style & 0xF) > kPenInsideFrame) return Fail(kErrInvalidArgument, "pen style"), kNoObject;
-  const GdiObject h = in_->nextObject++;
-  GdiObjectEntry e{.kind = GdiObjectEntry::kPen, .pen = {lp.style & 0xF, std::max(0, lp.width), lp.color & 0xFFFFFF}};
-  in_->objects[h] = e;
-  in_->sink->CreateObject(h, e);
-  return h;
-}
-
-GdiObject DeviceContext::SelectObject(GdiObject object) {
-  const GdiObjectEntry* e = in_->Object(object);
-  if (e == nullptr) return Fail(kErrInvalidArgument, "no such object"), kNoObject;
-  GdiObject* slot = e->kind == GdiObjectEntry::kFont ? &in_->state.font
-                    : e->kind == GdiObjectEntry::kPen ? &in_->state.pen
-                                                      : &in_->state.brush;
-  const GdiObject old = *slot;
-  *slot = object;
-  in_->sink->SelectObject(object);
-  return old;
-}
-
-bool DeviceContext::DeleteObject(GdiObject object) {
-  if ((object & 0x80000000u) != 0) return true;  // stock objects stay
-  auto it = in_->objects.find(object);
-  if (it == in_->objects.end()) return Fail(kErrInvalidArgument, "no such object");
-  const DcState& s = in_->state;
-  if (s.font == object || s.brush == object || s.pen == object) return Fail(kErrBadState, "object is selected");
-  for (auto cache = in_->fontCache.begin(); cache != in_->fontCache.end();)
-    cache = std::get<0>(cache->first) == object ? in_->fontCache.erase(cache) : std::next(cache);
-  in_->objects.erase(it);
-  in_->sink->DeleteObject(object);
-  return true;
-}
-GdiObject DeviceContext::CurrentFont() const { return in_->state.font; }
 
 bool DeviceContext::FillRect(const Rect& r, GdiObject brush) {
-  const GdiObjectEntry* e = in_->Object(brush);
+  const std::shared_ptr<const GdiObjectEntry> e = in_->Object(brush);
   if (e == nullptr || e->kind != GdiObjectEntry::kBrush) return Fail(kErrInvalidArgument, "no such brush");
   if (!SidesFit(r)) return Fail(kErrInvalidArgument, "rectangle out of range");
   const Rect b = BoundsOf(in_->LogicalToDevice(), {{r.left, r.top}, {r.right, r.bottom}, {r.left, r.bottom}, {r.right, r.top}});
@@ -526,14 +466,57 @@ bool DeviceContext::PolyPolygon(std::span<const Point> points, std::span<const i
          Fail(kErrBadState, "polygon not drawn");
 }
 
+namespace {
+// 8-bit text in the code page of the font's character set; a symbol font's bytes reach
+// its private-use characters when it has them.
+std::u16string FontText(const FontInstance& font, std::string_view text) {
+  std::u16string wide = DecodeText(text, CodePageOfCharset(font.metrics().charSet));
+  if (font.metrics().charSet == kSymbolCharset)
+    for (char16_t& c : wide)
+      if (c < 0x100 && font.GlyphIndex(0xF000 + c) != 0) c = static_cast<char16_t>(0xF000 + c);
+  return wide;
+}
+}  // namespace
+
 bool DeviceContext::TextOutA(int32_t x, int32_t y, std::string_view text) {
   std::shared_ptr<FontInstance> font = in_->Font(error_);
   if (!font) return false;
-  std::u16string wide = DecodeText(text, CodePageOfCharset(font->metrics().charSet));
-  if (font->metrics().charSet == kSymbolCharset)
-    for (char16_t& c : wide)
-      if (c < 0x100 && font->GlyphIndex(0xF000 + c) != 0) c = static_cast<char16_t>(0xF000 + c);
-  return TextOutW(x, y, wide);
+  return TextOutW(x, y, FontText(*font, text));
+}
+
+bool DeviceContext::ExtTextOutA(int32_t x, int32_t y, uint32_t options, const Rect* rect, std::string_view text,
+                                const int32_t* dx) {
+  std::shared_ptr<FontInstance> font = in_->Font(error_);
+  if (!font) return false;
+  const std::u16string wide = FontText(*font, text);
+  // Advances are a byte's; a double-byte character takes the sum of its two.
+  std::vector<int32_t> advances;
+  if (dx != nullptr && wide.size() != text.size()) {
+    const int cp = CodePageOfCharset(font->metrics().charSet);
+    for (std::size_t i = 0; i < text.size(); ++i) {
+      const bool lead = IsLeadByte(cp, static_cast<unsigned char>(text[i])) && i + 1 < text.size();
+      advances.push_back(lead ? dx[i] + dx[i + 1] : dx[i]);
+      if (lead) ++i;
+    }
+    advances.resize(wide.size());
+    dx = advances.data();
+  }
+  const bool clipped = rect != nullptr && (options & kEtoClipped) != 0;
+  if (rect != nullptr && (options & kEtoOpaque) != 0) {
+    const GdiObject bk = CreateSolidBrush(in_->state.bkColor);
+    const bool filled = bk != kNoObject && FillRect(*rect, bk);
+    if (bk != kNoObject) DeleteObject(bk);
+    if (!filled) return false;
+  }
+  if (!clipped) return TextOutW(x, y, wide, dx);
+  const int saved = SaveDC();
+  const bool ok = IntersectClipRect(rect->left, rect->top, rect->right, rect->bottom) != kRegionError &&
+                  TextOutW(x, y, wide, dx);
+  // The position a TA_UPDATECP text moved to outlives the clip.
+  const Point moved = in_->state.position;
+  RestoreDC(saved);
+  in_->state.position = moved;
+  return ok;
 }
 
 bool DeviceContext::TextOutW(int32_t x, int32_t y, std::u16string_view text, const int32_t* dx) {
@@ -697,6 +680,24 @@ int DeviceContext::StretchDIBits(int32_t xDest, int32_t yDest, int32_t wDest, in
     return Fail(kErrInvalidArgument, "bitmap rectangle out of range"), 0;
   const Rect dest{xDest, yDest, xDest + wDest, yDest + hDest};
   const Rect src{xSrc, ySrc, xSrc + wSrc, ySrc + hSrc};
+  if (rop == kRopMaskBrush && info.bitCount == 1) {
+    // The brush where the picture is black: a mask of the source rectangle's pixels.
+    if (wSrc < 0 || hSrc < 0 || xSrc < 0 || ySrc < 0 || xSrc + wSrc > info.width || ySrc + hSrc > rows)
+      return Fail(kErrInvalidArgument, "source rectangle outside the bitmap"), 0;
+    const uint32_t rowBytes = DibRowBytes(info.width, 1);
+    std::vector<uint8_t> mask(static_cast<std::size_t>(wSrc) * static_cast<std::size_t>(hSrc));
+    const auto* b = static_cast<const uint8_t*>(bits);
+    for (int32_t y = 0; y < hSrc; ++y) {
+      const int64_t stored = info.height > 0 ? rows - 1 - (ySrc + y) : ySrc + y;
+      const uint8_t* row = b + static_cast<std::size_t>(stored) * rowBytes;
+      for (int32_t x = 0; x < wSrc; ++x) {
+        const uint32_t index = (row[(xSrc + x) / 8] >> (7 - (xSrc + x) % 8)) & 1;
+        const uint32_t rgb = index < info.palette.size() ? info.palette[index] & 0xFFFFFF : 0;
+        mask[static_cast<std::size_t>(y) * static_cast<std::size_t>(wSrc) + static_cast<std::size_t>(x)] = rgb == 0 ? 0 : 1;
+      }
+    }
+    return MaskBrushBlt(xDest, yDest, wDest, hDest, mask, wSrc, hSrc) ? hSrc : 0;
+  }
   const Rect b = ShapeBounds(in_->LogicalToDevice(), dest);
   if (!in_->sink->StretchDib({in_->state, *in_, b}, dest, src, static_cast<const uint8_t*>(bits), size, info, rop))
     return Fail(kErrBadState, "bitmap not drawn"), 0;
@@ -708,6 +709,42 @@ bool DeviceContext::PatBlt(int32_t x, int32_t y, int32_t w, int32_t h, uint32_t 
   const Rect r{x, y, x + w, y + h};
   return in_->sink->PatBlt({in_->state, *in_, ShapeBounds(in_->LogicalToDevice(), r)}, r, rop) ||
          Fail(kErrBadState, "rectangle not filled");
+}
+
+bool DeviceContext::Arc(int32_t left, int32_t top, int32_t right, int32_t bottom, int32_t xStart, int32_t yStart,
+                        int32_t xEnd, int32_t yEnd) {
+  const Rect r{left, top, right, bottom};
+  if (!SidesFit(r)) return Fail(kErrInvalidArgument, "rectangle out of range");
+  return in_->sink->Arc({in_->state, *in_, ShapeBounds(in_->LogicalToDevice(), r)}, r, {xStart, yStart}, {xEnd, yEnd}) ||
+         Fail(kErrBadState, "arc not drawn");
+}
+
+bool DeviceContext::MaskBrushBlt(int32_t x, int32_t y, int32_t w, int32_t h, const std::vector<uint8_t>& mask,
+                                 int32_t maskWidth, int32_t maskHeight) {
+  if (!SumFits(x, w) || !SumFits(y, h)) return Fail(kErrInvalidArgument, "rectangle out of range");
+  if (maskWidth <= 0 || maskHeight <= 0 ||
+      mask.size() < static_cast<std::size_t>(maskWidth) * static_cast<std::size_t>(maskHeight))
+    return Fail(kErrInvalidArgument, "mask size");
+  if (w == 0 || h == 0) return true;
+  const Rect r{x, y, x + w, y + h};
+  return in_->sink->MaskBlt({in_->state, *in_, ShapeBounds(in_->LogicalToDevice(), r)}, r, mask, maskWidth, maskHeight) ||
+         Fail(kErrBadState, "mask not drawn");
+}
+
+bool DeviceContext::SetBrushOrgEx(int32_t x, int32_t y, Point* previous) {
+  if (previous != nullptr) *previous = in_->state.brushOrg;
+  in_->state.brushOrg = {x, y};
+  in_->sink->SetBrushOrg({x, y});
+  return true;
+}
+Point DeviceContext::GetBrushOrg() const { return in_->state.brushOrg; }
+ColorRef DeviceContext::GetTextColor() const { return in_->state.textColor; }
+ColorRef DeviceContext::GetBkColor() const { return in_->state.bkColor; }
+int DeviceContext::GetBkMode() const { return in_->state.bkMode; }
+ColorRef DeviceContext::GetNearestColor(ColorRef c) const {
+  c &= 0xFFFFFF;
+  if (GetDeviceCaps(DeviceCap::kBitsPixel) != 1) return c;
+  return NearestMono(RgbOf(c)) != 0 ? MakeRgb(255, 255, 255) : MakeRgb(0, 0, 0);
 }
 
 bool DeviceContext::GdiComment(std::span<const uint8_t> data) {

@@ -124,8 +124,7 @@ int DeviceContext::OffsetClipRgn(int32_t dx, int32_t dy) {
   return Kind(clip);
 }
 
-int DeviceContext::SelectClipRects(std::span<const Rect> rects, int mode) {
-  auto& clip = in_->state.clip;
+bool CombineRegion(std::optional<std::vector<Rect>>& clip, std::span<const Rect> rects, int mode) {
   const std::vector<Rect> r = Normal(rects);
   const std::vector<Rect> all = {{-kEverywhere, -kEverywhere, kEverywhere, kEverywhere}};
   switch (mode) {
@@ -146,8 +145,14 @@ int DeviceContext::SelectClipRects(std::span<const Rect> rects, int mode) {
       clip = std::move(out);
       break;
     }
-    default: return Fail(kErrInvalidArgument, "region mode"), kRegionError;
+    default: return false;
   }
+  return true;
+}
+
+int DeviceContext::SelectClipRects(std::span<const Rect> rects, int mode) {
+  auto& clip = in_->state.clip;
+  if (!CombineRegion(clip, rects, mode)) return Fail(kErrInvalidArgument, "region mode"), kRegionError;
   in_->sink->SelectClipRects(rects, mode);
   return Kind(clip);
 }

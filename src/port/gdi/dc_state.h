@@ -13,6 +13,8 @@
 
 #include "port/gdi/device_context.h"
 #include "port/gdi/font_catalog.h"
+#include "port/gdi/handle_table.h"
+#include "port/gdi/text_bytes.h"
 
 namespace port::gdi {
 
@@ -43,6 +45,7 @@ struct DcState {
   int stretchMode = kStretchBlackOnWhite;
   int polyFillMode = kFillAlternate;
   Point position;
+  Point brushOrg;  // device pixels: where hatch cells start
   GdiObject font = kStockSystemFont;
   GdiObject brush = kStockWhiteBrush;
   GdiObject pen = kStockBlackPen;
@@ -84,7 +87,8 @@ class DeviceSink {
   virtual void SetPolyFillMode(int) {}
   virtual void MoveTo(Point) {}
   virtual void CreateObject(GdiObject, const GdiObjectEntry&) {}
-  virtual void SelectObject(GdiObject) {}
+  // A recorder meets objects here too: they may have been made by another context.
+  virtual void SelectObject(GdiObject, const GdiObjectEntry&) {}
   virtual void DeleteObject(GdiObject) {}
   // Clipping as called: rectangles and offsets in logical units, selected rectangles in
   // device pixels (the state's clip is what the drawing calls are clipped to).
@@ -92,6 +96,9 @@ class DeviceSink {
   virtual void ExcludeClipRect(const Rect&) {}
   virtual void OffsetClipRgn(Point) {}
   virtual void SelectClipRects(std::span<const Rect>, int) {}
+  virtual void SetBrushOrg(Point) {}
+  // Memory contexts: the bitmap drawn into (false on other devices).
+  virtual bool SelectBitmap(std::shared_ptr<Bitmap>) { return false; }
 
   // Drawing. Coordinates are logical; dc gives the state and the objects.
   struct Draw {
@@ -112,6 +119,13 @@ class DeviceSink {
   virtual bool StretchDib(const Draw&, const Rect& dest, const Rect& src, const uint8_t* bits, std::size_t bitsSize,
                           const BitmapInfo& info, uint32_t rop) = 0;
   virtual bool PatBlt(const Draw&, const Rect& r, uint32_t rop) = 0;
+  // The arc of the ellipse in r counter-clockwise from the ray through start to the ray
+  // through end.
+  virtual bool Arc(const Draw&, const Rect& r, Point start, Point end) = 0;
+  // A monochrome mask: where it is black the brush is painted, elsewhere nothing (the
+  // raster operation 0xB8074A). mask holds 0 (black) or 1 a pixel, width x height, rows
+  // top-down; it is stretched over dest.
+  virtual bool MaskBlt(const Draw&, const Rect& dest, const std::vector<uint8_t>& mask, int32_t width, int32_t height) = 0;
   virtual bool Comment(std::span<const uint8_t>) { return true; }
 
   virtual int StartDoc(const DocInfo&, GdiError&) { return 1; }
@@ -129,8 +143,10 @@ struct DeviceContext::Internals {
   std::unique_ptr<DeviceSink> sink;
   DcState state;
   std::vector<DcState> saved;
-  std::map<GdiObject, GdiObjectEntry> objects;
-  GdiObject nextObject = 1;
+  // Objects made through this context's calls: they end with it (handle API objects are
+  // nobody's and end at DeleteObject).
+  std::vector<GdiObject> owned;
+  GdiObject bitmap = kNoObject;  // a memory context's
   DevMode devMode;
   bool inDoc = false;
   bool inPage = false;
@@ -140,8 +156,13 @@ struct DeviceContext::Internals {
   // Logical units to device pixels: the world transform (advanced mode), then the map.
   Affine PageToDevice() const;
   Affine LogicalToDevice() const;
-  // The object of a handle (stock objects included); nullptr when there is none.
-  const GdiObjectEntry* Object(GdiObject h) const;
+  // Takes a saved state: the objects it selects are counted as selected, the ones it
+  // replaces no longer.
+  void Adopt(const DcState& saved);
+  // A new font, brush or pen of this context's: in the process's table, ended with it.
+  GdiObject Own(const GdiObjectEntry& e);
+  // The font, brush or pen of a handle (stock objects included); nullptr when there is none.
+  std::shared_ptr<const GdiObjectEntry> Object(GdiObject h) const;
   // The selected font realised at the current mapping; nullptr with error.
   std::shared_ptr<FontInstance> Font(GdiError& error) const;
   // The scale of the map along y and x (device pixels per logical unit).
@@ -154,7 +175,7 @@ struct DeviceContext::Internals {
 
 // Recording sinks (emf_writer.cpp): the reference device's capabilities are copied.
 struct ReferenceCaps {
-  int values[12] = {};
+  int values[kDeviceCapCount] = {};
   int Get(DeviceCap c) const { return values[static_cast<int>(c)]; }
 };
 ReferenceCaps CapsOf(const DeviceContext& dc);
@@ -167,8 +188,13 @@ bool CloseMemoryRecorder(DeviceContext& recorder, std::vector<uint8_t>& bytes, G
 std::unique_ptr<DeviceContext> MakeDeviceContext(std::unique_ptr<DeviceSink> sink, const DevMode& dm);
 DeviceSink& SinkOf(const DeviceContext& dc);
 
-// 8-bit text of a code page as UTF-16; undefined bytes become U+FFFD. A symbol font's
-// bytes map into the private-use page from U+F000 when the face has those characters.
-std::u16string DecodeText(std::string_view bytes, int codePage);
+// Combines rectangles (device pixels) into a region by mode (kRgn*): none is everywhere
+// and kRgnCopy with no rectangles makes it none again. False for an unknown mode.
+bool CombineRegion(std::optional<std::vector<Rect>>& region, std::span<const Rect> rects, int mode);
+
+// The font, brush or pen of a stock object; nullptr for another value.
+std::shared_ptr<const GdiObjectEntry> StockObjectEntry(GdiObject h);
+
+
 
 }  // namespace port::gdi

@@ -22,6 +22,7 @@
 #include <vector>
 
 #include "port/gdi/gdi_types.h"
+#include "port/gdi/handle_table.h"
 
 namespace port::gdi {
 
@@ -32,6 +33,8 @@ class FontFace;
 // What StartDoc is told. output: empty to print on the device's queue, "nul:" to render
 // and discard, otherwise a file that receives the whole document (written to a temporary
 // file beside it and renamed into place at EndDoc).
+enum : uint32_t { kEtoOpaque = 2, kEtoClipped = 4 };
+
 struct DocInfo {
   std::string documentName{};
   std::string output{};
@@ -102,7 +105,21 @@ class DeviceContext {
   static GdiObject GetStockObject(GdiObject stock) { return stock; }
   GdiObject SelectObject(GdiObject object);  // the object it replaces; kNoObject on failure
   bool DeleteObject(GdiObject object);       // a selected object is not deleted (false)
+  // An object deleted elsewhere: forgotten here, and a recording records its deletion.
+  void ObjectDeleted(GdiObject object);
   GdiObject CurrentFont() const;
+  // Makes an object of the table this context's: it ends with the context.
+  void AdoptObject(GdiObject h);
+  // The pen (0), brush (1), font (2) or bitmap (3) selected.
+  GdiObject CurrentObject(int kind) const;
+  // Where hatch cells start, in device pixels.
+  bool SetBrushOrgEx(int32_t x, int32_t y, Point* previous = nullptr);
+  Point GetBrushOrg() const;
+  ColorRef GetTextColor() const;
+  ColorRef GetBkColor() const;
+  int GetBkMode() const;
+  // The colour the device shows for c: black or white on a monochrome memory context.
+  ColorRef GetNearestColor(ColorRef c) const;
 
   // Shapes: outline with the pen, inside with the brush.
   bool FillRect(const Rect& r, GdiObject brush);
@@ -112,6 +129,10 @@ class DeviceContext {
   bool Polygon(std::span<const Point> points);
   bool Polyline(std::span<const Point> points);
   bool PolyPolygon(std::span<const Point> points, std::span<const int32_t> counts);
+  // The arc of the ellipse in the box counter-clockwise from the ray through start to the
+  // ray through end, with the pen.
+  bool Arc(int32_t left, int32_t top, int32_t right, int32_t bottom, int32_t xStart, int32_t yStart, int32_t xEnd,
+           int32_t yEnd);
 
   // Text in the selected font at (x, y) by the alignment; with kTaUpdateCp at the current
   // position instead, which then moves along the baseline by the text's advance. 8-bit
@@ -119,6 +140,10 @@ class DeviceContext {
   // dx, when given, holds one advance per character (logical units).
   bool TextOutA(int32_t x, int32_t y, std::string_view text);
   bool TextOutW(int32_t x, int32_t y, std::u16string_view text, const int32_t* dx = nullptr);
+  // TextOutA with options: kEtoClipped clips the text to rect, kEtoOpaque fills rect with
+  // the background colour first (rect in logical units); dx one advance a byte.
+  bool ExtTextOutA(int32_t x, int32_t y, uint32_t options, const Rect* rect, std::string_view text,
+                   const int32_t* dx = nullptr);
 
   // Measures in the selected font (logical units). GetCharWidth: 8-bit codes first..last
   // through the character set's code page; GetCharWidthW: UTF-16 code units.
@@ -137,6 +162,11 @@ class DeviceContext {
   // units; a negative width or height mirrors). Scan lines copied, 0 on failure.
   int StretchDIBits(int32_t xDest, int32_t yDest, int32_t wDest, int32_t hDest, int32_t xSrc, int32_t ySrc,
                     int32_t wSrc, int32_t hSrc, const void* bits, const BitmapInfo& info, uint32_t rop);
+  // Paints the selected brush where a monochrome mask (0 black, 1 white a pixel, rows
+  // top-down) is black, stretched over the destination rectangle (logical units); leaves
+  // the rest (the raster operation 0xB8074A).
+  bool MaskBrushBlt(int32_t x, int32_t y, int32_t w, int32_t h, const std::vector<uint8_t>& mask, int32_t maskWidth,
+                    int32_t maskHeight);
   // Fills a rectangle by a raster operation without source (patterns: the selected brush).
   bool PatBlt(int32_t x, int32_t y, int32_t w, int32_t h, uint32_t rop);
 
@@ -183,6 +213,13 @@ std::unique_ptr<DeviceContext> CreateFileDC(int dpi, const DevMode& dm, GdiError
 // A raster device context: pages of the device mode's paper at dpi, kept in memory, the
 // last ended page readable as PNG (WritePagePng) or pixels (PagePixels, 0x00RRGGBB rows).
 std::unique_ptr<DeviceContext> CreateRasterDC(int dpi, const DevMode& dm, GdiError& error);
+// A memory context: draws into the bitmap selected (a 1 x 1 monochrome one at first) at
+// the reference's resolution (96 dpi without one).
+std::unique_ptr<DeviceContext> CreateMemoryDC(const DeviceContext* reference, GdiError& error);
+// The screen: a raster display of 96 dpi, 32 bits, 1024 x 768 pixels, that draws nothing.
+std::unique_ptr<DeviceContext> CreateScreenDC(GdiError& error);
+// The bitmap selected into a memory context; nullptr on other devices.
+std::shared_ptr<Bitmap> SelectedBitmap(const DeviceContext& memory);
 bool WritePagePng(const DeviceContext& raster, int page, const std::string& path, GdiError& error);
 int RasterPageCount(const DeviceContext& raster);
 bool PagePixels(const DeviceContext& raster, int page, int32_t& width, int32_t& height,

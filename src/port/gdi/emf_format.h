@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "port/gdi/gdi_types.h"
+#include "port/gdi/text_bytes.h"
 
 namespace port::gdi {
 
@@ -111,8 +112,5 @@ bool ReadDibHeader(RecordReader& r, std::size_t o, std::size_t limit, BitmapInfo
 class DeviceContext;
 GdiObject CreateFontFallingBack(DeviceContext& dc, LogFont lf);
 
-// UTF-8 to UTF-16 and back, for face names (invalid sequences become U+FFFD).
-std::u16string Utf8ToUtf16(std::string_view s);
-std::string Utf16ToUtf8(std::u16string_view s);
 
 }  // namespace port::gdi

@@ -241,7 +241,7 @@ class Player {
 
   static bool MakesState(uint32_t type) {
     switch (type) {
-      case kEmrGdiComment: case kEmrLineTo: case kEmrRectangle: case kEmrEllipse:
+      case kEmrGdiComment: case kEmrLineTo: case kEmrRectangle: case kEmrEllipse: case kEmrArc:
       case kEmrRoundRect: case kEmrPolygon: case kEmrPolyline: case kEmrPolyPolygon: case kEmrPolygon16:
       case kEmrPolyline16: case kEmrPolyPolygon16: case kEmrExtTextOutW: case kEmrExtTextOutA:
       case kEmrStretchDiBits: case kEmrBitBlt: case kEmrStretchBlt:
@@ -325,6 +325,11 @@ class Player {
       case kEmrEllipse: {
         const Rect b = r.RectL(8);
         return Did(dc_.Ellipse(b.left, b.top, b.right, b.bottom));
+      }
+      case kEmrSetBrushOrgEx: return Did(dc_.SetBrushOrgEx(r.I32(8), r.I32(12)));
+      case kEmrArc: {
+        const Rect b = r.RectL(8);
+        return Did(dc_.Arc(b.left, b.top, b.right, b.bottom, r.I32(24), r.I32(28), r.I32(32), r.I32(36)));
       }
       case kEmrRoundRect: {
         const Rect b = r.RectL(8);

@@ -20,6 +20,7 @@
 //   SETTEXTALIGN,             22,
 //   SETTEXTCOLOR, SETBKCOLOR 24,25 (colours 0x00BBGGRR)
 //   MOVETOEX, LINETO        27,54  x, y
+//   SETBRUSHORGEX              13  x, y (device pixels)
 //   OFFSETCLIPRGN              26  x, y (logical)
 //   EXCLUDECLIPRECT,           29,30  RECTL (logical)
 //   INTERSECTCLIPRECT
@@ -36,6 +37,7 @@
 //   CREATEBRUSHINDIRECT        39  ihBrush, style, colour, hatch
 //   ELLIPSE, RECTANGLE      42,43  RECTL box
 //   ROUNDRECT                  44  RECTL box, corner SIZEL
+//   ARC                        45  RECTL box, start POINTL, end POINTL
 //   POLYGON, POLYLINE         3,4  Bounds RECTL, Count, Count POINTL
 //   POLYPOLYGON                 8  Bounds RECTL, nPolys, nPoints, nPolys counts, points
 //   GDICOMMENT                 70  DataSize, data padded to 4
@@ -56,7 +58,10 @@
 //                                  at offString (76) padded to 4, then Chars advances (i32)
 //                                  at offDx; offDx 0 when the player is to measure
 //
-// Object indexes are the lowest free from 1, as the players expect. The recorder writes
+// Object indexes are the lowest free from 1, as the players expect. Objects are the
+// process's: one made elsewhere is recorded when the recording first selects or fills
+// with it. A mask painted with the brush (raster operation 0xB8074A) is a STRETCHDIBITS
+// of a 1-bit picture, black where the brush goes. The recorder writes
 // to a temporary file beside its target (or into memory) and fills in the header's
 // Bounds, Frame, Bytes, Records and Handles at the close.
 #include <algorithm>
@@ -81,7 +86,7 @@ class EmfWriterSink : public DeviceSink {
     Put(HeaderRecord());
   }
 
-  int Caps(DeviceCap cap) const override { return caps_.Get(cap); }
+  int Caps(DeviceCap cap) const override { return cap == DeviceCap::kTechnology ? kTechMetafile : caps_.Get(cap); }
   const GdiError* Failure() const override { return failed_ ? &error_ : nullptr; }
 
   void SetMapMode(int m) override { Put(RecordBuilder(kEmrSetMapMode).U32(static_cast<uint32_t>(m)).Finish()); }
@@ -102,6 +107,7 @@ class EmfWriterSink : public DeviceSink {
   void SetStretchBltMode(int m) override { Put(RecordBuilder(kEmrSetStretchBltMode).U32(static_cast<uint32_t>(m)).Finish()); }
   void SetPolyFillMode(int m) override { Put(RecordBuilder(kEmrSetPolyFillMode).U32(static_cast<uint32_t>(m)).Finish()); }
   void MoveTo(Point p) override { Put(RecordBuilder(kEmrMoveToEx).I32(p.x).I32(p.y).Finish()); }
+  void SetBrushOrg(Point p) override { Put(RecordBuilder(kEmrSetBrushOrgEx).I32(p.x).I32(p.y).Finish()); }
   void IntersectClipRect(const Rect& r) override { Put(RecordBuilder(kEmrIntersectClipRect).RectL(r).Finish()); }
   void ExcludeClipRect(const Rect& r) override { Put(RecordBuilder(kEmrExcludeClipRect).RectL(r).Finish()); }
   void OffsetClipRgn(Point p) override { Put(RecordBuilder(kEmrOffsetClipRgn).I32(p.x).I32(p.y).Finish()); }
@@ -121,6 +127,7 @@ class EmfWriterSink : public DeviceSink {
   }
 
   void CreateObject(GdiObject h, const GdiObjectEntry& e) override {
+    if (indexOf_.count(h) != 0) return;
     uint32_t index = 1;
     while (std::find(used_.begin(), used_.end(), index) != used_.end()) ++index;
     used_.push_back(index);
@@ -142,8 +149,12 @@ class EmfWriterSink : public DeviceSink {
       Put(RecordBuilder(kEmrCreatePen).U32(index).U32(e.pen.style).I32(e.pen.width).I32(0).U32(e.pen.color).Finish());
     }
   }
-  void SelectObject(GdiObject h) override { Put(RecordBuilder(kEmrSelectObject).U32(IndexOf(h)).Finish()); }
+  void SelectObject(GdiObject h, const GdiObjectEntry& e) override {
+    Meet(h, e);
+    Put(RecordBuilder(kEmrSelectObject).U32(IndexOf(h)).Finish());
+  }
   void DeleteObject(GdiObject h) override {
+    if ((h & 0x80000000u) != 0 || indexOf_.count(h) == 0) return;
     const uint32_t index = IndexOf(h);
     Put(RecordBuilder(kEmrDeleteObject).U32(index).Finish());
     used_.erase(std::remove(used_.begin(), used_.end(), index), used_.end());
@@ -158,6 +169,7 @@ class EmfWriterSink : public DeviceSink {
   bool FillRect(const Draw& d, const Rect& r, GdiObject brush) override {
     // A pattern fill with the brush selected for it alone.
     Grow(d.bounds);
+    if (const std::shared_ptr<const GdiObjectEntry> e = d.dc.Object(brush)) Meet(brush, *e);
     Put(RecordBuilder(kEmrSelectObject).U32(IndexOf(brush)).Finish());
     Put(BitBltRecord(d.bounds, r, kRopPatCopy));
     Put(RecordBuilder(kEmrSelectObject).U32(IndexOf(d.state.brush)).Finish());
@@ -224,6 +236,25 @@ class EmfWriterSink : public DeviceSink {
     Put(b.Finish());
     return !failed_;
   }
+  bool Arc(const Draw& d, const Rect& r, Point start, Point end) override {
+    Grow(d.bounds);
+    Put(RecordBuilder(kEmrArc).RectL(r).I32(start.x).I32(start.y).I32(end.x).I32(end.y).Finish());
+    return !failed_;
+  }
+  bool MaskBlt(const Draw& d, const Rect& dest, const std::vector<uint8_t>& mask, int32_t width, int32_t height) override {
+    BitmapInfo info;
+    info.width = width;
+    info.height = -height;
+    info.bitCount = 1;
+    info.palette = {0x000000, 0xFFFFFF};
+    const uint32_t rowBytes = DibRowBytes(width, 1);
+    std::vector<uint8_t> bits(static_cast<std::size_t>(rowBytes) * static_cast<std::size_t>(height));
+    for (int32_t y = 0; y < height; ++y)
+      for (int32_t x = 0; x < width; ++x)
+        if (mask[static_cast<std::size_t>(y) * static_cast<std::size_t>(width) + static_cast<std::size_t>(x)] != 0)
+          bits[static_cast<std::size_t>(y) * rowBytes + static_cast<std::size_t>(x / 8)] |= static_cast<uint8_t>(0x80 >> (x % 8));
+    return StretchDib(d, dest, {0, 0, width, height}, bits.data(), bits.size(), info, kRopMaskBrush);
+  }
   bool PatBlt(const Draw& d, const Rect& r, uint32_t rop) override {
     Grow(d.bounds);
     Put(BitBltRecord(d.bounds, r, rop));
@@ -263,6 +294,10 @@ class EmfWriterSink : public DeviceSink {
     return b.Finish();
   }
 
+  // An object met for the first time gets its index and its creation record.
+  void Meet(GdiObject h, const GdiObjectEntry& e) {
+    if ((h & 0x80000000u) == 0 && indexOf_.count(h) == 0) CreateObject(h, e);
+  }
   uint32_t IndexOf(GdiObject h) const {
     if ((h & 0x80000000u) != 0) return h;
     auto it = indexOf_.find(h);

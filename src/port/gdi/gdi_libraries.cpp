@@ -11,6 +11,7 @@ namespace {
 
 bool BindCairo(const SharedLibrary& lib, CairoApi& api, std::string& error) {
   return lib.Bind(api.arc, "cairo_arc", error) &&
+         lib.Bind(api.arcNegative, "cairo_arc_negative", error) &&
          lib.Bind(api.clip, "cairo_clip", error) &&
          lib.Bind(api.closePath, "cairo_close_path", error) &&
          lib.Bind(api.create, "cairo_create", error) &&
@@ -27,12 +28,15 @@ bool BindCairo(const SharedLibrary& lib, CairoApi& api, std::string& error) {
          lib.Bind(api.getSource, "cairo_get_source", error) &&
          lib.Bind(api.imageSurfaceCreate, "cairo_image_surface_create", error) &&
          lib.Bind(api.imageSurfaceGetData, "cairo_image_surface_get_data", error) &&
+         lib.Bind(api.imageSurfaceCreateForData, "cairo_image_surface_create_for_data", error) &&
+         lib.Bind(api.getTarget, "cairo_get_target", error) &&
          lib.Bind(api.imageSurfaceGetHeight, "cairo_image_surface_get_height", error) &&
          lib.Bind(api.imageSurfaceGetStride, "cairo_image_surface_get_stride", error) &&
          lib.Bind(api.imageSurfaceGetWidth, "cairo_image_surface_get_width", error) &&
          lib.Bind(api.lineTo, "cairo_line_to", error) &&
          lib.Bind(api.matrixInit, "cairo_matrix_init", error) &&
          lib.Bind(api.matrixInitRotate, "cairo_matrix_init_rotate", error) &&
+         lib.Bind(api.matrixInitIdentity, "cairo_matrix_init_identity", error) &&
          lib.Bind(api.matrixInitScale, "cairo_matrix_init_scale", error) &&
          lib.Bind(api.matrixInvert, "cairo_matrix_invert", error) &&
          lib.Bind(api.matrixMultiply, "cairo_matrix_multiply", error) &&

@@ -23,6 +23,7 @@ namespace port::gdi {
 
 struct CairoApi {
   decltype(&cairo_arc) arc;
+  decltype(&cairo_arc_negative) arcNegative;
   decltype(&cairo_clip) clip;
   decltype(&cairo_close_path) closePath;
   decltype(&cairo_create) create;
@@ -39,12 +40,15 @@ struct CairoApi {
   decltype(&cairo_get_source) getSource;
   decltype(&cairo_image_surface_create) imageSurfaceCreate;
   decltype(&cairo_image_surface_get_data) imageSurfaceGetData;
+  decltype(&cairo_image_surface_create_for_data) imageSurfaceCreateForData;
+  decltype(&cairo_get_target) getTarget;
   decltype(&cairo_image_surface_get_height) imageSurfaceGetHeight;
   decltype(&cairo_image_surface_get_stride) imageSurfaceGetStride;
   decltype(&cairo_image_surface_get_width) imageSurfaceGetWidth;
   decltype(&cairo_line_to) lineTo;
   decltype(&cairo_matrix_init) matrixInit;
   decltype(&cairo_matrix_init_rotate) matrixInitRotate;
+  decltype(&cairo_matrix_init_identity) matrixInitIdentity;
   decltype(&cairo_matrix_init_scale) matrixInitScale;
   decltype(&cairo_matrix_invert) matrixInvert;
   decltype(&cairo_matrix_multiply) matrixMultiply;

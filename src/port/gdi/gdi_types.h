@@ -75,7 +75,10 @@ enum class DeviceCap {
   kPhysicalOffsetY,
   kTextCaps,         // kTextCap* bits
   kBitsPixel,
+  kTechnology,       // kTech*: a raster display, a raster printer or a metafile
 };
+inline constexpr int kDeviceCapCount = 13;
+enum : int { kTechRasDisplay = 1, kTechRasPrinter = 2, kTechMetafile = 5 };
 enum : int {
   kTextCapScaleContinuous = 0x0100,  // characters scale to any size
   kTextCapRasterScalable = 0x2000,   // raster fonts can be scaled
@@ -108,6 +111,7 @@ enum : uint32_t {
   kRopPatCopy = 0x00F00021,
   kRopBlackness = 0x00000042,
   kRopWhiteness = 0x00FF0062,
+  kRopMaskBrush = 0x00B8074A,  // the brush where the source is black, elsewhere the destination
 };
 
 // Objects: handles of fonts, brushes and pens, owned by their device context. Stock

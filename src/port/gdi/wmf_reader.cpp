@@ -382,6 +382,7 @@ ReferenceCaps ConverterCaps() {
   set(DeviceCap::kHorzSize, 216), set(DeviceCap::kVertSize, 279);
   set(DeviceCap::kTextCaps, kTextCapScaleContinuous | kTextCapVectorScalable);
   set(DeviceCap::kBitsPixel, 24);
+  set(DeviceCap::kTechnology, kTechRasPrinter);
   return c;
 }
 

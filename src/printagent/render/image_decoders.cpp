@@ -44,30 +44,6 @@ bool BindPng(const port::SharedLibrary& lib, PngApi& api, std::string& error) {
   return ok;
 }
 
-bool BindJpeg(const port::SharedLibrary& lib, JpegApi& api, std::string& error) {
-  bool ok = true;
-  QV_BIND(std_error, "jpeg_std_error");
-  QV_BIND(CreateDecompress, "jpeg_CreateDecompress");
-  QV_BIND(destroy_decompress, "jpeg_destroy_decompress");
-  QV_BIND(resync_to_restart, "jpeg_resync_to_restart");
-  QV_BIND(read_header, "jpeg_read_header");
-  QV_BIND(start_decompress, "jpeg_start_decompress");
-  QV_BIND(read_scanlines, "jpeg_read_scanlines");
-  QV_BIND(finish_decompress, "jpeg_finish_decompress");
-  return ok;
-}
-
-bool BindTiff(const port::SharedLibrary& lib, TiffApi& api, std::string& error) {
-  bool ok = true;
-  QV_BIND(SetErrorHandler, "TIFFSetErrorHandler");
-  QV_BIND(SetWarningHandler, "TIFFSetWarningHandler");
-  QV_BIND(ClientOpen, "TIFFClientOpen");
-  QV_BIND(Close, "TIFFClose");
-  QV_BIND(ScanlineSize, "TIFFScanlineSize");
-  QV_BIND(ReadScanline, "TIFFReadScanline");
-  return ok;
-}
-
 #undef QV_BIND
 
 // The table of lib, or nullptr after message 243.
@@ -87,12 +63,14 @@ const PngApi* PngLibrary() {
   return LoadedOrReported(*lib);
 }
 
-const JpegApi* JpegLibrary() {
-  static auto* lib = new port::LazyLibrary<JpegApi>({QV_JPEG_SONAME}, BindJpeg);
-  return LoadedOrReported(*lib);
+// The decoders' libraries, reported alike.
+template <typename Api>
+const Api* DecoderOrReported(const Api* (*load)(std::string&, std::string&)) {
+  std::string name, error;
+  const Api* api = load(name, error);
+  if (api == nullptr) MsgReportStr2(kImageLibraryMissing, name.c_str(), error.c_str());
+  return api;
 }
 
-const TiffApi* TiffLibrary() {
-  static auto* lib = new port::LazyLibrary<TiffApi>({QV_TIFF_SONAME}, BindTiff);
-  return LoadedOrReported(*lib);
-}
+const JpegApi* JpegLibrary() { return DecoderOrReported(ImagingJpegLibrary); }
+const TiffApi* TiffLibrary() { return DecoderOrReported(ImagingTiffLibrary); }

@@ -1,7 +1,8 @@
-// The image decoding libraries (libpng, libjpeg, libtiff), loaded when a graphic of that
-// kind is first read (port/shared_library.h): most jobs print no PNG, JPEG or CCITT TIFF,
-// and libtiff alone brings WebP, zstd, LZMA, LERC and JBIG with it. Each table holds the
-// functions its reader calls; the library headers give their types.
+// The image decoding libraries (libpng here; libjpeg and libtiff are the decoders',
+// imaging/decoder_libraries.h), loaded when a graphic of that kind is first read
+// (port/shared_library.h). A library that cannot be loaded gives kImageLibraryMissing
+// (imaging/decoders.h), after message 243: the job fails, since no graphic of that kind
+// can print on this installation.
 #pragma once
 
 #include <csetjmp>
@@ -10,6 +11,9 @@
 #include <jpeglib.h>
 #include <png.h>
 #include <tiffio.h>
+
+#include "imaging/decoder_libraries.h"
+#include "imaging/decoders.h"
 
 struct PngApi {
   decltype(&png_sig_cmp) sig_cmp;
@@ -42,30 +46,6 @@ struct PngApi {
   decltype(&png_read_image) read_image;
   decltype(&png_read_end) read_end;
 };
-
-struct JpegApi {
-  decltype(&jpeg_std_error) std_error;
-  decltype(&jpeg_CreateDecompress) CreateDecompress;  // behind jpeg_create_decompress
-  decltype(&jpeg_destroy_decompress) destroy_decompress;
-  decltype(&jpeg_resync_to_restart) resync_to_restart;
-  decltype(&jpeg_read_header) read_header;
-  decltype(&jpeg_start_decompress) start_decompress;
-  decltype(&jpeg_read_scanlines) read_scanlines;
-  decltype(&jpeg_finish_decompress) finish_decompress;
-};
-
-struct TiffApi {
-  decltype(&TIFFSetErrorHandler) SetErrorHandler;
-  decltype(&TIFFSetWarningHandler) SetWarningHandler;
-  decltype(&TIFFClientOpen) ClientOpen;
-  decltype(&TIFFClose) Close;
-  decltype(&TIFFScanlineSize) ScanlineSize;
-  decltype(&TIFFReadScanline) ReadScanline;
-};
-
-// What a reader gives when its library cannot be loaded: the message is out already, and
-// the job fails, since no graphic of that kind can print on this installation.
-inline constexpr int kImageLibraryMissing = -243;
 
 // The library's functions, loaded on the first call; nullptr after reporting message 243
 // with the library's name and the loader's text.

@@ -55,17 +55,6 @@ int ImageReport(int n, const char* name) {
   return n;
 }
 
-void ImageSetRGB24(ImageRecord& record, int32_t width, int32_t height) {
-  record.kind = kImageRGB;
-  record.invert = 0;
-  record.bitsPerPixel = 24;
-  record.width = width;
-  record.bytesPerRow = 3 * width;
-  record.height = height;
-  record.colourMapSize = 0;
-  record.colourMap.clear();
-}
-
 bool ImageInSilentField() {
   const FormField* field = CurrentFormField();
   return field != nullptr && field->lineSpacing100 == 0;

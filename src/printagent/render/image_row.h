@@ -8,7 +8,7 @@
 // language's writer cannot, and hands the result to the writers behind
 // driver_services.h (OutputImage, OutputColourImage).
 //
-// Row conventions, binding for every reader and writer:
+// Row conventions, binding for every reader and writer (the decoders', imaging/row_sink.h):
 //   bilevel (kind 1)  one bit a pixel, most significant bit first, 1 is printed (black);
 //                     the bits after the last pixel of a row are 0
 //   RGB (kind 2)      red, green, blue bytes, each stored complemented (255 - intensity),
@@ -24,14 +24,11 @@
 #include <cstdint>
 #include <vector>
 
+#include "imaging/row_sink.h"
 #include "printagent/drivers/driver_services.h"
 
 struct GraphicSpec;
 
-inline constexpr int32_t kImageBilevel = 1;
-inline constexpr int32_t kImageRGB = 2;
-inline constexpr int32_t kImagePalette = 3;
-inline constexpr int32_t kImageGrey = 7;
 
 // One graphic being printed, in the order of its words.
 struct ImageRecord {

@@ -9,7 +9,7 @@
 #include <algorithm>
 #include <cstring>
 
-#include "printagent/render/image_tiff.h"
+#include "imaging/tiff_descriptor.h"
 
 namespace {
 
@@ -127,12 +127,12 @@ uint8_t Reverse(uint8_t b) {
 bool G3ReadBytes(TiffDescriptor& d) {
   G3State& g = d.g3;
   const int64_t left = g.stripEnd - g.filePos;
-  if (left <= 0 || !d.file.Seek(g.filePos)) return false;
+  if (left <= 0 || !d.file->Seek(g.filePos)) return false;
   const std::size_t want = static_cast<std::size_t>(std::min<int64_t>(left, kBufferSize));
   g.buffer.resize(want);
   std::size_t got = 0;
   while (got < want) {
-    const std::size_t n = d.file.Read(g.buffer.data() + got, std::min(kReadPiece, want - got));
+    const std::size_t n = d.file->Read(g.buffer.data() + got, std::min(kReadPiece, want - got));
     got += n;
     if (n == 0) break;
   }

@@ -21,17 +21,16 @@
 #include <cstring>
 #include <vector>
 
-#include "printagent/render/image_io.h"
-#include "printagent/render/image_readers.h"
-#include "printagent/render/image_row.h"
+#include "imaging/decoders.h"
+#include "imaging/image_limits.h"
 
 namespace {
 
 constexpr int kMaxCodes = 4096;
 
 struct GifDescriptor {
-  const char* name = nullptr;
-  ImageFile file;
+  explicit GifDescriptor(ImageByteSource& source) : file(source) {}
+  ImageByteSource& file;
   std::vector<uint8_t> colourMap;  // red, green, blue per entry
   int32_t width = 0;
   int32_t height = 0;
@@ -40,14 +39,14 @@ struct GifDescriptor {
 
 // The data of one sub-block into buffer (256 bytes); its length, 0 at the block
 // terminator, -1 when the file ends.
-int GifReadSubBlock(uint8_t* buffer, ImageFile& file) {
+int GifReadSubBlock(uint8_t* buffer, ImageByteSource& file) {
   const int n = file.ReadByte();
   if (n <= 0) return n;
   return file.ReadAll(buffer, static_cast<std::size_t>(n)) ? n : -1;
 }
 
 // Skips sub-blocks up to the terminator; false when the file ends first.
-bool GifSkipSubBlocks(ImageFile& file) {
+bool GifSkipSubBlocks(ImageByteSource& file) {
   uint8_t buffer[256];
   for (;;) {
     const int n = GifReadSubBlock(buffer, file);
@@ -59,7 +58,7 @@ bool GifSkipSubBlocks(ImageFile& file) {
 // Reads codes least significant bit first from the data sub-blocks.
 class GifCodeReader {
  public:
-  explicit GifCodeReader(ImageFile& file) : file_(file) {}
+  explicit GifCodeReader(ImageByteSource& file) : file_(file) {}
   // The next code of width bits, or -1 when the data ends.
   int Next(int width) {
     while (bitCount_ < width) {
@@ -83,7 +82,7 @@ class GifCodeReader {
   }
 
  private:
-  ImageFile& file_;
+  ImageByteSource& file_;
   uint8_t block_[256] = {};
   int len_ = 0;
   int pos_ = 0;
@@ -165,7 +164,7 @@ bool GifReadColourMap(GifDescriptor& d, int packed) {
 
 // Reads the first image of the file. 0, or the message number to report.
 int GifRead(GifDescriptor& d) {
-  if (!d.file.Open(d.name)) return -127;
+  if (!d.file.Seek(0)) return -127;
   uint8_t header[13];
   if (!d.file.ReadAll(header, 6)) return -129;
   if (std::memcmp(header, "GIF87", 5) != 0 && std::memcmp(header, "GIF89", 5) != 0) return -129;
@@ -211,33 +210,26 @@ int GifRead(GifDescriptor& d) {
 
 }  // namespace
 
-int PrintGIF(const char* name, int x, int y, ImageRecord& record) {
+int DecodeGIF(ImageByteSource& source, ImageRowSink& sink) {
   {
-    ImageFile probe;
     uint8_t head[12] = {};
-    if (!probe.Open(name)) {
-      ImageReport(-127, name);
-      return 0;
-    }
-    if (probe.Read(head, sizeof head) < 1 || head[0] != 'G') {
-      ImageReport(-129, name);
+    if (source.Read(head, sizeof head) < 1 || head[0] != 'G') {
+      sink.Report(-129, nullptr);
       return 0;
     }
   }
-  GifDescriptor d;
-  d.name = name;
+  GifDescriptor d(source);
   if (int r = GifRead(d); r != 0) {
-    ImageReport(r, name);
+    sink.Report(r, nullptr);
     return 0;
   }
-  d.file.Close();
   const std::size_t entries = d.colourMap.size() / 3;
-  ImageSetRGB24(record, d.width, d.height);
-  record.colourMap = d.colourMap;
-  record.colourMapSize = static_cast<int32_t>(d.colourMap.size());
-  ImageTakeResolution(record.resolution, 96);
+  ImagePicture picture;
+  ImageSetRGB24(picture, d.width, d.height);
+  picture.colourMap = d.colourMap;
+  picture.resolution = 96;
 
-  const int started = ImageRow(kImageBegin, {.name = name}, x, y, record);
+  const int started = sink.Begin(picture);
   if (started != 1) return started;
   const std::size_t w = static_cast<std::size_t>(d.width);
   std::vector<uint8_t> row(3 * w);
@@ -251,10 +243,10 @@ int PrintGIF(const char* name, int x, int y, ImageRecord& record) {
       row[3 * i + 1] = static_cast<uint8_t>(255 - c[1]);
       row[3 * i + 2] = static_cast<uint8_t>(255 - c[2]);
     }
-    result = ImageRow(kImageRow, {.row = &row}, x, y, record);
+    result = sink.Row(row);
   }
-  // Where the pipeline scales or turns the image, the writer starts only at the end.
-  const int ended = ImageRow(kImageEnd, {}, x, y, record);
+  // The sink may do its work only at the end.
+  const int ended = sink.End();
   if (ended < 0) return ended;
   return ended == 1 ? started : result;
 }

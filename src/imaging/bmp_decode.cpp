@@ -22,19 +22,19 @@
 //   0, 2, dx, dy                    move dx pixels right and dy rows up
 //   0, n >= 3  n literal pixels (RLE4: (n + 1) / 2 bytes), padded to an even count
 //
-// Every pixel goes to the pipeline as an RGB pixel of 24 bits, complemented.
+// Every pixel goes to the sink as an RGB pixel of 24 bits, complemented.
 #include <algorithm>
 #include <cstring>
 #include <vector>
 
-#include "printagent/render/image_io.h"
-#include "printagent/render/image_readers.h"
-#include "printagent/render/image_row.h"
+#include "imaging/decoders.h"
+#include "imaging/image_limits.h"
 
 namespace {
 
 struct BMPDescriptor {
-  ImageFile file;
+  explicit BMPDescriptor(ImageByteSource& source) : file(source) {}
+  ImageByteSource& file;
   uint32_t dataOffset = 0;
   int32_t width = 0;
   int32_t height = 0;  // rows, positive
@@ -161,27 +161,28 @@ bool BMPDecodeRLE(BMPDescriptor& d, std::vector<uint8_t>& pixels) {
 
 }  // namespace
 
-int PrintBMP(const char* name, int x, int y, ImageRecord& record) {
-  BMPDescriptor d;
-  if (!d.file.Open(name) || (d.fileSize = d.file.Size()) < 0 || !d.file.Seek(0) || !BMPReadHeader(d)) {
-    ImageReport(-127, name);
+int DecodeBMP(ImageByteSource& source, ImageRowSink& sink) {
+  BMPDescriptor d(source);
+  if ((d.fileSize = d.file.Size()) < 0 || !d.file.Seek(0) || !BMPReadHeader(d)) {
+    sink.Report(-127, nullptr);
     return 0;
   }
-  ImageSetRGB24(record, d.width, d.height);
-  ImageTakeResolution(record.resolution, static_cast<int64_t>(d.xPixelsPerMetre * 0.0254 + 0.5));
+  ImagePicture picture;
+  ImageSetRGB24(picture, d.width, d.height);
+  picture.resolution = static_cast<int64_t>(d.xPixelsPerMetre * 0.0254 + 0.5);
 
   const std::size_t w = static_cast<std::size_t>(d.width);
   std::vector<uint8_t> indices;
   bool rleComplete = true;
   if (d.compression != 0) {
     if (!d.file.Seek(d.dataOffset)) {
-      ImageReport(-127, name);
+      sink.Report(-127, nullptr);
       return 0;
     }
     rleComplete = BMPDecodeRLE(d, indices);
   }
 
-  const int started = ImageRow(kImageBegin, {.name = name}, x, y, record);
+  const int started = sink.Begin(picture);
   if (started != 1) return started;
   std::vector<uint8_t> row(3 * w);
   std::vector<uint8_t> stored(d.rowLength);
@@ -196,7 +197,7 @@ int PrintBMP(const char* name, int x, int y, ImageRecord& record) {
       const int64_t stripe = d.topDown ? k : d.height - 1 - k;
       if (!d.file.Seek(static_cast<int64_t>(d.dataOffset) + stripe * static_cast<int64_t>(d.rowLength)) ||
           !d.file.ReadAll(stored.data(), d.rowLength)) {
-        ImageReport(-129, name);
+        sink.Report(-129, nullptr);
         result = 2;
         break;
       }
@@ -213,13 +214,13 @@ int PrintBMP(const char* name, int x, int y, ImageRecord& record) {
         }
       }
     }
-    ImageRow(kImageRow, {.row = &row}, x, y, record);
+    sink.Row(row);
   }
   if (!rleComplete) {
-    ImageReport(-129, name);
+    sink.Report(-129, nullptr);
     result = 2;
   }
-  // Where the pipeline scales or turns the image, the writer starts only at the end.
-  if (const int ended = ImageRow(kImageEnd, {}, x, y, record); ended < 0) return ended;
+  // The sink may do its work only at the end.
+  if (const int ended = sink.End(); ended < 0) return ended;
   return result;
 }

@@ -1,4 +1,4 @@
-// JPEG files, decoded by libjpeg reading through the resource reader.
+// JPEG files, decoded by libjpeg reading through the byte source.
 //
 // Greyscale images become grey rows (kind 7), everything else RGB rows; CMYK and YCCK
 // images are decoded as CMYK and converted to RGB here (Adobe files store the inks
@@ -6,8 +6,8 @@
 //
 // libjpeg reports fatal errors through its error_exit handler, which longjmps back.
 // Everything between setjmp and the library calls lives in the plain functions below,
-// which hold no objects with destructors; rows are handed to the pipeline only between
-// those calls. The library is loaded by the first JPEG a job prints (image_decoders.h).
+// which hold no objects with destructors; rows are handed to the sink only between
+// those calls. The caller loads the library (decoder_libraries.h).
 #include <csetjmp>
 #include <cstdio>
 // jpeglib.h needs size_t and FILE declared first.
@@ -18,27 +18,25 @@
 #include <memory>
 #include <vector>
 
-#include "printagent/render/image_decoders.h"
-#include "printagent/render/image_io.h"
-#include "printagent/render/image_readers.h"
-#include "printagent/render/image_row.h"
-#include "runtime/log.h"
+#include "imaging/decoder_libraries.h"
+#include "imaging/decoders.h"
+#include "imaging/image_limits.h"
 
 namespace {
 
 constexpr std::size_t kSourceBuffer = 4096;
 
-// The library's error manager with our return point and the graphic's name.
+// The library's error manager with our return point and the sink that hears of faults.
 struct JpegError {
   jpeg_error_mgr manager;
   std::jmp_buf back;
-  const char* name;
+  ImageRowSink* sink;
 };
 
-// The data source over the resource reader.
+// The data source over the byte source.
 struct JpegSource {
   jpeg_source_mgr manager;
-  ResourceHandle* file;
+  ImageByteSource* file;
   JOCTET buffer[kSourceBuffer];
 };
 
@@ -55,18 +53,18 @@ void JPEGErrorExit(j_common_ptr info) {
   JpegError* e = reinterpret_cast<JpegError*>(info->err);
   char text[JMSG_LENGTH_MAX];
   (*info->err->format_message)(info, text);
-  MsgReportStr(-400, text);
+  e->sink->Report(-400, text);
   std::longjmp(e->back, 1);
 }
 
 void JPEGOutputMessage(j_common_ptr info) {
-  MsgReportStr(-128, reinterpret_cast<JpegError*>(info->err)->name);
+  reinterpret_cast<JpegError*>(info->err)->sink->Report(-128, nullptr);
 }
 
 void SourceInit(j_decompress_ptr) {}
 boolean SourceFill(j_decompress_ptr info) {
   JpegSource* s = reinterpret_cast<JpegSource*>(info->src);
-  std::size_t n = ResourceRead(s->buffer, 1, kSourceBuffer, s->file);
+  std::size_t n = s->file->Read(s->buffer, kSourceBuffer);
   if (n == 0) {
     // A file cut short ends in an end-of-image marker; the library warns of it.
     WARNMS(info, JWRN_JPEG_EOF);
@@ -93,11 +91,11 @@ void SourceTerm(j_decompress_ptr) {}
 
 // Creates the decompressor, reads the header and starts decompression. 0, -128 after a
 // library error, -129 for a picture too large to print.
-int JpegBegin(JpegJob* j, ResourceHandle* file, const char* name) {
+int JpegBegin(JpegJob* j, ImageByteSource* file, ImageRowSink* sink) {
   j->info.err = j->api->std_error(&j->error.manager);
   j->error.manager.error_exit = JPEGErrorExit;
   j->error.manager.output_message = JPEGOutputMessage;
-  j->error.name = name;
+  j->error.sink = sink;
   if (setjmp(j->error.back)) return -128;
   j->api->CreateDecompress(&j->info, JPEG_LIB_VERSION, sizeof(j->info));  // jpeg_create_decompress
   j->created = true;
@@ -146,31 +144,25 @@ struct JpegCleanup {
 
 }  // namespace
 
-int PrintJPEG(const char* name, int x, int y, ImageRecord& record) {
-  ImageFile file;
-  if (!file.Open(name)) {
-    ImageReport(-127, name);
-    return 0;
-  }
-  const JpegApi* api = JpegLibrary();
-  if (api == nullptr) return kImageLibraryMissing;
+int DecodeJPEG(ImageByteSource& file, ImageRowSink& sink, const JpegApi& api) {
   // The job is plain data: the library's structures are filled by the calls below.
   JpegJob* job = new JpegJob{};
-  job->api = api;
+  job->api = &api;
   std::unique_ptr<JpegJob> owner(job);
   JpegCleanup cleanup{*job};
-  if (int r = JpegBegin(job, file.handle(), name); r != 0) {
-    ImageReport(r, name);
+  if (int r = JpegBegin(job, &file, &sink); r != 0) {
+    sink.Report(r, nullptr);
     return 0;
   }
   const jpeg_decompress_struct& info = job->info;
+  ImagePicture record;
   const bool cmyk = info.out_color_space == JCS_CMYK;
   const bool inverted = cmyk && info.saw_Adobe_marker;
   const std::size_t width = info.output_width;
   const std::size_t inComponents = static_cast<std::size_t>(info.output_components);
   const std::size_t components = cmyk ? 3 : inComponents;
   std::vector<JSAMPLE> decoded(width * inComponents);
-  if (ImageInSilentField()) return 0;
+  if (sink.Silent()) return 0;
 
   record.kind = components == 1 ? kImageGrey : kImageRGB;
   record.invert = 0;
@@ -178,27 +170,26 @@ int PrintJPEG(const char* name, int x, int y, ImageRecord& record) {
   record.width = static_cast<int32_t>(width);
   record.bytesPerRow = static_cast<int32_t>(width * components);
   record.height = static_cast<int32_t>(info.output_height);
-  record.colourMapSize = 0;
   record.colourMap.clear();
   int64_t dpi = 72;
   if (info.density_unit == 1)
     dpi = info.X_density;
   else if (info.density_unit == 2)
     dpi = static_cast<int64_t>(info.X_density * 2.54);
-  ImageTakeResolution(record.resolution, dpi);
+  record.resolution = dpi;
 
-  const int started = ImageRow(kImageBegin, {.name = name}, x, y, record);
+  const int started = sink.Begin(record);
   // A writer that failed fails the image; the file itself was sound.
   if (started < 0) return started;
   if (started != 1) {
-    ImageReport(-129, name);
+    sink.Report(-129, nullptr);
     return 0;
   }
   std::vector<uint8_t> row(width * components);
   int result = started;
   while (info.output_scanline < info.output_height) {
     if (JpegReadRow(job, decoded.data()) != 0) {
-      ImageReport(-128, name);
+      sink.Report(-128, nullptr);
       result = 0;
       break;
     }
@@ -216,11 +207,11 @@ int PrintJPEG(const char* name, int x, int y, ImageRecord& record) {
     } else {
       for (std::size_t i = 0; i < width * components; ++i) row[i] = static_cast<uint8_t>(255 - decoded[i]);
     }
-    ImageRow(kImageRow, {.row = &row}, x, y, record);
+    sink.Row(row);
   }
-  // Where the pipeline scales or turns the image, the writer starts only at the end.
-  const int ended = ImageRow(kImageEnd, {}, x, y, record);
-  if (result != 0 && JpegFinish(job) != 0) ImageReport(-128, name);
+  // The sink may do its work only at the end.
+  const int ended = sink.End();
+  if (result != 0 && JpegFinish(job) != 0) sink.Report(-128, nullptr);
   if (ended < 0) return ended;
   return result != 0 ? ended : 0;
 }

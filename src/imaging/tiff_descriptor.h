@@ -1,13 +1,16 @@
-// The TIFF descriptor shared by the TIFF reader and its CCITT Modified Huffman decoder.
+// The TIFF descriptor shared by the TIFF decoder, its CCITT Modified Huffman decoder and
+// the print agent's pass-through of CCITT strips to printers that decode them.
 #pragma once
 
 #include <cstdint>
+#include <string>
 #include <vector>
 
-#include "printagent/render/image_io.h"
+#include "imaging/byte_source.h"
+#include "imaging/decoders.h"
+#include "imaging/image_limits.h"
 
 struct tiff;  // the TIFF library's handle
-struct TiffApi;
 
 // The decoder position of Modified Huffman data: the strip being read, the next row
 // it gives, and its byte buffer.
@@ -23,7 +26,8 @@ struct G3State {
 };
 
 struct TiffDescriptor {
-  ImageFile file;
+  ImageByteSource* file = nullptr;  // the caller's, open
+  std::string name = "picture";     // for the TIFF library's messages
   bool bigEndian = false;
   int64_t fileSize = 0;
   uint32_t subfileType = 0;
@@ -46,8 +50,7 @@ struct TiffDescriptor {
   std::vector<uint8_t> colourMap;  // red, green, blue per entry
   int32_t resolutionUnit = 2;
   tiff* library = nullptr;    // open for Group 3 and 4 data that is decoded
-  const TiffApi* libraryApi = nullptr;
-  ImageFile libraryFile;      // the library reads through its own handle
+  const TiffApi* libraryApi = nullptr;  // reads through file, seeking before each read
   // PackBits: the next row and where its data starts.
   int64_t packNextRow = -1;
   int64_t packPos = 0;
@@ -60,3 +63,12 @@ struct TiffDescriptor {
 int G3DecodeRow(TiffDescriptor& d, uint8_t* buffer, int64_t row);
 // The next row is decoded from the start of its strip.
 void G3ResetRow(TiffDescriptor& d);
+
+// Reads the first directory of d.file and checks that the picture can be decoded; Group 3
+// and 4 data opens the TIFF library when decodeCCITT is set. 0, a message number, or
+// kImageLibraryMissing when the loader gave no library.
+int TifReadDirectory(TiffDescriptor& d, bool decodeCCITT, TiffLibraryLoader library, ImageRowSink& sink);
+// Describes the picture to the sink and hands it the rows; the sink's results.
+int TIFFStreamRows(TiffDescriptor& d, ImageRowSink& sink);
+// Closes the TIFF library's handle, if any.
+void TifCloseDescriptor(TiffDescriptor& d);

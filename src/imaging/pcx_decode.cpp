@@ -18,16 +18,15 @@
 // byte whose two top bits are set gives a count (its low 6 bits) for the byte after it;
 // any other byte stands for itself. Rows hold each plane's bytes one after another.
 //
-// Data bytes are stored complemented, which gives the row conventions of the pipeline
+// Data bytes are stored complemented, which gives the row conventions of the sink
 // (bit 1 printed, colours and indices complemented). Files of 2 to 4 planes of one bit
 // each are combined into 4-bit palette indices of the header palette.
 #include <algorithm>
 #include <cstring>
 #include <vector>
 
-#include "printagent/render/image_io.h"
-#include "printagent/render/image_readers.h"
-#include "printagent/render/image_row.h"
+#include "imaging/decoders.h"
+#include "imaging/image_limits.h"
 
 namespace {
 
@@ -37,7 +36,7 @@ constexpr uint8_t kPaletteMarker = 12;
 // Run-length decoder; a run that passes the end of a row carries into the next unless
 // the row is decoded by itself.
 struct PCXDecoder {
-  ImageFile& file;
+  ImageByteSource& file;
   uint8_t runValue = 0;
   int runLeft = 0;
 
@@ -70,12 +69,8 @@ struct PCXDecoder {
 
 }  // namespace
 
-int PrintPCX(const char* name, int x, int y, ImageRecord& record) {
-  ImageFile file;
-  if (!file.Open(name)) {
-    ImageReport(-127, name);
-    return 0;
-  }
+int DecodePCX(ImageByteSource& file, ImageRowSink& sink) {
+  ImagePicture record;
   uint8_t h[kHeaderSize];
   if (!file.ReadAll(h, kHeaderSize)) return 0;
   const int bitsPerPlane = h[3];
@@ -87,19 +82,18 @@ int PrintPCX(const char* name, int x, int y, ImageRecord& record) {
   // Each plane's line must hold the row's pixels.
   if (!ImageSizeAcceptable(width, height) ||
       bytesPerLine * 8 < static_cast<std::size_t>(width) * static_cast<std::size_t>(bitsPerPlane)) {
-    ImageReport(-129, name);
+    sink.Report(-129, nullptr);
     return 0;
   }
   const int bits = bitsPerPlane * planes;
   const bool planar1Bit = bitsPerPlane == 1 && planes >= 2;  // combined into 4-bit indices
-  ImageTakeResolution(record.resolution, GetU16LE(h + 12));
+  record.resolution = GetU16LE(h + 12);
   record.invert = 0;
   record.width = static_cast<int32_t>(width);
   record.height = static_cast<int32_t>(height);
   record.bitsPerPixel = bits;
   record.bytesPerRow = static_cast<int32_t>((bits * width + 7) / 8);
   record.colourMap.clear();
-  record.colourMapSize = 0;
   if (bits == 24 && planes == 3) {
     record.kind = kImageRGB;
     record.bytesPerRow = static_cast<int32_t>(3 * width);
@@ -111,30 +105,27 @@ int PrintPCX(const char* name, int x, int y, ImageRecord& record) {
       return 0;
     record.kind = kImagePalette;
     record.colourMap.assign(map + 1, map + 769);
-    record.colourMapSize = 768;
   } else if (planar1Bit || (bitsPerPlane == 4 && planes == 1)) {
     record.kind = kImagePalette;
     record.bitsPerPixel = 4;
     record.bytesPerRow = static_cast<int32_t>((4 * width + 7) / 8);
     record.colourMap.assign(h + 16, h + 64);
-    record.colourMapSize = 48;
   } else if (bitsPerPlane == 2 && planes == 1) {
     record.kind = kImagePalette;
     record.colourMap.assign(h + 16, h + 28);
-    record.colourMapSize = 12;
   } else if (bits == 1) {
     record.kind = kImageBilevel;
   } else {
     // Two or more planes of several bits that do not make RGB: no layout to print.
     return 0;
   }
-  if (ImageInSilentField()) return 0;
+  if (sink.Silent()) return 0;
 
   const std::size_t lineBytes = static_cast<std::size_t>(planes) * bytesPerLine;
   const std::size_t rowBytes = static_cast<std::size_t>(record.bytesPerRow);
   std::vector<uint8_t> decoded(lineBytes + 1);
   std::vector<uint8_t> row(std::max(rowBytes, lineBytes) + 1);
-  const int started = ImageRow(kImageBegin, {.name = name}, x, y, record);
+  const int started = sink.Begin(record);
   if (started != 1) return started;
 
   PCXDecoder decoder{file};
@@ -167,10 +158,10 @@ int PrintPCX(const char* name, int x, int y, ImageRecord& record) {
       std::memcpy(row.data(), decoded.data(), std::min(rowBytes, lineBytes));
       row[rowBytes - 1] &= lastMask;
     }
-    ImageRow(kImageRow, {.row = &row}, x, y, record);
+    sink.Row(row);
     if (!complete) break;
   }
-  // Where the pipeline scales or turns the image, the writer starts only at the end.
-  if (const int ended = ImageRow(kImageEnd, {}, x, y, record); ended < 0) return ended;
+  // The sink may do its work only at the end.
+  if (const int ended = sink.End(); ended < 0) return ended;
   return started;
 }

@@ -1,0 +1,26 @@
+// Loads one picture through its import filter and renders it into a bitmap of the screen
+// (qvGfxMsLogo::LoadBitmapA), as a driver does; exits 0 when a bitmap was made. The
+// picture filter benchmark runs it through /usr/bin/time for the peak memory of a load.
+#include <cstdio>
+
+#include "lib/core/qvexception.h"
+#include "lib/graphics/mslogo.h"
+
+int main(int argc, char** argv) {
+  if (argc != 2) {
+    std::fprintf(stderr, "usage: qv_filter_import PICTURE\n");
+    return 2;
+  }
+  try {
+    qvGfxMsLogo logo(qvFileId(qvString(argv[1])), nullptr, nullptr, nullptr, 0, nullptr);
+    const HDC screen = GetDC(0);
+    const HBITMAP bitmap = logo.LoadBitmapA(screen);
+    ReleaseDC(0, screen);
+    if (bitmap == 0) return 1;
+    DeleteObject(bitmap);
+    return 0;
+  } catch (const qvExFull& e) {
+    std::fprintf(stderr, "qv_filter_import: message %u\n", unsigned{e.FirstResId()});
+    return 1;
+  }
+}

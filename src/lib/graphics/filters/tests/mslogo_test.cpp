@@ -1,0 +1,191 @@
+// qvGfxMsLogo and its loader over the metafile filter: the unit of one picture unit by
+// the Part's rules, the type text in place of the extension, the filter chosen without
+// regard to case, each load error raised once, file names that do not fit the
+// descriptor, and a metafile rendered into a white bitmap one pixel per frame unit.
+#include <gtest/gtest.h>
+#include <stdlib.h>
+
+#include <filesystem>
+#include <fstream>
+
+#include "lib/graphics/filters/tests/filter_fixture.h"
+#include "lib/graphics/logo_loader.h"
+#include "port/gdi/tests/wmf_builder.h"
+
+namespace {
+
+using port::gdi::testing::WmfBuilder;
+
+// A placeable metafile: frame 0, 0, 1000, 500 at 1440 units an inch, a red rectangle from
+// 200, 100 to 800, 400 on a window of the frame's size.
+std::string FrameMetafile() {
+  WmfBuilder b;
+  b.Rec(0x020B, {0, 0});                                                  // SETWINDOWORG
+  b.Rec(0x020C, {500, 1000});                                             // SETWINDOWEXT
+  b.Rec(0x02FC, WmfBuilder::Join({{0}, WmfBuilder::Colour(255, 0, 0), {0}}));  // CREATEBRUSHINDIRECT
+  b.Rec(0x012D, {0});                                                     // SELECTOBJECT
+  b.Rec(0x041B, {400, 800, 100, 200});                                    // RECTANGLE
+  const std::vector<uint8_t> body = b.Finish(1);
+  const uint16_t head[10] = {0xCDD7, 0x9AC6, 0, 0, 0, 1000, 500, 1440, 0, 0};
+  uint16_t sum = 0;
+  std::string out;
+  for (uint16_t w : head) {
+    sum ^= w;
+    out += static_cast<char>(w & 0xFF), out += static_cast<char>(w >> 8);
+  }
+  out += static_cast<char>(sum & 0xFF), out += static_cast<char>(sum >> 8);
+  return out + std::string(body.begin(), body.end());
+}
+
+qvUnitSpan In(double inches) { return qvUnitSpan(inches, qvUnitSpan::UnitInch); }
+
+class MsLogoTest : public ::testing::Test {
+ protected:
+  GfxTempDir dir_;
+  std::string wmf_ = dir_.Write("frame.wmf", FrameMetafile());
+};
+
+TEST_F(MsLogoTest, TheUnitFollowsWidthResolutionAndTheFiltersUnits) {
+  const qvUnitSpan two = In(2), one = In(1), res(qvUnitSpan::UnitInchMicro, 5000);
+  struct Case {
+    const qvUnitSpan *width, *height, *resolution;
+    int useMetafileUnits;
+    qvUnitSpan unit;
+  } cases[] = {
+      {&two, &one, nullptr, 0, qvUnitSpan(qvUnitSpan::UnitInch, 144)},  // 2 in over 1,000 units
+      {&two, nullptr, nullptr, 0, qvUnitSpan(qvUnitSpan::UnitInch, 240)},
+      {nullptr, nullptr, nullptr, 0, qvUnitSpan(qvUnitSpan::UnitInch, 240)},
+      {nullptr, nullptr, nullptr, 1, qvUnitSpan(qvUnitSpan::UnitInch, 50)},  // 72,000 / 1,440
+      {&two, &one, &res, 0, res},
+      {&two, &one, &res, 1, qvUnitSpan(qvUnitSpan::UnitInch, 50)},
+  };
+  for (size_t i = 0; i < std::size(cases); ++i) {
+    const Case& c = cases[i];
+    qvGfxMsLogo logo(qvFileId(qvString(wmf_.c_str())), c.width, c.height, c.resolution, c.useMetafileUnits, nullptr);
+    const FilterLoad got = LoadThroughFilter(logo, false);
+    ASSERT_EQ(got.raised, 0) << "case " << i << " " << got.text;
+    EXPECT_EQ(got.metaW, 1000) << "case " << i;
+    EXPECT_EQ(got.metaH, 500) << "case " << i;
+    EXPECT_EQ(logo.Width(), 1000u) << "case " << i;
+    EXPECT_EQ(got.unit.Units(), c.unit.Units()) << "case " << i;
+    EXPECT_EQ(got.unit.Value(), c.unit.Value()) << "case " << i;
+    EXPECT_FALSE(logo.IsBuilt()) << "case " << i;
+  }
+}
+
+TEST_F(MsLogoTest, AMetafileRendersIntoAWhiteBitmap) {
+  const FilterLoad got = LoadFile(wmf_);
+  ASSERT_EQ(got.raised, 0) << got.text;
+  ASSERT_EQ(got.picture.width, 1000);
+  ASSERT_EQ(got.picture.height, 500);
+  struct Probe {
+    int x, y;
+    uint8_t r, g, b;
+  } probes[] = {{500, 250, 255, 0, 0}, {201, 101, 255, 0, 0}, {100, 50, 255, 255, 255}, {900, 450, 255, 255, 255}};
+  for (size_t i = 0; i < std::size(probes); ++i) {
+    const uint8_t* p = got.picture.At(probes[i].x, probes[i].y);
+    EXPECT_EQ(int{p[0]}, probes[i].r) << "probe " << i;
+    EXPECT_EQ(int{p[1]}, probes[i].g) << "probe " << i;
+    EXPECT_EQ(int{p[2]}, probes[i].b) << "probe " << i;
+  }
+}
+
+TEST_F(MsLogoTest, TheTypeTextOrTheExtensionChoosesTheFilter) {
+  const std::string dat = dir_.Write("drawing.dat", FrameMetafile());
+  const qvString wmf(u"wmf"), upper(u"WMF"), cgm(u"cgm"), empty;
+  struct Case {
+    std::string path;
+    const qvString* type;
+    uint16_t raised;
+    const char* inText;
+  } cases[] = {
+      {dat, &wmf, 0, ""},
+      {dat, &upper, 0, ""},
+      {dir_.Write("frame.WMF", FrameMetafile()), nullptr, 0, ""},
+      {dir_.Write("frame.Wmf", FrameMetafile()), &empty, 0, ""},
+      {dat, nullptr, qvGfxMsg::kNoFilter, "dat"},
+      {dat, &cgm, qvGfxMsg::kFilterLoad, "libcgmflt32.so"},
+      {dir_.Write("a.cdr", "x"), nullptr, qvGfxMsg::kFilterLoad, "libcdrflt32.so"},
+      {dir_.Write("a.wpg", "x"), nullptr, qvGfxMsg::kFilterLoad, "libwpgflt32.so"},
+  };
+  for (size_t i = 0; i < std::size(cases); ++i) {
+    const FilterLoad got = LoadFile(cases[i].path, cases[i].type, false);
+    EXPECT_EQ(got.raised, cases[i].raised) << "case " << i << " " << got.text;
+    EXPECT_NE(got.text.find(cases[i].inText), std::string::npos) << "case " << i << " " << got.text;
+    if (cases[i].raised == 0) EXPECT_EQ(got.metaW, 1000) << "case " << i;
+  }
+}
+
+TEST_F(MsLogoTest, AnErrorIsRaisedOnceAPicture) {
+  qvGfxMsLogo logo(qvFileId(qvString(dir_.Write("a.xyz", "x").c_str())), nullptr, nullptr, nullptr, 0, nullptr);
+  const FilterLoad first = LoadThroughFilter(logo);
+  EXPECT_EQ(first.raised, qvGfxMsg::kNoFilter);
+  EXPECT_NE(first.text.find("xyz"), std::string::npos) << first.text;
+  HDC memory = 1;
+  EXPECT_EQ(logo.LoadMetaFile(0, &memory), 0u);  // silently null
+  EXPECT_EQ(memory, 0u);
+  EXPECT_EQ(LoadThroughFilter(logo).raised, 0);
+  // A copy carries the flag; another picture raises again.
+  qvGfxMsLogo copy(logo);
+  EXPECT_EQ(LoadThroughFilter(copy).raised, 0);
+  EXPECT_EQ(LoadFile(dir_.Path("a.xyz")).raised, qvGfxMsg::kNoFilter);
+}
+
+TEST_F(MsLogoTest, AFilterWithoutImportGrRaises17582) {
+  // A private installation whose lib/ holds the library under the name of a drawing
+  // format's filter.
+  GfxTempDir home;
+  std::filesystem::create_directory(home.Path("lib"));
+  std::filesystem::copy_file(QV_NO_IMPORT_FILTER, home.Path("lib/libhglflt32.so"));
+  const char* old = std::getenv("QV_HOME");
+  const std::string saved = old != nullptr ? old : "";
+  setenv("QV_HOME", home.dir().c_str(), 1);
+  const FilterLoad got = LoadFile(dir_.Write("plot.hgl", "x"));
+  if (old != nullptr)
+    setenv("QV_HOME", saved.c_str(), 1);
+  else
+    unsetenv("QV_HOME");
+  EXPECT_EQ(got.raised, qvGfxMsg::kFilterEntry) << got.text;
+}
+
+TEST_F(MsLogoTest, NamesLongerThanTheDescriptorHoldsAreRefused) {
+  // 129 bytes of name still fit; 130 are refused, never shortened.
+  const std::string base = dir_.dir() + "/";
+  struct Case {
+    std::size_t length;
+    uint16_t raised;
+  } cases[] = {{129, 0}, {130, qvGfxMsg::kFilterFailed}, {300, qvGfxMsg::kFilterFailed}};
+  for (size_t i = 0; i < std::size(cases); ++i) {
+    std::string name = base + std::string(cases[i].length - base.size() - 4, 'n') + ".wmf";
+    ASSERT_EQ(name.size(), cases[i].length);
+    // Long names need their directories: a component is at most 255 bytes.
+    if (name.size() - base.size() > 255) {
+      name = base + std::string(200, 'd') + "/" + std::string(cases[i].length - base.size() - 205, 'n') + ".wmf";
+      std::filesystem::create_directory(base + std::string(200, 'd'));
+    }
+    ASSERT_EQ(name.size(), cases[i].length);
+    std::ofstream(name, std::ios::binary) << FrameMetafile();
+    const FilterLoad got = LoadFile(name, nullptr, false);
+    EXPECT_EQ(got.raised, cases[i].raised) << "case " << i << " " << got.text;
+    if (cases[i].raised != 0)
+      EXPECT_NE(got.text.find(std::to_string(kFilterNameTooLong)), std::string::npos) << "case " << i << " " << got.text;
+  }
+}
+
+TEST_F(MsLogoTest, TheLoaderMeasuresAndKeepsNothing) {
+  qvGfxMsLogoLoader loader;
+  const qvUnitSpan two = In(2), one = In(1);
+  std::unique_ptr<qvGfxLogo> logo(loader.Logo(qvFileId(qvString(wmf_.c_str())), &two, &one, 0, nullptr));
+  auto* ms = dynamic_cast<qvGfxMsLogo*>(logo.get());
+  ASSERT_NE(ms, nullptr);
+  EXPECT_EQ(ms->Type(), qvGfxType::kMsLogo);
+  EXPECT_EQ(ms->MetaW(), 1000);
+  EXPECT_EQ(ms->Resolution(), qvUnitSpan(qvUnitSpan::UnitInch, 144));
+  std::unique_ptr<qvGfxLogo> byUnit(loader.Logo(qvFileId(qvString(wmf_.c_str())), qvUnitSpan(qvUnitSpan::UnitInch, 9), 0, nullptr));
+  EXPECT_EQ(byUnit->Resolution(), qvUnitSpan(qvUnitSpan::UnitInch, 9));
+  EXPECT_EQ(byUnit->Height(), 500u);
+  EXPECT_EQ(GfxRaised([&] { delete loader.Logo(qvFileId(qvString(dir_.Path("none.wmf").c_str())), one, 0, nullptr); }),
+            qvGfxMsg::kFilterFailed);
+}
+
+}  // namespace
