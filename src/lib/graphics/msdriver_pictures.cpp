@@ -1,4 +1,4 @@
-// qvGfxMsDriver's pictures (Part 14.118): raster pictures (qvGfxLogo) become two-colour
+// qvGfxMsDriver's pictures: raster pictures (qvGfxLogo) become two-colour
 // bitmaps, Windows pictures (qvGfxMsLogo) metafiles or colour bitmaps; each is made once per
 // picture object into the driver's cache and drawn with a bit-block transfer at the current
 // position, or by playing the metafile into a viewport mapped there.
