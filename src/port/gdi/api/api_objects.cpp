@@ -4,6 +4,7 @@
 #include <cstring>
 #include <string>
 
+#include "port/gdi/api/api_devices.h"
 #include "port/gdi/api/api_internal.h"
 #include "port/gdi/dc_state.h"
 #include "port/gdi/emf_format.h"
@@ -229,10 +230,15 @@ HPALETTE SelectPalette(HDC dc, HPALETTE palette, BOOL) {
   return Guard<HPALETTE>(0, [&]() -> HPALETTE {
     if (ContextOf(dc) == nullptr) return 0;
     if (palette != (0x80000000u | DEFAULT_PALETTE) && HandleTable::Get().KindOf(palette) != HandleKind::kPalette) return 0;
+    NoteWindowPalette(dc, palette);
     return 0x80000000u | DEFAULT_PALETTE;
   });
 }
 
-UINT RealizePalette(HDC dc) { return ContextOf(dc) != nullptr ? 0 : static_cast<UINT>(GDI_ERROR); }
+UINT RealizePalette(HDC dc) {
+  return Guard<UINT>(static_cast<UINT>(GDI_ERROR), [&] {
+    return ContextOf(dc) != nullptr ? RealizeWindowPalette(dc) : static_cast<UINT>(GDI_ERROR);
+  });
+}
 
 }  // extern "C"
