@@ -194,12 +194,14 @@ void RowCrossings(std::span<const Point> points, std::span<const int32_t> counts
   std::sort(xs.begin(), xs.end());
 }
 
-// Calls run(y, x0, x1) for each run of a polygon's pixels.
+// Calls run(y, x0, x1) for each run of a polygon's pixels in rows rowsFrom .. rowsTo - 1.
 template <class Run>
-void PolygonRuns(std::span<const Point> points, std::span<const int32_t> counts, int fillMode, Run run) {
+void PolygonRuns(std::span<const Point> points, std::span<const int32_t> counts, int fillMode, Run run,
+                 int32_t rowsFrom = INT32_MIN, int32_t rowsTo = INT32_MAX) {
   if (points.empty()) return;
   int32_t top = points[0].y, bottom = points[0].y;
   for (const Point& p : points) top = std::min(top, p.y), bottom = std::max(bottom, p.y);
+  top = std::max(top, rowsFrom), bottom = std::min(bottom, rowsTo);
   bottom = static_cast<int32_t>(std::min<int64_t>(bottom, static_cast<int64_t>(top) + kMaxSide));
   std::vector<std::pair<double, int>> xs;
   for (int32_t y = top; y < bottom; ++y) {
@@ -274,7 +276,7 @@ void RasterLine(PixelCanvas& c, Point a, Point b, const RasterPen& pen, DashPhas
     const int32_t lo = horizontal ? std::min(a.x, b.x) : a.x - half, hi = horizontal ? std::max(a.x, b.x) : a.x - half + w;
     const int32_t top = horizontal ? a.y - half : std::min(a.y, b.y), bottom = horizontal ? a.y - half + w : std::max(a.y, b.y);
     const PenPaint paint{pen.rgb};
-    for (int32_t y = top; y < bottom; ++y) c.Span(lo, hi, y, paint);
+    for (int32_t y = std::max(top, c.Top()); y < std::min(bottom, c.Bottom()); ++y) c.Span(lo, hi, y, paint);
     return;
   }
   const double len = std::hypot(static_cast<double>(b.x) - a.x, static_cast<double>(b.y) - a.y);
@@ -285,13 +287,14 @@ void RasterLine(PixelCanvas& c, Point a, Point b, const RasterPen& pen, DashPhas
                         {static_cast<int32_t>(std::lround(a.x - nx)), static_cast<int32_t>(std::lround(a.y - ny))}};
   const int32_t four = 4;
   const PenPaint paint{pen.rgb};
-  PolygonRuns(quad, {&four, 1}, kFillWinding, [&](int32_t y, int32_t x0, int32_t x1) { c.Span(x0, x1, y, paint); });
+  PolygonRuns(
+      quad, {&four, 1}, kFillWinding, [&](int32_t y, int32_t x0, int32_t x1) { c.Span(x0, x1, y, paint); }, c.Top(),
+      c.Bottom());
 }
 
 void RasterFillRect(PixelCanvas& c, Rect r, const RasterBrush& brush) {
   r = Normalised(r);
-  r.bottom = static_cast<int32_t>(std::min<int64_t>(r.bottom, static_cast<int64_t>(r.top) + kMaxSide));
-  for (int32_t y = r.top; y < r.bottom; ++y) c.Span(r.left, r.right, y, brush);
+  for (int32_t y = std::max(r.top, c.Top()); y < std::min(r.bottom, c.Bottom()); ++y) c.Span(r.left, r.right, y, brush);
 }
 
 void RasterShape(PixelCanvas& c, int kind, Rect r, Size corner, const RasterPen& pen, const RasterBrush& brush) {
@@ -324,7 +327,9 @@ void RasterShape(PixelCanvas& c, int kind, Rect r, Size corner, const RasterPen&
 void RasterPoly(PixelCanvas& c, std::span<const Point> points, std::span<const int32_t> counts, bool closed,
                 int fillMode, const RasterPen& pen, const RasterBrush& brush) {
   if (closed && brush.kind != RasterBrush::kNone)
-    PolygonRuns(points, counts, fillMode, [&](int32_t y, int32_t x0, int32_t x1) { c.Span(x0, x1, y, brush); });
+    PolygonRuns(
+        points, counts, fillMode, [&](int32_t y, int32_t x0, int32_t x1) { c.Span(x0, x1, y, brush); }, c.Top(),
+        c.Bottom());
   DashPhase phase;
   std::size_t at = 0;
   for (int32_t n : counts) {

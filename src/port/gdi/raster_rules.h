@@ -38,6 +38,9 @@ struct PixelCanvas {
   // Pixels x0..x1 - 1 of row y (device), each of the colour paint gives (or left).
   template <class Paint>
   void Span(int32_t x0, int32_t x1, int32_t y, const Paint& paint);
+  // Its rows in device coordinates, [Top(), Bottom()): loops over rows stop at them.
+  int32_t Top() const { return -originY; }
+  int32_t Bottom() const { return height - originY; }
   void Put(int32_t x, int32_t y, uint32_t rgb) {
     Span(x, x + 1, y, [rgb](int32_t, int32_t, uint32_t& out) { return out = rgb, true; });
   }
