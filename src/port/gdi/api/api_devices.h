@@ -13,7 +13,7 @@ namespace port::gdi::api {
 HDC WindowDc(HWND window);
 bool IsWindowDc(HWND window, HDC dc);
 // Palettes on windows' contexts: the one selected, and the entries a realisation changes.
-void NoteWindowPalette(HDC dc, HPALETTE palette);
+void NoteWindowPalette(HDC dc, HPALETTE palette, bool background);
 UINT RealizeWindowPalette(HDC dc);
 
 // A DEVMODEA in the layer's form: false for a record shorter than its dmSize says or

@@ -225,12 +225,12 @@ HPALETTE CreatePalette(const LOGPALETTE* palette) {
   });
 }
 
-HPALETTE SelectPalette(HDC dc, HPALETTE palette, BOOL) {
+HPALETTE SelectPalette(HDC dc, HPALETTE palette, BOOL background) {
   // Every device here shows every colour: a palette is kept, not realised.
   return Guard<HPALETTE>(0, [&]() -> HPALETTE {
     if (ContextOf(dc) == nullptr) return 0;
     if (palette != (0x80000000u | DEFAULT_PALETTE) && HandleTable::Get().KindOf(palette) != HandleKind::kPalette) return 0;
-    NoteWindowPalette(dc, palette);
+    NoteWindowPalette(dc, palette, background != 0);
     return 0x80000000u | DEFAULT_PALETTE;
   });
 }

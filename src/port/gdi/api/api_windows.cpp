@@ -24,6 +24,8 @@ struct HeadlessWindow {
   std::optional<std::vector<Rect>> update = std::vector<Rect>{};
   HPALETTE selected = 0;  // the palette selected into its context
   HPALETTE realized = 0;  // the palette its entries show
+  unsigned realizedEpoch = 0;
+  bool background = true;  // the palette was selected for the background
   int colourUpdates = 0;
 };
 
@@ -38,6 +40,9 @@ struct WindowList {
   std::map<HWND, std::shared_ptr<HeadlessWindow>> byHandle;
   HWND next = 0x10000;
   Caret caret;
+  // Each foreground realisation that changes entries changes the system palette: windows
+  // realised before it show their palette again on their next realisation.
+  unsigned epoch = 0;
 };
 
 WindowList& WindowTable() {
@@ -155,18 +160,25 @@ bool IsWindowDc(HWND window, HDC dc) {
   return w && w->dc == dc;
 }
 
-void NoteWindowPalette(HDC dc, HPALETTE palette) {
+void NoteWindowPalette(HDC dc, HPALETTE palette, bool background) {
   std::lock_guard lock(WindowTable().mutex);
-  if (std::shared_ptr<HeadlessWindow> w = FindWindow(WindowOfDc(dc))) w->selected = palette;
+  if (std::shared_ptr<HeadlessWindow> w = FindWindow(WindowOfDc(dc))) {
+    w->selected = palette;
+    w->background = background;
+  }
 }
 
 // The entries a realisation changes: a window's 8-bit surface shows a new palette's
-// entries once; other contexts show every colour and change none.
+// entries once, and again after another window's foreground realisation; other contexts
+// show every colour and change none.
 UINT RealizeWindowPalette(HDC dc) {
   std::lock_guard lock(WindowTable().mutex);
   std::shared_ptr<HeadlessWindow> w = FindWindow(WindowOfDc(dc));
-  if (!w || w->bitsPixel != 8 || w->selected == 0 || w->selected == w->realized) return 0;
+  if (!w || w->bitsPixel != 8 || w->selected == 0) return 0;
+  if (w->selected == w->realized && w->realizedEpoch == WindowTable().epoch) return 0;
+  if (!w->background) ++WindowTable().epoch;
   w->realized = w->selected;
+  w->realizedEpoch = WindowTable().epoch;
   std::shared_ptr<Palette> p = HandleTable::Get().Find<Palette>(w->selected, HandleKind::kPalette);
   return p ? static_cast<UINT>(p->entries.size()) : 256;
 }
@@ -188,7 +200,7 @@ HWND qvCreateWindow(int width, int height, int bitsPixel, QVPAINTPROC paint, voi
     w->paint = paint;
     w->data = data;
     w->dc = CreateCompatibleDC(0);
-    w->surface = CreateCompatibleBitmap(0, width, height);
+    w->surface = CreateCompatibleBitmap(ScreenHandle(), width, height);
     if (w->dc == 0 || w->surface == 0 || SelectObject(w->dc, w->surface) == 0) {
       DeleteDC(w->dc);
       DeleteObject(w->surface);
