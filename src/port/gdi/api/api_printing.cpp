@@ -68,6 +68,12 @@ bool DevModeFromA(const void* devMode, DevMode& out) {
   out.duplex = dm.dmDuplex;
   out.printQuality = dm.dmPrintQuality;
   if ((dm.dmFields & DM_COPIES) != 0 && dm.dmCopies > 0) out.copies = dm.dmCopies;
+  // A field named with a zero value (a zeroed record) asks nothing of the printer.
+  if (dm.dmOrientation == 0) out.fields &= ~static_cast<uint32_t>(DM_ORIENTATION);
+  if (dm.dmDuplex == 0) out.fields &= ~static_cast<uint32_t>(DM_DUPLEX);
+  if (dm.dmDefaultSource == 0) out.fields &= ~static_cast<uint32_t>(DM_DEFAULTSOURCE);
+  if (dm.dmPaperSize == 0 && (dm.dmPaperLength <= 0 || dm.dmPaperWidth <= 0))
+    out.fields &= ~static_cast<uint32_t>(DM_PAPERSIZE | DM_PAPERLENGTH | DM_PAPERWIDTH);
   return true;
 }
 
