@@ -214,6 +214,37 @@ HWND qvCreateWindow(int width, int height, int bitsPixel, QVPAINTPROC paint, voi
   });
 }
 
+BOOL qvSetWindowSize(HWND window, int width, int height) {
+  return Guard<BOOL>(0, [&]() -> BOOL {
+    if (width < 1 || height < 1 || width > 16384 || height > 16384) return 0;
+    std::lock_guard lock(WindowTable().mutex);
+    std::shared_ptr<HeadlessWindow> w = FindWindow(window);
+    if (!w) return 0;
+    const HBITMAP surface = CreateCompatibleBitmap(ScreenHandle(), width, height);
+    std::shared_ptr<Bitmap> to = HandleTable::Get().Find<Bitmap>(surface, HandleKind::kBitmap);
+    std::shared_ptr<Bitmap> from = HandleTable::Get().Find<Bitmap>(w->surface, HandleKind::kBitmap);
+    if (!to || !from) {
+      DeleteObject(surface);
+      return 0;
+    }
+    std::fill(to->pixels.begin(), to->pixels.end(), 0xFFFFFFu);
+    for (int32_t y = 0; y < std::min(height, from->height); ++y)
+      for (int32_t x = 0; x < std::min(width, from->width); ++x)
+        to->pixels[static_cast<std::size_t>(y) * static_cast<std::size_t>(width) + static_cast<std::size_t>(x)] =
+            from->pixels[static_cast<std::size_t>(y) * static_cast<std::size_t>(from->width) + static_cast<std::size_t>(x)];
+    if (SelectObject(w->dc, surface) == 0) {
+      DeleteObject(surface);
+      return 0;
+    }
+    DeleteObject(w->surface);
+    w->surface = surface;
+    w->width = width;
+    w->height = height;
+    w->update = std::vector<Rect>{ClientRect(*w)};
+    return 1;
+  });
+}
+
 BOOL qvDestroyWindow(HWND window) {
   return Guard<BOOL>(0, [&]() -> BOOL {
     std::lock_guard lock(WindowTable().mutex);

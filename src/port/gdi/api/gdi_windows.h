@@ -24,6 +24,9 @@ typedef void (*QVPAINTPROC)(HWND window, void* data);
 // A window of the client size; bitsPixel 32, or 8 for a paletted one (drawn in 32 bits,
 // palettes realised). 0 for a size outside 1 .. 16384 or another depth.
 HWND qvCreateWindow(int width, int height, int bitsPixel, QVPAINTPROC paint, void* data);
+// A new client size: the surface keeps the pixels that fit (white elsewhere) and the whole
+// client area becomes invalid. FALSE for a size outside 1 .. 16384.
+BOOL qvSetWindowSize(HWND window, int width, int height);
 // Ends the window, its context and surface (and its caret).
 BOOL qvDestroyWindow(HWND window);
 // The bitmap a window's context draws into (GetBitmapBits reads it).
