@@ -145,6 +145,15 @@ int ScrollWindowPixels(HeadlessWindow& w, int dx, int dy, const RECT* scroll, co
   return uncovered.empty() ? NULLREGION : uncovered.size() == 1 ? SIMPLEREGION : COMPLEXREGION;
 }
 
+// Shows or hides the caret of the window (0: whichever window has it).
+BOOL ShowCaretOf(HWND window, bool shown) {
+  std::lock_guard lock(WindowTable().mutex);
+  Caret& c = WindowTable().caret;
+  if (c.window == 0 || (window != 0 && window != c.window)) return 0;
+  c.visible = shown;
+  return 1;
+}
+
 }  // namespace
 
 // The window of a context, for GetDC and ReleaseDC of api_contexts.cpp.
@@ -381,21 +390,8 @@ BOOL DestroyCaret(void) {
   return 1;
 }
 
-BOOL ShowCaret(HWND window) {
-  std::lock_guard lock(WindowTable().mutex);
-  Caret& c = WindowTable().caret;
-  if (c.window == 0 || (window != 0 && window != c.window)) return 0;
-  c.visible = true;
-  return 1;
-}
-
-BOOL HideCaret(HWND window) {
-  std::lock_guard lock(WindowTable().mutex);
-  Caret& c = WindowTable().caret;
-  if (c.window == 0 || (window != 0 && window != c.window)) return 0;
-  c.visible = false;
-  return 1;
-}
+BOOL ShowCaret(HWND window) { return ShowCaretOf(window, true); }
+BOOL HideCaret(HWND window) { return ShowCaretOf(window, false); }
 
 BOOL SetCaretPos(int x, int y) {
   std::lock_guard lock(WindowTable().mutex);
