@@ -20,6 +20,9 @@
 #include "lib/graphics/page.h"
 #include "lib/graphics/tests/msdriver_fixture.h"
 #include "lib/platform/environment.h"
+#include "lib/platform/qvpref.h"
+#include "lib/platform/qvprefhandler.h"
+#include "lib/platform/qvprefmap.h"
 #include "port/gdi/tests/gdi_test_util.h"
 #include "port/testing/private_cupsd.h"
 
@@ -93,6 +96,16 @@ class CountingPrinter : public qvGfxMsPrinterDriver {
  protected:
   void ResetDevice(HDC dc, const DEVMODEA* dm) override {
     ++resets;
+    qvGfxMsPrinterDriver::ResetDevice(dc, dm);
+  }
+};
+
+// A device mode captured at each reset.
+struct CapturingPrinter : qvGfxMsPrinterDriver {
+  using qvGfxMsPrinterDriver::qvGfxMsPrinterDriver;
+  std::vector<std::vector<uint8_t>> resets;
+  void ResetDevice(HDC dc, const DEVMODEA* dm) override {
+    resets.emplace_back(reinterpret_cast<const uint8_t*>(dm), reinterpret_cast<const uint8_t*>(dm) + dm->dmSize);
     qvGfxMsPrinterDriver::ResetDevice(dc, dm);
   }
 };
@@ -227,26 +240,60 @@ TEST_F(MsPrinter, PagesResetTheContextAgainstTheCallersDeviceMode) {
 
 TEST_F(MsPrinter, APrinterWithoutDeviceModeGetsOneNamingTheDevice) {
   Scheduler s;
+  const std::string longName = "accounts-payable-laser-on-the-third-floor";  // 41 characters
+  ASSERT_TRUE(s.Ready() && s.cupsd.AddRawQueue(longName, s.sink.port())) << s.cupsd.error() << s.cupsd.ErrorLog();
+  for (const std::string& queue : {std::string("rawq"), longName}) {
+    CapturingPrinter d(qvString("CUPS"), qvString(queue.c_str()), qvString("nul:"), nullptr, nullptr);
+    d.Attach(0);
+    d.DeviceCommand(qvGfxDevStartDoc(qvString("x"), 2, qvGfxDevStartDoc::CollateOn));
+    ASSERT_EQ(d.resets.size(), 1u) << queue;
+    ASSERT_EQ(d.resets[0].size(), 148u) << queue;
+    const auto* dm = reinterpret_cast<const DEVMODEA*>(d.resets[0].data());
+    // The first 32 bytes of the name, without a terminating zero when it has 32 or more.
+    EXPECT_EQ(std::string(dm->dmDeviceName, strnlen(dm->dmDeviceName, sizeof dm->dmDeviceName)), queue.substr(0, 32));
+    EXPECT_EQ(dm->dmSpecVersion, 0x400);
+    EXPECT_EQ(dm->dmSize, 148);
+    EXPECT_EQ(dm->dmCopies, 2);
+    EXPECT_EQ(dm->dmFields, static_cast<DWORD>(DM_COPIES | DM_DUPLEX));
+    EXPECT_EQ(dm->dmDuplex, DMDUP_SIMPLEX);
+    d.DeviceCommand(qvGfxDevGeneric(qvGfxDevGeneric::CmdEndDoc));
+    d.Detach(0);
+  }
+}
+
+TEST_F(MsPrinter, PreferenceIgnoringPageSettingsWritesOnlyCopies) {
+  Scheduler s;
   ASSERT_TRUE(s.Ready()) << s.cupsd.error() << s.cupsd.ErrorLog();
-  struct Capture : qvGfxMsPrinterDriver {
-    using qvGfxMsPrinterDriver::qvGfxMsPrinterDriver;
-    std::vector<uint8_t> last;
-    void ResetDevice(HDC dc, const DEVMODEA* dm) override {
-      last.assign(reinterpret_cast<const uint8_t*>(dm), reinterpret_cast<const uint8_t*>(dm) + dm->dmSize);
-      qvGfxMsPrinterDriver::ResetDevice(dc, dm);
-    }
-  };
-  Capture d(qvString("CUPS"), qvString("rawq"), qvString("nul:"), nullptr, nullptr);
-  d.Attach(0);
-  d.DeviceCommand(qvGfxDevStartDoc(qvString("x"), 2, qvGfxDevStartDoc::CollateOn));
-  ASSERT_EQ(d.last.size(), 148u);
-  const auto* dm = reinterpret_cast<const DEVMODEA*>(d.last.data());
-  EXPECT_EQ(std::string(dm->dmDeviceName), "rawq");
-  EXPECT_EQ(dm->dmSpecVersion, 0x400);
-  EXPECT_EQ(dm->dmCopies, 2);
-  EXPECT_EQ(dm->dmFields, static_cast<DWORD>(DM_COPIES | DM_DUPLEX));
-  d.DeviceCommand(qvGfxDevGeneric(qvGfxDevGeneric::CmdEndDoc));
-  d.Detach(0);
+  gt::TestDir config;
+  ::setenv("XDG_CONFIG_HOME", config.path.c_str(), 1);
+  qvTestPrefHandler store;
+  qvPrefMap map(&store);
+  auto* ignore = new qvPrefBool(17460, 1);
+  ignore->Name(u"IgnorePageSettings");
+  ignore->Section(qvString(u"Print"));
+  map.ConnectToPref(ignore);
+  ignore->RemoveRef();
+  qvMsEnvironment env;
+  env.PrefMap(&map);
+  qvEnvironment* before = qvEnvironment::Default();
+  qvEnvironment::Default(&env);
+  {
+    CapturingPrinter d(qvString("CUPS"), qvString("rawq"), qvString("nul:"), nullptr, nullptr);
+    EXPECT_EQ(d.IgnorePageSettings(), 1);
+    d.Attach(0);
+    PrintPages(d, {kFourPages[1], kFourPages[2]}, 2, false);
+    ASSERT_EQ(d.resets.size(), 1u) << "pages never reset the context";
+    const auto* dm = reinterpret_cast<const DEVMODEA*>(d.resets[0].data());
+    EXPECT_EQ(dm->dmCopies, 2);
+    EXPECT_EQ(dm->dmFields, static_cast<DWORD>(DM_COPIES | DM_DUPLEX));
+    EXPECT_EQ(dm->dmDuplex, 0) << "no duplex written";
+    EXPECT_EQ(dm->dmPaperSize, 0);
+    EXPECT_EQ(d.PageEnded(), 1) << "the end of the document ended the last page";
+    d.Detach(0);
+  }
+  qvEnvironment::Default(before);
+  env.PrefMap(nullptr);
+  ::unsetenv("XDG_CONFIG_HOME");
 }
 
 int abortCalls = 0;
