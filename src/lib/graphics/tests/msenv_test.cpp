@@ -1,6 +1,8 @@
 // qvGfxMsEnv's preview of a recorded page, its default printer entry, its constructors'
 // drivers, and the metafile driver's text cut at the clip rectangle.
 #include <gtest/gtest.h>
+#include <uemf.h>
+#include <uemf_safe.h>
 
 #include <memory>
 #include <string>
@@ -51,6 +53,16 @@ TEST_F(MsEnv, ThePreviewIsAPictureOfTwoHundredPixelsOnItsLongerSide) {
     page.env->GetMetaFileData(&bytes, &size, Rect3(0, 0, cases[i].right, cases[i].bottom));
     ASSERT_NE(bytes, nullptr) << i;
     std::unique_ptr<unsigned char[]> owned(bytes);
+    // libuemf walks the records: well formed, one of them the picture's bit-block transfer.
+    int pictures = 0;
+    for (const char *at = reinterpret_cast<const char*>(bytes), *end = at + size; at < end;) {
+      uint32_t recordSize = 0, type = 0;
+      ASSERT_TRUE(U_emf_record_sizeok(at, end, &recordSize, &type, 1)) << i;
+      ASSERT_TRUE(U_emf_record_safe(at)) << i << " type " << type;
+      pictures += type == U_EMR_BITBLT || type == U_EMR_STRETCHBLT || type == U_EMR_STRETCHDIBITS;
+      at += recordSize;
+    }
+    EXPECT_EQ(pictures, 1) << i;
     const HMETAFILE picture = SetEnhMetaFileBits(size, bytes);
     ASSERT_NE(picture, 0u) << i;
     const std::vector<std::string> listing = EmfListing(picture);
