@@ -169,6 +169,9 @@ class qvGfxMsDriver : public qvGfxDriver {
   // The resolution and the offsets of the printable area from a context.
   void InitUsing(HDC dc);
   void InitDC();
+  // The text at the position by ExtTextOutA with the options and clip rectangle (device
+  // pixels); the position moves on by its extent.
+  void TextAtPosition(const qvString& text, UINT options, const RECT* clip);
   // Hatch cells start at (x, y), device pixels.
   void SetBrushOrg(long x, long y);
   static HPALETTE GetBitmapPalette();

@@ -22,13 +22,15 @@ std::string FontBytes(HDC dc, const qvString& text) {
 
 }  // namespace
 
-void qvGfxMsDriver::AbsText(const qvString& text, DrawMode) {
+void qvGfxMsDriver::AbsText(const qvString& text, DrawMode) { TextAtPosition(text, 0, nullptr); }
+
+void qvGfxMsDriver::TextAtPosition(const qvString& text, UINT options, const RECT* clip) {
   const HDC dc = ValidDC();
   long x, y;
   DevicePoint(position_, x, y);
   const std::string bytes = FontBytes(dc, text);
-  ExtTextOutA(dc, static_cast<int>(x), static_cast<int>(y), 0, nullptr, bytes.data(), static_cast<UINT>(bytes.size()),
-              nullptr);
+  ExtTextOutA(dc, static_cast<int>(x), static_cast<int>(y), options, clip, bytes.data(),
+              static_cast<UINT>(bytes.size()), nullptr);
   SIZE extent{};
   GetTextExtentPointA(dc, bytes.data(), static_cast<int>(bytes.size()), &extent);
   // The advance is along the unrotated x axis, whatever the font's escapement.

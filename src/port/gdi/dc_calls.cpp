@@ -790,6 +790,7 @@ void DeviceContext::AbortDoc() {
 bool DeviceContext::ResetDC(const DevMode& dm) {
   if (in_->inPage) return Fail(kErrBadState, "device reset inside a page");
   DevMode& m = in_->devMode;
+  if ((dm.fields & kDmCopies) != 0 && dm.copies > 0) m.copies = dm.copies;
   if ((dm.fields & kDmOrientation) != 0) {
     if (dm.orientation != kPortrait && dm.orientation != kLandscape) return Fail(kErrInvalidArgument, "orientation");
     m.orientation = dm.orientation;

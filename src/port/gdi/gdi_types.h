@@ -237,6 +237,7 @@ enum : uint32_t {
   kDmPaperSize = 0x0002,
   kDmPaperLength = 0x0004,
   kDmPaperWidth = 0x0008,
+  kDmCopies = 0x0100,
   kDmDefaultSource = 0x0200,
   kDmDuplex = 0x1000,
 };

@@ -5,12 +5,16 @@
 // from the run's first page ends the run, and each run is sent at its end as one CUPS
 // job with the document's title and the run's media, media-source, sides and
 // orientation-requested; paper and orientation may change from page to page inside a
-// run, each page carrying its own size. A document for a file is one run written to a
+// run, each page carrying its own size. Copies (the device mode's at the first page): a
+// document of one run is one job with its copies; a document of several runs keeps its
+// runs until EndDoc and sends the whole sequence once per copy, each job of one copy, so
+// that the sets arrive in order. A document for a file is one run written to a
 // temporary file beside it and renamed into place at EndDoc; "nul:" renders every page
 // and sends nothing.
 #include <strings.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 #include <optional>
@@ -36,6 +40,8 @@ class PrinterTarget : public PageTarget {
 
   int StartDoc(const DocInfo& doc, GdiError& error) override {
     title_ = doc.documentName;
+    copies_ = 0;
+    pending_.clear();
     if (doc.output.empty() && printer_.empty()) {
       error = {kErrNoPrinter, "no print queue for this device; output goes to a file"};
       return -1;
@@ -58,6 +64,7 @@ class PrinterTarget : public PageTarget {
 
   cairo_t* StartPage(const DevMode& dm, const Paper& paper, double width, double height, GdiError& error) override {
     if (!LoadCairo(error)) return nullptr;
+    if (copies_ == 0) copies_ = std::max<int>(1, dm.copies);
     if (mode_ == kQueue && surface_ != nullptr && pagesInRun_ > 0 &&
         (dm.defaultSource != runSource_ || dm.duplex != runDuplex_) && !FinishRun(error))
       return nullptr;
@@ -88,6 +95,7 @@ class PrinterTarget : public PageTarget {
 
   int EndDoc(GdiError& error) override {
     if (surface_ != nullptr && !FinishRun(error)) return -1;
+    if (!SendPending(error)) return -1;
     if (mode_ == kFile && file_) {
       const bool ok = file_->Commit(true);
       const int e = file_->error();
@@ -107,6 +115,7 @@ class PrinterTarget : public PageTarget {
     surface_ = nullptr;
     temp_.reset();
     file_.reset();
+    pending_.clear();
   }
 
  private:
@@ -177,13 +186,31 @@ class PrinterTarget : public PageTarget {
       return false;
     }
     bool ok = true;
-    if (mode_ == kQueue && pagesInRun_ > 0) ok = Submit(error);
+    if (mode_ == kQueue && pagesInRun_ > 0) {
+      if (copies_ > 1) pending_.push_back({std::move(*temp_), RunOptions()});
+      else ok = Submit(*temp_, RunOptions(), error);
+    }
     temp_.reset();
     return ok;
   }
 
-  // Sends the run's file as one job.
-  bool Submit(GdiError& error) {
+  // The runs kept for their copies: one run as one job of every copy, several as the
+  // sequence once per copy.
+  bool SendPending(GdiError& error) {
+    std::vector<PendingRun> runs = std::move(pending_);
+    pending_.clear();
+    if (runs.size() == 1) {
+      runs[0].options.attributes.emplace_back("copies", std::to_string(copies_));
+      return Submit(runs[0].file, runs[0].options, error);
+    }
+    for (int copy = 0; copy < copies_ && !runs.empty(); ++copy)
+      for (PendingRun& run : runs)
+        if (!Submit(run.file, run.options, error)) return false;
+    return true;
+  }
+
+  // The job attributes of the run being finished.
+  JobOptions RunOptions() const {
     JobOptions options;
     options.documentFormat = pdf_ ? "application/pdf" : "application/postscript";
     if (!runMedia_.empty() && !runMedia_.starts_with("custom_")) options.attributes.emplace_back("media", runMedia_);
@@ -194,19 +221,24 @@ class PrinterTarget : public PageTarget {
     if (!source.empty()) options.attributes.emplace_back("media-source", source);
     options.attributes.emplace_back("sides", std::string(SidesOfDuplex(runDuplex_)));
     options.attributes.emplace_back("orientation-requested", runOrientation_ == kLandscape ? "4" : "3");
+    return options;
+  }
+
+  // Sends a run's file as one job.
+  bool Submit(TempFile& file, const JobOptions& options, GdiError& error) {
     QueueError q;
     std::unique_ptr<PrintQueueJob> job = PrintQueueJob::Open(printer_, title_, options, q);
     if (!job) {
       error = QueueFailure(q);
       return false;
     }
-    if (::lseek(temp_->fd(), 0, SEEK_SET) < 0) {
+    if (::lseek(file.fd(), 0, SEEK_SET) < 0) {
       error = ErrnoFailure(errno, "cannot read the print file");
       return false;
     }
     char buffer[65536];
     for (;;) {
-      const ssize_t n = ::read(temp_->fd(), buffer, sizeof buffer);
+      const ssize_t n = ::read(file.fd(), buffer, sizeof buffer);
       if (n < 0 && errno == EINTR) continue;
       if (n < 0) {
         error = ErrnoFailure(errno, "cannot read the print file");
@@ -238,6 +270,12 @@ class PrinterTarget : public PageTarget {
   int pagesInRun_ = 0;
   int16_t runSource_ = 0, runDuplex_ = 0, runOrientation_ = 0;
   std::string runMedia_;
+  struct PendingRun {
+    TempFile file;
+    JobOptions options;
+  };
+  int copies_ = 0;  // 0 until the document's first page
+  std::vector<PendingRun> pending_;
 };
 
 // Pages kept in memory as images.

@@ -1,5 +1,5 @@
 // Every message id the library raises has one text in its catalogue fragment; the ids are
-// the qvGfxMsg constants (gfx_ids.h) and any number written into a raise directly.
+// the qvGfxMsg constants (gfx_ids.h, msdevice_ids.h) and any number written into a raise directly.
 #include <gtest/gtest.h>
 
 #include <cctype>
@@ -24,11 +24,13 @@ TEST(GraphicsMessages, EveryRaisedIdHasAText) {
     EXPECT_GT(line.size(), line.find('=') + 1) << "no text: " << line;
   }
   std::set<int> raised;
-  const std::string ids = FileText(std::filesystem::path(QV_SOURCE_DIR) / "gfx_ids.h");
-  const std::string messages = ids.substr(ids.find("namespace qvGfxMsg"));
   const std::regex constant(R"(= (\d{5});)");
-  for (std::sregex_iterator m(messages.begin(), messages.end(), constant), end; m != end; ++m)
-    raised.insert(std::stoi((*m)[1]));
+  for (const char* header : {"gfx_ids.h", "msdevice_ids.h"}) {
+    const std::string ids = FileText(std::filesystem::path(QV_SOURCE_DIR) / header);
+    const std::string messages = ids.substr(ids.find("namespace qvGfxMsg"));
+    for (std::sregex_iterator m(messages.begin(), messages.end(), constant), end; m != end; ++m)
+      raised.insert(std::stoi((*m)[1]));
+  }
   EXPECT_GE(raised.size(), 20u);
   const std::regex direct(R"((QvExThrow|qvFormat)\((\d{5}))");
   for (const auto& entry : std::filesystem::directory_iterator(QV_SOURCE_DIR)) {

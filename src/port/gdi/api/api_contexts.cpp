@@ -1,9 +1,12 @@
 // Contexts of the handle API: the screen, memory contexts, printers and page rasters,
 // their capabilities, documents and state.
+#include <strings.h>
+
 #include <cstring>
 #include <mutex>
 #include <string>
 
+#include "port/gdi/api/api_devices.h"
 #include "port/gdi/api/api_internal.h"
 
 namespace port::gdi::api {
@@ -58,18 +61,34 @@ DeviceCap CapOf(int index, bool& known) {
   }
 }
 
-HDC OpenDc(const char* driver, const char* device, const char* output, DcEntry::Kind printerKind) {
+// A printer's device mode, when given, is the first pages'; its output ("CUPS:" or empty
+// the queue, "nul:", a file) receives the documents StartDocA names no output for. The
+// display's information context is a context of its own.
+HDC OpenDc(const char* driver, const char* device, const char* output, const void* devMode,
+           DcEntry::Kind printerKind) {
   const std::string d = driver != nullptr ? driver : "";
-  if (d == "DISPLAY" || d == "display") return ScreenHandle();
-  if (d != "WINSPOOL" && d != "winspool") return 0;
   GdiError e;
+  if (d == "DISPLAY" || d == "display")
+    return printerKind == DcEntry::kInfo ? AddDc(DcEntry::kInfo, CreateScreenDC(e)) : ScreenHandle();
+  if (strcasecmp(d.c_str(), "WINSPOOL") != 0 && strcasecmp(d.c_str(), "CUPS") != 0) return 0;
   DevMode dm;
+  if (devMode != nullptr && !DevModeFromA(devMode, dm)) return 0;
+  const std::string out = output != nullptr ? output : "";
   std::unique_ptr<DeviceContext> dc;
-  if (output != nullptr && *output != '\0' && (device == nullptr || *device == '\0'))
+  if (!out.empty() && out != "CUPS:" && (device == nullptr || *device == '\0'))
     dc = CreateFileDC(300, dm, e);  // a document to a file, without a queue
   else
     dc = CreatePrinterDC(device != nullptr ? device : "", dm, e);
-  return AddDc(printerKind, std::move(dc));
+  const HDC h = AddDc(printerKind, std::move(dc));
+  if (h != 0 && !out.empty()) SetPrinterOutput(h, out);
+  return h;
+}
+
+// The abort procedure answered FALSE: the document ends and prints nothing.
+int AbortForProc(DcEntry& e) {
+  e.dc->AbortDoc();
+  SetPrintError(ERROR_PRINT_CANCELLED);
+  return SP_APPABORT;
 }
 
 }  // namespace
@@ -90,12 +109,12 @@ HDC CreateCompatibleDC(HDC reference) {
   });
 }
 
-HDC CreateDCA(const char* driver, const char* device, const char* output, const void*) {
-  return Guard<HDC>(0, [&] { return OpenDc(driver, device, output, DcEntry::kPrinter); });
+HDC CreateDCA(const char* driver, const char* device, const char* output, const void* devMode) {
+  return Guard<HDC>(0, [&] { return OpenDc(driver, device, output, devMode, DcEntry::kPrinter); });
 }
 
-HDC CreateICA(const char* driver, const char* device, const char* output, const void*) {
-  return Guard<HDC>(0, [&] { return OpenDc(driver, device, output, DcEntry::kInfo); });
+HDC CreateICA(const char* driver, const char* device, const char* output, const void* devMode) {
+  return Guard<HDC>(0, [&] { return OpenDc(driver, device, output, devMode, DcEntry::kInfo); });
 }
 
 HDC qvCreateRasterDC(int dpi, int paperCode) {
@@ -122,14 +141,17 @@ BOOL qvWriteRasterPng(HDC raster, const char* path) {
   });
 }
 
-HDC GetDC(uintptr_t window) { return window == 0 ? Guard<HDC>(0, ScreenHandle) : 0; }
-int ReleaseDC(uintptr_t window, HDC dc) { return window == 0 && dc == ScreenHandle() ? 1 : 0; }
+HDC GetDC(uintptr_t window) { return window == 0 ? Guard<HDC>(0, ScreenHandle) : WindowDc(window); }
+int ReleaseDC(uintptr_t window, HDC dc) {
+  return window == 0 ? (dc == ScreenHandle() ? 1 : 0) : (IsWindowDc(window, dc) ? 1 : 0);
+}
 
 BOOL DeleteDC(HDC dc) {
   return Guard<BOOL>(0, [&]() -> BOOL {
     std::shared_ptr<DcEntry> e = DcOf(dc);
     if (!e || e->kind == DcEntry::kScreen || e->kind == DcEntry::kRecording) return 0;
     if (e->kind == DcEntry::kPrinter) e->dc->AbortDoc();
+    ForgetPrinter(dc);
     HandleTable::Get().Drop(dc);
     return 1;
   });
@@ -177,21 +199,29 @@ int StartDocA(HDC dc, const DOCINFOA* doc) {
     DocInfo d;
     if (doc != nullptr && doc->lpszDocName != nullptr) d.documentName = doc->lpszDocName;
     if (doc != nullptr && doc->lpszOutput != nullptr) d.output = doc->lpszOutput;
-    return e->dc->StartDoc(d);
+    if (d.output.empty()) d.output = PrinterOutput(dc);
+    const int r = e->dc->StartDoc(d);
+    SetPrintError(0);
+    return r;
   });
 }
 
 int StartPage(HDC dc) {
   return Guard<int>(-1, [&]() -> int {
     std::shared_ptr<DcEntry> e = DcOf(dc);
-    return e && (e->kind == DcEntry::kPrinter || e->kind == DcEntry::kRaster) ? e->dc->StartPage() : -1;
+    if (!e || (e->kind != DcEntry::kPrinter && e->kind != DcEntry::kRaster)) return -1;
+    if (!AbortProcAllows(dc)) return AbortForProc(*e);
+    return e->dc->StartPage();
   });
 }
 
 int EndPage(HDC dc) {
   return Guard<int>(-1, [&]() -> int {
     std::shared_ptr<DcEntry> e = DcOf(dc);
-    return e && (e->kind == DcEntry::kPrinter || e->kind == DcEntry::kRaster) ? e->dc->EndPage() : -1;
+    if (!e || (e->kind != DcEntry::kPrinter && e->kind != DcEntry::kRaster)) return -1;
+    const int r = e->dc->EndPage();
+    if (r > 0 && !AbortProcAllows(dc)) return AbortForProc(*e);
+    return r;
   });
 }
 

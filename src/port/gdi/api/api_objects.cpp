@@ -4,6 +4,7 @@
 #include <cstring>
 #include <string>
 
+#include "port/gdi/api/api_devices.h"
 #include "port/gdi/api/api_internal.h"
 #include "port/gdi/dc_state.h"
 #include "port/gdi/emf_format.h"
@@ -224,15 +225,20 @@ HPALETTE CreatePalette(const LOGPALETTE* palette) {
   });
 }
 
-HPALETTE SelectPalette(HDC dc, HPALETTE palette, BOOL) {
+HPALETTE SelectPalette(HDC dc, HPALETTE palette, BOOL background) {
   // Every device here shows every colour: a palette is kept, not realised.
   return Guard<HPALETTE>(0, [&]() -> HPALETTE {
     if (ContextOf(dc) == nullptr) return 0;
     if (palette != (0x80000000u | DEFAULT_PALETTE) && HandleTable::Get().KindOf(palette) != HandleKind::kPalette) return 0;
+    NoteWindowPalette(dc, palette, background != 0);
     return 0x80000000u | DEFAULT_PALETTE;
   });
 }
 
-UINT RealizePalette(HDC dc) { return ContextOf(dc) != nullptr ? 0 : static_cast<UINT>(GDI_ERROR); }
+UINT RealizePalette(HDC dc) {
+  return Guard<UINT>(static_cast<UINT>(GDI_ERROR), [&] {
+    return ContextOf(dc) != nullptr ? RealizeWindowPalette(dc) : static_cast<UINT>(GDI_ERROR);
+  });
+}
 
 }  // extern "C"

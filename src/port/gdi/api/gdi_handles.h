@@ -251,9 +251,10 @@ enum : COLORREF { CLR_INVALID = 0xFFFFFFFF };
 // A memory context like the reference (the screen when 0), holding a 1 x 1 monochrome
 // bitmap; 0 on failure.
 HDC CreateCompatibleDC(HDC reference);
-// "DISPLAY" (device and output ignored) or "WINSPOOL" with a CUPS queue name ("" the
-// default queue); output, when given, a file that receives the documents. devMode is not
-// taken: a printer starts with its queue's defaults.
+// "DISPLAY" (device and output ignored) or "WINSPOOL" / "CUPS" with a CUPS queue name
+// ("" the default queue); output, when given, "CUPS:" for the queue, "nul:", or a file that
+// receives the documents. devMode, when given, is a DEVMODEA (gdi_windows.h) for the first
+// pages; without one a printer starts with its queue's defaults.
 HDC CreateDCA(const char* driver, const char* device, const char* output, const void* devMode);
 // An information context: as CreateDCA, for measuring and asking only.
 HDC CreateICA(const char* driver, const char* device, const char* output, const void* devMode);
