@@ -116,6 +116,8 @@ inline std::vector<std::string> ZintRowsOf(const std::vector<std::string>& args,
   argv.insert(argv.end(), args.begin(), args.end());
   argv.insert(argv.end(), {"--dump", "-d", data});
   for (const std::string& line : LinesOf(Run(argv))) {
+    // Warnings share the output: a row is hex digits and blanks only.
+    if (line.find_first_not_of("0123456789ABCDEF ") != std::string::npos) continue;
     std::string bits;
     for (char c : line) {
       int v = -1;
