@@ -94,18 +94,19 @@ inline bool RunToFile(const std::vector<std::string>& argv, const std::string& p
   return true;
 }
 
-// The lines of a text, empty lines dropped.
-inline std::vector<std::string> LinesOf(const std::string& text) {
-  std::vector<std::string> lines;
+// The parts of a text between separators, empty parts dropped.
+inline std::vector<std::string> SplitOn(const std::string& text, char separator) {
+  std::vector<std::string> parts;
   std::size_t start = 0;
   while (start < text.size()) {
-    std::size_t end = text.find('\n', start);
+    std::size_t end = text.find(separator, start);
     if (end == std::string::npos) end = text.size();
-    if (end > start) lines.push_back(text.substr(start, end - start));
+    if (end > start) parts.push_back(text.substr(start, end - start));
     start = end + 1;
   }
-  return lines;
+  return parts;
 }
+inline std::vector<std::string> LinesOf(const std::string& text) { return SplitOn(text, '\n'); }
 
 // `zint --dump` rows of a reference symbol, as '1' and '0' with trailing light modules
 // dropped. args are zint's options (one argument each), data the symbol's data.
@@ -134,15 +135,7 @@ inline std::vector<std::string> ZintRowsOf(const std::vector<std::string>& args,
 
 // The same with zint's options in one blank-separated text ("-b QRCODE --secure=2").
 inline std::vector<std::string> ZintRows(const std::string& args, const std::string& data) {
-  std::vector<std::string> list;
-  std::size_t start = 0;
-  while (start < args.size()) {
-    std::size_t end = args.find(' ', start);
-    if (end == std::string::npos) end = args.size();
-    if (end > start) list.push_back(args.substr(start, end - start));
-    start = end + 1;
-  }
-  return ZintRowsOf(list, data);
+  return ZintRowsOf(SplitOn(args, ' '), data);
 }
 
 // What zbarimg reads from an image file: one "TYPE:data" line per symbol, sorted, with
