@@ -6,18 +6,24 @@
 #include <vector>
 
 #include "printagent/render/barcode_generators.h"
+#include "symbology/codabar.h"
 
 namespace {
 
-enum : uint8_t { kMinus = 10, kDollar, kColon, kSlash, kPoint, kPlus, kA, kB, kC, kD };
-constexpr std::size_t kCodabarMaxSymbolChars = 108;
-
-// Wide elements, bit 6 the first bar down to bit 0 the last bar: 0-9 - $ : / . + A B C D.
-constexpr std::array<uint8_t, 20> kCodabarPatterns = {
-    0b0000011, 0b0000110, 0b0001001, 0b1100000, 0b0010010, 0b1000010, 0b0100001,
-    0b0100100, 0b0110000, 0b1001000, 0b0001100, 0b0011000, 0b1000101, 0b1010001,
-    0b1010100, 0b0010101, 0b0011010, 0b0101001, 0b0001011, 0b0001110,
+enum : uint8_t {
+  kMinus = symbology::kCodabarMinus,
+  kDollar = symbology::kCodabarDollar,
+  kColon = symbology::kCodabarColon,
+  kSlash = symbology::kCodabarSlash,
+  kPoint = symbology::kCodabarPoint,
+  kPlus = symbology::kCodabarPlus,
+  kA = symbology::kCodabarA,
+  kB = symbology::kCodabarB,
+  kC = symbology::kCodabarC,
+  kD = symbology::kCodabarD,
 };
+constexpr std::size_t kCodabarMaxSymbolChars = 108;
+using symbology::kCodabarPatterns;
 
 uint8_t CodabarValue(char c) {
   if (c >= '0' && c <= '9') return static_cast<uint8_t>(c - '0');

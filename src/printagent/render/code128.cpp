@@ -18,23 +18,9 @@
 #include "printagent/merge/jobstate.h"
 #include "printagent/render/barcode_generators.h"
 #include "runtime/ascii.h"
+#include "symbology/code128.h"
 
 namespace {
-
-// Module counts of the 107 symbol characters (bar space bar space bar space).
-constexpr std::array<std::string_view, 107> kCode128Patterns = {
-    "212222", "222122", "222221", "121223", "121322", "131222", "122213", "122312", "132212", "221213",
-    "221312", "231212", "112232", "122132", "122231", "113222", "123122", "123221", "223211", "221132",
-    "221231", "213212", "223112", "312131", "311222", "321122", "321221", "312212", "322112", "322211",
-    "212123", "212321", "232121", "111323", "131123", "131321", "112313", "132113", "132311", "211313",
-    "231113", "231311", "112133", "112331", "132131", "113123", "113321", "133121", "313121", "211331",
-    "231131", "213113", "213311", "213131", "311123", "311321", "331121", "312113", "312311", "332111",
-    "314111", "221411", "431111", "111224", "111422", "121124", "121421", "141122", "141221", "112214",
-    "112412", "122114", "122411", "142112", "142211", "241211", "221114", "413111", "241112", "134111",
-    "111242", "121142", "121241", "114212", "124112", "124211", "411212", "421112", "421211", "212141",
-    "214121", "412121", "111143", "111341", "131141", "114113", "114311", "411113", "411311", "113141",
-    "114131", "311141", "411131", "211412", "211214", "211232", "233111",
-};
 
 enum : uint8_t {
   kFnc3 = 96,
@@ -164,9 +150,7 @@ std::vector<uint8_t> Code128Symbols(std::string_view v, int type, bool extended)
   }
 
   std::vector<uint8_t>& list = out.list();
-  int sum = list[0];
-  for (std::size_t k = 1; k < list.size(); ++k) sum = (sum + list[k] * static_cast<int>(k)) % 103;
-  list.push_back(static_cast<uint8_t>(sum));
+  list.push_back(symbology::Code128Check(list));
   list.push_back(kStop);
   return list;
 }
@@ -175,7 +159,7 @@ int BuildCode128(const BarcodeBuild& b) {
   const std::vector<uint8_t> symbols = Code128Symbols(b.value, b.type, Job().active.ExtendedBarcode > 0);
   SetBarcodeCheckChar(symbols[symbols.size() - 2]);
   BarRunner run(b);
-  for (uint8_t s : symbols) run.ModulePattern(kCode128Patterns[s]);
+  for (uint8_t s : symbols) run.ModulePattern(symbology::kCode128Patterns[s]);
   run.Bar(b.bars[1]);
   return run.Width();
 }

@@ -12,23 +12,15 @@
 #include <vector>
 
 #include "printagent/render/barcode_generators.h"
+#include "symbology/code39.h"
 
 namespace {
 
-constexpr char kAlphabet[] = "0123456789ABCDEFGHIJKLMNOPQRSTUVWXYZ-. $/+%*";
+using symbology::kCode39Patterns;
+using symbology::kCode39StartStop;
+constexpr const char* kAlphabet = symbology::kCode39Alphabet;
 constexpr uint8_t kSpaceValue = 38;
-constexpr uint8_t kCode39StartStop = 43;
 constexpr std::size_t kCode39MaxSymbolChars = 108;
-
-// Wide elements of each character, bit 8 the first element (a bar) down to bit 0 the last.
-constexpr std::array<uint16_t, 44> kCode39Patterns = {
-    0b000110100, 0b100100001, 0b001100001, 0b101100000, 0b000110001, 0b100110000, 0b001110000, 0b000100101,
-    0b100100100, 0b001100100, 0b100001001, 0b001001001, 0b101001000, 0b000011001, 0b100011000, 0b001011000,
-    0b000001101, 0b100001100, 0b001001100, 0b000011100, 0b100000011, 0b001000011, 0b101000010, 0b000010011,
-    0b100010010, 0b001010010, 0b000000111, 0b100000110, 0b001000110, 0b000010110, 0b110000001, 0b011000001,
-    0b111000000, 0b010010001, 0b110010000, 0b011010000, 0b010000101, 0b110000100, 0b011000100, 0b010101000,
-    0b010100010, 0b010001010, 0b000101010, 0b010010100,
-};
 
 uint8_t Code39Value(char c) {
   const char u = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
@@ -50,9 +42,7 @@ int BuildCode39(const BarcodeBuild& b) {
   // A lone start (the empty value, or a value of only *) gets its stop too.
   if (symbols.size() == 1 || symbols.back() != kCode39StartStop) symbols.push_back(kCode39StartStop);
   if (b.checkMode != 0) {
-    int sum = 0;
-    for (uint8_t v : symbols) sum += v;
-    const auto check = static_cast<uint8_t>(sum % 43);
+    const uint8_t check = symbology::Mod43Check(symbols);
     symbols.insert(symbols.end() - 1, check);
     SetBarcodeCheckChar(static_cast<uint8_t>(kAlphabet[check]));
   }

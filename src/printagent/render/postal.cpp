@@ -7,12 +7,11 @@
 
 #include "printagent/drivers/driver_services.h"
 #include "printagent/render/barcode_generators.h"
+#include "symbology/postnet.h"
 
 namespace {
 
-// Tall bars of each digit, bit 4 the first bar.
-constexpr std::array<uint8_t, 10> kPostnetPatterns = {0b11000, 0b00011, 0b00101, 0b00110, 0b01001,
-                                               0b01010, 0b01100, 0b10001, 0b10010, 0b10100};
+using symbology::kPostnetPatterns;
 
 int Positions(int type) {
   switch (type) {
@@ -31,9 +30,7 @@ int BuildPostnet(const BarcodeBuild& b) {
   for (char c : b.value)
     if (c >= '0' && c <= '9' && filled < n) digits[static_cast<std::size_t>(filled++)] = c - '0';
   if (b.checkMode != 0) {
-    int sum = 0;
-    for (int p = 0; p + 1 < n; ++p) sum += digits[static_cast<std::size_t>(p)];
-    const int check = (10 - sum % 10) % 10;
+    const int check = symbology::PostnetCheck(std::span<const int>(digits.data(), static_cast<std::size_t>(n - 1)));
     digits[static_cast<std::size_t>(n - 1)] = check;
     SetBarcodeCheckChar(static_cast<uint8_t>('0' + check));
   }

@@ -9,12 +9,11 @@
 #include <string>
 
 #include "printagent/render/barcode_generators.h"
+#include "symbology/two_of_five.h"
 
 namespace {
 
-constexpr std::array<uint8_t, 10> kTwoOfFivePatterns = {
-    0b00110, 0b10001, 0b01001, 0b11000, 0b00101, 0b10100, 0b01100, 0b00011, 0b10010, 0b01010,
-};
+using symbology::kTwoOfFivePatterns;
 constexpr std::size_t kMaxDigits = 108;
 
 bool Wide(int digit, int element) { return ((kTwoOfFivePatterns[static_cast<std::size_t>(digit)] >> (4 - element)) & 1) != 0; }
@@ -26,9 +25,7 @@ int BuildTwoOfFive(const BarcodeBuild& b) {
   for (char c : b.value)
     if (c >= '0' && c <= '9' && digits.size() < kMaxDigits) digits.push_back(c);
   if (b.checkMode != 0) {
-    int sum = 0, weight = 3;
-    for (auto it = digits.rbegin(); it != digits.rend(); ++it, weight = 4 - weight) sum += (*it - '0') * weight;
-    const char check = static_cast<char>('0' + (10 - sum % 10) % 10);
+    const char check = static_cast<char>('0' + symbology::Mod10Weighted31(digits));
     digits.push_back(check);
     SetBarcodeCheckChar(static_cast<uint8_t>(check));
   }

@@ -12,17 +12,14 @@
 #include <string>
 
 #include "printagent/render/barcode_generators.h"
+#include "symbology/upcean.h"
 
 namespace {
 
-constexpr std::array<std::array<uint8_t, 4>, 10> kSetA = {{
-    {3, 2, 1, 1}, {2, 2, 2, 1}, {2, 1, 2, 2}, {1, 4, 1, 1}, {1, 1, 3, 2},
-    {1, 2, 3, 1}, {1, 1, 1, 4}, {1, 3, 1, 2}, {1, 2, 1, 3}, {3, 1, 1, 2},
-}};
-// Left-half parity of EAN-13 by its first digit, and of UPC-E (number system 0) by its
-// check digit; 1 is set B. Bit 5 is the first of the six digits.
-constexpr std::array<uint8_t, 10> kEan13Parity = {0b000000, 0b001011, 0b001101, 0b001110, 0b010011,
-                                                  0b011001, 0b011100, 0b010101, 0b010110, 0b011010};
+using symbology::kEan13Parity;
+constexpr const auto& kSetA = symbology::kUpcEanSetA;
+// Left-half parity of UPC-E (number system 0) by its check digit; 1 is set B, bit 5 the
+// first of the six digits.
 constexpr std::array<uint8_t, 10> kUpcEParity = {0b111000, 0b110100, 0b110010, 0b110001, 0b101100,
                                                  0b100110, 0b100011, 0b101010, 0b101001, 0b100101};
 // Five-digit add-on parity by its checksum; bit 4 the first digit.
@@ -70,13 +67,6 @@ std::string DigitsOf(std::string_view text, int n) {
 
 int Digit(const std::string& d, int position) { return d[static_cast<std::size_t>(position - 1)] - '0'; }
 
-// (10 - sum mod 10) mod 10 over positions 1..n, the first weighted firstWeight.
-int WeightedCheck(const std::string& d, int n, int firstWeight) {
-  int sum = 0, w = firstWeight;
-  for (int p = 1; p <= n; ++p, w = 4 - w) sum += Digit(d, p) * w;
-  return (10 - sum % 10) % 10;
-}
-
 // The check digit of a UPC-E symbol is that of the UPC-A number it stands for (number
 // system 0), which the six digits expand to by their last digit.
 int UpcECheck(const std::string& d) {
@@ -88,7 +78,7 @@ int UpcECheck(const std::string& d) {
     case '4': a += e.substr(0, 4) + "00000" + e[4]; break;
     default: a += e.substr(0, 5) + "0000" + e[5]; break;
   }
-  return WeightedCheck(a, 11, 3);
+  return symbology::UpcACheck(a);
 }
 
 class EanDrawer {
@@ -164,7 +154,7 @@ int BuildUPCEAN(const BarcodeBuild& b) {
   switch (layout.main) {
     case UpcEanLayout::kUPCA:
       SetGuardPosition(0, 0);
-      if (check) setCheck(12, WeightedCheck(d, 11, 3));
+      if (check) setCheck(12, symbology::UpcACheck(d));
       draw.Guard();
       draw.Character(Digit(d, 1), Set::A, H::kFull);
       SetGuardPosition(0, run.x());
@@ -190,7 +180,7 @@ int BuildUPCEAN(const BarcodeBuild& b) {
       break;
     }
     case UpcEanLayout::kEAN13: {
-      if (check) setCheck(13, WeightedCheck(d, 12, 1));
+      if (check) setCheck(13, symbology::Ean13Check(d));
       const uint8_t parity = kEan13Parity[static_cast<std::size_t>(Digit(d, 1))];
       draw.Guard();
       SetGuardPosition(0, run.x());
@@ -205,7 +195,7 @@ int BuildUPCEAN(const BarcodeBuild& b) {
       break;
     }
     case UpcEanLayout::kEAN8:
-      if (check) setCheck(8, WeightedCheck(d, 7, 3));
+      if (check) setCheck(8, symbology::Ean8Check(d));
       draw.Guard();
       SetGuardPosition(0, run.x());
       for (int p = 1; p <= 4; ++p) draw.Character(Digit(d, p), Set::A, H::kShort);

@@ -25,8 +25,7 @@ namespace {
 
 namespace fs = std::filesystem;
 
-// What ZXingReader reports of one image: its "Key: value" lines.
-using Reading = std::map<std::string, std::string>;
+using barcode_test::Reading;
 
 class BarcodePdf417Test : public RenderTest {
  protected:
@@ -49,31 +48,16 @@ class BarcodePdf417Test : public RenderTest {
     return v;
   }
   Reading Read417(const std::string& pcx) {
-    Reading r;
     // netpbm reads the file by its palette (ImageMagick takes a 1-bit PCX the other way
     // round whatever the palette says).
-    if (!barcode_test::HaveTool("pcxtoppm") || !barcode_test::HaveTool("ZXingReader")) return r;
-    const std::string ppm = (dir_ / "symbol.ppm").string();
-    barcode_test::Run("pcxtoppm '" + pcx + "' | pnmpad -white -left 40 -right 40 -top 40 -bottom 40 > '" + ppm + "'");
-    return ReadImage(ppm);
+    if (!barcode_test::HaveTool("pcxtoppm") || !barcode_test::HaveTool("pnmpad")) return {};
+    const std::string ppm = (dir_ / "symbol.ppm").string(), padded = (dir_ / "padded.ppm").string();
+    if (!barcode_test::RunToFile({"pcxtoppm", pcx}, ppm) || !Pad(ppm, padded)) return {};
+    return barcode_test::ZXingRead(padded);
   }
-  static Reading ReadImage(const std::string& image) {
-    Reading r;
-    const std::string out = barcode_test::Run("ZXingReader '" + image + "' 2>&1");
-    std::size_t start = 0;
-    while (start < out.size()) {
-      std::size_t end = out.find('\n', start);
-      if (end == std::string::npos) end = out.size();
-      const std::string line = out.substr(start, end - start);
-      const std::size_t colon = line.find(':');
-      if (colon != std::string::npos) {
-        std::size_t v = colon + 1;
-        while (v < line.size() && line[v] == ' ') ++v;
-        r[line.substr(0, colon)] = line.substr(v);
-      }
-      start = end + 1;
-    }
-    return r;
+  // A quiet zone of 40 pixels round a netpbm image.
+  static bool Pad(const std::string& in, const std::string& out) {
+    return barcode_test::RunToFile({"pnmpad", "-white", "-left", "40", "-right", "40", "-top", "40", "-bottom", "40", in}, out);
   }
   // The bytes as ZXingReader writes them: two hex digits each, blank-separated.
   static std::string Hex(const std::string& bytes) {
@@ -170,9 +154,10 @@ TEST_F(BarcodePdf417Test, SymbolsReadBackWithTheirSettings) {
       out << "P4\n" << size[0] << " " << size[1] << "\n";
       for (const std::string& row : printed) out << row.substr(0, static_cast<std::size_t>((size[0] + 7) / 8));
     }
-    barcode_test::Run("pnmpad -white -left 40 -right 40 -top 40 -bottom 40 '" + (dir_ / "printed.pbm").string() + "' | pnmtopng > '" +
-                      (dir_ / "printed.png").string() + "'");
-    const Reading p = ReadImage((dir_ / "printed.png").string());
+    ASSERT_TRUE(Pad((dir_ / "printed.pbm").string(), (dir_ / "printed_padded.pbm").string())) << "case " << i;
+    ASSERT_TRUE(barcode_test::RunToFile({"pnmtopng", (dir_ / "printed_padded.pbm").string()}, (dir_ / "printed.png").string()))
+        << "case " << i;
+    const Reading p = barcode_test::ZXingRead((dir_ / "printed.png").string());
     EXPECT_EQ(p.count("Bytes") ? p.at("Bytes") : "", Hex(c.value)) << "case " << i << " as printed";
     EXPECT_EQ(r.count("Format") ? r.at("Format") : "", "PDF417") << "case " << i;
     EXPECT_EQ(r.count("Bytes") ? r.at("Bytes") : "", Hex(c.value)) << "case " << i;
