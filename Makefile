@@ -6,7 +6,7 @@
 #   make install  build optimised and install below PREFIX (default /usr/local), into
 #               DESTDIR when given; the install manifest (DESTDIR left out) goes to
 #               <prefix>/share/vorlane/install_manifest.txt, which QvCtrlUn removes by
-#   make package  the Debian package vorlane_*.deb in the parent directory (debian/)
+#   make package  the Debian package vorlane_*.deb in build/package/ (debian/, tools/build-package)
 JOBS     ?= $(shell nproc)
 TESTDIR  ?= build/test
 DEMODIR  ?= build/release
@@ -42,7 +42,7 @@ install:
 	tools/write-manifest $(INSTALLDIR)/install_manifest.txt "$(DESTDIR)" $(PREFIX)
 
 package: deps
-	dpkg-buildpackage -us -uc -b
+	tools/build-package
 
 clean:
 	rm -rf build

@@ -157,7 +157,8 @@ endfunction()
 include(GNUInstallDirs)
 set(QV_INSTALL_LIBDIR ${CMAKE_INSTALL_LIBDIR}/vorlane)
 set(QV_INSTALL_DATADIR ${CMAKE_INSTALL_DATADIR}/vorlane)
-set(QV_INSTALL_SYSCONFDIR ${CMAKE_INSTALL_SYSCONFDIR}/vorlane)
+# The full path: for the prefix /usr the configuration is /etc/vorlane, not /usr/etc.
+set(QV_INSTALL_SYSCONFDIR ${CMAKE_INSTALL_FULL_SYSCONFDIR}/vorlane)
 
 function(qv_install_program)
   foreach(_t IN LISTS ARGN)

@@ -14,4 +14,7 @@ std::string SystemText(int error);
 // written) when it does not fit.
 bool CopyOut(std::string_view text, char* out, std::size_t size);
 
+// A C string from a caller, "" for a null pointer.
+inline std::string TextOf(const char* s) { return s ? std::string(s) : std::string(); }
+
 }  // namespace install

@@ -15,8 +15,6 @@
 
 namespace {
 
-std::string Str(const char* s) { return s ? std::string(s) : std::string(); }
-
 // The domain step shared by the account exports: false (with the warning) for a domain
 // that is not this machine.
 bool DomainFound(const install::UserName& user) {
@@ -53,7 +51,7 @@ extern "C" {
 
 int QvRegCheckDomain(const char* user) {
   try {
-    return DomainFound(install::SplitUser(Str(user))) ? 1 : 0;
+    return DomainFound(install::SplitUser(install::TextOf(user))) ? 1 : 0;
   } catch (...) {
     return 0;
   }
@@ -61,7 +59,7 @@ int QvRegCheckDomain(const char* user) {
 
 int QvRegCheckUser(const char* user) {
   try {
-    install::UserName u = install::SplitUser(Str(user));
+    install::UserName u = install::SplitUser(install::TextOf(user));
     if (!DomainFound(u)) return 0;
     if (install::AccountExists(u.account)) return 1;
     errno = ENOENT;
@@ -73,7 +71,7 @@ int QvRegCheckUser(const char* user) {
 
 int QvRegAddUser(const char* user, const char* /*password*/) {
   try {
-    install::UserName u = install::SplitUser(Str(user));
+    install::UserName u = install::SplitUser(install::TextOf(user));
     if (!DomainFound(u)) return 0;
     if (!ValidAccountName(u.account)) {
       ReportAddUser("Failed to Create the User", 0, EINVAL);

@@ -17,8 +17,6 @@
 
 namespace {
 
-std::string Str(const char* s) { return s ? std::string(s) : std::string(); }
-
 // The serial ports of this machine in order, the first that opens now first; empty when
 // there is none.
 std::string SerialPortUri() {
@@ -68,14 +66,14 @@ int QvPrnGetPrintProcDir(char* out) {
 
 int QvPrnAddPrinter(const char* name, const char* parameters, const char* /*printProcessor*/, const char* comment) {
   try {
-    const std::string printer = Str(name);
-    const std::string params = Str(parameters);
+    const std::string printer = install::TextOf(name);
+    const std::string params = install::TextOf(parameters);
     if (!install::ValidQueueName(printer)) return 1;
     if (install::QueueExists(printer)) return 0;
     const std::string uri = IsDeviceUri(params) ? params : SerialPortUri();
     if (uri.empty()) return 4;
     int error = 0;
-    const int code = install::RunCommand({"lpadmin", "-p", printer, "-v", uri, "-D", Str(comment), "-o",
+    const int code = install::RunCommand({"lpadmin", "-p", printer, "-v", uri, "-D", install::TextOf(comment), "-o",
                                           "printer-is-shared=false", "-E"},
                                          nullptr, error);
     if (code == 0) return 0;
@@ -88,7 +86,7 @@ int QvPrnAddPrinter(const char* name, const char* parameters, const char* /*prin
 
 int QvPrnRemovePrinter(const char* name) {
   try {
-    const std::string printer = Str(name);
+    const std::string printer = install::TextOf(name);
     if (!install::ValidQueueName(printer)) return 0;
     int error = 0;
     return install::RunCommand({"lpadmin", "-x", printer}, nullptr, error) == 0 ? 1 : 0;

@@ -12,8 +12,6 @@
 
 namespace {
 
-std::string Str(const char* s) { return s ? std::string(s) : std::string(); }
-
 // The log-on name a service gets: unchanged with a backslash, else ".\" and the account.
 std::string LogOnName(const std::string& account) {
   return account.find('\\') != std::string::npos ? account : ".\\" + account;
@@ -21,11 +19,11 @@ std::string LogOnName(const std::string& account) {
 
 int CreateService(const char* name, const char* display, const char* path, const char* account,
                   const char* dependency) {
-  const std::string logOn = LogOnName(Str(account));
+  const std::string logOn = LogOnName(install::TextOf(account));
   const std::string user = logOn.rfind(".\\", 0) == 0 ? logOn.substr(2) : logOn;
   int error = 0;
-  std::string text = install::ServiceUnitText(Str(display), Str(path), user, Str(dependency), error);
-  if (text.empty() || !port::InstallServiceUnit(Str(name), text)) {
+  std::string text = install::ServiceUnitText(install::TextOf(display), install::TextOf(path), user, install::TextOf(dependency), error);
+  if (text.empty() || !port::InstallServiceUnit(install::TextOf(name), text)) {
     if (!text.empty()) error = errno;
     install::ShowMessage("ServiceCreate", "Failed to create service for " + logOn + "\nError: " +
                                               std::to_string(error) + " " + install::SystemText(error));
@@ -44,9 +42,9 @@ int QvRegGetServiceStatus(const char* name, int* exists, int* running) {
     if (!exists || !running) return 0;
     *exists = 1;
     *running = 0;
-    install::ServiceState s = install::QueryService(Str(name));
+    install::ServiceState s = install::QueryService(install::TextOf(name));
     if (s.error != 0) {
-      install::ShowMessage("ServiceStatus", "Failed to open the " + Str(name) + " Service\nError " +
+      install::ShowMessage("ServiceStatus", "Failed to open the " + install::TextOf(name) + " Service\nError " +
                                                 std::to_string(s.error) + ": " + install::SystemText(s.error));
       return 0;
     }
@@ -78,10 +76,10 @@ int QvRegServiceCreateDep(const char* name, const char* displayName, const char*
 
 int QvRegServiceDelete(const char* name) {
   try {
-    if (!port::ServiceUnitExists(Str(name))) return 0;
-    if (!port::RemoveServiceUnit(Str(name))) {
+    if (!port::ServiceUnitExists(install::TextOf(name))) return 0;
+    if (!port::RemoveServiceUnit(install::TextOf(name))) {
       const int error = errno;
-      install::ShowMessage("ServiceDelete", "Failed to delete service " + Str(name) + "\nError: " +
+      install::ShowMessage("ServiceDelete", "Failed to delete service " + install::TextOf(name) + "\nError: " +
                                                 std::to_string(error) + " - " + install::SystemText(error));
       return 0;
     }

@@ -37,17 +37,20 @@ bool HasControl(std::string_view s) {
   return false;
 }
 
-// One word of an Exec line: double-quoted, with the quote, backslash, "%" (a specifier)
-// and "$" (a variable) escaped, so the word reaches the program as it stands.
+// One word of an Exec line, so that it reaches the program as it stands: "%" (a
+// specifier) and "$" (a variable) doubled; a word with a blank, quote or backslash
+// double-quoted, with the quote and backslash escaped; a lone ";" escaped.
 std::string UnitWord(const std::string& word) {
-  std::string out = "\"";
+  if (word == ";") return "\\;";  // a lone ";" would end the command
+  const bool quote = word.empty() || word.find_first_of(" \t\"'\\") != std::string::npos;
+  std::string out = quote ? "\"" : "";
   for (char c : word) {
-    if (c == '"' || c == '\\') out.push_back('\\');
+    if (quote && (c == '"' || c == '\\')) out.push_back('\\');
     if (c == '%') out.push_back('%');
     if (c == '$') out.push_back('$');
     out.push_back(c);
   }
-  out.push_back('"');
+  if (quote) out.push_back('"');
   return out;
 }
 

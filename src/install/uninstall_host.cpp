@@ -19,6 +19,7 @@
 #include "port/process.h"
 #include "port/registry.h"
 #include "port/service_unit.h"
+#include "port/tempfile.h"
 
 namespace fs = std::filesystem;
 
@@ -177,15 +178,15 @@ void SystemUninstallHost::Show(const std::string& caption, const std::string& te
 }
 
 bool SystemUninstallHost::OpenLog() {
-  log_ = port::TempFile::Create("", "QvU", ".log");
-  if (!log_) return false;
-  log_->Keep();
+  std::optional<port::TempFile> log = port::TempFile::Create("", "QvU", ".log");
+  if (!log) return false;
+  logPath_ = log->Keep();
   return true;
 }
 
 void SystemUninstallHost::Log(const std::string& text) {
-  if (!log_) return;
-  std::ofstream out(log_->path(), std::ios::app);
+  if (logPath_.empty()) return;
+  std::ofstream out(logPath_, std::ios::app);
   out << text << '\n';
 }
 

@@ -17,11 +17,9 @@
 //                           temporary file "QvU..." in the temporary directory
 #pragma once
 
-#include <optional>
 #include <string>
 
 #include "install/uninstall.h"
-#include "port/tempfile.h"
 
 namespace install {
 
@@ -44,7 +42,7 @@ class SystemUninstallHost : public UninstallHost {
   void Log(const std::string& text) override;
 
  private:
-  std::optional<port::TempFile> log_;
+  std::string logPath_;  // the silent run's log, once made
 };
 
 // %NAME% references replaced by the environment's values (unknown ones left as written).

@@ -126,7 +126,7 @@ TEST_F(RegUtlTest, ServiceUnitsWithAccountForms) {
       continue;
     }
     EXPECT_NE(unit.find(std::string(c.user) + "\n"), std::string::npos) << i << unit;
-    EXPECT_NE(unit.find("ExecStart=\"/usr/bin/qvserver\" \"-x\"\n"), std::string::npos) << i << unit;
+    EXPECT_NE(unit.find("ExecStart=/usr/bin/qvserver -x\n"), std::string::npos) << i << unit;
     EXPECT_EQ(unit.find("pw"), std::string::npos) << i << ": no password in a unit";
     if (c.dependency) {
       EXPECT_NE(unit.find("Requires=VorlaneOrbanel.service\nAfter=VorlaneOrbanel.service\n"), std::string::npos) << i;
@@ -153,7 +153,9 @@ TEST_F(RegUtlTest, ServiceFieldsThatWouldBreakTheUnitAreRefused) {
   EXPECT_EQ(QvRegServiceCreate("QvA", "Line\nExecStartPre=/bin/evil", "/usr/bin/qvserver", "vorlane", ""), 0);
   EXPECT_EQ(QvRegServiceCreate("QvB", "B", "qvserver", "vorlane", ""), 0);  // not absolute
   EXPECT_EQ(QvRegServiceCreate("QvC", "C", "/usr/bin/q $HOME %h", "vorlane", ""), 1);
-  EXPECT_NE(Unit("QvC").find("ExecStart=\"/usr/bin/q\" \"$$HOME\" \"%%h\"\n"), std::string::npos) << Unit("QvC");
+  EXPECT_NE(Unit("QvC").find("ExecStart=/usr/bin/q $$HOME %%h\n"), std::string::npos) << Unit("QvC");
+  EXPECT_EQ(QvRegServiceCreate("QvD", "D", "/usr/bin/q \"a b\" ; x\\y", "vorlane", ""), 1);
+  EXPECT_NE(Unit("QvD").find("ExecStart=/usr/bin/q \"a b\" \\; \"x\\\\y\"\n"), std::string::npos) << Unit("QvD");
   EXPECT_EQ(Unit("QvA"), "");
 }
 
@@ -252,6 +254,8 @@ TEST_F(RegUtlTest, PrintersOnThePrivateScheduler) {
   EXPECT_STREQ(name, "QvRaw1");
   std::strcpy(name, "GetNextPrinterListReset");
   EXPECT_EQ(QvPrnGetNextPrinter(name, share), 0);
+  EXPECT_STREQ(name, "GetNextPrinterListReset");  // a reset leaves the buffers alone
+  name[0] = '\0';
   ASSERT_EQ(QvPrnGetNextPrinter(name, share), 1);
   EXPECT_STREQ(name, "QvRaw1");
   EXPECT_EQ(QvPrnGetNextPrinter(nullptr, share), 0);
