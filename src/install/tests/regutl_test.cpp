@@ -8,6 +8,7 @@
 #include <string>
 
 #include "install/qvregutl.h"
+#include "install/tests/install_root.h"
 #include "port/registry.h"
 #include "port/testing/private_cupsd.h"
 #include "port/testing/run_program.h"
@@ -17,32 +18,15 @@ namespace fs = std::filesystem;
 
 namespace {
 
-// A fresh state directory (registry) and unit root for one test, with the account files
-// useradd works on.
+// A fresh installation root and registry store for one test.
 class RegUtlTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    char tmpl[] = "/tmp/qvregutl-XXXXXX";
-    ASSERT_NE(::mkdtemp(tmpl), nullptr);
-    dir_ = tmpl;
-    fs::create_directories(dir_ + "/state");
-    fs::create_directories(dir_ + "/root/etc");
-    ::setenv("QV_STATE_DIR", (dir_ + "/state").c_str(), 1);
-    ::setenv("QV_UNIT_ROOT", (dir_ + "/root").c_str(), 1);
-    port::TestWriteText(dir_ + "/root/etc/passwd", "root:x:0:0:root:/root:/bin/bash\n");
-    port::TestWriteText(dir_ + "/root/etc/group", "root:x:0:\nusers:x:100:\n");
-    port::TestWriteText(dir_ + "/root/etc/shadow", "root:*:19000:0:99999:7:::\n");
-    port::TestWriteText(dir_ + "/root/etc/gshadow", "root:*::\nusers:*::\n");
+    ASSERT_TRUE(root_.Make());
+    dir_ = root_.dir;
   }
-  void TearDown() override {
-    ::unsetenv("QV_STATE_DIR");
-    ::unsetenv("QV_UNIT_ROOT");
-    std::error_code ec;
-    fs::remove_all(dir_, ec);
-  }
-  std::string Unit(const std::string& name) {
-    return port::TestReadText(dir_ + "/root/etc/systemd/system/" + name + ".service");
-  }
+  std::string Unit(const std::string& name) const { return root_.Unit(name); }
+  install_test::InstallRoot root_;
   std::string dir_;
 };
 

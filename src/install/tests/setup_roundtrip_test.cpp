@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "install/tests/install_root.h"
 #include "port/process.h"
 #include "port/registry.h"
 #include "port/testing/private_cupsd.h"
@@ -24,30 +25,15 @@ const std::string kBin = QV_BIN_DIR;
 class SetupRoundTrip : public ::testing::Test {
  protected:
   void SetUp() override {
-    char tmpl[] = "/tmp/qvsetup-XXXXXX";
-    ASSERT_NE(::mkdtemp(tmpl), nullptr);
-    dir_ = tmpl;
-    root_ = dir_ + "/root";
-    fs::create_directories(root_ + "/etc");
-    fs::create_directories(dir_ + "/tmp");
-    port::TestWriteText(root_ + "/etc/passwd", "root:x:0:0:root:/root:/bin/bash\n");
-    port::TestWriteText(root_ + "/etc/group", "root:x:0:\n");
-    port::TestWriteText(root_ + "/etc/shadow", "root:*:19000:0:99999:7:::\n");
-    port::TestWriteText(root_ + "/etc/gshadow", "root:*::\n");
-    ::setenv("QV_UNIT_ROOT", root_.c_str(), 1);
-    ::setenv("QV_STATE_DIR", (root_ + "/var/lib/vorlane").c_str(), 1);
-  }
-  void TearDown() override {
-    ::unsetenv("QV_UNIT_ROOT");
-    ::unsetenv("QV_STATE_DIR");
-    ::unsetenv("TMPDIR");
-    std::error_code ec;
-    fs::remove_all(dir_, ec);
+    ASSERT_TRUE(root.Make());
+    dir_ = root.dir;
+    root_ = root.root;
   }
   int RunSetup(std::vector<std::string> args) {
     args.insert(args.begin(), kBin + "/qvsetup");
     return port::TestRunToExit(args);
   }
+  install_test::InstallRoot root;
   std::string dir_, root_;
 };
 
