@@ -36,7 +36,7 @@ bench: deps
 	$(BENCHDIR)/bin/qv_bench $(BENCH_ARGS)
 
 install:
-	cmake -S . -B $(INSTALLDIR) -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DQV_BENCH=OFF -DCMAKE_INSTALL_PREFIX=$(PREFIX)
+	cmake -S . -B $(INSTALLDIR) -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DQV_BENCH=OFF -DQV_TESTS=OFF -DCMAKE_INSTALL_PREFIX=$(PREFIX)
 	cmake --build $(INSTALLDIR) -j $(JOBS)
 	DESTDIR=$(DESTDIR) cmake --install $(INSTALLDIR)
 	tools/write-manifest $(INSTALLDIR)/install_manifest.txt "$(DESTDIR)" $(PREFIX)

@@ -41,6 +41,13 @@ function(qv_fuzz_instrument target)
   endif()
 endfunction()
 
+# qv_test_only(TARGET): with QV_TESTS off the target is built only when asked for.
+function(qv_test_only target)
+  if(NOT QV_TESTS)
+    set_target_properties(${target} PROPERTIES EXCLUDE_FROM_ALL ON)
+  endif()
+endfunction()
+
 # qv_test_program(NAME SOURCES files... LIBS libs... [LOCK resource]): a GoogleTest program
 # whose tests CTest lists when it runs them (not at build time), with the directory's
 # tests/data as QV_TEST_DATA; with LOCK every test of it holds that CTest resource lock
@@ -52,6 +59,7 @@ function(qv_test_program name)
     set(_lock RESOURCE_LOCK ${_t_LOCK})
   endif()
   add_executable(${name} ${_t_SOURCES})
+  qv_test_only(${name})
   target_link_libraries(${name} PRIVATE ${_t_LIBS} GTest::gtest GTest::gmock GTest::gtest_main)
   target_compile_definitions(${name} PRIVATE
     QV_TEST_DATA="${CMAKE_CURRENT_SOURCE_DIR}/tests/data"
@@ -118,6 +126,7 @@ endfunction()
 #    crashed keeps being tried by every build.
 function(qv_fuzzer name source)
   add_executable(${name} ${source})
+  qv_test_only(${name})
   target_link_libraries(${name} PRIVATE ${ARGN})
   set(_seeds ${CMAKE_CURRENT_SOURCE_DIR}/fuzz/${name})
   if(QV_FUZZ)
