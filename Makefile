@@ -3,14 +3,21 @@
 #               briefly; prints the time of each step (tools/run-tests)
 #   make demo   build optimised and print the demonstration (demo/run): invoices, the server road
 #   make bench  build the benchmarks optimised and run them
+#   make install  build optimised and install below PREFIX (default /usr/local), into
+#               DESTDIR when given; the install manifest (DESTDIR left out) goes to
+#               <prefix>/share/vorlane/install_manifest.txt, which QvCtrlUn removes by
+#   make package  the Debian package vorlane_*.deb in build/package/ (debian/, tools/build-package)
 JOBS     ?= $(shell nproc)
 TESTDIR  ?= build/test
 DEMODIR  ?= build/release
 BENCHDIR ?= build/bench
+INSTALLDIR ?= build/install
+PREFIX   ?= /usr/local
+DESTDIR  ?=
 export JOBS TESTDIR
 export QV_FUZZ_SECONDS ?= 8
 
-.PHONY: deps test demo bench clean
+.PHONY: deps test demo bench install package clean
 
 deps:
 	@tools/install-deps
@@ -27,6 +34,15 @@ bench: deps
 	cmake -S . -B $(BENCHDIR) -G Ninja -DCMAKE_BUILD_TYPE=Release -DQV_BENCH=ON
 	cmake --build $(BENCHDIR) -j $(JOBS) --target qv_bench
 	$(BENCHDIR)/bin/qv_bench $(BENCH_ARGS)
+
+install:
+	cmake -S . -B $(INSTALLDIR) -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DQV_BENCH=OFF -DQV_TESTS=OFF -DCMAKE_INSTALL_PREFIX=$(PREFIX)
+	cmake --build $(INSTALLDIR) -j $(JOBS)
+	DESTDIR=$(DESTDIR) cmake --install $(INSTALLDIR)
+	tools/write-manifest $(INSTALLDIR)/install_manifest.txt "$(DESTDIR)" $(PREFIX)
+
+package: deps
+	tools/build-package
 
 clean:
 	rm -rf build

@@ -41,6 +41,13 @@ function(qv_fuzz_instrument target)
   endif()
 endfunction()
 
+# qv_test_only(TARGET): with QV_TESTS off the target is built only when asked for.
+function(qv_test_only target)
+  if(NOT QV_TESTS)
+    set_target_properties(${target} PROPERTIES EXCLUDE_FROM_ALL ON)
+  endif()
+endfunction()
+
 # qv_test_program(NAME SOURCES files... LIBS libs... [LOCK resource]): a GoogleTest program
 # whose tests CTest lists when it runs them (not at build time), with the directory's
 # tests/data as QV_TEST_DATA; with LOCK every test of it holds that CTest resource lock
@@ -52,6 +59,7 @@ function(qv_test_program name)
     set(_lock RESOURCE_LOCK ${_t_LOCK})
   endif()
   add_executable(${name} ${_t_SOURCES})
+  qv_test_only(${name})
   target_link_libraries(${name} PRIVATE ${_t_LIBS} GTest::gtest GTest::gmock GTest::gtest_main)
   target_compile_definitions(${name} PRIVATE
     QV_TEST_DATA="${CMAKE_CURRENT_SOURCE_DIR}/tests/data"
@@ -118,6 +126,7 @@ endfunction()
 #    crashed keeps being tried by every build.
 function(qv_fuzzer name source)
   add_executable(${name} ${source})
+  qv_test_only(${name})
   target_link_libraries(${name} PRIVATE ${ARGN})
   set(_seeds ${CMAKE_CURRENT_SOURCE_DIR}/fuzz/${name})
   if(QV_FUZZ)
@@ -137,4 +146,72 @@ function(qv_fuzzer name source)
     add_test(NAME ${name}_replay COMMAND ${name} ${_seeds})
     set_tests_properties(${name}_replay PROPERTIES LABELS replay)
   endif()
+endfunction()
+
+# Installation layout (GNUInstallDirs), as `make install` and the package lay it out:
+#   bin/                   programs (RUNPATH $ORIGIN/../<libdir>/vorlane)
+#   <libdir>/vorlane/      shared libraries, plug-ins, message catalogues beside
+#                          libqvutility.so (RUNPATH $ORIGIN)
+#   <datadir>/vorlane/     shipped data: share/'s tables, key files, fonts
+#   <sysconfdir>/vorlane/  the programs' INI files (/etc/vorlane for the prefix /usr)
+# The programs find these through src/port/install_layout.h.in, configured from the same
+# variables. One line per target installs it:
+#   qv_install_program(TARGET...)               a program into bin/
+#   qv_install_library(TARGET...)               a shared library into <libdir>/vorlane/
+#   qv_install_plugin(TARGET...)                a plug-in (loaded by name) there too
+#   qv_install_config(TARGET [SET S/K=V...])    the program's built INI into <sysconfdir>/vorlane,
+#                                               each SET replacing key K of section S
+#   qv_install_data(PATH... [DESTINATION sub])  files or directories into <datadir>/vorlane[/sub]
+# Test-only programs and libraries get none of these and are never installed.
+include(GNUInstallDirs)
+set(QV_INSTALL_LIBDIR ${CMAKE_INSTALL_LIBDIR}/vorlane)
+set(QV_INSTALL_DATADIR ${CMAKE_INSTALL_DATADIR}/vorlane)
+# The full path: for the prefix /usr the configuration is /etc/vorlane, not /usr/etc.
+set(QV_INSTALL_SYSCONFDIR ${CMAKE_INSTALL_FULL_SYSCONFDIR}/vorlane)
+
+function(qv_install_program)
+  foreach(_t IN LISTS ARGN)
+    set_target_properties(${_t} PROPERTIES INSTALL_RPATH "$ORIGIN/../${QV_INSTALL_LIBDIR}")
+    install(TARGETS ${_t} RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
+  endforeach()
+endfunction()
+
+function(qv_install_library)
+  foreach(_t IN LISTS ARGN)
+    set_target_properties(${_t} PROPERTIES INSTALL_RPATH "$ORIGIN")
+    install(TARGETS ${_t} LIBRARY DESTINATION ${QV_INSTALL_LIBDIR} NAMELINK_SKIP)
+  endforeach()
+endfunction()
+
+function(qv_install_plugin)
+  qv_install_library(${ARGN})
+endfunction()
+
+function(qv_install_config target)
+  cmake_parse_arguments(PARSE_ARGV 1 _c "" "" "SET")
+  set(_in ${CMAKE_RUNTIME_OUTPUT_DIRECTORY}/${target}.ini)
+  set(_out ${CMAKE_BINARY_DIR}/installed/${target}.ini)
+  list(JOIN _c_SET "|" _set)
+  add_custom_command(OUTPUT ${_out}
+    COMMAND ${CMAKE_COMMAND} -DIN=${_in} -DOUT=${_out} -DSET=${_set} -P ${PROJECT_SOURCE_DIR}/cmake/installed_ini.cmake
+    DEPENDS ${_in} ${PROJECT_SOURCE_DIR}/cmake/installed_ini.cmake VERBATIM
+    COMMENT "Writing the installed ${target}.ini")
+  add_custom_target(${target}_installed_ini ALL DEPENDS ${_out})
+  add_dependencies(${target}_installed_ini ${target}_ini)
+  install(FILES ${_out} DESTINATION ${QV_INSTALL_SYSCONFDIR})
+endfunction()
+
+function(qv_install_data)
+  cmake_parse_arguments(PARSE_ARGV 0 _d "" "DESTINATION" "")
+  set(_dest ${QV_INSTALL_DATADIR})
+  if(_d_DESTINATION)
+    set(_dest ${_dest}/${_d_DESTINATION})
+  endif()
+  foreach(_p IN LISTS _d_UNPARSED_ARGUMENTS)
+    if(IS_DIRECTORY ${_p})
+      install(DIRECTORY ${_p}/ DESTINATION ${_dest})
+    else()
+      install(FILES ${_p} DESTINATION ${_dest})
+    endif()
+  endforeach()
 endfunction()

@@ -1,5 +1,7 @@
 #include "port/paths.h"
 
+#include "port/install_layout.h"
+
 #include <unistd.h>
 
 #include <algorithm>
@@ -33,9 +35,19 @@ std::string Slashes(std::string_view p) {
 
 std::string InstallRoot() { return EnvOr("QV_HOME", "/opt/vorlane"); }
 
+namespace {
+
+bool IsDirectory(const std::string& path) {
+  std::error_code ec;
+  return fs::is_directory(path, ec);
+}
+
+}  // namespace
+
 std::string RuntimeDir() {
   if (const char* v = std::getenv("QV_RUNTIME_DIR"); v && *v) return v;
-  if (geteuid() == 0) return "/run/vorlane";
+  if (geteuid() == 0) return layout::kRuntimeDir;
+  if (InstalledLayout() && IsDirectory(layout::kRuntimeDir)) return layout::kRuntimeDir;
   if (const char* x = std::getenv("XDG_RUNTIME_DIR"); x && *x) return std::string(x) + "/vorlane";
   return "/tmp/vorlane-" + std::to_string(geteuid());
 }
@@ -59,8 +71,25 @@ std::string ProgramDirectory() {
   return exe.parent_path().string();
 }
 
+std::optional<InstalledDirectories> InstalledLayout() {
+  const std::string own = ProgramDirectory();
+  if (own.empty()) return std::nullopt;
+  const fs::path lib = (fs::path(own) / layout::kLibFromBin).lexically_normal();
+  if (!IsDirectory(lib.string())) return std::nullopt;
+  InstalledDirectories out;
+  auto add = [&](std::vector<std::string>& list, const char* rel, const char* full) {
+    list.push_back((fs::path(own) / rel).lexically_normal().string());
+    if (list.back() != full) list.emplace_back(full);
+  };
+  add(out.lib, layout::kLibFromBin, layout::kLibDir);
+  add(out.data, layout::kDataFromBin, layout::kDataDir);
+  add(out.config, layout::kConfigFromBin, layout::kConfigDir);
+  return out;
+}
+
 std::vector<std::string> ShareDirectories() {
   std::vector<std::string> dirs;
+  if (auto installed = InstalledLayout()) dirs = installed->data;
   if (std::string d = ProgramDirectory(); !d.empty()) dirs.push_back(fs::path(d).parent_path().string() + "/share");
   dirs.push_back(InstallRoot() + "/share");
   return dirs;
@@ -70,6 +99,8 @@ std::vector<std::string> PluginDirectories() {
   std::vector<fs::path> dirs;
   if (const std::string own = ProgramDirectory(); !own.empty()) {
     dirs.emplace_back(own);
+    if (auto installed = InstalledLayout())
+      for (const std::string& d : installed->lib) dirs.emplace_back(d);
     dirs.push_back(fs::path(own).parent_path() / "lib");
   }
   std::error_code ec;
@@ -122,6 +153,8 @@ std::optional<std::string> FindIgnoringCase(const std::string& path) {
 std::optional<std::string> SearchPath(std::string_view name) {
   std::vector<std::string> dirs;
   if (std::string d = ProgramDirectory(); !d.empty()) dirs.push_back(d);
+  if (auto installed = InstalledLayout())
+    for (const std::string& d : installed->config) dirs.push_back(d);
   dirs.push_back(".");
   dirs.push_back(InstallRoot() + "/etc");
   if (const char* pathVar = std::getenv("PATH")) {

@@ -11,7 +11,14 @@
 //   "/already/linux"       -> unchanged
 //
 // The install root is $QV_HOME, else /opt/vorlane. The runtime dir is $QV_RUNTIME_DIR, else
-// /run/vorlane for root, else $XDG_RUNTIME_DIR/vorlane, else /tmp/vorlane-<uid>.
+// /run/vorlane for root or for an installed program when that directory exists (so a
+// desktop user's programs find the service's sockets), else $XDG_RUNTIME_DIR/vorlane, else
+// /tmp/vorlane-<uid>.
+//
+// An installed program (install_layout.h: its bin/ directory has the private library
+// directory where the layout puts it) also looks in the installed directories: data in
+// <datadir>/vorlane, plug-ins in <libdir>/vorlane, files of SearchPath in
+// <sysconfdir>/vorlane. A program of a build tree looks where it always did.
 #pragma once
 
 #include <filesystem>
@@ -29,13 +36,23 @@ std::string MapPath(std::string_view path);
 // The directory that holds the running executable ("" when it cannot be told).
 std::string ProgramDirectory();
 
-// Where shipped data (key files, tables) is looked for, in order: share/ beside the
-// program's bin/ directory, then the install root's share/.
+// The installed layout seen from the program directory: the private library, data and
+// configuration directories (each relative to bin/ resolved, then the installed full path
+// when that differs), or nothing for a program that does not run installed.
+struct InstalledDirectories {
+  std::vector<std::string> lib, data, config;
+};
+std::optional<InstalledDirectories> InstalledLayout();
+
+// Where shipped data (key files, tables) is looked for, in order: an installed program's
+// data directories, share/ beside the program's bin/ directory, then the install root's
+// share/.
 std::vector<std::string> ShareDirectories();
 
 // Where plug-ins (libraries loaded with dlopen by a bare file name "lib<name>.so") are
 // looked for, in order, each an absolute, normalised directory named once: the program's
-// own directory, the lib/ directory beside it, then the install root's lib/ directory.
+// own directory, an installed program's private library directories, the lib/ directory
+// beside it, then the install root's lib/ directory.
 std::vector<std::string> PluginDirectories();
 
 // True when `path`, with "..", "." and symbolic links resolved as far as they exist, lies
@@ -47,8 +64,9 @@ bool IsInsideAny(const std::filesystem::path& path, const std::vector<std::strin
 // equals it without regard to case. Nothing when neither exists.
 std::optional<std::string> FindIgnoringCase(const std::string& path);
 
-// The standard search for a bare file name: the program's directory, the current
-// directory, the install's etc/ directory, then every directory of PATH. Gives the full
+// The standard search for a bare file name: the program's directory, an installed
+// program's configuration directories, the current directory, the install's etc/
+// directory, then every directory of PATH. Gives the full
 // path of the first hit.
 std::optional<std::string> SearchPath(std::string_view name);
 

@@ -17,6 +17,8 @@
 #include "port/file.h"
 #include "port/file.h"
 #include "port/file_lock.h"
+#include "port/install_layout.h"
+#include "port/paths.h"
 #include "port/registry_values.h"
 
 namespace port {
@@ -293,7 +295,10 @@ bool SetValue(RegistryRoot root, std::string_view key, RegistryValue value) {
 
 std::string StateDir() {
   if (const char* d = std::getenv("QV_STATE_DIR"); d && *d) return d;
-  if (::geteuid() == 0) return "/var/lib/vorlane";
+  if (::geteuid() == 0) return layout::kStateDir;
+  // An installed program shares the service's store when the service has one.
+  if (struct stat st {}; InstalledLayout() && ::stat(layout::kStateDir, &st) == 0 && S_ISDIR(st.st_mode))
+    return layout::kStateDir;
   if (const char* x = std::getenv("XDG_STATE_HOME"); x && *x) return std::string(x) + "/vorlane";
   if (const char* h = std::getenv("HOME"); h && *h) return std::string(h) + "/.local/state/vorlane";
   return "/tmp/vorlane-state-" + std::to_string(::geteuid());

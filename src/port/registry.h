@@ -7,7 +7,8 @@
 //                         <StateDir()>/registry/SOFTWARE/Classes (where the classes the
 //                         machine registers live)
 //
-// StateDir() is $QV_STATE_DIR, else /var/lib/vorlane as root, else $XDG_STATE_HOME/vorlane,
+// StateDir() is $QV_STATE_DIR, else /var/lib/vorlane as root or for an installed program
+// (port/paths.h) when that directory exists, else $XDG_STATE_HOME/vorlane,
 // else ~/.local/state/vorlane; so for an ordinary user without $QV_STATE_DIR the machine and
 // the user share one store, as on a single-user install.
 //

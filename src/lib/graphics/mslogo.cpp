@@ -26,17 +26,11 @@ constexpr FilterEntry kFilters[] = {
     {u"pcx", "pcxflt32"}, {u"pic", "picflt32"}, {u"tif", "tifflt32"}, {u"wmf", "wmfflt32"}, {u"wpg", "wpgflt32"},
 };
 
-// Where a filter library may be: the program's directory, its ../lib, the installation's
-// lib/.
+// Where a filter library may be: the plug-in directories (the program's, the installed
+// private library directory, its ../lib, the installation's lib/).
 std::vector<std::string> FilterPaths(const std::string& file) {
   std::vector<std::string> paths;
-  const std::string own = port::ProgramDirectory();
-  if (!own.empty()) {
-    paths.push_back(own + "/" + file);
-    paths.push_back(own + "/../lib/" + file);
-  }
-  const std::string root = port::InstallRoot();
-  if (!root.empty()) paths.push_back(root + "/lib/" + file);
+  for (const std::string& dir : port::PluginDirectories()) paths.push_back(dir + "/" + file);
   return paths;
 }
 

@@ -1,0 +1,14 @@
+// qvsetup: the installation library's exports from the command line (setup_command.h).
+#include <string>
+#include <vector>
+
+#include "install/setup_command.h"
+
+int main(int argc, char** argv) {
+  std::vector<std::string> args(argv + 1, argv + argc);
+  try {
+    return install::RunSetupCommand(args);
+  } catch (...) {
+    return 1;
+  }
+}

@@ -1,0 +1,193 @@
+#include "install/uninstall_host.h"
+
+#include <fnmatch.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <chrono>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <iostream>
+#include <set>
+#include <thread>
+
+#include "install/message_box.h"
+#include "install/run_command.h"
+#include "port/paths.h"
+#include "port/process.h"
+#include "port/registry.h"
+#include "port/service_unit.h"
+#include "port/tempfile.h"
+
+namespace fs = std::filesystem;
+
+namespace install {
+
+namespace {
+
+constexpr std::size_t kMaxInstallPath = 260;
+
+std::string ManifestDir(const std::string& prefix) { return prefix + "/share/vorlane"; }
+
+bool PackageInstalled() {
+  std::string out;
+  int error = 0;
+  return RunCommand({"dpkg-query", "-W", "-f=${Status}", "vorlane"}, &out, error) == 0 &&
+         out == "install ok installed";
+}
+
+}  // namespace
+
+std::string ExpandEnvironmentReferences(const std::string& text) {
+  std::string out;
+  std::size_t i = 0;
+  while (i < text.size()) {
+    const std::size_t open = text.find('%', i);
+    const std::size_t close = open == std::string::npos ? std::string::npos : text.find('%', open + 1);
+    if (close == std::string::npos) {
+      out.append(text, i);
+      break;
+    }
+    out.append(text, i, open - i);
+    const std::string name = text.substr(open + 1, close - open - 1);
+    const char* value = name.empty() ? nullptr : std::getenv(name.c_str());
+    if (value) out.append(value);
+    else out.append(text, open, close - open + 1);
+    i = close + 1;
+  }
+  return out;
+}
+
+bool RemoveManifest(const std::string& manifest, const std::string& prefix, int& error) {
+  std::ifstream in(manifest);
+  if (!in) {
+    error = errno ? errno : ENOENT;
+    return false;
+  }
+  std::set<fs::path, std::greater<>> dirs;
+  std::string line;
+  std::error_code ec;
+  while (std::getline(in, line)) {
+    if (line.empty() || line[0] != '/' || !port::IsInsideDir(line, prefix) || fs::path(line) == fs::path(prefix))
+      continue;
+    if (fs::is_directory(fs::symlink_status(line, ec))) continue;
+    fs::remove(line, ec);
+    for (fs::path d = fs::path(line).parent_path(); port::IsInsideDir(d, prefix) && d != fs::path(prefix);
+         d = d.parent_path())
+      if (d.filename().string().find("vorlane") != std::string::npos) dirs.insert(d);
+  }
+  // Deepest first: the set orders longer paths below a directory before it.
+  for (const fs::path& d : dirs) fs::remove(d, ec);
+  return true;
+}
+
+std::string SystemUninstallHost::InstallDirectory(const std::string& version) {
+  const std::string key = "Software\\Orvex\\Orbanel Voradi Rozazi\\" + version + "\\QvCntrl";
+  std::optional<std::string> value = port::RegistryGetText(port::RegistryRoot::kLocalMachine, key, "PathName");
+  if (!value) return {};
+  std::string dir = ExpandEnvironmentReferences(*value);
+  return dir.size() <= kMaxInstallPath ? dir : std::string();
+}
+
+bool SystemUninstallHost::ConsoleRunning(const std::string& installDir) {
+  if (installDir.empty()) return false;
+  std::error_code ec;
+  const fs::path console = fs::weakly_canonical(fs::path(installDir) / "bin" / "qvcntrl", ec);
+  for (fs::directory_iterator it("/proc", ec), end; !ec && it != end; it.increment(ec)) {
+    const std::string pid = it->path().filename().string();
+    if (pid.empty() || !std::all_of(pid.begin(), pid.end(), ::isdigit)) continue;
+    std::error_code linkEc;
+    std::string exe = fs::read_symlink(it->path() / "exe", linkEc).string();
+    if (linkEc) continue;
+    constexpr std::string_view kDeleted = " (deleted)";
+    if (exe.size() > kDeleted.size() && exe.compare(exe.size() - kDeleted.size(), kDeleted.size(), kDeleted) == 0)
+      exe.resize(exe.size() - kDeleted.size());
+    if (fs::path(exe) == console) return true;
+  }
+  return false;
+}
+
+bool SystemUninstallHost::IsAdministrator() { return ::geteuid() == 0; }
+
+ServiceState SystemUninstallHost::QueryService(const std::string& name) { return install::QueryService(name); }
+
+std::string SystemUninstallHost::DisplayName(const std::string& name) { return ServiceDisplayName(name); }
+
+int SystemUninstallHost::RemoveService(const std::string& name) {
+  // A packaged unit (below /usr/lib or /lib) goes with the package.
+  if (!port::ServiceUnitExists(name)) return 0;
+  if (!port::RemoveServiceUnit(name)) return errno;
+  ReloadServiceManager();
+  return 0;
+}
+
+void SystemUninstallHost::RemoveEventLogKey(const std::string& name) {
+  const std::string key = "System\\CurrentControlSet\\Services\\EventLog\\Application\\" + name;
+  if (port::RegistryKeyExists(port::RegistryRoot::kLocalMachine, key))
+    port::RegistryDeleteKey(port::RegistryRoot::kLocalMachine, key);
+}
+
+std::vector<std::string> SystemUninstallHost::ExtraLogs(const std::string& installDir) {
+  std::vector<std::string> logs;
+  if (installDir.empty()) return logs;
+  std::error_code ec;
+  for (fs::directory_iterator it(ManifestDir(installDir), ec), end; !ec && it != end; it.increment(ec)) {
+    const std::string name = it->path().filename().string();
+    if (::fnmatch("DeI*.isu", name.c_str(), 0) == 0) logs.push_back(name);
+  }
+  std::sort(logs.begin(), logs.end());
+  return logs;
+}
+
+bool SystemUninstallHost::RunUninstaller(const std::string& installDir, const std::string& log, bool /*silent*/,
+                                         int& error) {
+  error = 0;
+  if (log == kMainLog && installDir == "/usr" && PackageInstalled()) {
+    const int code = RunCommand({"dpkg", "--remove", "vorlane"}, nullptr, error);
+    return code >= 0;
+  }
+  if (installDir.empty() || installDir[0] != '/') {
+    error = ENOENT;
+    return false;
+  }
+  return RemoveManifest(ManifestDir(installDir) + "/" + log, installDir, error);
+}
+
+void SystemUninstallHost::WaitForProcess(int pid) {
+  while (port::ProcessStartTime(pid)) std::this_thread::sleep_for(std::chrono::milliseconds(100));
+}
+
+void SystemUninstallHost::DeleteProgram(const std::string& path, const std::string& installDir) {
+  if (installDir.empty() || !port::IsInsideDir(path, installDir)) return;
+  std::error_code ec;
+  if (fs::is_regular_file(fs::symlink_status(path, ec))) fs::remove(path, ec);
+}
+
+bool SystemUninstallHost::Ask(const std::string& caption, const std::string& text) {
+  if (!::isatty(STDIN_FILENO) || !::isatty(STDERR_FILENO)) return false;
+  std::cerr << caption << ": " << text << " [y/N] " << std::flush;
+  std::string answer;
+  if (!std::getline(std::cin, answer)) return false;
+  return answer == "y" || answer == "Y" || answer == "yes";
+}
+
+void SystemUninstallHost::Show(const std::string& caption, const std::string& text, MessageIcon /*icon*/) {
+  ShowMessage(caption, text);
+}
+
+bool SystemUninstallHost::OpenLog() {
+  std::optional<port::TempFile> log = port::TempFile::Create("", "QvU", ".log");
+  if (!log) return false;
+  logPath_ = log->Keep();
+  return true;
+}
+
+void SystemUninstallHost::Log(const std::string& text) {
+  if (logPath_.empty()) return;
+  std::ofstream out(logPath_, std::ios::app);
+  out << text << '\n';
+}
+
+}  // namespace install
