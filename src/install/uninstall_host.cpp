@@ -86,7 +86,12 @@ bool RemoveManifest(const std::string& manifest, const std::string& prefix, int&
 std::string SystemUninstallHost::InstallDirectory(const std::string& version) {
   const std::string key = "Software\\Orvex\\Orbanel Voradi Rozazi\\" + version + "\\QvCntrl";
   std::optional<std::string> value = port::RegistryGetText(port::RegistryRoot::kLocalMachine, key, "PathName");
-  if (!value) return {};
+  if (!value) {
+    // `make install` and the package write no registry value: an installed uninstaller
+    // then removes the installation it belongs to, the prefix above its bin/ directory.
+    if (!port::InstalledLayout()) return {};
+    return fs::path(port::ProgramDirectory()).parent_path().lexically_normal().string();
+  }
   std::string dir = ExpandEnvironmentReferences(*value);
   return dir.size() <= kMaxInstallPath ? dir : std::string();
 }

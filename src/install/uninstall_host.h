@@ -2,7 +2,8 @@
 //   installation directory  the value "PathName" of the key
 //                           Software\Orvex\Orbanel Voradi Rozazi\<version>\QvCntrl under
 //                           HKEY_LOCAL_MACHINE, %NAME% references expanded (at most 260
-//                           characters): the install prefix (/usr, /usr/local ...)
+//                           characters): the install prefix (/usr, /usr/local ...);
+//                           without the value, an installed QvCtrlUn's own prefix
 //   console running         a live process whose program is <prefix>/bin/qvcntrl
 //   services                systemd units (service_control.h); the event-log source keys
 //                           System\CurrentControlSet\Services\EventLog\Application\<name>
