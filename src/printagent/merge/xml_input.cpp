@@ -218,10 +218,15 @@ bool XmlDataGets(std::string& line, std::size_t n, DataStream* stream) {
   }
   if (!g_library || n < 2) return false;
   const unsigned int size = static_cast<unsigned int>(std::min<std::size_t>(n, UINT_MAX));
-  line.assign(size, '\0');
-  const int r = g_library->getLine(line.data(), size, stream->translation);
+  // The buffer is sized once and not cleared for each line: the plug-in ends what it writes
+  // with a NUL, and the first and last bytes are set so that nothing stale is ever read.
+  std::vector<char>& buffer = stream->buffer;
+  if (buffer.size() < size) buffer.resize(size);
+  buffer[0] = '\0';
+  buffer[size - 1] = '\0';
+  const int r = g_library->getLine(buffer.data(), size, stream->translation);
   if (r == QV_XMLTRANS_LINE) {
-    line.resize(strnlen(line.data(), size - 1));
+    line.assign(buffer.data(), strnlen(buffer.data(), size - 1));
     if (!line.empty()) {
       stream->atLineStart = line.back() == '\n';
       return true;

@@ -37,6 +37,7 @@ struct DataStream {
   std::FILE* file = nullptr;    // the plain stream (owned, or standard input); null for a translation
   void* translation = nullptr;  // the plug-in's handle of a translated stream
   bool atLineStart = true;      // the next line read begins a line (the last one ended with LF)
+  std::vector<char> buffer;     // a translation's lines are read into this, kept between reads
 };
 
 void XmlDataClose(DataStream* stream);

@@ -99,10 +99,11 @@ bool HasAttributeRuns(const LayoutRequest& r) {
 // printed in the field's font (no attribute runs, no other font chosen for a character),
 // that fit on one line. It is laid out as the general breaker lays it out, one line and
 // the empty line opened after it, without asking the questions of every character that
-// only matter to values that wrap, change font or carry attributes. Asking nothing that
-// reports or remembers (the font of each character is only looked up where it is known),
-// it gives false for any other value, which the general breaker then lays out from the
-// start as if this had not been tried.
+// only matter to values that wrap, change font or carry attributes. Reporting nothing (a
+// character's font not yet known is chosen and remembered only where the choice needs no
+// message, as the general breaker would choose and remember it), it gives false for any
+// other value, which the general breaker then lays out from the start as if this had not
+// been tried.
 bool LayOutOneLine(std::string_view T, const LayoutRequest& r, Layout& L, LayoutCharMemo& memo, int fontPitch) {
   if (L.boxHeight < 0 || HasAttributeRuns(r)) return false;
   for (const char c : T)

@@ -224,12 +224,12 @@ std::optional<int64_t> LayoutCharMemo::OneFontWidth(std::string_view text, int f
   for (std::size_t i = 0; i < text.size(); ++i) {
     const std::string_view at = text.substr(i);
     if (table == nullptr) {
-      if (autoFonts && KnownFontForChar(font, at) != font) return std::nullopt;
+      if (autoFonts && FontForCharQuietly(font, at) != font) return std::nullopt;
       width += MeasureChar(at, font);
     } else {
       MemoEntry& e = table[static_cast<unsigned char>(text[i])];
       if (autoFonts && e.fontStamp != stamp) {
-        const std::optional<int> known = KnownFontForChar(font, at);
+        const std::optional<int> known = FontForCharQuietly(font, at);
         if (!known) return std::nullopt;
         e.fontStamp = stamp;
         e.chosen = *known;

@@ -179,20 +179,26 @@ std::optional<int> KnownFontForChar(int font, std::string_view text) {
   return g_cache.Find(font, data, ChoiceKey(text, data));
 }
 
-int GetFontForChar(int font, std::string_view text, bool& repeatable) {
-  repeatable = true;
-  if (const std::optional<int> known = KnownFontForChar(font, text)) return *known;
+namespace {
+
+// Keeps chosen as the font of the character c; repeatable tells whether the cache kept it.
+int RememberChoice(int font, SymSetId data, std::string_view c, int chosen, bool& repeatable) {
+  const std::size_t kept = g_cache.size();
+  g_cache.Remember(font, data, c, chosen);
+  repeatable = g_cache.size() > kept;
+  return chosen;
+}
+
+// The search for a font that prints the character (one whose choice is not known yet):
+// the font chosen, remembered as the choice; none when no font prints it, with nothing
+// remembered or reported (GetFontForChar reports it). repeatable as GetFontForChar's.
+std::optional<int> SearchFontForChar(int font, std::string_view text, bool& repeatable) {
   const JobState& j = Job();
   const FontDef* f = Font(font);
   const SymSetId data = j.active.fieldsymbolset;
   const std::string_view c = ChoiceKey(text, data);
 
-  auto remember = [&](int chosen) {
-    const std::size_t kept = g_cache.size();
-    g_cache.Remember(font, data, c, chosen);
-    repeatable = g_cache.size() > kept;
-    return chosen;
-  };
+  auto remember = [&](int chosen) { return RememberChoice(font, data, c, chosen, repeatable); };
 
   std::vector<SymSetId> candidates;
   int flags = 0;
@@ -219,7 +225,14 @@ int GetFontForChar(int font, std::string_view text, bool& repeatable) {
   candidates.push_back(kSymSetNone);
   const int chosen = GetFontBySymbolSet(font, candidates.data(), flags);
   if (chosen >= 0) return remember(chosen);
+  return std::nullopt;
+}
 
+// Reports that no font prints the character at the start of text.
+void ReportNoFontForChar(std::string_view text) {
+  const JobState& j = Job();
+  const SymSetId data = j.active.fieldsymbolset;
+  const std::string_view c = ChoiceKey(text, data);
   if (data == kSymSetUTF8 && j.UTF8TextConvert != 0) {
     char u[kSymSetCharBuffer] = {};
     SymSetConvertChar(kSymSetUTF8, kSymSetUnicode, c, u);
@@ -237,5 +250,23 @@ int GetFontForChar(int font, std::string_view text, bool& repeatable) {
     }
     MsgReportStr2(-392, SymSetGetDescription(j.active.inputsymbolset), hex.c_str());
   }
-  return remember(font);
+}
+
+}  // namespace
+
+int GetFontForChar(int font, std::string_view text, bool& repeatable) {
+  repeatable = true;
+  if (const std::optional<int> known = KnownFontForChar(font, text)) return *known;
+  if (const std::optional<int> chosen = SearchFontForChar(font, text, repeatable)) return *chosen;
+  ReportNoFontForChar(text);
+  const SymSetId data = Job().active.fieldsymbolset;
+  return RememberChoice(font, data, ChoiceKey(text, data), font, repeatable);
+}
+
+std::optional<int> FontForCharQuietly(int font, std::string_view text) {
+  if (const std::optional<int> known = KnownFontForChar(font, text)) return known;
+  // A choice the cache cannot keep would be made again, so it is left to GetFontForChar.
+  if (g_cache.size() >= CharFontCache::kCapacity) return std::nullopt;
+  bool repeatable = true;
+  return SearchFontForChar(font, text, repeatable);
 }

@@ -68,6 +68,11 @@ int GetFontForChar(int font, std::string_view text, bool& repeatable);
 // a choice remembered): asking for it reports nothing and remembers nothing. None when a
 // search would have to run.
 std::optional<int> KnownFontForChar(int font, std::string_view text);
+// The font GetFontForChar gives when that needs no message: known, or found by a search
+// that is remembered as GetFontForChar remembers it (while the cache has room). None,
+// with nothing reported or remembered, when no font prints the character or the cache is
+// full: GetFontForChar then asks again and reports as before.
+std::optional<int> FontForCharQuietly(int font, std::string_view text);
 void ClearCharFontCache();
 // Counts ClearCharFontCache: a font KnownFontForChar gave stands while this count, the
 // font and the data's set stay as they are.

@@ -221,6 +221,47 @@ TEST_F(LineBreakTest, OneLineValuesLayOutAsTheGeneralBreakerDoes) {
   }
 }
 
+// A form load forgets the fonts chosen for characters. A one-line value whose characters
+// must be looked up again (the field's font is not in the data's set) is laid out as the
+// general breaker lays it out, and a character no font prints is reported once per form,
+// however it is laid out.
+TEST_F(LineBreakTest, FontsForgottenAtAFormLoadAreChosenAgain) {
+  JobState& j = Job();
+  j.active.fieldsymbolset = kSymSetWinLatin1;
+  j.regularFonts[1].symbolSet = kSymSetRoman8;
+  j.AutoFontSymbolSet = 1;
+  struct Case {
+    std::string text;
+    int reports;  // of -392 for each form
+  } cases[] = {
+      {"Invoice 17", 0},
+      {"A \x80", 1},  // the euro sign: not in Roman-8
+  };
+  for (std::size_t i = 0; i < std::size(cases); ++i) {
+    const Case& c = cases[i];
+    const int before = Reports(-392);
+    LayoutRequest r = Request(500);
+    Layout quick, general;
+    ClearCharFontCache();
+    ASSERT_EQ(BreakLines(c.text, r, quick), 1) << "case " << i;
+    ASSERT_EQ(BreakLines(c.text, r, quick), 1) << "case " << i;  // the choices are kept
+    EXPECT_EQ(Reports(-392) - before, c.reports) << "case " << i;
+    LayoutAttributes neutral;
+    neutral.underline = {{1000, 0}};
+    r.attributes = &neutral;
+    ClearCharFontCache();
+    ASSERT_EQ(BreakLines(c.text, r, general), 1) << "case " << i;
+    EXPECT_EQ(Reports(-392) - before, 2 * c.reports) << "case " << i;
+    EXPECT_EQ(Lines(c.text, quick), Lines(c.text, general)) << "case " << i;
+    ASSERT_EQ(quick.current, 1) << "case " << i;
+    EXPECT_EQ(quick.lines[0].width, general.lines[0].width) << "case " << i;
+    EXPECT_EQ(quick.lines[0].font, general.lines[0].font) << "case " << i;
+    EXPECT_EQ(quick.widest, general.widest) << "case " << i;
+    ASSERT_TRUE(KnownFontForChar(1, c.text).has_value()) << "case " << i;
+    EXPECT_EQ(*KnownFontForChar(1, c.text), 1) << "case " << i;
+  }
+}
+
 // The widths measured in one layout are kept for the next ones; a change to anything that
 // decides them between two layouts is seen by the next one.
 TEST_F(LineBreakTest, WidthsFollowTheFontsFromOneLayoutToTheNext) {
