@@ -3,8 +3,12 @@
 #include <uemf_endian.h>
 #include <uemf_safe.h>
 
+#include <algorithm>
+#include <cstring>
 #include <filesystem>
+#include <functional>
 
+#include "port/gdi/dc_state.h"
 #include "port/gdi/device_context.h"
 #include "port/gdi/metafile.h"
 #include "port/gdi/tests/gdi_test_util.h"
@@ -331,6 +335,150 @@ TEST(GdiEmf, ThePlayerRefusesUnknownObjects) {
   EXPECT_FALSE(r.ok);
   EXPECT_EQ(r.error.code, kErrBadMetafile);
   EXPECT_EQ(r.failedRecord, 2u);
+}
+
+// What the previous pages left out: a clip region of two rectangles, text clipped to
+// its rectangle, an arc, a brush origin and a hatched fill.
+void DrawClipped(DeviceContext& dc) {
+  const Rect band[] = {{40, 40, 200, 120}, {260, 40, 420, 120}};
+  dc.SelectClipRects(band, kRgnCopy);
+  const GdiObject blue = dc.CreateSolidBrush(MakeRgb(0, 0, 200));
+  dc.FillRect({0, 0, 500, 200}, blue);
+  dc.DeleteObject(blue);
+  dc.SelectClipRects({}, kRgnCopy);
+  LogFont lf;
+  lf.height = -40;
+  lf.faceName = "Arial";
+  const GdiObject font = dc.CreateFontIndirect(lf);
+  const GdiObject old = dc.SelectObject(font);
+  dc.SetBkMode(kBkTransparent);
+  const Rect cut{50, 220, 120, 280};
+  dc.ExtTextOutA(50, 230, kEtoClipped, &cut, "WWWWWWWWWW");
+  dc.SelectObject(old);
+  dc.DeleteObject(font);
+  const GdiObject pen = dc.CreatePenIndirect({kPenSolid, 3, MakeRgb(0, 120, 0)});
+  const GdiObject oldPen = dc.SelectObject(pen);
+  dc.Arc(300, 220, 400, 320, 400, 270, 300, 270);
+  dc.SelectObject(oldPen);
+  dc.DeleteObject(pen);
+  dc.SetBrushOrgEx(3, 5);
+  const GdiObject hatch = dc.CreateBrushIndirect({kBrushHatched, MakeRgb(200, 0, 0), 4});
+  dc.FillRect({50, 340, 250, 400}, hatch);
+  dc.DeleteObject(hatch);
+}
+
+std::vector<uint32_t> EndedPagePixels(DeviceContext& dc) {
+  dc.EndPage();
+  int32_t w, h;
+  std::vector<uint32_t> px;
+  EXPECT_TRUE(PagePixels(dc, 0, w, h, px));
+  return px;
+}
+
+// The clip region, the clipped text, the arc and the brush origin play back as drawn:
+// nothing past the region or the text's rectangle, pixel for pixel the direct page.
+TEST(GdiEmf, ClipRegionsClippedTextArcsAndBrushOriginPlayAsDrawn) {
+  testing::TestDir dir;
+  GdiError e;
+  const std::string path = RecordSample(dir.path, DrawClipped);
+  const std::string bytes = testing::ReadAll(path);
+  std::vector<uint32_t> types;
+  for (std::size_t at = 0; at + 8 <= bytes.size();) {
+    uint32_t type, size;
+    std::memcpy(&type, bytes.data() + at, 4);
+    std::memcpy(&size, bytes.data() + at + 4, 4);
+    types.push_back(type);
+    at += size;
+  }
+  for (uint32_t want : {U_EMR_EXTSELECTCLIPRGN, U_EMR_INTERSECTCLIPRECT, U_EMR_ARC, U_EMR_SETBRUSHORGEX})
+    EXPECT_NE(std::find(types.begin(), types.end(), want), types.end()) << "record type " << want;
+  std::optional<EnhMetaFile> emf = EnhMetaFile::FromFile(path, e);
+  ASSERT_TRUE(emf) << e.text;
+  auto played = EmfRaster();
+  played->StartDoc({"played", ""});
+  played->StartPage();
+  const PlayResult r = PlayEnhMetaFile(*played, *emf);
+  ASSERT_TRUE(r.ok) << r.error.text;
+  EXPECT_EQ(r.skipped, 0u);
+  auto direct = EmfRaster();
+  direct->StartDoc({"direct", ""});
+  direct->StartPage();
+  DrawClipped(*direct);
+  const std::vector<uint32_t> a = EndedPagePixels(*played), b = EndedPagePixels(*direct);
+  ASSERT_EQ(a.size(), b.size());
+  std::size_t differ = 0;
+  for (std::size_t i = 0; i < a.size(); ++i) differ += a[i] != b[i];
+  EXPECT_EQ(differ, 0u);
+  const std::size_t width = 827;  // A4 at 100 dpi
+  auto at = [&](std::size_t x, std::size_t y) { return a[y * width + x]; };
+  EXPECT_EQ(at(100, 80), 0x0000C8u) << "inside the region";
+  EXPECT_EQ(at(230, 80), 0xFFFFFFu) << "between its rectangles";
+  EXPECT_EQ(at(20, 20), 0xFFFFFFu) << "outside it";
+  std::size_t ink = 0, past = 0;
+  for (std::size_t y = 200; y < 300; ++y)
+    for (std::size_t x = 40; x < 290; ++x) (x < 120 ? ink : past) += at(x, y) != 0xFFFFFF;
+  EXPECT_GT(ink, 100u) << "the text inside its rectangle";
+  EXPECT_EQ(past, 0u) << "nothing past it";
+}
+
+// Unknown records are passed over by their size; a clip region larger than its record,
+// or a record larger than the file, is refused.
+TEST(GdiEmf, UnknownRecordsAreSkippedAndOversizedRegionsRefused) {
+  testing::TestDir dir;
+  const std::string good = testing::ReadAll(RecordSample(dir.path, DrawClipped));
+  // The first record after the header: the clip region (132 bytes in).
+  uint32_t type;
+  std::memcpy(&type, good.data() + 132, 4);
+  ASSERT_EQ(type, static_cast<uint32_t>(U_EMR_EXTSELECTCLIPRGN));
+  struct Case {
+    const char* what;
+    std::function<void(std::string&)> change;
+    bool reads, plays;
+    std::size_t skipped;
+  } cases[] = {
+      {"unknown type", [](std::string& b) { b[132] = '\x7A'; b[133] = '\x01'; }, true, true, 1},
+      {"region past its record", [](std::string& b) { b[132 + 8] = '\x7F'; b[132 + 9] = '\x7F'; }, true, false, 0},
+      {"rectangle count past the region", [](std::string& b) { b[132 + 24] = '\x7F'; }, true, false, 0},
+      {"record past the file", [](std::string& b) { b[132 + 6] = '\x7F'; }, false, false, 0},
+  };
+  for (std::size_t i = 0; i < std::size(cases); ++i) {
+    std::string b = good;
+    cases[i].change(b);
+    GdiError e;
+    std::optional<EnhMetaFile> emf = EnhMetaFile::FromBytes({b.begin(), b.end()}, e);
+    ASSERT_EQ(emf.has_value(), cases[i].reads) << "case " << i << ": " << cases[i].what << e.text;
+    if (!emf) {
+      EXPECT_EQ(e.code, kErrBadMetafile) << "case " << i;
+      continue;
+    }
+    auto dc = EmfRaster();
+    dc->StartDoc({"x", ""});
+    dc->StartPage();
+    const PlayResult r = PlayEnhMetaFile(*dc, *emf);
+    EXPECT_EQ(r.ok, cases[i].plays) << "case " << i << ": " << cases[i].what << r.error.text;
+    if (r.ok) EXPECT_EQ(r.skipped, cases[i].skipped) << "case " << i;
+    else EXPECT_EQ(r.error.code, kErrBadMetafile) << "case " << i;
+  }
+}
+
+// Drawing on a closed recording in memory fails and changes nothing of what it gave.
+TEST(GdiEmf, DrawingOnAClosedRecordingFailsAndWritesNothing) {
+  auto ref = EmfRaster();
+  ReferenceCaps caps = CapsOf(*ref);
+  auto rec = CreateMemoryRecorder(caps);
+  ASSERT_TRUE(rec->Rectangle(10, 10, 50, 50));
+  std::vector<uint8_t> bytes;
+  GdiError e;
+  ASSERT_TRUE(CloseMemoryRecorder(*rec, bytes, e)) << e.text;
+  const std::vector<uint8_t> kept = bytes;
+  EXPECT_FALSE(rec->Rectangle(60, 60, 90, 90));
+  EXPECT_FALSE(rec->LineTo(5, 5));
+  std::vector<uint8_t> again;
+  EXPECT_FALSE(CloseMemoryRecorder(*rec, again, e));
+  EXPECT_EQ(e.code, kErrBadState);
+  EXPECT_TRUE(again.empty());
+  EXPECT_EQ(bytes, kept);
+  ASSERT_TRUE(EnhMetaFile::FromBytes(bytes, e)) << e.text;
 }
 
 }  // namespace
