@@ -4,6 +4,8 @@
 #include <uemf_safe.h>
 
 #include <algorithm>
+#include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <filesystem>
 #include <functional>
@@ -479,6 +481,84 @@ TEST(GdiEmf, DrawingOnAClosedRecordingFailsAndWritesNothing) {
   EXPECT_TRUE(again.empty());
   EXPECT_EQ(bytes, kept);
   ASSERT_TRUE(EnhMetaFile::FromBytes(bytes, e)) << e.text;
+}
+
+// Rules, outlined shapes, a polygon and a fill: what an outside renderer draws the same
+// way (emf2svg-conv applies no clipping, and its fonts are its own).
+void DrawRules(DeviceContext& dc) {
+  const GdiObject red = dc.CreateSolidBrush(MakeRgb(220, 0, 0));
+  dc.FillRect({50, 50, 250, 70}, red);
+  dc.FillRect({50, 80, 250, 84}, kStockBlackBrush);
+  const GdiObject pen = dc.CreatePenIndirect({kPenSolid, 3, MakeRgb(0, 120, 0)});
+  const GdiObject oldPen = dc.SelectObject(pen);
+  const GdiObject oldBrush = dc.SelectObject(red);
+  dc.Rectangle(300, 50, 400, 120);
+  dc.Ellipse(420, 50, 500, 120);
+  const Point tri[] = {{300, 200}, {400, 200}, {350, 260}};
+  dc.Polygon(tri);
+  dc.SelectObject(oldBrush);
+  dc.SelectObject(oldPen);
+  dc.DeleteObject(pen);
+  dc.DeleteObject(red);
+  const GdiObject blue = dc.CreateSolidBrush(MakeRgb(0, 0, 200));
+  dc.FillRect({60, 150, 160, 300}, blue);
+  dc.DeleteObject(blue);
+}
+
+// emf2svg-conv (rendered by rsvg-convert) reads our records as we play them: the page it
+// draws is the direct drawing's, but for pixels along edges and a bounded few others.
+TEST(GdiEmf, AnOutsideRendererDrawsTheRecordingAsTheDirectPage) {
+  testing::TestDir dir;
+  GdiError e;
+  const std::string emfPath = RecordSample(dir.path, DrawRules);
+  std::optional<EnhMetaFile> emf = EnhMetaFile::FromFile(emfPath, e);
+  ASSERT_TRUE(emf) << e.text;
+  const Rect bounds = emf->bounds();
+  int status = -1;
+  std::string out = testing::RunTool("emf2svg-conv -i '" + emfPath + "' -o '" + dir.path + "/page.svg' 2>&1", &status);
+  ASSERT_EQ(status, 0) << out;
+  out = testing::RunTool("rsvg-convert -b white '" + dir.path + "/page.svg' -o '" + dir.path + "/page.png' 2>&1 && convert '" +
+                             dir.path + "/page.png' -alpha off -depth 8 -format '%w %h' -write info:'" + dir.path +
+                             "/size' 'rgb:" + dir.path + "/page.rgb' 2>&1",
+                         &status);
+  ASSERT_EQ(status, 0) << out;
+  int w = 0, h = 0;
+  ASSERT_EQ(std::sscanf(testing::ReadAll(dir.path + "/size").c_str(), "%d %d", &w, &h), 2);
+  const std::string rgb = testing::ReadAll(dir.path + "/page.rgb");
+  ASSERT_EQ(rgb.size(), static_cast<std::size_t>(w) * static_cast<std::size_t>(h) * 3);
+  auto direct = EmfRaster();
+  direct->StartDoc({"direct", ""});
+  direct->StartPage();
+  DrawRules(*direct);
+  const std::vector<uint32_t> page = EndedPagePixels(*direct);
+  const int pageWidth = 827, pageHeight = 1169;  // A4 at 100 dpi
+  auto pagePixel = [&](int x, int y) {
+    x = std::clamp(x, 0, pageWidth - 1), y = std::clamp(y, 0, pageHeight - 1);
+    return page[static_cast<std::size_t>(y) * pageWidth + static_cast<std::size_t>(x)];
+  };
+  auto near = [](uint32_t a, uint32_t b) {
+    for (int shift = 0; shift < 24; shift += 8)
+      if (std::abs(static_cast<int>(a >> shift & 0xFF) - static_cast<int>(b >> shift & 0xFF)) > 64) return false;
+    return true;
+  };
+  std::size_t ink = 0, edges = 0, others = 0;
+  for (int y = 0; y < h; ++y)
+    for (int x = 0; x < w; ++x) {
+      const std::size_t o = (static_cast<std::size_t>(y) * static_cast<std::size_t>(w) + static_cast<std::size_t>(x)) * 3;
+      const uint32_t svg = static_cast<uint32_t>(static_cast<uint8_t>(rgb[o])) << 16 |
+                           static_cast<uint32_t>(static_cast<uint8_t>(rgb[o + 1])) << 8 | static_cast<uint8_t>(rgb[o + 2]);
+      const int px = x + bounds.left, py = y + bounds.top;
+      const uint32_t want = pagePixel(px, py);
+      ink += want != 0xFFFFFF;
+      if (near(svg, want)) continue;
+      bool edge = false;
+      for (int dy = -2; dy <= 2 && !edge; ++dy)
+        for (int dx = -2; dx <= 2 && !edge; ++dx) edge = pagePixel(px + dx, py + dy) != want;
+      ++(edge ? edges : others);
+    }
+  EXPECT_GT(ink, 20000u) << "the page is drawn";
+  EXPECT_LT(edges, ink / 10) << "edge pixels";
+  EXPECT_LT(others, 50u) << "pixels away from any edge (of " << w << " x " << h << ")";
 }
 
 }  // namespace
