@@ -356,7 +356,11 @@ bool PrintQueueJob::Stopped(bool& stopped, QueueError& error) {
 
 bool PrintQueueJob::Finish(QueueError& error) {
   if (impl_->finished) return true;
-  if (impl_->cancelled) {
+  // The scheduler takes a document for a job cancelled there and prints nothing: a job
+  // cancelled on the server is told as a failure.
+  bool stopped = false;
+  if (!Stopped(stopped, error)) return false;
+  if (stopped) {
     error = QueueError{};
     error.step = QueueStep::kEndDocument;
     error.text = "the job was cancelled";

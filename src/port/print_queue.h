@@ -110,7 +110,8 @@ class PrintQueueJob {
   // Cancels the job on the server (when created); nothing of it prints.
   void Cancel();
   // Creates the job when Create did not, and sends it the spooled bytes; false (error
-  // filled) when the spool file cannot be read back or the server refuses a step.
+  // filled) when the job was cancelled, the spool file cannot be read back or the server
+  // refuses a step.
   bool Finish(QueueError& error);
   int jobId() const;  // the server's id, once the job is created; else 0
 

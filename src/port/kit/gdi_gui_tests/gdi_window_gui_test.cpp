@@ -9,13 +9,13 @@
 #include <gtest/gtest.h>
 
 #include <cstdio>
-#include <cstdlib>
 #include <cstring>
 #include <fstream>
 #include <iterator>
 #include <optional>
 #include <string>
 
+#include "port/gdi/tests/gdi_test_util.h"
 #include "port/kit/fltk/fltk_backend.h"
 #include "port/kit/gdi_window.h"
 #include "port/process.h"
@@ -40,18 +40,6 @@ void PaintPage(HWND window, void*) {
   MoveToEx(dc, 0, 0, nullptr);
   LineTo(dc, kWidth - 1, kHeight - 1);
   EndPaint(window, &ps);
-}
-
-std::string RunTool(const std::string& command, int* status) {
-  std::string out;
-  if (FILE* p = ::popen(command.c_str(), "r")) {
-    char buf[4096];
-    std::size_t n;
-    while ((n = std::fread(buf, 1, sizeof buf, p)) > 0) out.append(buf, n);
-    const int s = ::pclose(p);
-    if (status != nullptr) *status = WIFEXITED(s) ? WEXITSTATUS(s) : -1;
-  }
-  return out;
 }
 
 class KitGdiGui : public ::testing::Test {
@@ -104,8 +92,8 @@ TEST_F(KitGdiGui, TheWindowOnTheScreenShowsTheLayerSurface) {
       kit::TimerCreate(task, 200);
     } else if (e.type == kit::Ev::kTimer && ++ticks == 5) {
       // The window's contents as the X server holds them, its client area from its corner.
-      capture = RunTool("id=$(xdotool search --name '^layer page$' | head -1) && import -window \"$id\" -depth 8 "
-                        "'rgb:" + shot + "' 2>&1",
+      capture = port::gdi::testing::RunTool("id=$(xdotool search --name '^layer page$' | head -1) && import -window \"$id\" -depth 8 "
+                        "'rgb:" + shot + "'",
                         &captured);
       kit::AppQuit();
     }
