@@ -369,14 +369,6 @@ void DrawClipped(DeviceContext& dc) {
   dc.DeleteObject(hatch);
 }
 
-std::vector<uint32_t> EndedPagePixels(DeviceContext& dc) {
-  dc.EndPage();
-  int32_t w, h;
-  std::vector<uint32_t> px;
-  EXPECT_TRUE(PagePixels(dc, 0, w, h, px));
-  return px;
-}
-
 // The clip region, the clipped text, the arc and the brush origin play back as drawn:
 // nothing past the region or the text's rectangle, pixel for pixel the direct page.
 TEST(GdiEmf, ClipRegionsClippedTextArcsAndBrushOriginPlayAsDrawn) {
@@ -406,7 +398,7 @@ TEST(GdiEmf, ClipRegionsClippedTextArcsAndBrushOriginPlayAsDrawn) {
   direct->StartDoc({"direct", ""});
   direct->StartPage();
   DrawClipped(*direct);
-  const std::vector<uint32_t> a = EndedPagePixels(*played), b = EndedPagePixels(*direct);
+  const std::vector<uint32_t> a = testing::EndedPagePixels(*played), b = testing::EndedPagePixels(*direct);
   ASSERT_EQ(a.size(), b.size());
   std::size_t differ = 0;
   for (std::size_t i = 0; i < a.size(); ++i) differ += a[i] != b[i];
@@ -530,7 +522,7 @@ TEST(GdiEmf, AnOutsideRendererDrawsTheRecordingAsTheDirectPage) {
   direct->StartDoc({"direct", ""});
   direct->StartPage();
   DrawRules(*direct);
-  const std::vector<uint32_t> page = EndedPagePixels(*direct);
+  const std::vector<uint32_t> page = testing::EndedPagePixels(*direct);
   const int pageWidth = 827, pageHeight = 1169;  // A4 at 100 dpi
   auto pagePixel = [&](int x, int y) {
     x = std::clamp(x, 0, pageWidth - 1), y = std::clamp(y, 0, pageHeight - 1);
