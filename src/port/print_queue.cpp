@@ -31,6 +31,8 @@ struct CupsApi {
   decltype(&cupsWriteRequestData) writeRequestData;
   decltype(&cupsFinishDestDocument) finishDestDocument;
   decltype(&cupsCancelDestJob) cancelDestJob;
+  decltype(&cupsGetJobs2) getJobs2;
+  decltype(&cupsFreeJobs) freeJobs;
   decltype(&cupsAddOption) addOption;
   decltype(&cupsFreeOptions) freeOptions;
   decltype(&cupsGetDestMediaCount) getDestMediaCount;
@@ -53,7 +55,8 @@ bool BindCups(const SharedLibrary& lib, CupsApi& api, std::string& error) {
          lib.Bind(api.startDestDocument, "cupsStartDestDocument", error) &&
          lib.Bind(api.writeRequestData, "cupsWriteRequestData", error) &&
          lib.Bind(api.finishDestDocument, "cupsFinishDestDocument", error) &&
-         lib.Bind(api.cancelDestJob, "cupsCancelDestJob", error) && lib.Bind(api.addOption, "cupsAddOption", error) &&
+         lib.Bind(api.cancelDestJob, "cupsCancelDestJob", error) && lib.Bind(api.getJobs2, "cupsGetJobs2", error) &&
+         lib.Bind(api.freeJobs, "cupsFreeJobs", error) && lib.Bind(api.addOption, "cupsAddOption", error) &&
          lib.Bind(api.freeOptions, "cupsFreeOptions", error) &&
          lib.Bind(api.getDestMediaCount, "cupsGetDestMediaCount", error) &&
          lib.Bind(api.getDestMediaByIndex, "cupsGetDestMediaByIndex", error) &&
@@ -122,13 +125,20 @@ struct PrintQueueJob::Impl {
   std::optional<TempFile> spool;  // without a name: its descriptor is the file
   int jobId = 0;
   bool finished = false;
+  bool cancelled = false;
 };
 
 PrintQueueJob::PrintQueueJob(std::unique_ptr<Impl> impl) : impl_(std::move(impl)) {}
 
 PrintQueueJob::~PrintQueueJob() {
-  if (impl_ && !impl_->finished && impl_->jobId > 0)
-    impl_->d.cups->cancelDestJob(impl_->d.http, impl_->d.dest, impl_->jobId);
+  if (impl_) Cancel();
+}
+
+void PrintQueueJob::Cancel() {
+  Impl& j = *impl_;
+  if (j.finished || j.cancelled || j.jobId <= 0) return;
+  j.cancelled = true;
+  j.d.cups->cancelDestJob(j.d.http, j.d.dest, j.jobId);
 }
 
 int PrintQueueJob::jobId() const { return impl_->jobId; }
@@ -302,9 +312,9 @@ bool PrintQueueJob::Write(const void* bytes, std::size_t n, QueueError& error) {
   return true;
 }
 
-bool PrintQueueJob::Finish(QueueError& error) {
-  if (impl_->finished) return true;
+bool PrintQueueJob::Create(QueueError& error) {
   Impl& j = *impl_;
+  if (j.jobId > 0) return true;
   const CupsApi& cups = *j.d.cups;
   error = QueueError{};
   CupsOptions options{&cups};
@@ -318,6 +328,48 @@ bool PrintQueueJob::Finish(QueueError& error) {
     error.status = static_cast<int>(cups.lastError());
     return false;
   }
+  return true;
+}
+
+bool PrintQueueJob::Stopped(bool& stopped, QueueError& error) {
+  Impl& j = *impl_;
+  stopped = j.cancelled;
+  if (j.jobId <= 0 || j.cancelled || j.finished) return true;
+  const CupsApi& cups = *j.d.cups;
+  // The queue's active jobs (pending, held, processing): a job waiting for its document
+  // is among them until it is cancelled or aborted.
+  cups_job_t* jobs = nullptr;
+  const int n = cups.getJobs2(j.d.http, &jobs, j.d.dest->name, 0, CUPS_WHICHJOBS_ACTIVE);
+  if (n < 0) {
+    error = QueueError{};
+    error.step = QueueStep::kStartPage;
+    error.text = LastCupsError(cups);
+    error.status = static_cast<int>(cups.lastError());
+    return false;
+  }
+  stopped = true;
+  for (int i = 0; i < n; ++i)
+    if (jobs[i].id == j.jobId && jobs[i].state < IPP_JSTATE_CANCELED) stopped = false;
+  if (jobs != nullptr) cups.freeJobs(n, jobs);
+  return true;
+}
+
+bool PrintQueueJob::Finish(QueueError& error) {
+  if (impl_->finished) return true;
+  // The scheduler takes a document for a job cancelled there and prints nothing: a job
+  // cancelled on the server is told as a failure.
+  bool stopped = false;
+  if (!Stopped(stopped, error)) return false;
+  if (stopped) {
+    error = QueueError{};
+    error.step = QueueStep::kEndDocument;
+    error.text = "the job was cancelled";
+    return false;
+  }
+  Impl& j = *impl_;
+  const CupsApi& cups = *j.d.cups;
+  if (!Create(error)) return false;
+  error = QueueError{};
   // From here on a failure leaves the job to the destructor, which cancels it.
   if (cups.startDestDocument(j.d.http, j.d.dest, j.d.info, j.jobId, j.title.c_str(),
                              j.options.documentFormat.empty() ? CUPS_FORMAT_RAW : j.options.documentFormat.c_str(), 0,

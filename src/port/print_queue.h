@@ -2,9 +2,13 @@
 // printing (open printer, start document and page, write, end page and document).
 //
 // A PrintQueueJob is one job, raw (document format application/vnd.cups-raw) unless its
-// options name a format. Open finds the queue and makes the job's spool file, Write puts
-// bytes into the spool file, Finish creates the job on the server with its options and
-// sends it the spool file as its one document. The spool file is ours: every write to it
+// options name a format. Its states: opened (Open found the queue and made the job's
+// spool file), created (Create made the job on the server with its options, without a
+// document yet; optional, Finish creates it when Create was not called), finished
+// (Finish sent the spool file as its one document) or cancelled (Cancel, or dropping an
+// unfinished job). Write puts bytes into the spool file in the first two states; Stopped
+// asks the server whether a created job was cancelled or aborted there (by `cancel` or
+// an operator), so that a host drawing pages learns it before it sends anything. The spool file is ours: every write to it
 // is checked here, so a full or failing disk is told with the system's reason, which
 // libcups would not give, and the server sees a job only once all of it is there. The
 // spool file has no name from the moment it is made, so nothing of it is left behind,
@@ -96,10 +100,20 @@ class PrintQueueJob {
 
   // Spools n bytes; false (error filled, step kSpoolFile) when the disk does not take them.
   bool Write(const void* bytes, std::size_t n, QueueError& error);
-  // Creates the job on the server and sends it the spooled bytes; false (error filled)
-  // when the spool file cannot be read back or the server refuses a step.
+  // Creates the job on the server, with no document yet; true at once when it exists.
+  // False (error filled, step kStartDocument) when the server refuses it.
+  bool Create(QueueError& error);
+  // Whether the created job is no longer waiting for its document on the server
+  // (cancelled, aborted or gone). False with error filled when the server cannot be
+  // asked; stopped is false for a job not created yet.
+  bool Stopped(bool& stopped, QueueError& error);
+  // Cancels the job on the server (when created); nothing of it prints.
+  void Cancel();
+  // Creates the job when Create did not, and sends it the spooled bytes; false (error
+  // filled) when the job was cancelled, the spool file cannot be read back or the server
+  // refuses a step.
   bool Finish(QueueError& error);
-  int jobId() const;  // the server's id, once Finish created the job; else 0
+  int jobId() const;  // the server's id, once the job is created; else 0
 
   struct Impl;
 

@@ -2,10 +2,12 @@
 // Every field a record's kind has is checked to lie inside the record, every object
 // index against the header's object table, every bitmap against its record; a record
 // that fails a check, or a call that fails, ends the playback. Clipping rectangles and
-// offsets are played; a clip region given as data is played when it is the one that
-// clips nothing again (its device pixels are the recording's, not the player's). Records
+// offsets are played; a clip region given as data (rectangles in the recording's device
+// pixels) is placed as the picture is, by the mapping in effect when the playback
+// starts, and its rectangles are checked to lie inside the record. Records
 // of kinds that draw nothing here (paths, palettes ...) are passed over and counted.
 #include <algorithm>
+#include <cmath>
 
 #include "port/gdi/emf_format.h"
 #include "port/gdi/metafile.h"
@@ -19,7 +21,14 @@ constexpr GdiObject kLastStockObject = 0x80000013;
 class Player {
  public:
   Player(DeviceContext& dc, const EnhMetaFile& emf)
-      : dc_(dc), emf_(emf), table_(emf.handleCount(), kNoObject), saved_(dc.SaveDC()) {}
+      : dc_(dc), emf_(emf), table_(emf.handleCount(), kNoObject), saved_(dc.SaveDC()) {
+    // The recording's device pixels are the logical units of the placement.
+    const Point o = dc.LogicalToDevice({0, 0}), ex = dc.LogicalToDevice({kPlaceUnit, 0}),
+                ey = dc.LogicalToDevice({0, kPlaceUnit});
+    place_ = {static_cast<double>(o.x), static_cast<double>(o.y),   static_cast<double>(ex.x - o.x) / kPlaceUnit,
+              static_cast<double>(ex.y - o.y) / kPlaceUnit,         static_cast<double>(ey.x - o.x) / kPlaceUnit,
+              static_cast<double>(ey.y - o.y) / kPlaceUnit};
+  }
   Player(const Player&) = delete;
   Player& operator=(const Player&) = delete;
   // The picture's states end with it, its objects are deleted.
@@ -182,6 +191,44 @@ class Player {
     return Did(dc_.Polyline(pts));
   }
 
+  // EXTSELECTCLIPRGN: cbRgnData, iMode, then the region (header of 32 bytes: dwSize 32,
+  // iType 1, nCount, nRgnSize, Bounds; nCount RECTL).
+  Outcome ClipRegion(RecordReader& r) {
+    const uint32_t size = r.U32(8), mode = r.U32(12);
+    if (r.failed()) return Bad("short clip record");
+    if (mode < kRgnAnd || mode > kRgnCopy) return Bad("region mode " + std::to_string(mode));
+    if (size == 0) return mode == kRgnCopy ? Did(dc_.SelectClipRects({}, kRgnCopy) != kRegionError) : kSkipped;
+    const uint32_t count = r.U32(24);
+    if (r.failed() || size > r.size() - 16 || size < 32 || r.U32(16) != 32 || r.U32(20) != 1 ||
+        count > (size - 32) / 16)
+      return Bad("clip region runs past its record");
+    std::vector<Rect> rects;
+    for (uint32_t k = 0; k < count; ++k) {
+      const Rect b = r.RectL(48 + 16 * static_cast<std::size_t>(k));
+      if (b.right <= b.left || b.bottom <= b.top) continue;
+      rects.push_back(Placed(b));
+    }
+    if (rects.empty() && mode != kRgnAnd && mode != kRgnCopy) return kSkipped;
+    // An empty region to copy or intersect with leaves nothing to draw on.
+    if (rects.empty()) rects.push_back({0, 0, 0, 0});
+    return Did(dc_.SelectClipRects(rects, static_cast<int>(mode)) != kRegionError);
+  }
+
+  // A rectangle of the recording's device pixels on this device: the bounds of its
+  // placed corners.
+  Rect Placed(const Rect& b) const {
+    double xs[4], ys[4];
+    const double cx[4] = {double(b.left), double(b.right), double(b.left), double(b.right)};
+    const double cy[4] = {double(b.top), double(b.top), double(b.bottom), double(b.bottom)};
+    for (int k = 0; k < 4; ++k) {
+      xs[k] = place_.ox + cx[k] * place_.xx + cy[k] * place_.yx;
+      ys[k] = place_.oy + cx[k] * place_.xy + cy[k] * place_.yy;
+    }
+    auto lo = [](const double* v) { return static_cast<int32_t>(std::lround(*std::min_element(v, v + 4))); };
+    auto hi = [](const double* v) { return static_cast<int32_t>(std::lround(*std::max_element(v, v + 4))); };
+    return {lo(xs), lo(ys), hi(xs), hi(ys)};
+  }
+
   Outcome Text(uint32_t type, RecordReader& r) {
     const Point ref{r.I32(36), r.I32(40)};
     const uint32_t n = r.U32(44), offString = r.U32(48), offDx = r.U32(72);
@@ -288,12 +335,7 @@ class Player {
         if (r.failed()) return Bad("short clip record");
         return Did(dc_.OffsetClipRgn(dx, dy) != kRegionError);
       }
-      case kEmrExtSelectClipRgn: {
-        const uint32_t size = r.U32(8), mode = r.U32(12);
-        if (r.failed()) return Bad("short clip record");
-        if (size != 0 || mode != kRgnCopy) return kSkipped;
-        return Did(dc_.SelectClipRects({}, kRgnCopy) != kRegionError);
-      }
+      case kEmrExtSelectClipRgn: return ClipRegion(r);
       case kEmrLineTo: return Did(dc_.LineTo(r.I32(8), r.I32(12)));
       case kEmrSaveDc:
         ++depth_;
@@ -359,6 +401,10 @@ class Player {
   int saved_ = 0;
   std::size_t next_ = 0;  // records before it are done
   bool skipComments_ = true;
+  static constexpr int32_t kPlaceUnit = 1 << 16;
+  struct {
+    double ox, oy, xx, xy, yx, yy;
+  } place_{0, 0, 1, 0, 0, 1};
 };
 
 }  // namespace

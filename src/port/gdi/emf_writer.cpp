@@ -267,6 +267,10 @@ class EmfWriterSink : public DeviceSink {
 
   // Ends the file: the EOF record, then the header again with its totals.
   bool Close(GdiError& error, std::vector<uint8_t>* memory) {
+    if (closed_) {
+      error = {kErrBadState, "the recording is closed"};
+      return false;
+    }
     Put(RecordBuilder(kEmrEof).U32(0).U32(16).U32(20).Finish());
     const std::vector<uint8_t> header = HeaderRecord();
     if (file_) {
@@ -277,6 +281,7 @@ class EmfWriterSink : public DeviceSink {
       std::copy(header.begin(), header.end(), memory_.begin());
       *memory = std::move(memory_);
     }
+    closed_ = true;
     if (failed_) error = error_;
     return !failed_;
   }
@@ -334,7 +339,12 @@ class EmfWriterSink : public DeviceSink {
     return b.Finish();
   }
 
+  // Drawing on a closed recording writes nothing and fails from then on.
   void Put(const std::vector<uint8_t>& record) {
+    if (closed_ && !failed_) {
+      failed_ = true;
+      error_ = {kErrBadState, "the recording is closed"};
+    }
     if (failed_) return;
     if (bytes_ + record.size() > 0xFFFFFFF0u) return SetFailed(EFBIG);
     bytes_ += record.size();
@@ -363,6 +373,7 @@ class EmfWriterSink : public DeviceSink {
   Rect bounds_;
   bool drawn_ = false;
   bool failed_ = false;
+  bool closed_ = false;
   GdiError error_;
   bool measureAtPlayback_ = false;
 };

@@ -59,6 +59,7 @@ enum : int {
   kErrBadState = 100004,         // a call out of order (page outside a document ...)
   kErrBadMetafile = 100005,      // a metafile record runs past its file, or a count is wrong
   kErrNoLibrary = 100006,        // cairo, fontconfig or FreeType cannot be loaded
+  kErrJobCancelled = 100007,     // the print job was cancelled on the server
 };
 
 // What GetDeviceCaps answers.

@@ -2,9 +2,12 @@
 //
 // A printer document is drawn page by page into a temporary PDF file (PostScript when
 // the queue does not take PDF). Its pages form runs: a page whose tray or duplex differs
-// from the run's first page ends the run, and each run is sent at its end as one CUPS
-// job with the document's title and the run's media, media-source, sides and
-// orientation-requested; paper and orientation may change from page to page inside a
+// from the run's first page ends the run, and each run is one CUPS job with the
+// document's title and the run's media, media-source, sides and orientation-requested.
+// The job's states: created on the server when its run's first page starts (a document
+// of one copy; the options are the page's), asked at every page start and end (a job
+// cancelled on the server ends the document with kErrJobCancelled), sent its document at
+// the run's end, or cancelled when the document is aborted, so nothing partial prints; paper and orientation may change from page to page inside a
 // run, each page carrying its own size. Copies (the device mode's at the first page): a
 // document of one run is one job with its copies; a document of several runs keeps its
 // runs until EndDoc and sends the whole sequence once per copy, each job of one copy, so
@@ -63,7 +66,7 @@ class PrinterTarget : public PageTarget {
   }
 
   cairo_t* StartPage(const DevMode& dm, const Paper& paper, double width, double height, GdiError& error) override {
-    if (!LoadCairo(error)) return nullptr;
+    if (!LoadCairo(error) || !JobGoesOn(error)) return nullptr;
     if (copies_ == 0) copies_ = std::max<int>(1, dm.copies);
     if (mode_ == kQueue && surface_ != nullptr && pagesInRun_ > 0 &&
         (dm.defaultSource != runSource_ || dm.duplex != runDuplex_) && !FinishRun(error))
@@ -90,7 +93,7 @@ class PrinterTarget : public PageTarget {
       return -1;
     }
     ++pagesInRun_;
-    return 1;
+    return JobGoesOn(error) ? 1 : -1;
   }
 
   int EndDoc(GdiError& error) override {
@@ -116,6 +119,7 @@ class PrinterTarget : public PageTarget {
     temp_.reset();
     file_.reset();
     pending_.clear();
+    job_.reset();  // cancels a created job
   }
 
  private:
@@ -169,7 +173,29 @@ class PrinterTarget : public PageTarget {
     runDuplex_ = dm.duplex;
     runOrientation_ = dm.orientation;
     runMedia_ = paper.media;
+    if (mode_ == kQueue && copies_ == 1) {
+      QueueError q;
+      job_ = PrintQueueJob::Open(printer_, title_, RunOptions(), q);
+      if (!job_ || !job_->Create(q)) {
+        job_.reset();
+        error = QueueFailure(q);
+        return false;
+      }
+    }
     return true;
+  }
+
+  // False (error kErrJobCancelled) once the run's job was cancelled on the server.
+  bool JobGoesOn(GdiError& error) {
+    if (!job_) return true;
+    QueueError q;
+    bool stopped = false;
+    if (!job_->Stopped(stopped, q)) {
+      error = QueueFailure(q);
+      return false;
+    }
+    if (stopped) error = {kErrJobCancelled, "the print job was cancelled on the print server"};
+    return !stopped;
   }
 
   bool FinishRun(GdiError& error) {
@@ -191,6 +217,7 @@ class PrinterTarget : public PageTarget {
       else ok = Submit(*temp_, RunOptions(), error);
     }
     temp_.reset();
+    job_.reset();  // sent, or cancelled when the run has no page
     return ok;
   }
 
@@ -224,10 +251,10 @@ class PrinterTarget : public PageTarget {
     return options;
   }
 
-  // Sends a run's file as one job.
+  // Sends a run's file as one job: the run's created job, else a new one.
   bool Submit(TempFile& file, const JobOptions& options, GdiError& error) {
     QueueError q;
-    std::unique_ptr<PrintQueueJob> job = PrintQueueJob::Open(printer_, title_, options, q);
+    std::unique_ptr<PrintQueueJob> job = job_ ? std::move(job_) : PrintQueueJob::Open(printer_, title_, options, q);
     if (!job) {
       error = QueueFailure(q);
       return false;
@@ -276,6 +303,7 @@ class PrinterTarget : public PageTarget {
   };
   int copies_ = 0;  // 0 until the document's first page
   std::vector<PendingRun> pending_;
+  std::unique_ptr<PrintQueueJob> job_;  // the run's job, created on the server
 };
 
 // Pages kept in memory as images.

@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 #include <stdlib.h>
 
+#include <cstdlib>
 #include <filesystem>
 
 #include "port/shared_library.h"
@@ -67,6 +68,40 @@ TEST(PrintQueue, SpoolFileHasNoNameAndADroppedJobNeverReachesTheServer) {
   const std::optional<std::string> received = sink.WaitForJobs(1, 60000);
   ASSERT_TRUE(received) << cupsd.ErrorLog();
   EXPECT_EQ(*received, "finished job\n");
+}
+
+// A job created before its bytes is on the server at once; cancelled there (`cancel`)
+// it says so and cannot be finished; the next job created and finished is the first the
+// printer gets.
+TEST(PrintQueue, ACreatedJobCancelledOnTheServerIsStoppedAndNeverPrints) {
+  port::TcpSink sink;
+  port::PrivateCupsd cupsd;
+  ASSERT_TRUE(cupsd.ok()) << cupsd.error();
+  ASSERT_TRUE(cupsd.AddRawQueue("rawq", sink.port())) << cupsd.error() << cupsd.ErrorLog();
+  port::QueueError error;
+  for (const std::string text : {"cancelled job\n", "printed job\n"}) {
+    std::unique_ptr<port::PrintQueueJob> job = port::PrintQueueJob::Open("rawq", "doc", error);
+    ASSERT_TRUE(job) << error.text;
+    bool stopped = true;
+    ASSERT_TRUE(job->Stopped(stopped, error)) << error.text;
+    EXPECT_FALSE(stopped) << "not created yet";
+    ASSERT_TRUE(job->Create(error)) << error.text << cupsd.ErrorLog();
+    ASSERT_GT(job->jobId(), 0);
+    ASSERT_TRUE(job->Write(text.data(), text.size(), error)) << error.text;
+    ASSERT_TRUE(job->Stopped(stopped, error)) << error.text;
+    EXPECT_FALSE(stopped) << text;
+    if (text == "cancelled job\n") {
+      ASSERT_EQ(std::system(("cancel " + std::to_string(job->jobId())).c_str()), 0);
+      ASSERT_TRUE(job->Stopped(stopped, error)) << error.text;
+      EXPECT_TRUE(stopped);
+      EXPECT_FALSE(job->Finish(error));
+    } else {
+      ASSERT_TRUE(job->Finish(error)) << error.text << cupsd.ErrorLog();
+    }
+  }
+  const std::optional<std::string> received = sink.WaitForJobs(1, 60000);
+  ASSERT_TRUE(received) << cupsd.ErrorLog();
+  EXPECT_EQ(*received, "printed job\n");
 }
 
 TEST(PrintQueue, UnknownQueueIsRefused) {

@@ -2,8 +2,8 @@
 // with copies and duplex whose tray change splits it into one-copy jobs sent once per
 // copy; the PDFs qpdf checks, their page sizes (pdfinfo) and texts (pdftotext), the jobs'
 // attributes over IPP. Device-mode resets counted against the caller's device mode,
-// preference 17460, the end of a document after an end page, the abort procedure, and
-// the device mode made for a printer without one.
+// preference 17460, the end of a document after an end page, the abort procedure, a job
+// cancelled on the server, and the device mode made for a printer without one.
 #include <cups/cups.h>
 #include <gtest/gtest.h>
 
@@ -314,6 +314,33 @@ TEST_F(MsPrinter, AnAbortProcedureAnsweringFalseCancelsTheJobAndRaises) {
   }
   d.Detach(0);
   EXPECT_FALSE(s.sink.WaitForJobs(1, 1500)) << "nothing printed";
+}
+
+// The abort procedure cancels every job of the queue on the server at its second call
+// (the first page's end) and lets the document go on.
+BOOL CancelOnServerAtSecondCall(HDC, int) {
+  if (++abortCalls == 2) gt::RunTool("cancel -a rawq");
+  return 1;
+}
+
+TEST_F(MsPrinter, AJobCancelledOnThePrintServerRaisesUserAbortAndPrintsNothing) {
+  Scheduler s;
+  ASSERT_TRUE(s.Ready()) << s.cupsd.error() << s.cupsd.ErrorLog();
+  abortCalls = 0;
+  qvGfxMsPrinterDriver d(qvString("CUPS"), qvString("rawq"), qvString(""), CancelOnServerAtSecondCall, nullptr);
+  d.Attach(0);
+  try {
+    PrintPages(d, kFourPages, 1);
+    FAIL() << "the cancelled job went on";
+  } catch (const qvExFull& e) {
+    EXPECT_EQ(e.FirstResId(), qvGfxMsg::kPrintUserAbort);
+    EXPECT_TRUE(e.WasReported());
+  }
+  d.Detach(0);
+  EXPECT_EQ(abortCalls, 3) << "the next page start found the job cancelled";
+  EXPECT_FALSE(s.sink.WaitForJobs(1, 1500)) << "nothing printed";
+  const auto jobs = JobAttributes("rawq");
+  EXPECT_EQ(jobs.size(), 1u) << "one job, created at the first page";
 }
 
 TEST_F(MsPrinter, AnUnknownPrinterIsRefused) {

@@ -91,6 +91,15 @@ int AbortForProc(DcEntry& e) {
   return SP_APPABORT;
 }
 
+// A page call's answer; a job cancelled on the print server ends the document, which
+// prints nothing, and answers SP_USERABORT.
+int PageAnswer(DcEntry& e, int r) {
+  if (r > 0 || e.dc->lastError().code != kErrJobCancelled) return r;
+  e.dc->AbortDoc();
+  SetPrintError(ERROR_PRINT_CANCELLED);
+  return SP_USERABORT;
+}
+
 }  // namespace
 
 }  // namespace port::gdi::api
@@ -211,7 +220,7 @@ int StartPage(HDC dc) {
     std::shared_ptr<DcEntry> e = DcOf(dc);
     if (!e || (e->kind != DcEntry::kPrinter && e->kind != DcEntry::kRaster)) return -1;
     if (!AbortProcAllows(dc)) return AbortForProc(*e);
-    return e->dc->StartPage();
+    return PageAnswer(*e, e->dc->StartPage());
   });
 }
 
@@ -219,7 +228,7 @@ int EndPage(HDC dc) {
   return Guard<int>(-1, [&]() -> int {
     std::shared_ptr<DcEntry> e = DcOf(dc);
     if (!e || (e->kind != DcEntry::kPrinter && e->kind != DcEntry::kRaster)) return -1;
-    const int r = e->dc->EndPage();
+    const int r = PageAnswer(*e, e->dc->EndPage());
     if (r > 0 && !AbortProcAllows(dc)) return AbortForProc(*e);
     return r;
   });

@@ -3,8 +3,14 @@
 #include <uemf_endian.h>
 #include <uemf_safe.h>
 
+#include <algorithm>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
 #include <filesystem>
+#include <functional>
 
+#include "port/gdi/dc_state.h"
 #include "port/gdi/device_context.h"
 #include "port/gdi/metafile.h"
 #include "port/gdi/tests/gdi_test_util.h"
@@ -331,6 +337,220 @@ TEST(GdiEmf, ThePlayerRefusesUnknownObjects) {
   EXPECT_FALSE(r.ok);
   EXPECT_EQ(r.error.code, kErrBadMetafile);
   EXPECT_EQ(r.failedRecord, 2u);
+}
+
+// What the previous pages left out: a clip region of two rectangles, text clipped to
+// its rectangle, an arc, a brush origin and a hatched fill.
+void DrawClipped(DeviceContext& dc) {
+  const Rect band[] = {{40, 40, 200, 120}, {260, 40, 420, 120}};
+  dc.SelectClipRects(band, kRgnCopy);
+  const GdiObject blue = dc.CreateSolidBrush(MakeRgb(0, 0, 200));
+  dc.FillRect({0, 0, 500, 200}, blue);
+  dc.DeleteObject(blue);
+  dc.SelectClipRects({}, kRgnCopy);
+  LogFont lf;
+  lf.height = -40;
+  lf.faceName = "Arial";
+  const GdiObject font = dc.CreateFontIndirect(lf);
+  const GdiObject old = dc.SelectObject(font);
+  dc.SetBkMode(kBkTransparent);
+  const Rect cut{50, 220, 120, 280};
+  dc.ExtTextOutA(50, 230, kEtoClipped, &cut, "WWWWWWWWWW");
+  dc.SelectObject(old);
+  dc.DeleteObject(font);
+  const GdiObject pen = dc.CreatePenIndirect({kPenSolid, 3, MakeRgb(0, 120, 0)});
+  const GdiObject oldPen = dc.SelectObject(pen);
+  dc.Arc(300, 220, 400, 320, 400, 270, 300, 270);
+  dc.SelectObject(oldPen);
+  dc.DeleteObject(pen);
+  dc.SetBrushOrgEx(3, 5);
+  const GdiObject hatch = dc.CreateBrushIndirect({kBrushHatched, MakeRgb(200, 0, 0), 4});
+  dc.FillRect({50, 340, 250, 400}, hatch);
+  dc.DeleteObject(hatch);
+}
+
+// The clip region, the clipped text, the arc and the brush origin play back as drawn:
+// nothing past the region or the text's rectangle, pixel for pixel the direct page.
+TEST(GdiEmf, ClipRegionsClippedTextArcsAndBrushOriginPlayAsDrawn) {
+  testing::TestDir dir;
+  GdiError e;
+  const std::string path = RecordSample(dir.path, DrawClipped);
+  const std::string bytes = testing::ReadAll(path);
+  std::vector<uint32_t> types;
+  for (std::size_t at = 0; at + 8 <= bytes.size();) {
+    uint32_t type, size;
+    std::memcpy(&type, bytes.data() + at, 4);
+    std::memcpy(&size, bytes.data() + at + 4, 4);
+    types.push_back(type);
+    at += size;
+  }
+  for (uint32_t want : {U_EMR_EXTSELECTCLIPRGN, U_EMR_INTERSECTCLIPRECT, U_EMR_ARC, U_EMR_SETBRUSHORGEX})
+    EXPECT_NE(std::find(types.begin(), types.end(), want), types.end()) << "record type " << want;
+  std::optional<EnhMetaFile> emf = EnhMetaFile::FromFile(path, e);
+  ASSERT_TRUE(emf) << e.text;
+  auto played = EmfRaster();
+  played->StartDoc({"played", ""});
+  played->StartPage();
+  const PlayResult r = PlayEnhMetaFile(*played, *emf);
+  ASSERT_TRUE(r.ok) << r.error.text;
+  EXPECT_EQ(r.skipped, 0u);
+  auto direct = EmfRaster();
+  direct->StartDoc({"direct", ""});
+  direct->StartPage();
+  DrawClipped(*direct);
+  const std::vector<uint32_t> a = testing::EndedPagePixels(*played), b = testing::EndedPagePixels(*direct);
+  ASSERT_EQ(a.size(), b.size());
+  std::size_t differ = 0;
+  for (std::size_t i = 0; i < a.size(); ++i) differ += a[i] != b[i];
+  EXPECT_EQ(differ, 0u);
+  const std::size_t width = 827;  // A4 at 100 dpi
+  auto at = [&](std::size_t x, std::size_t y) { return a[y * width + x]; };
+  EXPECT_EQ(at(100, 80), 0x0000C8u) << "inside the region";
+  EXPECT_EQ(at(230, 80), 0xFFFFFFu) << "between its rectangles";
+  EXPECT_EQ(at(20, 20), 0xFFFFFFu) << "outside it";
+  std::size_t ink = 0, past = 0;
+  for (std::size_t y = 200; y < 300; ++y)
+    for (std::size_t x = 40; x < 290; ++x) (x < 120 ? ink : past) += at(x, y) != 0xFFFFFF;
+  EXPECT_GT(ink, 100u) << "the text inside its rectangle";
+  EXPECT_EQ(past, 0u) << "nothing past it";
+}
+
+// Unknown records are passed over by their size; a clip region larger than its record,
+// or a record larger than the file, is refused.
+TEST(GdiEmf, UnknownRecordsAreSkippedAndOversizedRegionsRefused) {
+  testing::TestDir dir;
+  const std::string good = testing::ReadAll(RecordSample(dir.path, DrawClipped));
+  // The first record after the header: the clip region (132 bytes in).
+  uint32_t type;
+  std::memcpy(&type, good.data() + 132, 4);
+  ASSERT_EQ(type, static_cast<uint32_t>(U_EMR_EXTSELECTCLIPRGN));
+  struct Case {
+    const char* what;
+    std::function<void(std::string&)> change;
+    bool reads, plays;
+    std::size_t skipped;
+  } cases[] = {
+      {"unknown type", [](std::string& b) { b[132] = '\x7A'; b[133] = '\x01'; }, true, true, 1},
+      {"region past its record", [](std::string& b) { b[132 + 8] = '\x7F'; b[132 + 9] = '\x7F'; }, true, false, 0},
+      {"rectangle count past the region", [](std::string& b) { b[132 + 24] = '\x7F'; }, true, false, 0},
+      {"record past the file", [](std::string& b) { b[132 + 6] = '\x7F'; }, false, false, 0},
+  };
+  for (std::size_t i = 0; i < std::size(cases); ++i) {
+    std::string b = good;
+    cases[i].change(b);
+    GdiError e;
+    std::optional<EnhMetaFile> emf = EnhMetaFile::FromBytes({b.begin(), b.end()}, e);
+    ASSERT_EQ(emf.has_value(), cases[i].reads) << "case " << i << ": " << cases[i].what << e.text;
+    if (!emf) {
+      EXPECT_EQ(e.code, kErrBadMetafile) << "case " << i;
+      continue;
+    }
+    auto dc = EmfRaster();
+    dc->StartDoc({"x", ""});
+    dc->StartPage();
+    const PlayResult r = PlayEnhMetaFile(*dc, *emf);
+    EXPECT_EQ(r.ok, cases[i].plays) << "case " << i << ": " << cases[i].what << r.error.text;
+    if (r.ok) EXPECT_EQ(r.skipped, cases[i].skipped) << "case " << i;
+    else EXPECT_EQ(r.error.code, kErrBadMetafile) << "case " << i;
+  }
+}
+
+// Drawing on a closed recording in memory fails and changes nothing of what it gave.
+TEST(GdiEmf, DrawingOnAClosedRecordingFailsAndWritesNothing) {
+  auto ref = EmfRaster();
+  ReferenceCaps caps = CapsOf(*ref);
+  auto rec = CreateMemoryRecorder(caps);
+  ASSERT_TRUE(rec->Rectangle(10, 10, 50, 50));
+  std::vector<uint8_t> bytes;
+  GdiError e;
+  ASSERT_TRUE(CloseMemoryRecorder(*rec, bytes, e)) << e.text;
+  const std::vector<uint8_t> kept = bytes;
+  EXPECT_FALSE(rec->Rectangle(60, 60, 90, 90));
+  EXPECT_FALSE(rec->LineTo(5, 5));
+  std::vector<uint8_t> again;
+  EXPECT_FALSE(CloseMemoryRecorder(*rec, again, e));
+  EXPECT_EQ(e.code, kErrBadState);
+  EXPECT_TRUE(again.empty());
+  EXPECT_EQ(bytes, kept);
+  ASSERT_TRUE(EnhMetaFile::FromBytes(bytes, e)) << e.text;
+}
+
+// Rules, outlined shapes, a polygon and a fill: what an outside renderer draws the same
+// way (emf2svg-conv applies no clipping, and its fonts are its own).
+void DrawRules(DeviceContext& dc) {
+  const GdiObject red = dc.CreateSolidBrush(MakeRgb(220, 0, 0));
+  dc.FillRect({50, 50, 250, 70}, red);
+  dc.FillRect({50, 80, 250, 84}, kStockBlackBrush);
+  const GdiObject pen = dc.CreatePenIndirect({kPenSolid, 3, MakeRgb(0, 120, 0)});
+  const GdiObject oldPen = dc.SelectObject(pen);
+  const GdiObject oldBrush = dc.SelectObject(red);
+  dc.Rectangle(300, 50, 400, 120);
+  dc.Ellipse(420, 50, 500, 120);
+  const Point tri[] = {{300, 200}, {400, 200}, {350, 260}};
+  dc.Polygon(tri);
+  dc.SelectObject(oldBrush);
+  dc.SelectObject(oldPen);
+  dc.DeleteObject(pen);
+  dc.DeleteObject(red);
+  const GdiObject blue = dc.CreateSolidBrush(MakeRgb(0, 0, 200));
+  dc.FillRect({60, 150, 160, 300}, blue);
+  dc.DeleteObject(blue);
+}
+
+// emf2svg-conv (rendered by rsvg-convert) reads our records as we play them: the page it
+// draws is the direct drawing's, but for pixels along edges and a bounded few others.
+TEST(GdiEmf, AnOutsideRendererDrawsTheRecordingAsTheDirectPage) {
+  testing::TestDir dir;
+  GdiError e;
+  const std::string emfPath = RecordSample(dir.path, DrawRules);
+  std::optional<EnhMetaFile> emf = EnhMetaFile::FromFile(emfPath, e);
+  ASSERT_TRUE(emf) << e.text;
+  const Rect bounds = emf->bounds();
+  int status = -1;
+  std::string out = testing::RunTool("emf2svg-conv -i '" + emfPath + "' -o '" + dir.path + "/page.svg' 2>&1", &status);
+  ASSERT_EQ(status, 0) << out;
+  out = testing::RunTool("rsvg-convert -b white '" + dir.path + "/page.svg' -o '" + dir.path + "/page.png' 2>&1 && convert '" +
+                             dir.path + "/page.png' -alpha off -depth 8 -format '%w %h' -write info:'" + dir.path +
+                             "/size' 'rgb:" + dir.path + "/page.rgb' 2>&1",
+                         &status);
+  ASSERT_EQ(status, 0) << out;
+  int w = 0, h = 0;
+  ASSERT_EQ(std::sscanf(testing::ReadAll(dir.path + "/size").c_str(), "%d %d", &w, &h), 2);
+  const std::string rgb = testing::ReadAll(dir.path + "/page.rgb");
+  ASSERT_EQ(rgb.size(), static_cast<std::size_t>(w) * static_cast<std::size_t>(h) * 3);
+  auto direct = EmfRaster();
+  direct->StartDoc({"direct", ""});
+  direct->StartPage();
+  DrawRules(*direct);
+  const std::vector<uint32_t> page = testing::EndedPagePixels(*direct);
+  const int pageWidth = 827, pageHeight = 1169;  // A4 at 100 dpi
+  auto pagePixel = [&](int x, int y) {
+    x = std::clamp(x, 0, pageWidth - 1), y = std::clamp(y, 0, pageHeight - 1);
+    return page[static_cast<std::size_t>(y) * pageWidth + static_cast<std::size_t>(x)];
+  };
+  auto near = [](uint32_t a, uint32_t b) {
+    for (int shift = 0; shift < 24; shift += 8)
+      if (std::abs(static_cast<int>(a >> shift & 0xFF) - static_cast<int>(b >> shift & 0xFF)) > 64) return false;
+    return true;
+  };
+  std::size_t ink = 0, edges = 0, others = 0;
+  for (int y = 0; y < h; ++y)
+    for (int x = 0; x < w; ++x) {
+      const std::size_t o = (static_cast<std::size_t>(y) * static_cast<std::size_t>(w) + static_cast<std::size_t>(x)) * 3;
+      const uint32_t svg = static_cast<uint32_t>(static_cast<uint8_t>(rgb[o])) << 16 |
+                           static_cast<uint32_t>(static_cast<uint8_t>(rgb[o + 1])) << 8 | static_cast<uint8_t>(rgb[o + 2]);
+      const int px = x + bounds.left, py = y + bounds.top;
+      const uint32_t want = pagePixel(px, py);
+      ink += want != 0xFFFFFF;
+      if (near(svg, want)) continue;
+      bool edge = false;
+      for (int dy = -2; dy <= 2 && !edge; ++dy)
+        for (int dx = -2; dx <= 2 && !edge; ++dx) edge = pagePixel(px + dx, py + dy) != want;
+      ++(edge ? edges : others);
+    }
+  EXPECT_GT(ink, 20000u) << "the page is drawn";
+  EXPECT_LT(edges, ink / 10) << "edge pixels";
+  EXPECT_LT(others, 50u) << "pixels away from any edge (of " << w << " x " << h << ")";
 }
 
 }  // namespace

@@ -9,8 +9,21 @@
 #include <optional>
 #include <sstream>
 #include <string>
+#include <vector>
+
+#include "port/gdi/device_context.h"
 
 namespace port::gdi::testing {
+
+// Ends the raster context's page and gives the pixels of its first page (0x00RRGGBB);
+// none when it has no page.
+inline std::vector<uint32_t> EndedPagePixels(DeviceContext& dc) {
+  dc.EndPage();
+  int32_t w = 0, h = 0;
+  std::vector<uint32_t> px;
+  if (!PagePixels(dc, 0, w, h, px)) px.clear();
+  return px;
+}
 
 // Runs a command line of fixed words and file names made by the test (no outside input),
 // returning its output and exit status.

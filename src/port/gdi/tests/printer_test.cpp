@@ -26,8 +26,8 @@ std::vector<std::map<std::string, std::string>> QueueJobs(const std::string& que
   ippAddString(req, IPP_TAG_OPERATION, IPP_TAG_NAME, "requesting-user-name", nullptr, cupsUser());
   ippAddString(req, IPP_TAG_OPERATION, IPP_TAG_KEYWORD, "which-jobs", nullptr, "all");
   static const char* const wanted[] = {"job-id", "job-name", "media", "media-source", "sides", "orientation-requested",
-                                       "document-format-supplied"};
-  ippAddStrings(req, IPP_TAG_OPERATION, IPP_TAG_KEYWORD, "requested-attributes", 7, nullptr, wanted);
+                                       "document-format-supplied", "job-state"};
+  ippAddStrings(req, IPP_TAG_OPERATION, IPP_TAG_KEYWORD, "requested-attributes", 8, nullptr, wanted);
   ipp_t* resp = cupsDoRequest(CUPS_HTTP_DEFAULT, req, "/");
   std::vector<std::map<std::string, std::string>> jobs;
   if (resp == nullptr) return jobs;
@@ -309,6 +309,48 @@ TEST(GdiPrinter, FileAndDiscardedOutputSendNoJob) {
   }
   EXPECT_FALSE(s.sink.WaitForJobs(1, 1500)) << "a job reached the printer";
   EXPECT_TRUE(QueueJobs("rawq").empty());
+}
+
+// The job is on the server from the document's first page, waiting for its document.
+// Cancelled there (`cancel` on the private server) the next page call fails with
+// kErrJobCancelled; aborted here, the job is cancelled. Neither prints anything.
+TEST(GdiPrinter, AJobCreatedAtTheFirstPageIsCancelledByTheServerOrByAbortDoc) {
+  Scheduler s;
+  ASSERT_TRUE(s.Ready()) << s.cupsd.error() << s.cupsd.ErrorLog();
+  struct Case {
+    bool cancelOnServer;
+    bool atEndPage;  // the server cancels before EndPage, else before the next StartPage
+  } cases[] = {{true, false}, {true, true}, {false, false}};
+  for (std::size_t i = 0; i < std::size(cases); ++i) {
+    const Case& c = cases[i];
+    GdiError e;
+    DevMode dm;
+    ASSERT_TRUE(GetPrinterDevMode("rawq", dm, e)) << e.text;
+    auto dc = CreatePrinterDC("rawq", dm, e);
+    ASSERT_TRUE(dc) << e.text;
+    ASSERT_GT(dc->StartDoc({"Cancelled", ""}), 0) << dc->lastError().text;
+    ASSERT_GT(dc->StartPage(), 0) << "case " << i << dc->lastError().text;
+    DrawPage(*dc, "NEVER");
+    const auto created = QueueJobs("rawq");
+    ASSERT_EQ(created.size(), i + 1) << "case " << i << ": the job exists before its document";
+    EXPECT_EQ(created.back().at("job-state"), "pending-held") << "case " << i;  // until its document comes
+    const std::string id = created.back().at("job-id");
+    if (c.cancelOnServer) {
+      if (!c.atEndPage) ASSERT_GT(dc->EndPage(), 0) << "case " << i;
+      int status = -1;
+      const std::string out = testing::RunTool("cancel " + id, &status);
+      ASSERT_EQ(status, 0) << "case " << i << out;
+      EXPECT_LE(c.atEndPage ? dc->EndPage() : dc->StartPage(), 0) << "case " << i;
+      EXPECT_EQ(dc->lastError().code, kErrJobCancelled) << "case " << i << dc->lastError().text;
+    } else {
+      ASSERT_GT(dc->EndPage(), 0) << "case " << i;
+    }
+    dc->AbortDoc();
+    const auto after = QueueJobs("rawq");
+    ASSERT_EQ(after.size(), i + 1) << "case " << i;
+    EXPECT_EQ(after.back().at("job-state"), "canceled") << "case " << i;
+  }
+  EXPECT_FALSE(s.sink.WaitForJobs(1, 1500)) << "a cancelled job printed";
 }
 
 }  // namespace

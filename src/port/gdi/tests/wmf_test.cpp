@@ -2,6 +2,7 @@
 
 #include "port/gdi/device_context.h"
 #include "port/gdi/metafile.h"
+#include "port/gdi/tests/gdi_test_util.h"
 #include "port/gdi/tests/wmf_builder.h"
 
 namespace port::gdi {
@@ -20,14 +21,6 @@ std::unique_ptr<DeviceContext> OverlayPage() {
   dc->SetWindowExtEx(300, 300);
   dc->SetViewportExtEx(100, 100);
   return dc;
-}
-
-std::vector<uint32_t> Pixels(DeviceContext& dc) {
-  dc.EndPage();
-  int32_t w, h;
-  std::vector<uint32_t> px;
-  EXPECT_TRUE(PagePixels(dc, 0, w, h, px));
-  return px;
 }
 
 // A 2 x 2 picture of 24 bits: rows bottom-up, each padded to 8 bytes.
@@ -102,10 +95,10 @@ TEST(GdiWmf, ConvertedOverlayDrawsWhatItsRecordsSay) {
   auto played = OverlayPage();
   const PlayResult r = PlayEnhMetaFile(*played, *emf);
   ASSERT_TRUE(r.ok) << r.error.text;
-  const std::vector<uint32_t> a = Pixels(*played);
+  const std::vector<uint32_t> a = testing::EndedPagePixels(*played);
   auto direct = OverlayPage();
   DrawSampleDirectly(*direct);
-  const std::vector<uint32_t> b = Pixels(*direct);
+  const std::vector<uint32_t> b = testing::EndedPagePixels(*direct);
   ASSERT_EQ(a.size(), b.size());
   std::size_t differ = 0;
   for (std::size_t i = 0; i < a.size(); ++i) differ += a[i] != b[i];
@@ -154,7 +147,7 @@ TEST(GdiWmf, ClipRecordsClipTheOverlay) {
     const PlayResult r = PlayEnhMetaFile(*page, *emf);
     ASSERT_TRUE(r.ok) << r.error.text;
     EXPECT_EQ(r.skipped, 0u);
-    const std::vector<uint32_t> px = Pixels(*page);
+    const std::vector<uint32_t> px = testing::EndedPagePixels(*page);
     for (auto [x, y] : c.red) EXPECT_EQ(px.at(static_cast<std::size_t>(y) * 850 + x), 0x00DC0000u) << x << "," << y;
     for (auto [x, y] : c.white) EXPECT_EQ(px.at(static_cast<std::size_t>(y) * 850 + x), 0x00FFFFFFu) << x << "," << y;
   }
