@@ -69,6 +69,10 @@ class qvEmVimEnv : public qvEmEnv {
   const qvEmVimMsgProp& DefaultOptions() const { return options_; }
   int IgnorePath() const { return ignorePath_; }
 
+ protected:
+  // The store path a logon uses (the test mail system's own setting).
+  void StorePath(const qvString& path) { path_ = path; }
+
  private:
   int RunLogon(const qvString* user, const qvString* password);
   void End();
