@@ -11,6 +11,7 @@
 #include <cerrno>
 #include <filesystem>
 #include <memory>
+#include <utility>
 
 #include "port/atomic_file.h"
 
@@ -379,6 +380,41 @@ std::optional<std::string> MailStore::AddMessage(std::string_view mailbox, std::
   }
   if (!WriteFile(dir + "/" + id + ".msg", WriteMessageFile(stored))) return std::nullopt;
   return id;
+}
+
+bool MailStore::SaveMessage(std::string_view mailbox, std::string_view folder, std::string* id,
+                            const MessageFile& message,
+                            const std::vector<std::pair<AttachmentRow, std::string>>& attachments) {
+  const std::string dir = MessageDir(mailbox, folder);
+  if (dir.empty() || !id || (!id->empty() && !IsMessageId(*id))) return Fail(StoreError::kBadName, "bad message id");
+  auto lock = Lock();
+  if (!lock) return false;
+  std::error_code ec;
+  fs::create_directories(dir, ec);
+  if (ec) return Fail(StoreError::kIo, dir + ": cannot be made");
+  if (id->empty()) {
+    auto ids = MessageIds(mailbox, folder);
+    if (!ids) return false;
+    const uint64_t next = ids->empty() ? 1 : std::stoull(ids->back(), nullptr, 16) + 1;
+    char idText[17];
+    std::snprintf(idText, sizeof idText, "%016llX", static_cast<unsigned long long>(next));
+    *id = idText;
+  }
+  const std::string attDir = dir + "/" + *id + ".att";
+  fs::remove_all(attDir, ec);
+  MessageFile stored = message;
+  stored.attachments.clear();
+  if (!attachments.empty()) {
+    fs::create_directories(attDir, ec);
+    if (ec) return Fail(StoreError::kIo, attDir + ": cannot be made");
+    for (std::size_t n = 0; n < attachments.size(); ++n) {
+      AttachmentRow row = attachments[n].first;
+      row.file = std::to_string(n);
+      if (!WriteFile(attDir + "/" + row.file, attachments[n].second)) return false;
+      stored.attachments.push_back(std::move(row));
+    }
+  }
+  return WriteFile(dir + "/" + *id + ".msg", WriteMessageFile(stored));
 }
 
 bool MailStore::RewriteMessage(std::string_view mailbox, std::string_view folder, std::string_view id,

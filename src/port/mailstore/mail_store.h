@@ -92,6 +92,10 @@ class MailStore {
   // A new message with its attachments' bytes; its id, or nothing.
   std::optional<std::string> AddMessage(std::string_view mailbox, std::string_view folder, const MessageFile& message,
                                         const std::vector<AttachmentSource>& attachments);
+  // Writes a message with the bytes of its attachments (row.file is set here): a new one
+  // when *id is empty (*id becomes its id), else over the message *id.
+  bool SaveMessage(std::string_view mailbox, std::string_view folder, std::string* id, const MessageFile& message,
+                   const std::vector<std::pair<AttachmentRow, std::string>>& attachments);
   bool RewriteMessage(std::string_view mailbox, std::string_view folder, std::string_view id,
                       const MessageFile& message);
   // Reads the message, lets change alter it and writes it back, all under the store lock.
