@@ -16,7 +16,9 @@
 //   "M:" mailbox "|" folder "|" id        a message
 //   "A:" entry id of the address book     an address-book entry; "A:" alone the root,
 //                                         "G:" the global address list
-// A message's properties are its ".msg" property lines; its recipients the recipient rows
+// GetProps leaves texts and binaries over 4096 bytes (of stored text) to OpenProperty, as a
+// server does (PT_ERROR with MAPI_E_NOT_ENOUGH_MEMORY). A message's properties are its
+// ".msg" property lines; its recipients the recipient rows
 // (PR_RECIPIENT_TYPE, PR_DISPLAY_NAME, PR_EMAIL_ADDRESS); its attachments the attachment
 // rows with their bytes. SubmitMessage delivers a copy to the inbox of every recipient
 // whose address is a mailbox of the store, puts one into outgoing/ for the others, keeps

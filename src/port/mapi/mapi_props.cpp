@@ -9,6 +9,9 @@ namespace port::mapi {
 
 namespace {
 
+// Texts and binaries longer than this come only through OpenProperty (hex doubles binaries).
+constexpr std::size_t kMaxGetPropsBytes = 4096;
+
 std::string Number(int64_t v) { return std::to_string(v); }
 
 bool ParseInt(const std::string& text, int64_t& out) {
@@ -244,10 +247,13 @@ HRESULT ValuesFor(const std::vector<ms::Property>& props, const SPropTagArray* t
     } else {
       p = &props[i];
     }
-    if (!p || ToValue(*p, out[i], buffer) != S_OK) {
+    // As a server does, GetProps leaves long texts and binaries to OpenProperty.
+    const bool large = p && !p->values.empty() && p->values[0].size() > kMaxGetPropsBytes &&
+                       (PropType(p->tag) == PT_STRING8 || PropType(p->tag) == PT_BINARY);
+    if (!p || large || ToValue(*p, out[i], buffer) != S_OK) {
       out[i] = SPropValue{};
       out[i].ulPropTag = PropTag(PT_ERROR, tags ? PropId(tags->aulPropTag[i]) : PropId(props[i].tag));
-      out[i].Value.err = MAPI_E_NOT_FOUND;
+      out[i].Value.err = large ? MAPI_E_NOT_ENOUGH_MEMORY : MAPI_E_NOT_FOUND;
       someMissing = true;
     }
   }
