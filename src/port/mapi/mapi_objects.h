@@ -39,8 +39,9 @@ struct Profile {
 std::optional<ms::Property> FromValue(const SPropValue& value);
 HRESULT ToValue(const ms::Property& prop, SPropValue& value, void* parent);
 // A buffer of values for the properties (all, or those of tags, PT_ERROR for the missing).
+// Long texts and binaries are left out (PT_ERROR) unless whole is set.
 HRESULT ValuesFor(const std::vector<ms::Property>& props, const SPropTagArray* tags, ULONG* count,
-                  SPropValue** values);
+                  SPropValue** values, bool whole = false);
 const ms::Property* FindProp(const std::vector<ms::Property>& props, ULONG tag);
 HRESULT StoreFailure(const ms::MailStore& store);
 inline ms::Property TextProp(ULONG tag, std::string value) { return {tag, {std::move(value)}}; }

@@ -225,7 +225,7 @@ HRESULT ToValue(const ms::Property& p, SPropValue& v, void* parent) {
 }
 
 HRESULT ValuesFor(const std::vector<ms::Property>& props, const SPropTagArray* tags, ULONG* count,
-                  SPropValue** values) {
+                  SPropValue** values, bool whole) {
   if (!count || !values) return MAPI_E_INVALID_PARAMETER;
   std::vector<const ms::Property*> chosen;
   std::vector<ULONG> missing;
@@ -248,7 +248,7 @@ HRESULT ValuesFor(const std::vector<ms::Property>& props, const SPropTagArray* t
       p = &props[i];
     }
     // As a server does, GetProps leaves long texts and binaries to OpenProperty.
-    const bool large = p && !p->values.empty() && p->values[0].size() > kMaxGetPropsBytes &&
+    const bool large = !whole && p && !p->values.empty() && p->values[0].size() > kMaxGetPropsBytes &&
                        (PropType(p->tag) == PT_STRING8 || PropType(p->tag) == PT_BINARY);
     if (!p || large || ToValue(*p, out[i], buffer) != S_OK) {
       out[i] = SPropValue{};
@@ -377,7 +377,7 @@ HRESULT PropObject<I>::CopyTo(const IID*, IMAPIProp* dest, ULONG) {
   if (!dest) return MAPI_E_INVALID_PARAMETER;
   ULONG count = 0;
   SPropValue* values = nullptr;
-  if (HRESULT hr = ValuesFor(file_.props, nullptr, &count, &values); hr < 0) return hr;
+  if (HRESULT hr = ValuesFor(file_.props, nullptr, &count, &values, true); hr < 0) return hr;
   const HRESULT hr = dest->SetProps(count, values, nullptr);
   MAPIFreeBuffer(values);
   return hr;

@@ -62,7 +62,7 @@ HRESULT ReplaceEntry(ADRENTRY& e, const std::vector<ms::Property>& row) {
     if (p.tag != PR_RECIPIENT_TYPE) props.push_back(p);
   ULONG count = 0;
   SPropValue* values = nullptr;
-  if (HRESULT hr = ValuesFor(props, nullptr, &count, &values); hr < 0) return hr;
+  if (HRESULT hr = ValuesFor(props, nullptr, &count, &values, true); hr < 0) return hr;
   MAPIFreeBuffer(e.rgPropVals);
   e.rgPropVals = values;
   e.cValues = count;

@@ -504,7 +504,8 @@ int qvEmMapiDoc::CustomProperties(qvLookupMap<qvString, qvEmCustomProp*>* map) c
       const std::string number = qvMapiBytes(t->text);
       type = std::strtol(number.c_str(), nullptr, 10);
     }
-    if (map) map->Insert(name, new qvEmMapiCustomProp(name, static_cast<unsigned long>(type)));
+    customProps_.push_back(std::make_unique<qvEmMapiCustomProp>(name, static_cast<unsigned long>(type)));
+    if (map) map->Insert(name, customProps_.back().get());
   }
   return 1;
 }

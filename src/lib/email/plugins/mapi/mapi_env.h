@@ -8,6 +8,7 @@
 // failure table (26784 for a result without a row).
 #pragma once
 
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -314,7 +315,7 @@ class qvEmMapiAttach : public qvEmAttach {
   mapi::IAttach* attach_ = nullptr;
 };
 
-class qvEmMapiCustomProp : public qvEmCustomProp {
+class qvEmMapiCustomProp final : public qvEmCustomProp {
  public:
   qvEmMapiCustomProp(const qvString& name, unsigned long mapiType) : qvEmCustomProp(name), type_(mapiType) {}
   EnumType Type() const override;
@@ -421,6 +422,9 @@ class qvEmMapiDoc : public qvEmDoc {
   mutable int stale_ = 1;
   int ownsProp_ = 0;
   int wrapFlag_ = 1;
+  // The custom properties CustomProperties made: the caller's map points at them, the
+  // message deletes them (the model's property has no virtual destructor to delete by).
+  mutable std::vector<std::unique_ptr<qvEmMapiCustomProp>> customProps_;
 };
 
 // The argument records of the environment's factories.
