@@ -15,6 +15,7 @@
 namespace {
 
 constexpr std::size_t kMaxConfigBytes = 1u << 20;
+constexpr std::size_t kMaxCustomProps = 4096;
 
 mapi::ULONG TypeOfCode(qvEmPropCode code) {
   if (code == qvEmTo) return mapi::MAPI_TO;
@@ -378,6 +379,24 @@ void qvEmMapiAttach::SaveFromDoc(const qvFileId& file) const {
 
 // ---- custom properties ----------------------------------------------------------------
 
+std::vector<std::pair<qvString, unsigned long>> qvMapiFormConfig(std::string_view bytes) {
+  std::vector<std::pair<qvString, unsigned long>> out;
+  const qvIniStore ini = qvIniStore::Parse(bytes);
+  const qvIniStore::Section* properties = ini.FindSection(qvString(u"Properties"));
+  if (!properties) return out;
+  for (const auto& entry : properties->values) {
+    const qvString& name = entry.text;
+    if (name.IsEmpty() || out.size() >= kMaxCustomProps) continue;
+    long type = 0;
+    if (const qvIniStore::Value* t = ini.Find(qvString(u"Property.") + name, qvString(u"Type"))) {
+      const std::string number = qvMapiBytes(t->text);
+      type = std::strtol(number.c_str(), nullptr, 10);
+    }
+    out.emplace_back(name, static_cast<unsigned long>(type));
+  }
+  return out;
+}
+
 int64_t qvEmMapiCurrency(const qvString& text) {
   const qvString dot(u".");
   qvString whole, fraction;
@@ -493,18 +512,8 @@ int qvEmMapiDoc::CustomProperties(qvLookupMap<qvString, qvEmCustomProp*>* map) c
   } catch (const qvExFull&) {
     return 0;
   }
-  const qvIniStore ini = qvIniStore::Parse(bytes);
-  const qvIniStore::Section* properties = ini.FindSection(qvString(u"Properties"));
-  if (!properties) return 1;
-  for (const auto& entry : properties->values) {
-    const qvString& name = entry.text;
-    if (name.IsEmpty()) continue;
-    long type = 0;
-    if (const qvIniStore::Value* t = ini.Find(qvString(u"Property.") + name, qvString(u"Type"))) {
-      const std::string number = qvMapiBytes(t->text);
-      type = std::strtol(number.c_str(), nullptr, 10);
-    }
-    customProps_.push_back(std::make_unique<qvEmMapiCustomProp>(name, static_cast<unsigned long>(type)));
+  for (const auto& [name, type] : qvMapiFormConfig(bytes)) {
+    customProps_.push_back(std::make_unique<qvEmMapiCustomProp>(name, type));
     if (map) map->Insert(name, customProps_.back().get());
   }
   return 1;

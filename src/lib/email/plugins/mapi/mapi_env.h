@@ -10,6 +10,8 @@
 
 #include <memory>
 #include <string>
+#include <string_view>
+#include <utility>
 #include <vector>
 
 #include "lib/email/qvem52.h"
@@ -328,6 +330,10 @@ class qvEmMapiCustomProp final : public qvEmCustomProp {
   qvEmMapiDoc* doc_ = nullptr;
   unsigned long type_;
 };
+
+// A form configuration file: the names of section "Properties" (its values, in file order)
+// with the integer "Type" of each one's section "Property.<name>" (0 when missing).
+std::vector<std::pair<qvString, unsigned long>> qvMapiFormConfig(std::string_view bytes);
 
 // The 1/10000 units of a currency text ("12.5" 125000; the fraction cut to 4 digits).
 int64_t qvEmMapiCurrency(const qvString& text);
