@@ -94,6 +94,12 @@ int qvEmPOP3Doc::GetProperty(qvEmPropCode code, qvString& value) const {
   }
 }
 
+int qvEmPOP3Doc::GetProperty(const qvString& name, qvString& value, unsigned occurrence) const {
+  if (occurrence != 0 || !(name == qvString(u"Reference")) || ref_.text.IsEmpty()) return 0;
+  value = ref_.text;
+  return 1;
+}
+
 int qvEmPOP3Doc::SetProperty(qvEmPropCode code, const qvString& value) {
   Retrieve();
   switch (code) {

@@ -186,7 +186,9 @@ class qvEmPOP3Doc : public qvEmDoc {
   int GetProperty(qvEmPropCode, long&) const override { return 0; }
   int GetProperty(const qvString&, long&, unsigned) const override { return 0; }
   int GetProperty(qvEmPropCode code, qvString& value) const override;
-  int GetProperty(const qvString&, qvString&, unsigned) const override { return 0; }
+  // The named property "Reference" is the message's identity (see the top of this file),
+  // which a reader that must never take one message twice keeps; no other name answers.
+  int GetProperty(const qvString& name, qvString& value, unsigned occurrence) const override;
   int SetProperty(qvEmPropCode, int) override { return 0; }
   int SetProperty(const qvString&, int, unsigned) override { return 0; }
   int SetProperty(qvEmPropCode, long) override { return 0; }

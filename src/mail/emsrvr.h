@@ -1,0 +1,159 @@
+// The mail reader qvemsrvr: watches one mailbox and turns selected messages into job files
+// in the job server's collector (or other directories), with the job card from the subject.
+//
+// Subject grammar (SetMessageType):
+//   "qvm:" ["track:"|"returned:"]... TYPE ":" ...   a packed message file of type TYPE
+//   "^job TYPE options..."                         a job card (the whole subject) of TYPE
+//   anything else                                  no type, no job card
+// A subject holding a control character is never a job card: the message is not selected.
+// A type names an INI section of its own settings; only letters, digits, "_" and "-" make
+// a type, and never a section the programs use for themselves.
+//
+// Settings (command line, the type's INI section, [settings]/[server]):
+//   100 DataFilters "*.dat"   101 JobCard   103 CycleTime 3600 (0: 1 s)   104 UnreadOnly yes
+//   105 DeleteAfterRead yes   106 Path (required)   107 UseAttachFileNames no
+//   108 TextFileName   109 MessageFilters "*.*"   110 SaveFilters "*.*"
+//   111 ProcessQvmFiles no    112 AllowedSenders (required; ";" patterns, "*" all)
+// A filter list is ";"-separated trimmed entries "PATTERN" or "PATTERN=DIRECTORY".
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "lib/email/qvem52.h"
+#include "mail/emt_environment.h"
+#include "mail/emt_prefs.h"
+
+inline constexpr uint16_t kSrStoreJobCard = 811;
+inline constexpr uint16_t kSrStoreMsgType = 835;
+
+// What a subject says.
+struct qvSrSubject {
+  bool packed = false;    // "qvm:" subject
+  bool jobCard = false;   // "^job" subject: the whole subject is the job card
+  bool control = false;   // holds a control character: never selected
+  std::string type;       // message type (may be empty)
+};
+qvSrSubject QvEmSrvrParseSubject(const std::string& subject);
+// A type that may name an INI section.
+bool QvEmSrvrValidType(const std::string& type);
+
+struct qvSrFilter {
+  std::string pattern;
+  std::string directory;  // empty: the path setting
+};
+std::vector<qvSrFilter> QvEmSrvrParseFilters(const std::string& list);
+// The first entry matching name (case ignored, wildcards); its directory, or path for an
+// entry without one. None when nothing matches.
+std::optional<std::string> QvEmSrvrMatch(const std::vector<qvSrFilter>& filters, const std::string& name,
+                                         const std::string& path);
+// A name from mail as a file name: the last part after either separator; none when that is
+// empty, ".", ".." or holds a control character.
+std::optional<std::string> QvEmSrvrSafeName(const std::string& name);
+// The address of a From text ("Name <a@b>" gives a@b), and whether a pattern list allows it.
+bool QvEmSrvrSenderAllowed(const std::string& from, const std::string& patterns);
+
+struct qvEmServerSettings {
+  std::string messageType;
+  int unreadOnly = 1;
+  int deleteAfterRead = 1;
+  std::string path;
+  int useAttachFileNames = 0;
+  std::string textFileName;
+  std::string allowedSenders;
+  std::vector<qvSrFilter> saveFilters;
+  std::vector<qvSrFilter> dataFilters;
+};
+
+class qvEmServerMsgTypeStore : public qvEmtIniPrefStore {
+ public:
+  qvEmServerMsgTypeStore() : qvEmtIniPrefStore(kSrStoreMsgType) {}
+  using qvEmtIniPrefStore::Get;
+  int Get(const qvString& section, const qvString& key, qvString& value) override;
+  void Type(const std::string& type) { type_ = type; }
+
+ private:
+  std::string type_;
+};
+
+class qvEmServerEnvironment : public qvEmtEnvironment {
+ public:
+  explicit qvEmServerEnvironment(const char* executable);
+  // 1 to go on, 0 to stop; waits up to seconds for a stop.
+  virtual int WaitForNextCycle(int seconds) = 0;
+
+  static void RegisterPrefs();
+  void ReadServerSettings();
+  // Resets and reads the settings for the subject's type (raises 801 for an empty path).
+  qvSrSubject SetMessageType(const std::string& subject);
+  void TraceSettings();
+
+  int CycleTime() const { return cycleTime_; }
+  int ProcessPacked() const { return processPacked_; }
+  const std::vector<qvSrFilter>& MessageFilters() const { return messageFilters_; }
+  const qvEmServerSettings& Settings() const { return settings_; }
+  std::string JobCard();
+
+ private:
+  qvEmtKnownPrefStore* jobCard_;
+  qvEmServerMsgTypeStore* msgType_;
+  int32_t cycleTime_ = 3600;
+  int processPacked_ = 0;
+  std::vector<qvSrFilter> messageFilters_;
+  qvEmServerSettings settings_;
+};
+
+// The journal that makes every message's job files appear once, whole, even when the
+// reader is killed (see emsrvr_journal.cpp for its files).
+class qvSrJournal {
+ public:
+  explicit qvSrJournal(std::string dir);
+  struct File {
+    std::string temporary;
+    std::string final;
+    bool data = false;
+  };
+  // Whether the message of this reference was written already.
+  bool Done(const std::string& reference) const;
+  // Commits the entry, puts the files in place (saved files, then data files) and marks it done.
+  void Commit(const std::string& reference, std::vector<File> files);
+  // Completes unfinished entries, removes stray temporaries of the directories given.
+  void Recover(const std::vector<std::string>& dirs);
+  // Forgets done entries whose reference is not among those still in the mailbox.
+  void Prune(const std::vector<std::string>& present);
+  const std::string& dir() const { return dir_; }
+
+ private:
+  std::string EntryPath(const std::string& reference, const char* state) const;
+  std::string dir_;
+};
+
+// The temporary name prefix of job files being written: no FileSpec of the job server
+// matches a hidden ".qvem-" name.
+inline constexpr const char* kSrTempPrefix = ".qvem-";
+
+class qvEmServerReader {
+ public:
+  explicit qvEmServerReader(qvEmServerEnvironment& env);
+  int Run(int argc, char** argv);
+  void Poll(qvEmFolder& inbox);
+  // One message: selected and written, or left (exceptions pass to the caller).
+  void Handle(qvEmDoc& message);
+
+ private:
+  qvEmServerEnvironment& env_;
+  std::unique_ptr<qvSrJournal> journal_;
+  std::vector<std::string> seenReferences_;
+};
+
+// The service: runs the reader on the main thread; READY=1 at the first wait, STOPPING=1 on
+// SIGTERM/SIGINT under a service manager ($NOTIFY_SOCKET), the console without one; every
+// report with keep is also one error record in the system log.
+int QvEmSrvrMain(int argc, char** argv);
+// -service=install|remove: the unit file; 0 or the errno value.
+int QvEmSrvrInstallOrRemove(bool install, bool otherArguments, const std::string& program);
+// The unit's text for the program's full path.
+std::string QvEmSrvrUnitText(const std::string& program);

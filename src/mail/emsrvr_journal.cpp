@@ -1,0 +1,194 @@
+// The mail reader's journal: every selected message's job files appear once and whole.
+//
+// Files in the journal directory (<state dir>/mail-reader/journal), one entry a message,
+// named by two 64-bit hashes of the message's reference (hex):
+//   <key>.pending   committed, files not all in place yet
+//   <key>.done      the message's files are in place; the message is never written again
+// An entry's lines (tab-separated; "\\", "\t" and "\n" escaped in texts):
+//   ref   <reference>
+//   file  <temporary path> <final path> <1 for a data file, else 0>
+// Job files are written in <target dir>/.qvemsrvr/ (a directory, which no job server
+// FileSpec lists), synced, then the entry is committed (temporary entry file, sync,
+// rename), then each file is renamed into place without replacing another (saved files
+// first, data files last: the job server starts on the data file), then the entry is
+// renamed to done. At start, pending entries are completed and files left in the staging
+// directories are removed.
+#include <filesystem>
+#include <fstream>
+#include <set>
+#include <sstream>
+
+#include "lib/core/qvexception.h"
+#include "mail/emsrvr.h"
+#include "mail/emsrvr_ids.h"
+#include "mail/emt_text.h"
+#include "port/file.h"
+#include "port/file_claim.h"
+#include "port/tempfile.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+uint64_t Fnv(const std::string& s, uint64_t basis) {
+  uint64_t h = basis;
+  for (unsigned char c : s) {
+    h ^= c;
+    h *= 1099511628211ull;
+  }
+  return h;
+}
+
+std::string Key(const std::string& reference) {
+  char out[40];
+  std::snprintf(out, sizeof out, "%016llx%016llx", static_cast<unsigned long long>(Fnv(reference, 14695981039346656037ull)),
+                static_cast<unsigned long long>(Fnv(reference + "\x01", 0x84222325cbf29ce4ull)));
+  return out;
+}
+
+std::string Escape(const std::string& s) {
+  std::string out;
+  for (char c : s) {
+    if (c == '\\') out += "\\\\";
+    else if (c == '\t') out += "\\t";
+    else if (c == '\n') out += "\\n";
+    else if (c == '\r') out += "\\r";
+    else out += c;
+  }
+  return out;
+}
+
+std::string Unescape(const std::string& s) {
+  std::string out;
+  for (size_t i = 0; i < s.size(); ++i) {
+    if (s[i] != '\\' || i + 1 == s.size()) {
+      out += s[i];
+      continue;
+    }
+    const char n = s[++i];
+    out += n == 't' ? '\t' : n == 'n' ? '\n' : n == 'r' ? '\r' : n;
+  }
+  return out;
+}
+
+[[noreturn]] void Fail(const std::string& file, int error) {
+  qvFormat f(kSrMsgJournal);
+  f << QvEmtText(file) << QvEmtText(std::strerror(error));
+  QvExThrow(f);
+}
+
+struct Entry {
+  std::string reference;
+  std::vector<qvSrJournal::File> files;
+};
+
+bool ReadEntry(const std::string& path, Entry& entry) {
+  std::ifstream in(path, std::ios::binary);
+  if (!in) return false;
+  std::string line;
+  while (std::getline(in, line)) {
+    std::vector<std::string> parts;
+    std::stringstream ss(line);
+    std::string part;
+    while (std::getline(ss, part, '\t')) parts.push_back(Unescape(part));
+    if (parts.size() == 2 && parts[0] == "ref") entry.reference = parts[1];
+    else if (parts.size() == 4 && parts[0] == "file") entry.files.push_back({parts[1], parts[2], parts[3] == "1"});
+  }
+  return true;
+}
+
+// A free name beside wanted: wanted itself, else "<stem>-2<ext>", "-3" ...
+std::string FreeName(const std::string& wanted, int attempt) {
+  if (attempt == 0) return wanted;
+  const fs::path p(wanted);
+  return (p.parent_path() / (p.stem().string() + "-" + std::to_string(attempt + 1) + p.extension().string())).string();
+}
+
+// Puts every file whose temporary still exists in place, saved files first.
+void PlaceFiles(const std::vector<qvSrJournal::File>& files) {
+  std::set<std::string> dirs;
+  for (int pass = 0; pass < 2; ++pass)
+    for (const qvSrJournal::File& f : files) {
+      if (f.data != (pass == 1)) continue;
+      std::error_code ec;
+      if (!fs::exists(f.temporary, ec)) continue;  // placed before
+      int rc = EEXIST;
+      for (int attempt = 0; rc == EEXIST && attempt < 1000; ++attempt)
+        rc = port::RenameNoReplace(f.temporary, FreeName(f.final, attempt));
+      if (rc != 0) Fail(f.final, rc);
+      dirs.insert(fs::path(f.final).parent_path().string());
+    }
+  for (const std::string& d : dirs) port::SyncDirectory(d);
+}
+
+}  // namespace
+
+qvSrJournal::qvSrJournal(std::string dir) : dir_(std::move(dir)) {
+  std::error_code ec;
+  fs::create_directories(dir_, ec);
+  if (ec) Fail(dir_, ec.value());
+}
+
+std::string qvSrJournal::EntryPath(const std::string& reference, const char* state) const {
+  return (fs::path(dir_) / (Key(reference) + state)).string();
+}
+
+bool qvSrJournal::Done(const std::string& reference) const {
+  Entry entry;
+  return ReadEntry(EntryPath(reference, ".done"), entry) && entry.reference == reference;
+}
+
+void qvSrJournal::Commit(const std::string& reference, std::vector<File> files) {
+  std::string text = "ref\t" + Escape(reference) + "\n";
+  for (const File& f : files)
+    text += "file\t" + Escape(f.temporary) + "\t" + Escape(f.final) + "\t" + (f.data ? "1" : "0") + "\n";
+  std::optional<port::TempFile> temp = port::TempFile::Create(dir_, ".entry-");
+  if (!temp) Fail(dir_, errno);
+  {
+    std::ofstream out(temp->path(), std::ios::binary | std::ios::trunc);
+    out << text;
+    out.close();
+    if (!out || !port::SyncFile(temp->path())) Fail(temp->path(), errno ? errno : EIO);
+  }
+  const std::string pending = EntryPath(reference, ".pending"), done = EntryPath(reference, ".done");
+  std::error_code ec;
+  fs::rename(temp->path(), pending, ec);
+  if (ec) Fail(pending, ec.value());
+  temp->Keep();
+  port::SyncDirectory(dir_);
+  PlaceFiles(files);
+  fs::rename(pending, done, ec);
+  if (ec) Fail(done, ec.value());
+  if (int rc = port::SyncDirectory(dir_); rc != 0) Fail(dir_, rc);
+}
+
+void qvSrJournal::Recover(const std::vector<std::string>& dirs) {
+  std::set<std::string> staging;
+  for (const std::string& d : dirs) staging.insert((fs::path(d) / ".qvemsrvr").string());
+  std::error_code ec;
+  for (const auto& item : fs::directory_iterator(dir_, ec)) {
+    const std::string path = item.path().string();
+    if (item.path().filename().string().rfind(".entry-", 0) == 0) {
+      fs::remove(item.path(), ec);  // an entry never committed
+      continue;
+    }
+    if (item.path().extension() != ".pending") continue;
+    Entry entry;
+    if (!ReadEntry(path, entry)) continue;
+    for (const File& f : entry.files) staging.insert(fs::path(f.temporary).parent_path().string());
+    PlaceFiles(entry.files);
+    fs::rename(path, fs::path(path).replace_extension(".done"), ec);
+    if (auto* env = qvEmtEnvironment::Current()) env->Trace(1, kSrMsgRecovered, QvEmtText(entry.reference));
+  }
+  port::SyncDirectory(dir_);
+  for (const std::string& s : staging)
+    for (const auto& item : fs::directory_iterator(s, ec)) fs::remove(item.path(), ec);
+}
+
+void qvSrJournal::Prune(const std::vector<std::string>& present) {
+  std::set<std::string> keys;
+  for (const std::string& r : present) keys.insert(Key(r) + ".done");
+  std::error_code ec;
+  for (const auto& item : fs::directory_iterator(dir_, ec))
+    if (item.path().extension() == ".done" && !keys.count(item.path().filename().string())) fs::remove(item.path(), ec);
+}

@@ -1,0 +1,111 @@
+// The mail reader's run and its polling cycle.
+//
+//   state     what happens                               next
+//   start     rows, command line, trace level, settings  journal recovered, plug-in loaded
+//   pass      list the inbox, handle each new message,   wait (CycleTime, 0 waits 1 s)
+//             list again until a listing adds nothing
+//   wait      a stop ends the run; else the next pass     pass or stop
+//   stop      the current message completes, the rest    plug-in unloaded
+//             of the pass is dropped
+#include <filesystem>
+#include <set>
+
+#include "lib/core/qvexception.h"
+#include "mail/emsrvr.h"
+#include "mail/emsrvr_ids.h"
+#include "mail/emt_ids.h"
+#include "mail/emt_plugin.h"
+#include "mail/emt_text.h"
+#include "port/registry.h"
+
+namespace fs = std::filesystem;
+
+qvEmServerReader::qvEmServerReader(qvEmServerEnvironment& env) : env_(env) {}
+
+int qvEmServerReader::Run(int argc, char** argv) {
+  qvEmServerEnvironment::RegisterPrefs();
+  env_.Prefs().ParseCommandLine(argc, argv);
+  env_.ReadTraceLevel(argc, argv);
+  env_.Trace(1, kSrMsgStart);
+  std::optional<qvEmtPlugIn> plugIn;
+  qvEmFolder* inbox = nullptr;
+  // The status is that of an error that ended the run (before or outside the polling
+  // cycle); errors of single passes and messages are reported and leave it 0.
+  int status = 0;
+  try {
+    env_.ReadServerSettings();
+    journal_ = std::make_unique<qvSrJournal>((fs::path(port::StateDir()) / "mail-reader" / "journal").string());
+    std::vector<std::string> dirs{env_.Settings().path};
+    for (const auto* list : {&env_.Settings().dataFilters, &env_.Settings().saveFilters})
+      for (const qvSrFilter& f : *list)
+        if (!f.directory.empty()) dirs.push_back(f.directory);
+    journal_->Recover(dirs);
+    plugIn.emplace(env_);
+    plugIn->LogIn(env_, 0);
+    if (plugIn->MailEnv()) inbox = plugIn->MailEnv()->Folder(qvEmInbox);
+    if (!inbox) QvExThrow(kSrMsgNoInbox);
+    Poll(*inbox);
+  } catch (qvException& e) {
+    if (!e.WasReported()) env_.ReportException(e, 1);
+    if (e.Count()) status = QvEmtStatusOf(e[0].ResId());
+  }
+  env_.Trace(1, kSrMsgStop);
+  if (plugIn) {
+    try {
+      plugIn->Unload();
+    } catch (qvException& e) {
+      env_.ReportException(e, 1);
+    }
+  }
+  return status;
+}
+
+void qvEmServerReader::Poll(qvEmFolder& inbox) {
+  int go = 1;
+  while (go) {
+    env_.Trace(25, kSrMsgPass);
+    std::set<qvEmDoc*> seen;
+    bool clean = true;
+    seenReferences_.clear();
+    try {
+      struct ReleaseAll {
+        std::set<qvEmDoc*>& docs;
+        ~ReleaseAll() {
+          for (qvEmDoc* d : docs) d->RemoveRef();
+        }
+      } release{seen};
+      bool first = true;
+      for (;;) {
+        if (!first) env_.Trace(50, kSrMsgListAgain);
+        first = false;
+        qvPtrArray<qvEmDoc*> docs;
+        inbox.ListDocs(docs);
+        std::vector<qvEmDoc*> work;
+        for (uint32_t i = 0; i < docs.Count(); ++i) {
+          if (seen.count(docs[i])) docs[i]->RemoveRef();
+          else {
+            seen.insert(docs[i]);
+            work.push_back(docs[i]);
+          }
+        }
+        if (work.empty()) break;
+        for (qvEmDoc* doc : work) {
+          if (go) go = env_.WaitForNextCycle(0);
+          if (!go) break;
+          try {
+            Handle(*doc);
+          } catch (qvException& e) {
+            clean = false;
+            if (!e.WasReported()) env_.ReportException(e, 1);
+          }
+        }
+        if (!go) break;
+      }
+      // Entries of messages no longer in the mailbox are forgotten after a whole clean pass.
+      if (go && clean) journal_->Prune(seenReferences_);
+    } catch (qvException& e) {
+      if (!e.WasReported()) env_.ReportException(e, 1);
+    }
+    if (go) go = env_.WaitForNextCycle(env_.CycleTime() > 0 ? env_.CycleTime() : 1);
+  }
+}

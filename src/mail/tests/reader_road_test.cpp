@@ -1,0 +1,221 @@
+// The mail reader through the built qvemsrvr: mail sent with Python's smtplib to a private
+// OpenSMTPD, its delivered message put into the Maildir a private Dovecot serves, and the
+// reader (console, CycleTime 1) turning it into job files in a collector directory.
+#include <signal.h>
+#include <sys/stat.h>
+
+#include <random>
+#include <set>
+
+#include "mail/tests/agents_support.h"
+#include "port/testing/private_mail.h"
+
+namespace {
+
+using namespace mailtest;
+
+constexpr const char* kInvoiceData = "^field customer\nACME\n^field number\n4711\n";
+
+class ReaderRoad : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    ASSERT_TRUE(dovecot_.ok()) << dovecot_.error();
+    ASSERT_TRUE(dovecot_.AddUser("jo", "s3cret-pass")) << dovecot_.error();
+    fs::create_directories(dir_ / "collector");
+    dir_.Write("password", "s3cret-pass\n");
+    ::chmod((dir_ / "password").c_str(), 0600);
+    dir_.Write("inv.dat", kInvoiceData);
+    dir_.Write("notes.pdf", "%PDF-1.4 notes\n");
+  }
+  void TearDown() override {
+    Stop();
+    if (HasFailure() && std::getenv("QV_KEEP_DIR")) fs::copy(dir_.path(), std::getenv("QV_KEEP_DIR"), fs::copy_options::recursive);
+    if (HasFailure()) std::cerr << "qvemsrvr log:\n" << ReadAll(dir_ / "qvemsrvr.log").substr(0, 4000);
+  }
+  void Ini(const std::string& extra = "") {
+    dir_.Ini("qvemsrvr", "[email]\nsystem=smtp\nuser=jo\npasswordfile=" + dir_ / "password" +
+                             "\n[SMTP/POP3]\nPOP3Server=127.0.0.1:" + std::to_string(dovecot_.port()) +
+                             "\n[server]\nCycleTime=1\n[settings]\nPath=" + dir_ / "collector" +
+                             "\nAllowedSenders=*@example.org\n" + extra);
+  }
+  // A message made with Python's email package, through OpenSMTPD, into the mailbox.
+  void Mail(const std::string& from, const std::string& subject, const std::vector<std::string>& attachments) {
+    std::vector<std::string> make{"python3", kData + "/make_mail.py", dir_ / "out.eml", from, subject};
+    make.insert(make.end(), attachments.begin(), attachments.end());
+    ASSERT_EQ(RunTool(make), 0);
+    if (!smtpd_) smtpd_.emplace();
+    ASSERT_TRUE(smtpd_->ok()) << smtpd_->error();
+    ASSERT_EQ(RunTool({"python3", kData + "/send_mail.py", std::to_string(smtpd_->port()), "x@example.org",
+                       "reader@example.org", dir_ / "out.eml"}),
+              0);
+    const auto files = smtpd_->WaitForMail("reader", ++sent_, 20000);
+    ASSERT_EQ(files.size(), sent_);
+    for (const std::string& f : files)
+      if (delivered_.insert(f).second) ASSERT_TRUE(dovecot_.Deliver("jo", ReadAll(f)));
+  }
+  // Everything OpenSMTPD delivered that Dovecot has not got yet goes into the mailbox.
+  void ForwardDelivered() {
+    for (const std::string& f : smtpd_->WaitForMail("reader", sent_, 20000))
+      if (delivered_.insert(f).second) ASSERT_TRUE(dovecot_.Deliver("jo", ReadAll(f)));
+  }
+  void Start(const std::vector<std::string>& extra = {}) {
+    std::vector<std::string> argv{QV_QVEMSRVR, "-n50"};
+    for (const std::string& c : dir_.Common("qvemsrvr")) argv.push_back(c);
+    argv.insert(argv.end(), extra.begin(), extra.end());
+    int error = 0;
+    reader_ = port::Process::Spawn(argv, error);
+    ASSERT_TRUE(reader_) << error;
+  }
+  void Stop() {
+    if (!reader_ || !reader_->IsAlive()) return;
+    ::kill(reader_->pid(), SIGTERM);
+    EXPECT_TRUE(reader_->Wait(20000));
+  }
+  std::vector<std::string> Collector() const { return Files(dir_.path() / "collector"); }
+  // Passes the reader completed (its "Checking the mailbox" lines).
+  int Passes() const {
+    const std::string log = ReadAll(dir_ / "qvemsrvr.log");
+    int n = 0;
+    for (size_t at = log.find("Checking the mailbox"); at != std::string::npos;
+         at = log.find("Checking the mailbox", at + 1))
+      ++n;
+    return n;
+  }
+
+  port::PrivateDovecot dovecot_;
+  std::optional<port::PrivateSmtpd> smtpd_;
+  size_t sent_ = 0;
+  std::set<std::string> delivered_;
+  AgentDir dir_;
+  std::optional<port::Process> reader_;
+};
+
+TEST_F(ReaderRoad, AJobArrivesOnceWithItsCardAndTheMessageGoes) {
+  Ini("[INVOICE]\nSaveFilters=*.pdf\n");
+  Mail("Alice <alice@example.org>", "^job INVOICE -z1", {dir_ / "inv.dat", dir_ / "notes.pdf"});
+  Start();
+  ASSERT_TRUE(WaitUntil([&] { return Collector().size() == 2; }, 30000));
+  const auto files = Collector();
+  const fs::path dat = dir_.path() / "collector" / (files[0].ends_with(".dat") ? files[0] : files[1]);
+  const fs::path pdf = dir_.path() / "collector" / (files[0].ends_with(".pdf") ? files[0] : files[1]);
+  EXPECT_EQ(ReadAll(dat), std::string("^job INVOICE -z1\n") + kInvoiceData);
+  EXPECT_EQ(ReadAll(pdf), "%PDF-1.4 notes\n");
+  EXPECT_EQ(dat.stem(), pdf.stem());
+  ASSERT_TRUE(WaitUntil([&] { return dovecot_.MailFiles("jo").empty(); }, 20000));
+  const int passes = Passes();
+  ASSERT_TRUE(WaitUntil([&] { return Passes() >= passes + 2; }, 20000));
+  EXPECT_EQ(Collector().size(), 2u);
+}
+
+TEST_F(ReaderRoad, KeptMessagesStillMakeOneJob) {
+  Ini("DeleteAfterRead=no\n");
+  Mail("alice@example.org", "^job INVOICE", {dir_ / "inv.dat"});
+  Start();
+  ASSERT_TRUE(WaitUntil([&] { return Collector().size() == 1; }, 30000));
+  const int passes = Passes();
+  ASSERT_TRUE(WaitUntil([&] { return Passes() >= passes + 3; }, 30000));
+  EXPECT_EQ(Collector().size(), 1u);
+  EXPECT_EQ(dovecot_.MailFiles("jo").size(), 1u);
+}
+
+TEST_F(ReaderRoad, UnlistedSendersAndBrokenSubjectsMakeNoJob) {
+  Ini();
+  Mail("Mallory <m@evil.test>", "^job INVOICE", {dir_ / "inv.dat"});
+  Mail("alice@example.org", "=?utf-8?b?XmpvYiBJTlZPSUNFDQpeam9iIE9USEVS?=", {dir_ / "inv.dat"});
+  Mail("alice@example.org", "^job INVOICE", {"../../evil/..\\x.dat=" + dir_ / "inv.dat"});
+  Start();
+  ASSERT_TRUE(WaitUntil([&] { return Collector().size() == 1; }, 30000));
+  const int passes = Passes();
+  ASSERT_TRUE(WaitUntil([&] { return Passes() >= passes + 2; }, 30000));
+  // Only the third, its attachment name cut to the last part.
+  EXPECT_EQ(Collector().size(), 1u);
+  EXPECT_EQ(dovecot_.MailFiles("jo").size(), 2u);
+  const std::string log = ReadAll(dir_ / "qvemsrvr.log");
+  EXPECT_NE(log.find("not in AllowedSenders"), std::string::npos) << log;
+  EXPECT_NE(log.find("control characters"), std::string::npos) << log;
+  EXPECT_FALSE(fs::exists(dir_.path() / "evil"));
+}
+
+TEST_F(ReaderRoad, KilledAtSeededPointsNoPartialFileNoMessageTwice) {
+  Ini("DeleteAfterRead=yes\n");
+  constexpr int kMessages = 6;
+  for (int i = 0; i < kMessages; ++i) {
+    dir_.Write("m" + std::to_string(i) + ".dat", std::string(20000, static_cast<char>('a' + i)) + "\n");
+    Mail("alice@example.org", "^job M" + std::to_string(i), {dir_ / ("m" + std::to_string(i) + ".dat")});
+  }
+  std::mt19937 seeded(5617);
+  for (int round = 0; round < 12 && Collector().size() < kMessages; ++round) {
+    Start();
+    std::this_thread::sleep_for(std::chrono::milliseconds(100 + seeded() % 900));
+    ::kill(reader_->pid(), SIGKILL);
+    ASSERT_TRUE(reader_->Wait(10000));
+    reader_.reset();
+  }
+  Start();
+  ASSERT_TRUE(WaitUntil([&] { return Collector().size() == kMessages && dovecot_.MailFiles("jo").empty(); }, 60000));
+  const int passes = Passes();
+  ASSERT_TRUE(WaitUntil([&] { return Passes() >= passes + 2; }, 30000));
+  const auto files = Collector();
+  ASSERT_EQ(files.size(), static_cast<size_t>(kMessages));
+  std::set<std::string> cards;
+  for (const std::string& f : files) {
+    const std::string text = ReadAll(dir_.path() / "collector" / f);
+    const size_t nl = text.find('\n');
+    ASSERT_NE(nl, std::string::npos) << f;
+    const std::string card = text.substr(0, nl);
+    cards.insert(card);
+    const int i = card.back() - '0';
+    EXPECT_EQ(text.substr(nl + 1), std::string(20000, static_cast<char>('a' + i)) + "\n") << f;
+  }
+  EXPECT_EQ(cards.size(), static_cast<size_t>(kMessages));
+  for (const auto& e : fs::directory_iterator(dir_.path() / "collector" / ".qvemsrvr"))
+    ADD_FAILURE() << "left in staging: " << e.path();
+}
+
+TEST_F(ReaderRoad, TwoDataFilesOfOneMessageGetNamesOfTheirOwn) {
+  Ini();
+  dir_.Write("b.dat", "second\n");
+  Mail("alice@example.org", "^job TWO", {dir_ / "inv.dat", dir_ / "b.dat"});
+  Start();
+  ASSERT_TRUE(WaitUntil([&] { return Collector().size() == 2; }, 30000));
+  std::set<std::string> contents;
+  for (const std::string& f : Collector()) contents.insert(ReadAll(dir_.path() / "collector" / f));
+  EXPECT_EQ(contents, (std::set<std::string>{std::string("^job TWO\n") + kInvoiceData, "^job TWO\nsecond\n"}));
+}
+
+TEST_F(ReaderRoad, TheMessageTextAsAnAttachment) {
+  Ini("TextFileName=body.dat\nMessageFilters=body.dat\n");
+  Mail("alice@example.org", "^job TEXT", {});
+  Start();
+  ASSERT_TRUE(WaitUntil([&] { return Collector().size() == 1; }, 30000));
+  const auto files = Collector();
+  EXPECT_TRUE(files[0].ends_with(".dat")) << files[0];
+  EXPECT_EQ(ReadAll(dir_.path() / "collector" / files[0]), "^job TEXT\nThe job's files are attached.\r\n\n");
+}
+
+TEST_F(ReaderRoad, APackedMessageFileFromTheMessagingAgentIsExpanded) {
+  smtpd_.emplace();
+  ASSERT_TRUE(smtpd_->ok()) << smtpd_->error();
+  dir_.Ini("qvemsend", "[email]\nsystem=smtp\n[SMTP/POP3]\nSMTPServer=127.0.0.1:" + std::to_string(smtpd_->port()) +
+                           "\nSenderAddress=alice@example.org\nMIME=yes\n");
+  dir_.Write("form.dat", "^field to\nreader@example.org\n^field subject\nOrder 17\n^field item\nbolts\n");
+  dir_.Write("form.tpl", "the form's template\n");
+  std::vector<std::string> send{QV_QVEMSEND, "-jno", "-emtype=qvm"};
+  for (const std::string& c : dir_.Common("qvemsend")) send.push_back(c);
+  send.insert(send.end(), {dir_ / "form.tpl", dir_ / "form.dat"});
+  ASSERT_EQ(RunTool(send), 0) << ReadAll(dir_ / "qvemsend.log");
+  ++sent_;
+  ForwardDelivered();
+  Ini("ProcessQvmFiles=yes\nSaveFilters=*.tpl\n");
+  Start();
+  ASSERT_TRUE(WaitUntil([&] { return Collector().size() == 2; }, 30000));
+  const auto files = Collector();
+  std::string data, tpl;
+  for (const std::string& f : files)
+    (f.ends_with(".dat") ? data : tpl) = ReadAll(dir_.path() / "collector" / f);
+  EXPECT_NE(data.find("bolts"), std::string::npos) << data;
+  EXPECT_EQ(tpl, "the form's template\n");
+  EXPECT_NE(ReadAll(dir_ / "qvemsrvr.log").find("Packed message file expanded"), std::string::npos);
+}
+
+}  // namespace

@@ -1,0 +1,115 @@
+// The mail reader's text rules: the subject grammar, filter lists, names from mail and
+// the allowed senders.
+#include <gtest/gtest.h>
+
+#include "mail/emsrvr.h"
+
+namespace {
+
+TEST(MailReaderRules, Subjects) {
+  const struct {
+    const char* subject;
+    bool packed, jobCard, control;
+    const char* type;
+  } cases[] = {
+      {"^job INVOICE -z1", false, true, false, "INVOICE"},
+      {"^JOB INVOICE", false, true, false, "INVOICE"},
+      {"^job", false, true, false, ""},
+      {"^jobINVOICE", false, true, false, ""},
+      {"^job   ORDERS  -x", false, true, false, "ORDERS"},
+      {"qvm: track: ORDERS: rest", true, false, false, "ORDERS"},
+      {"QVM: returned: track: X1:", true, false, false, "X1"},
+      {"qvm: ORDERS", true, false, false, ""},
+      {"qvm:", true, false, false, ""},
+      {"hello there", false, false, false, ""},
+      {"", false, false, false, ""},
+      {"^job INVOICE\r\n^job OTHER", false, true, true, "INVOICE\r\n^job"},
+      {"^job A\tB", false, true, true, "A\tB"},
+  };
+  for (size_t i = 0; i < std::size(cases); ++i) {
+    const qvSrSubject s = QvEmSrvrParseSubject(cases[i].subject);
+    EXPECT_EQ(s.packed, cases[i].packed) << "case " << i;
+    EXPECT_EQ(s.jobCard, cases[i].jobCard) << "case " << i;
+    EXPECT_EQ(s.control, cases[i].control) << "case " << i;
+    EXPECT_EQ(s.type, cases[i].type) << "case " << i;
+  }
+}
+
+TEST(MailReaderRules, TypesThatMayNameASection) {
+  const struct {
+    const char* type;
+    bool valid;
+  } cases[] = {{"INVOICE", true}, {"inv_2-b", true}, {"", false},         {"a b", false},
+               {"a]b", false},    {"../x", false},   {"settings", false}, {"MESSAGES", false},
+               {"Vorlane", false}, {"email", false}};
+  for (size_t i = 0; i < std::size(cases); ++i)
+    EXPECT_EQ(QvEmSrvrValidType(cases[i].type), cases[i].valid) << "case " << i;
+}
+
+TEST(MailReaderRules, Filters) {
+  const struct {
+    const char* list;
+    const char* name;
+    const char* directory;  // null: no match
+  } cases[] = {
+      {"*.dat", "a.dat", "/path"},
+      {"*.dat", "A.DAT", "/path"},
+      {"*.dat", "b.pdf", nullptr},
+      {"*.xml=/xml;*.dat", "x.xml", "/xml"},
+      {"*.xml=/xml;*.dat", "x.dat", "/path"},
+      {" ; *.pdf ;; ", "n.pdf", "/path"},
+      {"*.*", "noext", nullptr},
+      {"*", "noext", "/path"},
+      {"", "a.dat", nullptr},
+      {"inv?.dat", "inv1.dat", "/path"},
+  };
+  for (size_t i = 0; i < std::size(cases); ++i) {
+    const auto got = QvEmSrvrMatch(QvEmSrvrParseFilters(cases[i].list), cases[i].name, "/path");
+    if (!cases[i].directory) {
+      EXPECT_FALSE(got) << "case " << i;
+    } else {
+      ASSERT_TRUE(got) << "case " << i;
+      EXPECT_EQ(*got, cases[i].directory) << "case " << i;
+    }
+  }
+  const auto parsed = QvEmSrvrParseFilters(" *.xml = /x ;*.dat");
+  ASSERT_EQ(parsed.size(), 2u);
+  EXPECT_EQ(parsed[0].pattern, "*.xml ");
+  EXPECT_EQ(parsed[0].directory, " /x");
+}
+
+TEST(MailReaderRules, NamesFromMail) {
+  const struct {
+    const char* name;
+    const char* safe;  // null: refused
+  } cases[] = {{"inv.dat", "inv.dat"}, {"../../etc/passwd", "passwd"}, {"C:\\x\\y.pdf", "y.pdf"},
+               {"dir/", nullptr},      {"..", nullptr},              {".", nullptr},
+               {"", nullptr},          {"a\nb.dat", nullptr},        {"a/..", nullptr}};
+  for (size_t i = 0; i < std::size(cases); ++i) {
+    const auto got = QvEmSrvrSafeName(cases[i].name);
+    if (!cases[i].safe) EXPECT_FALSE(got) << "case " << i;
+    else EXPECT_EQ(got.value_or("?"), cases[i].safe) << "case " << i;
+  }
+}
+
+TEST(MailReaderRules, Senders) {
+  const struct {
+    const char* from;
+    const char* patterns;
+    bool allowed;
+  } cases[] = {
+      {"Alice <alice@example.com>", "*@example.com", true},
+      {"alice@example.com", "*@example.com", true},
+      {"ALICE@EXAMPLE.COM", "alice@example.com", true},
+      {"Mallory <m@evil.test>", "*@example.com", false},
+      {"Mallory <m@evil.test>", "*@example.com;*", true},
+      {"x@y", "", false},
+      {"", "*", false},
+      {"a@b\r\nBcc: c", "*", false},
+      {"Bob <bob@example.com> <x@evil.test>", "*@example.com", false},
+  };
+  for (size_t i = 0; i < std::size(cases); ++i)
+    EXPECT_EQ(QvEmSrvrSenderAllowed(cases[i].from, cases[i].patterns), cases[i].allowed) << "case " << i;
+}
+
+}  // namespace
