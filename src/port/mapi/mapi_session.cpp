@@ -1,8 +1,10 @@
 // MAPI start and logon over the registry's profiles, the session, the address book with
 // its containers, the form manager, in-memory property objects and the test hooks.
 #include <algorithm>
+#include <cstdio>
 #include <cstring>
 #include <mutex>
+#include <new>
 
 #include "port/mapi/mapi_objects.h"
 #include "port/mapi/mapi_store_objects.h"
@@ -22,12 +24,15 @@ struct Hooks {
   HRESULT result = S_OK;
   int initialized = 0;
   ULONG lastFlags = 0;
-  std::string lastProfile;
+  char lastProfile[261] = {};  // fixed: a name kept here holds no heap block
   Profile lastLogon;  // the store that in-memory property objects take named ids from
 };
 
+// In static storage and never destroyed (see vim.cpp): when MAPI is uninitialised for the
+// last time it holds no heap block.
 Hooks& Global() {
-  static Hooks* hooks = new Hooks;
+  alignas(Hooks) static unsigned char storage[sizeof(Hooks)];
+  static Hooks* hooks = new (storage) Hooks;
   return *hooks;
 }
 
@@ -328,20 +333,20 @@ class PropData : public PropObject<IMAPIProp> {
 
 void FailNext(std::string_view method, HRESULT result) {
   std::lock_guard<std::mutex> hold(Global().lock);
-  Global().method = std::string(method);
+  std::string(method).swap(Global().method);
   Global().result = result;
 }
 
 HRESULT Hooked(std::string_view method) {
   std::lock_guard<std::mutex> hold(Global().lock);
   if (Global().method.empty() || Global().method != method) return S_OK;
-  Global().method.clear();
+  std::string().swap(Global().method);
   return Global().result;
 }
 
 int InitializeCount() { return Global().initialized; }
 ULONG LastLogonFlags() { return Global().lastFlags; }
-std::string LastLogonProfile() { return Global().lastProfile; }
+std::string LastLogonProfile() { return std::string(Global().lastProfile); }
 
 HRESULT MAPIInitialize(const MAPIINIT_0* init) {
   if (HRESULT hr = Hooked("MAPIInitialize"); hr != S_OK) return hr;
@@ -351,14 +356,16 @@ HRESULT MAPIInitialize(const MAPIINIT_0* init) {
 }
 
 void MAPIUninitialize() {
+  std::lock_guard<std::mutex> hold(Global().lock);
   if (Global().initialized > 0) --Global().initialized;
+  if (Global().initialized == 0) Global().lastLogon = Profile{};
 }
 
 HRESULT MAPILogonEx(uintptr_t, const char* profile, const char* password, ULONG flags, IMAPISession** session) {
   {
     std::lock_guard<std::mutex> hold(Global().lock);
     Global().lastFlags = flags;
-    Global().lastProfile = profile ? profile : "";
+    std::snprintf(Global().lastProfile, sizeof Global().lastProfile, "%s", profile ? profile : "");
   }
   if (HRESULT hr = Hooked("MAPILogonEx"); hr != S_OK) return hr;
   if (!session) return MAPI_E_INVALID_PARAMETER;

@@ -10,6 +10,7 @@
 #include <map>
 #include <memory>
 #include <mutex>
+#include <new>
 #include <optional>
 
 #include "port/mailstore/mail_store.h"
@@ -63,8 +64,12 @@ struct State {
   std::vector<CallRecord> calls;
 };
 
+// In static storage and never destroyed: calls may come from other statics' destructors,
+// and a library that holds this file and is unloaded leaves no heap block behind as long
+// as every handle was closed.
 State& Global() {
-  static State* state = new State;  // lives to the process's end: calls may come late
+  alignas(State) static unsigned char storage[sizeof(State)];
+  static State* state = new (storage) State;
   return *state;
 }
 
@@ -76,7 +81,7 @@ class Call {
     if (s.recording && s.calls.size() < kMaxRecords) s.calls.push_back({name, std::this_thread::get_id()});
     if (!s.failFunction.empty() && s.failFunction == name) {
       hooked_ = s.failStatus;
-      s.failFunction.clear();
+      std::string().swap(s.failFunction);
     }
   }
   Status Hooked() const { return hooked_; }
@@ -608,7 +613,7 @@ void FailNext(std::string_view function, Status status) {
 void RecordCalls(bool on) {
   std::lock_guard<std::mutex> hold(Global().lock);
   Global().recording = on;
-  Global().calls.clear();
+  std::vector<CallRecord>().swap(Global().calls);
 }
 
 std::vector<CallRecord> RecordedCalls() {

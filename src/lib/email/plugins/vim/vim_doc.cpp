@@ -249,7 +249,7 @@ void qvEmVimDoc::SendMessage(uint32_t session) {
     const qvEmAttachList& attachs = *AttachList();
     for (unsigned i = 0; i < attachs.Size(); ++i) {
       const std::string name = qvEmVimBytes(attachs[i].OriginalFile().FileExt());
-      const std::string path = qvEmVimBytes(static_cast<qvString>(attachs[i].CurrentFile()));
+      const std::string path = qvEmVimBytes(attachs[i].CurrentFile().UserName());
       const vim::ItemData data{1, static_cast<uint32_t>(path.size()), path.data()};
       CheckVimStatus(
           VimSetMessageItem::Call(worker, message, vim::kItemAttachment, "VIM_BINARY", name.c_str(), 55, &data),
@@ -307,7 +307,7 @@ int qvEmVimAddrList::UserEdit(qvEmPropCode field) {
 
 void qvEmVimAttach::SaveFromDoc(const qvFileId& file) const {
   if (!received_) QvExThrow(kEmNotSupported);
-  std::string path = qvEmVimBytes(static_cast<qvString>(file));
+  std::string path = qvEmVimBytes(file.UserName());
   uint32_t size = 0;
   CheckVimStatus(VimGetMessageItem::Call(env_->Worker(), message_, &item_, 1, path.data(), &size), env_->Session());
 }

@@ -291,6 +291,9 @@ TEST_F(VimInbox, AttachmentSavedFromTheStore) {
   const fs::path saved = store.dir() / "saved.bin";
   attachs[0].SaveFromDoc(qvFileId(qvString(saved.c_str())));
   EXPECT_EQ(std::system(("cmp -s '" + source.string() + "' '" + saved.string() + "'").c_str()), 0);
+  // The current file, made on first use, holds the same bytes.
+  const std::string current = static_cast<const char*>(attachs[0].CurrentFile().UserName());
+  EXPECT_EQ(std::system(("cmp -s '" + source.string() + "' '" + current + "'").c_str()), 0) << current;
   docs[0]->RemoveRef();
 }
 
