@@ -3,6 +3,7 @@
 #include "port/vim/vim.h"
 
 #include <pwd.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -34,6 +35,12 @@ struct Session {
 
 struct Container {
   Handle session = 0;
+  // The inbox's message ids as last listed, and the folder directory's change time then:
+  // an enumeration that goes on from a position reuses them while the directory is
+  // unchanged, so that listing a message at a time does not read the whole folder each time.
+  std::vector<std::string> ids;
+  struct timespec stamp {};
+  bool listed = false;
 };
 
 struct OpenMessage {
@@ -184,7 +191,7 @@ Status VIMOpenMessageContainer(Handle session, const char* name, Handle* contain
   if (name && *name) return kNoContainer;
   if (!found->second.store->MakeFolder(found->second.mailbox, "inbox")) return kNoContainer;
   *container = s.next++;
-  s.containers[*container] = {session};
+  s.containers[*container].session = session;
   return kSuccess;
 }
 
@@ -203,8 +210,22 @@ Status VIMEnumerateMessages(Handle container, MsgRef* position, int32_t directio
   if (c == s.containers.end()) return kBadHandle;
   if (!position || !count || !more || direction != 1 || (attrCount && !attrs)) return kBadParameter;
   Session& session = s.sessions[c->second.session];
-  auto ids = session.store->MessageIds(session.mailbox, "inbox");
-  if (!ids) return kNoContainer;
+  Container& listing = c->second;
+  struct stat st {};
+  const bool stamped = ::stat(session.store->FolderPath(session.mailbox, "inbox").c_str(), &st) == 0;
+  const bool fromStart = position->high == 0 && position->low == 0;
+  if (fromStart || !listing.listed || !stamped || st.st_mtim.tv_sec != listing.stamp.tv_sec ||
+      st.st_mtim.tv_nsec != listing.stamp.tv_nsec) {
+    auto fresh = session.store->MessageIds(session.mailbox, "inbox");
+    if (!fresh) {
+      listing.listed = false;
+      return kNoContainer;
+    }
+    listing.ids = std::move(*fresh);
+    listing.stamp = st.st_mtim;
+    listing.listed = stamped;
+  }
+  const std::vector<std::string>* ids = &listing.ids;
   const std::string after = IdOf(*position);
   auto from = std::upper_bound(ids->begin(), ids->end(), after);
   uint32_t made = 0;

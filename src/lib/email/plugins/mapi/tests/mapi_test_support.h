@@ -12,47 +12,9 @@
 #include <sstream>
 
 #include "lib/core/qvexception.h"
+#include "lib/email/plugins/embtest/testing/store_test_support.h"
 #include "lib/email/plugins/mapi/mapi_env.h"
 #include "port/registry.h"
-
-template <class F>
-std::pair<uint16_t, std::string> Raised(F&& f) {
-  try {
-    f();
-  } catch (qvExFull& e) {
-    std::unique_ptr<qvString> text(e.String());
-    return {e.FirstResId(), text ? std::string(static_cast<const char*>(*text)) : std::string()};
-  }
-  return {0, ""};
-}
-
-inline std::string Text(const qvString& s) { return static_cast<const char*>(s); }
-
-inline std::string FileText(const std::filesystem::path& p) {
-  std::ifstream in(p, std::ios::binary);
-  std::stringstream s;
-  s << in.rdbuf();
-  return s.str();
-}
-
-inline std::string OpensslHash(const std::string& password) {
-  FILE* p = ::popen(("openssl passwd -6 '" + password + "'").c_str(), "r");
-  char line[512] = {};
-  const bool got = p && std::fgets(line, sizeof line, p) != nullptr;
-  if (p) ::pclose(p);
-  std::string hash = got ? line : "";
-  while (!hash.empty() && (hash.back() == '\n' || hash.back() == '\r')) hash.pop_back();
-  return hash;
-}
-
-inline std::vector<std::filesystem::path> MessageFiles(const std::filesystem::path& dir) {
-  std::vector<std::filesystem::path> out;
-  std::error_code ec;
-  for (const auto& e : std::filesystem::directory_iterator(dir, ec))
-    if (e.path().extension() == ".msg") out.push_back(e.path());
-  std::sort(out.begin(), out.end());
-  return out;
-}
 
 inline constexpr char kProfilesKey[] = "Software\\Microsoft\\Windows Messaging Subsystem\\Profiles";
 inline constexpr char kNtProfilesKey[] =

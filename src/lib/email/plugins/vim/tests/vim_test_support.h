@@ -13,41 +13,9 @@
 #include <sstream>
 
 #include "lib/core/qvexception.h"
+#include "lib/email/plugins/embtest/testing/store_test_support.h"
 #include "lib/email/plugins/vim/vim_env.h"
 #include "lib/platform/qvprefhandler.h"
-
-template <class F>
-std::pair<uint16_t, std::string> Raised(F&& f) {
-  try {
-    f();
-  } catch (qvExFull& e) {
-    std::unique_ptr<qvString> text(e.String());
-    return {e.FirstResId(), text ? std::string(static_cast<const char*>(*text)) : std::string()};
-  }
-  return {0, ""};
-}
-
-inline std::string Text(const qvString& s) { return static_cast<const char*>(s); }
-
-inline std::string FileText(const std::filesystem::path& p) {
-  std::ifstream in(p, std::ios::binary);
-  std::stringstream s;
-  s << in.rdbuf();
-  return s.str();
-}
-
-// A SHA-512 crypt hash made by openssl.
-inline std::string OpensslHash(const std::string& password) {
-  const std::string command = "openssl passwd -6 '" + password + "'";
-  FILE* p = ::popen(command.c_str(), "r");
-  if (!p) return {};
-  char line[512] = {};
-  const bool got = std::fgets(line, sizeof line, p) != nullptr;
-  ::pclose(p);
-  std::string hash = got ? line : "";
-  while (!hash.empty() && (hash.back() == '\n' || hash.back() == '\r')) hash.pop_back();
-  return hash;
-}
 
 class VimStore {
  public:
