@@ -154,7 +154,7 @@ TEST_F(SenderRoad, ALibraryFileNameFromTheCommandLineIsLookedForInThePluginDirec
       {fs::path(QV_MARKER_PLUGIN).filename().string(), 603, true},  // loaded, but no QvGetPnpObj
       {QV_MARKER_PLUGIN, 606, false},                               // a path: never
       {"../lib/" + fs::path(QV_MARKER_PLUGIN).filename().string(), 606, false},
-      {"test", 602, false},                                         // no test transport here
+      {"test", 23554, false},  // the test system loads; without its store it cannot log on
       {"libnoenv.so", 617, false},                                  // no mail environment made
   };
   for (size_t i = 0; i < std::size(cases); ++i) {
@@ -227,10 +227,10 @@ TEST_F(SenderRoad, MessageKinds) {
 
 TEST_F(SenderRoad, DataFileSettingsRankAndPreparedData) {
   dir_.Write("five.dat", "^field to\nr@example.org\n^field qv_email_system\nmapi\n^field note\nABC\n");
-  // The data file's mail system goes first: no MAPI library here.
+  // The data file's mail system goes first: MAPI, which has no profile here to log on with.
   EXPECT_EQ(Send({"-emsys=smtp", "*", dir_ / "five.dat"}), 255);
-  EXPECT_EQ(Response(dir_ / "qvemsend.rsp").first, 602);
-  EXPECT_NE(ReadAll(dir_ / "qvemsend.log").find("libqvbmap.so"), std::string::npos);
+  EXPECT_EQ(Response(dir_ / "qvemsend.rsp").first, 26783);
+  EXPECT_TRUE(smtpd_.Mailboxes().empty());
   // Second to the command line, it sends through SMTP; -asl2 -asc3 send a copy without the
   // first two lines and the first three characters of the third.
   EXPECT_EQ(Send({"-emsys=smtp", "-datapref=secondary", "-emtype=data", "-asl2", "-asc3", "-emsub=Prepared", "*",
