@@ -49,6 +49,9 @@ int qvEmServerReader::Run(int argc, char** argv) {
     if (!e.WasReported()) env_.ReportException(e, 1);
     if (e.Count()) status = QvEmtStatusOf(e[0].ResId());
   }
+  // The inbox's reference goes back before the plug-in logs off and unloads (a transport
+  // that counts its folders, as MAPI's does, keeps the session open while one is held).
+  if (inbox) inbox->RemoveRef();
   env_.Trace(1, kSrMsgStop);
   if (plugIn) {
     try {
