@@ -2,7 +2,6 @@
 // a line's width, metrics and stream position.
 #include "lib/textlayout/disp_item.h"
 
-#include "lib/graphics/env.h"
 #include "lib/graphics/font.h"
 #include "lib/richtext/attr.h"
 #include "lib/richtext/text_field.h"
@@ -17,9 +16,6 @@ const qvUnitSpan& NoFontWidth() {
   static const qvUnitSpan w(qvUnitSpan::UnitInch, 7200);
   return w;
 }
-
-// v, rounded to env's device units when there is an environment.
-qvUnitSpan DeviceRounded(const qvUnitSpan& v, qvGfxEnv* env) { return env ? env->UnitH(env->DevH(v)) : v; }
 
 }  // namespace
 
@@ -147,9 +143,7 @@ void qvTextDispItem::AddMetrics(const qvTextAttr* attr, qvTextLineMetrics& m, in
     return;
   }
   if (const qvGfxFont* f = attr->Font()) {
-    qvTextLineMetrics::Raise(m.ascent, DeviceRounded(f->Ascent(), env));
-    qvTextLineMetrics::Raise(m.descent, DeviceRounded(f->Descent(), env));
-    qvTextLineMetrics::Raise(m.fontSpacing, DeviceRounded(qvUnitSpan(f->Spacing()), env));
+    m.RaiseFont(*f, env);
   } else {
     qvTextLineMetrics::Raise(m.ascent, DeviceRounded(qvUnitSpan(qvUnitSpan::UnitPoint, 12000), env));
     qvTextLineMetrics::Raise(m.descent, DeviceRounded(qvUnitSpan(qvUnitSpan::UnitPoint, 2400), env));

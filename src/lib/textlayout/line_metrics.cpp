@@ -2,6 +2,9 @@
 // they give.
 #include "lib/textlayout/line_metrics.h"
 
+#include "lib/graphics/env.h"
+#include "lib/graphics/font.h"
+
 namespace {
 const qvUnitSpan kNoSpan(qvUnitSpan::UnitInch, 0);
 }
@@ -38,4 +41,12 @@ qvUnitSpan qvTextLineMetrics::BaselineOffset() const {
 
 qvUnitSpan qvTextLineMetrics::Height() const {
   return spaceBefore + (spacing.Value() > 0 ? spacing : fontSpacing) + spaceAfter;
+}
+
+qvUnitSpan DeviceRounded(const qvUnitSpan& v, qvGfxEnv* env) { return env ? env->UnitH(env->DevH(v)) : v; }
+
+void qvTextLineMetrics::RaiseFont(const qvGfxFont& font, qvGfxEnv* env) {
+  Raise(ascent, DeviceRounded(font.Ascent(), env));
+  Raise(descent, DeviceRounded(font.Descent(), env));
+  Raise(fontSpacing, DeviceRounded(qvUnitSpan(font.Spacing()), env));
 }

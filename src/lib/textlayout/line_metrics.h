@@ -8,6 +8,12 @@
 
 #include "lib/core/qvunitspan.h"
 
+class qvGfxEnv;
+class qvGfxFont;
+
+// v rounded to env's device units (vertically) and back; v itself without an environment.
+qvUnitSpan DeviceRounded(const qvUnitSpan& v, qvGfxEnv* env);
+
 class qvTextLineMetrics {
  public:
   qvTextLineMetrics();
@@ -24,6 +30,8 @@ class qvTextLineMetrics {
   qvUnitSpan BaselineOffset() const;
   // The line's advance: paragraph space around its spacing (else its font spacing).
   qvUnitSpan Height() const;
+  // Raises ascent, descent and font spacing to the font's, rounded through env.
+  void RaiseFont(const qvGfxFont& font, qvGfxEnv* env);
   void SetObjectFlag() { objectFlag_ = 1; }
   int ObjectFlag() const { return objectFlag_; }
 
