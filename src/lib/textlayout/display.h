@@ -1,0 +1,103 @@
+// qvTextDisplay: the formatted lines of one display stream. It lays the stream out into
+// lines (the line engine of disp_line.h), places them by the stream's size rules,
+// computes the stream's display extent, keeps the lines up to date as the stream reports
+// its edits (reformatting from the changed line and stopping where the new lines meet
+// the old ones again), tells its connection what to repaint, and answers line, caret and
+// split questions. The stream makes it (qvTextDispStr::CreateDisplay); it deletes itself
+// when its stream goes.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <vector>
+
+#include "lib/core/qvgeometry.h"
+#include "lib/core/qvunitspan.h"
+#include "lib/richtext/stream_display.h"
+#include "lib/textlayout/disp_change.h"
+#include "lib/textlayout/disp_line.h"
+#include "lib/textlayout/text_connect.h"
+
+class qvGfxEnv;
+class qvTextDispStr;
+class qvTextRange;
+
+class qvTextDisplay : public qvTextStreamDisplay {
+ public:
+  using Lines = std::vector<std::unique_ptr<qvTextDispLine>>;
+
+  // Invalidations go to connect (may be null); env rounds the line metrics (may be null).
+  explicit qvTextDisplay(qvGfxConnect* connect, qvGfxEnv* env = nullptr);
+  qvTextDisplay(const qvTextDisplay&) = delete;
+  qvTextDisplay& operator=(const qvTextDisplay&) = delete;
+  ~qvTextDisplay() override;
+
+  // Shows s and formats it.
+  void ConnectStream(qvTextDispStr* s);
+  void GfxConnect(qvGfxConnect* c) { connection_.GfxConnect(c); }
+  qvGfxConnect* GfxConnect() const { return connection_.GfxConnect(); }
+  qvTextGfxConnect& Connection() { return connection_; }
+
+  // What the stream reports; each formats (held back while suppressed): 1 when the text
+  // fits its box, 0 when not.
+  int UpdateInsert(qvTextStream* s, unsigned index, unsigned n) override;
+  int UpdateOther(qvTextStream* s, unsigned index) override;
+  void UpdateDelete(qvTextStream* s, unsigned index, unsigned n) override;
+  int Update() override;
+  void Detach(qvTextStream* s) override;
+  void PushSuppressFormat() override { ++suppress_; }
+  // At 1 formats what was collected; at 0 nothing.
+  void PopSuppressFormat() override;
+  void ClearSuppressFormat();
+  int SuppressFormat() const { return suppress_ != 0; }
+  const qvTextDispChange& PendingChange() const { return change_; }
+
+  const qvRect* Extent() const override;
+  void OnChange(int code) override { connection_.OnChange(code); }
+
+  unsigned LineCount() const { return static_cast<unsigned>(lines_.size()); }
+  const qvTextDispLine* Line(unsigned i) const { return i < lines_.size() ? lines_[i].get() : nullptr; }
+  // Where the text may be cut at or above y without cutting a line.
+  qvUnitSpan Split(const qvUnitSpan& y) const;
+  qvUnitSpan SubHeight(unsigned first, unsigned end) const;
+  const qvUnitSpan& LineMinY(unsigned i) const;
+  int AtYLimit(unsigned i) const { return i >= lines_.size(); }
+  void AdjustObjects(qvGfxEnv* env, const qvCoordPair& offset);
+  void HideEmbed() const;
+
+  // Caret questions (display_caret.cpp).
+  int CaretUp(qvTextPosnBase& at, unsigned& index) override;
+  int CaretDown(qvTextPosnBase& at, unsigned& index) override;
+  int CaretStart(qvTextPosnBase& at, unsigned& index) override;
+  int CaretEnd(qvTextPosnBase& at, unsigned& index) override;
+  int IsAtStart(const qvTextPosnBase& at) override;
+  int CaretPos(const qvCoordPair& point, unsigned& index) override;
+  void CaretRect(const qvTextPosnBase& at, qvRect& out) override;
+  void UpdateSelected(qvGfxEnv* env, const qvTextRange& range, const qvTextRange* other, int flag) override;
+  void ScrollTo(qvGfxEnv& env, const qvTextPosnBase& at) override;
+  // The line holding a position, its caret rectangle and hint; 0 when no line has it.
+  int FindCaretLine(const qvTextPosnBase& at, qvRect* caret, unsigned* line, qvTextDispHint* hint, int atEnd) const;
+
+ private:
+  int Format(int invalidate);
+  qvTextDispLine* NewLine(qvTextDispStack& stack, int force, unsigned changeIndex, int insertion, unsigned& next,
+                          Lines* old);
+  int Justify();
+  void JustifyBlock(const qvUnitSpan& total);
+  void JustifyPoint(const qvUnitSpan& total);
+  void PlaceLines(unsigned first, unsigned end, const qvUnitSpan& start, const qvUnitSpan& limit);
+  static qvRect ExtentOf(const Lines& lines, unsigned first, unsigned end);
+  void Invalidate(Lines& old);
+  void UpdateConnect();
+  static void DetachStream(qvTextStream* s);
+  void InvalidateSel(const qvTextRange& range, qvGfxEnv* env, int flag);
+  int VertMove(qvTextPosnBase& at, unsigned& index, int down);
+
+  Lines lines_;
+  qvTextDispStr* stream_ = nullptr;
+  qvTextGfxConnect connection_;
+  qvTextDispChange change_;
+  uint32_t suppress_ = 0;
+  mutable uint32_t caretHint_ = 0;
+  qvGfxEnv* env_;
+};

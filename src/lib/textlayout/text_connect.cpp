@@ -1,0 +1,67 @@
+// Repaint requests from embedded objects and display lines up to the display's host.
+#include "lib/textlayout/text_connect.h"
+
+#include "lib/richtext/text_field.h"
+
+void qvTextGfxConnect::InvalidateArea(qvGfxEnv* env, const qvRect& r, int flag) {
+  if (!env) return InvalidateArea(r, flag);
+  if (outer_) outer_->InvalidateArea(env, r, flag);
+}
+
+void qvTextGfxConnect::InvalidateArea(const qvRect& r, int flag) {
+  if (outer_) outer_->InvalidateArea(r, flag);
+}
+
+void qvTextGfxConnect::OnChange(int code) {
+  if (outer_) outer_->OnChange(code);
+}
+
+qvTextEmbedConnect::qvTextEmbedConnect(qvTextEmbed* object, qvTextDispLineConnect* line)
+    : object_(object), line_(line) {
+  if (!object_) return;
+  width_ = object_->Width();
+  height_ = object_->Height();
+  object_->AddConnect(this);
+}
+
+qvTextEmbedConnect::qvTextEmbedConnect(const qvTextEmbedConnect& o)
+    : qvTextEmbedConnectBase(o), object_(o.object_), line_(o.line_), width_(o.width_), height_(o.height_) {
+  if (object_) object_->AddConnect(this);
+}
+
+qvTextEmbedConnect::~qvTextEmbedConnect() {
+  if (object_) object_->RemoveConnect(this);
+}
+
+bool qvTextEmbedConnect::operator==(const qvTextEmbedConnect& o) const {
+  return !resized_ && !o.resized_ && object_ == o.object_ && width_ == o.width_ && height_ == o.height_;
+}
+
+qvUnitSpan qvTextEmbedConnect::EmbedY() const {
+  if (!object_ || !line_) return qvUnitSpan(qvUnitSpan::UnitInch, 0);
+  switch (static_cast<int>(object_->EmbedAt())) {
+    case 0: return line_->BaselineOffset() - object_->Height();
+    case 2: return line_->LineHeight() - object_->Height();
+    default: return qvUnitSpan(qvUnitSpan::UnitInch, 0);
+  }
+}
+
+void qvTextEmbedConnect::InvalidateArea(const qvRect& r, int code) {
+  if (!object_ || !line_) return;
+  if (object_->Width() == width_ && object_->Height() == height_) {
+    line_->InvalidateArea(r + qvCoordPair(x_, EmbedY()), code);
+    return;
+  }
+  width_ = object_->Width();
+  height_ = object_->Height();
+  resized_ = 1;
+  line_->UpdateDisplay();
+}
+
+void qvTextEmbedConnect::AdjustPosition(qvGfxEnv* env, const qvCoordPair& offset) const {
+  if (object_) object_->AdjustPosition(env, offset);
+}
+
+int qvTextEmbedConnect::Pick(const qvCoordPair& point, qvGfxEnv* env) const {
+  return object_ ? object_->Pick(point, env) : 0;
+}
