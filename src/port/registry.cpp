@@ -344,7 +344,8 @@ std::optional<std::string> RegistryGetText(RegistryRoot root, std::string_view k
 }
 
 bool RegistrySetDword(RegistryRoot root, std::string_view key, std::string_view name, std::uint32_t value) {
-  return SetValue(root, key, RegistryValue{.name = std::string(name), .type = RegistryType::kDword, .dword = value});
+  return SetValue(root, key,
+                  RegistryValue{.name = std::string(name), .type = RegistryType::kDword, .dword = value, .text = {}});
 }
 
 bool RegistrySetText(RegistryRoot root, std::string_view key, std::string_view name, std::string_view text) {

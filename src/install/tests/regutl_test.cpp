@@ -46,8 +46,12 @@ TEST_F(RegUtlTest, CreateKeyDropsOneLeadingBackslash) {
   for (std::size_t i = 0; i < std::size(cases); ++i) {
     QvHKey key = QvRegistryCreateKey(QV_HKEY_LOCAL_MACHINE, cases[i].path, "class");
     EXPECT_EQ(key != 0, cases[i].made) << i;
-    if (cases[i].key) EXPECT_TRUE(port::RegistryKeyExists(port::RegistryRoot::kLocalMachine, cases[i].key)) << i;
-    if (key) EXPECT_EQ(QvRegistryCloseKey(key), 1) << i;
+    if (cases[i].key) {
+      EXPECT_TRUE(port::RegistryKeyExists(port::RegistryRoot::kLocalMachine, cases[i].key)) << i;
+    }
+    if (key) {
+      EXPECT_EQ(QvRegistryCloseKey(key), 1) << i;
+    }
   }
   EXPECT_EQ(QvRegistryCloseKey(12345), 0);
 }

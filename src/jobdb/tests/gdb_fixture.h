@@ -1,6 +1,7 @@
 // A small table for the GDB tests: a name without case, a number and a tag with case.
 #pragma once
 
+#include <algorithm>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -21,9 +22,9 @@ static_assert(sizeof(TestRow) == 32);
 inline TestRow MakeRow(const char* name, std::int32_t code, const char* tag = "") {
   TestRow r{};
   r.flag = 'F';
-  std::strncpy(r.name, name, sizeof r.name - 1);
+  std::memcpy(r.name, name, std::min(std::strlen(name), sizeof r.name - 1));
   r.code = code;
-  std::strncpy(r.tag, tag, sizeof r.tag - 1);
+  std::memcpy(r.tag, tag, std::min(std::strlen(tag), sizeof r.tag - 1));
   return r;
 }
 

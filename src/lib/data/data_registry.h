@@ -16,7 +16,7 @@ using qvDataCommandMap = qvLookupMap<qvString, qvDataFactory>;
 class qvDataRegistry : public qvDataCommandMap {
  public:
   qvDataRegistry() = default;
-  qvDataRegistry(const qvDataRegistry& o) { CopyFrom(o); }
+  qvDataRegistry(const qvDataRegistry& o) : qvDataCommandMap() { CopyFrom(o); }
   qvDataRegistry& operator=(const qvDataRegistry& o) {
     if (this != &o) CopyFrom(o);
     return *this;

@@ -159,10 +159,10 @@ void qvTextXHTMLIn::UpdateFont(const qvString& value) {
 }
 
 void qvTextXHTMLIn::ApplyTextDecoration(const qvString& value) {
-  uint32_t strike = current_.Strikeout() == 0 ? 1 : current_.Strikeout();
+  uint32_t strike = current_.Strikeout() == 0 ? 1u : static_cast<uint32_t>(current_.Strikeout());
   if (FindAttr(value, StrikeOn)) strike = 2;
   if (FindAttr(value, ValueNone)) strike = 1;
-  uint32_t under = current_.Underline() == 0 ? 1 : current_.Underline();
+  uint32_t under = current_.Underline() == 0 ? 1u : static_cast<uint32_t>(current_.Underline());
   if (FindAttr(value, Underline)) {
     under = 2;
     if (FindAttr(value, UnderlineDouble)) under = 18;

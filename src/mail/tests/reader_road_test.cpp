@@ -51,12 +51,16 @@ class ReaderRoad : public ::testing::Test {
     const auto files = smtpd_->WaitForMail("reader", ++sent_, 20000);
     ASSERT_EQ(files.size(), sent_);
     for (const std::string& f : files)
-      if (delivered_.insert(f).second) ASSERT_TRUE(dovecot_.Deliver("jo", ReadAll(f)));
+      if (delivered_.insert(f).second) {
+        ASSERT_TRUE(dovecot_.Deliver("jo", ReadAll(f)));
+      }
   }
   // Everything OpenSMTPD delivered that Dovecot has not got yet goes into the mailbox.
   void ForwardDelivered() {
     for (const std::string& f : smtpd_->WaitForMail("reader", sent_, 20000))
-      if (delivered_.insert(f).second) ASSERT_TRUE(dovecot_.Deliver("jo", ReadAll(f)));
+      if (delivered_.insert(f).second) {
+        ASSERT_TRUE(dovecot_.Deliver("jo", ReadAll(f)));
+      }
   }
   void Start(const std::vector<std::string>& extra = {}) {
     std::vector<std::string> argv{QV_QVEMSRVR, "-n50"};

@@ -156,8 +156,12 @@ TEST_F(PreviewAgent, FileThatGrowsOrShrinks) {
     EXPECT_EQ(Response(), cases[i].response) << "case " << i;
     auto got = peer.Result();
     EXPECT_EQ(got.has_value(), cases[i].stored) << "case " << i;
-    if (got) EXPECT_EQ(Read(got->path), body) << "case " << i;  // only the announced bytes
-    if (!cases[i].stored) EXPECT_TRUE(WorkFiles().empty()) << "case " << i;
+    if (got) {
+      EXPECT_EQ(Read(got->path), body) << "case " << i;  // only the announced bytes
+    }
+    if (!cases[i].stored) {
+      EXPECT_TRUE(WorkFiles().empty()) << "case " << i;
+    }
   }
 }
 

@@ -19,9 +19,9 @@ constexpr const char* kKey = "Key_Of_Test13";
 
 struct Exchange {
   std::string queue = "q";
-  std::string controlSub;  // "" for the right one
+  std::string controlSub{};  // "" for the right one
   std::string control;
-  std::string dataSub;
+  std::string dataSub{};
   std::string data = "body";
   bool dataClosed = true;
 };

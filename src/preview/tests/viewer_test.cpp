@@ -106,11 +106,15 @@ TEST_F(ViewManagerTest, PromptChoices) {
     ASSERT_TRUE(PumpUntil([&] { return !line.empty() && Read(Path("viewer.log")).find(cases[i].logged + work + "/" + name) != std::string::npos; }))
         << "case " << i << Read(Path("viewer.log"));
     EXPECT_EQ(line, name + " from Orders via " + via) << "case " << i;
-    if (cases[i].opened) ASSERT_TRUE(PumpUntil([&] { return Opened().size() == 1; })) << "case " << i;
+    if (cases[i].opened) {
+      ASSERT_TRUE(PumpUntil([&] { return Opened().size() == 1; })) << "case " << i;
+    }
     std::this_thread::sleep_for(std::chrono::milliseconds(200));
     EXPECT_EQ(Opened().size(), cases[i].opened ? 1u : 0u) << "case " << i;
     EXPECT_EQ(fs::exists(work + "/" + name), cases[i].kept) << "case " << i;
-    if (!cases[i].saved.empty()) EXPECT_EQ(Read(Path(cases[i].saved)), "case " + std::to_string(i)) << "case " << i;
+    if (!cases[i].saved.empty()) {
+      EXPECT_EQ(Read(Path(cases[i].saved)), "case " + std::to_string(i)) << "case " << i;
+    }
   }
   // The check box of the prompt writes Prompt at once.
   h->OnModal(kPromptWindow, [&](kit::Window w) {
@@ -284,7 +288,9 @@ TEST_F(ViewManagerTest, JobOptionsAreSavedWhenBothFit) {
     h->Type(w, kJobOptionsEdit, cases[i].options);
     h->Click(w, kJobSaveButton);
     EXPECT_EQ(settings->SubText("Job", "Job Name").has_value(), cases[i].saved) << "case " << i;
-    if (cases[i].saved) EXPECT_EQ(settings->SubText("Job", "Job Options"), cases[i].options) << "case " << i;
+    if (cases[i].saved) {
+      EXPECT_EQ(settings->SubText("Job", "Job Options"), cases[i].options) << "case " << i;
+    }
   }
   h->Type(w, kJobNameEdit, "changed");
   h->Click(w, kJobReloadButton);

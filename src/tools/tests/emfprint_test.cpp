@@ -89,7 +89,9 @@ TEST(EmfPrint, PageMarkersSplitTheRecords) {
     for (std::size_t r = pages[i].first; r < pages[i].last; ++r) texts += emf->records()[r].type == kEmrExtTextOutA ||
                                                                             emf->records()[r].type == kEmrExtTextOutW;
     EXPECT_EQ(texts, 1u) << "page " << i;
-    if (i + 1 < pages.size()) EXPECT_EQ(pages[i].last, pages[i + 1].first) << "page " << i;
+    if (i + 1 < pages.size()) {
+      EXPECT_EQ(pages[i].last, pages[i + 1].first) << "page " << i;
+    }
   }
   EXPECT_EQ(pages.back().last, emf->records().size());
   auto plain = EnhMetaFile::FromFile(RecordMarked(dir.path, {"Page 1"}, false), e);

@@ -98,7 +98,9 @@ TEST(DataBlob, SubStreamOfACompoundDocument) {
         << "case " << i;
     // A copy owns a block of its own.
     qvDataBlobCmd copy(*blob);
-    if (blob->Size()) EXPECT_NE(copy.Data(), blob->Data()) << "case " << i;
+    if (blob->Size()) {
+      EXPECT_NE(copy.Data(), blob->Data()) << "case " << i;
+    }
   }
 }
 

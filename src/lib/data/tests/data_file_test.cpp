@@ -204,12 +204,16 @@ TEST(DataFile, FailedSaveKeepsTheOldFile) {
         qvtest::FaultScope scope(plan);
         const std::string said = Shell(convert, &ok);
         // A failed save says why, with numbered messages.
-        if (!ok) EXPECT_EQ(said.rfind("qvdata: 16", 0), 0u) << said;
+        if (!ok) {
+          EXPECT_EQ(said.rfind("qvdata: 16", 0), 0u) << said;
+        }
       }
       failed += !ok;
       const std::string now = ReadBytes(target);
       EXPECT_TRUE(now == old || now == fresh) << "after " << after << " " << error;
-      if (!ok) EXPECT_EQ(now, old) << "after " << after;
+      if (!ok) {
+        EXPECT_EQ(now, old) << "after " << after;
+      }
       EXPECT_EQ(Listing(dir.path()), "counts\nin.dat\ntarget.dat\n") << "after " << after;
     }
   }
@@ -423,7 +427,9 @@ TEST(DataFile, TruncatedCompoundDocumentsGiveMessages) {
     WriteBytes(cut, whole.substr(0, n));
     std::string dump = Shell(Tool("qvdata") + " dump '" + cut + "' 2>&1", &ok);
     // Either a tree or numbered messages (libgsf may say more of its own); never a crash.
-    if (!ok) EXPECT_TRUE(std::regex_search(dump, std::regex("(^|\n)qvdata: [0-9]{5}: "))) << n << "\n" << dump;
+    if (!ok) {
+      EXPECT_TRUE(std::regex_search(dump, std::regex("(^|\n)qvdata: [0-9]{5}: "))) << n << "\n" << dump;
+    }
     EXPECT_EQ(dump.find("runtime error"), std::string::npos) << dump;
     EXPECT_EQ(dump.find("Sanitizer"), std::string::npos) << dump;
   }

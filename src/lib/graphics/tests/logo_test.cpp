@@ -14,9 +14,9 @@ TEST(Logo, GenerateSizesAndPalettes) {
   struct Case {
     unsigned width, height;
     int colours;
-    unsigned rowSize, logoSize;
-    int capacity, paletteCount;
-    uint16_t raised;
+    unsigned rowSize = 0, logoSize = 0;
+    int capacity = 0, paletteCount = 0;
+    uint16_t raised = 0;
   } cases[] = {
       {.width = 10, .height = 3, .colours = 2, .rowSize = 2, .logoSize = 6, .capacity = 2, .paletteCount = 2},
       {.width = 10, .height = 3, .colours = 0, .rowSize = 2, .logoSize = 6, .capacity = 2, .paletteCount = 2},

@@ -11,8 +11,9 @@
 #include <string>
 
 // newlocale keeps the list glibc splits LOCPATH into (argz_add_sep) and never frees it:
-// not a leak of ours. Weak, so that a test program may define its own suppressions.
-extern "C" __attribute__((used, weak)) inline const char* __lsan_default_suppressions() {
+// not a leak of ours. Weak (not inline, which GCC does not take weak), so that the test files
+// of one program may each include this and a test program may define its own suppressions.
+extern "C" __attribute__((used, weak)) const char* __lsan_default_suppressions() {
   return "leak:argz_add_sep\n";
 }
 

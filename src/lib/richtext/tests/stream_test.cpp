@@ -194,7 +194,9 @@ TEST(TextStream, Find) {
   for (size_t i = 0; i < std::size(cases); ++i) {
     qvTextPosn found(&s, qvTextPosnBase::PosnAdvance);
     EXPECT_EQ(s.Find(qvString(reinterpret_cast<const char*>(cases[i].pattern)), &found), cases[i].found) << i;
-    if (cases[i].found) EXPECT_EQ(found.Index(), cases[i].index) << i;
+    if (cases[i].found) {
+      EXPECT_EQ(found.Index(), cases[i].index) << i;
+    }
   }
 }
 

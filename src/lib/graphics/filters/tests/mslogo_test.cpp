@@ -112,7 +112,9 @@ TEST_F(MsLogoTest, TheTypeTextOrTheExtensionChoosesTheFilter) {
     const FilterLoad got = LoadFile(cases[i].path, cases[i].type, false);
     EXPECT_EQ(got.raised, cases[i].raised) << "case " << i << " " << got.text;
     EXPECT_NE(got.text.find(cases[i].inText), std::string::npos) << "case " << i << " " << got.text;
-    if (cases[i].raised == 0) EXPECT_EQ(got.metaW, 1000) << "case " << i;
+    if (cases[i].raised == 0) {
+      EXPECT_EQ(got.metaW, 1000) << "case " << i;
+    }
   }
 }
 
@@ -167,8 +169,9 @@ TEST_F(MsLogoTest, NamesLongerThanTheDescriptorHoldsAreRefused) {
     std::ofstream(name, std::ios::binary) << FrameMetafile();
     const FilterLoad got = LoadFile(name, nullptr, false);
     EXPECT_EQ(got.raised, cases[i].raised) << "case " << i << " " << got.text;
-    if (cases[i].raised != 0)
+    if (cases[i].raised != 0) {
       EXPECT_NE(got.text.find(std::to_string(kFilterNameTooLong)), std::string::npos) << "case " << i << " " << got.text;
+    }
   }
 }
 

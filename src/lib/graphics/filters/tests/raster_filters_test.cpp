@@ -47,7 +47,9 @@ TEST(RasterFilters, PicturesRenderAsImageMagickDecodesThem) {
     const std::string path = dir.Path(c.name);
     argv.back() += c.ccitt != nullptr ? path + ".plain" : path;
     ASSERT_TRUE(GfxRunTool(argv)) << "case " << i;
-    if (c.ccitt != nullptr) ASSERT_TRUE(GfxRunTool({"tiffcp", "-c", c.ccitt, path + ".plain", path})) << "case " << i;
+    if (c.ccitt != nullptr) {
+      ASSERT_TRUE(GfxRunTool({"tiffcp", "-c", c.ccitt, path + ".plain", path})) << "case " << i;
+    }
     const GfxRgbPicture want = GfxImageMagickDecode(path);
     ASSERT_EQ(want.width, 61) << "case " << i;
     const FilterLoad got = LoadFile(path);

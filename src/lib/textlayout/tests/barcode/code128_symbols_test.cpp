@@ -76,7 +76,9 @@ TEST(Code128Symbols, ValuesModulesAndReadings) {
     EXPECT_EQ(image.Zbar(), c.zbar.empty() ? std::vector<std::string>{} : std::vector<std::string>{c.zbar}) << "case " << i;
     const barcode_test::Reading r = image.ZXing();
     EXPECT_EQ(r.count("Text") ? r.at("Text") : "", c.zxing.empty() ? "" : "\"" + c.zxing + "\"") << "case " << i;
-    if (c.ucc) EXPECT_EQ(r.count("Identifier") ? r.at("Identifier") : "", "]C1") << "case " << i;
+    if (c.ucc) {
+      EXPECT_EQ(r.count("Identifier") ? r.at("Identifier") : "", "]C1") << "case " << i;
+    }
   }
 }
 

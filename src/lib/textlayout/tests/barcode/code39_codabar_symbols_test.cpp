@@ -68,7 +68,9 @@ TEST(Code39CodabarSymbols, ModulesWidthsAndReadings) {
   for (std::size_t i = 0; i < std::size(cases); ++i) {
     const Case& c = cases[i];
     const qvbc::Elements elements = c.codabar ? qvbc::CodabarElements(c.valid) : qvbc::Code39Elements(c.valid);
-    if (c.modules != 0) EXPECT_EQ(static_cast<int>(ModuleString(elements, ClassModules).size()), c.modules) << "case " << i;
+    if (c.modules != 0) {
+      EXPECT_EQ(static_cast<int>(ModuleString(elements, ClassModules).size()), c.modules) << "case " << i;
+    }
     if (!c.zintData.empty()) {
       const std::vector<std::string> rows = barcode_test::ZintRowsOf({"-b", c.codabar ? "18" : "8"}, c.zintData);
       ASSERT_FALSE(rows.empty()) << "case " << i;

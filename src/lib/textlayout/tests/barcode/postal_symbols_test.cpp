@@ -40,7 +40,9 @@ TEST(PostalSymbols, ValidTextsWidthsAndTallBars) {
     for (const Element& e : elements) (e.kind == Element::kBar ? bars : spaces) += 1;
     EXPECT_EQ(bars, 5 * static_cast<int>(valid.size()) + 2) << "case " << i;
     EXPECT_EQ(spaces, bars - 1) << "case " << i;
-    if (c.width != 0) EXPECT_EQ(bars * qvbc::InchUnits(0.02) + spaces * qvbc::InchUnits(0.027), c.width) << "case " << i;
+    if (c.width != 0) {
+      EXPECT_EQ(bars * qvbc::InchUnits(0.02) + spaces * qvbc::InchUnits(0.027), c.width) << "case " << i;
+    }
     // zint's first row: the tall bars; zint is given the data without the check digit.
     std::string tallRow;
     for (const Element& e : elements) tallRow += e.kind == Element::kBar && e.index == 1 ? '1' : '0';

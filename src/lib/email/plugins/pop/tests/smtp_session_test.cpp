@@ -60,7 +60,9 @@ TEST(SmtpClient, GreetingInTwoPacketsAndHeloWhenEhloIsRefused) {
     const auto lines = server.Lines();
     ASSERT_GE(lines.size(), 2u);
     EXPECT_EQ(lines[0], "EHLO 127.0.0.1");
-    if (!ehlo) EXPECT_EQ(lines[1], "HELO 127.0.0.1");
+    if (!ehlo) {
+      EXPECT_EQ(lines[1], "HELO 127.0.0.1");
+    }
   }
 }
 

@@ -129,7 +129,9 @@ TEST_F(RichEndToEnd, HostileRichValuesThroughThePrintAgent) {
     const std::vector<std::string> lines = Lines(text.out);
     for (const std::string& p : cases[i].printed)
       EXPECT_TRUE(HasLine(lines, p)) << "case " << i << ": " << cases[i].what << ": " << p << "\n" << text.out;
-    if (!cases[i].absent.empty()) EXPECT_EQ(text.out.find(cases[i].absent), std::string::npos) << "case " << i;
+    if (!cases[i].absent.empty()) {
+      EXPECT_EQ(text.out.find(cases[i].absent), std::string::npos) << "case " << i;
+    }
     EXPECT_EQ(text.out.find('\\'), std::string::npos) << "case " << i << ": " << text.out;
   }
 }
