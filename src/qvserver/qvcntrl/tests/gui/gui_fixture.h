@@ -162,8 +162,10 @@ class ConsoleGuiTest : public TempDirTest {
     return Child::Start(args, Path("xdo.txt")).Wait(ms);
   }
   // Waits until a window of that exact title is there (or gone); true when it happened.
+  // Up to 30 s: a sanitizer build starting the console among a full parallel test run can
+  // take longer than 10 s to map its window.
   bool WaitWindow(const std::string& title, bool present) {
-    for (int i = 0; i < 100; ++i) {
+    for (int i = 0; i < 300; ++i) {
       if ((Xdo({"search", "--name", "^" + title + "$"}) == 0) == present) return true;
       std::this_thread::sleep_for(std::chrono::milliseconds(100));
     }
