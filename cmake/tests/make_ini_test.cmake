@@ -49,6 +49,9 @@ foreach(_case "clash.cat|message 600 has a text already" "malformed.cat|the line
   list(GET _case 0 _file)
   list(GET _case 1 _why)
   run_make_ini(refused "${_data}/${_file}" _result _output)
+  # CMake wraps an error's text at spaces to fit its width, so where the break falls
+  # depends on the length of the clone's path: compare with white space joined.
+  string(REGEX REPLACE "[ \n]+" " " _output "${_output}")
   string(FIND "${_output}" "${_why}" _at)
   if(_result EQUAL 0 OR _at EQUAL -1 OR EXISTS ${WORK}/refused.ini)
     message(FATAL_ERROR "${_file}: result ${_result}, expected a refusal saying \"${_why}\":\n${_output}")
