@@ -246,7 +246,8 @@ void BM_LpdBackendToCupsLpd100MB(benchmark::State& state) {
   int error = 0;
   auto activator = port::Process::Spawn({"systemd-socket-activate", "--accept", "--inetd", "-l",
                                          "127.0.0.1:" + std::to_string(lpdPort), "-E", "CUPS_SERVER=" + cupsd.socket(),
-                                         "/usr/lib/cups/daemon/cups-lpd"},
+                                         // cups-lpd spools each job into $TMPDIR and leaves the files there.
+                                         "-E", "TMPDIR=" + scratch.dir.string(), "/usr/lib/cups/daemon/cups-lpd"},
                                         error);
   if (!activator) return state.SkipWithError("systemd-socket-activate cannot start");
   for (int i = 0; i < 100 && !fs::exists("/proc/" + std::to_string(activator->pid()) + "/fd/3"); ++i)

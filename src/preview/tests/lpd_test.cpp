@@ -33,7 +33,8 @@ TEST_F(PreviewLpd, AgentPrintsThroughCupsLpd) {
   int error = 0;
   auto activator = port::Process::Spawn({"systemd-socket-activate", "--accept", "--inetd", "-l",
                                          "127.0.0.1:" + std::to_string(lpdPort), "-E", "CUPS_SERVER=" + cupsd.socket(),
-                                         kCupsLpd},
+                                         // cups-lpd spools each job into $TMPDIR and leaves the files there.
+                                         "-E", "TMPDIR=" + dir_.string(), kCupsLpd},
                                         error);
   ASSERT_TRUE(activator) << error;
   struct Stop {
