@@ -31,6 +31,7 @@ class qvGfxDriver;
 class qvGfxEnv;
 class qvGfxFillAttr;
 class qvGfxFontMapper;
+class qvTextDisplay;
 class qvTextStream;
 
 class qvBcDraw1D {
@@ -55,10 +56,9 @@ class qvBcDraw1D {
   const qvUnitSpan& Advanced() const { return advance_; }
 
  protected:
-  // Pushes offset (x, y) onto the driver relative to the current one, draws stream's
-  // display (made without scroller or environment) and pops the offset again, also when
-  // drawing raises.
-  void DrawDisplayAt(qvTextStream& stream, const qvUnitSpan& x, const qvUnitSpan& y);
+  // Pushes offset (x, y) onto the driver relative to the current one, draws the display
+  // and pops the offset again, also when drawing raises.
+  void DrawDisplayAt(qvTextDisplay* display, const qvUnitSpan& x, const qvUnitSpan& y);
 
  private:
   qvBarcode* barcode_;
