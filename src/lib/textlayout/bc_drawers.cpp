@@ -19,6 +19,9 @@ qvBcDraw1D::qvBcDraw1D(qvBarcode* barcode, qvGfxEnv* env) : barcode_(barcode), e
 qvBcDraw1D::~qvBcDraw1D() {
   if (!driver_) return;
   try {
+    // The driver goes back to the fill it had: the one selected here may be deleted
+    // with this drawer or with the barcode.
+    driver_->FillAttr(previousFill_);
     env_->DriverDetach();
   } catch (...) {
     // Detaching what was attached does not fail; a destructor raises nothing.
@@ -28,6 +31,7 @@ qvBcDraw1D::~qvBcDraw1D() {
 qvGfxDriver* qvBcDraw1D::Driver() {
   if (driver_ || !env_) return driver_;
   driver_ = env_->DriverAttach();
+  previousFill_ = driver_->FillAttr();
   const qvGfxFillAttr* fill = barcode_ ? barcode_->FillAttr() : nullptr;
   if (!fill) {
     ownFill_ = std::make_unique<qvGfxFillAttr>();
@@ -35,12 +39,17 @@ qvGfxDriver* qvBcDraw1D::Driver() {
     ownFill_->ColourBg(qvGfxColour(0, 0, 0, 100));
     fill = ownFill_.get();
   }
+  barFill_ = fill;
   driver_->FillAttr(fill);
   return driver_;
 }
 
 void qvBcDraw1D::DrawElement(const qvUnitSpan& w, const qvUnitSpan& top, const qvUnitSpan& bottom) {
-  if (qvGfxDriver* d = Driver()) d->RelFillRect(qvRect(advance_, top, advance_ + w, bottom), qvGfxDriver::DrawNormal);
+  if (qvGfxDriver* d = Driver()) {
+    // A text drawn in between selects fills of its own.
+    if (d->FillAttr() != barFill_) d->FillAttr(barFill_);
+    d->RelFillRect(qvRect(advance_, top, advance_ + w, bottom), qvGfxDriver::DrawNormal);
+  }
   if (bottom > lowest_) lowest_ = bottom;
   advance_ += w;
 }

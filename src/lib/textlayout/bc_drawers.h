@@ -39,7 +39,7 @@ class qvBcDraw1D {
   qvBcDraw1D(qvBarcode* barcode, qvGfxEnv* env);
   qvBcDraw1D(const qvBcDraw1D&) = delete;
   qvBcDraw1D& operator=(const qvBcDraw1D&) = delete;
-  // Detaches the driver when one was attached.
+  // Detaches the driver when one was attached, its fill selected back.
   virtual ~qvBcDraw1D();
 
   // The advance so far, and the symbol height (here the lowest bottom drawn).
@@ -64,6 +64,8 @@ class qvBcDraw1D {
   qvBarcode* barcode_;
   qvGfxEnv* env_;
   qvGfxDriver* driver_ = nullptr;
+  const qvGfxFillAttr* previousFill_ = nullptr;
+  const qvGfxFillAttr* barFill_ = nullptr;
   qvUnitSpan advance_{qvUnitSpan::UnitInch, 0};
   qvUnitSpan lowest_{qvUnitSpan::UnitInch, 0};
   std::unique_ptr<qvGfxFillAttr> ownFill_;
