@@ -217,6 +217,8 @@ int qvDomParseHandler::Parse() {
     status = XML_ParseBuffer(f.parser, 0, XML_TRUE);
     raisePending();
   }
+  // What the caller reads now holds all the text read so far.
+  if (status == XML_STATUS_OK) flushText();
   if (depthExceeded_) raiseParseError(f.parser, XML_ERROR_ABORTED);
   if (status != XML_STATUS_OK) raiseParseError(f.parser, XML_GetErrorCode(f.parser));
   return found_ && !found_->list.empty();
@@ -324,6 +326,7 @@ void qvDomParseHandler::appendToCurrent(qvNodeImpl* node) {
 }
 
 void qvDomParseHandler::StartElement(const char* name, const char** attributes) {
+  flushText();
   if (elements_.size() >= kMaxDepth) {
     depthExceeded_ = 1;
     XML_StopParser(parsers_.back().parser, XML_FALSE);
@@ -354,6 +357,7 @@ void qvDomParseHandler::StartElement(const char* name, const char** attributes) 
 }
 
 void qvDomParseHandler::EndElement() {
+  flushText();
   if (elements_.empty()) return;
   qvElementImpl* e = elements_.back().element;
   elements_.pop_back();
@@ -366,13 +370,36 @@ void qvDomParseHandler::EndElement() {
 
 // expat hands one text over in pieces (each line end, each entity, each buffer apart); the
 // pieces of a text go into one node, as the element's normalize at its end would join them.
+// They are joined here and become a node at the next element, end, comment, instruction or
+// section, or when the parse call returns. (expat cuts pieces between characters, so the
+// joined bytes convert as the pieces would.) Each piece of a CDATA section is a node.
 void qvDomParseHandler::Data(const char* text, int length) {
   if (elements_.empty()) return;
-  const qvString value(text, static_cast<uint32_t>(length), gpoExpatConverter());
   if (flags_ & kInCData) {
-    appendToCurrent(document_->createCDATASection(value));
+    appendToCurrent(document_->createCDATASection(qvString(text, static_cast<uint32_t>(length), gpoExpatConverter())));
     return;
   }
+  text_.append(text, static_cast<size_t>(length));
+}
+
+qvString qvDomParseHandler::BlankText(std::string_view bytes) {
+  const auto found = blanks_.find(bytes);
+  if (found != blanks_.end()) return found->second;
+  const qvString text(bytes.data(), static_cast<uint32_t>(bytes.size()), gpoExpatConverter());
+  if (blanks_.size() < kMaxBlanks) blanks_.emplace(std::string(bytes), text);
+  return text;
+}
+
+void qvDomParseHandler::flushText() {
+  if (text_.empty()) return;
+  struct Clear {
+    std::string& text;
+    ~Clear() { text.clear(); }
+  } clear{text_};
+  if (elements_.empty()) return;
+  const bool blank = text_.size() <= kMaxBlankBytes && text_.find_first_not_of(" \t\r\n") == std::string::npos;
+  const qvString value =
+      blank ? BlankText(text_) : qvString(text_.data(), static_cast<uint32_t>(text_.size()), gpoExpatConverter());
   qvNodeImpl* last = elements_.back().element->getLastChild();
   if (last && last->nodeType() == qvNodeImpl::kText && last->flag(qvNodeImpl::kParsedText) && !last->isReadOnly()) {
     static_cast<qvTextImpl*>(last)->appendData(value);
@@ -384,6 +411,7 @@ void qvDomParseHandler::Data(const char* text, int length) {
 }
 
 void qvDomParseHandler::Comment(const char* text) {
+  flushText();
   if (flags_ & kInDoctype) return;
   appendToCurrent(document_->createComment(Text(text)));
 }
@@ -424,6 +452,7 @@ qvString StylesheetHref(const qvString& data) {
 }  // namespace
 
 void qvDomParseHandler::ProcessingInstruction(const char* target, const char* data) {
+  flushText();
   if (flags_ & kInDoctype) return;
   const qvString name = Text(target), value = Text(data);
   if ((flags_ & kApplyStylesheet) && SameText(name, qvString(u"xml-stylesheet"))) {
