@@ -7,6 +7,7 @@
 #include <filesystem>
 
 #include "lib/core/charconv.h"
+#include "lib/core/encodings.h"
 #include "lib/core/qvexception.h"
 #include "lib/core/qvformat.h"
 #include "lib/dom/document_impl.h"
@@ -199,6 +200,22 @@ void qvDomParseHandler::dropUnanswered() {
 }
 
 int qvDomParseHandler::Parse() {
+  // What the caller reads after the call, or after its error, holds all the text read.
+  try {
+    const int found = parseBlocks();
+    flushText();
+    return found;
+  } catch (...) {
+    try {
+      flushText();
+    } catch (...) {
+      text_.clear();
+    }
+    throw;
+  }
+}
+
+int qvDomParseHandler::parseBlocks() {
   ParserFrame& f = parsers_.back();
   if (found_) setCallbackState(1);
   int readAny = 0;
@@ -217,8 +234,6 @@ int qvDomParseHandler::Parse() {
     status = XML_ParseBuffer(f.parser, 0, XML_TRUE);
     raisePending();
   }
-  // What the caller reads now holds all the text read so far.
-  if (status == XML_STATUS_OK) flushText();
   if (depthExceeded_) raiseParseError(f.parser, XML_ERROR_ABORTED);
   if (status != XML_STATUS_OK) raiseParseError(f.parser, XML_GetErrorCode(f.parser));
   return found_ && !found_->list.empty();
@@ -371,15 +386,32 @@ void qvDomParseHandler::EndElement() {
 // expat hands one text over in pieces (each line end, each entity, each buffer apart); the
 // pieces of a text go into one node, as the element's normalize at its end would join them.
 // They are joined here and become a node at the next element, end, comment, instruction or
-// section, or when the parse call returns. (expat cuts pieces between characters, so the
-// joined bytes convert as the pieces would.) Each piece of a CDATA section is a node.
+// section, or when the parse call returns. expat cuts pieces between characters, so the
+// joined bytes convert as the pieces would, but for a byte-order mark: the conversion drops
+// one that starts its bytes unless they are the mark alone. A piece so starts loses it here;
+// a mark at the start of the joined bytes is kept (Utf8Text). Each piece of a CDATA section
+// is a node.
 void qvDomParseHandler::Data(const char* text, int length) {
   if (elements_.empty()) return;
   if (flags_ & kInCData) {
     appendToCurrent(document_->createCDATASection(qvString(text, static_cast<uint32_t>(length), gpoExpatConverter())));
     return;
   }
-  text_.append(text, static_cast<size_t>(length));
+  const bool markDropped = length > 3 && qvIsUTF8(text);
+  if (markDropped) text_.append(text + 3, static_cast<size_t>(length) - 3);
+  else text_.append(text, static_cast<size_t>(length));
+}
+
+qvString qvDomParseHandler::Utf8Text(std::string_view bytes) {
+  if (bytes.size() < 3 || !qvIsUTF8(bytes.data()))
+    return qvString(bytes.data(), static_cast<uint32_t>(bytes.size()), gpoExpatConverter());
+  qvString text;
+  while (bytes.size() >= 3 && qvIsUTF8(bytes.data())) {
+    text += qvString(bytes.data(), 3, gpoExpatConverter());  // the mark alone is kept
+    bytes.remove_prefix(3);
+  }
+  if (!bytes.empty()) text += qvString(bytes.data(), static_cast<uint32_t>(bytes.size()), gpoExpatConverter());
+  return text;
 }
 
 qvString qvDomParseHandler::BlankText(std::string_view bytes) {
@@ -398,8 +430,7 @@ void qvDomParseHandler::flushText() {
   } clear{text_};
   if (elements_.empty()) return;
   const bool blank = text_.size() <= kMaxBlankBytes && text_.find_first_not_of(" \t\r\n") == std::string::npos;
-  const qvString value =
-      blank ? BlankText(text_) : qvString(text_.data(), static_cast<uint32_t>(text_.size()), gpoExpatConverter());
+  const qvString value = blank ? BlankText(text_) : Utf8Text(text_);
   qvNodeImpl* last = elements_.back().element->getLastChild();
   if (last && last->nodeType() == qvNodeImpl::kText && last->flag(qvNodeImpl::kParsedText) && !last->isReadOnly()) {
     static_cast<qvTextImpl*>(last)->appendData(value);

@@ -103,9 +103,13 @@ class qvDomParseHandler {
   qvString PlainElementName(const char* name);
   qvString AttributeName(const char* name, qvString& uri) const;
   qvString FindNameSpacePrefix(const qvString& uri) const;
+  // Parse's reading of blocks until an element is found or the input ends.
+  int parseBlocks();
   void appendToCurrent(qvNodeImpl* node);
   // The text expat handed over since the last node, as one text node of the current element.
   void flushText();
+  // UTF-8 bytes as text, a byte-order mark at their start kept.
+  static qvString Utf8Text(std::string_view bytes);
   // A blank text (white space only) as one string for all blanks of those bytes.
   qvString BlankText(std::string_view bytes);
   void setCallbackState(int state);
