@@ -18,17 +18,29 @@ int SameUri(const qvString* a, const qvString& b) { return SameText(a ? *a : qvS
 }  // namespace
 
 qvElementImpl::qvElementImpl(qvDocumentImpl* owner, const qvString* nsUri, const qvString& name)
-    : qvNodeImpl(owner, kElement, nsUri, name, qvString()), attributes_(new qvNamedNodeMapImpl(owner, this)) {}
+    : qvNodeImpl(owner, kElement, nsUri, name, qvString()) {}
 
-qvElementImpl::qvElementImpl(const qvElementImpl& o, int deep)
-    : qvNodeImpl(o, deep), attributes_(new qvNamedNodeMapImpl(o.owner_, this)) {
-  for (qvAttrImpl* a : o.attributes_->items_) {
-    auto* c = static_cast<qvAttrImpl*>(a->cloneNode(1));
-    c->ownerElement(this);
-    attributes_->items_.push_back(c);
+qvElementImpl::qvElementImpl(const qvElementImpl& o, int deep) : qvNodeImpl(o, deep) {
+  if (o.hasAttributes()) {
+    qvNamedNodeMapImpl* m = map();
+    for (qvAttrImpl* a : o.attributes_->items_) {
+      auto* c = static_cast<qvAttrImpl*>(a->cloneNode(1));
+      c->ownerElement(this);
+      m->items_.push_back(c);
+    }
   }
   appendClonedChildren(o, deep);
 }
+
+qvNamedNodeMapImpl* qvElementImpl::map() const {
+  if (!attributes_) {
+    attributes_ = new qvNamedNodeMapImpl(owner_, const_cast<qvElementImpl*>(this));
+    attributes_->readOnly_ = isReadOnly();
+  }
+  return attributes_;
+}
+
+int qvElementImpl::hasAttributes() const { return attributes_ && !attributes_->items_.empty(); }
 
 qvElementImpl::~qvElementImpl() {
   // Normally handed over by takeDown(); only a half-made element still owns its map here.
@@ -36,6 +48,7 @@ qvElementImpl::~qvElementImpl() {
 }
 
 void qvElementImpl::takeDown(std::vector<qvNodeImpl*>& orphans) {
+  if (!attributes_) return;
   attributes_->release(orphans);
   if (attributes_->refCount() == 0) delete attributes_;
   attributes_ = nullptr;
@@ -45,12 +58,13 @@ void qvElementImpl::setNodeValue(const qvString&) { QvExThrow(30215); }
 
 void qvElementImpl::setReadOnly(int flag, int deep) {
   qvNodeImpl::setReadOnly(flag, deep);
+  if (!attributes_) return;
   attributes_->readOnly_ = flag;
   for (qvAttrImpl* a : attributes_->items_) a->setReadOnly(flag, 1);
 }
 
 qvAttrImpl* qvElementImpl::getAttributeNodeNS(const qvString& ns, const qvString& local) const {
-  return attributes_->getNamedItemNS(ns, local);
+  return attributes_ ? attributes_->getNamedItemNS(ns, local) : nullptr;
 }
 
 qvString qvElementImpl::getAttributeNS(const qvString& ns, const qvString& local) const {
@@ -75,7 +89,7 @@ void qvElementImpl::setAttributeNS(const qvString& ns, const qvString& qualified
   qvAttrImpl* a = doc->createAttributeNS(ns, qualifiedName);
   a->setNodeValue(value);
   a->ownerElement(this);
-  if (qvAttrImpl* old = attributes_->setNamedItemNS(a)) {
+  if (qvAttrImpl* old = map()->setNamedItemNS(a)) {
     old->ownerElement(nullptr);
     deleteIfDetached(old);
   }
@@ -99,7 +113,7 @@ qvAttrImpl* qvElementImpl::setAttributeNodeNS(qvNodeImpl* node) {
   }
   // An attribute that stands on another element leaves it first.
   if (qvElementImpl* e = attr->ownerElement(); e && e != this) e->removeAttributeNode(attr);
-  qvAttrImpl* old = attributes_->setNamedItemNS(attr);
+  qvAttrImpl* old = map()->setNamedItemNS(attr);
   attr->ownerElement(this);
   if (old == attr) old = nullptr;
   if (old) old->ownerElement(nullptr);

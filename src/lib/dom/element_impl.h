@@ -15,7 +15,10 @@ class qvElementImpl : public qvNodeImpl {
   int IsDerivedFrom(uint16_t t) const override { return t == kTypeId || qvNodeImpl::IsDerivedFrom(t); }
   void setNodeValue(const qvString&) override;
   void setReadOnly(int flag, int deep) override;
-  qvNamedNodeMapImpl* getAttributes() const override { return attributes_; }
+  // The map is made when it is first asked for or an attribute is set: most elements of a
+  // data file have none.
+  qvNamedNodeMapImpl* getAttributes() const override { return map(); }
+  int hasAttributes() const override;
   qvNodeImpl* cloneNode(int deep) const override { return new qvElementImpl(*this, deep); }
   int saveToStream(qvStreamFile& stream, long level) override;
 
@@ -37,8 +40,9 @@ class qvElementImpl : public qvNodeImpl {
 
  private:
   void writeStreamedContent(qvStreamFile& stream, long level, int& stop);
+  qvNamedNodeMapImpl* map() const;
 
-  qvNamedNodeMapImpl* attributes_;
+  mutable qvNamedNodeMapImpl* attributes_ = nullptr;
 };
 
 class qvNamedNodeMapImpl : public qvNodeListImpl {

@@ -53,6 +53,7 @@ qvDomNodeList qvDomNode::getChildNodes() const { return qvDomNodeList(getImpl()-
 qvDomNamedNodeMap qvDomNode::getAttributes() const { return qvDomNamedNodeMap(getImpl()->getAttributes()); }
 qvDomDocument qvDomNode::getOwnerDocument() const { return qvDomDocument(getImpl()->getOwnerDocument()); }
 int qvDomNode::hasChildNodes() const { return getImpl()->hasChildNodes(); }
+int qvDomNode::hasAttributes() const { return getImpl()->hasAttributes(); }
 
 qvDomNode qvDomNode::appendChild(const qvDomNode& child) {
   if (child.getObjPtr() == getObjPtr()) QvExThrow(30211);

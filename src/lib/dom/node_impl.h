@@ -81,6 +81,8 @@ class qvNodeImpl : public qvNodeListImpl {
   qvNodeImpl* getPreviousSibling() const { return prev_; }
   qvNodeImpl* getNextSibling() const { return next_; }
   virtual qvNamedNodeMapImpl* getAttributes() const { return nullptr; }
+  // Whether the node has an attribute (without making an element's map).
+  virtual int hasAttributes() const { return 0; }
   qvDocumentImpl* getOwnerDocument() const { return owner_; }
   virtual qvNodeImpl* insertBefore(qvNodeImpl* newChild, qvNodeImpl* refChild);
   qvNodeImpl* replaceChild(qvNodeImpl* newChild, qvNodeImpl* oldChild);

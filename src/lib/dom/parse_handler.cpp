@@ -7,6 +7,7 @@
 #include <filesystem>
 
 #include "lib/core/charconv.h"
+#include "lib/core/encodings.h"
 #include "lib/core/qvexception.h"
 #include "lib/core/qvformat.h"
 #include "lib/dom/document_impl.h"
@@ -199,6 +200,22 @@ void qvDomParseHandler::dropUnanswered() {
 }
 
 int qvDomParseHandler::Parse() {
+  // What the caller reads after the call, or after its error, holds all the text read.
+  try {
+    const int found = parseBlocks();
+    flushText();
+    return found;
+  } catch (...) {
+    try {
+      flushText();
+    } catch (...) {
+      text_.clear();
+    }
+    throw;
+  }
+}
+
+int qvDomParseHandler::parseBlocks() {
   ParserFrame& f = parsers_.back();
   if (found_) setCallbackState(1);
   int readAny = 0;
@@ -324,6 +341,7 @@ void qvDomParseHandler::appendToCurrent(qvNodeImpl* node) {
 }
 
 void qvDomParseHandler::StartElement(const char* name, const char** attributes) {
+  flushText();
   if (elements_.size() >= kMaxDepth) {
     depthExceeded_ = 1;
     XML_StopParser(parsers_.back().parser, XML_FALSE);
@@ -354,6 +372,7 @@ void qvDomParseHandler::StartElement(const char* name, const char** attributes) 
 }
 
 void qvDomParseHandler::EndElement() {
+  flushText();
   if (elements_.empty()) return;
   qvElementImpl* e = elements_.back().element;
   elements_.pop_back();
@@ -366,13 +385,52 @@ void qvDomParseHandler::EndElement() {
 
 // expat hands one text over in pieces (each line end, each entity, each buffer apart); the
 // pieces of a text go into one node, as the element's normalize at its end would join them.
+// They are joined here and become a node at the next element, end, comment, instruction or
+// section, or when the parse call returns. expat cuts pieces between characters, so the
+// joined bytes convert as the pieces would, but for a byte-order mark: the conversion drops
+// one that starts its bytes unless they are the mark alone. A piece so starts loses it here;
+// a mark at the start of the joined bytes is kept (Utf8Text). Each piece of a CDATA section
+// is a node.
 void qvDomParseHandler::Data(const char* text, int length) {
   if (elements_.empty()) return;
-  const qvString value(text, static_cast<uint32_t>(length), gpoExpatConverter());
   if (flags_ & kInCData) {
-    appendToCurrent(document_->createCDATASection(value));
+    appendToCurrent(document_->createCDATASection(qvString(text, static_cast<uint32_t>(length), gpoExpatConverter())));
     return;
   }
+  const bool markDropped = length > 3 && qvIsUTF8(text);
+  if (markDropped) text_.append(text + 3, static_cast<size_t>(length) - 3);
+  else text_.append(text, static_cast<size_t>(length));
+}
+
+qvString qvDomParseHandler::Utf8Text(std::string_view bytes) {
+  if (bytes.size() < 3 || !qvIsUTF8(bytes.data()))
+    return qvString(bytes.data(), static_cast<uint32_t>(bytes.size()), gpoExpatConverter());
+  qvString text;
+  while (bytes.size() >= 3 && qvIsUTF8(bytes.data())) {
+    text += qvString(bytes.data(), 3, gpoExpatConverter());  // the mark alone is kept
+    bytes.remove_prefix(3);
+  }
+  if (!bytes.empty()) text += qvString(bytes.data(), static_cast<uint32_t>(bytes.size()), gpoExpatConverter());
+  return text;
+}
+
+qvString qvDomParseHandler::BlankText(std::string_view bytes) {
+  const auto found = blanks_.find(bytes);
+  if (found != blanks_.end()) return found->second;
+  const qvString text(bytes.data(), static_cast<uint32_t>(bytes.size()), gpoExpatConverter());
+  if (blanks_.size() < kMaxBlanks) blanks_.emplace(std::string(bytes), text);
+  return text;
+}
+
+void qvDomParseHandler::flushText() {
+  if (text_.empty()) return;
+  struct Clear {
+    std::string& text;
+    ~Clear() { text.clear(); }
+  } clear{text_};
+  if (elements_.empty()) return;
+  const bool blank = text_.size() <= kMaxBlankBytes && text_.find_first_not_of(" \t\r\n") == std::string::npos;
+  const qvString value = blank ? BlankText(text_) : Utf8Text(text_);
   qvNodeImpl* last = elements_.back().element->getLastChild();
   if (last && last->nodeType() == qvNodeImpl::kText && last->flag(qvNodeImpl::kParsedText) && !last->isReadOnly()) {
     static_cast<qvTextImpl*>(last)->appendData(value);
@@ -384,6 +442,7 @@ void qvDomParseHandler::Data(const char* text, int length) {
 }
 
 void qvDomParseHandler::Comment(const char* text) {
+  flushText();
   if (flags_ & kInDoctype) return;
   appendToCurrent(document_->createComment(Text(text)));
 }
@@ -424,6 +483,7 @@ qvString StylesheetHref(const qvString& data) {
 }  // namespace
 
 void qvDomParseHandler::ProcessingInstruction(const char* target, const char* data) {
+  flushText();
   if (flags_ & kInDoctype) return;
   const qvString name = Text(target), value = Text(data);
   if ((flags_ & kApplyStylesheet) && SameText(name, qvString(u"xml-stylesheet"))) {

@@ -62,7 +62,10 @@ class qvDomParseHandler {
   void EndElement();
   void StartNameSpace(const char* prefix, const char* uri);
   void Data(const char* text, int length);
-  void SetBinary() { flags_ |= kInCData; }
+  void SetBinary() {
+    flushText();
+    flags_ |= kInCData;
+  }
   void SetProcessed() { flags_ &= ~kInCData; }
   void SetInDoctype(int in) { flags_ = in ? (flags_ | kInDoctype) : (flags_ & ~kInDoctype); }
   void ProcessingInstruction(const char* target, const char* data);
@@ -100,7 +103,15 @@ class qvDomParseHandler {
   qvString PlainElementName(const char* name);
   qvString AttributeName(const char* name, qvString& uri) const;
   qvString FindNameSpacePrefix(const qvString& uri) const;
+  // Parse's reading of blocks until an element is found or the input ends.
+  int parseBlocks();
   void appendToCurrent(qvNodeImpl* node);
+  // The text expat handed over since the last node, as one text node of the current element.
+  void flushText();
+  // UTF-8 bytes as text, a byte-order mark at their start kept.
+  static qvString Utf8Text(std::string_view bytes);
+  // A blank text (white space only) as one string for all blanks of those bytes.
+  qvString BlankText(std::string_view bytes);
   void setCallbackState(int state);
   // Lets go of the found elements not yet answered and empties the list.
   void dropUnanswered();
@@ -125,4 +136,12 @@ class qvDomParseHandler {
   };
   static constexpr size_t kMaxPlainNames = 1024;
   std::unordered_map<std::string, qvString, NameHash, std::equal_to<>> plainNames_;
+  // The pieces of the text being read (expat hands a text over in pieces: each line end,
+  // each entity, each buffer apart), joined before they become a node.
+  std::string text_;
+  // Blank texts seen so far (at most kMaxBlanks, each at most kMaxBlankBytes): the white
+  // space that indents a document's elements is a few texts many times over.
+  static constexpr size_t kMaxBlanks = 64;
+  static constexpr size_t kMaxBlankBytes = 64;
+  std::unordered_map<std::string, qvString, NameHash, std::equal_to<>> blanks_;
 };

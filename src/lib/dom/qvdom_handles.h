@@ -60,6 +60,8 @@ class qvDomNode : public qvPeer {
   qvDomNamedNodeMap getAttributes() const;
   qvDomDocument getOwnerDocument() const;
   int hasChildNodes() const;
+  // Whether the node has an attribute (an element; cheaper than asking its map).
+  int hasAttributes() const;
   qvDomNode appendChild(const qvDomNode& child);
   qvDomNode insertBefore(const qvDomNode& newChild, const qvDomNode& refChild);
   qvDomNode replaceChild(const qvDomNode& newChild, const qvDomNode& oldChild);

@@ -22,6 +22,7 @@ long ChildLevel(long level) { return level >= 0 ? level + 1 : level; }
 
 // Whether an attribute names the prefix as declared: "xmlns:prefix".
 int DeclaresPrefix(const qvElementImpl* e, const qvString& prefix) {
+  if (!e->hasAttributes()) return 0;
   qvNamedNodeMapImpl* map = e->getAttributes();
   for (unsigned i = 0; i < map->getLength(); ++i) {
     qvNodeImpl* a = map->item(i);
@@ -114,7 +115,7 @@ int qvElementImpl::saveToStream(qvStreamFile& s, long level) {
   qvDomWriteIndent(s, level);
   Put(s, qvString(u"<") + name_);
   WriteNameSpace(s, this, this);
-  attributes_->saveToStream(s, level);
+  if (attributes_) attributes_->saveToStream(s, level);
   qvStreamWriteState* state = document()->streamState();
   if (state && state->element == this) {
     int stop = 0;

@@ -204,17 +204,7 @@ int DeviceDriver::DecodeOutputTray(MergeOptions& layer, const char* setting) {
   return drivers::DecodeOutputTray(layer, setting);
 }
 int DeviceDriver::DecodeDuplex(MergeOptions& layer, const char* setting) { return drivers::DecodeDuplex(layer, setting); }
-int DeviceDriver::OpenPdfFormFile(const char* path) {
-  DriverState& d = Drivers();
-  d.pdfResourceFile = port::File::Open(path != nullptr ? path : "", "wb");
-  if (!d.pdfResourceFile) {
-    MsgReportStr2(-277, path != nullptr ? path : "", std::strerror(errno));
-    return -18;
-  }
-  d.pdfResourceName = path;
-  d.pdfResourceFiles.push_back(path);
-  return 0;
-}
+int DeviceDriver::OpenPdfFormFile(std::string& key) { return drivers::BeginPdfFormResources(key); }
 void DeviceDriver::SetPdfFormFileSwitch(bool on) { drivers::SelectPdfResourceFile(on); }
 int DeviceDriver::OutputImage(int phase, const uint8_t* rowOrName, int x, int y, ImageRecord& image) {
   return drivers::OutputImage(phase, rowOrName, x, y, image);

@@ -179,16 +179,10 @@ int FinishPDFOutput() {
   if (j.OutputLanguage != kLangPDF) return 0;
   // A form's resources that did not reach their file would make a PDF without them.
   int result = 0;
-  if (d.pdfResourceFile) {
-    const bool failedBefore = std::ferror(d.pdfResourceFile.get()) != 0;
-    if (!d.pdfResourceFile.Close()) {
-      if (!failedBefore) MsgReportStr2(-277, d.pdfResourceName.c_str(), std::strerror(errno));
-      AbandonOutputDestination();
-      result = -99;
-    }
+  if (EndPdfFormResources() < 0) {
+    AbandonOutputDestination();
+    result = -99;
   }
-  d.pdfResourceName.clear();
-  d.pdfResourceFile = port::File{};
   // A failed job's output is abandoned: the pass, which could only write the PDF of a
   // failed job or fail over a preparation file the job never made, does not run. The
   // temporary files go in either case.
@@ -199,8 +193,7 @@ int FinishPDFOutput() {
   if (!d.pdfPrepFileName.empty()) port::RemoveFile(d.pdfPrepFileName);
   d.pdfPrepFileName.clear();
   pdf::SetPDFPreparationFile("");
-  for (const std::string& f : d.pdfResourceFiles) port::RemoveFile(f);
-  d.pdfResourceFiles.clear();
+  RemovePdfFormResourceFiles();
   return result == -99 ? -99 : 0;
 }
 

@@ -100,7 +100,7 @@ class AbsentDriver final : public DriverServices {
   int DecodeInputTray(MergeOptions&, const char*) override { return Missing("DecodeInputTray"); }
   int DecodeOutputTray(MergeOptions&, const char*) override { return Missing("DecodeOutputTray"); }
   int DecodeDuplex(MergeOptions&, const char*) override { return Missing("DecodeDuplex"); }
-  int OpenPdfFormFile(const char*) override { return Missing("OpenPdfFormFile"); }
+  int OpenPdfFormFile(std::string&) override { return Missing("OpenPdfFormFile"); }
   void SetPdfFormFileSwitch(bool) override { Missing("SetPdfFormFileSwitch"); }
 
   int OutputImage(int, const uint8_t*, int, int, ImageRecord&) override { return Missing("OutputImage"); }
@@ -251,7 +251,7 @@ int InitPrinterVolume() { return Driver().InitPrinterVolume(); }
 int DecodeInputTray(MergeOptions& layer, const char* setting) { return Driver().DecodeInputTray(layer, setting); }
 int DecodeOutputTray(MergeOptions& layer, const char* setting) { return Driver().DecodeOutputTray(layer, setting); }
 int DecodeDuplex(MergeOptions& layer, const char* setting) { return Driver().DecodeDuplex(layer, setting); }
-int OpenPdfFormFile(const char* path) { return Driver().OpenPdfFormFile(path); }
+int OpenPdfFormFile(std::string& key) { return Driver().OpenPdfFormFile(key); }
 void SetPdfFormFileSwitch(bool on) { Driver().SetPdfFormFileSwitch(on); }
 int OutputImage(int phase, const uint8_t* rowOrName, int x, int y, ImageRecord& image) {
   return Driver().OutputImage(phase, rowOrName, x, y, image);

@@ -176,10 +176,11 @@ class DriverServices {
   virtual int DecodeInputTray(MergeOptions& layer, const char* setting) = 0;
   virtual int DecodeOutputTray(MergeOptions& layer, const char* setting) = 0;
   virtual int DecodeDuplex(MergeOptions& layer, const char* setting) = 0;
-  // The PDF form file of the current form (output language 98): opens path for writing,
-  // closing the previous one, and keeps it for deletion when the PDF is closed; 0 or -18.
-  // While the switch is on, WriteOutput writes into that file instead of the job output.
-  virtual int OpenPdfFormFile(const char* path) = 0;
+  // The PDF form resources of a new form (output language 98), ending the previous form's:
+  // key receives the name its FORM record gives (printagent/drivers/pdf_form_files.h);
+  // 0, -18 or -99. While the switch is on, WriteOutput writes into the form's resources
+  // instead of the job output.
+  virtual int OpenPdfFormFile(std::string& key) = 0;
   virtual void SetPdfFormFileSwitch(bool on) = 0;
 
   // --- Images -----------------------------------------------------------------------
@@ -303,7 +304,7 @@ int InitPrinterVolume();
 int DecodeInputTray(MergeOptions& layer, const char* setting);
 int DecodeOutputTray(MergeOptions& layer, const char* setting);
 int DecodeDuplex(MergeOptions& layer, const char* setting);
-int OpenPdfFormFile(const char* path);
+int OpenPdfFormFile(std::string& key);
 void SetPdfFormFileSwitch(bool on);
 int OutputImage(int phase, const uint8_t* rowOrName, int x, int y, ImageRecord& image);
 int OutputColourImage(int phase, const uint8_t* rowOrName, int x, int y, ImageRecord& image);

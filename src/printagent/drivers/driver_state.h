@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "port/file.h"
+#include "printagent/drivers/pdf_form_files.h"
 
 // One entry of the downloaded-resource list: a name stored in the printer and the kind
 // letter its deletion command needs.
@@ -26,9 +27,7 @@ struct PageSetupCaches {
 struct DriverState {
   // Output writer: the PDF first pass's form resource file and its selection.
   bool pdfResourceSelected = false;
-  port::File pdfResourceFile;
-  std::string pdfResourceName;
-  std::vector<std::string> pdfResourceFiles;  // deleted at job end
+  drivers::PdfFormResources pdfForms;  // the open form's resources and the job's files
   std::string pdfPrepFileName;                // the PDF preparation file
 
   // The character printer's last row.

@@ -15,14 +15,7 @@ int WriteOutput(const void* bytes, std::size_t n) {
   if (bytes == nullptr || n == 0) return 0;
   if (Job().outputSuppressed != 0) return 0;
   DriverState& d = Drivers();
-  if (d.pdfResourceSelected) {
-    if (!d.pdfResourceFile) return -99;
-    // The first failure says why; the stream's error stays set for the close.
-    const bool failedBefore = std::ferror(d.pdfResourceFile.get()) != 0;
-    if (!failedBefore && std::fwrite(bytes, 1, n, d.pdfResourceFile.get()) == n) return 0;
-    if (!failedBefore) MsgReportStr2(-277, d.pdfResourceName.c_str(), std::strerror(errno));
-    return -99;
-  }
+  if (d.pdfResourceSelected) return WritePdfFormResources(bytes, n);
   return JobOutputWrite(bytes, n) == 0 ? 0 : -99;
 }
 

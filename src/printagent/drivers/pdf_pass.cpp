@@ -22,6 +22,7 @@
 #include "port/device_port.h"
 #include "port/paths.h"
 #include "printagent/drivers/output_channel.h"
+#include "printagent/drivers/pdf_form_files.h"
 #include "printagent/merge/jobstate.h"
 #include "runtime/log.h"
 #include "runtime/profile.h"
@@ -278,7 +279,7 @@ bool PDFWriter::HandleFORM() {
   fonts_.clear();
   forms_.clear();
   images_.clear();
-  formStream_ = port::File::Open(file, "rb");
+  formStream_ = port::File::Open(drivers::PdfFormResourceFile(file), "rb");
   if (formStream_) {
     formIn_.pos = formIn_.len = 0;
     in_ = &formIn_;

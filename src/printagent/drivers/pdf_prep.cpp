@@ -42,6 +42,7 @@
 #include <cstdio>
 #include <cstring>
 
+#include "printagent/drivers/pdf_form_files.h"
 #include "printagent/drivers/pdf_pass.h"
 #include "runtime/log.h"
 
@@ -141,7 +142,7 @@ void PDFWriter::CheckVersion() {
   std::fseek(f, 0, SEEK_SET);
   if (found && version.compare(0, kExpectedVersion.size(), kExpectedVersion) == 0) return;
   if (!form.empty()) {
-    port::File resources = port::File::Open(form, "rb");
+    port::File resources = port::File::Open(drivers::PdfFormResourceFile(form), "rb");
     std::string formVersion;
     if (resources && FindVersion(resources.get(), formVersion, nullptr)) {
       found = true;

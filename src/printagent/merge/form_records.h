@@ -21,6 +21,7 @@ struct FontInfo {
   int32_t seventh = 0;
   int32_t symbolSet = 0;
   int32_t flags = 0;
+  bool operator==(const FontInfo&) const = default;
 };
 
 // An opaque byte string of the form for the drivers; absent when `present` is false.

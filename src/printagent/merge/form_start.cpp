@@ -1,12 +1,9 @@
 #include "printagent/merge/form_start.h"
 
 #include <cctype>
-#include <cerrno>
-#include <cstring>
 #include <string>
 
 #include "port/file.h"
-#include "port/tempfile.h"
 #include "printagent/drivers/output_languages.h"
 #include "printagent/merge/data_input.h"
 #include "printagent/merge/datastream_steps.h"
@@ -287,19 +284,13 @@ int StartPdfFormMarker(int subform) {
     SetPdfFormFileSwitch(false);
     return r;
   }
-  std::optional<port::TempFile> file = port::TempFile::Create("", "QVR");
-  if (!file) {
-    MsgReportStr2(-277, (port::TempDirectory() + "/QVRXXXXXX").c_str(), std::strerror(errno));
-    return -18;
-  }
-  // The PDF close reads and deletes the file; the job's temporary files take it too, so
-  // that a job that fails before the close leaves nothing behind.
-  const std::string path = file->Keep();
-  AddTempFile(path);
-  if (int r = OpenPdfFormFile(path.c_str()); r < 0) return r;
+  // The form's resources are kept by the driver until the PDF is written; the record
+  // names them by their key.
+  std::string key;
+  if (int r = OpenPdfFormFile(key); r < 0) return r;
   SetPdfFormFileSwitch(false);
   FreeNameList(j.startedForms, false);
-  return WriteText("![FORM] " + form + " " + path + "\n");
+  return WriteText("![FORM] " + form + " " + key + "\n");
 }
 
 void NameListAdd(std::vector<std::string>& list, const std::string& name) { list.push_back(name); }

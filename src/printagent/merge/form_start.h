@@ -36,8 +36,8 @@ int SetGroupVarIfChanged(const std::string& name, const std::string& value);
 // Decodes the layer's pending input tray, output tray and duplex settings and clears
 // their marks. 0 or the first decoder error.
 int ApplyPendingTrayAndDuplex(MergeOptions& layer);
-// Output language 98: the "![FORM]" marker and a new PDF form file, or for a subform the
-// "![SUBF]" marker in the enclosing form's file. 0 or -18.
+// Output language 98: the "![FORM]" marker and the resources of a new form, or for a subform the
+// "![SUBF]" marker in the enclosing form's resources. 0, -18 or -99.
 int StartPdfFormMarker(int subform);
 // A name list: names compared without regard to case.
 void NameListAdd(std::vector<std::string>& list, const std::string& name);

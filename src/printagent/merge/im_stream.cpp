@@ -26,6 +26,15 @@ std::optional<std::string> ImFmem(const char* name) {
   return data;
 }
 
+namespace {
+
+// A form up to this size is read whole when it is opened, whatever io_memory says: the
+// loader and the page starts seek about it, and each seek of the file is a system call
+// (a form named again for every record is opened again for every record).
+constexpr int64_t kReadWholeForm = int64_t{1} << 20;
+
+}  // namespace
+
 bool ImFopen(const char* name, const char* mode) {
   ImFclose();
   JobState& j = Job();
@@ -49,6 +58,17 @@ bool ImFopen(const char* name, const char* mode) {
     lf.fileSize = static_cast<int64_t>(lf.memory.size());
     lf.inMemory = true;
     lf.memoryPos = 0;
+  } else if (lf.fileSize >= 0 && lf.fileSize <= kReadWholeForm) {
+    // A short read (the file changed meanwhile) leaves the file to be read as it is.
+    std::string copy(static_cast<std::size_t>(lf.fileSize), '\0');
+    if (std::fread(copy.data(), 1, copy.size(), f) == copy.size()) {
+      lf.memory = std::move(copy);
+      lf.inMemory = true;
+      lf.memoryPos = 0;
+    } else {
+      std::clearerr(f);
+      std::rewind(f);
+    }
   }
   return true;
 }

@@ -1,5 +1,5 @@
 // The form stream: the open compiled form, read either from the file or from an
-// in-memory copy of the whole file (io_memory bit 0). The open file is the job state's
+// in-memory copy of the whole file (io_memory bit 0, and any form of at most 1 MiB). The open file is the job state's
 // formstream; the copy and the file's size are in its loadedForm record. Every read is
 // bounded by the file's size, which the loader checks counts and offsets against.
 #pragma once

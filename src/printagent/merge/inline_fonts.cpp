@@ -197,6 +197,35 @@ struct SymSetCacheEntry {
 };
 std::vector<SymSetCacheEntry> g_symSetCache;
 
+// Scalable fonts scaled to a new regular font so far: a choice may name such a font, which a
+// form load takes away again.
+uint64_t g_scaledFontsMade = 0;
+
+// What the fonts chosen for characters (and the fonts found by symbol set) depend on besides
+// the character, its font and the data's set: the output language, the symbol set tables,
+// the form's fonts and the symbol set lists made from them. A form loaded again with all of
+// these as they were keeps the choices made for it; any difference forgets them. Choices
+// after a report that no font prints a character are forgotten too, so that the report is
+// made again as before.
+struct FontChoiceInputs {
+  int language = -1;
+  uint64_t epoch = 0;
+  uint64_t scaledFontsMade = 0;
+  uint64_t noFontReports = 0;
+  std::vector<std::pair<int32_t, int32_t>> regularSets, scalableSets;  // each font's set and flags
+  std::vector<FontInfo> regular, scalable;
+  std::vector<SymSetId> fontSets, overrideSets;
+  bool operator==(const FontChoiceInputs&) const = default;
+};
+std::optional<FontChoiceInputs> g_choiceInputs;
+
+std::vector<std::pair<int32_t, int32_t>> SetsAndFlags(const std::vector<FontDef>& fonts) {
+  std::vector<std::pair<int32_t, int32_t>> v;
+  v.reserve(fonts.size());
+  for (const FontDef& f : fonts) v.emplace_back(f.symbolSet, f.flags);
+  return v;
+}
+
 void Trace(const std::string& text) { MsgReportStr(-700, text.c_str()); }
 
 std::string FontTraceName(int font) {
@@ -333,6 +362,7 @@ int CreateScaledFont(int k, int size) {
     def.descriptor = ScaledSelectCommand(sdef, sinfo, size, newP, def.charWidth);
     j.regularFonts.push_back(std::move(def));
     j.regularFontInfo.push_back(std::move(info));
+    ++g_scaledFontsMade;
   } catch (const std::bad_alloc&) {
     MsgReport(-4);
     return -1;
@@ -546,8 +576,6 @@ int BuildFontSymbolSetLists() {
   JobState& j = Job();
   if (j.OutputLanguage == kLangWindows)
     if (int r = EnsureOutputOpen(j.outputstream); r != 0) return r;
-  ClearFontBySymbolSetCache();
-  ClearCharFontCache();
   std::vector<SymSetId> fonts, overrides;
   const bool named = EnsureFontNames() == 0;
   char line[320];
@@ -591,6 +619,25 @@ int BuildFontSymbolSetLists() {
   }
   fonts.push_back(kSymSetNone);
   overrides.push_back(kSymSetNone);
+  // The Windows printer's fonts come from the system and are not compared.
+  std::optional<FontChoiceInputs> inputs;
+  if (named && j.OutputLanguage != kLangWindows &&
+      (j.scalableFonts.empty() || j.scalableFontInfo.size() == j.scalableFonts.size()))
+    inputs = FontChoiceInputs{j.OutputLanguage,
+                              SymbolSetEpoch(),
+                              g_scaledFontsMade,
+                              NoFontForCharReports(),
+                              SetsAndFlags(j.regularFonts),
+                              SetsAndFlags(j.scalableFonts),
+                              j.regularFontInfo,
+                              j.scalableFontInfo,
+                              fonts,
+                              overrides};
+  if (!inputs || !g_choiceInputs || !(*inputs == *g_choiceInputs)) {
+    ClearFontBySymbolSetCache();
+    ClearCharFontCache();
+  }
+  g_choiceInputs = std::move(inputs);
   FormSymbolSetLists& lists = FormFontSymbolSets();
   lists.fontSets = std::move(fonts);
   lists.overrideSets = std::move(overrides);

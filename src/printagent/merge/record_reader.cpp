@@ -70,15 +70,23 @@ std::string FieldRecord() {
 enum class End { Data, LineEnd, Pending, Separator };
 
 // The bytes that end a run of data bytes, as a table: the run is scanned byte by byte
-// and the table changes only with the options it is made from.
+// and the table changes only with the options it is made from. In a multi-byte input set
+// (multiByteSet, else kSymSetNone) a byte that starts a character of more than one byte ends a run
+// too: a run stays on character boundaries, each of its bytes a character of its own.
 class RunStops {
  public:
-  const std::array<bool, 256>& For(char terminator, bool fieldEnds, char fieldChar) {
-    if (!made_ || terminator != terminator_ || fieldEnds != fieldEnds_ || fieldChar != fieldChar_) {
+  const std::array<bool, 256>& For(char terminator, bool fieldEnds, char fieldChar, SymSetId multiByteSet) {
+    const uint64_t epoch = multiByteSet >= 0 ? SymbolSetEpoch() : 0;
+    if (!made_ || terminator != terminator_ || fieldEnds != fieldEnds_ || fieldChar != fieldChar_ ||
+        multiByteSet != multiByteSet_ || epoch != epoch_) {
       stops_.fill(false);
       for (char c : {'\n', terminator, kFormFeed, kDataCtrlZ}) stops_[static_cast<unsigned char>(c)] = true;
       if (fieldEnds) stops_[static_cast<unsigned char>(fieldChar)] = true;
+      if (multiByteSet >= 0)
+        for (int b = 0; b < 256; ++b)
+          if (SymSetCharLen(multiByteSet, static_cast<unsigned char>(b)) > 1) stops_[static_cast<std::size_t>(b)] = true;
       made_ = true, terminator_ = terminator, fieldEnds_ = fieldEnds, fieldChar_ = fieldChar;
+      multiByteSet_ = multiByteSet, epoch_ = epoch;
     }
     return stops_;
   }
@@ -89,6 +97,8 @@ class RunStops {
   char terminator_ = 0;
   bool fieldEnds_ = false;
   char fieldChar_ = 0;
+  SymSetId multiByteSet_ = kSymSetNone;
+  uint64_t epoch_ = 0;
 };
 RunStops g_runStops;
 
@@ -114,12 +124,11 @@ End ReadRaw(std::string& record, char terminator, bool& endedByLineFeed) {
   const SymSetId inset = a.inputsymbolset;
   const bool multiByte = inset >= 0 && InputIsMultiByte(inset);
   RecordReaderState& st = g_reader;
-  // Outside comma mode and multi-byte input, a byte that is none of these is data (the
-  // last step of the loop below), so a run of them is taken from the input's buffer at
-  // once.
-  const bool runs = !multiByte && mode != kDataModeComma;
+  // Outside comma mode, a byte that is none of these is data (the last step of the loop
+  // below), so a run of them is taken from the input's buffer at once.
+  const bool runs = mode != kDataModeComma;
   const bool fieldEnds = a.fieldchar != 0 && mode != kDataModeLine;
-  const std::array<bool, 256>& stops = g_runStops.For(terminator, fieldEnds, a.fieldchar);
+  const std::array<bool, 256>& stops = g_runStops.For(terminator, fieldEnds, a.fieldchar, multiByte ? inset : kSymSetNone);
   for (;;) {
     if (runs && !st.hasPushed) {
       const std::string_view buffered = DataBufferedBytes();

@@ -154,6 +154,12 @@ int MeasureString(std::string_view text, int font) { return MeasureRun(text, tex
 void ClearCharFontCache() { g_cache.Clear(); }
 uint64_t CharFontChoicesCleared() { return g_cache.clears(); }
 
+namespace {
+uint64_t g_noFontReports = 0;
+}  // namespace
+
+uint64_t NoFontForCharReports() { return g_noFontReports; }
+
 int GetFontForChar(int font, std::string_view text) {
   bool repeatable = false;
   return GetFontForChar(font, text, repeatable);
@@ -230,6 +236,7 @@ std::optional<int> SearchFontForChar(int font, std::string_view text, bool& repe
 
 // Reports that no font prints the character at the start of text.
 void ReportNoFontForChar(std::string_view text) {
+  ++g_noFontReports;
   const JobState& j = Job();
   const SymSetId data = j.active.fieldsymbolset;
   const std::string_view c = ChoiceKey(text, data);

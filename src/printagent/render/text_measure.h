@@ -77,3 +77,5 @@ void ClearCharFontCache();
 // Counts ClearCharFontCache: a font KnownFontForChar gave stands while this count, the
 // font and the data's set stay as they are.
 uint64_t CharFontChoicesCleared();
+// Counts the reports that no font prints a character (-391, -392).
+uint64_t NoFontForCharReports();

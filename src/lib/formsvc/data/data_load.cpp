@@ -22,6 +22,8 @@ int sameText(const qvString& a, const char16_t* b) { return KivoSameName(a, qvSt
 
 // The value of an attribute of that local name in an accepted data namespace.
 int acceptedAttribute(const qvDomNode& node, const qvString& local, qvString& value) {
+  // Asked of every element: one without attributes is not made to build its map.
+  if (!node.hasAttributes()) return 0;
   qvDomNamedNodeMap map = node.getAttributes();
   for (unsigned i = 0; i < map.getLength(); ++i) {
     qvDomNode a = map.item(i);
@@ -211,7 +213,7 @@ void KivoDataModelImpl::loadOne(KivoNodeImpl* parent, qvDomNode& node, const qvS
 void KivoDataModelImpl::loadNewNode(KivoNodeImpl* made, KivoNodeImpl* parent, qvDomNode& node, const qvString& name,
                                     int rich) {
   KivoDataRecordLoader* loader = loader_.get();
-  if (attributeMode_ == 1) {
+  if (attributeMode_ == 1 && node.hasAttributes()) {
     qvDomNamedNodeMap map = node.getAttributes();
     std::vector<qvDomNode> attrs;
     for (unsigned i = 0; i < map.getLength(); ++i) attrs.push_back(map.item(i));

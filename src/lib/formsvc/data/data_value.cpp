@@ -20,7 +20,7 @@ int isTextKind(const qvDomNode& n) {
 
 // The attribute of that local name in an accepted data namespace, or null.
 qvDomNode dataAttribute(const qvDomNode& node, const qvString& local) {
-  if (node.isNull() || node.getNodeType() != qvDomNode::ELEMENT_NODE) return qvDomNode();
+  if (node.isNull() || node.getNodeType() != qvDomNode::ELEMENT_NODE || !node.hasAttributes()) return qvDomNode();
   qvDomNamedNodeMap map = node.getAttributes();
   for (unsigned i = 0; i < map.getLength(); ++i) {
     qvDomNode a = map.item(i);

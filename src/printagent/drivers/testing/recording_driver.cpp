@@ -226,7 +226,10 @@ int RecordingDriver::DecodeOutputTray(MergeOptions&, const char* setting) {
 int RecordingDriver::DecodeDuplex(MergeOptions&, const char* setting) {
   return Record("DecodeDuplex", {T(setting)}, 0);
 }
-int RecordingDriver::OpenPdfFormFile(const char* path) { return Record("OpenPdfFormFile", {T(path)}, 0); }
+int RecordingDriver::OpenPdfFormFile(std::string& key) {
+  key = "form-resources-" + std::to_string(Count("OpenPdfFormFile") + 1);
+  return Record("OpenPdfFormFile", {key}, 0);
+}
 int RecordingDriver::RecordImage(const char* operation, int phase, const uint8_t* rowOrName, int x, int y,
                                  const ImageRecord& image, int fallback) {
   if (phase == 0) {

@@ -129,7 +129,7 @@ class RecordingDriver final : public DriverServices {
   int DecodeInputTray(MergeOptions& layer, const char* setting) override;
   int DecodeOutputTray(MergeOptions& layer, const char* setting) override;
   int DecodeDuplex(MergeOptions& layer, const char* setting) override;
-  int OpenPdfFormFile(const char* path) override;
+  int OpenPdfFormFile(std::string& key) override;
   void SetPdfFormFileSwitch(bool on) override;
 
   int OutputImage(int phase, const uint8_t* rowOrName, int x, int y, ImageRecord& image) override;

@@ -283,14 +283,16 @@ TEST_F(Document, FontDownloadReportsProgress) {
     j.OutputLanguage = cases[i].lang;
     if (!j.regularFontInfo.empty()) j.regularFontInfo[1].name = cases[i].name;
     j.regularFonts[1].downloaded = false;
-    // PDF fonts go to the form's resource file.
+    // PDF fonts go to the form's resources.
+    std::string resources;
     if (cases[i].lang == kLangPDF) {
-      ASSERT_EQ(driver_.OpenPdfFormFile(Path("res.pdf").c_str()), 0);
+      ASSERT_EQ(driver_.OpenPdfFormFile(resources), 0);
     }
     ASSERT_EQ(drivers::DownloadFont(1), 0) << "case " << i << LogText();
     if (cases[i].lang == kLangPDF) {
-      Drivers().pdfResourceFile.Close();
-      EXPECT_EQ(Read(Path("res.pdf")), data) << "case " << i;
+      ASSERT_EQ(drivers::EndPdfFormResources(), 0);
+      EXPECT_EQ(Read(drivers::PdfFormResourceFile(resources)), data) << "case " << i;
+      drivers::RemovePdfFormResourceFiles();
     }
     EXPECT_TRUE(j.regularFonts[1].downloaded) << "case " << i;
     ASSERT_EQ(drivers::CloseOutputDestination(), 0);

@@ -3,6 +3,7 @@
 
 #include "printagent/merge/data_input.h"
 #include "printagent/merge/tests/merge_fixture.h"
+#include "runtime/symset.h"
 
 namespace {
 
@@ -29,6 +30,7 @@ TEST_F(DataInputTest, RecordsOfEachMode) {
     std::string text;
     std::vector<std::string> records;
     int message;
+    SymSetId inputSet = kSymSetNone;  // the data's set, when not the default
   } cases[] = {
       {0, 0, "abc`def\n", {"abc", "^FIELD", "def"}, 0},
       {0, 0, "a\r\nb\rc\n", {"a", "b\rc"}, 0},
@@ -39,6 +41,11 @@ TEST_F(DataInputTest, RecordsOfEachMode) {
       {3, 1, "1TITLE\n0BODY\n END\n", {"<FF>", "TITLE", "", "BODY", "END"}, 0},
       {3, 1, "-X\n", {"", "", "X"}, 0},
       {3, 1, " A\n+B\n C\n", {"A\rB", "C"}, 0},
+      // In a multi-byte set the second byte of a character is data, whatever its value
+      // (here the field character and the terminator), and the bytes around it are too.
+      {0, 0, "ab\x81\x60" "cd`e\n", {"ab\x81\x60" "cd", "^FIELD", "e"}, 0, kSymSetShiftJIS},
+      {0, 0, "\x81\x7E" "x~y\n", {"\x81\x7E" "x", "y"}, 0, kSymSetShiftJIS},
+      {0, 0, "\xc3\xa9t\xc3\xa9`x\n", {"\xc3\xa9t\xc3\xa9", "^FIELD", "x"}, 0, kSymSetUTF8},
   };
   for (std::size_t i = 0; i < std::size(cases); ++i) {
     UseIni("");
@@ -46,6 +53,7 @@ TEST_F(DataInputTest, RecordsOfEachMode) {
     Job().active = Job().def;
     Job().active.datamode = cases[i].datamode;
     Job().active.carriagecontrol = cases[i].carriage;
+    if (cases[i].inputSet != kSymSetNone) Job().active.inputsymbolset = cases[i].inputSet;
     EXPECT_EQ(Records(cases[i].text), cases[i].records) << "case " << i;
     if (cases[i].message != 0) {
       EXPECT_TRUE(Reported(-cases[i].message)) << "case " << i;

@@ -177,8 +177,6 @@ TEST_F(FormStartTest, PdfFormMarker) {
     if (c.operation == "OpenPdfFormFile") file = c.args[0];
   EXPECT_EQ(driver_.output(), "![FORM] my_form " + file + "\n");
   EXPECT_EQ(Job().active.macrotype, 'T');
-  RemoveTempFiles();  // the form file goes with the job's temporary files
-  EXPECT_FALSE(std::filesystem::exists(file));
 
   driver_.Clear();
   ASSERT_EQ(StartPdfFormMarker(1), 0);

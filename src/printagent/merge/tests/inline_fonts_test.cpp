@@ -1,10 +1,12 @@
 #include "printagent/merge/inline_fonts.h"
 
 #include <algorithm>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
 
+#include "printagent/drivers/output_languages.h"
 #include "printagent/merge/im_stream.h"
 #include "printagent/merge/tests/inline_fixture.h"
 #include "printagent/render/text_measure.h"
@@ -199,6 +201,50 @@ TEST_F(InlineFonts, FormLoadListsAndLinks) {
   EXPECT_EQ(fonts, (std::vector<SymSetId>{kSymSetNone, kSymSetRoman8, kSymSetPC8}));  // never 7
   EXPECT_EQ(*lists.overrideSets, (std::vector<SymSetId>{120, kSymSetNone}));
   EXPECT_NE(LogText().find("Regular Font 0:(Barcode) SS(0)"), std::string::npos);
+}
+
+// A form loaded again keeps the fonts chosen for its characters while everything the
+// choices depend on is as it was; any change forgets them, and so does a report that no
+// font prints a character (it is made again on the next form).
+TEST_F(InlineFonts, FontChoicesOutlastAFormLoadOfTheSameFonts) {
+  JobState& j = Job();
+  j.active.fieldsymbolset = kSymSetWinLatin1;  // not the fonts' set: each choice is a search
+  j.AutoFontSymbolSet = 1;
+  j.OutputLanguage = kLangPCL;
+  AddScalable("Arial", "");
+  struct Case {
+    const char* what;
+    std::function<void()> change;
+    bool kept;
+  } cases[] = {
+      {"nothing", [] {}, true},
+      {"a font's symbol set", [&] { j.regularFonts[2].symbolSet = kSymSetPC8; }, false},
+      {"nothing again", [] {}, true},
+      {"a font's flags", [&] { j.regularFonts[3].flags = 4; }, false},
+      {"a font's description", [&] { j.regularFontInfo[4].B = 5; }, false},
+      {"another font", [] { AddFont("Courier", 0, 0, 100, kSymSetPC8); }, false},
+      {"a scalable font's description", [&] { j.scalableFontInfo[0].S = 120; }, false},
+      {"the output language", [&] { j.OutputLanguage = kLangPostScript; }, false},
+      {"the symbol set tables", [] { NewSymbolSetEpoch(); }, false},
+      // The scaled font is gone again, as a form load takes it away.
+      {"a scaled font made and dropped",
+       [&] {
+         ASSERT_GE(CreateScaledFont(0, 140), 0);
+         j.regularFonts.pop_back();
+         j.regularFontInfo.pop_back();
+       },
+       false},
+      {"a character no font prints", [] { GetFontForChar(1, "\x80"); }, false},
+      {"nothing at the end", [] {}, true},
+  };
+  for (std::size_t i = 0; i < std::size(cases); ++i) {
+    ASSERT_EQ(BuildFontSymbolSetLists(), 0) << cases[i].what;
+    EXPECT_EQ(GetFontForChar(1, "A"), 1) << cases[i].what;
+    ASSERT_TRUE(KnownFontForChar(1, "A").has_value()) << cases[i].what;
+    cases[i].change();
+    ASSERT_EQ(BuildFontSymbolSetLists(), 0) << cases[i].what;
+    EXPECT_EQ(KnownFontForChar(1, "A").has_value(), cases[i].kept) << cases[i].what;
+  }
 }
 
 TEST_F(InlineFonts, FontsFollowAChangeOfForm) {
