@@ -152,7 +152,9 @@ TEST(QvTime, AddSubtractDifference) {
 }
 
 TEST(QvTime, ClockAndTimeValues) {
-  // The clock read between two readings of the C library's clock within one second.
+  // The clock read between two readings of the C library's clock within one second. time()
+  // reads the coarse clock, which may still give the last second for a few milliseconds after
+  // the fine clock has passed it, so the next second is right too.
   qvTime utc(0, 0, 0, 0);
   time_t before = 0, after = 0;
   do {
@@ -160,7 +162,9 @@ TEST(QvTime, ClockAndTimeValues) {
     utc.CurrentTime(0);
     after = std::time(nullptr);
   } while (before != after);
-  EXPECT_EQ(utc.Packed() / 1000, qvTime(before, 0).Packed() / 1000);
+  const int32_t seconds = utc.Packed() / 1000;
+  EXPECT_TRUE(seconds == qvTime(before, 0).Packed() / 1000 || seconds == qvTime(before + 1, 0).Packed() / 1000)
+      << utc.Packed() << " read at " << before;
   // 2026-03-04 05:06:07 UTC
   const time_t when = 1772600767;
   EXPECT_EQ(qvTime(when, 0), qvTime(5, 6, 7, 0));
