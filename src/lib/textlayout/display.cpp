@@ -23,6 +23,7 @@ void qvTextDisplay::ConnectStream(qvTextDispStr* s) {
   stream_->TextDisplaySet(this);
   change_.Full();
   Format(0);
+  UpdateConnect();
 }
 
 int qvTextDisplay::UpdateInsert(qvTextStream* s, unsigned index, unsigned n) {
@@ -364,6 +365,7 @@ void qvTextDisplay::Invalidate(Lines& old) {
     }
   }
   old.clear();
+  UpdateConnect();
 }
 
 qvUnitSpan qvTextDisplay::Split(const qvUnitSpan& y) const {

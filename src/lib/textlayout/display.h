@@ -21,6 +21,7 @@
 class qvGfxEnv;
 class qvTextDispStr;
 class qvTextRange;
+class qvTextScroller;
 
 class qvTextDisplay : public qvTextStreamDisplay {
  public:
@@ -28,6 +29,9 @@ class qvTextDisplay : public qvTextStreamDisplay {
 
   // Invalidations go to connect (may be null); env rounds the line metrics (may be null).
   explicit qvTextDisplay(qvGfxConnect* connect, qvGfxEnv* env = nullptr);
+  // Shown in a scrolling view (may be null), which gets the invalidations, the paint
+  // bracket, the line count and bounds after each format and the scroll requests.
+  qvTextDisplay(qvTextScroller* scroller, qvGfxEnv* env);
   qvTextDisplay(const qvTextDisplay&) = delete;
   qvTextDisplay& operator=(const qvTextDisplay&) = delete;
   ~qvTextDisplay() override;
@@ -74,6 +78,7 @@ class qvTextDisplay : public qvTextStreamDisplay {
   int CaretPos(const qvCoordPair& point, unsigned& index) override;
   void CaretRect(const qvTextPosnBase& at, qvRect& out) override;
   void UpdateSelected(qvGfxEnv* env, const qvTextRange& range, const qvTextRange* other, int flag) override;
+  // Forwarded to the connection: the scroller brings the position into view.
   void ScrollTo(qvGfxEnv& env, const qvTextPosnBase& at) override;
   // The line holding a position, its caret rectangle and hint; 0 when no line has it.
   int FindCaretLine(const qvTextPosnBase& at, qvRect* caret, unsigned* line, qvTextDispHint* hint, int atEnd) const;
@@ -88,6 +93,7 @@ class qvTextDisplay : public qvTextStreamDisplay {
   void PlaceLines(unsigned first, unsigned end, const qvUnitSpan& start, const qvUnitSpan& limit);
   static qvRect ExtentOf(const Lines& lines, unsigned first, unsigned end);
   void Invalidate(Lines& old);
+  // Tells the connection the line count and the extent's left and right.
   void UpdateConnect();
   static void DetachStream(qvTextStream* s);
   void InvalidateSel(const qvTextRange& range, qvGfxEnv* env, int flag);

@@ -85,8 +85,6 @@ int qvTextDisplay::CaretPos(const qvCoordPair& point, unsigned& index) {
 
 void qvTextDisplay::CaretRect(const qvTextPosnBase& at, qvRect& out) { FindCaretLine(at, &out, nullptr, nullptr, 0); }
 
-void qvTextDisplay::ScrollTo(qvGfxEnv&, const qvTextPosnBase&) {}
-
 void qvTextDisplay::UpdateSelected(qvGfxEnv* env, const qvTextRange& range, const qvTextRange* other, int flag) {
   if (!other || !other->Stream()) {
     if (range.Stream()) InvalidateSel(range, env, flag);

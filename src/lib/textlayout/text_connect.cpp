@@ -2,18 +2,22 @@
 #include "lib/textlayout/text_connect.h"
 
 #include "lib/richtext/text_field.h"
+#include "lib/textlayout/scroller.h"
 
 void qvTextGfxConnect::InvalidateArea(qvGfxEnv* env, const qvRect& r, int flag) {
   if (!env) return InvalidateArea(r, flag);
-  if (outer_) outer_->InvalidateArea(env, r, flag);
+  if (scroller_) scroller_->InvalidateArea(env, r, flag);
+  else if (outer_) outer_->InvalidateArea(env, r, flag);
 }
 
 void qvTextGfxConnect::InvalidateArea(const qvRect& r, int flag) {
-  if (outer_) outer_->InvalidateArea(r, flag);
+  if (scroller_) scroller_->InvalidateArea(r, flag);
+  else if (outer_) outer_->InvalidateArea(r, flag);
 }
 
 void qvTextGfxConnect::OnChange(int code) {
-  if (outer_) outer_->OnChange(code);
+  if (scroller_) scroller_->OnChange(code);
+  else if (outer_) outer_->OnChange(code);
 }
 
 qvTextEmbedConnect::qvTextEmbedConnect(qvTextEmbed* object, qvTextDispLineConnect* line)

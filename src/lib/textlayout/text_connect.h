@@ -13,22 +13,32 @@
 #include "lib/richtext/stream_display.h"
 
 class qvGfxEnv;
+class qvTextDisplay;
 class qvTextEmbed;
+class qvTextPosnBase;
+class qvTextScroller;
 
-// A display's connection to the host; none of its pointers is owned.
+// A display's connection to the host, a scrolling view or any host connection; none of
+// its pointers is owned. The scroller side is in text_connect_scroll.cpp.
 class qvTextGfxConnect : public qvGfxConnect {
  public:
   qvTextGfxConnect() = default;
   explicit qvTextGfxConnect(qvGfxConnect* outer) : outer_(outer) {}
+  explicit qvTextGfxConnect(qvTextScroller* scroller) : scroller_(scroller) {}
   qvTextGfxConnect(const qvTextGfxConnect&) = default;
   qvTextGfxConnect& operator=(const qvTextGfxConnect&) = default;
 
   void Display(qvTextStreamDisplay* d) { display_ = d; }
+  // A text display also becomes the scroller's display.
+  void Display(qvTextDisplay* d);
   qvTextStreamDisplay* Display() const { return display_; }
   void GfxConnect(qvGfxConnect* c) { outer_ = c; }
   qvGfxConnect* GfxConnect() const { return outer_; }
+  // The scroller gets the connection's text display.
+  void Scroller(qvTextScroller* s);
+  qvTextScroller* Scroller() const { return scroller_; }
 
-  int CanInvalidate() const { return outer_ != nullptr; }
+  int CanInvalidate() const { return outer_ != nullptr || scroller_ != nullptr; }
   void UpdateDisplay() const {
     if (display_) display_->Update();
   }
@@ -38,8 +48,18 @@ class qvTextGfxConnect : public qvGfxConnect {
   void InvalidateArea(const qvRect& r, int flag) override;
   void OnChange(int code) override;
 
+  // To the scroller, when there is one: the display's line count and horizontal bounds,
+  // a position to scroll into view, and the paint bracket.
+  void OnUpdate(unsigned lines, const qvUnitSpan& left, const qvUnitSpan& right) const;
+  void ScrollTo(const qvTextPosnBase& at, qvGfxEnv& env) const;
+  void BeginPaint(qvGfxEnv& env) const;
+  void BeginPaint(qvGfxEnv& env, qvRect& area) const;
+  void EndPaint(qvGfxEnv& env) const;
+
  private:
   qvTextStreamDisplay* display_ = nullptr;
+  qvTextDisplay* textDisplay_ = nullptr;
+  qvTextScroller* scroller_ = nullptr;
   qvGfxConnect* outer_ = nullptr;
 };
 
