@@ -6,17 +6,6 @@
 #include "lib/richtext/stream_display.h"
 #include "lib/richtext/text_stream.h"
 
-namespace {
-
-// A position without its kept caret column.
-qvTextPosnBase Columnless(const qvTextPosnBase& at) {
-  qvTextPosnBase p(at);
-  p.CaretColumn(nullptr);
-  return p;
-}
-
-}  // namespace
-
 qvTextEditor::qvTextEditor(const qvTextEditor& o) : selection_(o.selection_), env_(o.env_), update_(o.update_) {}
 
 qvTextEditor::qvTextEditor(qvTextStream* stream, qvGfxEnv* env, int whole) : env_(env) { Associate(stream, whole); }
@@ -68,11 +57,10 @@ void qvTextEditor::Associate(const qvTextPosnBase& at) { MoveComplete(qvTextRang
 
 void qvTextEditor::Associate(unsigned a, unsigned b) { MoveComplete(qvTextRange(selection_.Stream(), a, b)); }
 
-void qvTextEditor::MoveComplete(const qvTextPosnBase& at, int extend, int keepColumn) {
+void qvTextEditor::MoveComplete(const qvTextPosnBase& at, int extend) {
   qvTextRange range(selection_);
-  const qvTextPosnBase to = keepColumn ? at : Columnless(at);
-  range.Loose(to);
-  if (!extend) range.Anchor(to);
+  range.Loose(at);
+  if (!extend) range.Anchor(at);
   MoveComplete(range);
 }
 
@@ -84,7 +72,7 @@ void qvTextEditor::MoveComplete(const qvTextRange& range) {
   ShowCaret();
 }
 
-void qvTextEditor::Complete() { selection_.Start(Columnless(selection_.End())); }
+void qvTextEditor::Complete() { selection_.Start(selection_.End()); }
 
 void qvTextEditor::EditStart() {
   selection_.Tighten();
@@ -98,7 +86,6 @@ void qvTextEditor::EditComplete(int keep) {
   if (!keep) {
     const qvTextRange before(selection_);
     Complete();
-    selection_.End(Columnless(selection_.End()));
     if (Shows() && before.Stream() == selection_.Stream()) Display()->UpdateSelected(env_, before, &selection_, 0);
   }
   const qvTextStreamDisplay* d = Display();

@@ -68,7 +68,8 @@ class qvTextEditor {
   void Associate(unsigned a, unsigned b);
 
   // Moves of the loose end (the anchor follows unless extend); 1 when the move was
-  // possible. The column of repeated line moves is kept; any other move drops it.
+  // possible. Repeated line moves keep the column the first one started in (the
+  // position keeps it; any other move drops it).
   int MoveChar(int forward, int extend);
   int MoveWord(int forward, int extend);
   int MoveLine(int forward, int extend);
@@ -116,15 +117,16 @@ class qvTextEditor {
  protected:
   // Collapses the selection to its end.
   void Complete();
+  // The display's extent when the last edit began.
+  const qvRect& SavedExtent() const { return savedExtent_; }
 
  private:
   qvTextStreamDisplay* Display() const;
   int Shows() const { return update_ && env_ && Display(); }
-  // The loose end moved to at (the column kept when keepColumn); the anchor follows
-  // unless extend.
-  void MoveComplete(const qvTextPosnBase& at, int extend, int keepColumn);
+  // The loose end moved to at; the anchor follows unless extend.
+  void MoveComplete(const qvTextPosnBase& at, int extend);
   void MoveComplete(const qvTextRange& range);
-  int Moved(int (qvTextPosnBase::*move)(), int extend, int keepColumn);
+  int Moved(int (qvTextPosnBase::*move)(), int extend);
   void EditStart();
   void EditComplete(int keep);
   // The next paragraph of the selection into range (the first when range has no stream);

@@ -5,35 +5,35 @@
 
 // A copy of the loose end moved; the selection follows whether or not the move was
 // possible (then it is only tightened).
-int qvTextEditor::Moved(int (qvTextPosnBase::*move)(), int extend, int keepColumn) {
+int qvTextEditor::Moved(int (qvTextPosnBase::*move)(), int extend) {
   qvTextPosnBase at(selection_.Loose());
   const int result = (at.*move)();
-  MoveComplete(at, extend, keepColumn);
+  MoveComplete(at, extend);
   return result;
 }
 
 int qvTextEditor::MoveChar(int forward, int extend) {
-  return Moved(forward ? &qvTextPosnBase::NextUserPosn : &qvTextPosnBase::PrevUserPosn, extend, 0);
+  return Moved(forward ? &qvTextPosnBase::NextUserPosn : &qvTextPosnBase::PrevUserPosn, extend);
 }
 
 int qvTextEditor::MoveWord(int forward, int extend) {
-  return Moved(forward ? &qvTextPosnBase::NextWord : &qvTextPosnBase::PrevWord, extend, 0);
+  return Moved(forward ? &qvTextPosnBase::NextWord : &qvTextPosnBase::PrevWord, extend);
 }
 
 int qvTextEditor::MoveLine(int forward, int extend) {
-  return Moved(forward ? &qvTextPosnBase::Down : &qvTextPosnBase::Up, extend, 1);
+  return Moved(forward ? &qvTextPosnBase::Down : &qvTextPosnBase::Up, extend);
 }
 
 int qvTextEditor::MovePara(int forward, int extend) {
-  return Moved(forward ? &qvTextPosnBase::NextPara : &qvTextPosnBase::PrevPara, extend, 0);
+  return Moved(forward ? &qvTextPosnBase::NextPara : &qvTextPosnBase::PrevPara, extend);
 }
 
 int qvTextEditor::MoveAll(int whole, int toEnd, int extend) {
-  if (!whole) return Moved(toEnd ? &qvTextPosnBase::End : &qvTextPosnBase::Start, extend, 0);
+  if (!whole) return Moved(toEnd ? &qvTextPosnBase::End : &qvTextPosnBase::Start, extend);
   qvTextPosnBase at(selection_.Loose());
   if (toEnd) at.Last();
   else at.First();
-  MoveComplete(at, extend, 0);
+  MoveComplete(at, extend);
   return 1;
 }
 
@@ -42,7 +42,7 @@ int qvTextEditor::MoveTo(const qvCoordPair& p, int extend) {
   AbsToRel(env_, point);
   qvTextPosnBase at(selection_.Stream(), 0, qvTextPosnBase::PosnAdvance);
   if (!at.CaretPos(point)) return 0;
-  MoveComplete(at, extend, 0);
+  MoveComplete(at, extend);
   return 1;
 }
 
