@@ -13,18 +13,24 @@
 #include "lib/richtext/stream_display.h"
 
 class qvGfxEnv;
+class qvGfxScrollingObj;
 class qvTextDisplay;
 class qvTextEmbed;
 class qvTextPosnBase;
 class qvTextScroller;
+struct qvTextDrawContext;
 
-// A display's connection to the host, a scrolling view or any host connection; none of
-// its pointers is owned. The scroller side is in text_connect_scroll.cpp.
+// A display's connection to the host, either a scrolling view that shows the display or
+// any host connection; none of its pointers is owned. With a scrolling view, repaints go
+// to every environment the view is shown in and a paint is bracketed by the view (which
+// clips and offsets it there). A text scroller as the view also learns the display, its
+// line count and bounds after each format, and the positions to scroll into view (the
+// scroller side is in text_connect_scroll.cpp).
 class qvTextGfxConnect : public qvGfxConnect {
  public:
   qvTextGfxConnect() = default;
   explicit qvTextGfxConnect(qvGfxConnect* outer) : outer_(outer) {}
-  explicit qvTextGfxConnect(qvTextScroller* scroller) : scroller_(scroller) {}
+  explicit qvTextGfxConnect(qvTextScroller* scroller) { Scroller(scroller); }
   qvTextGfxConnect(const qvTextGfxConnect&) = default;
   qvTextGfxConnect& operator=(const qvTextGfxConnect&) = default;
 
@@ -34,32 +40,38 @@ class qvTextGfxConnect : public qvGfxConnect {
   qvTextStreamDisplay* Display() const { return display_; }
   void GfxConnect(qvGfxConnect* c) { outer_ = c; }
   qvGfxConnect* GfxConnect() const { return outer_; }
-  // The scroller gets the connection's text display.
+  // The scrolling view (the text scroller) the display is shown in, or null.
+  void ScrollingView(qvGfxScrollingObj* v) { view_ = v; }
+  qvGfxScrollingObj* ScrollingView() const { return view_; }
+  // A text scroller becomes the scrolling view and gets the connection's text display.
   void Scroller(qvTextScroller* s);
   qvTextScroller* Scroller() const { return scroller_; }
 
-  int CanInvalidate() const { return outer_ != nullptr || scroller_ != nullptr; }
+  int CanInvalidate() const { return outer_ != nullptr || view_ != nullptr; }
   void UpdateDisplay() const {
     if (display_) display_->Update();
   }
   const qvRect* Extent() const { return display_ ? display_->Extent() : nullptr; }
 
+  // The view's paint bracket; nothing without a view.
+  void BeginPaint(qvGfxEnv& env) const;
+  void BeginPaint(qvGfxEnv& env, qvRect& area) const;
+  void EndPaint(qvGfxEnv& env) const;
+
   void InvalidateArea(qvGfxEnv* env, const qvRect& r, int flag) override;
   void InvalidateArea(const qvRect& r, int flag) override;
   void OnChange(int code) override;
 
-  // To the scroller, when there is one: the display's line count and horizontal bounds,
-  // a position to scroll into view, and the paint bracket.
+  // To the text scroller, when there is one: the display's line count and horizontal
+  // bounds, and a position to scroll into view.
   void OnUpdate(unsigned lines, const qvUnitSpan& left, const qvUnitSpan& right) const;
   void ScrollTo(const qvTextPosnBase& at, qvGfxEnv& env) const;
-  void BeginPaint(qvGfxEnv& env) const;
-  void BeginPaint(qvGfxEnv& env, qvRect& area) const;
-  void EndPaint(qvGfxEnv& env) const;
 
  private:
   qvTextStreamDisplay* display_ = nullptr;
   qvTextDisplay* textDisplay_ = nullptr;
   qvTextScroller* scroller_ = nullptr;
+  qvGfxScrollingObj* view_ = nullptr;
   qvGfxConnect* outer_ = nullptr;
 };
 
@@ -114,6 +126,8 @@ class qvTextEmbedConnect : public qvTextEmbedConnectBase {
   // The object's top relative to the line top, by where it stands: on the baseline, on
   // the line's bottom, or hanging from the top. Drawing and repainting both place it so.
   qvUnitSpan EmbedY() const;
+  // Draws the object with its left edge at x on the line (line coordinates).
+  void Draw(const qvTextDrawContext& ctx, const qvUnitSpan& x);
   void AdjustPosition(qvGfxEnv* env, const qvCoordPair& offset) const;
   int Pick(const qvCoordPair& point, qvGfxEnv* env) const;
 
@@ -128,6 +142,8 @@ class qvTextEmbedConnect : public qvTextEmbedConnectBase {
   void Resized(int r) { resized_ = r; }
 
  private:
+  qvUnitSpan PlaceY(const qvUnitSpan& baseline, const qvUnitSpan& lineHeight) const;
+
   qvTextEmbed* object_;
   qvTextDispLineConnect* line_;
   qvUnitSpan width_{qvUnitSpan::UnitInch, 0};

@@ -1,6 +1,5 @@
-// The text connection's scroller side: the display it serves, the reports after a
-// format, scrolling a position into view and the paint bracket. Without a scroller each
-// does nothing.
+// The text connection's text-scroller side: the display it serves, the reports after a
+// format and scrolling a position into view. Without a text scroller each does nothing.
 #include "lib/textlayout/display.h"
 #include "lib/textlayout/scroller.h"
 #include "lib/textlayout/text_connect.h"
@@ -13,6 +12,7 @@ void qvTextGfxConnect::Display(qvTextDisplay* d) {
 
 void qvTextGfxConnect::Scroller(qvTextScroller* s) {
   scroller_ = s;
+  view_ = s;
   if (s) s->Display(textDisplay_);
 }
 
@@ -22,16 +22,4 @@ void qvTextGfxConnect::OnUpdate(unsigned lines, const qvUnitSpan& left, const qv
 
 void qvTextGfxConnect::ScrollTo(const qvTextPosnBase& at, qvGfxEnv& env) const {
   if (scroller_) scroller_->ScrollTo(at, env);
-}
-
-void qvTextGfxConnect::BeginPaint(qvGfxEnv& env) const {
-  if (scroller_) scroller_->BeginPaint(&env);
-}
-
-void qvTextGfxConnect::BeginPaint(qvGfxEnv& env, qvRect& area) const {
-  if (scroller_) scroller_->BeginPaint(&env, area);
-}
-
-void qvTextGfxConnect::EndPaint(qvGfxEnv& env) const {
-  if (scroller_) scroller_->EndPaint(&env);
 }
