@@ -81,10 +81,12 @@ TEST(DisplayRuns, DecorationLinesGoToTheHandler) {
                         GfxText(qvCoordPair(In72(W::Width(u"ab cd")), underY)));
 }
 
-std::vector<std::string> DrawnTexts(const qvTextDisplay& d, qvGfxEnv& env) {
+// The characters drawn within area (the stream's extent when null).
+std::vector<std::string> DrawnTexts(const qvTextDisplay& d, qvGfxEnv& env, const qvRect* area = nullptr) {
   auto* driver = static_cast<qvGfxRecordingDriver*>(env.Driver());
   driver->Take();
-  d.GfxDraw(env, nullptr);
+  if (area) d.GfxDraw(env, *area, nullptr, nullptr);
+  else d.GfxDraw(env, nullptr);
   return driver->Take("text ");
 }
 
@@ -132,8 +134,9 @@ class FailingEmbed : public FixedEmbed {
   void GfxDraw(qvGfxEnv&) override { throw std::runtime_error("the object cannot draw"); }
 };
 
-// Shown in a scrolling view, the text is drawn moved to the view's place in the
-// environment; the view's offset is popped again when an object's drawing fails.
+// Shown in a scrolling view, an area of the environment is painted with the text moved by
+// the view's shift (here its base offset); the view's offset is popped again when an
+// object's drawing fails.
 TEST(DisplayDraw, AScrollingViewBracketsThePaint) {
   SansFont sans;
   RecordingHost host;
@@ -141,18 +144,20 @@ TEST(DisplayDraw, AScrollingViewBracketsThePaint) {
   qvGfxRecordingDriver driver(2550, 3300, 300);
   qvGfxRecordingEnv env(&driver);
   qvGfxTestScrollingView view(Pt(14), Pt(10));
-  view.Extent(qvRect(In(1), In(2), In(4), In(5)));
+  const qvRect area(In(1), In(2), In(4), In(5));
+  view.Extent(area);
+  view.BaseOffset(qvCoordPair(-In(1), -In(2)));
   view.AddEnv(&env);
   t.display->Connection().ScrollingView(&view);
   const int32_t y = V(t.Line(0).Metrics().BaselineOffset());
-  EXPECT_EQ(DrawnTexts(*t.display, env), (std::vector<std::string>{
+  EXPECT_EQ(DrawnTexts(*t.display, env, &area), (std::vector<std::string>{
                                              "text \"a\" at " + P(V(In(1)), V(In(2)) + y) + " mode 0",
                                              "text \"b\" at " + P(V(In(1)) + W::Width(u"a"), V(In(2)) + y) + " mode 0"}));
 
   FailingEmbed model(Pt(5), Pt(5));
   qvTextPosn(t.stream.get(), t.At(1), qvTextPosnBase::PosnAdvance).Insert(&model);
   qvGfxDriver* d = env.DriverAttach();
-  EXPECT_THROW(t.display->GfxDraw(env, nullptr), std::runtime_error);
+  EXPECT_THROW(t.display->GfxDraw(env, area, nullptr, nullptr), std::runtime_error);
   EXPECT_EQ(d->Offset(0), qvCoordPair(In72(0), In72(0)));
   EXPECT_EQ(env.AttachCount(), 1);
   env.DriverDetach();
