@@ -54,7 +54,7 @@ void qvTextScroller::ScrollTo(const qvTextPosnBase& at, qvGfxEnv& env) {
   if (!display_ || !state) return;
   // A position on no line has no caret to bring into view.
   qvRect caret;
-  if (!display_->FindCaretLine(at, &caret, nullptr, nullptr, 0)) return;
+  if (!display_->CaretPos(at, caret)) return;
   const long v = qvTextScrollVert(this, &env).ScrollIndex(caret.Top(), caret.Bottom());
   const long h = qvTextScrollHorz(this, &env).ScrollIndex(caret.Left(), caret.Right());
   state->ScrollTo(h, v);
