@@ -171,6 +171,20 @@ TEST_F(TextScrolling, CaretsLeftAndRightOfTheView) {
   EXPECT_EQ(CaretAt(*s, static_cast<unsigned>(text.size())).first, 0);
 }
 
+// A scroll tells the embedded objects how far the text moved.
+TEST_F(TextScrolling, EmbeddedObjectsHearTheScroll) {
+  auto s = Shown<qvTextGrow>(u"l0$l1$l2$l3");
+  s->Width(In(1));
+  FixedEmbed model(Pt(5), Pt(5));
+  auto* object = static_cast<FixedEmbed*>(qvTextPosn(s.get(), CharIndex(*s, 7), qvTextPosnBase::PosnAdvance).Insert(&model));
+  qvTextDisplay* d = s->CreateDisplay(&scroller, &env);
+  scroller.Extent(qvRect(In(0), In(0), In(1), d->Line(0)->Height()));
+  State().ScrollTo(0, 2);
+  EXPECT_EQ(object->adjusted, qvCoordPair(In(0), -d->SubHeight(0, 2)));
+  State().ScrollTo(0, 1);
+  EXPECT_EQ(object->adjusted, qvCoordPair(In(0), d->SubHeight(1, 2)));
+}
+
 // Clipping is needed only when the text is larger than the view.
 TEST_F(TextScrolling, ClippingOnlyForTextLargerThanTheView) {
   EXPECT_EQ(scroller.SuppressClipRect(), 0) << "no display";

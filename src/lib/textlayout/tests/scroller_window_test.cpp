@@ -3,11 +3,17 @@
 // paint of the scrolled view shows (ImageMagick's compare counts the differing pixels).
 #include <gtest/gtest.h>
 
+#include <cmath>
+
 #include "lib/graphics/driver.h"
+#include "lib/textlayout/editor.h"
 #include "lib/textlayout/tests/draw_fixture.h"
 #include "lib/textlayout/tests/scroll_fixture.h"
 
 namespace {
+
+// Pixels at 96 dpi of a length.
+long Px(const qvUnitSpan& s) { return std::lround(s.ValueAsUnit(qvUnitSpan::UnitInch) * 96.0 / 72000); }
 
 // The host's paint: each area erased to white, then the display drawn into it through the
 // scroller's paint bracket.
@@ -25,34 +31,47 @@ struct EraseAndDraw : qvGfxHandler {
   qvTextDisplay* display = nullptr;
 };
 
-// Ten lines, the first much wider than the 1.5 x 1 inch view: a caret at the first line's
-// end scrolls right, one at the start of line 8 (left of the view and below it) scrolls
-// back left and down, one at the first line's end again right and up. After each scroll the
-// window differs from before and equals its own fresh repaint.
-TEST(ScrollerWindow, CaretsScrolledIntoViewLeaveWhatAFreshPaintShows) {
+// A 1.5 x 1 inch view filling a window, showing ten lines of which the first is much
+// wider than the view.
+struct ScrollerWindow : ::testing::Test {
+  const std::u16string first = u"the first line is long enough to scroll sideways";
   SansFont sans;
-  ImageDir dir;
-  HeadlessWindow window(144, 96);
+  HeadlessWindow window{144, 96};
   EraseAndDraw host;
-  window.Env().EventHandler(&host);
+  TestTextScroller scroller;
+  std::unique_ptr<qvTextLabel> text;
+
+  void SetUp() override {
+    window.Env().EventHandler(&host);
+    scroller.ScrollerStyle(qvGfxScrollingObj::ScrollBoth);
+    scroller.ScrollBorder(1);
+    scroller.Extent(qvRect(In(0), In(0), In(1.5), In(1)));
+    scroller.AddEnv(&window.Env());
+    text = std::make_unique<qvTextLabel>(qvTextStream(), &sans.mapper, &sans.pool);
+    Fill(*text, first + u"$one$two$three$four$five$six$seven$eight$nine", PlainAttr(sans));
+    host.display = text->CreateDisplay(&scroller, &window.Env());
+    ASSERT_EQ(host.display->LineCount(), 10u);
+    Repaint();
+  }
+  void TearDown() override {
+    text.reset();
+    scroller.RemoveEnv(&window.Env());
+  }
   // The paint message for all of the window.
-  auto repaint = [&] {
+  void Repaint() {
     InvalidateRect(window.Handle(), nullptr, 1);
     window.Env().WindowPaint();
-  };
-  TestTextScroller scroller;
-  scroller.ScrollerStyle(qvGfxScrollingObj::ScrollBoth);
-  scroller.ScrollBorder(1);
-  scroller.Extent(qvRect(In(0), In(0), In(1.5), In(1)));
-  scroller.AddEnv(&window.Env());
-  const std::u16string first = u"the first line is long enough to scroll sideways";
-  auto text = std::make_unique<qvTextLabel>(qvTextStream(), &sans.mapper, &sans.pool);
-  Fill(*text, first + u"$one$two$three$four$five$six$seven$eight$nine", PlainAttr(sans));
-  host.display = text->CreateDisplay(&scroller, &window.Env());
-  ASSERT_EQ(host.display->LineCount(), 10u);
-  repaint();
-  window.Write(dir.Path("start.ppm"));
+  }
+  const qvGfxScrollingEnv& State() { return *scroller.ScrollingEnv(&window.Env()); }
+};
 
+// A caret at the first line's end scrolls right, one at the start of line 8 (left of the
+// view and below it) scrolls back left and down, one at the first line's end again right
+// and up. After each scroll the window differs from before and equals its own fresh
+// repaint.
+TEST_F(ScrollerWindow, CaretsScrolledIntoViewLeaveWhatAFreshPaintShows) {
+  ImageDir dir;
+  window.Write(dir.Path("start.ppm"));
   // The first line index at whose top a 1-inch view shows line 8's bottom.
   long showsEight = 0;
   while (host.display->Line(8)->Bottom() > host.display->Line(static_cast<unsigned>(showsEight))->Top() + In(1))
@@ -73,19 +92,48 @@ TEST(ScrollerWindow, CaretsScrolledIntoViewLeaveWhatAFreshPaintShows) {
     qvTextPosn(text.get(), cases[i].index, qvTextPosnBase::PosnAdvance).ScrollTo(window.Env());
     RECT pending{};
     EXPECT_FALSE(GetUpdateRect(window.Handle(), &pending, 0)) << i << ": the scroll repainted what it uncovered";
-    const qvGfxScrollingEnv& state = *scroller.ScrollingEnv(&window.Env());
+    const qvGfxScrollingEnv& state = State();
     EXPECT_EQ(state.HorzPosition(), cases[i].horizontal) << i;
     EXPECT_EQ(state.VertPosition(), cases[i].vertical) << i;
     const std::string scrolled = "scrolled" + std::to_string(i) + ".ppm";
     const std::string fresh = "fresh" + std::to_string(i) + ".ppm";
     window.Write(dir.Path(scrolled));
     EXPECT_GT(dir.Differing(before, scrolled), 0) << i;
-    repaint();
+    Repaint();
     window.Write(dir.Path(fresh));
     EXPECT_EQ(dir.Differing(scrolled, fresh), 0) << i;
     before = fresh;
   }
-  scroller.RemoveEnv(&window.Env());
+}
+
+// An editor in the view: line moves below the view's bottom scroll it down, and the
+// window's caret, placed through the host's conversion and carried along by the scroll,
+// stays on its line inside the window (to a pixel: the scroll moves the caret by the
+// exact distance, the text by whole pixels).
+TEST_F(ScrollerWindow, TheEditorsCaretStaysInTheWindow) {
+  struct InView : qvTextEditor {
+    using qvTextEditor::qvTextEditor;
+    void RelToAbs(qvGfxEnv* env, qvCoordPair& p) override {
+      const qvGfxScrollingEnv* state = view->ScrollingEnv(env);
+      p = p + state->Offset() - view->BaseOffset();
+    }
+    TestTextScroller* view = nullptr;
+  };
+  InView e(&window.Env());
+  e.view = &scroller;
+  e.Associate(qvTextRange(text.get(), 0, 0));
+  for (unsigned line = 1; line < 10; ++line) {
+    ASSERT_EQ(e.MoveLine(1, 0), 1) << line;
+    qvRect caret;
+    ASSERT_TRUE(host.display->CaretPos(e.Range().Loose(), caret)) << line;
+    QVCARETINFO info{};
+    ASSERT_TRUE(qvGetCaretInfo(&info));
+    EXPECT_TRUE(info.visible) << line;
+    EXPECT_LE(std::abs(info.y - Px(caret.Top() + State().Offset().Y())), 1) << line;
+    EXPECT_GE(info.y, 0) << line;
+    EXPECT_LE(info.y + info.height, 96 + 1) << line;
+  }
+  EXPECT_GT(State().VertPosition(), 0);
 }
 
 }  // namespace
