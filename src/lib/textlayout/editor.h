@@ -127,8 +127,16 @@ class qvTextEditor {
   void MoveComplete(const qvTextPosnBase& at, int extend);
   void MoveComplete(const qvTextRange& range);
   int Moved(int (qvTextPosnBase::*move)(), int extend);
+  void Grabbed(int (qvTextRange::*grab)());
   void EditStart();
   void EditComplete(int keep);
+  // EditStart, the change, EditComplete(keep).
+  template <class Change>
+  void Edit(int keep, Change&& change) {
+    EditStart();
+    change();
+    EditComplete(keep);
+  }
   // The next paragraph of the selection into range (the first when range has no stream);
   // 0 after the last.
   int NextPara(qvTextRange& range);

@@ -46,24 +46,15 @@ int qvTextEditor::MoveTo(const qvCoordPair& p, int extend) {
   return 1;
 }
 
-void qvTextEditor::GrabWord() {
+void qvTextEditor::Grabbed(int (qvTextRange::*grab)()) {
   qvTextRange r(selection_);
-  r.GrabWord();
+  (r.*grab)();
   MoveComplete(r);
 }
 
-void qvTextEditor::GrabLine() {
-  qvTextRange r(selection_);
-  r.GrabLine();
-  MoveComplete(r);
-}
-
-void qvTextEditor::GrabPara() {
-  qvTextRange r(selection_);
-  r.GrabPara();
-  MoveComplete(r);
-}
-
+void qvTextEditor::GrabWord() { Grabbed(&qvTextRange::GrabWord); }
+void qvTextEditor::GrabLine() { Grabbed(&qvTextRange::GrabLine); }
+void qvTextEditor::GrabPara() { Grabbed(&qvTextRange::GrabPara); }
 void qvTextEditor::GrabAll() { MoveComplete(qvTextRange(selection_.Stream())); }
 
 void qvTextEditor::SelectStart(qvCoordPair& out) const {
@@ -81,67 +72,42 @@ void qvTextEditor::SelectEnd(qvCoordPair& out) const {
 void qvTextEditor::AttributeGet(qvTextAttr& out) const { out = selection_.Attribute(); }
 
 void qvTextEditor::AttributeSet(const qvTextAttr& attr) {
-  EditStart();
-  selection_.Attribute(attr, 0);
-  EditComplete(1);
+  Edit(1, [&] { selection_.Attribute(attr, 0); });
 }
 
 void qvTextEditor::Replace(unsigned short ch) {
-  EditStart();
-  selection_.Replace(static_cast<char16_t>(ch), 0);
-  EditComplete(0);
+  Edit(0, [&] { selection_.Replace(static_cast<char16_t>(ch), 0); });
 }
 
 void qvTextEditor::Replace(const qvString& text) {
-  EditStart();
-  selection_.Replace(text, 0);
-  EditComplete(0);
+  Edit(0, [&] { selection_.Replace(text, 0); });
 }
 
 void qvTextEditor::Replace(const qvTextStream& text) {
-  EditStart();
-  selection_.Replace(text, 0);
-  EditComplete(0);
+  Edit(0, [&] { selection_.Replace(text, 0); });
 }
 
 void qvTextEditor::ReplacePara() {
-  EditStart();
-  selection_.Delete(0);
-  qvTextPosnBase at(selection_.Anchor());
-  at.InsertPara();
-  EditComplete(0);
+  Edit(0, [&] {
+    selection_.Delete(0);
+    qvTextPosnBase at(selection_.Anchor());
+    at.InsertPara();
+  });
 }
 
 void qvTextEditor::DeleteChar(int forward) {
-  EditStart();
-  qvTextPosnBase at(selection_.Loose());
-  if (forward) at.DeleteAhead(1, 0);
-  else at.DeleteBack(1, 0);
-  EditComplete(0);
+  Edit(0, [&] {
+    qvTextPosnBase at(selection_.Loose());
+    if (forward) at.DeleteAhead(1, 0);
+    else at.DeleteBack(1, 0);
+  });
 }
 
-void qvTextEditor::DeleteWord(int) {
-  GrabWord();
-  DeleteSelect();
-}
-
-void qvTextEditor::DeleteLine(int) {
-  GrabLine();
-  DeleteSelect();
-}
-
-void qvTextEditor::DeletePara(int) {
-  GrabPara();
-  DeleteSelect();
-}
-
-void qvTextEditor::DeleteAll(int) {
-  GrabAll();
-  DeleteSelect();
-}
+void qvTextEditor::DeleteWord(int) { GrabWord(), DeleteSelect(); }
+void qvTextEditor::DeleteLine(int) { GrabLine(), DeleteSelect(); }
+void qvTextEditor::DeletePara(int) { GrabPara(), DeleteSelect(); }
+void qvTextEditor::DeleteAll(int) { GrabAll(), DeleteSelect(); }
 
 void qvTextEditor::DeleteSelect() {
-  EditStart();
-  selection_.Delete(0);
-  EditComplete(0);
+  Edit(0, [&] { selection_.Delete(0); });
 }

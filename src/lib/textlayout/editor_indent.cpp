@@ -47,15 +47,15 @@ int qvTextEditor::AnyAtMargin() {
 }
 
 void qvTextEditor::Indent(int add) {
-  EditStart();
-  qvTextRange para;
-  while (NextPara(para)) {
-    const ParaIndent now(para);
-    qvTextAttr attr;
-    attr.MarginL(add ? now.tabs.Next(now.margin).TabStop() : now.tabs.Prev(now.margin).TabStop());
-    para.Attribute(attr, 0);
-  }
-  EditComplete(0);
+  Edit(0, [&] {
+    qvTextRange para;
+    while (NextPara(para)) {
+      const ParaIndent now(para);
+      qvTextAttr attr;
+      attr.MarginL(add ? now.tabs.Next(now.margin).TabStop() : now.tabs.Prev(now.margin).TabStop());
+      para.Attribute(attr, 0);
+    }
+  });
 }
 
 void qvTextEditor::IndentAdd() { Indent(1); }

@@ -14,6 +14,7 @@
 #include "lib/textlayout/disp_str.h"
 #include "lib/textlayout/display.h"
 #include "lib/textlayout/editor.h"
+#include "lib/textlayout/tests/draw_fixture.h"
 #include "lib/textlayout/tests/line_fixture.h"
 #include "port/gdi/api/gdi_windows.h"
 
@@ -119,6 +120,7 @@ TEST_F(Editing, EditsCollapseToTheirEndExceptAttributes) {
     unsigned a, b;
     const char* text;
     const char* where;
+    const char16_t* source = u"abc def ghi";
   } cases[] = {
       {"attribute", [&](qvTextEditor& e) { e.AttributeSet(bold); }, 4, 7, "abc def ghi", "abc [def]"},
       {"character", [](qvTextEditor& e) { e.Replace(static_cast<unsigned short>(u'X')); }, 4, 5, "abc Xef ghi",
@@ -129,9 +131,12 @@ TEST_F(Editing, EditsCollapseToTheirEndExceptAttributes) {
       {"char back", [](qvTextEditor& e) { e.DeleteChar(0); }, 4, 7, "abc de ghi", "abc de[]"},
       {"selection", [](qvTextEditor& e) { e.DeleteSelect(); }, 4, 7, "abc  ghi", "abc []"},
       {"all", [](qvTextEditor& e) { e.DeleteAll(0); }, 4, 7, "", "[]"},
+      {"word", [](qvTextEditor& e) { e.DeleteWord(0); }, 5, 5, "abc  ghi", "abc []"},
+      {"line", [](qvTextEditor& e) { e.DeleteLine(0); }, 4, 4, "abc\n\nghi", "abc\n\n[]", u"abc$def$ghi"},
+      {"para", [](qvTextEditor& e) { e.DeletePara(0); }, 4, 4, "abc\n\nghi", "abc\n\n[]", u"abc$def$ghi"},
   };
   for (size_t i = 0; i < std::size(cases); ++i) {
-    auto s = Shown(u"abc def ghi");
+    auto s = Shown(cases[i].source);
     qvTextEditor e = Selecting(*s, cases[i].a, cases[i].b);
     cases[i].edit(e);
     EXPECT_EQ(All(*s), cases[i].text) << cases[i].name;
@@ -170,6 +175,43 @@ TEST_F(Editing, IndentationByTabStops) {
   e.Associate(qvTextRange(s.get(), CharIndex(*s, 7), CharIndex(*s, 7)));
   e.IndentAdd();
   EXPECT_EQ(margins()[2], 50000);
+}
+
+// Extending a selection repaints only what it added; collapsing it away from the selection
+// repaints the old selection and the new caret's place; an edit that collapses a selection
+// repaints the highlight it leaves (the deleted character aside).
+TEST_F(Editing, OnlyTheSelectionsDifferenceIsRepainted) {
+  auto s = std::make_unique<qvTextGrow>(qvTextStream(), &sans.mapper, &sans.pool);
+  Fill(*s, u"abc def", Complete());
+  s->Width(In(3));
+  RecordingHost host;
+  qvTextDisplay* d = s->CreateDisplay(&host);
+  qvGfxRecordingDriver driver(1000, 1000, 100);
+  qvGfxRecordingEnv env(&driver);
+  const qvTextDispLine& line = *d->Line(0);
+  auto span = [&](const std::u16string& a, const std::u16string& b) {
+    return "env " + GfxText(qvRect(In72(W::Width(a)), line.Top(), In72(W::Width(b)), line.Bottom())) + " flag 0";
+  };
+  qvTextEditor e = Selecting(*s, 0, 0, &env);
+  struct Step {
+    std::function<void(qvTextEditor&)> command;
+    std::vector<std::string> repainted;
+  } steps[] = {
+      {[](qvTextEditor& x) { x.MoveChar(1, 1); }, {span(u"", u"a")}},
+      {[](qvTextEditor& x) { x.MoveChar(1, 1); }, {span(u"a", u"ab")}},
+      {[](qvTextEditor& x) { x.MoveChar(1, 0); }, {span(u"", u"ab"), span(u"abc", u"abc")}},
+      {[](qvTextEditor& x) { x.MoveWord(1, 1); }, {span(u"abc", u"abc def")}},
+      {[](qvTextEditor& x) { x.DeleteChar(0); }, {span(u"abc", u"abc de")}},
+  };
+  for (size_t i = 0; i < std::size(steps); ++i) {
+    host.invalidated.clear();
+    steps[i].command(e);
+    std::vector<std::string> repainted;
+    for (const std::string& r : host.invalidated) {
+      if (r.rfind("env ", 0) == 0) repainted.push_back(r);
+    }
+    EXPECT_EQ(repainted, steps[i].repainted) << i;
+  }
 }
 
 // A point on no line (the stream has no display) moves nothing.
