@@ -41,7 +41,7 @@ void BM_FormatRichText(benchmark::State& state) {
   state.counters["peak_kb"] = static_cast<double>(textbench::PeakKb());
   state.counters["peak_growth_kb"] = static_cast<double>(textbench::PeakKb() - before);
 }
-BENCHMARK(BM_FormatRichText)->Arg(1 << 16)->Arg(1 << 20)->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK(BM_FormatRichText)->Arg(1 << 16)->Arg(1 << 18)->Arg(1 << 20)->Unit(benchmark::kMillisecond)->Iterations(3);
 
 void BM_PangoViewSameText(benchmark::State& state) {
   wholeprocess::ScratchDir dir;
@@ -62,6 +62,6 @@ void BM_PangoViewSameText(benchmark::State& state) {
   }
   state.counters["peak_kb"] = static_cast<double>(r.peakKb);
 }
-BENCHMARK(BM_PangoViewSameText)->Arg(1 << 16)->Arg(1 << 20)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(1);
+BENCHMARK(BM_PangoViewSameText)->Arg(1 << 16)->Arg(1 << 18)->Arg(1 << 20)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(1);
 
 }  // namespace
