@@ -15,7 +15,10 @@
 
 qvTextDisplay::qvTextDisplay(qvGfxConnect* connect, qvGfxEnv* env) : connection_(connect), env_(env) {}
 
-qvTextDisplay::~qvTextDisplay() { DetachStream(stream_); }
+qvTextDisplay::~qvTextDisplay() {
+  DetachStream(stream_);
+  DetachScroller();
+}
 
 void qvTextDisplay::ConnectStream(qvTextDispStr* s) {
   stream_ = s;

@@ -123,6 +123,8 @@ class qvTextDisplay : public qvTextStreamDisplay {
   void Invalidate(Lines& old);
   // Tells the connection the line count and the extent's left and right.
   void UpdateConnect();
+  // A scroller that outlives the display no longer reaches it.
+  void DetachScroller();
   static void DetachStream(qvTextStream* s);
   void InvalidateSel(const qvTextRange& range, qvGfxEnv* env, int flag);
   int VertMoveInit(const qvTextPosnBase& at, qvUnitSpan*& x, unsigned& line) const;

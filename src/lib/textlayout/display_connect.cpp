@@ -13,3 +13,8 @@ void qvTextDisplay::UpdateConnect() {
 }
 
 void qvTextDisplay::ScrollTo(qvGfxEnv& env, const qvTextPosnBase& at) { connection_.ScrollTo(at, env); }
+
+void qvTextDisplay::DetachScroller() {
+  qvTextScroller* s = connection_.Scroller();
+  if (s && s->Display() == this) s->Display(nullptr);
+}

@@ -185,6 +185,18 @@ TEST_F(TextScrolling, EmbeddedObjectsHearTheScroll) {
   EXPECT_EQ(object->adjusted, qvCoordPair(In(0), d->SubHeight(1, 2)));
 }
 
+// A scroller that outlives its display scrolls as one without a display.
+TEST_F(TextScrolling, AScrollerOutlivesItsDisplay) {
+  auto s = Shown<qvTextGrow>(u"l0$l1$l2");
+  s->Width(In(1));
+  s->CreateDisplay(&scroller, &env);
+  ASSERT_NE(scroller.Display(), nullptr);
+  s.reset();
+  EXPECT_EQ(scroller.Display(), nullptr);
+  State().ScrollTo(0, 2);
+  EXPECT_EQ(State().Offset().Y(), In(0)) << "no lines: no distance";
+}
+
 // Clipping is needed only when the text is larger than the view.
 TEST_F(TextScrolling, ClippingOnlyForTextLargerThanTheView) {
   EXPECT_EQ(scroller.SuppressClipRect(), 0) << "no display";
