@@ -214,6 +214,24 @@ TEST_F(Editing, OnlyTheSelectionsDifferenceIsRepainted) {
   }
 }
 
+// A point moves the caret to the nearest character boundary of its line (x from the font
+// file); extending keeps the anchor.
+TEST_F(Editing, MoveToAPoint) {
+  auto s = Shown(u"abc def$ghi");
+  const qvTextDispLine& second = *s->TextDisplay()->Line(1);
+  qvTextEditor e = Selecting(*s, 0, 0);
+  EXPECT_EQ(e.MoveTo(qvCoordPair(In72(W::Width(u"abc") + 1), Pt(1)), 0), 1);
+  EXPECT_EQ(Where(e), "abc[]");
+  EXPECT_EQ(e.MoveTo(qvCoordPair(In72(W::Width(u"gh") - 1), second.Top() + Pt(1)), 1), 1);
+  EXPECT_EQ(Where(e), "abc[ def\n\ngh]");
+  // The caret's corners at the selection's two ends.
+  qvCoordPair start, end;
+  e.SelectStart(start);
+  e.SelectEnd(end);
+  EXPECT_EQ(start, qvCoordPair(In72(W::Width(u"abc")), s->TextDisplay()->Line(0)->Top()));
+  EXPECT_EQ(end, qvCoordPair(In72(W::Width(u"gh")), second.Bottom()));
+}
+
 // A point on no line (the stream has no display) moves nothing.
 TEST_F(Editing, MoveToAPointOnNoLine) {
   qvTextGrow plain(qvString(u"abc"));
