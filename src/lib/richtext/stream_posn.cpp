@@ -10,13 +10,21 @@ void qvTextStream::PosnAttach(qvTextPosn* p) {
   p->SetStream(this);
 }
 
+// Searched from both ends at once: a short-lived position was attached last, and the
+// positions of a display's replaced lines were attached before those of its new lines and
+// go first, so either end finds them at once.
 void qvTextStream::PosnDetach(qvTextPosn* p) {
   qvPtrArray<qvTextPosn*>& posns = arrays_->posns;
-  for (uint32_t i = posns.Count(); i-- > 0;) {
-    if (posns[i] == p) {
-      posns.RemoveAt(i);
+  for (uint32_t front = 0, back = posns.Count(); front < back;) {
+    if (posns[--back] == p) {
+      posns.RemoveAt(back);
       break;
     }
+    if (front < back && posns[front] == p) {
+      posns.RemoveAt(front);
+      break;
+    }
+    ++front;
   }
   p->Clear();
 }

@@ -47,9 +47,9 @@ qvTextDisplay* qvTextDispStr::CreateDisplay(qvGfxConnect* connect) {
   return d;
 }
 
-qvTextDisplay* qvTextDispStr::CreateDisplay(qvGfxEnv* env) {
+qvTextDisplay* qvTextDispStr::CreateDisplay(qvTextScroller* scroller, qvGfxEnv* env) {
   if (Display()) return TextDisplay();
-  auto* d = new qvTextDisplay(nullptr, env);
+  auto* d = new qvTextDisplay(scroller, env);
   d->ConnectStream(this);
   return d;
 }

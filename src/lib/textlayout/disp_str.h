@@ -24,6 +24,7 @@
 class qvGfxConnect;
 class qvGfxEnv;
 class qvTextDisplay;
+class qvTextScroller;
 
 class qvTextDispStr : public qvTextStream {
  public:
@@ -66,7 +67,9 @@ class qvTextDispStr : public qvTextStream {
   // The stream's display, made (and formatted) when it has none; the arguments are used
   // only then.
   qvTextDisplay* CreateDisplay(qvGfxConnect* connect);
-  qvTextDisplay* CreateDisplay(qvGfxEnv* env);
+  // In a scrolling view (may be null); env rounds the line metrics (may be null).
+  qvTextDisplay* CreateDisplay(qvTextScroller* scroller, qvGfxEnv* env);
+  qvTextDisplay* CreateDisplay(qvGfxEnv* env) { return CreateDisplay(static_cast<qvTextScroller*>(nullptr), env); }
   qvTextDisplay* TextDisplay() const;
 
  protected:

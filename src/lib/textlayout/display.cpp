@@ -15,7 +15,10 @@
 
 qvTextDisplay::qvTextDisplay(qvGfxConnect* connect, qvGfxEnv* env) : connection_(connect), env_(env) {}
 
-qvTextDisplay::~qvTextDisplay() { DetachStream(stream_); }
+qvTextDisplay::~qvTextDisplay() {
+  DetachStream(stream_);
+  DetachScroller();
+}
 
 void qvTextDisplay::ConnectStream(qvTextDispStr* s) {
   stream_ = s;
@@ -23,6 +26,7 @@ void qvTextDisplay::ConnectStream(qvTextDispStr* s) {
   stream_->TextDisplaySet(this);
   change_.Full();
   Format(0);
+  UpdateConnect();
 }
 
 int qvTextDisplay::UpdateInsert(qvTextStream* s, unsigned index, unsigned n) {
@@ -364,6 +368,7 @@ void qvTextDisplay::Invalidate(Lines& old) {
     }
   }
   old.clear();
+  UpdateConnect();
 }
 
 qvUnitSpan qvTextDisplay::Split(const qvUnitSpan& y) const {

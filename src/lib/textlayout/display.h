@@ -23,6 +23,7 @@ class qvGraphicHandler;
 class qvTextDispStr;
 class qvTextRange;
 class qvTextScanner;
+class qvTextScroller;
 class qvTextSelection;
 
 class qvTextDisplay : public qvTextStreamDisplay {
@@ -31,6 +32,9 @@ class qvTextDisplay : public qvTextStreamDisplay {
 
   // Invalidations go to connect (may be null); env rounds the line metrics (may be null).
   explicit qvTextDisplay(qvGfxConnect* connect, qvGfxEnv* env = nullptr);
+  // Shown in a scrolling view (may be null), which gets the invalidations, the paint
+  // bracket, the line count and bounds after each format and the scroll requests.
+  qvTextDisplay(qvTextScroller* scroller, qvGfxEnv* env);
   qvTextDisplay(const qvTextDisplay&) = delete;
   qvTextDisplay& operator=(const qvTextDisplay&) = delete;
   ~qvTextDisplay() override;
@@ -77,6 +81,7 @@ class qvTextDisplay : public qvTextStreamDisplay {
   int CaretPos(const qvCoordPair& point, unsigned& index) override;
   void CaretRect(const qvTextPosnBase& at, qvRect& out) override;
   void UpdateSelected(qvGfxEnv* env, const qvTextRange& range, const qvTextRange* other, int flag) override;
+  // Forwarded to the connection: the scroller brings the position into view.
   void ScrollTo(qvGfxEnv& env, const qvTextPosnBase& at) override;
   // The line holding a position, its caret rectangle and hint; 0 when no line has it.
   int FindCaretLine(const qvTextPosnBase& at, qvRect* caret, unsigned* line, qvTextDispHint* hint, int atEnd) const;
@@ -116,7 +121,10 @@ class qvTextDisplay : public qvTextStreamDisplay {
   void PlaceLines(unsigned first, unsigned end, const qvUnitSpan& start, const qvUnitSpan& limit);
   static qvRect ExtentOf(const Lines& lines, unsigned first, unsigned end);
   void Invalidate(Lines& old);
+  // Tells the connection the line count and the extent's left and right.
   void UpdateConnect();
+  // A scroller that outlives the display no longer reaches it.
+  void DetachScroller();
   static void DetachStream(qvTextStream* s);
   void InvalidateSel(const qvTextRange& range, qvGfxEnv* env, int flag);
   int VertMoveInit(const qvTextPosnBase& at, qvUnitSpan*& x, unsigned& line) const;

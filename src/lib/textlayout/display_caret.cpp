@@ -102,8 +102,6 @@ int qvTextDisplay::CaretPos(const qvCoordPair& point, unsigned& index) { return 
 
 void qvTextDisplay::CaretRect(const qvTextPosnBase& at, qvRect& out) { CaretPos(at, out); }
 
-void qvTextDisplay::ScrollTo(qvGfxEnv&, const qvTextPosnBase&) {}
-
 void qvTextDisplay::UpdateSelected(qvGfxEnv* env, const qvTextRange& range, const qvTextRange* other, int flag) {
   UpdateSelected(&range, other, env, flag);
 }

@@ -30,21 +30,34 @@ void qvTextDisplay::GfxDraw(qvGfxEnv& env, const qvRect& area, const qvTextRange
   GfxDraw(env, area, &selection, nullptr);
 }
 
+// The driver stays attached from the paint's start to its end, so that what the view
+// pushes there (its offset, its clip) holds for every line; the paint is ended also when
+// a line's drawing fails.
 void qvTextDisplay::GfxDraw(qvGfxEnv& env, const qvRect& area, const qvTextSelection* sel1,
                             const qvTextSelection* sel2) const {
   const int mode = LookupOpt(env.Interactive());
+  env.DriverAttach();
+  struct Attached {
+    qvGfxEnv& env;
+    ~Attached() { env.DriverDetach(); }
+  } attached{env};
   qvRect paint = area;
   connection_.BeginPaint(env, paint);
-  struct PaintBracket {
-    const qvTextGfxConnect& connection;
-    qvGfxEnv& env;
-    ~PaintBracket() { connection.EndPaint(env); }
-  } bracket{connection_, env};
-  const qvRect* extent = Extent();
-  for (unsigned i = 0; i < LineCount(); ++i) {
-    if (extent && CutByExtent(i, *extent)) break;
-    lines_[i]->GfxDraw(env, area, sel1, sel2, mode);
+  try {
+    const qvRect* extent = Extent();
+    for (unsigned i = 0; i < LineCount(); ++i) {
+      if (extent && CutByExtent(i, *extent)) break;
+      lines_[i]->GfxDraw(env, paint, sel1, sel2, mode);
+    }
+  } catch (...) {
+    try {
+      connection_.EndPaint(env);
+    } catch (...) {
+      // The drawing's own failure is the one to report.
+    }
+    throw;
   }
+  connection_.EndPaint(env);
 }
 
 void qvTextDisplay::EnumTextRuns(qvGfxEnv& env, qvGraphicHandler& handler) const {

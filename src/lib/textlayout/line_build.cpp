@@ -154,8 +154,11 @@ qvTextDispStack* qvTextDispLine::AddItem(const qvTextDispItem& item, qvTextDispS
   }
   if (restart) {
     SetRef(curAttr_, restart->Top()->Attr());
-  } else if (qvTextDispState* top = stack.Top()) {
+  } else if (qvTextDispState* top = stack.Top(); top && top->reserved.Value() > 0) {
+    // Only a field's reserved space shrinks; the displayed stream's stays zero, so that
+    // equal positions give equal states however much text lies before them.
     top->reserved -= w;
+    if (top->reserved.Value() < 0) top->reserved.Value(0);
   }
   return restart;
 }

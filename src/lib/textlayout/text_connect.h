@@ -14,27 +14,38 @@
 
 class qvGfxEnv;
 class qvGfxScrollingObj;
+class qvTextDisplay;
 class qvTextEmbed;
+class qvTextPosnBase;
+class qvTextScroller;
 struct qvTextDrawContext;
 
 // A display's connection to the host, either a scrolling view that shows the display or
 // any host connection; none of its pointers is owned. With a scrolling view, repaints go
 // to every environment the view is shown in and a paint is bracketed by the view (which
-// clips and offsets it there).
+// clips and offsets it there). A text scroller as the view also learns the display, its
+// line count and bounds after each format, and the positions to scroll into view (the
+// scroller side is in text_connect_scroll.cpp).
 class qvTextGfxConnect : public qvGfxConnect {
  public:
   qvTextGfxConnect() = default;
   explicit qvTextGfxConnect(qvGfxConnect* outer) : outer_(outer) {}
+  explicit qvTextGfxConnect(qvTextScroller* scroller) { Scroller(scroller); }
   qvTextGfxConnect(const qvTextGfxConnect&) = default;
   qvTextGfxConnect& operator=(const qvTextGfxConnect&) = default;
 
   void Display(qvTextStreamDisplay* d) { display_ = d; }
+  // A text display also becomes the scroller's display.
+  void Display(qvTextDisplay* d);
   qvTextStreamDisplay* Display() const { return display_; }
   void GfxConnect(qvGfxConnect* c) { outer_ = c; }
   qvGfxConnect* GfxConnect() const { return outer_; }
   // The scrolling view (the text scroller) the display is shown in, or null.
   void ScrollingView(qvGfxScrollingObj* v) { view_ = v; }
   qvGfxScrollingObj* ScrollingView() const { return view_; }
+  // A text scroller becomes the scrolling view and gets the connection's text display.
+  void Scroller(qvTextScroller* s);
+  qvTextScroller* Scroller() const { return scroller_; }
 
   int CanInvalidate() const { return outer_ != nullptr || view_ != nullptr; }
   void UpdateDisplay() const {
@@ -51,8 +62,15 @@ class qvTextGfxConnect : public qvGfxConnect {
   void InvalidateArea(const qvRect& r, int flag) override;
   void OnChange(int code) override;
 
+  // To the text scroller, when there is one: the display's line count and horizontal
+  // bounds, and a position to scroll into view.
+  void OnUpdate(unsigned lines, const qvUnitSpan& left, const qvUnitSpan& right) const;
+  void ScrollTo(const qvTextPosnBase& at, qvGfxEnv& env) const;
+
  private:
   qvTextStreamDisplay* display_ = nullptr;
+  qvTextDisplay* textDisplay_ = nullptr;
+  qvTextScroller* scroller_ = nullptr;
   qvGfxScrollingObj* view_ = nullptr;
   qvGfxConnect* outer_ = nullptr;
 };

@@ -2,6 +2,8 @@
 // positions computed from the font file's advances (fontTools).
 #include <gtest/gtest.h>
 
+#include "lib/textlayout/disp_str.h"
+#include "lib/textlayout/display.h"
 #include "lib/textlayout/tests/line_fixture.h"
 #include "lib/textlayout/traverse.h"
 
@@ -252,6 +254,19 @@ TEST(LineBuild, ReservedSpaceCarriesToTheNextLine) {
   qvTextRange(&t, 0, 0xFFFFFFFF).Attribute(margins, 0);
   Formatted g = Format(t, In(2));  // the walk ends (the fixture fails a walk that does not)
   EXPECT_EQ(g.Texts(), (std::vector<std::string>{"a", "b", "c", ""}));  // the empty line drops the rest
+}
+
+// Text takes no reserved space from the displayed stream: every line starts with none
+// (so that equal positions give equal start states, and a long text does not run the
+// span out of range).
+TEST(LineBuild, TheDisplayedStreamKeepsNoReservedSpace) {
+  SansFont sans;
+  qvTextGrow s(qvTextStream(), &sans.mapper, &sans.pool);
+  Fill(s, u"abc def$ghi jkl$mno pqr$stu vwx", sans.attr);
+  s.Width(In(3));
+  qvTextDisplay* d = s.CreateDisplay(static_cast<qvGfxConnect*>(nullptr));
+  ASSERT_EQ(d->LineCount(), 4u);
+  for (unsigned i = 0; i < 4; ++i) EXPECT_EQ(d->Line(i)->StartState().Top()->reserved.Value(), 0) << i;
 }
 
 // A line feed after an over-wide character: with WierdWrap it begins the next line,
