@@ -11,6 +11,7 @@
 
 class qvTextAttr;
 class qvTextDispLine;
+class qvTextPosnBase;
 class qvTextStream;
 
 class qvTextTraverse {
