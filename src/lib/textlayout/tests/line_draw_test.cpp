@@ -4,6 +4,7 @@
 // clip, underlines and strike-out, embedded objects, accented text.
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <regex>
 
 #include "lib/textlayout/tests/draw_fixture.h"
@@ -322,8 +323,26 @@ TEST(LineDraw, AnEmbeddedObjectStandsWhereItSaysAndTheTextFollows) {
   }
 }
 
+// Characters drawn one by one at the font file's advances, each text from x 0 on its
+// baseline: what the line drawing must match.
+void DrawAtAdvances(qvGfxEnv& env, const qvGfxFont* font, const std::vector<std::pair<std::u16string, int32_t>>& texts) {
+  qvGfxDriver* d = env.DriverAttach();
+  d->Font(font);
+  d->Mode(qvGfxDriver::ModeTransparent);
+  for (const auto& [text, y] : texts) {
+    int32_t x = 0;
+    for (char16_t c : text) {
+      d->RelPosition(qvCoordPair(In72(x), In72(y)));
+      d->RelText(qvString(std::u16string(1, c).c_str()), qvGfxDriver::DrawNormal);
+      x += W::Width(std::u16string(1, c));
+    }
+  }
+  env.DriverDetach();
+}
+
 // Accented text breaks where its advances put it and each character lands at its own x:
-// the window matches the characters drawn one by one at the font file's positions.
+// the driver is asked for each at the font file's position, and a headless window and a
+// 300-dpi page raster match the characters drawn one by one there.
 TEST(LineDraw, AccentedTextBreaksAndDrawsWhereTheFontPutsIt) {
   SansFont sans;
   ShownText t(sans, u"Grüße café", In72(W::Width(u"Grüße caf")));
@@ -334,27 +353,35 @@ TEST(LineDraw, AccentedTextBreaksAndDrawsWhereTheFontPutsIt) {
   std::vector<std::string> want = At(u"Grüße ", 0, y0, Chars(u"Grüße "));
   for (const std::string& s : At(u"café", 0, y1, Chars(u"café"))) want.push_back(s);
   EXPECT_EQ(Texts(log), want);
+  const std::vector<std::pair<std::u16string, int32_t>> reference = {{u"Grüße", y0}, {u"café", y1}};
 
   ImageDir dir;
-  HeadlessWindow shown(150, 50), reference(150, 50);
+  HeadlessWindow shown(150, 50), expected(150, 50);
   t.display->GfxDraw(shown.Env(), nullptr);
   shown.Write(dir.Path("shown.ppm"));
-  qvGfxDriver* d = reference.Env().DriverAttach();
-  d->Font(sans.attr.Font());
-  d->Mode(qvGfxDriver::ModeTransparent);
-  auto place = [&](const std::u16string& text, int32_t y) {
-    int32_t x = 0;
-    for (char16_t c : text) {
-      d->RelPosition(qvCoordPair(In72(x), In72(y)));
-      d->RelText(qvString(std::u16string(1, c).c_str()), qvGfxDriver::DrawNormal);
-      x += W::Width(std::u16string(1, c));
-    }
+  DrawAtAdvances(expected.Env(), sans.attr.Font(), reference);
+  expected.Write(dir.Path("expected.ppm"));
+  EXPECT_EQ(dir.Differing("shown.ppm", "expected.ppm"), 0);
+
+  const struct Page {
+    const char* name;
+    std::function<void(qvGfxEnv&)> draw;
+  } pages[] = {
+      {"page-blank.png", [](qvGfxEnv&) {}},
+      {"page-expected.png", [&](qvGfxEnv& env) { DrawAtAdvances(env, sans.attr.Font(), reference); }},
+      {"page-shown.png", [&](qvGfxEnv& env) { t.display->GfxDraw(env, nullptr); }},
   };
-  place(u"Grüße", y0);
-  place(u"café", y1);
-  reference.Env().DriverDetach();
-  reference.Write(dir.Path("reference.ppm"));
-  EXPECT_EQ(dir.Differing("shown.ppm", "reference.ppm"), 0);
+  for (const Page& p : pages) {
+    const HDC page = qvCreateRasterDC(300, 1);
+    {
+      qvGfxMsEnv env(page, page, 0);
+      p.draw(env);
+    }
+    qvWriteRasterPng(page, dir.Path(p.name).c_str());
+    DeleteDC(page);
+  }
+  EXPECT_EQ(dir.Differing("page-shown.png", "page-expected.png", "600x200+0+0"), 0);
+  EXPECT_GT(dir.Differing("page-shown.png", "page-blank.png", "600x200+0+0"), 500);
 }
 
 }  // namespace
