@@ -2,15 +2,12 @@
 
 #include <string>
 
-#include "lib/graphics/driver.h"
-#include "lib/graphics/env.h"
 #include "lib/richtext/attr.h"
 #include "lib/richtext/text_range.h"
 #include "lib/textlayout/bc_code128_symbols.h"
 #include "lib/textlayout/bc_drawers.h"
 #include "lib/textlayout/bc_symbol_steps.h"
 #include "lib/textlayout/disp_str.h"
-#include "lib/textlayout/display.h"
 #include "symbology/code128.h"
 
 namespace {
@@ -45,7 +42,7 @@ void qvBc128::InitializeBars(const Size& size) {
 
 int qvBc128::ValidField(qvBcField*) const { return 1; }
 
-int qvBc128::ValidChar(unsigned short c) const { return qvbc::Code128ValidChar(SetOf(set_), c) ? 1 : 0; }
+int qvBc128::ValidChar(char16_t c) const { return qvbc::Code128ValidChar(SetOf(set_), c) ? 1 : 0; }
 
 unsigned qvBc128::WidthIndex(unsigned value, unsigned element) const {
   if (value >= std::size(symbology::kCode128Patterns) || element > 5) return 0;
@@ -93,12 +90,17 @@ void qvBc128::DrawShippingText(qvGfxEnv& env, const qvBcDrawWidth& drawer) {
   const std::u16string shown = qvbc::Ucc128Shown(qvbc::StreamText(*TextField()));
   qvTextLabel label(qvString(shown.data(), static_cast<uint32_t>(shown.size())));
   qvbc::TakeGfxSource(label, GfxSource());
-  qvTextAttr attr = qvTextRange(&TextLabel()).Attribute();
+  qvTextAttr attr = qvTextRange(TextLabel()).Attribute();
   attr.JustifyH(qvTextAttr::JustHCenter);
   qvTextRange(&label).Attribute(attr, 0);
-  qvTextDisplay* display = label.CreateDisplay(static_cast<qvGfxEnv*>(nullptr));
   const qvUnitSpan y = Text() == TextBelowGap ? drawer.BarLength() + TextHeight() / 4 : qvUnitSpan::Zero();
-  qvbc::DrawDisplayAt(env, *display, qvCoordPair(drawer.Width() / 2, y));
+  // A drawer of its own places the label (the pushed offset is popped, the driver
+  // detached, also when drawing raises).
+  struct LabelPlacer : qvBcDraw1D {
+    using qvBcDraw1D::DrawDisplayAt;
+    using qvBcDraw1D::qvBcDraw1D;
+  } placer(this, &env);
+  placer.DrawDisplayAt(label, drawer.Width() / 2, y);
 }
 
 int qvBcUc128C::ValidField(qvBcField* field) const { return qvBarcode::ValidField(field); }

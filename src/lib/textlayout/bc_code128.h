@@ -38,7 +38,7 @@ class qvBc128 : public qvBcVarWidth {
   int ValidField(qvBcField* field) const override;
   // A character without a value (above 106 in set A, above 126 in set B, a non-digit in
   // set C) is refused.
-  int ValidChar(unsigned short c) const override;
+  int ValidChar(char16_t c) const override;
   // Draws (with an environment) and measures the symbol; the text is centred on width.
   virtual void Draw(qvGfxEnv* env, const qvUnitSpan& width, qvCoordPair* extent);
 

@@ -28,7 +28,7 @@ int qvBc39::ValidField(qvBcField* field) const {
   return 1;
 }
 
-int qvBc39::ValidChar(unsigned short c) const { return qvbc::Code39ValidChar(c) ? 1 : 0; }
+int qvBc39::ValidChar(char16_t c) const { return qvbc::Code39ValidChar(c) ? 1 : 0; }
 
 qvUnitSpan qvBc39::SetBarAttr(double inches) const { return qvbc::InchSpan(inches); }
 
@@ -42,7 +42,7 @@ void qvBc39::DrawChar(unsigned short c, qvBcDrawWidth& drawer, int gap) const {
   qvbc::Elements elements;
   qvbc::AddWidePattern(elements, symbology::kCode39Patterns[CharToCode(c) % symbology::kCode39Patterns.size()], 9);
   if (gap) elements.push_back({qvbc::Element::kSpace, 0});
-  qvbc::RunWidthElements(drawer, elements);
+  drawer.Draw(elements);
 }
 
 qvUnitSpan qvBc39::Width() { return qvbc::Measure(*this).X(); }
@@ -61,7 +61,7 @@ int qvBcCodabr::ValidField(qvBcField* field) const {
   return 1;
 }
 
-int qvBcCodabr::ValidChar(unsigned short c) const { return qvbc::CodabarValidChar(c) ? 1 : 0; }
+int qvBcCodabr::ValidChar(char16_t c) const { return qvbc::CodabarValidChar(c) ? 1 : 0; }
 
 qvUnitSpan qvBcCodabr::Width() { return qvbc::Measure(*this).X(); }
 qvUnitSpan qvBcCodabr::Height() { return qvbc::Measure(*this).Y(); }

@@ -27,7 +27,7 @@ class qvBc39 : public qvBcVarWidth {
   // Characters outside the set and one '*' at each end removed, with the checksum flag
   // the Mod 43 check character appended.
   int ValidField(qvBcField* field) const override;
-  int ValidChar(unsigned short c) const override;
+  int ValidChar(char16_t c) const override;
   virtual void Draw(qvGfxEnv* env, const qvUnitSpan& width, qvCoordPair* extent);
 
   qvUnitSpan SetBarAttr(double inches) const;
@@ -105,6 +105,6 @@ class qvBcCodabr : public qvBcKind<qvBcCodabr, qvBcVarWidth, 19268> {
   qvUnitSpan Height() override;
   // Characters outside the set and its other start and stop names removed.
   int ValidField(qvBcField* field) const override;
-  int ValidChar(unsigned short c) const override;
+  int ValidChar(char16_t c) const override;
   void Draw(qvGfxEnv* env, const qvUnitSpan& width, qvCoordPair* extent);
 };

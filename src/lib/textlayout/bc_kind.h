@@ -7,6 +7,7 @@
 #include <cstdint>
 
 #include "lib/textlayout/bc_base.h"
+#include "lib/textlayout/bc_field.h"
 #include "lib/textlayout/bc_symbol_steps.h"
 
 template <class Self, class Base, uint16_t kId>

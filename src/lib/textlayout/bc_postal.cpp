@@ -18,7 +18,7 @@ int qvBcPostal::ValidField(qvBcField* field) const {
   return 1;
 }
 
-int qvBcPostal::ValidChar(unsigned short c) const { return qvbc::PostalValidChar(c) ? 1 : 0; }
+int qvBcPostal::ValidChar(char16_t c) const { return qvbc::PostalValidChar(c) ? 1 : 0; }
 
 void qvBcPostal::DoChecksum(const qvString& text, qvString& check) const {
   std::vector<int> digits;
@@ -50,6 +50,6 @@ void qvBcPostal::Draw(qvGfxEnv* env, qvCoordPair* extent) {
   const std::u16string valid = qvbc::StreamText(*TextField());
   TextDisplay();
   qvBcDrawHeight drawer(this, env);
-  qvbc::RunHeightElements(drawer, qvbc::PostalElements(valid));
+  drawer.Draw(qvbc::PostalElements(valid));
   if (extent) *extent = qvCoordPair(drawer.Width(), drawer.Height());
 }

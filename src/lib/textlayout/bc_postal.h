@@ -22,7 +22,7 @@ class qvBcPostal : public qvBcVarHeight {
   qvUnitSpan Height() override;
   // The digits, filled with zeros to the kind's count, and the check digit.
   int ValidField(qvBcField* field) const override;
-  int ValidChar(unsigned short c) const override;
+  int ValidChar(char16_t c) const override;
   void DoChecksum(const qvString& text, qvString& check) const override;
 
  protected:

@@ -6,10 +6,7 @@
 #include "lib/richtext/text_posn.h"
 #include "lib/richtext/text_range.h"
 #include "lib/richtext/text_stream.h"
-#include "lib/graphics/driver.h"
-#include "lib/graphics/env.h"
 #include "lib/textlayout/bc_drawers.h"
-#include "lib/textlayout/display.h"
 #include "lib/textlayout/gfx_source.h"
 
 namespace qvbc {
@@ -51,22 +48,7 @@ void TakeGfxSource(qvTextStream& stream, const qvTextGfxSource& source) {
   else if (source.Mapper())
     stream.FontMapper(source.Mapper());
   else
-    stream.AttrPool(source.AttrPool());
-}
-
-void DrawDisplayAt(qvGfxEnv& env, qvTextDisplay& display, const qvCoordPair& offset) {
-  struct Attached {
-    qvGfxEnv& env;
-    qvGfxDriver* driver;
-    explicit Attached(qvGfxEnv& e) : env(e), driver(e.DriverAttach()) {}
-    ~Attached() { env.DriverDetach(); }
-  } attached(env);
-  struct Pushed {
-    qvGfxDriver* driver;
-    Pushed(qvGfxDriver* d, const qvCoordPair& at) : driver(d) { driver->PushOffset(1, at); }
-    ~Pushed() { driver->PopOffset(); }
-  } pushed(attached.driver, offset);
-  display.GfxDraw(env, nullptr);
+    stream.AttrPool(source.Pool());
 }
 
 qvUnitSpan InchSpan(double inches) { return qvUnitSpan(qvUnitSpan::UnitInch, InchUnits(inches)); }
@@ -75,7 +57,7 @@ void DrawWidthSymbol(qvBcVarWidth& barcode, qvGfxEnv* env, const qvUnitSpan& wid
                      const Elements& elements, const DrawTextStep& text) {
   barcode.TextDisplay();
   qvBcDrawWidth drawer(&barcode, env, width);
-  RunWidthElements(drawer, elements);
+  drawer.Draw(elements);
   if (env) {
     if (text)
       text(*env, drawer);
@@ -86,23 +68,5 @@ void DrawWidthSymbol(qvBcVarWidth& barcode, qvGfxEnv* env, const qvUnitSpan& wid
 }
 
 void NoText(qvGfxEnv&, qvBcDrawWidth&) {}
-
-void RunWidthElements(qvBcDrawWidth& drawer, const Elements& elements) {
-  for (const Element& e : elements) {
-    if (e.kind == Element::kSpace)
-      drawer.DrawSpace(e.index);
-    else if (e.kind == Element::kBar)
-      drawer.DrawBar(e.index);
-  }
-}
-
-void RunHeightElements(qvBcDrawHeight& drawer, const Elements& elements) {
-  for (const Element& e : elements) {
-    if (e.kind == Element::kSpace)
-      drawer.DrawSpace();
-    else if (e.kind == Element::kBar)
-      drawer.DrawBar(e.index);
-  }
-}
 
 }  // namespace qvbc

@@ -14,11 +14,9 @@
 class qvBcVarWidth;
 class qvGfxEnv;
 class qvString;
-class qvTextDisplay;
 class qvTextGfxSource;
 class qvTextStream;
 class qvBcDrawWidth;
-class qvBcDrawHeight;
 
 namespace qvbc {
 
@@ -42,10 +40,6 @@ qvUnitSpan InchSpan(double inches);
 // attribute pool, else its font mapper, else its graphic attribute pool.
 void TakeGfxSource(qvTextStream& stream, const qvTextGfxSource& source);
 
-// Draws a display with its origin at offset from the driver's current offset; the offset
-// is popped and the driver detached also when drawing raises.
-void DrawDisplayAt(qvGfxEnv& env, qvTextDisplay& display, const qvCoordPair& offset);
-
 // The extent a drawing pass without environment gives (x the width, y the height).
 template <class Barcode>
 qvCoordPair Measure(Barcode& barcode) {
@@ -63,10 +57,5 @@ void DrawWidthSymbol(qvBcVarWidth& barcode, qvGfxEnv* env, const qvUnitSpan& wid
                      const Elements& elements, const DrawTextStep& text = nullptr);
 // No text at all.
 void NoText(qvGfxEnv&, qvBcDrawWidth&);
-
-// Bars and spaces by width index (marks and guard bars are EAN/UPC's and do not occur).
-void RunWidthElements(qvBcDrawWidth& drawer, const Elements& elements);
-// Bars by height index, spaces of the one space width.
-void RunHeightElements(qvBcDrawHeight& drawer, const Elements& elements);
 
 }  // namespace qvbc

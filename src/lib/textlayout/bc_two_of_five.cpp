@@ -18,7 +18,7 @@ int qvBc25::ValidField(qvBcField* field) const {
   return 1;
 }
 
-int qvBc25::ValidChar(unsigned short c) const { return qvbc::TwoOfFiveValidChar(c) ? 1 : 0; }
+int qvBc25::ValidChar(char16_t c) const { return qvbc::TwoOfFiveValidChar(c) ? 1 : 0; }
 
 void qvBc25::DoChecksum(const qvString& text, qvString& check) const {
   const std::u16string digit = qvbc::TwoOfFiveCheck(qvbc::KeepValid(std::u16string_view(text, text.Length()), qvbc::TwoOfFiveValidChar));

@@ -25,7 +25,7 @@ class qvBc25 : public qvBcVarWidth {
   qvUnitSpan Height() override;
   // The validated text of the kind, check digit included when the flag asks for it.
   int ValidField(qvBcField* field) const override;
-  int ValidChar(unsigned short c) const override;
+  int ValidChar(char16_t c) const override;
   void DoChecksum(const qvString& text, qvString& check) const override;
   virtual void Draw(qvGfxEnv* env, const qvUnitSpan& width, qvCoordPair* extent);
 

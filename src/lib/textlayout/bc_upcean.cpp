@@ -19,14 +19,7 @@ void DrawUpcEan(qvBcEanUpc& barcode, qvbc::UpcEanKind kind, double extension, qv
   const qvUnitSpan bar = barcode.BarHeight();
   const qvUnitSpan guard = bar + qvbc::InchSpan(extension);
   Drawer drawer(&barcode, env, width, guard);
-  for (const qvbc::Element& e : qvbc::UpcEanElements(kind, qvbc::StreamText(valid))) {
-    switch (e.kind) {
-      case qvbc::Element::kBar: drawer.DrawBarTo(e.index, bar); break;
-      case qvbc::Element::kGuardBar: drawer.DrawBarTo(e.index, guard); break;
-      case qvbc::Element::kSpace: drawer.DrawSpace(e.index); break;
-      case qvbc::Element::kMark: drawer.Mark(e.index); break;
-    }
-  }
+  drawer.Draw(qvbc::UpcEanElements(kind, qvbc::StreamText(valid)), bar);
   if (env) drawer.DrawDigits(valid, barcode.FontMapper());
   if (extent) *extent = qvCoordPair(drawer.Width(), drawer.Height());
 }
@@ -52,7 +45,7 @@ int qvBcEanUpc::ValidField(qvBcField* field) const {
   return 1;
 }
 
-int qvBcEanUpc::ValidChar(unsigned short c) const { return qvbc::UpcEanValidChar(c) ? 1 : 0; }
+int qvBcEanUpc::ValidChar(char16_t c) const { return qvbc::UpcEanValidChar(c) ? 1 : 0; }
 
 qvUnitSpan qvBcEanUpc::SetBarAttr(double inches) const { return qvbc::InchSpan(inches); }
 

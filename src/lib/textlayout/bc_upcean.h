@@ -24,7 +24,7 @@ class qvBcEanUpc : public qvBcVarWidth {
   qvUnitSpan Height() override;
   // The digits filled or cut to the data length and the check digit appended.
   int ValidField(qvBcField* field) const override;
-  int ValidChar(unsigned short c) const override;
+  int ValidChar(char16_t c) const override;
   virtual void Draw(qvGfxEnv* env, const qvUnitSpan& width, qvCoordPair* extent) = 0;
 
   void InitializeBars();
