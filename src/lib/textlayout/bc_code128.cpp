@@ -40,7 +40,10 @@ void qvBc128::InitializeBars(const Size& size) {
   }
 }
 
-int qvBc128::ValidField(qvBcField*) const { return 1; }
+int qvBc128::ValidField(qvBcField* field) const {
+  qvBarcode::ValidField(field);
+  return 1;
+}
 
 int qvBc128::ValidChar(char16_t c) const { return qvbc::Code128ValidChar(SetOf(set_), c) ? 1 : 0; }
 

@@ -34,7 +34,8 @@ class qvBc128 : public qvBcVarWidth {
   void GfxDraw(qvGfxEnv& env) override;
   qvUnitSpan Width() override;
   qvUnitSpan Height() override;
-  // The check value is part of the bars, never of the text.
+  // Characters ValidChar refuses are removed; the check value is part of the bars, never
+  // of the text, so nothing is appended.
   int ValidField(qvBcField* field) const override;
   // A character without a value (above 106 in set A, above 126 in set B, a non-digit in
   // set C) is refused.
