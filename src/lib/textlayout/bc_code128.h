@@ -60,7 +60,8 @@ class qvBc128 : public qvBcVarWidth {
   };
   static const Size kLarge, kNormal, kMachine, kShipping;
 
-  qvBc128() = default;
+  // A blank object of the set (archive reading and prototypes).
+  explicit qvBc128(BC128CharSet set) : set_(set) {}
   qvBc128(const qvBc128&) = default;
   qvBc128(int checksum, TextCode text, const Size& size, BC128CharSet set);
   qvBc128& operator=(const qvBc128&) = default;
@@ -71,24 +72,24 @@ class qvBc128 : public qvBcVarWidth {
  private:
   void DrawShippingText(qvGfxEnv& env, const qvBcDrawWidth& drawer);
 
-  BC128CharSet set_ = CharSetB;
+  BC128CharSet set_;
 };
 
 class qvBc128A : public qvBc128 {
  protected:
-  qvBc128A() = default;
+  qvBc128A() : qvBc128(CharSetA) {}
   qvBc128A(int checksum, const Size& size) : qvBc128(checksum, checksum ? TextBelowFull : TextAbove, size, CharSetA) {}
 };
 
 class qvBc128B : public qvBc128 {
  protected:
-  qvBc128B() = default;
+  qvBc128B() : qvBc128(CharSetB) {}
   qvBc128B(int checksum, const Size& size) : qvBc128(checksum, checksum ? TextBelowFull : TextAbove, size, CharSetB) {}
 };
 
 class qvBc128C : public qvBc128 {
  protected:
-  qvBc128C() = default;
+  qvBc128C() : qvBc128(CharSetC) {}
   qvBc128C(int checksum, TextCode text, const Size& size) : qvBc128(checksum, text, size, CharSetC) {}
 };
 

@@ -20,8 +20,8 @@ class qvBcKind : public Base {
   int IsDerivedFrom(uint16_t t) const override { return t == kId || Base::IsDerivedFrom(t); }
   qvBarcode* Clone() const override { return new Self(static_cast<const Self&>(*this)); }
 
-  bool operator==(const Self& o) const { return Base::operator==(o); }
-  bool operator!=(const Self& o) const { return !(*this == o); }
+  bool operator==(const qvBcKind& o) const { return Base::operator==(o); }
+  bool operator!=(const qvBcKind& o) const { return !(*this == o); }
 
  protected:
   using Base::Base;

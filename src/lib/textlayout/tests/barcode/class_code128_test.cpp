@@ -30,6 +30,16 @@ TEST(Code128Classes, ValidTextSizeModulesAndReadings) {
       {.name = "qvBc128BLG", .make = Make<qvBc128BLG>(), .data = u"Ab1", .valid = u"Ab1", .width = 65270,
        .barHeight = kLargeBars, .textHalves = 2, .zint = {.args = code128, .data = "Ab1"}, .zbar = {"CODE-128:Ab1"},
        .zxing = "Ab1"},
+      // Set A passes 96 to 106 as raw values: j (106) draws the stop pattern at its place.
+      // Start A 211412, j 233111, check (103 + 106) mod 103 = 3 121223, stop, final bar.
+      {.name = "qvBc128ALG", .make = Make<qvBc128ALG>(), .data = u"j", .valid = u"j", .width = 44152,  // 11, 8, 5, 1 elements of 1 to 4 modules
+       .barHeight = kLargeBars, .textHalves = 2, .modules = "11010000100" "11000111010" "10010011000" "11000111010" "11",
+       .decode = false},
+      // Empty: start B 211214, check 1 222122, stop, final bar: 35 modules; an empty text
+      // has no height.
+      {.name = "qvBc128BNORM", .make = Make<qvBc128BNORM>(), .data = u"", .valid = u"", .width = 35 * 720,
+       .barHeight = kNormalBars, .textHalves = 0, .modules = "11010010000" "11001101100" "11000111010" "11",
+       .zbar = {"CODE-128:"}},
       // Set A: H E L L O are 40 37 44 44 47; a tab (9) is 73, which set B has not.
       {.name = "qvBc128ANORM", .make = Make<qvBc128ANORM>(), .data = u"HELLO\t", .valid = u"HELLO\t", .width = 101 * 720,
        .barHeight = kNormalBars, .textHalves = 2, .zint = {.args = {"-b", "20", "--esc"}, .data = "HELLO\\t"},
@@ -59,6 +69,10 @@ TEST(Code128Classes, ValidTextSizeModulesAndReadings) {
        .width = 156 * 1440, .barHeight = kShippingBars, .textHalves = 3,
        .zint = {.args = {"-b", "16"}, .data = "[00]001234567890123452"}, .zbar = {"CODE-128:00001234567890123452"},
        .zxing = "00001234567890123452", .zxingId = "]C1"},
+      // 16 digits and the check digit 3 (weighted sum 107): the 17th digit after CODE B.
+      {.name = "qvBcUc128C", .make = Make<qvBcUc128C>(), .data = u"0012345678901234", .valid = u"00123456789012343",
+       .width = 167 * 1440, .barHeight = kShippingBars, .textHalves = 3, .zbar = {"CODE-128:0000123456789012343"},
+       .zxing = "0000123456789012343", .zxingId = "]C1"},
   };
   CheckCases(cases, WidthEntry(1));  // a width index is a module count
 }

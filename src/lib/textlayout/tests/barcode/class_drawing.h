@@ -62,6 +62,7 @@ struct ClassCase {
   int textHalves;      // the height adds this many halves of the text's height (text
                        // below: 2; text code 35, above with a gap: 3; no text: 0)
   ZintReference zint;
+  std::string modules;            // where zint cannot draw the symbol: the modules worked by hand
   std::vector<std::string> zbar;  // expected zbarimg lines; none: not read (no decoder here)
   std::vector<std::string> zbarOptions;
   std::string zxing;              // expected text; empty: ZXingReader reads nothing
@@ -74,6 +75,7 @@ inline qvString Q(std::u16string_view s) { return qvString(s.data(), static_cast
 // One filled rectangle in units, right and bottom exclusive.
 struct Fill {
   long left, top, right, bottom;
+  bool operator==(const Fill&) const = default;
 };
 
 // The rectangles GfxDraw filled, left to right.
@@ -175,6 +177,7 @@ inline bool DrawnPng(qvBarcode& barcode, const std::string& path) {
 inline void CheckModules(const ClassCase& c, qvBarcode& barcode, long narrow, const std::string& where) {
   const std::vector<Fill> fills = RecordedFills(barcode);
   ASSERT_FALSE(fills.empty()) << where;
+  if (!c.modules.empty()) EXPECT_EQ(ModulesOf(fills, narrow), c.modules) << where;
   const ZintReference& z = c.zint;
   if (z.args.empty()) return;
   const std::vector<std::string> rows = barcode_test::ZintRowsOf(z.args, z.data);
