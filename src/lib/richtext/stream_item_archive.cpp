@@ -116,7 +116,12 @@ void qvTextStrAttr::DeserializeBody(qvStreamFile* f, const qvTextGfxSource& sour
 
 void qvTextStrField::SerializeBody(qvStreamFile* f, int, const qvTextAttr*) const {
   f->WriteNum(uint32_t{0});
-  (field_ ? *field_ : qvTextField()).Serialize(f, 1);
+  // Through the field itself: a conditional over the field and a blank one would write a
+  // sliced copy, the class of a derived field lost.
+  if (field_)
+    field_->Serialize(f, 1);
+  else
+    qvTextField().Serialize(f, 1);
 }
 
 void qvTextStrField::DeserializeBody(qvStreamFile* f, const qvTextGfxSource& source, const qvTextAttr*) {

@@ -132,6 +132,20 @@ class qvBarcode : public qvArchObj {
   // Whether a valid label exists (for the symbologies' drawing).
   int HasValidText() const { return valid_ != nullptr; }
 
+  // A barcode record read but not yet taken, so that a derived record is taken whole or
+  // not at all: ReadRecord reads this class's record and changes nothing; TakeRecord
+  // makes it the barcode's.
+  struct PendingRecord {
+    std::unique_ptr<qvTextLabel> label;
+    uint32_t bits = 0, index = 0, code = 0;
+    std::unique_ptr<qvGfxFillAttr> fill;
+    PendingRecord();
+    PendingRecord(PendingRecord&&) noexcept;
+    ~PendingRecord();
+  };
+  PendingRecord ReadRecord(qvStreamFile* f) const;
+  void TakeRecord(PendingRecord& record);
+
  private:
   void Initialize(int checksum, TextCode code);
   void CreateField();

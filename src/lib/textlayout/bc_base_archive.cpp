@@ -35,40 +35,52 @@ void qvBarcode::Serialize(qvStreamFile* f, unsigned long flags) const {
   f->EndSerialize();
 }
 
-void qvBarcode::Deserialize(qvStreamFile* f) {
-  f->BeginDeserialize();
-  DropValidText();
-  CheckVersion(f, 0);
-  auto label = std::make_unique<qvTextLabel>();
-  SetTextGfxSource(*label);
-  label->Deserialize(f);
-  uint32_t bits = 0, index = 0, code = 0;
-  f->ReadNum(&bits);
-  std::unique_ptr<qvGfxFillAttr> fill;
-  if (bits & kFillInFull) {
-    fill = std::make_unique<qvGfxFillAttr>();
-    fill->Deserialize(f);
-  } else if (bits & kFillPooled) {
-    f->ReadNum(&index);
-  }
-  f->ReadNum(&code);
-  f->EndDeserialize();
-  DataFieldOf(*label);
+qvBarcode::PendingRecord::PendingRecord() = default;
+qvBarcode::PendingRecord::PendingRecord(PendingRecord&&) noexcept = default;
+qvBarcode::PendingRecord::~PendingRecord() = default;
 
-  label_ = std::move(label);
+qvBarcode::PendingRecord qvBarcode::ReadRecord(qvStreamFile* f) const {
+  PendingRecord r;
+  f->BeginDeserialize();
+  CheckVersion(f, 0);
+  r.label = std::make_unique<qvTextLabel>();
+  SetTextGfxSource(*r.label);
+  r.label->Deserialize(f);
+  f->ReadNum(&r.bits);
+  if (r.bits & kFillInFull) {
+    r.fill = std::make_unique<qvGfxFillAttr>();
+    r.fill->Deserialize(f);
+  } else if (r.bits & kFillPooled) {
+    f->ReadNum(&r.index);
+  }
+  f->ReadNum(&r.code);
+  f->EndDeserialize();
+  DataFieldOf(*r.label);
+  return r;
+}
+
+void qvBarcode::TakeRecord(PendingRecord& r) {
+  DropValidText();
+  label_ = std::move(r.label);
   SetupBarcodeField();
-  checksum_ = (bits & kChecksumSet) != 0;
-  textCode_ = static_cast<TextCode>(static_cast<int32_t>(code));
+  checksum_ = (r.bits & kChecksumSet) != 0;
+  textCode_ = static_cast<TextCode>(static_cast<int32_t>(r.code));
   CleanupFillAttr();
   qvGfxAttrPool* pool = source_.Pool();
-  if (fill) {
-    fill_ = pool ? pool->AddAttr(*fill) : fill.release();
+  if (r.fill) {
+    fill_ = pool ? pool->AddAttr(*r.fill) : r.fill.release();
     fillPool_ = pool;
-  } else if ((bits & kFillPooled) && pool) {
+  } else if ((r.bits & kFillPooled) && pool) {
     // 17729 when the pool holds no such entry: the barcode keeps no fill.
     const qvGfxFillAttr* entry = nullptr;
-    pool->AddRef(index, entry);
+    pool->AddRef(r.index, entry);
     fill_ = entry;
     fillPool_ = pool;
   }
+}
+
+void qvBarcode::Deserialize(qvStreamFile* f) {
+  DropValidText();
+  PendingRecord r = ReadRecord(f);
+  TakeRecord(r);
 }

@@ -31,6 +31,7 @@ class qvGfxDriver;
 class qvGfxEnv;
 class qvGfxFillAttr;
 class qvGfxFontMapper;
+class qvTextDisplay;
 class qvTextStream;
 
 class qvBcDraw1D {
@@ -38,7 +39,7 @@ class qvBcDraw1D {
   qvBcDraw1D(qvBarcode* barcode, qvGfxEnv* env);
   qvBcDraw1D(const qvBcDraw1D&) = delete;
   qvBcDraw1D& operator=(const qvBcDraw1D&) = delete;
-  // Detaches the driver when one was attached.
+  // Detaches the driver when one was attached, its fill selected back.
   virtual ~qvBcDraw1D();
 
   // The advance so far, and the symbol height (here the lowest bottom drawn).
@@ -55,15 +56,16 @@ class qvBcDraw1D {
   const qvUnitSpan& Advanced() const { return advance_; }
 
  protected:
-  // Pushes offset (x, y) onto the driver relative to the current one, draws stream's
-  // display (made without scroller or environment) and pops the offset again, also when
-  // drawing raises.
-  void DrawDisplayAt(qvTextStream& stream, const qvUnitSpan& x, const qvUnitSpan& y);
+  // Pushes offset (x, y) onto the driver relative to the current one, draws the display
+  // and pops the offset again, also when drawing raises.
+  void DrawDisplayAt(qvTextDisplay* display, const qvUnitSpan& x, const qvUnitSpan& y);
 
  private:
   qvBarcode* barcode_;
   qvGfxEnv* env_;
   qvGfxDriver* driver_ = nullptr;
+  const qvGfxFillAttr* previousFill_ = nullptr;
+  const qvGfxFillAttr* barFill_ = nullptr;
   qvUnitSpan advance_{qvUnitSpan::UnitInch, 0};
   qvUnitSpan lowest_{qvUnitSpan::UnitInch, 0};
   std::unique_ptr<qvGfxFillAttr> ownFill_;

@@ -82,13 +82,14 @@ void qvBcVarWidth::Serialize(qvStreamFile* f, unsigned long flags) const {
 
 void qvBcVarWidth::Deserialize(qvStreamFile* f) {
   f->BeginDeserialize();
-  qvBarcode::Deserialize(f);
+  PendingRecord base = ReadRecord(f);
   CheckVersion(f, 0);
   const qvUnitSpan height = ReadSpan(f);
   Table widths = NewTable(), spaces = NewTable();
   widths.Deserialize(f);
   spaces.Deserialize(f);
   f->EndDeserialize();
+  TakeRecord(base);
   barHeight_ = height;
   widths_ = widths;
   spaces_ = spaces;
@@ -141,12 +142,13 @@ void qvBcVarHeight::Serialize(qvStreamFile* f, unsigned long flags) const {
 
 void qvBcVarHeight::Deserialize(qvStreamFile* f) {
   f->BeginDeserialize();
-  qvBarcode::Deserialize(f);
+  PendingRecord base = ReadRecord(f);
   CheckVersion(f, 0);
   Table heights = NewTable();
   heights.Deserialize(f);
   const qvUnitSpan width = ReadSpan(f), space = ReadSpan(f);
   f->EndDeserialize();
+  TakeRecord(base);
   heights_ = heights;
   barWidth_ = width;
   barSpace_ = space;

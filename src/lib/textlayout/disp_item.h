@@ -19,6 +19,7 @@ class qvTextEmbedConnect;
 class qvTextLineMetrics;
 class qvTextPosn;
 class qvTextStream;
+struct qvTextDrawContext;
 
 class qvTextDispItem {
  public:
@@ -79,6 +80,8 @@ class qvTextDispItem {
   void SetFillerWidth(const qvUnitSpan& w);
   void SetOffset(const qvUnitSpan& x);
   void AdjustPosition(qvGfxEnv* env, const qvCoordPair& offset) const;
+  // Draws the item with its pen at x under attr (line coordinates).
+  void Draw(const qvTextDrawContext& ctx, const qvTextAttr* attr, const qvUnitSpan& x) const;
   int Pick(const qvCoordPair& point, qvGfxEnv* env) const;
 
   bool operator==(const qvTextDispItem& o) const;

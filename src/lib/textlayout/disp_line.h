@@ -24,8 +24,12 @@
 #include "lib/textlayout/line_metrics.h"
 #include "lib/textlayout/text_connect.h"
 
+class qvGfxDriver;
 class qvGfxEnv;
+class qvGraphicHandler;
 class qvTextAttr;
+class qvTextSelection;
+struct qvTextDrawContext;
 class qvTextEmbed;
 class qvTextTrvFindIndex;
 
@@ -79,6 +83,13 @@ class qvTextDispLine {
   int PickAt(qvTextStream* s, const qvCoordPair& point, qvTextDispItem*& item, int endAllowed,
              qvCoordPair& relative, qvTextPosnBase& posn);
 
+  // Drawing (clip in display coordinates): the line with its selections, or its text runs
+  // and decoration lines to a handler; runAttr is the caller's running attribute.
+  void GfxDraw(qvGfxEnv& env, const qvRect& clip, const qvTextSelection* sel1, const qvTextSelection* sel2,
+               int mode);
+  void EnumTextRuns(qvGfxEnv& env, const qvRect& clip, int mode, qvTextAttr& runAttr, qvGraphicHandler& handler,
+                    int first);
+
   qvArray<qvTextDispItem>& Items() { return items_; }
   const qvArray<qvTextDispItem>& Items() const { return items_; }
   void InsertItem(uint32_t index, const qvTextDispItem& item) { items_.InsertBefore(index, item); }
@@ -124,6 +135,8 @@ class qvTextDispLine {
   void FillBy(qvUnitSpan& r);
   int Spread();
   void SetOffsets();
+  int VisibleIn(const qvRect& clip) const;
+  qvTextDrawContext DrawContext(qvGfxEnv& env, qvGfxDriver* driver, const qvRect& clip, int mode) const;
   qvUnitSpan Rounded(const qvUnitSpan& v) const { return DeviceRounded(v, env_); }
   static void SetRef(const qvTextAttr*& field, const qvTextAttr* attr);
 

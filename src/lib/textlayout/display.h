@@ -19,8 +19,11 @@
 #include "lib/textlayout/text_connect.h"
 
 class qvGfxEnv;
+class qvGraphicHandler;
 class qvTextDispStr;
 class qvTextRange;
+class qvTextScanner;
+class qvTextSelection;
 
 class qvTextDisplay : public qvTextStreamDisplay {
  public:
@@ -78,6 +81,31 @@ class qvTextDisplay : public qvTextStreamDisplay {
   // The line holding a position, its caret rectangle and hint; 0 when no line has it.
   int FindCaretLine(const qvTextPosnBase& at, qvRect* caret, unsigned* line, qvTextDispHint* hint, int atEnd) const;
 
+  // Drawing (display_draw.cpp): within the stream's extent or an area, with a range drawn
+  // in the default selection colours or with up to two selections; a line showing less
+  // than half its height inside the extent ends the drawing (the first line is always
+  // drawn). EnumTextRuns hands the same lines' text runs to a handler instead.
+  void GfxDraw(qvGfxEnv& env, const qvTextRange* sel) const;
+  void GfxDraw(qvGfxEnv& env, const qvRect& area, const qvTextRange* sel) const;
+  void GfxDraw(qvGfxEnv& env, const qvRect& area, const qvTextSelection* sel1, const qvTextSelection* sel2) const;
+  void EnumTextRuns(qvGfxEnv& env, qvGraphicHandler& handler) const;
+
+  // Caret placement and picking (display_caret.cpp, display_scan.cpp). Every answer is 0
+  // when the position lies on no line. A vertical move keeps the column in x: null on the
+  // first move, which allocates it for the caller to own and pass again.
+  int CaretPos(const qvTextPosnBase& at, qvRect& caret) const;
+  int CaretPos(const qvTextStream* s, const qvCoordPair& point, unsigned& index) const;
+  int CaretUp(const qvTextPosnBase& at, qvUnitSpan*& x, unsigned& index) const;
+  int CaretDown(const qvTextPosnBase& at, qvUnitSpan*& x, unsigned& index) const;
+  int CaretStart(const qvTextPosnBase& at, unsigned& index) const;
+  int CaretEnd(const qvTextPosnBase& at, unsigned& index) const;
+  int IsAtStart(const qvTextPosnBase& at) const;
+  // The embedded object under the point takes the pick, else the stream under it.
+  int PickEmbed(const qvCoordPair& point, qvGfxEnv* env) const;
+  // Repaints what differs between the old and the new selection.
+  void UpdateSelected(const qvTextRange* old, const qvTextRange* now, qvGfxEnv* env, int flag);
+  void UpdateSelected(qvGfxEnv& env, const qvTextRange& old, const qvTextRange& now, int flag);
+
  private:
   int Format(int invalidate);
   qvTextDispLine* NewLine(qvTextDispStack& stack, int force, unsigned changeIndex, int insertion, unsigned& next,
@@ -91,7 +119,13 @@ class qvTextDisplay : public qvTextStreamDisplay {
   void UpdateConnect();
   static void DetachStream(qvTextStream* s);
   void InvalidateSel(const qvTextRange& range, qvGfxEnv* env, int flag);
-  int VertMove(qvTextPosnBase& at, unsigned& index, int down);
+  int VertMoveInit(const qvTextPosnBase& at, qvUnitSpan*& x, unsigned& line) const;
+  // The vertical moves of a position that keeps its own caret column.
+  int ColumnMove(qvTextPosnBase& at, unsigned& index, int down) const;
+  int Scan(const qvCoordPair& point, qvTextScanner& up, qvTextScanner& down) const;
+  int LookupOpt(int interactive) const;
+  // Whether line i (i > 0) shows less than half its height inside the extent.
+  int CutByExtent(unsigned i, const qvRect& extent) const;
 
   Lines lines_;
   qvTextDispStr* stream_ = nullptr;
@@ -99,5 +133,6 @@ class qvTextDisplay : public qvTextStreamDisplay {
   qvTextDispChange change_;
   uint32_t suppress_ = 0;
   mutable uint32_t caretHint_ = 0;
+  mutable int32_t optInteractive_ = 0, optOther_ = 0;
   qvGfxEnv* env_;
 };

@@ -1,6 +1,9 @@
-// The display's caret questions: the line holding a position, moving the caret a line up
-// or down in its column, to the start or end of its line, the index nearest a point, and
-// repainting a selection.
+// The display's caret questions: the line holding a position and its caret rectangle,
+// moving the caret a line up or down in its column, to the start or end of its line, and
+// repainting what differs between two selections.
+#include <algorithm>
+#include <utility>
+
 #include "lib/richtext/text_range.h"
 #include "lib/textlayout/disp_str.h"
 #include "lib/textlayout/display.h"
@@ -25,93 +28,119 @@ int qvTextDisplay::FindCaretLine(const qvTextPosnBase& at, qvRect* caret, unsign
   return 0;
 }
 
-// The caret column is kept in the position, so repeated moves keep the first one's x.
-int qvTextDisplay::VertMove(qvTextPosnBase& at, unsigned& index, int down) {
+int qvTextDisplay::CaretPos(const qvTextPosnBase& at, qvRect& caret) const {
+  return FindCaretLine(at, &caret, nullptr, nullptr, 0);
+}
+
+int qvTextDisplay::VertMoveInit(const qvTextPosnBase& at, qvUnitSpan*& x, unsigned& line) const {
   qvRect rect;
+  if (!FindCaretLine(at, &rect, &line, nullptr, 0)) return 0;
+  if (!x) x = new qvUnitSpan((rect.Left() + rect.Right()) / 2);
+  return 1;
+}
+
+int qvTextDisplay::CaretUp(const qvTextPosnBase& at, qvUnitSpan*& x, unsigned& index) const {
   unsigned from = 0;
-  if (!FindCaretLine(at, &rect, &from, nullptr, 0)) return 0;
-  if (!at.CaretColumn()) {
-    const qvUnitSpan x = (rect.Left() + rect.Right()) / 2;
-    at.CaretColumn(&x);
-  }
-  const qvUnitSpan x = *at.CaretColumn();
-  const unsigned n = LineCount();
-  if (down) {
-    for (unsigned i = from + 1; i < n; ++i) {
-      if (lines_[i]->IndexAtX(at.Stream(), x, i + 1 == n, index)) return 1;
-    }
-    return 0;
-  }
+  if (!VertMoveInit(at, x, from)) return 0;
   for (unsigned i = from; i-- > 0;) {
-    if (lines_[i]->IndexAtX(at.Stream(), x, 0, index)) return 1;
+    if (lines_[i]->IndexAtX(at.Stream(), *x, 0, index)) return 1;
   }
   return 0;
 }
 
-int qvTextDisplay::CaretUp(qvTextPosnBase& at, unsigned& index) { return VertMove(at, index, 0); }
-int qvTextDisplay::CaretDown(qvTextPosnBase& at, unsigned& index) { return VertMove(at, index, 1); }
+int qvTextDisplay::CaretDown(const qvTextPosnBase& at, qvUnitSpan*& x, unsigned& index) const {
+  unsigned from = 0;
+  if (!VertMoveInit(at, x, from)) return 0;
+  const unsigned n = LineCount();
+  for (unsigned i = from + 1; i < n; ++i) {
+    if (lines_[i]->IndexAtX(at.Stream(), *x, i + 1 == n, index)) return 1;
+  }
+  return 0;
+}
 
-int qvTextDisplay::CaretStart(qvTextPosnBase& at, unsigned& index) {
+// A position keeps its caret column itself (a copy), so repeated moves keep the first
+// one's x; a column the move allocated is freed here however the move ends.
+int qvTextDisplay::ColumnMove(qvTextPosnBase& at, unsigned& index, int down) const {
+  qvUnitSpan kept;
+  qvUnitSpan* x = nullptr;
+  if (at.CaretColumn()) kept = *at.CaretColumn(), x = &kept;
+  struct Allocated {
+    qvUnitSpan*& column;
+    const qvUnitSpan* kept;
+    ~Allocated() {
+      if (column != kept) delete column;
+    }
+  } allocated{x, x};
+  const int moved = down ? CaretDown(at, x, index) : CaretUp(at, x, index);
+  if (x && !at.CaretColumn()) at.CaretColumn(x);
+  return moved;
+}
+
+int qvTextDisplay::CaretUp(qvTextPosnBase& at, unsigned& index) { return ColumnMove(at, index, 0); }
+int qvTextDisplay::CaretDown(qvTextPosnBase& at, unsigned& index) { return ColumnMove(at, index, 1); }
+
+int qvTextDisplay::CaretStart(const qvTextPosnBase& at, unsigned& index) const {
   unsigned l = 0;
   return FindCaretLine(at, nullptr, &l, nullptr, 0) && lines_[l]->StartIndex(at.Stream(), index);
 }
 
-int qvTextDisplay::CaretEnd(qvTextPosnBase& at, unsigned& index) {
+int qvTextDisplay::CaretEnd(const qvTextPosnBase& at, unsigned& index) const {
   unsigned l = 0;
   return FindCaretLine(at, nullptr, &l, nullptr, 0) && lines_[l]->EndIndex(at.Stream(), index);
 }
 
-int qvTextDisplay::IsAtStart(const qvTextPosnBase& at) {
+int qvTextDisplay::IsAtStart(const qvTextPosnBase& at) const {
   unsigned l = 0;
   return FindCaretLine(at, nullptr, &l, nullptr, 0) && lines_[l]->IsAtStart(at);
 }
 
-// The line under the point (the first above it when it lies between lines, the first or
-// last when it lies above or below them) gives the index at its x.
-int qvTextDisplay::CaretPos(const qvCoordPair& point, unsigned& index) {
-  const unsigned n = LineCount();
-  if (n == 0 || !stream_) return 0;
-  unsigned i = 0;
-  while (i < n && !(lines_[i]->Top() > point.Y())) ++i;
-  const unsigned j = i == 0 ? 0 : i - 1;
-  for (unsigned k = j; k < n; ++k) {
-    if (lines_[k]->IndexAtX(stream_, point.X(), k + 1 == n, index)) return 1;
-  }
-  for (unsigned k = j; k-- > 0;) {
-    if (lines_[k]->IndexAtX(stream_, point.X(), 0, index)) return 1;
-  }
-  return 0;
-}
+int qvTextDisplay::CaretStart(qvTextPosnBase& at, unsigned& index) { return std::as_const(*this).CaretStart(at, index); }
+int qvTextDisplay::CaretEnd(qvTextPosnBase& at, unsigned& index) { return std::as_const(*this).CaretEnd(at, index); }
+int qvTextDisplay::IsAtStart(const qvTextPosnBase& at) { return std::as_const(*this).IsAtStart(at); }
 
-void qvTextDisplay::CaretRect(const qvTextPosnBase& at, qvRect& out) { FindCaretLine(at, &out, nullptr, nullptr, 0); }
+int qvTextDisplay::CaretPos(const qvCoordPair& point, unsigned& index) { return CaretPos(stream_, point, index); }
+
+void qvTextDisplay::CaretRect(const qvTextPosnBase& at, qvRect& out) { CaretPos(at, out); }
 
 void qvTextDisplay::ScrollTo(qvGfxEnv&, const qvTextPosnBase&) {}
 
 void qvTextDisplay::UpdateSelected(qvGfxEnv* env, const qvTextRange& range, const qvTextRange* other, int flag) {
-  if (!other || !other->Stream()) {
-    if (range.Stream()) InvalidateSel(range, env, flag);
+  UpdateSelected(&range, other, env, flag);
+}
+
+void qvTextDisplay::UpdateSelected(qvGfxEnv& env, const qvTextRange& old, const qvTextRange& now, int flag) {
+  UpdateSelected(&old, &now, &env, flag);
+}
+
+// Only what differs is repainted: between the two ends when the starts agree, between the
+// two starts when the ends agree, else the union (or both).
+void qvTextDisplay::UpdateSelected(const qvTextRange* old, const qvTextRange* now, qvGfxEnv* env, int flag) {
+  if (old && !old->Stream()) old = nullptr;
+  if (now && !now->Stream()) now = nullptr;
+  if (!old || !now) {
+    if (old) InvalidateSel(*old, env, flag);
+    if (now) InvalidateSel(*now, env, flag);
     return;
   }
-  if (!range.Stream()) return InvalidateSel(*other, env, flag);
-  if (range.Stream() != other->Stream()) {
-    InvalidateSel(range, env, flag);
-    InvalidateSel(*other, env, flag);
+  if (old->Stream() != now->Stream()) {
+    InvalidateSel(*old, env, flag);
+    InvalidateSel(*now, env, flag);
     return;
   }
-  qvTextRange between(range.Stream());
-  if (range.Start().Index() == other->Start().Index()) {
-    const unsigned a = range.End().Index(), b = other->End().Index();
-    between.Associate(range.Stream(), std::min(a, b), std::max(a, b));
+  qvTextRange between(old->Stream());
+  if (old->Start().Index() == now->Start().Index()) {
+    const unsigned a = old->End().Index(), b = now->End().Index();
+    between.Associate(old->Stream(), std::min(a, b), std::max(a, b));
     return InvalidateSel(between, env, flag);
   }
-  if (range.End().Index() == other->End().Index()) {
-    const unsigned a = range.Start().Index(), b = other->Start().Index();
-    between.Associate(range.Stream(), std::min(a, b), std::max(a, b));
+  if (old->End().Index() == now->End().Index()) {
+    const unsigned a = old->Start().Index(), b = now->Start().Index();
+    between.Associate(old->Stream(), std::min(a, b), std::max(a, b));
     return InvalidateSel(between, env, flag);
   }
-  if (range.Union(*other, between)) return InvalidateSel(between, env, flag);
-  InvalidateSel(range, env, flag);
-  InvalidateSel(*other, env, flag);
+  if (old->Union(*now, between)) return InvalidateSel(between, env, flag);
+  InvalidateSel(*old, env, flag);
+  InvalidateSel(*now, env, flag);
 }
 
 void qvTextDisplay::InvalidateSel(const qvTextRange& range, qvGfxEnv* env, int flag) {

@@ -1,19 +1,35 @@
 // Repaint requests from embedded objects and display lines up to the display's host.
 #include "lib/textlayout/text_connect.h"
 
+#include "lib/graphics/scroll.h"
 #include "lib/richtext/text_field.h"
 
 void qvTextGfxConnect::InvalidateArea(qvGfxEnv* env, const qvRect& r, int flag) {
   if (!env) return InvalidateArea(r, flag);
-  if (outer_) outer_->InvalidateArea(env, r, flag);
+  if (view_) view_->InvalidateArea(env, r, flag);
+  else if (outer_) outer_->InvalidateArea(env, r, flag);
 }
 
 void qvTextGfxConnect::InvalidateArea(const qvRect& r, int flag) {
-  if (outer_) outer_->InvalidateArea(r, flag);
+  if (view_) view_->InvalidateArea(r, flag);
+  else if (outer_) outer_->InvalidateArea(r, flag);
 }
 
 void qvTextGfxConnect::OnChange(int code) {
-  if (outer_) outer_->OnChange(code);
+  if (view_) view_->OnChange(code);
+  else if (outer_) outer_->OnChange(code);
+}
+
+void qvTextGfxConnect::BeginPaint(qvGfxEnv& env) const {
+  if (view_) view_->BeginPaint(&env);
+}
+
+void qvTextGfxConnect::BeginPaint(qvGfxEnv& env, qvRect& area) const {
+  if (view_) view_->BeginPaint(&env, area);
+}
+
+void qvTextGfxConnect::EndPaint(qvGfxEnv& env) const {
+  if (view_) view_->EndPaint(&env);
 }
 
 qvTextEmbedConnect::qvTextEmbedConnect(qvTextEmbed* object, qvTextDispLineConnect* line)
@@ -39,9 +55,13 @@ bool qvTextEmbedConnect::operator==(const qvTextEmbedConnect& o) const {
 
 qvUnitSpan qvTextEmbedConnect::EmbedY() const {
   if (!object_ || !line_) return qvUnitSpan(qvUnitSpan::UnitInch, 0);
+  return PlaceY(line_->BaselineOffset(), line_->LineHeight());
+}
+
+qvUnitSpan qvTextEmbedConnect::PlaceY(const qvUnitSpan& baseline, const qvUnitSpan& lineHeight) const {
   switch (static_cast<int>(object_->EmbedAt())) {
-    case 0: return line_->BaselineOffset() - object_->Height();
-    case 2: return line_->LineHeight() - object_->Height();
+    case 0: return baseline - object_->Height();
+    case 2: return lineHeight - object_->Height();
     default: return qvUnitSpan(qvUnitSpan::UnitInch, 0);
   }
 }

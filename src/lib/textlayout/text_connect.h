@@ -13,9 +13,14 @@
 #include "lib/richtext/stream_display.h"
 
 class qvGfxEnv;
+class qvGfxScrollingObj;
 class qvTextEmbed;
+struct qvTextDrawContext;
 
-// A display's connection to the host; none of its pointers is owned.
+// A display's connection to the host, either a scrolling view that shows the display or
+// any host connection; none of its pointers is owned. With a scrolling view, repaints go
+// to every environment the view is shown in and a paint is bracketed by the view (which
+// clips and offsets it there).
 class qvTextGfxConnect : public qvGfxConnect {
  public:
   qvTextGfxConnect() = default;
@@ -27,12 +32,20 @@ class qvTextGfxConnect : public qvGfxConnect {
   qvTextStreamDisplay* Display() const { return display_; }
   void GfxConnect(qvGfxConnect* c) { outer_ = c; }
   qvGfxConnect* GfxConnect() const { return outer_; }
+  // The scrolling view (the text scroller) the display is shown in, or null.
+  void ScrollingView(qvGfxScrollingObj* v) { view_ = v; }
+  qvGfxScrollingObj* ScrollingView() const { return view_; }
 
-  int CanInvalidate() const { return outer_ != nullptr; }
+  int CanInvalidate() const { return outer_ != nullptr || view_ != nullptr; }
   void UpdateDisplay() const {
     if (display_) display_->Update();
   }
   const qvRect* Extent() const { return display_ ? display_->Extent() : nullptr; }
+
+  // The view's paint bracket; nothing without a view.
+  void BeginPaint(qvGfxEnv& env) const;
+  void BeginPaint(qvGfxEnv& env, qvRect& area) const;
+  void EndPaint(qvGfxEnv& env) const;
 
   void InvalidateArea(qvGfxEnv* env, const qvRect& r, int flag) override;
   void InvalidateArea(const qvRect& r, int flag) override;
@@ -40,6 +53,7 @@ class qvTextGfxConnect : public qvGfxConnect {
 
  private:
   qvTextStreamDisplay* display_ = nullptr;
+  qvGfxScrollingObj* view_ = nullptr;
   qvGfxConnect* outer_ = nullptr;
 };
 
@@ -94,6 +108,8 @@ class qvTextEmbedConnect : public qvTextEmbedConnectBase {
   // The object's top relative to the line top, by where it stands: on the baseline, on
   // the line's bottom, or hanging from the top. Drawing and repainting both place it so.
   qvUnitSpan EmbedY() const;
+  // Draws the object with its left edge at x on the line (line coordinates).
+  void Draw(const qvTextDrawContext& ctx, const qvUnitSpan& x);
   void AdjustPosition(qvGfxEnv* env, const qvCoordPair& offset) const;
   int Pick(const qvCoordPair& point, qvGfxEnv* env) const;
 
@@ -108,6 +124,8 @@ class qvTextEmbedConnect : public qvTextEmbedConnectBase {
   void Resized(int r) { resized_ = r; }
 
  private:
+  qvUnitSpan PlaceY(const qvUnitSpan& baseline, const qvUnitSpan& lineHeight) const;
+
   qvTextEmbed* object_;
   qvTextDispLineConnect* line_;
   qvUnitSpan width_{qvUnitSpan::UnitInch, 0};
