@@ -103,7 +103,7 @@ void qvBc128::DrawShippingText(qvGfxEnv& env, const qvBcDrawWidth& drawer) {
     using qvBcDraw1D::DrawDisplayAt;
     using qvBcDraw1D::qvBcDraw1D;
   } placer(this, &env);
-  placer.DrawDisplayAt(label, drawer.Width() / 2, y);
+  placer.DrawDisplayAt(label.CreateDisplay(static_cast<qvGfxEnv*>(nullptr)), drawer.Width() / 2, y);
 }
 
 int qvBcUc128C::ValidField(qvBcField* field) const { return qvBarcode::ValidField(field); }

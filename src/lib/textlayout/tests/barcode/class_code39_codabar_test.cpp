@@ -16,7 +16,9 @@ constexpr int32_t Code39Width(int chars, int32_t narrow, int32_t wide) { return 
 
 TEST(Code39CodabarClasses, ValidTextSizeModulesAndReadings) {
   const std::vector<std::string> code39 = {"-b", "8"}, codabar = {"-b", "18"};
-  const std::vector<std::string> shortCodabar = {"-Scodabar.min-length=1"};
+  // zbarimg reads Codabar from one data character on with its minimum length lowered; its
+  // EAN-2 add-on reader, which the runner enables, is kept off (it finds one in the digits).
+  const std::vector<std::string> shortCodabar = {"-Scodabar.min-length=1", "-Sean2.disable"};
   const std::vector<ClassCase> cases = {
       // *A*: three characters of 0.15 in and two gaps, 0.47 in; 0.6 in high, no text.
       {.name = "qvBc39SmNoCheck", .make = Make<qvBc39SmNoCheck>(), .data = u"A", .valid = u"A", .width = 33840,

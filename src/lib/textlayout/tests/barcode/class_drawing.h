@@ -78,21 +78,27 @@ struct Fill {
   bool operator==(const Fill&) const = default;
 };
 
-// The rectangles GfxDraw filled, left to right.
+// The bars GfxDraw filled, left to right. A text is drawn over a fill of its background,
+// so a fill right before a text is not a bar.
 inline std::vector<Fill> RecordedFills(qvBarcode& barcode) {
   qvGfxRecordingDriver driver(2550, 3300, 300);
   qvGfxRecordingEnv env(&driver);
   barcode.GfxDraw(env);
+  const std::vector<std::string>& log = driver.Log();
   std::vector<Fill> fills;
-  for (const std::string& line : driver.Log()) {
+  for (std::size_t i = 0; i < log.size(); ++i) {
     Fill f{};
-    if (std::sscanf(line.c_str(), "fill %ld,%ld %ld,%ld", &f.left, &f.top, &f.right, &f.bottom) == 4) fills.push_back(f);
+    const bool beforeText = i + 1 < log.size() && log[i + 1].rfind("text ", 0) == 0;
+    if (!beforeText && std::sscanf(log[i].c_str(), "fill %ld,%ld %ld,%ld", &f.left, &f.top, &f.right, &f.bottom) == 4)
+      fills.push_back(f);
   }
   std::sort(fills.begin(), fills.end(), [](const Fill& a, const Fill& b) { return a.left < b.left; });
   return fills;
 }
 
+// units in narrow widths, rounded; an overlap (a negative gap) shows as '?'.
 inline std::string Repeat(long units, long narrow, char c) {
+  if (units < 0 || narrow <= 0) return "?";
   return std::string(static_cast<std::size_t>((units + narrow / 2) / narrow), c);
 }
 
