@@ -29,7 +29,7 @@ const qvBc128::Size qvBc128::kMachine = {0.5, {0.0133, 0.0267, 0.04, 0.0533}};
 const qvBc128::Size qvBc128::kShipping = {1.25, {0.02, 0.04, 0.06, 0.08}};
 
 qvBc128::qvBc128(int checksum, TextCode text, const Size& size, BC128CharSet set)
-    : qvBcVarWidth(checksum, text, qvbc::InchSpan(size.barHeight)), set_(set) {
+    : qvBcWidthFrame(checksum, text, qvbc::InchSpan(size.barHeight)), set_(set) {
   InitializeBars(size);
 }
 
@@ -65,10 +65,6 @@ qvUnitSpan qvBc128::SetBarAttr(double inches) const { return qvbc::InchSpan(inch
 unsigned qvBc128::CharToCodeA(unsigned short c) const { return c < 32 ? c + 64u : c < 96 ? c - 32u : c; }
 unsigned qvBc128::CharToCodeB(unsigned short c) const { return c >= 32 && c <= 126 ? c - 32u : c; }
 unsigned qvBc128::CharToCodeC(unsigned short c) const { return c >= u'0' && c <= u'9' ? c - 48u : c; }
-
-qvUnitSpan qvBc128::Width() { return qvbc::Measure(*this).X(); }
-qvUnitSpan qvBc128::Height() { return qvbc::Measure(*this).Y(); }
-void qvBc128::GfxDraw(qvGfxEnv& env) { Draw(&env, Width(), nullptr); }
 
 void qvBc128::Draw(qvGfxEnv* env, const qvUnitSpan& width, qvCoordPair* extent) {
   DrawSymbol(env, width, extent, false);

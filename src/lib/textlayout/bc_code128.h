@@ -27,21 +27,17 @@
 
 class qvBcDrawWidth;
 
-class qvBc128 : public qvBcVarWidth {
+class qvBc128 : public qvBcWidthFrame<qvBcVarWidth> {
  public:
   enum BC128CharSet : int32_t { CharSetA = 0, CharSetB = 1, CharSetC = 2 };
 
-  void GfxDraw(qvGfxEnv& env) override;
-  qvUnitSpan Width() override;
-  qvUnitSpan Height() override;
   // Characters ValidChar refuses are removed; the check value is part of the bars, never
   // of the text, so nothing is appended.
   int ValidField(qvBcField* field) const override;
   // A character without a value (above 106 in set A, above 126 in set B, a non-digit in
   // set C) is refused.
   int ValidChar(char16_t c) const override;
-  // Draws (with an environment) and measures the symbol; the text is centred on width.
-  virtual void Draw(qvGfxEnv* env, const qvUnitSpan& width, qvCoordPair* extent);
+  void Draw(qvGfxEnv* env, const qvUnitSpan& width, qvCoordPair* extent) override;
 
   BC128CharSet CharSet() const { return set_; }
   // The modules of element 0 to 5 (bar, space, ...) of a symbol value.

@@ -19,7 +19,7 @@ void SetNarrowWide(qvBcVarWidth& barcode, double narrow, double wide) {
 }  // namespace
 
 qvBc39::qvBc39(int checksum, const Size& size)
-    : qvBcVarWidth(checksum, checksum ? TextBelowFull : TextNone, qvbc::InchSpan(size.barHeight)) {
+    : qvBcWidthFrame(checksum, checksum ? TextBelowFull : TextNone, qvbc::InchSpan(size.barHeight)) {
   SetNarrowWide(*this, size.narrow, size.wide);
 }
 
@@ -45,10 +45,6 @@ void qvBc39::DrawChar(unsigned short c, qvBcDrawWidth& drawer, int gap) const {
   drawer.Draw(elements);
 }
 
-qvUnitSpan qvBc39::Width() { return qvbc::Measure(*this).X(); }
-qvUnitSpan qvBc39::Height() { return qvbc::Measure(*this).Y(); }
-void qvBc39::GfxDraw(qvGfxEnv& env) { Draw(&env, Width(), nullptr); }
-
 void qvBc39::Draw(qvGfxEnv* env, const qvUnitSpan& width, qvCoordPair* extent) {
   const std::u16string valid = qvbc::StreamText(*TextField());
   qvbc::DrawWidthSymbol(*this, env, width, extent, qvbc::Code39Elements(valid));
@@ -62,10 +58,6 @@ int qvBcCodabr::ValidField(qvBcField* field) const {
 }
 
 int qvBcCodabr::ValidChar(char16_t c) const { return qvbc::CodabarValidChar(c) ? 1 : 0; }
-
-qvUnitSpan qvBcCodabr::Width() { return qvbc::Measure(*this).X(); }
-qvUnitSpan qvBcCodabr::Height() { return qvbc::Measure(*this).Y(); }
-void qvBcCodabr::GfxDraw(qvGfxEnv& env) { Draw(&env, Width(), nullptr); }
 
 void qvBcCodabr::Draw(qvGfxEnv* env, const qvUnitSpan& width, qvCoordPair* extent) {
   const std::u16string valid = qvbc::StreamText(*TextField());

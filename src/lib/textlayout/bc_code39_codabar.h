@@ -19,16 +19,13 @@
 
 class qvBcDrawWidth;
 
-class qvBc39 : public qvBcVarWidth {
+class qvBc39 : public qvBcWidthFrame<qvBcVarWidth> {
  public:
-  void GfxDraw(qvGfxEnv& env) override;
-  qvUnitSpan Width() override;
-  qvUnitSpan Height() override;
   // Characters outside the set and one '*' at each end removed, with the checksum flag
   // the Mod 43 check character appended.
   int ValidField(qvBcField* field) const override;
   int ValidChar(char16_t c) const override;
-  virtual void Draw(qvGfxEnv* env, const qvUnitSpan& width, qvCoordPair* extent);
+  void Draw(qvGfxEnv* env, const qvUnitSpan& width, qvCoordPair* extent) override;
 
   qvUnitSpan SetBarAttr(double inches) const;
   // One character, and a narrow space after it when gap is non-zero.
@@ -93,18 +90,15 @@ class qvBc39SmNoCheck : public qvBcKind<qvBc39SmNoCheck, qvBc39Sm, 19260> {
   QV_BC_CONSTRUCTORS(qvBc39SmNoCheck, 0, 0.6)
 };
 
-class qvBcCodabr : public qvBcKind<qvBcCodabr, qvBcVarWidth, 19268> {
+class qvBcCodabr : public qvBcKind<qvBcCodabr, qvBcWidthFrame<qvBcVarWidth>, 19268> {
  public:
   qvBcCodabr();
   explicit qvBcCodabr(const qvString& data) : qvBcCodabr() { qvbc::ReplaceText(*Field(), data); }
   explicit qvBcCodabr(const qvTextStream& data) : qvBcCodabr() { qvbc::AssignText(*Field(), data); }
   explicit qvBcCodabr(const qvRegObj&) : qvBcKind() { qvObj::Register(this); }
 
-  void GfxDraw(qvGfxEnv& env) override;
-  qvUnitSpan Width() override;
-  qvUnitSpan Height() override;
   // Characters outside the set and its other start and stop names removed.
   int ValidField(qvBcField* field) const override;
   int ValidChar(char16_t c) const override;
-  void Draw(qvGfxEnv* env, const qvUnitSpan& width, qvCoordPair* extent);
+  void Draw(qvGfxEnv* env, const qvUnitSpan& width, qvCoordPair* extent) override;
 };

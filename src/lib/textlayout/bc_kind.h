@@ -1,7 +1,10 @@
-// What makes a barcode class concrete, written once: its type id, a new default object for
-// archive reading, derivation by type id, a copy of the same class, and comparison and
-// assignment as the element tables' base defines them. A concrete class derives from
-// qvBcKind<itself, its symbology base, its type id> and adds its constructors.
+// What the barcode classes share, written once. qvBcWidthFrame is the measuring and
+// drawing frame of the varying-width symbologies over their Draw: Width() and Height()
+// are a pass without environment, GfxDraw a pass centred on Width(). qvBcKind makes a
+// class concrete: its type id, a new default object for archive reading, derivation by
+// type id, a copy of the same class, and comparison and assignment as the element tables'
+// base defines them; a concrete class derives from qvBcKind<itself, its symbology base,
+// its type id> and adds its constructors.
 #pragma once
 
 #include <cstdint>
@@ -9,6 +12,22 @@
 #include "lib/textlayout/bc_base.h"
 #include "lib/textlayout/bc_field.h"
 #include "lib/textlayout/bc_symbol_steps.h"
+
+template <class Base>
+class qvBcWidthFrame : public Base {
+ public:
+  void GfxDraw(qvGfxEnv& env) override { Draw(&env, Width(), nullptr); }
+  qvUnitSpan Width() override { return qvbc::Measure(*this).X(); }
+  qvUnitSpan Height() override { return qvbc::Measure(*this).Y(); }
+  // Draws (with an environment) and measures the symbol; the text is centred on width.
+  virtual void Draw(qvGfxEnv* env, const qvUnitSpan& width, qvCoordPair* extent) = 0;
+
+ protected:
+  using Base::Base;
+  qvBcWidthFrame() = default;
+  qvBcWidthFrame(const qvBcWidthFrame&) = default;
+  qvBcWidthFrame& operator=(const qvBcWidthFrame&) = default;
+};
 
 template <class Self, class Base, uint16_t kId>
 class qvBcKind : public Base {

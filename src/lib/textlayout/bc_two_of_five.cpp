@@ -6,7 +6,7 @@
 #include "symbology/two_of_five.h"
 
 qvBc25::qvBc25(int checksum)
-    : qvBcVarWidth(checksum, checksum ? TextBelowFull : TextBelowHalf, qvbc::InchSpan(0.4)) {
+    : qvBcWidthFrame(checksum, checksum ? TextBelowFull : TextBelowHalf, qvbc::InchSpan(0.4)) {
   BarWidth(0, qvbc::InchSpan(0.01));
   BarSpace(0, qvbc::InchSpan(0.01));
   BarWidth(1, qvbc::InchSpan(0.03));
@@ -29,10 +29,6 @@ unsigned qvBc25::WidthIndex(unsigned digit, unsigned element) const {
   if (digit > 9 || element > 4) return 0;
   return (symbology::kTwoOfFivePatterns[digit] >> (4 - element)) & 1u;
 }
-
-qvUnitSpan qvBc25::Width() { return qvbc::Measure(*this).X(); }
-qvUnitSpan qvBc25::Height() { return qvbc::Measure(*this).Y(); }
-void qvBc25::GfxDraw(qvGfxEnv& env) { Draw(&env, Width(), nullptr); }
 
 void qvBc25::Draw(qvGfxEnv* env, const qvUnitSpan& width, qvCoordPair* extent) {
   const std::u16string valid = qvbc::StreamText(*TextField());

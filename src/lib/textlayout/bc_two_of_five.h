@@ -18,16 +18,13 @@
 #include "lib/textlayout/bc_kind.h"
 #include "lib/textlayout/bc_two_of_five_symbols.h"
 
-class qvBc25 : public qvBcVarWidth {
+class qvBc25 : public qvBcWidthFrame<qvBcVarWidth> {
  public:
-  void GfxDraw(qvGfxEnv& env) override;
-  qvUnitSpan Width() override;
-  qvUnitSpan Height() override;
   // The validated text of the kind, check digit included when the flag asks for it.
   int ValidField(qvBcField* field) const override;
   int ValidChar(char16_t c) const override;
   void DoChecksum(const qvString& text, qvString& check) const override;
-  virtual void Draw(qvGfxEnv* env, const qvUnitSpan& width, qvCoordPair* extent);
+  void Draw(qvGfxEnv* env, const qvUnitSpan& width, qvCoordPair* extent) override;
 
  protected:
   qvBc25() = default;

@@ -26,11 +26,11 @@ void DrawUpcEan(qvBcEanUpc& barcode, qvbc::UpcEanKind kind, double extension, qv
 
 }  // namespace
 
-qvBcEanUpc::qvBcEanUpc(int checksum, const qvUnitSpan& barHeight) : qvBcVarWidth(checksum, TextNone, barHeight) {
+qvBcEanUpc::qvBcEanUpc(int checksum, const qvUnitSpan& barHeight) : qvBcWidthFrame(checksum, TextNone, barHeight) {
   InitializeBars();
 }
 
-qvBcEanUpc::qvBcEanUpc(const qvBcEanUpc& o) : qvBcVarWidth(o) { InitializeBars(); }
+qvBcEanUpc::qvBcEanUpc(const qvBcEanUpc& o) : qvBcWidthFrame(o) { InitializeBars(); }
 
 void qvBcEanUpc::InitializeBars() {
   const double modules[] = {0.013, 0.0267, 0.04, 0.0533};
@@ -52,10 +52,6 @@ qvUnitSpan qvBcEanUpc::SetBarAttr(double inches) const { return qvbc::InchSpan(i
 unsigned qvBcEanUpc::CharToCode(unsigned short c) const { return qvbc::IsDigit16(c) ? c - 48u : 44u; }
 
 unsigned short qvBcEanUpc::CodeToChar(unsigned code) const { return code < 10 ? static_cast<unsigned short>(u'0' + code) : 0; }
-
-qvUnitSpan qvBcEanUpc::Width() { return qvbc::Measure(*this).X(); }
-qvUnitSpan qvBcEanUpc::Height() { return qvbc::Measure(*this).Y(); }
-void qvBcEanUpc::GfxDraw(qvGfxEnv& env) { Draw(&env, Width(), nullptr); }
 
 void qvBcEan13::Draw(qvGfxEnv* env, const qvUnitSpan& width, qvCoordPair* extent) {
   DrawUpcEan<qvBcDrawWidthEan>(*this, Kind(), 0.07, env, width, extent);

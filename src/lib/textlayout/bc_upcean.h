@@ -17,15 +17,11 @@
 #include "lib/textlayout/bc_kind.h"
 #include "lib/textlayout/bc_upcean_symbols.h"
 
-class qvBcEanUpc : public qvBcVarWidth {
+class qvBcEanUpc : public qvBcWidthFrame<qvBcVarWidth> {
  public:
-  void GfxDraw(qvGfxEnv& env) override;
-  qvUnitSpan Width() override;
-  qvUnitSpan Height() override;
   // The digits filled or cut to the data length and the check digit appended.
   int ValidField(qvBcField* field) const override;
   int ValidChar(char16_t c) const override;
-  virtual void Draw(qvGfxEnv* env, const qvUnitSpan& width, qvCoordPair* extent) = 0;
 
   void InitializeBars();
   qvUnitSpan SetBarAttr(double inches) const;

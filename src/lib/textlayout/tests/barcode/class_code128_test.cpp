@@ -40,12 +40,13 @@ TEST(Code128Classes, ValidTextSizeModulesAndReadings) {
       {.name = "qvBc128BNORM", .make = Make<qvBc128BNORM>(), .data = u"", .valid = u"", .width = 35 * 720,
        .barHeight = kNormalBars, .textHalves = 0, .modules = "11010010000" "11001101100" "11000111010" "11",
        .zbar = {"CODE-128:"}},
-      // Set A: H E L L O are 40 37 44 44 47; a tab (9) is 73, which set B has not.
+      // Set A: H E L L O are 40 37 44 44 47; a tab (9) is 73, which set B has not (the text
+      // shows it as a tab, white space).
       {.name = "qvBc128ANORM", .make = Make<qvBc128ANORM>(), .data = u"HELLO\t", .valid = u"HELLO\t", .width = 101 * 720,
-       .barHeight = kNormalBars, .textHalves = 2, .zint = {.args = {"-b", "20", "--esc"}, .data = "HELLO\\t"},
+       .barHeight = kNormalBars, .textHalves = 2, .shown = u"HELLO", .zint = {.args = {"-b", "20", "--esc"}, .data = "HELLO\\t"},
        .zbar = {"CODE-128:HELLO\t"}, .zxing = "HELLO\t"},
       {.name = "qvBc128ALG", .make = Make<qvBc128ALG>(), .data = u"HELLO\t", .valid = u"HELLO\t", .width = 96926,  // 27, 13, 12, 3 runs
-       .barHeight = kLargeBars, .textHalves = 2, .zint = {.args = {"-b", "20", "--esc"}, .data = "HELLO\\t"},
+       .barHeight = kLargeBars, .textHalves = 2, .shown = u"HELLO", .zint = {.args = {"-b", "20", "--esc"}, .data = "HELLO\\t"},
        .zbar = {"CODE-128:HELLO\t"}, .zxing = "HELLO\t"},
       // Set C: digit pairs, non-digits dropped.
       {.name = "qvBc128CSM", .make = Make<qvBc128CSM>(), .data = u"12-34-56", .valid = u"123456", .width = 68 * 720,
@@ -66,12 +67,12 @@ TEST(Code128Classes, ValidTextSizeModulesAndReadings) {
       // 17 digits and the Mod 10 check digit 2: Start C, FNC1, 00 and nine pairs, check and
       // stop: 156 modules of 0.02 in. Scanners report UCC/EAN-128 (]C1) with the 00.
       {.name = "qvBcUc128C", .make = Make<qvBcUc128C>(), .data = u"00123456789012345", .valid = u"001234567890123452",
-       .width = 156 * 1440, .barHeight = kShippingBars, .textHalves = 3,
+       .width = 156 * 1440, .barHeight = kShippingBars, .textHalves = 3, .shown = u"(00) 0 0123456 789012345 2",
        .zint = {.args = {"-b", "16"}, .data = "[00]001234567890123452"}, .zbar = {"CODE-128:00001234567890123452"},
        .zxing = "00001234567890123452", .zxingId = "]C1"},
       // 16 digits and the check digit 3 (weighted sum 107): the 17th digit after CODE B.
       {.name = "qvBcUc128C", .make = Make<qvBcUc128C>(), .data = u"0012345678901234", .valid = u"00123456789012343",
-       .width = 167 * 1440, .barHeight = kShippingBars, .textHalves = 3, .zbar = {"CODE-128:0000123456789012343"},
+       .width = 167 * 1440, .barHeight = kShippingBars, .textHalves = 3, .shown = u"(00) 0 0123456 78901234 3", .zbar = {"CODE-128:0000123456789012343"},
        .zxing = "0000123456789012343", .zxingId = "]C1"},
   };
   CheckCases(cases, WidthEntry(1));  // a width index is a module count

@@ -61,6 +61,9 @@ struct ClassCase {
   int32_t barHeight;   // units: the height without text
   int textHalves;      // the height adds this many halves of the text's height (text
                        // below: 2; text code 35, above with a gap: 3; no text: 0)
+  std::u16string shown = u"";  // the text printed, blanks left out; empty: the valid text
+                               // when the class prints one (textHalves or digits), else none
+  bool digits = false;         // EAN/UPC: the digits are printed round the guards
   ZintReference zint;
   std::string modules;            // where zint cannot draw the symbol: the modules worked by hand
   std::vector<std::string> zbar;  // expected zbarimg lines; none: not read (no decoder here)
@@ -100,6 +103,28 @@ inline std::vector<Fill> RecordedFills(qvBarcode& barcode) {
 inline std::string Repeat(long units, long narrow, char c) {
   if (units < 0 || narrow <= 0) return "?";
   return std::string(static_cast<std::size_t>((units + narrow / 2) / narrow), c);
+}
+
+// The characters of the texts GfxDraw printed, in the order drawn, blanks left out.
+inline std::string RecordedText(qvBarcode& barcode) {
+  qvGfxRecordingDriver driver(2550, 3300, 300);
+  qvGfxRecordingEnv env(&driver);
+  barcode.GfxDraw(env);
+  std::string text;
+  for (const std::string& line : driver.Log()) {
+    if (line.rfind("text \"", 0) != 0) continue;
+    const std::size_t end = line.rfind("\" at ");
+    for (char c : line.substr(6, end - 6))
+      if (c != ' ') text += c;
+  }
+  return text;
+}
+
+inline std::string Printable(std::u16string_view s) {
+  std::string out;
+  for (char16_t c : s)
+    if (c != u' ') out += static_cast<char>(c);
+  return out;
 }
 
 // Bars and the gaps between them in narrow widths, rounded.
@@ -230,6 +255,8 @@ inline void CheckCases(const std::vector<ClassCase>& cases, const NarrowWidth& n
     const int32_t text = barcode->TextHeight().ValueAsUnit(qvUnitSpan::UnitInch);
     if (c.textHalves > 0) EXPECT_GT(text, 0) << where << ": the text has a height";
     EXPECT_EQ(barcode->Height().ValueAsUnit(qvUnitSpan::UnitInch), c.barHeight + c.textHalves * text / 2) << where;
+    const bool prints = c.textHalves > 0 || c.digits;
+    EXPECT_EQ(RecordedText(*barcode), Printable(!c.shown.empty() ? c.shown : prints ? c.valid : u"")) << where;
     CheckModules(c, *barcode, narrow ? narrow(*barcode) : 0, where);
     if (c.decode) CheckDecoded(c, *barcode, dir, i);
   }
