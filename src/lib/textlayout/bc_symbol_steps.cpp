@@ -1,7 +1,5 @@
 #include "lib/textlayout/bc_symbol_steps.h"
 
-#include <algorithm>
-
 #include "lib/core/qvstring.h"
 #include "lib/richtext/text_posn.h"
 #include "lib/richtext/text_range.h"

@@ -1,6 +1,6 @@
 // Steps every concrete barcode class shares: its data as plain text, a validated field
-// brought to the text the symbology logic (bc_*_symbols) computes, lengths in inches, and
-// an element sequence run through an element drawer.
+// brought to the text the symbology logic (bc_*_symbols) computes, lengths in inches, the
+// graphic source of a label of its own, and one drawing pass of a varying-width symbol.
 #pragma once
 
 #include <functional>
@@ -11,12 +11,12 @@
 #include "lib/core/qvunitspan.h"
 #include "lib/textlayout/bc_elements.h"
 
+class qvBcDrawWidth;
 class qvBcVarWidth;
 class qvGfxEnv;
 class qvString;
 class qvTextGfxSource;
 class qvTextStream;
-class qvBcDrawWidth;
 
 namespace qvbc {
 

@@ -33,6 +33,10 @@ TEST(Code39CodabarClasses, ValidTextSizeModulesAndReadings) {
       {.name = "qvBc39SmCheck", .make = Make<qvBc39SmCheck>(), .data = u"*abc*", .valid = u"abcX",
        .width = Code39Width(6, 720, 2160), .barHeight = 28800, .textHalves = 2,
        .zint = {.args = code39, .data = "ABCX", .wide = 2}, .zbar = {"CODE-39:ABCX"}, .zxing = "ABCX"},
+      // Empty: the start and stop around the check character 0 (a sum of 0).
+      {.name = "qvBc39SmCheck", .make = Make<qvBc39SmCheck>(), .data = u"", .valid = u"0",
+       .width = Code39Width(3, 720, 2160), .barHeight = 28800, .textHalves = 2,
+       .zint = {.args = code39, .data = "0", .wide = 2}, .zbar = {"CODE-39:0"}, .zxing = "0"},
       {.name = "qvBc39MdNoCheck", .make = Make<qvBc39MdNoCheck>(), .data = u"A_B", .valid = u"AB",
        .width = Code39Width(4, 958, 2880), .barHeight = 28800, .textHalves = 0,
        .zint = {.args = code39, .data = "AB", .wide = 2}, .zbar = {"CODE-39:AB"}, .zxing = "AB"},
@@ -59,6 +63,10 @@ TEST(Code39CodabarClasses, ValidTextSizeModulesAndReadings) {
       {.name = "qvBcCodabr", .make = Make<qvBcCodabr>(), .data = u"A12", .valid = u"12", .width = 51 * 720,
        .barHeight = 28800, .textHalves = 2, .zint = {.args = codabar, .data = "A12B", .wide = 2}, .zbar = {"Codabar:A12B"},
        .zbarOptions = shortCodabar, .zxing = "12"},
+      // Empty: a and b with a gap, 0.27 in (zint makes no empty Codabar); an empty text
+      // has no height.
+      {.name = "qvBcCodabr", .make = Make<qvBcCodabr>(), .data = u"", .valid = u"", .width = 27 * 720,
+       .barHeight = 28800, .textHalves = 0, .zbar = {"Codabar:AB"}, .zbarOptions = shortCodabar},
   };
   CheckCases(cases, WidthEntry(0));
 }
