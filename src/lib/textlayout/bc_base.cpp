@@ -136,7 +136,7 @@ int qvBarcode::ValidField(qvBcField* field) const {
 void qvBarcode::CreateValidText() {
   if (valid_) return;
   auto valid = std::make_unique<qvTextLabel>(*label_);
-  SetTextGfxSource(*valid);
+  SetTextGfxSource(*valid, source_);
   auto* validField = dynamic_cast<qvBcField*>(FirstField(*valid));
   if (validField && ValidField(validField) == 0 && checksum_) {
     qvString text, check;
@@ -209,13 +209,13 @@ qvRect qvBarcode::MaxExtent(unsigned count) {
 
 // The graphic source, the text labels' share of it and the bar fill.
 
-void qvBarcode::SetTextGfxSource(qvTextLabel& label) const {
-  if (source_.TextAttrPool())
-    label.TextAttrPool(source_.TextAttrPool());
-  else if (source_.Mapper())
-    label.FontMapper(source_.Mapper());
-  else if (source_.Pool())
-    label.AttrPool(source_.Pool());
+void qvBarcode::SetTextGfxSource(qvTextStream& stream, const qvTextGfxSource& source) {
+  if (source.TextAttrPool())
+    stream.TextAttrPool(source.TextAttrPool());
+  else if (source.Mapper())
+    stream.FontMapper(source.Mapper());
+  else if (source.Pool())
+    stream.AttrPool(source.Pool());
 }
 
 void qvBarcode::GfxSource(const qvTextGfxSource& source) {
@@ -226,8 +226,8 @@ void qvBarcode::GfxSource(const qvTextGfxSource& source) {
     fillPool_ = source.Pool();
   }
   source_ = source;
-  SetTextGfxSource(*label_);
-  if (valid_) SetTextGfxSource(*valid_);
+  SetTextGfxSource(*label_, source_);
+  if (valid_) SetTextGfxSource(*valid_, source_);
 }
 
 void qvBarcode::TextAttrPool(qvTextAttrPool* pool) {

@@ -46,6 +46,7 @@ class qvGfxFontMapper;
 class qvTextAttrPool;
 class qvTextDisplay;
 class qvTextLabel;
+class qvTextStream;
 
 class qvBarcode : public qvArchObj {
  public:
@@ -115,6 +116,10 @@ class qvBarcode : public qvArchObj {
   qvUnitSpan TextWidth() const;
   qvUnitSpan TextHeight() const;
 
+  // A text stream takes source's text attribute pool; without one its font mapper;
+  // without that too its graphic attribute pool.
+  static void SetTextGfxSource(qvTextStream& stream, const qvTextGfxSource& source);
+
   // Drops the valid text and tells an embedding anchor to update.
   void Update();
   // The rectangle the barcode takes with count data characters (0: MaxCharsHint(), else
@@ -154,7 +159,6 @@ class qvBarcode : public qvArchObj {
   void SetupBarcodeField();
   void CreateValidText();
   void DropValidText();
-  void SetTextGfxSource(qvTextLabel& label) const;
   void CleanupFillAttr();
   void CopyFillAttr(const qvBarcode& o);
   // A copy of fill held as this barcode's source wants it: pooled or owned.

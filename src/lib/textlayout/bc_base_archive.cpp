@@ -44,7 +44,7 @@ qvBarcode::PendingRecord qvBarcode::ReadRecord(qvStreamFile* f) const {
   f->BeginDeserialize();
   CheckVersion(f, 0);
   r.label = std::make_unique<qvTextLabel>();
-  SetTextGfxSource(*r.label);
+  SetTextGfxSource(*r.label, source_);
   r.label->Deserialize(f);
   f->ReadNum(&r.bits);
   if (r.bits & kFillInFull) {

@@ -61,12 +61,7 @@ void qvBcDrawWidthEan::DrawTextPart(qvTextStream& text, qvGfxFontMapper*, unsign
   range.Attribute(justified, 0);
 
   qvTextLabel label;
-  if (text.TextAttrPool())
-    label.TextAttrPool(text.TextAttrPool());
-  else if (text.FontMapper())
-    label.FontMapper(text.FontMapper());
-  else if (text.AttrPool())
-    label.AttrPool(text.AttrPool());
+  qvBarcode::SetTextGfxSource(label, text.GfxSource());
   range.Text(label);
   DrawDisplayAt(label.CreateDisplay(static_cast<qvGfxConnect*>(nullptr)), x, guard_ - guard_ / 10 - y);
 }

@@ -87,7 +87,7 @@ void qvBcEmbed::Deserialize(qvStreamFile* f) {
   f->PushInCount(1);
   std::unique_ptr<qvArchObj> made(qvArchObj::CreateByType(f));
   auto* barcode = dynamic_cast<qvBarcode*>(made.get());
-  if (!barcode) QvExThrow(qvFormat(qvBcMsg::kNotABarcode) << int32_t{made->Type()});
+  if (!barcode) QvExThrow(qvFormat(qvBcMsg::kNotABarcode) << int32_t{made ? made->Type() : 0});
   made.release();
   Own(barcode);
   try {

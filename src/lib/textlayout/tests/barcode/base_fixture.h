@@ -1,11 +1,10 @@
 // Test symbologies on the barcode bases: a varying-width code of digits (each digit a
 // narrow bar for an even digit, a wide one for an odd digit, then a narrow space; the
 // check digit is the digit sum mod 10) and a postal-style code of tall and short bars.
-// They are what the base and the drawers need of a symbology, no more; the real
-// symbologies are tested against zint and the barcode readers.
+// They are what the base and the drawers need of a symbology, no more (the tests and the
+// barcode record fuzz target use them); the real symbologies are tested against zint and
+// the barcode readers.
 #pragma once
-
-#include <gtest/gtest.h>
 
 #include <string>
 

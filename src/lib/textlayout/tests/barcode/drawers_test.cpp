@@ -249,4 +249,22 @@ TEST(BarcodeDrawers, EanBarsMarksHeightsAndDigitGroups) {
   }
 }
 
+// A copy, a clone and an embedded copy of a barcode with its text draw what it draws.
+TEST(BarcodeDrawers, CopiesDrawLikeTheOriginal) {
+  SansBarcode s(qvBarcode::TextBelowFull);
+  const auto drawing = [](qvBarcode& b) {
+    Recorder r;
+    b.GfxDraw(r.env);
+    return r.driver.Take();
+  };
+  const std::vector<std::string> original = drawing(s.b);
+  ASSERT_EQ(Parse(original).groups, (std::vector<std::string>{"1234567"}));
+  DigitCode copy(s.b);
+  EXPECT_EQ(drawing(copy), original);
+  std::unique_ptr<qvBarcode> clone(s.b.Clone());
+  EXPECT_EQ(drawing(*clone), original);
+  qvBcEmbed anchor(s.b);
+  EXPECT_EQ(drawing(*anchor.Barcode()), original);
+}
+
 }  // namespace
