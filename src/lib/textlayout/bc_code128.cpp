@@ -88,7 +88,7 @@ void qvBc128::DrawSymbol(qvGfxEnv* env, const qvUnitSpan& width, qvCoordPair* ex
 void qvBc128::DrawShippingText(qvGfxEnv& env, const qvBcDrawWidth& drawer) {
   const std::u16string shown = qvbc::Ucc128Shown(qvbc::StreamText(*TextField()));
   qvTextLabel label(qvString(shown.data(), static_cast<uint32_t>(shown.size())));
-  qvbc::TakeGfxSource(label, GfxSource());
+  SetTextGfxSource(label, GfxSource());
   qvTextAttr attr = qvTextRange(TextLabel()).Attribute();
   attr.JustifyH(qvTextAttr::JustHCenter);
   qvTextRange(&label).Attribute(attr, 0);

@@ -5,7 +5,6 @@
 #include "lib/richtext/text_range.h"
 #include "lib/richtext/text_stream.h"
 #include "lib/textlayout/bc_drawers.h"
-#include "lib/textlayout/gfx_source.h"
 
 namespace qvbc {
 
@@ -39,15 +38,6 @@ void ConformText(qvTextStream& stream, std::u16string_view want) {
 void ReplaceText(qvTextStream& stream, const qvString& text) { qvTextRange(&stream).Replace(text, 0); }
 
 void AssignText(qvTextStream& stream, const qvTextStream& text) { stream = text; }
-
-void TakeGfxSource(qvTextStream& stream, const qvTextGfxSource& source) {
-  if (source.TextAttrPool())
-    stream.TextAttrPool(source.TextAttrPool());
-  else if (source.Mapper())
-    stream.FontMapper(source.Mapper());
-  else
-    stream.AttrPool(source.Pool());
-}
 
 qvUnitSpan InchSpan(double inches) { return qvUnitSpan(qvUnitSpan::UnitInch, InchUnits(inches)); }
 

@@ -1,6 +1,6 @@
 // Steps every concrete barcode class shares: its data as plain text, a validated field
-// brought to the text the symbology logic (bc_*_symbols) computes, lengths in inches, the
-// graphic source of a label of its own, and one drawing pass of a varying-width symbol.
+// brought to the text the symbology logic (bc_*_symbols) computes, lengths in inches, and one
+// drawing pass of a varying-width symbol.
 #pragma once
 
 #include <functional>
@@ -15,7 +15,6 @@ class qvBcDrawWidth;
 class qvBcVarWidth;
 class qvGfxEnv;
 class qvString;
-class qvTextGfxSource;
 class qvTextStream;
 
 namespace qvbc {
@@ -35,10 +34,6 @@ void AssignText(qvTextStream& stream, const qvTextStream& text);
 
 // A length of that many inches (unit code 3, rounded to the nearest unit).
 qvUnitSpan InchSpan(double inches);
-
-// The stream takes a barcode's graphic source as the barcode's labels do: its text
-// attribute pool, else its font mapper, else its graphic attribute pool.
-void TakeGfxSource(qvTextStream& stream, const qvTextGfxSource& source);
 
 // The extent a drawing pass without environment gives (x the width, y the height).
 template <class Barcode>
