@@ -1,10 +1,14 @@
 // The text library's barcode classes: symbols built and drawn per second through the
 // Windows environment on a 300-dpi raster page (a 40-character Code 128 B, a 13-digit
-// EAN, a ZIP+4), Width() alone, and 10,000 data lines made into PNG files, one symbol a
-// file, beside `zint --batch` making PNGs of the same lines.
+// EAN, a ZIP+4), Width() alone, and 10,000 data lines made into PNG files beside
+// `zint --batch` making PNGs of the same lines. zint writes one small image a line; the
+// raster context writes whole pages (A5 at 300 dpi, 1,748 x 2,480 pixels, a tenth of a
+// second each), so the classes lay the symbols out in a grid a quarter inch apart and
+// write each full page.
 #include <benchmark/benchmark.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -12,6 +16,7 @@
 #include <string>
 #include <vector>
 
+#include "lib/graphics/driver.h"
 #include "lib/graphics/msenv.h"
 #include "lib/textlayout/bc_code128.h"
 #include "lib/textlayout/bc_postal.h"
@@ -102,18 +107,34 @@ class BatchDir {
   std::filesystem::path dir_;
 };
 
-// 10,000 symbols, each drawn on a fresh page and written as a PNG file.
+// 10,000 symbols in a grid on A5 pages, each page written as a PNG file when it is full.
 void BM_BarcodeClassBatchPng(benchmark::State& state) {
   const Kind kind = static_cast<Kind>(state.range(0));
   const BatchDir dir(kind);
   RasterPage page;
+  // The grid cell: the first symbol's size and a quarter-inch gap; the printable A5 area
+  // taken as 5.5 x 8 in from half an inch in.
+  const std::unique_ptr<qvBarcode> first = MakeBarcode(kind, DataLine(kind, 0));
+  const int32_t gap = 18000, cellW = first->Width().ValueAsUnit(qvUnitSpan::UnitInch) + gap,
+                cellH = first->Height().ValueAsUnit(qvUnitSpan::UnitInch) + gap;
+  const int columns = std::max(1, 5 * 72000 / cellW), rows = std::max(1, 8 * 72000 / cellH);
+  int pages = 0;
   for (auto _ : state) {
+    qvGfxDriver* driver = page.Env().DriverAttach();
     for (int i = 0; i < kLines; ++i) {
-      const std::unique_ptr<qvBarcode> barcode = MakeBarcode(kind, DataLine(kind, i));
-      barcode->GfxDraw(page.Env());
-      if (!qvWriteRasterPng(page.Dc(), dir.Png(i).c_str())) state.SkipWithError("PNG not written");
+      const int cell = i % (columns * rows);
+      const qvCoordPair at(qvUnitSpan(qvUnitSpan::UnitInch, 36000 + cell % columns * cellW),
+                           qvUnitSpan(qvUnitSpan::UnitInch, 36000 + cell / columns * cellH));
+      driver->PushOffset(1, at);
+      MakeBarcode(kind, DataLine(kind, i))->GfxDraw(page.Env());
+      driver->PopOffset();
+      if (cell + 1 == columns * rows || i + 1 == kLines) {
+        if (!qvWriteRasterPng(page.Dc(), dir.Png(pages++).c_str())) state.SkipWithError("PNG not written");
+      }
     }
+    page.Env().DriverDetach();
   }
+  state.counters["pages"] = pages;
   state.SetItemsProcessed(state.iterations() * kLines);
 }
 BENCHMARK(BM_BarcodeClassBatchPng)->ArgName("kind")->Arg(kCode128)->Arg(kEan13)->Arg(kZip4)->Unit(benchmark::kSecond)->Iterations(1);
@@ -129,6 +150,7 @@ void BM_ZintBatchPng(benchmark::State& state) {
     if (std::system(command.c_str()) != 0) state.SkipWithError("zint failed");
   state.SetItemsProcessed(state.iterations() * kLines);
 }
-BENCHMARK(BM_ZintBatchPng)->ArgName("kind")->Arg(kCode128)->Arg(kEan13)->Arg(kZip4)->Unit(benchmark::kSecond)->Iterations(1);
+// zint runs in a child process: its time is the wall clock.
+BENCHMARK(BM_ZintBatchPng)->ArgName("kind")->Arg(kCode128)->Arg(kEan13)->Arg(kZip4)->Unit(benchmark::kSecond)->Iterations(1)->UseRealTime();
 
 }  // namespace
