@@ -155,13 +155,18 @@ inline std::vector<std::string> Zbar(const std::string& path, const std::vector<
   return lines;
 }
 
-// What ZXingReader reports of one image: its "Key: value" lines.
+// What ZXingReader reports of one image: its "Key: value" lines. options go before the
+// image ("-noscale": ZXingReader 1.4 stops on an assertion when its downscaled passes of
+// a large page find a linear symbol again).
 using Reading = std::map<std::string, std::string>;
 
-inline Reading ZXingRead(const std::string& image) {
+inline Reading ZXingRead(const std::string& image, const std::vector<std::string>& options = {}) {
   Reading r;
   if (!HaveTool("ZXingReader")) return r;
-  for (const std::string& line : LinesOf(qvtest::RunTool({"ZXingReader", image}).out)) {
+  std::vector<std::string> argv = {"ZXingReader"};
+  argv.insert(argv.end(), options.begin(), options.end());
+  argv.push_back(image);
+  for (const std::string& line : LinesOf(qvtest::RunTool(argv).out)) {
     const std::size_t colon = line.find(':');
     if (colon == std::string::npos) continue;
     std::size_t v = colon + 1;
