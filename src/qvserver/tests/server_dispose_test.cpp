@@ -171,6 +171,9 @@ TEST_F(ServerDispose, ADoneFileThatCameBackIsRemovedNotRunAgain) {
   qvtest::fs::last_write_time(dir_ / "collector/a.dat", aTime);
   Drop("collector/b.dat", "^job GOOD\nnew\n", 20);
   EXPECT_EQ(RunSingleScan({"-v-10"}, ini), 0) << Log();
+  // c's task outlived the killed server and finishes its sleep on its own, maybe only after
+  // the scan: its one "done c" is waited for.
+  EXPECT_TRUE(qvtest::WaitUntil([&] { return Record().find("done c\n") != std::string::npos; }, 10000)) << Record();
   const std::string record = Record();
   auto count = [&](const std::string& line) {
     std::size_t n = 0;
