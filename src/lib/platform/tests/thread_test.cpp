@@ -89,8 +89,9 @@ uint32_t Spin(void* p) {
 
 TEST(QvThread, CpuTimeOfABusyThread) {
   Trace trace;
-  std::unique_ptr<qvThread> t(qvThread::NewThread(0, qvThread::kNormal, Spin, &trace, nullptr, nullptr));
+  // The process times start before the thread, so they hold all of its spinning.
   std::unique_ptr<qvPerformTimes> wall(qvPerformTimes::NewPerformTimes(nullptr, qvPerformTimes::kProcess));
+  std::unique_ptr<qvThread> t(qvThread::NewThread(0, qvThread::kNormal, Spin, &trace, nullptr, nullptr));
   while (t->CpuTime() < 30) qvThread::qvSleep(1);
   trace.release = true;
   ASSERT_EQ(t->WaitForThreadToExit(10000), 1);
