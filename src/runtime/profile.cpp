@@ -56,12 +56,6 @@ std::size_t CopyOut(std::string_view value, char* buffer, std::size_t size) {
   return n;
 }
 
-std::string LowerAscii(std::string_view s) {
-  std::string out(s);
-  for (char& c : out) c = static_cast<char>(StrLowerAscii(static_cast<unsigned char>(c)));
-  return out;
-}
-
 // The next line from pos: up to its line feed, at most 511 characters (the rest of a
 // longer line is the next line). pos moves past it and its line feed.
 std::string_view NextLine(std::string_view text, std::size_t& pos) {
@@ -163,32 +157,51 @@ int LookupFrom(std::string_view text, std::size_t from, std::string_view section
   return key ? 0 : endListing();
 }
 
+// Names and keys compare without case (A to Z only).
+struct NoCaseHash {
+  std::size_t operator()(std::string_view s) const {
+    std::size_t h = 14695981039346656037ull;  // FNV-1a over the lower-case bytes
+    for (unsigned char c : s) h = (h ^ StrLowerAscii(c)) * 1099511628211ull;
+    return h;
+  }
+};
+struct NoCaseEqual {
+  bool operator()(std::string_view a, std::string_view b) const { return StrEqualNoCase(a, b); }
+};
+template <typename Value>
+using NoCaseMap = std::unordered_map<std::string_view, Value, NoCaseHash, NoCaseEqual>;
+
 // Where a look-up of a cached text ends, found once when the text is read: only the first
 // section of a name is ever searched, and in it the first line of a key. Names and keys
-// are kept in lower case, as they compare without case.
-struct TextIndex {
-  std::unordered_map<std::string, std::size_t> sections;  // name: where its header line starts
-  // section name, NUL, key: the line's start and length
-  std::unordered_map<std::string, std::pair<std::size_t, std::size_t>> keys;
+// are views into the text.
+struct SectionIndex {
+  std::size_t header = 0;                               // where its header line starts
+  NoCaseMap<std::pair<std::size_t, std::size_t>> keys;  // key: the line's start and length
 };
+using TextIndex = NoCaseMap<SectionIndex>;
 
 TextIndex IndexText(std::string_view text) {
   TextIndex index;
-  std::string current;  // the section whose keys are taken; empty between them
+  SectionIndex* current = nullptr;  // the section whose keys are taken; none between them
   std::size_t pos = 0;
   while (pos < text.size()) {
     const std::size_t at = pos;
     std::string_view line = NextLine(text, pos);
     if (IsHeader(line)) {
       std::string_view name = HeaderName(line);
-      current.clear();
-      if (!name.empty() && index.sections.emplace(LowerAscii(name), at).second) current = LowerAscii(name);
+      current = nullptr;
+      if (name.empty()) continue;
+      auto [section, added] = index.try_emplace(name);
+      if (added) {
+        section->second.header = at;
+        current = &section->second;
+      }
       continue;
     }
-    if (current.empty()) continue;
+    if (!current) continue;
     std::string_view rest;
     std::size_t eq = 0;
-    index.keys.emplace(current + '\0' + LowerAscii(LineKey(line, rest, eq)), std::make_pair(at, line.size()));
+    current->keys.try_emplace(LineKey(line, rest, eq), at, line.size());
   }
   return index;
 }
@@ -207,21 +220,21 @@ bool g_watchChanges = false;
 // Text mode as DOS knew it: CR LF becomes LF and a Ctrl-Z ends the text. A NUL ends it
 // too, since the look-up works on NUL-terminated text.
 std::string NormaliseText(std::string raw) {
+  if (std::size_t end = raw.find_first_of(std::string_view("\x1a\0", 2)); end != std::string::npos) raw.resize(end);
+  if (raw.find("\r\n") == std::string::npos) return raw;
   std::string out;
   out.reserve(raw.size());
   for (std::size_t i = 0; i < raw.size(); ++i) {
-    char c = raw[i];
-    if (c == '\x1a' || c == '\0') break;
-    if (c == '\r' && i + 1 < raw.size() && raw[i + 1] == '\n') continue;
-    out += c;
+    if (raw[i] == '\r' && i + 1 < raw.size() && raw[i + 1] == '\n') continue;
+    out += raw[i];
   }
   return out;
 }
 
 void LoadEntry(CacheEntry& e) {
   e.version = g_watchChanges ? VersionOf(e.name) : FileVersion{};
+  e.index.clear();  // it points into the text
   e.text.reset();
-  e.index = {};
   if (auto raw = port::ReadWholeFile(e.name)) {
     e.text = NormaliseText(std::move(*raw));
     e.index = IndexText(*e.text);
@@ -246,16 +259,16 @@ int LookupCached(const CacheEntry& e, std::string_view section, const char* key,
   found = false;
   if (!e.text) return 0;
   const std::string_view text = *e.text;
-  const std::string name = LowerAscii(section);
-  auto header = e.index.sections.find(name);
+  auto header = e.index.find(section);
   // A listing is rare: it reads the section's lines from its header on.
-  if (!key) return LookupFrom(text, header == e.index.sections.end() ? text.size() : header->second, section, key,
-                              buffer, size, found);
+  if (!key)
+    return LookupFrom(text, header == e.index.end() ? text.size() : header->second.header, section, key, buffer, size,
+                      found);
   if (size == 0) return 0;
   StartLookup(key, buffer, size);
-  if (header == e.index.sections.end()) return 0;
-  auto line = e.index.keys.find(name + '\0' + LowerAscii(key));
-  if (line == e.index.keys.end()) return 0;
+  if (header == e.index.end()) return 0;
+  auto line = header->second.keys.find(std::string_view(key));
+  if (line == header->second.keys.end()) return 0;
   std::string_view rest;
   std::size_t eq = 0;
   LineKey(text.substr(line->second.first, line->second.second), rest, eq);
