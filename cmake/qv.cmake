@@ -169,6 +169,26 @@ set(QV_INSTALL_DATADIR ${CMAKE_INSTALL_DATADIR}/vorlane)
 # The full path: for the prefix /usr the configuration is /etc/vorlane, not /usr/etc.
 set(QV_INSTALL_SYSCONFDIR ${CMAKE_INSTALL_FULL_SYSCONFDIR}/vorlane)
 
+# A program that starts once a job (the job server and its print agent) and links no
+# shared library of the project:
+# - the C++ runtime is linked into it, which spares its start the loading and relocation of
+#   libstdc++ and libgcc_s (about a sixth of a one-invoice print agent run); the plug-ins
+#   it loads speak C across their boundary and bring their own runtime. The sanitizer
+#   builds keep the shared runtime, which their interceptors expect.
+# - the build tree's copy gets the installed runtime path as well. Made for an in-place
+#   edit at installation, the build tree's path would be padded with empty entries, which
+#   the loader takes for the current directory: the program would look for its libraries
+#   first where it runs (the server's tasks run in the collector, which takes files from
+#   outside), at a score of failed opens a library.
+function(qv_lean_program)
+  foreach(_t IN LISTS ARGN)
+    set_target_properties(${_t} PROPERTIES BUILD_WITH_INSTALL_RPATH ON)
+    if(NOT (QV_SANITIZE OR QV_FUZZ) AND CMAKE_CXX_COMPILER_ID MATCHES "GNU|Clang")
+      target_link_options(${_t} PRIVATE -static-libstdc++ -static-libgcc)
+    endif()
+  endforeach()
+endfunction()
+
 function(qv_install_program)
   foreach(_t IN LISTS ARGN)
     set_target_properties(${_t} PROPERTIES INSTALL_RPATH "$ORIGIN/../${QV_INSTALL_LIBDIR}")

@@ -1,4 +1,4 @@
-// The INI reader: a cache of whole file texts, searched line by line per look-up.
+// The INI reader: a cache of whole file texts, each indexed once by section and key.
 #include "runtime/profile.h"
 
 #include <sys/stat.h>
@@ -8,6 +8,8 @@
 #include <cstring>
 #include <list>
 #include <optional>
+#include <unordered_map>
+#include <utility>
 
 #include "port/file.h"
 #include "port/paths.h"
@@ -39,10 +41,176 @@ FileVersion VersionOf(std::string_view name) {
                      static_cast<std::int64_t>(st.st_mtim.tv_sec) * 1000000000 + st.st_mtim.tv_nsec};
 }
 
+using ascii::IsSpace;
+
+std::string_view TrimRightSpace(std::string_view s) {
+  while (!s.empty() && IsSpace(s.back())) s.remove_suffix(1);
+  return s;
+}
+
+std::size_t CopyOut(std::string_view value, char* buffer, std::size_t size) {
+  if (size == 0) return 0;
+  std::size_t n = std::min(value.size(), size - 1);
+  if (n > 0) std::memcpy(buffer, value.data(), n);
+  buffer[n] = '\0';
+  return n;
+}
+
+// The next line from pos: up to its line feed, at most 511 characters (the rest of a
+// longer line is the next line). pos moves past it and its line feed.
+std::string_view NextLine(std::string_view text, std::size_t& pos) {
+  std::size_t nl = text.find('\n', pos);
+  std::size_t end = nl == std::string_view::npos ? text.size() : nl;
+  std::size_t len = std::min(end - pos, kMaxProfileLine);
+  std::string_view line = text.substr(pos, len);
+  pos += len;
+  if (pos == end && nl != std::string_view::npos) ++pos;  // pass over the line feed
+  return line;
+}
+
+bool IsHeader(std::string_view line) { return !line.empty() && line[0] == '['; }
+
+// The name of a section header line: up to the first ']', or to the end.
+std::string_view HeaderName(std::string_view line) {
+  std::size_t close = line.find(']', 1);
+  return line.substr(1, close == std::string_view::npos ? std::string_view::npos : close - 1);
+}
+
+// A key line: its key (leading '=' passed over, trailing blanks and tabs dropped); rest is
+// the line from the key on and eq the place of its '=' in rest (npos: none).
+std::string_view LineKey(std::string_view line, std::string_view& rest, std::size_t& eq) {
+  rest = line;
+  std::size_t skip = 0;
+  while (skip < rest.size() && rest[skip] == '=') ++skip;
+  rest.remove_prefix(skip);
+  eq = rest.find('=');
+  std::string_view lineKey = rest.substr(0, eq);
+  while (!lineKey.empty() && (lineKey.back() == ' ' || lineKey.back() == '\t')) lineKey.remove_suffix(1);
+  return lineKey;
+}
+
+// The value of a key line into buffer: its length.
+int CopyValue(std::string_view rest, std::size_t eq, char* buffer, std::size_t size) {
+  std::string_view value = eq == std::string_view::npos ? std::string_view() : rest.substr(eq + 1);
+  while (!value.empty() && IsSpace(value.front())) value.remove_prefix(1);
+  if (std::size_t tab = value.find('\t'); tab != std::string_view::npos) value = value.substr(0, tab);
+  value = TrimRightSpace(value);
+  std::size_t n = CopyOut(value, buffer, size);
+  if (n > 1 && (buffer[0] == '"' || buffer[0] == '\'') && buffer[n - 1] == buffer[0]) {
+    std::memmove(buffer, buffer + 1, n - 2);
+    n -= 2;
+    buffer[n] = '\0';
+  }
+  return static_cast<int>(n);
+}
+
+// Clears buffer as a look-up starts: false when a listing has no room for its end.
+bool StartLookup(const char* key, char* buffer, std::size_t size) {
+  if (key) buffer[0] = '\0';
+  else std::memset(buffer, 0, size);  // a listing keeps the buffer's last two bytes zero
+  return key || size >= 2;
+}
+
+// The look-up over text from from on, where a line starts.
+int LookupFrom(std::string_view text, std::size_t from, std::string_view section, const char* key, char* buffer,
+               std::size_t size, bool& found) {
+  found = false;
+  if (size == 0) return 0;
+  if (!StartLookup(key, buffer, size)) return -1;
+  bool entered = false;
+  std::size_t listed = 0;  // bytes collected by a listing, separators included
+  auto endListing = [&]() -> int {
+    buffer[listed] = '\0';
+    if (listed > 0) found = true;
+    return static_cast<int>(listed);
+  };
+
+  std::size_t pos = from;
+  while (pos < text.size()) {
+    std::string_view line = NextLine(text, pos);
+    if (IsHeader(line)) {
+      if (entered) return key ? 0 : endListing();
+      std::string_view name = HeaderName(line);
+      entered = !name.empty() && StrEqualNoCase(name, section);
+      continue;
+    }
+    if (!entered) continue;
+
+    std::string_view rest;
+    std::size_t eq = 0;
+    std::string_view lineKey = LineKey(line, rest, eq);
+    if (!key) {
+      if (lineKey.empty() || lineKey[0] == ';') continue;
+      if (listed + lineKey.size() + 1 > size - 1) {
+        found = true;
+        return -1;
+      }
+      std::memcpy(buffer + listed, lineKey.data(), lineKey.size());
+      listed += lineKey.size();
+      buffer[listed++] = '\0';
+      continue;
+    }
+    if (!StrEqualNoCase(lineKey, key)) continue;
+    found = true;
+    return CopyValue(rest, eq, buffer, size);
+  }
+  return key ? 0 : endListing();
+}
+
+// Names and keys compare without case (A to Z only).
+struct NoCaseHash {
+  std::size_t operator()(std::string_view s) const {
+    std::size_t h = 14695981039346656037ull;  // FNV-1a over the lower-case bytes
+    for (unsigned char c : s) h = (h ^ StrLowerAscii(c)) * 1099511628211ull;
+    return h;
+  }
+};
+struct NoCaseEqual {
+  bool operator()(std::string_view a, std::string_view b) const { return StrEqualNoCase(a, b); }
+};
+template <typename Value>
+using NoCaseMap = std::unordered_map<std::string_view, Value, NoCaseHash, NoCaseEqual>;
+
+// Where a look-up of a cached text ends, found once when the text is read: only the first
+// section of a name is ever searched, and in it the first line of a key. Names and keys
+// are views into the text.
+struct SectionIndex {
+  std::size_t header = 0;                               // where its header line starts
+  NoCaseMap<std::pair<std::size_t, std::size_t>> keys;  // key: the line's start and length
+};
+using TextIndex = NoCaseMap<SectionIndex>;
+
+TextIndex IndexText(std::string_view text) {
+  TextIndex index;
+  SectionIndex* current = nullptr;  // the section whose keys are taken; none between them
+  std::size_t pos = 0;
+  while (pos < text.size()) {
+    const std::size_t at = pos;
+    std::string_view line = NextLine(text, pos);
+    if (IsHeader(line)) {
+      std::string_view name = HeaderName(line);
+      current = nullptr;
+      if (name.empty()) continue;
+      auto [section, added] = index.try_emplace(name);
+      if (added) {
+        section->second.header = at;
+        current = &section->second;
+      }
+      continue;
+    }
+    if (!current) continue;
+    std::string_view rest;
+    std::size_t eq = 0;
+    current->keys.try_emplace(LineKey(line, rest, eq), at, line.size());
+  }
+  return index;
+}
+
 struct CacheEntry {
   std::string name;
   std::optional<std::string> text;
   FileVersion version{};
+  TextIndex index;
 };
 
 std::list<CacheEntry> g_cache;
@@ -52,32 +220,60 @@ bool g_watchChanges = false;
 // Text mode as DOS knew it: CR LF becomes LF and a Ctrl-Z ends the text. A NUL ends it
 // too, since the look-up works on NUL-terminated text.
 std::string NormaliseText(std::string raw) {
+  if (std::size_t end = raw.find_first_of(std::string_view("\x1a\0", 2)); end != std::string::npos) raw.resize(end);
+  if (raw.find("\r\n") == std::string::npos) return raw;
   std::string out;
   out.reserve(raw.size());
   for (std::size_t i = 0; i < raw.size(); ++i) {
-    char c = raw[i];
-    if (c == '\x1a' || c == '\0') break;
-    if (c == '\r' && i + 1 < raw.size() && raw[i + 1] == '\n') continue;
-    out += c;
+    if (raw[i] == '\r' && i + 1 < raw.size() && raw[i + 1] == '\n') continue;
+    out += raw[i];
   }
   return out;
 }
 
 void LoadEntry(CacheEntry& e) {
   e.version = g_watchChanges ? VersionOf(e.name) : FileVersion{};
+  e.index.clear();  // it points into the text
   e.text.reset();
-  if (auto raw = port::ReadWholeFile(e.name)) e.text = NormaliseText(std::move(*raw));
+  if (auto raw = port::ReadWholeFile(e.name)) {
+    e.text = NormaliseText(std::move(*raw));
+    e.index = IndexText(*e.text);
+  }
 }
 
-const std::optional<std::string>* ProfileLoadFile(std::string_view name) {
+const CacheEntry& ProfileLoadFile(std::string_view name) {
   for (auto& e : g_cache) {
     if (!StrEqualNoCase(e.name, name)) continue;
     if (g_watchChanges && VersionOf(e.name) != e.version) LoadEntry(e);
-    return &e.text;
+    return e;
   }
-  CacheEntry& e = g_cache.emplace_back(CacheEntry{std::string(name), std::nullopt});
+  CacheEntry& e = g_cache.emplace_back();
+  e.name = std::string(name);
   LoadEntry(e);
-  return &e.text;
+  return e;
+}
+
+// The look-up of ProfileLookupText over a cached file, through its index.
+int LookupCached(const CacheEntry& e, std::string_view section, const char* key, char* buffer, std::size_t size,
+                 bool& found) {
+  found = false;
+  if (!e.text) return 0;
+  const std::string_view text = *e.text;
+  auto header = e.index.find(section);
+  // A listing is rare: it reads the section's lines from its header on.
+  if (!key)
+    return LookupFrom(text, header == e.index.end() ? text.size() : header->second.header, section, key, buffer, size,
+                      found);
+  if (size == 0) return 0;
+  StartLookup(key, buffer, size);
+  if (header == e.index.end()) return 0;
+  auto line = header->second.keys.find(std::string_view(key));
+  if (line == header->second.keys.end()) return 0;
+  std::string_view rest;
+  std::size_t eq = 0;
+  LineKey(text.substr(line->second.first, line->second.second), rest, eq);
+  found = true;
+  return CopyValue(rest, eq, buffer, size);
 }
 
 std::string ProfileDefaultFileName() {
@@ -96,101 +292,19 @@ std::string ProfileDefaultFileName() {
   return name;
 }
 
-using ascii::IsSpace;
-
-std::string_view TrimRightSpace(std::string_view s) {
-  while (!s.empty() && IsSpace(s.back())) s.remove_suffix(1);
-  return s;
-}
-
-std::size_t CopyOut(std::string_view value, char* buffer, std::size_t size) {
-  if (size == 0) return 0;
-  std::size_t n = std::min(value.size(), size - 1);
-  if (n > 0) std::memcpy(buffer, value.data(), n);
-  buffer[n] = '\0';
-  return n;
-}
-
 }  // namespace
 
 int ProfileLookupText(std::string_view text, std::string_view section, const char* key, char* buffer,
                       std::size_t size, bool& found) {
-  found = false;
-  if (size == 0) return 0;
-  if (key) buffer[0] = '\0';
-  else std::memset(buffer, 0, size);  // a listing keeps the buffer's last two bytes zero
-  if (!key && size < 2) return -1;
-  bool entered = false;
-  std::size_t listed = 0;  // bytes collected by a listing, separators included
-  auto endListing = [&]() -> int {
-    buffer[listed] = '\0';
-    if (listed > 0) found = true;
-    return static_cast<int>(listed);
-  };
-
-  std::size_t pos = 0;
-  while (pos < text.size()) {
-    std::size_t nl = text.find('\n', pos);
-    std::size_t end = nl == std::string_view::npos ? text.size() : nl;
-    std::size_t len = std::min(end - pos, kMaxProfileLine);
-    std::string_view line = text.substr(pos, len);
-    pos += len;
-    if (pos == end && nl != std::string_view::npos) ++pos;  // pass over the line feed
-
-    if (!line.empty() && line[0] == '[') {
-      if (entered) return key ? 0 : endListing();
-      std::size_t close = line.find(']', 1);
-      std::string_view name = line.substr(1, close == std::string_view::npos ? std::string_view::npos : close - 1);
-      entered = !name.empty() && StrEqualNoCase(name, section);
-      continue;
-    }
-    if (!entered) continue;
-
-    std::string_view rest = line;
-    std::size_t skip = 0;
-    while (skip < rest.size() && rest[skip] == '=') ++skip;
-    rest.remove_prefix(skip);
-    std::size_t eq = rest.find('=');
-    std::string_view lineKey = rest.substr(0, eq);
-    while (!lineKey.empty() && (lineKey.back() == ' ' || lineKey.back() == '\t')) lineKey.remove_suffix(1);
-
-    if (!key) {
-      if (lineKey.empty() || lineKey[0] == ';') continue;
-      if (listed + lineKey.size() + 1 > size - 1) {
-        found = true;
-        return -1;
-      }
-      std::memcpy(buffer + listed, lineKey.data(), lineKey.size());
-      listed += lineKey.size();
-      buffer[listed++] = '\0';
-      continue;
-    }
-    if (!StrEqualNoCase(lineKey, key)) continue;
-
-    std::string_view value = eq == std::string_view::npos ? std::string_view() : rest.substr(eq + 1);
-    while (!value.empty() && IsSpace(value.front())) value.remove_prefix(1);
-    if (std::size_t tab = value.find('\t'); tab != std::string_view::npos) value = value.substr(0, tab);
-    value = TrimRightSpace(value);
-    std::size_t n = CopyOut(value, buffer, size);
-    found = true;
-    if (n > 1 && (buffer[0] == '"' || buffer[0] == '\'') && buffer[n - 1] == buffer[0]) {
-      std::memmove(buffer, buffer + 1, n - 2);
-      n -= 2;
-      buffer[n] = '\0';
-    }
-    return static_cast<int>(n);
-  }
-  return key ? 0 : endListing();
+  return LookupFrom(text, 0, section, key, buffer, size, found);
 }
 
 int ProfileGetString(std::string_view section, const char* key, std::string_view def, char* buffer,
                      std::size_t size, const char* file) {
   if (size == 0) return 0;
   std::string_view name = (file && *file) ? std::string_view(file) : std::string_view(ProfileGetFileName());
-  const std::optional<std::string>* text = ProfileLoadFile(name);
   bool found = false;
-  int n = 0;
-  if (*text) n = ProfileLookupText(**text, section, key, buffer, size, found);
+  int n = LookupCached(ProfileLoadFile(name), section, key, buffer, size, found);
   if (!found) {
     n = static_cast<int>(CopyOut(def, buffer, size));
     // A listing's default ends in a double NUL like any listing.
@@ -212,9 +326,8 @@ int ProfileGetInt(std::string_view section, std::string_view key, int def, const
   char buffer[100];
   std::string k(key);
   std::string name = (file && *file) ? std::string(file) : ProfileGetFileName();
-  const std::optional<std::string>* text = ProfileLoadFile(name);
   bool found = false;
-  if (*text) ProfileLookupText(**text, section, k.c_str(), buffer, sizeof buffer, found);
+  LookupCached(ProfileLoadFile(name), section, k.c_str(), buffer, sizeof buffer, found);
   if (!found) return def;
   long v = std::strtol(buffer, nullptr, 10);  // 0 when there are no digits
   if (v > INT32_MAX) return INT32_MAX;

@@ -97,6 +97,46 @@ TEST_F(ProfileTest, Listing) {
   EXPECT_STREQ(dflt, "none");
 }
 
+// A file's look-ups go through the index made when it is read; they answer what the
+// search of the text line by line answers, for the first section of a name and the first
+// line of a key, a long line's rest read as a line of its own, and names in any case.
+TEST_F(ProfileTest, FileLookUpsAnswerAsTheTextSearch) {
+  // The file's text as the reader keeps it (line feeds only, nothing past a Ctrl-Z).
+  std::string text(kIni, std::strchr(kIni, '\x1a'));
+  std::erase(text, '\r');
+  text += "\n[Twice]\nK=first\nk=second\n[twice]\nK=later section\nOnlyLater=x\n[Cut]\nLong=" +
+          std::string(520, 'v') + "=tail\nAfter=1\n[Open\nK=no bracket\n[Keys]\n=\n==\n \t\n";
+  const std::string ini = Write("index.ini", text);
+  struct Case {
+    const char* section;
+    const char* key;  // null: a listing
+    std::size_t size;
+  } cases[] = {
+      {"Vorlane", "LogFile", 256}, {"vorlane", "QUOTED", 256},   {"Vorlane", "Lead", 256},
+      {"Vorlane", "NoEquals", 256}, {"Vorlane", " Spaced", 256}, {"Vorlane", "Other", 256},
+      {"Vorlane", "Before", 256},   {"Vorlane", "LogFile", 6},   {"Vorlane", "LogFile", 1},
+      {"", "Orphan", 256},          {"Last", "Tail", 256},       {"Twice", "K", 256},
+      {"TWICE", "OnlyLater", 256},  {"Cut", "Long", 1024},       {"Cut", "vvvvvvvvvvvvvv", 256},
+      {"Cut", "After", 256},        {"Open", "K", 256},          {"Open\nK", "K", 256},
+      {"Keys", "", 256},            {"Missing", "K", 256},       {"Listing", nullptr, 64},
+      {"Twice", nullptr, 64},       {"Missing", nullptr, 64},    {"Listing", nullptr, 8},
+      {"Listing", nullptr, 1},
+  };
+  for (std::size_t i = 0; i < std::size(cases); ++i) {
+    const Case& c = cases[i];
+    std::string want(c.size, 'x'), got(c.size, 'x');
+    bool found = false;
+    const int wantLength = ProfileLookupText(text, c.section, c.key, want.data(), want.size(), found);
+    const int gotLength = ProfileGetString(c.section, c.key, found ? "" : "-", got.data(), got.size(), ini.c_str());
+    if (!found) {
+      EXPECT_EQ(got.substr(0, 2), std::string(c.size > 1 ? "-\0" : "\0", c.size > 1 ? 2 : 1)) << "case " << i;
+      continue;
+    }
+    EXPECT_EQ(gotLength, wantLength) << "case " << i;
+    EXPECT_EQ(got, want) << "case " << i;
+  }
+}
+
 TEST_F(ProfileTest, Integers) {
   std::string ini = Write("t.ini", kIni);
   EXPECT_EQ(ProfileGetInt("Vorlane", "Number", 7, ini.c_str()), -42);
