@@ -14,7 +14,7 @@ inline constexpr uint16_t kWriteFailed = 16648;     // the output file could not
 inline constexpr uint16_t kBadMessageIndex = 16984; // a message index out of range
 inline constexpr uint16_t kBufferTooSmall = 29239;  // %d buffer size, %d bytes needed
 inline constexpr uint16_t kUnexpected = 29238;      // %s: an error of no message of its own
-// The run to memory's temporary file (translation_spool.h); %0 the directory, %1 the
+// The run to memory's temporary file (translation_spool.h); %s the directory, %s the
 // system's reason.
 inline constexpr uint16_t kSpoolNotMade = 29253;     // the file could not be made
 inline constexpr uint16_t kSpoolWriteFailed = 29254; // a write failed (the run fails)
