@@ -64,16 +64,17 @@ std::vector<char*> SpoolArgv(std::vector<std::string>& args) {
   return argv;
 }
 
-std::string SpoolTexts(const std::vector<XmlTransMessage>& messages) {
-  std::string all;
-  for (const XmlTransMessage& m : messages) all += std::to_string(m.id) + " " + m.text + "\n";
-  return all;
-}
+// A directory of the test's, with tmp/ in it for the temporary files.
+class XmlTransSpool : public ::testing::Test {
+ protected:
+  XmlTransSpool() { fs::create_directory(tmp_); }
+  XmlTransDir dir_;
+  const fs::path tmp_ = dir_.path() / "tmp";
+};
 
-TEST(XmlTransSpool, TheTranslationWaitsInAFileWithoutANameAndGoesWithTheHandle) {
-  XmlTransDir dir;
-  const fs::path tmp = dir.path() / "tmp";
-  fs::create_directory(tmp);
+TEST_F(XmlTransSpool, TheTranslationWaitsInAFileWithoutANameAndGoesWithTheHandle) {
+  const XmlTransDir& dir = dir_;
+  const fs::path& tmp = tmp_;
   const std::string data = dir.put("data.xml", SpoolRecords(3000, "<invoice><NAME>last</NAME></invoice>"));
   // The file run's output, through its own file, is what the host must read.
   std::vector<std::string> fileArgs = dir.args(data, {"data.record=2", "output.uri=" + dir.file("out.dat")});
@@ -89,7 +90,7 @@ TEST(XmlTransSpool, TheTranslationWaitsInAFileWithoutANameAndGoesWithTheHandle) 
   std::vector<std::string> args = dir.args(data, {"data.record=2", "data.incrementalLoad=1"});
   std::vector<char*> argv = SpoolArgv(args);
   void* handle = nullptr;
-  ASSERT_EQ(p.toStream(static_cast<int>(argv.size()), argv.data(), &handle), 1) << SpoolTexts(xmlMessages(handle));
+  ASSERT_EQ(p.toStream(static_cast<int>(argv.size()), argv.data(), &handle), 1) << xmlMessageTexts(xmlMessages(handle));
   EXPECT_EQ(SpoolEntries(tmp), 0u) << "no name in the temporary directory";
   const std::vector<std::string> open = OpenFilesIn(tmp);
   ASSERT_EQ(open.size(), 1u) << ::testing::PrintToString(open);
@@ -111,10 +112,9 @@ TEST(XmlTransSpool, TheTranslationWaitsInAFileWithoutANameAndGoesWithTheHandle) 
 
 // A record that fails after thousands were translated fails the run before the host reads
 // a line: the host prints nothing of the job, and the file is gone with the failure.
-TEST(XmlTransSpool, ALateBadRecordFailsTheRunBeforeAnyLineAndLeavesNoFile) {
-  XmlTransDir dir;
-  const fs::path tmp = dir.path() / "tmp";
-  fs::create_directory(tmp);
+TEST_F(XmlTransSpool, ALateBadRecordFailsTheRunBeforeAnyLineAndLeavesNoFile) {
+  const XmlTransDir& dir = dir_;
+  const fs::path& tmp = tmp_;
   struct Case {
     const char* name;
     std::string last;                // the last record
@@ -150,7 +150,7 @@ TEST(XmlTransSpool, ALateBadRecordFailsTheRunBeforeAnyLineAndLeavesNoFile) {
     ASSERT_GE(messages.size(), 2u) << "case " << i;
     const XmlTransMessage& error = messages[messages.size() - 2];
     EXPECT_EQ(error.severity, 4u) << "case " << i;
-    if (c.id) EXPECT_EQ(error.id, c.id) << "case " << i << "\n" << SpoolTexts(messages);
+    if (c.id) EXPECT_EQ(error.id, c.id) << "case " << i << "\n" << xmlMessageTexts(messages);
     EXPECT_NE(error.text.find(c.words), std::string::npos) << "case " << i << ": " << error.text;
     p.free(handle);
   }
@@ -200,10 +200,9 @@ std::string SpoolRunInChild(const std::vector<std::string>& runArgs, const std::
 // A file that cannot be made, or a write that fails (here the file size limit, as a full
 // disk would), fails the run with the directory and the system's reason: never a
 // translation cut short that the host would print as if it were whole.
-TEST(XmlTransSpool, AFileThatCannotBeMadeOrWrittenFailsTheRunWithWhy) {
-  XmlTransDir dir;
-  const fs::path tmp = dir.path() / "tmp";
-  fs::create_directory(tmp);
+TEST_F(XmlTransSpool, AFileThatCannotBeMadeOrWrittenFailsTheRunWithWhy) {
+  const XmlTransDir& dir = dir_;
+  const fs::path& tmp = tmp_;
   const std::string data = dir.put("data.xml", SpoolRecords(3000, "<invoice><NAME>last</NAME></invoice>"));
   struct Case {
     const char* name;
