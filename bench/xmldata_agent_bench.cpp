@@ -21,6 +21,7 @@
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <memory>
@@ -139,6 +140,22 @@ void BM_XmlMemoryRun(benchmark::State& state, bool incremental) {
 BENCHMARK_CAPTURE(BM_XmlMemoryRun, whole, false)->UseManualTime()->Iterations(2)->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(BM_XmlMemoryRun, incremental, true)->UseManualTime()->Iterations(2)->Unit(benchmark::kMillisecond);
 
+// The translation in memory, handed over as a file gives it: 64 KB a read at most.
+class XmlBenchSource : public qvXMLLineSource {
+ public:
+  explicit XmlBenchSource(const std::string& text) : text_(text) {}
+  size_t Read(char* to, size_t n) override {
+    const size_t take = std::min({n, size_t{64} * 1024, text_.size() - at_});
+    std::memcpy(to, text_.data() + at_, take);
+    at_ += take;
+    return take;
+  }
+
+ private:
+  const std::string& text_;
+  size_t at_ = 0;
+};
+
 void BM_XmlLineDelivery(benchmark::State& state) {
   const auto bytes = static_cast<size_t>(state.range(0)) * 1024 * 1024;
   // One value line of mixed one- and three-byte UTF-8 characters and its line feed.
@@ -149,8 +166,9 @@ void BM_XmlLineDelivery(benchmark::State& state) {
   std::unique_ptr<qvCharConverter> utf8(qvCharConverter::Default()->Clone(u"UTF-8"));
   std::vector<char> buffer(1027);
   for (auto _ : state) {
+    XmlBenchSource source(text);
     qvXMLLineDelivery delivery;
-    delivery.Reset(text.data(), text.size(), utf8.get());
+    delivery.Reset(&source, utf8.get());
     size_t pieces = 0;
     while (delivery.Next(buffer.data(), 1027) == qvXMLLineDelivery::kLine) ++pieces;
     benchmark::DoNotOptimize(pieces);

@@ -1,6 +1,7 @@
 // The data files of a job as the data stream layer reads them: plain files, standard
 // input, and XML data files, which the XML data import plug-in (libqvxmltrans.so,
-// xml_trans_api.h) translates into field-nominated data held in memory. The reader above
+// xml_trans_api.h) translates into field-nominated data, written whole into a temporary file
+// without a name ($TMPDIR, else /tmp) before the first line is read. The reader above
 // takes the lines of a translation as it takes those of a plain file.
 //
 // The plug-in is loaded by absolute path only, never from the loader's search path: from

@@ -6,7 +6,9 @@
  * Memory run, as the print agent makes it:
  *
  *   qvTranslateXMLToStream(argc, argv, &handle)  once; the caller owns handle from here on,
- *                                                whatever the result
+ *                                                whatever the result; the whole translation
+ *                                                waits in a temporary file of the handle's,
+ *                                                without a name, in $TMPDIR (else /tmp)
  *   result 1: qvGetXMLTransStr(buffer, size, handle) until it gives 3
  *   result 0, or a later 0 from qvGetXMLTransStr:
  *     qvGetXMLTransError(handle, -1, ..., &longest, NULL, NULL)  the count of messages

@@ -1,4 +1,4 @@
-// Line delivery of the translation held in memory.
+// Line delivery of the translation, read from its source through a window.
 #include "lib/xmldata/plugin/line_delivery.h"
 
 #include <algorithm>
@@ -12,6 +12,11 @@
 namespace {
 
 constexpr int kUtf8CodePage = 65001;
+// The window's least size.
+constexpr size_t kWindow = 64 * 1024;
+// Bytes looked at past a buffer's room: the line feed of a CR LF, the continuation bytes
+// of a character that starts inside the room.
+constexpr size_t kLookAhead = 4;
 
 // Whether any byte of the code page begins a two-byte character.
 int HasLeadBytes(const qvCharConverter& converter) {
@@ -24,14 +29,33 @@ bool EndsLine(char c) { return c == '\n' || c == '\r' || c == '\0'; }
 
 }  // namespace
 
-void qvXMLLineDelivery::Reset(const char* data, size_t length, const qvCharConverter* converter) {
-  data_ = data;
-  length_ = data ? length : 0;
+void qvXMLLineDelivery::Reset(qvXMLLineSource* source, const qvCharConverter* converter) {
+  source_ = source;
   converter_ = converter;
   utf8_ = converter && converter->CodePageNum() == kUtf8CodePage;
   multiByte_ = converter && !utf8_ && HasLeadBytes(*converter);
-  pos_ = lineEnd_ = nextLine_ = 0;
+  std::vector<char>().swap(window_);
+  length_ = pos_ = 0;
+  ended_ = source == nullptr;
   inLine_ = 0;
+}
+
+void qvXMLLineDelivery::Fill(size_t need) {
+  if (ended_ || length_ - pos_ >= need) return;
+  // What is not delivered yet moves to the front; the window grows only for a buffer
+  // larger than it.
+  if (pos_ > 0) std::memmove(window_.data(), window_.data() + pos_, length_ - pos_);
+  length_ -= pos_;
+  pos_ = 0;
+  if (window_.size() < need) window_.resize(std::max(kWindow, need));
+  while (length_ < need) {
+    const size_t got = source_->Read(window_.data() + length_, window_.size() - length_);
+    if (got == 0) {
+      ended_ = 1;
+      return;
+    }
+    length_ += got;
+  }
 }
 
 size_t qvXMLLineDelivery::CharLength(const char* p, const char* end) const {
@@ -51,39 +75,36 @@ size_t qvXMLLineDelivery::CharLength(const char* p, const char* end) const {
   return n;
 }
 
-void qvXMLLineDelivery::StartLine() {
-  // A CR LF, a lone CR, an LF or a NUL ends the line.
-  const char* begin = data_ + pos_;
-  const char* end = data_ + length_;
-  const char* stop = std::find_if(begin, end, EndsLine);
-  lineEnd_ = static_cast<size_t>(stop - data_);
-  nextLine_ = lineEnd_;
-  if (stop != end) {
-    ++nextLine_;
-    if (*stop == '\r' && stop + 1 != end && stop[1] == '\n') ++nextLine_;
-  }
-  inLine_ = 1;
-}
-
 int qvXMLLineDelivery::Next(char* buffer, unsigned int size) {
   if (!inLine_) {
+    Fill(1);
     if (pos_ >= length_) return kEnd;
-    StartLine();
+    inLine_ = 1;
   }
-  const size_t left = lineEnd_ - pos_;
   const size_t room = size == 0 ? 0 : size - 1;
-  if (left + 1 <= room) {
+  Fill(room + kLookAhead);
+  // The line's end (a CR LF, a lone CR, an LF or a NUL) among the bytes that decide this
+  // piece; past them the line is longer than the buffer in any case.
+  const char* start = window_.data() + pos_;
+  const size_t seen = std::min(length_ - pos_, room + kLookAhead);
+  const char* end = std::find_if(start, start + seen, EndsLine);
+  const bool lineEnds = end != start + seen || (ended_ && seen == length_ - pos_);
+  const auto left = static_cast<size_t>(end - start);
+  if (lineEnds && left + 1 <= room) {
     // The rest of the line and its line feed fit.
-    std::memcpy(buffer, data_ + pos_, left);
+    std::memcpy(buffer, start, left);
     buffer[left] = '\n';
     buffer[left + 1] = '\0';
-    pos_ = nextLine_;
+    size_t next = left;
+    if (pos_ + left != length_) {
+      ++next;
+      if (*end == '\r' && pos_ + left + 1 != length_ && end[1] == '\n') ++next;
+    }
+    pos_ += next;
     inLine_ = 0;
     return kLine;
   }
   // The longest run of whole characters that fits; the line feed waits.
-  const char* start = data_ + pos_;
-  const char* end = data_ + lineEnd_;
   size_t take = 0;
   if (!utf8_ && !multiByte_) {
     take = std::min(left, room);

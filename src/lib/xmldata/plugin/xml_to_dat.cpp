@@ -50,7 +50,7 @@ qvXMLToDat::qvXMLToDat() = default;
 
 // The documents loaded from the data file go before its stream does.
 qvXMLToDat::~qvXMLToDat() {
-  delivery_.Reset(nullptr, 0, nullptr);
+  delivery_.Reset(nullptr, nullptr);
   try {
     reset();
   } catch (...) {
@@ -174,23 +174,23 @@ int qvXMLToDat::TranslateXMLToDat(int argc, char** argv) {
 int qvXMLToDat::TranslateXMLToStream(int argc, char** argv) {
   InstallEnvironment();
   succeeded_ = 0;
-  delivery_.Reset(nullptr, 0, nullptr);
-  memory_.reset();
+  delivery_.Reset(nullptr, nullptr);
+  spool_.reset();
   int result = 0;
   try {
     Kivo::init();
     SendBanner();
     KivoConfigurationModel config = MergeConfiguration(argc, argv, qvString(kMemoryRoot));
     KivoDataModel data = LoadDataModel(config);
-    memory_ = std::make_unique<qvMemoryStreamFile>();
-    Translate(memory_.get(), data);
-    memory_->Flush();
-    memory_->Position(qvFilePosition(0, qvFilePosition::kStart));
+    // The whole translation is written before the host reads its first line: a record
+    // that fails late fails the run with nothing handed out.
+    spool_ = std::make_unique<qvXMLTranslationSpool>();
+    Translate(&spool_->Stream(), data);
+    spool_->Finish();
     // Lines go out in the bytes they were written in; the converter only tells where a
     // character of that code page begins.
     lineConverter_.reset(qvCharConverter::Default()->Clone(settings_.converterName()));
-    const uint32_t length = memory_->Length();
-    delivery_.Reset(*memory_, length, lineConverter_.get());
+    delivery_.Reset(spool_.get(), lineConverter_.get());
     result = 1;
   } catch (qvExFull& error) {
     // A merge that failed before the host's "log.to=memory" was applied leaves the
@@ -198,9 +198,10 @@ int qvXMLToDat::TranslateXMLToStream(int argc, char** argv) {
     // kept so far are replayed into it, so that the host reads why instead of nothing.
     if (!getMemoryMessageHandler() && !qvXMLFindStore(getMessenger()))
       getMessenger().addHandler(new qvMessageHandlerStore(), qvString(u""));
+    // The temporary file goes before the failure is told.
+    delivery_.Reset(nullptr, nullptr);
+    spool_.reset();
     HandleErrors(error);
-    delivery_.Reset(nullptr, 0, nullptr);
-    memory_.reset();
   }
   SendCompletion(result);
   succeeded_ = result;
@@ -208,7 +209,7 @@ int qvXMLToDat::TranslateXMLToStream(int argc, char** argv) {
 }
 
 int qvXMLToDat::GetXMLTransStr(char* buffer, unsigned int size) {
-  if (!succeeded_ || !memory_) return 0;
+  if (!succeeded_ || !spool_) return 0;
   return delivery_.Next(buffer, size);
 }
 

@@ -3,9 +3,9 @@
 //
 //   run to a file    the output file setting, replaced whole (output_file.h), or standard
 //                    output without one
-//   run to memory    a memory stream kept with the agent; the host then takes it line by
-//                    line (GetXMLTransStr) or, when the run failed, reads back the kept
-//                    messages (GetXMLTransError)
+//   run to memory    a temporary file kept with the agent (translation_spool.h); the host
+//                    then takes it line by line (GetXMLTransStr) or, when the run failed,
+//                    reads back the kept messages (GetXMLTransError)
 //
 // A run: the configuration is merged (built-in text, the kci beside the program, the
 // arguments; never a file of the working directory; the arguments "host.NAME=VALUE" are
@@ -29,10 +29,10 @@
 #include "lib/formsvc/agent/kivoagent.h"
 #include "lib/formsvc/configuration/config_model.h"
 #include "lib/formsvc/data/data_model.h"
-#include "lib/platform/memory_stream.h"
 #include "lib/xmldata/import_settings.h"
 #include "lib/xmldata/plugin/import_paths.h"
 #include "lib/xmldata/plugin/line_delivery.h"
+#include "lib/xmldata/plugin/translation_spool.h"
 
 class qvXMLToDat : public KivoAgent {
  public:
@@ -85,7 +85,7 @@ class qvXMLToDat : public KivoAgent {
   qvXMLImportPaths paths_;
   // The data file, open while a record-by-record load reads it.
   std::unique_ptr<qvStreamFile> input_;
-  std::unique_ptr<qvMemoryStreamFile> memory_;
+  std::unique_ptr<qvXMLTranslationSpool> spool_;
   std::unique_ptr<qvCharConverter> lineConverter_;
   qvXMLLineDelivery delivery_;
   qvMessageHandler* memoryHandler_ = nullptr;  // the messenger's, not owned

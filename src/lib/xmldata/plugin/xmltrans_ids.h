@@ -1,5 +1,5 @@
-// Message ids of the import's own run: its plug-in functions, the line delivery and the
-// message read-back. The texts are in messages/xmltrans.cat.
+// Message ids of the import's own run: its plug-in functions, the translation's temporary
+// file, the line delivery and the message read-back. The texts are in messages/xmltrans.cat.
 #pragma once
 
 #include <cstdint>
@@ -14,4 +14,9 @@ inline constexpr uint16_t kWriteFailed = 16648;     // the output file could not
 inline constexpr uint16_t kBadMessageIndex = 16984; // a message index out of range
 inline constexpr uint16_t kBufferTooSmall = 29239;  // %d buffer size, %d bytes needed
 inline constexpr uint16_t kUnexpected = 29238;      // %s: an error of no message of its own
+// The run to memory's temporary file (translation_spool.h); %s the directory, %s the
+// system's reason.
+inline constexpr uint16_t kSpoolNotMade = 29253;     // the file could not be made
+inline constexpr uint16_t kSpoolWriteFailed = 29254; // a write failed (the run fails)
+inline constexpr uint16_t kSpoolReadFailed = 29255;  // reading it back failed
 }  // namespace qvXMLTransMsg

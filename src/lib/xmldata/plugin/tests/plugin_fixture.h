@@ -75,6 +75,13 @@ inline std::vector<XmlTransMessage> xmlMessages(void* handle, unsigned* longestO
   return out;
 }
 
+// Every kept message as "id text" on a line, for failure reports.
+inline std::string xmlMessageTexts(const std::vector<XmlTransMessage>& messages) {
+  std::string all;
+  for (const XmlTransMessage& m : messages) all += std::to_string(m.id) + " " + m.text + "\n";
+  return all;
+}
+
 inline XmlMemoryRun xmlRunMemory(std::vector<std::string> args, unsigned size = 1027) {
   const XmlTransPlugin& p = xmlPlugin();
   std::vector<char*> argv;

@@ -21,12 +21,6 @@ bool HasMessage(const std::vector<XmlTransMessage>& messages, unsigned id, unsig
   return false;
 }
 
-std::string AllTexts(const std::vector<XmlTransMessage>& messages) {
-  std::string all;
-  for (const XmlTransMessage& m : messages) all += std::to_string(m.id) + " " + m.text + "\n";
-  return all;
-}
-
 TEST(XmlTransPlugin, ExportsTheFiveFunctionsOnly) {
   int status = -1;
   const std::string out = xmlCommand(std::string("nm -D --defined-only ") + QV_XMLTRANS_PLUGIN, &status);
@@ -48,7 +42,7 @@ TEST(XmlTransPlugin, MemoryRunDeliversTheTranslationAndWritesNothingOnStandardOu
   CaughtStdout caught(dir.file("stdout.txt"));
   const XmlMemoryRun run = xmlRunMemory(dir.args(data, {"data.record=2"}));
   const std::string printed = caught.Release();
-  ASSERT_EQ(run.result, 1) << AllTexts(run.messages);
+  ASSERT_EQ(run.result, 1) << xmlMessageTexts(run.messages);
   EXPECT_EQ(run.lastRead, QV_XMLTRANS_END);
   EXPECT_EQ(run.text.rfind(kInvoiceStart, 0), 0u) << run.text;
   ASSERT_GE(run.text.size(), sizeof kInvoiceEnd);
@@ -62,11 +56,11 @@ TEST(XmlTransPlugin, SmallBuffersGiveTheSameTextInPieces) {
   const std::string data = dir.put("long.xml", "<?xml version=\"1.0\"?><r><inv><v>" + std::string(5000, 'x') +
                                                    "\xe2\x82\xac\xe2\x82\xac</v></inv></r>");
   const XmlMemoryRun whole = xmlRunMemory(dir.args(data, {"data.record=2"}), 8192);
-  ASSERT_EQ(whole.result, 1) << AllTexts(whole.messages);
+  ASSERT_EQ(whole.result, 1) << xmlMessageTexts(whole.messages);
   // A three-byte character needs a buffer of 4; one of 2 stops there with a message.
   const XmlMemoryRun tooSmall = xmlRunMemory(dir.args(data, {"data.record=2"}), 2);
   EXPECT_EQ(tooSmall.lastRead, QV_XMLTRANS_FAILED);
-  EXPECT_TRUE(HasMessage(tooSmall.messages, 29239, 4)) << AllTexts(tooSmall.messages);
+  EXPECT_TRUE(HasMessage(tooSmall.messages, 29239, 4)) << xmlMessageTexts(tooSmall.messages);
   EXPECT_EQ(tooSmall.text, whole.text.substr(0, tooSmall.text.size()));
   for (unsigned size : {4u, 10u, 1027u}) {
     const XmlMemoryRun run = xmlRunMemory(dir.args(data, {"data.record=2"}), size);
@@ -113,7 +107,7 @@ TEST(XmlTransPlugin, AFailedRunKeepsWhyAndAnswersNoLine) {
     const XmlTransMessage& error = run.messages[run.messages.size() - 2];
     EXPECT_EQ(error.severity, 4u) << c.name;
     if (c.id) {
-      EXPECT_EQ(error.id, c.id) << c.name << "\n" << AllTexts(run.messages);
+      EXPECT_EQ(error.id, c.id) << c.name << "\n" << xmlMessageTexts(run.messages);
     }
     for (const std::string& w : c.words) EXPECT_NE(error.text.find(w), std::string::npos) << c.name << ": " << error.text;
     EXPECT_TRUE(std::regex_match(error.when, std::regex(R"(\d{4}-\d\d-\d\dT\d\d:\d\d:\d\d.*)")))
@@ -137,7 +131,7 @@ TEST(XmlTransPlugin, AcceptedSettingsChangeTheTranslation) {
   };
   for (const Case& c : cases) {
     const XmlMemoryRun run = xmlRunMemory(dir.args(data, {"data.record=2", c.setting}));
-    ASSERT_EQ(run.result, 1) << c.setting << "\n" << AllTexts(run.messages);
+    ASSERT_EQ(run.result, 1) << c.setting << "\n" << xmlMessageTexts(run.messages);
     EXPECT_EQ(run.text.rfind(c.expectedStart, 0), 0u) << c.setting << "\n" << run.text;
   }
 }
@@ -169,7 +163,7 @@ TEST(XmlTransPlugin, ABufferTooSmallIsAFailureWithAMessageAndTheLineIsKept) {
   char buffer[64];
   EXPECT_EQ(p.getStr(buffer, 1, handle), QV_XMLTRANS_FAILED);
   const std::vector<XmlTransMessage> messages = xmlMessages(handle);
-  EXPECT_TRUE(HasMessage(messages, 29239, 4)) << AllTexts(messages);
+  EXPECT_TRUE(HasMessage(messages, 29239, 4)) << xmlMessageTexts(messages);
   // A bad index is a failure kept the same way.
   EXPECT_EQ(p.getError(handle, 1000, nullptr, nullptr, nullptr, nullptr, buffer), 0u);
   EXPECT_TRUE(HasMessage(xmlMessages(handle), 16984, 4));
@@ -225,7 +219,7 @@ TEST(XmlTransPlugin, AConfigurationFilePlantedInTheWorkingDirectoryIsNotRead) {
   fs::current_path(job.path());
   const XmlMemoryRun run = xmlRunMemory(dir.args(data, {"data.record=2"}));
   fs::current_path(was);
-  EXPECT_EQ(run.result, 1) << AllTexts(run.messages);
+  EXPECT_EQ(run.result, 1) << xmlMessageTexts(run.messages);
 }
 
 TEST(XmlTransPlugin, HostileDataIsNotFollowed) {
@@ -246,7 +240,7 @@ TEST(XmlTransPlugin, HostileDataIsNotFollowed) {
   }
   {
     const XmlMemoryRun run = xmlRunMemory(dir.args(dir.copy("stylesheet_pi.xml"), {"data.record=2"}));
-    ASSERT_EQ(run.result, 1) << AllTexts(run.messages);
+    ASSERT_EQ(run.result, 1) << xmlMessageTexts(run.messages);
     EXPECT_EQ(run.text.find("STYLED"), std::string::npos) << "an xml-stylesheet instruction is not applied";
     EXPECT_NE(run.text.find("1001"), std::string::npos);
   }

@@ -43,15 +43,19 @@ class XmlEndToEnd : public ServerFixture {
     return out;
   }
   // qvmerge alone on a data file, in job/, into job/out.pdf; the response file's text and
-  // the job's log.
-  std::string Merge(const std::string& data, int* code, const std::vector<std::string>& more = {}) const {
+  // the job's log. A launcher (a command that runs the rest of its arguments) may come
+  // first.
+  std::string Merge(const std::string& data, int* code, const std::vector<std::string>& more = {},
+                    const std::vector<std::string>& launcher = {}) const {
     const std::string bin = agentBin_;
     const fs::path file = dir_ / "job" / "data.xml";
     std::ofstream(file, std::ios::binary) << data;
-    std::vector<std::string> args = {bin + "/qvmerge", "invoice", file.string(), "-afp" + (dir_ / "forms").string() + "/",
+    std::vector<std::string> args = launcher;
+    const std::vector<std::string> merge = {bin + "/qvmerge", "invoice", file.string(), "-afp" + (dir_ / "forms").string() + "/",
                                      "-z" + (dir_ / "job" / "out.pdf").string(),
                                      "-arx" + (dir_ / "job" / "job.rsp").string(), "-aii" + bin + "/qvmerge.ini",
                                      "-all" + (dir_ / "job" / "job.log").string()};
+    args.insert(args.end(), merge.begin(), merge.end());
     args.insert(args.end(), more.begin(), more.end());
     const ToolRun run = RunTool(args);
     *code = run.code;

@@ -5,6 +5,7 @@
 // bin/, configured by the qvmerge.kci and qvmerge.ini shipped beside it.
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <fstream>
 #include <sstream>
 #include <string>
@@ -157,6 +158,61 @@ TEST_F(XmlEndToEnd, AnEntityBombFailsFast) {
   // 2.8 GB of text if expanded; refused long before that (this is no timing test: the bound
   // only tells a refusal from an expansion).
   EXPECT_LT(seconds, 60) << rsp;
+}
+
+// Record by record, the translation waits in a temporary file until it is whole. A record
+// that fails late, and a translation that cannot be written (here past a file size limit,
+// as on a full disk), fail the job with the reason and nothing printed; no temporary file
+// is left in the job's temporary directory either way, nor after a job that printed.
+TEST_F(XmlEndToEnd, ALateFailureOrAFullDiskFailsTheJobWithNothingPrintedAndNoTemporaryLeft) {
+  constexpr int kRecords = 1000;
+  const fs::path tmp = dir_ / "tmp";
+  fs::create_directories(tmp);
+  auto records = [](const std::string& last) {
+    std::string xml = "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<invoices>\n";
+    for (int i = 1; i < kRecords; ++i)
+      xml += "<invoice><CUSTOMER>Customer " + std::to_string(i) + "</CUSTOMER><INVNO>INV-" + std::to_string(i) +
+             "</INVNO></invoice>\n";
+    return xml + last + "\n</invoices>\n";
+  };
+  const std::vector<std::string> inTmp = {"/usr/bin/env", "TMPDIR=" + tmp.string()};
+  std::vector<std::string> limited = inTmp;
+  // dash counts 512-byte blocks, bash 1024: 16 or 32 KB, either far below the translation.
+  for (const char* a : {"/bin/sh", "-c", "ulimit -f 32 && trap '' XFSZ && exec \"$0\" \"$@\""}) limited.push_back(a);
+  const std::string good = "<invoice><CUSTOMER>Last Customer</CUSTOMER><INVNO>INV-LAST</INVNO></invoice>";
+  struct Case {
+    const char* name;
+    std::string data;
+    std::vector<std::string> launcher;
+    std::vector<std::string> reasons;  // in the response file; none: the job prints
+  } const cases[] = {
+      {"every record good", records(good), inTmp, {}},
+      {"a mismatched end tag in the last record", records("<invoice><CUSTOMER>Last</CUSTNAME></invoice>"), inTmp,
+       {"[283]XML data import: Mismatched tag (XML error 7 at line " + std::to_string(kRecords + 2)}},
+      {"the translation written past the file size limit", records(good), limited,
+       {"[283]XML data import: The translation could not be written to its temporary file in the directory \"" +
+            tmp.string() + "\": File too large."}},
+  };
+  for (size_t i = 0; i < std::size(cases); ++i) {
+    const Case& c = cases[i];
+    fs::remove(dir_ / "job" / "out.pdf");
+    int code = -1;
+    const std::string rsp = Merge(c.data, &code, {"-AXRECORD=2", "-AXINCREMENTALLOAD=yes"}, c.launcher);
+    EXPECT_TRUE(fs::is_empty(tmp)) << "case " << i << " (" << c.name << ")";
+    if (c.reasons.empty()) {
+      EXPECT_EQ(code, 0) << "case " << i << "\n" << rsp;
+      const ToolRun info = RunTool({"pdfinfo", (dir_ / "job" / "out.pdf").string()});
+      EXPECT_NE(info.out.find("Pages:           " + std::to_string(kRecords) + "\n"), std::string::npos)
+          << "case " << i << "\n" << info.out;
+      EXPECT_NE(PdfText(dir_ / "job" / "out.pdf").find("INV-LAST"), std::string::npos) << "case " << i;
+      continue;
+    }
+    EXPECT_NE(code, 0) << "case " << i << " (" << c.name << ")\n" << rsp;
+    EXPECT_NE(rsp.find("^field status\n-10\n"), std::string::npos) << "case " << i << "\n" << rsp;
+    for (const std::string& reason : c.reasons)
+      EXPECT_NE(rsp.find(reason), std::string::npos) << "case " << i << " (" << c.name << ")\n" << rsp;
+    EXPECT_FALSE(fs::exists(dir_ / "job" / "out.pdf")) << "case " << i << " (" << c.name << "): nothing printed";
+  }
 }
 
 }  // namespace
