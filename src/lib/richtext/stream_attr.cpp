@@ -79,7 +79,7 @@ void qvTextStream::RangeAttr(qvTextPosn& start, qvTextPosn& end, const qvTextAtt
     copy.AddDisabled(*inForce);
     if (end.Index() < total_) {
       restore = std::make_unique<qvTextAttr>(PosnAttr(end));
-      added = EndOfRun(copy, *restore);
+      added = UnsetFields(copy, *restore);
       restore->AddDisabled(added);
     }
   }
@@ -115,16 +115,16 @@ void qvTextStream::RangeAttr(qvTextPosn& start, qvTextPosn& end, const qvTextAtt
   }
 }
 
-qvTextAttr qvTextStream::EndOfRun(const qvTextAttr& run, const qvTextAttr& atEnd) const {
+qvTextAttr qvTextStream::UnsetFields(const qvTextAttr& fields, const qvTextAttr& held) const {
   const qvTextPosn* parent = Position();
   const qvTextAttr* outer = parent ? parent->AttributePtr() : nullptr;
-  qvTextAttr added(outer ? *outer : qvTextAttr::DefaultAttr(1, 0));
-  added.AddDisabled(qvTextAttr::DefaultAttr(1, 0));
-  added.KeepFieldsOf(run);
-  // What atEnd sets already stays as it is.
-  added.DropSame(atEnd, 0);
-  added.DropDiff(atEnd);
-  return added;
+  qvTextAttr out(outer ? *outer : qvTextAttr::DefaultAttr(1, 0));
+  out.AddDisabled(qvTextAttr::DefaultAttr(1, 0));
+  out.KeepFieldsOf(fields);
+  // Dropping what is the same and what differs drops everything held sets.
+  out.DropSame(held, 0);
+  out.DropDiff(held);
+  return out;
 }
 
 void qvTextStream::FillBehind(qvTextUndo& undo, unsigned index, const qvTextAttr& added) {

@@ -133,4 +133,22 @@ TEST(TextStreamRuns, EachParagraphKeepsItsOwnAttributeAndUndoGivesBackTheEarlier
   }
 }
 
+TEST(TextStreamRuns, AJoinedParagraphTakesItsPredecessorsIndentAlsoWhereThatIsUnset) {
+  qvTextStream s;
+  Build(s, 0);
+  unsigned at = ParaStarts(s)[1];
+  qvTextRange(&s, at, at + 3).Attribute(Setting(LeftIndent, 720), 0);
+  ASSERT_EQ(Effective(s, LeftIndent), (std::vector<std::string>{"0", "720", "0"})) << Items(s);
+  // From behind "o" up to "two": "ne", the mark and the indented paragraph's attribute item.
+  at = ParaStarts(s)[0];
+  qvTextPosnBase(&s, at + 1, qvTextPosnBase::PosnAdvance).DeleteAhead(ParaStarts(s)[1] - at - 1, 0);
+  ASSERT_EQ(Plain(s), "otwo\n\nthree") << Items(s);
+  const std::vector<std::string> want{"0", "0"};
+  EXPECT_EQ(Effective(s, LeftIndent), want) << Items(s);
+  qvTextPosnBase two(&s, ParaStarts(s)[0] + 3, qvTextPosnBase::PosnAdvance);
+  EXPECT_EQ(Twips(two.Attribute().MarginL()), "0") << Items(s);
+  EXPECT_EQ(ThroughRecord(s, LeftIndent), want);
+  EXPECT_EQ(ThroughRtf(s, LeftIndent), want);
+}
+
 }  // namespace
