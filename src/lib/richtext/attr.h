@@ -218,6 +218,8 @@ class qvTextAttr : public qvArchObj {
   void DropDiff(const qvTextAttr& o);
   void DropSame(const qvTextAttr& o, int usePool);
   void IsolatePara(int para);
+  // Disables every attribute that mask leaves unset (the font goes with its components).
+  void KeepFieldsOf(const qvTextAttr& mask);
   int IsEmpty() const;
   int IsComplete() const;
   int HasParaAttrs() const;

@@ -86,6 +86,11 @@ void qvTextAttr::IsolatePara(int para) {
   if (para) FontEnable(0);
 }
 
+void qvTextAttr::KeepFieldsOf(const qvTextAttr& mask) {
+  for (const AttrOps& op : kAttrs)
+    if (!op.enabled(mask)) op.disable(*this);
+}
+
 int qvTextAttr::IsEmpty() const {
   for (const AttrOps& op : kAttrs)
     if (op.enabled(*this)) return 0;

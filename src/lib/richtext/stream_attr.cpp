@@ -1,5 +1,14 @@
 // Attribute runs: the attribute common to a range, setting one over a range, and the
 // pending range that holds an attribute chosen at a caret until the next edit elsewhere.
+//
+// Every attribute item holds the whole attribute in force from it on: each field that an
+// earlier item sets is set in it too. The archive writes an item as its changes from the
+// previous one and reads it back by filling the rest from that one, and the display and
+// the markup writers lay each item over the one before; so an item that left such a field
+// unset would, for them, keep the earlier item's value where the stream itself resolves
+// the field to its default. A run therefore ends in a restore item that also sets, at
+// what they resolve to behind the run, the fields the run brings in, and the attribute
+// items further on take those values where they leave them unset.
 #include <memory>
 
 #include "lib/core/qvexception.h"
@@ -65,9 +74,14 @@ void qvTextStream::RangeSetAttr(qvTextPosn& start, qvTextPosn& end, const qvText
 void qvTextStream::RangeAttr(qvTextPosn& start, qvTextPosn& end, const qvTextAttr& attr) {
   qvTextAttr copy(attr, source_);
   std::unique_ptr<qvTextAttr> restore;
+  qvTextAttr added;
   if (const qvTextAttr* inForce = PosnAttrPtr(start)) {
     copy.AddDisabled(*inForce);
-    if (end.Index() < total_) restore = std::make_unique<qvTextAttr>(PosnAttr(end));
+    if (end.Index() < total_) {
+      restore = std::make_unique<qvTextAttr>(PosnAttr(end));
+      added = UnsetFields(copy, *restore);
+      restore->AddDisabled(added);
+    }
   }
   qvTextUndo undo(*this);
   EndPending(undo);
@@ -92,10 +106,38 @@ void qvTextStream::RangeAttr(qvTextPosn& start, qvTextPosn& end, const qvTextAtt
       item->OverrideAttr(attr);
       undo.RecordInsert(at, item);
     }
+    if (restore && !added.IsEmpty()) FillBehind(undo, restoreAt + 1, added);
     if (start.Index() == end.Index()) MakePending(undo, start.Index(), end.Index());
     CompleteUpdate(undo, UpdateKeepPending, 0, 0, 0);
   } catch (...) {
     DeleteRaw(undo, first, 1, UpdateRaw);
     throw;
+  }
+}
+
+qvTextAttr qvTextStream::UnsetFields(const qvTextAttr& fields, const qvTextAttr& held) const {
+  const qvTextPosn* parent = Position();
+  const qvTextAttr* outer = parent ? parent->AttributePtr() : nullptr;
+  qvTextAttr out(outer ? *outer : qvTextAttr::DefaultAttr(1, 0));
+  out.AddDisabled(qvTextAttr::DefaultAttr(1, 0));
+  out.KeepFieldsOf(fields);
+  // Dropping what is the same and what differs drops everything held sets.
+  out.DropSame(held, 0);
+  out.DropDiff(held);
+  return out;
+}
+
+void qvTextStream::FillBehind(qvTextUndo& undo, unsigned index, const qvTextAttr& added) {
+  qvTextPosnBase walk(this, index, qvTextPosnBase::PosnHold);
+  while (walk.Index() < total_) {
+    const unsigned at = walk.Index();
+    qvTextStrItem* item = arrays_->items[walk.ItemIndex()];
+    if (PosnNext(walk, 0) != ItemAttr || !item->AttrPtr(0)) continue;
+    qvTextAttr filled(*item->AttrPtr(0));
+    filled.AddDisabled(added);
+    if (filled == *item->AttrPtr(0)) continue;
+    undo.RecordDelete(at, item);
+    item->OverrideAttr(filled);
+    undo.RecordInsert(at, item);
   }
 }

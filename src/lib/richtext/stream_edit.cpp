@@ -230,8 +230,12 @@ void qvTextStream::PosnDelete(qvTextPosnBase& p, unsigned count, int raw) {
   }
   range.Tighten();
   if (range.Start().Index() < index) {
-    // A paragraph joined to its predecessor takes the predecessor's paragraph attributes.
+    // A paragraph joined to its predecessor takes the predecessor's paragraph attributes,
+    // also those the predecessor leaves unset and the joined one sets.
     qvTextAttr para(PosnAttr(range.Start()));
+    qvTextRange joined(range);
+    joined.GrabPara();
+    para.AddDisabled(UnsetFields(PosnAttr(joined.End()), para));
     para.IsolatePara(1);
     range.Attribute(para, 0);
   }

@@ -209,6 +209,11 @@ class qvTextStream : public qvArchObj, public qvUndoObj {
   // Takes item at out of the array during the merging pass, index its first position.
   void RemoveAt(uint32_t at, unsigned index);
   void RangeAttr(qvTextPosn& start, qvTextPosn& end, const qvTextAttr& attr);
+  // The fields that fields sets and held leaves unset, at what an unset field resolves to
+  // in this stream (the attribute of its place in a parent stream, else the default).
+  qvTextAttr UnsetFields(const qvTextAttr& fields, const qvTextAttr& held) const;
+  // Every attribute item from index on takes the fields of added it leaves unset.
+  void FillBehind(qvTextUndo& undo, unsigned index, const qvTextAttr& added);
   void MakePending(qvTextUndo& undo, unsigned start, unsigned end);
   void EndPending(qvTextUndo& undo);
   void SetItemState(qvTextUndo& undo, unsigned index, qvTextAttrStateCode state);

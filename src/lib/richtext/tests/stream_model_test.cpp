@@ -1,7 +1,9 @@
-// The stream against a model: random insertions, deletions, replacements, attribute runs,
+// The stream against a model: random insertions, deletions, replacements, attribute runs of
+// a weight and of a left indent over whole paragraphs (attributes that set one field only),
 // paragraph marks, fields and cancelling indents, mirrored on a list of content units
-// (characters with their weight, paragraph marks, fields). After every step the stream's
-// text equals the model's (compared exactly), its invariants hold, every attached position
+// (characters with their weight and indent, paragraph marks, fields). After every step the
+// stream's text equals the model's (compared exactly), its invariants hold, every
+// character has the weight and indent of its unit, every attached position
 // has the content in front of it that the gravity rule gives, and at random steps its
 // record reads back equal. Each step is one group of an undo context: undoing them all
 // gives the first stream, redoing them all the last.
@@ -13,6 +15,7 @@
 
 #include "lib/platform/tests/scratch_dir.h"
 #include "lib/richtext/tests/stream_fixture.h"
+#include "lib/richtext/tests/text_fixture.h"
 
 namespace {
 
@@ -20,6 +23,7 @@ struct Unit {
   char16_t kind;  // 'c' a character, 'P' a paragraph mark, 'F' a field
   char16_t ch;
   int weight;
+  int indent;  // left indent in twips
 };
 
 struct Model {
@@ -75,6 +79,36 @@ qvTextAttr Weighted(int weight) {
   return a;
 }
 
+qvTextAttr Indented(int twips) {
+  qvTextAttr a;
+  a.MarginL(Twip(twips));
+  return a;
+}
+
+// The left indent in force at a stream index in twips (the default where no item sets it).
+int IndentAt(qvTextStream& s, unsigned index) {
+  qvTextAttr a(qvTextPosnBase(&s, index, qvTextPosnBase::PosnAdvance).Attribute());
+  a.AddDisabled(qvTextAttr::DefaultAttr(1, 0));
+  return static_cast<int>(a.MarginL().ValueAsUnit(qvUnitSpan::UnitPoint) / 50);
+}
+
+// Whether an attribute item lies in the stream span from..to.
+bool AttrItemIn(const qvTextStream& s, unsigned from, unsigned to) {
+  const qvPtrArray<qvTextStrItem*>& items = s.Arrays().items;
+  unsigned index = 0;
+  for (uint32_t i = 0; i < items.Count(); index += items[i]->Length(), ++i)
+    if (items[i]->ItemCode() == ItemAttr && index >= from && index < to) return true;
+  return false;
+}
+
+// The units of the paragraphs holding units from..to: from the unit behind the paragraph
+// mark in front up to the mark that ends the last one (or the last unit).
+std::pair<unsigned, unsigned> ParaSpan(const Model& m, unsigned from, unsigned to) {
+  while (from > 0 && m.units[from - 1].kind != 'P') --from;
+  while (to + 1 < m.units.size() && m.units[to].kind != 'P') ++to;
+  return {from, to};
+}
+
 struct Tracked {
   std::unique_ptr<qvTextPosn> posn;
   unsigned content;  // content units in front of it
@@ -87,10 +121,15 @@ TEST_P(StreamModel, RandomEditsMatchTheModel) {
   auto pick = [&](unsigned n) { return n ? static_cast<unsigned>(rng() % n) : 0u; };
   ScratchDir dir("qvtextmodel");
   qvUndoContext context(dir.Id("journal"));
-  qvTextStream s(qvString(u"start"));
+  // Three paragraphs, "st", "ar" and "t", of one weight.
+  qvTextStream s(qvString(u"st"));
   qvTextRange(&s, 0, 0xFFFFFFFF).Attribute(Weighted(400), 0);
+  for (const char16_t* t : {u"ar", u"t"}) {
+    qvTextPosnBase(&s, 0xFFFFFFFF, qvTextPosnBase::PosnAdvance).InsertPara();
+    qvTextPosnBase(&s, 0xFFFFFFFF, qvTextPosnBase::PosnAdvance).Insert(qvString(t));
+  }
   Model m;
-  for (char16_t c : std::u16string(u"start")) m.units.push_back({'c', c, 400});
+  for (char16_t c : std::u16string(u"st\1ar\1t")) m.units.push_back({c == 1 ? u'P' : u'c', c == 1 ? u'\0' : c, 400, 0});
   s.UndoContext(&context);
   context.Record(qvUndoContext::kFresh);
   const qvTextStream first(s);
@@ -107,7 +146,7 @@ TEST_P(StreamModel, RandomEditsMatchTheModel) {
     context.Mark(qvString(u"step"));
     const unsigned size = static_cast<unsigned>(m.units.size());
     const std::vector<unsigned> idx = ContentIndexes(s);
-    const unsigned op = pick(7);
+    const unsigned op = pick(8);
     const unsigned k = pick(size + 1);
     std::string what = "step " + std::to_string(step) + " op " + std::to_string(op) + " at " + std::to_string(k);
     // The stream index behind content unit k-1 (the first position for k = 0): where
@@ -128,6 +167,7 @@ TEST_P(StreamModel, RandomEditsMatchTheModel) {
       }
     };
     const int lookAt = k == 0 ? (size ? m.units[0].weight : 400) : m.units[k - 1].weight;
+    const int indentAt = k == 0 ? (size ? m.units[0].indent : 0) : m.units[k - 1].indent;
     if (op == 0 || size < 2) {  // text
       std::u16string text;
       for (unsigned n = 1 + pick(3); n > 0; --n) text += letters[pick(6)];
@@ -135,30 +175,38 @@ TEST_P(StreamModel, RandomEditsMatchTheModel) {
       qvTextPosnBase p(&s, insertAt, qvTextPosnBase::PosnAdvance);
       p.Insert(qvString(text.c_str()));
       for (size_t j = 0; j < text.size(); ++j)
-        m.units.insert(m.units.begin() + k + static_cast<long>(j), Unit{'c', text[j], lookAt});
+        m.units.insert(m.units.begin() + k + static_cast<long>(j), Unit{'c', text[j], lookAt, indentAt});
       what += " text";
     } else if (op == 1 && k < size) {  // delete, keeping one unit
       const unsigned n = 1 + pick(std::min(3u, size - k));
       if (n < size) {
         deleted(k, n);
         const unsigned from = idx[k], to = idx[k + n - 1] + 1;
+        // The last attribute change inside the span survives it, and then a paragraph
+        // joined to its predecessor takes the predecessor's paragraph attributes.
+        const bool joins = AttrItemIn(s, from, to) && k > 0 && m.units[k - 1].kind != 'P';
         qvTextPosnBase p(&s, from, qvTextPosnBase::PosnAdvance);
         p.DeleteAhead(to - from, 0);
         m.units.erase(m.units.begin() + k, m.units.begin() + k + n);
+        if (joins) {
+          const auto [first, last] = ParaSpan(m, k - 1, k < m.units.size() ? k : k - 1);
+          for (unsigned j = first; j <= last; ++j) m.units[j].indent = m.units[first].indent;
+        }
         what += " delete " + std::to_string(n);
       }
     } else if (op == 2 && k < size) {  // replace a stretch of one look
       const unsigned n = 1 + pick(std::min(3u, size - k));
       bool uniform = true;
-      const int w = m.units[k].weight;
-      for (unsigned j = k == 0 ? 0 : k - 1; j <= k + n && j < size; ++j) uniform = uniform && m.units[j].weight == w;
+      const int w = m.units[k].weight, in = m.units[k].indent;
+      for (unsigned j = k == 0 ? 0 : k - 1; j <= k + n && j < size; ++j)
+        uniform = uniform && m.units[j].weight == w && m.units[j].indent == in;
       if (uniform) {
         deleted(k, n);
         const unsigned from = idx[k], to = idx[k + n - 1] + 1;
         qvTextRange r(&s, from, to);
         r.Replace(qvString(u"RR"), 0);
         m.units.erase(m.units.begin() + k, m.units.begin() + k + n);
-        m.units.insert(m.units.begin() + k, {Unit{'c', 'R', w}, Unit{'c', 'R', w}});
+        m.units.insert(m.units.begin() + k, {Unit{'c', 'R', w, in}, Unit{'c', 'R', w, in}});
         // Positions behind the stretch move behind the new text; those that were at or
         // inside it are at its start, in front of or behind the new text by their gravity.
         for (Tracked& t : tracked) {
@@ -177,15 +225,22 @@ TEST_P(StreamModel, RandomEditsMatchTheModel) {
       inserted(1);
       qvTextPosnBase p(&s, insertAt, qvTextPosnBase::PosnAdvance);
       p.InsertPara();
-      m.units.insert(m.units.begin() + k, Unit{'P', 0, lookAt});
+      m.units.insert(m.units.begin() + k, Unit{'P', 0, lookAt, indentAt});
       what += " para";
     } else if (op == 5) {  // a field
       inserted(1);
       qvTextField f(qvString(u"f"));
       qvTextPosnBase p(&s, insertAt, qvTextPosnBase::PosnAdvance);
       p.Insert(&f);
-      m.units.insert(m.units.begin() + k, Unit{'F', 0, lookAt});
+      m.units.insert(m.units.begin() + k, Unit{'F', 0, lookAt, indentAt});
       what += " field";
+    } else if (op == 7 && k < size) {  // a left indent over the paragraphs of a stretch
+      const unsigned n = 1 + pick(std::min(4u, size - k));
+      const int twips = 360 * static_cast<int>(pick(4));
+      qvTextRange(&s, idx[k], idx[k + n - 1] + 1).Attribute(Indented(twips), 0);
+      const auto [first, last] = ParaSpan(m, k, k + n - 1);
+      for (unsigned j = first; j <= last; ++j) m.units[j].indent = twips;
+      what += " indent " + std::to_string(twips);
     } else {  // an indent and an outdent cancel
       qvTextPosnBase p(&s, insertAt, qvTextPosnBase::PosnAdvance);
       p.Indent();
@@ -203,6 +258,7 @@ TEST_P(StreamModel, RandomEditsMatchTheModel) {
       if (m.units[j].kind != 'c') continue;
       qvTextPosnBase at(&s, now[j], qvTextPosnBase::PosnAdvance);
       ASSERT_EQ(at.Attribute().Weight(), m.units[j].weight) << what << " unit " << j;
+      ASSERT_EQ(IndentAt(s, now[j]), m.units[j].indent) << what << " unit " << j << " " << Items(s);
     }
     for (size_t j = 0; j < tracked.size(); ++j)
       ASSERT_EQ(ContentBefore(s, tracked[j].posn->Index()), tracked[j].content) << what << " position " << j;

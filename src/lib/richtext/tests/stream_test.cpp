@@ -165,7 +165,11 @@ TEST(TextStream, ThePendingAttributeAtACaret) {
   EXPECT_EQ(in.Attribute().Weight(), 700);
   EXPECT_EQ(in.Attribute().Italic(), 1);
   qvTextPosnBase behind(&s, 7, qvTextPosnBase::PosnAdvance);
-  EXPECT_FALSE(behind.Attribute().WeightEnable());
+  // The restore item ends the bold run with the weight the text had: regular.
+  EXPECT_EQ(behind.Attribute().Weight(), 400);
+  qvTextStream back;
+  ReadStream(back, StreamBytes(s));
+  EXPECT_EQ(qvTextPosnBase(&back, 7, qvTextPosnBase::PosnAdvance).Attribute().Weight(), 400);
 
   qvTextStream t(qvString(u"abcd"));
   qvTextRange(&t, 0, 0xFFFFFFFF).Attribute(Italic(), 0);
