@@ -86,6 +86,71 @@ qvPeerList qvPeerList::getNext() const { return node()->getNext(); }
 
 // ---- qvPeerListImpl
 
+namespace {
+
+#if defined(__SANITIZE_ADDRESS__)
+constexpr bool kPoolListNodes = false;  // the address sanitizer sees every node's own life
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+constexpr bool kPoolListNodes = false;
+#else
+constexpr bool kPoolListNodes = true;
+#endif
+#else
+constexpr bool kPoolListNodes = true;
+#endif
+
+// The freed list nodes of this thread, chained through their first word; at most kKept.
+// Plain data, so that it can still be used after the thread's pool has closed (objects
+// destroyed later free their nodes to the heap).
+struct ListNodePool {
+  void* head;
+  unsigned count;
+  bool closed;
+};
+constexpr unsigned kKept = 4096;
+constinit thread_local ListNodePool t_listNodes = {nullptr, 0, false};
+
+// Frees the kept nodes when the thread ends; armed by the thread's first kept node.
+struct ListNodePoolClose {
+  bool armed = false;
+  ~ListNodePoolClose() {
+    t_listNodes.closed = true;
+    while (void* p = t_listNodes.head) {
+      t_listNodes.head = *static_cast<void**>(p);
+      ::operator delete(p, sizeof(qvPeerListImpl));
+    }
+    t_listNodes.count = 0;
+  }
+};
+thread_local ListNodePoolClose t_listNodesClose;
+
+}  // namespace
+
+void* qvPeerListImpl::operator new(std::size_t size) {
+  ListNodePool& pool = t_listNodes;
+  if (kPoolListNodes && size == sizeof(qvPeerListImpl) && pool.head) {
+    void* p = pool.head;
+    pool.head = *static_cast<void**>(p);
+    --pool.count;
+    return p;
+  }
+  return ::operator new(size);
+}
+
+void qvPeerListImpl::operator delete(void* p, std::size_t size) {
+  if (!p) return;
+  ListNodePool& pool = t_listNodes;
+  if (kPoolListNodes && size == sizeof(qvPeerListImpl) && !pool.closed && pool.count < kKept) {
+    if (pool.count == 0) t_listNodesClose.armed = true;
+    *static_cast<void**>(p) = pool.head;
+    pool.head = p;
+    ++pool.count;
+    return;
+  }
+  ::operator delete(p, size);
+}
+
 qvPeerListImpl::qvPeerListImpl(const qvPeerListImpl& other, int deep) : qvObjImpl(other), peer_(other.peer_) {
   if (deep && !other.next_.isNull()) next_ = qvPeerList(other.next_.node()->cloneNode(1));
 }
