@@ -56,8 +56,10 @@ qvString::qvString(const char16_t* p, uint32_t n) {
 }
 
 qvString::~qvString() {
-  // A plain block that other strings still share only loses a sharer.
-  if (block_ && block_->count > 1) {
+  // No block (an empty or null string) leaves nothing to give back; a plain block that
+  // other strings still share only loses a sharer.
+  if (!block_) return;
+  if (block_->count > 1) {
     --block_->count;
     return;
   }
