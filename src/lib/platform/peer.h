@@ -8,10 +8,10 @@
 // A list is a chain of counted nodes; a handle on the first node is the list.
 #pragma once
 
-#include <cstddef>
 #include <cstdint>
 
 #include "lib/core/qvobjimpl.h"
+#include "lib/core/small_blocks.h"
 #include "lib/core/qvstring.h"
 
 class qvPeerImpl;
@@ -92,10 +92,8 @@ class qvPeerListImpl : public qvObjImpl {
   uint16_t Type() const override { return kTypeId; }
   int IsDerivedFrom(uint16_t t) const override { return t == kTypeId || qvObj::IsDerivedFrom(t); }
 
-  // Every bound node costs two list nodes, made and freed by the hundred thousand when a
-  // large document is loaded and released: freed ones are kept for reuse (peer.cpp).
-  static void* operator new(std::size_t size);
-  static void operator delete(void* p, std::size_t size);
+  // Every bound node costs two list nodes.
+  QV_SMALL_BLOCK_ALLOCATION;
 
   unsigned add(qvPeer& peer);
   int remove(qvPeer& peer);
