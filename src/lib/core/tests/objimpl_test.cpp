@@ -48,7 +48,8 @@ TEST(QvObjWrap, HandlesMovedAroundTellTheObjectOnce) {
     qvObjWrap b;
     b = a;
     qvObjWrap c(b);
-    c = c;
+    qvObjWrap& same = c;
+    c = same;
     a = qvNull;
     b = c;
     EXPECT_EQ(c.getObj()->refCount(), 2);
