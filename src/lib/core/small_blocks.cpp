@@ -1,7 +1,5 @@
 #include "lib/core/small_blocks.h"
 
-#include <pthread.h>
-
 #include <new>
 
 #if defined(__SANITIZE_ADDRESS__)
@@ -50,37 +48,23 @@ constinit thread_local Pool t_pool = {{}, {}, false, false};
 std::size_t ClassOf(std::size_t size) { return (size + kStep - 1) / kStep - 1; }
 std::size_t ClassBytes(std::size_t k) { return (k + 1) * kStep; }
 
-// Frees the waiting blocks; the pool keeps no more.
-void Close(Pool& pool) {
-  pool.closed = true;
-  for (std::size_t k = 0; k < kClasses; ++k) {
-    while (void* p = pool.head[k]) {
-      Unpoison(p, ClassBytes(k));
-      pool.head[k] = *static_cast<void**>(p);
-      ::operator delete(p);
+// Frees the waiting blocks when the thread ends; armed by the thread's first kept block.
+struct PoolClose {
+  ~PoolClose() {
+    Pool& pool = t_pool;
+    pool.closed = true;
+    for (std::size_t k = 0; k < kClasses; ++k) {
+      while (void* p = pool.head[k]) {
+        Unpoison(p, ClassBytes(k));
+        pool.head[k] = *static_cast<void**>(p);
+        ::operator delete(p);
+      }
+      pool.count[k] = 0;
     }
-    pool.count[k] = 0;
   }
-}
-
-void CloseAtThreadEnd(void* pool) { Close(*static_cast<Pool*>(pool)); }
-
-// A thread's pool closes when the thread ends, through a key whose value is the pool (a
-// thread-local object with a destructor would keep this library loaded until every thread
-// that used it has ended). The library's unloading, or the end of the process, closes the
-// pool of the thread that unloads it and ends all keeping.
-struct ThreadEndKey {
-  ThreadEndKey() { made = pthread_key_create(&key, CloseAtThreadEnd) == 0; }
-  ~ThreadEndKey() {
-    if (!made) return;
-    made = false;
-    Close(t_pool);
-    pthread_key_delete(key);
-  }
-  pthread_key_t key{};
-  bool made = false;
+  bool armed = false;
 };
-ThreadEndKey g_threadEnd;
+thread_local PoolClose t_close;
 
 }  // namespace
 
@@ -108,16 +92,13 @@ void Give(void* p, std::size_t size) noexcept {
   }
   const std::size_t k = ClassOf(size);
   Pool& pool = t_pool;
-  if (pool.closed || !g_threadEnd.made || pool.count[k] >= kKeptBytes / ClassBytes(k)) {
+  if (pool.closed || pool.count[k] >= kKeptBytes / ClassBytes(k)) {
     ::operator delete(p);
     return;
   }
   if (!pool.armed) {
-    if (pthread_setspecific(g_threadEnd.key, &pool) != 0) {
-      ::operator delete(p);
-      return;
-    }
     pool.armed = true;
+    t_close.armed = true;  // registers the thread's close
   }
   *static_cast<void**>(p) = pool.head[k];
   pool.head[k] = p;
