@@ -86,6 +86,10 @@ qvPeerList qvPeerList::getNext() const { return node()->getNext(); }
 
 // ---- qvPeerListImpl
 
+qvPeerListImpl::qvPeerListImpl(const qvPeerListImpl& other, int deep) : qvObjImpl(other), peer_(other.peer_) {
+  if (deep && !other.next_.isNull()) next_ = qvPeerList(other.next_.node()->cloneNode(1));
+}
+
 unsigned qvPeerListImpl::add(qvPeer& peer) { return peer.isNull() ? 0 : addObject(peer.peerImpl()); }
 
 unsigned qvPeerListImpl::addObject(qvPeerImpl* p) {
