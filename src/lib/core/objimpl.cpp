@@ -33,44 +33,9 @@ void qvObjImpl::removeRef(qvObjImpl* p, int release) {
   }
 }
 
-qvObjWrap::qvObjWrap(const qvObjImpl* p) : impl_(const_cast<qvObjImpl*>(p)) { init(); }
-
-qvObjWrap::qvObjWrap(const qvObjWrap& o) : impl_(o.impl_) { init(); }
-
 qvObjWrap::~qvObjWrap() { release(); }
 
-qvObjWrap& qvObjWrap::operator=(const qvObjImpl* p) {
-  if (p != impl_) {
-    qvObjImpl* old = impl_;
-    impl_ = const_cast<qvObjImpl*>(p);
-    init();
-    qvObjImpl::removeRef(old, 1);  // after taking the new one: old may own p
-  }
-  return *this;
-}
-
-qvObjWrap& qvObjWrap::operator=(const qvObjWrap& o) { return *this = o.impl_; }
-
-qvObjWrap& qvObjWrap::operator=(const qvNullObj*) {
-  release();
-  return *this;
-}
-
-void qvObjWrap::release() {
-  qvObjImpl* old = impl_;
-  impl_ = nullptr;
-  qvObjImpl::removeRef(old, 1);
-}
-
-qvObjImpl* qvObjWrap::getObj() {
-  if (!impl_) QvExThrow(16986);
-  return impl_;
-}
-
-const qvObjImpl* qvObjWrap::getObj() const {
-  if (!impl_) QvExThrow(16986);
-  return impl_;
-}
+void qvObjWrap::ThrowNull() { QvExThrow(16986); }
 
 qvStr::qvStr(const qvObjWrap& w) {
   if (w.isNull()) return;

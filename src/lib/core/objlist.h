@@ -6,6 +6,7 @@
 #include <cstdint>
 
 #include "lib/core/qvobjimpl.h"
+#include "lib/core/small_blocks.h"
 #include "lib/core/storage.h"
 
 class qvAbstractObjIter {
@@ -62,6 +63,9 @@ class qvObjArrayListImpl : public qvAbstractObjList {
   static constexpr uint16_t kTypeId = 16696;
   qvObjArrayListImpl() = default;
   explicit qvObjArrayListImpl(uint32_t capacity) { list_.Reserve(capacity); }
+
+  // One for every node of a model, leaves included.
+  QV_SMALL_BLOCK_ALLOCATION;
 
   qvObj* NewInstance() const override { return new qvObjArrayListImpl(); }
   uint16_t Type() const override { return kTypeId; }

@@ -27,6 +27,16 @@ class qvObjImpl : public qvObj {
 
   static void addRef(qvObjImpl* p);
   static void removeRef(qvObjImpl* p, int release);
+  // addRef and removeRef(p, 1) with their common case inline: an object that others hold
+  // too only changes its count (handles are copied and dropped in every loop).
+  static void takeRef(qvObjImpl* p) {
+    if (p && p->count_ != 0) ++p->count_;
+    else addRef(p);
+  }
+  static void dropRef(qvObjImpl* p) {
+    if (p && p->count_ > 1) --p->count_;
+    else removeRef(p, 1);
+  }
   int32_t refCount() const { return count_; }
 
  protected:
@@ -47,18 +57,35 @@ class qvObjWrap {
  public:
   qvObjWrap() = default;
   qvObjWrap(const qvNullObj*) {}  // NOLINT: the null handle converts implicitly
-  qvObjWrap(const qvObjImpl* p);  // NOLINT
-  qvObjWrap(const qvObjWrap& o);
+  qvObjWrap(const qvObjImpl* p) : impl_(const_cast<qvObjImpl*>(p)) { init(); }  // NOLINT
+  qvObjWrap(const qvObjWrap& o) : impl_(o.impl_) { init(); }
   virtual ~qvObjWrap();
 
-  qvObjWrap& operator=(const qvObjImpl* p);
-  qvObjWrap& operator=(const qvObjWrap& o);
-  qvObjWrap& operator=(const qvNullObj*);
+  qvObjWrap& operator=(const qvObjImpl* p) {
+    if (p != impl_) {
+      qvObjImpl* old = impl_;
+      impl_ = const_cast<qvObjImpl*>(p);
+      init();
+      qvObjImpl::dropRef(old);  // after taking the new one: old may own p
+    }
+    return *this;
+  }
+  qvObjWrap& operator=(const qvObjWrap& o) { return *this = o.impl_; }
+  qvObjWrap& operator=(const qvNullObj*) {
+    release();
+    return *this;
+  }
   void setNull() { release(); }
 
   // The implementation; 16986 for a null handle.
-  qvObjImpl* getObj();
-  const qvObjImpl* getObj() const;
+  qvObjImpl* getObj() {
+    if (!impl_) ThrowNull();
+    return impl_;
+  }
+  const qvObjImpl* getObj() const {
+    if (!impl_) ThrowNull();
+    return impl_;
+  }
   qvObjImpl* getObjPtr() const { return impl_; }
   int isNull() const { return impl_ == nullptr; }
 
@@ -67,8 +94,13 @@ class qvObjWrap {
   qvString toString() const { return getObj()->toString(); }
 
  private:
-  void init() { qvObjImpl::addRef(impl_); }
-  void release();
+  void init() { qvObjImpl::takeRef(impl_); }
+  void release() {
+    qvObjImpl* old = impl_;
+    impl_ = nullptr;
+    qvObjImpl::dropRef(old);
+  }
+  [[noreturn]] static void ThrowNull();
 
   qvObjImpl* impl_ = nullptr;
 };

@@ -19,7 +19,16 @@ void qvString::InitMembers() {
 
 qvString::qvString() { InitMembers(); }
 
+// As InitMembers then Assign(s), with the common case, a plain block, shared without the
+// general path's checks.
 qvString::qvString(const qvString& s) {
+  if (!s.IsNull() && s.length_ != 0 && s.block_ && s.block_->count > 0) {
+    length_ = s.length_;
+    block_ = s.block_;
+    flags_ = s.AllocSize();
+    ++block_->count;
+    return;
+  }
   InitMembers();
   Assign(s, nullptr);
 }
@@ -46,7 +55,16 @@ qvString::qvString(const char16_t* p, uint32_t n) {
   Copy(p, len);
 }
 
-qvString::~qvString() { ReleaseData(nullptr); }
+qvString::~qvString() {
+  // No block (an empty or null string) leaves nothing to give back; a plain block that
+  // other strings still share only loses a sharer.
+  if (!block_) return;
+  if (block_->count > 1) {
+    --block_->count;
+    return;
+  }
+  ReleaseData(nullptr);
+}
 
 qvString& qvString::operator=(const qvString& s) {
   Assign(s, nullptr);

@@ -174,6 +174,14 @@ uint32_t ConvertToUTF8(char* out, uint32_t outBytes, const char16_t* in, uint32_
   uint32_t written = 0;
   for (uint32_t i = 0; i < inUnits && in[i]; ++i) {
     uint32_t v = in[i];
+    if (v < 0x80) {  // the common case, one byte
+      if (out) {
+        if (written + 1 > outBytes) break;
+        out[written] = static_cast<char>(v);
+      }
+      ++written;
+      continue;
+    }
     if (IsHigh(in[i]) && i + 1 < inUnits && IsLow(in[i + 1])) {
       v = 0x10000 + ((v - 0xD800) << 10) + (in[i + 1] - 0xDC00u);
       ++i;

@@ -19,6 +19,7 @@
 
 #include "lib/core/objlist.h"
 #include "lib/core/qvstring.h"
+#include "lib/core/small_blocks.h"
 #include "lib/core/storage.h"
 #include "lib/dom/qvdom_handles.h"
 #include "lib/forms/kivoattribute.h"
@@ -47,6 +48,9 @@ class KivoNodeImpl : public KivoObjectImpl {
   KivoNodeImpl(const KivoNodeImpl&) = delete;
   KivoNodeImpl& operator=(const KivoNodeImpl&) = delete;
   ~KivoNodeImpl() override;
+  // A model's nodes are made and freed by the hundred thousand when a large document is
+  // loaded record by record.
+  QV_SMALL_BLOCK_ALLOCATION;
 
   int IsDerivedFrom(uint16_t t) const override { return t == kTypeId || KivoObjectImpl::IsDerivedFrom(t); }
   uint16_t Type() const override { return kTypeId; }

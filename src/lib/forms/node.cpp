@@ -1,6 +1,7 @@
 // The node object: construction, binding to the DOM, what the DOM reports back, the
 // default-property and transient flags, and the end of a node's life. Subtree walks here
 // keep their own stack: a deep tree is never a deep recursion.
+#include <algorithm>
 #include <vector>
 
 #include "lib/core/qvexception.h"
@@ -36,6 +37,10 @@ KivoNodeImpl::~KivoNodeImpl() {
   if (outermost) t_releasePending = &pending;
   if (!children_.isNull()) {
     const uint32_t n = children_.size();
+    // Room for them all at once: a record's hundred values would otherwise grow the list
+    // step by step.
+    std::vector<qvObjWrap>& waiting = *t_releasePending;
+    if (waiting.capacity() - waiting.size() < n) waiting.reserve(std::max(waiting.size() + n, 2 * waiting.capacity()));
     for (uint32_t i = 0; i < n; ++i) {
       KivoNode child(children_.get(i));
       // The child may outlive this node through other handles; it no longer has a parent.

@@ -11,6 +11,7 @@
 #include <cstdint>
 
 #include "lib/core/qvobjimpl.h"
+#include "lib/core/small_blocks.h"
 #include "lib/core/qvstring.h"
 
 class qvPeerImpl;
@@ -90,6 +91,9 @@ class qvPeerListImpl : public qvObjImpl {
 
   uint16_t Type() const override { return kTypeId; }
   int IsDerivedFrom(uint16_t t) const override { return t == kTypeId || qvObj::IsDerivedFrom(t); }
+
+  // Every bound node costs two list nodes.
+  QV_SMALL_BLOCK_ALLOCATION;
 
   unsigned add(qvPeer& peer);
   int remove(qvPeer& peer);

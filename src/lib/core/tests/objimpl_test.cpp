@@ -38,6 +38,30 @@ TEST(QvObjWrap, LastHandleDeletes) {
   EXPECT_EQ(log.deleted, 1);
 }
 
+// Handles copied, assigned over each other and to themselves only move the count: the
+// object hears of its first and of its last handle once.
+TEST(QvObjWrap, HandlesMovedAroundTellTheObjectOnce) {
+  Log log;
+  auto* object = new Tracked(&log);
+  {
+    qvObjWrap a(object);
+    qvObjWrap b;
+    b = a;
+    qvObjWrap c(b);
+    qvObjWrap& same = c;
+    c = same;
+    a = qvNull;
+    b = c;
+    EXPECT_EQ(c.getObj()->refCount(), 2);
+    b.setNull();
+    EXPECT_EQ(log.unreferenced, 0);
+    EXPECT_EQ(log.deleted, 0);
+  }
+  EXPECT_EQ(log.referenced, 1);
+  EXPECT_EQ(log.unreferenced, 1);
+  EXPECT_EQ(log.deleted, 1);
+}
+
 TEST(QvObjWrap, KeptImplementationStaysGuarded) {
   Log log;
   auto* kept = new Tracked(&log, 1);

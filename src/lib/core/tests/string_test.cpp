@@ -93,6 +93,36 @@ TEST(QvString, ThreadSafeBlocksAreShared) {
   EXPECT_TRUE(qvString::EmptyString().IsThreadSafe());
 }
 
+// A copy has the original's state whatever kind of block it shares, and outlives it.
+TEST(QvString, CopiesKeepTheStateOfEveryKind) {
+  qvString empty(u"x");
+  empty.Empty();
+  const qvString shared(u"shared");
+  const qvString sharer(shared);  // the block already has two sharers
+  const struct Case {
+    qvString source;
+    bool null, threadSafe;
+    std::u16string text;
+  } cases[] = {
+      {qvString(), true, false, u""},
+      {empty, false, false, u""},
+      {qvString(u"plain"), false, false, u"plain"},
+      {shared, false, false, u"shared"},
+      {qvThreadSafeString(u"constant"), false, true, u"constant"},
+  };
+  for (size_t i = 0; i < std::size(cases); ++i) {
+    auto original = std::make_unique<qvString>(cases[i].source);
+    qvString copy(*original);
+    EXPECT_EQ(copy.IsNull() != 0, cases[i].null) << "case " << i;
+    EXPECT_EQ(copy.Length(), cases[i].text.size()) << "case " << i;
+    EXPECT_EQ(copy.IsThreadSafe() != 0, cases[i].threadSafe) << "case " << i;
+    EXPECT_EQ(copy.SharesImpl(*original) != 0, !cases[i].text.empty()) << "case " << i;
+    original.reset();
+    EXPECT_EQ(U(copy), cases[i].text) << "case " << i;
+  }
+  EXPECT_EQ(U(sharer), u"shared");
+}
+
 TEST(QvString, Editing) {
   struct Case {
     const char16_t* text;

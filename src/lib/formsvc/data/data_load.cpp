@@ -59,9 +59,12 @@ qvDomDocument loadDocumentOf(const qvDomNode& node) {
 }  // namespace
 
 int KivoDataModelImpl::atRecordDepth(const qvDomNode& node) const {
+  // Counted no further than the record depth: the values below a record are deeper.
+  const uint32_t depth = window_.windowImpl()->recordDepth();
   uint32_t n = 0;
-  for (qvDomNode p = node.getParentNode(); !p.isNull(); p = p.getParentNode()) ++n;
-  return n == window_.windowImpl()->recordDepth();
+  for (qvDomNode p = node.getParentNode(); !p.isNull(); p = p.getParentNode())
+    if (++n > depth) return 0;
+  return n == depth;
 }
 
 void KivoDataModelImpl::aliasDataRoot() { setAliasNode(dataRootGroup()); }

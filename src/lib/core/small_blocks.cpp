@@ -1,0 +1,109 @@
+#include "lib/core/small_blocks.h"
+
+#include <new>
+
+#if defined(__SANITIZE_ADDRESS__)
+#define QV_ASAN 1
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+#define QV_ASAN 1
+#endif
+#endif
+#ifdef QV_ASAN
+#include <sanitizer/asan_interface.h>
+#endif
+
+namespace {
+
+constexpr std::size_t kStep = 16;
+constexpr std::size_t kClasses = qv_small_blocks::kLargest / kStep;
+
+void Poison(void* p, std::size_t n) {
+#ifdef QV_ASAN
+  ASAN_POISON_MEMORY_REGION(p, n);
+#else
+  (void)p, (void)n;
+#endif
+}
+
+void Unpoison(void* p, std::size_t n) {
+#ifdef QV_ASAN
+  ASAN_UNPOISON_MEMORY_REGION(p, n);
+#else
+  (void)p, (void)n;
+#endif
+}
+
+// The waiting blocks of a thread, chained through their first word. Plain data, so that it
+// can still be read after the thread's pool has closed.
+struct Pool {
+  void* head[kClasses];
+  std::size_t count[kClasses];
+  bool closed;
+  bool armed;
+};
+constinit thread_local Pool t_pool = {{}, {}, false, false};
+
+// The class of a block of size bytes, and the bytes every block of it has.
+std::size_t ClassOf(std::size_t size) { return (size + kStep - 1) / kStep - 1; }
+std::size_t ClassBytes(std::size_t k) { return (k + 1) * kStep; }
+
+// Frees the waiting blocks when the thread ends; armed by the thread's first kept block.
+struct PoolClose {
+  ~PoolClose() {
+    Pool& pool = t_pool;
+    pool.closed = true;
+    for (std::size_t k = 0; k < kClasses; ++k) {
+      while (void* p = pool.head[k]) {
+        Unpoison(p, ClassBytes(k));
+        pool.head[k] = *static_cast<void**>(p);
+        ::operator delete(p);
+      }
+      pool.count[k] = 0;
+    }
+  }
+  bool armed = false;
+};
+thread_local PoolClose t_close;
+
+}  // namespace
+
+namespace qv_small_blocks {
+
+void* Take(std::size_t size) {
+  if (size == 0 || size > kLargest) return ::operator new(size);
+  const std::size_t k = ClassOf(size);
+  Pool& pool = t_pool;
+  if (void* p = pool.head[k]) {
+    Unpoison(p, ClassBytes(k));
+    pool.head[k] = *static_cast<void**>(p);
+    --pool.count[k];
+    return p;
+  }
+  // Every block of a class has the class's size, so that any of them serves the next one.
+  return ::operator new(ClassBytes(k));
+}
+
+void Give(void* p, std::size_t size) noexcept {
+  if (!p) return;
+  if (size == 0 || size > kLargest) {
+    ::operator delete(p);
+    return;
+  }
+  const std::size_t k = ClassOf(size);
+  Pool& pool = t_pool;
+  if (pool.closed || pool.count[k] >= kKeptBytes / ClassBytes(k)) {
+    ::operator delete(p);
+    return;
+  }
+  if (!pool.armed) {
+    pool.armed = true;
+    t_close.armed = true;  // registers the thread's close
+  }
+  *static_cast<void**>(p) = pool.head[k];
+  pool.head[k] = p;
+  ++pool.count[k];
+  Poison(p, ClassBytes(k));
+}
+
+}  // namespace qv_small_blocks
