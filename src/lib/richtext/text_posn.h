@@ -172,6 +172,10 @@ class qvTextPosn : public qvTextPosnBase {
   void Associate(qvTextStream* stream, PosnCode code) override;
 
  private:
+  friend class qvTextStream;
   void Attach();
   void Detach();
+
+  // Where the stream keeps this position among its attached ones (not copied).
+  uint32_t slot_ = 0;
 };
