@@ -2,7 +2,8 @@
 // paragraphs) formatted in a 6.5 in grow block over Liberation Sans's advances (lines per
 // second, the time of a whole format, the peak memory), with 64 KB for scale; beside it
 // pango-view laying out the same plain text (a line a paragraph) at the same width and
-// font, as a whole process (its wall time and peak memory; -n 1 lays it out once).
+// font, as a whole process (its wall time and peak memory; -n 1 lays it out once); and an
+// edit near the start of such a document, formatted as it comes.
 #include <benchmark/benchmark.h>
 
 #include <fstream>
@@ -42,6 +43,30 @@ void BM_FormatRichText(benchmark::State& state) {
   state.counters["peak_growth_kb"] = static_cast<double>(textbench::PeakKb() - before);
 }
 BENCHMARK(BM_FormatRichText)->Arg(1 << 16)->Arg(1 << 18)->Arg(1 << 20)->Unit(benchmark::kMillisecond)->Iterations(3);
+
+// An edit near the start of a large shown document: a word typed into the first paragraph
+// and deleted again, each formatted as it comes (the lines after it resynchronise). What
+// grows with the document is the bookkeeping of the positions every line keeps.
+void BM_EditNearTheStart(benchmark::State& state) {
+  Fonts f;
+  if (!f.ok) return state.SkipWithError("fontTools did not read Liberation Sans");
+  std::unique_ptr<qvTextGrow> s;
+  try {
+    s = textbench::Document(f, static_cast<size_t>(state.range(0)), kWidth);
+    s->CreateDisplay(static_cast<qvGfxConnect*>(nullptr));
+  } catch (const qvExFull& e) {
+    state.SkipWithError(("message " + std::to_string(e.FirstResId())).c_str());
+    return;
+  }
+  const qvString word(u"word ");
+  for (auto _ : state) {
+    qvTextPosn at(s.get(), 20, qvTextPosnBase::PosnAdvance);
+    at.Insert(word);
+    qvTextPosn(s.get(), 20, qvTextPosnBase::PosnAdvance).DeleteAhead(static_cast<unsigned>(word.Length()), 0);
+  }
+  state.counters["positions"] = s->PosnCount();
+}
+BENCHMARK(BM_EditNearTheStart)->Arg(1 << 16)->Arg(1 << 18)->Arg(1 << 20)->Unit(benchmark::kMillisecond)->Iterations(20);
 
 void BM_PangoViewSameText(benchmark::State& state) {
   wholeprocess::ScratchDir dir;

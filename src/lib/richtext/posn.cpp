@@ -241,20 +241,21 @@ int qvTextPosnBase::IsAtStart() const {
   return d ? d->IsAtStart(*this) : 0;
 }
 
-int qvTextPosnBase::CaretPos(const qvCoordPair& point) {
+int qvTextPosnBase::CaretPos(const qvCoordPair& point, int ownStream) {
   qvTextStreamDisplay* d = stream_ ? stream_->Display() : nullptr;
+  if (!d) return 0;
+  qvTextStream* at = stream_;
   unsigned index = 0;
-  if (!d || !d->CaretPos(point, index)) return 0;
-  Index(index);
+  if (!(ownStream ? d->CaretPos(stream_, point, index) : d->CaretPos(point, at, index))) return 0;
+  if (at == stream_) Index(index);
+  else Associate(at, index, code_);
   Tighten(0);
   return 1;
 }
 
 int qvTextPosnBase::CaretPos(qvRect& out) const {
   qvTextStreamDisplay* d = stream_ ? stream_->Display() : nullptr;
-  if (!d) return 0;
-  d->CaretRect(*this, out);
-  return 1;
+  return d ? d->CaretRect(*this, out) : 0;
 }
 
 void qvTextPosnBase::ScrollTo(qvGfxEnv& env) const {

@@ -40,9 +40,13 @@ class qvTextStreamDisplay {
   virtual int CaretStart(qvTextPosnBase& at, unsigned& index) = 0;
   virtual int CaretEnd(qvTextPosnBase& at, unsigned& index) = 0;
   virtual int IsAtStart(const qvTextPosnBase& at) = 0;
-  // The index nearest to a point; 0 when there is none.
-  virtual int CaretPos(const qvCoordPair& point, unsigned& index) = 0;
-  virtual void CaretRect(const qvTextPosnBase& at, qvRect& out) = 0;
+  // The caret index nearest to a point and the stream it belongs to: the innermost field
+  // whose text lies under the point, else the displayed stream; 0 when there is none.
+  virtual int CaretPos(const qvCoordPair& point, qvTextStream*& stream, unsigned& index) = 0;
+  // The caret index of one given stream nearest to a point; 0 when there is none.
+  virtual int CaretPos(const qvTextStream* stream, const qvCoordPair& point, unsigned& index) const = 0;
+  // The caret rectangle of a position; 0 (out untouched) when no line holds it.
+  virtual int CaretRect(const qvTextPosnBase& at, qvRect& out) = 0;
   // Repaints a range (and, when given, a second one).
   virtual void UpdateSelected(qvGfxEnv* env, const qvTextRange& range, const qvTextRange* other, int flag) = 0;
   // Scrolls the position into view through the display's graphic connection.

@@ -1,39 +1,80 @@
 // The stream's position primitives: resolving an index into item and offset, unit moves,
 // typed searches, attachment, the attribute and indent level in force at a position.
+#include <algorithm>
+#include <new>
+
 #include "lib/richtext/attr.h"
 #include "lib/richtext/text_posn.h"
 #include "lib/richtext/text_range.h"
 #include "lib/richtext/text_stream.h"
 
+// Each attached position knows its slot, so detaching takes the last one into the freed
+// slot instead of moving every later one (the order of the attached positions means
+// nothing: each follows the edits by itself).
 void qvTextStream::PosnAttach(qvTextPosn* p) {
-  arrays_->posns.Append(p);
+  qvPtrArray<qvTextPosn*>& posns = arrays_->posns;
+  // The array grows by its own size from each power of two on, so attaching many (a
+  // display attaches positions per line) copies it a logarithmic number of times.
+  const uint32_t n = posns.Count();
+  if (n > 4 && (n & (n - 1)) == 0) posns.SetGrowBy(n);
+  p->slot_ = n;
+  posns.Append(p);
   p->SetStream(this);
 }
 
-// Searched from both ends at once: a short-lived position was attached last, and the
-// positions of a display's replaced lines were attached before those of its new lines and
-// go first, so either end finds them at once.
 void qvTextStream::PosnDetach(qvTextPosn* p) {
   qvPtrArray<qvTextPosn*>& posns = arrays_->posns;
-  for (uint32_t front = 0, back = posns.Count(); front < back;) {
-    if (posns[--back] == p) {
-      posns.RemoveAt(back);
-      break;
+  const uint32_t n = posns.Count();
+  uint32_t slot = p->slot_;
+  if (slot >= n || posns[slot] != p) {
+    for (slot = 0; slot < n && posns[slot] != p; ++slot) {
     }
-    if (front < back && posns[front] == p) {
-      posns.RemoveAt(front);
-      break;
-    }
-    ++front;
+  }
+  if (slot < n) {
+    qvTextPosn* last = posns[n - 1];
+    posns[slot] = last;
+    last->slot_ = slot;
+    posns.SetCount(n - 1);
   }
   p->Clear();
 }
+
+namespace {
+
+// The first item that a walk from item 0 towards index passes through at its front, the
+// last one whose predecessors all end at or before index, and that item's first index:
+// the walk goes on from there as it would have. The items' ends are kept for the
+// generation and item count they were summed at.
+void SeekFront(qvTextArrays& a, uint32_t generation, unsigned index, unsigned& item, unsigned& at) {
+  const uint32_t count = a.items.Count();
+  if (count == 0 || index == 0) return;
+  try {
+    if (a.endsGeneration != generation || a.ends.size() != count) {
+      a.ends.resize(count);
+      unsigned sum = 0;
+      for (uint32_t i = 0; i < count; ++i) a.ends[i] = sum += a.items[i]->Length();
+      a.endsGeneration = generation;
+    }
+  } catch (const std::bad_alloc&) {
+    a.ends.clear();
+    a.endsGeneration = 0;
+    return;  // the walk starts at item 0
+  }
+  const auto past = std::upper_bound(a.ends.begin(), a.ends.end(), index);
+  item = std::min(static_cast<unsigned>(past - a.ends.begin()), count - 1);
+  at = item == 0 ? 0 : a.ends[item - 1];
+}
+
+}  // namespace
 
 void qvTextStream::PosnUpdateStreamLoc(qvTextPosnBase& p, unsigned index) const {
   if (index > total_) index = total_;
   unsigned item = p.ItemIndex(), offset = p.Offset(), at = p.Index();
   const qvPtrArray<qvTextStrItem*>& items = arrays_->items;
-  if (p.Generation() != generation_ || at > index || item >= items.Count()) item = 0, offset = 0, at = 0;
+  if (p.Generation() != generation_ || at > index || item >= items.Count()) {
+    item = 0, offset = 0, at = 0;
+    SeekFront(*arrays_, generation_, index, item, at);
+  }
   unsigned d = index - at;
   while (d != 0) {
     const unsigned avail = items[item]->Length() - offset;

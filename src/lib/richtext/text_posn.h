@@ -103,7 +103,10 @@ class qvTextPosnBase : public qvObj, public qvTextMkBase {
   int End();
   int IsAtStart() const;
   void Tighten(int forward);
-  int CaretPos(const qvCoordPair& point);
+  // Moves to the caret place nearest a point: in the field whose text lies under it (the
+  // position changes stream), else in the displayed stream; with ownStream, in this
+  // position's stream only. 0 (nothing moves) without a display or a place.
+  int CaretPos(const qvCoordPair& point, int ownStream = 0);
   int CaretPos(qvRect& out) const;
   void ScrollTo(qvGfxEnv& env) const;
   long CharPosition() const;
@@ -169,6 +172,10 @@ class qvTextPosn : public qvTextPosnBase {
   void Associate(qvTextStream* stream, PosnCode code) override;
 
  private:
+  friend class qvTextStream;
   void Attach();
   void Detach();
+
+  // Where the stream keeps this position among its attached ones (not copied).
+  uint32_t slot_ = 0;
 };

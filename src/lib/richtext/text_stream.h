@@ -15,6 +15,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <vector>
 
 #include "lib/core/collection.h"
 #include "lib/core/ptr_array.h"
@@ -49,6 +50,10 @@ class qvTextArrays {
   qvTextArrays() { items.SetGrowBy(16), posns.SetGrowBy(4); }
   qvPtrArray<qvTextStrItem*> items;
   qvPtrArray<qvTextPosn*> posns;
+  // The stream index just past each item, as the items were at one generation and count:
+  // after an edit every attached position is resolved again, by a search in it.
+  std::vector<unsigned> ends;
+  uint32_t endsGeneration = 0;
 };
 
 class qvTextStream : public qvArchObj, public qvUndoObj {

@@ -42,8 +42,11 @@ void qvTextDispState::SetAttr(const qvTextAttr* attr) {
   attr_ = attr;
 }
 
+// Attributes compare by value: the display completes an attribute that leaves fields unset
+// into a new object on every format, so the same attribute is seldom the same pointer.
 bool qvTextDispState::operator==(const qvTextDispState& o) const {
-  return static_cast<const qvTextPosnBase&>(position) == o.position && attr_ == o.attr_ && reserved == o.reserved &&
+  const bool sameAttr = attr_ == o.attr_ || (attr_ && o.attr_ && *attr_ == *o.attr_);
+  return static_cast<const qvTextPosnBase&>(position) == o.position && sameAttr && reserved == o.reserved &&
          indent == o.indent && paraStart == o.paraStart;
 }
 

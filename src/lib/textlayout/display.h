@@ -78,8 +78,8 @@ class qvTextDisplay : public qvTextStreamDisplay {
   int CaretStart(qvTextPosnBase& at, unsigned& index) override;
   int CaretEnd(qvTextPosnBase& at, unsigned& index) override;
   int IsAtStart(const qvTextPosnBase& at) override;
-  int CaretPos(const qvCoordPair& point, unsigned& index) override;
-  void CaretRect(const qvTextPosnBase& at, qvRect& out) override;
+  int CaretPos(const qvCoordPair& point, qvTextStream*& stream, unsigned& index) override;
+  int CaretRect(const qvTextPosnBase& at, qvRect& out) override;
   void UpdateSelected(qvGfxEnv* env, const qvTextRange& range, const qvTextRange* other, int flag) override;
   // Forwarded to the connection: the scroller brings the position into view.
   void ScrollTo(qvGfxEnv& env, const qvTextPosnBase& at) override;
@@ -99,7 +99,9 @@ class qvTextDisplay : public qvTextStreamDisplay {
   // when the position lies on no line. A vertical move keeps the column in x: null on the
   // first move, which allocates it for the caller to own and pass again.
   int CaretPos(const qvTextPosnBase& at, qvRect& caret) const;
-  int CaretPos(const qvTextStream* s, const qvCoordPair& point, unsigned& index) const;
+  int CaretPos(const qvTextStream* s, const qvCoordPair& point, unsigned& index) const override;
+  // The innermost stream whose text lies under the point (a field's), else the stream.
+  qvTextStream* StreamAt(const qvCoordPair& point) const;
   int CaretUp(const qvTextPosnBase& at, qvUnitSpan*& x, unsigned& index) const;
   int CaretDown(const qvTextPosnBase& at, qvUnitSpan*& x, unsigned& index) const;
   int CaretStart(const qvTextPosnBase& at, unsigned& index) const;

@@ -98,9 +98,20 @@ int qvTextDisplay::CaretStart(qvTextPosnBase& at, unsigned& index) { return std:
 int qvTextDisplay::CaretEnd(qvTextPosnBase& at, unsigned& index) { return std::as_const(*this).CaretEnd(at, index); }
 int qvTextDisplay::IsAtStart(const qvTextPosnBase& at) { return std::as_const(*this).IsAtStart(at); }
 
-int qvTextDisplay::CaretPos(const qvCoordPair& point, unsigned& index) { return CaretPos(stream_, point, index); }
+// A point over a field's text gives a caret in the field; elsewhere, or when the field has
+// no caret place near the point, one in the displayed stream.
+int qvTextDisplay::CaretPos(const qvCoordPair& point, qvTextStream*& stream, unsigned& index) {
+  qvTextStream* const under = StreamAt(point);
+  if (under != stream_ && CaretPos(under, point, index)) {
+    stream = under;
+    return 1;
+  }
+  if (!CaretPos(stream_, point, index)) return 0;
+  stream = stream_;
+  return 1;
+}
 
-void qvTextDisplay::CaretRect(const qvTextPosnBase& at, qvRect& out) { CaretPos(at, out); }
+int qvTextDisplay::CaretRect(const qvTextPosnBase& at, qvRect& out) { return CaretPos(at, out); }
 
 void qvTextDisplay::UpdateSelected(qvGfxEnv* env, const qvTextRange& range, const qvTextRange* other, int flag) {
   UpdateSelected(&range, other, env, flag);

@@ -65,6 +65,18 @@ int qvTextDisplay::CaretPos(const qvTextStream* s, const qvCoordPair& point, uns
   return Scan(point, up, down);
 }
 
+qvTextStream* qvTextDisplay::StreamAt(const qvCoordPair& point) const {
+  for (const auto& line : lines_) {
+    if (point.Y() < line->Top() || point.Y() > line->Bottom()) continue;
+    qvTextDispItem* item = nullptr;
+    qvCoordPair relative;
+    qvTextPosnBase hit;
+    if (line->PickAt(stream_, point, item, 1, relative, hit) && hit.Stream()) return hit.Stream();
+    break;
+  }
+  return stream_;
+}
+
 int qvTextDisplay::PickEmbed(const qvCoordPair& point, qvGfxEnv* env) const {
   qvTextScanPick up(stream_, env), down(stream_, env);
   return Scan(point, up, down);

@@ -58,6 +58,8 @@ void qvTextEditor::Associate(const qvTextPosnBase& at) { MoveComplete(qvTextRang
 void qvTextEditor::Associate(unsigned a, unsigned b) { MoveComplete(qvTextRange(selection_.Stream(), a, b)); }
 
 void qvTextEditor::MoveComplete(const qvTextPosnBase& at, int extend) {
+  // A range lies in one stream: a position in another one becomes the caret there.
+  if (at.Stream() != selection_.Stream()) return MoveComplete(qvTextRange(at.Stream(), at.Index(), at.Index()));
   qvTextRange range(selection_);
   range.Loose(at);
   if (!extend) range.Anchor(at);

@@ -41,7 +41,8 @@ int qvTextEditor::MoveTo(const qvCoordPair& p, int extend) {
   qvCoordPair point(p);
   AbsToRel(env_, point);
   qvTextPosnBase at(selection_.Stream(), 0, qvTextPosnBase::PosnAdvance);
-  if (!at.CaretPos(point)) return 0;
+  // A click may enter or leave a field; an extended selection stays in its own stream.
+  if (!at.CaretPos(point, extend)) return 0;
   MoveComplete(at, extend);
   return 1;
 }

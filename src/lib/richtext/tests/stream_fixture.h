@@ -48,8 +48,9 @@ class RecordingDisplay : public qvTextStreamDisplay {
   int CaretStart(qvTextPosnBase&, unsigned&) override { return 0; }
   int CaretEnd(qvTextPosnBase&, unsigned&) override { return 0; }
   int IsAtStart(const qvTextPosnBase&) override { return 0; }
-  int CaretPos(const qvCoordPair&, unsigned&) override { return 0; }
-  void CaretRect(const qvTextPosnBase&, qvRect&) override {}
+  int CaretPos(const qvCoordPair&, qvTextStream*&, unsigned&) override { return 0; }
+  int CaretPos(const qvTextStream*, const qvCoordPair&, unsigned&) const override { return 0; }
+  int CaretRect(const qvTextPosnBase&, qvRect&) override { return 0; }
   void UpdateSelected(qvGfxEnv*, const qvTextRange&, const qvTextRange*, int) override { calls.push_back("selected"); }
   void ScrollTo(qvGfxEnv&, const qvTextPosnBase&) override {}
 

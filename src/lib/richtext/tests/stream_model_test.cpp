@@ -3,14 +3,16 @@
 // paragraph marks, fields and cancelling indents, mirrored on a list of content units
 // (characters with their weight and indent, paragraph marks, fields). After every step the
 // stream's text equals the model's (compared exactly), its invariants hold, every
-// character has the weight and indent of its unit, every attached position
-// has the content in front of it that the gravity rule gives, and at random steps its
+// character has the weight and indent of its unit, every attached position has the
+// content in front of it that the gravity rule gives and names the item holding its index
+// (positions come and go in any order meanwhile), and at random steps its
 // record reads back equal. Each step is one group of an undo context: undoing them all
 // gives the first stream, redoing them all the last.
 #include <gtest/gtest.h>
 
 #include <random>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "lib/platform/tests/scratch_dir.h"
@@ -51,6 +53,18 @@ std::vector<unsigned> ContentIndexes(const qvTextStream& s) {
     index += it->Length();
   }
   return out;
+}
+
+// Where a position at index belongs: the first item that holds it (the last one at the
+// end), and its offset there.
+std::pair<unsigned, unsigned> ItemHolding(const qvTextStream& s, unsigned index) {
+  const qvPtrArray<qvTextStrItem*>& items = s.Arrays().items;
+  unsigned start = 0;
+  for (uint32_t i = 0; i + 1 < items.Count(); ++i) {
+    if (index < start + items[i]->Length()) return {i, index - start};
+    start += items[i]->Length();
+  }
+  return {items.Count() - 1, index - start};
 }
 
 unsigned ContentBefore(const qvTextStream& s, unsigned index) {
@@ -134,16 +148,21 @@ TEST_P(StreamModel, RandomEditsMatchTheModel) {
   context.Record(qvUndoContext::kFresh);
   const qvTextStream first(s);
   std::vector<Tracked> tracked;
-  for (int i = 0; i < 4; ++i) {
+  auto track = [&](int hold) {
     const unsigned at = pick(static_cast<unsigned>(m.units.size()) + 1);
-    const auto code = i % 2 ? qvTextPosnBase::PosnHold : qvTextPosnBase::PosnAdvance;
+    const auto code = hold ? qvTextPosnBase::PosnHold : qvTextPosnBase::PosnAdvance;
     const std::vector<unsigned> idx = ContentIndexes(s);
     const unsigned streamAt = at == 0 ? qvTextPosnBase(&s, code).Index() : idx[at - 1] + 1;
     tracked.push_back({std::make_unique<qvTextPosn>(&s, streamAt, code), at});
-  }
+  };
+  for (int i = 0; i < 12; ++i) track(i % 2);
   const char16_t letters[] = u"abAB \n";
   for (int step = 0; step < 150; ++step) {
     context.Mark(qvString(u"step"));
+    if (pick(3) == 0) {  // one position goes, from anywhere among them, and another comes
+      tracked.erase(tracked.begin() + pick(static_cast<unsigned>(tracked.size())));
+      track(static_cast<int>(pick(2)));
+    }
     const unsigned size = static_cast<unsigned>(m.units.size());
     const std::vector<unsigned> idx = ContentIndexes(s);
     const unsigned op = pick(8);
@@ -260,8 +279,11 @@ TEST_P(StreamModel, RandomEditsMatchTheModel) {
       ASSERT_EQ(at.Attribute().Weight(), m.units[j].weight) << what << " unit " << j;
       ASSERT_EQ(IndentAt(s, now[j]), m.units[j].indent) << what << " unit " << j << " " << Items(s);
     }
-    for (size_t j = 0; j < tracked.size(); ++j)
-      ASSERT_EQ(ContentBefore(s, tracked[j].posn->Index()), tracked[j].content) << what << " position " << j;
+    for (size_t j = 0; j < tracked.size(); ++j) {
+      const qvTextPosn& p = *tracked[j].posn;
+      ASSERT_EQ(ContentBefore(s, p.Index()), tracked[j].content) << what << " position " << j;
+      ASSERT_EQ(std::make_pair(p.ItemIndex(), p.Offset()), ItemHolding(s, p.Index())) << what << " position " << j;
+    }
     if (pick(10) == 0) {
       qvTextStream back;
       ReadStream(back, StreamBytes(s));

@@ -67,7 +67,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     middle.DeleteBack(2, 0);
     unsigned index = 0;
     d->CaretDown(middle, index);
-    d->CaretPos(qvCoordPair(qvUnitSpan(qvUnitSpan::UnitInch, 36000), qvUnitSpan(qvUnitSpan::UnitInch, 36000)), index);
+    qvTextStream* under = nullptr;
+    d->CaretPos(qvCoordPair(qvUnitSpan(qvUnitSpan::UnitInch, 36000), qvUnitSpan(qvUnitSpan::UnitInch, 36000)), under,
+                index);
   } catch (const qvException&) {
   }
   return 0;

@@ -79,6 +79,27 @@ TEST(DisplayCaret, TheIndexAtAPoint) {
   }
 }
 
+// A position asks its stream's display for its caret rectangle and passes the answer on:
+// text added while formatting waits lies on no line yet, so it has no caret (and the
+// rectangle is left as it was) until the display formats again.
+TEST(DisplayCaret, APositionOnNoLineHasNoCaret) {
+  SansFont sans;
+  ShownText t(sans, u"abc", In(3));
+  t.stream->SuppressFormat(1);
+  qvTextPosn end(t.stream.get(), qvTextPosnBase::PosnAdvance);
+  end.Last();
+  end.Insert(qvString(u" def"));
+  end.Last();
+  const qvRect untouched(In72(1), In72(2), In72(3), In72(4));
+  qvRect caret(untouched);
+  EXPECT_EQ(end.CaretPos(caret), 0);
+  EXPECT_EQ(caret, untouched);
+  t.stream->SuppressFormat(0);
+  ASSERT_EQ(end.CaretPos(caret), 1);
+  EXPECT_EQ(V(caret.Left()), W::Width(u"abc def"));
+  EXPECT_EQ(caret.Top(), t.Line(0).Top() + t.Line(0).Metrics().spaceBefore);
+}
+
 // A pick over the object hands it the point relative to its left edge and the line top;
 // over a field's text the field takes it; over plain text, and above or below the lines,
 // nothing does.

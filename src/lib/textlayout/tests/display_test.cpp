@@ -190,6 +190,35 @@ TEST(Display, DeletionAtALineStartReformatsFromThePreviousLine) {
   EXPECT_FALSE(host.invalidated.empty());
 }
 
+// Under attributes that leave fields unset, an edit in the first paragraph reformats that
+// paragraph only: the next line starts where and under what attribute it did before, so
+// the later lines are kept (the same line objects) and only the edited line is repainted.
+TEST(Display, PartialAttributesResynchronise) {
+  SansFont sans;
+  ASSERT_FALSE(sans.attr.IsComplete());
+  auto s = Make<qvTextGrow>(sans, u"abc def$ghi$jkl$mno$pqr");
+  s->Width(In(3));
+  qvTextAttr bold;
+  bold.Weight(700);
+  qvTextRange(s.get(), CharIndex(*s, 8), CharIndex(*s, 11)).Attribute(bold, 0);
+  qvGfxRecordingConnect host;
+  qvTextDisplay* d = s->CreateDisplay(&host);
+  ASSERT_EQ(d->LineCount(), 5u);
+  std::vector<const qvTextDispLine*> before;
+  for (unsigned i = 0; i < d->LineCount(); ++i) before.push_back(d->Line(i));
+  host.invalidated.clear();
+  qvTextPosn(s.get(), CharIndex(*s, 3), qvTextPosnBase::PosnAdvance).Insert(qvString(u"xy"));
+  ASSERT_EQ(Texts(*d), (std::vector<std::string>{"abcxy def", "ghi", "jkl", "mno", "pqr"}));
+  for (unsigned i = 1; i < d->LineCount(); ++i) EXPECT_EQ(d->Line(i), before[i]) << i;
+  const qvTextDispLine& first = *d->Line(0);
+  ASSERT_FALSE(host.invalidated.empty());
+  for (size_t i = 0; i < host.invalidated.size(); ++i) {
+    const std::string& r = host.invalidated[i];
+    EXPECT_NE(r.find("," + GfxText(first.Top()) + " "), std::string::npos) << i << " " << r;
+    EXPECT_NE(r.find("," + GfxText(first.Bottom()) + " erase "), std::string::npos) << i << " " << r;
+  }
+}
+
 // A block width set to its own value does not reformat; a new one does.
 TEST(Display, BlockWidthToItsOwnValue) {
   SansFont sans;

@@ -11,6 +11,7 @@
 #include "lib/graphics/msenv.h"
 #include "lib/platform/tests/scratch_dir.h"
 #include "lib/richtext/testing/call_sink.h"
+#include "lib/richtext/text_field.h"
 #include "lib/textlayout/disp_str.h"
 #include "lib/textlayout/display.h"
 #include "lib/textlayout/editor.h"
@@ -239,6 +240,46 @@ TEST_F(Editing, MoveToAPointOnNoLine) {
   EXPECT_EQ(e.MoveTo(qvCoordPair(In(0), In(0)), 0), 0);
   EXPECT_EQ(e.Range().Start().Index(), 1u);
   EXPECT_EQ(e.Range().End().Index(), 2u);
+}
+
+// A click on a field's text puts the caret in the field (its stream, at the clicked
+// character boundary, with the window caret at the font's x there); a click on the text
+// after the field leaves it again; an extended selection stays in its own stream.
+TEST_F(Editing, MoveToAPointInAField) {
+  const HWND window = qvCreateWindow(400, 300, 32, nullptr, nullptr);
+  {
+    qvGfxMsEnv env(window, 0);
+    auto s = Shown(u"abcd");
+    const qvTextField model(qvString(u"xyz"));
+    qvTextField* field = qvTextPosn(s.get(), CharIndex(*s, 2), qvTextPosnBase::PosnAdvance).Insert(&model);
+    ASSERT_NE(field, nullptr);
+    const qvUnitSpan y = s->TextDisplay()->Line(0)->Top() + Pt(3);
+    qvTextEditor e = Selecting(*s, 0, 0, &env);
+    struct Case {
+      int32_t x;
+      int extend;
+      qvTextStream* stream;
+      unsigned chars;  // the characters of that stream before the caret
+      int32_t caretX;  // the window caret's x, or -1 for a selection
+    } cases[] = {
+        {W::Width(u"abx") + 20, 0, field, 1, W::Width(u"abx")},
+        {W::Width(u"abxy") - 20, 0, field, 2, W::Width(u"abxy")},
+        {W::Width(u"abxyzc") + 20, 0, s.get(), 3, W::Width(u"abxyzc")},
+        {W::Width(u"a") + 20, 0, s.get(), 1, W::Width(u"a")},
+        {W::Width(u"abx") + 20, 1, s.get(), 2, -1},
+    };
+    for (size_t i = 0; i < std::size(cases); ++i) {
+      const Case& c = cases[i];
+      ASSERT_EQ(e.MoveTo(qvCoordPair(In72(c.x), y), c.extend), 1) << i;
+      EXPECT_EQ(e.Range().Stream(), c.stream) << i;
+      EXPECT_EQ(e.Range().Loose().Index(), CharIndex(*c.stream, c.chars - 1) + 1) << i;
+      QVCARETINFO caret{};
+      ASSERT_TRUE(qvGetCaretInfo(&caret)) << i;
+      EXPECT_EQ(caret.visible, c.caretX >= 0) << i;
+      if (c.caretX >= 0) EXPECT_EQ(caret.x, Px(c.caretX)) << i;
+    }
+  }
+  qvDestroyWindow(window);
 }
 
 // A copy starts with an empty saved extent; assignment copies it.
