@@ -11,6 +11,7 @@
 #endif
 #ifdef QV_ASAN
 #include <sanitizer/asan_interface.h>
+#include <sanitizer/lsan_interface.h>
 #endif
 
 namespace {
@@ -23,6 +24,21 @@ void Poison(void* p, std::size_t n) {
   ASAN_POISON_MEMORY_REGION(p, n);
 #else
   (void)p, (void)n;
+#endif
+}
+
+// The leak checker does not look into a loaded library's thread-local data, where a
+// thread's waiting blocks start their chain: without being told, it reports every waiting
+// block as lost whenever it checks before the thread ends (the fuzzers check after each
+// input). The blocks stay chained through their first words, left unpoisoned for it.
+void WatchPool(const void* pool, std::size_t n, bool watch) {
+#ifdef QV_ASAN
+  if (watch)
+    __lsan_register_root_region(pool, n);
+  else
+    __lsan_unregister_root_region(pool, n);
+#else
+  (void)pool, (void)n, (void)watch;
 #endif
 }
 
@@ -53,6 +69,7 @@ struct PoolClose {
   ~PoolClose() {
     Pool& pool = t_pool;
     pool.closed = true;
+    if (pool.armed) WatchPool(&pool, sizeof pool, false);
     for (std::size_t k = 0; k < kClasses; ++k) {
       while (void* p = pool.head[k]) {
         Unpoison(p, ClassBytes(k));
@@ -99,11 +116,14 @@ void Give(void* p, std::size_t size) noexcept {
   if (!pool.armed) {
     pool.armed = true;
     t_close.armed = true;  // registers the thread's close
+    WatchPool(&pool, sizeof pool, true);
   }
   *static_cast<void**>(p) = pool.head[k];
   pool.head[k] = p;
   ++pool.count[k];
-  Poison(p, ClassBytes(k));
+  // All but the first word, which chains the block: the leak checker follows no pointer
+  // through poisoned memory.
+  Poison(static_cast<char*>(p) + sizeof(void*), ClassBytes(k) - sizeof(void*));
 }
 
 }  // namespace qv_small_blocks
