@@ -221,12 +221,13 @@ void qvTextStream::PosnDelete(qvTextPosnBase& p, unsigned count, int raw) {
   SuppressFormat(1);
   qvExDeleter unsuppress(qvExDeleterMethod1<qvTextStream, int>(this, &qvTextStream::SuppressFormat, 0));
   {
+    // One change, merged once at its end: a merging pass between the two deletions could
+    // fold the surviving attribute item into its neighbours (or drop it as equal to the
+    // attribute in force) and leave the text behind the span under the items in front.
     qvTextUndo undo(*this);
-    DeleteRaw(undo, k + 1, after, UpdateAll);
-  }
-  {
-    qvTextUndo undo(*this);
-    DeleteRaw(undo, index, before, UpdateAll);
+    DeleteRaw(undo, k + 1, after, UpdateNoMerge);
+    if (before != 0) DeleteRaw(undo, index, before, UpdateAll);
+    else CompleteUpdate(undo, UpdateAll, 0, index, 0);
   }
   range.Tighten();
   if (range.Start().Index() < index) {
