@@ -57,11 +57,13 @@ void qvTextStream::InsertItem(qvTextPosnBase& p, qvTextStrItem* item, int fitChe
     guard.Release();  // PlaceItem stores the item before anything in it can raise
     result = PlaceItem(undo, index, item, UpdateAll);
   }
-  if (fitCheck && !result) {
-    qvTextPosnBase at(this, index, qvTextPosnBase::PosnAdvance);
-    PosnDelete(at, n, 0);
-    QvExThrow(qvTextMsg::kDoesNotFit);
-  }
+  if (fitCheck && !result) NoLongerFits(index, n);
+}
+
+void qvTextStream::NoLongerFits(unsigned index, unsigned n) {
+  qvTextPosnBase at(this, index, qvTextPosnBase::PosnAdvance);
+  PosnDelete(at, n, 0);
+  QvExThrow(qvTextMsg::kDoesNotFit);
 }
 
 void qvTextStream::PosnInsert(qvTextPosnBase& p, char16_t ch) {
@@ -109,6 +111,16 @@ void qvTextStream::PosnInsert(qvTextPosnBase& p, const qvTextStream& other) {
   InsertTest(other.CurrentSize());
   if (!allowNewLines_ && other.AnyNewLines()) QvExThrow(qvTextMsg::kNewLineBanned);
   const unsigned index = p.Index() > total_ ? total_ : p.Index();
+  const std::vector<qvTextStrItem*> clones = CloneItems(other);
+  int result = 1;
+  {
+    qvTextUndo undo(*this);
+    result = PlaceClones(undo, index, clones);
+  }
+  if (!result) QvExThrow(qvTextMsg::kDoesNotFit);
+}
+
+std::vector<qvTextStrItem*> qvTextStream::CloneItems(const qvTextStream& other) const {
   std::vector<qvTextStrItem*> clones;
   try {
     const qvPtrArray<qvTextStrItem*>& from = other.arrays_->items;
@@ -117,44 +129,45 @@ void qvTextStream::PosnInsert(qvTextPosnBase& p, const qvTextStream& other) {
     for (qvTextStrItem* c : clones) c->Release();
     throw;
   }
-  int result = 1;
-  {
-    qvTextUndo undo(*this);
-    qvPtrArray<qvTextStrItem*>& items = arrays_->items;
-    qvTextPosnBase at;
-    at.SetStream(this);
-    PosnUpdateStreamLoc(at, index);
-    Changed();
-    uint32_t k = at.ItemIndex();
-    if (at.Offset() != 0) {
-      qvTextStrItem* whole = items[k];
-      qvTextStrItem *left = nullptr, *right = nullptr;
-      whole->Split(at.Offset(), left, right);
-      items[k] = left;
-      items.InsertAfter(k, right);
-      whole->Release();
-      ++k;
-    }
-    const uint32_t count = items.Count();
-    unsigned n = 0;
-    try {
-      for (size_t j = 0; j < clones.size(); ++j) items.InsertBefore(k + static_cast<uint32_t>(j), clones[j]);
-      for (qvTextStrItem* c : clones) {
-        undo.RecordInsert(index + n, c);
-        n += c->Length();
-      }
-    } catch (...) {
-      // The array gets its old items back; the clones go.
-      while (items.Count() > count) items.RemoveAt(k);
-      for (qvTextStrItem* c : clones) c->Release();
-      throw;
-    }
-    CompleteUpdate(undo, UpdateAll, 1, index, n);
-    if (display_) result = display_->UpdateOther(this, index);
-    UpdateNotification();
-    SetEmbedPositions();
+  return clones;
+}
+
+int qvTextStream::PlaceClones(qvTextUndo& undo, unsigned index, const std::vector<qvTextStrItem*>& clones) {
+  qvPtrArray<qvTextStrItem*>& items = arrays_->items;
+  qvTextPosnBase at;
+  at.SetStream(this);
+  PosnUpdateStreamLoc(at, index);
+  Changed();
+  uint32_t k = at.ItemIndex();
+  if (at.Offset() != 0) {
+    qvTextStrItem* whole = items[k];
+    qvTextStrItem *left = nullptr, *right = nullptr;
+    whole->Split(at.Offset(), left, right);
+    items[k] = left;
+    items.InsertAfter(k, right);
+    whole->Release();
+    ++k;
   }
-  if (!result) QvExThrow(qvTextMsg::kDoesNotFit);
+  const uint32_t count = items.Count();
+  unsigned n = 0;
+  try {
+    for (size_t j = 0; j < clones.size(); ++j) items.InsertBefore(k + static_cast<uint32_t>(j), clones[j]);
+    for (qvTextStrItem* c : clones) {
+      undo.RecordInsert(index + n, c);
+      n += c->Length();
+    }
+  } catch (...) {
+    // The array gets its old items back; the clones go.
+    while (items.Count() > count) items.RemoveAt(k);
+    for (qvTextStrItem* c : clones) c->Release();
+    throw;
+  }
+  CompleteUpdate(undo, UpdateAll, 1, index, n);
+  int result = 1;
+  if (display_) result = display_->UpdateOther(this, index);
+  UpdateNotification();
+  SetEmbedPositions();
+  return result;
 }
 
 void qvTextStream::DeleteRaw(qvTextUndo& undo, unsigned index, unsigned count, int code) {
@@ -221,12 +234,13 @@ void qvTextStream::PosnDelete(qvTextPosnBase& p, unsigned count, int raw) {
   SuppressFormat(1);
   qvExDeleter unsuppress(qvExDeleterMethod1<qvTextStream, int>(this, &qvTextStream::SuppressFormat, 0));
   {
+    // One change, merged once at its end: a merging pass between the two deletions could
+    // fold the surviving attribute item into its neighbours (or drop it as equal to the
+    // attribute in force) and leave the text behind the span under the items in front.
     qvTextUndo undo(*this);
-    DeleteRaw(undo, k + 1, after, UpdateAll);
-  }
-  {
-    qvTextUndo undo(*this);
-    DeleteRaw(undo, index, before, UpdateAll);
+    DeleteRaw(undo, k + 1, after, UpdateNoMerge);
+    if (before != 0) DeleteRaw(undo, index, before, UpdateAll);
+    else CompleteUpdate(undo, UpdateAll, 0, index, 0);
   }
   range.Tighten();
   if (range.Start().Index() < index) {
@@ -242,22 +256,36 @@ void qvTextStream::PosnDelete(qvTextPosnBase& p, unsigned count, int raw) {
   unsuppress.Delete();
 }
 
-// The span goes without merging and with the pending range kept; the insertion completes
-// and merges as usual (with nothing to insert, the merging pass runs on its own).
+int qvTextStream::ReplaceSpan(unsigned index, unsigned count, const std::function<int(qvTextUndo&)>& insert) {
+  qvTextUndo undo(*this);
+  DeleteRaw(undo, index, count, UpdateRaw);
+  try {
+    return insert(undo);
+  } catch (...) {
+    CompleteUpdate(undo, UpdateAll, 0, index, 0);
+    throw;
+  }
+}
+
 void qvTextStream::RangeReplace(qvTextPosnBase& at, unsigned count, const qvString& text, int) {
   if (!arrays_) return;
-  const unsigned index = at.Index();
-  {
-    qvTextUndo undo(*this);
-    DeleteRaw(undo, index, count, UpdateRaw);
-  }
-  qvTextPosnBase there(this, index, qvTextPosnBase::PosnAdvance);
-  if (!text.IsEmpty()) {
-    PosnInsert(there, text);
-  } else {
-    qvTextUndo undo(*this);
-    CompleteUpdate(undo, UpdateAll, 0, index, 0);
-  }
+  const unsigned index = at.Index() > total_ ? total_ : at.Index();
+  unsigned n = 0;
+  const int result = ReplaceSpan(index, count, [&](qvTextUndo& undo) {
+    if (!text.IsEmpty() && !allowNewLines_ && text.CharInString(u'\n')) QvExThrow(qvTextMsg::kNewLineBanned);
+    auto* item = text.IsEmpty() ? nullptr : new qvTextStrText(text);
+    if (!item || item->Length() == 0) {
+      if (item) item->Release();
+      CompleteUpdate(undo, UpdateAll, 0, index, 0);
+      return 1;
+    }
+    qvExDeleter guard(qvExDeleterMethod0<qvTextStrItem>(item, &qvTextStrItem::Release));
+    n = item->Length();
+    InsertTest(n);
+    guard.Release();  // PlaceItem stores the item before anything in it can raise
+    return PlaceItem(undo, index, item, UpdateAll);
+  });
+  if (!result) NoLongerFits(index, n);
 }
 
 void qvTextStream::RangeReplace(qvTextPosnBase& at, unsigned count, const qvTextStream& other, int raw) {
@@ -267,18 +295,17 @@ void qvTextStream::RangeReplace(qvTextPosnBase& at, unsigned count, const qvText
     RangeReplace(at, count, copy, raw);
     return;
   }
-  const unsigned index = at.Index();
-  {
-    qvTextUndo undo(*this);
-    DeleteRaw(undo, index, count, UpdateRaw);
-  }
-  qvTextPosnBase there(this, index, qvTextPosnBase::PosnAdvance);
-  if (other.Total() != 0) {
-    PosnInsert(there, other);
-  } else {
-    qvTextUndo undo(*this);
-    CompleteUpdate(undo, UpdateAll, 0, index, 0);
-  }
+  const unsigned index = at.Index() > total_ ? total_ : at.Index();
+  const int result = ReplaceSpan(index, count, [&](qvTextUndo& undo) {
+    if (other.Total() == 0) {
+      CompleteUpdate(undo, UpdateAll, 0, index, 0);
+      return 1;
+    }
+    InsertTest(other.CurrentSize());
+    if (!allowNewLines_ && other.AnyNewLines()) QvExThrow(qvTextMsg::kNewLineBanned);
+    return PlaceClones(undo, index, CloneItems(other));
+  });
+  if (!result) QvExThrow(qvTextMsg::kDoesNotFit);
 }
 
 void qvTextStream::SetEmbedPositions() {

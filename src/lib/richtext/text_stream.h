@@ -14,6 +14,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <vector>
 
@@ -205,6 +206,19 @@ class qvTextStream : public qvArchObj, public qvUndoObj {
   // Stores item at index (splitting a text item), records it, completes the insertion with
   // code and tells the display; the display's answer, 1 without display.
   int PlaceItem(qvTextUndo& undo, unsigned index, qvTextStrItem* item, int code);
+  // Takes the n positions of a refused insertion at index out again and raises 18439.
+  [[noreturn]] void NoLongerFits(unsigned index, unsigned n);
+  // Clones of other's items but its end item, bound to this stream's graphic source.
+  std::vector<qvTextStrItem*> CloneItems(const qvTextStream& other) const;
+  // Stores clones (taken over, released on failure) at index under undo, records and
+  // completes the insertion and tells the display; the display's answer.
+  int PlaceClones(qvTextUndo& undo, unsigned index, const std::vector<qvTextStrItem*>& clones);
+  // Replacing: the count positions at index go without merging and with the pending range
+  // kept, then insert adds what replaces them and completes the edit, all under one
+  // recorder: one change that starts and ends merged (a replay merges at the end of every
+  // change, so a change ending on the unmerged span would not be walked back). insert's
+  // answer is returned; when it raises, the merging pass still runs.
+  int ReplaceSpan(unsigned index, unsigned count, const std::function<int(qvTextUndo&)>& insert);
   void DeleteRaw(qvTextUndo& undo, unsigned index, unsigned count, int code);
   void CompleteUpdate(qvTextUndo& undo, int code, int insertion, unsigned index, unsigned n);
   // Attached positions moved for n positions inserted or deleted at index (not resolved).

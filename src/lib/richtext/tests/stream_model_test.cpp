@@ -304,6 +304,6 @@ TEST_P(StreamModel, RandomEditsMatchTheModel) {
   s.UndoContext(nullptr);
 }
 
-INSTANTIATE_TEST_SUITE_P(Seeds, StreamModel, ::testing::Values(1u, 2u, 3u, 4u, 5u, 6u, 7u, 8u));
+INSTANTIATE_TEST_SUITE_P(Seeds, StreamModel, ::testing::Values(1u, 2u, 3u, 4u, 5u, 6u, 7u, 8u, 27u, 79u, 113u, 131u, 186u));
 
 }  // namespace

@@ -97,6 +97,61 @@ TEST(TextStream, EditsLeaveMergedItems) {
   }
 }
 
+// A span that holds attribute items deleted ahead: its last attribute change survives, so
+// the character behind the span keeps its weight and left indent (twips).
+TEST(TextStream, DeletingASpanKeepsTheLookBehindIt) {
+  auto weighted = [](int weight) {
+    qvTextAttr a;
+    a.Weight(weight);
+    return a;
+  };
+  auto indented = [](int twips) {
+    qvTextAttr a;
+    a.MarginL(Twip(twips));
+    return a;
+  };
+  struct Case {
+    const char* what;
+    std::function<void(qvTextStream&)> build;
+    unsigned from, count;
+    const char* text;
+    int weight, indent;  // of the last character
+  };
+  const Case cases[] = {
+      {"the last change folds with the restore behind it into the attribute in front",
+       [&](qvTextStream& s) {
+         s.Append(qvString(u"pstq"));
+         qvTextRange(&s, 0, 0xFFFFFFFF).Attribute(weighted(400), 0);
+         qvTextRange(&s, 2, 5).Attribute(weighted(700), 0);  // A p A s t q
+         qvTextRange(&s, 4, 5).Attribute(weighted(400), 0);  // A p A s A t A q
+       },
+       2, 4, "pq", 700, 0},
+      {"an empty indented paragraph joined to the next one",
+       [&](qvTextStream& s) {
+         s.Append(qvString(u"st"));
+         qvTextRange(&s, 0, 0xFFFFFFFF).Attribute(weighted(400), 0);
+         qvTextPosnBase(&s, 0xFFFFFFFF, qvTextPosnBase::PosnAdvance).InsertPara();
+         s.Append(qvString(u"ar"));
+         qvTextPosnBase(&s, 1, qvTextPosnBase::PosnAdvance).InsertPara();  // A P s t P a r
+         qvTextRange(&s, 1, 2).Attribute(indented(720), 0);                 // A P A s t P a r
+         qvTextRange(&s, 4, 5).Attribute(weighted(700), 0);                 // A P A s A t A P a r
+       },
+       1, 5, "\n\nar", 400, 0},
+  };
+  for (size_t i = 0; i < std::size(cases); ++i) {
+    qvTextStream s;
+    cases[i].build(s);
+    const std::string before = Items(s);
+    qvTextPosnBase(&s, cases[i].from, qvTextPosnBase::PosnAdvance).DeleteAhead(cases[i].count, 0);
+    EXPECT_EQ(Plain(s), cases[i].text) << i << " " << cases[i].what << " " << before;
+    qvTextAttr last(qvTextPosnBase(&s, s.Total() - 1, qvTextPosnBase::PosnAdvance).Attribute());
+    last.AddDisabled(qvTextAttr::DefaultAttr(1, 0));
+    EXPECT_EQ(last.Weight(), cases[i].weight) << i << " " << cases[i].what << " " << before << " / " << Items(s);
+    EXPECT_EQ(last.MarginL().ValueAsUnit(qvUnitSpan::UnitPoint) / 50, cases[i].indent)
+        << i << " " << cases[i].what << " " << before << " / " << Items(s);
+  }
+}
+
 // The refused edits raise their message and leave the stream as it was.
 TEST(TextStream, RefusedEditsLeaveItUnchanged) {
   struct Case {

@@ -70,6 +70,47 @@ TEST(TextUndo, AttributesParagraphsAndFieldsComeBack) {
   EXPECT_EQ(Items(j.stream), afterItems);
 }
 
+// A replacement whose deletion leaves two attribute items side by side ("x" in
+// A p A x A y goes, "RR" comes in front of the second one): undone and redone whole.
+TEST(TextUndo, AReplacementBetweenAttributeItemsComesBack) {
+  auto weighted = [](int weight) {
+    qvTextAttr a;
+    a.Weight(weight);
+    return a;
+  };
+  struct Case {
+    const char* what;
+    std::function<void(qvTextRange&)> replace;
+    const char* text;
+  };
+  const Case cases[] = {
+      {"by text", [](qvTextRange& r) { r.Replace(qvString(u"RR"), 0); }, "pRRy"},
+      {"by a stream", [](qvTextRange& r) { r.Replace(qvTextStream(qvString(u"RR")), 0); }, "pRRy"},
+      {"by nothing", [](qvTextRange& r) { r.Replace(qvString(), 0); }, "py"},
+  };
+  for (size_t i = 0; i < std::size(cases); ++i) {
+    Journalled j(u"pxy");
+    qvTextRange(&j.stream, 0, 0xFFFFFFFF).Attribute(weighted(400), 0);
+    qvTextRange(&j.stream, 2, 3).Attribute(weighted(700), 0);  // A p A x A y
+    const qvTextStream before(j.stream);
+    const std::string beforeItems = Items(j.stream);
+    j.Mark(u"replace");
+    qvTextRange r(&j.stream, 3, 4);
+    cases[i].replace(r);
+    ASSERT_EQ(Plain(j.stream), cases[i].text) << i << " " << cases[i].what;
+    const qvTextStream after(j.stream);
+    const std::string afterItems = Items(j.stream);
+    j.context.Undo(1, 0);
+    EXPECT_TRUE(j.stream == before) << i << " " << cases[i].what << " " << Items(j.stream);
+    EXPECT_EQ(Items(j.stream), beforeItems) << i << " " << cases[i].what;
+    EXPECT_EQ(qvTextPosnBase(&j.stream, 3, qvTextPosnBase::PosnAdvance).Attribute().Weight(), 700)
+        << i << " " << cases[i].what << " " << Items(j.stream);
+    j.context.Redo(1);
+    EXPECT_TRUE(j.stream == after) << i << " " << cases[i].what << " " << Items(j.stream);
+    EXPECT_EQ(Items(j.stream), afterItems) << i << " " << cases[i].what;
+  }
+}
+
 TEST(TextUndo, AnEmbeddedObjectsContextFollowsIt) {
   Journalled j(u"ab");
   TestEmbed object(5);
