@@ -152,8 +152,9 @@ class qvString {
   int AllUnits(uint32_t start, uint32_t count, Test test) const;
   void MapCase(uint32_t start, uint32_t count, int upper);
 
-  uint32_t length_;
+  // The block first, then the two counts side by side: 16 bytes, not 24.
   qvStringBlock* block_;
+  uint32_t length_;
   uint32_t flags_;
 };
 

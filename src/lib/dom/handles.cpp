@@ -82,7 +82,7 @@ qvDomNode qvDomNode::removeChild(const qvDomNode& oldChild) {
 
 qvDomNode qvDomNode::cloneNode(int deep) const { return qvDomNode(getImpl()->cloneNode(deep)); }
 
-qvPeer qvDomNode::getPeer() const { return getImpl()->getPeerList().item(0); }
+qvPeer qvDomNode::getPeer() const { return getImpl()->firstPeer(); }
 void qvDomNode::setTransientFlag(int on) { getImpl()->setFlag(qvNodeImpl::kTransient, on); }
 int qvDomNode::getTransientFlag() const { return getImpl()->flag(qvNodeImpl::kTransient); }
 

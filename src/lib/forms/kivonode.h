@@ -16,6 +16,7 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
 
 #include "lib/core/objlist.h"
 #include "lib/core/qvstring.h"
@@ -37,6 +38,13 @@ class qvStreamFile;
 
 // A node's identity path: one full-width identity per ancestor, root first, own last.
 using KivoNodeID = qvStorage<intptr_t>;
+
+// The path a node computed last and the tree generation it holds for; made when a path is
+// first asked for (by the model's listeners), which most nodes of a loaded document never are.
+struct KivoNodeIdCache {
+  KivoNodeID path{4};
+  uint64_t generation = 0;
+};
 
 class KivoNodeImpl : public KivoObjectImpl {
  public:
@@ -75,7 +83,7 @@ class KivoNodeImpl : public KivoObjectImpl {
   // Properties, names and schema questions (node_properties.cpp, node_schema.cpp).
   virtual qvString getName();
   virtual void setName(const qvString& name);
-  virtual void isTransparent(int flag) { transparent_ = flag; }
+  virtual void isTransparent(int flag) { transparent_ = flag != 0; }
   virtual int isTransparent() const { return transparent_; }
   // A new node of this class from the owning model, with the specified attributes but
   // "id" and, when deep, clones of the children.
@@ -125,7 +133,7 @@ class KivoNodeImpl : public KivoObjectImpl {
   void isTransient(int flag);
   int isTransientAttribute(const qvString& name) const;
   void isTransientAttribute(const qvString& name, int flag);
-  void setMapped(int flag) { mapped_ = flag; }
+  void setMapped(int flag) { mapped_ = flag != 0; }
   int isMapped() const { return mapped_; }
 
   KivoNode getChildByType(const qvString& className) const;
@@ -187,15 +195,16 @@ class KivoNodeImpl : public KivoObjectImpl {
   // Made empty, without a block: most nodes are leaves.
   qvObjArrayList children_{0u};
   KivoNodeImpl* parent_ = nullptr;
-  int32_t transparent_ = 0;
   KivoModelImpl* model_ = nullptr;
-  KivoNodeID ids_{4};
-  uint64_t idsGeneration_ = 0;
-  int32_t defaultProperty_ = 0;
-  int32_t mapped_ = 0;
+  std::unique_ptr<KivoNodeIdCache> ids_;
+  // Flags of one byte each, side by side: a model holds a node for every element and value
+  // of its document.
+  int8_t transparent_ = 0;
+  int8_t defaultProperty_ = 0;
+  int8_t mapped_ = 0;
   // Set when a release walk unbound this node; the walks of later releases below it stop
   // here, so releasing a deep tree is not quadratic.
-  int32_t unbound_ = 0;
+  int8_t unbound_ = 0;
 };
 
 class KivoNode : public KivoObject {

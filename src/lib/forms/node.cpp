@@ -62,7 +62,7 @@ KivoNodeImpl::~KivoNodeImpl() {
 const qvString& KivoNodeImpl::getClassName() const { return Kivo::nodeTag(); }
 
 void KivoNodeImpl::unbindPeer() {
-  if (!peer_.isNull() && !peer_.getPeerList().isNull()) peer_.removePeer(KivoNode(this));
+  if (!peer_.isNull() && peer_.hasPeers()) peer_.removePeer(KivoNode(this));
 }
 
 void KivoNodeImpl::unreferenced() {
@@ -117,8 +117,9 @@ void KivoNodeImpl::updateFromPeer(qvObjWrap, qvPeer::eEventType type, const qvSt
 }
 
 void KivoNodeImpl::isDefaultProperty(int flag) {
+  flag = flag != 0;
   if (flag == defaultProperty_) return;
-  defaultProperty_ = flag;
+  defaultProperty_ = static_cast<int8_t>(flag);
   if (peer_.isNull()) return;
   if (flag) {
     qvDomNode domParent = peer_.getParentNode();

@@ -5,6 +5,7 @@
 // the imported copy (the two subtrees are walked in step), so that the forms tree and the
 // document it saves stay one: left on the old document, later edits would be lost on save.
 #include <atomic>
+#include <memory>
 #include <unordered_map>
 #include <vector>
 
@@ -256,15 +257,17 @@ std::atomic<uint64_t> g_treeGeneration{1};
 
 const KivoNodeID& KivoNodeImpl::getNodeID() {
   const uint64_t now = g_treeGeneration.load(std::memory_order_relaxed);
-  if (ids_.Count() == 0 || idsGeneration_ != now) {
+  if (!ids_) ids_ = std::make_unique<KivoNodeIdCache>();
+  KivoNodeID& ids = ids_->path;
+  if (ids.Count() == 0 || ids_->generation != now) {
     std::vector<intptr_t> path;
     for (KivoNodeImpl* at = this; at; at = at->parent_) path.push_back(at->hashcode());
-    ids_.Free();
-    ids_.Reserve(static_cast<uint32_t>(path.size()));
-    for (auto it = path.rbegin(); it != path.rend(); ++it) ids_.Append(*it);
-    idsGeneration_ = now;
+    ids.Free();
+    ids.Reserve(static_cast<uint32_t>(path.size()));
+    for (auto it = path.rbegin(); it != path.rend(); ++it) ids.Append(*it);
+    ids_->generation = now;
   }
-  return ids_;
+  return ids;
 }
 
 void KivoNodeImpl::invalidateNodeIDs() { g_treeGeneration.fetch_add(1, std::memory_order_relaxed); }

@@ -1,5 +1,6 @@
 #include "lib/platform/peer.h"
 
+#include <memory>
 #include <vector>
 
 #include "lib/core/qvexception.h"
@@ -19,6 +20,7 @@ qvPeerImpl* qvPeer::peerImpl() const { return static_cast<qvPeerImpl*>(const_cas
 void qvPeer::addPeer(qvPeer peer) { peerImpl()->addPeer(peer); }
 void qvPeer::removePeer(qvPeer peer) { peerImpl()->removePeer(peer); }
 qvPeerList qvPeer::getPeerList() const { return peerImpl()->getPeerList(); }
+int qvPeer::hasPeers() const { return peerImpl()->hasPeers(); }
 
 void qvPeer::updateFromPeer(qvObjWrap source, eEventType type, const qvString& name, qvObjWrap object) {
   peerImpl()->updateFromPeer(source, type, name, object);
@@ -146,6 +148,74 @@ unsigned qvPeerListImpl::getLength() const {
 
 // ---- qvPeerImpl
 
+void qvPeerImpl::linkAdd(Links& links, qvPeerImpl* p) {
+  if (links == 0) {
+    links = reinterpret_cast<Links>(p);
+    return;
+  }
+  qvPeerList* list = linkList(links);
+  if (!list) {
+    auto* one = reinterpret_cast<qvPeerImpl*>(links);
+    if (one == p) return;
+    auto made = std::make_unique<qvPeerList>();
+    made->addObject(one);
+    made->addObject(p);
+    links = reinterpret_cast<Links>(made.release()) | 1u;
+    return;
+  }
+  list->addObject(p);
+}
+
+int qvPeerImpl::linkRemove(Links& links, const qvPeerImpl* p) {
+  if (links == 0 || !p) return 0;
+  qvPeerList* list = linkList(links);
+  if (!list) {
+    if (reinterpret_cast<qvPeerImpl*>(links) != p) return 0;
+    links = 0;
+    return 1;
+  }
+  const int removed = list->removeObject(p);
+  if (list->isNull()) {
+    delete list;
+    links = 0;
+  }
+  return removed;
+}
+
+void qvPeerImpl::linkRemoveFirst(Links& links) {
+  qvPeerList* list = linkList(links);
+  if (!list) {
+    links = 0;
+    return;
+  }
+  list->remove(0u);
+  if (list->isNull()) {
+    delete list;
+    links = 0;
+  }
+}
+
+int qvPeerImpl::linkHolds(Links links, const qvPeerImpl* p) {
+  if (links == 0) return 0;
+  qvPeerList* list = linkList(links);
+  return list ? list->holds(p) : reinterpret_cast<const qvPeerImpl*>(links) == p;
+}
+
+qvPeerImpl* qvPeerImpl::linkFirst(Links links) {
+  qvPeerList* list = linkList(links);
+  if (!list) return reinterpret_cast<qvPeerImpl*>(links);
+  return list->node()->peer_;
+}
+
+void qvPeerImpl::linkSnapshot(Links links, std::vector<qvPeerImpl*>& out) {
+  qvPeerList* list = linkList(links);
+  if (!list) {
+    if (links != 0) out.push_back(reinterpret_cast<qvPeerImpl*>(links));
+    return;
+  }
+  for (qvPeerList at = *list; !at.isNull(); at = at.getNext()) out.push_back(at.node()->peer_);
+}
+
 qvPeerImpl::~qvPeerImpl() {
   setGuard();
   unlinkAll();
@@ -153,39 +223,49 @@ qvPeerImpl::~qvPeerImpl() {
 
 void qvPeerImpl::unlinkAll() {
   // Raw pointers only: taking handles on the other objects could end them here.
-  while (!notifiers_.isNull()) {
-    qvPeerImpl* x = notifiers_.node()->peer_;
-    if (x) x->peers_.removeObject(this);
-    notifiers_.remove(0u);
+  while (notifiers_ != 0) {
+    qvPeerImpl* x = linkFirst(notifiers_);
+    if (x) linkRemove(x->peers_, this);
+    linkRemoveFirst(notifiers_);
   }
-  while (!peers_.isNull()) {
-    qvPeerImpl* y = peers_.node()->peer_;
-    if (y) y->notifiers_.removeObject(this);
-    peers_.remove(0u);
+  while (peers_ != 0) {
+    qvPeerImpl* y = linkFirst(peers_);
+    if (y) linkRemove(y->notifiers_, this);
+    linkRemoveFirst(peers_);
   }
 }
 
 void qvPeerImpl::updateFromPeer(qvObjWrap, qvPeer::eEventType, const qvString&, qvObjWrap) {}
 
+qvPeerList qvPeerImpl::getPeerList() const {
+  std::vector<qvPeerImpl*> members;
+  linkSnapshot(peers_, members);
+  qvPeerList copy;
+  for (qvPeerImpl* p : members) copy.addObject(p);
+  return copy;
+}
+
+qvPeer qvPeerImpl::firstPeer() const { return peers_ == 0 ? qvPeer() : qvPeer(linkFirst(peers_)); }
+
 void qvPeerImpl::addPeer(qvPeer& peer) {
   if (peer.isNull()) return;
-  peer.peerImpl()->notifiers_.addObject(this);
-  peers_.addObject(peer.peerImpl());
+  linkAdd(peer.peerImpl()->notifiers_, this);
+  linkAdd(peers_, peer.peerImpl());
 }
 
 void qvPeerImpl::removePeer(const qvPeer& peer) {
   if (peer.isNull()) return;
   qvPeerImpl* p = peer.peerImpl();
-  p->notifiers_.removeObject(this);
-  peers_.removeObject(p);
+  linkRemove(p->notifiers_, this);
+  linkRemove(peers_, p);
 }
 
 void qvPeerImpl::notifyPeer(qvPeer::eEventType type, qvString name, qvObjWrap object) {
   std::vector<qvPeerImpl*> snapshot;
-  for (qvPeerList at = peers_; !at.isNull(); at = at.getNext()) snapshot.push_back(at.node()->peer_);
+  linkSnapshot(peers_, snapshot);
   qvObjWrap source(this);
   for (qvPeerImpl* p : snapshot) {
-    if (!p || !peers_.holds(p)) continue;
+    if (!p || !linkHolds(peers_, p)) continue;
     qvPeer(p).updateFromPeer(source, type, name, object);
   }
 }

@@ -9,6 +9,7 @@
 #pragma once
 
 #include <cstdint>
+#include <vector>
 
 #include "lib/core/qvobjimpl.h"
 #include "lib/core/small_blocks.h"
@@ -40,6 +41,8 @@ class qvPeer : public qvObjWrap {
   void addPeer(qvPeer peer);
   void removePeer(qvPeer peer);
   class qvPeerList getPeerList() const;
+  // Whether this object notifies anyone (without making a list).
+  int hasPeers() const;
   void updateFromPeer(qvObjWrap source, eEventType type, const qvString& name, qvObjWrap object);
 
  protected:
@@ -136,13 +139,29 @@ class qvPeerImpl : public qvObjImpl {
   // Tells every peer, in list order, each once; a peer taken out of the list meanwhile is
   // skipped.
   void notifyPeer(qvPeer::eEventType type, qvString name, qvObjWrap object);
-  qvPeerList getPeerList() const { return peers_; }
+  // The objects notified, in order, as a list of their own: changing it changes no link.
+  qvPeerList getPeerList() const;
+  // The first object notified (null for none), without making a list.
+  qvPeer firstPeer() const;
+  int hasPeers() const { return peers_ != 0; }
 
  protected:
   // Undoes every link of this object, both directions.
   void unlinkAll();
 
  private:
-  qvPeerList peers_;
-  qvPeerList notifiers_;
+  // One side's links: 0 for none, the address of the one linked object, or, with the low
+  // bit set, a list (qvPeerList on the heap) for two or more. Nearly every object of a
+  // loaded document is linked with exactly one other, so most never need a list node.
+  using Links = uintptr_t;
+  static void linkAdd(Links& links, qvPeerImpl* p);
+  static int linkRemove(Links& links, const qvPeerImpl* p);
+  static void linkRemoveFirst(Links& links);
+  static int linkHolds(Links links, const qvPeerImpl* p);
+  static qvPeerImpl* linkFirst(Links links);
+  static void linkSnapshot(Links links, std::vector<qvPeerImpl*>& out);
+  static qvPeerList* linkList(Links links) { return (links & 1u) ? reinterpret_cast<qvPeerList*>(links & ~Links{1}) : nullptr; }
+
+  Links peers_ = 0;
+  Links notifiers_ = 0;
 };
