@@ -5,6 +5,7 @@
 #include <map>
 #include <memory>
 #include <set>
+#include <unordered_map>
 #include <vector>
 
 #include "lib/dom/element_impl.h"
@@ -49,6 +50,15 @@ class qvDocumentImpl : public qvNodeImpl {
   void unregisterId(const qvString& value);
   void unregisterElement(const qvElementImpl* e);
 
+  // The child indexes of this document's nodes (qvNodeImpl::kIndexed): null when the node
+  // has none.
+  qvChildIndex* findChildIndex(const qvNodeImpl* n) {
+    auto it = childIndex_.find(n);
+    return it == childIndex_.end() ? nullptr : &it->second;
+  }
+  qvChildIndex& makeChildIndex(const qvNodeImpl* n) { return childIndex_[n]; }
+  void forgetChildIndex(const qvNodeImpl* n) { childIndex_.erase(n); }
+
   // The pooled copy of a namespace URI; null for an empty one.
   const qvString* poolUri(const qvString& uri);
 
@@ -90,6 +100,7 @@ class qvDocumentImpl : public qvNodeImpl {
   std::unique_ptr<Incremental> incremental_;
   std::set<qvString> idNames_;
   std::multimap<qvString, qvElementImpl*> idMap_;
+  std::unordered_map<const qvNodeImpl*, qvChildIndex> childIndex_;
   qvString stylesheetLocation_;
   qvString xsltDebugLocation_;
 };

@@ -17,7 +17,10 @@ qvNodeImpl::qvNodeImpl(const qvNodeImpl& o, int)
       flags_(o.flags_ & ((31u << kTypeShift) | kTransient)),
       ns_(o.ns_) {}
 
-qvNodeImpl::~qvNodeImpl() = default;
+qvNodeImpl::~qvNodeImpl() {
+  // A document's own index goes with the document.
+  if (flag(kIndexed) && owner_) owner_->forgetChildIndex(this);
+}
 
 qvDocumentImpl* qvNodeImpl::document() const {
   return owner_ ? owner_ : static_cast<qvDocumentImpl*>(const_cast<qvNodeImpl*>(this));
@@ -33,22 +36,60 @@ void qvNodeImpl::unreferenced() {
   if (doc) removeRef(doc, 1);
 }
 
+namespace {
+
+// Up to this many children a list is read from its first child, without an index.
+constexpr unsigned kUnindexedChildren = 8;
+
+}  // namespace
+
+qvChildIndex& qvNodeImpl::childIndex() const {
+  qvDocumentImpl* doc = document();
+  if (flag(kIndexed)) return *doc->findChildIndex(this);
+  qvChildIndex& index = doc->makeChildIndex(this);
+  index = qvChildIndex{};
+  for (const qvNodeImpl* c = first_; c; c = c->next_) ++index.count;
+  const_cast<qvNodeImpl*>(this)->setFlag(kIndexed, 1);
+  return index;
+}
+
+void qvNodeImpl::childrenChanged(int delta) {
+  if (!flag(kIndexed)) return;
+  qvChildIndex& index = *document()->findChildIndex(this);
+  index.count = static_cast<unsigned>(static_cast<int>(index.count) + delta);
+  index.cursor = nullptr;
+}
+
 qvNodeImpl* qvNodeImpl::item(unsigned index) const {
-  if (index >= childCount_) return nullptr;
+  if (!flag(kIndexed) && index < kUnindexedChildren) {
+    qvNodeImpl* n = first_;
+    for (unsigned at = 0; n && at < index; ++at) n = n->next_;
+    return n;
+  }
+  qvChildIndex& list = childIndex();
+  const unsigned count = list.count;
+  if (index >= count) return nullptr;
   // From whichever of the first child, the last one and the cursor lies nearest.
   qvNodeImpl* n = first_;
   unsigned at = 0;
-  if (childCount_ - 1 - index < index) n = last_, at = childCount_ - 1;
-  if (cursor_ && (cursorIndex_ > index ? cursorIndex_ - index : index - cursorIndex_) < (at > index ? at - index : index - at))
-    n = cursor_, at = cursorIndex_;
+  if (count - 1 - index < index) n = last_, at = count - 1;
+  if (list.cursor &&
+      (list.cursorIndex > index ? list.cursorIndex - index : index - list.cursorIndex) < (at > index ? at - index : index - at))
+    n = list.cursor, at = list.cursorIndex;
   for (; at < index; ++at) n = n->next_;
   for (; at > index; --at) n = n->prev_;
-  cursor_ = n;
-  cursorIndex_ = index;
+  list.cursor = n;
+  list.cursorIndex = index;
   return n;
 }
 
-unsigned qvNodeImpl::getLength() const { return childCount_; }
+unsigned qvNodeImpl::getLength() const {
+  if (flag(kIndexed)) return childIndex().count;
+  unsigned n = 0;
+  for (const qvNodeImpl* c = first_; c; c = c->next_)
+    if (++n > kUnindexedChildren) return childIndex().count;
+  return n;
+}
 
 void qvNodeImpl::checkWritable() const {
   if (isReadOnly()) QvExThrow(30215);
@@ -123,8 +164,7 @@ void qvNodeImpl::linkBefore(qvNodeImpl* child, qvNodeImpl* ref) {
     ref->prev_ = child;
   else
     last_ = child;
-  ++childCount_;
-  cursor_ = nullptr;
+  childrenChanged(1);
 }
 
 void qvNodeImpl::unlink(qvNodeImpl* child) {
@@ -137,8 +177,7 @@ void qvNodeImpl::unlink(qvNodeImpl* child) {
   else
     last_ = child->prev_;
   child->parent_ = child->prev_ = child->next_ = nullptr;
-  --childCount_;
-  cursor_ = nullptr;
+  childrenChanged(-1);
 }
 
 qvNodeImpl* qvNodeImpl::removeChild(qvNodeImpl* oldChild) {

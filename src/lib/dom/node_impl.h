@@ -19,6 +19,16 @@ class qvDocumentImpl;
 class qvElementImpl;
 class qvAttrImpl;
 class qvNamedNodeMapImpl;
+class qvNodeImpl;
+
+// The child count and index cursor of a node whose children are read by index (item,
+// getLength past the first few): its document keeps them, so that the many nodes read
+// only by their links (every leaf of a loaded file) carry neither.
+struct qvChildIndex {
+  unsigned count = 0;
+  unsigned cursorIndex = 0;
+  qvNodeImpl* cursor = nullptr;
+};
 
 class qvNodeListImpl : public qvPeerImpl {
  public:
@@ -41,6 +51,8 @@ class qvNodeImpl : public qvNodeListImpl {
     // A text the parser made from character data, to which the next piece of the same
     // text is appended (what normalize would do at the element's end).
     kParsedText = 0x400u,
+    // Its document keeps a qvChildIndex for it.
+    kIndexed = 0x800u,
     kTypeShift = 3u
   };
   enum NodeType : int {
@@ -133,12 +145,13 @@ class qvNodeImpl : public qvNodeListImpl {
   qvNodeImpl* last_ = nullptr;
   qvNodeImpl* prev_ = nullptr;
   qvNodeImpl* next_ = nullptr;
-  // The child list answers getLength at once and item(i) from the child asked for last:
-  // a walk by index over the children costs a step a child, not the count from the first
-  // one each time. The cursor is forgotten whenever a child comes or goes.
-  unsigned childCount_ = 0;
-  mutable unsigned cursorIndex_ = 0;
-  mutable qvNodeImpl* cursor_ = nullptr;
+  // The child list answers getLength at once and item(i) from the child asked for last
+  // (the qvChildIndex its document keeps once a list is read by index past its first few
+  // children): a walk by index over the children costs a step a child, not the count from
+  // the first one each time. The cursor is forgotten whenever a child comes or goes.
+  qvChildIndex& childIndex() const;
+  void childrenChanged(int delta);
+
   qvString name_;
   qvString value_;
   uint32_t flags_ = 0;

@@ -192,8 +192,9 @@ class KivoNodeImpl : public KivoObjectImpl {
   void appendDomPeer(KivoNode& node);
 
   qvDomNode peer_;
-  // Made empty, without a block: most nodes are leaves.
-  qvObjArrayList children_{0u};
+  // Made with the first child, or when a live list of the children is handed out
+  // (KivoNodeList::ownedBy): most nodes are leaves and never need one.
+  qvObjArrayList children_;
   KivoNodeImpl* parent_ = nullptr;
   KivoModelImpl* model_ = nullptr;
   std::unique_ptr<KivoNodeIdCache> ids_;

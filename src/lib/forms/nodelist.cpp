@@ -36,7 +36,10 @@ KivoNodeList::KivoNodeList(const qvObjWrap& object) {
 }
 
 KivoNodeList KivoNodeList::ownedBy(KivoNodeImpl* owner) {
-  return KivoNodeList(new KivoNodeListImpl(owner->childNodes(), KivoNode(owner)));
+  // The list shares the owner's: one made for a leaf sees the children it gets later.
+  qvObjArrayList& children = owner->childNodes();
+  if (children.isNull()) children = qvObjArrayList(0u);
+  return KivoNodeList(new KivoNodeListImpl(children, KivoNode(owner)));
 }
 
 qvObjArrayList KivoNodeList::childNodes() const { return listImpl()->nodes_; }
