@@ -2,51 +2,61 @@
 #include "lib/core/qvexception.h"
 #include "lib/dom/document_impl.h"
 
-namespace {
+const qvString& qvNodeImpl::FixedName(NodeType t) {
+  // One string each for every node of the kind.
+  static const qvThreadSafeString text(u"#text");
+  static const qvThreadSafeString section(u"#cdata-section");
+  static const qvThreadSafeString comment(u"#comment");
+  static const qvThreadSafeString document(u"#document");
+  static const qvThreadSafeString fragment(u"#document-fragment");
+  switch (t) {
+    case kText:
+      return text;
+    case kCData:
+      return section;
+    case kComment:
+      return comment;
+    case kDocument:
+      return document;
+    case kFragment:
+      return fragment;
+    default:
+      return EmptyValue();
+  }
+}
 
-// The names every text, section and comment carries: one string each for all of them.
-const qvString& TextName() {
-  static const qvThreadSafeString name(u"#text");
-  return name;
+const qvString& qvNodeImpl::EmptyValue() {
+  static const qvThreadSafeString empty;
+  return empty;
 }
-const qvString& CDataName() {
-  static const qvThreadSafeString name(u"#cdata-section");
-  return name;
-}
-const qvString& CommentName() {
-  static const qvThreadSafeString name(u"#comment");
-  return name;
-}
-
-}  // namespace
 
 qvNodeImpl* qvCharacterDataImpl::cloneNode(int) const {
-  auto* c = new qvCharacterDataImpl(owner_, nodeType(), nullptr, name_, value_);
+  auto* c = new qvCharacterDataImpl(owner_, nodeType(), nullptr, nodeName(), text_);
   c->flags_ = flags_ & ((31u << kTypeShift) | kTransient);
   return c;
 }
 
 qvString qvCharacterDataImpl::substringData(unsigned offset, unsigned count) const {
-  if (offset >= value_.Length()) QvExThrow(30209);
-  return value_.Substring(offset, std::min(count, value_.Length() - offset));
+  if (offset >= text_.Length()) QvExThrow(30209);
+  return text_.Substring(offset, std::min(count, text_.Length() - offset));
 }
 
 void qvCharacterDataImpl::appendData(const qvString& text) {
   checkWritable();
-  value_ += text;
+  text_ += text;
 }
 
 void qvCharacterDataImpl::insertData(unsigned offset, const qvString& text) {
   checkWritable();
-  if (offset > value_.Length()) QvExThrow(30209);
-  value_ = value_.Substring(0, offset) + text + value_.Substring(offset, value_.Length() - offset);
+  if (offset > text_.Length()) QvExThrow(30209);
+  text_ = text_.Substring(0, offset) + text + text_.Substring(offset, text_.Length() - offset);
 }
 
 void qvCharacterDataImpl::deleteData(unsigned offset, unsigned count) {
   checkWritable();
-  if (offset >= value_.Length()) QvExThrow(30209);
-  const unsigned n = std::min(count, value_.Length() - offset);
-  value_ = value_.Substring(0, offset) + value_.Substring(offset + n, value_.Length() - offset - n);
+  if (offset >= text_.Length()) QvExThrow(30209);
+  const unsigned n = std::min(count, text_.Length() - offset);
+  text_ = text_.Substring(0, offset) + text_.Substring(offset + n, text_.Length() - offset - n);
 }
 
 void qvCharacterDataImpl::replaceData(unsigned offset, unsigned count, const qvString& text) {
@@ -56,21 +66,21 @@ void qvCharacterDataImpl::replaceData(unsigned offset, unsigned count, const qvS
 }
 
 qvTextImpl::qvTextImpl(qvDocumentImpl* owner, const qvString& text, NodeType type)
-    : qvCharacterDataImpl(owner, type, nullptr, type == kCData ? CDataName() : TextName(), text) {}
+    : qvCharacterDataImpl(owner, type, nullptr, qvString(), text) {}
 
 // A text (and a fake entity reference) clones to a plain text, deep or not.
 qvNodeImpl* qvTextImpl::cloneNode(int) const {
-  auto* t = new qvTextImpl(owner_, value_);
+  auto* t = new qvTextImpl(owner_, text_);
   t->setFlag(kTransient, flag(kTransient));
   return t;
 }
 
 qvTextImpl* qvTextImpl::splitText(unsigned offset) {
   checkWritable();
-  if (offset >= value_.Length()) QvExThrow(30209);
-  qvTextImpl* rest = document()->createTextNode(value_.Substring(offset, value_.Length() - offset));
+  if (offset >= text_.Length()) QvExThrow(30209);
+  qvTextImpl* rest = document()->createTextNode(text_.Substring(offset, text_.Length() - offset));
   if (parent_) parent_->insertBefore(rest, next_);
-  value_.Truncate(offset);
+  text_.Truncate(offset);
   return rest;
 }
 
@@ -78,14 +88,14 @@ qvFakeEntityReferenceImpl::qvFakeEntityReferenceImpl(qvDocumentImpl* owner, cons
     : qvTextImpl(owner, qvString(u"&") + name + qvString(u";")) {}
 
 qvCommentImpl::qvCommentImpl(qvDocumentImpl* owner, const qvString& text)
-    : qvCharacterDataImpl(owner, kComment, nullptr, CommentName(), text) {}
+    : qvCharacterDataImpl(owner, kComment, nullptr, qvString(), text) {}
 
 qvProcessingInstructionImpl::qvProcessingInstructionImpl(qvDocumentImpl* owner, const qvString& target,
                                                          const qvString& data)
-    : qvNodeImpl(owner, kProcessingInstruction, nullptr, target, data) {}
+    : qvNodeImpl(owner, kProcessingInstruction, nullptr, target, qvString()), data_(data) {}
 
 qvDocumentFragmentImpl::qvDocumentFragmentImpl(qvDocumentImpl* owner)
-    : qvNodeImpl(owner, kFragment, nullptr, qvString(u"#document-fragment"), qvString()) {}
+    : qvNodeImpl(owner, kFragment, nullptr, qvString(), qvString()) {}
 
 void qvDocumentFragmentImpl::setNodeValue(const qvString&) { QvExThrow(30215); }
 
@@ -101,9 +111,9 @@ qvAttrImpl::qvAttrImpl(const qvAttrImpl& o, int deep) : qvNodeImpl(o, deep), spe
 qvNodeImpl* qvAttrImpl::attachedTo() const { return element_; }
 
 qvString qvAttrImpl::getNodeValue() const {
-  if (first_ && !first_->next_) return first_->value_;
+  if (first_ && !first_->next_) return first_->valueText();
   qvString v;
-  for (qvNodeImpl* c = first_; c; c = c->next_) v += c->value_;
+  for (qvNodeImpl* c = first_; c; c = c->next_) v += c->valueText();
   return v;
 }
 

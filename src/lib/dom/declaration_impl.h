@@ -16,6 +16,12 @@ class qvDocumentTypeImpl : public qvNodeImpl {
   // Maps held by the deriving class; null when it keeps none.
   virtual qvObjImpl* getEntities() const = 0;
   virtual qvObjImpl* getNotations() const = 0;
+
+ protected:
+  qvString* valueSlot() override { return &value_; }
+
+ private:
+  qvString value_;
 };
 
 class qvEntityImpl : public qvNodeImpl {
@@ -31,7 +37,11 @@ class qvEntityImpl : public qvNodeImpl {
   void setSystemId(const qvString& id) { systemId_ = id; }
   void setNotationName(const qvString& name) { notationName_ = name; }
 
+ protected:
+  qvString* valueSlot() override { return &value_; }
+
  private:
+  qvString value_;
   qvString publicId_;
   qvString systemId_;
   qvString notationName_;
@@ -56,7 +66,11 @@ class qvNotationImpl : public qvNodeImpl {
     systemId_ = id;
   }
 
+ protected:
+  qvString* valueSlot() override { return &value_; }
+
  private:
+  qvString value_;
   qvString publicId_;
   qvString systemId_;
 };

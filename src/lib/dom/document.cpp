@@ -7,7 +7,7 @@
 #include "lib/dom/same_text.h"
 #include "lib/dom/stream_write.h"
 
-qvDocumentImpl::qvDocumentImpl() : qvNodeImpl(nullptr, kDocument, nullptr, qvString(u"#document"), qvString()) {}
+qvDocumentImpl::qvDocumentImpl() : qvNodeImpl(nullptr, kDocument, nullptr, qvString(), qvString()) {}
 
 
 void qvDocumentImpl::unreferenced() {

@@ -154,7 +154,7 @@ void qvElementImpl::normalize() {
     for (qvNodeImpl* c = e->first_; c;) {
       qvNodeImpl* next = c->next_;
       if (c->nodeType() == kText && next && next->nodeType() == kText) {
-        c->value_ += next->value_;
+        c->text_ += next->text_;
         e->unlink(next);
         deleteIfDetached(next);
         continue;

@@ -26,7 +26,7 @@ class qvElementImpl : public qvNodeImpl {
   qvAttrImpl* getAttributeNodeNS(const qvString& ns, const qvString& local) const;
   class qvElementNodeListImpl* getElementsByTagNameNS(const qvString& ns, const qvString& local);
   int hasAttributeNS(const qvString& ns, const qvString& local) const { return getAttributeNodeNS(ns, local) != nullptr; }
-  qvString getTagName() const { return name_; }
+  qvString getTagName() const { return text_; }
   void normalize();
   void removeAttributeNS(const qvString& ns, const qvString& local);
   qvAttrImpl* removeAttributeNode(qvAttrImpl* attr);

@@ -7,13 +7,15 @@
 
 qvNodeImpl::qvNodeImpl(qvDocumentImpl* owner, NodeType type, const qvString* nsUri, const qvString& name,
                        const qvString& value)
-    : owner_(owner), name_(name), value_(value), flags_(static_cast<uint32_t>(type) << kTypeShift), ns_(nsUri) {}
+    : owner_(owner),
+      text_(ownsName(type) ? name : value),
+      flags_(static_cast<uint32_t>(type) << kTypeShift),
+      ns_(nsUri) {}
 
 qvNodeImpl::qvNodeImpl(const qvNodeImpl& o, int)
     : qvNodeListImpl(),
       owner_(o.owner_),
-      name_(o.name_),
-      value_(o.value_),
+      text_(o.text_),
       flags_(o.flags_ & ((31u << kTypeShift) | kTransient)),
       ns_(o.ns_) {}
 
@@ -97,7 +99,7 @@ void qvNodeImpl::checkWritable() const {
 
 void qvNodeImpl::setNodeValue(const qvString& value) {
   checkWritable();
-  value_ = value;
+  if (qvString* v = valueSlot()) *v = value;
 }
 
 void qvNodeImpl::setReadOnly(int flag, int deep) {
@@ -209,33 +211,34 @@ qvString qvNodeImpl::getPrefix() const {
   const NodeType t = nodeType();
   if (t != kElement && t != kAttribute) return qvString();
   uint32_t colon = 0;
-  if (!name_.CharInString(u':', colon, 0)) return qvString();
-  return name_.Substring(0, colon);
+  if (!text_.CharInString(u':', colon, 0)) return qvString();
+  return text_.Substring(0, colon);
 }
 
 qvString qvNodeImpl::getLocalName() const {
   const NodeType t = nodeType();
-  if (t != kElement && t != kAttribute) return name_;
+  if (t != kElement && t != kAttribute) return nodeName();
   uint32_t colon = 0;
-  if (!name_.CharInString(u':', colon, 0)) return name_;
+  if (!text_.CharInString(u':', colon, 0)) return text_;
   uint32_t end = 0;
-  if (!name_.CharInString(u':', end, colon + 1)) end = name_.Length();
-  return name_.Substring(colon + 1, end - colon - 1);
+  if (!text_.CharInString(u':', end, colon + 1)) end = text_.Length();
+  return text_.Substring(colon + 1, end - colon - 1);
 }
 
 void qvNodeImpl::checkName() const {
-  if (!IsXmlName(name_)) QvExThrow(30411);
+  const qvString& name = nodeName();
+  if (!IsXmlName(name)) QvExThrow(30411);
   uint32_t colon = 0;
-  if (!name_.CharInString(u':', colon, 0)) return;
+  if (!name.CharInString(u':', colon, 0)) return;
   if (ns_ && !ns_->IsEmpty()) return;
-  if (nodeType() == kAttribute && name_.Length() > 6 && name_.Substring(0, 6) == qvString(u"xmlns:")) return;
+  if (nodeType() == kAttribute && name.Length() > 6 && name.Substring(0, 6) == qvString(u"xmlns:")) return;
   QvExThrow(30411);
 }
 
 void qvNodeImpl::setNodeName(const qvString& name) {
   const NodeType t = nodeType();
   if (t != kElement && t != kAttribute) return;
-  name_ = name;
+  text_ = name;
   checkName();
 }
 

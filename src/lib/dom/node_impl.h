@@ -86,7 +86,7 @@ class qvNodeImpl : public qvNodeListImpl {
 
   virtual void setNodeValue(const qvString& value);
   virtual void setReadOnly(int flag, int deep);
-  virtual qvString getNodeValue() const { return value_; }
+  virtual qvString getNodeValue() const { return valueText(); }
   qvNodeListImpl* getChildNodes() { return this; }
   qvNodeImpl* getFirstChild() const { return first_; }
   qvNodeImpl* getLastChild() const { return last_; }
@@ -105,8 +105,14 @@ class qvNodeImpl : public qvNodeListImpl {
   // 1 when writing must stop (the streamed element wrote itself).
   virtual int saveToStream(qvStreamFile& stream, long level);
 
-  qvString getNodeName() const { return name_; }
-  const qvString& nodeName() const { return name_; }
+  qvString getNodeName() const { return nodeName(); }
+  // A named node's own name, else the fixed name of its kind ("#text", "#document" ...).
+  const qvString& nodeName() const { return ownsName(nodeType()) ? text_ : FixedName(nodeType()); }
+  // The value: character data's text, a processing instruction's data; empty for others.
+  const qvString& valueText() const {
+    const qvString* v = const_cast<qvNodeImpl*>(this)->valueSlot();
+    return v ? *v : EmptyValue();
+  }
   virtual qvNodeImpl* getParentNode() const { return parent_; }
   qvString getLocalName() const;
   qvString getPrefix() const;
@@ -138,6 +144,17 @@ class qvNodeImpl : public qvNodeListImpl {
   // Called once just before delete, when nothing holds the node any more.
   virtual void takeDown(std::vector<qvNodeImpl*>& orphans);
   static int allowedChild(NodeType parent, NodeType child);
+  // Elements, attributes, processing instructions and declarations carry a name of their
+  // own in text_; texts, sections, comments, documents and fragments the name of their kind.
+  static int ownsName(NodeType t) {
+    return t == kElement || t == kAttribute || t == kEntityReference || t == kEntity || t == kProcessingInstruction ||
+           t == kDocumentType || t == kNotation;
+  }
+  static const qvString& FixedName(NodeType t);
+  static const qvString& EmptyValue();
+  // Where the value is kept: text_ for character data; null for a node without a value.
+  virtual qvString* valueSlot() { return isCharacterKind(nodeType()) ? &text_ : nullptr; }
+  static int isCharacterKind(NodeType t) { return t == kText || t == kCData || t == kComment; }
 
   qvDocumentImpl* owner_;
   qvNodeImpl* parent_ = nullptr;
@@ -152,8 +169,9 @@ class qvNodeImpl : public qvNodeListImpl {
   qvChildIndex& childIndex() const;
   void childrenChanged(int delta);
 
-  qvString name_;
-  qvString value_;
+  // One text a node: its name when it owns one (ownsName), else its character data. A
+  // loaded document holds a node for every element and text, so neither carries both.
+  qvString text_;
   uint32_t flags_ = 0;
   const qvString* ns_ = nullptr;
 
@@ -197,9 +215,9 @@ class qvCharacterDataImpl : public qvNodeImpl {
   int IsDerivedFrom(uint16_t t) const override { return t == kTypeId || qvNodeImpl::IsDerivedFrom(t); }
   qvNodeImpl* cloneNode(int deep) const override;
 
-  const qvString& getData() const { return value_; }
-  unsigned dataLength() const { return value_.Length(); }
-  void setData(const qvString& text) { value_ = text; }
+  const qvString& getData() const { return text_; }
+  unsigned dataLength() const { return text_.Length(); }
+  void setData(const qvString& text) { text_ = text; }
   qvString substringData(unsigned offset, unsigned count) const;
   void appendData(const qvString& text);
   void insertData(unsigned offset, const qvString& text);
@@ -252,13 +270,19 @@ class qvProcessingInstructionImpl : public qvNodeImpl {
  public:
   static constexpr uint16_t kTypeId = 0x740e;
   qvProcessingInstructionImpl(qvDocumentImpl* owner, const qvString& target, const qvString& data);
-  qvProcessingInstructionImpl(const qvProcessingInstructionImpl& o, int deep) : qvNodeImpl(o, deep) {}
+  qvProcessingInstructionImpl(const qvProcessingInstructionImpl& o, int deep) : qvNodeImpl(o, deep), data_(o.data_) {}
   uint16_t Type() const override { return kTypeId; }
   int IsDerivedFrom(uint16_t t) const override { return t == kTypeId || qvNodeImpl::IsDerivedFrom(t); }
   qvNodeImpl* cloneNode(int deep) const override { return new qvProcessingInstructionImpl(*this, deep); }
   int saveToStream(qvStreamFile& stream, long level) override;
-  const qvString& getData() const { return value_; }
-  void setData(const qvString& text) { value_ = text; }
+  const qvString& getData() const { return data_; }
+  void setData(const qvString& text) { data_ = text; }
+
+ protected:
+  qvString* valueSlot() override { return &data_; }
+
+ private:
+  qvString data_;
 };
 
 class qvDocumentFragmentImpl : public qvNodeImpl {

@@ -73,7 +73,7 @@ int qvAttrImpl::saveToStream(qvStreamFile& s, long) {
   // An attribute of the XML namespace is read without a prefix (no declaration names one);
   // written without one it would fall out of its namespace.
   const int xml = getPrefix().IsEmpty() && ns_ && SameText(*ns_, kXmlNameSpace);
-  Put(s, (xml ? qvString(u"xml:") : qvString()) + name_ + qvString(u"=\"") + XmlAttributeValue(getNodeValue()) +
+  Put(s, (xml ? qvString(u"xml:") : qvString()) + text_ + qvString(u"=\"") + XmlAttributeValue(getNodeValue()) +
              qvString(u"\""));
   return 0;
 }
@@ -87,33 +87,33 @@ int qvNamedNodeMapImpl::saveToStream(qvStreamFile& s, long level) {
 }
 
 int qvTextImpl::saveToStream(qvStreamFile& s, long) {
-  if (!value_.IsEmpty()) Put(s, XmlTextValue(value_));
+  if (!text_.IsEmpty()) Put(s, XmlTextValue(text_));
   return 0;
 }
 
 int qvCDATASectionImpl::saveToStream(qvStreamFile& s, long) {
-  Put(s, qvString(u"<![CDATA[") + XmlCDataValue(value_) + qvString(u"]]>"));
+  Put(s, qvString(u"<![CDATA[") + XmlCDataValue(text_) + qvString(u"]]>"));
   return 0;
 }
 
 int qvFakeEntityReferenceImpl::saveToStream(qvStreamFile& s, long) {
-  if (!value_.IsEmpty()) Put(s, value_);
+  if (!text_.IsEmpty()) Put(s, text_);
   return 0;
 }
 
 int qvCommentImpl::saveToStream(qvStreamFile& s, long) {
-  Put(s, qvString(u"<!--") + XmlCommentValue(value_) + qvString(u"-->"));
+  Put(s, qvString(u"<!--") + XmlCommentValue(text_) + qvString(u"-->"));
   return 0;
 }
 
 int qvProcessingInstructionImpl::saveToStream(qvStreamFile& s, long) {
-  Put(s, qvString(u"<?") + name_ + qvString(u" ") + XmlPIData(value_) + qvString(u"?>"));
+  Put(s, qvString(u"<?") + text_ + qvString(u" ") + XmlPIData(getData()) + qvString(u"?>"));
   return 0;
 }
 
 int qvElementImpl::saveToStream(qvStreamFile& s, long level) {
   qvDomWriteIndent(s, level);
-  Put(s, qvString(u"<") + name_);
+  Put(s, qvString(u"<") + text_);
   WriteNameSpace(s, this, this);
   if (attributes_) attributes_->saveToStream(s, level);
   qvStreamWriteState* state = document()->streamState();
@@ -132,7 +132,7 @@ int qvElementImpl::saveToStream(qvStreamFile& s, long level) {
   for (qvNodeImpl* c = first_; c; c = c->getNextSibling())
     if (c->saveToStream(s, ChildLevel(level))) return 1;
   if (last_->nodeType() == kElement) qvDomWriteIndent(s, level);
-  WriteEndTag(s, name_, level);
+  WriteEndTag(s, text_, level);
   return 0;
 }
 
@@ -145,7 +145,7 @@ void qvElementImpl::writeStreamedContent(qvStreamFile& s, long level, int& stop)
   Put(s, qvString(u">"));
   if (state->document) {
     Put(s, qvString(u"&") + state->entityName + qvString(u";"));
-    WriteEndTag(s, name_, level);
+    WriteEndTag(s, text_, level);
     stop = 0;
     return;
   }

@@ -63,7 +63,7 @@ class KivoDataValueImpl : public KivoNodeImpl {
   const qvDomNode& singleTextChild() const { return single_; }
   qvString getValue();
   void setValue(const qvString& text);
-  const qvString& getContains() const { return contains_; }
+  const qvString& getContains() const;
   void setContains(const qvString& text);
   qvString getContentType() const;
   void setContentType(const qvString& text);
@@ -73,8 +73,10 @@ class KivoDataValueImpl : public KivoNodeImpl {
  private:
   KivoDataModelImpl* dataModel() const;
 
+  // What the value contains: "metaData" (an attribute's value) when set, else "data". A
+  // byte, not a text: a model holds a value for every field of its document.
+  int8_t metaData_ = 0;
   qvDomNode single_;
-  qvString contains_;
 };
 
 class KivoDataGroup : public KivoNode {

@@ -55,7 +55,9 @@ const qvString& dataText() {
 
 KivoDataValueImpl::KivoDataValueImpl(KivoNodeImpl* parent, const qvDomNode& node, KivoDataModelImpl* model)
     : KivoNodeImpl(parent, node, model),
-      contains_(!node.isNull() && node.getNodeType() == qvDomNode::ATTRIBUTE_NODE ? metaDataText() : dataText()) {}
+      metaData_(!node.isNull() && node.getNodeType() == qvDomNode::ATTRIBUTE_NODE) {}
+
+const qvString& KivoDataValueImpl::getContains() const { return metaData_ ? metaDataText() : dataText(); }
 
 KivoDataModelImpl* KivoDataValueImpl::dataModel() const {
   KivoModelImpl* m = getModelImpl();
@@ -139,7 +141,7 @@ qvString KivoDataValueImpl::getValue() {
       qvObjWrap w = kids.get(i - 1);
       if (!w.IsDerivedFrom(kTypeId)) continue;
       auto* child = static_cast<KivoDataValueImpl*>(w.getObjPtr());
-      if (KivoSameName(child->contains_, dataText())) work.push_back(child);
+      if (!child->metaData_) work.push_back(child);
     }
   }
   return out;
@@ -166,7 +168,7 @@ void KivoDataValueImpl::setValue(const qvString& text) {
 }
 
 void KivoDataValueImpl::setContains(const qvString& text) {
-  if (KivoSameName(text, contains_)) return;
+  if (KivoSameName(text, getContains())) return;
   KivoDataModelImpl* model = dataModel();
   if (!KivoSameName(text, dataText()) && !KivoSameName(text, metaDataText()))
     throw qvExFull(qvFormatPos(KivoDataMsg::kBadWord, text) << qvString(u"contains"));
@@ -175,7 +177,7 @@ void KivoDataValueImpl::setContains(const qvString& text) {
   const qvString value = getValue();
   qvDomElement parentElement(static_cast<const qvObjWrap&>(getParentImpl()->getDomPeer()));
   if (KivoSameName(text, dataText())) {
-    contains_ = dataText();
+    metaData_ = 0;
     qvDomAttr attr = parentElement.getAttributeNodeNS(qvString(), name);
     qvString old = value;
     if (!attr.isNull()) {
@@ -189,7 +191,7 @@ void KivoDataValueImpl::setContains(const qvString& text) {
     return;
   }
   if ((!childNodes().isNull() && childNodes().size() > 0) || name.IsEmpty()) QvExThrow(KivoDataMsg::kNotSupported);
-  contains_ = metaDataText();
+  metaData_ = 1;
   qvDomNode peer = getDomPeer();
   single_ = qvDomNode();
   if (!peer.getParentNode().isNull()) peer.getParentNode().removeChild(peer);
@@ -264,7 +266,7 @@ KivoNode KivoDataValueImpl::clone(int deep) {
 KivoArg KivoDataValueImpl::getScriptProperty(const qvString& name) {
   KivoArg result;
   if (name.IsEmpty() || KivoSameName(name, Kivo::valueTag())) result.setString(getValue());
-  else if (KivoSameName(name, qvString(u"contains"))) result.setString(contains_);
+  else if (KivoSameName(name, qvString(u"contains"))) result.setString(getContains());
   else if (KivoSameName(name, Kivo::contentTypeTag())) result.setString(getContentType());
   else return KivoNodeImpl::getScriptProperty(name);
   return result;
