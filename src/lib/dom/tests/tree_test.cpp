@@ -2,6 +2,9 @@
 // lifetimes and events.
 #include <gtest/gtest.h>
 
+#include <iterator>
+#include <vector>
+
 #include "lib/dom/tests/dom_test_support.h"
 
 namespace {
@@ -65,6 +68,74 @@ TEST(DomTree, AppendMovesAndFragmentsEmpty) {
   qvDomAttr attr = doc.createAttributeNS(U(""), U("a"));
   EXPECT_EQ(DomRaised([&] { attr.appendChild(bad); }), std::vector<int>{30211});
   EXPECT_EQ(bad.getChildNodes().getLength(), 2u);
+}
+
+// The children read by index (item, getLength) against the sibling links, after each change.
+void ExpectIndexMatchesSiblings(const qvDomNode& parent, const char* where) {
+  std::vector<qvDomNode> walked;
+  for (qvDomNode c = parent.getFirstChild(); !c.isNull(); c = c.getNextSibling()) walked.push_back(c);
+  qvDomNodeList kids = parent.getChildNodes();
+  ASSERT_EQ(kids.getLength(), walked.size()) << where;
+  for (unsigned i = 0; i < walked.size(); ++i) EXPECT_EQ(kids.item(i), walked[i]) << where << " forward " << i;
+  for (unsigned i = static_cast<unsigned>(walked.size()); i-- > 0;)
+    EXPECT_EQ(kids.item(i), walked[i]) << where << " backward " << i;
+  EXPECT_TRUE(kids.item(static_cast<unsigned>(walked.size())).isNull()) << where;
+}
+
+TEST(DomTree, ChildListByIndexFollowsChanges) {
+  // Short lists are read from the first child, longer ones through the document's index.
+  const unsigned counts[] = {0, 1, 8, 9, 40};
+  for (unsigned n : counts) {
+    SCOPED_TRACE(n);
+    qvDomDocument doc = qvDomDocument::createDocument();
+    qvDomElement parent = doc.createElementNS(U(""), U("p")), other = doc.createElementNS(U(""), U("o"));
+    for (unsigned i = 0; i < n; ++i) parent.appendChild(doc.createElementNS(U(""), U("c")));
+    ExpectIndexMatchesSiblings(parent, "built");
+    if (n) parent.insertBefore(doc.createTextNode(U("t")), parent.getFirstChild());
+    else parent.appendChild(doc.createTextNode(U("t")));
+    ExpectIndexMatchesSiblings(parent, "inserted first");
+    qvDomNode middle = parent.getChildNodes().item((n + 1) / 2);
+    other.appendChild(middle);
+    ExpectIndexMatchesSiblings(parent, "moved out");
+    ExpectIndexMatchesSiblings(other, "moved in");
+    parent.appendChild(doc.createComment(U("end")));
+    ExpectIndexMatchesSiblings(parent, "appended");
+    while (parent.hasChildNodes()) parent.removeChild(parent.getLastChild());
+    ExpectIndexMatchesSiblings(parent, "emptied");
+  }
+}
+
+TEST(DomTree, NamesAndValuesOfEveryKind) {
+  qvDomDocument doc = qvDomDocument::createDocument();
+  struct Case {
+    qvDomNode node;
+    const char* name;
+    const char* value;
+  };
+  const Case cases[] = {
+      {doc, "#document", ""},
+      {doc.createDocumentFragment(), "#document-fragment", ""},
+      {doc.createElementNS(U("urn:x"), U("x:e")), "x:e", ""},
+      {doc.createTextNode(U("words")), "#text", "words"},
+      {doc.createCDATASection(U("<raw>")), "#cdata-section", "<raw>"},
+      {doc.createComment(U("note")), "#comment", "note"},
+      {doc.createProcessingInstruction(U("target"), U("some data")), "target", "some data"},
+  };
+  for (unsigned i = 0; i < std::size(cases); ++i) {
+    EXPECT_EQ(S(cases[i].node.getNodeName()), cases[i].name) << i;
+    EXPECT_EQ(S(cases[i].node.getNodeValue()), cases[i].value) << i;
+    if (i == 0) continue;  // a document is not cloned through a node
+    EXPECT_EQ(S(cases[i].node.cloneNode(1).getNodeName()), cases[i].name) << i;
+    EXPECT_EQ(S(cases[i].node.cloneNode(1).getNodeValue()), cases[i].value) << i;
+  }
+  qvDomProcessingInstruction pi(doc.createProcessingInstruction(U("t"), U("before")));
+  pi.setNodeValue(U("after"));
+  EXPECT_EQ(S(pi.getTarget()), "t");
+  EXPECT_EQ(S(pi.getData()), "after");
+  qvDomText text(doc.createTextNode(U("a")));
+  text.setNodeValue(U("b"));
+  EXPECT_EQ(S(text.getNodeName()), "#text");
+  EXPECT_EQ(S(text.getData()), "b");
 }
 
 TEST(DomTree, CharacterDataOffsets) {

@@ -89,6 +89,58 @@ TEST(Peer, APeerThatUnlinksItselfDoesNotCutTheWalkShort) {
   EXPECT_EQ(src.getPeerList().getLength(), 1u);
 }
 
+TEST(Peer, OneLinkThenSeveralThenOneAgain) {
+  PeerListener src, a, b;
+  EXPECT_FALSE(src.hasPeers());
+  EXPECT_TRUE(src.firstPeer().isNull());
+  P(src).addPeer(P(a));
+  P(src).addPeer(P(a));
+  EXPECT_TRUE(src.hasPeers());
+  EXPECT_EQ(src.firstPeer(), P(a));
+  EXPECT_EQ(src.getPeerList().getLength(), 1u);
+  P(src).addPeer(P(b));
+  qvPeerList both = src.getPeerList();
+  ASSERT_EQ(both.getLength(), 2u);
+  EXPECT_EQ(both.item(0), P(a));
+  EXPECT_EQ(both.item(1), P(b));
+  P(src).removePeer(P(a));
+  EXPECT_EQ(src.firstPeer(), P(b));
+  src.notifyPeer(qvPeer::kDataChanged, qvString(), qvObjWrap());
+  EXPECT_TRUE(a.heard.empty());
+  EXPECT_EQ(b.heard.size(), 1u);
+  P(src).removePeer(P(b));
+  EXPECT_FALSE(src.hasPeers());
+  src.notifyPeer(qvPeer::kDataChanged, qvString(), qvObjWrap());
+  EXPECT_EQ(b.heard.size(), 1u);
+}
+
+TEST(Peer, ThePeerListIsACopy) {
+  PeerListener src, a, b;
+  P(src).addPeer(P(a));
+  qvPeerList list = src.getPeerList();
+  qvPeer pb = P(b);
+  list.add(pb);
+  EXPECT_EQ(list.getLength(), 2u);
+  EXPECT_EQ(src.getPeerList().getLength(), 1u);
+  src.notifyPeer(qvPeer::kOther, qvString(), qvObjWrap());
+  EXPECT_TRUE(b.heard.empty());
+}
+
+TEST(Peer, DestructionUnlinksASingleLinkBothWays) {
+  PeerListener src, dst;
+  auto victim = std::make_unique<PeerListener>();
+  P(src).addPeer(P(*victim));
+  P(*victim).addPeer(P(dst));
+  victim.reset();
+  EXPECT_FALSE(src.hasPeers());
+  src.notifyPeer(qvPeer::kChildRemoved, qvString(), qvObjWrap());
+  // The victim left dst's notifiers too: dst, going at the end, finds nobody to unlink.
+  P(src).addPeer(P(dst));
+  src.notifyPeer(qvPeer::kChildRemoved, qvString(), qvObjWrap());
+  ASSERT_EQ(dst.heard.size(), 1u);
+  EXPECT_EQ(dst.heard[0].first, &src);
+}
+
 TEST(Peer, CopyIsLinkedWithNobody) {
   PeerListener a, b;
   P(a).addPeer(P(b));
