@@ -16,8 +16,17 @@
 
 namespace {
 
+// The heap hands out chunks of 16-byte steps with 8 bytes of its own in each: a class of
+// 16k - 8 bytes fills its chunk, so a block costs no more than a plain new of its size.
 constexpr std::size_t kStep = 16;
-constexpr std::size_t kClasses = qv_small_blocks::kLargest / kStep;
+constexpr std::size_t kHeapWord = 8;
+
+// The class of a block of size bytes, and the bytes every block of it has.
+constexpr std::size_t ClassOf(std::size_t size) { return (size + kHeapWord + kStep - 1) / kStep - 1; }
+constexpr std::size_t ClassBytes(std::size_t k) { return (k + 1) * kStep - kHeapWord; }
+constexpr std::size_t kClasses = ClassOf(qv_small_blocks::kLargest) + 1;
+static_assert(ClassBytes(ClassOf(qv_small_blocks::kLargest)) >= qv_small_blocks::kLargest);
+static_assert(ClassBytes(0) >= sizeof(void*));
 
 void Poison(void* p, std::size_t n) {
 #ifdef QV_ASAN
@@ -59,10 +68,6 @@ struct Pool {
   bool armed;
 };
 constinit thread_local Pool t_pool = {{}, {}, false, false};
-
-// The class of a block of size bytes, and the bytes every block of it has.
-std::size_t ClassOf(std::size_t size) { return (size + kStep - 1) / kStep - 1; }
-std::size_t ClassBytes(std::size_t k) { return (k + 1) * kStep; }
 
 // Frees the waiting blocks when the thread ends; armed by the thread's first kept block.
 struct PoolClose {

@@ -2,8 +2,9 @@
 // child lists, their peer list nodes) are made and freed by the hundred thousand when a
 // large document is loaded record by record, and the heap is slow at that pattern. A class
 // opts in with QV_SMALL_BLOCK_ALLOCATION in its body; blocks up to kLargest bytes freed by
-// a thread wait, per size class of 16 bytes and up to kKeptBytes a class, for that
-// thread's next block of the same class. Larger blocks, and every block once the thread's
+// a thread wait, per size class (16k - 8 bytes, what fills one of the heap's chunks) and
+// up to kKeptBytes a class, for that thread's next block of the same class. Larger
+// blocks, and every block once the thread's
 // pool has closed at its end, go to the heap as before. Under the address sanitizer a
 // waiting block is poisoned, so that a use after its free is still reported.
 #pragma once

@@ -35,6 +35,12 @@ const qvString* qvDocumentImpl::poolUri(const qvString& uri) {
   return uriPool_.back().get();
 }
 
+uint32_t qvDocumentImpl::uriIndex(const qvString* pooled) const {
+  for (size_t i = 0; i < uriPool_.size(); ++i)
+    if (uriPool_[i].get() == pooled) return static_cast<uint32_t>(i + 1);
+  return 0;
+}
+
 qvElementImpl* qvDocumentImpl::createElementNS(const qvString& ns, const qvString& qualifiedName) {
   auto e = std::make_unique<qvElementImpl>(this, poolUri(ns), qualifiedName);
   e->checkName();

@@ -61,6 +61,14 @@ class qvDocumentImpl : public qvNodeImpl {
 
   // The pooled copy of a namespace URI; null for an empty one.
   const qvString* poolUri(const qvString& uri);
+  // A pooled URI's place in the pool, from 1 (0 for one not pooled here), and back.
+  uint32_t uriIndex(const qvString* pooled) const;
+  const qvString* pooledUri(uint32_t index) const { return uriPool_[index - 1].get(); }
+
+  // The attribute maps of this document's elements (qvNodeImpl::kHasAttributeMap).
+  qvNamedNodeMapImpl* attributeMapOf(const qvElementImpl* e) const { return attributeMaps_.find(e)->second; }
+  void keepAttributeMap(const qvElementImpl* e, qvNamedNodeMapImpl* map) { attributeMaps_[e] = map; }
+  void forgetAttributeMap(const qvElementImpl* e) { attributeMaps_.erase(e); }
 
   // Loading.
   static qvDocumentImpl* load(const qvString& fileName, int applyStylesheet);
@@ -101,6 +109,7 @@ class qvDocumentImpl : public qvNodeImpl {
   std::set<qvString> idNames_;
   std::multimap<qvString, qvElementImpl*> idMap_;
   std::unordered_map<const qvNodeImpl*, qvChildIndex> childIndex_;
+  std::unordered_map<const qvElementImpl*, qvNamedNodeMapImpl*> attributeMaps_;
   qvString stylesheetLocation_;
   qvString xsltDebugLocation_;
 };

@@ -23,7 +23,7 @@ qvElementImpl::qvElementImpl(qvDocumentImpl* owner, const qvString* nsUri, const
 qvElementImpl::qvElementImpl(const qvElementImpl& o, int deep) : qvNodeImpl(o, deep) {
   if (o.hasAttributes()) {
     qvNamedNodeMapImpl* m = map();
-    for (qvAttrImpl* a : o.attributes_->items_) {
+    for (qvAttrImpl* a : o.attributeMap()->items_) {
       auto* c = static_cast<qvAttrImpl*>(a->cloneNode(1));
       c->ownerElement(this);
       m->items_.push_back(c);
@@ -32,39 +32,58 @@ qvElementImpl::qvElementImpl(const qvElementImpl& o, int deep) : qvNodeImpl(o, d
   appendClonedChildren(o, deep);
 }
 
-qvNamedNodeMapImpl* qvElementImpl::map() const {
-  if (!attributes_) {
-    attributes_ = new qvNamedNodeMapImpl(owner_, const_cast<qvElementImpl*>(this));
-    attributes_->readOnly_ = isReadOnly();
-  }
-  return attributes_;
+qvNamedNodeMapImpl* qvElementImpl::attributeMap() const {
+  return flag(kHasAttributeMap) ? document()->attributeMapOf(this) : nullptr;
 }
 
-int qvElementImpl::hasAttributes() const { return attributes_ && !attributes_->items_.empty(); }
+void qvElementImpl::forgetAttributeMap() {
+  document()->forgetAttributeMap(this);
+  setFlag(kHasAttributeMap, 0);
+}
+
+qvNamedNodeMapImpl* qvElementImpl::map() const {
+  if (qvNamedNodeMapImpl* kept = attributeMap()) return kept;
+  auto made = std::make_unique<qvNamedNodeMapImpl>(owner_, const_cast<qvElementImpl*>(this));
+  made->readOnly_ = isReadOnly();
+  document()->keepAttributeMap(this, made.get());
+  const_cast<qvElementImpl*>(this)->setFlag(kHasAttributeMap, 1);
+  return made.release();
+}
+
+int qvElementImpl::hasAttributes() const {
+  const qvNamedNodeMapImpl* m = attributeMap();
+  return m && !m->items_.empty();
+}
 
 qvElementImpl::~qvElementImpl() {
   // Normally handed over by takeDown(); only a half-made element still owns its map here.
-  if (attributes_ && attributes_->refCount() == 0) delete attributes_;
+  qvNamedNodeMapImpl* m = attributeMap();
+  if (!m) return;
+  forgetAttributeMap();
+  if (m->refCount() == 0) delete m;
 }
 
 void qvElementImpl::takeDown(std::vector<qvNodeImpl*>& orphans) {
-  if (!attributes_) return;
-  attributes_->release(orphans);
-  if (attributes_->refCount() == 0) delete attributes_;
-  attributes_ = nullptr;
+  qvNamedNodeMapImpl* m = attributeMap();
+  if (!m) return;
+  m->release(orphans);
+  forgetAttributeMap();
+  if (m->refCount() == 0) delete m;
 }
 
 void qvElementImpl::setNodeValue(const qvString&) { QvExThrow(30215); }
 
 void qvElementImpl::setReadOnly(int flag, int deep) {
   qvNodeImpl::setReadOnly(flag, deep);
-  if (!attributes_) return;
-  attributes_->readOnly_ = flag;
-  for (qvAttrImpl* a : attributes_->items_) a->setReadOnly(flag, 1);
+  qvNamedNodeMapImpl* m = attributeMap();
+  if (!m) return;
+  m->readOnly_ = flag;
+  for (qvAttrImpl* a : m->items_) a->setReadOnly(flag, 1);
 }
 
 qvAttrImpl* qvElementImpl::getAttributeNodeNS(const qvString& ns, const qvString& local) const {
-  return attributes_ ? attributes_->getNamedItemNS(ns, local) : nullptr;
+  const qvNamedNodeMapImpl* m = attributeMap();
+  return m ? m->getNamedItemNS(ns, local) : nullptr;
 }
 
 qvString qvElementImpl::getAttributeNS(const qvString& ns, const qvString& local) const {
@@ -131,7 +150,7 @@ void qvElementImpl::removeAttributeNS(const qvString& ns, const qvString& local)
   qvAttrImpl* a = getAttributeNodeNS(ns, local);
   if (!a) return;
   if (flag(kRegistered) && doc->isIdName(local)) doc->unregisterId(a->getNodeValue());
-  attributes_->removeNamedItemNS(ns, local);
+  attributeMap()->removeNamedItemNS(ns, local);
   deleteIfDetached(a);
 }
 
@@ -142,7 +161,7 @@ qvAttrImpl* qvElementImpl::removeAttributeNode(qvAttrImpl* attr) {
   if (!attr) QvExThrow(30216);
   if (flag(kRegistered) && doc->isIdName(attr->nodeName())) doc->unregisterId(attr->getNodeValue());
   if (getAttributeNodeNS(attr->getNameSpaceURI(), attr->getLocalName()) != attr) QvExThrow(30216);
-  return attributes_->removeNamedItemNS(attr->getNameSpaceURI(), attr->getLocalName());
+  return attributeMap()->removeNamedItemNS(attr->getNameSpaceURI(), attr->getLocalName());
 }
 
 void qvElementImpl::normalize() {

@@ -41,8 +41,9 @@ class qvElementImpl : public qvNodeImpl {
  private:
   void writeStreamedContent(qvStreamFile& stream, long level, int& stop);
   qvNamedNodeMapImpl* map() const;
-
-  mutable qvNamedNodeMapImpl* attributes_ = nullptr;
+  // The map, kept by the document (most elements of a data file have none); null for none.
+  qvNamedNodeMapImpl* attributeMap() const;
+  void forgetAttributeMap();
 };
 
 class qvNamedNodeMapImpl : public qvNodeListImpl {

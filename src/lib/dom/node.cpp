@@ -10,7 +10,7 @@ qvNodeImpl::qvNodeImpl(qvDocumentImpl* owner, NodeType type, const qvString* nsU
     : owner_(owner),
       text_(ownsName(type) ? name : value),
       flags_(static_cast<uint32_t>(type) << kTypeShift),
-      ns_(nsUri) {}
+      ns_(nsUri && owner ? owner->uriIndex(nsUri) : 0) {}
 
 qvNodeImpl::qvNodeImpl(const qvNodeImpl& o, int)
     : qvNodeListImpl(),
@@ -23,6 +23,8 @@ qvNodeImpl::~qvNodeImpl() {
   // A document's own index goes with the document.
   if (flag(kIndexed) && owner_) owner_->forgetChildIndex(this);
 }
+
+const qvString* qvNodeImpl::nameSpacePtr() const { return ns_ ? owner_->pooledUri(ns_) : nullptr; }
 
 qvDocumentImpl* qvNodeImpl::document() const {
   return owner_ ? owner_ : static_cast<qvDocumentImpl*>(const_cast<qvNodeImpl*>(this));
@@ -230,7 +232,7 @@ void qvNodeImpl::checkName() const {
   if (!IsXmlName(name)) QvExThrow(30411);
   uint32_t colon = 0;
   if (!name.CharInString(u':', colon, 0)) return;
-  if (ns_ && !ns_->IsEmpty()) return;
+  if (const qvString* uri = nameSpacePtr(); uri && !uri->IsEmpty()) return;
   if (nodeType() == kAttribute && name.Length() > 6 && name.Substring(0, 6) == qvString(u"xmlns:")) return;
   QvExThrow(30411);
 }

@@ -53,6 +53,8 @@ class qvNodeImpl : public qvNodeListImpl {
     kParsedText = 0x400u,
     // Its document keeps a qvChildIndex for it.
     kIndexed = 0x800u,
+    // An element whose document keeps an attribute map for it.
+    kHasAttributeMap = 0x1000u,
     kTypeShift = 3u
   };
   enum NodeType : int {
@@ -116,8 +118,12 @@ class qvNodeImpl : public qvNodeListImpl {
   virtual qvNodeImpl* getParentNode() const { return parent_; }
   qvString getLocalName() const;
   qvString getPrefix() const;
-  qvString getNameSpaceURI() const { return ns_ ? *ns_ : qvString(); }
-  const qvString* nameSpacePtr() const { return ns_; }
+  qvString getNameSpaceURI() const {
+    const qvString* uri = nameSpacePtr();
+    return uri ? *uri : qvString();
+  }
+  // The document's pooled copy of the namespace URI; null for none.
+  const qvString* nameSpacePtr() const;
   void setNodeName(const qvString& name);
 
   NodeType nodeType() const { return static_cast<NodeType>((flags_ >> kTypeShift) & 31u); }
@@ -173,7 +179,8 @@ class qvNodeImpl : public qvNodeListImpl {
   // loaded document holds a node for every element and text, so neither carries both.
   qvString text_;
   uint32_t flags_ = 0;
-  const qvString* ns_ = nullptr;
+  // The namespace URI as its place (from 1) in the document's pool; 0 for none.
+  uint32_t ns_ = 0;
 
   friend class qvDocumentImpl;
   friend class qvNamedNodeMapImpl;
@@ -230,6 +237,10 @@ class qvTextImpl : public qvCharacterDataImpl {
   static constexpr uint16_t kTypeId = 0x7403;
   qvTextImpl(qvDocumentImpl* owner, const qvString& text, NodeType type = kText);
   qvTextImpl(const qvTextImpl& o, int deep) : qvCharacterDataImpl(o, deep) {}
+  // From the small-block pools the data model's nodes come from: the blank texts the data
+  // loader drops between a group's elements are reused by the values it makes next, where
+  // the heap would keep them as holes.
+  QV_SMALL_BLOCK_ALLOCATION;
   uint16_t Type() const override { return kTypeId; }
   int IsDerivedFrom(uint16_t t) const override { return t == kTypeId || qvCharacterDataImpl::IsDerivedFrom(t); }
   qvNodeImpl* cloneNode(int deep) const override;

@@ -72,7 +72,8 @@ int qvAttrImpl::saveToStream(qvStreamFile& s, long) {
   WriteNameSpace(s, this, ownerElement());
   // An attribute of the XML namespace is read without a prefix (no declaration names one);
   // written without one it would fall out of its namespace.
-  const int xml = getPrefix().IsEmpty() && ns_ && SameText(*ns_, kXmlNameSpace);
+  const qvString* uri = nameSpacePtr();
+  const int xml = getPrefix().IsEmpty() && uri && SameText(*uri, kXmlNameSpace);
   Put(s, (xml ? qvString(u"xml:") : qvString()) + text_ + qvString(u"=\"") + XmlAttributeValue(getNodeValue()) +
              qvString(u"\""));
   return 0;
@@ -115,7 +116,7 @@ int qvElementImpl::saveToStream(qvStreamFile& s, long level) {
   qvDomWriteIndent(s, level);
   Put(s, qvString(u"<") + text_);
   WriteNameSpace(s, this, this);
-  if (attributes_) attributes_->saveToStream(s, level);
+  if (qvNamedNodeMapImpl* attributes = attributeMap()) attributes->saveToStream(s, level);
   qvStreamWriteState* state = document()->streamState();
   if (state && state->element == this) {
     int stop = 0;

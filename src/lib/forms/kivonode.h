@@ -16,7 +16,6 @@
 #pragma once
 
 #include <cstdint>
-#include <memory>
 
 #include "lib/core/objlist.h"
 #include "lib/core/qvstring.h"
@@ -38,13 +37,6 @@ class qvStreamFile;
 
 // A node's identity path: one full-width identity per ancestor, root first, own last.
 using KivoNodeID = qvStorage<intptr_t>;
-
-// The path a node computed last and the tree generation it holds for; made when a path is
-// first asked for (by the model's listeners), which most nodes of a loaded document never are.
-struct KivoNodeIdCache {
-  KivoNodeID path{4};
-  uint64_t generation = 0;
-};
 
 class KivoNodeImpl : public KivoObjectImpl {
  public:
@@ -168,6 +160,8 @@ class KivoNodeImpl : public KivoObjectImpl {
   void connectPeerToDocument();
   const qvDomNode& getParentDomPeer() const;
   void invalidateNodeIDs();
+  // Drops this node's entry of the identity paths' side table.
+  void forgetNodeID();
   qvObjArrayList getChildrenByType(const qvString& name) const;
   int getValidOccurrence(const qvString& name) const;
   // Whether the class is the plain "node", which has no schema of its own.
@@ -197,7 +191,6 @@ class KivoNodeImpl : public KivoObjectImpl {
   qvObjArrayList children_;
   KivoNodeImpl* parent_ = nullptr;
   KivoModelImpl* model_ = nullptr;
-  std::unique_ptr<KivoNodeIdCache> ids_;
   // Flags of one byte each, side by side: a model holds a node for every element and value
   // of its document.
   int8_t transparent_ = 0;
@@ -206,6 +199,9 @@ class KivoNodeImpl : public KivoObjectImpl {
   // Set when a release walk unbound this node; the walks of later releases below it stop
   // here, so releasing a deep tree is not quadratic.
   int8_t unbound_ = 0;
+  // Whether the side table of identity paths holds one for this node (getNodeID): most nodes
+  // of a loaded document are never asked for theirs.
+  int8_t hasNodeID_ = 0;
 };
 
 class KivoNode : public KivoObject {

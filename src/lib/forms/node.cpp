@@ -32,6 +32,7 @@ KivoNodeImpl::KivoNodeImpl(KivoNodeImpl* parent, const qvDomNode& peer, KivoMode
 }
 
 KivoNodeImpl::~KivoNodeImpl() {
+  forgetNodeID();
   std::vector<qvObjWrap> pending;
   const bool outermost = t_releasePending == nullptr;
   if (outermost) t_releasePending = &pending;

@@ -5,7 +5,7 @@
 // the imported copy (the two subtrees are walked in step), so that the forms tree and the
 // document it saves stay one: left on the old document, later edits would be lost on save.
 #include <atomic>
-#include <memory>
+#include <mutex>
 #include <unordered_map>
 #include <vector>
 
@@ -253,21 +253,47 @@ namespace {
 // its path was computed in. This keeps a move O(1) however big the moved subtree is.
 std::atomic<uint64_t> g_treeGeneration{1};
 
+// The path a node computed last and the generation it holds for, kept beside the nodes
+// that were asked (KivoNodeImpl::hasNodeID_). Made once and never destroyed: nodes may go
+// after the library's statics.
+struct IdPath {
+  KivoNodeID path{4};
+  uint64_t generation = 0;
+};
+std::mutex g_idPathsLock;
+std::unordered_map<const KivoNodeImpl*, IdPath>& IdPaths() {
+  static auto* paths = new std::unordered_map<const KivoNodeImpl*, IdPath>();
+  return *paths;
+}
+
 }  // namespace
 
 const KivoNodeID& KivoNodeImpl::getNodeID() {
   const uint64_t now = g_treeGeneration.load(std::memory_order_relaxed);
-  if (!ids_) ids_ = std::make_unique<KivoNodeIdCache>();
-  KivoNodeID& ids = ids_->path;
-  if (ids.Count() == 0 || ids_->generation != now) {
+  IdPath* cached = nullptr;
+  {
+    std::lock_guard<std::mutex> lock(g_idPathsLock);
+    cached = &IdPaths()[this];
+    if (!hasNodeID_) *cached = IdPath{};
+  }
+  hasNodeID_ = 1;
+  KivoNodeID& ids = cached->path;
+  if (ids.Count() == 0 || cached->generation != now) {
     std::vector<intptr_t> path;
     for (KivoNodeImpl* at = this; at; at = at->parent_) path.push_back(at->hashcode());
     ids.Free();
     ids.Reserve(static_cast<uint32_t>(path.size()));
     for (auto it = path.rbegin(); it != path.rend(); ++it) ids.Append(*it);
-    ids_->generation = now;
+    cached->generation = now;
   }
   return ids;
+}
+
+void KivoNodeImpl::forgetNodeID() {
+  if (!hasNodeID_) return;
+  std::lock_guard<std::mutex> lock(g_idPathsLock);
+  IdPaths().erase(this);
+  hasNodeID_ = 0;
 }
 
 void KivoNodeImpl::invalidateNodeIDs() { g_treeGeneration.fetch_add(1, std::memory_order_relaxed); }

@@ -29,8 +29,9 @@ TEST(SmallBlocks, ReusedWithinTheirSizeClass) {
     std::size_t given, taken;
     bool same;
   } cases[] = {
-      {40, 40, true},   {33, 48, true},   {48, 33, true},  {16, 1, true},
-      {40, 56, false},  {256, 241, true}, {16, 17, false},
+      // Classes of 16k - 8 bytes: 8, 24, 40, 56 ... 264.
+      {40, 40, true},  {41, 56, true},   {56, 41, true}, {24, 9, true},  {8, 1, true},
+      {40, 56, false}, {256, 249, true}, {24, 25, false}, {8, 9, false},
   };
   for (size_t i = 0; i < std::size(cases); ++i) {
     void* p = sb::Take(cases[i].given);
