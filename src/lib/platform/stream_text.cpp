@@ -2,6 +2,7 @@
 // no translation. Reading takes LF, CR LF, a lone CR or a 0 as the end of a line, and a
 // byte-order mark at the start switches the stream's converter to UTF-16 or UTF-8.
 #include <algorithm>
+#include <cstdint>
 #include <memory>
 #include <vector>
 
@@ -49,16 +50,16 @@ void qvStreamFile::Write(const char16_t* text, uint32_t count, int newline) {
     units = line;
     count = line.Length();
   }
-  // UTF-8 takes at most three bytes a unit: a short line needs no measuring first.
+  // UTF-8 takes at most three bytes a unit: its text needs no measuring first.
   const bool utf8Fits =
-      qvCharConverter::IsUTF8CodePage(converter_->CodePageNum()) && count <= (kShortBytes - 3) / 3;
+      qvCharConverter::IsUTF8CodePage(converter_->CodePageNum()) && count <= (UINT32_MAX - 3) / 3;
   const uint32_t bytes = utf8Fits ? 3 * count : converter_->ConvertToMB(nullptr, 0, units, count);
   char shortBytes[kShortBytes];
-  std::vector<char> longBytes;
+  std::unique_ptr<char[]> longBytes;  // not cleared first: the conversion writes what is used
   char* mb = shortBytes;
   if (bytes + 3 > kShortBytes) {
-    longBytes.resize(bytes + 3);
-    mb = longBytes.data();
+    longBytes.reset(new char[size_t{bytes} + 3]);
+    mb = longBytes.get();
   }
   const uint32_t made = converter_->ConvertToMB(mb, bytes + 3, units, count);
   Write(static_cast<const void*>(mb), std::min(made, bytes));

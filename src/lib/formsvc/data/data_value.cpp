@@ -92,6 +92,16 @@ qvString KivoDataValueImpl::getContentType() const {
   return qvString::EmptyString();
 }
 
+int KivoDataValueImpl::isContentHtml() const {
+  const qvDomNode& peer = getDomPeer();
+  if (peer.isNull() || peer.getNodeType() != qvDomNode::ELEMENT_NODE) return 0;
+  // An attribute may name the type; without attributes the first element child decides.
+  if (peer.hasAttributes()) return getContentType().Equals(u"text/html");
+  for (qvDomNode c = peer.getFirstChild(); !c.isNull(); c = c.getNextSibling())
+    if (c.getNodeType() == qvDomNode::ELEMENT_NODE) return KivoSameName(c.getNameSpaceURI(), Kivo::xhtmlNS());
+  return 0;
+}
+
 void KivoDataValueImpl::setContentType(const qvString& text) {
   const qvDomNode& peer = getDomPeer();
   if (peer.isNull() || peer.getNodeType() != qvDomNode::ELEMENT_NODE) QvExThrow(KivoDataMsg::kNotAnElement);
