@@ -87,9 +87,10 @@ void qvDatValue::output(qvStreamFile& out) {
   // character that ends a record cannot be written as data.
   const qvDatLineRules& rules = lineRules();
   const char16_t* units = text;
-  bool holdsTerminator = false, holdsFieldChar = false;
+  bool holdsTerminator = false, holdsFieldChar = false, caretStartsLine = false;
   for (uint32_t i = 0; i < text.Length(); ++i) {
     const char16_t c = units[i];
+    if (c == u'^' && (i == 0 || units[i - 1] == u'\n' || units[i - 1] == u'\r')) caretStartsLine = true;
     if (c == rules.terminator) holdsTerminator = true;
     else if (c == rules.fieldChar) holdsFieldChar = true;
     else if (rules.endsRecord(c)) throw qvExFull(qvFormatPos(qvXMLDataMsg::kReaderByte) << name);
@@ -97,7 +98,8 @@ void qvDatValue::output(qvStreamFile& out) {
   checkCodePage(name, name, out);
   checkCodePage(text, name, out);
 
-  const int changed = testForPrefix(text, out);
+  // No line beginning with "^": the prefix stays "^" (qvDatChoosePrefix's first answer).
+  const int changed = caretStartsLine || prefix_ != u'^' ? testForPrefix(text, out) : 0;
   KeepTrailingBlanks(text);
 
   // Stand-ins for the reader's record characters while the value is read, chosen from
