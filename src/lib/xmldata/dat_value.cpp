@@ -87,10 +87,12 @@ void qvDatValue::output(qvStreamFile& out) {
   // character that ends a record cannot be written as data.
   const qvDatLineRules& rules = lineRules();
   const char16_t* units = text;
-  bool holdsTerminator = false, holdsFieldChar = false, caretStartsLine = false;
-  for (uint32_t i = 0; i < text.Length(); ++i) {
+  bool holdsTerminator = false, holdsFieldChar = false, caretStartsLine = false, blankEndsLine = false;
+  const uint32_t length = text.Length();
+  for (uint32_t i = 0; i < length; ++i) {
     const char16_t c = units[i];
     if (c == u'^' && (i == 0 || units[i - 1] == u'\n' || units[i - 1] == u'\r')) caretStartsLine = true;
+    if (c == u' ' && (i + 1 == length || units[i + 1] == u'\n' || units[i + 1] == u'\r')) blankEndsLine = true;
     if (c == rules.terminator) holdsTerminator = true;
     else if (c == rules.fieldChar) holdsFieldChar = true;
     else if (rules.endsRecord(c)) throw qvExFull(qvFormatPos(qvXMLDataMsg::kReaderByte) << name);
@@ -100,7 +102,7 @@ void qvDatValue::output(qvStreamFile& out) {
 
   // No line beginning with "^": the prefix stays "^" (qvDatChoosePrefix's first answer).
   const int changed = caretStartsLine || prefix_ != u'^' ? testForPrefix(text, out) : 0;
-  KeepTrailingBlanks(text);
+  if (blankEndsLine) KeepTrailingBlanks(text);
 
   // Stand-ins for the reader's record characters while the value is read, chosen from
   // characters that neither the value nor its name holds. The blanks kept above became

@@ -107,7 +107,7 @@ void qvXMLToDatWalker::Translate(qvStreamFile* out, const KivoDataModel& data) {
   CleanupStack();
 }
 
-void qvXMLToDatWalker::ProcessNode(KivoNode node, qvStreamFile* out, int isRecord, uint32_t depth) {
+void qvXMLToDatWalker::ProcessNode(const KivoNode& node, qvStreamFile* out, int isRecord, uint32_t depth) {
   // The writers refuse a deeper tree when they write it; the walk stops at the same depth.
   if (depth > qvDatObject::kMaxDepth) {
     qvString limit;

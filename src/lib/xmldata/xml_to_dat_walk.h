@@ -38,7 +38,7 @@ class qvXMLToDatWalker {
   const qvDatJob* job() const { return job_.get(); }
 
  private:
-  void ProcessNode(KivoNode node, qvStreamFile* out, int isRecord, uint32_t depth);
+  void ProcessNode(const KivoNode& node, qvStreamFile* out, int isRecord, uint32_t depth);
   void CleanupStack();
   void printTree(KivoNode /*node*/, int /*depth*/) {}
   void appendToTop(qvDatObject* child);

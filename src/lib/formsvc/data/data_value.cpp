@@ -67,10 +67,12 @@ const qvString& KivoDataValueImpl::getClassName() const { return Kivo::dataValue
 qvString KivoDataValueImpl::getName() {
   const qvDomNode& peer = getDomPeer();
   if (peer.isNull()) return qvString();
-  if (isTextKind(peer)) return qvString::EmptyString();
-  const qvString local = peer.getLocalName();
+  const auto type = peer.getNodeType();
+  if (type == qvDomNode::TEXT_NODE || type == qvDomNode::CDATA_SECTION_NODE) return qvString::EmptyString();
+  qvString local = peer.getLocalName();
   if (KivoSameName(local, Kivo::textNodeTag())) return qvString::EmptyString();
-  return local.IsNull() ? peer.getNodeName() : local;
+  if (local.IsNull()) return peer.getNodeName();
+  return local;
 }
 
 void KivoDataValueImpl::setName(const qvString& name) {
