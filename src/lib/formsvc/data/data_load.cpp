@@ -147,14 +147,15 @@ void KivoDataModelImpl::loadTransparent(KivoNodeImpl* parent, qvDomNode& node, c
 void KivoDataModelImpl::loadOne(KivoNodeImpl* parent, qvDomNode& node, const qvString& name) {
   const auto type = node.getNodeType();
   const qvString uri = node.getNameSpaceURI();
-  if (type == qvDomNode::ATTRIBUTE_NODE || KivoIsTextNode(node)) {
+  if (type == qvDomNode::ATTRIBUTE_NODE || type == qvDomNode::TEXT_NODE || type == qvDomNode::CDATA_SECTION_NODE) {
     if (type == qvDomNode::ATTRIBUTE_NODE && isExcludedNS(uri)) return;
     new KivoDataValueImpl(parent, node, this);
     return;
   }
   if (type != qvDomNode::ELEMENT_NODE) return;
-  const qvString local = node.getLocalName();
   const int accepted = isCompatibleNS(uri);
+  // The local name decides only in a data namespace and right below the model.
+  const qvString local = accepted || parent == this ? node.getLocalName() : qvString();
   if (isExcludedNS(uri) || (accepted && sameText(local, u"DataGroup"))) {
     loadTransparent(parent, node, name);
     return;
@@ -177,8 +178,9 @@ void KivoDataModelImpl::loadOne(KivoNodeImpl* parent, qvDomNode& node, const qvS
     isDataRoot = accepted && sameText(local, u"Data");
   }
   qvString dataNode, contentType;
-  const int hasDataNode = acceptedAttribute(node, Kivo::dataNode(), dataNode);
-  acceptedAttribute(node, Kivo::contentTypeTag(), contentType);
+  const int hasAttributes = node.hasAttributes();
+  const int hasDataNode = hasAttributes && acceptedAttribute(node, Kivo::dataNode(), dataNode);
+  if (hasAttributes) acceptedAttribute(node, Kivo::contentTypeTag(), contentType);
   int rich = KivoSameName(contentType, Kivo::textHtmlTag());
   const int parentIsValue = parent->IsDerivedFrom(KivoDataValueImpl::kTypeId);
   const int parentIsGroup = parent == this || parent->IsDerivedFrom(KivoDataGroupImpl::kTypeId);
