@@ -2,7 +2,6 @@
 // no translation. Reading takes LF, CR LF, a lone CR or a 0 as the end of a line, and a
 // byte-order mark at the start switches the stream's converter to UTF-16 or UTF-8.
 #include <algorithm>
-#include <cstdint>
 #include <memory>
 #include <vector>
 
@@ -50,9 +49,10 @@ void qvStreamFile::Write(const char16_t* text, uint32_t count, int newline) {
     units = line;
     count = line.Length();
   }
-  // UTF-8 takes at most three bytes a unit: its text needs no measuring first.
-  const bool utf8Fits =
-      qvCharConverter::IsUTF8CodePage(converter_->CodePageNum()) && count <= (UINT32_MAX - 3) / 3;
+  // UTF-8 takes at most three bytes a unit: text of up to 64 Ki units needs no measuring
+  // first (longer text is measured, so that its buffer is no larger than it needs).
+  constexpr uint32_t kUnmeasuredUnits = 64 * 1024;
+  const bool utf8Fits = qvCharConverter::IsUTF8CodePage(converter_->CodePageNum()) && count <= kUnmeasuredUnits;
   const uint32_t bytes = utf8Fits ? 3 * count : converter_->ConvertToMB(nullptr, 0, units, count);
   char shortBytes[kShortBytes];
   std::unique_ptr<char[]> longBytes;  // not cleared first: the conversion writes what is used

@@ -73,8 +73,8 @@ void qvDatObject::writeLines(std::u16string& lines, qvStreamFile& out) {
 void qvDatObject::command(char16_t prefix, const qvString& word, const qvString& argument, qvStreamFile& out) {
   // The conversion stops at a unit 0: such a line goes on its own after those before it,
   // as it would have.
-  if (lines_ == nullptr || HoldsZero(word) || HoldsZero(argument)) {
-    if (lines_ != nullptr) writeLines(*lines_, out);
+  const bool zero = HoldsZero(word) || HoldsZero(argument);
+  if (!joins(zero ? kJoinedUnits + 1 : word.Length() + argument.Length() + 3, out)) {
     writeCommand(prefix, word, argument, out);
     return;
   }
@@ -86,8 +86,7 @@ void qvDatObject::command(char16_t prefix, const qvString& word, const qvString&
 }
 
 void qvDatObject::line(const qvString& text, qvStreamFile& out) {
-  if (lines_ == nullptr || HoldsZero(text)) {
-    if (lines_ != nullptr) writeLines(*lines_, out);
+  if (!joins(HoldsZero(text) ? kJoinedUnits + 1 : text.Length() + 1, out)) {
     writeLine(text, out);
     return;
   }

@@ -45,6 +45,9 @@ class qvDatObject {
   // Deeper trees are refused with 29250: the document loader's own limit, so anything it
   // loads can be written.
   static constexpr uint32_t kMaxDepth = qvDomParseHandler::kMaxDepth;
+  // The most units of a record's lines held before they are written; a longer line is
+  // written on its own.
+  static constexpr uint32_t kJoinedUnits = 32 * 1024;
 
  protected:
   // Writes a child under this writer's rules and into its lines, one level deeper.
@@ -68,6 +71,15 @@ class qvDatObject {
   static void checkCodePage(const qvString& text, const qvString& what, qvStreamFile& out);
 
  private:
+  // Whether a line of that many units (line feed included) joins the lines held, which are
+  // written first when it would make them too many.
+  bool joins(uint32_t units, qvStreamFile& out) {
+    if (lines_ == nullptr) return false;
+    // A long line goes on its own, so that the lines held stay few; those before go first.
+    if (lines_->size() + units > kJoinedUnits) writeLines(*lines_, out);
+    return units <= kJoinedUnits;
+  }
+
   const qvDatLineRules* rules_ = &qvDatLineRules::Defaults();
   std::u16string* lines_ = nullptr;
   uint32_t depth_ = 0;

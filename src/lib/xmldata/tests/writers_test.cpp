@@ -165,6 +165,17 @@ TEST(DatWriters, LinesBeforeARefusalAreWritten) {
   EXPECT_EQ(stream.Text(), "^form inv\n^field a\n1\n^prefix !\n!field b\n^2\n!prefix ^\n");
 }
 
+// A line too long to be held with the others goes on its own, after those before it.
+TEST(DatWriters, ALongValueKeepsItsPlace) {
+  const std::string longText(qvDatObject::kJoinedUnits + 10, 'x');
+  DatTestValues values(3);
+  qvDatTrans record;
+  record.appendChild(new qvDatValue(values.value(0, u"a", u"1"), 0, 0));
+  record.appendChild(new qvDatValue(values.value(1, u"v", qvString(longText.c_str())), 0, 0));
+  record.appendChild(new qvDatValue(values.value(2, u"b", u"2"), 0, 0));
+  EXPECT_EQ(Written(record), "^field a\n1\n^field v\n" + longText + "\n^field b\n2\n");
+}
+
 TEST(DatWriters, GroupsUndefineTheirGlobals) {
   DatTestValues values(4);
   qvDatTrans record;
