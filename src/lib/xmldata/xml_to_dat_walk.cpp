@@ -1,5 +1,7 @@
 #include "lib/xmldata/xml_to_dat_walk.h"
 
+#include <iterator>
+
 #include "lib/core/charconv.h"
 #include "lib/core/qvexception.h"
 #include "lib/dom/qvdom.h"
@@ -141,7 +143,8 @@ void qvXMLToDatWalker::ProcessNode(const KivoNode& node, qvStreamFile* out, int 
     }
   } else if (isValue) {
     KivoDataValue value(static_cast<const qvObjWrap&>(node));
-    if (name.Equals(kJobCardName)) {
+    // The length first: nearly every value is another.
+    if (name.Length() == std::size(kJobCardName) - 1 && name.Equals(kJobCardName)) {
       if (!job_) job_ = std::make_unique<qvDatJob>(qvString::EmptyString());
       job_->jobCardFieldData(BlankControls(value.getValue()));
     } else {
