@@ -49,16 +49,17 @@ void qvStreamFile::Write(const char16_t* text, uint32_t count, int newline) {
     units = line;
     count = line.Length();
   }
-  // UTF-8 takes at most three bytes a unit: a short line needs no measuring first.
-  const bool utf8Fits =
-      qvCharConverter::IsUTF8CodePage(converter_->CodePageNum()) && count <= (kShortBytes - 3) / 3;
+  // UTF-8 takes at most three bytes a unit: text of up to 64 Ki units needs no measuring
+  // first (longer text is measured, so that its buffer is no larger than it needs).
+  constexpr uint32_t kUnmeasuredUnits = 64 * 1024;
+  const bool utf8Fits = qvCharConverter::IsUTF8CodePage(converter_->CodePageNum()) && count <= kUnmeasuredUnits;
   const uint32_t bytes = utf8Fits ? 3 * count : converter_->ConvertToMB(nullptr, 0, units, count);
   char shortBytes[kShortBytes];
-  std::vector<char> longBytes;
+  std::unique_ptr<char[]> longBytes;  // not cleared first: the conversion writes what is used
   char* mb = shortBytes;
   if (bytes + 3 > kShortBytes) {
-    longBytes.resize(bytes + 3);
-    mb = longBytes.data();
+    longBytes.reset(new char[size_t{bytes} + 3]);
+    mb = longBytes.get();
   }
   const uint32_t made = converter_->ConvertToMB(mb, bytes + 3, units, count);
   Write(static_cast<const void*>(mb), std::min(made, bytes));

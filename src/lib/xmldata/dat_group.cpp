@@ -5,15 +5,39 @@
 
 namespace {
 
-bool IsValueWriter(const qvDatObject& o) { return o.className().Equals(Kivo::dataValue()); }
-bool IsGroupWriter(const qvDatObject& o) { return o.className().Equals(Kivo::dataGroup()); }
+bool IsValueWriter(const qvDatObject& o) { return o.kind() == qvDatObject::kValueWriter; }
+bool IsGroupWriter(const qvDatObject& o) { return o.kind() == qvDatObject::kGroupWriter; }
 
 }  // namespace
 
 void qvDatTrans::output(qvStreamFile& out) {
+  // The record's lines go to the stream together where that gives the same bytes; those
+  // put together before a failure are written all the same.
+  if (keepsLines() || !joinsLines(out)) {
+    outputRecord(out);
+    return;
+  }
+  recordLines_.clear();
+  recordLines_.reserve(kRecordLines);
+  keepLinesIn(&recordLines_);
+  try {
+    outputRecord(out);
+  } catch (...) {
+    keepLinesIn(nullptr);
+    try {
+      writeLines(recordLines_, out);
+    } catch (...) {  // the record's own failure is the one to report
+    }
+    throw;
+  }
+  keepLinesIn(nullptr);
+  writeLines(recordLines_, out);
+}
+
+void qvDatTrans::outputRecord(qvStreamFile& out) {
   if (!newCopyOf_.IsEmpty()) {
     checkText(newCopyOf_, newCopyOf_, out);
-    writeCommand(u'^', Kivo::formTag(), newCopyOf_, out);
+    command(u'^', Kivo::formTag(), newCopyOf_, out);
   }
   for (auto& child : children_)
     if (IsValueWriter(*child)) outputChild(*child, out);
@@ -39,11 +63,11 @@ void qvDatGroup::output(qvStreamFile& out) {
   checkText(startPrefix_ + name_, name_, out);
   if (useEndGroup_) checkText(endPrefix_, name_, out);
   if (isForm_)
-    writeCommand(caret, Kivo::formTag(), name_, out);
+    command(caret, Kivo::formTag(), name_, out);
   else if (!useDataGroup_)
-    writeCommand(caret, qvDatWords::group(), startPrefix_ + name_, out);
+    command(caret, qvDatWords::group(), startPrefix_ + name_, out);
   else
-    writeCommand(caret, qvDatWords::dataGroupBegin(), name_, out);
+    command(caret, qvDatWords::dataGroupBegin(), name_, out);
 
   std::vector<qvString> globals;
   for (auto& child : children_) {
@@ -62,7 +86,7 @@ void qvDatGroup::output(qvStreamFile& out) {
     for (auto& child : children_)
       if (IsGroupWriter(*child)) outputChild(*child, out);
 
-  for (const qvString& g : globals) writeCommand(caret, qvDatWords::undefine(), qvString(u"global:") + g, out);
-  if (useDataGroup_) writeCommand(caret, qvDatWords::dataGroupEnd(), name_, out);
-  if (useEndGroup_) writeCommand(caret, qvDatWords::group(), endPrefix_ + name_, out);
+  for (const qvString& g : globals) command(caret, qvDatWords::undefine(), qvString(u"global:") + g, out);
+  if (useDataGroup_) command(caret, qvDatWords::dataGroupEnd(), name_, out);
+  if (useEndGroup_) command(caret, qvDatWords::group(), endPrefix_ + name_, out);
 }

@@ -7,8 +7,10 @@
 #pragma once
 
 #include <memory>
+#include <string>
 #include <vector>
 
+#include "lib/core/small_blocks.h"
 #include "lib/xmldata/dat_object.h"
 
 class qvDatTrans : public qvDatObject {
@@ -26,8 +28,14 @@ class qvDatTrans : public qvDatObject {
   void newCopyOf(const qvString& form) { newCopyOf_ = form; }
 
  private:
+  void outputRecord(qvStreamFile& out);
+
   std::vector<std::unique_ptr<qvDatObject>> children_;
   qvString newCopyOf_;
+  // The record's lines while it writes them; room for a record of a hundred short values
+  // from the start.
+  static constexpr size_t kRecordLines = 4096;
+  std::u16string recordLines_;
 };
 
 class qvDatGroup : public qvDatObject {
@@ -39,8 +47,11 @@ class qvDatGroup : public qvDatObject {
   void output(qvStreamFile& out) override;
   void name(qvString& out) override { out = name_; }
   const qvString& className() const override;
+  Kind kind() const override { return kGroupWriter; }
   void appendChild(qvDatObject* child) { children_.emplace_back(child); }
   size_t childCount() const { return children_.size(); }
+  // A record's groups are made and freed by the thousand.
+  QV_SMALL_BLOCK_ALLOCATION;
 
  private:
   qvString name_;

@@ -44,8 +44,54 @@ void qvDatObject::outputChild(qvDatObject& child, qvStreamFile& out) {
     throw qvExFull(qvFormatPos(qvXMLDataMsg::kTooDeep) << limit);
   }
   child.rules_ = rules_;
+  child.lines_ = lines_;
   child.depth_ = depth_ + 1;
   child.output(out);
+}
+
+bool qvDatObject::joinsLines(const qvStreamFile& out) {
+  const qvCharConverter* converter = out.CharConverter();
+  return converter != nullptr && qvCharConverter::IsUTF8CodePage(converter->CodePageNum()) &&
+         out.OpenFileMode().Type() == qvFileMode::kText;
+}
+
+namespace {
+
+bool HoldsZero(const qvString& text) {
+  const char16_t* units = text;
+  return std::find(units, units + text.Length(), u'\0') != units + text.Length();
+}
+
+}  // namespace
+
+void qvDatObject::writeLines(std::u16string& lines, qvStreamFile& out) {
+  if (lines.empty()) return;
+  out.Write(lines.data(), static_cast<uint32_t>(lines.size()), 0);
+  lines.clear();
+}
+
+void qvDatObject::command(char16_t prefix, const qvString& word, const qvString& argument, qvStreamFile& out) {
+  // The conversion stops at a unit 0: such a line goes on its own after those before it,
+  // as it would have.
+  const bool zero = HoldsZero(word) || HoldsZero(argument);
+  if (!joins(zero ? kJoinedUnits + 1 : word.Length() + argument.Length() + 3, out)) {
+    writeCommand(prefix, word, argument, out);
+    return;
+  }
+  lines_->push_back(prefix);
+  lines_->append(static_cast<const char16_t*>(word), word.Length());
+  lines_->push_back(u' ');
+  lines_->append(static_cast<const char16_t*>(argument), argument.Length());
+  lines_->push_back(u'\n');
+}
+
+void qvDatObject::line(const qvString& text, qvStreamFile& out) {
+  if (!joins(HoldsZero(text) ? kJoinedUnits + 1 : text.Length() + 1, out)) {
+    writeLine(text, out);
+    return;
+  }
+  lines_->append(static_cast<const char16_t*>(text), text.Length());
+  lines_->push_back(u'\n');
 }
 
 namespace {

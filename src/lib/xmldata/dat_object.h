@@ -9,6 +9,7 @@
 #pragma once
 
 #include <cstdint>
+#include <string>
 
 #include "lib/core/qvstring.h"
 #include "lib/dom/parse_handler.h"
@@ -26,6 +27,9 @@ class qvDatObject {
   virtual int isGlobal() const { return 0; }
   virtual void name(qvString& out) { out.Empty(); }
   virtual const qvString& className() const { return qvString::EmptyString(); }
+  // What a parent orders its children by: a value writer, a group writer or another.
+  enum Kind { kOtherWriter, kValueWriter, kGroupWriter };
+  virtual Kind kind() const { return kOtherWriter; }
 
   // One line: the prefix character, the word, a blank and the argument (the blank also
   // for an empty argument); the second form without blank and argument.
@@ -41,16 +45,42 @@ class qvDatObject {
   // Deeper trees are refused with 29250: the document loader's own limit, so anything it
   // loads can be written.
   static constexpr uint32_t kMaxDepth = qvDomParseHandler::kMaxDepth;
+  // The most units of a record's lines held before they are written; a longer line is
+  // written on its own.
+  static constexpr uint32_t kJoinedUnits = 32 * 1024;
 
  protected:
-  // Writes a child under this writer's rules, one level deeper.
+  // Writes a child under this writer's rules and into its lines, one level deeper.
   void outputChild(qvDatObject& child, qvStreamFile& out);
+  // A command or value line as writeCommand and writeLine write it, kept in the lines
+  // handed down when there are any.
+  void command(char16_t prefix, const qvString& word, const qvString& argument, qvStreamFile& out);
+  void line(const qvString& text, qvStreamFile& out);
+  // The lines this writer and its children add to, until the owner writes them; null:
+  // every line goes to the stream at once.
+  void keepLinesIn(std::u16string* lines) { lines_ = lines; }
+  bool keepsLines() const { return lines_ != nullptr; }
+  // Whether lines put together go to the stream as they would one by one: a text stream
+  // (no line end translation) to UTF-8, which converts each unit on its own.
+  static bool joinsLines(const qvStreamFile& out);
+  // Writes the lines put together and empties them.
+  static void writeLines(std::u16string& lines, qvStreamFile& out);
   // 29248 naming `what` when the stream's code page cannot hold a character of text;
   // 29249 when text holds a character that ends a record under the rules.
   void checkText(const qvString& text, const qvString& what, qvStreamFile& out) const;
   static void checkCodePage(const qvString& text, const qvString& what, qvStreamFile& out);
 
  private:
+  // Whether a line of that many units (line feed included) joins the lines held, which are
+  // written first when it would make them too many.
+  bool joins(uint32_t units, qvStreamFile& out) {
+    if (lines_ == nullptr) return false;
+    // A long line goes on its own, so that the lines held stay few; those before go first.
+    if (lines_->size() + units > kJoinedUnits) writeLines(*lines_, out);
+    return units <= kJoinedUnits;
+  }
+
   const qvDatLineRules* rules_ = &qvDatLineRules::Defaults();
+  std::u16string* lines_ = nullptr;
   uint32_t depth_ = 0;
 };

@@ -8,9 +8,6 @@
 
 namespace {
 
-constexpr char16_t kFormFeed = 0x0C;
-constexpr char16_t kCtrlZ = 0x1A;
-
 bool IsPrintableAscii(char16_t c) { return c > u' ' && c < 0x7F; }
 
 // Which characters begin a line of text (ASCII only: no other character can be a prefix).
@@ -57,11 +54,6 @@ bool SwitchIs(const qvString& word, const char* name, qvString& value) {
 }
 
 }  // namespace
-
-int qvDatLineRules::endsRecord(char16_t c) const {
-  if (c == terminator || c == fieldChar || c == kFormFeed || c == kCtrlZ || c == 0) return 1;
-  return commaMode && (c == comma || c == quote);
-}
 
 int qvDatLineRules::substitutes(char16_t c) const { return c == u'@' || c == varPrefix; }
 

@@ -31,8 +31,13 @@ struct qvDatLineRules {
   char16_t quote = u'"';
   char16_t varPrefix = u'@';
 
-  // Whether the reader ends a record (or the input) at c wherever it stands in a line.
-  int endsRecord(char16_t c) const;
+  // Whether the reader ends a record (or the input) at c wherever it stands in a line:
+  // the terminator, the field character, a form feed, Ctrl-Z, 0, and in comma mode the
+  // comma and the quote character. Asked of every character a value writes.
+  int endsRecord(char16_t c) const {
+    if (c == terminator || c == fieldChar || c == 0x0C || c == 0x1A || c == 0) return 1;
+    return commaMode && (c == comma || c == quote);
+  }
   // Whether the agent substitutes at c in a command's argument: the default substitution
   // prefix "@" (an INI may keep it) and the one a job card set.
   int substitutes(char16_t c) const;

@@ -111,11 +111,11 @@ void qvDatValue::translateRichText(qvString& text, const qvString& name, qvStrin
   const qvString document = htmlDocument(xml);
   qvTextInlineSettings settings;
   settings.paragraphFormatting = enhanced_;
-  settings.paragraph = paragraphEnd_;
-  settings.line = lineEnd_;
-  settings.spacing = lineHeight_;
-  settings.strike = supportsStrike_;
-  settings.scopes = spanPushPop_;
+  settings.paragraph = style_->paragraphEnd;
+  settings.line = style_->lineEnd;
+  settings.spacing = style_->lineHeight;
+  settings.strike = style_->supportsStrike;
+  settings.scopes = style_->spanPushPop;
   qvTextInlineResult result;
   try {
     result = qvTextXHTMLToInline(document, settings);

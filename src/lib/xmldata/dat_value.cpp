@@ -39,8 +39,16 @@ qvString OneChar(char16_t c) {
 
 }  // namespace
 
+const qvDatRichStyle& qvDatRichStyle::Defaults() {
+  static const qvDatRichStyle defaults;
+  return defaults;
+}
+
 qvDatValue::qvDatValue(const KivoDataValue& value, int allFieldsGlobal, int enhanced)
-    : value_(value), allFieldsGlobal_(allFieldsGlobal), enhanced_(enhanced) {}
+    : qvDatValue(value, value.getName(), allFieldsGlobal, enhanced) {}
+
+qvDatValue::qvDatValue(const KivoDataValue& value, const qvString& name, int allFieldsGlobal, int enhanced)
+    : value_(value), name_(name), allFieldsGlobal_(allFieldsGlobal), enhanced_(enhanced) {}
 
 int qvDatValue::match() const {
   if (match_ < 0) match_ = value_.getMatch();
@@ -49,26 +57,26 @@ int qvDatValue::match() const {
 
 int qvDatValue::isGlobal() const { return match() == KivoDataValue::kMany; }
 
-void qvDatValue::name(qvString& out) { out = value_.getName(); }
+void qvDatValue::name(qvString& out) { out = name_; }
 
 const qvString& qvDatValue::className() const { return value_.getClassName(); }
 
 int qvDatValue::testForPrefix(qvString& text, qvStreamFile& out) {
   const char16_t chosen = qvDatChoosePrefix(text, lineRules());
-  if (chosen == 0) throw qvExFull(qvFormatPos(qvXMLDataMsg::kNoFreePrefix) << value_.getName());
+  if (chosen == 0) throw qvExFull(qvFormatPos(qvXMLDataMsg::kNoFreePrefix) << name_);
   if (chosen == prefix_) return 0;
-  writeCommand(prefix_, qvDatWords::prefix(), OneChar(chosen), out);
+  command(prefix_, qvDatWords::prefix(), OneChar(chosen), out);
   prefix_ = chosen;
   return 1;
 }
 
 void qvDatValue::output(qvStreamFile& out) {
   if (match() == KivoDataValue::kNone && !allFieldsGlobal_) return;
-  const qvString name = value_.getName();
+  const qvString& name = name_;
   if (name.IsEmpty()) return;
   qvString text = value_.getValue();
   qvString tabText, alignSuffix;
-  const bool rich = value_.getContentType().Equals(u"text/html");
+  const bool rich = value_.valueImpl()->isContentHtml();
   if (rich) {
     translateRichText(text, name, tabText, alignSuffix);
   } else if (inlineOn_ && *inlineOn_) {
@@ -79,51 +87,64 @@ void qvDatValue::output(qvStreamFile& out) {
   // character that ends a record cannot be written as data.
   const qvDatLineRules& rules = lineRules();
   const char16_t* units = text;
-  for (uint32_t i = 0; i < text.Length(); ++i) {
+  bool holdsTerminator = false, holdsFieldChar = false, caretStartsLine = false, blankEndsLine = false;
+  const uint32_t length = text.Length();
+  for (uint32_t i = 0; i < length; ++i) {
     const char16_t c = units[i];
-    if (rules.endsRecord(c) && c != rules.terminator && c != rules.fieldChar)
-      throw qvExFull(qvFormatPos(qvXMLDataMsg::kReaderByte) << name);
+    if (c == u'^' && (i == 0 || units[i - 1] == u'\n' || units[i - 1] == u'\r')) caretStartsLine = true;
+    if (c == u' ' && (i + 1 == length || units[i + 1] == u'\n' || units[i + 1] == u'\r')) blankEndsLine = true;
+    if (c == rules.terminator) holdsTerminator = true;
+    else if (c == rules.fieldChar) holdsFieldChar = true;
+    else if (rules.endsRecord(c)) throw qvExFull(qvFormatPos(qvXMLDataMsg::kReaderByte) << name);
   }
   checkCodePage(name, name, out);
   checkCodePage(text, name, out);
 
-  const int changed = testForPrefix(text, out);
-  KeepTrailingBlanks(text);
+  // No line beginning with "^": the prefix stays "^" (qvDatChoosePrefix's first answer).
+  const int changed = caretStartsLine || prefix_ != u'^' ? testForPrefix(text, out) : 0;
+  if (blankEndsLine) KeepTrailingBlanks(text);
 
   // Stand-ins for the reader's record characters while the value is read, chosen from
-  // characters that neither the value nor its name holds.
+  // characters that neither the value nor its name holds. The blanks kept above became
+  // U+0001, which only a reader character of U+0001 has to look for again.
   char16_t terminator = 0, fieldChar = 0;
-  qvString taken = OneChar(prefix_);
-  if (text.CharInString(rules.terminator)) {
+  if (rules.terminator == u'\x01' || rules.fieldChar == u'\x01' || rules.terminator == u' ' ||
+      rules.fieldChar == u' ') {
+    holdsTerminator = text.CharInString(rules.terminator);
+    holdsFieldChar = text.CharInString(rules.fieldChar);
+  }
+  qvString taken;
+  if (holdsTerminator || holdsFieldChar) taken = OneChar(prefix_);
+  if (holdsTerminator) {
     terminator = qvDatChooseSeparator(text, name, rules, taken);
     if (terminator == 0) throw qvExFull(qvFormatPos(qvXMLDataMsg::kReaderByte) << name);
     taken += terminator;
-    writeCommand(prefix_, qvDatWords::terminator(), OneChar(terminator), out);
+    command(prefix_, qvDatWords::terminator(), OneChar(terminator), out);
   }
-  if (text.CharInString(rules.fieldChar)) {
+  if (holdsFieldChar) {
     fieldChar = qvDatChooseSeparator(text, name, rules, taken);
     if (fieldChar == 0) throw qvExFull(qvFormatPos(qvXMLDataMsg::kReaderByte) << name);
-    writeCommand(prefix_, qvDatWords::newField(), OneChar(fieldChar), out);
+    command(prefix_, qvDatWords::newField(), OneChar(fieldChar), out);
   }
 
   if (rich) {
-    writeCommand(prefix_, qvDatWords::inlineText(), qvDatWords::on(), out);
+    command(prefix_, qvDatWords::inlineText(), qvDatWords::on(), out);
     if (inlineOn_) *inlineOn_ = 1;
   }
   const int global = allFieldsGlobal_ || isGlobal();
-  qvString command(name);
-  if (rich && enhanced_) command += alignSuffix;
-  writeCommand(prefix_, global ? qvDatWords::global() : Kivo::fieldTag(), command, out);
+  qvString field(name);
+  if (rich && enhanced_) field += alignSuffix;
+  command(prefix_, global ? qvDatWords::global() : Kivo::fieldTag(), field, out);
   if (!text.IsEmpty()) {
-    if (rich && !tabText.IsEmpty()) writeCommand(prefix_, qvDatWords::tab(), tabText, out);
-    if (rich && enhanced_) writeLine(leadIn(name) + text, out);
-    else writeLine(text, out);
+    if (rich && !tabText.IsEmpty()) command(prefix_, qvDatWords::tab(), tabText, out);
+    if (rich && enhanced_) line(leadIn(name) + text, out);
+    else line(text, out);
   }
 
-  if (fieldChar != 0) writeCommand(prefix_, qvDatWords::newField(), OneChar(rules.fieldChar), out);
-  if (terminator != 0) writeCommand(prefix_, qvDatWords::terminator(), OneChar(rules.terminator), out);
+  if (fieldChar != 0) command(prefix_, qvDatWords::newField(), OneChar(rules.fieldChar), out);
+  if (terminator != 0) command(prefix_, qvDatWords::terminator(), OneChar(rules.terminator), out);
   if (changed) {
-    writeCommand(prefix_, qvDatWords::prefix(), OneChar(u'^'), out);
+    command(prefix_, qvDatWords::prefix(), OneChar(u'^'), out);
     prefix_ = u'^';
   }
 }

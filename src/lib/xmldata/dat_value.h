@@ -8,24 +8,40 @@
 // plain value written after the first rich one has its backslashes doubled.
 #pragma once
 
+#include "lib/core/small_blocks.h"
 #include "lib/formsvc/data/data_nodes.h"
 #include "lib/xmldata/dat_object.h"
+
+// How rich-text values are written: the settings' paragraph end, line end and line
+// height commands, strike-out and span push and pop. One for every value of a run.
+struct qvDatRichStyle {
+  qvString paragraphEnd;
+  qvString lineEnd;
+  qvString lineHeight;
+  int supportsStrike = 0;
+  int spanPushPop = 0;
+
+  // Every setting empty or off.
+  static const qvDatRichStyle& Defaults();
+};
 
 class qvDatValue : public qvDatObject {
  public:
   qvDatValue(const KivoDataValue& value, int allFieldsGlobal, int enhanced);
+  // The same with the value's name as the caller already read it.
+  qvDatValue(const KivoDataValue& value, const qvString& name, int allFieldsGlobal, int enhanced);
   ~qvDatValue() override = default;
+  // A record's values are made and freed by the hundred.
+  QV_SMALL_BLOCK_ALLOCATION;
 
   void output(qvStreamFile& out) override;
   int isGlobal() const override;
   void name(qvString& out) override;
   const qvString& className() const override;
+  Kind kind() const override { return kValueWriter; }
 
-  void newPara(const qvString& text) { paragraphEnd_ = text; }
-  void newLine(const qvString& text) { lineEnd_ = text; }
-  void lineHeight(const qvString& text) { lineHeight_ = text; }
-  void supportsStrikeout(const int& on) { supportsStrike_ = on; }
-  void richTextSpanPushPop(const int& on) { spanPushPop_ = on; }
+  // The rich-text settings (Defaults() until set); the object must outlive the writing.
+  void richStyle(const qvDatRichStyle* style) { style_ = style; }
 
   // Chooses the prefix for text and, when it changes, writes the switch to it; 1 then.
   // 29247 when no character is free.
@@ -52,14 +68,11 @@ class qvDatValue : public qvDatObject {
   int match() const;
 
   KivoDataValue value_;
+  qvString name_;
   mutable int match_ = -1;
   int allFieldsGlobal_;
   int enhanced_;
-  qvString paragraphEnd_;
-  qvString lineEnd_;
-  qvString lineHeight_;
-  int supportsStrike_ = 0;
-  int spanPushPop_ = 0;
+  const qvDatRichStyle* style_ = &qvDatRichStyle::Defaults();
   char16_t prefix_ = u'^';
   int* inlineOn_ = nullptr;
 };

@@ -1,5 +1,7 @@
 #include "lib/xmldata/xml_to_dat_walk.h"
 
+#include <iterator>
+
 #include "lib/core/charconv.h"
 #include "lib/core/qvexception.h"
 #include "lib/dom/qvdom.h"
@@ -69,6 +71,11 @@ void qvXMLToDatWalker::Translate(qvStreamFile* out, const KivoDataModel& data) {
   const qvXMLImportSettings::HostReader& host = settings_.hostReader();
   rules_ = qvDatLineRules::ForHost(host.prefix, host.terminator, host.fieldChar, host.varPrefix);
   copyForm_.Empty();
+  richStyle_.paragraphEnd = settings_.paragraphEnd();
+  richStyle_.lineEnd = settings_.lineEnd();
+  richStyle_.lineHeight = settings_.lineHeightCommand();
+  richStyle_.supportsStrike = settings_.supportsStrike();
+  richStyle_.spanPushPop = settings_.richTextSpanPushPop();
   KivoDataWindow window = data.getDataWindow();
   int first = 1;
   while (window.isDefined()) {
@@ -102,16 +109,17 @@ void qvXMLToDatWalker::Translate(qvStreamFile* out, const KivoDataModel& data) {
   CleanupStack();
 }
 
-void qvXMLToDatWalker::ProcessNode(KivoNode node, qvStreamFile* out, int isRecord, uint32_t depth) {
+void qvXMLToDatWalker::ProcessNode(const KivoNode& node, qvStreamFile* out, int isRecord, uint32_t depth) {
   // The writers refuse a deeper tree when they write it; the walk stops at the same depth.
   if (depth > qvDatObject::kMaxDepth) {
     qvString limit;
     limit.Number(qvDatObject::kMaxDepth);
     throw qvExFull(qvFormatPos(qvXMLDataMsg::kTooDeep) << limit);
   }
-  const qvString& className = node.getClassName();
+  // The data model's groups and values are its only node classes of those names.
+  const bool isValue = node.nodeImpl()->IsDerivedFrom(KivoDataValueImpl::kTypeId);
+  const bool isGroup = !isValue && node.nodeImpl()->IsDerivedFrom(KivoDataGroupImpl::kTypeId);
   const qvString name = node.getName();
-  const bool isValue = className.Equals(Kivo::dataValue());
 
   qvDomNodeList domChildren;
   bool hasInstructions = false;
@@ -122,7 +130,7 @@ void qvXMLToDatWalker::ProcessNode(KivoNode node, qvStreamFile* out, int isRecor
   }
 
   bool pushed = false;
-  if (className.Equals(Kivo::dataGroup())) {
+  if (isGroup) {
     if (name.Equals(Kivo::dataGroup())) {
       // A wrapper: its content goes to the enclosing group; the record appended here
       // stays empty.
@@ -135,16 +143,13 @@ void qvXMLToDatWalker::ProcessNode(KivoNode node, qvStreamFile* out, int isRecor
     }
   } else if (isValue) {
     KivoDataValue value(static_cast<const qvObjWrap&>(node));
-    if (name.Equals(kJobCardName)) {
+    // The length first: nearly every value is another.
+    if (name.Length() == std::size(kJobCardName) - 1 && name.Equals(kJobCardName)) {
       if (!job_) job_ = std::make_unique<qvDatJob>(qvString::EmptyString());
       job_->jobCardFieldData(BlankControls(value.getValue()));
     } else {
-      auto* writer = new qvDatValue(value, settings_.allFieldsGlobal(), settings_.enhancedRichText());
-      writer->newPara(settings_.paragraphEnd());
-      writer->newLine(settings_.lineEnd());
-      writer->lineHeight(settings_.lineHeightCommand());
-      writer->supportsStrikeout(settings_.supportsStrike());
-      writer->richTextSpanPushPop(settings_.richTextSpanPushPop());
+      auto* writer = new qvDatValue(value, name, settings_.allFieldsGlobal(), settings_.enhancedRichText());
+      writer->richStyle(&richStyle_);
       writer->inlineState(&inlineOn_);
       if (settings_.allFieldsGlobal())
         records_.front()->appendChild(writer);
@@ -155,10 +160,11 @@ void qvXMLToDatWalker::ProcessNode(KivoNode node, qvStreamFile* out, int isRecor
   }
 
   // The children of a value (its rich text) are not walked: only a group's are taken.
-  KivoNodeList children = node.getNodes();
+  const qvObjArrayList children = node.nodeImpl()->childNodes();
+  const uint32_t count = children.isNull() ? 0 : children.size();
   unsigned domIndex = 0;
-  for (unsigned i = 1; i <= children.length(); ++i) {
-    KivoNode child = children.item(i);
+  for (uint32_t i = 0; i < count; ++i) {
+    KivoNode child(children.get(i));
     if (hasInstructions) {
       const qvString childName = child.getName();
       while (domIndex < domChildren.getLength()) {

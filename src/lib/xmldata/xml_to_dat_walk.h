@@ -18,6 +18,7 @@
 #include "lib/platform/stream_file.h"
 #include "lib/xmldata/dat_group.h"
 #include "lib/xmldata/dat_job.h"
+#include "lib/xmldata/dat_value.h"
 #include "lib/xmldata/import_settings.h"
 
 class qvXMLToDatWalker {
@@ -37,7 +38,7 @@ class qvXMLToDatWalker {
   const qvDatJob* job() const { return job_.get(); }
 
  private:
-  void ProcessNode(KivoNode node, qvStreamFile* out, int isRecord, uint32_t depth);
+  void ProcessNode(const KivoNode& node, qvStreamFile* out, int isRecord, uint32_t depth);
   void CleanupStack();
   void printTree(KivoNode /*node*/, int /*depth*/) {}
   void appendToTop(qvDatObject* child);
@@ -53,4 +54,6 @@ class qvXMLToDatWalker {
   int inlineOn_ = 0;
   // The ^form argument that starts each record after the first; empty: none.
   qvString copyForm_;
+  // What every rich value of the run is written with (the settings').
+  qvDatRichStyle richStyle_;
 };

@@ -58,13 +58,37 @@ qvDomDocument loadDocumentOf(const qvDomNode& node) {
 
 }  // namespace
 
+// Keeps atRecordDepth's parent for the outermost load running; forgets it at the end.
+class KivoDataModelImpl::DepthKeeping {
+ public:
+  explicit DepthKeeping(KivoDataModelImpl& model) : model_(model) { ++model_.depthKept_; }
+  ~DepthKeeping() {
+    if (--model_.depthKept_ == 0) model_.depthParent_ = qvDomNode();
+  }
+  DepthKeeping(const DepthKeeping&) = delete;
+  DepthKeeping& operator=(const DepthKeeping&) = delete;
+
+ private:
+  KivoDataModelImpl& model_;
+};
+
 int KivoDataModelImpl::atRecordDepth(const qvDomNode& node) const {
   // Counted no further than the record depth: the values below a record are deeper.
   const uint32_t depth = window_.windowImpl()->recordDepth();
-  uint32_t n = 0;
-  for (qvDomNode p = node.getParentNode(); !p.isNull(); p = p.getParentNode())
-    if (++n > depth) return 0;
-  return n == depth;
+  qvDomNode parent = node.getParentNode();
+  if (parent.isNull()) return depth == 0;
+  uint32_t above = 0;  // the parent's ancestors, no more than depth + 1 counted
+  if (depthKept_ && depthCounted_ == depth && !depthParent_.isNull() && depthParent_ == parent) {
+    above = depthParentAbove_;
+  } else {
+    for (qvDomNode p = parent.getParentNode(); !p.isNull() && above <= depth; p = p.getParentNode()) ++above;
+    if (depthKept_) {
+      depthParent_ = parent;
+      depthParentAbove_ = above;
+      depthCounted_ = depth;
+    }
+  }
+  return above + 1 == depth;
 }
 
 void KivoDataModelImpl::aliasDataRoot() { setAliasNode(dataRootGroup()); }
@@ -123,14 +147,15 @@ void KivoDataModelImpl::loadTransparent(KivoNodeImpl* parent, qvDomNode& node, c
 void KivoDataModelImpl::loadOne(KivoNodeImpl* parent, qvDomNode& node, const qvString& name) {
   const auto type = node.getNodeType();
   const qvString uri = node.getNameSpaceURI();
-  if (type == qvDomNode::ATTRIBUTE_NODE || KivoIsTextNode(node)) {
+  if (type == qvDomNode::ATTRIBUTE_NODE || type == qvDomNode::TEXT_NODE || type == qvDomNode::CDATA_SECTION_NODE) {
     if (type == qvDomNode::ATTRIBUTE_NODE && isExcludedNS(uri)) return;
     new KivoDataValueImpl(parent, node, this);
     return;
   }
   if (type != qvDomNode::ELEMENT_NODE) return;
-  const qvString local = node.getLocalName();
   const int accepted = isCompatibleNS(uri);
+  // The local name decides only in a data namespace and right below the model.
+  const qvString local = accepted || parent == this ? node.getLocalName() : qvString();
   if (isExcludedNS(uri) || (accepted && sameText(local, u"DataGroup"))) {
     loadTransparent(parent, node, name);
     return;
@@ -153,12 +178,19 @@ void KivoDataModelImpl::loadOne(KivoNodeImpl* parent, qvDomNode& node, const qvS
     isDataRoot = accepted && sameText(local, u"Data");
   }
   qvString dataNode, contentType;
-  const int hasDataNode = acceptedAttribute(node, Kivo::dataNode(), dataNode);
-  acceptedAttribute(node, Kivo::contentTypeTag(), contentType);
+  const int hasAttributes = node.hasAttributes();
+  const int hasDataNode = hasAttributes && acceptedAttribute(node, Kivo::dataNode(), dataNode);
+  if (hasAttributes) acceptedAttribute(node, Kivo::contentTypeTag(), contentType);
   int rich = KivoSameName(contentType, Kivo::textHtmlTag());
   const int parentIsValue = parent->IsDerivedFrom(KivoDataValueImpl::kTypeId);
   const int parentIsGroup = parent == this || parent->IsDerivedFrom(KivoDataGroupImpl::kTypeId);
-  if (parentIsGroup && (!hasDataNode || KivoSameName(dataNode, Kivo::dataGroup()))) dropBlankBetweenElements(node);
+  // Most elements of a data file hold one text node and nothing else: there is no blank
+  // text between elements to drop then, and the text is what it holds.
+  qvDomNode singleText = node.getFirstChild();
+  if (singleText.isNull() || !KivoIsTextNode(singleText) || !singleText.getNextSibling().isNull())
+    singleText = qvDomNode();
+  if (singleText.isNull() && parentIsGroup && (!hasDataNode || KivoSameName(dataNode, Kivo::dataGroup())))
+    dropBlankBetweenElements(node);
 
   enum { kUndecided, kValue, kGroup } decided = kUndecided;
   if (!parentIsValue) {
@@ -166,9 +198,9 @@ void KivoDataModelImpl::loadOne(KivoNodeImpl* parent, qvDomNode& node, const qvS
     else if (hasDataNode && KivoSameName(dataNode, Kivo::dataGroup())) decided = kGroup;
     else if (rich) decided = kValue;
   }
-  int hasText = 0;
+  int hasText = singleText.isNull() ? 0 : 1;
   int firstElementSeen = 0;
-  for (qvDomNode c = node.getFirstChild(); !c.isNull(); c = c.getNextSibling()) {
+  for (qvDomNode c = hasText ? qvDomNode() : node.getFirstChild(); !c.isNull(); c = c.getNextSibling()) {
     if (KivoIsTextNode(c)) {
       hasText = 1;
       break;
@@ -207,14 +239,15 @@ void KivoDataModelImpl::loadOne(KivoNodeImpl* parent, qvDomNode& node, const qvS
         if (!window->isRecordGroup(KivoDataGroup(g))) QvExThrow(KivoDataMsg::kNotARecord);
       }
       if (flatten_) flattenRecord(node);
+      depthParent_ = qvDomNode();  // the record's tree may have changed shape
       window->appendRecord(KivoDataGroup(g));
     }
   }
-  loadNewNode(made, parent, node, name, rich);
+  loadNewNode(made, parent, node, name, rich, singleText.isNull() || group ? nullptr : &singleText);
 }
 
 void KivoDataModelImpl::loadNewNode(KivoNodeImpl* made, KivoNodeImpl* parent, qvDomNode& node, const qvString& name,
-                                    int rich) {
+                                    int rich, const qvDomNode* singleText) {
   KivoDataRecordLoader* loader = loader_.get();
   if (attributeMode_ == 1 && node.hasAttributes()) {
     qvDomNamedNodeMap map = node.getAttributes();
@@ -229,6 +262,12 @@ void KivoDataModelImpl::loadNewNode(KivoNodeImpl* made, KivoNodeImpl* parent, qv
     }
   }
   const int isValue = made->IsDerivedFrom(KivoDataValueImpl::kTypeId);
+  if (isValue && singleText) {
+    static_cast<KivoDataValueImpl*>(made)->singleTextChild(*singleText);
+    if (parent == this) aliasDataRoot();
+    if (loader && atRecordDepth(node)) loader->complete = 1;
+    return;
+  }
   qvDomNode first = node.getFirstChild();
   if (isValue && !first.isNull() && first.getNextSibling().isNull() && KivoIsTextNode(first)) {
     static_cast<KivoDataValueImpl*>(made)->singleTextChild(first);
@@ -365,6 +404,7 @@ qvDomNode findDataRootElement(KivoDataModelImpl& model, const qvDomNode& node) {
 }  // namespace
 
 void KivoDataModelImpl::loadChildren(qvDomNode& given, const qvString& name) {
+  DepthKeeping keeping(*this);
   qvDomNode node = given;
   if (node.getNodeType() == qvDomNode::DOCUMENT_NODE) {
     qvDomDocument doc(node);
@@ -398,6 +438,7 @@ void KivoDataModelImpl::loadChildren(qvDomNode& given, const qvString& name) {
 int KivoDataModelImpl::loadNextRecord() {
   KivoDataRecordLoader* loader = loader_.get();
   if (!loader) return 0;
+  DepthKeeping keeping(*this);
   loader->readToRecordDepth();
   loader->complete = 0;
   if (loader->stack.empty()) return 0;

@@ -71,7 +71,10 @@ class KivoDataModelImpl : public KivoModelImpl {
   void loadOne(KivoNodeImpl* parent, qvDomNode& node, const qvString& name);
   void loadTransparent(KivoNodeImpl* parent, qvDomNode& node, const qvString& name);
   KivoNodeImpl* makeNode(KivoNodeImpl* parent, qvDomNode& node, const qvString& name);
-  void loadNewNode(KivoNodeImpl* made, KivoNodeImpl* parent, qvDomNode& node, const qvString& name, int richText);
+  // singleText: the element's one child, a text node, when loadOne found it so (null: not
+  // looked at).
+  void loadNewNode(KivoNodeImpl* made, KivoNodeImpl* parent, qvDomNode& node, const qvString& name, int richText,
+                   const qvDomNode* singleText);
   KivoDataGroupImpl* implicitDataRoot();
   void aliasDataRoot();
   int atRecordDepth(const qvDomNode& node) const;
@@ -91,6 +94,15 @@ class KivoDataModelImpl : public KivoModelImpl {
   KivoDataWindow window_;
   uint32_t saveFormat_ = 0;
   int32_t nesting_ = 0;
+  // While a load runs (depthKept_), the tree changes only where the loader changes it
+  // (flattening, a record's transformation), so atRecordDepth keeps its last parent and
+  // that parent's ancestors, counted no further than one past the record depth: the
+  // values of one group then cost one count.
+  class DepthKeeping;
+  int32_t depthKept_ = 0;
+  mutable qvDomNode depthParent_;
+  mutable uint32_t depthParentAbove_ = 0;
+  mutable uint32_t depthCounted_ = 0;
 };
 
 class KivoDataModel : public KivoModel {

@@ -66,6 +66,9 @@ class KivoDataValueImpl : public KivoNodeImpl {
   const qvString& getContains() const;
   void setContains(const qvString& text);
   qvString getContentType() const;
+  // Whether the content type is exactly "text/html", without the copies getContentType
+  // makes.
+  int isContentHtml() const;
   void setContentType(const qvString& text);
   int getMatch() const;
   void setMatch(int match);

@@ -69,10 +69,12 @@ const qvString& KivoDataValueImpl::getClassName() const { return Kivo::dataValue
 qvString KivoDataValueImpl::getName() {
   const qvDomNode& peer = getDomPeer();
   if (peer.isNull()) return qvString();
-  if (isTextKind(peer)) return qvString::EmptyString();
-  const qvString local = peer.getLocalName();
+  const auto type = peer.getNodeType();
+  if (type == qvDomNode::TEXT_NODE || type == qvDomNode::CDATA_SECTION_NODE) return qvString::EmptyString();
+  qvString local = peer.getLocalName();
   if (KivoSameName(local, Kivo::textNodeTag())) return qvString::EmptyString();
-  return local.IsNull() ? peer.getNodeName() : local;
+  if (local.IsNull()) return peer.getNodeName();
+  return local;
 }
 
 void KivoDataValueImpl::setName(const qvString& name) {
@@ -92,6 +94,16 @@ qvString KivoDataValueImpl::getContentType() const {
     return KivoSameName(c.getNameSpaceURI(), Kivo::xhtmlNS()) ? Kivo::textHtmlTag() : qvString::EmptyString();
   }
   return qvString::EmptyString();
+}
+
+int KivoDataValueImpl::isContentHtml() const {
+  const qvDomNode& peer = getDomPeer();
+  if (peer.isNull() || peer.getNodeType() != qvDomNode::ELEMENT_NODE) return 0;
+  // An attribute may name the type; without attributes the first element child decides.
+  if (peer.hasAttributes()) return getContentType().Equals(u"text/html");
+  for (qvDomNode c = peer.getFirstChild(); !c.isNull(); c = c.getNextSibling())
+    if (c.getNodeType() == qvDomNode::ELEMENT_NODE) return KivoSameName(c.getNameSpaceURI(), Kivo::xhtmlNS());
+  return 0;
 }
 
 void KivoDataValueImpl::setContentType(const qvString& text) {

@@ -10,13 +10,23 @@
 
 namespace {
 
-std::string Written(qvDatObject& writer) {
+// A text stream to UTF-8 in memory, as the import's translation file is.
+struct Utf8Stream {
   qvMemoryStreamFile out;
-  std::unique_ptr<qvCharConverter> utf8(qvCharConverter::Default()->Clone(u"UTF-8"));
-  out.CharConverter(utf8.get());
-  writer.output(out);
-  out.Flush();
-  return std::string(static_cast<const char*>(out), out.Length());
+  Utf8Stream() {
+    std::unique_ptr<qvCharConverter> utf8(qvCharConverter::Default()->Clone(u"UTF-8"));
+    out.CharConverter(utf8.get());
+  }
+  std::string Text() {
+    out.Flush();
+    return std::string(static_cast<const char*>(out), out.Length());
+  }
+};
+
+std::string Written(qvDatObject& writer) {
+  Utf8Stream stream;
+  writer.output(stream.out);
+  return stream.Text();
 }
 
 std::string WrittenValue(const qvString& text, const qvDatLineRules* rules = nullptr) {
@@ -139,6 +149,31 @@ TEST(DatWriters, MatchNoneWritesNothing) {
   record.appendChild(new qvDatValue(values.value(0, u"v", u"1", KivoDataValue::kNone), 0, 0));
   record.appendChild(new qvDatValue(values.value(1, u"w", u"2"), 0, 0));
   EXPECT_EQ(Written(record), "^field w\n2\n");
+}
+
+// A record's lines go to the stream together; those before a refused value are written
+// all the same, in order.
+TEST(DatWriters, LinesBeforeARefusalAreWritten) {
+  DatTestValues values(3);
+  qvDatTrans record;
+  record.newCopyOf(u"inv");
+  record.appendChild(new qvDatValue(values.value(0, u"a", u"1"), 0, 0));
+  record.appendChild(new qvDatValue(values.value(1, u"b", u"^2"), 0, 0));
+  record.appendChild(new qvDatValue(values.value(2, u"c", u"x\fy"), 0, 0));
+  Utf8Stream stream;
+  EXPECT_EQ(xmlRaised([&] { record.output(stream.out); }).first, 29249);
+  EXPECT_EQ(stream.Text(), "^form inv\n^field a\n1\n^prefix !\n!field b\n^2\n!prefix ^\n");
+}
+
+// A line too long to be held with the others goes on its own, after those before it.
+TEST(DatWriters, ALongValueKeepsItsPlace) {
+  const std::string longText(qvDatObject::kJoinedUnits + 10, 'x');
+  DatTestValues values(3);
+  qvDatTrans record;
+  record.appendChild(new qvDatValue(values.value(0, u"a", u"1"), 0, 0));
+  record.appendChild(new qvDatValue(values.value(1, u"v", qvString(longText.c_str())), 0, 0));
+  record.appendChild(new qvDatValue(values.value(2, u"b", u"2"), 0, 0));
+  EXPECT_EQ(Written(record), "^field a\n1\n^field v\n" + longText + "\n^field b\n2\n");
 }
 
 TEST(DatWriters, GroupsUndefineTheirGlobals) {
