@@ -14,12 +14,28 @@
 #include <utility>
 
 #include "port/atomic_file.h"
+#include "port/shared_library.h"
 
 namespace fs = std::filesystem;
 
 namespace port::mailstore {
 
 namespace {
+
+// crypt(3), from libcrypt once a password is first checked.
+struct CryptApi {
+  decltype(&::crypt_r) cryptR;
+};
+
+bool BindCrypt(const SharedLibrary& lib, CryptApi& api, std::string& error) {
+  return lib.Bind(api.cryptR, "crypt_r", error);
+}
+
+// An object, not a leaked pointer: the store also lives in plug-ins that are unloaded.
+const CryptApi* Crypt(std::string& error) {
+  static LazyLibrary<CryptApi> lib({QV_CRYPT_SONAME}, BindCrypt);
+  return lib.Get(error);
+}
 
 constexpr int kLockWaitMs = 10000;
 
@@ -210,9 +226,12 @@ bool MailStore::CheckPassword(std::string_view mailbox, std::string_view passwor
     if (colon == std::string::npos || std::string_view(line).substr(0, colon) != mailbox) continue;
     const std::string hash = line.substr(colon + 1);
     if (hash.rfind("$6$", 0) != 0) return Fail(StoreError::kDamaged, root_ + "/passwd: not a SHA-512 hash");
+    std::string error;
+    const CryptApi* crypt = Crypt(error);
+    if (!crypt) return Fail(StoreError::kIo, "the password cannot be checked: " + error);
     auto data = std::make_unique<crypt_data>();
     const std::string secret(password);
-    const char* made = ::crypt_r(secret.c_str(), hash.c_str(), data.get());
+    const char* made = crypt->cryptR(secret.c_str(), hash.c_str(), data.get());
     const bool same = made && made[0] != '*' && ConstantTimeEqual(made, hash);
     if (!same) Fail(StoreError::kNoAccess, "the password does not match");
     return same;
