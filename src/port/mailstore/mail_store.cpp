@@ -22,20 +22,9 @@ namespace port::mailstore {
 
 namespace {
 
-// crypt(3), from libcrypt once a password is first checked.
-struct CryptApi {
-  decltype(&::crypt_r) cryptR;
-};
-
-bool BindCrypt(const SharedLibrary& lib, CryptApi& api, std::string& error) {
-  return lib.Bind(api.cryptR, "crypt_r", error);
-}
-
-// An object, not a leaked pointer: the store also lives in plug-ins that are unloaded.
-const CryptApi* Crypt(std::string& error) {
-  static LazyLibrary<CryptApi> lib({QV_CRYPT_SONAME}, BindCrypt);
-  return lib.Get(error);
-}
+// crypt_r(3), from libcrypt, loaded for the check and let go after it: a logon is rare,
+// and no library state is left behind in a plug-in that is unloaded later.
+using CryptR = decltype(&::crypt_r);
 
 constexpr int kLockWaitMs = 10000;
 
@@ -226,12 +215,14 @@ bool MailStore::CheckPassword(std::string_view mailbox, std::string_view passwor
     if (colon == std::string::npos || std::string_view(line).substr(0, colon) != mailbox) continue;
     const std::string hash = line.substr(colon + 1);
     if (hash.rfind("$6$", 0) != 0) return Fail(StoreError::kDamaged, root_ + "/passwd: not a SHA-512 hash");
+    SharedLibrary crypt;
+    CryptR cryptR = nullptr;
     std::string error;
-    const CryptApi* crypt = Crypt(error);
-    if (!crypt) return Fail(StoreError::kIo, "the password cannot be checked: " + error);
+    if (!crypt.Open({QV_CRYPT_SONAME}, error) || !crypt.Bind(cryptR, "crypt_r", error))
+      return Fail(StoreError::kIo, "the password cannot be checked: " + error);
     auto data = std::make_unique<crypt_data>();
     const std::string secret(password);
-    const char* made = crypt->cryptR(secret.c_str(), hash.c_str(), data.get());
+    const char* made = cryptR(secret.c_str(), hash.c_str(), data.get());
     const bool same = made && made[0] != '*' && ConstantTimeEqual(made, hash);
     if (!same) Fail(StoreError::kNoAccess, "the password does not match");
     return same;
