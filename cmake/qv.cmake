@@ -180,11 +180,21 @@ set(QV_INSTALL_SYSCONFDIR ${CMAKE_INSTALL_FULL_SYSCONFDIR}/vorlane)
 #   the loader takes for the current directory: the program would look for its libraries
 #   first where it runs (the server's tasks run in the collector, which takes files from
 #   outside), at a score of failed opens a library.
+# - only the functions and data it reaches are linked (--gc-sections over the sections of
+#   their own that the optimised builds give each), and only the shared libraries those
+#   call into are named (--as-needed): less to map, relocate and fault in at every start.
+#   Its relative relocations are packed (DT_RELR) where the linker can: the loader reads a
+#   bitmap of a few hundred bytes in place of a table of some 90 KB.
+include(CheckLinkerFlag)
+check_linker_flag(CXX "-Wl,-z,pack-relative-relocs" QV_LINKER_PACKS_RELOCS)
 function(qv_lean_program)
   foreach(_t IN LISTS ARGN)
     set_target_properties(${_t} PROPERTIES BUILD_WITH_INSTALL_RPATH ON)
     if(NOT (QV_SANITIZE OR QV_FUZZ) AND CMAKE_CXX_COMPILER_ID MATCHES "GNU|Clang")
-      target_link_options(${_t} PRIVATE -static-libstdc++ -static-libgcc)
+      target_link_options(${_t} PRIVATE -static-libstdc++ -static-libgcc -Wl,--gc-sections -Wl,--as-needed)
+      if(QV_LINKER_PACKS_RELOCS)
+        target_link_options(${_t} PRIVATE -Wl,-z,pack-relative-relocs)
+      endif()
     endif()
   endforeach()
 endfunction()

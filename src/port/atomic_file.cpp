@@ -75,15 +75,7 @@ std::optional<AtomicFile> AtomicFile::Open(std::string_view path, unsigned mode)
 }
 
 bool AtomicFile::Write(std::string_view data) {
-  while (!failed_ && !data.empty()) {
-    ssize_t n = ::write(tmp_.fd(), data.data(), data.size());
-    if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) {
-      Fail(n < 0 ? errno : ENOSPC);
-      break;
-    }
-    data.remove_prefix(static_cast<size_t>(n));
-  }
+  if (!failed_ && !tmp_.Write(data)) Fail(errno);
   return !failed_;
 }
 

@@ -2,11 +2,13 @@
 
 #include "port/install_layout.h"
 
+#include <dirent.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <cctype>
 #include <cstdlib>
+#include <memory>
 #include <system_error>
 
 namespace fs = std::filesystem;
@@ -137,15 +139,21 @@ std::optional<std::string> FindIgnoringCase(const std::string& path) {
   if (fs::exists(path, ec)) return path;
   fs::path p(path);
   fs::path dir = p.has_parent_path() ? p.parent_path() : fs::path(".");
-  std::string want = p.filename().string();
-  auto lower = [](std::string s) {
-    for (char& c : s) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-    return s;
+  const std::string want = p.filename().string();
+  // The directory may be a busy one (a job server's collector holds every file waiting):
+  // names are compared where readdir leaves them, and only those of the same length.
+  std::unique_ptr<DIR, int (*)(DIR*)> d(::opendir(dir.c_str()), ::closedir);
+  if (!d) return std::nullopt;
+  auto sameIgnoringCase = [&want](const char* name) {
+    for (std::size_t i = 0; i < want.size(); ++i)
+      if (std::tolower(static_cast<unsigned char>(name[i])) != std::tolower(static_cast<unsigned char>(want[i])))
+        return false;
+    return true;
   };
-  want = lower(want);
-  for (fs::directory_iterator it(dir, ec), end; !ec && it != end; it.increment(ec)) {
-    if (lower(it->path().filename().string()) == want)
-      return (p.has_parent_path() ? (dir / it->path().filename()) : it->path().filename()).string();
+  while (const dirent* e = ::readdir(d.get())) {
+    const std::string_view name = e->d_name;
+    if (name.size() != want.size() || name == "." || name == ".." || !sameIgnoringCase(e->d_name)) continue;
+    return p.has_parent_path() ? (dir / e->d_name).string() : std::string(name);
   }
   return std::nullopt;
 }

@@ -77,6 +77,19 @@ std::string TempFile::Keep() {
   return path_;
 }
 
+bool TempFile::Write(std::string_view data) {
+  while (!data.empty()) {
+    const ssize_t n = ::write(fd_, data.data(), data.size());
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) {
+      if (n == 0) errno = ENOSPC;
+      return false;
+    }
+    data.remove_prefix(static_cast<std::size_t>(n));
+  }
+  return true;
+}
+
 bool TempFile::Unlink() {
   if (path_.empty() || ::unlink(path_.c_str()) != 0) return false;
   // The name is free now: another file may take it, and must not be removed for this one.

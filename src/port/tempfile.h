@@ -25,6 +25,9 @@ class TempFile {
 
   int fd() const { return fd_; }
   const std::string& path() const { return path_; }
+  // Appends data where the last write ended; false (errno set) when the file does not
+  // take all of it.
+  bool Write(std::string_view data);
   // Closes the descriptor and leaves the file in place for the caller.
   std::string Keep();
   // Takes the name away at once and keeps the descriptor, which is then the only way to

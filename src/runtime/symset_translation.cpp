@@ -168,6 +168,8 @@ void TranslateWide(SymSetTranslation& t, const uint8_t* s, std::size_t n, SymSet
   }
 }
 
+constexpr std::size_t kLookUpsBeforeDirect = 4096;  // source bytes
+
 // The target of every source code of a pair table, as SymSetMapCode gives it: the
 // default, then the pairs, then the overrides from the last to the first, so that the
 // first override that holds a code decides it.
@@ -182,7 +184,11 @@ void BuildDirect(SymSetTranslation& t) {
 
 void TranslatePairs(SymSetTranslation& t, const uint8_t* s, std::size_t n, SymSetSink& sink) {
   LearnLeads(t);
-  if (t.direct.empty()) BuildDirect(t);
+  // The table of all 65536 codes pays once a job translates a fair amount of text; a
+  // short job looks each code up in the pairs.
+  const bool lookUp = t.direct.empty() && t.lookedUp + n <= kLookUpsBeforeDirect;
+  if (lookUp) t.lookedUp += n;
+  else if (t.direct.empty()) BuildDirect(t);
   for (std::size_t i = 0; i < n;) {
     uint16_t code = s[i];
     if (t.sourceLead[s[i]] && i + 1 < n) {
@@ -191,7 +197,7 @@ void TranslatePairs(SymSetTranslation& t, const uint8_t* s, std::size_t n, SymSe
     } else {
       ++i;
     }
-    uint16_t target = t.direct[code];
+    uint16_t target = lookUp ? SymSetMapCode(*t.pairs, code) : t.direct[code];
     if (!PutCode(target, t.targetLead[target >> 8], sink)) return;
   }
 }

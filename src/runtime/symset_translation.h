@@ -65,7 +65,8 @@ struct SymSetTranslation {
   std::array<uint8_t, 256> bytes{};   // kind 0
   std::array<uint16_t, 256> codes{};  // kind 1
   std::unique_ptr<SymSetPairs> pairs;  // kind 2, once loaded
-  std::vector<uint16_t> direct;        // kind 2: the target of each of the 65536 codes, built at first use
+  std::vector<uint16_t> direct;        // kind 2: the target of each of the 65536 codes, built once used a while
+  std::size_t lookedUp = 0;            // kind 2: source bytes translated before the table was built
   SymSetTranslateFn function = nullptr;  // kind 3
   std::string tableFile;  // kind 2 user translations
   bool loaded = false;

@@ -14,12 +14,17 @@
 #include <utility>
 
 #include "port/atomic_file.h"
+#include "port/shared_library.h"
 
 namespace fs = std::filesystem;
 
 namespace port::mailstore {
 
 namespace {
+
+// crypt_r(3), from libcrypt, loaded for the check and let go after it: a logon is rare,
+// and no library state is left behind in a plug-in that is unloaded later.
+using CryptR = decltype(&::crypt_r);
 
 constexpr int kLockWaitMs = 10000;
 
@@ -210,9 +215,14 @@ bool MailStore::CheckPassword(std::string_view mailbox, std::string_view passwor
     if (colon == std::string::npos || std::string_view(line).substr(0, colon) != mailbox) continue;
     const std::string hash = line.substr(colon + 1);
     if (hash.rfind("$6$", 0) != 0) return Fail(StoreError::kDamaged, root_ + "/passwd: not a SHA-512 hash");
+    SharedLibrary crypt;
+    CryptR cryptR = nullptr;
+    std::string error;
+    if (!crypt.Open({QV_CRYPT_SONAME}, error) || !crypt.Bind(cryptR, "crypt_r", error))
+      return Fail(StoreError::kIo, "the password cannot be checked: " + error);
     auto data = std::make_unique<crypt_data>();
     const std::string secret(password);
-    const char* made = ::crypt_r(secret.c_str(), hash.c_str(), data.get());
+    const char* made = cryptR(secret.c_str(), hash.c_str(), data.get());
     const bool same = made && made[0] != '*' && ConstantTimeEqual(made, hash);
     if (!same) Fail(StoreError::kNoAccess, "the password does not match");
     return same;

@@ -41,7 +41,8 @@ constexpr std::size_t kBulkBuffer = 65536;
 constexpr std::size_t kMaxPortName = 263;
 constexpr std::size_t kMaxDocName = 31;
 
-enum class SinkKind { kNone, kQueue, kFile, kDevice, kCommand };
+// kPreparation: the PDF preparation file, this process's own (see Port::prep).
+enum class SinkKind { kNone, kQueue, kFile, kPreparation, kDevice, kCommand };
 
 // The port: one per process, opened once per job.
 struct Port {
@@ -49,10 +50,16 @@ struct Port {
   SinkKind kind = SinkKind::kNone;
   std::unique_ptr<port::PrintQueueJob> queue;
   std::optional<port::AtomicFile> file;
+  // The PDF preparation file, written where it was made and read back by name when the
+  // job ends. Never renamed over a name nor cut: either would make the file system write
+  // out a file that is removed a moment later.
+  std::optional<port::TempFile> prep;
   std::string uniqueFile;  // a unique name made for this job, removed when abandoned
   port::DevicePort device;
   int timeoutMs = 0;  // device write time-out constant; 0 none
-  std::vector<char> buffer;
+  // Left uninitialised: a job smaller than a send touches only the pages it fills.
+  std::unique_ptr<char[]> buffer;
+  std::size_t bufferSize = 0;
   std::size_t capacity = kDeviceBuffer;  // the size of a send
   std::size_t used = 0;
   // False for the PDF preparation file: this process reads it back and removes it, so a
@@ -130,6 +137,10 @@ bool Send(Port& p, const char* bytes, std::size_t n) {
       ok = p.file && p.file->Write(std::string_view(bytes, n));
       if (!ok) ReportFileFailure(p, p.file ? p.file->error() : EBADF);
       break;
+    case SinkKind::kPreparation:
+      ok = p.prep && p.prep->Write(std::string_view(bytes, n));
+      if (!ok) ReportFileFailure(p, p.prep ? errno : EBADF);
+      break;
     case SinkKind::kDevice: {
       // A per-byte allowance on top of the constant, as slow printers need.
       const int timeout = p.timeoutMs > 0 ? p.timeoutMs + static_cast<int>(std::min<std::size_t>(n, 1 << 20)) : 0;
@@ -157,7 +168,7 @@ bool SendBuffered(Port& p) {
   if (p.used == 0) return true;
   const std::size_t n = p.used;
   p.used = 0;
-  return Send(p, p.buffer.data(), n);
+  return Send(p, p.buffer.get(), n);
 }
 
 // Buffers n bytes, or with flush sends what is buffered. Bytes of a buffer's size or more
@@ -177,8 +188,13 @@ int PortBufferWrite(const void* bytes, std::size_t n, bool flush) {
       return -1;
     }
   } else {
-    if (p.buffer.size() < p.capacity) p.buffer.resize(p.capacity);
-    std::copy_n(static_cast<const char*>(bytes), n, p.buffer.data() + p.used);
+    if (p.bufferSize < p.capacity) {
+      std::unique_ptr<char[]> bigger = std::make_unique_for_overwrite<char[]>(p.capacity);
+      std::copy_n(p.buffer.get(), p.used, bigger.get());
+      p.buffer = std::move(bigger);
+      p.bufferSize = p.capacity;
+    }
+    std::copy_n(static_cast<const char*>(bytes), n, p.buffer.get() + p.used);
     p.used += n;
   }
   return static_cast<int>(std::min<std::size_t>(n, INT32_MAX));
@@ -187,8 +203,8 @@ int PortBufferWrite(const void* bytes, std::size_t n, bool flush) {
 // Forgets the sink and frees its buffer, ready for the next open.
 void ResetPort(Port& p) {
   p.kind = SinkKind::kNone;
-  p.buffer.clear();
-  p.buffer.shrink_to_fit();
+  p.buffer.reset();
+  p.bufferSize = 0;
   p.capacity = kDeviceBuffer;
   p.used = 0;
   p.durable = true;
@@ -264,6 +280,19 @@ int PortOpenFile(const std::string& name) {
   }
   p.kind = SinkKind::kFile;
   p.capacity = kBulkBuffer;
+  return 1;
+}
+
+// The PDF preparation file, just made: written where it is, never synced.
+int PortOpenPreparation(port::TempFile file) {
+  Port& p = Ch().port;
+  ResetPort(p);
+  p.name = file.path();
+  p.prep.emplace(std::move(file));
+  p.kind = SinkKind::kPreparation;
+  p.capacity = kBulkBuffer;
+  p.durable = false;
+  p.preparation = true;
   return 1;
 }
 
@@ -418,6 +447,11 @@ int PortClose() {
         if (!p.uniqueFile.empty()) port::RemoveFile(p.uniqueFile);
       }
       break;
+    case SinkKind::kPreparation:
+      // Kept for the PDF pass, which removes it; a dropped one goes at once.
+      if (keep) p.prep->Keep();
+      p.prep.reset();
+      break;
     case SinkKind::kDevice:
       if (!p.device.Close(error)) {
         ReportSystemError(error);
@@ -508,18 +542,21 @@ int OpenOutputDestination(OutputHandle& handle) {
   } else {
     name = outloc;
   }
+  std::optional<port::TempFile> prep = j.OutputLanguage == kLangPDF ? port::TempFile::Create("", "QVM") : std::nullopt;
   if (j.OutputLanguage == kLangPDF) {
-    std::optional<std::string> prep = FileGetTempName("", "QVM");
     if (!prep) {
       const std::string reason = std::strerror(errno);
       MsgReportStr2(-276, (port::TempDirectory() + "/QVMXXXXXX").c_str(), reason.c_str());
+      // The unique name made for the PDF goes with the job it was made for.
+      if (!c.port.uniqueFile.empty()) port::RemoveFile(c.port.uniqueFile);
+      c.port.uniqueFile.clear();
       return 0;
     }
-    Drivers().pdfPrepFileName = *prep;
-    pdf::SetPDFPreparationFile(*prep);
+    Drivers().pdfPrepFileName = prep->path();
+    pdf::SetPDFPreparationFile(prep->path());
     if (!c.port.uniqueFile.empty()) j.OutputFileName = c.port.uniqueFile;
     else if (!name.empty()) j.OutputFileName = name;
-    name = *prep;
+    name = prep->path();
     c.port.uniqueFile.clear();
   }
   if (name.empty()) name = IsUnsetText(j.mdf.outloc) ? "LPT1" : *j.mdf.outloc;
@@ -528,11 +565,7 @@ int OpenOutputDestination(OutputHandle& handle) {
   if (j.OutputLanguage != kLangPDF && IsUnsetText(j.OutputFileName) && !IsDeviceName(name)) j.OutputFileName = name;
   const std::string unique = c.port.uniqueFile;
   handle = kOutputClosed;
-  if (PortOpen(name)) handle = kOutputViaPort;
-  if (j.OutputLanguage == kLangPDF) {
-    c.port.durable = false;
-    c.port.preparation = true;
-  }
+  if (prep ? PortOpenPreparation(std::move(*prep)) : PortOpen(name)) handle = kOutputViaPort;
   if (handle == kOutputClosed) {
     if (!unique.empty()) port::RemoveFile(unique);
     if (j.OutputLanguage == kLangPDF) {

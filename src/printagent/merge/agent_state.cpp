@@ -3,7 +3,6 @@
 #include <cctype>
 #include <cstdio>
 #include <functional>
-#include <iostream>
 #include <vector>
 
 #include "printagent/merge/jobstate.h"
@@ -39,11 +38,11 @@ std::string CurrencyText(const CurrencySettings& c, std::string_view sub) {
   if (StrEqualNoCase(sub, "db")) return TextText(&c.debit);
   if (StrEqualNoCase(sub, "paren")) return TextText(&c.parentheses);
   if (StrEqualNoCase(sub, "indot")) {
-    std::cout << "Formatdm: In dot\n";
+    std::fputs("Formatdm: In dot\n", stdout);
     return TextText(&c.inputDecimalPoint);
   }
   if (StrEqualNoCase(sub, "incomma")) {
-    std::cout << "Formatdm: In comma\n";
+    std::fputs("Formatdm: In comma\n", stdout);
     return TextText(&c.inputThousandsSeparator);
   }
   return {};

@@ -129,6 +129,44 @@ TEST_F(OutputChannel, UniqueFilesInADirectory) {
   EXPECT_NE(LogText().find("cannot be written: No such file or directory"), std::string::npos) << LogText();
 }
 
+// The PDF preparation file is this process's own: it is written where mkstemp made it in
+// the temporary directory, never renamed over a name (which would make the file system
+// write out a file that is removed once the PDF is made).
+TEST_F(OutputChannel, PdfPreparationFileIsWrittenWhereItWasMade) {
+  struct TempDir {
+    explicit TempDir(const std::string& dir) { ::setenv("TMPDIR", dir.c_str(), 1); }
+    ~TempDir() { ::unsetenv("TMPDIR"); }
+  };
+  std::filesystem::create_directory(Path("spool"));
+  std::filesystem::create_directory(Path("tmp"));
+  Job().OutputLanguage = kLangPDF;
+  {
+    TempDir tmp(Path("tmp"));
+    ASSERT_EQ(OpenTo(Path("spool") + ",u.pdf"), 1) << LogText();
+    const std::string prep = Drivers().pdfPrepFileName;
+    EXPECT_EQ(std::filesystem::path(prep).parent_path().string(), Path("tmp"));
+    struct stat made {};
+    ASSERT_EQ(::stat(prep.c_str(), &made), 0);
+    ASSERT_EQ(drivers::WriteOutput("![HEDR] 0\n", 10), 0);
+    ASSERT_EQ(drivers::CloseOutputDestination(), 0) << LogText();
+    struct stat after {};
+    ASSERT_EQ(::stat(prep.c_str(), &after), 0);
+    EXPECT_EQ(after.st_ino, made.st_ino);
+    EXPECT_EQ(Read(prep), "![HEDR] 0\n");
+    std::filesystem::remove(prep);
+  }
+  // A temporary directory that cannot take it: message -276, and the unique name made for
+  // the PDF goes with it (the first job's stays: its PDF pass never ran here).
+  const std::vector<std::string> before = Files(Path("spool"));
+  {
+    TempDir tmp(Path("notmp"));
+    EXPECT_EQ(OpenTo(Path("spool") + ",u.pdf"), 0);
+  }
+  EXPECT_TRUE(Reported(-276)) << LogText();
+  EXPECT_EQ(Files(Path("spool")), before);
+  EXPECT_TRUE(Files(Path("tmp")).empty());
+}
+
 TEST_F(OutputChannel, CommandsTakeTheOutputOnTheirInput) {
   Job().QueueOptions = "bs=1";
   // The queue options become one more argument of the command; no shell is involved.

@@ -1,6 +1,7 @@
 // The MAPI environment over the store: the failure table, the logon profile choice, a
 // cancelled logon, log-off refusals, folders by code and name translation.
 #include "lib/email/plugins/mapi/tests/mapi_test_support.h"
+#include "port/shared_library.h"
 
 namespace {
 
@@ -66,6 +67,20 @@ TEST(MapiLogon, CancelAndSecondLogon) {
   EXPECT_EQ(env.Folder(qvEmInbox), inbox);
   inbox->RemoveRef();
   inbox->RemoveRef();
+}
+
+// The store checks passwords through libcrypt, loaded at the first logon: without it no
+// password is taken, the right one neither.
+TEST(MapiLogon, RefusedWhenPasswordsCannotBeChecked) {
+  MapiStore store;
+  qvEmMapiEnv& env = store.Make();
+  {
+    port::ScopedLibraryRefusal refused("libcrypt");
+    EXPECT_EQ(Raised([&] { env.Logon(&kAlice, &kAlicePassword); }).first, 26783);
+    EXPECT_FALSE(env.IsLoggedOn());
+  }
+  EXPECT_EQ(env.Logon(&kAlice, &kAlicePassword), 1);
+  EXPECT_TRUE(env.IsLoggedOn());
 }
 
 TEST(MapiLogon, LogoffRefusedWhileObjectsAreHeld) {
