@@ -33,23 +33,24 @@ KivoNodeImpl::KivoNodeImpl(KivoNodeImpl* parent, const qvDomNode& peer, KivoMode
 
 KivoNodeImpl::~KivoNodeImpl() {
   forgetNodeID();
+  // A node without children, as most are, has nothing to hand on.
+  if (children_.isNull() || children_.isEmpty()) return;
   std::vector<qvObjWrap> pending;
   const bool outermost = t_releasePending == nullptr;
   if (outermost) t_releasePending = &pending;
-  if (!children_.isNull()) {
-    const uint32_t n = children_.size();
-    // Room for them all at once: a record's hundred values would otherwise grow the list
-    // step by step.
-    std::vector<qvObjWrap>& waiting = *t_releasePending;
-    if (waiting.capacity() - waiting.size() < n) waiting.reserve(std::max(waiting.size() + n, 2 * waiting.capacity()));
-    for (uint32_t i = 0; i < n; ++i) {
-      KivoNode child(children_.get(i));
-      // The child may outlive this node through other handles; it no longer has a parent.
-      if (child.nodeImpl()->parent_ == this) child.nodeImpl()->parent_ = nullptr;
-      t_releasePending->push_back(child);
-    }
-    children_.clear();
+  const uint32_t n = children_.size();
+  std::vector<qvObjWrap>& waiting = *t_releasePending;
+  for (uint32_t i = 0; i < n; ++i) {
+    auto* child = static_cast<KivoNodeImpl*>(children_.get(i).getObjPtr());
+    // The child may outlive this node through other handles; it no longer has a parent.
+    if (child->parent_ == this) child->parent_ = nullptr;
+    // A child without children ends with the list below, one level deep; only a child
+    // with children of its own waits, so that its subtree does not recurse.
+    if (child->children_.isNull() || child->children_.isEmpty()) continue;
+    if (waiting.size() == waiting.capacity()) waiting.reserve(std::max<size_t>(16, 2 * waiting.capacity()));
+    waiting.emplace_back(child);
   }
+  children_.clear();
   if (outermost) {
     while (!pending.empty()) {
       qvObjWrap last = pending.back();
@@ -67,9 +68,10 @@ void KivoNodeImpl::unbindPeer() {
 }
 
 void KivoNodeImpl::unreferenced() {
-  // A node without children, as most are, needs no list of its own.
+  // A node without children, as most are, needs no list of its own. One its parent's walk
+  // already unbound (a record's values, released after their group) is not looked up again.
   if (children_.isNull() || children_.size() == 0) {
-    unbindPeer();
+    if (!unbound_) unbindPeer();
     unbound_ = 1;
     KivoObjectImpl::unreferenced();
     return;

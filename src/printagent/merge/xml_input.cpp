@@ -226,7 +226,7 @@ bool XmlDataGets(std::string& line, std::size_t n, DataStream* stream) {
   buffer[size - 1] = '\0';
   const int r = g_library->getLine(buffer.data(), size, stream->translation);
   if (r == QV_XMLTRANS_LINE) {
-    line.assign(buffer.data(), strnlen(buffer.data(), size - 1));
+    line.append(buffer.data(), strnlen(buffer.data(), size - 1));  // line is empty here
     if (!line.empty()) {
       stream->atLineStart = line.back() == '\n';
       return true;

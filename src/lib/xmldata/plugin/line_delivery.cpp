@@ -76,13 +76,16 @@ size_t qvXMLLineDelivery::CharLength(const char* p, const char* end) const {
 }
 
 int qvXMLLineDelivery::Next(char* buffer, unsigned int size) {
-  if (!inLine_) {
-    Fill(1);
-    if (pos_ >= length_) return kEnd;
-    inLine_ = 1;
-  }
   const size_t room = size == 0 ? 0 : size - 1;
-  Fill(room + kLookAhead);
+  // Most calls find all the bytes that decide the piece in the window already.
+  if (length_ - pos_ < room + kLookAhead) {
+    if (!inLine_) {
+      Fill(1);
+      if (pos_ >= length_) return kEnd;
+    }
+    Fill(room + kLookAhead);
+  }
+  inLine_ = 1;
   // The line's end (a CR LF, a lone CR, an LF or a NUL) among the bytes that decide this
   // piece; past them the line is longer than the buffer in any case.
   const char* start = window_.data() + pos_;
