@@ -7,6 +7,7 @@
 #include <unistd.h>
 
 #include <cstdio>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <functional>
@@ -154,6 +155,58 @@ TEST(QvCompoundFile, ReadsWhatGsfMade) {
   EXPECT_EQ(GetStream(src, "first file"), a);
   src.OpenStruct(qvString(u"inner dir"), qvFileMode::ReadBinary(), inner);
   EXPECT_EQ(GetStream(inner, "second"), b);
+}
+
+// Whether a library whose file name begins with name is mapped into this process.
+bool Mapped(const std::string& name) {
+  std::ifstream maps("/proc/self/maps");
+  for (std::string line; std::getline(maps, line);)
+    if (line.find("/" + name) != std::string::npos) return true;
+  return false;
+}
+
+constexpr const char* kAloneVariable = "QV_TEST_RUN_ALONE";
+
+// Runs the test named alone in a new process of this program, whose libraries are those
+// mapped at start (earlier tests of this one may have loaded more): its exit status, or
+// -1 when it did not exit. Inside that process, IsAlone() says so.
+int RunAlone(const std::string& test) {
+  const pid_t child = ::fork();
+  if (child == 0) {
+    ::setenv(kAloneVariable, "1", 1);
+    const std::string filter = "--gtest_filter=" + test;
+    ::execl("/proc/self/exe", "tests", filter.c_str(), static_cast<char*>(nullptr));
+    ::_exit(127);
+  }
+  int status = -1;
+  if (child < 0 || ::waitpid(child, &status, 0) != child || !WIFEXITED(status)) return -1;
+  return WEXITSTATUS(status);
+}
+bool IsAlone() { return std::getenv(kAloneVariable) != nullptr; }
+
+// libgsf (and GLib under it) is loaded by the first compound file opened, not at start: a
+// process of its own writes a file and reads it back.
+TEST(QvCompoundFile, LibgsfLoadedWithTheFirstFile) {
+  if (!IsAlone()) {
+    EXPECT_EQ(RunAlone("QvCompoundFile.LibgsfLoadedWithTheFirstFile"), 0)
+        << "1: mapped at start, 2: read back wrong, 4: raised, 8: not mapped after";
+    return;
+  }
+  ScratchDir dir("qvcompound");
+  int code = Mapped("libgsf-1.so") || Mapped("libglib-2.0.so") ? 1 : 0;
+  try {
+    qvStructuredFile file;
+    file.Open(dir.Name("lazy.ole"), qvFileMode::WriteBinary());
+    PutStream(file, "one", "bytes");
+    file.Close();
+    qvStructuredFile back;
+    back.Open(dir.Name("lazy.ole"), qvFileMode::ReadBinary());
+    if (GetStream(back, "one") != "bytes") code |= 2;
+  } catch (...) {
+    code |= 4;
+  }
+  if (!Mapped("libgsf-1.so")) code |= 8;
+  ::_exit(code);
 }
 
 const qvFileMode kCompoundReadWrite(qvFileMode::kReadWrite, qvFileMode::kBinary, qvFileMode::kNoRule, qvFileMode::kPermanent);
