@@ -5,15 +5,13 @@
 #include <gtest/gtest.h>
 #include <netinet/in.h>
 #include <sys/socket.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
-#include <cstdlib>
 #include <filesystem>
-#include <fstream>
 
 #include "lib/dom/tests/dom_test_support.h"
 #include "lib/platform/stream_file.h"
+#include "lib/platform/tests/run_alone.h"
 
 namespace fs = std::filesystem;
 
@@ -40,33 +38,6 @@ TEST(DomXslt, ResultsAreXsltprocsPlusALineEnd) {
     EXPECT_EQ(Transform(sheet, input), Shell("xsltproc " + sheet + " " + input) + "\n") << name;
   }
 }
-
-// Whether a library whose file name begins with name is mapped into this process.
-bool Mapped(const std::string& name) {
-  std::ifstream maps("/proc/self/maps");
-  for (std::string line; std::getline(maps, line);)
-    if (line.find("/" + name) != std::string::npos) return true;
-  return false;
-}
-
-constexpr const char* kAloneVariable = "QV_TEST_RUN_ALONE";
-
-// Runs the test named alone in a new process of this program, whose libraries are those
-// mapped at start (earlier tests of this one may have loaded more): its exit status, or
-// -1 when it did not exit. Inside that process, IsAlone() says so.
-int RunAlone(const std::string& test) {
-  const pid_t child = ::fork();
-  if (child == 0) {
-    ::setenv(kAloneVariable, "1", 1);
-    const std::string filter = "--gtest_filter=" + test;
-    ::execl("/proc/self/exe", "tests", filter.c_str(), static_cast<char*>(nullptr));
-    ::_exit(127);
-  }
-  int status = -1;
-  if (child < 0 || ::waitpid(child, &status, 0) != child || !WIFEXITED(status)) return -1;
-  return WEXITSTATUS(status);
-}
-bool IsAlone() { return std::getenv(kAloneVariable) != nullptr; }
 
 // libxslt (libxml2 under it) is loaded by the first stylesheet compiled, not with the
 // document model: a process of its own parses a document, then transforms.
