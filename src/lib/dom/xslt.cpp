@@ -2,17 +2,6 @@
 // checked against the stylesheet's directory.
 #include "lib/dom/xslt.h"
 
-#include <libexslt/exslt.h>
-#include <libxml/parser.h>
-#include <libxml/parserInternals.h>
-#include <libxml/xmlerror.h>
-#include <libxml/xmlIO.h>
-#include <libxslt/security.h>
-#include <libxslt/transform.h>
-#include <libxslt/xslt.h>
-#include <libxslt/xsltInternals.h>
-#include <libxslt/xsltutils.h>
-
 #include <cstdarg>
 #include <cstdio>
 #include <filesystem>
@@ -24,10 +13,12 @@
 #include "lib/dom/dom_prefs.h"
 #include "lib/dom/local_path.h"
 #include "lib/dom/parse_handler.h"
+#include "lib/dom/xslt_library.h"
 #include "lib/platform/environment.h"
 #include "lib/platform/stream_file.h"
 
 struct qvXSLTranslator::State {
+  const XsltApi* x = nullptr;  // the loaded processor; nullptr when it could not be loaded
   qvString base;
   std::vector<std::string> readable;  // directories reads may come from
   xsltStylesheetPtr style = nullptr;
@@ -35,7 +26,7 @@ struct qvXSLTranslator::State {
   std::string messages;
   int refused = 0;  // a security check said no during the current call
   ~State() {
-    if (style) xsltFreeStylesheet(style);
+    if (style) x->freeStylesheet(style);
   }
 };
 
@@ -90,34 +81,32 @@ xmlParserInputPtr GuardedLoader(const char* url, const char*, xmlParserCtxtPtr c
     Refuse("reading", url);
     return nullptr;
   }
-  return xmlNewInputFromFile(ctxt, qvDomLocalPath(url, std::string("/")).c_str());
+  return tActive->x->newInputFromFile(ctxt, qvDomLocalPath(url, std::string("/")).c_str());
 }
 
 // Installs the hooks for one call into the processor and takes them down again.
 class ProcessorScope {
  public:
-  explicit ProcessorScope(qvXSLTranslator::State* st) : previousLoader_(xmlGetExternalEntityLoader()) {
-    static const int registered = (exsltRegisterAll(), 1);
-    (void)registered;
+  explicit ProcessorScope(qvXSLTranslator::State* st) : x_(*st->x), previousLoader_(x_.getExternalEntityLoader()) {
     tActive = st;
-    prefs_ = xsltNewSecurityPrefs();
-    xsltSetSecurityPrefs(prefs_, XSLT_SECPREF_READ_FILE, CheckRead);
-    xsltSetSecurityPrefs(prefs_, XSLT_SECPREF_WRITE_FILE, ForbidWrite);
-    xsltSetSecurityPrefs(prefs_, XSLT_SECPREF_CREATE_DIRECTORY, ForbidDirectory);
-    xsltSetSecurityPrefs(prefs_, XSLT_SECPREF_READ_NETWORK, ForbidNetwork);
-    xsltSetSecurityPrefs(prefs_, XSLT_SECPREF_WRITE_NETWORK, ForbidNetwork);
-    previousPrefs_ = xsltGetDefaultSecurityPrefs();
-    xsltSetDefaultSecurityPrefs(prefs_);
-    xmlSetExternalEntityLoader(GuardedLoader);
-    xmlSetGenericErrorFunc(st, Collect);
-    xsltSetGenericErrorFunc(st, Collect);
+    prefs_ = x_.newSecurityPrefs();
+    x_.setSecurityPrefs(prefs_, XSLT_SECPREF_READ_FILE, CheckRead);
+    x_.setSecurityPrefs(prefs_, XSLT_SECPREF_WRITE_FILE, ForbidWrite);
+    x_.setSecurityPrefs(prefs_, XSLT_SECPREF_CREATE_DIRECTORY, ForbidDirectory);
+    x_.setSecurityPrefs(prefs_, XSLT_SECPREF_READ_NETWORK, ForbidNetwork);
+    x_.setSecurityPrefs(prefs_, XSLT_SECPREF_WRITE_NETWORK, ForbidNetwork);
+    previousPrefs_ = x_.getDefaultSecurityPrefs();
+    x_.setDefaultSecurityPrefs(prefs_);
+    x_.setExternalEntityLoader(GuardedLoader);
+    x_.setGenericErrorFunc(st, Collect);
+    x_.setXsltGenericErrorFunc(st, Collect);
   }
   ~ProcessorScope() {
-    xmlSetGenericErrorFunc(nullptr, nullptr);
-    xsltSetGenericErrorFunc(nullptr, nullptr);
-    xmlSetExternalEntityLoader(previousLoader_);
-    xsltSetDefaultSecurityPrefs(previousPrefs_);
-    xsltFreeSecurityPrefs(prefs_);
+    x_.setGenericErrorFunc(nullptr, nullptr);
+    x_.setXsltGenericErrorFunc(nullptr, nullptr);
+    x_.setExternalEntityLoader(previousLoader_);
+    x_.setDefaultSecurityPrefs(previousPrefs_);
+    x_.freeSecurityPrefs(prefs_);
     tActive = nullptr;
   }
   ProcessorScope(const ProcessorScope&) = delete;
@@ -125,13 +114,14 @@ class ProcessorScope {
   xsltSecurityPrefsPtr prefs() const { return prefs_; }
 
  private:
+  const XsltApi& x_;
   xmlExternalEntityLoader previousLoader_;
   xsltSecurityPrefsPtr prefs_ = nullptr;
   xsltSecurityPrefsPtr previousPrefs_ = nullptr;
 };
 
-int LastCode() {
-  const xmlError* e = xmlGetLastError();
+int LastCode(const XsltApi& x) {
+  const xmlError* e = x.getLastError();
   return e && e->code ? e->code : 1;
 }
 
@@ -173,10 +163,12 @@ qvString BaseOf(qvStreamFile& stylesheet, const qvString& base) {
 }
 
 struct DocFree {
-  void operator()(xmlDocPtr d) const { xmlFreeDoc(d); }
+  const XsltApi* x;
+  void operator()(xmlDocPtr d) const { x->freeDoc(d); }
 };
 struct CtxtFree {
-  void operator()(xsltTransformContextPtr c) const { xsltFreeTransformContext(c); }
+  const XsltApi* x;
+  void operator()(xsltTransformContextPtr c) const { x->freeTransformContext(c); }
 };
 using DocPtr = std::unique_ptr<xmlDoc, DocFree>;
 
@@ -194,25 +186,35 @@ qvXSLTranslator::qvXSLTranslator(qvStreamFile& stylesheet, const qvString& base)
   qvString text;
   stylesheet.ReadFile(text, 4096);
   const std::string bytes = qvDomUtf8(text);
-  ProcessorScope scope(&st);
-  xmlResetLastError();
-  DocPtr doc(xmlReadMemory(bytes.data(), static_cast<int>(bytes.size()), baseText.c_str(), "UTF-8",
-                           XML_PARSE_IGNORE_ENC | XML_PARSE_NONET));
-  if (!doc) {
-    st.parseCode = LastCode();
+  std::string loadError;
+  st.x = XsltLibrary(loadError);
+  if (!st.x) {
+    // No processor installed: every call fails with the loader's text.
+    st.messages = "the XSLT processor could not be loaded: " + loadError;
+    st.parseCode = 1;
     return;
   }
-  st.style = xsltParseStylesheetDoc(doc.get());
+  const XsltApi& x = *st.x;
+  ProcessorScope scope(&st);
+  x.resetLastError();
+  DocPtr doc(x.readMemory(bytes.data(), static_cast<int>(bytes.size()), baseText.c_str(), "UTF-8",
+                          XML_PARSE_IGNORE_ENC | XML_PARSE_NONET),
+             DocFree{&x});
+  if (!doc) {
+    st.parseCode = LastCode(x);
+    return;
+  }
+  st.style = x.parseStylesheetDoc(doc.get());
   if (st.style && st.refused) {
     // An import or include outside the allowed directories: the stylesheet is unusable.
-    xsltFreeStylesheet(st.style);
+    x.freeStylesheet(st.style);
     st.style = nullptr;
     doc.release();  // freed with the stylesheet
-    st.parseCode = LastCode();
+    st.parseCode = LastCode(x);
   } else if (st.style) {
     doc.release();  // the stylesheet owns it now
   } else {
-    st.parseCode = LastCode();
+    st.parseCode = LastCode(x);
   }
 }
 
@@ -226,26 +228,29 @@ void qvXSLTranslator::process(qvStreamFile& input, qvStreamFile& output) {
   st.messages.clear();
   st.refused = 0;
   const std::string bytes = ReadAll(input);
+  const XsltApi& x = *st.x;  // loaded: a stylesheet was compiled
   xmlChar* result = nullptr;
   int length = 0;
   {
     ProcessorScope scope(&st);
-    xmlResetLastError();
-    DocPtr doc(xmlReadMemory(bytes.data(), static_cast<int>(bytes.size()), nullptr, nullptr, XML_PARSE_NONET));
-    if (!doc) Fail(st, LastCode());
-    std::unique_ptr<xsltTransformContext, CtxtFree> ctxt(xsltNewTransformContext(st.style, doc.get()));
-    if (!ctxt) Fail(st, LastCode());
-    xsltSetCtxtSecurityPrefs(scope.prefs(), ctxt.get());
-    xsltSetTransformErrorFunc(ctxt.get(), &st, Collect);
+    x.resetLastError();
+    DocPtr doc(x.readMemory(bytes.data(), static_cast<int>(bytes.size()), nullptr, nullptr, XML_PARSE_NONET),
+               DocFree{&x});
+    if (!doc) Fail(st, LastCode(x));
+    std::unique_ptr<xsltTransformContext, CtxtFree> ctxt(x.newTransformContext(st.style, doc.get()), CtxtFree{&x});
+    if (!ctxt) Fail(st, LastCode(x));
+    x.setCtxtSecurityPrefs(scope.prefs(), ctxt.get());
+    x.setTransformErrorFunc(ctxt.get(), &st, Collect);
     ctxt->parserOptions = XML_PARSE_NONET;
-    DocPtr res(xsltApplyStylesheetUser(st.style, doc.get(), nullptr, nullptr, nullptr, ctxt.get()));
-    if (!res || ctxt->state != XSLT_STATE_OK || st.refused) Fail(st, LastCode());
-    if (xsltSaveResultToString(&result, &length, res.get(), st.style) != 0) Fail(st, LastCode());
+    DocPtr res(x.applyStylesheetUser(st.style, doc.get(), nullptr, nullptr, nullptr, ctxt.get()), DocFree{&x});
+    if (!res || ctxt->state != XSLT_STATE_OK || st.refused) Fail(st, LastCode(x));
+    if (x.saveResultToString(&result, &length, res.get(), st.style) != 0) Fail(st, LastCode(x));
   }
   struct Free {
+    const XsltApi& x;
     xmlChar* p;
-    ~Free() { xmlFree(p); }
-  } freeResult{result};
+    ~Free() { (*x.free)(p); }
+  } freeResult{x, result};
   output.Flush();
   output.CharConverter(qvDomParseHandler::gpoExpatConverter());
   if (length > 0) output.Write(static_cast<const void*>(result), static_cast<uint32_t>(length));

@@ -4,7 +4,6 @@
 #include "lib/platform/compound_tree.h"
 
 #include <fcntl.h>
-#include <gsf/gsf.h>
 #include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -19,6 +18,7 @@
 #include "lib/core/qvformat.h"
 #include "lib/platform/file_errors.h"
 #include "lib/platform/fileid.h"
+#include "lib/platform/gsf_library.h"
 
 namespace {
 
@@ -30,14 +30,24 @@ constexpr uint16_t kCompoundSystemText = 16751;
 constexpr uint32_t kMaxElementName = 31;
 constexpr size_t kReadChunk = 65536;
 
-void InitGsf() {
-  static std::once_flag once;
-  std::call_once(once, [] { gsf_init(); });
+// The library, loaded by the first compound file opened; it stays for the process, so the
+// objects of a document (which exist only once it is loaded) reach it through Gsf().
+const GsfApi* loadedGsf = nullptr;
+
+void LoadGsf(const qvString& path) {
+  static std::mutex lock;
+  const std::lock_guard<std::mutex> hold(lock);
+  if (loadedGsf) return;
+  std::string error;
+  loadedGsf = GsfLibrary(error);
+  if (!loadedGsf) CompoundFail(kCompoundOpenFailed, path, error.c_str());
 }
+
+const GsfApi& Gsf() { return *loadedGsf; }
 
 [[noreturn]] void CompoundFail(uint16_t id, const qvString& name, GError* err) {
   const std::string text = err && err->message ? err->message : "";
-  if (err) g_error_free(err);
+  if (err) Gsf().errorFree(err);
   CompoundFail(id, name, text.c_str());
 }
 
@@ -64,7 +74,7 @@ void CompoundFail(uint16_t id, const qvString& name, const char* text) {
 
 GsfRef& GsfRef::operator=(GsfRef&& o) noexcept {
   if (this != &o) {
-    if (object_) g_object_unref(object_);
+    if (object_) Gsf().objectUnref(object_);
     object_ = o.object_;
     o.object_ = nullptr;
   }
@@ -72,7 +82,7 @@ GsfRef& GsfRef::operator=(GsfRef&& o) noexcept {
 }
 
 GsfRef::~GsfRef() {
-  if (object_) g_object_unref(object_);
+  if (object_) Gsf().objectUnref(object_);
 }
 
 std::string CompoundUtf8(const qvString& s) {
@@ -116,7 +126,7 @@ void CompoundDocument::CheckName(const qvString& name) {
 
 CompoundDocument::CompoundDocument(const qvString& path, int access)
     : path_(path), root_(std::make_shared<CompoundNode>()), writable_(access != 0) {
-  InitGsf();
+  LoadGsf(path);
   root_->storage = 1;
   const std::string mapped = MappedName(qvMsFileIdImpl(path));
   const int flags = access == 0 ? O_RDONLY : access == 1 ? O_RDWR | O_CREAT : O_RDWR;
@@ -134,11 +144,11 @@ CompoundDocument::CompoundDocument(const qvString& path, int access)
     if (::fstat(lockFd_, &st) != 0) ThrowFileError(qvExFull(kCompoundOpenFailed), path, errno);
     fileSize_ = st.st_size;
     GError* err = nullptr;
-    GsfRef input(gsf_input_stdio_new(mapped.c_str(), &err));
+    GsfRef input(Gsf().inputStdioNew(mapped.c_str(), &err));
     if (!input.Get()) CompoundFail(kCompoundOpenFailed, path, err);
-    reader_ = GsfRef(gsf_infile_msole_new(GSF_INPUT(input.Get()), &err));
+    reader_ = GsfRef(Gsf().infileMsoleNew(static_cast<GsfInput*>(input.Get()), &err));
     if (!reader_.Get()) CompoundFail(kCompoundOpenFailed, path, err);
-    Load(GSF_INFILE(reader_.Get()), *root_, 0);
+    Load(static_cast<GsfInfile*>(reader_.Get()), *root_, 0);
   } catch (...) {
     ::close(lockFd_);
     lockFd_ = -1;
@@ -154,17 +164,17 @@ CompoundDocument::~CompoundDocument() {
 
 void CompoundDocument::Load(GsfInfile* dir, CompoundNode& into, uint32_t depth) {
   if (depth >= kMaxDepth) CompoundFail(kCompoundOpenFailed, path_, "storages nest deeper than 64");
-  const int n = gsf_infile_num_children(dir);
+  const int n = Gsf().infileNumChildren(dir);
   for (int i = 0; i < n; ++i) {
-    const char* name = gsf_infile_name_by_index(dir, i);
-    GsfRef child(gsf_infile_child_by_index(dir, i));
+    const char* name = Gsf().infileNameByIndex(dir, i);
+    GsfRef child(Gsf().infileChildByIndex(dir, i));
     if (!name || !child.Get()) CompoundFail(kCompoundOpenFailed, path_, "a directory entry is damaged");
     auto node = std::make_shared<CompoundNode>();
     node->name = CompoundFromUtf8(name);
     if (into.Child(node->name)) continue;  // a second entry of one name is not reachable
-    if (GSF_IS_INFILE(child.Get()) && gsf_infile_num_children(GSF_INFILE(child.Get())) >= 0) {
+    if (Gsf().IsInfile(child.Get()) && Gsf().infileNumChildren(static_cast<GsfInfile*>(child.Get())) >= 0) {
       node->storage = 1;
-      Load(GSF_INFILE(child.Get()), *node, depth + 1);
+      Load(static_cast<GsfInfile*>(child.Get()), *node, depth + 1);
     } else {
       node->loaded = 0;
       node->source = std::move(child);
@@ -175,14 +185,14 @@ void CompoundDocument::Load(GsfInfile* dir, CompoundNode& into, uint32_t depth) 
 
 std::vector<unsigned char>& CompoundDocument::Bytes(CompoundNode& node) {
   if (node.loaded) return node.bytes;
-  GsfInput* in = GSF_INPUT(node.source.Get());
-  const gsf_off_t size = gsf_input_size(in);
+  GsfInput* in = static_cast<GsfInput*>(node.source.Get());
+  const gsf_off_t size = Gsf().inputSize(in);
   // A stream cannot hold more than its file: a larger size is a damaged directory.
   if (size < 0 || size > fileSize_) CompoundFail(kCompoundElement, node.name, "the stream's size is damaged");
   std::vector<unsigned char> bytes(static_cast<size_t>(size));
   for (size_t done = 0; done < bytes.size();) {
     const size_t n = std::min(kReadChunk, bytes.size() - done);
-    if (!gsf_input_read(in, n, bytes.data() + done)) CompoundFail(kCompoundElement, node.name, "the stream is damaged");
+    if (!Gsf().inputRead(in, n, bytes.data() + done)) CompoundFail(kCompoundElement, node.name, "the stream is damaged");
     done += n;
   }
   node.bytes = std::move(bytes);
@@ -196,16 +206,16 @@ namespace {
 void WriteChildren(CompoundDocument& doc, CompoundNode& dir, GsfOutfile* out) {
   for (const auto& c : dir.children) {
     const std::string name = CompoundUtf8(c->name);
-    GsfRef child(gsf_outfile_new_child(out, name.c_str(), c->storage ? TRUE : FALSE));
+    GsfRef child(Gsf().outfileNewChild(out, name.c_str(), c->storage ? TRUE : FALSE));
     if (!child.Get()) CompoundFail(kCompoundWriteFailed, doc.Path(), "an element could not be made");
     if (c->storage) {
-      WriteChildren(doc, *c, GSF_OUTFILE(child.Get()));
+      WriteChildren(doc, *c, static_cast<GsfOutfile*>(child.Get()));
     } else {
       std::vector<unsigned char>& bytes = doc.Bytes(*c);
-      if (!bytes.empty() && !gsf_output_write(GSF_OUTPUT(child.Get()), bytes.size(), bytes.data()))
+      if (!bytes.empty() && !Gsf().outputWrite(static_cast<GsfOutput*>(child.Get()), bytes.size(), bytes.data()))
         CompoundFail(kCompoundWriteFailed, doc.Path(), "a stream could not be written");
     }
-    if (!gsf_output_close(GSF_OUTPUT(child.Get())))
+    if (!Gsf().outputClose(static_cast<GsfOutput*>(child.Get())))
       CompoundFail(kCompoundWriteFailed, doc.Path(), "an element could not be closed");
   }
 }
@@ -227,14 +237,14 @@ void CompoundDocument::WriteOut() {
   temp.file = ::fdopen(temp.fd, "wb");
   if (!temp.file) ThrowFileError(qvExFull(kCompoundWriteFailed), path_, errno);
   {
-    GsfRef sink(gsf_output_stdio_new_FILE(temp.path.c_str(), temp.file, TRUE));
+    GsfRef sink(Gsf().outputStdioNewFile(temp.path.c_str(), temp.file, TRUE));
     if (!sink.Get()) CompoundFail(kCompoundWriteFailed, path_, "the file could not be made");
-    GsfRef ole(gsf_outfile_msole_new(GSF_OUTPUT(sink.Get())));
+    GsfRef ole(Gsf().outfileMsoleNew(static_cast<GsfOutput*>(sink.Get())));
     if (!ole.Get()) CompoundFail(kCompoundWriteFailed, path_, "the file could not be made");
-    WriteChildren(*this, *root_, GSF_OUTFILE(ole.Get()));
+    WriteChildren(*this, *root_, static_cast<GsfOutfile*>(ole.Get()));
     // Closing the OLE writer closes its sink too.
-    if (!gsf_output_close(GSF_OUTPUT(ole.Get())) ||
-        (!gsf_output_is_closed(GSF_OUTPUT(sink.Get())) && !gsf_output_close(GSF_OUTPUT(sink.Get()))))
+    if (!Gsf().outputClose(static_cast<GsfOutput*>(ole.Get())) ||
+        (!Gsf().outputIsClosed(static_cast<GsfOutput*>(sink.Get())) && !Gsf().outputClose(static_cast<GsfOutput*>(sink.Get()))))
       CompoundFail(kCompoundWriteFailed, path_, "the file could not be finished");
   }
   if (std::fflush(temp.file) != 0 || ::fsync(temp.fd) != 0) ThrowFileError(qvExFull(kCompoundWriteFailed), path_, errno);

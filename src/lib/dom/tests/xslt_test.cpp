@@ -11,6 +11,7 @@
 
 #include "lib/dom/tests/dom_test_support.h"
 #include "lib/platform/stream_file.h"
+#include "lib/platform/tests/run_alone.h"
 
 namespace fs = std::filesystem;
 
@@ -36,6 +37,27 @@ TEST(DomXslt, ResultsAreXsltprocsPlusALineEnd) {
     const std::string sheet = kXsltData + "/" + name + ".xsl";
     EXPECT_EQ(Transform(sheet, input), Shell("xsltproc " + sheet + " " + input) + "\n") << name;
   }
+}
+
+// libxslt (libxml2 under it) is loaded by the first stylesheet compiled, not with the
+// document model: a process of its own parses a document, then transforms.
+TEST(DomXslt, ProcessorLoadedWithTheFirstStylesheet) {
+  if (!IsAlone()) {
+    EXPECT_EQ(RunAlone("DomXslt.ProcessorLoadedWithTheFirstStylesheet"), 0)
+        << "1: mapped before, 2: wrong result, 4: raised, 8: not mapped after";
+    return;
+  }
+  const std::string input = kXsltData + "/items.xml", sheet = kXsltData + "/identity.xsl";
+  int code = 0;
+  try {
+    FromText("<r><e a='1'/></r>");
+    if (Mapped("libxslt.so") || Mapped("libxml2.so")) code |= 1;
+    if (Transform(sheet, input) != Shell("xsltproc " + sheet + " " + input) + "\n") code |= 2;
+  } catch (...) {
+    code |= 4;
+  }
+  if (!Mapped("libxslt.so")) code |= 8;
+  ::_exit(code);
 }
 
 TEST(DomXslt, TwoRunsGiveTheSameOutput) {

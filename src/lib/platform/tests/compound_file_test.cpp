@@ -7,6 +7,7 @@
 #include <unistd.h>
 
 #include <cstdio>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <functional>
@@ -20,6 +21,7 @@
 #include "lib/platform/stream_file.h"
 #include "lib/platform/struct_file.h"
 #include "raised_ids.h"
+#include "run_alone.h"
 #include "scratch_dir.h"
 
 namespace fs = std::filesystem;
@@ -154,6 +156,31 @@ TEST(QvCompoundFile, ReadsWhatGsfMade) {
   EXPECT_EQ(GetStream(src, "first file"), a);
   src.OpenStruct(qvString(u"inner dir"), qvFileMode::ReadBinary(), inner);
   EXPECT_EQ(GetStream(inner, "second"), b);
+}
+
+// libgsf (and GLib under it) is loaded by the first compound file opened, not at start: a
+// process of its own writes a file and reads it back.
+TEST(QvCompoundFile, LibgsfLoadedWithTheFirstFile) {
+  if (!IsAlone()) {
+    EXPECT_EQ(RunAlone("QvCompoundFile.LibgsfLoadedWithTheFirstFile"), 0)
+        << "1: mapped at start, 2: read back wrong, 4: raised, 8: not mapped after";
+    return;
+  }
+  ScratchDir dir("qvcompound");
+  int code = Mapped("libgsf-1.so") || Mapped("libglib-2.0.so") ? 1 : 0;
+  try {
+    qvStructuredFile file;
+    file.Open(dir.Name("lazy.ole"), qvFileMode::WriteBinary());
+    PutStream(file, "one", "bytes");
+    file.Close();
+    qvStructuredFile back;
+    back.Open(dir.Name("lazy.ole"), qvFileMode::ReadBinary());
+    if (GetStream(back, "one") != "bytes") code |= 2;
+  } catch (...) {
+    code |= 4;
+  }
+  if (!Mapped("libgsf-1.so")) code |= 8;
+  ::_exit(code);
 }
 
 const qvFileMode kCompoundReadWrite(qvFileMode::kReadWrite, qvFileMode::kBinary, qvFileMode::kNoRule, qvFileMode::kPermanent);
