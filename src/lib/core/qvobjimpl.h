@@ -93,6 +93,15 @@ class qvObjWrap {
   uint16_t Type() const { return getObj()->Type(); }
   qvString toString() const { return getObj()->toString(); }
 
+ protected:
+  // For the constructors of derived handles, while the handle holds nothing: takes the
+  // reference on p (which may be null) that assignment would, without its release of the
+  // object held before.
+  void holdFirst(const qvObjImpl* p) {
+    impl_ = const_cast<qvObjImpl*>(p);
+    init();
+  }
+
  private:
   void init() { qvObjImpl::takeRef(impl_); }
   void release() {
