@@ -125,6 +125,19 @@ void qvString::ReAlloc(uint32_t n, int keep) {
     ReleaseData(nullptr);
     return;
   }
+  // A string without a block, as every string being made: nothing to keep or give back.
+  if (!block_) {
+    const uint32_t capacity = qv_string_cache::ClassCapacity(n);
+    qvStringBlock* b = qv_string_cache::Take(capacity, nullptr);
+    char16_t* text = qvBlockText(b);
+    text[0] = 0;
+    text[keep ? 0 : n] = 0;
+    block_ = b;
+    b->count = (flags_ & kThreadSafeBit) ? -1 : 1;
+    AllocSize(capacity);
+    length_ = 0;
+    return;
+  }
   const bool safeBlock = block_ && block_->count < 0;
   qvStringCacheLock exclusivity(safeBlock ? nullptr : &exclusivity);
   if (block_ && (block_->count == 1 || block_->count == -1)) {

@@ -322,12 +322,20 @@ qvString qvDomParseHandler::AttributeName(const char* name, qvString& uri) const
 
 qvElementImpl* qvDomParseHandler::PlainElement(const char* name) {
   const std::string_view key(name);
-  auto found = plainNames_.find(key);
-  if (found != plainNames_.end() && found->second.checked) return document_->createElementOfName(found->second.name);
-  if (found == plainNames_.end() && plainNames_.size() < kMaxPlainNames)
-    found = plainNames_.emplace(std::string(key), PlainName{Text(name)}).first;
-  qvElementImpl* e = document_->createElementNS(qvString(), found != plainNames_.end() ? found->second.name : Text(name));
-  if (found != plainNames_.end()) found->second.checked = 1;
+  // The name that followed the last one the time before, else the table's.
+  std::pair<const std::string, PlainName>* entry = lastPlain_ ? lastPlain_->second.next : nullptr;
+  if (!entry || entry->first != key) {
+    auto found = plainNames_.find(key);
+    if (found == plainNames_.end() && plainNames_.size() < kMaxPlainNames)
+      found = plainNames_.emplace(std::string(key), PlainName{Text(name)}).first;
+    entry = found != plainNames_.end() ? &*found : nullptr;
+    if (lastPlain_) lastPlain_->second.next = entry;
+  }
+  lastPlain_ = entry;
+  if (!entry) return document_->createElementNS(qvString(), Text(name));
+  if (entry->second.checked) return document_->createElementOfName(entry->second.name);
+  qvElementImpl* e = document_->createElementNS(qvString(), entry->second.name);
+  entry->second.checked = 1;
   return e;
 }
 

@@ -139,8 +139,12 @@ class qvDomParseHandler {
   struct PlainName {
     qvString name;
     int checked = 0;  // an element of the name was made, so the name is known to be one
+    // The name of the element that started after one of this name last time: the
+    // elements of a record follow one another in the same order record after record.
+    std::pair<const std::string, PlainName>* next = nullptr;
   };
   std::unordered_map<std::string, PlainName, NameHash, std::equal_to<>> plainNames_;
+  std::pair<const std::string, PlainName>* lastPlain_ = nullptr;  // the element started last
   // The pieces of the text being read (expat hands a text over in pieces: each line end,
   // each entity, each buffer apart), joined before they become a node.
   std::string text_;
