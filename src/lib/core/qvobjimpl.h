@@ -25,7 +25,12 @@ class qvObjImpl : public qvObj {
   virtual qvString toString() const;
   virtual int doDelete() { return 1; }
 
-  static void addRef(qvObjImpl* p);
+  // Inline: every handle made for a step from node to node takes its object's first
+  // reference here.
+  static void addRef(qvObjImpl* p) {
+    if (!p) return;
+    if (p->count_++ == 0 && !p->guard_) p->referenced();
+  }
   static void removeRef(qvObjImpl* p, int release);
   // addRef and removeRef(p, 1) with their common case inline: an object that others hold
   // too only changes its count (handles are copied and dropped in every loop).
