@@ -63,11 +63,6 @@ constinit thread_local Pool t_pool = {{}, {}, false, false};
 // The class of a block of size bytes, and the bytes every block of it has.
 std::size_t ClassOf(std::size_t size) { return (size + kStep - 1) / kStep - 1; }
 std::size_t ClassBytes(std::size_t k) { return (k + 1) * kStep; }
-// Whether a class keeps as many blocks as fit in kKeptBytes (one more would not), by a
-// product rather than a division on every block given back.
-bool ClassFull(const Pool& pool, std::size_t k) {
-  return (pool.count[k] + 1) * ClassBytes(k) > qv_small_blocks::kKeptBytes;
-}
 
 // Frees the waiting blocks when the thread ends; armed by the thread's first kept block.
 struct PoolClose {
@@ -88,8 +83,6 @@ struct PoolClose {
 };
 thread_local PoolClose t_close;
 
-// The thread's first kept block: its close is registered and its pool watched. Apart, so
-// that the common path of Give reaches the thread's pool once.
 // The thread's pool, its address found once per call: a compiler may otherwise look a
 // thread-local variable of a shared library up again (a call) after every branch.
 inline Pool& ThisThreadsPool() {
@@ -98,6 +91,14 @@ inline Pool& ThisThreadsPool() {
   return *pool;
 }
 
+// Whether a class keeps as many blocks as fit in kKeptBytes (one more would not), by a
+// product rather than a division on every block given back.
+bool ClassFull(const Pool& pool, std::size_t k) {
+  return (pool.count[k] + 1) * ClassBytes(k) > qv_small_blocks::kKeptBytes;
+}
+
+// The thread's first kept block: its close is registered and its pool watched. Apart, so
+// that the common path of Give reaches the thread's pool once.
 [[gnu::noinline]] void Arm(Pool& pool) {
   pool.armed = true;
   t_close.armed = true;  // registers the thread's close
