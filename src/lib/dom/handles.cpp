@@ -97,9 +97,9 @@ qvDomNode qvDomNode::removeChild(const qvDomNode& oldChild) {
 
 qvDomNode qvDomNode::cloneNode(int deep) const { return qvDomNode(Impl(*this)->cloneNode(deep)); }
 
-qvPeer qvDomNode::getPeer() const { return Impl(*this)->getPeerList().item(0); }
-void qvDomNode::setTransientFlag(int on) { Impl(*this)->setFlag(qvNodeImpl::kTransient, on); }
-int qvDomNode::getTransientFlag() const { return Impl(*this)->flag(qvNodeImpl::kTransient); }
+qvPeer qvDomNode::getPeer() const { return getImpl()->getPeerList().item(0); }
+void qvDomNode::setTransientFlag(int on) { getImpl()->setFlag(qvNodeImpl::kTransient, on); }
+int qvDomNode::getTransientFlag() const { return getImpl()->flag(qvNodeImpl::kTransient); }
 
 // ---- attributes, character data, processing instructions
 
