@@ -16,11 +16,6 @@ qvString qvObjImpl::toString() const {
   return f.GetString();
 }
 
-void qvObjImpl::addRef(qvObjImpl* p) {
-  if (!p) return;
-  if (p->count_++ == 0 && !p->guard_) p->referenced();
-}
-
 void qvObjImpl::removeRef(qvObjImpl* p, int release) {
   if (!p) return;
   if (--p->count_ != 0 || !release || p->guard_) return;

@@ -25,7 +25,12 @@ class qvObjImpl : public qvObj {
   virtual qvString toString() const;
   virtual int doDelete() { return 1; }
 
-  static void addRef(qvObjImpl* p);
+  // Inline: every handle made for a step from node to node takes its object's first
+  // reference here.
+  static void addRef(qvObjImpl* p) {
+    if (!p) return;
+    if (p->count_++ == 0 && !p->guard_) p->referenced();
+  }
   static void removeRef(qvObjImpl* p, int release);
   // addRef and removeRef(p, 1) with their common case inline: an object that others hold
   // too only changes its count (handles are copied and dropped in every loop).
@@ -92,6 +97,15 @@ class qvObjWrap {
   int IsDerivedFrom(uint16_t t) const { return getObj()->IsDerivedFrom(t); }
   uint16_t Type() const { return getObj()->Type(); }
   qvString toString() const { return getObj()->toString(); }
+
+ protected:
+  // For the constructors of derived handles, while the handle holds nothing: takes the
+  // reference on p (which may be null) that assignment would, without its release of the
+  // object held before.
+  void holdFirst(const qvObjImpl* p) {
+    impl_ = const_cast<qvObjImpl*>(p);
+    init();
+  }
 
  private:
   void init() { qvObjImpl::takeRef(impl_); }

@@ -4,21 +4,37 @@
 // sorts after every other); Equals and CompareCase do not.
 //
 // Blocks come from a cache of free blocks in 29 power-of-two size classes (8, 16, ... 2^31
-// units), see string_block.cpp.
+// units), the short ones from the thread's small blocks, see string_block.cpp.
 #pragma once
 
 #include <cstdint>
 
 class qvCharConverter;
 class qvMutex;
-struct qvStringBlock;
 class qvStringCacheLock;
 class qvStreamFile;
+
+// The header of a string's text block (string_block.h has the whole layout): the text
+// follows it. Here so that reading a string's text and sharing a plain block are inline.
+struct qvStringBlock {
+  char* cached;   // the 8-bit form (new[]'d), or none
+  int32_t count;  // > 0 plain sharers, < 0 minus the sharers of a thread-safe block
+};
 
 class qvString {
  public:
   qvString();
-  qvString(const qvString& s);
+  // Sharing a plain block, the common case, is inline; the rest is CopyFrom.
+  qvString(const qvString& s) {
+    if (!(s.flags_ & kNullBit) && s.length_ != 0 && s.block_ && s.block_->count > 0) {
+      length_ = s.length_;
+      block_ = s.block_;
+      flags_ = s.AllocSize();
+      ++block_->count;
+      return;
+    }
+    CopyFrom(s);
+  }
   qvString(const qvString& s, uint32_t n);
   qvString(const char16_t* p);  // NOLINT: text converts implicitly
   qvString(const char16_t* p, uint32_t n);
@@ -26,7 +42,16 @@ class qvString {
   qvString(const char* s, uint32_t bytes, const qvCharConverter* conv);
   // The string resource id.
   explicit qvString(uint16_t id);
-  ~qvString();
+  // No block (an empty or null string) leaves nothing to give back; a plain block that
+  // other strings still share only loses a sharer.
+  ~qvString() {
+    if (!block_) return;
+    if (block_->count > 1) {
+      --block_->count;
+      return;
+    }
+    ReleaseData(nullptr);
+  }
 
   qvString& operator=(const qvString& s);
   qvString& operator=(const char16_t* p);
@@ -46,12 +71,12 @@ class qvString {
   qvString& operator+=(char16_t ch);
   friend qvString operator+(const qvString& a, const qvString& b);
 
-  char16_t Char(uint32_t i) const;
+  char16_t Char(uint32_t i) const { return i < length_ ? Text()[i] : 0; }
   char16_t operator[](uint32_t i) const { return Char(i); }
   char16_t LastChar() const { return length_ ? Char(length_ - 1) : 0; }
   void Char(char16_t ch, uint32_t i);
   // Never a missing pointer.
-  operator const char16_t*() const;
+  operator const char16_t*() const { return Text(); }
   // The 8-bit form through the default converter, made once per block and kept; valid while
   // the string is unchanged.
   operator const char*() const;
@@ -137,6 +162,7 @@ class qvString {
   static constexpr uint32_t kThreadSafeBit = 1;
   static constexpr uint32_t kNullBit = 2;
   static constexpr uint32_t kBitMask = 3;
+  static constexpr char16_t kNoText[1] = {0};  // the text of a string without a block
 
   void Assign(const qvString& s, const qvStringCacheLock* held);
   void Copy(const char16_t* p, uint32_t n);
@@ -147,7 +173,9 @@ class qvString {
   void ResolveRange(uint32_t& start, uint32_t& count) const;
   void Length(uint32_t n);
   void AllocSize(uint32_t n) { flags_ = (flags_ & kBitMask) | n; }
-  char16_t* Text() const;
+  char16_t* Text() const { return block_ ? reinterpret_cast<char16_t*>(block_ + 1) : const_cast<char16_t*>(kNoText); }
+  // The copy constructor's general path: a null or empty string, a thread-safe block.
+  void CopyFrom(const qvString& s);
   template <class Test>
   int AllUnits(uint32_t start, uint32_t count, Test test) const;
   void MapCase(uint32_t start, uint32_t count, int upper);

@@ -88,6 +88,28 @@ struct PoolClose {
 };
 thread_local PoolClose t_close;
 
+// The thread's pool, its address found once per call: a compiler may otherwise look a
+// thread-local variable of a shared library up again (a call) after every branch.
+inline Pool& ThisThreadsPool() {
+  Pool* pool = &t_pool;
+  __asm__("" : "+r"(pool));
+  return *pool;
+}
+
+// Whether a class keeps as many blocks as fit in kKeptBytes (one more would not), by a
+// product rather than a division on every block given back.
+bool ClassFull(const Pool& pool, std::size_t k) {
+  return (pool.count[k] + 1) * ClassBytes(k) > qv_small_blocks::kKeptBytes;
+}
+
+// The thread's first kept block: its close is registered and its pool watched. Apart, so
+// that the common path of Give reaches the thread's pool once.
+[[gnu::noinline]] void Arm(Pool& pool) {
+  pool.armed = true;
+  t_close.armed = true;  // registers the thread's close
+  WatchPool(&pool, sizeof pool, true);
+}
+
 }  // namespace
 
 namespace qv_small_blocks {
@@ -113,16 +135,12 @@ void Give(void* p, std::size_t size) noexcept {
     return;
   }
   const std::size_t k = ClassOf(size);
-  Pool& pool = t_pool;
-  if (pool.closed || pool.count[k] >= kKeptBytes / ClassBytes(k)) {
+  Pool& pool = ThisThreadsPool();
+  if (pool.closed || ClassFull(pool, k)) {
     ::operator delete(p);
     return;
   }
-  if (!pool.armed) {
-    pool.armed = true;
-    t_close.armed = true;  // registers the thread's close
-    WatchPool(&pool, sizeof pool, true);
-  }
+  if (!pool.armed) Arm(pool);
   *static_cast<void**>(p) = pool.head[k];
   pool.head[k] = p;
   ++pool.count[k];

@@ -7,10 +7,6 @@
 #include "lib/core/qvexception.h"
 #include "lib/core/string_block.h"
 
-namespace {
-constexpr char16_t kNoText[1] = {0};
-}
-
 void qvString::InitMembers() {
   length_ = 0;
   block_ = nullptr;
@@ -19,14 +15,13 @@ void qvString::InitMembers() {
 
 qvString::qvString() { InitMembers(); }
 
-// As InitMembers then Assign(s), with the common case, a plain block, shared without the
-// general path's checks.
-qvString::qvString(const qvString& s) {
-  if (!s.IsNull() && s.length_ != 0 && s.block_ && s.block_->count > 0) {
-    length_ = s.length_;
-    block_ = s.block_;
-    flags_ = s.AllocSize();
-    ++block_->count;
+// As InitMembers then Assign(s): a null or empty string gives a null or empty string (a
+// copy is not thread-safe unless its block is), any other shares the block.
+void qvString::CopyFrom(const qvString& s) {
+  if (s.IsNull() || s.length_ == 0) {
+    length_ = 0;
+    block_ = nullptr;
+    flags_ = s.IsNull() ? kNullBit : 0;
     return;
   }
   InitMembers();
@@ -55,17 +50,6 @@ qvString::qvString(const char16_t* p, uint32_t n) {
   Copy(p, len);
 }
 
-qvString::~qvString() {
-  // No block (an empty or null string) leaves nothing to give back; a plain block that
-  // other strings still share only loses a sharer.
-  if (!block_) return;
-  if (block_->count > 1) {
-    --block_->count;
-    return;
-  }
-  ReleaseData(nullptr);
-}
-
 qvString& qvString::operator=(const qvString& s) {
   Assign(s, nullptr);
   return *this;
@@ -82,10 +66,6 @@ qvString& qvString::operator=(char16_t ch) {
   else Empty();
   return *this;
 }
-
-char16_t* qvString::Text() const { return block_ ? qvBlockText(block_) : const_cast<char16_t*>(kNoText); }
-
-qvString::operator const char16_t*() const { return Text(); }
 
 void qvString::Length(uint32_t n) { length_ = n; }
 
@@ -143,6 +123,19 @@ void qvString::ReleaseData(const qvStringCacheLock* held) {
 void qvString::ReAlloc(uint32_t n, int keep) {
   if (n == 0) {
     ReleaseData(nullptr);
+    return;
+  }
+  // A string without a block, as every string being made: nothing to keep or give back.
+  if (!block_) {
+    const uint32_t capacity = qv_string_cache::ClassCapacity(n);
+    qvStringBlock* b = qv_string_cache::Take(capacity, nullptr);
+    char16_t* text = qvBlockText(b);
+    text[0] = 0;
+    text[keep ? 0 : n] = 0;
+    block_ = b;
+    b->count = (flags_ & kThreadSafeBit) ? -1 : 1;
+    AllocSize(capacity);
+    length_ = 0;
     return;
   }
   const bool safeBlock = block_ && block_->count < 0;
@@ -282,8 +275,6 @@ qvString operator+(const qvString& a, const qvString& b) {
   r += b;
   return r;
 }
-
-char16_t qvString::Char(uint32_t i) const { return i < length_ ? Text()[i] : 0; }
 
 void qvString::Char(char16_t ch, uint32_t i) {
   flags_ &= ~kNullBit;

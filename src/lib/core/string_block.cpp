@@ -6,8 +6,10 @@
 #include <atomic>
 #include <cstdlib>
 #include <cstring>
+#include <new>
 
 #include "lib/core/qvexception.h"
+#include "lib/core/small_blocks.h"
 
 namespace {
 
@@ -16,7 +18,10 @@ constexpr int kClasses = 29;  // 8 * 2^28 = 2^31 units is the largest block
 // Plain data, so that it stays usable after the unload step below has run: strings that
 // die later than this library's statics free their blocks instead of caching them.
 //
-// The lock is taken for every block a string gives up, so it is a lock word of the cache's
+// Blocks of more than kPooledUnits units live here; shorter ones are the thread's small
+// blocks (small_blocks.h), which need no lock.
+//
+// The lock is taken for every such block a string gives up, so it is a lock word of the cache's
 // own rather than a system mutex: a free word is taken with one exchange and given back
 // with one store. It is re-entrant for the thread that holds it (an 8-bit conversion made
 // under it may release strings of its own), and a thread that finds it taken spins a
@@ -63,6 +68,13 @@ void FreeLists() {
   }
 }
 
+// Blocks of up to this many units (150 bytes with their header) are the thread's small
+// blocks, taken and given back without the lock: most strings are short.
+constexpr uint32_t kPooledUnits = 64;
+
+// Header, then room for capacity + 3 units (the terminator and slack).
+size_t BlockBytes(uint32_t capacity) { return sizeof(qvStringBlock) + 2 * (size_t{capacity} + 3); }
+
 int ClassIndex(uint32_t capacity) {
   int k = 0;
   for (uint32_t c = 8; c < capacity; c <<= 1) ++k;
@@ -100,15 +112,23 @@ uint32_t ClassCapacity(uint32_t n) {
 }
 
 qvStringBlock* Take(uint32_t capacity, const qvStringCacheLock* held) {
-  qvStringCacheLock lock(held);
-  qvStringBlock*& head = g_cache.freeLists[ClassIndex(capacity)];
-  qvStringBlock* b = head;
-  if (b) {
-    head = *reinterpret_cast<qvStringBlock**>(b);
+  qvStringBlock* b = nullptr;
+  if (capacity <= kPooledUnits) {
+    try {
+      b = static_cast<qvStringBlock*>(qv_small_blocks::Take(BlockBytes(capacity)));
+    } catch (const std::bad_alloc&) {
+      throw qvExMemory();
+    }
   } else {
-    // Header, then room for capacity + 3 units (the terminator and slack).
-    b = static_cast<qvStringBlock*>(std::malloc(sizeof(qvStringBlock) + 2 * (size_t{capacity} + 3)));
-    if (!b) throw qvExMemory();
+    qvStringCacheLock lock(held);
+    qvStringBlock*& head = g_cache.freeLists[ClassIndex(capacity)];
+    b = head;
+    if (b) {
+      head = *reinterpret_cast<qvStringBlock**>(b);
+    } else {
+      b = static_cast<qvStringBlock*>(std::malloc(BlockBytes(capacity)));
+      if (!b) throw qvExMemory();
+    }
   }
   b->cached = nullptr;
   b->count = 0;
@@ -116,6 +136,10 @@ qvStringBlock* Take(uint32_t capacity, const qvStringCacheLock* held) {
 }
 
 void GiveBack(qvStringBlock* b, uint32_t capacity, const qvStringCacheLock* held) {
+  if (capacity <= kPooledUnits) {
+    qv_small_blocks::Give(b, BlockBytes(capacity));
+    return;
+  }
   qvStringCacheLock lock(held);
   if (!g_cache.caching) {
     std::free(b);

@@ -13,10 +13,7 @@
 
 #include "lib/core/qvstring.h"
 
-struct qvStringBlock {
-  char* cached;
-  int32_t count;
-};
+static_assert(sizeof(qvStringBlock) == 16, "the text starts 16 bytes into the block");
 
 inline char16_t* qvBlockText(qvStringBlock* b) { return reinterpret_cast<char16_t*>(b + 1); }
 
@@ -38,9 +35,11 @@ namespace qv_string_cache {
 // The capacity of the size class that holds n units (8, doubled while below n); throws
 // qvExMemory beyond the largest class.
 uint32_t ClassCapacity(uint32_t n);
-// A block of a class capacity, count and cached form cleared. Takes the cache lock.
+// A block of a class capacity, count and cached form cleared. Takes the cache lock for a
+// block of more than 64 units; a shorter one is one of the thread's small blocks.
 qvStringBlock* Take(uint32_t capacity, const qvStringCacheLock* held);
-// Back to its class's free list, or to the heap when caching is off.
+// Back to its class's free list, or to the heap when caching is off; a block of at most
+// 64 units back to the thread's small blocks.
 void GiveBack(qvStringBlock* b, uint32_t capacity, const qvStringCacheLock* held);
 
 }  // namespace qv_string_cache

@@ -47,6 +47,10 @@ qvElementImpl* qvDocumentImpl::createElementNS(const qvString& ns, const qvStrin
   return e.release();
 }
 
+qvElementImpl* qvDocumentImpl::createElementOfName(const qvString& checkedName) {
+  return new qvElementImpl(this, poolUri(qvString()), checkedName);
+}
+
 qvAttrImpl* qvDocumentImpl::createAttributeNS(const qvString& ns, const qvString& qualifiedName) {
   auto a = std::make_unique<qvAttrImpl>(this, poolUri(ns), qualifiedName);
   a->checkName();

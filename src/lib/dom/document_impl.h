@@ -31,6 +31,9 @@ class qvDocumentImpl : public qvNodeImpl {
   qvNodeImpl* cloneNode(int deep) const override;
 
   qvElementImpl* createElementNS(const qvString& ns, const qvString& qualifiedName);
+  // An element in no namespace whose name made an element through createElementNS before
+  // (so the name needs no check).
+  qvElementImpl* createElementOfName(const qvString& checkedName);
   qvAttrImpl* createAttributeNS(const qvString& ns, const qvString& qualifiedName);
   qvTextImpl* createTextNode(const qvString& text);
   qvCommentImpl* createComment(const qvString& text);

@@ -6,11 +6,25 @@
 
 namespace {
 
+// getImpl, inline for the handles of this file.
+inline qvNodeImpl* Impl(const qvDomNode& n) { return static_cast<qvNodeImpl*>(const_cast<qvObjImpl*>(n.getObj())); }
+
 int SameValue(const qvString& a, const qvString& b) { return a.IsNull() == b.IsNull() && SameText(a, b); }
+
+// Whether the node has peers to tell of a change: most nodes of a loaded document have
+// none, and then neither the event's name nor its object is made.
+int HasPeers(const qvNodeImpl* n) { return !n->getPeerList().isNull(); }
+
+// Tells the peers of parent that child came or went, under the child's name.
+void NotifyChild(const qvDomNode& parent, qvPeer::eEventType type, const qvDomNode& child) {
+  qvNodeImpl* p = Impl(parent);
+  if (HasPeers(p)) p->notifyPeer(type, Impl(child)->getNodeName(), child);
+}
 
 }  // namespace
 
-qvDomNode::qvDomNode(qvNodeImpl* impl) : qvPeer(static_cast<qvPeerImpl*>(impl)) {}
+// Made for every step from node to node: the reference is taken here, inline.
+qvDomNode::qvDomNode(qvNodeImpl* impl) { holdFirst(static_cast<qvPeerImpl*>(impl)); }
 
 void qvDomNode::adopt(const qvObjWrap& w, uint16_t type) {
   if (w.isNull()) return;
@@ -18,21 +32,22 @@ void qvDomNode::adopt(const qvObjWrap& w, uint16_t type) {
   qvObjWrap::operator=(w);
 }
 
-qvNodeImpl* qvDomNode::getImpl() const { return static_cast<qvNodeImpl*>(const_cast<qvObjImpl*>(getObj())); }
+qvNodeImpl* qvDomNode::getImpl() const { return Impl(*this); }
 
 void qvDomNode::notify(qvPeer::eEventType type, const qvString& name, const qvObjWrap& object) const {
-  getImpl()->notifyPeer(type, name, object);
+  qvNodeImpl* n = Impl(*this);
+  if (HasPeers(n)) n->notifyPeer(type, name, object);
 }
 
-qvString qvDomNode::getNodeName() const { return getImpl()->getNodeName(); }
-qvString qvDomNode::getLocalName() const { return getImpl()->getLocalName(); }
-qvString qvDomNode::getPrefix() const { return getImpl()->getPrefix(); }
-qvString qvDomNode::getNameSpaceURI() const { return getImpl()->getNameSpaceURI(); }
-qvString qvDomNode::getNodeValue() const { return getImpl()->getNodeValue(); }
-void qvDomNode::setNodeName(const qvString& name) { getImpl()->setNodeName(name); }
+qvString qvDomNode::getNodeName() const { return Impl(*this)->getNodeName(); }
+qvString qvDomNode::getLocalName() const { return Impl(*this)->getLocalName(); }
+qvString qvDomNode::getPrefix() const { return Impl(*this)->getPrefix(); }
+qvString qvDomNode::getNameSpaceURI() const { return Impl(*this)->getNameSpaceURI(); }
+qvString qvDomNode::getNodeValue() const { return Impl(*this)->getNodeValue(); }
+void qvDomNode::setNodeName(const qvString& name) { Impl(*this)->setNodeName(name); }
 
 void qvDomNode::setNodeValue(const qvString& value) {
-  qvNodeImpl* n = getImpl();
+  qvNodeImpl* n = Impl(*this);
   if (n->nodeType() != qvNodeImpl::kAttribute) {
     n->setNodeValue(value);
     return;
@@ -43,44 +58,44 @@ void qvDomNode::setNodeValue(const qvString& value) {
     e->notifyPeer(qvPeer::kAttributeChanged, n->getNodeName(), qvObjWrap(n));
 }
 
-qvDomNode::qvNodeType qvDomNode::getNodeType() const { return static_cast<qvNodeType>(getImpl()->nodeType()); }
-qvDomNode qvDomNode::getParentNode() const { return qvDomNode(getImpl()->getParentNode()); }
-qvDomNode qvDomNode::getFirstChild() const { return qvDomNode(getImpl()->getFirstChild()); }
-qvDomNode qvDomNode::getLastChild() const { return qvDomNode(getImpl()->getLastChild()); }
-qvDomNode qvDomNode::getPreviousSibling() const { return qvDomNode(getImpl()->getPreviousSibling()); }
-qvDomNode qvDomNode::getNextSibling() const { return qvDomNode(getImpl()->getNextSibling()); }
-qvDomNodeList qvDomNode::getChildNodes() const { return qvDomNodeList(getImpl()->getChildNodes()); }
-qvDomNamedNodeMap qvDomNode::getAttributes() const { return qvDomNamedNodeMap(getImpl()->getAttributes()); }
-qvDomDocument qvDomNode::getOwnerDocument() const { return qvDomDocument(getImpl()->getOwnerDocument()); }
-int qvDomNode::hasChildNodes() const { return getImpl()->hasChildNodes(); }
-int qvDomNode::hasAttributes() const { return getImpl()->hasAttributes(); }
+qvDomNode::qvNodeType qvDomNode::getNodeType() const { return static_cast<qvNodeType>(Impl(*this)->nodeType()); }
+qvDomNode qvDomNode::getParentNode() const { return qvDomNode(Impl(*this)->getParentNode()); }
+qvDomNode qvDomNode::getFirstChild() const { return qvDomNode(Impl(*this)->getFirstChild()); }
+qvDomNode qvDomNode::getLastChild() const { return qvDomNode(Impl(*this)->getLastChild()); }
+qvDomNode qvDomNode::getPreviousSibling() const { return qvDomNode(Impl(*this)->getPreviousSibling()); }
+qvDomNode qvDomNode::getNextSibling() const { return qvDomNode(Impl(*this)->getNextSibling()); }
+qvDomNodeList qvDomNode::getChildNodes() const { return qvDomNodeList(Impl(*this)->getChildNodes()); }
+qvDomNamedNodeMap qvDomNode::getAttributes() const { return qvDomNamedNodeMap(Impl(*this)->getAttributes()); }
+qvDomDocument qvDomNode::getOwnerDocument() const { return qvDomDocument(Impl(*this)->getOwnerDocument()); }
+int qvDomNode::hasChildNodes() const { return Impl(*this)->hasChildNodes(); }
+int qvDomNode::hasAttributes() const { return Impl(*this)->hasAttributes(); }
 
 qvDomNode qvDomNode::appendChild(const qvDomNode& child) {
   if (child.getObjPtr() == getObjPtr()) QvExThrow(30211);
-  getImpl()->appendChild(child.getImpl());
-  notify(qvPeer::kChildAdded, child.getNodeName(), child);
+  Impl(*this)->appendChild(Impl(child));
+  NotifyChild(*this, qvPeer::kChildAdded, child);
   return child;
 }
 
 qvDomNode qvDomNode::insertBefore(const qvDomNode& newChild, const qvDomNode& refChild) {
-  getImpl()->insertBefore(newChild.getImpl(), refChild.getImpl());
-  notify(qvPeer::kChildAdded, newChild.getNodeName(), newChild);
+  Impl(*this)->insertBefore(Impl(newChild), Impl(refChild));
+  NotifyChild(*this, qvPeer::kChildAdded, newChild);
   return newChild;
 }
 
 qvDomNode qvDomNode::replaceChild(const qvDomNode& newChild, const qvDomNode& oldChild) {
-  getImpl()->replaceChild(newChild.getImpl(), oldChild.getImpl());
-  notify(qvPeer::kChildRemoved, oldChild.getNodeName(), oldChild);
+  Impl(*this)->replaceChild(Impl(newChild), Impl(oldChild));
+  NotifyChild(*this, qvPeer::kChildRemoved, oldChild);
   return oldChild;
 }
 
 qvDomNode qvDomNode::removeChild(const qvDomNode& oldChild) {
-  getImpl()->removeChild(oldChild.getImpl());
-  notify(qvPeer::kChildRemoved, oldChild.getNodeName(), oldChild);
+  Impl(*this)->removeChild(Impl(oldChild));
+  NotifyChild(*this, qvPeer::kChildRemoved, oldChild);
   return oldChild;
 }
 
-qvDomNode qvDomNode::cloneNode(int deep) const { return qvDomNode(getImpl()->cloneNode(deep)); }
+qvDomNode qvDomNode::cloneNode(int deep) const { return qvDomNode(Impl(*this)->cloneNode(deep)); }
 
 qvPeer qvDomNode::getPeer() const { return getImpl()->firstPeer(); }
 void qvDomNode::setTransientFlag(int on) { getImpl()->setFlag(qvNodeImpl::kTransient, on); }
@@ -88,13 +103,14 @@ int qvDomNode::getTransientFlag() const { return getImpl()->flag(qvNodeImpl::kTr
 
 // ---- attributes, character data, processing instructions
 
-void qvDomAttr::setValue(const qvString& value) { getImpl()->setNodeValue(value); }
-int qvDomAttr::getSpecified() const { return static_cast<qvAttrImpl*>(getImpl())->getSpecified(); }
-void qvDomAttr::setSpecified(int s) { static_cast<qvAttrImpl*>(getImpl())->setSpecified(s); }
+void qvDomAttr::setValue(const qvString& value) { Impl(*this)->setNodeValue(value); }
+int qvDomAttr::getSpecified() const { return static_cast<qvAttrImpl*>(Impl(*this))->getSpecified(); }
+void qvDomAttr::setSpecified(int s) { static_cast<qvAttrImpl*>(Impl(*this))->setSpecified(s); }
 
 namespace {
-qvCharacterDataImpl* Data(const qvDomNode& n) { return static_cast<qvCharacterDataImpl*>(n.getImpl()); }
-const qvString kDataEventName(u"#text");
+qvCharacterDataImpl* Data(const qvDomNode& n) { return static_cast<qvCharacterDataImpl*>(Impl(n)); }
+// Shared by the documents of every thread: counted under the string lock.
+const qvThreadSafeString kDataEventName(u"#text");
 }  // namespace
 
 qvString qvDomCharacterData::getData() const { return Data(*this)->getData(); }
@@ -134,7 +150,7 @@ void qvDomCharacterData::replaceData(unsigned offset, unsigned count, const qvSt
 }
 
 qvDomText qvDomText::splitText(unsigned offset) {
-  return qvDomText(static_cast<qvTextImpl*>(getImpl())->splitText(offset));
+  return qvDomText(static_cast<qvTextImpl*>(Impl(*this))->splitText(offset));
 }
 
 int qvDomText::isXMLSpace() const {
@@ -145,11 +161,11 @@ int qvDomText::isXMLSpace() const {
 }
 
 qvString qvDomProcessingInstruction::getData() const {
-  return static_cast<qvProcessingInstructionImpl*>(getImpl())->getData();
+  return static_cast<qvProcessingInstructionImpl*>(Impl(*this))->getData();
 }
 
 void qvDomProcessingInstruction::setData(const qvString& text) {
-  auto* pi = static_cast<qvProcessingInstructionImpl*>(getImpl());
+  auto* pi = static_cast<qvProcessingInstructionImpl*>(Impl(*this));
   if (SameText(pi->getData(), text)) return;
   pi->setData(text);
   notify(qvPeer::kDataChanged, kDataEventName, *this);
@@ -194,7 +210,7 @@ qvDomNode qvDomNamedNodeMap::setNamedItemNS(qvDomNode node) {
   qvNamedNodeMapImpl* m = Map(*this);
   qvElementImpl* e = m->ownerElement();
   if (!e) QvExThrow(30212);
-  qvDomNode replaced(static_cast<qvNodeImpl*>(e->setAttributeNodeNS(node.getImpl())));
+  qvDomNode replaced(static_cast<qvNodeImpl*>(e->setAttributeNodeNS(Impl(node))));
   e->notifyPeer(qvPeer::kAttributeChanged, node.getNodeName(), node);
   return replaced;
 }
@@ -213,7 +229,7 @@ qvDomNode qvDomNamedNodeMap::removeNamedItemNS(const qvString& ns, const qvStrin
 // ---- elements
 
 namespace {
-qvElementImpl* El(const qvDomNode& n) { return static_cast<qvElementImpl*>(n.getImpl()); }
+qvElementImpl* El(const qvDomNode& n) { return static_cast<qvElementImpl*>(Impl(n)); }
 }  // namespace
 
 qvString qvDomElement::getAttributeNS(const qvString& ns, const qvString& local) const {
@@ -229,9 +245,9 @@ void qvDomElement::removeAttributeNS(const qvString& ns, const qvString& local) 
 qvDomAttr qvDomElement::getAttributeNodeNS(const qvString& ns, const qvString& local) const {
   return qvDomAttr(El(*this)->getAttributeNodeNS(ns, local));
 }
-qvDomAttr qvDomElement::setAttributeNodeNS(qvDomAttr attr) { return qvDomAttr(El(*this)->setAttributeNodeNS(attr.getImpl())); }
+qvDomAttr qvDomElement::setAttributeNodeNS(qvDomAttr attr) { return qvDomAttr(El(*this)->setAttributeNodeNS(Impl(attr))); }
 qvDomAttr qvDomElement::removeAttributeNode(qvDomAttr attr) {
-  return qvDomAttr(El(*this)->removeAttributeNode(static_cast<qvAttrImpl*>(attr.getImpl())));
+  return qvDomAttr(El(*this)->removeAttributeNode(static_cast<qvAttrImpl*>(Impl(attr))));
 }
 int qvDomElement::hasAttributeNS(const qvString& ns, const qvString& local) const {
   return El(*this)->hasAttributeNS(ns, local);

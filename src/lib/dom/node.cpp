@@ -30,14 +30,15 @@ qvDocumentImpl* qvNodeImpl::document() const {
   return owner_ ? owner_ : static_cast<qvDocumentImpl*>(const_cast<qvNodeImpl*>(this));
 }
 
-void qvNodeImpl::referenced() {
-  if (owner_) addRef(owner_);
-}
+void qvNodeImpl::referenced() { takeRef(owner_); }
 
+// A node in a tree, the usual case of a handle made for a step from node to node, stays
+// without asking deleteIfDetached.
 void qvNodeImpl::unreferenced() {
   qvDocumentImpl* doc = owner_;
-  if (!deleteIfDetached(this)) clearGuard();
-  if (doc) removeRef(doc, 1);
+  const int attached = parent_ && nodeType() != kAttribute;
+  if (attached || !deleteIfDetached(this)) clearGuard();
+  dropRef(doc);
 }
 
 namespace {
@@ -154,6 +155,12 @@ qvNodeImpl* qvNodeImpl::insertBefore(qvNodeImpl* newChild, qvNodeImpl* refChild)
   if (newChild->parent_) newChild->parent_->removeChild(newChild);
   linkBefore(newChild, refChild);
   return newChild;
+}
+
+void qvNodeImpl::appendMade(qvNodeImpl* made) {
+  checkWritable();
+  document()->checkStreamGuard(this);
+  linkBefore(made, nullptr);
 }
 
 void qvNodeImpl::linkBefore(qvNodeImpl* child, qvNodeImpl* ref) {

@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "lib/core/qvstring.h"
+#include "lib/core/small_blocks.h"
 #include "lib/platform/peer.h"
 
 class qvStreamFile;
@@ -75,6 +76,10 @@ class qvNodeImpl : public qvNodeListImpl {
   qvNodeImpl(qvDocumentImpl* owner, NodeType type, const qvString* nsUri, const qvString& name, const qvString& value);
   qvNodeImpl(const qvNodeImpl& o, int deep);
   ~qvNodeImpl() override;
+  // A document loaded record by record makes and frees its elements and texts by the
+  // hundred thousand: they come from the thread's small blocks (a document, larger, from
+  // the heap).
+  QV_SMALL_BLOCK_ALLOCATION;
 
   qvObj* NewInstance() const override { return nullptr; }
   uint16_t Type() const override { return kTypeId; }
@@ -102,6 +107,10 @@ class qvNodeImpl : public qvNodeListImpl {
   qvNodeImpl* replaceChild(qvNodeImpl* newChild, qvNodeImpl* oldChild);
   virtual qvNodeImpl* removeChild(qvNodeImpl* oldChild);
   qvNodeImpl* appendChild(qvNodeImpl* newChild) { return insertBefore(newChild, nullptr); }
+  // The parser's append to an element of a node it has just made (of this document, with
+  // no parent and no children, of a kind an element may hold): of insertBefore's rules only
+  // the ones such a node can break are asked (30215, 30410).
+  void appendMade(qvNodeImpl* made);
   int hasChildNodes() const { return first_ != nullptr; }
   virtual qvNodeImpl* cloneNode(int deep) const = 0;
   // 1 when writing must stop (the streamed element wrote itself).

@@ -320,13 +320,23 @@ qvString qvDomParseHandler::AttributeName(const char* name, qvString& uri) const
   return Qualified(written, local);
 }
 
-qvString qvDomParseHandler::PlainElementName(const char* name) {
+qvElementImpl* qvDomParseHandler::PlainElement(const char* name) {
   const std::string_view key(name);
-  const auto found = plainNames_.find(key);
-  if (found != plainNames_.end()) return found->second;
-  const qvString text = Text(name);
-  if (plainNames_.size() < kMaxPlainNames) plainNames_.emplace(std::string(key), text);
-  return text;
+  // The name that followed the last one the time before, else the table's.
+  std::pair<const std::string, PlainName>* entry = lastPlain_ ? lastPlain_->second.next : nullptr;
+  if (!entry || entry->first != key) {
+    auto found = plainNames_.find(key);
+    if (found == plainNames_.end() && plainNames_.size() < kMaxPlainNames)
+      found = plainNames_.emplace(std::string(key), PlainName{Text(name)}).first;
+    entry = found != plainNames_.end() ? &*found : nullptr;
+    if (lastPlain_) lastPlain_->second.next = entry;
+  }
+  lastPlain_ = entry;
+  if (!entry) return document_->createElementNS(qvString(), Text(name));
+  if (entry->second.checked) return document_->createElementOfName(entry->second.name);
+  qvElementImpl* e = document_->createElementNS(qvString(), entry->second.name);
+  entry->second.checked = 1;
+  return e;
 }
 
 void qvDomParseHandler::StartNameSpace(const char* prefix, const char* uri) {
@@ -336,7 +346,8 @@ void qvDomParseHandler::StartNameSpace(const char* prefix, const char* uri) {
 
 void qvDomParseHandler::appendToCurrent(qvNodeImpl* node) {
   qvDetachedHold hold(node);
-  (elements_.empty() ? root_ : elements_.back().element)->appendChild(node);
+  if (elements_.empty()) root_->appendChild(node);
+  else elements_.back().element->appendMade(node);
   hold.release(node);
 }
 
@@ -347,9 +358,14 @@ void qvDomParseHandler::StartElement(const char* name, const char** attributes) 
     XML_StopParser(parsers_.back().parser, XML_FALSE);
     return;
   }
-  qvString uri;
-  const qvString qualified = std::strchr(name, kSeparator) ? ElementName(name, uri) : PlainElementName(name);
-  qvElementImpl* e = document_->createElementNS(uri, qualified);
+  qvElementImpl* e = nullptr;
+  if (std::strchr(name, kSeparator)) {
+    qvString uri;
+    const qvString qualified = ElementName(name, uri);
+    e = document_->createElementNS(uri, qualified);
+  } else {
+    e = PlainElement(name);
+  }
   appendToCurrent(e);
   Frame frame{e, {}};
   if (pending_) {
@@ -415,12 +431,29 @@ qvString qvDomParseHandler::Utf8Text(std::string_view bytes) {
 }
 
 qvString qvDomParseHandler::BlankText(std::string_view bytes) {
-  const auto found = blanks_.find(bytes);
-  if (found != blanks_.end()) return found->second;
-  const qvString text(bytes.data(), static_cast<uint32_t>(bytes.size()), gpoExpatConverter());
-  if (blanks_.size() < kMaxBlanks) blanks_.emplace(std::string(bytes), text);
-  return text;
+  // The blank that indents the elements of a record is mostly the one before.
+  if (lastBlank_ && bytes == lastBlank_->first) return lastBlank_->second;
+  auto found = blanks_.find(bytes);
+  if (found == blanks_.end()) {
+    const qvString text(bytes.data(), static_cast<uint32_t>(bytes.size()), gpoExpatConverter());
+    if (blanks_.size() >= kMaxBlanks) return text;
+    found = blanks_.emplace(std::string(bytes), text).first;
+  }
+  lastBlank_ = &*found;
+  return found->second;
 }
+
+namespace {
+
+// White space only (the XML white space characters), at most kMaxBlankBytes.
+bool IsBlank(std::string_view bytes, size_t most) {
+  if (bytes.size() > most) return false;
+  for (const char c : bytes)
+    if (c != ' ' && c != '\n' && c != '\t' && c != '\r') return false;
+  return true;
+}
+
+}  // namespace
 
 void qvDomParseHandler::flushText() {
   if (text_.empty()) return;
@@ -429,8 +462,7 @@ void qvDomParseHandler::flushText() {
     ~Clear() { text.clear(); }
   } clear{text_};
   if (elements_.empty()) return;
-  const bool blank = text_.size() <= kMaxBlankBytes && text_.find_first_not_of(" \t\r\n") == std::string::npos;
-  const qvString value = blank ? BlankText(text_) : Utf8Text(text_);
+  const qvString value = IsBlank(text_, kMaxBlankBytes) ? BlankText(text_) : Utf8Text(text_);
   qvNodeImpl* last = elements_.back().element->getLastChild();
   if (last && last->nodeType() == qvNodeImpl::kText && last->flag(qvNodeImpl::kParsedText) && !last->isReadOnly()) {
     static_cast<qvTextImpl*>(last)->appendData(value);

@@ -99,8 +99,9 @@ class qvDomParseHandler {
   void registerCallbacks(XML_Parser p);
   void ChopupName(const char* name, qvString& uri, qvString& localName, qvString& written) const;
   qvString ElementName(const char* name, qvString& uri) const;
-  // The name of an element in no namespace, one string for all elements of that name.
-  qvString PlainElementName(const char* name);
+  // An element in no namespace: one name string for all elements of that name, checked
+  // as a name for the first of them only.
+  qvElementImpl* PlainElement(const char* name);
   qvString AttributeName(const char* name, qvString& uri) const;
   qvString FindNameSpacePrefix(const qvString& uri) const;
   // Parse's reading of blocks until an element is found or the input ends.
@@ -135,7 +136,15 @@ class qvDomParseHandler {
     size_t operator()(std::string_view s) const { return std::hash<std::string_view>()(s); }
   };
   static constexpr size_t kMaxPlainNames = 1024;
-  std::unordered_map<std::string, qvString, NameHash, std::equal_to<>> plainNames_;
+  struct PlainName {
+    qvString name;
+    int checked = 0;  // an element of the name was made, so the name is known to be one
+    // The name of the element that started after one of this name last time: the
+    // elements of a record follow one another in the same order record after record.
+    std::pair<const std::string, PlainName>* next = nullptr;
+  };
+  std::unordered_map<std::string, PlainName, NameHash, std::equal_to<>> plainNames_;
+  std::pair<const std::string, PlainName>* lastPlain_ = nullptr;  // the element started last
   // The pieces of the text being read (expat hands a text over in pieces: each line end,
   // each entity, each buffer apart), joined before they become a node.
   std::string text_;
@@ -144,4 +153,5 @@ class qvDomParseHandler {
   static constexpr size_t kMaxBlanks = 64;
   static constexpr size_t kMaxBlankBytes = 64;
   std::unordered_map<std::string, qvString, NameHash, std::equal_to<>> blanks_;
+  const std::pair<const std::string, qvString>* lastBlank_ = nullptr;  // the one found last
 };

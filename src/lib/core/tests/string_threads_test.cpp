@@ -92,4 +92,41 @@ TEST(QvStringThreads, EachThreadKeepsItsLocalesSeparator) {
   EXPECT_TRUE(german.wrong.empty()) << Report(german);
 }
 
+// Strings made on one thread and let go on another, short ones (the thread's small blocks)
+// and long ones (the shared cache), plain and thread-safe: every text stays whole, and the
+// blocks given back serve the strings made next on either thread.
+TEST(QvStringThreads, BlocksMadeOnOneThreadGoOnAnother) {
+  qvString::EstablishEnvironment();
+  const uint32_t lengths[] = {1, 8, 9, 64, 65, 300};
+  for (size_t i = 0; i < std::size(lengths); ++i) {
+    const uint32_t n = lengths[i];
+    std::vector<qvString> made;
+    std::thread maker([&] {
+      for (int j = 0; j < 2000; ++j) {
+        qvString s;
+        s.Set(n, static_cast<char16_t>(u'a' + j % 26));
+        if (j % 2) made.push_back(qvThreadSafeString(s));
+        else made.push_back(s);
+      }
+    });
+    maker.join();
+    int wrong = 0;
+    std::thread user([&] {
+      for (size_t j = 0; j < made.size(); ++j)
+        if (U(made[j]) != std::u16string(n, static_cast<char16_t>(u'a' + j % 26))) ++wrong;
+      made.clear();
+      for (int j = 0; j < 2000; ++j) {
+        qvString s;
+        s.Set(n, u'z');
+        if (U(s) != std::u16string(n, u'z')) ++wrong;
+      }
+    });
+    user.join();
+    qvString again;
+    again.Set(n, u'y');
+    EXPECT_EQ(U(again), std::u16string(n, u'y')) << "case " << i;
+    EXPECT_EQ(wrong, 0) << "case " << i;
+  }
+}
+
 }  // namespace

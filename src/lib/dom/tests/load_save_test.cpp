@@ -100,6 +100,35 @@ TEST(DomLoad, ElementsOfOneNameStayApart) {
   EXPECT_EQ(names, "e f e ");
 }
 
+// Every parsed node answers its name, local name and prefix, whether its element name was
+// seen before or not, also after a rename; texts, sections and comments keep their names in
+// a copy made for another document.
+TEST(DomLoad, NamesOfParsedNodes) {
+  qvDomDocument doc = FromText("<r xmlns:p=\"urn:p\"><e/><e>t<![CDATA[c]]><!--m--></e><p:e/><p:e/></r>");
+  auto names = [](const qvDomNode& top) {
+    std::string out;
+    for (qvDomNode n = top; !n.isNull();) {
+      out += S(n.getNodeName()) + "|" + S(n.getLocalName()) + "|" + S(n.getPrefix()) + " ";
+      if (!n.getFirstChild().isNull()) {
+        n = n.getFirstChild();
+        continue;
+      }
+      while (!n.isNull() && n != top && n.getNextSibling().isNull()) n = n.getParentNode();
+      n = (n.isNull() || n == top) ? qvDomNode() : n.getNextSibling();
+    }
+    return out;
+  };
+  const qvDomElement root = doc.getDocumentElement();
+  EXPECT_EQ(names(root), "r|r| e|e| e|e| #text|#text| #cdata-section|#cdata-section| #comment|#comment| p:e|e|p p:e|e|p ");
+  root.getFirstChild().setNodeName(U("g"));
+  root.getLastChild().setNodeName(U("p:f"));
+  root.getLastChild().getPreviousSibling().setNodeName(U("h"));
+  EXPECT_EQ(names(root), "r|r| g|g| e|e| #text|#text| #cdata-section|#cdata-section| #comment|#comment| h|h| p:f|f|p ");
+  qvDomDocument other = qvDomDocument::createDocument();
+  const qvDomNode copy = other.importNode(root.getFirstChild().getNextSibling(), 1);
+  EXPECT_EQ(names(copy), "e|e| #text|#text| #cdata-section|#cdata-section| #comment|#comment| ");
+}
+
 // The document type declaration makes no nodes, nor do the comments and instructions of its
 // internal subset.
 TEST(DomLoad, DocumentTypeMakesNoNodes) {
