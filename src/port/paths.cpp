@@ -117,15 +117,29 @@ std::vector<std::string> PluginDirectories() {
   return out;
 }
 
-bool IsInsideDir(const fs::path& path, const fs::path& dir) {
+fs::path ResolvedPath(const fs::path& path) {
+  // realpath answers for a path that exists whole with a readlink a component; the
+  // standard library's walk costs a stat, an lstat and a readlink for each.
+  if (!path.empty())
+    if (std::unique_ptr<char, void (*)(void*)> real(::realpath(path.c_str(), nullptr), std::free); real)
+      return fs::path(real.get());
   std::error_code ec;
   fs::path p = fs::weakly_canonical(fs::absolute(path, ec), ec);
-  if (ec) return false;
-  fs::path d = fs::weakly_canonical(fs::absolute(dir, ec), ec);
-  if (ec || d.empty()) return false;
-  auto [dEnd, pIt] = std::mismatch(d.begin(), d.end(), p.begin(), p.end());
+  if (ec) return {};
+  return p;
+}
+
+bool IsInsideResolvedDir(const fs::path& path, const fs::path& resolvedDir) {
+  if (resolvedDir.empty()) return false;
+  const fs::path p = ResolvedPath(path);
+  if (p.empty()) return false;
+  auto [dEnd, pIt] = std::mismatch(resolvedDir.begin(), resolvedDir.end(), p.begin(), p.end());
   // A trailing separator of the directory shows up as an empty last element.
-  return dEnd == d.end() || (std::next(dEnd) == d.end() && dEnd->empty());
+  return dEnd == resolvedDir.end() || (std::next(dEnd) == resolvedDir.end() && dEnd->empty());
+}
+
+bool IsInsideDir(const fs::path& path, const fs::path& dir) {
+  return IsInsideResolvedDir(path, ResolvedPath(dir));
 }
 
 bool IsInsideAny(const fs::path& path, const std::vector<std::string>& dirs) {

@@ -58,6 +58,12 @@ std::vector<std::string> PluginDirectories();
 // True when `path`, with "..", "." and symbolic links resolved as far as they exist, lies
 // inside `dir` (or is `dir`). Used to keep names from outside input inside their directory.
 bool IsInsideDir(const std::filesystem::path& path, const std::filesystem::path& dir);
+// `path` with "..", "." and symbolic links resolved as far as it exists (made absolute
+// first); empty when it cannot be resolved. A path that exists whole costs one realpath.
+std::filesystem::path ResolvedPath(const std::filesystem::path& path);
+// IsInsideDir for a directory already resolved by ResolvedPath (a caller that checks many
+// names against one directory resolves it once); `path` is resolved at every call.
+bool IsInsideResolvedDir(const std::filesystem::path& path, const std::filesystem::path& resolvedDir);
 bool IsInsideAny(const std::filesystem::path& path, const std::vector<std::string>& dirs);
 
 // The file as named, or when that does not exist, the one entry of its directory whose name

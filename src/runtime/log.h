@@ -90,6 +90,10 @@ const std::string& MsgGetText(int n);
 // substitution, which never reads an inserted value again).
 std::string MsgTextWithParams(int n, const std::string& p1, const std::string& p2 = "");
 void MsgReport(int n);
+// True when a report of message n would reach the log, the status file or the kept
+// message at the current settings; a caller that builds a costly text for a message
+// below the logged levels asks first.
+bool MsgHasEffect(int n);
 void MsgReportStr(int n, const char* s);
 void MsgReportStr2(int n, const char* s1, const char* s2);
 void MsgReportInt(int n, int i);

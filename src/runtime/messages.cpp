@@ -113,19 +113,40 @@ const std::string& MsgGetText(int n) {
   }
 }
 
+namespace {
+
+// The outputs a text of this level reaches; MsgOutput and MsgHasEffect share it.
+struct MsgReach {
+  bool status, kept, log;
+};
+
+MsgReach ReachOf(int level, const LogState& s) {
+  return {level >= 0, level < 40 && level >= s.keptLevel, level >= s.verbosity};
+}
+
+}  // namespace
+
+bool MsgHasEffect(int n) {
+  if (MsgGetText(n).empty()) return false;
+  const LogState& s = LogGetState();
+  const MsgReach r = ReachOf(s.currentLevel, s);
+  return r.status || r.kept || r.log;
+}
+
 void MsgOutput(int n, std::string_view text) {
   if (text.empty()) return;
   LogState& s = LogGetState();
   int level = s.currentLevel;
+  const MsgReach reach = ReachOf(level, s);
   // A text that would grow past the cap goes out unsubstituted rather than not at all.
   std::string out = MsgSubstitute(text).value_or(std::string(text));
-  if (level >= 0) LogWriteStatus(out);
-  if (level < 40 && level >= s.keptLevel) {
+  if (reach.status) LogWriteStatus(out);
+  if (reach.kept) {
     s.keptText = out;
     s.keptNumber = n;
     s.keptLevel = level;
   }
-  if (level >= s.verbosity) LogWrite(out);
+  if (reach.log) LogWrite(out);
 }
 
 void MsgReport(int n) { MsgOutput(n, MsgGetText(n)); }

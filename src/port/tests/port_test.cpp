@@ -58,6 +58,9 @@ TEST(MapPath, WindowsNamesLandUnderTheInstall) {
 TEST_F(PortTest, InsideDir) {
   fs::create_directories(dir_ / "jobs/sub");
   fs::create_symlink("/etc", dir_ / "jobs/escape");
+  fs::create_symlink("/etc/passwd", dir_ / "jobs/out.dat");
+  fs::create_symlink("jobs", dir_ / "linked");
+  std::ofstream(dir_ / "jobs/sub/real.dat") << "x";
   struct Case {
     fs::path path;
     bool inside;
@@ -65,13 +68,29 @@ TEST_F(PortTest, InsideDir) {
       {dir_ / "jobs/a.dat", true},
       {dir_ / "jobs/sub/../b.dat", true},
       {dir_ / "jobs", true},
+      {dir_ / "jobs/sub/real.dat", true},
+      {dir_ / "linked/sub/real.dat", true},  // through a link into the directory
       {dir_ / "jobs/../x.dat", false},
       {dir_ / "jobsmore/x", false},          // a common prefix is not enough
       {dir_ / "jobs/escape/passwd", false},  // a link out of the directory
+      {dir_ / "jobs/out.dat", false},        // a file that is a link out
       {dir_ / "jobs/new/not/yet.dat", true},
   };
-  for (const Case& c : cases) EXPECT_EQ(port::IsInsideDir(c.path, dir_ / "jobs"), c.inside) << c.path;
+  const fs::path resolved = port::ResolvedPath(dir_ / "linked");
+  EXPECT_EQ(resolved, fs::canonical(dir_ / "jobs"));
+  for (std::size_t i = 0; i < std::size(cases); ++i) {
+    EXPECT_EQ(port::IsInsideDir(cases[i].path, dir_ / "jobs"), cases[i].inside) << i;
+    EXPECT_EQ(port::IsInsideResolvedDir(cases[i].path, resolved), cases[i].inside) << i;
+  }
   EXPECT_TRUE(port::IsInsideDir(dir_ / "jobs/a", (dir_ / "jobs").string() + "/"));
+  EXPECT_FALSE(port::IsInsideResolvedDir(dir_ / "jobs/a", ""));
+  // The name is resolved at every call: a link moved out after one check is refused at the next.
+  fs::create_symlink("sub", dir_ / "jobs/moving");
+  EXPECT_TRUE(port::IsInsideResolvedDir(dir_ / "jobs/moving/real.dat", resolved));
+  fs::remove(dir_ / "jobs/moving");
+  fs::create_symlink("/etc", dir_ / "jobs/moving");
+  EXPECT_FALSE(port::IsInsideResolvedDir(dir_ / "jobs/moving/passwd", resolved));
+  EXPECT_FALSE(port::IsInsideResolvedDir(dir_ / "jobs/moving/real.dat", resolved));
 }
 
 TEST_F(PortTest, FindIgnoringCase) {

@@ -320,7 +320,17 @@ std::string ResolveFormPath(const char* name) {
   if (!resolved || resolved->empty()) return {};
   std::string path = port::MapPath(*resolved);
   // A form named by a job stays inside the configured form directory.
-  if (!IsUnsetText(base) && !port::IsInsideDir(path, port::MapPath(*base))) return {};
+  if (!IsUnsetText(base)) {
+    // The directory is resolved once a job (a form may be named again for every record);
+    // the form's own path is resolved at every call, as a link in it may change.
+    FormDirectory& dir = j.formDirectory;
+    if (!dir.resolved || dir.given != *base) {
+      dir.given = *base;
+      dir.path = port::ResolvedPath(port::MapPath(*base)).string();
+      dir.resolved = true;
+    }
+    if (!port::IsInsideResolvedDir(path, dir.path)) return {};
+  }
   if (!port::FileExists(path))
     if (std::optional<std::string> found = port::FindIgnoringCase(path)) path = *found;
   return path;

@@ -33,10 +33,13 @@ bool SupportsOverlayMacros(int language, uint32_t flags) {
   return language != kLangPostScript || (flags & kFlagPSStoredForms) != 0;
 }
 
-std::string FieldName(const FormField& f) {
+// The field's name in the pool ("" for none), not copied.
+const char* FieldNameText(const FormField& f) {
   const char* n = f.nameId > 0 ? StrPoolGet(f.nameId) : nullptr;
   return n != nullptr ? n : "";
 }
+
+std::string FieldName(const FormField& f) { return FieldNameText(f); }
 
 // Downloads the fonts the form marks (flag bit 0), or all of them with downloadfonts;
 // a form whose fonts this job sent already (listed) only marks them as present.
@@ -211,10 +214,8 @@ int CountDataFields() {
   int count = 0;
   for (FormPage& page : Job().formpages) {
     if (!page.fieldsLoaded && page.fieldSection > 0 && LoadPageFields(page) != 0) continue;
-    for (const FormField& f : page.fields) {
-      const std::string n = FieldName(f);
-      if (n.empty() || n[0] != '$') ++count;
-    }
+    for (const FormField& f : page.fields)
+      if (FieldNameText(f)[0] != '$') ++count;
   }
   return count;
 }

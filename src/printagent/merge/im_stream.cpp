@@ -1,5 +1,8 @@
 #include "printagent/merge/im_stream.h"
 
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
@@ -35,6 +38,36 @@ constexpr int64_t kReadWholeForm = int64_t{1} << 20;
 
 }  // namespace
 
+namespace {
+
+// The size of the open form: a regular file's from fstat, else by seeking to the end and
+// back; none for a stream that cannot seek.
+std::optional<int64_t> OpenFormSize(std::FILE* f, bool& regular) {
+  struct stat st {};
+  regular = ::fstat(fileno(f), &st) == 0 && S_ISREG(st.st_mode);
+  if (regular) return static_cast<int64_t>(st.st_size);
+  if (std::fseek(f, 0, SEEK_END) != 0) return std::nullopt;
+  const int64_t size = std::ftell(f);
+  std::rewind(f);
+  return size;
+}
+
+// Reads a regular file's `size` bytes from its start without moving the stream (pread),
+// so that a short read leaves the stream where it was; false on a short read.
+bool ReadWholeAt(std::FILE* f, std::string& out, std::size_t size) {
+  out.resize(size);
+  std::size_t done = 0;
+  while (done < size) {
+    const ssize_t n = ::pread(fileno(f), out.data() + done, size - done, static_cast<off_t>(done));
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) return false;
+    done += static_cast<std::size_t>(n);
+  }
+  return true;
+}
+
+}  // namespace
+
 bool ImFopen(const char* name, const char* mode) {
   ImFclose();
   JobState& j = Job();
@@ -42,12 +75,13 @@ bool ImFopen(const char* name, const char* mode) {
   j.formstream = port::File::Open(name != nullptr ? name : "", mode);
   if (!j.formstream) return false;
   std::FILE* f = j.formstream.get();
-  if (std::fseek(f, 0, SEEK_END) != 0) {
+  bool regular = false;
+  const std::optional<int64_t> size = OpenFormSize(f, regular);
+  if (!size) {
     j.formstream = port::File{};
     return false;
   }
-  lf.fileSize = std::ftell(f);
-  std::rewind(f);
+  lf.fileSize = *size;
   if (j.io_memory & 1) {
     std::optional<std::string> copy = ImFmem(name);
     if (!copy) {
@@ -60,14 +94,23 @@ bool ImFopen(const char* name, const char* mode) {
     lf.memoryPos = 0;
   } else if (lf.fileSize >= 0 && lf.fileSize <= kReadWholeForm) {
     // A short read (the file changed meanwhile) leaves the file to be read as it is.
-    std::string copy(static_cast<std::size_t>(lf.fileSize), '\0');
-    if (std::fread(copy.data(), 1, copy.size(), f) == copy.size()) {
+    std::string copy;
+    const auto bytes = static_cast<std::size_t>(lf.fileSize);
+    bool whole = false;
+    if (regular) {
+      whole = ReadWholeAt(f, copy, bytes);
+    } else {
+      copy.resize(bytes);
+      whole = std::fread(copy.data(), 1, bytes, f) == bytes;
+      if (!whole) {
+        std::clearerr(f);
+        std::rewind(f);
+      }
+    }
+    if (whole) {
       lf.memory = std::move(copy);
       lf.inMemory = true;
       lf.memoryPos = 0;
-    } else {
-      std::clearerr(f);
-      std::rewind(f);
     }
   }
   return true;

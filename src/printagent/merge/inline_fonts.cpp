@@ -227,6 +227,9 @@ std::vector<std::pair<int32_t, int32_t>> SetsAndFlags(const std::vector<FontDef>
 }
 
 void Trace(const std::string& text) { MsgReportStr(-700, text.c_str()); }
+// A trace line below the logged levels is not built (a form's font scan runs at every
+// form start, and a form may start again for every record).
+bool Tracing() { return MsgHasEffect(-700); }
 
 std::string FontTraceName(int font) {
   const auto& infos = Job().regularFontInfo;
@@ -578,12 +581,13 @@ int BuildFontSymbolSetLists() {
     if (int r = EnsureOutputOpen(j.outputstream); r != 0) return r;
   std::vector<SymSetId> fonts, overrides;
   const bool named = EnsureFontNames() == 0;
+  const bool tracing = Tracing();
   char line[320];
   auto scan = [&](const std::vector<FontDef>& defs, const std::vector<FontInfo>& infos, const char* kind,
                   bool independentBits) {
     for (std::size_t i = 0; i < defs.size(); ++i) {
       const FontDef& d = defs[i];
-      if (named && i < infos.size()) {
+      if (tracing && named && i < infos.size()) {
         const FontInfo& f = infos[i];
         std::snprintf(line, sizeof line, "%s Font %d:(%s) SS(%d) B(%d) I(%d) S(%d) P(%d) F(%d) Flags(%d)", kind,
                       static_cast<int>(i), f.name.empty() ? "Barcode" : f.name.c_str(), f.symbolSet, f.B, f.I, f.S,
@@ -609,11 +613,11 @@ int BuildFontSymbolSetLists() {
   }
   SymSetSortByPreference(fonts.data(), static_cast<int>(fonts.size()));
   SymSetSortByPreference(overrides.data(), static_cast<int>(overrides.size()));
-  for (std::size_t i = 0; i < fonts.size(); ++i) {
+  for (std::size_t i = 0; tracing && i < fonts.size(); ++i) {
     std::snprintf(line, sizeof line, "Font Symbolset %d:(%d).", static_cast<int>(i), fonts[i]);
     Trace(line);
   }
-  for (std::size_t i = 0; i < overrides.size(); ++i) {
+  for (std::size_t i = 0; tracing && i < overrides.size(); ++i) {
     std::snprintf(line, sizeof line, "Override Symbolset %d:(%d).", static_cast<int>(i), overrides[i]);
     Trace(line);
   }

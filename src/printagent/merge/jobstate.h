@@ -80,6 +80,14 @@ inline constexpr int kDefaultSecurityLevel = kSecurityNoShell | kSecurityNoDataF
                                              kSecurityNoTraceSwitch | kSecurityNoOutputSwitch |
                                              kSecurityNoEnvScope;
 
+// The form directory (zFormFilePath) as given and as resolved for the check that keeps
+// forms inside it; resolved once a job.
+struct FormDirectory {
+  std::string given;
+  std::string path;  // empty: not resolvable, nothing is inside
+  bool resolved = false;
+};
+
 struct JobState {
   OutputHandle outputstream = kOutputClosed;  // opened by OpenOutputDestination
   port::File formstream;                      // the open compiled form; none while no form
@@ -193,6 +201,7 @@ struct JobState {
   int inputsymset = 0;                    // to restore after an input with its own set; -1 none
   int formSelection = 0;
   LoadedForm loadedForm;  // the rest of the loaded compiled form (form_records.h)
+  FormDirectory formDirectory;
 };
 
 // The process's job state. Asked for at every character of the text path, so the

@@ -1,4 +1,5 @@
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <fstream>
 
@@ -77,6 +78,47 @@ TEST_F(FormLoaderTest, LoadsHeaderPagesFontsAndFields) {
   EXPECT_EQ(p.fields[1].font, 1);  // index 7 is beyond the two fonts
   EXPECT_EQ(LastMessage(), -155);
   EXPECT_EQ(j.mdf.prefixchar, '^');
+}
+
+// A form file is taken whole into memory when it is opened; a stream that cannot tell its
+// size (a pipe) is refused, as the loader seeks about the form.
+TEST_F(FormLoaderTest, OpensTheFormFileWhole) {
+  std::string big(5000, '\0');
+  for (std::size_t i = 0; i < big.size(); ++i) big[i] = static_cast<char>(i * 7);
+  int fds[2];
+  ASSERT_EQ(::pipe(fds), 0);
+  ASSERT_EQ(::write(fds[1], "abc", 3), 3);
+  ::close(fds[1]);
+  struct Case {
+    std::string path;
+    bool opens;
+    std::string content;
+  } cases[] = {
+      {Write("whole.mdf", big), true, big},
+      {Write("empty.mdf", ""), true, ""},
+      {"/dev/null", true, ""},
+      {"/dev/fd/" + std::to_string(fds[0]), false, ""},
+      {Path("missing.mdf"), false, ""},
+  };
+  for (std::size_t i = 0; i < std::size(cases); ++i) {
+    const Case& c = cases[i];
+    ASSERT_EQ(ImFopen(c.path.c_str(), "rb"), c.opens) << "case " << i;
+    if (!c.opens) continue;
+    EXPECT_EQ(ImFsize(), static_cast<int64_t>(c.content.size())) << "case " << i;
+    EXPECT_TRUE(Job().loadedForm.inMemory) << "case " << i;
+    std::string back(c.content.size() + 1, 'x');
+    EXPECT_EQ(ImFread(back.data(), 1, back.size()), c.content.size()) << "case " << i;
+    back.resize(c.content.size());
+    EXPECT_EQ(back, c.content) << "case " << i;
+    if (c.content.size() >= 2) {  // the tail again after a seek from the end
+      ASSERT_EQ(ImFseek(-2, 2), 0) << "case " << i;
+      char tail[2] = {};
+      ASSERT_EQ(ImFread(tail, 1, 2), 2u) << "case " << i;
+      EXPECT_EQ(std::string(tail, 2), c.content.substr(c.content.size() - 2)) << "case " << i;
+    }
+    ImFclose();
+  }
+  ::close(fds[0]);
 }
 
 TEST_F(FormLoaderTest, RefusesBadForms) {

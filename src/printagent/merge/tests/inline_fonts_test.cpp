@@ -201,6 +201,15 @@ TEST_F(InlineFonts, FormLoadListsAndLinks) {
   EXPECT_EQ(fonts, (std::vector<SymSetId>{kSymSetNone, kSymSetRoman8, kSymSetPC8}));  // never 7
   EXPECT_EQ(*lists.overrideSets, (std::vector<SymSetId>{120, kSymSetNone}));
   EXPECT_NE(LogText().find("Regular Font 0:(Barcode) SS(0)"), std::string::npos);
+  EXPECT_NE(LogText().find("Override Symbolset 0:(120)."), std::string::npos);
+
+  // Logged from just above the trace's level, the same lists come without a trace line.
+  const std::string before = LogText();
+  LogSetVerbosity(-19);
+  ASSERT_EQ(BuildFontSymbolSetLists(), 0);
+  EXPECT_EQ(*FormFontSymbolSets().overrideSets, (std::vector<SymSetId>{120, kSymSetNone}));
+  EXPECT_EQ(FormFontSymbolSets().fontSets->size(), fonts.size());
+  EXPECT_EQ(LogText(), before);
 }
 
 // A form loaded again keeps the fonts chosen for its characters while everything the
