@@ -11,7 +11,13 @@
 
 namespace {
 
-constexpr int kClasses = 29;  // 8 * 2^28 = 2^31 units is the largest block
+// Up to kStepUnits * kStepClasses units the classes go up by kStepUnits, each a heap chunk
+// 16 bytes larger than the one below (a 20-unit text takes an 80-byte chunk, not the
+// 96-byte one of the 32-unit class); above, each doubles the one below it.
+constexpr uint32_t kStepUnits = 8;
+constexpr int kStepClasses = 8;
+constexpr uint32_t kLargestStepped = kStepUnits * kStepClasses;
+constexpr int kClasses = kStepClasses + 25;  // 64 * 2^25 = 2^31 units is the largest block
 
 // Plain data, so that it stays usable after the unload step below has run: strings that
 // die later than this library's statics free their blocks instead of caching them.
@@ -64,8 +70,9 @@ void FreeLists() {
 }
 
 int ClassIndex(uint32_t capacity) {
-  int k = 0;
-  for (uint32_t c = 8; c < capacity; c <<= 1) ++k;
+  if (capacity <= kLargestStepped) return static_cast<int>((capacity + kStepUnits - 1) / kStepUnits) - 1;
+  int k = kStepClasses - 1;
+  for (uint32_t c = kLargestStepped; c < capacity; c <<= 1) ++k;
   return k;
 }
 
@@ -93,9 +100,10 @@ qvStringCacheLock::~qvStringCacheLock() {
 namespace qv_string_cache {
 
 uint32_t ClassCapacity(uint32_t n) {
-  uint64_t c = 8;
+  if (n <= kLargestStepped) return n == 0 ? kStepUnits : (n + kStepUnits - 1) / kStepUnits * kStepUnits;
+  uint64_t c = kLargestStepped;
   while (c < n) c <<= 1;
-  if (c > (uint64_t{8} << (kClasses - 1))) throw qvExMemory();
+  if (c > (uint64_t{kLargestStepped} << (kClasses - kStepClasses))) throw qvExMemory();
   return static_cast<uint32_t>(c);
 }
 

@@ -35,8 +35,8 @@ class qvStringCacheLock {
 
 namespace qv_string_cache {
 
-// The capacity of the size class that holds n units (8, doubled while below n); throws
-// qvExMemory beyond the largest class.
+// The capacity of the size class that holds n units (n rounded up to a multiple of 8 up to
+// 64, then 64 doubled while below n); throws qvExMemory beyond the largest class.
 uint32_t ClassCapacity(uint32_t n);
 // A block of a class capacity, count and cached form cleared. Takes the cache lock.
 qvStringBlock* Take(uint32_t capacity, const qvStringCacheLock* held);
