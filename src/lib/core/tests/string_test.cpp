@@ -9,6 +9,7 @@
 #include <clocale>
 #include <cstdlib>
 #include <cstring>
+#include <iterator>
 #include <memory>
 #include <string>
 
@@ -67,6 +68,23 @@ TEST(QvString, AppendGrowsThroughTheSizeClasses) {
   }
   EXPECT_EQ(capacities, "8 16 32 64 128 ");
   EXPECT_EQ(s.Length(), 100u);
+}
+
+// A text made at once takes the smallest class that holds it: classes of 8 units up to
+// 64 (each a heap chunk 16 bytes larger than the one below), doubling above.
+TEST(QvString, ATextMadeAtOnceTakesTheSmallestClassThatHoldsIt) {
+  struct Case {
+    uint32_t length;
+    uint32_t capacity;
+  };
+  const Case cases[] = {{1, 8}, {8, 8}, {9, 16}, {17, 24}, {20, 24}, {25, 32}, {41, 48}, {64, 64}, {65, 128}, {200, 256}};
+  for (size_t i = 0; i < std::size(cases); ++i) {
+    const std::string bytes(cases[i].length, 'a');
+    qvString s(bytes.c_str());
+    EXPECT_EQ(s.Length(), cases[i].length) << "case " << i;
+    EXPECT_EQ(s.AllocSize(), cases[i].capacity) << "case " << i;
+    EXPECT_EQ(s, qvString(bytes.c_str())) << "case " << i;
+  }
 }
 
 TEST(QvString, ChangingACopyLeavesTheOriginal) {
