@@ -110,10 +110,7 @@ void qvString::SetThreadSafe(int on) {
 }
 
 void qvString::ReleaseCharData() const {
-  if (block_ && block_->cached) {
-    delete[] block_->cached;
-    block_->cached = nullptr;
-  }
+  if (block_) qv_string_cache::DropForm(block_);
 }
 
 // A plain block is changed by the thread of its strings alone (one that another thread
@@ -123,14 +120,14 @@ void qvString::ReleaseData(const qvStringCacheLock* held) {
   if (block_) {
     if (block_->count > 0) {
       if (--block_->count == 0) {
-        delete[] block_->cached;
+        qv_string_cache::DropForm(block_);
         qv_string_cache::GiveBack(block_, AllocSize(), held);
       }
     } else {
       qvStringCacheLock lock(held);
       const qvStringCacheLock* inner = held ? held : &lock;
       if (++block_->count == 0) {
-        delete[] block_->cached;
+        qv_string_cache::DropForm(block_);
         qv_string_cache::GiveBack(block_, AllocSize(), inner);
       }
     }

@@ -6,18 +6,24 @@
 #include <atomic>
 #include <cstdlib>
 #include <cstring>
+#include <mutex>
+#include <new>
+#include <unordered_map>
 
 #include "lib/core/qvexception.h"
 
 namespace {
 
-// Up to kStepUnits * kStepClasses units the classes go up by kStepUnits, each a heap chunk
-// 16 bytes larger than the one below (a 20-unit text takes an 80-byte chunk, not the
-// 96-byte one of the 32-unit class); above, each doubles the one below it.
+// Up to kLargestStepped units the classes go up by kStepUnits from kFirstClass, each a heap
+// chunk 16 bytes larger than the one below (header, capacity + 3 units and the heap's own
+// 8 bytes fill it: a 20-unit text takes a 64-byte chunk); above, each doubles the one
+// below it from kFirstDoubled.
+constexpr uint32_t kFirstClass = 4;
 constexpr uint32_t kStepUnits = 8;
 constexpr int kStepClasses = 8;
-constexpr uint32_t kLargestStepped = kStepUnits * kStepClasses;
-constexpr int kClasses = kStepClasses + 25;  // 64 * 2^25 = 2^31 units is the largest block
+constexpr uint32_t kLargestStepped = kFirstClass + kStepUnits * (kStepClasses - 1);
+constexpr uint32_t kFirstDoubled = 128;
+constexpr int kClasses = kStepClasses + 25;  // 128 * 2^24 = 2^31 units is the largest block
 
 // Plain data, so that it stays usable after the unload step below has run: strings that
 // die later than this library's statics free their blocks instead of caching them.
@@ -70,17 +76,27 @@ void FreeLists() {
 }
 
 int ClassIndex(uint32_t capacity) {
-  if (capacity <= kLargestStepped) return static_cast<int>((capacity + kStepUnits - 1) / kStepUnits) - 1;
-  int k = kStepClasses - 1;
-  for (uint32_t c = kLargestStepped; c < capacity; c <<= 1) ++k;
+  if (capacity <= kLargestStepped) return static_cast<int>((capacity - kFirstClass) / kStepUnits);
+  int k = kStepClasses;
+  for (uint32_t c = kFirstDoubled; c < capacity; c <<= 1) ++k;
   return k;
 }
+
+// The blocks' cached 8-bit forms. Made on first use; freed at unload when empty (a string
+// that gives its block up later finds none and keeps none).
+constinit std::mutex g_formsLock;
+std::unordered_map<const qvStringBlock*, char*>* g_forms = nullptr;
 
 // At unload: every cached block is freed, caching ends.
 struct CacheUnload {
   ~CacheUnload() {
     FreeLists();
     g_cache.caching = false;
+    std::lock_guard<std::mutex> lock(g_formsLock);
+    if (g_forms && g_forms->empty()) {
+      delete g_forms;
+      g_forms = nullptr;
+    }
   }
 } g_cacheUnload;
 
@@ -100,10 +116,11 @@ qvStringCacheLock::~qvStringCacheLock() {
 namespace qv_string_cache {
 
 uint32_t ClassCapacity(uint32_t n) {
-  if (n <= kLargestStepped) return n == 0 ? kStepUnits : (n + kStepUnits - 1) / kStepUnits * kStepUnits;
-  uint64_t c = kLargestStepped;
+  if (n <= kFirstClass) return kFirstClass;
+  if (n <= kLargestStepped) return (n - kFirstClass + kStepUnits - 1) / kStepUnits * kStepUnits + kFirstClass;
+  uint64_t c = kFirstDoubled;
   while (c < n) c <<= 1;
-  if (c > (uint64_t{kLargestStepped} << (kClasses - kStepClasses))) throw qvExMemory();
+  if (c > (uint64_t{kFirstDoubled} << (kClasses - kStepClasses - 1))) throw qvExMemory();
   return static_cast<uint32_t>(c);
 }
 
@@ -118,8 +135,8 @@ qvStringBlock* Take(uint32_t capacity, const qvStringCacheLock* held) {
     b = static_cast<qvStringBlock*>(std::malloc(sizeof(qvStringBlock) + 2 * (size_t{capacity} + 3)));
     if (!b) throw qvExMemory();
   }
-  b->cached = nullptr;
   b->count = 0;
+  b->hasCached = 0;
   return b;
 }
 
@@ -132,6 +149,37 @@ void GiveBack(qvStringBlock* b, uint32_t capacity, const qvStringCacheLock* held
   qvStringBlock*& head = g_cache.freeLists[ClassIndex(capacity)];
   *reinterpret_cast<qvStringBlock**>(b) = head;
   head = b;
+}
+
+char* CachedForm(const qvStringBlock* b) {
+  if (!b->hasCached) return nullptr;
+  std::lock_guard<std::mutex> lock(g_formsLock);
+  if (!g_forms) return nullptr;
+  const auto it = g_forms->find(b);
+  return it == g_forms->end() ? nullptr : it->second;
+}
+
+void KeepForm(qvStringBlock* b, char* form) {
+  std::lock_guard<std::mutex> lock(g_formsLock);
+  try {
+    if (!g_forms) g_forms = new std::unordered_map<const qvStringBlock*, char*>;
+    g_forms->emplace(b, form);
+  } catch (const std::bad_alloc&) {
+    delete[] form;
+    throw qvExMemory();
+  }
+  b->hasCached = 1;
+}
+
+void DropForm(qvStringBlock* b) {
+  if (!b->hasCached) return;
+  b->hasCached = 0;
+  std::lock_guard<std::mutex> lock(g_formsLock);
+  if (!g_forms) return;
+  const auto it = g_forms->find(b);
+  if (it == g_forms->end()) return;
+  delete[] it->second;
+  g_forms->erase(it);
 }
 
 }  // namespace qv_string_cache
