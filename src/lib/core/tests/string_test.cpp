@@ -87,6 +87,25 @@ TEST(QvString, ATextMadeAtOnceTakesTheSmallestClassThatHoldsIt) {
   }
 }
 
+// The 8-bit form is made once for a text and its copies, follows a change, and a block
+// given back and taken again for another text shows that text, not the form of the last.
+TEST(QvString, TheCachedEightBitFormFollowsTheText) {
+  qvString a(u"first");
+  const char* form = static_cast<const char*>(a);
+  EXPECT_STREQ(form, "first");
+  const qvString b(a);
+  EXPECT_EQ(static_cast<const char*>(b), form);
+  a += u"x";
+  EXPECT_STREQ(static_cast<const char*>(a), "firstx");
+  EXPECT_EQ(static_cast<const char*>(b), form);
+  EXPECT_STREQ(form, "first");
+  for (int i = 0; i < 3; ++i) {
+    const std::string text = "text " + std::to_string(i);
+    qvString c(text.c_str());
+    EXPECT_STREQ(static_cast<const char*>(c), text.c_str()) << "round " << i;
+  }
+}
+
 TEST(QvString, ChangingACopyLeavesTheOriginal) {
   qvString a(u"abc");
   qvString b(a);
