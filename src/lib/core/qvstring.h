@@ -17,8 +17,8 @@ class qvStreamFile;
 // The header of a string's text block (string_block.h has the whole layout): the text
 // follows it. Here so that reading a string's text and sharing a plain block are inline.
 struct qvStringBlock {
-  char* cached;   // the 8-bit form (new[]'d), or none
-  int32_t count;  // > 0 plain sharers, < 0 minus the sharers of a thread-safe block
+  int32_t count;       // > 0 plain sharers, < 0 minus the sharers of a thread-safe block
+  uint32_t hasCached;  // 1 when an 8-bit form of the text is kept beside the cache
 };
 
 class qvString {

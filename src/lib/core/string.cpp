@@ -90,10 +90,7 @@ void qvString::SetThreadSafe(int on) {
 }
 
 void qvString::ReleaseCharData() const {
-  if (block_ && block_->cached) {
-    delete[] block_->cached;
-    block_->cached = nullptr;
-  }
+  if (block_) qv_string_cache::DropForm(block_);
 }
 
 // A plain block is changed by the thread of its strings alone (one that another thread
@@ -103,14 +100,14 @@ void qvString::ReleaseData(const qvStringCacheLock* held) {
   if (block_) {
     if (block_->count > 0) {
       if (--block_->count == 0) {
-        delete[] block_->cached;
+        qv_string_cache::DropForm(block_);
         qv_string_cache::GiveBack(block_, AllocSize(), held);
       }
     } else {
       qvStringCacheLock lock(held);
       const qvStringCacheLock* inner = held ? held : &lock;
       if (++block_->count == 0) {
-        delete[] block_->cached;
+        qv_string_cache::DropForm(block_);
         qv_string_cache::GiveBack(block_, AllocSize(), inner);
       }
     }
@@ -145,7 +142,13 @@ void qvString::ReAlloc(uint32_t n, int keep) {
     if (n <= AllocSize()) return;
   }
   const uint32_t keepLength = keep ? std::min(length_, AllocSize()) : 0;
-  const uint32_t capacity = qv_string_cache::ClassCapacity(keep ? std::max(n, length_) : n);
+  uint32_t units = keep ? std::max(n, length_) : n;
+  // A string that grows keeping its text takes at least twice its class, so that one
+  // appended to unit by unit is copied a number of times that grows with the logarithm of
+  // its length (the classes step by 8 units below 64).
+  if (keep && units > AllocSize() && AllocSize() != 0)
+    units = std::max(units, static_cast<uint32_t>(std::min(uint64_t{2} * AllocSize(), uint64_t{1} << 31)));
+  const uint32_t capacity = qv_string_cache::ClassCapacity(units);
   const qvStringCacheLock* held = safeBlock ? &exclusivity : nullptr;
   qvStringBlock* b = qv_string_cache::Take(capacity, held);
   char16_t* text = qvBlockText(b);

@@ -94,13 +94,12 @@ void qvString::CopyToChar(char*& buffer, uint32_t& size, const qvCharConverter* 
 qvString::operator const char*() const {
   if (!block_ || !length_) return "";
   qvStringCacheLock lock(block_->count < 0 ? nullptr : &lock);
-  if (!block_->cached) {
-    char* buffer = nullptr;
-    uint32_t size = 0;
-    CopyToChar(buffer, size, nullptr);
-    block_->cached = buffer;
-  }
-  return block_->cached;
+  if (char* form = qv_string_cache::CachedForm(block_)) return form;
+  char* buffer = nullptr;
+  uint32_t size = 0;
+  CopyToChar(buffer, size, nullptr);
+  qv_string_cache::KeepForm(block_, buffer);
+  return buffer;
 }
 
 char* qvString::GetAllocdChar(const qvCharConverter* conv) const {

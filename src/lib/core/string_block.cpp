@@ -6,14 +6,25 @@
 #include <atomic>
 #include <cstdlib>
 #include <cstring>
+#include <mutex>
 #include <new>
+#include <unordered_map>
 
 #include "lib/core/qvexception.h"
 #include "lib/core/small_blocks.h"
 
 namespace {
 
-constexpr int kClasses = 29;  // 8 * 2^28 = 2^31 units is the largest block
+// Up to kLargestStepped units the classes go up by kStepUnits from kFirstClass, each a heap
+// chunk 16 bytes larger than the one below (header, capacity + 3 units and the heap's own
+// 8 bytes fill it: a 20-unit text takes a 64-byte chunk); above, each doubles the one
+// below it from kFirstDoubled.
+constexpr uint32_t kFirstClass = 4;
+constexpr uint32_t kStepUnits = 8;
+constexpr int kStepClasses = 8;
+constexpr uint32_t kLargestStepped = kFirstClass + kStepUnits * (kStepClasses - 1);
+constexpr uint32_t kFirstDoubled = 128;
+constexpr int kClasses = kStepClasses + 25;  // 128 * 2^24 = 2^31 units is the largest block
 
 // Plain data, so that it stays usable after the unload step below has run: strings that
 // die later than this library's statics free their blocks instead of caching them.
@@ -68,7 +79,7 @@ void FreeLists() {
   }
 }
 
-// Blocks of up to this many units (150 bytes with their header) are the thread's small
+// Blocks of up to this many units (at most 142 bytes with their header) are the thread's small
 // blocks, taken and given back without the lock: most strings are short.
 constexpr uint32_t kPooledUnits = 64;
 
@@ -76,16 +87,27 @@ constexpr uint32_t kPooledUnits = 64;
 size_t BlockBytes(uint32_t capacity) { return sizeof(qvStringBlock) + 2 * (size_t{capacity} + 3); }
 
 int ClassIndex(uint32_t capacity) {
-  int k = 0;
-  for (uint32_t c = 8; c < capacity; c <<= 1) ++k;
+  if (capacity <= kLargestStepped) return static_cast<int>((capacity - kFirstClass) / kStepUnits);
+  int k = kStepClasses;
+  for (uint32_t c = kFirstDoubled; c < capacity; c <<= 1) ++k;
   return k;
 }
+
+// The blocks' cached 8-bit forms. Made on first use; freed at unload when empty (a string
+// that gives its block up later finds none and keeps none).
+constinit std::mutex g_formsLock;
+std::unordered_map<const qvStringBlock*, char*>* g_forms = nullptr;
 
 // At unload: every cached block is freed, caching ends.
 struct CacheUnload {
   ~CacheUnload() {
     FreeLists();
     g_cache.caching = false;
+    std::lock_guard<std::mutex> lock(g_formsLock);
+    if (g_forms && g_forms->empty()) {
+      delete g_forms;
+      g_forms = nullptr;
+    }
   }
 } g_cacheUnload;
 
@@ -105,9 +127,11 @@ qvStringCacheLock::~qvStringCacheLock() {
 namespace qv_string_cache {
 
 uint32_t ClassCapacity(uint32_t n) {
-  uint64_t c = 8;
+  if (n <= kFirstClass) return kFirstClass;
+  if (n <= kLargestStepped) return (n - kFirstClass + kStepUnits - 1) / kStepUnits * kStepUnits + kFirstClass;
+  uint64_t c = kFirstDoubled;
   while (c < n) c <<= 1;
-  if (c > (uint64_t{8} << (kClasses - 1))) throw qvExMemory();
+  if (c > (uint64_t{kFirstDoubled} << (kClasses - kStepClasses - 1))) throw qvExMemory();
   return static_cast<uint32_t>(c);
 }
 
@@ -130,8 +154,8 @@ qvStringBlock* Take(uint32_t capacity, const qvStringCacheLock* held) {
       if (!b) throw qvExMemory();
     }
   }
-  b->cached = nullptr;
   b->count = 0;
+  b->hasCached = 0;
   return b;
 }
 
@@ -148,6 +172,37 @@ void GiveBack(qvStringBlock* b, uint32_t capacity, const qvStringCacheLock* held
   qvStringBlock*& head = g_cache.freeLists[ClassIndex(capacity)];
   *reinterpret_cast<qvStringBlock**>(b) = head;
   head = b;
+}
+
+char* CachedForm(const qvStringBlock* b) {
+  if (!b->hasCached) return nullptr;
+  std::lock_guard<std::mutex> lock(g_formsLock);
+  if (!g_forms) return nullptr;
+  const auto it = g_forms->find(b);
+  return it == g_forms->end() ? nullptr : it->second;
+}
+
+void KeepForm(qvStringBlock* b, char* form) {
+  std::lock_guard<std::mutex> lock(g_formsLock);
+  try {
+    if (!g_forms) g_forms = new std::unordered_map<const qvStringBlock*, char*>;
+    g_forms->emplace(b, form);
+  } catch (const std::bad_alloc&) {
+    delete[] form;
+    throw qvExMemory();
+  }
+  b->hasCached = 1;
+}
+
+void DropForm(qvStringBlock* b) {
+  if (!b->hasCached) return;
+  b->hasCached = 0;
+  std::lock_guard<std::mutex> lock(g_formsLock);
+  if (!g_forms) return;
+  const auto it = g_forms->find(b);
+  if (it == g_forms->end()) return;
+  delete[] it->second;
+  g_forms->erase(it);
 }
 
 }  // namespace qv_string_cache

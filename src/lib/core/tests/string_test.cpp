@@ -9,6 +9,7 @@
 #include <clocale>
 #include <cstdlib>
 #include <cstring>
+#include <iterator>
 #include <memory>
 #include <string>
 
@@ -65,8 +66,44 @@ TEST(QvString, AppendGrowsThroughTheSizeClasses) {
     s += u'x';
     if (s.AllocSize() != last) capacities += std::to_string(last = s.AllocSize()) + " ";
   }
-  EXPECT_EQ(capacities, "8 16 32 64 128 ");
+  EXPECT_EQ(capacities, "4 12 28 60 128 ");
   EXPECT_EQ(s.Length(), 100u);
+}
+
+// A text made at once takes the smallest class that holds it: 4, 12, 20 ... 60 units (each
+// a heap chunk 16 bytes larger than the one below), then 128 doubled.
+TEST(QvString, ATextMadeAtOnceTakesTheSmallestClassThatHoldsIt) {
+  struct Case {
+    uint32_t length;
+    uint32_t capacity;
+  };
+  const Case cases[] = {{1, 4}, {4, 4}, {5, 12}, {12, 12}, {13, 20}, {20, 20}, {21, 28}, {60, 60}, {61, 128}, {200, 256}};
+  for (size_t i = 0; i < std::size(cases); ++i) {
+    const std::string bytes(cases[i].length, 'a');
+    qvString s(bytes.c_str());
+    EXPECT_EQ(s.Length(), cases[i].length) << "case " << i;
+    EXPECT_EQ(s.AllocSize(), cases[i].capacity) << "case " << i;
+    EXPECT_EQ(s, qvString(bytes.c_str())) << "case " << i;
+  }
+}
+
+// The 8-bit form is made once for a text and its copies, follows a change, and a block
+// given back and taken again for another text shows that text, not the form of the last.
+TEST(QvString, TheCachedEightBitFormFollowsTheText) {
+  qvString a(u"first");
+  const char* form = static_cast<const char*>(a);
+  EXPECT_STREQ(form, "first");
+  const qvString b(a);
+  EXPECT_EQ(static_cast<const char*>(b), form);
+  a += u"x";
+  EXPECT_STREQ(static_cast<const char*>(a), "firstx");
+  EXPECT_EQ(static_cast<const char*>(b), form);
+  EXPECT_STREQ(form, "first");
+  for (int i = 0; i < 3; ++i) {
+    const std::string text = "text " + std::to_string(i);
+    qvString c(text.c_str());
+    EXPECT_STREQ(static_cast<const char*>(c), text.c_str()) << "round " << i;
+  }
 }
 
 TEST(QvString, ChangingACopyLeavesTheOriginal) {
