@@ -20,6 +20,7 @@
 namespace {
 
 std::string Escape(const std::string& s) {
+  if (s.find_first_of("\\\n\r") == std::string::npos) return s;  // paths and commands, as a rule
   std::string out;
   for (char c : s) {
     if (c == '\\')
@@ -94,18 +95,32 @@ struct RemovedFile {
   std::string dir, name, stamp;
 };
 
-// The removals not yet synced, in the order they were made.
-std::vector<RemovedFile>& Removed() {
-  static std::vector<RemovedFile> removed;
-  return removed;
-}
-
-// Their lines in a record.
-std::string RemovedText() {
+// The removals not yet synced, in the order they were made, and their lines in a record
+// (kept with them: every record written carries them).
+struct Removals {
+  std::vector<RemovedFile> files;
   std::string text;
-  for (const RemovedFile& r : Removed())
-    text += "removed " + Escape(r.dir) + "\nremovedname " + Escape(r.name) + "\nremovedstamp " + r.stamp + "\n";
-  return text;
+
+  void Add(RemovedFile r) {
+    text += Lines(r);
+    files.push_back(std::move(r));
+  }
+  void Clear() {
+    files.clear();
+    text.clear();
+  }
+  void Relist() {
+    text.clear();
+    for (const RemovedFile& r : files) text += Lines(r);
+  }
+  static std::string Lines(const RemovedFile& r) {
+    return "removed " + Escape(r.dir) + "\nremovedname " + Escape(r.name) + "\nremovedstamp " + r.stamp + "\n";
+  }
+};
+
+Removals& Removed() {
+  static Removals removed;
+  return removed;
 }
 
 // Room left in a record's slot for the job's own lines.
@@ -120,22 +135,24 @@ std::string& LastJobText() {
 }  // namespace
 
 void InFlightNoteRemoved(const std::string& dir, const std::string& name, const std::string& stamp) {
-  Removed().push_back({dir, name, stamp});
+  Removed().Add({dir, name, stamp});
 }
 
-bool InFlightRemovedDue() { return Removed().size() >= kMaxRemoved || RemovedText().size() > kRemovedTextBudget; }
+bool InFlightRemovedDue() {
+  return Removed().files.size() >= kMaxRemoved || Removed().text.size() > kRemovedTextBudget;
+}
 
 int InFlightSyncRemoved(std::string& failedDir) {
   std::vector<std::string> dirs;
-  for (const RemovedFile& r : Removed())
+  for (const RemovedFile& r : Removed().files)
     if (std::find(dirs.begin(), dirs.end(), r.dir) == dirs.end()) dirs.push_back(r.dir);
   for (const std::string& d : dirs)
     if (int error = port::SyncDirectory(d); error != 0) {
       failedDir = d;
       return error;
     }
-  if (Removed().empty()) return 0;
-  Removed().clear();
+  if (Removed().files.empty()) return 0;
+  Removed().Clear();
   // The record names them no more: a file brought back later under such a name, unchanged,
   // is a job again (unsynced, since a record that still names them is never wrong).
   if (SlotFile* record = OpenRecord(false)) record->Write(LastJobText(), false);
@@ -144,7 +161,7 @@ int InFlightSyncRemoved(std::string& failedDir) {
 
 int InFlightRedoRemoved(std::string& failedPath) {
   // The record as the stopped server left it: its job, if any, is RecoverInFlightJob's.
-  Removed().clear();
+  Removed().Clear();
   SlotFile* record = OpenRecord(false);
   std::optional<std::string> text = record ? record->Read() : std::nullopt;
   std::istringstream in(text.value_or(""));
@@ -152,12 +169,14 @@ int InFlightRedoRemoved(std::string& failedPath) {
   for (std::string line; std::getline(in, line);) {
     std::size_t sp = line.find(' ');
     std::string key = line.substr(0, sp), value = sp == std::string::npos ? "" : line.substr(sp + 1);
-    if (key == "removed") Removed().push_back({Unescape(value), {}, {}});
-    else if (key == "removedname" && !Removed().empty()) Removed().back().name = Unescape(value);
-    else if (key == "removedstamp" && !Removed().empty()) Removed().back().stamp = value;
+    std::vector<RemovedFile>& files = Removed().files;
+    if (key == "removed") files.push_back({Unescape(value), {}, {}});
+    else if (key == "removedname" && !files.empty()) files.back().name = Unescape(value);
+    else if (key == "removedstamp" && !files.empty()) files.back().stamp = value;
     else LastJobText() += line + "\n";  // the job in flight stays for RecoverInFlightJob
   }
-  for (const RemovedFile& r : Removed()) {
+  Removed().Relist();
+  for (const RemovedFile& r : Removed().files) {
     const std::string path = r.dir + r.name;
     if (r.name.empty() || r.stamp.empty() || InFlightStamp(path) != r.stamp) continue;
     // Deleted before the stop, back because the machine lost the removal: done already.
@@ -185,7 +204,7 @@ bool InFlightWrite(InFlightJob& job, bool durable, std::string* failure) {
     text += "disposing yes\nfailed " + std::string(job.failed ? "yes" : "no") + "\nmessage " + Escape(job.message) +
             "\ntarget " + Escape(job.target) + "\n";
   LastJobText() = text;
-  text += RemovedText();
+  text += Removed().text;
   errno = 0;
   SlotFile* record = OpenRecord(true);
   if (!record || !record->Write(text, durable)) {
@@ -286,7 +305,7 @@ void InFlightRemove() {
   // No job in flight: an empty record, which a stop of the server alone never loses and
   // whose loss with the machine leaves the record before it (see inflight.h).
   LastJobText().clear();
-  if (SlotFile* record = OpenRecord(false)) record->Write(RemovedText(), false);
+  if (SlotFile* record = OpenRecord(false)) record->Write(Removed().text, false);
 }
 
 void RemoveWriterLeftovers(const std::string& file) {

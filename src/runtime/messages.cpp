@@ -48,8 +48,13 @@ std::string MsgLoadText(int n, bool numbers) {
   std::snprintf(key, sizeof key, "Msg%d", a);
   // The INI file's text; without one the program's built-in text, and only a number the
   // program does not know at all gets the "not in .ini file" text.
-  std::string fallback = MsgBuiltinText(a).value_or("30 ** Message Msg" + std::to_string(a) + " not in .ini file **");
-  std::string text = ProfileGetString("Messages", key, fallback, 245);
+  std::string text;
+  if (auto ini = ProfileFindString("Messages", key, 245))
+    text = std::move(*ini);
+  else if (auto builtin = MsgBuiltinText(a))
+    text = std::move(*builtin).substr(0, 244);
+  else
+    text = ("30 ** Message Msg" + std::to_string(a) + " not in .ini file **").substr(0, 244);
   return numbers ? "[" + std::to_string(a) + "]" + text : text;
 }
 

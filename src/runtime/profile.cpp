@@ -106,9 +106,14 @@ int CopyValue(std::string_view rest, std::size_t eq, char* buffer, std::size_t s
 
 // Clears buffer as a look-up starts: false when a listing has no room for its end.
 bool StartLookup(const char* key, char* buffer, std::size_t size) {
-  if (key) buffer[0] = '\0';
-  else std::memset(buffer, 0, size);  // a listing keeps the buffer's last two bytes zero
-  return key || size >= 2;
+  buffer[0] = '\0';
+  if (key) return true;
+  if (size < 2) return false;
+  // A listing that does not fit still ends in a double NUL (its keys so far), and so does
+  // the buffer, for a caller that walks it to its end: the rest is left as it was, the
+  // buffers are kilobytes long and a program lists many sections.
+  buffer[1] = buffer[size - 2] = buffer[size - 1] = '\0';
+  return true;
 }
 
 // The look-up over text from from on, where a line starts.
@@ -142,6 +147,7 @@ int LookupFrom(std::string_view text, std::size_t from, std::string_view section
     if (!key) {
       if (lineKey.empty() || lineKey[0] == ';') continue;
       if (listed + lineKey.size() + 1 > size - 1) {
+        buffer[listed] = '\0';
         found = true;
         return -1;
       }
@@ -171,46 +177,60 @@ struct NoCaseEqual {
 template <typename Value>
 using NoCaseMap = std::unordered_map<std::string_view, Value, NoCaseHash, NoCaseEqual>;
 
-// Where a look-up of a cached text ends, found once when the text is read: only the first
-// section of a name is ever searched, and in it the first line of a key. Names and keys
-// are views into the text.
+// Where a look-up of a cached text ends: only the first section of a name is ever
+// searched, and in it the first line of a key. The sections are found when the text is
+// read; a section's keys when it is first looked into (a program reads a few sections of
+// files that hold many). Names and keys are views into the text.
 struct SectionIndex {
-  std::size_t header = 0;                               // where its header line starts
+  std::size_t header = 0;  // where its header line starts
+  std::size_t end = 0;     // where the next header line starts, or the text's end
+  bool keysIndexed = false;
   NoCaseMap<std::pair<std::size_t, std::size_t>> keys;  // key: the line's start and length
 };
 using TextIndex = NoCaseMap<SectionIndex>;
 
 TextIndex IndexText(std::string_view text) {
   TextIndex index;
-  SectionIndex* current = nullptr;  // the section whose keys are taken; none between them
+  SectionIndex* current = nullptr;  // the section whose lines are passing; none between them
   std::size_t pos = 0;
   while (pos < text.size()) {
     const std::size_t at = pos;
     std::string_view line = NextLine(text, pos);
-    if (IsHeader(line)) {
-      std::string_view name = HeaderName(line);
-      current = nullptr;
-      if (name.empty()) continue;
-      auto [section, added] = index.try_emplace(name);
-      if (added) {
-        section->second.header = at;
-        current = &section->second;
-      }
-      continue;
+    if (!IsHeader(line)) continue;
+    if (current) current->end = at;
+    current = nullptr;
+    std::string_view name = HeaderName(line);
+    if (name.empty()) continue;
+    auto [section, added] = index.try_emplace(name);
+    if (added) {
+      section->second.header = at;
+      current = &section->second;
     }
-    if (!current) continue;
+  }
+  if (current) current->end = text.size();
+  return index;
+}
+
+// The keys of a section, indexed on its first look-up. A line longer than 511 characters
+// goes on as the next line, as the look-up reads it.
+void IndexKeys(std::string_view text, SectionIndex& section) {
+  section.keysIndexed = true;
+  std::size_t pos = section.header;
+  NextLine(text, pos);  // its header
+  while (pos < section.end) {
+    const std::size_t at = pos;
+    std::string_view line = NextLine(text, pos);
     std::string_view rest;
     std::size_t eq = 0;
-    current->keys.try_emplace(LineKey(line, rest, eq), at, line.size());
+    section.keys.try_emplace(LineKey(line, rest, eq), at, line.size());
   }
-  return index;
 }
 
 struct CacheEntry {
   std::string name;
   std::optional<std::string> text;
   FileVersion version{};
-  TextIndex index;
+  mutable TextIndex index;  // a section's keys are indexed as it is first looked into
 };
 
 std::list<CacheEntry> g_cache;
@@ -220,7 +240,10 @@ bool g_watchChanges = false;
 // Text mode as DOS knew it: CR LF becomes LF and a Ctrl-Z ends the text. A NUL ends it
 // too, since the look-up works on NUL-terminated text.
 std::string NormaliseText(std::string raw) {
-  if (std::size_t end = raw.find_first_of(std::string_view("\x1a\0", 2)); end != std::string::npos) raw.resize(end);
+  // Two scans (memchr each) rather than one find_first_of, which compares every byte
+  // against the set in a call of its own.
+  if (std::size_t end = raw.find('\0'); end != std::string::npos) raw.resize(end);
+  if (std::size_t end = raw.find('\x1a'); end != std::string::npos) raw.resize(end);
   if (raw.find("\r\n") == std::string::npos) return raw;
   std::string out;
   out.reserve(raw.size());
@@ -267,6 +290,7 @@ int LookupCached(const CacheEntry& e, std::string_view section, const char* key,
   if (size == 0) return 0;
   StartLookup(key, buffer, size);
   if (header == e.index.end()) return 0;
+  if (!header->second.keysIndexed) IndexKeys(text, header->second);
   auto line = header->second.keys.find(std::string_view(key));
   if (line == header->second.keys.end()) return 0;
   std::string_view rest;
@@ -318,6 +342,18 @@ std::string ProfileGetString(std::string_view section, std::string_view key, std
   std::string buffer(size == 0 ? 1 : size, '\0');
   std::string k(key);
   int n = ProfileGetString(section, k.c_str(), def, buffer.data(), buffer.size(), file);
+  buffer.resize(n < 0 ? 0 : static_cast<std::size_t>(n));
+  return buffer;
+}
+
+std::optional<std::string> ProfileFindString(std::string_view section, std::string_view key, std::size_t size,
+                                             const char* file) {
+  std::string buffer(size == 0 ? 1 : size, '\0');
+  std::string k(key);
+  std::string_view name = (file && *file) ? std::string_view(file) : std::string_view(ProfileGetFileName());
+  bool found = false;
+  int n = LookupCached(ProfileLoadFile(name), section, k.c_str(), buffer.data(), buffer.size(), found);
+  if (!found) return std::nullopt;
   buffer.resize(n < 0 ? 0 : static_cast<std::size_t>(n));
   return buffer;
 }

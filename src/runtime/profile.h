@@ -12,6 +12,7 @@
 #pragma once
 
 #include <cstddef>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -25,6 +26,11 @@ int ProfileGetString(std::string_view section, const char* key, std::string_view
 // The same as a string, with the buffer size the caller's setting allows (256 by default).
 std::string ProfileGetString(std::string_view section, std::string_view key, std::string_view def = {},
                              std::size_t size = 256, const char* file = nullptr);
+
+// The value as ProfileGetString gives it, or nothing when the key is not there: for a
+// caller whose default costs work to make.
+std::optional<std::string> ProfileFindString(std::string_view section, std::string_view key, std::size_t size = 256,
+                                             const char* file = nullptr);
 
 // The value read as a decimal integer (0 when it has no digits), or def when missing.
 int ProfileGetInt(std::string_view section, std::string_view key, int def, const char* file = nullptr);

@@ -22,6 +22,7 @@
 #include <climits>
 #include <cstdio>
 #include <cstring>
+#include <memory>
 
 #include "port/file.h"
 #include "port/paths.h"
@@ -209,11 +210,15 @@ std::vector<std::string> SymSetKeyNames(std::string_view section, std::size_t ma
   const std::string& file = SymSetGetState().keyFile;
   if (file.empty()) return names;
   // A listing that does not fit keeps the names collected so far, NUL-separated.
-  std::string buffer(maxChars + 2, '\0');
-  ProfileGetString(section, nullptr, "", buffer.data(), buffer.size(), file.c_str());
-  for (std::size_t pos = 0; pos < buffer.size() && buffer[pos];) {
-    std::size_t end = buffer.find('\0', pos);
-    names.push_back(buffer.substr(pos, end - pos));
+  // The buffer is left as it comes (tens of kilobytes, for a section of a few keys): the
+  // listing ends in a double NUL, the buffer too.
+  const std::size_t size = maxChars + 2;
+  auto buffer = std::make_unique_for_overwrite<char[]>(size);
+  ProfileGetString(section, nullptr, "", buffer.get(), size, file.c_str());
+  const std::string_view listing(buffer.get(), size);
+  for (std::size_t pos = 0; pos < size && listing[pos];) {
+    std::size_t end = listing.find('\0', pos);
+    names.emplace_back(listing.substr(pos, end - pos));
     pos = end + 1;
   }
   return names;

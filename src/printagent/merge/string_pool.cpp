@@ -3,6 +3,8 @@
 #include <cstring>
 #include <memory>
 #include <new>
+#include <string_view>
+#include <unordered_map>
 #include <vector>
 
 namespace {
@@ -16,6 +18,9 @@ using Page = std::unique_ptr<char[]>;
 
 struct Pool {
   std::vector<Page> pages;  // null or one page each
+  // Each text's id by its text (a view into its page): a form of a few hundred fields
+  // interns every name of every page, and a search through the pages made that quadratic.
+  std::unordered_map<std::string_view, int> ids;
   bool created = false;
   unsigned generation = 0;  // StrPoolFree calls
 };
@@ -58,17 +63,9 @@ const char* StrPoolGet(int id) {
 int StrPoolFind(const char* text) {
   if (text == nullptr) return -1;
   const Pool& p = ThePool();
-  for (std::size_t i = 0; i < p.pages.size(); ++i) {
-    const char* page = p.pages[i].get();
-    if (page == nullptr) continue;
-    // Every text in a page is NUL-terminated inside the page, so strlen stays inside.
-    for (int off = i == 0 ? kFirstOffset : 0; off < kPageSize && page[off] != 0;) {
-      const std::size_t len = std::strlen(page + off);
-      if (std::strcmp(page + off, text) == 0) return static_cast<int>(i) * kPageSize + off;
-      off += static_cast<int>(len) + 1;
-    }
-  }
-  return -1;
+  if (*text == '\0') return !p.pages.empty() && p.pages[0] ? 0 : -1;
+  auto found = p.ids.find(std::string_view(text));
+  return found == p.ids.end() ? -1 : found->second;
 }
 
 int StrPoolIntern(const char* text) {
@@ -77,6 +74,13 @@ int StrPoolIntern(const char* text) {
   const std::size_t n = std::strlen(text) + 1;
   if (n > kPageSize - 1) return -1;  // fits in no page
   Pool& p = ThePool();
+  // The empty text is the one that page 0 starts with (id 0, no name): stored behind the
+  // last text it would take no byte, and the next text would be given its id.
+  if (n == 1) {
+    if (p.pages.empty() && !StrPoolGrow()) return -1;
+    if (!p.pages[0]) p.pages[0].reset(new (std::nothrow) char[kPageSize]());
+    return p.pages[0] ? 0 : -1;
+  }
   for (std::size_t i = 0;; ++i) {
     if (i >= p.pages.size() && !StrPoolGrow()) return -1;
     if (!p.pages[i]) {
@@ -87,14 +91,22 @@ int StrPoolIntern(const char* text) {
     const int u = LastUsed(page, static_cast<int>(i));
     if (static_cast<int>(n) <= kPageSize - 2 - u) {
       const int off = u < 0 ? 0 : u + 2;
+      const int id = static_cast<int>(i) * kPageSize + off;
       std::memcpy(page + off, text, n);
-      return static_cast<int>(i) * kPageSize + off;
+      try {
+        p.ids.emplace(std::string_view(page + off, n - 1), id);
+      } catch (const std::bad_alloc&) {
+        std::memset(page + off, 0, n);
+        return -1;
+      }
+      return id;
     }
   }
 }
 
 void StrPoolFree() {
   Pool& p = ThePool();
+  p.ids.clear();
   p.pages.clear();
   p.pages.shrink_to_fit();
   p.created = false;

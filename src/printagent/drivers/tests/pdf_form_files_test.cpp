@@ -57,8 +57,9 @@ TEST_F(PdfFormFiles, EachFormReadsItsOwnResourcesAndEqualOnesShareAFile) {
     const std::string file = drivers::PdfFormResourceFile(keys[i]);
     EXPECT_EQ(file.rfind(tmp + "/QVR", 0), 0u) << "form " << i << ": " << file;
     EXPECT_EQ(Read(file), forms[i].resources) << "form " << i;
-    if (i > 0)
+    if (i > 0) {
       EXPECT_EQ(file == drivers::PdfFormResourceFile(keys[i - 1]), forms[i].sharesTheLast) << "form " << i;
+    }
     files.insert(file);
   }
   EXPECT_EQ(files.size(), 7u);
