@@ -1,6 +1,7 @@
 #include "runtime/symset_tablefile.h"
 
 #include <algorithm>
+#include <array>
 #include <cstdio>
 #include <optional>
 
@@ -11,14 +12,23 @@
 
 namespace {
 
-bool IsWhite(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\v' || c == '\f'; }
+// What each byte is to a table file: a hexadecimal digit's value, kWhite, or kOther. A
+// table of a few hundred pairs is read by every job that converts text.
+constexpr signed char kWhite = -2, kOther = -1;
+constexpr std::array<signed char, 256> kCharKinds = [] {
+  std::array<signed char, 256> kinds{};
+  kinds.fill(kOther);
+  for (char c : {' ', '\t', '\n', '\r', '\v', '\f'}) kinds[static_cast<unsigned char>(c)] = kWhite;
+  for (int d = 0; d < 10; ++d) kinds[static_cast<unsigned char>('0' + d)] = static_cast<signed char>(d);
+  for (int d = 0; d < 6; ++d) {
+    kinds[static_cast<unsigned char>('a' + d)] = static_cast<signed char>(10 + d);
+    kinds[static_cast<unsigned char>('A' + d)] = static_cast<signed char>(10 + d);
+  }
+  return kinds;
+}();
 
-int HexValue(char c) {
-  if (c >= '0' && c <= '9') return c - '0';
-  if (c >= 'a' && c <= 'f') return c - 'a' + 10;
-  if (c >= 'A' && c <= 'F') return c - 'A' + 10;
-  return -1;
-}
+signed char KindOf(char c) { return kCharKinds[static_cast<unsigned char>(c)]; }
+bool IsWhite(char c) { return KindOf(c) == kWhite; }
 
 // The next white-space separated word as a code; nothing when there is none or it is not
 // one to four hexadecimal digits.
@@ -27,7 +37,7 @@ std::optional<uint16_t> NextCode(std::string_view text, std::size_t& pos) {
   std::size_t start = pos;
   unsigned value = 0;
   while (pos < text.size() && !IsWhite(text[pos])) {
-    int d = HexValue(text[pos]);
+    const int d = KindOf(text[pos]);
     if (d < 0 || pos - start == 4) return std::nullopt;
     value = value * 16 + static_cast<unsigned>(d);
     ++pos;

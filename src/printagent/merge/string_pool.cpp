@@ -18,6 +18,7 @@ using Page = std::unique_ptr<char[]>;
 
 struct Pool {
   std::vector<Page> pages;  // null or one page each
+  std::vector<int> next;    // per page: the offset where its next text would start
   // Each text's id by its text (a view into its page): a form of a few hundred fields
   // interns every name of every page, and a search through the pages made that quadratic.
   std::unordered_map<std::string_view, int> ids;
@@ -30,20 +31,13 @@ Pool& ThePool() {
   return pool;
 }
 
-// Index of the last non-zero byte of the page: -1 for an empty page, at least 1 in page 0.
-int LastUsed(const char* page, int index) {
-  int u = kPageSize - 1;
-  while (u >= 0 && page[u] == 0) --u;
-  if (index == 0 && u < 1) u = 1;
-  return u;
-}
-
 }  // namespace
 
 bool StrPoolGrow() {
   Pool& p = ThePool();
   try {
     p.pages.resize(p.pages.size() + kGrowSlots);
+    p.next.resize(p.pages.size(), 0);
   } catch (const std::bad_alloc&) {
     return false;
   }
@@ -78,7 +72,10 @@ int StrPoolIntern(const char* text) {
   // last text it would take no byte, and the next text would be given its id.
   if (n == 1) {
     if (p.pages.empty() && !StrPoolGrow()) return -1;
-    if (!p.pages[0]) p.pages[0].reset(new (std::nothrow) char[kPageSize]());
+    if (!p.pages[0]) {
+      p.pages[0].reset(new (std::nothrow) char[kPageSize]());
+      p.next[0] = kFirstOffset;
+    }
     return p.pages[0] ? 0 : -1;
   }
   for (std::size_t i = 0;; ++i) {
@@ -86,11 +83,13 @@ int StrPoolIntern(const char* text) {
     if (!p.pages[i]) {
       p.pages[i].reset(new (std::nothrow) char[kPageSize]());
       if (!p.pages[i]) return -1;
+      p.next[i] = i == 0 ? kFirstOffset : 0;
     }
     char* page = p.pages[i].get();
-    const int u = LastUsed(page, static_cast<int>(i));
-    if (static_cast<int>(n) <= kPageSize - 2 - u) {
-      const int off = u < 0 ? 0 : u + 2;
+    // The first page with room, as the texts were placed before: the ids of a form's
+    // names come out the same in every run.
+    const int off = p.next[i];
+    if (off + static_cast<int>(n) <= kPageSize) {
       const int id = static_cast<int>(i) * kPageSize + off;
       std::memcpy(page + off, text, n);
       try {
@@ -99,6 +98,7 @@ int StrPoolIntern(const char* text) {
         std::memset(page + off, 0, n);
         return -1;
       }
+      p.next[i] = off + static_cast<int>(n);
       return id;
     }
   }
@@ -109,6 +109,8 @@ void StrPoolFree() {
   p.ids.clear();
   p.pages.clear();
   p.pages.shrink_to_fit();
+  p.next.clear();
+  p.next.shrink_to_fit();
   p.created = false;
   ++p.generation;
 }
