@@ -86,9 +86,12 @@ TEST_F(ProfileTest, Listing) {
   ASSERT_EQ(n, 10);
   EXPECT_EQ(std::string(buf, 11), std::string("One\0Three\0\0", 11));
 
+  // A buffer that does not take the listing: what was collected stays, ended by a double
+  // NUL, and so is the buffer (its callers leave it uncleared, as it came).
   char small[8];
+  std::memset(small, 'x', sizeof small);
   EXPECT_EQ(ProfileGetString("Listing", nullptr, "", small, sizeof small, ini.c_str()), -1);
-  EXPECT_STREQ(small, "One");  // what was collected stays
+  EXPECT_EQ(std::string(small, 5), std::string("One\0\0", 5));
   EXPECT_EQ(small[6], '\0');
   EXPECT_EQ(small[7], '\0');
 
@@ -105,7 +108,8 @@ TEST_F(ProfileTest, FileLookUpsAnswerAsTheTextSearch) {
   std::string text(kIni, std::strchr(kIni, '\x1a'));
   std::erase(text, '\r');
   text += "\n[Twice]\nK=first\nk=second\n[twice]\nK=later section\nOnlyLater=x\n[Cut]\nLong=" +
-          std::string(520, 'v') + "=tail\nAfter=1\n[Open\nK=no bracket\n[Keys]\n=\n==\n \t\n";
+          std::string(520, 'v') + "=tail\nAfter=1\n[Open\nK=no bracket\n[Keys]\n=\n==\n \t\n[" + std::string(510, 'h') +
+          "[Spilled]\nK=from the rest of a long header line\n";
   const std::string ini = Write("index.ini", text);
   struct Case {
     const char* section;
@@ -120,7 +124,7 @@ TEST_F(ProfileTest, FileLookUpsAnswerAsTheTextSearch) {
       {"Cut", "After", 256},        {"Open", "K", 256},          {"Open\nK", "K", 256},
       {"Keys", "", 256},            {"Missing", "K", 256},       {"Listing", nullptr, 64},
       {"Twice", nullptr, 64},       {"Missing", nullptr, 64},    {"Listing", nullptr, 8},
-      {"Listing", nullptr, 1},
+      {"Listing", nullptr, 1},      {"Spilled", "K", 256},       {"Spilled", nullptr, 64},
   };
   for (std::size_t i = 0; i < std::size(cases); ++i) {
     const Case& c = cases[i];
