@@ -13,16 +13,22 @@ set(QV_LIBRARY_PCH <algorithm> <cstdint> <cstring> <functional> <map> <memory> <
 # GoogleTest and the headers test files pull: precompiled once per test program.
 set(QV_TEST_PCH <gtest/gtest.h> <gmock/gmock.h> <filesystem> <fstream> <sstream> ${QV_LIBRARY_PCH})
 
-# qv_library(NAME [EXCLUDE files...]): one library target per subsystem directory, built
-# from the .cpp files at the top of that directory but those excluded (a unit with a target
-# of its own); includes are written from src/.
+# qv_library(NAME [OBJECT] [EXCLUDE files...]): one library target per subsystem directory,
+# built from the .cpp files at the top of that directory but those excluded (a unit with a
+# target of its own); includes are written from src/. A static library, or with OBJECT the
+# compiled files alone: what a class library's shared library is linked from, and whatever
+# else carries a copy of them (the XML data import plug-in), so that they compile once.
 function(qv_library name)
-  cmake_parse_arguments(PARSE_ARGV 1 _l "" "" "EXCLUDE")
+  cmake_parse_arguments(PARSE_ARGV 1 _l "OBJECT" "" "EXCLUDE")
   file(GLOB _srcs CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*.cpp)
   foreach(_x IN LISTS _l_EXCLUDE)
     list(REMOVE_ITEM _srcs ${CMAKE_CURRENT_SOURCE_DIR}/${_x})
   endforeach()
-  add_library(${name} STATIC ${_srcs})
+  if(_l_OBJECT)
+    add_library(${name} OBJECT ${_srcs})
+  else()
+    add_library(${name} STATIC ${_srcs})
+  endif()
   target_include_directories(${name} PUBLIC ${PROJECT_SOURCE_DIR}/src)
   set_target_properties(${name} PROPERTIES POSITION_INDEPENDENT_CODE ON)
   qv_fuzz_instrument(${name})
@@ -170,26 +176,29 @@ set(QV_INSTALL_DATADIR ${CMAKE_INSTALL_DATADIR}/vorlane)
 set(QV_INSTALL_SYSCONFDIR ${CMAKE_INSTALL_FULL_SYSCONFDIR}/vorlane)
 
 # A program that starts once a job (the job server and its print agent) and links no
-# shared library of the project:
+# shared library of the project, and a plug-in that such a program loads (the XML data
+# import), which carries its own copy of the class libraries it uses:
 # - the C++ runtime is linked into it, which spares its start the loading and relocation of
 #   libstdc++ and libgcc_s (about a sixth of a one-invoice print agent run); the plug-ins
-#   it loads speak C across their boundary and bring their own runtime. The sanitizer
-#   builds keep the shared runtime, which their interceptors expect.
-# - the build tree's copy gets the installed runtime path as well. Made for an in-place
-#   edit at installation, the build tree's path would be padded with empty entries, which
-#   the loader takes for the current directory: the program would look for its libraries
-#   first where it runs (the server's tasks run in the collector, which takes files from
-#   outside), at a score of failed opens a library.
+#   speak C across their boundary and catch every exception inside it, so each binary's
+#   copy of the runtime serves only its own code. The sanitizer builds keep the shared
+#   runtime, which their interceptors expect.
+# - the build tree's copy of a program gets the installed runtime path as well. Made for an
+#   in-place edit at installation, the build tree's path would be padded with empty entries,
+#   which the loader takes for the current directory: the program would look for its
+#   libraries first where it runs (the server's tasks run in the collector, which takes
+#   files from outside), at a score of failed opens a library.
 # - only the functions and data it reaches are linked (--gc-sections over the sections of
 #   their own that the optimised builds give each), and only the shared libraries those
 #   call into are named (--as-needed): less to map, relocate and fault in at every start.
 #   Its relative relocations are packed (DT_RELR) where the linker can: the loader reads a
 #   bitmap of a few hundred bytes in place of a table of some 90 KB.
+# qv_lean_program(TARGET...) gives a program all three; qv_lean_link(TARGET...) gives a
+# plug-in the first and the last.
 include(CheckLinkerFlag)
 check_linker_flag(CXX "-Wl,-z,pack-relative-relocs" QV_LINKER_PACKS_RELOCS)
-function(qv_lean_program)
+function(qv_lean_link)
   foreach(_t IN LISTS ARGN)
-    set_target_properties(${_t} PROPERTIES BUILD_WITH_INSTALL_RPATH ON)
     if(NOT (QV_SANITIZE OR QV_FUZZ) AND CMAKE_CXX_COMPILER_ID MATCHES "GNU|Clang")
       target_link_options(${_t} PRIVATE -static-libstdc++ -static-libgcc -Wl,--gc-sections -Wl,--as-needed)
       if(QV_LINKER_PACKS_RELOCS)
@@ -197,6 +206,13 @@ function(qv_lean_program)
       endif()
     endif()
   endforeach()
+endfunction()
+
+function(qv_lean_program)
+  foreach(_t IN LISTS ARGN)
+    set_target_properties(${_t} PROPERTIES BUILD_WITH_INSTALL_RPATH ON)
+  endforeach()
+  qv_lean_link(${ARGN})
 endfunction()
 
 function(qv_install_program)

@@ -2,6 +2,7 @@
 // functions. The runs translate real files; failures are read back as kept messages.
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <regex>
 #include <set>
 #include <string>
@@ -34,6 +35,26 @@ TEST(XmlTransPlugin, ExportsTheFiveFunctionsOnly) {
   const std::set<std::string> five = {"qvTranslateXMLToDat", "qvTranslateXMLToStream", "qvGetXMLTransStr",
                                       "qvGetXMLTransError", "qvFreeXMLTrans"};
   EXPECT_EQ(names, five) << out;
+}
+
+// The plug-in is linked self-contained, so loading it maps none of the project's shared
+// libraries. Each of those is built into the directory the plug-in lies in: a NEEDED entry
+// that names a file there is one of ours.
+TEST(XmlTransPlugin, NeedsNoSharedLibraryOfTheProject) {
+  int status = -1;
+  const std::string out = xmlCommand(std::string("readelf -d ") + QV_XMLTRANS_PLUGIN, &status);
+  ASSERT_EQ(status, 0) << out;
+  const std::filesystem::path dir = std::filesystem::path(QV_XMLTRANS_PLUGIN).parent_path();
+  // The test says something only while the project's libraries are built beside it.
+  ASSERT_TRUE(std::filesystem::exists(dir / "libqvutility.so")) << dir;
+  const std::regex entry(R"(\(NEEDED\)\s+Shared library: \[([^\]]+)\])");
+  std::vector<std::string> needed;
+  for (auto it = std::sregex_iterator(out.begin(), out.end(), entry); it != std::sregex_iterator(); ++it)
+    needed.push_back((*it)[1]);
+  // libc at least: the dynamic section was read.
+  ASSERT_FALSE(needed.empty()) << out;
+  for (const std::string& name : needed)
+    EXPECT_FALSE(std::filesystem::exists(dir / name)) << name << " is a library of the project\n" << out;
 }
 
 TEST(XmlTransPlugin, MemoryRunDeliversTheTranslationAndWritesNothingOnStandardOutput) {
