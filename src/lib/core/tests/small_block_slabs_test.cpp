@@ -54,7 +54,9 @@ TEST(SmallBlockSlabs, CarvesEightByteClassesSideBySide) {
       auto* p = static_cast<char*>(cache.Take(c.size));
       ASSERT_EQ(reinterpret_cast<std::uintptr_t>(p) % 8, 0u) << "case " << i;
       std::memset(p, static_cast<int>(n & 0xFF), c.classBytes);
-      if (!blocks.empty()) ASSERT_EQ(p - blocks.back(), static_cast<std::ptrdiff_t>(c.classBytes)) << "case " << i;
+      if (!blocks.empty()) {
+        ASSERT_EQ(p - blocks.back(), static_cast<std::ptrdiff_t>(c.classBytes)) << "case " << i;
+      }
       blocks.push_back(p);
     }
     EXPECT_EQ(store.Slabs(), 1u) << "case " << i;
