@@ -2,6 +2,8 @@
 
 #include <new>
 
+#include "lib/core/small_block_slabs.h"
+
 #if defined(__SANITIZE_ADDRESS__)
 #define QV_ASAN 1
 #elif defined(__has_feature)
@@ -9,10 +11,10 @@
 #define QV_ASAN 1
 #endif
 #endif
-#ifdef QV_ASAN
+#ifdef QV_ASAN  // a heap chunk for each block
+
 #include <sanitizer/asan_interface.h>
 #include <sanitizer/lsan_interface.h>
-#endif
 
 namespace {
 
@@ -23,17 +25,13 @@ constexpr std::size_t kHeapWord = 8;
 
 // The class of a block of size bytes, and the bytes every block of it has.
 constexpr std::size_t ClassOf(std::size_t size) { return (size + kHeapWord + kStep - 1) / kStep - 1; }
-constexpr std::size_t ClassBytes(std::size_t k) { return (k + 1) * kStep - kHeapWord; }
-constexpr std::size_t kClasses = ClassOf(qv_small_blocks::kLargest) + 1;
-static_assert(ClassBytes(ClassOf(qv_small_blocks::kLargest)) >= qv_small_blocks::kLargest);
-static_assert(ClassBytes(0) >= sizeof(void*));
+constexpr std::size_t ChunkBytes(std::size_t k) { return (k + 1) * kStep - kHeapWord; }
+constexpr std::size_t kChunkClasses = ClassOf(qv_small_blocks::kLargest) + 1;
+static_assert(ChunkBytes(ClassOf(qv_small_blocks::kLargest)) >= qv_small_blocks::kLargest);
+static_assert(ChunkBytes(0) >= sizeof(void*));
 
 void Poison(void* p, std::size_t n) {
-#ifdef QV_ASAN
   ASAN_POISON_MEMORY_REGION(p, n);
-#else
-  (void)p, (void)n;
-#endif
 }
 
 // The leak checker does not look into a loaded library's thread-local data, where a
@@ -41,29 +39,21 @@ void Poison(void* p, std::size_t n) {
 // block as lost whenever it checks before the thread ends (the fuzzers check after each
 // input). The blocks stay chained through their first words, left unpoisoned for it.
 void WatchPool(const void* pool, std::size_t n, bool watch) {
-#ifdef QV_ASAN
   if (watch)
     __lsan_register_root_region(pool, n);
   else
     __lsan_unregister_root_region(pool, n);
-#else
-  (void)pool, (void)n, (void)watch;
-#endif
 }
 
 void Unpoison(void* p, std::size_t n) {
-#ifdef QV_ASAN
   ASAN_UNPOISON_MEMORY_REGION(p, n);
-#else
-  (void)p, (void)n;
-#endif
 }
 
 // The waiting blocks of a thread, chained through their first word. Plain data, so that it
 // can still be read after the thread's pool has closed.
 struct Pool {
-  void* head[kClasses];
-  std::size_t count[kClasses];
+  void* head[kChunkClasses];
+  std::size_t count[kChunkClasses];
   bool closed;
   bool armed;
 };
@@ -75,9 +65,9 @@ struct PoolClose {
     Pool& pool = t_pool;
     pool.closed = true;
     if (pool.armed) WatchPool(&pool, sizeof pool, false);
-    for (std::size_t k = 0; k < kClasses; ++k) {
+    for (std::size_t k = 0; k < kChunkClasses; ++k) {
       while (void* p = pool.head[k]) {
-        Unpoison(p, ClassBytes(k));
+        Unpoison(p, ChunkBytes(k));
         pool.head[k] = *static_cast<void**>(p);
         ::operator delete(p);
       }
@@ -99,7 +89,7 @@ inline Pool& ThisThreadsPool() {
 // Whether a class keeps as many blocks as fit in kKeptBytes (one more would not), by a
 // product rather than a division on every block given back.
 bool ClassFull(const Pool& pool, std::size_t k) {
-  return (pool.count[k] + 1) * ClassBytes(k) > qv_small_blocks::kKeptBytes;
+  return (pool.count[k] + 1) * ChunkBytes(k) > qv_small_blocks::kKeptBytes;
 }
 
 // The thread's first kept block: its close is registered and its pool watched. Apart, so
@@ -114,18 +104,20 @@ bool ClassFull(const Pool& pool, std::size_t k) {
 
 namespace qv_small_blocks {
 
+std::size_t ClassBytes(std::size_t size) { return ChunkBytes(ClassOf(size)); }
+
 void* Take(std::size_t size) {
   if (size == 0 || size > kLargest) return ::operator new(size);
   const std::size_t k = ClassOf(size);
   Pool& pool = t_pool;
   if (void* p = pool.head[k]) {
-    Unpoison(p, ClassBytes(k));
+    Unpoison(p, ChunkBytes(k));
     pool.head[k] = *static_cast<void**>(p);
     --pool.count[k];
     return p;
   }
   // Every block of a class has the class's size, so that any of them serves the next one.
-  return ::operator new(ClassBytes(k));
+  return ::operator new(ChunkBytes(k));
 }
 
 void Give(void* p, std::size_t size) noexcept {
@@ -146,7 +138,114 @@ void Give(void* p, std::size_t size) noexcept {
   ++pool.count[k];
   // All but the first word, which chains the block: the leak checker follows no pointer
   // through poisoned memory.
-  Poison(static_cast<char*>(p) + sizeof(void*), ClassBytes(k) - sizeof(void*));
+  Poison(static_cast<char*>(p) + sizeof(void*), ChunkBytes(k) - sizeof(void*));
 }
 
 }  // namespace qv_small_blocks
+
+#else  // blocks carved from slabs
+
+namespace {
+
+using qv_small_blocks::SlabCache;
+using qv_small_blocks::SlabStore;
+
+// Slabs of 64 KiB: below the heap's threshold for a mapping of its own, so that they come
+// from its arenas; the half-empty slab a thread leaves costs little.
+constexpr std::size_t kSlabBytes = std::size_t{64} << 10;
+
+// The store outlives every static destructor that may still give a block back: it is
+// never destroyed.
+union StoreHolder {
+  constexpr StoreHolder() : store(kSlabBytes) {}
+  ~StoreHolder() {}
+  SlabStore store;
+};
+constinit StoreHolder g_slabs;
+
+// A thread's cache, in plain data, so that it can still be read after the thread's pool has
+// closed. Its state: 0 until the thread's first block (then its close is registered), 1 in
+// use, 2 closed (its blocks handed to the store).
+struct Pool {
+  SlabCache cache;
+  unsigned char state;
+};
+constinit thread_local Pool t_pool = {};
+
+struct PoolClose {
+  ~PoolClose() {
+    Pool& pool = t_pool;
+    pool.state = 2;
+    pool.cache.Close(g_slabs.store);
+  }
+  bool armed = false;
+};
+thread_local PoolClose t_close;
+
+// The thread's pool, its address found once per call: a compiler may otherwise look a
+// thread-local variable of a shared library up again (a call) after every branch.
+inline Pool& ThisThreadsPool() {
+  Pool* pool = &t_pool;
+  __asm__("" : "+r"(pool));
+  return *pool;
+}
+
+// The thread's first block registers its close; a closed pool's blocks are the store's.
+[[gnu::noinline]] void* TakeSlow(Pool& pool, std::size_t k) {
+  if (pool.state == 2) return g_slabs.store.TakeOne(k);
+  if (pool.state == 0) {
+    t_close.armed = true;
+    pool.state = 1;
+  }
+  return pool.cache.Refill(g_slabs.store, k);
+}
+
+[[gnu::noinline]] void GiveSlow(Pool& pool, std::size_t k, void* p) noexcept {
+  if (pool.state == 2) {
+    g_slabs.store.Hand(k, new (p) qv_small_blocks::WaitingBlock{nullptr, nullptr, 0}, 1);
+    return;
+  }
+  t_close.armed = true;
+  pool.state = 1;
+  pool.cache.Give(g_slabs.store, k, p);
+}
+
+}  // namespace
+
+namespace qv_small_blocks {
+
+static_assert(kSlabLargest == kLargest);
+
+std::size_t ClassBytes(std::size_t size) { return SlabClassBytes(SlabClassOf(size)); }
+
+void* Take(std::size_t size) {
+  if (size == 0 || size > kLargest) return ::operator new(size);
+  const std::size_t k = SlabClassOf(size);
+  Pool& pool = ThisThreadsPool();
+  SlabCache::List& list = pool.cache.lists[k];
+  if (WaitingBlock* b = list.head) {
+    list.head = b->next;
+    --list.count;
+    return b;
+  }
+  return TakeSlow(pool, k);
+}
+
+void Give(void* p, std::size_t size) noexcept {
+  if (!p) return;
+  if (size == 0 || size > kLargest) {
+    ::operator delete(p);
+    return;
+  }
+  const std::size_t k = SlabClassOf(size);
+  Pool& pool = ThisThreadsPool();
+  if (pool.state != 1) [[unlikely]] {
+    GiveSlow(pool, k, p);
+    return;
+  }
+  pool.cache.Give(g_slabs.store, k, p);
+}
+
+}  // namespace qv_small_blocks
+
+#endif

@@ -145,7 +145,7 @@ void qvString::ReAlloc(uint32_t n, int keep) {
   uint32_t units = keep ? std::max(n, length_) : n;
   // A string that grows keeping its text takes at least twice its class, so that one
   // appended to unit by unit is copied a number of times that grows with the logarithm of
-  // its length (the classes step by 8 units below 64).
+  // its length (the classes step by 4 units up to 64).
   if (keep && units > AllocSize() && AllocSize() != 0)
     units = std::max(units, static_cast<uint32_t>(std::min(uint64_t{2} * AllocSize(), uint64_t{1} << 31)));
   const uint32_t capacity = qv_string_cache::ClassCapacity(units);

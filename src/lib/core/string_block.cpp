@@ -15,13 +15,13 @@
 
 namespace {
 
-// Up to kLargestStepped units the classes go up by kStepUnits from kFirstClass, each a heap
-// chunk 16 bytes larger than the one below (header, capacity + 3 units and the heap's own
-// 8 bytes fill it: a 20-unit text takes a 64-byte chunk); above, each doubles the one
-// below it from kFirstDoubled.
+// Up to kLargestStepped units the classes go up by kStepUnits from kFirstClass, each a small
+// block 8 bytes larger than the one below (the small blocks' step: header and capacity + 3
+// units take 2 bytes less than it, so a 20-unit text takes a 56-byte block); above, each
+// doubles the one below it from kFirstDoubled.
 constexpr uint32_t kFirstClass = 4;
-constexpr uint32_t kStepUnits = 8;
-constexpr int kStepClasses = 8;
+constexpr uint32_t kStepUnits = 4;
+constexpr int kStepClasses = 16;
 constexpr uint32_t kLargestStepped = kFirstClass + kStepUnits * (kStepClasses - 1);
 constexpr uint32_t kFirstDoubled = 128;
 constexpr int kClasses = kStepClasses + 25;  // 128 * 2^24 = 2^31 units is the largest block
@@ -82,6 +82,7 @@ void FreeLists() {
 // Blocks of up to this many units (at most 142 bytes with their header) are the thread's small
 // blocks, taken and given back without the lock: most strings are short.
 constexpr uint32_t kPooledUnits = 64;
+static_assert(kLargestStepped <= kPooledUnits, "the stepped classes are the small blocks' size classes");
 
 // Header, then room for capacity + 3 units (the terminator and slack).
 size_t BlockBytes(uint32_t capacity) { return sizeof(qvStringBlock) + 2 * (size_t{capacity} + 3); }

@@ -32,8 +32,8 @@ class qvStringCacheLock {
 
 namespace qv_string_cache {
 
-// The capacity of the size class that holds n units (4, 12, 20 ... 60, each a heap chunk
-// 16 bytes larger than the one below; then 128 doubled while below n); throws qvExMemory
+// The capacity of the size class that holds n units (4, 8, 12 ... 64, each a small block
+// 8 bytes larger than the one below; then 128 doubled while below n); throws qvExMemory
 // beyond the largest class.
 uint32_t ClassCapacity(uint32_t n);
 // A block of a class capacity, count and cached form cleared. Takes the cache lock for a

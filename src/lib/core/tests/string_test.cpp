@@ -66,18 +66,19 @@ TEST(QvString, AppendGrowsThroughTheSizeClasses) {
     s += u'x';
     if (s.AllocSize() != last) capacities += std::to_string(last = s.AllocSize()) + " ";
   }
-  EXPECT_EQ(capacities, "4 12 28 60 128 ");
+  EXPECT_EQ(capacities, "4 8 16 32 64 128 ");
   EXPECT_EQ(s.Length(), 100u);
 }
 
-// A text made at once takes the smallest class that holds it: 4, 12, 20 ... 60 units (each
-// a heap chunk 16 bytes larger than the one below), then 128 doubled.
+// A text made at once takes the smallest class that holds it: 4, 8, 12 ... 64 units (each
+// a small block 8 bytes larger than the one below), then 128 doubled.
 TEST(QvString, ATextMadeAtOnceTakesTheSmallestClassThatHoldsIt) {
   struct Case {
     uint32_t length;
     uint32_t capacity;
   };
-  const Case cases[] = {{1, 4}, {4, 4}, {5, 12}, {12, 12}, {13, 20}, {20, 20}, {21, 28}, {60, 60}, {61, 128}, {200, 256}};
+  const Case cases[] = {{1, 4},   {4, 4},   {5, 8},    {12, 12},  {13, 16},  {20, 20},
+                        {21, 24}, {60, 60}, {61, 64}, {64, 64}, {65, 128}, {200, 256}};
   for (size_t i = 0; i < std::size(cases); ++i) {
     const std::string bytes(cases[i].length, 'a');
     qvString s(bytes.c_str());
