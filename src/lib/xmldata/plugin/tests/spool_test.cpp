@@ -150,7 +150,9 @@ TEST_F(XmlTransSpool, ALateBadRecordFailsTheRunBeforeAnyLineAndLeavesNoFile) {
     ASSERT_GE(messages.size(), 2u) << "case " << i;
     const XmlTransMessage& error = messages[messages.size() - 2];
     EXPECT_EQ(error.severity, 4u) << "case " << i;
-    if (c.id) EXPECT_EQ(error.id, c.id) << "case " << i << "\n" << xmlMessageTexts(messages);
+    if (c.id) {
+      EXPECT_EQ(error.id, c.id) << "case " << i << "\n" << xmlMessageTexts(messages);
+    }
     EXPECT_NE(error.text.find(c.words), std::string::npos) << "case " << i << ": " << error.text;
     p.free(handle);
   }
