@@ -339,11 +339,8 @@ int ProfileGetString(std::string_view section, const char* key, std::string_view
 
 std::string ProfileGetString(std::string_view section, std::string_view key, std::string_view def,
                              std::size_t size, const char* file) {
-  std::string buffer(size == 0 ? 1 : size, '\0');
-  std::string k(key);
-  int n = ProfileGetString(section, k.c_str(), def, buffer.data(), buffer.size(), file);
-  buffer.resize(n < 0 ? 0 : static_cast<std::size_t>(n));
-  return buffer;
+  if (std::optional<std::string> value = ProfileFindString(section, key, size, file)) return std::move(*value);
+  return std::string(def.substr(0, size == 0 ? 0 : size - 1));
 }
 
 std::optional<std::string> ProfileFindString(std::string_view section, std::string_view key, std::size_t size,

@@ -4,6 +4,19 @@
 
 #include "lib/core/small_block_slabs.h"
 
+namespace {
+
+// A thread-local variable's address, found once per call: a compiler may otherwise look a
+// thread-local variable of a shared library up again (a call) after every branch.
+template <typename T>
+inline T& Pinned(T& variable) {
+  T* p = &variable;
+  __asm__("" : "+r"(p));
+  return *p;
+}
+
+}  // namespace
+
 #if defined(__SANITIZE_ADDRESS__)
 #define QV_ASAN 1
 #elif defined(__has_feature)
@@ -78,13 +91,7 @@ struct PoolClose {
 };
 thread_local PoolClose t_close;
 
-// The thread's pool, its address found once per call: a compiler may otherwise look a
-// thread-local variable of a shared library up again (a call) after every branch.
-inline Pool& ThisThreadsPool() {
-  Pool* pool = &t_pool;
-  __asm__("" : "+r"(pool));
-  return *pool;
-}
+inline Pool& ThisThreadsPool() { return Pinned(t_pool); }
 
 // Whether a class keeps as many blocks as fit in kKeptBytes (one more would not), by a
 // product rather than a division on every block given back.
@@ -182,13 +189,7 @@ struct PoolClose {
 };
 thread_local PoolClose t_close;
 
-// The thread's pool, its address found once per call: a compiler may otherwise look a
-// thread-local variable of a shared library up again (a call) after every branch.
-inline Pool& ThisThreadsPool() {
-  Pool* pool = &t_pool;
-  __asm__("" : "+r"(pool));
-  return *pool;
-}
+inline Pool& ThisThreadsPool() { return Pinned(t_pool); }
 
 // The thread's first block registers its close; a closed pool's blocks are the store's.
 [[gnu::noinline]] void* TakeSlow(Pool& pool, std::size_t k) {
