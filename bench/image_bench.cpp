@@ -243,7 +243,7 @@ void BM_WriterA4(benchmark::State& state) {
     for (int y = 0; y < h; ++y) write(kImageRow, rows[static_cast<std::size_t>(y) % rows.size()].data(), 0, 0, im);
     write(kImageEnd, nullptr, 0, 0, im);
     drivers::CloseOutputDestination();
-    if (language == 98) std::filesystem::remove(Drivers().pdfPrepFileName);
+    if (language == 98) Drivers().pdfPrep.reset();
   }
   state.SetBytesProcessed(state.iterations() * static_cast<int64_t>(r.bytesPerRow) * h);
   PeakMemory(state);

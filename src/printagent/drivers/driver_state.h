@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "port/file.h"
+#include "port/spill_file.h"
 #include "printagent/drivers/pdf_form_files.h"
 
 // One entry of the downloaded-resource list: a name stored in the printer and the kind
@@ -28,7 +29,9 @@ struct DriverState {
   // Output writer: the PDF first pass's form resource file and its selection.
   bool pdfResourceSelected = false;
   drivers::PdfFormResources pdfForms;  // the open form's resources and the job's files
-  std::string pdfPrepFileName;                // the PDF preparation file
+  // The PDF preparation text of the job, from the output's close to the PDF pass.
+  std::optional<port::SpillFile> pdfPrep;
+  std::string pdfUniqueFile;  // the unique name made for the job's PDF, if any
 
   // The character printer's last row.
   int32_t charPrinterLastY = 0;

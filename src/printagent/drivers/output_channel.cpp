@@ -14,6 +14,7 @@
 #include "port/paths.h"
 #include "port/print_queue.h"
 #include "port/serial_port.h"
+#include "port/spill_file.h"
 #include "port/tempfile.h"
 #include "printagent/drivers/driver_state.h"
 #include "printagent/drivers/fax_commands.h"
@@ -50,10 +51,10 @@ struct Port {
   SinkKind kind = SinkKind::kNone;
   std::unique_ptr<port::PrintQueueJob> queue;
   std::optional<port::AtomicFile> file;
-  // The PDF preparation file, written where it was made and read back by name when the
-  // job ends. Never renamed over a name nor cut: either would make the file system write
-  // out a file that is removed a moment later.
-  std::optional<port::TempFile> prep;
+  // The PDF preparation text, held in memory and, past kHeldPreparation, in a temporary
+  // file; read back when the job ends. The file is never renamed over a name nor cut:
+  // either would make the file system write out a file that is removed a moment later.
+  std::optional<port::SpillFile> prep;
   std::string uniqueFile;  // a unique name made for this job, removed when abandoned
   port::DevicePort device;
   int timeoutMs = 0;  // device write time-out constant; 0 none
@@ -139,7 +140,11 @@ bool Send(Port& p, const char* bytes, std::size_t n) {
       break;
     case SinkKind::kPreparation:
       ok = p.prep && p.prep->Write(std::string_view(bytes, n));
-      if (!ok) ReportFileFailure(p, p.prep ? errno : EBADF);
+      if (!ok) {
+        const int reason = p.prep ? errno : EBADF;
+        if (p.prep) p.name = p.prep->Name();
+        ReportFileFailure(p, reason);
+      }
       break;
     case SinkKind::kDevice: {
       // A per-byte allowance on top of the constant, as slow printers need.
@@ -283,12 +288,12 @@ int PortOpenFile(const std::string& name) {
   return 1;
 }
 
-// The PDF preparation file, just made: written where it is, never synced.
-int PortOpenPreparation(port::TempFile file) {
+// The PDF preparation text: held, or written where its file is made, never synced.
+int PortOpenPreparation() {
   Port& p = Ch().port;
   ResetPort(p);
-  p.name = file.path();
-  p.prep.emplace(std::move(file));
+  p.prep.emplace("", "QVM", kHeldPreparation);
+  p.name = p.prep->Name();
   p.kind = SinkKind::kPreparation;
   p.capacity = kBulkBuffer;
   p.durable = false;
@@ -448,8 +453,16 @@ int PortClose() {
       }
       break;
     case SinkKind::kPreparation:
-      // Kept for the PDF pass, which removes it; a dropped one goes at once.
-      if (keep) p.prep->Keep();
+      // Kept for the PDF pass, whose job end drops it; a dropped one goes at once. The
+      // last bytes reach its file, if it has one, here, where a failure names it.
+      if (keep && !p.prep->Flush()) {
+        const int reason = errno;
+        p.name = p.prep->Name();
+        ReportFileFailure(p, reason);
+        result = 0;
+      } else if (keep) {
+        Drivers().pdfPrep.emplace(std::move(*p.prep));
+      }
       p.prep.reset();
       break;
     case SinkKind::kDevice:
@@ -542,48 +555,37 @@ int OpenOutputDestination(OutputHandle& handle) {
   } else {
     name = outloc;
   }
-  std::optional<port::TempFile> prep = j.OutputLanguage == kLangPDF ? port::TempFile::Create("", "QVM") : std::nullopt;
   if (j.OutputLanguage == kLangPDF) {
-    if (!prep) {
-      const std::string reason = std::strerror(errno);
-      MsgReportStr2(-276, (port::TempDirectory() + "/QVMXXXXXX").c_str(), reason.c_str());
-      // The unique name made for the PDF goes with the job it was made for.
-      if (!c.port.uniqueFile.empty()) port::RemoveFile(c.port.uniqueFile);
-      c.port.uniqueFile.clear();
-      return 0;
-    }
-    Drivers().pdfPrepFileName = prep->path();
-    pdf::SetPDFPreparationFile(prep->path());
+    // The job's output is the preparation text; the PDF pass writes the PDF at its end.
+    Drivers().pdfPrep.reset();
+    // The unique name stays empty until the pass puts the PDF in its place; a job that
+    // makes no PDF removes it (FinishPDFOutput).
+    Drivers().pdfUniqueFile = c.port.uniqueFile;
     if (!c.port.uniqueFile.empty()) j.OutputFileName = c.port.uniqueFile;
     else if (!name.empty()) j.OutputFileName = name;
-    name = prep->path();
     c.port.uniqueFile.clear();
-  }
-  if (name.empty()) name = IsUnsetText(j.mdf.outloc) ? "LPT1" : *j.mdf.outloc;
-  if (!name.empty() && name.back() == ':') name.pop_back();
-  if (!IsDeviceName(name)) j.Winspool = 0;
-  if (j.OutputLanguage != kLangPDF && IsUnsetText(j.OutputFileName) && !IsDeviceName(name)) j.OutputFileName = name;
-  const std::string unique = c.port.uniqueFile;
-  handle = kOutputClosed;
-  if (prep ? PortOpenPreparation(std::move(*prep)) : PortOpen(name)) handle = kOutputViaPort;
-  if (handle == kOutputClosed) {
-    if (!unique.empty()) port::RemoveFile(unique);
-    if (j.OutputLanguage == kLangPDF) {
-      // The placeholder the preparation file would have replaced goes with it.
-      port::RemoveFile(name);
-      Drivers().pdfPrepFileName.clear();
-      pdf::SetPDFPreparationFile("");
+    handle = PortOpenPreparation() ? kOutputViaPort : kOutputClosed;
+    j.Winspool = 0;
+  } else {
+    if (name.empty()) name = IsUnsetText(j.mdf.outloc) ? "LPT1" : *j.mdf.outloc;
+    if (!name.empty() && name.back() == ':') name.pop_back();
+    if (!IsDeviceName(name)) j.Winspool = 0;
+    if (IsUnsetText(j.OutputFileName) && !IsDeviceName(name)) j.OutputFileName = name;
+    const std::string unique = c.port.uniqueFile;
+    handle = PortOpen(name) ? kOutputViaPort : kOutputClosed;
+    if (handle == kOutputClosed) {
+      if (!unique.empty()) port::RemoveFile(unique);
+      // A queue's spool file that could not be made has been named with its reason.
+      if (c.fileStatus == 0) {
+        if (c.openError.empty())
+          MsgReportStr(-2, name.c_str());
+        else
+          MsgReportStr2(-275, name.c_str(), c.openError.c_str());
+      }
+      return 0;
     }
-    // A queue's spool file that could not be made has been named with its reason.
-    if (c.fileStatus == 0) {
-      if (c.openError.empty())
-        MsgReportStr(-2, name.c_str());
-      else
-        MsgReportStr2(j.OutputLanguage == kLangPDF ? -276 : -275, name.c_str(), c.openError.c_str());
-    }
-    return 0;
+    c.port.uniqueFile = unique;
   }
-  c.port.uniqueFile = unique;
   if (!IsUnsetText(j.active.outmst)) MstRead(*j.active.outmst);
   return 1;
 }

@@ -10,8 +10,9 @@
 //                     a device file named in the INI's [Ports] section; COM ports take the
 //                     serial settings of CommPortSettings when CommPortSetup is on.
 //   anything else     a CUPS queue of that name when the scheduler has one, else a file.
-// An empty location is the form's own, else "LPT1". PDF output goes to a preparation
-// file in the temporary directory first (the PDF writer makes the final file).
+// An empty location is the form's own, else "LPT1". PDF output goes to the preparation
+// text first (the PDF writer makes the final file): held in memory up to
+// kHeldPreparation bytes, past them in a file "QVMxxxxxx" of the temporary directory.
 //
 // Files are written to a temporary file beside the target and renamed into place when
 // the job ends well; a failed job leaves no file under the final name. An existing
@@ -36,8 +37,13 @@
 
 namespace drivers {
 
+// The preparation text a PDF job holds in memory before it goes to a file: a job of a
+// hundred pages or so makes none, where a file would cost more than the job; a large one
+// holds no more than this while it is written.
+inline constexpr std::size_t kHeldPreparation = std::size_t{1} << 20;
+
 // 1 open (handle set: kOutputViaPort, or the command stream), 0 failed (message -2
-// reported), -18 no name for the PDF preparation file.
+// reported).
 int OpenOutputDestination(OutputHandle& handle);
 // Ends the output: the fax trailer, then the command, queue, device or file is closed
 // (a file is committed unless the output was abandoned). 0, -8 (close failed, message

@@ -21,6 +21,8 @@
 
 #include "port/device_port.h"
 #include "port/paths.h"
+#include "port/spill_file.h"
+#include "printagent/drivers/driver_state.h"
 #include "printagent/drivers/output_channel.h"
 #include "printagent/drivers/pdf_form_files.h"
 #include "printagent/merge/jobstate.h"
@@ -113,7 +115,7 @@ bool PDFWriter::DATOpen() {
     MsgReportStr(-163, what);
     return false;
   }
-  prep_ = port::File::Open(settings_.prepFileName, "rb");
+  prep_ = settings_.prepText ? settings_.prepText->OpenForReading() : port::File::Open(settings_.prepFileName, "rb");
   if (!prep_) {
     MsgReportStr(502, settings_.prepFileName.c_str());
     return false;
@@ -279,7 +281,7 @@ bool PDFWriter::HandleFORM() {
   fonts_.clear();
   forms_.clear();
   images_.clear();
-  formStream_ = port::File::Open(drivers::PdfFormResourceFile(file), "rb");
+  formStream_ = drivers::OpenPdfFormResources(file);
   if (formStream_) {
     formIn_.pos = formIn_.len = 0;
     in_ = &formIn_;
@@ -351,7 +353,13 @@ void SetPDFPreparationFile(std::string_view name) { PreparationFileName() = std:
 int PDFSecondPass() {
   JobState& job = Job();
   PDFPassSettings s;
-  s.prepFileName = PreparationFileName();
+  // The job's own text, held or in its file; else a file named by hand.
+  if (std::optional<port::SpillFile>& prep = ::Drivers().pdfPrep) {
+    s.prepText = &*prep;
+    s.prepFileName = prep->spilled() ? prep->path() : "memory";
+  } else {
+    s.prepFileName = PreparationFileName();
+  }
   s.pdfFileName = job.OutputFileName.value_or("");
   s.bookmarkFile = job.active.zPdfBMK.value_or("");
   s.bookmarkSet = job.active.zPdfBMS.value_or("");

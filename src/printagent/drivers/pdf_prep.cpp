@@ -142,7 +142,7 @@ void PDFWriter::CheckVersion() {
   std::fseek(f, 0, SEEK_SET);
   if (found && version.compare(0, kExpectedVersion.size(), kExpectedVersion) == 0) return;
   if (!form.empty()) {
-    port::File resources = port::File::Open(drivers::PdfFormResourceFile(form), "rb");
+    port::File resources = drivers::OpenPdfFormResources(form);
     std::string formVersion;
     if (resources && FindVersion(resources.get(), formVersion, nullptr)) {
       found = true;

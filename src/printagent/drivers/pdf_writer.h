@@ -8,11 +8,16 @@
 #include <string>
 #include <string_view>
 
+namespace port {
+class SpillFile;
+}
+
 namespace pdf {
 
 // Everything the pass takes from the job and the print agent's INI file.
 struct PDFPassSettings {
-  std::string prepFileName;       // the PDF preparation file
+  std::string prepFileName;       // the PDF preparation file, or what the messages call prepText
+  port::SpillFile* prepText = nullptr;  // the job's own preparation text, read in place of the file
   std::string pdfFileName;        // the PDF to write (through a temporary file and rename)
   std::string bookmarkFile;       // switch ABMK; empty: no outlines
   std::string bookmarkSet;        // switch ABMS; empty: the definitions before the first set
@@ -28,8 +33,8 @@ struct PDFPassSettings {
 // Runs the pass with the given settings. → 0 or -99 (the reason already reported).
 int PDFWritePass(const PDFPassSettings& settings);
 
-// Names the preparation file that the job's output went to (output language 98); the
-// output destination calls it when it opens the file.
+// Names a preparation file for the job's pass to read when the job holds no preparation
+// text of its own (a file written by hand); "" names none.
 void SetPDFPreparationFile(std::string_view name);
 
 // The pass as the job runs it at its end: the settings from the job's options, its file

@@ -207,6 +207,18 @@ void DriverTest::UseIni(const std::string& text) {
   LogSetVerbosity(-1000);
 }
 
+std::string DriverTest::TakePreparationText() {
+  std::string text;
+  if (!Drivers().pdfPrep) return text;
+  port::File f = Drivers().pdfPrep->OpenForReading();
+  EXPECT_TRUE(f);
+  char buffer[65536];
+  std::size_t n;
+  while (f && (n = std::fread(buffer, 1, sizeof buffer, f.get())) > 0) text.append(buffer, n);
+  Drivers().pdfPrep.reset();
+  return text;
+}
+
 bool DriverTest::Reported(int n) const {
   return LogText().find("[" + std::to_string(n < 0 ? -n : n) + "]") != std::string::npos;
 }
@@ -219,11 +231,7 @@ std::string DriverTest::Capture(int lang, const std::function<void()>& draw) {
   EXPECT_EQ(drivers::OpenOutputDestination(j.outputstream), 1) << LogText();
   draw();
   EXPECT_EQ(drivers::CloseOutputDestination(), 0) << LogText();
-  if (lang == 98) {
-    const std::string prep = Read(Drivers().pdfPrepFileName);
-    std::filesystem::remove(Drivers().pdfPrepFileName);
-    return prep;
-  }
+  if (lang == 98) return TakePreparationText();
   return Read(Path("capture.out"));
 }
 

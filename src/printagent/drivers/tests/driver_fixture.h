@@ -75,8 +75,11 @@ class DriverTest : public TempDirTest {
   bool Reported(int n) const;
   std::string LogText() const { return Read(Path("drivers.log")); }
   // The bytes draw writes in output language lang, through the output channel to a file
-  // (for PDF: the preparation file).
+  // (for PDF: the preparation text).
   std::string Capture(int lang, const std::function<void()>& draw);
+  // The PDF preparation text a closed PDF output left for the pass, read whole; the job's
+  // copy (and its file, if it has one) is dropped.
+  static std::string TakePreparationText();
   // Runs the built qvmerge in the test directory; its exit code.
   int RunQvMerge(const std::vector<std::string>& args, const std::string& ini = "");
 

@@ -129,10 +129,11 @@ TEST_F(OutputChannel, UniqueFilesInADirectory) {
   EXPECT_NE(LogText().find("cannot be written: No such file or directory"), std::string::npos) << LogText();
 }
 
-// The PDF preparation file is this process's own: it is written where mkstemp made it in
-// the temporary directory, never renamed over a name (which would make the file system
-// write out a file that is removed once the PDF is made).
-TEST_F(OutputChannel, PdfPreparationFileIsWrittenWhereItWasMade) {
+// The PDF preparation text is this process's own: held in memory while it is small, so a
+// job of a few pages makes no file; past the limit it goes to a file made in the temporary
+// directory and written where it was made, never renamed over a name (which would make the
+// file system write out a file that is removed once the PDF is made).
+TEST_F(OutputChannel, PdfPreparationTextIsHeldThenWrittenWhereItsFileWasMade) {
   struct TempDir {
     explicit TempDir(const std::string& dir) { ::setenv("TMPDIR", dir.c_str(), 1); }
     ~TempDir() { ::unsetenv("TMPDIR"); }
@@ -140,31 +141,60 @@ TEST_F(OutputChannel, PdfPreparationFileIsWrittenWhereItWasMade) {
   std::filesystem::create_directory(Path("spool"));
   std::filesystem::create_directory(Path("tmp"));
   Job().OutputLanguage = kLangPDF;
-  {
-    TempDir tmp(Path("tmp"));
+  std::string large;
+  for (std::size_t k = 0; large.size() <= 2 * drivers::kHeldPreparation; ++k) large += "q " + std::to_string(k) + " Td\n";
+  struct Case {
+    std::string tmp;
+    std::string text;
+    bool made;     // a file in the temporary directory
+    int close;     // what the close gives
+  } cases[] = {
+      {"tmp", "![HEDR] 0\n", false, 0},
+      {"notmp", "![HEDR] 0\n", false, 0},  // the directory is never looked at
+      {"tmp", "![HEDR] 0\n" + large, true, 0},
+      {"notmp", "![HEDR] 0\n" + large, false, -8},
+  };
+  for (std::size_t i = 0; i < std::size(cases); ++i) {
+    SCOPED_TRACE("case " + std::to_string(i));
+    UseIni("");
+    Job().OutputLanguage = kLangPDF;
+    TempDir tmp(Path(cases[i].tmp));
     ASSERT_EQ(OpenTo(Path("spool") + ",u.pdf"), 1) << LogText();
-    const std::string prep = Drivers().pdfPrepFileName;
-    EXPECT_EQ(std::filesystem::path(prep).parent_path().string(), Path("tmp"));
-    struct stat made {};
-    ASSERT_EQ(::stat(prep.c_str(), &made), 0);
-    ASSERT_EQ(drivers::WriteOutput("![HEDR] 0\n", 10), 0);
-    ASSERT_EQ(drivers::CloseOutputDestination(), 0) << LogText();
-    struct stat after {};
-    ASSERT_EQ(::stat(prep.c_str(), &after), 0);
-    EXPECT_EQ(after.st_ino, made.st_ino);
-    EXPECT_EQ(Read(prep), "![HEDR] 0\n");
-    std::filesystem::remove(prep);
+    const std::string& text = cases[i].text;
+    // In pieces, so that the file is made midway and written on.
+    ino_t made = 0;
+    int written = 0;
+    for (std::size_t at = 0; at < text.size() && written == 0; at += 100000) {
+      written = drivers::WriteOutput(text.data() + at, std::min<std::size_t>(100000, text.size() - at));
+      if (cases[i].made && made == 0 && !Files(Path("tmp")).empty()) {
+        struct stat st {};
+        ASSERT_EQ(::stat((Path("tmp") + "/" + Files(Path("tmp"))[0]).c_str(), &st), 0);
+        made = st.st_ino;
+      }
+    }
+    EXPECT_EQ(drivers::CloseOutputDestination() != 0 ? -8 : 0, cases[i].close) << LogText();
+    const std::vector<std::string> files = Files(Path("tmp"));
+    if (cases[i].made) {
+      ASSERT_EQ(files.size(), 1u);
+      EXPECT_EQ(files[0].rfind("QVM", 0), 0u) << files[0];
+      struct stat after {};
+      ASSERT_EQ(::stat((Path("tmp") + "/" + files[0]).c_str(), &after), 0);
+      EXPECT_EQ(after.st_ino, made);
+      ASSERT_TRUE(Drivers().pdfPrep);
+      EXPECT_EQ(Drivers().pdfPrep->path(), Path("tmp") + "/" + files[0]);
+    } else {
+      EXPECT_TRUE(files.empty());
+    }
+    if (cases[i].close == 0) {
+      EXPECT_EQ(TakePreparationText(), text);
+      EXPECT_TRUE(Files(Path("tmp")).empty()) << "the file outlived the job's text";
+    } else {
+      // The file that could not be made is named, with the reason.
+      EXPECT_TRUE(Reported(-276)) << LogText();
+      EXPECT_NE(LogText().find(Path("notmp") + "/QVMXXXXXX"), std::string::npos) << LogText();
+      EXPECT_FALSE(Drivers().pdfPrep);
+    }
   }
-  // A temporary directory that cannot take it: message -276, and the unique name made for
-  // the PDF goes with it (the first job's stays: its PDF pass never ran here).
-  const std::vector<std::string> before = Files(Path("spool"));
-  {
-    TempDir tmp(Path("notmp"));
-    EXPECT_EQ(OpenTo(Path("spool") + ",u.pdf"), 0);
-  }
-  EXPECT_TRUE(Reported(-276)) << LogText();
-  EXPECT_EQ(Files(Path("spool")), before);
-  EXPECT_TRUE(Files(Path("tmp")).empty());
 }
 
 TEST_F(OutputChannel, CommandsTakeTheOutputOnTheirInput) {

@@ -1,10 +1,13 @@
 // The form resources of the PDF first pass: what each form's FORM record names holds that
-// form's resources; a form whose resources equal the last file's shares it, any other gets
-// its own; large resources go to their file as they come; the job end removes them all.
+// form's resources; a form whose resources equal the last store's shares it, any other gets
+// its own; large resources go to a file as they come, and so do the stores past the memory
+// limit; the job end removes them all.
 #include <gtest/gtest.h>
 #include <stdlib.h>
 
 #include <filesystem>
+#include <fstream>
+#include <optional>
 #include <set>
 #include <string>
 #include <vector>
@@ -16,16 +19,45 @@ namespace {
 
 using PdfFormFiles = DriverTest;
 
-TEST_F(PdfFormFiles, EachFormReadsItsOwnResourcesAndEqualOnesShareAFile) {
+// The resources a key names, read whole, or nothing when they cannot be opened.
+std::optional<std::string> ReadKey(const std::string& key) {
+  port::File f = drivers::OpenPdfFormResources(key);
+  if (!f) return std::nullopt;
+  std::string text;
+  char buffer[65536];
+  std::size_t n;
+  while ((n = std::fread(buffer, 1, sizeof buffer, f.get())) > 0) text.append(buffer, n);
+  return text;
+}
+
+std::size_t Entries(const std::string& dir) {
+  return static_cast<std::size_t>(
+      std::distance(std::filesystem::directory_iterator(dir), std::filesystem::directory_iterator()));
+}
+
+struct TempDirSet {
+  explicit TempDirSet(const std::string& dir) {
+    const char* before = getenv("TMPDIR");
+    saved = before != nullptr ? std::optional<std::string>(before) : std::nullopt;
+    setenv("TMPDIR", dir.c_str(), 1);
+  }
+  ~TempDirSet() {
+    if (saved) setenv("TMPDIR", saved->c_str(), 1);
+    else unsetenv("TMPDIR");
+  }
+  std::optional<std::string> saved;
+};
+
+TEST_F(PdfFormFiles, EachFormReadsItsOwnResourcesAndEqualOnesShareAStore) {
   const std::string large(drivers::kHeldFormResources + 100, 'x');
   struct Form {
     std::string resources;
-    bool sharesTheLast;  // reads the file of the form before it
+    bool sharesTheLast;  // reads the store of the form before it
   } forms[] = {
       {"![FONT] 3 /F1\nabc", false},
       {"![FONT] 3 /F1\nabc", true},
       {"![FONT] 3 /F2\nabc", false},
-      {"![FONT] 3 /F1\nabc", false},  // equal to an earlier file, not to the last one
+      {"![FONT] 3 /F1\nabc", false},  // equal to an earlier store, not to the last one
       {"", false},
       {"", true},
       {large, false},
@@ -34,9 +66,7 @@ TEST_F(PdfFormFiles, EachFormReadsItsOwnResourcesAndEqualOnesShareAFile) {
   };
   const std::string tmp = Path("tmp");
   std::filesystem::create_directories(tmp);
-  const char* before = getenv("TMPDIR");
-  const std::string saved = before != nullptr ? before : "";
-  setenv("TMPDIR", tmp.c_str(), 1);
+  TempDirSet tmpdir(tmp);
   std::vector<std::string> keys;
   for (std::size_t i = 0; i < std::size(forms); ++i) {
     std::string key;
@@ -52,43 +82,74 @@ TEST_F(PdfFormFiles, EachFormReadsItsOwnResourcesAndEqualOnesShareAFile) {
   ASSERT_EQ(drivers::EndPdfFormResources(), 0) << LogText();
   EXPECT_FALSE(drivers::PdfFormResourcesOpen());
   EXPECT_EQ(std::set<std::string>(keys.begin(), keys.end()).size(), keys.size());
-  std::set<std::string> files;
+  std::set<std::size_t> stores;
   for (std::size_t i = 0; i < keys.size(); ++i) {
-    const std::string file = drivers::PdfFormResourceFile(keys[i]);
-    EXPECT_EQ(file.rfind(tmp + "/QVR", 0), 0u) << "form " << i << ": " << file;
-    EXPECT_EQ(Read(file), forms[i].resources) << "form " << i;
+    const std::optional<std::size_t> store = drivers::PdfFormResourceStore(keys[i]);
+    ASSERT_TRUE(store) << "form " << i << ": " << keys[i];
+    EXPECT_EQ(ReadKey(keys[i]), forms[i].resources) << "form " << i;
     if (i > 0) {
-      EXPECT_EQ(file == drivers::PdfFormResourceFile(keys[i - 1]), forms[i].sharesTheLast) << "form " << i;
+      EXPECT_EQ(store == drivers::PdfFormResourceStore(keys[i - 1]), forms[i].sharesTheLast) << "form " << i;
     }
-    files.insert(file);
+    stores.insert(*store);
   }
-  EXPECT_EQ(files.size(), 7u);
+  EXPECT_EQ(stores.size(), 7u);
+  // Only the two too large to hold went to files, in the temporary directory.
+  EXPECT_EQ(Entries(tmp), 2u);
   // A name that is no key of this job is a file of its own.
-  EXPECT_EQ(drivers::PdfFormResourceFile(Path("res.pdf")), Path("res.pdf"));
-  EXPECT_EQ(drivers::PdfFormResourceFile(keys[0] + ".99"), keys[0] + ".99");
-  EXPECT_EQ(drivers::PdfFormResourceFile(keys[0] + ".x"), keys[0] + ".x");
+  std::ofstream(Path("res.pdf")) << "by hand";
+  EXPECT_EQ(ReadKey(Path("res.pdf")), "by hand");
+  EXPECT_FALSE(drivers::PdfFormResourceStore("QVR:99"));
+  EXPECT_FALSE(drivers::PdfFormResourceStore("QVR:x"));
+  EXPECT_FALSE(drivers::PdfFormResourceStore("QVR:"));
+  EXPECT_FALSE(ReadKey("QVR:99"));
 
   drivers::RemovePdfFormResourceFiles();
-  for (const std::string& f : files) EXPECT_FALSE(std::filesystem::exists(f)) << f;
   EXPECT_TRUE(std::filesystem::is_empty(tmp));
-  if (before != nullptr) setenv("TMPDIR", saved.c_str(), 1);
-  else unsetenv("TMPDIR");
-  RemoveTempFiles();
+  EXPECT_FALSE(drivers::PdfFormResourceStore(keys[0]));
+}
+
+// The stores hold no more than kHeldFormStores in memory together: the forms after that go
+// to files, which hold what was written all the same.
+TEST_F(PdfFormFiles, StoresPastTheMemoryLimitGoToFiles) {
+  const std::string tmp = Path("tmp");
+  std::filesystem::create_directories(tmp);
+  TempDirSet tmpdir(tmp);
+  const std::size_t size = drivers::kHeldFormResources / 2;
+  const std::size_t held = drivers::kHeldFormStores / size;
+  std::vector<std::string> keys;
+  for (std::size_t i = 0; i < held + 3; ++i) {
+    std::string key;
+    ASSERT_EQ(drivers::BeginPdfFormResources(key), 0) << LogText();
+    const std::string r(size, static_cast<char>('a' + i % 26));
+    ASSERT_EQ(drivers::WritePdfFormResources(r.data(), r.size()), 0);
+    keys.push_back(key);
+  }
+  ASSERT_EQ(drivers::EndPdfFormResources(), 0) << LogText();
+  EXPECT_EQ(Entries(tmp), 3u);
+  for (std::size_t i = 0; i < keys.size(); ++i)
+    EXPECT_EQ(ReadKey(keys[i]), std::string(size, static_cast<char>('a' + i % 26))) << "form " << i;
+  drivers::RemovePdfFormResourceFiles();
+  EXPECT_TRUE(std::filesystem::is_empty(tmp));
 }
 
 // Resources that cannot reach their file fail the form with the file's name, and nothing
-// is written while no form is open.
+// is written while no form is open; resources that are held need no file.
 TEST_F(PdfFormFiles, AFileThatCannotBeMadeFailsTheForm) {
   EXPECT_EQ(drivers::WritePdfFormResources("x", 1), -99);
-  const char* before = getenv("TMPDIR");
-  const std::string saved = before != nullptr ? before : "";
-  setenv("TMPDIR", Path("missing/dir").c_str(), 1);
+  TempDirSet tmpdir(Path("missing/dir"));
   std::string key;
-  EXPECT_EQ(drivers::BeginPdfFormResources(key), -18);
+  ASSERT_EQ(drivers::BeginPdfFormResources(key), 0);
+  ASSERT_EQ(drivers::WritePdfFormResources("small", 5), 0);
+  ASSERT_EQ(drivers::BeginPdfFormResources(key), 0) << LogText();
+  const std::string large(drivers::kHeldFormResources + 1, 'x');
+  EXPECT_EQ(drivers::WritePdfFormResources(large.data(), large.size()), -99);
+  EXPECT_EQ(drivers::WritePdfFormResources("more", 4), -99);
+  EXPECT_EQ(drivers::EndPdfFormResources(), -99);
   EXPECT_TRUE(Reported(277)) << LogText();
   EXPECT_NE(LogText().find(Path("missing/dir") + "/QVRXXXXXX"), std::string::npos) << LogText();
-  if (before != nullptr) setenv("TMPDIR", saved.c_str(), 1);
-  else unsetenv("TMPDIR");
+  // Said once, for the write that needed the file.
+  const std::string log = LogText();
+  EXPECT_EQ(log.find("[277]"), log.rfind("[277]")) << log;
   drivers::RemovePdfFormResourceFiles();
 }
 

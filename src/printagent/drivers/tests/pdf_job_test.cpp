@@ -176,4 +176,36 @@ TEST_F(PdfJob, FailedJobsReportTheirFirstFailure) {
   }
 }
 
+// A PDF whose output location is a unique name in a directory: the name is made when the
+// output opens and the pass puts the PDF there; a job that fails before leaves nothing.
+TEST_F(PdfJob, AUniqueNameHoldsThePdfOrGoesWithTheFailedJob) {
+  std::ofstream(Path("inv.mdf"), std::ios::binary) << PdfForm();
+  struct Case {
+    std::string data;
+    int rc;
+    bool pdf;
+  } cases[] = {
+      {"^field NAME\nOrvex\n", 0, true},
+      {"^field NAME\nOrvex\n^form nosuchform\n^field NAME\nOther\n", 6, false},
+  };
+  for (std::size_t i = 0; i < std::size(cases); ++i) {
+    const std::string spool = Path("spool" + std::to_string(i));
+    std::filesystem::create_directory(spool);
+    Write("data.dat", cases[i].data);
+    const int rc = RunQvMerge({"inv", "data.dat", "-z" + spool + ",u.pdf"});
+    const std::string log = Read(Path("qvmerge.log"));
+    EXPECT_EQ(rc, cases[i].rc) << "case " << i << log;
+    std::vector<std::filesystem::path> files;
+    for (const auto& e : std::filesystem::directory_iterator(spool)) files.push_back(e.path());
+    if (!cases[i].pdf) {
+      EXPECT_TRUE(files.empty()) << "case " << i << ": " << (files.empty() ? "" : files[0].string());
+      continue;
+    }
+    ASSERT_EQ(files.size(), 1u) << "case " << i;
+    EXPECT_EQ(files[0].extension(), ".pdf");
+    EXPECT_EQ(RunTool({"qpdf", "--check", files[0].string()}).code, 0) << "case " << i;
+    EXPECT_NE(Read(Path("qvmerge.rsp")).find(files[0].string()), std::string::npos) << Read(Path("qvmerge.rsp"));
+  }
+}
+
 }  // namespace

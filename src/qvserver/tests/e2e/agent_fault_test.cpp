@@ -85,6 +85,9 @@ struct PathCase {
   const char* named;     // what the message names
   const char* program = "qvmerge";  // whose writes fail
   bool queue = false;    // dest is the raw queue "rawq" of a private scheduler
+  // Item lines of the invoice: a PDF's preparation text goes to its file only past a
+  // megabyte (some thousand pages of it); a smaller one is held in memory.
+  int items = 17;
 };
 
 // The jobs the scheduler knows on the queue, whatever their state, as lpstat lists them.
@@ -104,7 +107,8 @@ TEST_F(AgentFault, EveryWritePathFailsSafeAndTheNextJobPrints) {
       {.name = "PDF file", .printer = InvoicePrinter::kPdf, .dest = "DISK/inv.pdf", .faulted = "disk",
        .responseFaulted = false, .error = "EDQUOT", .reason = "Disk quota exceeded", .named = "inv.pdf"},
       {.name = "PDF preparation file", .printer = InvoicePrinter::kPdf, .dest = "DISK/inv.pdf", .faulted = "tmp",
-       .responseFaulted = false, .error = "ENOSPC", .reason = "No space left on device", .named = "tmp/QV"},
+       .responseFaulted = false, .error = "ENOSPC", .reason = "No space left on device", .named = "tmp/QV",
+       .items = 12000},
       // The command's own write fails; the print agent names the command and its end.
       {.name = "output command", .printer = InvoicePrinter::kPcl, .dest = "/bin/dd of=DISK/cmd.prn status=none,p",
        .faulted = "disk", .responseFaulted = false, .error = "ENOSPC", .reason = "ended with status 1",
@@ -117,6 +121,7 @@ TEST_F(AgentFault, EveryWritePathFailsSafeAndTheNextJobPrints) {
   };
   for (const PathCase& c : cases) {
     SCOPED_TRACE(c.name);
+    std::ofstream(dir_ / "inv.dat", std::ios::trunc) << SampleInvoiceData(c.items);
     std::optional<port::TcpSink> printer;
     std::optional<port::PrivateCupsd> cupsd;
     if (c.queue) {

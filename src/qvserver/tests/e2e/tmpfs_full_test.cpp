@@ -31,7 +31,7 @@ class TmpfsFull : public ServerFixture {
     ServerFixture::SetUp();
     if (::geteuid() != 0) GTEST_SKIP() << "mounting a tmpfs needs root; the full-disk run is skipped";
     fs::create_directories(dir_ / "disk");
-    if (::mount("tmpfs", (dir_ / "disk").c_str(), "tmpfs", 0, "size=256k") != 0)
+    if (::mount("tmpfs", (dir_ / "disk").c_str(), "tmpfs", 0, "size=2m") != 0)
       GTEST_SKIP() << "cannot mount a tmpfs here (" << std::strerror(errno) << "); the full-disk run is skipped";
     mounted_ = true;
     for (const char* d : {"forms", "tmp"}) fs::create_directories(dir_ / d);
@@ -88,7 +88,6 @@ class TmpfsFull : public ServerFixture {
 };
 
 TEST_F(TmpfsFull, PrintAgentOutputAndPreparationFiles) {
-  std::ofstream(dir_ / "inv.dat") << SampleInvoiceData(200);
   struct Case {
     const char* name;
     InvoicePrinter printer;
@@ -99,10 +98,14 @@ TEST_F(TmpfsFull, PrintAgentOutputAndPreparationFiles) {
     // The response file on the tmpfs, the output (which the failure does not take back)
     // in out/. It is less than a page: only the run without room fails.
     bool rspOnDisk = false;
+    // Item lines: a PDF's preparation text goes to its file only past a megabyte (some
+    // thousand pages of this invoice); a smaller one is held in memory.
+    int items = 200;
   } cases[] = {
       {.name = "PCL output file", .printer = InvoicePrinter::kPcl, .tmpOnDisk = false, .named = "disk/out.prn"},
       {.name = "PDF file", .printer = InvoicePrinter::kPdf, .tmpOnDisk = false, .named = "disk/out.prn"},
-      {.name = "PDF preparation file", .printer = InvoicePrinter::kPdf, .tmpOnDisk = true, .named = "disk/QV"},
+      {.name = "PDF preparation file", .printer = InvoicePrinter::kPdf, .tmpOnDisk = true, .named = "disk/QV",
+       .items = 12000},
       {.name = "print queue spool file", .printer = InvoicePrinter::kPcl, .tmpOnDisk = true, .named = "disk/QVQ",
        .queue = true},
       {.name = "unique output file", .printer = InvoicePrinter::kPcl, .tmpOnDisk = false, .named = "disk/",
@@ -116,6 +119,7 @@ TEST_F(TmpfsFull, PrintAgentOutputAndPreparationFiles) {
   ASSERT_TRUE(cupsd.AddRawQueue("rawq", printer.port())) << cupsd.error() << cupsd.ErrorLog();
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
+    std::ofstream(dir_ / "inv.dat", std::ios::trunc) << SampleInvoiceData(c.items);
     ASSERT_TRUE(WriteMdfFile((dir_ / "forms" / "invoice.mdf").string(), SampleInvoiceForm(c.printer)));
     tmpDir_ = (c.tmpOnDisk ? dir_ / "disk" : dir_ / "tmp").string();
     const fs::path outDir = c.rspOnDisk ? dir_ / "out" : c.tmpOnDisk ? dir_ / "tmp" : dir_ / "disk";

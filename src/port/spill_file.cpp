@@ -1,0 +1,98 @@
+#include "port/spill_file.h"
+
+#include <algorithm>
+#include <cerrno>
+#include <cstdio>
+#include <utility>
+
+#include "port/paths.h"
+
+namespace port {
+
+SpillFile::SpillFile(std::string_view dir, std::string_view prefix, std::size_t limit)
+    : dir_(dir), prefix_(prefix), limit_(limit) {}
+
+SpillFile& SpillFile::operator=(SpillFile&& o) noexcept {
+  if (this == &o) return *this;
+  dir_ = std::move(o.dir_);
+  prefix_ = std::move(o.prefix_);
+  limit_ = o.limit_;
+  size_ = o.size_;
+  held_ = std::move(o.held_);
+  error_ = o.error_;
+  file_.reset();
+  if (o.file_) file_.emplace(std::move(*o.file_));
+  o.file_.reset();
+  return *this;
+}
+
+std::string SpillFile::Name() const {
+  if (file_) return file_->path();
+  std::string base = dir_.empty() ? TempDirectory() : MapPath(dir_);
+  if (!base.empty() && base.back() != '/') base += '/';
+  return base + prefix_ + "XXXXXX";
+}
+
+bool SpillFile::Write(std::string_view bytes) {
+  if (error_ != 0) {
+    errno = error_;
+    return false;
+  }
+  if (!file_ && held_.size() + bytes.size() <= limit_) {
+    // Grown by doubling, but never past the limit: a job just under it holds no more than
+    // it wrote.
+    if (held_.capacity() < held_.size() + bytes.size())
+      held_.reserve(std::min(limit_, std::max(held_.size() + bytes.size(), 2 * held_.capacity())));
+    held_.append(bytes);
+    size_ += bytes.size();
+    return true;
+  }
+  if (!file_) {
+    std::optional<TempFile> made = TempFile::Create(dir_, prefix_);
+    if (!made) {
+      error_ = errno;
+      return false;
+    }
+    file_.emplace(std::move(*made));
+    // What was held goes first; the memory it took is given back.
+    if (!Flush()) return false;
+    std::string().swap(held_);
+  }
+  size_ += bytes.size();
+  if (held_.size() + bytes.size() > kSpillBuffer && !Flush()) return false;
+  if (bytes.size() >= kSpillBuffer) {
+    if (!file_->Write(bytes)) {
+      error_ = errno;
+      return false;
+    }
+    return true;
+  }
+  held_.append(bytes);
+  return true;
+}
+
+bool SpillFile::Flush() {
+  if (error_ != 0) {
+    errno = error_;
+    return false;
+  }
+  if (!file_ || held_.empty()) return true;
+  if (!file_->Write(held_)) {
+    error_ = errno;
+    return false;
+  }
+  held_.clear();
+  return true;
+}
+
+File SpillFile::OpenForReading() {
+  if (error_ != 0) {
+    errno = error_;
+    return File();
+  }
+  if (!file_) return File(::fmemopen(held_.data(), held_.size(), "rb"));
+  if (!Flush()) return File();
+  return File::Open(file_->path(), "rb");
+}
+
+}  // namespace port
