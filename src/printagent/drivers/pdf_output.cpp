@@ -43,7 +43,7 @@ bool PDFWriter::PutByteDrain(uint8_t b) {
 }
 
 bool PDFWriter::Write(std::string_view text) {
-  std::vector<uint8_t>& buffer = compressing_ ? zIn_ : outBuf_;
+  PassBytes& buffer = compressing_ ? zIn_ : outBuf_;
   std::size_t& fill = compressing_ ? zFill_ : outFill_;
   while (!text.empty()) {
     if (failed_) return false;

@@ -16,9 +16,11 @@
 #include <zlib.h>
 
 #include <cstdint>
+#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "port/atomic_file.h"
@@ -97,6 +99,29 @@ struct FieldnameDef {
   uint8_t sort = 'X';   // on a set header: the set's number
 };
 
+// The pass's buffers: a resize leaves their bytes as they come. Each is written before it
+// is read, and a one-page job then touches only the few pages it fills of the four buffers
+// (each a fresh page of the process costs a fault, and another when the process ends).
+template <typename T>
+struct LeftAsTheyComeAllocator : std::allocator<T> {
+  template <typename U>
+  struct rebind {
+    using other = LeftAsTheyComeAllocator<U>;
+  };
+  LeftAsTheyComeAllocator() = default;
+  template <typename U>
+  explicit LeftAsTheyComeAllocator(const LeftAsTheyComeAllocator<U>&) noexcept {}
+  template <typename U>
+  void construct(U* p) noexcept {
+    ::new (static_cast<void*>(p)) U;
+  }
+  template <typename U, typename... Args>
+  void construct(U* p, Args&&... args) {
+    ::new (static_cast<void*>(p)) U(std::forward<Args>(args)...);
+  }
+};
+using PassBytes = std::vector<uint8_t, LeftAsTheyComeAllocator<uint8_t>>;
+
 class PDFWriter {
  public:
   explicit PDFWriter(const PDFPassSettings& settings);
@@ -139,7 +164,7 @@ class PDFWriter {
 
   // --- Output (pdf_output.cpp) -----------------------------------------------------------
   bool PutByte(uint8_t b) {
-    std::vector<uint8_t>& buffer = compressing_ ? zIn_ : outBuf_;
+    PassBytes& buffer = compressing_ ? zIn_ : outBuf_;
     std::size_t& fill = compressing_ ? zFill_ : outFill_;
     if (failed_ || fill >= buffer.size()) return PutByteDrain(b);
     buffer[fill++] = b;
@@ -222,7 +247,7 @@ class PDFWriter {
   // Input: the preparation file and, while a FORM record is handled, its form resource
   // file, each read a buffer at a time.
   struct InputBuffer {
-    std::vector<uint8_t> bytes;
+    PassBytes bytes;
     std::size_t pos = 0;
     std::size_t len = 0;
   };
@@ -241,9 +266,9 @@ class PDFWriter {
   // Output: the file buffer, and the content of an open stream waiting for the
   // compressor. position_ counts the bytes already in the file.
   std::optional<port::AtomicFile> out_;
-  std::vector<uint8_t> outBuf_;
+  PassBytes outBuf_;
   std::size_t outFill_ = 0;
-  std::vector<uint8_t> zIn_;
+  PassBytes zIn_;
   std::size_t zFill_ = 0;
   int64_t position_ = 0;
   bool compressing_ = false;
