@@ -4,6 +4,8 @@
 #include <signal.h>
 #include <sys/stat.h>
 
+#include <cstdlib>
+#include <optional>
 #include <random>
 #include <set>
 
@@ -67,7 +69,15 @@ class ReaderRoad : public ::testing::Test {
     for (const std::string& c : dir_.Common("qvemsrvr")) argv.push_back(c);
     argv.insert(argv.end(), extra.begin(), extra.end());
     int error = 0;
+    // Its temporary files in the test's directory: a reader killed in the middle of a
+    // message leaves the one it was writing.
+    fs::create_directories(dir_ / "tmp");
+    const char* before = std::getenv("TMPDIR");
+    const std::optional<std::string> saved = before ? std::optional<std::string>(before) : std::nullopt;
+    ::setenv("TMPDIR", (dir_ / "tmp").c_str(), 1);
     reader_ = port::Process::Spawn(argv, error);
+    if (saved) ::setenv("TMPDIR", saved->c_str(), 1);
+    else ::unsetenv("TMPDIR");
     ASSERT_TRUE(reader_) << error;
   }
   void Stop() {
