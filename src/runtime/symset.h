@@ -98,9 +98,9 @@ SymSetOptions SymSetGetOptions();
 // Passes a message to the callback when one is set and the level option allows it.
 void SymSetReport(int code, const char* text1, const char* text2);
 
-// Names the key file. A name with a directory part is taken as it stands; a bare name is
-// looked for in the current directory, then in the install's share/ directory (both
-// without regard to case). Reports code 100 "VORLKEYS: VorlKeys.INI file is (...)." when
+// Names the key file. A name with a directory part is looked for there (without regard to
+// case); a bare name is looked for in the current directory under that exact name, then in
+// the install's share/ directory (without regard to case). Reports code 100 "VORLKEYS: VorlKeys.INI file is (...)." when
 // the file opens, else code 10 with the name.
 void SymSetSetKeysFile(std::string_view name);
 // When no key file is named yet, lets the program name its configured one (the hook set

@@ -47,15 +47,17 @@ void CopyCut(char (&dst)[N], std::string_view src) {
 
 bool HasDirectory(std::string_view name) { return name.find_first_of("/\\:") != std::string_view::npos; }
 
-// A bare name is looked for in the current directory, then among the install's shipped
-// data (port::ShareDirectories); a name with a directory is taken as it stands. Case is ignored when the exact name
-// is not there.
+// A name with a directory is looked for there, its case ignored when the exact name is not
+// there. A bare name is looked for in the current directory under that exact name, then
+// among the install's shipped data (port::ShareDirectories), case ignored. The current
+// directory is not listed to match a name's case: a job server's tasks run in its
+// collector, which holds every file waiting, and each job would read all their names.
 std::string ResolveKeysFile(std::string_view name) {
   std::string mapped = port::MapPath(name);
-  if (auto found = port::FindIgnoringCase(mapped)) return *found;
-  if (!HasDirectory(name))
-    for (const std::string& dir : port::ShareDirectories())
-      if (auto found = port::FindIgnoringCase(dir + "/" + mapped)) return *found;
+  if (HasDirectory(name)) return port::FindIgnoringCase(mapped).value_or(mapped);
+  if (port::FileExists(mapped)) return mapped;
+  for (const std::string& dir : port::ShareDirectories())
+    if (auto found = port::FindIgnoringCase(dir + "/" + mapped)) return *found;
   return mapped;
 }
 
@@ -168,7 +170,8 @@ void SymSetSetKeysFile(std::string_view name) {
   // User-defined sets are kept once read (their records may be in use); when none were
   // found, the next miss reads the newly named file.
   if (st.userSets.empty()) st.userSetsLoaded = false;
-  if (!st.keyFile.empty() && port::ReadWholeFile(st.keyFile)) {
+  // Whether it opens; the INI reader reads it when a key is first looked up.
+  if (!st.keyFile.empty() && port::File::Open(st.keyFile, "rb")) {
     char text[512];
     std::snprintf(text, sizeof text, "VORLKEYS: VorlKeys.INI file is (%s).", st.keyFile.c_str());
     SymSetReport(kSymSetMsgInfo, text, nullptr);

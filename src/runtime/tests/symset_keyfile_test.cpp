@@ -75,10 +75,15 @@ TEST_F(SymSetKeyFileTest, FindsTheKeyFile) {
           << "case " << i;
     }
   }
-  // A file in the working directory comes before the install's.
+  // A file in the working directory comes before the install's when it has the exact name;
+  // the directory is not listed for another case of it (a job server's collector, where its
+  // tasks run, holds every file waiting).
   Write("VorlKeys.ini", "[Preferences]\n");
   Init("vorlkeys.ini");
-  EXPECT_EQ(std::string(SymSetGetKeysFile()), "VorlKeys.ini");
+  EXPECT_EQ(std::string(SymSetGetKeysFile()), bare);
+  Write("vorlkeys.ini", "[Preferences]\n");
+  Init("vorlkeys.ini");
+  EXPECT_EQ(std::string(SymSetGetKeysFile()), "vorlkeys.ini");
 }
 
 TEST_F(SymSetKeyFileTest, UserDefinedSets) {
