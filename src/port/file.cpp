@@ -1,6 +1,7 @@
 #include "port/file.h"
 
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -45,14 +46,32 @@ bool File::Close() {
   return ok;
 }
 
+// A regular file is read straight into a string of its size; what comes past that size (a
+// file that grew meanwhile, or one whose size says nothing, as /proc's) comes in pieces. No
+// stdio buffer and no large buffer on the stack: every program reads its INI file this way
+// at its start, where each fresh page of memory costs a fault.
 std::optional<std::string> ReadWholeFile(std::string_view path) {
-  File f = File::Open(path, "r");
-  if (!f) return std::nullopt;
+  const int fd = ::open(MapPath(path).c_str(), O_RDONLY | O_CLOEXEC);
+  if (fd < 0) return std::nullopt;
+  struct Closer {
+    int fd;
+    ~Closer() { ::close(fd); }
+  } closer{fd};
   std::string text;
-  char buf[65536];
-  size_t n;
-  while ((n = std::fread(buf, 1, sizeof buf, f.get())) > 0) text.append(buf, n);
-  if (std::ferror(f.get())) return std::nullopt;
+  struct stat st {};
+  if (::fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && st.st_size > 0) text.resize(static_cast<std::size_t>(st.st_size));
+  std::size_t got = 0;
+  char piece[4096];
+  for (;;) {
+    const bool into = got < text.size();
+    const ssize_t n = ::read(fd, into ? text.data() + got : piece, into ? text.size() - got : sizeof piece);
+    if (n < 0 && errno == EINTR) continue;
+    if (n < 0) return std::nullopt;
+    if (n == 0) break;
+    if (!into) text.append(piece, static_cast<std::size_t>(n));
+    got += static_cast<std::size_t>(n);
+  }
+  text.resize(got);
   return text;
 }
 

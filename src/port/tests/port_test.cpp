@@ -164,6 +164,23 @@ TEST_F(PortTest, AKilledAtomicWriterLeavesNothing) {
   EXPECT_EQ(std::distance(fs::directory_iterator(dir_), fs::directory_iterator()), 1);
 }
 
+// The whole file, whatever its size says: empty, around the sizes read at a time, a file
+// whose size is 0 though it has text (/proc), and nothing for a directory or a missing file.
+TEST_F(PortTest, ReadWholeFileReadsEveryByte) {
+  for (std::size_t size : {0u, 1u, 4095u, 4096u, 4097u, 65537u, 1000000u}) {
+    std::string text(size, '\0');
+    for (std::size_t k = 0; k < size; ++k) text[k] = static_cast<char>(k * 31 + k / 7);
+    const fs::path path = dir_ / ("f" + std::to_string(size));
+    std::ofstream(path, std::ios::binary) << text;
+    EXPECT_EQ(port::ReadWholeFile(path.string()), text) << size;
+  }
+  const std::optional<std::string> status = port::ReadWholeFile("/proc/self/status");
+  ASSERT_TRUE(status);
+  EXPECT_NE(status->find("Pid:"), std::string::npos);
+  EXPECT_FALSE(port::ReadWholeFile(dir_.string()));
+  EXPECT_FALSE(port::ReadWholeFile((dir_ / "missing").string()));
+}
+
 TEST_F(PortTest, TempFileIsRemovedUnlessKept) {
   std::string dropped, kept;
   {
