@@ -74,6 +74,12 @@ std::optional<AtomicFile> AtomicFile::Open(std::string_view path, unsigned mode)
   return AtomicFile(std::move(target), std::move(*tmp));
 }
 
+std::optional<AtomicFile> AtomicFile::OpenNew(std::string_view path, unsigned mode) {
+  std::optional<AtomicFile> f = Open(path, mode);
+  if (f) f->newName_ = true;
+  return f;
+}
+
 bool AtomicFile::Write(std::string_view data) {
   if (!failed_ && !tmp_.Write(data)) Fail(errno);
   return !failed_;
@@ -105,8 +111,13 @@ bool AtomicFile::Commit(bool durable) {
     Fail(errno);
     return false;
   }
-  // An unnamed file gets its temporary name only now, for the rename that puts it in place.
-  if (!tmp_.Link() || ::rename(tmp_.path().c_str(), target_.c_str()) != 0) {
+  if (newName_) {
+    if (!tmp_.LinkAs(target_)) {
+      Fail(errno);
+      return false;
+    }
+  } else if (!tmp_.Link() || ::rename(tmp_.path().c_str(), target_.c_str()) != 0) {
+    // An unnamed file gets its temporary name only now, for the rename that puts it in place.
     Fail(errno);
     return false;
   }

@@ -4,7 +4,8 @@
 // fails or is destroyed uncommitted leaves no trace. Where the file system can make one,
 // the temporary file has no name until the commit links it as ".<name>.XXXXXX" just for
 // the rename, so that even a writer that is killed leaves nothing; elsewhere it is made
-// under that name from the start.
+// under that name from the start. A file for a name no file holds yet (OpenNew) is linked
+// at that name directly.
 #pragma once
 
 #include <cstdint>
@@ -29,6 +30,10 @@ class AtomicFile {
   // link stays and its target gets the new text, and the new file keeps the old one's
   // permission bits and group (a file that does not exist yet is made as Open makes it).
   static std::optional<AtomicFile> OpenReplacing(std::string_view path);
+  // For a name that no file holds yet (a unique name chosen for the file): the commit links
+  // the file at the name, without a rename, and fails (EEXIST) when a file took the name
+  // meanwhile, which it never replaces.
+  static std::optional<AtomicFile> OpenNew(std::string_view path, unsigned mode = 0666);
   // The file the text will land in (the link's target for OpenReplacing).
   const std::string& target() const { return target_; }
 
@@ -47,6 +52,7 @@ class AtomicFile {
   void Fail(int error);
   std::string target_;
   TempFile tmp_;
+  bool newName_ = false;  // OpenNew: linked at the name, never renamed over a file
   bool failed_ = false;
   int error_ = 0;
 };

@@ -59,6 +59,20 @@ bool TempFile::Link() {
   return false;
 }
 
+bool TempFile::LinkAs(const std::string& target) {
+  if (!pattern_.empty()) {
+    const std::string self = "/proc/self/fd/" + std::to_string(fd_);
+    if (::linkat(AT_FDCWD, self.c_str(), AT_FDCWD, target.c_str(), AT_SYMLINK_FOLLOW) != 0) return false;
+    pattern_.clear();
+  } else {
+    if (::link(path_.c_str(), target.c_str()) != 0) return false;
+    // The temporary name is free now; the file stays under the new one.
+    ::unlink(path_.c_str());
+  }
+  path_ = target;
+  return true;
+}
+
 TempFile::TempFile(TempFile&& o) noexcept
     : fd_(o.fd_), path_(std::move(o.path_)), pattern_(std::move(o.pattern_)), keep_(o.keep_) {
   o.fd_ = -1;

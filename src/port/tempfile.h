@@ -37,6 +37,10 @@ class TempFile {
   // An unnamed file (CreateUnnamed) gets its name, one nobody else holds, which path() then
   // gives; a named file already has one. False (errno set) when it cannot be linked.
   bool Link();
+  // Gives the file the name target, which no file may hold: a file that holds it is never
+  // replaced (false, errno EEXIST). A named file loses its temporary name. path() then
+  // gives target. False (errno set) when it cannot be linked.
+  bool LinkAs(const std::string& target);
   bool named() const { return pattern_.empty(); }
 
  private:

@@ -1,12 +1,16 @@
 #include "runtime/fileutil.h"
 
+#include <sys/stat.h>
+
 #include <cctype>
+#include <cerrno>
 #include <chrono>
 #include <cstring>
 
 #include "port/atomic_file.h"
 #include "port/clock.h"
 #include "port/file.h"
+#include "port/paths.h"
 #include "port/tempfile.h"
 #include "runtime/pathutil.h"
 
@@ -26,7 +30,11 @@ std::optional<std::string> FileGetTempName(std::string_view dir, const char* pre
   return FileGetTempNameExt(dir, prefix, {});
 }
 
-std::optional<std::string> FileMakeUniqueName(std::string_view dir, const char* prefix, const char* ext) {
+namespace {
+
+// The first of the 26 candidate names (letters a..z) that take tries, or nothing.
+template <typename Take>
+std::optional<std::string> FirstUniqueName(std::string_view dir, const char* prefix, const char* ext, Take take) {
   std::string pre = (prefix && std::strlen(prefix) >= 2) ? std::string(prefix, 2) : std::string("qv");
   auto now = port::Now().time_since_epoch();
   auto secs = std::chrono::duration_cast<std::chrono::seconds>(now).count();
@@ -38,10 +46,31 @@ std::optional<std::string> FileMakeUniqueName(std::string_view dir, const char* 
     std::string path = name;
     PathAddExtension(path, ext ? ext : "");
     PathPrependDir(path, dir);
-    // Made exclusively, so that no other process can take the same name meanwhile.
-    if (port::File f = port::File::Open(path, "wx"); f) return path;
+    if (take(path)) return path;
   }
   return std::nullopt;
+}
+
+}  // namespace
+
+std::optional<std::string> FileMakeUniqueName(std::string_view dir, const char* prefix, const char* ext) {
+  // Made exclusively, so that no other process can take the same name meanwhile.
+  return FirstUniqueName(dir, prefix, ext, [](const std::string& path) { return bool(port::File::Open(path, "wx")); });
+}
+
+std::optional<std::string> FileChooseUniqueName(std::string_view dir, const char* prefix, const char* ext) {
+  // A directory that is not there has no free name (errno says why), as for the made names.
+  struct stat in {};
+  if (!dir.empty() && ::stat(port::MapPath(dir).c_str(), &in) != 0) return std::nullopt;
+  if (!dir.empty() && !S_ISDIR(in.st_mode)) {
+    errno = ENOTDIR;
+    return std::nullopt;
+  }
+  // A name taken by a link too, even one that leads nowhere.
+  return FirstUniqueName(dir, prefix, ext, [](const std::string& path) {
+    struct stat st {};
+    return ::lstat(port::MapPath(path).c_str(), &st) != 0 && errno == ENOENT;
+  });
 }
 
 bool IsXMLFile(std::FILE* file) {

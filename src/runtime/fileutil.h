@@ -19,6 +19,12 @@ std::optional<std::string> FileGetTempNameExt(std::string_view dir, const char* 
 // A name made from the prefix (2 characters, "qv" by default), the process id, the time and
 // a letter a..z, created empty so that nobody else takes it; nothing when all 26 exist.
 std::optional<std::string> FileMakeUniqueName(std::string_view dir, const char* prefix, const char* ext);
+// The same name, not created: the first candidate that no file holds now. Its writer claims
+// it when the file is complete, linking the file there without replacing one
+// (port::AtomicFile::OpenNew), so that no empty file stands under the name meanwhile and
+// none is made and removed again. The process id in the name keeps other print agents off
+// it while this one lives.
+std::optional<std::string> FileChooseUniqueName(std::string_view dir, const char* prefix, const char* ext);
 
 // Reads the first bytes of an open file: true when they begin with "<?xml" (any case), after
 // a UTF-8 or UTF-16 byte-order mark if there is one. The file is left after the mark.

@@ -100,6 +100,37 @@ TEST_F(PortTest, FindIgnoringCase) {
   EXPECT_FALSE(port::FindIgnoringCase((dir_ / "other.mdf").string()));
 }
 
+// A file for a name no file holds: nothing stands under the name until the commit links the
+// whole file there; a file that took the name meanwhile stays as it is and the commit fails.
+TEST_F(PortTest, AtomicFileForANewNameNeverReplacesOne) {
+  const fs::path target = dir_ / "new.pdf";
+  {
+    auto f = port::AtomicFile::OpenNew(target.string());
+    ASSERT_TRUE(f);
+    ASSERT_TRUE(f->Write("whole"));
+    EXPECT_FALSE(fs::exists(target));
+    EXPECT_TRUE(fs::is_empty(dir_));
+    ASSERT_TRUE(f->Commit());
+  }
+  EXPECT_EQ(port::ReadWholeFile(target.string()), "whole");
+  {
+    auto f = port::AtomicFile::OpenNew(target.string());
+    ASSERT_TRUE(f);
+    ASSERT_TRUE(f->Write("second"));
+    EXPECT_FALSE(f->Commit());
+    EXPECT_EQ(f->error(), EEXIST);
+  }
+  EXPECT_EQ(port::ReadWholeFile(target.string()), "whole");
+  {
+    auto f = port::AtomicFile::OpenNew((dir_ / "dropped.pdf").string());
+    ASSERT_TRUE(f);
+    ASSERT_TRUE(f->Write("never"));
+  }
+  std::vector<std::string> left;
+  for (const auto& e : fs::directory_iterator(dir_)) left.push_back(e.path().filename().string());
+  EXPECT_EQ(left, std::vector<std::string>{"new.pdf"});
+}
+
 TEST_F(PortTest, AtomicFileReplacesWholeOrNotAtAll) {
   fs::path target = dir_ / "out.rsp";
   std::ofstream(target) << "old";

@@ -190,8 +190,6 @@ int FinishPDFOutput() {
     result = ::PDFSecondPass();
     if (result == -99) MsgReport(-265);
   }
-  // A PDF that was not made leaves no empty file under the unique name made for it.
-  if ((result != 0 || OutputDestinationAbandoned()) && !d.pdfUniqueFile.empty()) port::RemoveFile(d.pdfUniqueFile);
   d.pdfUniqueFile.clear();
   d.pdfPrep.reset();
   pdf::SetPDFPreparationFile("");

@@ -31,7 +31,7 @@ struct DriverState {
   drivers::PdfFormResources pdfForms;  // the open form's resources and the job's files
   // The PDF preparation text of the job, from the output's close to the PDF pass.
   std::optional<port::SpillFile> pdfPrep;
-  std::string pdfUniqueFile;  // the unique name made for the job's PDF, if any
+  std::string pdfUniqueFile;  // the unique name chosen for the job's PDF, which no file holds yet
 
   // The character printer's last row.
   int32_t charPrinterLastY = 0;

@@ -55,7 +55,9 @@ struct Port {
   // file; read back when the job ends. The file is never renamed over a name nor cut:
   // either would make the file system write out a file that is removed a moment later.
   std::optional<port::SpillFile> prep;
-  std::string uniqueFile;  // a unique name made for this job, removed when abandoned
+  // A unique name chosen for this job's file: no file holds it until the commit links the
+  // finished file there (never over another file), so a job that fails leaves none.
+  std::string uniqueFile;
   port::DevicePort device;
   int timeoutMs = 0;  // device write time-out constant; 0 none
   // Left uninitialised: a job smaller than a send touches only the pages it fills.
@@ -278,7 +280,9 @@ int PortOpenFile(const std::string& name) {
     return 1;
   }
   p.file.reset();
-  if (std::optional<port::AtomicFile> f = port::AtomicFile::Open(path)) p.file.emplace(std::move(*f));
+  const bool fresh = !p.uniqueFile.empty() && port::MapPath(p.uniqueFile) == path;
+  if (std::optional<port::AtomicFile> f = fresh ? port::AtomicFile::OpenNew(path) : port::AtomicFile::Open(path))
+    p.file.emplace(std::move(*f));
   if (!p.file) {
     Ch().openError = std::strerror(errno);
     return 0;
@@ -447,10 +451,6 @@ int PortClose() {
         NoteCommittedOutputFile(p.file->target());
       }
       p.file.reset();  // an uncommitted file leaves no trace
-      // Nor does the name made for it, when the file did not take its place.
-      if (result == 0 || !keep) {
-        if (!p.uniqueFile.empty()) port::RemoveFile(p.uniqueFile);
-      }
       break;
     case SinkKind::kPreparation:
       // Kept for the PDF pass, whose job end drops it; a dropped one goes at once. The
@@ -543,7 +543,7 @@ int OpenOutputDestination(OutputHandle& handle) {
     const std::string ext = dot != std::string::npos ? outloc.substr(dot + 1)
                             : (j.deviceFlags & kFlagFaxMode) != 0 ? "fx" : "tmp";
     const std::string prefix = j.active.TempPrefix.size() >= 2 ? j.active.TempPrefix : "qv";
-    std::optional<std::string> unique = FileMakeUniqueName(dir, prefix.c_str(), ext.c_str());
+    std::optional<std::string> unique = FileChooseUniqueName(dir, prefix.c_str(), ext.c_str());
     if (!unique) {
       MsgReportStr2(-275, (dir + "/" + prefix + "*." + ext).c_str(), std::strerror(errno));
       return 0;
@@ -558,8 +558,7 @@ int OpenOutputDestination(OutputHandle& handle) {
   if (j.OutputLanguage == kLangPDF) {
     // The job's output is the preparation text; the PDF pass writes the PDF at its end.
     Drivers().pdfPrep.reset();
-    // The unique name stays empty until the pass puts the PDF in its place; a job that
-    // makes no PDF removes it (FinishPDFOutput).
+    // No file holds the unique name until the pass links the PDF there.
     Drivers().pdfUniqueFile = c.port.uniqueFile;
     if (!c.port.uniqueFile.empty()) j.OutputFileName = c.port.uniqueFile;
     else if (!name.empty()) j.OutputFileName = name;
@@ -574,7 +573,6 @@ int OpenOutputDestination(OutputHandle& handle) {
     const std::string unique = c.port.uniqueFile;
     handle = PortOpen(name) ? kOutputViaPort : kOutputClosed;
     if (handle == kOutputClosed) {
-      if (!unique.empty()) port::RemoveFile(unique);
       // A queue's spool file that could not be made has been named with its reason.
       if (c.fileStatus == 0) {
         if (c.openError.empty())

@@ -3,8 +3,9 @@
 // OpenOutputDestination chooses the destination from the output location (outloc):
 //   "cmd args,p"      a command started with an argument vector (no shell); the output is
 //                     its standard input. Only from the INI file or the command line.
-//   "dir,u[.ext]"     a new file with a unique name in dir (made with O_CREAT|O_EXCL);
-//                     outloc becomes that name.
+//   "dir,u[.ext]"     a new file with a unique name in dir, which no file holds: the
+//                     finished file is linked there, never over another file (the
+//                     job fails instead); outloc becomes that name.
 //   "name/Q"          the CUPS print queue name; a missing queue is an error.
 //   "LPTn" "COMn" "PRN" "EPT" (one trailing ':' dropped)
 //                     a device file named in the INI's [Ports] section; COM ports take the

@@ -122,7 +122,9 @@ bool PDFWriter::DATOpen() {
   }
   // A device or FIFO cannot take a file renamed over it, nor a patch at an offset.
   const bool special = port::IsSpecialFile(port::MapPath(settings_.pdfFileName));
-  auto out = special ? std::optional<port::AtomicFile>() : port::AtomicFile::Open(settings_.pdfFileName);
+  auto out = special                 ? std::optional<port::AtomicFile>()
+             : settings_.pdfFileIsNew ? port::AtomicFile::OpenNew(settings_.pdfFileName)
+                                      : port::AtomicFile::Open(settings_.pdfFileName);
   if (!out) {
     MsgReportStr2(503, settings_.pdfFileName.c_str(), special ? "a device cannot take a PDF" : std::strerror(errno));
     return false;
@@ -361,6 +363,7 @@ int PDFSecondPass() {
     s.prepFileName = PreparationFileName();
   }
   s.pdfFileName = job.OutputFileName.value_or("");
+  s.pdfFileIsNew = !s.pdfFileName.empty() && s.pdfFileName == ::Drivers().pdfUniqueFile;
   s.bookmarkFile = job.active.zPdfBMK.value_or("");
   s.bookmarkSet = job.active.zPdfBMS.value_or("");
   s.inlineMacros = job.active.InlineMacros > 0;

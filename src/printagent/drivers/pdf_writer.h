@@ -19,6 +19,7 @@ struct PDFPassSettings {
   std::string prepFileName;       // the PDF preparation file, or what the messages call prepText
   port::SpillFile* prepText = nullptr;  // the job's own preparation text, read in place of the file
   std::string pdfFileName;        // the PDF to write (through a temporary file and rename)
+  bool pdfFileIsNew = false;      // pdfFileName is a unique name no file holds: linked, not renamed over
   std::string bookmarkFile;       // switch ABMK; empty: no outlines
   std::string bookmarkSet;        // switch ABMS; empty: the definitions before the first set
   bool inlineMacros = false;      // [PDFPrep] InlineMacros, switch APDFM

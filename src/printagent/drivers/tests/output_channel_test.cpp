@@ -117,11 +117,23 @@ TEST_F(OutputChannel, UniqueFilesInADirectory) {
     EXPECT_EQ(Read(name), "abc") << "case " << i;
   }
   EXPECT_EQ(Files(Path("spool")).size(), 3u);
-  // An abandoned unique file is removed again: its name was made for this job alone.
+  // No file holds the name until the close links the output there, and an abandoned one
+  // never gets it.
   ASSERT_EQ(OpenTo(Path("spool") + ",u.prn"), 1);
+  EXPECT_EQ(Files(Path("spool")).size(), 3u);
   drivers::AbandonOutputDestination();
   drivers::CloseOutputDestination();
   EXPECT_EQ(Files(Path("spool")).size(), 3u);
+  // A file that took the name meanwhile is never replaced: the close fails, naming it.
+  ASSERT_EQ(OpenTo(Path("spool") + ",u.prn"), 1);
+  const std::string taken = Job().active.outloc.value_or("");
+  std::ofstream(taken) << "theirs";
+  ASSERT_EQ(drivers::WriteOutput("abc", 3), 0);
+  EXPECT_EQ(drivers::CloseOutputDestination(), -8);
+  EXPECT_EQ(Read(taken), "theirs");
+  EXPECT_NE(LogText().find("[275]The output file " + taken + " cannot be written: File exists"), std::string::npos)
+      << LogText();
+  EXPECT_EQ(Files(Path("spool")).size(), 4u);
   // A directory that does not exist: message -275 with the location and the reason.
   EXPECT_EQ(OpenTo(Path("nodir") + ",u"), 0);
   EXPECT_TRUE(Reported(-275));
