@@ -1,6 +1,7 @@
 #include "port/process.h"
 
 #include <errno.h>
+#include <fcntl.h>
 #include <poll.h>
 #include <signal.h>
 #include <spawn.h>
@@ -241,8 +242,23 @@ bool Process::Wait(int timeoutMs) {
 
 std::optional<unsigned long long> ProcessStartTime(int pid) {
   if (pid <= 0) return std::nullopt;
-  std::ifstream in("/proc/" + std::to_string(pid) + "/stat");
-  std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  // The line is made whole at the open and is far shorter than the buffer (52 numbers and
+  // a name of at most 64 bytes): one read that comes back short has all of it.
+  const std::string path = "/proc/" + std::to_string(pid) + "/stat";
+  const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+  if (fd < 0) return std::nullopt;
+  std::string text(4096, '\0');
+  std::size_t got = 0;
+  for (;;) {
+    const std::size_t want = text.size() - got;
+    const ssize_t n = ::read(fd, text.data() + got, want);
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) break;
+    got += static_cast<std::size_t>(n);
+    if (static_cast<std::size_t>(n) < want || got == text.size()) break;
+  }
+  ::close(fd);
+  text.resize(got);
   // "pid (name) state ppid ... starttime": the name may hold anything but ends at the last
   // ')'; the start time is the 22nd field, the 20th after the name.
   const std::size_t close = text.rfind(')');

@@ -227,11 +227,17 @@ bool ApplyWatchChanges(LoopState& st) {
     return true;
   }
   bool appeared = false;
-  for (const port::DirChange& c : changes) {
+  for (std::size_t i = 0; i < changes.size(); ++i) {
+    const port::DirChange& c = changes[i];
     DirListing* listing = c.watch == st.collectorWatch ? &st.collector
                           : c.watch == st.controlWatch ? &st.control
                                                        : nullptr;
     if (!listing) continue;
+    // A name that changed again right away (made, then written and closed) is looked at
+    // once: a second look now would find what the first one found.
+    if (const port::DirChange* next = i + 1 < changes.size() ? &changes[i + 1] : nullptr;
+        !c.gone && next && !next->gone && next->watch == c.watch && next->name == c.name)
+      continue;
     if (c.gone) {
       listing->Remove(c.name);
     } else {
