@@ -171,12 +171,12 @@ fs::path ResolvedBelow(const fs::path& resolvedDir, const std::vector<std::strin
   for (std::size_t i = 0; i < names.size(); ++i) {
     fs::path next = at / names[i];
     char target[1];
-    const bool plain = ::readlink(next.c_str(), target, sizeof target) < 0 && errno == EINVAL;
-    if (plain) {
+    const int error = ::readlink(next.c_str(), target, sizeof target) < 0 ? errno : 0;  // 0: a link
+    if (error == EINVAL) {
       at = std::move(next);
       continue;
     }
-    const bool missing = errno == ENOENT;
+    const bool missing = error == ENOENT;
     at = std::move(next);
     for (std::size_t j = i + 1; j < names.size(); ++j) at /= names[j];
     return missing ? at : ResolvedPath(at);

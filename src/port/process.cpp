@@ -11,13 +11,14 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <charconv>
 #include <chrono>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
 #include <mutex>
-#include <sstream>
+#include <string_view>
 #include <thread>
 
 #include "port/paths.h"
@@ -263,13 +264,24 @@ std::optional<unsigned long long> ProcessStartTime(int pid) {
   // ')'; the start time is the 22nd field, the 20th after the name.
   const std::size_t close = text.rfind(')');
   if (close == std::string::npos) return std::nullopt;
-  std::istringstream fields(text.substr(close + 1));
-  std::string state;
-  if (!(fields >> state) || state == "Z" || state == "X") return std::nullopt;
-  std::string skip;
-  for (int i = 0; i < 18; ++i) fields >> skip;
+  // The fields are split at blanks where they stand, without a stream (this is asked for
+  // every task the job server starts).
+  std::string_view rest = std::string_view(text).substr(close + 1);
+  auto nextField = [&rest] {
+    const std::size_t from = rest.find_first_not_of(" \t\n");
+    if (from == std::string_view::npos) return std::string_view();
+    rest.remove_prefix(from);
+    const std::string_view field = rest.substr(0, rest.find_first_of(" \t\n"));
+    rest.remove_prefix(field.size());
+    return field;
+  };
+  const std::string_view state = nextField();
+  if (state.empty() || state == "Z" || state == "X") return std::nullopt;
+  for (int i = 0; i < 18; ++i) nextField();
+  const std::string_view field = nextField();
   unsigned long long start = 0;
-  if (!(fields >> start)) return std::nullopt;
+  const auto [end, ec] = std::from_chars(field.data(), field.data() + field.size(), start);
+  if (field.empty() || ec != std::errc() || end == field.data()) return std::nullopt;
   return start;
 }
 

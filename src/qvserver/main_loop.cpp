@@ -48,6 +48,8 @@
 #include <chrono>
 #include <cstring>
 #include <filesystem>
+#include <set>
+#include <string_view>
 #include <system_error>
 #include <thread>
 
@@ -227,17 +229,16 @@ bool ApplyWatchChanges(LoopState& st) {
     return true;
   }
   bool appeared = false;
-  for (std::size_t i = 0; i < changes.size(); ++i) {
+  // Only the last change of a name counts: a look at it now (or its removal) leaves the
+  // listing as every earlier one would have ended, so a name made, written and closed is
+  // looked at once. Names are independent of one another: the changes go from the last.
+  std::set<std::pair<int, std::string_view>> later;
+  for (std::size_t i = changes.size(); i-- > 0;) {
     const port::DirChange& c = changes[i];
     DirListing* listing = c.watch == st.collectorWatch ? &st.collector
                           : c.watch == st.controlWatch ? &st.control
                                                        : nullptr;
-    if (!listing) continue;
-    // A name that changed again right away (made, then written and closed) is looked at
-    // once: a second look now would find what the first one found.
-    if (const port::DirChange* next = i + 1 < changes.size() ? &changes[i + 1] : nullptr;
-        !c.gone && next && !next->gone && next->watch == c.watch && next->name == c.name)
-      continue;
+    if (!listing || !later.emplace(c.watch, c.name).second) continue;
     if (c.gone) {
       listing->Remove(c.name);
     } else {
