@@ -1,6 +1,7 @@
 #include "port/dir_watch.h"
 
 #include <errno.h>
+#include <limits.h>
 #include <sys/inotify.h>
 #include <unistd.h>
 
@@ -75,6 +76,9 @@ unsigned DirWatch::Drain() {
                                      (ev.mask & (IN_DELETE | IN_MOVED_FROM)) != 0});
       }
     }
+    // The system hands over every pending event that fits: with room left for the largest
+    // one, none was pending, and one more read would only say so.
+    if (static_cast<std::size_t>(n) + sizeof(inotify_event) + NAME_MAX + 1 <= sizeof buffer) break;
   }
   return seen;
 }

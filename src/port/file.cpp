@@ -5,6 +5,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <chrono>
 #include <filesystem>
 #include <system_error>
 
@@ -78,6 +79,17 @@ std::optional<std::string> ReadWholeFile(std::string_view path) {
 bool FileExists(std::string_view path) {
   std::error_code ec;
   return fs::exists(MapPath(path), ec);
+}
+
+std::optional<FileStamp> RegularFileStamp(const std::string& path) {
+  using namespace std::chrono;
+  struct stat st {};
+  if (::stat(path.c_str(), &st) != 0 || !S_ISREG(st.st_mode)) return std::nullopt;
+  // The standard library refuses a time whose nanoseconds since 1970 overflow (EOVERFLOW).
+  if (static_cast<double>(st.st_mtim.tv_sec) >= static_cast<double>(nanoseconds::max().count()) / 1e9)
+    return std::nullopt;
+  const sys_time<nanoseconds> written{seconds(st.st_mtim.tv_sec) + nanoseconds(st.st_mtim.tv_nsec)};
+  return FileStamp{.size = static_cast<std::uintmax_t>(st.st_size), .time = file_clock::from_sys(written)};
 }
 
 bool RemoveFile(std::string_view path) {

@@ -2,7 +2,9 @@
 // from settings work, plus the few whole-file operations the runtime needs.
 #pragma once
 
+#include <cstdint>
 #include <cstdio>
+#include <filesystem>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -37,6 +39,16 @@ class File {
 std::optional<std::string> ReadWholeFile(std::string_view path);
 
 bool FileExists(std::string_view path);
+
+// The size and last-write time of a regular file (links followed), as
+// std::filesystem::file_size and last_write_time give them, from one stat instead of one
+// each; nothing when it is missing, no regular file, or its time is out of their range.
+// The path is taken as it is, not mapped.
+struct FileStamp {
+  std::uintmax_t size = 0;
+  std::filesystem::file_time_type time;
+};
+std::optional<FileStamp> RegularFileStamp(const std::string& path);
 bool RemoveFile(std::string_view path);
 // Makes the directory's entries (names made, renamed and removed in it) reach the disk:
 // 0, or the errno value of the open or sync that failed. "" is the current directory.

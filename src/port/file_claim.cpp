@@ -10,19 +10,40 @@
 
 namespace port {
 
-WriterState FileWriterState(const std::string& path) {
-  int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
-  if (fd < 0) return WriterState::kUnknown;
-  WriterState state = WriterState::kUnknown;
-  if (::fcntl(fd, F_SETLEASE, F_RDLCK) == 0) {
-    state = WriterState::kNone;
-    ::fcntl(fd, F_SETLEASE, F_UNLCK);
+WriterProbe::WriterProbe(const std::string& path) {
+  fd_ = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
+  if (fd_ < 0) return;
+  if (::fcntl(fd_, F_SETLEASE, F_RDLCK) == 0) {
+    state_ = WriterState::kNone;
+    ::fcntl(fd_, F_SETLEASE, F_UNLCK);
   } else if (errno == EAGAIN) {
-    state = WriterState::kWriting;
+    state_ = WriterState::kWriting;
   }
-  ::close(fd);
-  return state;
 }
+
+WriterProbe::~WriterProbe() {
+  if (fd_ >= 0) ::close(fd_);
+}
+
+std::optional<std::string> WriterProbe::Head(std::size_t max) const {
+  if (fd_ < 0) {
+    errno = EBADF;
+    return std::nullopt;
+  }
+  std::string bytes(max, '\0');
+  std::size_t got = 0;
+  while (got < max) {
+    const ssize_t n = ::pread(fd_, bytes.data() + got, max - got, static_cast<off_t>(got));
+    if (n < 0 && errno == EINTR) continue;
+    if (n < 0) return std::nullopt;
+    if (n == 0) break;
+    got += static_cast<std::size_t>(n);
+  }
+  bytes.resize(got);
+  return bytes;
+}
+
+WriterState FileWriterState(const std::string& path) { return WriterProbe(path).state(); }
 
 long FileAgeSeconds(const std::string& path) {
   struct stat st;

@@ -2,6 +2,8 @@
 // putting a finished file under a name without replacing one that exists.
 #pragma once
 
+#include <cstddef>
+#include <optional>
 #include <string>
 
 namespace port {
@@ -13,6 +15,28 @@ enum class WriterState { kNone, kWriting, kUnknown };
 // the file's owner, a file system without them) the answer is kUnknown and the caller
 // falls back on the file's age.
 WriterState FileWriterState(const std::string& path);
+
+// FileWriterState for a caller that reads the file's first bytes next: they are read
+// through the descriptor that asked about the writer, one open instead of two. The
+// descriptor is closed with the probe.
+class WriterProbe {
+ public:
+  explicit WriterProbe(const std::string& path);
+  WriterProbe(const WriterProbe&) = delete;
+  WriterProbe& operator=(const WriterProbe&) = delete;
+  ~WriterProbe();
+
+  WriterState state() const { return state_; }
+  // False when the file could not be opened (its state is kUnknown then).
+  bool opened() const { return fd_ >= 0; }
+  // Up to max bytes from the file's start; nothing, with errno set, when it is not open or
+  // the read failed.
+  std::optional<std::string> Head(std::size_t max) const;
+
+ private:
+  int fd_ = -1;
+  WriterState state_ = WriterState::kUnknown;
+};
 // Seconds since the file was last written, or -1 when it cannot be told.
 long FileAgeSeconds(const std::string& path);
 

@@ -38,6 +38,11 @@ int OpenFifo(const std::string& path, int& error) {
 
 std::optional<NamedEvent> NamedEvent::Create(const std::string& path, int& error) {
   error = 0;
+  // Mostly the event is there from an earlier run of the same task: opened at once, with
+  // no look at its directory and no mkfifo that fails.
+  if (int fd = OpenFifo(path, error); fd >= 0) return NamedEvent(fd);
+  if (error != ENOENT) return std::nullopt;
+  error = 0;
   std::filesystem::path p(path);
   if (p.has_parent_path()) {
     std::error_code ec;

@@ -3,6 +3,7 @@
 #include "port/install_layout.h"
 
 #include <dirent.h>
+#include <errno.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -129,18 +130,79 @@ fs::path ResolvedPath(const fs::path& path) {
   return p;
 }
 
-bool IsInsideResolvedDir(const fs::path& path, const fs::path& resolvedDir) {
-  if (resolvedDir.empty()) return false;
-  const fs::path p = ResolvedPath(path);
-  if (p.empty()) return false;
+namespace {
+
+// Whether p (resolved) is resolvedDir or lies below it.
+bool ResolvedInside(const fs::path& p, const fs::path& resolvedDir) {
+  if (resolvedDir.empty() || p.empty()) return false;
   auto [dEnd, pIt] = std::mismatch(resolvedDir.begin(), resolvedDir.end(), p.begin(), p.end());
   // A trailing separator of the directory shows up as an empty last element.
   return dEnd == resolvedDir.end() || (std::next(dEnd) == resolvedDir.end() && dEnd->empty());
 }
 
-bool IsInsideDir(const fs::path& path, const fs::path& dir) {
-  return IsInsideResolvedDir(path, ResolvedPath(dir));
+// The names of path below dir when path is dir's text, a separator and plain names (none
+// empty, "." or ".."); false for any other path.
+bool NamesBelow(std::string_view path, std::string_view dir, std::vector<std::string_view>& names) {
+  while (dir.size() > 1 && dir.back() == '/') dir.remove_suffix(1);
+  if (dir.empty() || path.size() <= dir.size() || path.substr(0, dir.size()) != dir) return false;
+  std::string_view rest = path.substr(dir.size());
+  if (dir != "/") {
+    if (rest.front() != '/') return false;
+    rest.remove_prefix(1);
+  }
+  names.clear();
+  for (;;) {
+    const std::size_t slash = rest.find('/');
+    const std::string_view name = rest.substr(0, slash);
+    if (name.empty() || name == "." || name == "..") return false;
+    names.push_back(name);
+    if (slash == std::string_view::npos) return true;
+    rest.remove_prefix(slash + 1);
+  }
 }
+
+// ResolvedPath of the plain names below a directory that resolves to resolvedDir, without
+// resolving that directory again: one readlink a name tells a name that is no link (EINVAL)
+// from a missing one (ENOENT: it and the names after it follow as written, as they do for
+// ResolvedPath); a link, or a name the system will not tell about, is resolved from there
+// the general way.
+fs::path ResolvedBelow(const fs::path& resolvedDir, const std::vector<std::string_view>& names) {
+  fs::path at = resolvedDir;
+  for (std::size_t i = 0; i < names.size(); ++i) {
+    fs::path next = at / names[i];
+    char target[1];
+    const int error = ::readlink(next.c_str(), target, sizeof target) < 0 ? errno : 0;  // 0: a link
+    if (error == EINVAL) {
+      at = std::move(next);
+      continue;
+    }
+    const bool missing = error == ENOENT;
+    at = std::move(next);
+    for (std::size_t j = i + 1; j < names.size(); ++j) at /= names[j];
+    return missing ? at : ResolvedPath(at);
+  }
+  return at;
+}
+
+}  // namespace
+
+bool IsInsideResolvedDir(const fs::path& path, const fs::path& resolvedDir) {
+  if (resolvedDir.empty()) return false;
+  return ResolvedInside(ResolvedPath(path), resolvedDir);
+}
+
+bool AllInsideDir(const std::vector<std::string>& paths, const fs::path& dir) {
+  const fs::path resolvedDir = ResolvedPath(dir);
+  if (resolvedDir.empty()) return false;
+  std::vector<std::string_view> names;
+  for (const std::string& p : paths) {
+    const fs::path resolved = NamesBelow(p, dir.native(), names) ? ResolvedBelow(resolvedDir, names) : ResolvedPath(p);
+    if (!ResolvedInside(resolved, resolvedDir)) return false;
+  }
+  return true;
+}
+
+bool IsInsideDir(const fs::path& path, const fs::path& dir) { return AllInsideDir({path.native()}, dir); }
 
 bool IsInsideAny(const fs::path& path, const std::vector<std::string>& dirs) {
   for (const auto& d : dirs)

@@ -64,6 +64,10 @@ std::filesystem::path ResolvedPath(const std::filesystem::path& path);
 // IsInsideDir for a directory already resolved by ResolvedPath (a caller that checks many
 // names against one directory resolves it once); `path` is resolved at every call.
 bool IsInsideResolvedDir(const std::filesystem::path& path, const std::filesystem::path& resolvedDir);
+// IsInsideDir for each of paths, dir resolved once for them all; a path that is dir and
+// plain names below it costs one readlink a name (the path's names up to the first that
+// is missing), not a resolution of dir's part again.
+bool AllInsideDir(const std::vector<std::string>& paths, const std::filesystem::path& dir);
 bool IsInsideAny(const std::filesystem::path& path, const std::vector<std::string>& dirs);
 
 // The file as named, or when that does not exist, the one entry of its directory whose name

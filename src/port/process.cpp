@@ -1,6 +1,7 @@
 #include "port/process.h"
 
 #include <errno.h>
+#include <fcntl.h>
 #include <poll.h>
 #include <signal.h>
 #include <spawn.h>
@@ -10,13 +11,14 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <charconv>
 #include <chrono>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
 #include <mutex>
-#include <sstream>
+#include <string_view>
 #include <thread>
 
 #include "port/paths.h"
@@ -241,19 +243,45 @@ bool Process::Wait(int timeoutMs) {
 
 std::optional<unsigned long long> ProcessStartTime(int pid) {
   if (pid <= 0) return std::nullopt;
-  std::ifstream in("/proc/" + std::to_string(pid) + "/stat");
-  std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  // The line is made whole at the open and is far shorter than the buffer (52 numbers and
+  // a name of at most 64 bytes): one read that comes back short has all of it.
+  const std::string path = "/proc/" + std::to_string(pid) + "/stat";
+  const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+  if (fd < 0) return std::nullopt;
+  std::string text(4096, '\0');
+  std::size_t got = 0;
+  for (;;) {
+    const std::size_t want = text.size() - got;
+    const ssize_t n = ::read(fd, text.data() + got, want);
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) break;
+    got += static_cast<std::size_t>(n);
+    if (static_cast<std::size_t>(n) < want || got == text.size()) break;
+  }
+  ::close(fd);
+  text.resize(got);
   // "pid (name) state ppid ... starttime": the name may hold anything but ends at the last
   // ')'; the start time is the 22nd field, the 20th after the name.
   const std::size_t close = text.rfind(')');
   if (close == std::string::npos) return std::nullopt;
-  std::istringstream fields(text.substr(close + 1));
-  std::string state;
-  if (!(fields >> state) || state == "Z" || state == "X") return std::nullopt;
-  std::string skip;
-  for (int i = 0; i < 18; ++i) fields >> skip;
+  // The fields are split at blanks where they stand, without a stream (this is asked for
+  // every task the job server starts).
+  std::string_view rest = std::string_view(text).substr(close + 1);
+  auto nextField = [&rest] {
+    const std::size_t from = rest.find_first_not_of(" \t\n");
+    if (from == std::string_view::npos) return std::string_view();
+    rest.remove_prefix(from);
+    const std::string_view field = rest.substr(0, rest.find_first_of(" \t\n"));
+    rest.remove_prefix(field.size());
+    return field;
+  };
+  const std::string_view state = nextField();
+  if (state.empty() || state == "Z" || state == "X") return std::nullopt;
+  for (int i = 0; i < 18; ++i) nextField();
+  const std::string_view field = nextField();
   unsigned long long start = 0;
-  if (!(fields >> start)) return std::nullopt;
+  const auto [end, ec] = std::from_chars(field.data(), field.data() + field.size(), start);
+  if (field.empty() || ec != std::errc() || end == field.data()) return std::nullopt;
   return start;
 }
 

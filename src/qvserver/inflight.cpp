@@ -57,13 +57,9 @@ std::string InFlightPath() {
 }
 
 std::string InFlightStamp(const std::string& path) {
-  namespace fs = std::filesystem;
-  std::error_code ec;
-  auto size = fs::file_size(path, ec);
-  if (ec) return {};
-  auto time = fs::last_write_time(path, ec);
-  if (ec) return {};
-  return std::to_string(size) + " " + std::to_string(time.time_since_epoch().count());
+  const std::optional<port::FileStamp> stamp = port::RegularFileStamp(path);
+  if (!stamp) return {};
+  return std::to_string(stamp->size) + " " + std::to_string(stamp->time.time_since_epoch().count());
 }
 
 namespace {

@@ -4,12 +4,15 @@
 #include <algorithm>
 #include <cctype>
 #include <cstring>
+#include <optional>
+#include <string>
 #include <vector>
 
 #include "jobdb/token.h"
 #include "jobdb/wildcard.h"
 #include "port/file.h"
 #include "port/file_claim.h"
+#include "port/paths.h"
 #include "qvserver/server.h"
 #include "qvserver/server_state.h"
 #include "runtime/profile.h"
@@ -91,12 +94,36 @@ void SetJobDefaults() {
   }
 }
 
+// The first kMaxCard bytes of the data file: through the probe's descriptor when that is
+// the file an open by the name would find (MapPath leaves the name alone), else opened anew.
+// Nothing when it cannot be opened or read, said in the log.
+std::optional<std::string> ReadCardBytes(const std::string& path, const port::WriterProbe& probe) {
+  if (probe.opened() && port::MapPath(path) == path) {
+    std::optional<std::string> head = probe.Head(kMaxCard);
+    if (!head) Info("Read of job control line failed. Error: " + std::to_string(errno));
+    return head;
+  }
+  port::File f = port::File::Open(path, "r");
+  if (!f) {
+    Info("Unable to open data file " + path + ".  Error: " + std::to_string(errno));
+    return std::nullopt;
+  }
+  char buffer[kMaxCard];
+  std::size_t n = std::fread(buffer, 1, sizeof buffer, f.get());
+  if (n == 0 && std::ferror(f.get())) {
+    Info("Read of job control line failed. Error: " + std::to_string(errno));
+    return std::nullopt;
+  }
+  return std::string(buffer, n);
+}
+
 }  // namespace
 
 bool ReadJobCardLine(const std::string& path) {
   // The producer may still be writing: such a file is passed over and taken when it is
   // closed (the directory watch reports the close).
-  port::WriterState writer = port::FileWriterState(path);
+  const port::WriterProbe probe(path);
+  port::WriterState writer = probe.state();
   const long age = writer == port::WriterState::kUnknown ? port::FileAgeSeconds(path) : kQuietSeconds;
   if (writer == port::WriterState::kWriting || age < kQuietSeconds) {
     ServerState& s = Server();
@@ -111,22 +138,13 @@ bool ReadJobCardLine(const std::string& path) {
     Info("Unable to open data file " + path + ".  Error: 32");
     return false;
   }
-  port::File f = port::File::Open(path, "r");
-  if (!f) {
-    Info("Unable to open data file " + path + ".  Error: " + std::to_string(errno));
-    return false;
-  }
-  char buffer[kMaxCard];
-  std::size_t n = std::fread(buffer, 1, sizeof buffer, f.get());
-  if (n == 0 && std::ferror(f.get())) {
-    Info("Read of job control line failed. Error: " + std::to_string(errno));
-    return false;
-  }
-  if (n == 0) {
+  const std::optional<std::string> bytes = ReadCardBytes(path, probe);
+  if (!bytes) return false;
+  if (bytes->empty()) {
     Info("File is zero length.");
     return false;
   }
-  std::string line(buffer, n);
+  std::string line(*bytes);
   if (std::size_t lf = line.find('\n'); lf != std::string::npos) line.resize(lf);
   while (!line.empty() && IsBlank(line.back())) line.pop_back();
   line.erase(std::remove(line.begin(), line.end(), '\0'), line.end());

@@ -48,6 +48,8 @@
 #include <chrono>
 #include <cstring>
 #include <filesystem>
+#include <set>
+#include <string_view>
 #include <system_error>
 #include <thread>
 
@@ -227,11 +229,16 @@ bool ApplyWatchChanges(LoopState& st) {
     return true;
   }
   bool appeared = false;
-  for (const port::DirChange& c : changes) {
+  // Only the last change of a name counts: a look at it now (or its removal) leaves the
+  // listing as every earlier one would have ended, so a name made, written and closed is
+  // looked at once. Names are independent of one another: the changes go from the last.
+  std::set<std::pair<int, std::string_view>> later;
+  for (std::size_t i = changes.size(); i-- > 0;) {
+    const port::DirChange& c = changes[i];
     DirListing* listing = c.watch == st.collectorWatch ? &st.collector
                           : c.watch == st.controlWatch ? &st.control
                                                        : nullptr;
-    if (!listing) continue;
+    if (!listing || !later.emplace(c.watch, c.name).second) continue;
     if (c.gone) {
       listing->Remove(c.name);
     } else {

@@ -20,6 +20,8 @@
 #include <string_view>
 #include <vector>
 
+#include "port/file.h"
+
 void RspSetFileName(std::string_view name);
 const std::string& RspGetFileName();
 void RspSetFormat(std::string_view value);
@@ -43,6 +45,9 @@ void RspSetDurable(bool durable);
 void RspSetOutcomeKept(bool kept);
 
 void RspReaderOpen(std::string_view name);
+// RspReaderOpen for a file the caller has opened by that name already: read on from where
+// it stands, with no second open.
+void RspReaderOpenFile(std::string_view name, port::File file);
 // 0 with name/value set, or with hasField false when there are no more fields; -602 when
 // the file cannot be opened.
 int RspReadField(std::string& name, std::string& value, bool& hasField);

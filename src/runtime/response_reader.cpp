@@ -41,6 +41,12 @@ bool ReadRawLine(std::FILE* f, std::string& line) {
   return !line.empty();
 }
 
+// The directory of the file the reader opened first, where its includes may come from.
+std::string DirectoryOf(const std::string& name) {
+  std::filesystem::path p(port::MapPath(name));
+  return p.has_parent_path() ? p.parent_path().string() : std::string(".");
+}
+
 }  // namespace
 
 int RspReadLine(std::string& line) {
@@ -55,8 +61,7 @@ int RspReadLine(std::string& line) {
     }
     port::File f = port::File::Open(name, "r");
     if (!f) return -602;
-    std::filesystem::path p(port::MapPath(name));
-    r.dirs = {p.has_parent_path() ? p.parent_path().string() : std::string(".")};
+    r.dirs = {DirectoryOf(name)};
     r.stack.push_back(std::move(f));
   }
   while (!r.stack.empty()) {
@@ -85,6 +90,14 @@ int RspReadLine(std::string& line) {
 void RspReaderOpen(std::string_view name) {
   RspReaderClose();
   g_reader.name = std::string(name.substr(0, 511));
+}
+
+void RspReaderOpenFile(std::string_view name, port::File file) {
+  RspReaderOpen(name);
+  Reader& r = g_reader;
+  r.opened = true;
+  r.dirs = {DirectoryOf(r.name)};
+  if (file) r.stack.push_back(std::move(file));
 }
 
 void RspReaderClose() {

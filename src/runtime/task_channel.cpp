@@ -79,8 +79,9 @@ bool TaskChannelNames(std::string_view serverName, std::string_view taskName, st
   const std::string server(serverName), task(taskName);
   pipePath = port::MapPath("\\\\.\\pipe\\Vorlane\\" + server + ".DIR\\" + task);
   eventPath = port::RuntimeDir() + "/Vorlane." + server + "." + task;
-  const std::string root = port::RuntimeDir();
-  return port::IsInsideDir(pipePath, root) && port::IsInsideDir(eventPath, root);
+  // Both stay in the runtime directory with links resolved: a link planted on the way (the
+  // server's directory, the socket, the event) must not lead the runner elsewhere.
+  return port::AllInsideDir({pipePath, eventPath}, port::RuntimeDir());
 }
 
 int TaskCreateProcess(std::string_view commandLine, int index) {

@@ -40,8 +40,15 @@ std::vector<std::pair<std::string, std::string>> g_returnFields;
 const std::vector<std::pair<std::string, std::string>>& TaskReturnFields() { return g_returnFields; }
 void TaskClearReturnFields() { g_returnFields.clear(); }
 
-bool TaskReadFieldResponse(int& status, std::string& message) {
-  RspReaderOpen(kTaskResponseFile);
+namespace {
+
+// The field format from the response file f, open at its start (a null f: the file is
+// opened by its name).
+bool ReadFieldResponse(port::File f, int& status, std::string& message) {
+  if (f)
+    RspReaderOpenFile(kTaskResponseFile, std::move(f));
+  else
+    RspReaderOpen(kTaskResponseFile);
   bool gotStatus = false;
   std::string name, value;
   bool hasField = false;
@@ -62,8 +69,8 @@ bool TaskReadFieldResponse(int& status, std::string& message) {
   return gotStatus;
 }
 
-bool TaskReadBasicResponse(int& status, std::string& message) {
-  port::File f = port::File::Open(kTaskResponseFile, "r");
+// The basic format from the response file f, open at its start.
+bool ReadBasicResponse(const port::File& f, int& status, std::string& message) {
   if (!f) return false;
   std::FILE* in = f.get();
   // The number: sign and digits after white space, as a "%d" conversion takes it, but
@@ -96,10 +103,20 @@ bool TaskReadBasicResponse(int& status, std::string& message) {
   return true;
 }
 
+}  // namespace
+
+bool TaskReadFieldResponse(int& status, std::string& message) { return ReadFieldResponse(port::File(), status, message); }
+
+bool TaskReadBasicResponse(int& status, std::string& message) {
+  return ReadBasicResponse(port::File::Open(kTaskResponseFile, "r"), status, message);
+}
+
 bool TaskReadResponse(int& status, std::string& message) {
   port::File f = port::File::Open(kTaskResponseFile, "r");
   if (!f) return false;
-  const bool fields = std::fgetc(f.get()) == '^';
-  f.Close();
-  return fields ? TaskReadFieldResponse(status, message) : TaskReadBasicResponse(status, message);
+  // The first byte tells the format; put back, the file is read on from its start by the
+  // reader of that format, opened once.
+  const int first = std::fgetc(f.get());
+  if (first != EOF) std::ungetc(first, f.get());
+  return first == '^' ? ReadFieldResponse(std::move(f), status, message) : ReadBasicResponse(f, status, message);
 }

@@ -105,6 +105,13 @@ TEST_F(NamedEventTest, RefusedNames) {
   std::filesystem::create_symlink(Path("real"), Path("link"));
   EXPECT_FALSE(port::NamedEvent::Open(Path("link"), error));
   EXPECT_EQ(error, ELOOP);
+  EXPECT_FALSE(port::NamedEvent::Create(Path("link"), error));
+  EXPECT_EQ(error, ELOOP);
+  // Nor is a FIFO made where a planted link that leads nowhere yet points.
+  std::filesystem::create_symlink(Path("planted"), Path("dangling"));
+  EXPECT_FALSE(port::NamedEvent::Create(Path("dangling"), error));
+  EXPECT_EQ(error, ELOOP);
+  EXPECT_FALSE(std::filesystem::exists(Path("planted")));
 }
 
 TEST_F(NamedEventTest, TimedWait) {

@@ -60,6 +60,7 @@ TEST_F(PortTest, InsideDir) {
   fs::create_symlink("/etc", dir_ / "jobs/escape");
   fs::create_symlink("/etc/passwd", dir_ / "jobs/out.dat");
   fs::create_symlink("jobs", dir_ / "linked");
+  fs::create_symlink("sub", dir_ / "jobs/inner");
   std::ofstream(dir_ / "jobs/sub/real.dat") << "x";
   struct Case {
     fs::path path;
@@ -75,13 +76,24 @@ TEST_F(PortTest, InsideDir) {
       {dir_ / "jobs/escape/passwd", false},  // a link out of the directory
       {dir_ / "jobs/out.dat", false},        // a file that is a link out
       {dir_ / "jobs/new/not/yet.dat", true},
+      {dir_ / "jobs/escape/not/yet.dat", false},  // a link out, then names not made yet
+      {dir_ / "jobs/inner/not/yet.dat", true},    // a link that stays inside, then the same
+      {dir_ / "jobs/sub/real.dat/x", true},       // below a file: nothing there, nothing out
   };
   const fs::path resolved = port::ResolvedPath(dir_ / "linked");
   EXPECT_EQ(resolved, fs::canonical(dir_ / "jobs"));
   for (std::size_t i = 0; i < std::size(cases); ++i) {
     EXPECT_EQ(port::IsInsideDir(cases[i].path, dir_ / "jobs"), cases[i].inside) << i;
     EXPECT_EQ(port::IsInsideResolvedDir(cases[i].path, resolved), cases[i].inside) << i;
+    // Beside a name that is inside, and with the directory named with a trailing separator.
+    EXPECT_EQ(port::AllInsideDir({(dir_ / "jobs/a.dat").string(), cases[i].path.string()}, dir_ / "jobs"),
+              cases[i].inside)
+        << i;
+    EXPECT_EQ(port::AllInsideDir({cases[i].path.string()}, (dir_ / "jobs").string() + "/"), cases[i].inside) << i;
   }
+  EXPECT_FALSE(port::AllInsideDir({(dir_ / "jobs/escape/x").string(), (dir_ / "jobs/a.dat").string()}, dir_ / "jobs"));
+  // A directory not made yet holds the names below it, as IsInsideDir has it.
+  EXPECT_TRUE(port::AllInsideDir({(dir_ / "gone/x").string()}, dir_ / "gone"));
   EXPECT_TRUE(port::IsInsideDir(dir_ / "jobs/a", (dir_ / "jobs").string() + "/"));
   EXPECT_FALSE(port::IsInsideResolvedDir(dir_ / "jobs/a", ""));
   // The name is resolved at every call: a link moved out after one check is refused at the next.
@@ -248,6 +260,36 @@ TEST_F(PortTest, MoveAndRemove) {
   EXPECT_TRUE(port::FileExists((dir_ / "b").string()));
   EXPECT_TRUE(port::RemoveFile((dir_ / "b").string()));
   EXPECT_FALSE(port::RemoveFile((dir_ / "b").string()));
+}
+
+// A record of the job server holds a file's stamp, compared by a later server: the one
+// stat must give exactly what the two standard library calls give.
+TEST_F(PortTest, RegularFileStampAsTheStandardLibraryHasIt) {
+  std::ofstream(dir_ / "data.dat") << "twelve bytes";
+  const timespec times[2] = {{.tv_sec = 0, .tv_nsec = UTIME_OMIT}, {.tv_sec = 1700000000, .tv_nsec = 123456789}};
+  ASSERT_EQ(utimensat(AT_FDCWD, (dir_ / "data.dat").c_str(), times, 0), 0);
+  fs::create_symlink("data.dat", dir_ / "link.dat");
+  fs::create_directory(dir_ / "sub");
+  ASSERT_EQ(mkfifo((dir_ / "fifo").c_str(), 0600), 0);
+  struct Case {
+    const char* name;
+    bool stamped;
+  } cases[] = {
+      {.name = "data.dat", .stamped = true},
+      {.name = "link.dat", .stamped = true},  // the file the link names
+      {.name = "sub", .stamped = false},
+      {.name = "fifo", .stamped = false},
+      {.name = "missing", .stamped = false},
+  };
+  for (std::size_t i = 0; i < std::size(cases); ++i) {
+    const std::string path = (dir_ / cases[i].name).string();
+    const std::optional<port::FileStamp> stamp = port::RegularFileStamp(path);
+    ASSERT_EQ(stamp.has_value(), cases[i].stamped) << i;
+    if (!stamp) continue;
+    EXPECT_EQ(stamp->size, fs::file_size(path)) << i;
+    EXPECT_EQ(stamp->time, fs::last_write_time(path)) << i;
+    EXPECT_EQ(stamp->size, 12u) << i;
+  }
 }
 
 // Kept files: the log appended to and the status file rewritten in place, checked by

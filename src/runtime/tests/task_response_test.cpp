@@ -46,7 +46,23 @@ TEST_F(TaskResponseTest, FieldFormat) {
       EXPECT_EQ(status, cases[i].status) << "case " << i;
     }
     EXPECT_EQ(message, cases[i].message) << "case " << i;
+    // The runner's reader tells the format by the first byte and reads on from there.
+    status = 1234;
+    message = "?";
+    EXPECT_EQ(TaskReadResponse(status, message), cases[i].hasStatus) << "case " << i;
+    if (cases[i].hasStatus) {
+      EXPECT_EQ(status, cases[i].status) << "case " << i;
+    }
+    EXPECT_EQ(message, cases[i].message) << "case " << i;
   }
+  // An include from the response file's own directory, read through the runner's reader.
+  Write("included.rsp", "^field status\n-4\n^field message\nfrom the include\n");
+  Write(kTaskResponseFile, "^file included.rsp\n");
+  int status = 0;
+  std::string message;
+  EXPECT_TRUE(TaskReadResponse(status, message));
+  EXPECT_EQ(status, -4);
+  EXPECT_EQ(message, "from the include");
 }
 
 TEST_F(TaskResponseTest, FieldFormatAsTheWriterWritesIt) {
@@ -108,6 +124,13 @@ TEST_F(TaskResponseTest, BasicFormat) {
     int status = 1234;
     std::string message = "?";
     EXPECT_EQ(TaskReadBasicResponse(status, message), cases[i].hasStatus) << "case " << i;
+    if (cases[i].hasStatus) {
+      EXPECT_EQ(status, cases[i].status) << "case " << i;
+    }
+    EXPECT_EQ(message, cases[i].message) << "case " << i;
+    status = 1234;
+    message = "?";
+    EXPECT_EQ(TaskReadResponse(status, message), cases[i].hasStatus) << "case " << i;
     if (cases[i].hasStatus) {
       EXPECT_EQ(status, cases[i].status) << "case " << i;
     }
