@@ -150,8 +150,11 @@ std::size_t SymSetCharCount(std::string_view text, SymSetId set);
 bool SymSetIsSpaceChar(SymSetId set, std::string_view text);
 // The length of the space character that starts text, 0 when it is none.
 std::size_t SymSetSpaceCharLen(SymSetId set, std::string_view text);
-// Tab, line feed, vertical tab, form feed, carriage return, blank.
-bool IsSpaceChar(unsigned char byte);
+// Tab, line feed, vertical tab, form feed, carriage return, blank. Inline: field names and
+// data are trimmed with it a character at a time.
+inline bool IsSpaceChar(unsigned char byte) {
+  return byte == ' ' || byte == '\t' || byte == '\n' || byte == '\v' || byte == '\f' || byte == '\r';
+}
 // True when the first character, taken to UTF-16, lies in U+2E80-U+A4CF, U+AC00-U+D7AF,
 // U+F900-U+FAFF or U+FF65-U+FFDC.
 bool SymSetIsWideChar(std::string_view text, SymSetId set);

@@ -91,10 +91,6 @@ std::size_t SymSetCharCount(std::string_view text, SymSetId set) {
   return count;
 }
 
-bool IsSpaceChar(unsigned char byte) {
-  return byte == ' ' || byte == '\t' || byte == '\n' || byte == '\v' || byte == '\f' || byte == '\r';
-}
-
 std::size_t SymSetSpaceCharLen(SymSetId set, std::string_view text) {
   if (text.empty()) return 0;
   auto b0 = static_cast<unsigned char>(text[0]);

@@ -63,11 +63,27 @@ int PdfFontSize() {
   return GetFontPointSize(j.currentFont) * j.ydpi / 720;
 }
 
+// The font line of a PDF text object. Fields of a page mostly share one or two fonts, so
+// the line made last is kept with what it was made from (the selection itself, since a
+// form loaded later may give the same font number another one) and used again.
 void AppendPdfFontSelection(std::string& cmd) {
-  cmd += FontSelectionOf(Job().currentFont);
-  cmd += ' ';
-  AppendInt(cmd, PdfFontSize());
-  cmd += std::string_view(" Tf\r\n");
+  struct FontLine {
+    std::string selection;
+    int size = 0;
+    std::string text;
+  };
+  static FontLine last;
+  const std::string& selection = FontSelectionOf(Job().currentFont);
+  const int size = PdfFontSize();
+  if (last.text.empty() || size != last.size || selection != last.selection) {
+    last.selection = selection;
+    last.size = size;
+    last.text = selection;
+    last.text += ' ';
+    AppendInt(last.text, size);
+    last.text += std::string_view(" Tf\r\n");
+  }
+  cmd += last.text;
 }
 
 // Room for a text object's opening lines without growing the buffer again.

@@ -4,6 +4,7 @@
 #include "printagent/drivers/text_output.h"
 
 #include <algorithm>
+#include <array>
 #include <cstring>
 #include <string>
 
@@ -374,10 +375,16 @@ int ConvertToFontSet(const char* text, std::size_t length, bool fromFieldSet, st
 
 // A PDF string of the text: its delimiters and backslashes escaped.
 void AppendPdfString(std::string& cmd, std::string_view text) {
+  // One look-up a byte instead of three comparisons: every field's text passes here.
+  static constexpr std::array<bool, 256> kEscaped = [] {
+    std::array<bool, 256> t{};
+    t['('] = t[')'] = t['\\'] = true;
+    return t;
+  }();
   cmd += '(';
   for (std::size_t i = 0; i < text.size();) {
     std::size_t special = i;
-    while (special < text.size() && text[special] != '(' && text[special] != ')' && text[special] != '\\') ++special;
+    while (special < text.size() && !kEscaped[static_cast<unsigned char>(text[special])]) ++special;
     cmd.append(text, i, special - i);
     if (special == text.size()) break;
     cmd += '\\';

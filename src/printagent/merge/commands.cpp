@@ -357,8 +357,13 @@ int FindCommandWord(const std::string& line, std::size_t& arguments) {
     while (arguments < line.size() && IsBlank(line[arguments])) ++arguments;
   }
   if (word.empty() || word.size() > kMaxWord) return 0;
+  // Every record of a field-nominated job asks: the first letter passes over the other
+  // words of the same length before the whole word is compared.
+  const unsigned char first = StrLowerAscii(static_cast<unsigned char>(word[0]));
   for (const CommandWord& w : kCommandWords)
-    if (w.word.size() == word.size() && StrEqualNoCase(word, w.word)) return w.code;
+    if (w.word.size() == word.size() && StrLowerAscii(static_cast<unsigned char>(w.word[0])) == first &&
+        StrEqualNoCase(word, w.word))
+      return w.code;
   return 0;
 }
 

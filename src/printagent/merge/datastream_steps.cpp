@@ -57,7 +57,11 @@ int JobTimeByNumber(int layout, std::string& out) {
 
 }  // namespace
 
-FormStepTable DefaultFormSteps() {
+namespace {
+
+// Constant, so that the table in use is in place before any code runs and its accessor
+// needs no first-use check: the merge calls through it several times a field.
+constexpr FormStepTable MakeDefaultFormSteps() {
   FormStepTable t{};
   t.StartForm = StartForm;
   t.EnsureFormStarted = EnsureFormStarted;
@@ -98,7 +102,9 @@ FormStepTable DefaultFormSteps() {
   return t;
 }
 
-FormStepTable& FormSteps() {
-  static FormStepTable table = DefaultFormSteps();
-  return table;
-}
+}  // namespace
+
+constinit FormStepTable g_formSteps = MakeDefaultFormSteps();
+
+FormStepTable DefaultFormSteps() { return MakeDefaultFormSteps(); }
+

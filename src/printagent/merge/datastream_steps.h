@@ -78,7 +78,8 @@ struct FormStepTable {
 };
 
 // The table in use.
-FormStepTable& FormSteps();
+extern FormStepTable g_formSteps;
+inline FormStepTable& FormSteps() { return g_formSteps; }
 // The table as this build starts it.
 FormStepTable DefaultFormSteps();
 

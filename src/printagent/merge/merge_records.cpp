@@ -116,11 +116,13 @@ int DataRecord(std::string record) {
       if (int r = steps.RecordDataLine(record.c_str(), "\n"); r != 0) return r;
     return 0;
   }
-  const std::string original = record;
+  // The record as it came, kept apart only once a deferred command has taken its start
+  // (until then record is that text, and most records are never changed).
+  std::optional<std::string> original;
   // The data of a ^field that captures into a GLOBAL variable, or whose data are dropped.
   if (int taken = TakeFieldData(record); taken != 0) {
     if (taken < 0) return taken;
-    return FirstPageOfMultiPart() ? steps.RecordDataLine(original.c_str(), "\n") : 0;
+    return FirstPageOfMultiPart() ? steps.RecordDataLine(record.c_str(), "\n") : 0;
   }
   for (;;) {
     if (!steps.FormIsOpen()) {
@@ -133,6 +135,7 @@ int DataRecord(std::string record) {
     TextHolder value = record;
     const int late = steps.LateExecDataValue(value);
     if (late == 0) {
+      if (!original) original = std::move(record);
       record = value.value_or("");
       if (record.empty()) return 0;
       continue;  // the text after a deferred command is a record of its own
@@ -156,7 +159,7 @@ int DataRecord(std::string record) {
       FireEvent(2, f.name.c_str(), nullptr);
   }
   if (FirstPageOfMultiPart())
-    if (int r = steps.RecordDataLine(original.c_str(), "\n"); r != 0) return r;
+    if (int r = steps.RecordDataLine((original ? *original : record).c_str(), "\n"); r != 0) return r;
   return 0;
 }
 

@@ -67,8 +67,11 @@ void UseColour(int colour) {
   SelectColour(colour);
 }
 
+// Most fields have no runs of any kind, and their kept tables are empty from the field
+// before: then there is nothing to copy.
 void AssignRuns(std::vector<AttrRun>& into, const AttrRunList& list) {
   const std::span<const AttrRun> runs = AttrRuns(list);
+  if (runs.empty() && into.empty()) return;
   into.assign(runs.begin(), runs.end());
 }
 
@@ -340,8 +343,10 @@ int DrawPlannedTextField(const TextFieldPlan& plan, const FormField& field, int 
   AssignRuns(attributes.indent, IndentRuns());
   AssignRuns(attributes.subSuper, SubSuperRuns());
   const std::span<const int> stops = TabStopsInUseView();
-  attributes.tabStops.assign(stops.begin(), stops.end());
-  attributes.indentStops.assign(stops.begin(), stops.end());
+  if (!stops.empty() || !attributes.tabStops.empty() || !attributes.indentStops.empty()) {
+    attributes.tabStops.assign(stops.begin(), stops.end());
+    attributes.indentStops.assign(stops.begin(), stops.end());
+  }
   TextFieldRequest r;
   LayoutRequest& L = r.layout;
   L.resolution = j.ydpi;
