@@ -5,7 +5,6 @@
 #include <cstdio>
 #include <utility>
 
-#include "port/paths.h"
 
 namespace port {
 
@@ -17,7 +16,6 @@ SpillFile& SpillFile::operator=(SpillFile&& o) noexcept {
   dir_ = std::move(o.dir_);
   prefix_ = std::move(o.prefix_);
   limit_ = o.limit_;
-  size_ = o.size_;
   held_ = std::move(o.held_);
   error_ = o.error_;
   file_.reset();
@@ -27,10 +25,7 @@ SpillFile& SpillFile::operator=(SpillFile&& o) noexcept {
 }
 
 std::string SpillFile::Name() const {
-  if (file_) return file_->path();
-  std::string base = dir_.empty() ? TempDirectory() : MapPath(dir_);
-  if (!base.empty() && base.back() != '/') base += '/';
-  return base + prefix_ + "XXXXXX";
+  return file_ ? file_->path() : TempFilePattern(dir_, prefix_);
 }
 
 bool SpillFile::Write(std::string_view bytes) {
@@ -44,7 +39,6 @@ bool SpillFile::Write(std::string_view bytes) {
     if (held_.capacity() < held_.size() + bytes.size())
       held_.reserve(std::min(limit_, std::max(held_.size() + bytes.size(), 2 * held_.capacity())));
     held_.append(bytes);
-    size_ += bytes.size();
     return true;
   }
   if (!file_) {
@@ -58,7 +52,6 @@ bool SpillFile::Write(std::string_view bytes) {
     if (!Flush()) return false;
     std::string().swap(held_);
   }
-  size_ += bytes.size();
   if (held_.size() + bytes.size() > kSpillBuffer && !Flush()) return false;
   if (bytes.size() >= kSpillBuffer) {
     if (!file_->Write(bytes)) {

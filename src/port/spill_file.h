@@ -47,7 +47,6 @@ class SpillFile {
   std::string path() const { return file_ ? file_->path() : std::string(); }
   // The name the file has, or the pattern of the one it would get: for messages.
   std::string Name() const;
-  std::size_t size() const { return size_; }
   // What is held in memory: everything written, while nothing has spilled.
   std::size_t held() const { return file_ ? 0 : held_.size(); }
 
@@ -56,7 +55,6 @@ class SpillFile {
   std::string dir_;
   std::string prefix_;
   std::size_t limit_;
-  std::size_t size_ = 0;
   std::string held_;  // the bytes, or, once spilled, the ones not yet written to the file
   std::optional<TempFile> file_;
   int error_ = 0;  // the errno of the first failure, which every later write gives again

@@ -17,19 +17,34 @@ std::string TempDirectory() {
   return "/tmp";
 }
 
-std::optional<TempFile> TempFile::Create(std::string_view dir, std::string_view prefix,
-                                         std::string_view suffix) {
+namespace {
+
+// The directory a temporary file goes to, with its separator: "" is the system's.
+std::string TempBase(std::string_view dir) {
   std::string base = dir.empty() ? TempDirectory() : MapPath(dir);
   if (!base.empty() && base.back() != '/') base += '/';
-  std::string name = base + std::string(prefix) + "XXXXXX" + std::string(suffix);
+  return base;
+}
+
+// The name that reaches the file an open descriptor holds.
+std::string SelfLink(int fd) { return "/proc/self/fd/" + std::to_string(fd); }
+
+}  // namespace
+
+std::string TempFilePattern(std::string_view dir, std::string_view prefix) {
+  return TempBase(dir) + std::string(prefix) + "XXXXXX";
+}
+
+std::optional<TempFile> TempFile::Create(std::string_view dir, std::string_view prefix,
+                                         std::string_view suffix) {
+  std::string name = TempFilePattern(dir, prefix) + std::string(suffix);
   int fd = mkstemps(name.data(), static_cast<int>(suffix.size()));
   if (fd < 0) return std::nullopt;
   return TempFile(fd, std::move(name));
 }
 
 std::optional<TempFile> TempFile::CreateUnnamed(std::string_view dir, std::string_view prefix) {
-  std::string base = dir.empty() ? TempDirectory() : MapPath(dir);
-  if (!base.empty() && base.back() != '/') base += '/';
+  const std::string base = TempBase(dir);
   int fd = ::open(base.c_str(), O_TMPFILE | O_RDWR, 0600);
   if (fd < 0) return std::nullopt;
   TempFile file(fd, std::string());
@@ -42,7 +57,7 @@ bool TempFile::Link() {
   // The name is taken as mkstemp would take it: six letters or digits, tried until one is
   // free; linkat never replaces a file that holds the name.
   static constexpr char kLetters[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789";
-  const std::string self = "/proc/self/fd/" + std::to_string(fd_);
+  const std::string self = SelfLink(fd_);
   for (int tries = 0; tries < 1000; ++tries) {
     unsigned char random[6];
     if (::getrandom(random, sizeof random, 0) != static_cast<ssize_t>(sizeof random)) return false;
@@ -61,7 +76,7 @@ bool TempFile::Link() {
 
 bool TempFile::LinkAs(const std::string& target) {
   if (!pattern_.empty()) {
-    const std::string self = "/proc/self/fd/" + std::to_string(fd_);
+    const std::string self = SelfLink(fd_);
     if (::linkat(AT_FDCWD, self.c_str(), AT_FDCWD, target.c_str(), AT_SYMLINK_FOLLOW) != 0) return false;
     pattern_.clear();
   } else {

@@ -52,5 +52,8 @@ class TempFile {
 };
 
 std::string TempDirectory();
+// "<dir>/<prefix>XXXXXX", the name pattern TempFile::Create fills in: for messages about a
+// file that could not be made.
+std::string TempFilePattern(std::string_view dir, std::string_view prefix);
 
 }  // namespace port

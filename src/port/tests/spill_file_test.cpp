@@ -66,7 +66,6 @@ TEST_F(SpillFileTest, ReadsBackWhatWasWrittenHeldOrSpilled) {
       }
       EXPECT_EQ(s.spilled(), cases[i].spilled) << "case " << i;
       EXPECT_EQ(Files(), cases[i].spilled ? 1u : 0u) << "case " << i;
-      EXPECT_EQ(s.size(), written.size()) << "case " << i;
       EXPECT_EQ(ReadAll(s), written) << "case " << i;
       if (s.spilled()) {
         EXPECT_EQ(s.path().rfind((dir_ / "QVT").string(), 0), 0u) << s.path();

@@ -101,7 +101,9 @@ void ReportFileFailure(const Port& p, int error) {
   Channel& c = Ch();
   if (c.fileStatus != 0) return;
   c.fileStatus = p.preparation ? -276 : -275;
-  MsgReportStr2(c.fileStatus, p.file ? p.file->target().c_str() : p.name.c_str(), std::strerror(error));
+  // The preparation text's file, or the one it would have had when it could not be made.
+  const std::string name = p.file ? p.file->target() : p.prep ? p.prep->Name() : p.name;
+  MsgReportStr2(c.fileStatus, name.c_str(), std::strerror(error));
 }
 
 // A queue step that failed: the spool file is named with the system's reason, as the
@@ -142,11 +144,7 @@ bool Send(Port& p, const char* bytes, std::size_t n) {
       break;
     case SinkKind::kPreparation:
       ok = p.prep && p.prep->Write(std::string_view(bytes, n));
-      if (!ok) {
-        const int reason = p.prep ? errno : EBADF;
-        if (p.prep) p.name = p.prep->Name();
-        ReportFileFailure(p, reason);
-      }
+      if (!ok) ReportFileFailure(p, p.prep ? errno : EBADF);
       break;
     case SinkKind::kDevice: {
       // A per-byte allowance on top of the constant, as slow printers need.
@@ -456,9 +454,7 @@ int PortClose() {
       // Kept for the PDF pass, whose job end drops it; a dropped one goes at once. The
       // last bytes reach its file, if it has one, here, where a failure names it.
       if (keep && !p.prep->Flush()) {
-        const int reason = errno;
-        p.name = p.prep->Name();
-        ReportFileFailure(p, reason);
+        ReportFileFailure(p, errno);
         result = 0;
       } else if (keep) {
         Drivers().pdfPrep.emplace(std::move(*p.prep));

@@ -291,11 +291,7 @@ TEST_F(Document, FontDownloadReportsProgress) {
     ASSERT_EQ(drivers::DownloadFont(1), 0) << "case " << i << LogText();
     if (cases[i].lang == kLangPDF) {
       ASSERT_EQ(drivers::EndPdfFormResources(), 0);
-      port::File stored = drivers::OpenPdfFormResources(resources);
-      ASSERT_TRUE(stored) << "case " << i;
-      std::string read(data.size() + 1, '\0');
-      read.resize(std::fread(read.data(), 1, read.size(), stored.get()));
-      EXPECT_EQ(read, data) << "case " << i;
+      EXPECT_EQ(ReadStream(drivers::OpenPdfFormResources(resources)), data) << "case " << i;
       drivers::RemovePdfFormResourceFiles();
     }
     EXPECT_TRUE(j.regularFonts[1].downloaded) << "case " << i;

@@ -207,16 +207,21 @@ void DriverTest::UseIni(const std::string& text) {
   LogSetVerbosity(-1000);
 }
 
-std::string DriverTest::TakePreparationText() {
+std::optional<std::string> ReadStream(const port::File& f) {
+  if (!f) return std::nullopt;
   std::string text;
-  if (!Drivers().pdfPrep) return text;
-  port::File f = Drivers().pdfPrep->OpenForReading();
-  EXPECT_TRUE(f);
   char buffer[65536];
   std::size_t n;
-  while (f && (n = std::fread(buffer, 1, sizeof buffer, f.get())) > 0) text.append(buffer, n);
-  Drivers().pdfPrep.reset();
+  while ((n = std::fread(buffer, 1, sizeof buffer, f.get())) > 0) text.append(buffer, n);
   return text;
+}
+
+std::string DriverTest::TakePreparationText() {
+  if (!Drivers().pdfPrep) return {};
+  const std::optional<std::string> text = ReadStream(Drivers().pdfPrep->OpenForReading());
+  EXPECT_TRUE(text);
+  Drivers().pdfPrep.reset();
+  return text.value_or("");
 }
 
 bool DriverTest::Reported(int n) const {

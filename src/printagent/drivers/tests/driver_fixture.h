@@ -15,6 +15,7 @@
 #include <string>
 #include <vector>
 
+#include "port/file.h"
 #include "port/process.h"
 #include "printagent/drivers/device_driver.h"
 #include "printagent/drivers/driver_state.h"
@@ -64,6 +65,9 @@ struct ToolRun {
 // Runs a program from PATH (argv[0] a bare name) and collects its output; code -1 when
 // it cannot be started.
 ToolRun RunTool(const std::vector<std::string>& argv);
+// What a stream holds from where it stands to its end; nothing for a stream that did not
+// open.
+std::optional<std::string> ReadStream(const port::File& f);
 
 class DriverTest : public TempDirTest {
  protected:

@@ -20,15 +20,7 @@ namespace {
 using PdfFormFiles = DriverTest;
 
 // The resources a key names, read whole, or nothing when they cannot be opened.
-std::optional<std::string> ReadKey(const std::string& key) {
-  port::File f = drivers::OpenPdfFormResources(key);
-  if (!f) return std::nullopt;
-  std::string text;
-  char buffer[65536];
-  std::size_t n;
-  while ((n = std::fread(buffer, 1, sizeof buffer, f.get())) > 0) text.append(buffer, n);
-  return text;
-}
+std::optional<std::string> ReadKey(const std::string& key) { return ReadStream(drivers::OpenPdfFormResources(key)); }
 
 std::size_t Entries(const std::string& dir) {
   return static_cast<std::size_t>(
