@@ -8,8 +8,9 @@
 // and reads byte by byte only around the bytes it examines. lastByte_ is the last byte
 // taken either way (a body's line end decides whether one is added).
 #include <algorithm>
-#include <array>
+#include <bit>
 #include <cstdio>
+#include <cstring>
 
 #include "printagent/drivers/pdf_pass.h"
 #include "runtime/log.h"
@@ -18,12 +19,34 @@ namespace pdf {
 
 namespace {
 
-// The bytes Scan examines one at a time, as a table: the run loop looks at every byte.
-constexpr std::array<bool, 256> kScannedBytes = [] {
-  std::array<bool, 256> table{};
-  for (uint8_t b : {'!', '/', '(', ')'}) table[b] = true;
-  return table;
-}();
+// Sixteen bytes compared at once, lane by lane: the compiler's vector type becomes SIMD
+// instructions where the machine has them and plain code elsewhere.
+using Lanes = uint8_t __attribute__((vector_size(16)));
+
+// The first "!", "/" or "(" in [p, end), or end: where a run of content outside strings
+// stops. A matching lane is all ones, so the lowest set bit of the lanes read as two
+// numbers (lane 0 the low byte on a little-endian machine) is in the first match.
+const uint8_t* FindRunStop(const uint8_t* p, const uint8_t* end) {
+  if constexpr (std::endian::native == std::endian::little) {
+    for (; end - p >= 16; p += 16) {
+      Lanes v;
+      std::memcpy(&v, p, sizeof v);
+      const Lanes hit = (v == '!') | (v == '/') | (v == '(');
+      uint64_t half[2];
+      std::memcpy(half, &hit, sizeof half);
+      if (half[0] != 0) return p + std::countr_zero(half[0]) / 8;
+      if (half[1] != 0) return p + 8 + std::countr_zero(half[1]) / 8;
+    }
+  }
+  for (; p < end; ++p)
+    if (*p == '!' || *p == '/' || *p == '(') return p;
+  return end;
+}
+
+const uint8_t* FindByte(const uint8_t* p, const uint8_t* end, uint8_t b) {
+  const void* q = std::memchr(p, b, static_cast<std::size_t>(end - p));
+  return q ? static_cast<const uint8_t*>(q) : end;
+}
 
 }  // namespace
 
@@ -68,18 +91,24 @@ bool PDFWriter::CopyPlainRun(bool& inString) {
   const uint8_t* p = in_->bytes.data() + in_->pos;
   const uint8_t* end = in_->bytes.data() + in_->len;
   const uint8_t* q = p;
-  // The parentheses of a string, and a "!" or "/" that Scan would take as content where
-  // they stand, are content of the run (Scan reads the others).
-  for (; q < end; ++q) {
-    if (!kScannedBytes[*q]) continue;
-    if (*q == '(') {
+  if (egraMode_) {
+    // Image data: only a "!" is looked at (strings do not count, so neither do their
+    // parentheses).
+    q = FindByte(p, end, '!');
+  } else {
+    // The parentheses of a string are content of the run; within a string only its
+    // closing one matters, outside it a "!" or "/" ends the run (Scan reads them).
+    for (;;) {
+      if (inString) {
+        q = FindByte(q, end, ')');
+        if (q == end) break;
+        inString = false;
+        ++q;
+      }
+      q = FindRunStop(q, end);
+      if (q == end || *q != '(') break;
       inString = true;
-    } else if (*q == ')') {
-      inString = false;
-    } else if (*q == '!') {
-      if (egraMode_ || !inString) break;
-    } else if (!inString && !egraMode_) {
-      break;  // a "/"
+      ++q;
     }
   }
   const auto n = static_cast<std::size_t>(q - p);
@@ -89,6 +118,17 @@ bool PDFWriter::CopyPlainRun(bool& inString) {
 }
 
 bool PDFWriter::ReadArgument() {
+  if (pushedBack_ < 0) {
+    // The common case: the whole line is in the buffer.
+    const uint8_t* p = in_->bytes.data() + in_->pos;
+    const std::size_t look = std::min(in_->len - in_->pos, kMaxArgument);
+    if (const void* lf = std::memchr(p, '\n', look)) {
+      const auto n = static_cast<std::size_t>(static_cast<const uint8_t*>(lf) - p);
+      arg_.assign(reinterpret_cast<const char*>(p), n);
+      Consume(n + 1);
+      return true;
+    }
+  }
   arg_.clear();
   for (;;) {
     uint8_t b;

@@ -39,10 +39,10 @@ std::string PadNum(int64_t v, int width, char fill) {
 }
 
 bool PDFWriter::PutByteDrain(uint8_t b) {
-  return Write(std::string_view(reinterpret_cast<const char*>(&b), 1));
+  return WriteDrain(std::string_view(reinterpret_cast<const char*>(&b), 1));
 }
 
-bool PDFWriter::Write(std::string_view text) {
+bool PDFWriter::WriteDrain(std::string_view text) {
   PassBytes& buffer = compressing_ ? zIn_ : outBuf_;
   std::size_t& fill = compressing_ ? zFill_ : outFill_;
   while (!text.empty()) {

@@ -16,6 +16,7 @@
 #include <zlib.h>
 
 #include <cstdint>
+#include <cstring>
 #include <memory>
 #include <optional>
 #include <string>
@@ -171,7 +172,17 @@ class PDFWriter {
     return true;
   }
   bool PutByteDrain(uint8_t b);
-  bool Write(std::string_view text);
+  // Text that fits the buffer being filled is copied here; the rest goes through
+  // WriteDrain, which sends or compresses what waits as the buffer fills.
+  bool Write(std::string_view text) {
+    PassBytes& buffer = compressing_ ? zIn_ : outBuf_;
+    std::size_t& fill = compressing_ ? zFill_ : outFill_;
+    if (failed_ || text.empty() || text.size() > buffer.size() - fill) return WriteDrain(text);
+    std::memcpy(buffer.data() + fill, text.data(), text.size());
+    fill += text.size();
+    return true;
+  }
+  bool WriteDrain(std::string_view text);
   // Sends the file buffer to the file.
   bool Flush();
   // Names the PDF file and the system's reason for the write that failed.

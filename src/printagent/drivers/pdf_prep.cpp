@@ -36,7 +36,6 @@
 // compiled-form name ("Fm%04d_%s"), so equal page numbers of two forms stay apart. A
 // "!" or "/" inside a PDF string (between raw parentheses) is content, except that after
 // an EGRA record a "!" is examined even there (image data has no strings).
-#include <array>
 #include <cctype>
 #include <cstdint>
 #include <cstdio>
@@ -64,21 +63,43 @@ constexpr uint32_t PackedWord(std::string_view w) {
          static_cast<uint32_t>(static_cast<uint8_t>(w[2])) << 16 | static_cast<uint32_t>(static_cast<uint8_t>(w[3])) << 24;
 }
 
-constexpr std::array<uint32_t, kRecordKinds> kPackedKinds = [] {
-  std::array<uint32_t, kRecordKinds> packed{};  // every kind word has four letters
-  for (int i = 0; i < kRecordKinds; ++i) {
-    packed[static_cast<std::size_t>(i)] = PackedWord(kKindNames[i]);
+// A kind word as its record kind, 0 for none: a record name is looked up for every record
+// of the file, so the words are told apart by a switch rather than a search of the table.
+constexpr int KindFromPacked(uint32_t packed) {
+  switch (packed) {
+    case PackedWord("XOBJ"): return kRecXOBJ;
+    case PackedWord("FONT"): return kRecFONT;
+    case PackedWord("ENCD"): return kRecENCD;
+    case PackedWord("HEDR"): return kRecHEDR;
+    case PackedWord("XGRA"): return kRecXGRA;
+    case PackedWord("PAGE"): return kRecPAGE;
+    case PackedWord("PGCT"): return kRecPGCT;
+    case PackedWord("FORM"): return kRecFORM;
+    case PackedWord("CWTH"): return kRecCWTH;
+    case PackedWord("FDSC"): return kRecFDSC;
+    case PackedWord("FELD"): return kRecFELD;
+    case PackedWord("FNTF"): return kRecFNTF;
+    case PackedWord("FDST"): return kRecFDST;
+    case PackedWord("FCID"): return kRecFCID;
+    case PackedWord("XCMP"): return kRecXCMP;
+    case PackedWord("SREF"): return kRecSREF;
+    case PackedWord("PREF"): return kRecPREF;
+    case PackedWord("CMAP"): return kRecCMAP;
+    case PackedWord("SUBF"): return kRecSUBF;
+    case PackedWord("CTOG"): return kRecCTOG;
+    case PackedWord("EGRA"): return kRecEGRA;
+    default: return 0;
   }
-  return packed;
-}();
-
-int KindFromWord(std::string_view word) {
-  if (word.size() != 4) return 0;
-  const uint32_t packed = PackedWord(word);
-  for (int i = 0; i < kRecordKinds; ++i)
-    if (packed == kPackedKinds[static_cast<std::size_t>(i)]) return i + 1;
-  return 0;
 }
+
+// The switch and the table of names agree: each name gives its own kind.
+static_assert([] {
+  for (int i = 0; i < kRecordKinds; ++i)
+    if (KindFromPacked(PackedWord(kKindNames[i])) != i + 1) return false;
+  return true;
+}());
+
+int KindFromWord(std::string_view word) { return word.size() == 4 ? KindFromPacked(PackedWord(word)) : 0; }
 
 bool IsNameEnd(uint8_t b) {
   return b == ' ' || b == '\r' || b == '\n' || b == '\t' || b == '\f' || b == 0 || b == '/' || b == '[' || b == ']' ||
@@ -165,21 +186,40 @@ int PDFWriter::Scan(uint8_t first) {
       int n = 0;
       int open = -1;
       bool closed = false;
-      while (n < 7) {
-        uint8_t b;
-        if (!ReadByte(b)) break;
-        if (b == '!') {
-          // Another "!" may start a record: it is examined on its own, so a record
-          // right after a stray "!" is not swallowed as content.
-          pushedBack_ = b;
-          break;
+      if (pushedBack_ < 0 && in_->len - in_->pos >= 7) {
+        // The seven bytes are in the buffer: looked at in place, then taken as the loop
+        // below takes them (a "!" among them read and given back).
+        const uint8_t* ahead = in_->bytes.data() + in_->pos;
+        while (n < 7 && ahead[n] != '!') {
+          const uint8_t b = ahead[n];
+          got[n++] = b;
+          if (b == '[' && open < 0) {
+            open = n - 1;
+          } else if (b == ']' && open >= 0) {
+            closed = true;
+            break;
+          }
         }
-        got[n++] = b;
-        if (b == '[' && open < 0) {
-          open = n - 1;
-        } else if (b == ']' && open >= 0) {
-          closed = true;
-          break;
+        const bool bang = n < 7 && !closed;
+        Consume(static_cast<std::size_t>(n) + (bang ? 1 : 0));
+        if (bang) pushedBack_ = '!';
+      } else {
+        while (n < 7) {
+          uint8_t b;
+          if (!ReadByte(b)) break;
+          if (b == '!') {
+            // Another "!" may start a record: it is examined on its own, so a record
+            // right after a stray "!" is not swallowed as content.
+            pushedBack_ = b;
+            break;
+          }
+          got[n++] = b;
+          if (b == '[' && open < 0) {
+            open = n - 1;
+          } else if (b == ']' && open >= 0) {
+            closed = true;
+            break;
+          }
         }
       }
       if (closed) {
@@ -201,17 +241,28 @@ int PDFWriter::Scan(uint8_t first) {
       uint8_t two[2];
       int n = 0;
       bool bang = false;
-      while (n < 2) {
-        uint8_t b;
-        if (!ReadByte(b)) {
-          scanEnded_ = true;
-          return kScanCutAfterSlash;
+      if (pushedBack_ < 0 && in_->len - in_->pos >= 2) {
+        // Both bytes are in the buffer: taken in place, a "!" with them.
+        const uint8_t* ahead = in_->bytes.data() + in_->pos;
+        while (n < 2 && ahead[n] != '!') {
+          two[n] = ahead[n];
+          ++n;
         }
-        if (b == '!') {
-          bang = true;
-          break;
+        bang = n < 2;
+        Consume(static_cast<std::size_t>(n) + (bang ? 1 : 0));
+      } else {
+        while (n < 2) {
+          uint8_t b;
+          if (!ReadByte(b)) {
+            scanEnded_ = true;
+            return kScanCutAfterSlash;
+          }
+          if (b == '!') {
+            bang = true;
+            break;
+          }
+          two[n++] = b;
         }
-        two[n++] = b;
       }
       if (bang) {
         // The "!" may open a record: what came before it is content.
@@ -241,7 +292,8 @@ int PDFWriter::Scan(uint8_t first) {
         c = b;  // the byte that ended the name is content of its own
         continue;
       }
-      if (!PutByte('/') || !PutByte(two[0]) || !PutByte(two[1])) return kScanEndOfInput;
+      const uint8_t name[3] = {'/', two[0], two[1]};
+      if (!Write(std::string_view(reinterpret_cast<const char*>(name), 3))) return kScanEndOfInput;
       if (two[1] == '(') inString = true;
       if (two[1] == ')') inString = false;
     } else {
