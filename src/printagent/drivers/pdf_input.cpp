@@ -66,12 +66,6 @@ std::string_view PDFWriter::Buffered() {
   return {reinterpret_cast<const char*>(in.bytes.data()) + in.pos, in.len - in.pos};
 }
 
-void PDFWriter::Consume(std::size_t n) {
-  if (n == 0) return;
-  lastByte_ = in_->bytes[in_->pos + n - 1];
-  in_->pos += n;
-}
-
 bool PDFWriter::ReadByteRefill(uint8_t& b) {
   if (pushedBack_ >= 0) {
     b = lastByte_ = static_cast<uint8_t>(pushedBack_);
@@ -124,7 +118,8 @@ bool PDFWriter::ReadArgument() {
     const std::size_t look = std::min(in_->len - in_->pos, kMaxArgument);
     if (const void* lf = std::memchr(p, '\n', look)) {
       const auto n = static_cast<std::size_t>(static_cast<const uint8_t*>(lf) - p);
-      arg_.assign(reinterpret_cast<const char*>(p), n);
+      arg_.clear();
+      arg_.append(reinterpret_cast<const char*>(p), n);
       Consume(n + 1);
       return true;
     }

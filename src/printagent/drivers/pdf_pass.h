@@ -145,7 +145,11 @@ class PDFWriter {
   // The unread bytes of the current input's buffer, refilled when it is empty; empty at
   // the end of the input. Taking bytes from it goes through Consume.
   std::string_view Buffered();
-  void Consume(std::size_t n);
+  void Consume(std::size_t n) {
+    if (n == 0) return;
+    lastByte_ = in_->bytes[in_->pos + n - 1];
+    in_->pos += n;
+  }
   // Copies the content bytes that follow, up to the next byte the scanner must look at
   // (a "!" or "/" that may start a record or a form name), from the input buffer to the
   // output in one piece; the string parentheses in it are followed in inString.

@@ -144,7 +144,22 @@ TEST_F(PdfStructureTest, AnyBufferSizeWritesTheSameFile) {
 // The scanner takes plain content from its buffer in runs and looks at record names,
 // form names and strings a byte at a time: wherever a buffer ends, the file is the same.
 TEST_F(PdfStructureTest, ContentCutAtAnyBufferEndWritesTheSameFile) {
+  // Form names and strings starting at each place within sixteen bytes of where a run
+  // begins: the large buffer finds them sixteen bytes at a time, the small ones byte by
+  // byte.
+  std::string offsets;
+  for (int k = 0; k < 34; ++k)
+    offsets += "q" + std::string(static_cast<std::size_t>(k), ' ') + "/Fm0001 Do Q (" +
+               std::string(static_cast<std::size_t>(k), 'a') + ") Tj\n";
   const std::string contents[] = {
+      offsets,
+      // Not records: a word too short, too long or unknown, a "]" with no "[", a "!"
+      // among the seven bytes, and records right after them.
+      "0 0 m %![FEL] %![FELDX] %![ABCD] %!ab]cdefg %!abcdefghij %!ab![FELD] X 5 \n1 1 l S\n",
+      // A "!" right after a slash or one byte later; a parenthesis as the second byte.
+      "1 0 0 1 5 5 cm /!![FELD] X 5 \n/a![FELD] X 5 \nq /a( /Fm0001 ) /b) /Fm0001 Do Q\n",
+      // Nested and unbalanced parentheses: the first ")" ends the string.
+      "BT (a (b) /Fm0001 c) Tj ((!) /Fm0001 ![x) ET\n",
       "BT /F1 9 Tf (Hi! ![x) Tj ET\n0 0 m %!x[y\n1 1 l S\n",
       "0 0 m %!![FELD] X 5 \nq /Fm0001 Do Q\n",  // a record right after a stray "!"
       "BT /FMono 9 Tf (a /Fm0001 b \\) /Fm0001) Tj ET\n/Fm0001/Fm0001 Do\n",
