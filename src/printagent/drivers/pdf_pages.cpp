@@ -10,6 +10,9 @@
 // The tree is built from the page array alone: the pages are grouped K at a time
 // (MaxPagesTreeNodeKids) into nodes, the nodes K at a time into the next level, until
 // one node is left, which takes the pages root number reserved with the catalog.
+#include <iterator>
+
+#include "printagent/drivers/device_text.h"
 #include "printagent/drivers/pdf_pass.h"
 #include "runtime/log.h"
 
@@ -38,19 +41,30 @@ bool PDFWriter::HandlePAGE() {
   for (int64_t& v : box)
     if (!ReadLong(text, v)) break;
 
+  // The page object's text is built in one string rather than from temporaries.
   int32_t page = NewObjectNumber();
   if (!BeginObject(page)) return false;
   contents_ = NewObjectNumber();
   if (!Write("<<\n/Type /Page\n") || !PDFSavePage(page)) return false;
-  std::string dict = ParentLine(99999) + "/Resources " + Num(resources_) + " 0 R\n/MediaBox [" + Num(box[0]) + " " +
-                     Num(box[1]) + " " + Num(box[2]) + " " + Num(box[3]) + "]\n/Contents " + Num(contents_) +
-                     " 0 R\n>>\nendobj\n";
+  std::string dict = ParentLine(99999);
+  dict += "/Resources ";
+  drivers::AppendInt(dict, resources_);
+  dict += " 0 R\n/MediaBox [";
+  for (std::size_t i = 0; i < std::size(box); ++i) {
+    if (i > 0) dict += ' ';
+    drivers::AppendInt(dict, box[i]);
+  }
+  dict += "]\n/Contents ";
+  drivers::AppendInt(dict, contents_);
+  dict += " 0 R\n>>\nendobj\n";
   if (!Write(dict)) return false;
 
   length_ = NewObjectNumber();
-  if (!BeginObject(contents_) || !Write("<</Length " + Num(length_) + " 0 R /Filter /FlateDecode>>\nstream\n") ||
-      !StartCompression())
-    return false;
+  dict.clear();
+  dict += "<</Length ";
+  drivers::AppendInt(dict, length_);
+  dict += " 0 R /Filter /FlateDecode>>\nstream\n";
+  if (!BeginObject(contents_) || !Write(dict) || !StartCompression()) return false;
   contentOpen_ = true;
   return true;
 }
