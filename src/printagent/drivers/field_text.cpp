@@ -3,9 +3,11 @@
 #include "printagent/drivers/label_fields.h"
 
 #include <algorithm>
+#include <charconv>
 #include <cmath>
 #include <cstring>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "printagent/drivers/device_text.h"
@@ -88,6 +90,28 @@ void AppendPdfFontSelection(std::string& cmd) {
 
 // Room for a text object's opening lines without growing the buffer again.
 constexpr std::size_t kPdfTextStart = 160;
+
+// The field record's symbol set and the unturned text object's start at (x, y):
+// " <set> \nBT 1 0 0 -1 <x> <y> Tm \r\n". Every field's text passes here, so the piece
+// is made on the stack and added to the command in one append.
+void AppendPdfTextStart(std::string& cmd, int set, int x, int y) {
+  // 1 + 11 (an int with its sign) + 14 + 11 + 1 + 11 + 6 = 55 bytes at most.
+  char buffer[64];
+  char* p = buffer;
+  auto put = [&p](std::string_view text) {
+    std::memcpy(p, text.data(), text.size());
+    p += text.size();
+  };
+  auto number = [&p, &buffer](int v) { p = std::to_chars(p, buffer + sizeof buffer, v).ptr; };
+  *p++ = ' ';
+  number(set);
+  put(" \nBT 1 0 0 -1 ");
+  number(x);
+  *p++ = ' ';
+  number(y);
+  put(" Tm \r\n");
+  cmd.append(buffer, static_cast<std::size_t>(p - buffer));
+}
 
 }  // namespace
 
@@ -376,17 +400,12 @@ int OutputFieldText(const char* text, std::size_t length, int x, int y, int rota
     cmd.reserve(kPdfTextStart);
     cmd += std::string_view("![FELD] ");
     cmd += CurrentFieldName();
-    cmd += ' ';
-    AppendInt(cmd, FontSymbolSetOf(j.currentFont));
-    cmd += std::string_view(" \nBT 1 0 0 -1 ");
-    AppendInt(cmd, x);
-    cmd += ' ';
-    AppendInt(cmd, y);
-    cmd += std::string_view(" Tm \r\n");
+    AppendPdfTextStart(cmd, FontSymbolSetOf(j.currentFont), x, y);
     AppendPdfColour(cmd, colour);
     AppendPdfFontSelection(cmd);
-    // The text follows in the same piece (the move writes nothing in PDF).
-    MoveCursor(x, y, j.currentFont);
+    // The text follows in the same piece. A cursor move writes nothing in PDF: only the
+    // print position is set.
+    SetCurrentPositionDots(x, y);
     const int shown = AppendPdfTextShow(cmd, text, length, 1);
     const int written = WriteOutputText(cmd);
     return shown != 0 ? shown : written;

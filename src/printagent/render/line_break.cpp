@@ -106,9 +106,7 @@ bool HasAttributeRuns(const LayoutRequest& r) {
 // been tried.
 bool LayOutOneLine(std::string_view T, const LayoutRequest& r, Layout& L, LayoutCharMemo& memo, int fontPitch) {
   if (L.boxHeight < 0 || HasAttributeRuns(r)) return false;
-  for (const char c : T)
-    if (static_cast<unsigned char>(c) < 32) return false;
-  SetShiftState(false);
+  SetShiftState(false);  // the general breaker starts so too; the memo refuses control characters
   const std::optional<int64_t> width = memo.OneFontWidth(T, r.font, Job().AutoFontSymbolSet != 0, L.usableWidth);
   if (!width) return false;
   TextLine line;

@@ -10,14 +10,15 @@
 
 namespace {
 
-// Which bytes are characters of one byte in the set, found once a set and symbol-set
-// epoch (the set's lengths change only when the sets are set up again).
-const std::array<bool, 256>& OneByteChars(SymSetId set) {
+// Which bytes are characters of one byte in the set that take room of their own (no
+// control character), found once a set and symbol-set epoch (the set's lengths change
+// only when the sets are set up again).
+const std::array<bool, 256>& PlainChars(SymSetId set) {
   struct Known {
     bool valid = false;
     SymSetId set = 0;
     uint64_t epoch = 0;
-    std::array<bool, 256> oneByte{};
+    std::array<bool, 256> plain{};
   };
   static Known known;
   if (!known.valid || known.set != set || known.epoch != SymbolSetEpoch()) {
@@ -25,9 +26,9 @@ const std::array<bool, 256>& OneByteChars(SymSetId set) {
     known.set = set;
     known.epoch = SymbolSetEpoch();
     for (int b = 0; b < 256; ++b)
-      known.oneByte[static_cast<std::size_t>(b)] = SymSetCharLen(set, static_cast<unsigned char>(b)) == 1;
+      known.plain[static_cast<std::size_t>(b)] = b >= 32 && SymSetCharLen(set, static_cast<unsigned char>(b)) == 1;
   }
-  return known.oneByte;
+  return known.plain;
 }
 
 // Fonts past this index are asked each time; forms use far fewer.
@@ -215,11 +216,30 @@ int LayoutCharMemo::Width(std::string_view text, int font) {
 }
 
 std::optional<int64_t> LayoutCharMemo::OneFontWidth(std::string_view text, int font, bool autoFonts, int64_t limit) {
-  const std::array<bool, 256>& oneByte = OneByteChars(Job().active.fieldsymbolset);
-  for (const char c : text)
-    if (!oneByte[static_cast<unsigned char>(c)]) return std::nullopt;
+  const std::array<bool, 256>& plain = PlainChars(Job().active.fieldsymbolset);
   uint32_t stamp = 0;
   MemoEntry* table = FontTable(font, stamp);
+  // Nearly always every answer was given before: then one pass adds the widths and asks
+  // nothing, and the way below, which asks for what is missing, is not needed.
+  if (table != nullptr) {
+    int64_t width = 0;
+    std::size_t i = 0;
+    for (; i < text.size(); ++i) {
+      const auto byte = static_cast<unsigned char>(text[i]);
+      if (!plain[byte]) return std::nullopt;
+      const MemoEntry& e = table[byte];
+      if (e.widthStamp != stamp || (autoFonts && e.fontStamp != stamp)) break;
+      if (autoFonts && e.chosen != font) return std::nullopt;
+      width += e.width;
+      if (width > limit) return std::nullopt;
+    }
+    if (i == text.size()) {
+      if (!text.empty() && SetsShift(font)) SetShiftState(table[static_cast<unsigned char>(text.back())].shift);
+      return width;
+    }
+  }
+  for (const char c : text)
+    if (!plain[static_cast<unsigned char>(c)]) return std::nullopt;
   int64_t width = 0;
   for (std::size_t i = 0; i < text.size(); ++i) {
     const std::string_view at = text.substr(i);

@@ -67,12 +67,13 @@ void UseColour(int colour) {
   SelectColour(colour);
 }
 
+void CopyRuns(std::vector<AttrRun>& into, std::span<const AttrRun> runs) { into.assign(runs.begin(), runs.end()); }
+
 // Most fields have no runs of any kind, and their kept tables are empty from the field
-// before: then there is nothing to copy.
-void AssignRuns(std::vector<AttrRun>& into, const AttrRunList& list) {
+// before: then there is nothing to copy (a test small enough to be made in place).
+inline void AssignRuns(std::vector<AttrRun>& into, const AttrRunList& list) {
   const std::span<const AttrRun> runs = AttrRuns(list);
-  if (runs.empty() && into.empty()) return;
-  into.assign(runs.begin(), runs.end());
+  if (!runs.empty() || !into.empty()) CopyRuns(into, runs);
 }
 
 // An object made again in place for every field, so that its tables keep their room from
@@ -115,8 +116,7 @@ void DrawTextLine(std::string_view T, const TextLine& line, const TextFieldReque
   int x = LineStartX(r.x, L.boxWidth, line.width, L.kind, r.rotation, L.marginX, L.marginY);
   int y = g_draw.y;
   ToBaseline(r.rotation, g_draw.baseline, x, y);
-  SendTextLine(T.data() + line.start, static_cast<std::size_t>(line.length), x, y, r.rotation, g_draw.colour,
-               GetFontSymSet(g_draw.font));
+  SendTextLine(T.data() + line.start, static_cast<std::size_t>(line.length), x, y, r.rotation, g_draw.colour);
 }
 
 int DrawJustifiedLine(std::string_view T, const TextLine& line, bool lastWithMore, const TextFieldRequest& r,
@@ -176,8 +176,9 @@ void ResetCurrentColour() {
   ResetDeviceColour();
 }
 
-int SendTextLine(const char* text, std::size_t length, int x, int y, int rotation, int colour, int symbolSet) {
-  (void)symbolSet;  // the output language converts from the font's set it selected
+int SendTextLine(const char* text, std::size_t length, int x, int y, int rotation, int colour) {
+  // The text is in the field's set: the output language converts it into the set of the
+  // font it selected.
   return OutputFieldText(text, length, std::max(x, 0), std::max(y, 0), rotation, colour);
 }
 
@@ -185,7 +186,7 @@ int DrawTextRun(int x, int y, std::string_view text, int width, int D, int rotat
   std::size_t n = text.size();
   while (n > 0 && (text[n - 1] == ' ' || text[n - 1] == '\t')) --n;
   int rc = 0;
-  if (n > 0) rc = SendTextLine(text.data(), n, x, y, rotation, colour, GetFontSymSet(g_draw.font));
+  if (n > 0) rc = SendTextLine(text.data(), n, x, y, rotation, colour);
   if (rotation != 0 || (D & 31) == 0) return rc;
   const JobState& j = Job();
   const DecorationSettings& s = TextDecorationSettings(j.ydpi);
@@ -308,20 +309,27 @@ std::optional<TextFieldPlan> PlanTextField(TextHolder& value, const FormField& f
     TextHolder text = V;
     if (ProcessITCText(text, stop) != 1) return std::nullopt;
     // The holder keeps the walked text: the overflow position counts in it.
-    value = text;
-    plan.drawn = text.value_or(std::string());
-  } else {
-    if (!value) value.emplace();
-    plan.drawn = *value;
+    value = std::move(text);
+  } else if (!value) {
+    value.emplace();
   }
-  if (stop.offset >= 0 && static_cast<std::size_t>(stop.offset) <= plan.drawn.size()) {
-    plan.rest = plan.drawn.substr(static_cast<std::size_t>(stop.offset));
-    plan.drawn.resize(static_cast<std::size_t>(stop.offset));
+  // The plan reads the holder's text; it is copied only when drawing changes it.
+  const std::string_view walked = value ? std::string_view(*value) : std::string_view();
+  plan.holder = value ? &*value : nullptr;
+  plan.drawnLength = walked.size();
+  if (stop.offset >= 0 && static_cast<std::size_t>(stop.offset) <= walked.size()) {
+    plan.rest.assign(walked.substr(static_cast<std::size_t>(stop.offset)));
+    plan.drawnLength = static_cast<std::size_t>(stop.offset);
   }
   // 5. Tabs are blanks in aligned and justified fields.
-  if (plan.kind != 0 && plan.kind != kKindMiddle && plan.kind != kKindBottom)
-    for (char& c : plan.drawn)
+  const std::string_view drawn = walked.substr(0, plan.drawnLength);
+  if (plan.kind != 0 && plan.kind != kKindMiddle && plan.kind != kKindBottom &&
+      drawn.find('\t') != std::string_view::npos) {
+    plan.changed.assign(drawn);
+    plan.useChanged = true;
+    for (char& c : plan.changed)
       if (c == '\t') c = ' ';
+  }
   return plan;
 }
 
@@ -329,7 +337,7 @@ int DrawPlannedTextField(const TextFieldPlan& plan, const FormField& field, int 
   JobState& j = Job();
   const int mode = j.active.reformat;
   const int kind = plan.kind;
-  const std::string& drawn = plan.drawn;
+  const std::string_view drawn = plan.Drawn();
   const std::string& rest = plan.rest;
   const char* name = FieldName(field);
   int boxX = field.x;
@@ -377,7 +385,7 @@ int DrawPlannedTextField(const TextFieldPlan& plan, const FormField& field, int 
   if (allDrawn && !rest.empty() && ITCIsControlCommand(rest) != 0)
     AppendDeferredCommands(rest.c_str());
   else if (!allDrawn)
-    overflow.rest = drawn.substr(static_cast<std::size_t>(std::max(0, overflow.offset))) + rest;
+    overflow.rest = std::string(drawn.substr(static_cast<std::size_t>(std::max(0, overflow.offset)))) + rest;
   g_overflow = std::move(overflow);
   return lines;
 }

@@ -53,12 +53,24 @@ int OutputTextField(TextHolder& value, const FormField& field, int xOffset, int 
 // OutputTextField in two steps, for a caller that wraps what is drawn (the XML field
 // elements): the plan runs the value's in-line commands and the events that may take
 // the value over; none when nothing is to be drawn (the value was queued as deferred
-// commands or taken by an event action, or the walk failed).
+// commands or taken by an event action, or the walk failed). The plan reads the text
+// it draws from the value's holder, which stays as the plan left it until it is drawn.
 struct TextFieldPlan {
   bool wrap = false;
-  int kind = 0;       // the field's kind word as the reformat mode leaves it
-  std::string drawn;  // the walked text in front of the first deferred command
-  std::string rest;   // that command and what follows it
+  int kind = 0;  // the field's kind word as the reformat mode leaves it
+  // The walked text in front of the first deferred command: the first drawnLength bytes
+  // of the holder's text, or of changed when drawing changes it (tabs drawn as blanks).
+  const std::string* holder = nullptr;
+  std::string changed;
+  bool useChanged = false;
+  std::size_t drawnLength = 0;
+  std::string rest;  // that command and what follows it
+
+  std::string_view Drawn() const {
+    const std::string_view text = useChanged ? std::string_view(changed)
+                                  : holder != nullptr ? std::string_view(*holder) : std::string_view();
+    return text.substr(0, drawnLength);
+  }
 };
 std::optional<TextFieldPlan> PlanTextField(TextHolder& value, const FormField& field);
 int DrawPlannedTextField(const TextFieldPlan& plan, const FormField& field, int xOffset, int yOffset);
@@ -83,8 +95,9 @@ int LineStartX(int x0, int boxWidth, int lineWidth, int kind, int rotation, int 
 void SelectTextFont(int font);
 void ResetCurrentFont();
 void ResetCurrentColour();
-// Clamps negative coordinates to 0 and hands the bytes to the output language.
-int SendTextLine(const char* text, std::size_t length, int x, int y, int rotation, int colour, int symbolSet);
+// Clamps negative coordinates to 0 and hands the bytes (in the field's symbol set) to the
+// output language.
+int SendTextLine(const char* text, std::size_t length, int x, int y, int rotation, int colour);
 // A run at x, baseline y: trailing blanks and tabs are not sent; decoration word D is
 // drawn only at rotation 0.
 int DrawTextRun(int x, int y, std::string_view text, int width, int decoration, int rotation, int colour);

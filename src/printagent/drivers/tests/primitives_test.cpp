@@ -255,6 +255,43 @@ TEST_F(Primitives, RotatedFields) {
             "![FELD]  2 \nBT 1 0 0 -1 30 90 Tm \r\n<font1> 50 Tf\r\n(cd) Tj ET\r\n");
 }
 
+// The numbers of an unrotated PDF text object's start are written in place: the widest
+// ones (sign and ten digits) come out whole, and the print position is left as a cursor
+// move to the text's point leaves it.
+TEST_F(Primitives, PdfTextStartNumbers) {
+  Job().formpages[0].fields.resize(1);
+  Job().curfield = -1;
+  struct Case {
+    int set;
+    int x;
+    int y;
+    std::string start;  // the record and the text object's start, up to the colour
+  } cases[] = {
+      {2, 0, 0, "![FELD]  2 \nBT 1 0 0 -1 0 0 Tm \r\n"},
+      {-2147483647 - 1, 2147483647, -2147483647 - 1,
+       "![FELD]  -2147483648 \nBT 1 0 0 -1 2147483647 -2147483648 Tm \r\n"},
+      {1000000000, -7, 99999, "![FELD]  1000000000 \nBT 1 0 0 -1 -7 99999 Tm \r\n"},
+  };
+  for (std::size_t i = 0; i < std::size(cases); ++i) {
+    const Case& c = cases[i];
+    Job().regularFonts[1].symbolSet = c.set;
+    int px = -1, py = -1, mx = -2, my = -2;
+    const std::string pdf = Capture(kLangPDF, [&] {
+      Job().currentFont = 1;
+      drivers::MoveCursor(1, 1, 1);
+      EXPECT_EQ(drivers::OutputFieldText("ab", 2, c.x, c.y, 0, 0), 0) << "case " << i;
+      drivers::GetCurrentPositionDots(px, py);
+      drivers::MoveCursor(1, 1, 1);
+      drivers::MoveCursor(c.x, c.y, 1);
+      drivers::GetCurrentPositionDots(mx, my);
+    });
+    EXPECT_EQ(pdf.substr(0, c.start.size()), c.start) << "case " << i;
+    EXPECT_NE(pdf.find("(ab) Tj ET\r\n"), std::string::npos) << "case " << i;
+    EXPECT_EQ(px, mx) << "case " << i;
+    EXPECT_EQ(py, my) << "case " << i;
+  }
+}
+
 // PCL XL: the encoder's byte forms, and a field's text commands as a printer reads them.
 TEST_F(Primitives, PCLXLEncoding) {
   std::string b;

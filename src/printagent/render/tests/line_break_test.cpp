@@ -151,7 +151,9 @@ TEST_F(LineBreakTest, RunsAndIndents) {
 // A one-line value that fits is laid out by a shorter way than the general breaker; the
 // same value with an attribute run that changes nothing (underline off throughout) goes
 // the general way. Both must give the same layout to the last field of every line, and
-// leave the same shift state behind.
+// leave the same shift state behind: the short way laid out with nothing known of the
+// characters, with some of them known from the primer laid out before, and with all of
+// them known from the layout before.
 TEST_F(LineBreakTest, OneLineValuesLayOutAsTheGeneralBreakerDoes) {
   struct Case {
     std::string text;
@@ -164,6 +166,7 @@ TEST_F(LineBreakTest, OneLineValuesLayOutAsTheGeneralBreakerDoes) {
     SymSetId fieldSet = kSymSetRoman8;
     int autoFonts = 0;
     int height = 100000;
+    std::string primer = "";  // laid out first, with nothing known
   } cases[] = {
       {"Invoice 17", 500},
       {"", 500},
@@ -182,6 +185,14 @@ TEST_F(LineBreakTest, OneLineValuesLayOutAsTheGeneralBreakerDoes) {
       {"tab\tbed", 500},                  // a control character
       {"high", 500, true, 0, 0, 0, 1, kSymSetRoman8, 0, -1},  // a box of no height
       {"\xe9t\xe9", 500},                // Roman-8 letters above 127
+      {"\x01lead", 500},                  // control characters first and last
+      {"end\x1f", 500},
+      {"del\x7f", 500},                   // the last byte below 128 takes room
+      {"ABZ", 500, true, 0, 0, 0, 1, kSymSetRoman8, 0, 100000, "AB"},  // known up to Z
+      {"ZAB", 500, true, 0, 0, 0, 1, kSymSetRoman8, 0, 100000, "AB"},
+      {"ABCDEF", 50, true, 0, 0, 0, 1, kSymSetRoman8, 0, 100000, "ABCDE"},  // past the width at F
+      {"Auto Z", 500, true, 0, 0, 0, 1, kSymSetRoman8, 1, 100000, "Auto"},
+      {"A \x80", 500, true, 0, 0, 0, 1, kSymSetWinLatin1, 1},  // the euro sign: no font prints it
   };
   for (std::size_t i = 0; i < std::size(cases); ++i) {
     const Case& c = cases[i];
@@ -192,31 +203,42 @@ TEST_F(LineBreakTest, OneLineValuesLayOutAsTheGeneralBreakerDoes) {
     r.kind = c.kind;
     r.advanceMode = c.advanceMode;
     r.advanceParam = c.advanceParam;
-    Layout quick, general;
+    Layout quick, again, general;
+    ClearCharFontCache();  // forgets every width and font the layouts before found
+    if (!c.primer.empty()) {
+      Layout primed;
+      ASSERT_EQ(BreakLines(c.primer, r, primed), 1) << "case " << i;
+    }
     SetShiftState(true);
     ASSERT_EQ(BreakLines(c.text, r, quick), 1) << "case " << i;
     const bool quickShift = GetShiftState();
+    SetShiftState(true);
+    ASSERT_EQ(BreakLines(c.text, r, again), 1) << "case " << i;
+    EXPECT_EQ(GetShiftState(), quickShift) << "case " << i;
     LayoutAttributes neutral;
     neutral.underline = {{1000, 0}};
     r.attributes = &neutral;
     SetShiftState(true);
     ASSERT_EQ(BreakLines(c.text, r, general), 1) << "case " << i;
     EXPECT_EQ(GetShiftState(), quickShift) << "case " << i;
-    EXPECT_EQ(quick.widest, general.widest) << "case " << i;
-    EXPECT_EQ(quick.height, general.height) << "case " << i;
-    EXPECT_EQ(quick.current, general.current) << "case " << i;
-    EXPECT_EQ(quick.usableWidth, general.usableWidth) << "case " << i;
-    EXPECT_EQ(quick.baseAdvance, general.baseAdvance) << "case " << i;
-    ASSERT_EQ(quick.lines.size(), general.lines.size()) << "case " << i;
-    for (std::size_t n = 0; n < quick.lines.size(); ++n) {
-      const TextLine& q = quick.lines[n];
-      const TextLine& g = general.lines[n];
-      const int got[] = {q.start, q.startChar, q.length, q.chars, q.width, q.justify, q.font,
-                         q.advance, q.colour, q.lastByte, q.lastChar, q.shiftStart, q.shiftEnd};
-      const int want[] = {g.start, g.startChar, g.length, g.chars, g.width, g.justify, g.font,
-                          g.advance, g.colour, g.lastByte, g.lastChar, g.shiftStart, g.shiftEnd};
-      for (std::size_t f = 0; f < std::size(got); ++f)
-        EXPECT_EQ(got[f], want[f]) << "case " << i << ", line " << n << ", field " << f;
+    for (const Layout* laid : {&quick, &again}) {
+      const char* which = laid == &quick ? "first" : "again";
+      EXPECT_EQ(laid->widest, general.widest) << "case " << i << ", " << which;
+      EXPECT_EQ(laid->height, general.height) << "case " << i << ", " << which;
+      EXPECT_EQ(laid->current, general.current) << "case " << i << ", " << which;
+      EXPECT_EQ(laid->usableWidth, general.usableWidth) << "case " << i << ", " << which;
+      EXPECT_EQ(laid->baseAdvance, general.baseAdvance) << "case " << i << ", " << which;
+      ASSERT_EQ(laid->lines.size(), general.lines.size()) << "case " << i << ", " << which;
+      for (std::size_t n = 0; n < laid->lines.size(); ++n) {
+        const TextLine& q = laid->lines[n];
+        const TextLine& g = general.lines[n];
+        const int got[] = {q.start, q.startChar, q.length, q.chars, q.width, q.justify, q.font,
+                           q.advance, q.colour, q.lastByte, q.lastChar, q.shiftStart, q.shiftEnd};
+        const int want[] = {g.start, g.startChar, g.length, g.chars, g.width, g.justify, g.font,
+                            g.advance, g.colour, g.lastByte, g.lastChar, g.shiftStart, g.shiftEnd};
+        for (std::size_t f = 0; f < std::size(got); ++f)
+          EXPECT_EQ(got[f], want[f]) << "case " << i << ", " << which << ", line " << n << ", field " << f;
+      }
     }
   }
 }
