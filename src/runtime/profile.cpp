@@ -193,8 +193,13 @@ class KeyIndex {
   void Build(std::string_view text, std::size_t from, std::size_t end) {
     // Every line ends in a line feed or is cut at 511 characters (or is the last).
     const std::size_t upTo = std::max(from, std::min(end, text.size()));
-    const auto feeds = static_cast<std::size_t>(std::count(text.begin() + from, text.begin() + upTo, '\n'));
-    const std::size_t lines = feeds + (upTo - from) / kMaxProfileLine + 1;
+    std::size_t lines = (upTo - from) / kMaxProfileLine + 1;
+    const char* p = text.data() + from;
+    const char* const stop = text.data() + upTo;
+    while ((p = static_cast<const char*>(std::memchr(p, '\n', static_cast<std::size_t>(stop - p))))) {
+      ++lines;
+      ++p;
+    }
     std::size_t size = 2;
     while (size < 2 * lines) size *= 2;
     slots_.assign(size, Slot{});
