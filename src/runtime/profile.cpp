@@ -372,6 +372,36 @@ int LookupCached(const CacheEntry& e, std::string_view section, const char* key,
   return CopyValue(rest, eq, buffer, size);
 }
 
+// The names a listing of the section into a buffer of size collects, from its header at
+// from on: the keys that are neither empty nor remarks, as long as each fits with its
+// separator and the closing NUL (as LookupFrom collects them).
+std::vector<std::string> ListFrom(std::string_view text, std::size_t from, std::string_view section,
+                                  std::size_t size) {
+  std::vector<std::string> names;
+  if (size < 2) return names;
+  bool entered = false;
+  std::size_t listed = 0;  // bytes the buffer would hold, separators included
+  std::size_t pos = from;
+  while (pos < text.size()) {
+    std::string_view line = NextLine(text, pos);
+    if (IsHeader(line)) {
+      if (entered) break;
+      std::string_view name = HeaderName(line);
+      entered = !name.empty() && StrEqualNoCase(name, section);
+      continue;
+    }
+    if (!entered) continue;
+    std::string_view rest;
+    std::size_t eq = 0;
+    std::string_view lineKey = LineKey(line, rest, eq);
+    if (lineKey.empty() || lineKey[0] == ';') continue;
+    if (listed + lineKey.size() + 1 > size - 1) break;
+    names.emplace_back(lineKey);
+    listed += lineKey.size() + 1;
+  }
+  return names;
+}
+
 std::string ProfileDefaultFileName() {
   const char* arg0 = StartupGetArg(0);
   std::string name = arg0 ? std::string(arg0).substr(0, kMaxProfileName) : std::string("vorlane");
@@ -424,6 +454,15 @@ std::optional<std::string> ProfileFindString(std::string_view section, std::stri
   std::size_t eq = 0;
   LineKey(*line, rest, eq);
   return std::string(ValueOf(rest, eq, size == 0 ? 1 : size));
+}
+
+std::vector<std::string> ProfileKeyNames(std::string_view section, std::size_t size, const char* file) {
+  std::string_view name = (file && *file) ? std::string_view(file) : std::string_view(ProfileGetFileName());
+  const CacheEntry& e = ProfileLoadFile(name);
+  if (!e.text) return {};
+  auto header = e.index.find(section);
+  if (header == e.index.end()) return {};
+  return ListFrom(*e.text, header->second.header, section, size);
 }
 
 int ProfileGetInt(std::string_view section, std::string_view key, int def, const char* file) {

@@ -4,6 +4,7 @@
 #include <cstring>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "runtime/tests/runtime_fixture.h"
 
@@ -137,6 +138,8 @@ TEST_F(ProfileTest, FileLookUpsAnswerAsTheTextSearch) {
       {"Vorlane", "Single", 5},     {"Vorlane", "Lone", 2},      {"Vorlane", "Number", 256},
       {"Many", "key0", 256},        {"MANY", "Key299", 256},     {"Many", "key150", 4},
       {"Many", "Key300", 256},      {"Many", "Key", 256},        {"Many", nullptr, 64},
+      {"Many", nullptr, 10},        {"Many", nullptr, 11},       {"Many", nullptr, 1},
+      {"Many", nullptr, 2},         {"Keys", nullptr, 64},       {"Many", nullptr, 32770},
   };
   for (std::size_t i = 0; i < std::size(cases); ++i) {
     const Case& c = cases[i];
@@ -151,10 +154,23 @@ TEST_F(ProfileTest, FileLookUpsAnswerAsTheTextSearch) {
     EXPECT_EQ(gotLength, wantLength) << "case " << i;
     EXPECT_EQ(got, want) << "case " << i;
   }
-  // The string and integer look-ups answer as the buffer look-up does.
+  // The string and integer look-ups, and the names of a listing, answer as the buffer
+  // look-up does.
   for (std::size_t i = 0; i < std::size(cases); ++i) {
     const Case& c = cases[i];
-    if (!c.key) continue;
+    if (!c.key) {
+      std::string listing(c.size, 'x');
+      bool found = false;
+      ProfileLookupText(text, c.section, nullptr, listing.data(), listing.size(), found);
+      std::vector<std::string> want;
+      for (std::size_t pos = 0; found && pos < listing.size() && listing[pos] != '\0';) {
+        const std::size_t end = listing.find('\0', pos);
+        want.push_back(listing.substr(pos, end - pos));
+        pos = end + 1;
+      }
+      EXPECT_EQ(ProfileKeyNames(c.section, c.size, ini.c_str()), want) << "case " << i;
+      continue;
+    }
     std::string want(c.size, 'x');
     bool found = false;
     ProfileLookupText(text, c.section, c.key, want.data(), want.size(), found);
