@@ -3,6 +3,7 @@
 
 #include <sys/stat.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
@@ -10,6 +11,7 @@
 #include <optional>
 #include <unordered_map>
 #include <utility>
+#include <vector>
 
 #include "port/file.h"
 #include "port/paths.h"
@@ -89,19 +91,22 @@ std::string_view LineKey(std::string_view line, std::string_view& rest, std::siz
   return lineKey;
 }
 
-// The value of a key line into buffer: its length.
-int CopyValue(std::string_view rest, std::size_t eq, char* buffer, std::size_t size) {
+// The value of a key line as a look-up with a buffer of size (at least 1) gives it: cut
+// to size-1 characters, then out of its quotes when both ends of what is left are the
+// same quote.
+std::string_view ValueOf(std::string_view rest, std::size_t eq, std::size_t size) {
   std::string_view value = eq == std::string_view::npos ? std::string_view() : rest.substr(eq + 1);
   while (!value.empty() && IsSpace(value.front())) value.remove_prefix(1);
   if (std::size_t tab = value.find('\t'); tab != std::string_view::npos) value = value.substr(0, tab);
-  value = TrimRightSpace(value);
-  std::size_t n = CopyOut(value, buffer, size);
-  if (n > 1 && (buffer[0] == '"' || buffer[0] == '\'') && buffer[n - 1] == buffer[0]) {
-    std::memmove(buffer, buffer + 1, n - 2);
-    n -= 2;
-    buffer[n] = '\0';
-  }
-  return static_cast<int>(n);
+  value = TrimRightSpace(value).substr(0, size - 1);
+  if (value.size() > 1 && (value[0] == '"' || value[0] == '\'') && value.back() == value[0])
+    value = value.substr(1, value.size() - 2);
+  return value;
+}
+
+// The value of a key line into buffer: its length.
+int CopyValue(std::string_view rest, std::size_t eq, char* buffer, std::size_t size) {
+  return static_cast<int>(CopyOut(ValueOf(rest, eq, size), buffer, size));
 }
 
 // Clears buffer as a look-up starts: false when a listing has no room for its end.
@@ -177,15 +182,81 @@ struct NoCaseEqual {
 template <typename Value>
 using NoCaseMap = std::unordered_map<std::string_view, Value, NoCaseHash, NoCaseEqual>;
 
+// The first line of each key of a section, in one open-addressed table (linear probing,
+// at most half full): a section of the shipped files holds up to a few hundred keys (the
+// messages), of which a program reads a few, so the index is one allocation rather than
+// one a key. A slot keeps its line and the hash of its key; the key itself is read again
+// from the line when the hashes agree.
+class KeyIndex {
+ public:
+  // Indexes the lines of text from from to end (end: where the next header starts).
+  void Build(std::string_view text, std::size_t from, std::size_t end) {
+    // Every line ends in a line feed or is cut at 511 characters (or is the last).
+    const std::size_t upTo = std::max(from, std::min(end, text.size()));
+    std::size_t lines = (upTo - from) / kMaxProfileLine + 1;
+    const char* p = text.data() + from;
+    const char* const stop = text.data() + upTo;
+    while ((p = static_cast<const char*>(std::memchr(p, '\n', static_cast<std::size_t>(stop - p))))) {
+      ++lines;
+      ++p;
+    }
+    std::size_t size = 2;
+    while (size < 2 * lines) size *= 2;
+    slots_.assign(size, Slot{});
+    std::size_t pos = from;
+    while (pos < end) {
+      const std::size_t at = pos;
+      std::string_view line = NextLine(text, pos);
+      std::string_view rest;
+      std::size_t eq = 0;
+      std::string_view key = LineKey(line, rest, eq);
+      const std::size_t hash = NoCaseHash{}(key);
+      Slot& slot = Probe(text, key, hash);
+      if (slot.line == kEmpty) slot = Slot{at, line.size(), hash};
+    }
+  }
+
+  // The first line of key, or nothing.
+  std::optional<std::string_view> Find(std::string_view text, std::string_view key) {
+    if (slots_.empty()) return std::nullopt;
+    const Slot& slot = Probe(text, key, NoCaseHash{}(key));
+    if (slot.line == kEmpty) return std::nullopt;
+    return text.substr(slot.line, slot.length);
+  }
+
+ private:
+  static constexpr std::size_t kEmpty = std::string_view::npos;
+  struct Slot {
+    std::size_t line = kEmpty;  // where the line starts
+    std::size_t length = 0;
+    std::size_t hash = 0;
+  };
+
+  // The slot of key, or the empty slot where it would go.
+  Slot& Probe(std::string_view text, std::string_view key, std::size_t hash) {
+    const std::size_t mask = slots_.size() - 1;
+    for (std::size_t i = hash & mask;; i = (i + 1) & mask) {
+      Slot& slot = slots_[i];
+      if (slot.line == kEmpty) return slot;
+      if (slot.hash != hash) continue;
+      std::string_view rest;
+      std::size_t eq = 0;
+      if (StrEqualNoCase(LineKey(text.substr(slot.line, slot.length), rest, eq), key)) return slot;
+    }
+  }
+
+  std::vector<Slot> slots_;
+};
+
 // Where a look-up of a cached text ends: only the first section of a name is ever
 // searched, and in it the first line of a key. The sections are found when the text is
 // read; a section's keys when it is first looked into (a program reads a few sections of
-// files that hold many). Names and keys are views into the text.
+// files that hold many). Names are views into the text.
 struct SectionIndex {
   std::size_t header = 0;  // where its header line starts
   std::size_t end = 0;     // where the next header line starts, or the text's end
   bool keysIndexed = false;
-  NoCaseMap<std::pair<std::size_t, std::size_t>> keys;  // key: the line's start and length
+  KeyIndex keys;
 };
 using TextIndex = NoCaseMap<SectionIndex>;
 
@@ -209,21 +280,6 @@ TextIndex IndexText(std::string_view text) {
   }
   if (current) current->end = text.size();
   return index;
-}
-
-// The keys of a section, indexed on its first look-up. A line longer than 511 characters
-// goes on as the next line, as the look-up reads it.
-void IndexKeys(std::string_view text, SectionIndex& section) {
-  section.keysIndexed = true;
-  std::size_t pos = section.header;
-  NextLine(text, pos);  // its header
-  while (pos < section.end) {
-    const std::size_t at = pos;
-    std::string_view line = NextLine(text, pos);
-    std::string_view rest;
-    std::size_t eq = 0;
-    section.keys.try_emplace(LineKey(line, rest, eq), at, line.size());
-  }
 }
 
 struct CacheEntry {
@@ -266,7 +322,8 @@ void LoadEntry(CacheEntry& e) {
 
 const CacheEntry& ProfileLoadFile(std::string_view name) {
   for (auto& e : g_cache) {
-    if (!StrEqualNoCase(e.name, name)) continue;
+    // Nearly every look-up names its file as the one before did: compared as bytes first.
+    if (e.name != name && !StrEqualNoCase(e.name, name)) continue;
     if (g_watchChanges && VersionOf(e.name) != e.version) LoadEntry(e);
     return e;
   }
@@ -276,28 +333,73 @@ const CacheEntry& ProfileLoadFile(std::string_view name) {
   return e;
 }
 
+// The first line of section/key in a cached file, through its index, or nothing.
+std::optional<std::string_view> CachedLine(const CacheEntry& e, std::string_view section, std::string_view key) {
+  if (!e.text) return std::nullopt;
+  const std::string_view text = *e.text;
+  auto header = e.index.find(section);
+  if (header == e.index.end()) return std::nullopt;
+  SectionIndex& s = header->second;
+  if (!s.keysIndexed) {
+    std::size_t pos = s.header;
+    NextLine(text, pos);  // its header
+    s.keys.Build(text, pos, s.end);
+    s.keysIndexed = true;
+  }
+  return s.keys.Find(text, key);
+}
+
 // The look-up of ProfileLookupText over a cached file, through its index.
 int LookupCached(const CacheEntry& e, std::string_view section, const char* key, char* buffer, std::size_t size,
                  bool& found) {
   found = false;
   if (!e.text) return 0;
-  const std::string_view text = *e.text;
-  auto header = e.index.find(section);
   // A listing is rare: it reads the section's lines from its header on.
-  if (!key)
+  if (!key) {
+    const std::string_view text = *e.text;
+    auto header = e.index.find(section);
     return LookupFrom(text, header == e.index.end() ? text.size() : header->second.header, section, key, buffer, size,
                       found);
+  }
   if (size == 0) return 0;
   StartLookup(key, buffer, size);
-  if (header == e.index.end()) return 0;
-  if (!header->second.keysIndexed) IndexKeys(text, header->second);
-  auto line = header->second.keys.find(std::string_view(key));
-  if (line == header->second.keys.end()) return 0;
+  std::optional<std::string_view> line = CachedLine(e, section, key);
+  if (!line) return 0;
   std::string_view rest;
   std::size_t eq = 0;
-  LineKey(text.substr(line->second.first, line->second.second), rest, eq);
+  LineKey(*line, rest, eq);
   found = true;
   return CopyValue(rest, eq, buffer, size);
+}
+
+// The names a listing of the section into a buffer of size collects, from its header at
+// from on: the keys that are neither empty nor remarks, as long as each fits with its
+// separator and the closing NUL (as LookupFrom collects them).
+std::vector<std::string> ListFrom(std::string_view text, std::size_t from, std::string_view section,
+                                  std::size_t size) {
+  std::vector<std::string> names;
+  if (size < 2) return names;
+  bool entered = false;
+  std::size_t listed = 0;  // bytes the buffer would hold, separators included
+  std::size_t pos = from;
+  while (pos < text.size()) {
+    std::string_view line = NextLine(text, pos);
+    if (IsHeader(line)) {
+      if (entered) break;
+      std::string_view name = HeaderName(line);
+      entered = !name.empty() && StrEqualNoCase(name, section);
+      continue;
+    }
+    if (!entered) continue;
+    std::string_view rest;
+    std::size_t eq = 0;
+    std::string_view lineKey = LineKey(line, rest, eq);
+    if (lineKey.empty() || lineKey[0] == ';') continue;
+    if (listed + lineKey.size() + 1 > size - 1) break;
+    names.emplace_back(lineKey);
+    listed += lineKey.size() + 1;
+  }
+  return names;
 }
 
 std::string ProfileDefaultFileName() {
@@ -345,23 +447,33 @@ std::string ProfileGetString(std::string_view section, std::string_view key, std
 
 std::optional<std::string> ProfileFindString(std::string_view section, std::string_view key, std::size_t size,
                                              const char* file) {
-  std::string buffer(size == 0 ? 1 : size, '\0');
-  std::string k(key);
   std::string_view name = (file && *file) ? std::string_view(file) : std::string_view(ProfileGetFileName());
-  bool found = false;
-  int n = LookupCached(ProfileLoadFile(name), section, k.c_str(), buffer.data(), buffer.size(), found);
-  if (!found) return std::nullopt;
-  buffer.resize(n < 0 ? 0 : static_cast<std::size_t>(n));
-  return buffer;
+  std::optional<std::string_view> line = CachedLine(ProfileLoadFile(name), section, key);
+  if (!line) return std::nullopt;
+  std::string_view rest;
+  std::size_t eq = 0;
+  LineKey(*line, rest, eq);
+  return std::string(ValueOf(rest, eq, size == 0 ? 1 : size));
+}
+
+std::vector<std::string> ProfileKeyNames(std::string_view section, std::size_t size, const char* file) {
+  std::string_view name = (file && *file) ? std::string_view(file) : std::string_view(ProfileGetFileName());
+  const CacheEntry& e = ProfileLoadFile(name);
+  if (!e.text) return {};
+  auto header = e.index.find(section);
+  if (header == e.index.end()) return {};
+  return ListFrom(*e.text, header->second.header, section, size);
 }
 
 int ProfileGetInt(std::string_view section, std::string_view key, int def, const char* file) {
+  std::string_view name = (file && *file) ? std::string_view(file) : std::string_view(ProfileGetFileName());
+  std::optional<std::string_view> line = CachedLine(ProfileLoadFile(name), section, key);
+  if (!line) return def;
+  std::string_view rest;
+  std::size_t eq = 0;
+  LineKey(*line, rest, eq);
   char buffer[100];
-  std::string k(key);
-  std::string name = (file && *file) ? std::string(file) : ProfileGetFileName();
-  bool found = false;
-  LookupCached(ProfileLoadFile(name), section, k.c_str(), buffer, sizeof buffer, found);
-  if (!found) return def;
+  CopyValue(rest, eq, buffer, sizeof buffer);
   long v = std::strtol(buffer, nullptr, 10);  // 0 when there are no digits
   if (v > INT32_MAX) return INT32_MAX;
   if (v < INT32_MIN) return INT32_MIN;

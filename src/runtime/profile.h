@@ -15,6 +15,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 // Looks up section/key into buffer (always NUL-terminated, cut to size-1) and gives the
 // length stored. A null file means the program's INI file. A null key lists the section's
@@ -31,6 +32,10 @@ std::string ProfileGetString(std::string_view section, std::string_view key, std
 // caller whose default costs work to make.
 std::optional<std::string> ProfileFindString(std::string_view section, std::string_view key, std::size_t size = 256,
                                              const char* file = nullptr);
+
+// The key names of a listing into a buffer of size (those that fit), each its own
+// string: for a caller that wants the names rather than the buffer.
+std::vector<std::string> ProfileKeyNames(std::string_view section, std::size_t size, const char* file = nullptr);
 
 // The value read as a decimal integer (0 when it has no digits), or def when missing.
 int ProfileGetInt(std::string_view section, std::string_view key, int def, const char* file = nullptr);

@@ -209,22 +209,10 @@ int SymSetKeyInt(std::string_view section, std::string_view key, int def) {
 
 std::vector<std::string> SymSetKeyNames(std::string_view section, std::size_t maxChars) {
   SymSetOpenKeysFile();
-  std::vector<std::string> names;
   const std::string& file = SymSetGetState().keyFile;
-  if (file.empty()) return names;
-  // A listing that does not fit keeps the names collected so far, NUL-separated.
-  // The buffer is left as it comes (tens of kilobytes, for a section of a few keys): the
-  // listing ends in a double NUL, the buffer too.
-  const std::size_t size = maxChars + 2;
-  auto buffer = std::make_unique_for_overwrite<char[]>(size);
-  ProfileGetString(section, nullptr, "", buffer.get(), size, file.c_str());
-  const std::string_view listing(buffer.get(), size);
-  for (std::size_t pos = 0; pos < size && listing[pos];) {
-    std::size_t end = listing.find('\0', pos);
-    names.emplace_back(listing.substr(pos, end - pos));
-    pos = end + 1;
-  }
-  return names;
+  if (file.empty()) return {};
+  // A listing that does not fit keeps the names collected so far.
+  return ProfileKeyNames(section, maxChars + 2, file.c_str());
 }
 
 int32_t SymSetParseCode(std::string_view text) {

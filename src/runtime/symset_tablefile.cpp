@@ -95,7 +95,12 @@ bool SymSetParseTableFile(std::string_view text, std::vector<SymSetPair>& pairs,
     return false;
   }
   if (!SymSetReadTableFile(text, pos, count, pairs, error)) return false;
-  // Sorted by source, and by target among equal sources so that the smallest is kept.
+  // Sorted by source, and by target among equal sources so that the smallest is kept. The
+  // shipped tables list each source once, in order: nothing to do for them.
+  if (std::adjacent_find(pairs.begin(), pairs.end(), [](const SymSetPair& a, const SymSetPair& b) {
+        return a.source >= b.source;
+      }) == pairs.end())
+    return true;
   std::sort(pairs.begin(), pairs.end(), [](const SymSetPair& a, const SymSetPair& b) {
     return a.source != b.source ? a.source < b.source : a.target < b.target;
   });

@@ -36,8 +36,26 @@ uint64_t PairKey(SymSetId from, SymSetId to) {
   return static_cast<uint64_t>(static_cast<uint32_t>(from)) << 32 | static_cast<uint32_t>(to);
 }
 
+// The built-in function translations, behind the 14 byte tables.
+struct BuiltinFunction {
+  SymSetId source;
+  SymSetId target;
+  SymSetTranslateFn function;
+  uint16_t defaultCode;
+};
+constexpr BuiltinFunction kBuiltinFunctions[] = {
+    {36, 35, SymSetDoubleByteReplace, 0xA153},
+    {37, 30, SymSetDoubleByteReplace, 0xA153},
+    {10, 13, SymSetShiftJISToJIS, 0x2176},
+    {13, 10, SymSetJISToShiftJIS, 0x8196},
+};
+constexpr std::size_t kByteTableCount = std::size(kSymSetByteTableInfos);
+constexpr std::size_t kBuiltinCount = kByteTableCount + std::size(kBuiltinFunctions);
+
 struct Translations {
-  std::vector<std::unique_ptr<SymSetTranslation>> builtins;
+  // The built-in descriptors in their order, each made when its pair is first asked for
+  // (a job converts between two or three pairs of the 18).
+  std::array<std::unique_ptr<SymSetTranslation>, kBuiltinCount> builtins;
   std::vector<std::unique_ptr<SymSetTranslation>> users;
   std::vector<Missing> missing;
   SymSetTranslation identity;
@@ -55,27 +73,36 @@ std::string Section(SymSetId from, SymSetId to) {
   return buf;
 }
 
-std::unique_ptr<SymSetTranslation> Function(SymSetId from, SymSetId to, SymSetTranslateFn fn, uint16_t def) {
-  auto t = std::make_unique<SymSetTranslation>();
-  t->source = from, t->target = to, t->kind = kSymSetFunction, t->function = fn;
-  t->defaultCode = def, t->defaultByte = static_cast<uint8_t>(def & 0xFF);
-  return t;
+SymSetId BuiltinSource(std::size_t i) {
+  return i < kByteTableCount ? kSymSetByteTableInfos[i].source : kBuiltinFunctions[i - kByteTableCount].source;
 }
 
-void MakeBuiltins() {
-  if (!g_tr.builtins.empty()) return;
-  for (std::size_t i = 0; i < std::size(kSymSetByteTableInfos); ++i) {
+SymSetId BuiltinTarget(std::size_t i) {
+  return i < kByteTableCount ? kSymSetByteTableInfos[i].target : kBuiltinFunctions[i - kByteTableCount].target;
+}
+
+// The built-in descriptor i, made on its first use.
+SymSetTranslation* Builtin(std::size_t i) {
+  std::unique_ptr<SymSetTranslation>& slot = g_tr.builtins[i];
+  if (slot) return slot.get();
+  auto t = std::make_unique<SymSetTranslation>();
+  t->source = BuiltinSource(i), t->target = BuiltinTarget(i);
+  if (i < kByteTableCount) {
     const SymSetByteTableInfo& table = kSymSetByteTableInfos[i];
-    auto t = std::make_unique<SymSetTranslation>();
-    t->source = table.source, t->target = table.target, t->kind = kSymSetByteTable;
+    t->kind = kSymSetByteTable;
     t->bytes = SymSetBuiltinByteTable(i);
     t->defaultByte = table.defaultByte, t->defaultCode = table.defaultByte;
-    g_tr.builtins.push_back(std::move(t));
+  } else {
+    const BuiltinFunction& f = kBuiltinFunctions[i - kByteTableCount];
+    t->kind = kSymSetFunction, t->function = f.function;
+    t->defaultCode = f.defaultCode, t->defaultByte = static_cast<uint8_t>(f.defaultCode & 0xFF);
   }
-  g_tr.builtins.push_back(Function(36, 35, SymSetDoubleByteReplace, 0xA153));
-  g_tr.builtins.push_back(Function(37, 30, SymSetDoubleByteReplace, 0xA153));
-  g_tr.builtins.push_back(Function(10, 13, SymSetShiftJISToJIS, 0x2176));
-  g_tr.builtins.push_back(Function(13, 10, SymSetJISToShiftJIS, 0x8196));
+  slot = std::move(t);
+  return slot.get();
+}
+
+void MakeIdentity() {
+  if (g_tr.identity.loaded) return;
   g_tr.identity.source = g_tr.identity.target = kSymSetUnicode;
   g_tr.identity.kind = kSymSetIdentity;
   g_tr.identity.loaded = true;
@@ -96,9 +123,10 @@ void PushMissing(SymSetId from, SymSetId to, bool reported) {
 // The first descriptor of the pair in the built-in and user lists, or nullptr.
 SymSetTranslation* Listed(SymSetId from, SymSetId to) {
   if (auto it = g_tr.found.find(PairKey(from, to)); it != g_tr.found.end()) return it->second;
-  for (auto* list : {&g_tr.builtins, &g_tr.users})
-    for (auto& t : *list)
-      if (t->source == from && t->target == to) return g_tr.found[PairKey(from, to)] = t.get();
+  for (std::size_t i = 0; i < kBuiltinCount; ++i)
+    if (BuiltinSource(i) == from && BuiltinTarget(i) == to) return g_tr.found[PairKey(from, to)] = Builtin(i);
+  for (auto& t : g_tr.users)
+    if (t->source == from && t->target == to) return g_tr.found[PairKey(from, to)] = t.get();
   // Pairs found in neither list are kept only up to a bound, since data can name any set.
   if (g_tr.found.size() < kMaxRemembered) g_tr.found.emplace(PairKey(from, to), nullptr);
   return nullptr;
@@ -231,8 +259,10 @@ void SymSetReportMissing(SymSetId from, SymSetId to) {
 }
 
 SymSetTranslation* SymSetFindTranslation(SymSetId from, SymSetId to) {
-  MakeBuiltins();
-  if (from == kSymSetUnicode && to == kSymSetUnicode) return &g_tr.identity;
+  if (from == kSymSetUnicode && to == kSymSetUnicode) {
+    MakeIdentity();
+    return &g_tr.identity;
+  }
   if (SymSetIsKnownMissing(from, to)) return nullptr;
   if (SymSetTranslation* t = Listed(from, to)) {
     if (!t->failed) return t;

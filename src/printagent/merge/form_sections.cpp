@@ -30,6 +30,8 @@
 #include "printagent/merge/form_loader.h"
 #include "printagent/merge/im_stream.h"
 #include "printagent/merge/jobstate.h"
+#include "printagent/merge/mdf_format.h"
+#include "printagent/merge/plain_text_sets.h"
 #include "printagent/merge/string_pool.h"
 #include "runtime/log.h"
 #include "runtime/strutil.h"
@@ -88,7 +90,8 @@ int InternFieldName(const char* raw, int32_t& id) {
   const int from = j.active.docvarsymbolset < 0 ? 2 : j.active.docvarsymbolset;
   const int to = j.active.fieldsymbolset < 0 ? from : j.active.fieldsymbolset;
   std::string converted = name;
-  if (from != to && SymSetConvertAlloc(from, to, name.data(), name.size(), converted) != 0) return -4;
+  // Through the job's pairs: a name in printable ASCII is mostly taken over as it is.
+  if (from != to && ConvertJobText(from, to, name, converted) != 0) return -4;
   id = StrPoolIntern(converted.c_str());
   return id < 0 ? -4 : 0;
 }
@@ -110,20 +113,20 @@ int LoadPageFields(FormPage& page) {
       return -4;
     }
     char* p = rec + 20;
-    f.x = static_cast<int32_t>(std::strtol(p, &p, 10));
-    f.y = static_cast<int32_t>(std::strtol(p, &p, 10));
-    const double chars = std::strtod(p, &p);
-    const double lines = std::strtod(p, &p);
-    const long fontNumber = std::strtol(p, &p, 10);
+    f.x = static_cast<int32_t>(MdfReadInteger(p));
+    f.y = static_cast<int32_t>(MdfReadInteger(p));
+    const double chars = MdfReadReal(p);
+    const double lines = MdfReadReal(p);
+    const long fontNumber = MdfReadInteger(p);
     // A font number past the int range is no font of the form either (reported below).
     int font = fontNumber < -INT32_MAX || fontNumber > INT32_MAX ? INT32_MAX : static_cast<int>(std::labs(fontNumber));
-    f.kind = static_cast<int32_t>(std::strtol(p, &p, 10));
-    const long leading = std::strtol(p, &p, 10);
+    f.kind = static_cast<int32_t>(MdfReadInteger(p));
+    const long leading = MdfReadInteger(p);
     // Sizes that are not numbers of the int range cannot come from the form compiler.
     auto inIntRange = [](double v) { return v >= INT32_MIN && v <= INT32_MAX; };  // false for NaN
     if (!inIntRange(chars) || !inIntRange(lines) || !inIntRange(static_cast<double>(leading))) return -7;
-    f.alignment = static_cast<int32_t>(std::strtol(p, &p, 10));
-    f.rotation = static_cast<int32_t>(std::strtol(p, &p, 10));
+    f.alignment = static_cast<int32_t>(MdfReadInteger(p));
+    f.rotation = static_cast<int32_t>(MdfReadInteger(p));
     if (font >= fonts) {
       const char* n = StrPoolGet(f.nameId);
       MsgReportStrInt(-155, n != nullptr && f.nameId != 0 ? n : "", page.number);

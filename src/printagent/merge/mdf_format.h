@@ -39,6 +39,15 @@ int32_t ParseMdfNumber(const char* field, std::size_t width = 8);
 // Decimal text: leading blanks, an optional sign, the digits, never beyond width.
 int32_t ParseMdfDecimal(const char* field, std::size_t width);
 
+// The next blank-separated number of a record, as strtol (MdfReadInteger) or strtod
+// (MdfReadReal) reads it from p, and p moved past it as they move it. The records hold
+// small decimal integers one blank apart, which are read without the C library: a sign,
+// at most 9 digits (exact in a long and a double) and a blank or a NUL behind them.
+// Anything else (other white space, a fraction, an exponent, more digits, none) is read
+// by the C library.
+long MdfReadInteger(char*& p);
+double MdfReadReal(char*& p);
+
 // The numbers of a font table record: from offset 9, blank-separated, the first skipped.
 struct MdfFontNumbers {
   int32_t height = 0;

@@ -7,7 +7,7 @@
 
 #include "runtime/strutil.h"
 
-inline int CompareNoCase(std::string_view a, std::string_view b) {
+inline constexpr int CompareNoCase(std::string_view a, std::string_view b) {
   const std::size_t n = a.size() < b.size() ? a.size() : b.size();
   for (std::size_t i = 0; i < n; ++i) {
     const int ca = StrLowerAscii(static_cast<unsigned char>(a[i]));

@@ -9,7 +9,7 @@ namespace {
 
 // clang-format off
 // The switches as listed: 150 entries.
-std::array<SwitchEntry, 150> g_switches = {{
+constexpr std::array<SwitchEntry, 150> kSwitchesListed = {{
     {"-", 99},          {"?", 37},           {"AAFGD", 138},      {"AAFGE", 140},
     {"AAFGFD", 139},    {"AAGMF=", 118},     {"AAP", 2},          {"AAT", 116},
     {"ABMK", 130},      {"ABMS", 141},       {"ACOMMPORTSETTINGS", 133},
@@ -56,7 +56,7 @@ std::array<SwitchEntry, 150> g_switches = {{
 }};
 
 // 131 keys.
-std::array<IniKeyEntry, 131> g_iniKeys = {{
+constexpr std::array<IniKeyEntry, 131> kIniKeysListed = {{
     {"Vorlane", "Verbosity", 107},
     {"Vorlane", "EventTraceLevel", 26},
     {"Vorlane", "SecurityLevel", 117},
@@ -192,46 +192,54 @@ std::array<IniKeyEntry, 131> g_iniKeys = {{
 
 // clang-format on
 
-bool g_switchesSorted = false;
-bool g_iniKeysSorted = false;
+constexpr bool SwitchBefore(const SwitchEntry& a, const SwitchEntry& b) { return CompareNoCase(a.name, b.name) < 0; }
 
-void SortSwitches() {
-  if (g_switchesSorted) return;
-  std::sort(g_switches.begin(), g_switches.end(),
-            [](const SwitchEntry& a, const SwitchEntry& b) { return CompareNoCase(a.name, b.name) < 0; });
-  g_switchesSorted = true;
-}
-
-int CompareIniEntry(const IniKeyEntry& e, std::string_view section, std::string_view key) {
+constexpr int CompareIniEntry(const IniKeyEntry& e, std::string_view section, std::string_view key) {
   int r = CompareNoCase(e.section, section);
   return r != 0 ? r : CompareNoCase(e.key, key);
 }
 
-void SortIniKeys() {
-  if (g_iniKeysSorted) return;
-  std::sort(g_iniKeys.begin(), g_iniKeys.end(), [](const IniKeyEntry& a, const IniKeyEntry& b) {
-    return CompareIniEntry(a, b.section, b.key) < 0;
-  });
-  g_iniKeysSorted = true;
+constexpr bool IniKeyBefore(const IniKeyEntry& a, const IniKeyEntry& b) {
+  return CompareIniEntry(a, b.section, b.key) < 0;
 }
+
+// Both tables are sorted by the compiler, so that a program pays for no sort when it
+// starts (the print agent starts once per job); no two entries compare equal, which the
+// binary searches below rely on.
+template <typename Entry, std::size_t N, typename Before>
+constexpr std::array<Entry, N> Sorted(std::array<Entry, N> table, Before before) {
+  std::sort(table.begin(), table.end(), before);
+  return table;
+}
+
+template <typename Entry, std::size_t N, typename Before>
+constexpr bool StrictlyOrdered(const std::array<Entry, N>& table, Before before) {
+  for (std::size_t i = 1; i < N; ++i)
+    if (!before(table[i - 1], table[i])) return false;
+  return true;
+}
+
+constexpr std::array<SwitchEntry, 150> kSwitches = Sorted(kSwitchesListed, SwitchBefore);
+constexpr std::array<IniKeyEntry, 131> kIniKeys = Sorted(kIniKeysListed, IniKeyBefore);
+static_assert(StrictlyOrdered(kSwitches, SwitchBefore), "two switches of the same name");
+static_assert(StrictlyOrdered(kIniKeys, IniKeyBefore), "two INI keys of the same section and name");
 
 }  // namespace
 
 int FindSwitch(const char* argument, const char** value) {
-  SortSwitches();
   if (argument == nullptr || argument[0] != '-') return 0;
   std::string_view text(argument + 1);
   // The text is compared with an entry over the entry's length only, so the entry the
   // text begins with compares equal; with no name the beginning of another this is a
   // consistent order for the binary search.
-  std::size_t lo = 0, hi = g_switches.size();
+  std::size_t lo = 0, hi = kSwitches.size();
   while (lo < hi) {
     std::size_t mid = lo + (hi - lo) / 2;
-    std::string_view name(g_switches[mid].name);
+    std::string_view name(kSwitches[mid].name);
     int r = CompareNoCase(text.substr(0, std::min(text.size(), name.size())), name);
     if (r == 0) {
       if (value != nullptr) *value = argument + 1 + name.size();
-      return g_switches[mid].code;
+      return kSwitches[mid].code;
     }
     if (r < 0)
       hi = mid;
@@ -242,19 +250,16 @@ int FindSwitch(const char* argument, const char** value) {
 }
 
 int FindIniOption(std::string_view section, std::string_view key) {
-  SortIniKeys();
-  auto it = std::lower_bound(g_iniKeys.begin(), g_iniKeys.end(), 0,
+  auto it = std::lower_bound(kIniKeys.begin(), kIniKeys.end(), 0,
                              [&](const IniKeyEntry& e, int) { return CompareIniEntry(e, section, key) < 0; });
-  if (it != g_iniKeys.end() && CompareIniEntry(*it, section, key) == 0) return it->code;
+  if (it != kIniKeys.end() && CompareIniEntry(*it, section, key) == 0) return it->code;
   return 1;
 }
 
 std::span<const SwitchEntry> SwitchTable() {
-  SortSwitches();
-  return g_switches;
+  return kSwitches;
 }
 
 std::span<const IniKeyEntry> IniKeyTable() {
-  SortIniKeys();
-  return g_iniKeys;
+  return kIniKeys;
 }

@@ -4,7 +4,7 @@
 // A switch is an argument "-NAME<value>": the name is looked up without regard to case and
 // the rest of the argument right after it is the value (never a blank between). No name
 // of the table is the beginning of another, so an argument matches at most one entry.
-// Both tables are sorted once, on their first lookup, and searched by binary search.
+// Both tables are sorted when the program is compiled and searched by binary search.
 #pragma once
 
 #include <span>
@@ -27,6 +27,6 @@ int FindSwitch(const char* argument, const char** value);
 // The option code of [section] key, or 1 when the pair is not in the table.
 int FindIniOption(std::string_view section, std::string_view key);
 
-// The tables as the program holds them (sorted after the first lookup).
+// The tables as the program holds them, sorted.
 std::span<const SwitchEntry> SwitchTable();
 std::span<const IniKeyEntry> IniKeyTable();

@@ -1,6 +1,10 @@
 #include "runtime/profile.h"
 
+#include <cstdlib>
 #include <cstring>
+#include <optional>
+#include <string>
+#include <vector>
 
 #include "runtime/tests/runtime_fixture.h"
 
@@ -110,6 +114,11 @@ TEST_F(ProfileTest, FileLookUpsAnswerAsTheTextSearch) {
   text += "\n[Twice]\nK=first\nk=second\n[twice]\nK=later section\nOnlyLater=x\n[Cut]\nLong=" +
           std::string(520, 'v') + "=tail\nAfter=1\n[Open\nK=no bracket\n[Keys]\n=\n==\n \t\n[" + std::string(510, 'h') +
           "[Spilled]\nK=from the rest of a long header line\n";
+  // A section of many keys, each twice in another case (the first line answers), for a
+  // key index that must grow well past its smallest size.
+  text += "[Many]\n";
+  for (int i = 0; i < 300; ++i) text += "Key" + std::to_string(i) + "=first " + std::to_string(i) + "\n";
+  for (int i = 0; i < 300; ++i) text += "KEY" + std::to_string(i) + "=second\n";
   const std::string ini = Write("index.ini", text);
   struct Case {
     const char* section;
@@ -125,6 +134,12 @@ TEST_F(ProfileTest, FileLookUpsAnswerAsTheTextSearch) {
       {"Keys", "", 256},            {"Missing", "K", 256},       {"Listing", nullptr, 64},
       {"Twice", nullptr, 64},       {"Missing", nullptr, 64},    {"Listing", nullptr, 8},
       {"Listing", nullptr, 1},      {"Spilled", "K", 256},       {"Spilled", nullptr, 64},
+      {"Vorlane", "Quoted", 5},     {"Vorlane", "Single", 4},    {"Vorlane", "Single", 6},
+      {"Vorlane", "Single", 5},     {"Vorlane", "Lone", 2},      {"Vorlane", "Number", 256},
+      {"Many", "key0", 256},        {"MANY", "Key299", 256},     {"Many", "key150", 4},
+      {"Many", "Key300", 256},      {"Many", "Key", 256},        {"Many", nullptr, 64},
+      {"Many", nullptr, 10},        {"Many", nullptr, 11},       {"Many", nullptr, 1},
+      {"Many", nullptr, 2},         {"Keys", nullptr, 64},       {"Many", nullptr, 32770},
   };
   for (std::size_t i = 0; i < std::size(cases); ++i) {
     const Case& c = cases[i];
@@ -138,6 +153,35 @@ TEST_F(ProfileTest, FileLookUpsAnswerAsTheTextSearch) {
     }
     EXPECT_EQ(gotLength, wantLength) << "case " << i;
     EXPECT_EQ(got, want) << "case " << i;
+  }
+  // The string and integer look-ups, and the names of a listing, answer as the buffer
+  // look-up does.
+  for (std::size_t i = 0; i < std::size(cases); ++i) {
+    const Case& c = cases[i];
+    if (!c.key) {
+      std::string listing(c.size, 'x');
+      bool found = false;
+      ProfileLookupText(text, c.section, nullptr, listing.data(), listing.size(), found);
+      std::vector<std::string> want;
+      for (std::size_t pos = 0; found && pos < listing.size() && listing[pos] != '\0';) {
+        const std::size_t end = listing.find('\0', pos);
+        want.push_back(listing.substr(pos, end - pos));
+        pos = end + 1;
+      }
+      EXPECT_EQ(ProfileKeyNames(c.section, c.size, ini.c_str()), want) << "case " << i;
+      continue;
+    }
+    std::string want(c.size, 'x');
+    bool found = false;
+    ProfileLookupText(text, c.section, c.key, want.data(), want.size(), found);
+    std::optional<std::string> got = ProfileFindString(c.section, c.key, c.size, ini.c_str());
+    ASSERT_EQ(got.has_value(), found) << "case " << i;
+    if (!found) continue;
+    EXPECT_EQ(*got, std::string(want.c_str())) << "case " << i;
+    char digits[100];
+    ProfileLookupText(text, c.section, c.key, digits, sizeof digits, found);
+    EXPECT_EQ(ProfileGetInt(c.section, c.key, -7, ini.c_str()), static_cast<int>(std::strtol(digits, nullptr, 10)))
+        << "case " << i;
   }
 }
 

@@ -29,6 +29,9 @@ TEST_F(SymSetTableFileTest, Parse) {
       {"Items:3\n8140 3000 0041 0041 00E9 0082 \n", "0041>0041 00E9>0082 8140>3000", nullptr},
       // The same source twice keeps the smaller target.
       {"Items:3\n8140 3001 8140 3000 0020 0020 \n", "0020>0020 8140>3000", nullptr},
+      // In order already (as the shipped tables are), and in order but for a repeat.
+      {"Items:3\n0020 0020 0041 0061 8140 3000\n", "0020>0020 0041>0061 8140>3000", nullptr},
+      {"Items:3\n0020 0020 0041 0062 0041 0061\n", "0020>0020 0041>0061", nullptr},
       {"Items:2\r\n41 61\r\nff FFFF\r\n", "0041>0061 00FF>FFFF", nullptr},  // CR LF, one pair a line
       {"Items:0\n", "", nullptr},
       {"Items:1\n0 0", "0000>0000", nullptr},

@@ -1,11 +1,14 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <cmath>
+#include <cstdlib>
 #include <fstream>
 
 #include "printagent/merge/form_loader.h"
 #include "printagent/merge/im_stream.h"
 #include "printagent/merge/jobstate.h"
+#include "printagent/merge/mdf_format.h"
 #include "printagent/merge/string_pool.h"
 #include "printagent/merge/testing/mdf_builder.h"
 #include "printagent/merge/tests/merge_fixture.h"
@@ -29,6 +32,41 @@ TEST(FormNumber, ParsesDecimalAndHexForms) {
     std::string f = cases[i].field;
     f.resize(8, '\0');
     EXPECT_EQ(ParseMdfNumber(f.data(), cases[i].width), cases[i].want) << "case " << i;
+  }
+}
+
+// The record numbers read without the C library read as strtol and strtod read them:
+// value (a negative zero too), and where the next number starts.
+TEST(FormNumber, RecordNumbersReadAsTheCLibraryReadsThem) {
+  const char* cases[] = {
+      "150 300 40 1 2 0 0 0 0", "  -12 7", "+5 x", "0", "-0 1", "007 1", "123456789 1",
+      "1234567890 1",  // ten digits
+      "99999999999999999999 1", "2.5 3", "1e3 2", "0x1A 2", "\t4 5", "- 5", "+", "", "12abc",
+      "12\t3", "-2147483649 1", "3,5 1", "nan 1", "inf 1", "-",
+  };
+  for (std::size_t i = 0; i < std::size(cases); ++i) {
+    std::string text = cases[i];
+    char* p = text.data();
+    char* q = text.data();
+    char* r = text.data();
+    char* s = text.data();
+    for (int n = 0; n < 3; ++n) {
+      char* end = nullptr;
+      const long want = std::strtol(q, &end, 10);
+      q = end;
+      EXPECT_EQ(MdfReadInteger(p), want) << "case " << i << " number " << n;
+      EXPECT_EQ(p - text.data(), q - text.data()) << "case " << i << " number " << n;
+      const double wantReal = std::strtod(s, &end);
+      s = end;
+      const double got = MdfReadReal(r);
+      if (std::isnan(wantReal)) {
+        EXPECT_TRUE(std::isnan(got)) << "case " << i << " number " << n;
+      } else {
+        EXPECT_EQ(got, wantReal) << "case " << i << " number " << n;
+        EXPECT_EQ(std::signbit(got), std::signbit(wantReal)) << "case " << i << " number " << n;
+      }
+      EXPECT_EQ(r - text.data(), s - text.data()) << "case " << i << " number " << n;
+    }
   }
 }
 
