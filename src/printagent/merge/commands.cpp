@@ -1,5 +1,7 @@
 #include "printagent/merge/commands.h"
 
+#include <array>
+#include <cstdint>
 #include <cstdlib>
 #include <cstring>
 #include <vector>
@@ -39,7 +41,44 @@ constexpr CommandWord kCommandWords[] = {
     {48, "PushSymbolSet"}, {49, "PopSymbolSet"}, {50, "Shell"},   {51, "Fax"},          {52, "About"},
     {53, "Currency"},   {55, "DefineResolve"}, {56, "Verbosity"}};
 
-constexpr std::size_t kMaxWord = 20;
+// The words by length and first letter: a slot holds the first of the words of one length
+// whose first letters agree in their low five bits (so any case, and '$' shares the slot
+// of 'd'), and each word the next word of its slot, in the table's order. 16 lengths x 32
+// letters = 512 slots; every word is shorter than 16 (static_assert below).
+constexpr std::uint8_t kNoWord = 0xFF;
+constexpr std::size_t kWordSlots = 16 * 32;
+constexpr std::size_t WordSlot(std::size_t length, unsigned char first) {
+  return (StrLowerAscii(first) & 31u) * 16 + length;
+}
+struct CommandWordIndex {
+  std::array<std::uint8_t, kWordSlots> first{};
+  std::array<std::uint8_t, std::size(kCommandWords)> next{};
+};
+constexpr CommandWordIndex MakeCommandWordIndex() {
+  CommandWordIndex index;
+  index.first.fill(kNoWord);
+  index.next.fill(kNoWord);
+  // From the last word back, so that each slot's chain runs in table order.
+  for (std::size_t i = std::size(kCommandWords); i-- > 0;) {
+    const std::size_t slot = WordSlot(kCommandWords[i].word.size(), static_cast<unsigned char>(kCommandWords[i].word[0]));
+    index.next[i] = index.first[slot];
+    index.first[slot] = static_cast<std::uint8_t>(i);
+  }
+  return index;
+}
+constexpr bool WordsFitTheIndex() {
+  for (const CommandWord& w : kCommandWords)
+    if (w.word.empty() || w.word.size() >= 16) return false;
+  return std::size(kCommandWords) < kNoWord;
+}
+static_assert(WordsFitTheIndex());
+constexpr CommandWordIndex kCommandWordIndex = MakeCommandWordIndex();
+
+bool EqualNoCase(std::string_view a, std::string_view b) {
+  for (std::size_t i = 0; i < a.size(); ++i)
+    if (StrLowerAscii(static_cast<unsigned char>(a[i])) != StrLowerAscii(static_cast<unsigned char>(b[i]))) return false;
+  return true;
+}
 constexpr int kSwitchRefusedInTranslation = -284;
 constexpr long kMaxCopies = 99999999;
 
@@ -356,14 +395,12 @@ int FindCommandWord(const std::string& line, std::size_t& arguments) {
     ++arguments;
     while (arguments < line.size() && IsBlank(line[arguments])) ++arguments;
   }
-  if (word.empty() || word.size() > kMaxWord) return 0;
-  // Every record of a field-nominated job asks: the first letter passes over the other
-  // words of the same length before the whole word is compared.
-  const unsigned char first = StrLowerAscii(static_cast<unsigned char>(word[0]));
-  for (const CommandWord& w : kCommandWords)
-    if (w.word.size() == word.size() && StrLowerAscii(static_cast<unsigned char>(w.word[0])) == first &&
-        StrEqualNoCase(word, w.word))
-      return w.code;
+  if (word.empty() || word.size() >= 16) return 0;
+  // Every command record asks: only the words of its slot (mostly one) are compared.
+  for (std::uint8_t i = kCommandWordIndex.first[WordSlot(word.size(), static_cast<unsigned char>(word[0]))];
+       i != kNoWord; i = kCommandWordIndex.next[i])
+    if (kCommandWords[i].word.size() == word.size() && EqualNoCase(word, kCommandWords[i].word))
+      return kCommandWords[i].code;
   return 0;
 }
 
@@ -375,20 +412,19 @@ int DispatchCommand(int code, const char* arguments) {
   j.defineresolve = 0;
   j.skipdatalines = 0;
 
-  std::string arg;
+  // The argument is made in the holder that substitution works on, so that it is not
+  // copied in and out for each command.
+  TextHolder holder(std::in_place);
   const char* a = arguments != nullptr ? arguments : "";
   if (code == kCmdNewField || code == kCmdPrefix || code == kCmdTerminator) {
-    if (SymSetConvertAlloc(j.active.fieldsymbolset, j.active.inputsymbolset, a, std::strlen(a), arg) < 0) arg = a;
+    if (SymSetConvertAlloc(j.active.fieldsymbolset, j.active.inputsymbolset, a, std::strlen(a), *holder) < 0) *holder = a;
   } else {
-    arg = a;
+    *holder = a;
   }
   const Flags flags = FlagsOf(code);
   if (flags.flush)
     if (int r = FlushPendingField(); r < 0) return r;
-  if (flags.substitute) {
-    TextHolder holder = arg;
+  if (flags.substitute)
     if (int r = SubstituteVars(holder); r != 0) return r;
-    arg = std::move(*holder);
-  }
-  return RunAction(code, arg);
+  return RunAction(code, *holder);
 }

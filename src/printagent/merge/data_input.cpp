@@ -149,9 +149,18 @@ int DataGetChar() {
 
 std::string_view DataBufferedBytes() {
   if (g_inputs.empty()) return {};
-  const InputFile& in = g_inputs.back();
-  if (in.ended || !in.opened || in.position >= in.fill) return {};
-  return std::string_view(in.buffer).substr(in.position, in.fill - in.position);
+  InputFile& in = g_inputs.back();
+  if (in.ended || !in.opened) return {};
+  if (in.position >= in.fill) {
+    // A text in memory is over; DataGetCharTop marks it ended when asked for its next byte.
+    if (in.inMemory) return {};
+    Refill(in);
+    if (in.fill == 0) {
+      in.ended = true;
+      return {};
+    }
+  }
+  return std::string_view(in.buffer.data() + in.position, in.fill - in.position);
 }
 
 void DataTakeBuffered(std::size_t n) {

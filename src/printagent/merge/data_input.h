@@ -54,8 +54,9 @@ int DataGetCharTop();
 void DataUngetChar();
 // The bytes the top input holds read ahead from its position on (DataGetCharTop would
 // give them in turn, up to a Ctrl-Z, which ends the input), and taking n of them, so that
-// a reader can take a run of ordinary bytes at once. Empty when the next byte needs
-// reading or the input has ended.
+// a reader can take a run of ordinary bytes at once. When they are all taken, the next
+// line of a stream input is read first, as DataGetCharTop would read it for its next
+// byte. Empty when the top input has ended (DataGetChar then goes on below it).
 std::string_view DataBufferedBytes();
 void DataTakeBuffered(std::size_t n);
 inline constexpr char kDataCtrlZ = 26;

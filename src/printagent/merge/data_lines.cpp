@@ -202,7 +202,7 @@ bool ReadDataLine(std::string& line, std::size_t n, DataStream* stream) {
   if (!startsLine || line[0] != prefix) return true;
   ReplaceDataLine(line, n);
   if (line.empty() || line[0] != prefix) return true;
-  if (!StrStartsNoCase(std::string_view(line).substr(1), kBegin)) return true;
+  if (!StrStartsNoCase(std::string_view(line.data() + 1, line.size() - 1), kBegin)) return true;
 
   std::string options = line.substr(1 + kBegin.size());
   // The rest of a begin line longer than the buffer is options too, not encoded data.

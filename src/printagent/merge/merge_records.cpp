@@ -96,8 +96,28 @@ int Overflow(const std::string& record) {
   return r < 0 ? r : 3;
 }
 
+// The reader's record buffer lent out for the work on one data record: its text is moved
+// out for that time, not copied, and moved back after. A form start may meanwhile give the
+// buffer the room it reserves for a record (effective_options.cpp); the roomier of the two
+// buffers is the one kept.
+class LentRecord {
+ public:
+  explicit LentRecord(std::string& buffer) : buffer_(buffer) { text_.swap(buffer_); }
+  LentRecord(const LentRecord&) = delete;
+  LentRecord& operator=(const LentRecord&) = delete;
+  ~LentRecord() {
+    if (buffer_.capacity() > text_.capacity()) buffer_.assign(text_);  // fits: allocates nothing
+    else buffer_.swap(text_);
+  }
+  std::string& Text() { return text_; }
+
+ private:
+  std::string& buffer_;
+  std::string text_;
+};
+
 // One data record of a field-nominated job: 0 next record, or a result that ends the job.
-int DataRecord(std::string record) {
+int DataRecord(std::string& record) {
   JobState& j = Job();
   FormStepTable& steps = FormSteps();
   if (j.skipdatalines) return 0;
@@ -135,8 +155,10 @@ int DataRecord(std::string record) {
     TextHolder value = record;
     const int late = steps.LateExecDataValue(value);
     if (late == 0) {
-      if (!original) original = std::move(record);
-      record = value.value_or("");
+      // Copies, not moves: the buffer keeps the room reserved for it.
+      if (!original) original = record;
+      if (value) record.assign(*value);
+      else record.clear();
       if (record.empty()) return 0;
       continue;  // the text after a deferred command is a record of its own
     }
@@ -327,7 +349,8 @@ int ReadFieldNominatedJob() {
       EndStoredField();
       return r;
     }
-    if (int e = DataRecord(record); e != 0) return e;
+    LentRecord lent(record);
+    if (int e = DataRecord(lent.Text()); e != 0) return e;
     firstRecord = 0;
   }
 }

@@ -130,16 +130,26 @@ End ReadRaw(std::string& record, char terminator, bool& endedByLineFeed) {
   const bool fieldEnds = a.fieldchar != 0 && mode != kDataModeLine;
   const std::array<bool, 256>& stops = g_runStops.For(terminator, fieldEnds, a.fieldchar, multiByte ? inset : kSymSetNone);
   for (;;) {
+    int c;
     if (runs && !st.hasPushed) {
       const std::string_view buffered = DataBufferedBytes();
       std::size_t n = 0;
       while (n < buffered.size() && !stops[static_cast<unsigned char>(buffered[n])]) ++n;
-      if (n > 0) {
-        record.append(buffered.data(), n);
+      if (n > 0) record.append(buffered.data(), n);
+      if (n < buffered.size() && buffered[n] != kDataCtrlZ) {
+        // The byte that stopped the run, as NextChar would give it; a Ctrl-Z is left to
+        // NextChar, which ends the input with it.
+        c = static_cast<unsigned char>(buffered[n]);
+        DataTakeBuffered(n + 1);
+      } else {
         DataTakeBuffered(n);
+        // A piece of a line longer than the buffer: the next piece is a run as well.
+        if (n > 0 && n == buffered.size()) continue;
+        c = NextChar();
       }
+    } else {
+      c = NextChar();
     }
-    int c = NextChar();
     if (c == -1) return End::Data;
     if (multiByte) {
       const int len = SymSetCharLen(inset, static_cast<unsigned char>(c));

@@ -208,15 +208,9 @@ DataStreamPtr XmlDataStdin() {
   return stream;
 }
 
-bool XmlDataGets(std::string& line, std::size_t n, DataStream* stream) {
+bool XmlTranslationGets(std::string& line, std::size_t n, DataStream* stream) {
   line.clear();
-  if (stream == nullptr) return false;
-  if (stream->translation == nullptr) {
-    const bool got = DataGets(line, n, stream->file);
-    if (got) stream->atLineStart = line.back() == '\n';
-    return got;
-  }
-  if (!g_library || n < 2) return false;
+  if (stream == nullptr || !g_library || n < 2) return false;
   const unsigned int size = static_cast<unsigned int>(std::min<std::size_t>(n, UINT_MAX));
   // The buffer is sized once and not cleared for each line: the plug-in ends what it writes
   // with a NUL, and the first and last bytes are set so that nothing stale is ever read.

@@ -53,8 +53,16 @@ DataStreamPtr XmlDataOpen(const std::string& name, const char* mode);
 // The process's standard input as a data stream (never translated, never closed).
 DataStreamPtr XmlDataStdin();
 // The next line into line: up to and including its line feed, at most n - 1 bytes. False
-// at the end of the data, or after a read error of a translation (reported).
-bool XmlDataGets(std::string& line, std::size_t n, DataStream* stream);
+// at the end of the data, or after a read error of a translation (reported). A plain
+// stream's line is read here, inline, since the data reader asks for every line.
+bool XmlTranslationGets(std::string& line, std::size_t n, DataStream* stream);
+bool DataGets(std::string& line, std::size_t n, std::FILE* stream);  // data_lines.h
+inline bool XmlDataGets(std::string& line, std::size_t n, DataStream* stream) {
+  if (stream == nullptr || stream->translation != nullptr) return XmlTranslationGets(line, n, stream);
+  const bool got = DataGets(line, n, stream->file);
+  if (got) stream->atLineStart = line.back() == '\n';
+  return got;
+}
 // fread on a plain stream; a translation reports -285 and gives 0.
 std::size_t XmlDataRead(void* buffer, std::size_t size, std::size_t count, DataStream* stream);
 bool XmlDataEof(const DataStream* stream);

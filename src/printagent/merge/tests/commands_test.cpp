@@ -24,7 +24,16 @@ TEST_F(CommandsTest, FindCommandWord) {
     std::string args;
   } cases[] = {{"^field  Name", kCmdField, "Name"}, {"^FIELD", kCmdField, ""}, {"^$page 4", kCmdDollarPage, "4"},
                {"^datagroup x", kCmdComment, "x"},   {"field x", 0, ""},       {"^nosuch", 0, ""},
-               {"^Fd\t3", kCmdFd, "3"}};
+               {"^Fd\t3", kCmdFd, "3"},
+               // Words that share a slot of the word index (length, and first letter in its
+               // low five bits) are told apart by the whole word.
+               {"^FILE a", kCmdFile, "a"},           {"^form b", kCmdForm, "b"},
+               {"^Dpage 4", 0, ""},                  {"^\x04page 4", 0, ""},
+               {"^\xC6ield x", 0, ""},               {"^fielD\tx", kCmdField, "x"},
+               {"^MacroLoad y", kCmdMacroLoad, "y"}, {"^macronumber 3", kCmdMacroNumber, "3"},
+               {"^macro 3", kCmdMacro, "3"},         {"^DEFINERESOLVE a b", kCmdDefineResolve, "a b"},
+               {"^pushsymbolset", kCmdPushSymbolSet, ""}, {"^PushSymbolSetX", 0, ""},
+               {"^", 0, ""},                         {"^ field", 0, ""}};
   for (std::size_t i = 0; i < std::size(cases); ++i) {
     std::size_t at = 0;
     EXPECT_EQ(FindCommandWord(cases[i].line, at), cases[i].code) << "case " << i;

@@ -31,6 +31,7 @@ TEST_F(DataInputTest, RecordsOfEachMode) {
     std::vector<std::string> records;
     int message;
     SymSetId inputSet = kSymSetNone;  // the data's set, when not the default
+    int buflen = 0;                    // the reader's buffer, when not the default
   } cases[] = {
       {0, 0, "abc`def\n", {"abc", "^FIELD", "def"}, 0},
       {0, 0, "a\r\nb\rc\n", {"a", "b\rc"}, 0},
@@ -46,6 +47,14 @@ TEST_F(DataInputTest, RecordsOfEachMode) {
       {0, 0, "ab\x81\x60" "cd`e\n", {"ab\x81\x60" "cd", "^FIELD", "e"}, 0, kSymSetShiftJIS},
       {0, 0, "\x81\x7E" "x~y\n", {"\x81\x7E" "x", "y"}, 0, kSymSetShiftJIS},
       {0, 0, "\xc3\xa9t\xc3\xa9`x\n", {"\xc3\xa9t\xc3\xa9", "^FIELD", "x"}, 0, kSymSetUTF8},
+      // A line longer than the buffer comes in pieces, which make one record; what ends a
+      // record may sit in any piece, and a CR before LF goes although a cut parts them.
+      {.text = "abcdefghij\nk\n", .records = {"abcdefghij", "k"}, .message = 0, .buflen = 4},
+      {.text = "abcde`fg\n", .records = {"abcde", "^FIELD", "fg"}, .message = 0, .buflen = 4},
+      {.text = "abcdef\x1Agh\n", .records = {"abcdef"}, .message = 0, .buflen = 4},
+      {.text = "abc\r\nd~e\x0C" "f\n", .records = {"abc", "d", "e", "<FF>", "f"}, .message = 0, .buflen = 4},
+      {.text = "a\nlongerlast", .records = {"a", "longerlast"}, .message = -219, .buflen = 4},
+      {.text = "a\n\x1A", .records = {"a"}, .message = 0, .buflen = 4},
   };
   for (std::size_t i = 0; i < std::size(cases); ++i) {
     UseIni("");
@@ -54,10 +63,50 @@ TEST_F(DataInputTest, RecordsOfEachMode) {
     Job().active.datamode = cases[i].datamode;
     Job().active.carriagecontrol = cases[i].carriage;
     if (cases[i].inputSet != kSymSetNone) Job().active.inputsymbolset = cases[i].inputSet;
+    if (cases[i].buflen != 0) Job().active.buflen = cases[i].buflen;
     EXPECT_EQ(Records(cases[i].text), cases[i].records) << "case " << i;
     if (cases[i].message != 0) {
       EXPECT_TRUE(Reported(-cases[i].message)) << "case " << i;
     }
+  }
+}
+
+// An input opened or pushed in the middle of a file is read to its end first; then the
+// file goes on with the bytes its buffer still held (here after a terminator).
+TEST_F(DataInputTest, NestedInputsComeBetween) {
+  struct Case {
+    std::string outer;
+    bool file;  // the inner input a file, else a text in memory
+    std::string inner;
+    std::vector<std::string> records;
+  } cases[] = {
+      {"a~b\nc\n", true, "x\ny\n", {"a", "x", "y", "b", "c"}},
+      // The end of an input does not end a record: a last line without a line end goes
+      // on with the bytes below.
+      {"a~b\nc\n", false, "x\ny", {"a", "x", "yb", "c"}},
+      {"a\nb\n", false, "x`y\n", {"a", "x", "^FIELD", "y", "b"}},
+  };
+  for (std::size_t i = 0; i < std::size(cases); ++i) {
+    UseIni("");
+    InitJobState();
+    Job().active = Job().def;
+    Write("outer.dat", cases[i].outer);
+    Write("inner.dat", cases[i].inner);
+    ResetRecordReader();
+    ASSERT_EQ(OpenDataInput(std::string(Path("outer.dat")), 0, 0), 0) << "case " << i;
+    std::vector<std::string> got;
+    std::string r;
+    bool lf = false;
+    ASSERT_GE(ReadRecord(r, '~', lf), 0) << "case " << i;
+    got.push_back(r);
+    if (cases[i].file) {
+      ASSERT_EQ(OpenDataInput(std::string(Path("inner.dat")), 0, 0), 0) << "case " << i;
+    } else {
+      ASSERT_EQ(PushTextInput("inner", cases[i].inner, -1), 0) << "case " << i;
+    }
+    for (int guard = 0; guard < 100 && ReadRecord(r, '~', lf) >= 0; ++guard) got.push_back(r);
+    CloseAllInputs();
+    EXPECT_EQ(got, cases[i].records) << "case " << i;
   }
 }
 
