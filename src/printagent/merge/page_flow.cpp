@@ -291,6 +291,34 @@ bool NextAutoField() {
   return false;
 }
 
+namespace {
+
+// The current field is full: -165 or -166 reported and its FldOverflow event (9) fired,
+// with the deferred commands of the event flushed.
+[[gnu::noinline]] void ReportFullField(const FormField& f) {
+  const std::string name(NameOf(f));
+  MsgReportStr(Job().active.reformat == kReformatOverflowCarry ? -165 : -166, name.c_str());
+  if (FireEvent(9, name.c_str(), nullptr))
+    while (HasDeferredCommands())
+      if (FlushPendingField() < 0) break;
+}
+
+// NextFieldLine past a full field (or none): the next field of the page, if any.
+[[gnu::noinline]] int MoveToNextField() {
+  LinePosition() = 0;
+  PendingLines() = 0;
+  const bool more = NextAutoField();
+  UpdateFieldYOffset(1);
+  if (!more) return -99;
+  FormSteps().SetPositionFromField();
+  if (FormField* f = CurrentFormField()) f->used = 1;
+  return 0;
+}
+
+}  // namespace
+
+// A line that still fits, the common case, takes the first branch only; the rest is out
+// of line.
 int NextFieldLine() {
   JobState& j = Job();
   FormPage* page = CurrentFormPage();
@@ -304,20 +332,9 @@ int NextFieldLine() {
       f->used = 1;
       return 0;
     }
-    const std::string name(NameOf(*f));
-    MsgReportStr(j.active.reformat == kReformatOverflowCarry ? -165 : -166, name.c_str());
-    if (FireEvent(9, name.c_str(), nullptr))
-      while (HasDeferredCommands())
-        if (FlushPendingField() < 0) break;
+    ReportFullField(*f);
   }
-  LinePosition() = 0;
-  PendingLines() = 0;
-  const bool more = NextAutoField();
-  UpdateFieldYOffset(1);
-  if (!more) return -99;
-  FormSteps().SetPositionFromField();
-  if (FormField* f = CurrentFormField()) f->used = 1;
-  return 0;
+  return MoveToNextField();
 }
 
 int OverflowToNextPage() {

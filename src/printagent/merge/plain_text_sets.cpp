@@ -72,7 +72,12 @@ bool PlainTextSets::Unchanged(SymSetId from, SymSetId to, std::string_view text)
   const int copy = SymSetGetOptions().copyUnchanged;
   for (const Pair& p : pairs_)
     if (p.from == from && p.to == to && p.copyUnchanged == copy) return p.unchanged;
-  Pair p{from, to, copy, false};
+  return Probe(from, to, copy);
+}
+
+// Out of line: its scratch text would otherwise cost every call of Unchanged.
+[[gnu::noinline]] bool PlainTextSets::Probe(SymSetId from, SymSetId to, int copyUnchanged) {
+  Pair p{from, to, copyUnchanged, false};
   if (SymSetCanConvert(from, to)) {
     std::string out;
     const std::string& probe = PrintableAscii();

@@ -49,20 +49,28 @@ uint64_t Load4(const char* p) {
   return w;
 }
 
-// Two bits of a 1024-bit filter for a name, whatever its case: the name is taken eight
-// bytes at a time, its last one to eight bytes in one word (two four-byte reads that may
-// overlap, or three single bytes), each word mixed in by a multiplication whose top bits
-// give the two bit numbers. A name's case never changes the words, so names that compare
-// equal get the same bits.
-std::array<uint32_t, 2> NameBits(std::string_view name) {
-  constexpr uint64_t kMul = 0x9E3779B97F4A7C15u;
-  const char* p = name.data();
-  std::size_t n = name.size();
-  uint64_t h = (n + 1) * kMul;
+// A name's hash, whatever its case, for the filter: the name is taken eight bytes at a
+// time, its last one to eight bytes in one word (two four-byte reads that may overlap, or
+// three single bytes), each word mixed in by a multiplication. A name's case never changes
+// the words, so names that compare equal get the same hash.
+constexpr uint64_t kMul = 0x9E3779B97F4A7C15u;
+
+// The words of a name before its last eight bytes, mixed into h; p and n move past them.
+// Out of line: most names are no longer than a word, and the loop's registers would
+// otherwise be saved and restored at every look-up.
+[[gnu::noinline]] uint64_t HashLeadingWords(const char*& p, std::size_t& n, uint64_t h) {
   for (; n > 8; p += 8, n -= 8) {
     h = (h ^ LowerWord(Load8(p))) * kMul;
     h ^= h >> 29;
   }
+  return h;
+}
+
+inline uint64_t NameHash(std::string_view name) {
+  const char* p = name.data();
+  std::size_t n = name.size();
+  uint64_t h = (n + 1) * kMul;
+  if (n > 8) h = HashLeadingWords(p, n, h);
   uint64_t w = 0;
   if (n >= 4) {
     w = Load4(p) | Load4(p + n - 4) << 32;
@@ -70,9 +78,13 @@ std::array<uint32_t, 2> NameBits(std::string_view name) {
     const auto byte = [&](std::size_t i) { return uint64_t{static_cast<unsigned char>(p[i])}; };
     w = byte(0) | byte(n / 2) << 8 | byte(n - 1) << 16;
   }
-  h = (h ^ LowerWord(w)) * kMul;
-  return {static_cast<uint32_t>(h >> 54), static_cast<uint32_t>(h >> 44) & 1023u};
+  return (h ^ LowerWord(w)) * kMul;
 }
+
+// The two bits of a 1024-bit filter for a hash: its top bits, which the multiplications
+// mix best.
+uint32_t FirstBit(uint64_t h) { return static_cast<uint32_t>(h >> 54); }
+uint32_t SecondBit(uint64_t h) { return static_cast<uint32_t>(h >> 44) & 1023u; }
 
 // Kept sorted by name in case-insensitive order, as the binary search needs. Every page
 // asks the global scope about each of its fields, which are mostly not there: the filter
@@ -83,12 +95,13 @@ struct VarScope {
   std::array<uint64_t, 16> added{};
 
   void NoteName(std::string_view name) {
-    for (uint32_t bit : NameBits(name)) added[bit / 64] |= uint64_t{1} << (bit % 64);
+    const uint64_t h = NameHash(name);
+    for (uint32_t bit : {FirstBit(h), SecondBit(h)}) added[bit / 64] |= uint64_t{1} << (bit % 64);
   }
   bool MayHold(std::string_view name) const {
-    for (uint32_t bit : NameBits(name))
-      if ((added[bit / 64] & uint64_t{1} << (bit % 64)) == 0) return false;
-    return true;
+    const uint64_t h = NameHash(name);
+    const uint32_t a = FirstBit(h), b = SecondBit(h);
+    return (added[a / 64] >> (a % 64) & added[b / 64] >> (b % 64) & 1u) != 0;
   }
 };
 
