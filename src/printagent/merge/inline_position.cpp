@@ -152,21 +152,6 @@ void SetCurrentPositionDots(int x, int y) {
   SetCurrentPosition(Round(x * PerDot(j.xdpi)), Round(y * PerDot(j.ydpi)));
 }
 
-void GetCurrentPosition(int& x, int& y) {
-  if (!g_pos.explicitSet) SetPositionFromField();
-  x = g_pos.x;
-  y = g_pos.y;
-}
-
-int GetCurrentPositionDots(long& x, long& y) {
-  int mx = 0, my = 0;
-  GetCurrentPosition(mx, my);
-  const JobState& j = Job();
-  x = Round(j.xdpi * static_cast<double>(mx) / kMicro);
-  y = Round(j.ydpi * static_cast<double>(my) / kMicro);
-  return 0;
-}
-
 namespace {
 
 // All a field's position is found from, and the position: the merge asks again for the
@@ -201,9 +186,9 @@ void FindFieldPosition(const FieldPositionInputs& in) {
   g_pos.y = Round(y * PerDot(in.ydpi));
 }
 
-}  // namespace
-
-int SetPositionFromField() {
+// The position from the current field (or the active offsets) as the job state now
+// gives it.
+void FindPositionFromField() {
   const JobState& j = Job();
   const int xoff = ActiveOffset(j.active.xoffset), yoff = ActiveOffset(j.active.yoffset);
   // The current field and its detail, as ItcCurrentField and ItcCurrentFieldDetail give
@@ -229,8 +214,35 @@ int SetPositionFromField() {
       memo = {true, in, g_pos.x, g_pos.y};
     }
   }
+}
+
+}  // namespace
+
+// Only the flags: a position that is not explicit is found again from the job state at
+// every read (GetCurrentPosition), so what it would be now is never looked at. The merge
+// calls this for each field and line, and mostly nothing reads the position before the
+// next call.
+int SetPositionFromField() {
   g_pos.explicitSet = false;
   g_pos.fieldDerived = true;
+  return 0;
+}
+
+void GetCurrentPosition(int& x, int& y) {
+  if (!g_pos.explicitSet) {
+    FindPositionFromField();
+    g_pos.fieldDerived = true;
+  }
+  x = g_pos.x;
+  y = g_pos.y;
+}
+
+int GetCurrentPositionDots(long& x, long& y) {
+  int mx = 0, my = 0;
+  GetCurrentPosition(mx, my);
+  const JobState& j = Job();
+  x = Round(j.xdpi * static_cast<double>(mx) / kMicro);
+  y = Round(j.ydpi * static_cast<double>(my) / kMicro);
   return 0;
 }
 

@@ -20,11 +20,13 @@ int GetPrintableArea(long& left, long& top, long& right, long& bottom);
 // Sets the position (millionths of an inch, or dots) and clears both flags.
 void SetCurrentPosition(int x, int y);
 void SetCurrentPositionDots(int x, int y);
-// The position; unless it was set explicitly it is first recomputed from the field.
+// The position; unless it was set explicitly it is first recomputed from the field: the
+// field's origin plus its printed lines (kind 5 fields by their rotation), without a field
+// the active offsets.
 void GetCurrentPosition(int& x, int& y);
 int GetCurrentPositionDots(long& x, long& y);
-// The field's origin plus its printed lines (kind 5 fields by their rotation); without
-// a field the active offsets. Marks the position as field-derived. 0.
+// Makes the position follow the field again (not explicit, field-derived); it is found
+// when read. 0.
 int SetPositionFromField();
 // Moves the device cursor to a field-derived position (not on ZPL II, DPL, IPL). 0.
 int MoveToCurrentPosition();

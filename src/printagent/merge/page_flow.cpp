@@ -24,12 +24,12 @@ int g_savedReformat = -1;  // -1: none saved
 int& LinePosition() { return Job().fieldPosition[0]; }
 int& PendingLines() { return Job().fieldlines; }
 
-FormField* CurrentFormField() {
-  FormPage* p = CurrentFormPage();
-  const int f = Job().curfield;
+inline FormField* FieldOf(FormPage* p, int f) {
   if (p == nullptr || f < 0 || static_cast<std::size_t>(f) >= p->fields.size()) return nullptr;
   return &p->fields[static_cast<std::size_t>(f)];
 }
+
+inline FormField* CurrentFormField() { return FieldOf(CurrentFormPage(), Job().curfield); }
 
 const FieldDetail* DetailOf(const FormPage& p, int field) {
   if (field < 0 || static_cast<std::size_t>(field) >= p.details.size()) return nullptr;
@@ -158,9 +158,16 @@ int SelectFieldOnPage(const char* nameIn) {
   JobState& j = Job();
   const char* cname = nameIn != nullptr ? nameIn : "";
   const std::string_view name(cname);
-  const bool global = IsGlobalName(name);
-  const bool suppressed = global && !j.AllowFieldGlobalEvents;
-  const bool events = !suppressed;
+  // Whether the name is a GLOBAL variable's, asked only where the answer counts: the
+  // common selection of a free field needs it not. Nothing on the way changes GLOBAL.
+  int globalKnown = -1;
+  const auto global = [&] {
+    if (globalKnown < 0) globalKnown = IsGlobalName(name) ? 1 : 0;
+    return globalKnown == 1;
+  };
+  // FldUsed and FldNotAvail fire for a field named like a GLOBAL variable only when
+  // AllowFieldGlobalEvents.
+  const auto events = [&] { return j.AllowFieldGlobalEvents || !global(); };
 
   FormPage* page = nullptr;
   if (j.curpage >= 0 && !j.formpages.empty() && !j.loadedForm.lightLoaded) page = PageWithFields();
@@ -175,7 +182,7 @@ int SelectFieldOnPage(const char* nameIn) {
       if (!StrEqualNoCase(NameOf(f), name)) continue;
       seen = true;
       if (j.active.bExactFieldNameMatching != 1) {
-        if (f.used && events && HasFldUsedEvent(cname)) {
+        if (f.used && events() && HasFldUsedEvent(cname)) {
           FireEvent(7, cname, nullptr);
           return kFieldUsedEventFired;
         }
@@ -187,11 +194,11 @@ int SelectFieldOnPage(const char* nameIn) {
         return 0;
       }
     }
-    if (seen && events && HasFldUsedEvent(cname)) {
+    if (seen && events() && HasFldUsedEvent(cname)) {
       FireEvent(7, cname, nullptr);
       return kFieldUsedEventFired;
     }
-    if (events && HasFldNotAvailEvent(cname)) {
+    if (events() && HasFldNotAvailEvent(cname)) {
       FireEvent(5, cname, nullptr);
       return kFieldNotAvailEventFired;
     }
@@ -202,17 +209,20 @@ int SelectFieldOnPage(const char* nameIn) {
     }
     return SelectNextFreeField();
   }
-  if (global && j.AllowFieldGlobalData) return kFieldIsGlobalCapture;
+  if (j.AllowFieldGlobalData && global()) return kFieldIsGlobalCapture;
   MsgReportStr2(-108, cname, PageLabel().c_str());
   return -108;
 }
 
 int SelectField(const char* nameIn) {
   JobState& j = Job();
+  // A copy: the events of the selection may reset the target.
   const std::string name = nameIn != nullptr ? nameIn : "";
   FieldDataTarget& target = FieldData();
-  target = FieldDataTarget{};
-  target.name = name;
+  target.capture = false;
+  target.capturedLength = 0;
+  target.discard = false;
+  target.name.assign(name);
   auto capture = [&]() {
     if (SetGlobalVar(name, "") != 0) {
       MsgReport(-4);
@@ -281,10 +291,38 @@ bool NextAutoField() {
   return false;
 }
 
+namespace {
+
+// The current field is full: -165 or -166 reported and its FldOverflow event (9) fired,
+// with the deferred commands of the event flushed.
+[[gnu::noinline]] void ReportFullField(const FormField& f) {
+  const std::string name(NameOf(f));
+  MsgReportStr(Job().active.reformat == kReformatOverflowCarry ? -165 : -166, name.c_str());
+  if (FireEvent(9, name.c_str(), nullptr))
+    while (HasDeferredCommands())
+      if (FlushPendingField() < 0) break;
+}
+
+// NextFieldLine past a full field (or none): the next field of the page, if any.
+[[gnu::noinline]] int MoveToNextField() {
+  LinePosition() = 0;
+  PendingLines() = 0;
+  const bool more = NextAutoField();
+  UpdateFieldYOffset(1);
+  if (!more) return -99;
+  FormSteps().SetPositionFromField();
+  if (FormField* f = CurrentFormField()) f->used = 1;
+  return 0;
+}
+
+}  // namespace
+
+// A line that still fits, the common case, takes the first branch only; the rest is out
+// of line.
 int NextFieldLine() {
   JobState& j = Job();
   FormPage* page = CurrentFormPage();
-  if (FormField* f = CurrentFormField()) {
+  if (FormField* f = FieldOf(page, j.curfield)) {
     LinePosition() = std::max(LinePosition() + PendingLines(), 0);
     PendingLines() = 0;
     const FieldDetail* d = DetailOf(*page, j.curfield);
@@ -294,20 +332,9 @@ int NextFieldLine() {
       f->used = 1;
       return 0;
     }
-    const std::string name(NameOf(*f));
-    MsgReportStr(j.active.reformat == kReformatOverflowCarry ? -165 : -166, name.c_str());
-    if (FireEvent(9, name.c_str(), nullptr))
-      while (HasDeferredCommands())
-        if (FlushPendingField() < 0) break;
+    ReportFullField(*f);
   }
-  LinePosition() = 0;
-  PendingLines() = 0;
-  const bool more = NextAutoField();
-  UpdateFieldYOffset(1);
-  if (!more) return -99;
-  FormSteps().SetPositionFromField();
-  if (FormField* f = CurrentFormField()) f->used = 1;
-  return 0;
+  return MoveToNextField();
 }
 
 int OverflowToNextPage() {

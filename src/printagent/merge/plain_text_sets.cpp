@@ -21,20 +21,46 @@ const std::string& PrintableAscii() {
 
 }  // namespace
 
+namespace {
+
+constexpr uint64_t kOnes = 0x0101010101010101u, kHigh = 0x8080808080808080u;
+
+// Whether any of eight bytes is not printable ASCII: the high bit of a byte of `below` is
+// set for a byte under 32 (or at 128 and over), of `above` for a byte over 126.
+bool AnyUnprintable(uint64_t w) {
+  const uint64_t below = (w - kOnes * 32) & ~w;
+  const uint64_t above = (w + kOnes * (127 - 126)) | w;
+  return ((below | above) & kHigh) != 0;
+}
+
+uint64_t Load8(const char* p) {
+  uint64_t w;
+  std::memcpy(&w, p, 8);
+  return w;
+}
+
+uint64_t Load4(const char* p) {
+  uint32_t w;
+  std::memcpy(&w, p, 4);
+  return w;
+}
+
+bool Printable(char c) { return c >= 32 && c <= 126; }
+
+}  // namespace
+
+// Eight bytes at a time, the last eight read again where they overlap the ones before;
+// a text under eight bytes as two four-byte reads that may overlap, or byte by byte.
 bool IsPrintableAscii(std::string_view text) {
-  // Eight bytes at a time: the high bit of a byte of `below` is set for a byte under 32
-  // (or at 128 and over), of `above` for a byte over 126.
-  constexpr uint64_t kOnes = 0x0101010101010101u, kHigh = 0x8080808080808080u;
-  std::size_t i = 0;
-  for (; i + 8 <= text.size(); i += 8) {
-    uint64_t w;
-    std::memcpy(&w, text.data() + i, 8);
-    const uint64_t below = (w - kOnes * 32) & ~w;
-    const uint64_t above = (w + kOnes * (127 - 126)) | w;
-    if (((below | above) & kHigh) != 0) return false;
+  const char* p = text.data();
+  const std::size_t n = text.size();
+  if (n >= 8) {
+    for (std::size_t i = 0; i + 8 < n; i += 8)
+      if (AnyUnprintable(Load8(p + i))) return false;
+    return !AnyUnprintable(Load8(p + n - 8));
   }
-  return std::all_of(text.begin() + static_cast<std::ptrdiff_t>(i), text.end(),
-                     [](char c) { return c >= 32 && c <= 126; });
+  if (n >= 4) return !AnyUnprintable(Load4(p) | Load4(p + n - 4) << 32);
+  return std::all_of(text.begin(), text.end(), Printable);
 }
 
 bool PlainTextSets::Unchanged(SymSetId from, SymSetId to, std::string_view text) {
@@ -46,7 +72,12 @@ bool PlainTextSets::Unchanged(SymSetId from, SymSetId to, std::string_view text)
   const int copy = SymSetGetOptions().copyUnchanged;
   for (const Pair& p : pairs_)
     if (p.from == from && p.to == to && p.copyUnchanged == copy) return p.unchanged;
-  Pair p{from, to, copy, false};
+  return Probe(from, to, copy);
+}
+
+// Out of line: its scratch text would otherwise cost every call of Unchanged.
+[[gnu::noinline]] bool PlainTextSets::Probe(SymSetId from, SymSetId to, int copyUnchanged) {
+  Pair p{from, to, copyUnchanged, false};
   if (SymSetCanConvert(from, to)) {
     std::string out;
     const std::string& probe = PrintableAscii();

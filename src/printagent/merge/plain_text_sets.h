@@ -34,6 +34,9 @@ class PlainTextSets {
     int copyUnchanged = 0;
     bool unchanged = false;
   };
+  // Converts the probe for a pair not asked about before and keeps the answer.
+  bool Probe(SymSetId from, SymSetId to, int copyUnchanged);
+
   std::vector<Pair> pairs_;  // a job uses two or three pairs
   uint64_t epoch_ = 0;       // the symbol sets' epoch the pairs were asked in
 };

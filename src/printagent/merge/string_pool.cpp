@@ -22,7 +22,6 @@ struct Pool {
   // Each text's id by its text (a view into its page): a form of a few hundred fields
   // interns every name of every page, and a search through the pages made that quadratic.
   std::unordered_map<std::string_view, int> ids;
-  bool created = false;
   unsigned generation = 0;  // StrPoolFree calls
 };
 
@@ -41,17 +40,17 @@ bool StrPoolGrow() {
   } catch (const std::bad_alloc&) {
     return false;
   }
-  p.created = true;
   return true;
 }
 
+// Creates nothing: before the pool has a page no id names a text.
 const char* StrPoolGet(int id) {
   if (id < 0) return nullptr;
-  Pool& p = ThePool();
-  if (!p.created && !StrPoolGrow()) return nullptr;
+  const Pool& p = ThePool();
   const std::size_t page = static_cast<std::size_t>(id) >> 8;
-  if (page >= p.pages.size() || !p.pages[page]) return nullptr;
-  return p.pages[page].get() + (id & 0xFF);
+  if (page >= p.pages.size()) return nullptr;
+  const char* texts = p.pages[page].get();
+  return texts != nullptr ? texts + (id & 0xFF) : nullptr;
 }
 
 int StrPoolFind(const char* text) {
@@ -111,7 +110,6 @@ void StrPoolFree() {
   p.pages.shrink_to_fit();
   p.next.clear();
   p.next.shrink_to_fit();
-  p.created = false;
   ++p.generation;
 }
 

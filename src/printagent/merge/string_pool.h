@@ -7,8 +7,8 @@
 // data) and at job end; ids from an earlier form are then invalid.
 #pragma once
 
-// The text of `id` (valid until StrPoolFree); null for a negative id, an id that names
-// no text, or when the pool cannot be created.
+// The text of `id` (valid until StrPoolFree); null for a negative id or an id that names
+// no text (any id before the first text is stored).
 const char* StrPoolGet(int id);
 
 // The id of `text`, adding it when it is not yet in the pool; -1 when it cannot be

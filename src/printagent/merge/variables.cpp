@@ -4,6 +4,7 @@
 #include <array>
 #include <cstdint>
 #include <cstdlib>
+#include <cstring>
 #include <optional>
 #include <vector>
 
@@ -23,12 +24,67 @@ struct VarEntry {
   std::optional<std::string> value;
 };
 
-// Two bits of a 1024-bit filter for a name, whatever its case.
-std::array<uint32_t, 2> NameBits(std::string_view name) {
-  uint32_t h = 2166136261u;  // FNV-1a
-  for (char c : name) h = (h ^ StrLowerAscii(static_cast<unsigned char>(c))) * 16777619u;
-  return {h & 1023u, (h >> 10) & 1023u};
+// Eight bytes with the ASCII capitals made small, each byte as StrLowerAscii makes it: a
+// byte of `upper` has its high bit set when the byte lies in 'A' to 'Z' (its low seven
+// bits at 'A' or over and not over 'Z', its own high bit clear), and that bit moved down
+// to 0x20 makes the letter small. The sums stay within each byte.
+uint64_t LowerWord(uint64_t w) {
+  constexpr uint64_t kOnes = 0x0101010101010101u, kHigh = 0x8080808080808080u;
+  const uint64_t low7 = w & ~kHigh;
+  const uint64_t atLeastA = low7 + kOnes * (0x80 - 'A');
+  const uint64_t aboveZ = low7 + kOnes * (0x80 - 'Z' - 1);
+  const uint64_t upper = atLeastA & ~aboveZ & ~w & kHigh;
+  return w | upper >> 2;
 }
+
+uint64_t Load8(const char* p) {
+  uint64_t w;
+  std::memcpy(&w, p, 8);
+  return w;
+}
+
+uint64_t Load4(const char* p) {
+  uint32_t w;
+  std::memcpy(&w, p, 4);
+  return w;
+}
+
+// A name's hash, whatever its case, for the filter: the name is taken eight bytes at a
+// time, its last one to eight bytes in one word (two four-byte reads that may overlap, or
+// three single bytes), each word mixed in by a multiplication. A name's case never changes
+// the words, so names that compare equal get the same hash.
+constexpr uint64_t kMul = 0x9E3779B97F4A7C15u;
+
+// The words of a name before its last eight bytes, mixed into h; p and n move past them.
+// Out of line: most names are no longer than a word, and the loop's registers would
+// otherwise be saved and restored at every look-up.
+[[gnu::noinline]] uint64_t HashLeadingWords(const char*& p, std::size_t& n, uint64_t h) {
+  for (; n > 8; p += 8, n -= 8) {
+    h = (h ^ LowerWord(Load8(p))) * kMul;
+    h ^= h >> 29;
+  }
+  return h;
+}
+
+inline uint64_t NameHash(std::string_view name) {
+  const char* p = name.data();
+  std::size_t n = name.size();
+  uint64_t h = (n + 1) * kMul;
+  if (n > 8) h = HashLeadingWords(p, n, h);
+  uint64_t w = 0;
+  if (n >= 4) {
+    w = Load4(p) | Load4(p + n - 4) << 32;
+  } else if (n > 0) {
+    const auto byte = [&](std::size_t i) { return uint64_t{static_cast<unsigned char>(p[i])}; };
+    w = byte(0) | byte(n / 2) << 8 | byte(n - 1) << 16;
+  }
+  return (h ^ LowerWord(w)) * kMul;
+}
+
+// The two bits of a 1024-bit filter for a hash: its top bits, which the multiplications
+// mix best.
+uint32_t FirstBit(uint64_t h) { return static_cast<uint32_t>(h >> 54); }
+uint32_t SecondBit(uint64_t h) { return static_cast<uint32_t>(h >> 44) & 1023u; }
 
 // Kept sorted by name in case-insensitive order, as the binary search needs. Every page
 // asks the global scope about each of its fields, which are mostly not there: the filter
@@ -39,12 +95,13 @@ struct VarScope {
   std::array<uint64_t, 16> added{};
 
   void NoteName(std::string_view name) {
-    for (uint32_t bit : NameBits(name)) added[bit / 64] |= uint64_t{1} << (bit % 64);
+    const uint64_t h = NameHash(name);
+    for (uint32_t bit : {FirstBit(h), SecondBit(h)}) added[bit / 64] |= uint64_t{1} << (bit % 64);
   }
   bool MayHold(std::string_view name) const {
-    for (uint32_t bit : NameBits(name))
-      if ((added[bit / 64] & uint64_t{1} << (bit % 64)) == 0) return false;
-    return true;
+    const uint64_t h = NameHash(name);
+    const uint32_t a = FirstBit(h), b = SecondBit(h);
+    return (added[a / 64] >> (a % 64) & added[b / 64] >> (b % 64) & 1u) != 0;
   }
 };
 
@@ -72,6 +129,18 @@ bool Matches(const VarScope& s, std::vector<VarEntry>::iterator it, std::string_
   return it != s.entries.end() && CompareNoCase(it->name, name) == 0;
 }
 
+// FindVar past the filter. Kept out of line so that the filter's answer, the common one,
+// costs no more than the filter.
+[[gnu::noinline]] int SearchOrAdd(VarScope& s, std::string_view name, bool add) {
+  auto it = LowerBound(s, name);
+  if (!Matches(s, it, name)) {
+    if (!add) return -137;
+    it = s.entries.insert(it, VarEntry{std::string(name), std::nullopt});
+    s.NoteName(name);
+  }
+  return static_cast<int>(it - s.entries.begin());
+}
+
 }  // namespace
 
 int VarScopeFromName(const char* name) {
@@ -95,13 +164,7 @@ int FindVar(int scope, std::string_view name, bool add) {
   VarScope* s = Scope(scope);
   if (s == nullptr) return -99;
   if (!add && (s->entries.empty() || !s->MayHold(name))) return -137;
-  auto it = LowerBound(*s, name);
-  if (!Matches(*s, it, name)) {
-    if (!add) return -137;
-    it = s->entries.insert(it, VarEntry{std::string(name), std::nullopt});
-    s->NoteName(name);
-  }
-  return static_cast<int>(it - s->entries.begin());
+  return SearchOrAdd(*s, name, add);
 }
 
 int SetVar(int scope, std::string_view name, const char* value) {

@@ -70,6 +70,11 @@ TEST_F(PrintPosition, FollowsTheField) {
   FormSteps().GetCurrentPositionDots(x, y);
   EXPECT_EQ(x, 100);
   EXPECT_EQ(y, 300);  // 200 + 2 lines of 50
+  // Found when read: a line printed since follows without another SetPositionFromField.
+  j.fieldPosition[0] = 3;
+  FormSteps().GetCurrentPositionDots(x, y);
+  EXPECT_EQ(y, 350);
+  j.fieldPosition[0] = 2;
   driver_.Clear();
   FormSteps().MoveToCurrentPosition();
   EXPECT_EQ(driver_.Trace(), "MoveCursor(100,300,0)\n");

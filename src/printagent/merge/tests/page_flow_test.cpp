@@ -149,6 +149,47 @@ TEST_F(PageFlowTest, GlobalVariableWithoutFieldCapturesItsData) {
   EXPECT_EQ(TakeFieldData("to the current field"), 0);
 }
 
+// A field named like a GLOBAL variable fires FldUsed and FldNotAvail only with
+// AllowFieldGlobalEvents; without a field such a name captures (AllowFieldGlobalData) or is
+// refused. Whether the name is GLOBAL is asked only on these roads, so each is taken here.
+TEST_F(PageFlowTest, FieldEventsOfGlobalNames) {
+  MdfSpec s;
+  s.fonts = {{}};
+  s.pages = {{"", {{"ITEM", "1 1 10 1 0 0 0 0 0"}, {"NOTE", "1 2 10 1 0 0 0 0 0"}}}};
+  struct Case {
+    const char* name;
+    bool global;
+    int allowEvents, allowData;
+    int want;
+    std::string current;  // after the selection
+  } cases[] = {
+      {"item", false, 0, 0, kFieldUsedEventFired, "0/1 NOTE"},
+      {"item", true, 0, 0, 0, "0/0 ITEM"},  // used, but its event is not for a GLOBAL name
+      {"item", true, 1, 0, kFieldUsedEventFired, "0/1 NOTE"},
+      {"missing", false, 0, 0, kFieldNotAvailEventFired, "0/1 NOTE"},
+      {"missing", true, 1, 1, kFieldNotAvailEventFired, "0/1 NOTE"},
+      {"missing", true, 0, 1, kFieldIsGlobalCapture, "0/1 NOTE"},
+      {"missing", true, 0, 0, -108, "0/1 NOTE"},
+      {"missing", false, 1, 1, kFieldNotAvailEventFired, "0/1 NOTE"},
+  };
+  for (std::size_t i = 0; i < std::size(cases); ++i) {
+    const Case& c = cases[i];
+    Start(s);
+    ASSERT_EQ(ClearVarScope(kScopeGlobal), 0);
+    ASSERT_EQ(ClearVarScope(kScopeGroup), 0);
+    ASSERT_EQ(SetVar(kScopeGroup, "ITEM!FldUsed", ""), 0);
+    ASSERT_EQ(SetVar(kScopeGroup, "MISSING!FldNotAvail", ""), 0);
+    if (c.global) ASSERT_EQ(SetGlobalVar(c.name, "v"), 0);
+    JobState& j = Job();
+    j.AllowFieldGlobalEvents = c.allowEvents;
+    j.AllowFieldGlobalData = c.allowData;
+    ASSERT_EQ(SelectFieldOnPage("ITEM"), 0) << "case " << i;  // used from now on
+    ASSERT_EQ(SelectFieldOnPage("NOTE"), 0) << "case " << i;
+    EXPECT_EQ(SelectFieldOnPage(c.name), c.want) << "case " << i;
+    EXPECT_EQ(Current(), c.current) << "case " << i;
+  }
+}
+
 TEST_F(PageFlowTest, FullFieldHandsOverToTheNextFieldAndPage) {
   MdfSpec s;
   s.fonts = {{}};

@@ -84,8 +84,9 @@ TEST_F(PlainTextSetsTest, APairWithoutATranslationIsConverted) {
 
 }  // namespace
 
-// Every byte value at every place of texts of up to 19 bytes (the word-wise part and the
-// bytes after it) is judged as one byte at a time judges it.
+// Every byte value at every place of texts of up to 19 bytes (whole words, the last word
+// read again where it overlaps, the two reads of a short text, single bytes) is judged as
+// one byte at a time judges it.
 TEST(IsPrintableAsciiTest, JudgesEveryByteAtEveryPlace) {
   for (std::size_t size = 1; size < 20; ++size)
     for (std::size_t at = 0; at < size; ++at)

@@ -136,6 +136,44 @@ TEST_F(VariablesTest, ManyNamesAreFoundInAnyCase) {
   EXPECT_EQ(FindVar(kScopeUser, "field1", false), -137);
 }
 
+// The filter in front of the search takes a name a word at a time and folds its case
+// in all bytes of a word together: every letter at every place of names of every length
+// up to three words is found in the other case, and bytes next to the letters ('@', '[',
+// '`', '{') or over 127 keep their case, so those names are not found.
+TEST_F(VariablesTest, NamesOfEveryLengthAreFoundInTheOtherCase) {
+  const std::string letters = "abcdefghijklmnopqrstuvwxyz";
+  for (std::size_t size = 1; size <= 24; ++size)
+    for (std::size_t first = 0; first < letters.size(); first += 5) {
+      std::string lower;
+      for (std::size_t k = 0; k < size; ++k) lower += letters[(first + k) % letters.size()];
+      std::string upper = lower, mixed = lower;
+      for (std::size_t k = 0; k < size; ++k) {
+        upper[k] = static_cast<char>(lower[k] - 'a' + 'A');
+        if (k % 2 == 1) mixed[k] = upper[k];
+      }
+      ASSERT_EQ(ClearVarScope(kScopeUser), 0);
+      ASSERT_EQ(SetVar(kScopeUser, mixed, "v"), 0);
+      for (const std::string& name : {lower, upper, mixed})
+        EXPECT_GE(FindVar(kScopeUser, name, false), 0) << name;
+    }
+  struct Case {
+    std::string stored, asked;
+    bool found;
+  } cases[] = {
+      {"x@y", "x`y", false},
+      {"x[y", "x{y", false},
+      {"name\xc4", "NAME\xe4", false},
+      {"long name @ [ `", "LONG NAME @ [ `", true},
+      {"long name [", "LONG NAME {", false},
+      {"\xc1\xc2\xc3\xc4\xc5x", "\xc1\xc2\xc3\xc4\xc5X", true},
+  };
+  for (std::size_t i = 0; i < std::size(cases); ++i) {
+    ASSERT_EQ(ClearVarScope(kScopeUser), 0);
+    ASSERT_EQ(SetVar(kScopeUser, cases[i].stored, "v"), 0);
+    EXPECT_EQ(FindVar(kScopeUser, cases[i].asked, false) >= 0, cases[i].found) << "case " << i;
+  }
+}
+
 TEST_F(VariablesTest, SystemVariablesAndAgentState) {
   JobState& j = Job();
   j.printedpagenum = 7;
