@@ -121,13 +121,36 @@ bool StartLookup(const char* key, char* buffer, std::size_t size) {
   return true;
 }
 
+// Walks the lines of the section from from on (where a line starts) up to the next
+// header, handing each its key, the text after the key and the offset of its "=" as
+// LineKey gives them, until line returns false. True when line stopped the walk.
+template <typename Line>
+bool WalkSection(std::string_view text, std::size_t from, std::string_view section, Line line) {
+  bool entered = false;
+  std::size_t pos = from;
+  while (pos < text.size()) {
+    std::string_view l = NextLine(text, pos);
+    if (IsHeader(l)) {
+      if (entered) return false;
+      std::string_view name = HeaderName(l);
+      entered = !name.empty() && StrEqualNoCase(name, section);
+      continue;
+    }
+    if (!entered) continue;
+    std::string_view rest;
+    std::size_t eq = 0;
+    std::string_view lineKey = LineKey(l, rest, eq);
+    if (!line(lineKey, rest, eq)) return true;
+  }
+  return false;
+}
+
 // The look-up over text from from on, where a line starts.
 int LookupFrom(std::string_view text, std::size_t from, std::string_view section, const char* key, char* buffer,
                std::size_t size, bool& found) {
   found = false;
   if (size == 0) return 0;
   if (!StartLookup(key, buffer, size)) return -1;
-  bool entered = false;
   std::size_t listed = 0;  // bytes collected by a listing, separators included
   auto endListing = [&]() -> int {
     buffer[listed] = '\0';
@@ -135,36 +158,27 @@ int LookupFrom(std::string_view text, std::size_t from, std::string_view section
     return static_cast<int>(listed);
   };
 
-  std::size_t pos = from;
-  while (pos < text.size()) {
-    std::string_view line = NextLine(text, pos);
-    if (IsHeader(line)) {
-      if (entered) return key ? 0 : endListing();
-      std::string_view name = HeaderName(line);
-      entered = !name.empty() && StrEqualNoCase(name, section);
-      continue;
-    }
-    if (!entered) continue;
-
-    std::string_view rest;
-    std::size_t eq = 0;
-    std::string_view lineKey = LineKey(line, rest, eq);
+  int result = 0;
+  const bool stopped = WalkSection(text, from, section, [&](std::string_view lineKey, std::string_view rest, std::size_t eq) {
     if (!key) {
-      if (lineKey.empty() || lineKey[0] == ';') continue;
+      if (lineKey.empty() || lineKey[0] == ';') return true;
       if (listed + lineKey.size() + 1 > size - 1) {
         buffer[listed] = '\0';
         found = true;
-        return -1;
+        result = -1;
+        return false;
       }
       std::memcpy(buffer + listed, lineKey.data(), lineKey.size());
       listed += lineKey.size();
       buffer[listed++] = '\0';
-      continue;
+      return true;
     }
-    if (!StrEqualNoCase(lineKey, key)) continue;
+    if (!StrEqualNoCase(lineKey, key)) return true;
     found = true;
-    return CopyValue(rest, eq, buffer, size);
-  }
+    result = CopyValue(rest, eq, buffer, size);
+    return false;
+  });
+  if (stopped) return result;
   return key ? 0 : endListing();
 }
 
@@ -379,26 +393,14 @@ std::vector<std::string> ListFrom(std::string_view text, std::size_t from, std::
                                   std::size_t size) {
   std::vector<std::string> names;
   if (size < 2) return names;
-  bool entered = false;
   std::size_t listed = 0;  // bytes the buffer would hold, separators included
-  std::size_t pos = from;
-  while (pos < text.size()) {
-    std::string_view line = NextLine(text, pos);
-    if (IsHeader(line)) {
-      if (entered) break;
-      std::string_view name = HeaderName(line);
-      entered = !name.empty() && StrEqualNoCase(name, section);
-      continue;
-    }
-    if (!entered) continue;
-    std::string_view rest;
-    std::size_t eq = 0;
-    std::string_view lineKey = LineKey(line, rest, eq);
-    if (lineKey.empty() || lineKey[0] == ';') continue;
-    if (listed + lineKey.size() + 1 > size - 1) break;
+  WalkSection(text, from, section, [&](std::string_view lineKey, std::string_view, std::size_t) {
+    if (lineKey.empty() || lineKey[0] == ';') return true;
+    if (listed + lineKey.size() + 1 > size - 1) return false;
     names.emplace_back(lineKey);
     listed += lineKey.size() + 1;
-  }
+    return true;
+  });
   return names;
 }
 

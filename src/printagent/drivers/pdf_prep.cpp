@@ -175,6 +175,19 @@ void PDFWriter::CheckVersion() {
   MsgReportStr2(519, version.c_str(), std::string(kExpectedVersion).c_str());
 }
 
+namespace {
+
+// One byte of a possible record name into got: true when it is the "]" that closes the
+// "[" taken before it.
+bool TakeNameByte(uint8_t b, uint8_t (&got)[7], int& n, int& open) {
+  got[n++] = b;
+  if (b == '[' && open < 0) open = n - 1;
+  else if (b == ']' && open >= 0) return true;
+  return false;
+}
+
+}  // namespace
+
 int PDFWriter::Scan(uint8_t first) {
   bool inString = false;
   uint8_t c = first;
@@ -191,11 +204,7 @@ int PDFWriter::Scan(uint8_t first) {
         // below takes them (a "!" among them read and given back).
         const uint8_t* ahead = in_->bytes.data() + in_->pos;
         while (n < 7 && ahead[n] != '!') {
-          const uint8_t b = ahead[n];
-          got[n++] = b;
-          if (b == '[' && open < 0) {
-            open = n - 1;
-          } else if (b == ']' && open >= 0) {
+          if (TakeNameByte(ahead[n], got, n, open)) {
             closed = true;
             break;
           }
@@ -213,10 +222,7 @@ int PDFWriter::Scan(uint8_t first) {
             pushedBack_ = b;
             break;
           }
-          got[n++] = b;
-          if (b == '[' && open < 0) {
-            open = n - 1;
-          } else if (b == ']' && open >= 0) {
+          if (TakeNameByte(b, got, n, open)) {
             closed = true;
             break;
           }
