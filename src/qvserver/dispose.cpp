@@ -313,7 +313,7 @@ bool PostJobFiles(const std::string& name, DirListing& listing, long startSize) 
     }
   }
   if (NVList* temp = s.tempFiles.get()) {
-    for (const NVNode& n : temp->entries) port::RemoveFile(n.name);
+    for (const NVNode& n : temp->entries()) port::RemoveFile(n.name);
     NVListFree(temp);
   }
   // A file left in place would be taken again on the next pass.

@@ -206,7 +206,7 @@ bool SpawnTask(const std::string& program, const std::string& parameters) {
     s.inFlight->final = s.lastStep;
     s.inFlight->ended = false;
     s.inFlight->temps.clear();
-    for (const NVNode& n : s.tempFiles->entries) s.inFlight->temps.push_back(n.name);
+    for (const NVNode& n : s.tempFiles->entries()) s.inFlight->temps.push_back(n.name);
     // Without the record, a server started after a crash would run the job again: the
     // task is refused, and its data file goes where a failed job's goes.
     if (std::string failure; !InFlightWrite(*s.inFlight, true, &failure)) {

@@ -452,7 +452,7 @@ bool RecoverInFlightJob() {
   const std::string path = job->dir + job->name;
   if (!port::FileExists(path) || InFlightStamp(path) != job->stamp) {
     // Disposed of before the stop, or the name now belongs to another file.
-    for (const NVNode& n : s.tempFiles->entries) port::RemoveFile(n.name);
+    for (const NVNode& n : s.tempFiles->entries()) port::RemoveFile(n.name);
     NVListFree(s.tempFiles.get());
     InFlightRemove();
     return true;

@@ -191,7 +191,7 @@ bool ServerReadOptions(int argc, char** argv) {
   }
   Info("Initialization Parameters:");
   if (NVList* store = NVListGetGlobal()) {
-    const std::list<NVNode> entries = store->entries;  // the reports below change the store
+    const std::list<NVNode> entries = store->entries();  // the reports below change the store
     for (const NVNode& n : entries) Info("\t" + n.name + "=" + n.value);
   }
   ParamSet("CollectorPath", ParamGet("DataPath"));

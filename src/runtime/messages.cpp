@@ -143,6 +143,9 @@ void MsgOutput(int n, std::string_view text) {
   LogState& s = LogGetState();
   int level = s.currentLevel;
   const MsgReach reach = ReachOf(level, s);
+  // Most of the job server's messages are for a verbosity it does not log at: a text
+  // that reaches nothing is not substituted.
+  if (!reach.status && !reach.kept && !reach.log) return;
   // A text that would grow past the cap goes out unsubstituted rather than not at all.
   std::string out = MsgSubstitute(text).value_or(std::string(text));
   if (reach.status) LogWriteStatus(out);

@@ -13,17 +13,24 @@ NVList* NVListGetGlobal() {
 
 std::unique_ptr<NVList> NVListCreate() { return std::make_unique<NVList>(); }
 
+void NVList::Remove(std::string_view name) {
+  const auto at = index_.find(name);
+  if (at == index_.end()) return;
+  const auto node = at->second;
+  index_.erase(at);
+  entries_.erase(node);
+}
+
 NVNode* NVListFind(NVList* list, std::string_view name) {
   if (!list) list = NVListGetGlobal();
-  for (auto& node : list->entries)
-    if (StrEqualNoCase(node.name, name)) return &node;
-  return nullptr;
+  const auto at = list->index_.find(name);
+  return at == list->index_.end() ? nullptr : &*at->second;
 }
 
 int NVListSet(NVList* list, std::string_view name, const char* value) {
   if (!list) list = NVListGetGlobal();
   if (!value) {
-    std::erase_if(list->entries, [&](const NVNode& n) { return StrEqualNoCase(n.name, name); });
+    list->Remove(name);
     return 1;
   }
   return NVListSet(list, name, std::string_view(value));
@@ -36,10 +43,16 @@ int NVListSet(NVList* list, std::string_view name, std::string_view value) {
       if (node->value != value) node->value.assign(value);
       return 1;
     }
-    list->entries.push_front(NVNode{std::string(name), std::string(value)});
+    list->entries_.push_front(NVNode{std::string(name), std::string(value)});
+    try {
+      list->index_.emplace(list->entries_.front().name, list->entries_.begin());
+    } catch (const std::bad_alloc&) {
+      list->entries_.pop_front();  // an entry the index does not know could never be found
+      throw;
+    }
     return 1;
   } catch (const std::bad_alloc&) {
-    std::erase_if(list->entries, [&](const NVNode& n) { return StrEqualNoCase(n.name, name); });
+    list->Remove(name);
     return 0;
   }
 }
@@ -54,7 +67,8 @@ void NVListFree(NVList* list) {
     g_global.reset();
     return;
   }
-  list->entries.clear();
+  list->index_.clear();
+  list->entries_.clear();
 }
 
 void MsgSetDefaultParams() {

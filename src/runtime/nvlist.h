@@ -6,16 +6,33 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <unordered_map>
+
+#include "runtime/strutil.h"
 
 struct NVNode {
   std::string name;
   std::string value;
 };
 
-// Names are unique and compare without case; new entries go in at the front.
+// Names are unique and compare without case; new entries go in at the front. The job
+// server keeps a few hundred names in the process-wide list and sets or reads a score of
+// them for every message, so a name is found through a hashed index of the entries
+// rather than by walking them; the list itself keeps the order they were made in.
 class NVList {
  public:
-  std::list<NVNode> entries;
+  const std::list<NVNode>& entries() const { return entries_; }
+
+ private:
+  friend NVNode* NVListFind(NVList* list, std::string_view name);
+  friend int NVListSet(NVList* list, std::string_view name, const char* value);
+  friend int NVListSet(NVList* list, std::string_view name, std::string_view value);
+  friend void NVListFree(NVList* list);
+  void Remove(std::string_view name);
+
+  std::list<NVNode> entries_;
+  // Each entry by its name (the view is of the entry's own name, which never changes).
+  std::unordered_map<std::string_view, std::list<NVNode>::iterator, NoCaseHash, NoCaseEqual> index_;
 };
 
 std::unique_ptr<NVList> NVListCreate();

@@ -183,16 +183,6 @@ int LookupFrom(std::string_view text, std::size_t from, std::string_view section
 }
 
 // Names and keys compare without case (A to Z only).
-struct NoCaseHash {
-  std::size_t operator()(std::string_view s) const {
-    std::size_t h = 14695981039346656037ull;  // FNV-1a over the lower-case bytes
-    for (unsigned char c : s) h = (h ^ StrLowerAscii(c)) * 1099511628211ull;
-    return h;
-  }
-};
-struct NoCaseEqual {
-  bool operator()(std::string_view a, std::string_view b) const { return StrEqualNoCase(a, b); }
-};
 template <typename Value>
 using NoCaseMap = std::unordered_map<std::string_view, Value, NoCaseHash, NoCaseEqual>;
 

@@ -2,6 +2,7 @@
 #pragma once
 
 #include <array>
+#include <cstddef>
 #include <cstdint>
 #include <span>
 #include <string>
@@ -41,6 +42,18 @@ inline constexpr unsigned char StrLowerAscii(unsigned char c) {
 }
 
 bool StrEqualNoCase(std::string_view a, std::string_view b);
+// Hash and equality of names that compare without case (StrLowerAscii), for hashed tables
+// keyed by such names.
+struct NoCaseHash {
+  std::size_t operator()(std::string_view s) const {
+    std::size_t h = 14695981039346656037ull;  // FNV-1a over the lower-case bytes
+    for (unsigned char c : s) h = (h ^ StrLowerAscii(c)) * 1099511628211ull;
+    return h;
+  }
+};
+struct NoCaseEqual {
+  bool operator()(std::string_view a, std::string_view b) const { return StrEqualNoCase(a, b); }
+};
 // Compares at most n characters without case: the difference of the first unequal folded
 // characters, 0 when they agree or both texts end.
 int StrNCaseCompare(const char* a, const char* b, std::size_t n);

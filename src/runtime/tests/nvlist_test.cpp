@@ -1,5 +1,7 @@
 #include "runtime/nvlist.h"
 
+#include <string>
+
 #include "runtime/tests/runtime_fixture.h"
 
 namespace {
@@ -11,19 +13,43 @@ TEST(NVList, SetGetRemove) {
   EXPECT_EQ(NVListSet(list.get(), "Name", "one"), 1);
   EXPECT_EQ(NVListSet(list.get(), "Other", "two"), 1);
   EXPECT_STREQ(NVListGet(list.get(), "NAME"), "one");  // names ignore case
-  EXPECT_EQ(list->entries.front().name, "Other");      // new entries go in front
+  EXPECT_EQ(list->entries().front().name, "Other");      // new entries go in front
   const char* before = NVListGet(list.get(), "name");
   EXPECT_EQ(NVListSet(list.get(), "name", "one"), 1);  // same value: left alone
   EXPECT_EQ(NVListGet(list.get(), "name"), before);
-  EXPECT_EQ(list->entries.back().name, "Name");
+  EXPECT_EQ(list->entries().back().name, "Name");
   EXPECT_EQ(NVListSet(list.get(), "name", "ONE"), 1);  // values compare with case
   EXPECT_STREQ(NVListGet(list.get(), "Name"), "ONE");
   EXPECT_EQ(NVListSet(list.get(), "name", nullptr), 1);
   EXPECT_EQ(NVListGet(list.get(), "Name"), nullptr);
   EXPECT_EQ(NVListSet(list.get(), "absent", nullptr), 1);
-  EXPECT_EQ(list->entries.size(), 1u);
+  EXPECT_EQ(list->entries().size(), 1u);
   NVListFree(list.get());
-  EXPECT_TRUE(list->entries.empty());
+  EXPECT_TRUE(list->entries().empty());
+}
+
+TEST(NVList, ManyNamesKeepTheirOrderAndAreFoundInAnyCase) {
+  auto list = NVListCreate();
+  for (int i = 0; i < 300; ++i) NVListSet(list.get(), "@Name" + std::to_string(i), std::to_string(i));
+  for (int i = 0; i < 300; i += 2) NVListSet(list.get(), "@NAME" + std::to_string(i), nullptr);
+  NVListSet(list.get(), "@name7", "seven");  // set again: stays where it was made
+  ASSERT_EQ(list->entries().size(), 150u);
+  int expected = 299;
+  for (const NVNode& n : list->entries()) {
+    EXPECT_EQ(n.name, "@Name" + std::to_string(expected)) << expected;
+    expected -= 2;
+  }
+  for (int i = 0; i < 300; ++i) {
+    const char* v = NVListGet(list.get(), "@nAmE" + std::to_string(i));
+    if (i % 2 == 0)
+      EXPECT_EQ(v, nullptr) << i;
+    else
+      EXPECT_STREQ(v, i == 7 ? "seven" : std::to_string(i).c_str()) << i;
+  }
+  NVListFree(list.get());
+  EXPECT_EQ(NVListGet(list.get(), "@Name1"), nullptr);
+  NVListSet(list.get(), "@Name1", "again");
+  EXPECT_STREQ(NVListGet(list.get(), "@NAME1"), "again");
 }
 
 TEST_F(SubstituteTest, Parameters) {

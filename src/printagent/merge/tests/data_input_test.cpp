@@ -49,12 +49,12 @@ TEST_F(DataInputTest, RecordsOfEachMode) {
       {0, 0, "\xc3\xa9t\xc3\xa9`x\n", {"\xc3\xa9t\xc3\xa9", "^FIELD", "x"}, 0, kSymSetUTF8},
       // A line longer than the buffer comes in pieces, which make one record; what ends a
       // record may sit in any piece, and a CR before LF goes although a cut parts them.
-      {.text = "abcdefghij\nk\n", .records = {"abcdefghij", "k"}, .message = 0, .buflen = 4},
-      {.text = "abcde`fg\n", .records = {"abcde", "^FIELD", "fg"}, .message = 0, .buflen = 4},
-      {.text = "abcdef\x1Agh\n", .records = {"abcdef"}, .message = 0, .buflen = 4},
-      {.text = "abc\r\nd~e\x0C" "f\n", .records = {"abc", "d", "e", "<FF>", "f"}, .message = 0, .buflen = 4},
-      {.text = "a\nlongerlast", .records = {"a", "longerlast"}, .message = -219, .buflen = 4},
-      {.text = "a\n\x1A", .records = {"a"}, .message = 0, .buflen = 4},
+      {.datamode = 0, .carriage = 0, .text = "abcdefghij\nk\n", .records = {"abcdefghij", "k"}, .message = 0, .buflen = 4},
+      {.datamode = 0, .carriage = 0, .text = "abcde`fg\n", .records = {"abcde", "^FIELD", "fg"}, .message = 0, .buflen = 4},
+      {.datamode = 0, .carriage = 0, .text = "abcdef\x1Agh\n", .records = {"abcdef"}, .message = 0, .buflen = 4},
+      {.datamode = 0, .carriage = 0, .text = "abc\r\nd~e\x0C" "f\n", .records = {"abc", "d", "e", "<FF>", "f"}, .message = 0, .buflen = 4},
+      {.datamode = 0, .carriage = 0, .text = "a\nlongerlast", .records = {"a", "longerlast"}, .message = -219, .buflen = 4},
+      {.datamode = 0, .carriage = 0, .text = "a\n\x1A", .records = {"a"}, .message = 0, .buflen = 4},
   };
   for (std::size_t i = 0; i < std::size(cases); ++i) {
     UseIni("");

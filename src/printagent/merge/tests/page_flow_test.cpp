@@ -179,7 +179,9 @@ TEST_F(PageFlowTest, FieldEventsOfGlobalNames) {
     ASSERT_EQ(ClearVarScope(kScopeGroup), 0);
     ASSERT_EQ(SetVar(kScopeGroup, "ITEM!FldUsed", ""), 0);
     ASSERT_EQ(SetVar(kScopeGroup, "MISSING!FldNotAvail", ""), 0);
-    if (c.global) ASSERT_EQ(SetGlobalVar(c.name, "v"), 0);
+    if (c.global) {
+      ASSERT_EQ(SetGlobalVar(c.name, "v"), 0);
+    }
     JobState& j = Job();
     j.AllowFieldGlobalEvents = c.allowEvents;
     j.AllowFieldGlobalData = c.allowData;
