@@ -200,6 +200,18 @@ int DrawTextRun(int x, int y, std::string_view text, int width, int D, int rotat
   return rc;
 }
 
+int RoundedMillionths(int64_t a, int b) {
+  // Both factors well inside 2^24: the product is exact in a double, whose quotient by a
+  // million is then rounded correctly and lies no closer than a millionth to a half
+  // unless it is one; so integer rounding, half away from zero, gives what lround gives.
+  constexpr int64_t kExact = int64_t{1} << 24;
+  if (a > -kExact && a < kExact && b > -kExact && b < kExact) {
+    const int64_t n = a * b;
+    return static_cast<int>(n >= 0 ? (n + 500000) / 1000000 : -((500000 - n) / 1000000));
+  }
+  return static_cast<int>(std::lround(static_cast<double>(a) * b / 1000000.0));
+}
+
 int BaselineOffset(int font, int A, int M) {
   const JobState& j = Job();
   const int R = j.ydpi;
@@ -208,19 +220,23 @@ int BaselineOffset(int font, int A, int M) {
     if (A <= R * 0.18050541516245489) return A - A / 4;
     return A - A / 3;
   }
-  const int P = GetFontLinePitch(font);
+  // The font's entries looked up once (as GetFontLinePitch, GetFontSymSet and
+  // GetFontPointSize give them): this runs for every line drawn.
+  const auto i = static_cast<std::size_t>(font);
+  const FontDef* def = font >= 0 && i < j.regularFonts.size() ? &j.regularFonts[i] : nullptr;
+  const int P = def != nullptr ? def->height : 0;
   if (j.regularFontInfo.empty() || j.active.UseOldFontBaseline == 1) return (3 * P + 2) / 4;
   if (j.OutputLanguage == kLangIPL) return 0;
-  const int set = GetFontSymSet(font);
+  const int set = def != nullptr ? def->symbolSet : 0;
   if (set == 20) return P;
   if (set == kSymSetShiftJIS) {
     if (j.OutputLanguage == 16) return 97 * P / 100;
     if (j.OutputLanguage == 2) return 90 * P / 100;
     return 86 * P / 100;
   }
-  const int S = GetFontPointSize(font);
+  const int S = font >= 0 && i < j.regularFontInfo.size() ? j.regularFontInfo[i].S : 0;
   const int k = S <= 90 ? 100 : S <= 130 ? 260 : 300;
-  return P - static_cast<int>(std::lround(static_cast<double>(k) * S * R / 1000000.0));
+  return P - RoundedMillionths(static_cast<int64_t>(k) * S, R);
 }
 
 int TextStartY(int y0, int W, int H, int T, int L0, int kind, int rot, int mx, int my) {

@@ -4,6 +4,7 @@
 // language with their font, colour and decorations.
 #pragma once
 
+#include <cstdint>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -86,6 +87,9 @@ int DrawTextField(std::string_view text, const TextFieldRequest& request, Overfl
 
 // Distance from the top of a line to its baseline.
 int BaselineOffset(int font, int advance, int advanceMode);
+// a x b / 1,000,000 rounded half away from zero, as std::lround of the quotient in
+// doubles gives it (and through it for factors too large to be exact).
+int RoundedMillionths(int64_t a, int b);
 // Where the first line begins across the lines, and where a line of width lineWidth
 // begins along it.
 int TextStartY(int y0, int boxWidth, int boxHeight, int textHeight, int firstWidth, int kind, int rotation,
