@@ -77,7 +77,8 @@ inline void AssignRuns(std::vector<AttrRun>& into, const AttrRunList& list) {
 }
 
 // An object made again in place for every field, so that its tables keep their room from
-// the field before; a field drawn while one is drawn gets one of its own.
+// the field before; a field drawn while one is drawn gets one of its own, made only then
+// (an empty object's tables still cost their making and their end at every field).
 template <typename T>
 struct Kept {
   T object;
@@ -86,18 +87,23 @@ struct Kept {
 template <typename T>
 class KeptUse {
  public:
-  explicit KeptUse(Kept<T>& kept) : kept_(kept), mine_(!kept.inUse) { kept_.inUse = true; }
+  explicit KeptUse(Kept<T>& kept) : kept_(kept), mine_(!kept.inUse) {
+    if (mine_)
+      kept_.inUse = true;
+    else
+      own_.emplace();
+  }
   ~KeptUse() {
     if (mine_) kept_.inUse = false;
   }
   KeptUse(const KeptUse&) = delete;
   KeptUse& operator=(const KeptUse&) = delete;
-  T& Get() { return mine_ ? kept_.object : own_; }
+  T& Get() { return mine_ ? kept_.object : *own_; }
 
  private:
   Kept<T>& kept_;
   bool mine_;
-  T own_;
+  std::optional<T> own_;
 };
 Kept<LayoutAttributes> g_keptAttributes;
 Kept<Layout> g_keptLayout;
