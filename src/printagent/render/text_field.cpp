@@ -109,10 +109,11 @@ Kept<LayoutAttributes> g_keptAttributes;
 Kept<Layout> g_keptLayout;
 
 // The name as the string pool keeps it (its pages stay where they are).
-const char* FieldName(const FormField& f) {
-  const char* name = f.nameId > 0 ? StrPoolGet(f.nameId) : nullptr;
+const char* PooledName(int nameId) {
+  const char* name = nameId > 0 ? StrPoolGet(nameId) : nullptr;
   return name != nullptr ? name : "";
 }
+const char* FieldName(const FormField& f) { return PooledName(f.nameId); }
 
 void DrawTextLine(std::string_view T, const TextLine& line, const TextFieldRequest& r) {
   if (line.length == 0 || line.font == 0) return;
@@ -361,7 +362,6 @@ int DrawPlannedTextField(const TextFieldPlan& plan, const FormField& field, int 
   const int kind = plan.kind;
   const std::string_view drawn = plan.Drawn();
   const std::string& rest = plan.rest;
-  const char* name = FieldName(field);
   int boxX = field.x;
   if ((kind & kKindRight) != 0 && field.rotation == 0) boxX -= field.width;
   // 6. The layout with the in-line attribute runs.
@@ -393,7 +393,8 @@ int DrawPlannedTextField(const TextFieldPlan& plan, const FormField& field, int 
   r.rotation = field.rotation;
   r.x = boxX + xOffset;
   r.y = field.y + yOffset;
-  r.fieldName = name;
+  r.fieldName = nullptr;
+  r.fieldNameId = field.nameId;
   r.reformat = mode;
   r.charsPerLine = field.charsPerLine;
   OverflowPosition overflow;
@@ -428,7 +429,11 @@ int DrawTextField(std::string_view T, const TextFieldRequest& r, OverflowPositio
   int count = layout.current;
   const SymSetId set = Job().active.fieldsymbolset;
   const std::size_t chars = layout.oneByteChars ? T.size() : SymSetCharCount(T, set);
-  overflow = OverflowPosition{static_cast<int>(T.size()), static_cast<int>(chars), false, {}};
+  // As a new OverflowPosition, in place.
+  overflow.offset = static_cast<int>(T.size());
+  overflow.charIndex = static_cast<int>(chars);
+  overflow.handled = false;
+  overflow.rest.clear();
   bool removed = false;
   while (layout.height > L.boxHeight && count > 1) {
     --count;
@@ -441,7 +446,8 @@ int DrawTextField(std::string_view T, const TextFieldRequest& r, OverflowPositio
     overflow.charIndex = first.startChar;
   }
   if (removed) {
-    MsgReportStr(r.reformat == kReformatY ? -165 : -166, r.fieldName);
+    const char* name = r.fieldName != nullptr ? r.fieldName : PooledName(r.fieldNameId);
+    MsgReportStr(r.reformat == kReformatY ? -165 : -166, name);
     TextLine& last = lines[static_cast<std::size_t>(count) - 1];
     const std::size_t end = static_cast<std::size_t>(last.start + last.length);
     const std::size_t next = static_cast<std::size_t>(overflow.offset);

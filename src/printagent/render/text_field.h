@@ -36,7 +36,10 @@ struct TextFieldRequest {
   int rotation = 0;      // degrees
   int x = 0;             // the box's origin with the caller's offsets
   int y = 0;
+  // The name for the messages; none: the string pool's name fieldNameId (0: none), looked
+  // up only when a message names the field.
   const char* fieldName = "";
+  int fieldNameId = 0;
   int reformat = 0;      // 0 O ... 4 Y, 5 T
   int charsPerLine = 0;
 };
