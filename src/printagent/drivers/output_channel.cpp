@@ -480,7 +480,15 @@ int JobOutputWrite(const void* bytes, std::size_t n) {
   Channel& c = Ch();
   if (c.failed) return -8;
   if (n == 0) return 0;
-  if (c.port.kind == SinkKind::kNone) return 0;
+  Port& p = c.port;
+  if (p.kind == SinkKind::kNone) return 0;
+  // Nearly every write is a command or a line of text that fits the buffer's room: it is
+  // copied in here, as PortBufferWrite would copy it, without the calls down to it.
+  if (bytes != nullptr && p.bufferSize >= p.capacity && n < p.capacity && n <= p.capacity - p.used) {
+    std::memcpy(p.buffer.get() + p.used, bytes, n);
+    p.used += n;
+    return 0;
+  }
   if (PortWrite(bytes, n) < 0) {
     if (c.port.kind != SinkKind::kCommand && c.fileStatus == 0) MsgReport(-8);
     return -8;

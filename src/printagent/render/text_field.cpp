@@ -77,7 +77,8 @@ inline void AssignRuns(std::vector<AttrRun>& into, const AttrRunList& list) {
 }
 
 // An object made again in place for every field, so that its tables keep their room from
-// the field before; a field drawn while one is drawn gets one of its own.
+// the field before; a field drawn while one is drawn gets one of its own, made only then
+// (an empty object's tables still cost their making and their end at every field).
 template <typename T>
 struct Kept {
   T object;
@@ -86,27 +87,33 @@ struct Kept {
 template <typename T>
 class KeptUse {
  public:
-  explicit KeptUse(Kept<T>& kept) : kept_(kept), mine_(!kept.inUse) { kept_.inUse = true; }
+  explicit KeptUse(Kept<T>& kept) : kept_(kept), mine_(!kept.inUse) {
+    if (mine_)
+      kept_.inUse = true;
+    else
+      own_.emplace();
+  }
   ~KeptUse() {
     if (mine_) kept_.inUse = false;
   }
   KeptUse(const KeptUse&) = delete;
   KeptUse& operator=(const KeptUse&) = delete;
-  T& Get() { return mine_ ? kept_.object : own_; }
+  T& Get() { return mine_ ? kept_.object : *own_; }
 
  private:
   Kept<T>& kept_;
   bool mine_;
-  T own_;
+  std::optional<T> own_;
 };
 Kept<LayoutAttributes> g_keptAttributes;
 Kept<Layout> g_keptLayout;
 
 // The name as the string pool keeps it (its pages stay where they are).
-const char* FieldName(const FormField& f) {
-  const char* name = f.nameId > 0 ? StrPoolGet(f.nameId) : nullptr;
+const char* PooledName(int nameId) {
+  const char* name = nameId > 0 ? StrPoolGet(nameId) : nullptr;
   return name != nullptr ? name : "";
 }
+const char* FieldName(const FormField& f) { return PooledName(f.nameId); }
 
 void DrawTextLine(std::string_view T, const TextLine& line, const TextFieldRequest& r) {
   if (line.length == 0 || line.font == 0) return;
@@ -200,6 +207,18 @@ int DrawTextRun(int x, int y, std::string_view text, int width, int D, int rotat
   return rc;
 }
 
+int RoundedMillionths(int64_t a, int b) {
+  // Both factors well inside 2^24: the product is exact in a double, whose quotient by a
+  // million is then rounded correctly and lies no closer than a millionth to a half
+  // unless it is one; so integer rounding, half away from zero, gives what lround gives.
+  constexpr int64_t kExact = int64_t{1} << 24;
+  if (a > -kExact && a < kExact && b > -kExact && b < kExact) {
+    const int64_t n = a * b;
+    return static_cast<int>(n >= 0 ? (n + 500000) / 1000000 : -((500000 - n) / 1000000));
+  }
+  return static_cast<int>(std::lround(static_cast<double>(a) * b / 1000000.0));
+}
+
 int BaselineOffset(int font, int A, int M) {
   const JobState& j = Job();
   const int R = j.ydpi;
@@ -208,19 +227,23 @@ int BaselineOffset(int font, int A, int M) {
     if (A <= R * 0.18050541516245489) return A - A / 4;
     return A - A / 3;
   }
-  const int P = GetFontLinePitch(font);
+  // The font's entries looked up once (as GetFontLinePitch, GetFontSymSet and
+  // GetFontPointSize give them): this runs for every line drawn.
+  const auto i = static_cast<std::size_t>(font);
+  const FontDef* def = font >= 0 && i < j.regularFonts.size() ? &j.regularFonts[i] : nullptr;
+  const int P = def != nullptr ? def->height : 0;
   if (j.regularFontInfo.empty() || j.active.UseOldFontBaseline == 1) return (3 * P + 2) / 4;
   if (j.OutputLanguage == kLangIPL) return 0;
-  const int set = GetFontSymSet(font);
+  const int set = def != nullptr ? def->symbolSet : 0;
   if (set == 20) return P;
   if (set == kSymSetShiftJIS) {
     if (j.OutputLanguage == 16) return 97 * P / 100;
     if (j.OutputLanguage == 2) return 90 * P / 100;
     return 86 * P / 100;
   }
-  const int S = GetFontPointSize(font);
+  const int S = font >= 0 && i < j.regularFontInfo.size() ? j.regularFontInfo[i].S : 0;
   const int k = S <= 90 ? 100 : S <= 130 ? 260 : 300;
-  return P - static_cast<int>(std::lround(static_cast<double>(k) * S * R / 1000000.0));
+  return P - RoundedMillionths(static_cast<int64_t>(k) * S, R);
 }
 
 int TextStartY(int y0, int W, int H, int T, int L0, int kind, int rot, int mx, int my) {
@@ -339,7 +362,6 @@ int DrawPlannedTextField(const TextFieldPlan& plan, const FormField& field, int 
   const int kind = plan.kind;
   const std::string_view drawn = plan.Drawn();
   const std::string& rest = plan.rest;
-  const char* name = FieldName(field);
   int boxX = field.x;
   if ((kind & kKindRight) != 0 && field.rotation == 0) boxX -= field.width;
   // 6. The layout with the in-line attribute runs.
@@ -371,7 +393,8 @@ int DrawPlannedTextField(const TextFieldPlan& plan, const FormField& field, int 
   r.rotation = field.rotation;
   r.x = boxX + xOffset;
   r.y = field.y + yOffset;
-  r.fieldName = name;
+  r.fieldName = nullptr;
+  r.fieldNameId = field.nameId;
   r.reformat = mode;
   r.charsPerLine = field.charsPerLine;
   OverflowPosition overflow;
@@ -406,7 +429,11 @@ int DrawTextField(std::string_view T, const TextFieldRequest& r, OverflowPositio
   int count = layout.current;
   const SymSetId set = Job().active.fieldsymbolset;
   const std::size_t chars = layout.oneByteChars ? T.size() : SymSetCharCount(T, set);
-  overflow = OverflowPosition{static_cast<int>(T.size()), static_cast<int>(chars), false, {}};
+  // As a new OverflowPosition, in place.
+  overflow.offset = static_cast<int>(T.size());
+  overflow.charIndex = static_cast<int>(chars);
+  overflow.handled = false;
+  overflow.rest.clear();
   bool removed = false;
   while (layout.height > L.boxHeight && count > 1) {
     --count;
@@ -419,7 +446,8 @@ int DrawTextField(std::string_view T, const TextFieldRequest& r, OverflowPositio
     overflow.charIndex = first.startChar;
   }
   if (removed) {
-    MsgReportStr(r.reformat == kReformatY ? -165 : -166, r.fieldName);
+    const char* name = r.fieldName != nullptr ? r.fieldName : PooledName(r.fieldNameId);
+    MsgReportStr(r.reformat == kReformatY ? -165 : -166, name);
     TextLine& last = lines[static_cast<std::size_t>(count) - 1];
     const std::size_t end = static_cast<std::size_t>(last.start + last.length);
     const std::size_t next = static_cast<std::size_t>(overflow.offset);

@@ -4,6 +4,7 @@
 // language with their font, colour and decorations.
 #pragma once
 
+#include <cstdint>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -35,7 +36,10 @@ struct TextFieldRequest {
   int rotation = 0;      // degrees
   int x = 0;             // the box's origin with the caller's offsets
   int y = 0;
+  // The name for the messages; none: the string pool's name fieldNameId (0: none), looked
+  // up only when a message names the field.
   const char* fieldName = "";
+  int fieldNameId = 0;
   int reformat = 0;      // 0 O ... 4 Y, 5 T
   int charsPerLine = 0;
 };
@@ -86,6 +90,9 @@ int DrawTextField(std::string_view text, const TextFieldRequest& request, Overfl
 
 // Distance from the top of a line to its baseline.
 int BaselineOffset(int font, int advance, int advanceMode);
+// a x b / 1,000,000 rounded half away from zero, as std::lround of the quotient in
+// doubles gives it (and through it for factors too large to be exact).
+int RoundedMillionths(int64_t a, int b);
 // Where the first line begins across the lines, and where a line of width lineWidth
 // begins along it.
 int TextStartY(int y0, int boxWidth, int boxHeight, int textHeight, int firstWidth, int kind, int rotation,

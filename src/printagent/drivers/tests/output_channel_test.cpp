@@ -26,10 +26,11 @@ class OutputChannel : public DriverTest {
     return drivers::OpenOutputDestination(j.outputstream);
   }
   // Pieces around both buffer sizes (4 KiB for devices, 64 KiB otherwise), each of its
-  // own bytes, so a piece lost, doubled or moved shows.
+  // own bytes, so a piece lost, doubled or moved shows. Some fill a buffer's room to the
+  // byte (1 + 4095 a device's, 65535 + 1 a file's), one more than the room follows.
   static std::vector<std::string> Pieces() {
     std::vector<std::string> pieces;
-    for (std::size_t n : {1, 4095, 4096, 70000, 3, 65536, 65535, 100}) {
+    for (std::size_t n : {1, 4095, 4096, 70000, 3, 65536, 65535, 1, 100}) {
       std::string piece(n, '\0');
       for (std::size_t k = 0; k < n; ++k) piece[k] = static_cast<char>((pieces.size() * 31 + k) % 251);
       pieces.push_back(piece);

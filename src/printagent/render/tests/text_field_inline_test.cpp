@@ -123,6 +123,8 @@ TEST_F(TextFieldInline, OverflowKeepsTheStateOfTheRest) {
   TextHolder value = std::string("L1\nL2\\b.\nL3\nL4\\ul.\nL5");
   EXPECT_EQ(OutputTextField(value, field_, 0, 0), 3);
   EXPECT_EQ(Reports(-166), 1);
+  // The field's name, looked up only for the message.
+  EXPECT_NE(LogText().find("field Memo does not fit"), std::string::npos) << LogText();
   const OverflowPosition& o = TextFieldOverflow();
   EXPECT_EQ(o.offset, 9);  // "L1\nL2\nL3\n"
   EXPECT_EQ(o.charIndex, 9);

@@ -1,5 +1,6 @@
 #include "printagent/render/text_field.h"
 
+#include <cmath>
 #include <string>
 #include <vector>
 
@@ -132,6 +133,35 @@ TEST_F(TextFieldTest, Baselines) {
       j.regularFontInfo[1].S = cases[i].pointSize;
     }
     EXPECT_EQ(BaselineOffset(1, cases[i].advance, cases[i].mode), cases[i].baseline) << "case " << i;
+  }
+}
+
+TEST_F(TextFieldTest, BaselineOfAFontPastTheTables) {
+  // A font number past the tables has no pitch and no size: 0 - round(100 x 0 x R).
+  JobState& j = Job();
+  j.OutputLanguage = 0;
+  j.regularFontInfo.assign(2, FontInfo{});
+  EXPECT_EQ(BaselineOffset(7, 0, 0), 0);
+  EXPECT_EQ(BaselineOffset(-1, 0, 0), 0);
+  j.regularFontInfo.clear();
+  EXPECT_EQ(BaselineOffset(7, 0, 0), 0);  // no font list: (3 x 0 + 2) / 4
+}
+
+TEST_F(TextFieldTest, RoundedMillionthsAsLround) {
+  // The integer rounding against the doubles' at halves, next to them, on both signs and
+  // past the range it is exact in.
+  struct Case {
+    int64_t a;
+    int b;
+  } cases[] = {
+      {0, 300},          {26000, 300},     {25000, 20},        {-25000, 20},      {5, 100000},
+      {-5, 100000},      {15, 100000},     {-15, 100000},      {499999, 1},       {500001, 1},
+      {-499999, 1},      {-500001, 1},     {2500000, 1},       {-2500000, 1},     {16777215, 16777215},
+      {-16777215, 16777215}, {16777216, 3}, {3, -16777216},    {-300LL * 2147483647, 600},
+  };
+  for (std::size_t i = 0; i < std::size(cases); ++i) {
+    const double q = static_cast<double>(cases[i].a) * cases[i].b / 1000000.0;
+    EXPECT_EQ(RoundedMillionths(cases[i].a, cases[i].b), static_cast<int>(std::lround(q))) << "case " << i;
   }
 }
 
