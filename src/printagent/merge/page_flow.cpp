@@ -43,6 +43,8 @@ std::string_view NameOf(const FormField& f) {
 }
 
 bool IsGlobalName(std::string_view name) { return !name.empty() && FindGlobalVar(name) >= 0; }
+// IsGlobalName of the field's name, from the answers kept by name id.
+bool IsGlobalField(const FormField& f) { return IsGlobalPoolName(f.nameId); }
 
 // The fields of the current page, loaded when a page is current but its fields are not.
 FormPage* PageWithFields() {
@@ -254,7 +256,10 @@ int SelectField(const char* nameIn) {
   if (j.active.IgnoreFieldGlobalFlag != 1 && detail != nullptr && detail->settings[5] != 0) {
     deciding = j.AllowFieldGlobalFlagData != 0;
   } else {
-    if (!IsGlobalName(name)) {
+    // The field was chosen by a name equal to its own but for case, which the variables
+    // do not regard.
+    const FormField* chosen = CurrentFormField();
+    if (chosen != nullptr ? !IsGlobalField(*chosen) : !IsGlobalName(name)) {
       if (detail != nullptr && detail->trailing[2] != 0) PushReformat(7);
       return 0;
     }
@@ -284,7 +289,7 @@ bool NextAutoField() {
   if (page == nullptr) return false;
   const int count = static_cast<int>(page->fields.size());
   for (int i = std::max(j.curfield + 1, 0); i < count; ++i) {
-    if (IsGlobalName(NameOf(page->fields[static_cast<std::size_t>(i)]))) continue;
+    if (IsGlobalField(page->fields[static_cast<std::size_t>(i)])) continue;
     j.curfield = i;
     return true;
   }
