@@ -388,26 +388,33 @@ void PopReformat() {
   g_savedReformat = -1;
 }
 
+namespace {
+
+// What CurrentFieldOfPage tells of field f, made in the caller's place: the data stream
+// asks it for every record, and a copy of the name made to be moved on costs more than
+// the rest.
+CurrentFieldInfo InfoOf(FormField& f) {
+  const auto& fonts = Job().regularFonts;
+  const FontDef* font = f.font >= 0 && static_cast<std::size_t>(f.font) < fonts.size()
+                            ? &fonts[static_cast<std::size_t>(f.font)]
+                            : nullptr;
+  const bool barcode = font != nullptr && font->barcodeParams;
+  return CurrentFieldInfo{.exists = true,
+                          .name = std::string(NameOf(f)),
+                          .barcodeFont = barcode,
+                          .barcodeType = barcode ? (*font->barcodeParams)[1] : 0,
+                          .kind = f.kind,
+                          .charLimit = f.charsPerLine,
+                          .eventState = &f.eventState,
+                          .x = f.x,
+                          .y = f.y};
+}
+
+}  // namespace
+
 CurrentFieldInfo CurrentFieldOfPage() {
-  CurrentFieldInfo info;
   FormField* f = CurrentFormField();
-  if (f == nullptr) return info;
-  const JobState& j = Job();
-  info.exists = true;
-  info.name = NameOf(*f);
-  if (f->font >= 0 && static_cast<std::size_t>(f->font) < j.regularFonts.size()) {
-    const FontDef& font = j.regularFonts[static_cast<std::size_t>(f->font)];
-    if (font.barcodeParams) {
-      info.barcodeFont = true;
-      info.barcodeType = (*font.barcodeParams)[1];
-    }
-  }
-  info.kind = f->kind;
-  info.charLimit = f->charsPerLine;
-  info.eventState = &f->eventState;
-  info.x = f->x;
-  info.y = f->y;
-  return info;
+  return f != nullptr ? InfoOf(*f) : CurrentFieldInfo{};
 }
 
 int PageBindingMark(int page) {

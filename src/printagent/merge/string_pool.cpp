@@ -22,7 +22,6 @@ struct Pool {
   // Each text's id by its text (a view into its page): a form of a few hundred fields
   // interns every name of every page, and a search through the pages made that quadratic.
   std::unordered_map<std::string_view, int> ids;
-  unsigned generation = 0;  // StrPoolFree calls
 };
 
 Pool& ThePool() {
@@ -35,6 +34,7 @@ Pool& ThePool() {
 // the pool's construction and no walk through the owning pointers.
 constinit const char* const* g_pageTexts = nullptr;
 constinit std::size_t g_pageCount = 0;
+constinit unsigned g_generation = 0;  // StrPoolFree calls
 std::vector<const char*>& PageTexts() {
   static std::vector<const char*> texts;
   return texts;
@@ -134,7 +134,7 @@ void StrPoolFree() {
   PageTexts().shrink_to_fit();
   g_pageTexts = nullptr;
   g_pageCount = 0;
-  ++p.generation;
+  ++g_generation;
 }
 
-unsigned StrPoolGeneration() { return ThePool().generation; }
+unsigned StrPoolGeneration() { return g_generation; }

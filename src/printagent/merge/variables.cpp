@@ -122,6 +122,11 @@ struct PoolNameAnswers {
 };
 PoolNameAnswers g_poolNameAnswers;
 
+// GLOBAL as DefineSystemVars fills an empty store: the same names and values each time
+// (none is computed when it is defined), so the store made at the first definition is
+// copied at every later one, instead of 55 names sorted in one by one again.
+std::optional<VarScope> g_systemGlobals;
+
 constexpr const char* kScopeNames[] = {"GLOBAL", "USER", "LOCALE", "ENV",       "GROUP",
                                        "DOCVAR", "D",    "FAX",    "DATAGROUP", "INI"};
 constexpr std::size_t kIniValueSize = 512;
@@ -320,13 +325,29 @@ int GetIniVar(std::string_view name, std::string& value) {
   return 0;
 }
 
+namespace {
+
+// GLOBAL emptied and given its system variables.
+int FreshGlobals() {
+  VarScope& g = g_scopes[kScopeGlobal];
+  ++g_globalNamesVersion;
+  if (g_systemGlobals) {
+    g = *g_systemGlobals;
+    return 0;
+  }
+  g = VarScope{};
+  if (int r = DefineSystemVars(); r != 0) return r;
+  g_systemGlobals = g;
+  return 0;
+}
+
+}  // namespace
+
 int ClearVarScope(int scope) {
   VarScope* s = Scope(scope);
   if (s == nullptr) return -99;
+  if (scope == kScopeGlobal) return FreshGlobals();
   *s = VarScope{};
-  if (scope != kScopeGlobal) return 0;
-  ++g_globalNamesVersion;
-  return DefineSystemVars();
   return 0;
 }
 
@@ -338,8 +359,7 @@ int ClearAllVarScopes() {
 
 int InitVarScopes() {
   for (VarScope& s : g_scopes) s = VarScope{};
-  ++g_globalNamesVersion;
-  return DefineSystemVars();
+  return FreshGlobals();
 }
 
 int VarScopeCount(int scope) {

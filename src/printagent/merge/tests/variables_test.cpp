@@ -227,6 +227,29 @@ TEST_F(VariablesTest, GlobalPoolNamesFollowTheVariables) {
   ASSERT_EQ(ClearVarScope(kScopeGlobal), 0);
 }
 
+// Every clearing of GLOBAL leaves it as the first one did, whatever the job did to it in
+// between: its own names gone, the special characters back, the system variables there,
+// and the entry written last the one the definitions wrote last.
+TEST_F(VariablesTest, ClearedGlobalsAreTheSystemVariablesEachTime) {
+  ASSERT_EQ(InitVarScopes(), 0);
+  const int count = VarScopeCount(kScopeGlobal);
+  ASSERT_GT(count, 50);
+  std::string v;
+  for (int round = 0; round < 3; ++round) {
+    ASSERT_EQ(SetGlobalVar("tb", "changed"), 0);
+    ASSERT_EQ(SetGlobalVar("Mine", "1"), 0);
+    ASSERT_EQ(round == 0 ? InitVarScopes() : ClearVarScope(kScopeGlobal), 0);
+    EXPECT_EQ(VarScopeCount(kScopeGlobal), count) << "round " << round;
+    EXPECT_EQ(FindGlobalVar("mine"), -137) << "round " << round;
+    EXPECT_GE(FindGlobalVar("$printablebottomy"), 0) << "round " << round;
+    ASSERT_EQ(GetGlobalVar("TB", v), 0);
+    EXPECT_EQ(v, "\t") << "round " << round;
+    ASSERT_EQ(AppendVarLine(kScopeGlobal, "x"), 0);
+    ASSERT_EQ(GetGlobalVar("at", v), 0);
+    EXPECT_EQ(v, "@\nx") << "round " << round;
+  }
+}
+
 TEST_F(VariablesTest, SystemVariablesAndAgentState) {
   JobState& j = Job();
   j.printedpagenum = 7;
