@@ -1,6 +1,7 @@
 #include "printagent/merge/page_flow.h"
 
 #include <algorithm>
+#include <cstring>
 #include <string>
 #include <vector>
 
@@ -60,6 +61,22 @@ void Select(int field) {
   LinePosition() = -1;
   PendingLines() = 0;
   if (FormField* f = CurrentFormField()) f->used = 1;
+}
+
+// Select of field i of the current page, which the caller has in hand.
+void SelectOnPage(FormPage& page, int i) {
+  JobState& j = Job();
+  j.curfield = i;
+  LinePosition() = -1;
+  PendingLines() = 0;
+  page.fields[static_cast<std::size_t>(i)].used = 1;
+}
+
+// A field's name against the name asked for: the same bytes, as the data mostly give it,
+// answer at once; else the comparison without regard to case.
+bool SameName(std::string_view field, std::string_view asked) {
+  if (field.size() != asked.size()) return false;
+  return std::memcmp(field.data(), asked.data(), field.size()) == 0 || StrEqualNoCase(field, asked);
 }
 
 // The page's name for a message: its name, or its 0-based index when it has none.
@@ -181,18 +198,18 @@ int SelectFieldOnPage(const char* nameIn) {
       // From the field after the current one round to the current one itself.
       const int i = start < 0 ? k - 1 : (start + k) % count;
       const FormField& f = page->fields[static_cast<std::size_t>(i)];
-      if (!StrEqualNoCase(NameOf(f), name)) continue;
+      if (!SameName(NameOf(f), name)) continue;
       seen = true;
       if (j.active.bExactFieldNameMatching != 1) {
         if (f.used && events() && HasFldUsedEvent(cname)) {
           FireEvent(7, cname, nullptr);
           return kFieldUsedEventFired;
         }
-        Select(i);
+        SelectOnPage(*page, i);
         return 0;
       }
       if (!f.used) {
-        Select(i);
+        SelectOnPage(*page, i);
         return 0;
       }
     }
