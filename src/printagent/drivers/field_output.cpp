@@ -203,7 +203,7 @@ int CurrentFieldLines(TextHolder& value, std::size_t* bufferSize, bool substitut
   const int f = Job().curfield;
   if (!page || f < 0 || static_cast<std::size_t>(f) >= page->fields.size()) return 0;
   // GLOBAL-variable fields are printed by the page end's pass over them.
-  if (FindGlobalVar(FieldName(page->fields[static_cast<std::size_t>(f)])) >= 0) return 0;
+  if (IsGlobalPoolName(page->fields[static_cast<std::size_t>(f)].nameId)) return 0;
   return OutputFieldLines(value, bufferSize, substituted, scratch);
 }
 

@@ -81,8 +81,8 @@ int PrintPageGlobalFields() {
     j.fieldlines = savedPending;
   };
   for (std::size_t f = 0; f < p->fields.size(); ++f) {
-    const char* name = p->fields[f].nameId > 0 ? StrPoolGet(p->fields[f].nameId) : nullptr;
-    if (name == nullptr || *name == '\0' || FindGlobalVar(name) < 0) continue;
+    if (!IsGlobalPoolName(p->fields[f].nameId)) continue;
+    const char* name = StrPoolGet(p->fields[f].nameId);
     std::string value;
     if (GetGlobalVar(name, value) != 0) continue;
     j.curfield = static_cast<int>(f);

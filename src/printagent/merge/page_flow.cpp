@@ -1,6 +1,7 @@
 #include "printagent/merge/page_flow.h"
 
 #include <algorithm>
+#include <cstring>
 #include <string>
 #include <vector>
 
@@ -43,6 +44,8 @@ std::string_view NameOf(const FormField& f) {
 }
 
 bool IsGlobalName(std::string_view name) { return !name.empty() && FindGlobalVar(name) >= 0; }
+// IsGlobalName of the field's name, from the answers kept by name id.
+bool IsGlobalField(const FormField& f) { return IsGlobalPoolName(f.nameId); }
 
 // The fields of the current page, loaded when a page is current but its fields are not.
 FormPage* PageWithFields() {
@@ -58,6 +61,22 @@ void Select(int field) {
   LinePosition() = -1;
   PendingLines() = 0;
   if (FormField* f = CurrentFormField()) f->used = 1;
+}
+
+// Select of field i of the current page, which the caller has in hand.
+void SelectOnPage(FormPage& page, int i) {
+  JobState& j = Job();
+  j.curfield = i;
+  LinePosition() = -1;
+  PendingLines() = 0;
+  page.fields[static_cast<std::size_t>(i)].used = 1;
+}
+
+// A field's name against the name asked for: the same bytes, as the data mostly give it,
+// answer at once; else the comparison without regard to case.
+bool SameName(std::string_view field, std::string_view asked) {
+  if (field.size() != asked.size()) return false;
+  return std::memcmp(field.data(), asked.data(), field.size()) == 0 || StrEqualNoCase(field, asked);
 }
 
 // The page's name for a message: its name, or its 0-based index when it has none.
@@ -179,18 +198,18 @@ int SelectFieldOnPage(const char* nameIn) {
       // From the field after the current one round to the current one itself.
       const int i = start < 0 ? k - 1 : (start + k) % count;
       const FormField& f = page->fields[static_cast<std::size_t>(i)];
-      if (!StrEqualNoCase(NameOf(f), name)) continue;
+      if (!SameName(NameOf(f), name)) continue;
       seen = true;
       if (j.active.bExactFieldNameMatching != 1) {
         if (f.used && events() && HasFldUsedEvent(cname)) {
           FireEvent(7, cname, nullptr);
           return kFieldUsedEventFired;
         }
-        Select(i);
+        SelectOnPage(*page, i);
         return 0;
       }
       if (!f.used) {
-        Select(i);
+        SelectOnPage(*page, i);
         return 0;
       }
     }
@@ -254,7 +273,10 @@ int SelectField(const char* nameIn) {
   if (j.active.IgnoreFieldGlobalFlag != 1 && detail != nullptr && detail->settings[5] != 0) {
     deciding = j.AllowFieldGlobalFlagData != 0;
   } else {
-    if (!IsGlobalName(name)) {
+    // The field was chosen by a name equal to its own but for case, which the variables
+    // do not regard.
+    const FormField* chosen = CurrentFormField();
+    if (chosen != nullptr ? !IsGlobalField(*chosen) : !IsGlobalName(name)) {
       if (detail != nullptr && detail->trailing[2] != 0) PushReformat(7);
       return 0;
     }
@@ -284,7 +306,7 @@ bool NextAutoField() {
   if (page == nullptr) return false;
   const int count = static_cast<int>(page->fields.size());
   for (int i = std::max(j.curfield + 1, 0); i < count; ++i) {
-    if (IsGlobalName(NameOf(page->fields[static_cast<std::size_t>(i)]))) continue;
+    if (IsGlobalField(page->fields[static_cast<std::size_t>(i)])) continue;
     j.curfield = i;
     return true;
   }
@@ -383,26 +405,33 @@ void PopReformat() {
   g_savedReformat = -1;
 }
 
+namespace {
+
+// What CurrentFieldOfPage tells of field f, made in the caller's place: the data stream
+// asks it for every record, and a copy of the name made to be moved on costs more than
+// the rest.
+CurrentFieldInfo InfoOf(FormField& f) {
+  const auto& fonts = Job().regularFonts;
+  const FontDef* font = f.font >= 0 && static_cast<std::size_t>(f.font) < fonts.size()
+                            ? &fonts[static_cast<std::size_t>(f.font)]
+                            : nullptr;
+  const bool barcode = font != nullptr && font->barcodeParams;
+  return CurrentFieldInfo{.exists = true,
+                          .name = std::string(NameOf(f)),
+                          .barcodeFont = barcode,
+                          .barcodeType = barcode ? (*font->barcodeParams)[1] : 0,
+                          .kind = f.kind,
+                          .charLimit = f.charsPerLine,
+                          .eventState = &f.eventState,
+                          .x = f.x,
+                          .y = f.y};
+}
+
+}  // namespace
+
 CurrentFieldInfo CurrentFieldOfPage() {
-  CurrentFieldInfo info;
   FormField* f = CurrentFormField();
-  if (f == nullptr) return info;
-  const JobState& j = Job();
-  info.exists = true;
-  info.name = NameOf(*f);
-  if (f->font >= 0 && static_cast<std::size_t>(f->font) < j.regularFonts.size()) {
-    const FontDef& font = j.regularFonts[static_cast<std::size_t>(f->font)];
-    if (font.barcodeParams) {
-      info.barcodeFont = true;
-      info.barcodeType = (*font.barcodeParams)[1];
-    }
-  }
-  info.kind = f->kind;
-  info.charLimit = f->charsPerLine;
-  info.eventState = &f->eventState;
-  info.x = f->x;
-  info.y = f->y;
-  return info;
+  return f != nullptr ? InfoOf(*f) : CurrentFieldInfo{};
 }
 
 int PageBindingMark(int page) {

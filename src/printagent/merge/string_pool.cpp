@@ -22,7 +22,6 @@ struct Pool {
   // Each text's id by its text (a view into its page): a form of a few hundred fields
   // interns every name of every page, and a search through the pages made that quadratic.
   std::unordered_map<std::string_view, int> ids;
-  unsigned generation = 0;  // StrPoolFree calls
 };
 
 Pool& ThePool() {
@@ -30,26 +29,45 @@ Pool& ThePool() {
   return pool;
 }
 
+// The pages' addresses as StrPoolGet reads them, kept by whatever changes the page table:
+// a look-up of a field name, made for every field of every page, then costs no check of
+// the pool's construction and no walk through the owning pointers.
+constinit const char* const* g_pageTexts = nullptr;
+constinit std::size_t g_pageCount = 0;
+constinit unsigned g_generation = 0;  // StrPoolFree calls
+std::vector<const char*>& PageTexts() {
+  static std::vector<const char*> texts;
+  return texts;
+}
+
 }  // namespace
 
 bool StrPoolGrow() {
   Pool& p = ThePool();
+  std::vector<const char*>& texts = PageTexts();
+  const std::size_t size = p.pages.size() + kGrowSlots;
+  // Room first, so that the three tables grow together or not at all.
   try {
-    p.pages.resize(p.pages.size() + kGrowSlots);
-    p.next.resize(p.pages.size(), 0);
+    p.pages.reserve(size);
+    p.next.reserve(size);
+    texts.reserve(size);
   } catch (const std::bad_alloc&) {
     return false;
   }
+  p.pages.resize(size);
+  p.next.resize(size, 0);
+  texts.resize(size, nullptr);
+  g_pageTexts = texts.data();
+  g_pageCount = size;
   return true;
 }
 
 // Creates nothing: before the pool has a page no id names a text.
 const char* StrPoolGet(int id) {
   if (id < 0) return nullptr;
-  const Pool& p = ThePool();
   const std::size_t page = static_cast<std::size_t>(id) >> 8;
-  if (page >= p.pages.size()) return nullptr;
-  const char* texts = p.pages[page].get();
+  if (page >= g_pageCount) return nullptr;
+  const char* texts = g_pageTexts[page];
   return texts != nullptr ? texts + (id & 0xFF) : nullptr;
 }
 
@@ -74,6 +92,7 @@ int StrPoolIntern(const char* text) {
     if (!p.pages[0]) {
       p.pages[0].reset(new (std::nothrow) char[kPageSize]());
       p.next[0] = kFirstOffset;
+      PageTexts()[0] = p.pages[0].get();
     }
     return p.pages[0] ? 0 : -1;
   }
@@ -82,6 +101,7 @@ int StrPoolIntern(const char* text) {
     if (!p.pages[i]) {
       p.pages[i].reset(new (std::nothrow) char[kPageSize]());
       if (!p.pages[i]) return -1;
+      PageTexts()[i] = p.pages[i].get();
       p.next[i] = i == 0 ? kFirstOffset : 0;
     }
     char* page = p.pages[i].get();
@@ -110,7 +130,11 @@ void StrPoolFree() {
   p.pages.shrink_to_fit();
   p.next.clear();
   p.next.shrink_to_fit();
-  ++p.generation;
+  PageTexts().clear();
+  PageTexts().shrink_to_fit();
+  g_pageTexts = nullptr;
+  g_pageCount = 0;
+  ++g_generation;
 }
 
-unsigned StrPoolGeneration() { return ThePool().generation; }
+unsigned StrPoolGeneration() { return g_generation; }

@@ -12,6 +12,7 @@
 #include "printagent/merge/datastream_steps.h"
 #include "printagent/merge/jobstate.h"
 #include "printagent/merge/nocase.h"
+#include "printagent/merge/string_pool.h"
 #include "printagent/merge/system_vars.h"
 #include "runtime/log.h"
 #include "runtime/profile.h"
@@ -107,6 +108,24 @@ struct VarScope {
 
 std::array<VarScope, kStoredScopes> g_scopes;
 std::string g_iniValue;  // the last INI look-up
+// Bumped at every change of the set of names GLOBAL holds (see GlobalVarNamesVersion).
+uint64_t g_globalNamesVersion = 0;
+
+// Which pool texts (field names) are GLOBAL names, by pool id: 0 not yet asked, 1 no, 2
+// yes. Every page asks it of each of its fields up to three times, and GLOBAL rarely
+// gains a name once the job runs, so the answers are kept for as long as neither the
+// names of GLOBAL nor the pool change.
+struct PoolNameAnswers {
+  uint64_t globalNames = 0;
+  unsigned poolGeneration = 0;
+  std::vector<uint8_t> byId;
+};
+PoolNameAnswers g_poolNameAnswers;
+
+// GLOBAL as DefineSystemVars fills an empty store: the same names and values each time
+// (none is computed when it is defined), so the store made at the first definition is
+// copied at every later one, instead of 55 names sorted in one by one again.
+std::optional<VarScope> g_systemGlobals;
 
 constexpr const char* kScopeNames[] = {"GLOBAL", "USER", "LOCALE", "ENV",       "GROUP",
                                        "DOCVAR", "D",    "FAX",    "DATAGROUP", "INI"};
@@ -137,6 +156,7 @@ bool Matches(const VarScope& s, std::vector<VarEntry>::iterator it, std::string_
     if (!add) return -137;
     it = s.entries.insert(it, VarEntry{std::string(name), std::nullopt});
     s.NoteName(name);
+    if (&s == &g_scopes[kScopeGlobal]) ++g_globalNamesVersion;
   }
   return static_cast<int>(it - s.entries.begin());
 }
@@ -305,11 +325,29 @@ int GetIniVar(std::string_view name, std::string& value) {
   return 0;
 }
 
+namespace {
+
+// GLOBAL emptied and given its system variables.
+int FreshGlobals() {
+  VarScope& g = g_scopes[kScopeGlobal];
+  ++g_globalNamesVersion;
+  if (g_systemGlobals) {
+    g = *g_systemGlobals;
+    return 0;
+  }
+  g = VarScope{};
+  if (int r = DefineSystemVars(); r != 0) return r;
+  g_systemGlobals = g;
+  return 0;
+}
+
+}  // namespace
+
 int ClearVarScope(int scope) {
   VarScope* s = Scope(scope);
   if (s == nullptr) return -99;
+  if (scope == kScopeGlobal) return FreshGlobals();
   *s = VarScope{};
-  if (scope == kScopeGlobal) return DefineSystemVars();
   return 0;
 }
 
@@ -321,7 +359,7 @@ int ClearAllVarScopes() {
 
 int InitVarScopes() {
   for (VarScope& s : g_scopes) s = VarScope{};
-  return DefineSystemVars();
+  return FreshGlobals();
 }
 
 int VarScopeCount(int scope) {
@@ -332,3 +370,27 @@ int VarScopeCount(int scope) {
 int SetGlobalVar(std::string_view name, const char* value) { return SetVar(kScopeGlobal, name, value); }
 int FindGlobalVar(std::string_view name) { return FindVar(kScopeGlobal, name, false); }
 int GetGlobalVar(std::string_view name, std::string& value) { return GetVar(kScopeGlobal, name, value); }
+
+uint64_t GlobalVarNamesVersion() { return g_globalNamesVersion; }
+
+bool IsGlobalPoolName(int nameId) {
+  PoolNameAnswers& a = g_poolNameAnswers;
+  const unsigned pool = StrPoolGeneration();
+  if (a.globalNames != g_globalNamesVersion || a.poolGeneration != pool) {
+    a.globalNames = g_globalNamesVersion;
+    a.poolGeneration = pool;
+    std::fill(a.byId.begin(), a.byId.end(), uint8_t{0});
+  }
+  if (nameId <= 0) return false;
+  const auto id = static_cast<std::size_t>(nameId);
+  if (id < a.byId.size() && a.byId[id] != 0) return a.byId[id] == 2;
+  const char* name = StrPoolGet(nameId);
+  const bool global = name != nullptr && *name != '\0' && FindGlobalVar(name) >= 0;
+  // An id past the pool's pages names no text and is not kept; a pool page's ids come
+  // in at once.
+  if (name != nullptr) {
+    if (id >= a.byId.size()) a.byId.resize((id | 0xFFu) + 1, 0);
+    a.byId[id] = global ? 2 : 1;
+  }
+  return global;
+}

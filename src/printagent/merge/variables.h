@@ -17,6 +17,7 @@
 // it only when the file lies in a trusted directory (runtime/trusted.h).
 #pragma once
 
+#include <cstdint>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -68,3 +69,12 @@ int VarScopeCount(int scope);
 int SetGlobalVar(std::string_view name, const char* value);
 int FindGlobalVar(std::string_view name);
 int GetGlobalVar(std::string_view name, std::string& value);
+// Counts the changes of which names GLOBAL holds: each name added, each clearing (values
+// set on names it has already do not count). A FindGlobalVar answer kept together with
+// the count stays true for as long as the count does.
+uint64_t GlobalVarNamesVersion();
+// Whether the string pool's text `nameId` (a field's name) is the name of a GLOBAL
+// variable, as FindGlobalVar of the text answers it; false for an id up to 0, an id that
+// names no text and the empty text. The answers are kept by id while neither the pool
+// nor GlobalVarNamesVersion changes.
+bool IsGlobalPoolName(int nameId);

@@ -99,7 +99,9 @@ TEST_F(PageFlowTest, FieldsByName) {
       {"item", 0, "0/0 ITEM"},
       {"ITEM", 0, "0/2 ITEM"},  // the next occurrence after the current field
       {"item", 0, "0/0 ITEM"},  // round to the first again
+      {"Item", 0, "0/2 ITEM"},
       {"note", 0, "0/1 NOTE"},
+      {"NOTF", -108, "0/1 NOTE"},  // as long as a name of the page, but another
       {"total", -108, "0/1 NOTE"},  // on another page: not found here
       {"", 0, "0/2 ITEM"},          // the next field
   };
@@ -114,6 +116,30 @@ TEST_F(PageFlowTest, FieldsByName) {
   Job().active.bExactFieldNameMatching = 1;
   EXPECT_EQ(SelectField("note"), -108);
   EXPECT_TRUE(FieldData().discard);
+}
+
+// A field becomes a GLOBAL variable's when the variable is made after the field was first
+// chosen, in whatever case either name is given: its data then go to the variable.
+TEST_F(PageFlowTest, FieldTurnsGlobalWhenItsVariableIsMade) {
+  Start(Pages(1, 9));
+  Job().AllowFieldGlobalData = 1;
+  struct Step {
+    const char* global;  // a GLOBAL variable made first, or none
+    const char* select;
+    bool capture;
+  } steps[] = {
+      {nullptr, "f0", false},
+      {nullptr, "F0", false},
+      {"F0x", "f0", false},
+      {"f0", "F0", true},
+      {nullptr, "f0", true},
+  };
+  for (std::size_t i = 0; i < std::size(steps); ++i) {
+    if (steps[i].global != nullptr) ASSERT_EQ(SetGlobalVar(steps[i].global, "v"), 0);
+    ASSERT_EQ(SelectField(steps[i].select), 0) << "step " << i;
+    EXPECT_EQ(Current(), "0/0 F0") << "step " << i;
+    EXPECT_EQ(FieldData().capture, steps[i].capture) << "step " << i;
+  }
 }
 
 TEST_F(PageFlowTest, EmptyNameMovesPastGlobalFieldsToTheNextPage) {

@@ -17,6 +17,8 @@ TEST(StringPool, PacksTextsIntoPages) {
   EXPECT_EQ(StrPoolFind(std::string(254, 'x').c_str()), 256);
   StrPoolFree();
   EXPECT_EQ(StrPoolFind("NAME"), -1);
+  EXPECT_EQ(StrPoolGet(3), nullptr);  // the ids of a freed pool name nothing
+  EXPECT_EQ(StrPoolGet(256), nullptr);
   EXPECT_EQ(StrPoolIntern(std::string(252, 'y').c_str()), 3);  // the most an empty page 0 takes
   StrPoolFree();
 }

@@ -2,6 +2,7 @@
 
 #include "printagent/merge/agent_state.h"
 #include "printagent/merge/commands.h"
+#include "printagent/merge/string_pool.h"
 #include "printagent/merge/substitute_vars.h"
 #include "printagent/merge/system_vars.h"
 #include "printagent/merge/tests/merge_fixture.h"
@@ -171,6 +172,81 @@ TEST_F(VariablesTest, NamesOfEveryLengthAreFoundInTheOtherCase) {
     ASSERT_EQ(ClearVarScope(kScopeUser), 0);
     ASSERT_EQ(SetVar(kScopeUser, cases[i].stored, "v"), 0);
     EXPECT_EQ(FindVar(kScopeUser, cases[i].asked, false) >= 0, cases[i].found) << "case " << i;
+  }
+}
+
+// The answers kept by pool id follow FindGlobalVar through each change that can turn
+// them: a name added (in another case) after the field was asked about, a value set on a
+// name GLOBAL has, GLOBAL cleared, other scopes gaining the name, and the pool freed with
+// its ids given to other texts. Ids that name no text, and the empty text, are no names.
+TEST_F(VariablesTest, GlobalPoolNamesFollowTheVariables) {
+  StrPoolFree();
+  ASSERT_EQ(ClearVarScope(kScopeGlobal), 0);
+  struct Step {
+    const char* set;       // a GLOBAL name set first, or none
+    int scope;             // the scope it is set in
+    bool clearGlobal;      // GLOBAL cleared first
+    bool newPool;          // the pool freed and filled again in the other order
+    bool total, name;      // what the fields "Total" and "Name" are then
+  } steps[] = {
+      {nullptr, 0, false, false, false, false},
+      {"TOTAL", kScopeGlobal, false, false, true, false},
+      {"total", kScopeGlobal, false, false, true, false},
+      {"name", kScopeUser, false, false, true, false},
+      {nullptr, 0, false, true, true, false},
+      {"nAmE", kScopeGlobal, false, false, true, true},
+      {nullptr, 0, true, false, false, false},
+      {"Name", kScopeGlobal, false, true, false, true},
+  };
+  bool totalFirst = true;
+  int total = StrPoolIntern("Total"), name = StrPoolIntern("Name");
+  const int empty = StrPoolIntern("");
+  for (std::size_t i = 0; i < std::size(steps); ++i) {
+    const Step& s = steps[i];
+    if (s.clearGlobal) ASSERT_EQ(ClearVarScope(kScopeGlobal), 0);
+    if (s.newPool) {
+      StrPoolFree();
+      totalFirst = !totalFirst;
+      if (totalFirst) {
+        total = StrPoolIntern("Total");
+        name = StrPoolIntern("Name");
+      } else {
+        name = StrPoolIntern("Name");
+        total = StrPoolIntern("Total");
+      }
+    }
+    if (s.set != nullptr) ASSERT_EQ(SetVar(s.scope, s.set, "v"), 0);
+    for (int ask = 0; ask < 2; ++ask) {  // the first answer made, the second kept
+      EXPECT_EQ(IsGlobalPoolName(total), s.total) << "step " << i;
+      EXPECT_EQ(IsGlobalPoolName(name), s.name) << "step " << i;
+      EXPECT_EQ(IsGlobalPoolName(total), FindGlobalVar(StrPoolGet(total)) >= 0) << "step " << i;
+      for (int none : {-1, 0, empty, 1 << 20}) EXPECT_FALSE(IsGlobalPoolName(none)) << "step " << i << " id " << none;
+    }
+  }
+  StrPoolFree();
+  ASSERT_EQ(ClearVarScope(kScopeGlobal), 0);
+}
+
+// Every clearing of GLOBAL leaves it as the first one did, whatever the job did to it in
+// between: its own names gone, the special characters back, the system variables there,
+// and the entry written last the one the definitions wrote last.
+TEST_F(VariablesTest, ClearedGlobalsAreTheSystemVariablesEachTime) {
+  ASSERT_EQ(InitVarScopes(), 0);
+  const int count = VarScopeCount(kScopeGlobal);
+  ASSERT_GT(count, 50);
+  std::string v;
+  for (int round = 0; round < 3; ++round) {
+    ASSERT_EQ(SetGlobalVar("tb", "changed"), 0);
+    ASSERT_EQ(SetGlobalVar("Mine", "1"), 0);
+    ASSERT_EQ(round == 0 ? InitVarScopes() : ClearVarScope(kScopeGlobal), 0);
+    EXPECT_EQ(VarScopeCount(kScopeGlobal), count) << "round " << round;
+    EXPECT_EQ(FindGlobalVar("mine"), -137) << "round " << round;
+    EXPECT_GE(FindGlobalVar("$printablebottomy"), 0) << "round " << round;
+    ASSERT_EQ(GetGlobalVar("TB", v), 0);
+    EXPECT_EQ(v, "\t") << "round " << round;
+    ASSERT_EQ(AppendVarLine(kScopeGlobal, "x"), 0);
+    ASSERT_EQ(GetGlobalVar("at", v), 0);
+    EXPECT_EQ(v, "@\nx") << "round " << round;
   }
 }
 
