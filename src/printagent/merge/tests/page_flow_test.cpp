@@ -135,7 +135,9 @@ TEST_F(PageFlowTest, FieldTurnsGlobalWhenItsVariableIsMade) {
       {nullptr, "f0", true},
   };
   for (std::size_t i = 0; i < std::size(steps); ++i) {
-    if (steps[i].global != nullptr) ASSERT_EQ(SetGlobalVar(steps[i].global, "v"), 0);
+    if (steps[i].global != nullptr) {
+      ASSERT_EQ(SetGlobalVar(steps[i].global, "v"), 0);
+    }
     ASSERT_EQ(SelectField(steps[i].select), 0) << "step " << i;
     EXPECT_EQ(Current(), "0/0 F0") << "step " << i;
     EXPECT_EQ(FieldData().capture, steps[i].capture) << "step " << i;

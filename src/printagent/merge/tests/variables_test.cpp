@@ -203,7 +203,9 @@ TEST_F(VariablesTest, GlobalPoolNamesFollowTheVariables) {
   const int empty = StrPoolIntern("");
   for (std::size_t i = 0; i < std::size(steps); ++i) {
     const Step& s = steps[i];
-    if (s.clearGlobal) ASSERT_EQ(ClearVarScope(kScopeGlobal), 0);
+    if (s.clearGlobal) {
+      ASSERT_EQ(ClearVarScope(kScopeGlobal), 0);
+    }
     if (s.newPool) {
       StrPoolFree();
       totalFirst = !totalFirst;
@@ -215,7 +217,9 @@ TEST_F(VariablesTest, GlobalPoolNamesFollowTheVariables) {
         total = StrPoolIntern("Total");
       }
     }
-    if (s.set != nullptr) ASSERT_EQ(SetVar(s.scope, s.set, "v"), 0);
+    if (s.set != nullptr) {
+      ASSERT_EQ(SetVar(s.scope, s.set, "v"), 0);
+    }
     for (int ask = 0; ask < 2; ++ask) {  // the first answer made, the second kept
       EXPECT_EQ(IsGlobalPoolName(total), s.total) << "step " << i;
       EXPECT_EQ(IsGlobalPoolName(name), s.name) << "step " << i;
