@@ -74,6 +74,13 @@ constexpr bool WordsFitTheIndex() {
 static_assert(WordsFitTheIndex());
 constexpr CommandWordIndex kCommandWordIndex = MakeCommandWordIndex();
 
+// The bytes a command word ends at: a blank, and the NUL after the record's last byte.
+constexpr std::array<bool, 256> kWordEnds = [] {
+  std::array<bool, 256> ends{};
+  ends['\0'] = ends[' '] = ends['\t'] = true;
+  return ends;
+}();
+
 // The words in lower case, made by the compiler, so that only the record's letters are
 // lowered when they are compared.
 struct LowerWord {
@@ -402,10 +409,16 @@ void TrimFieldName(std::string& name) {
 int FindCommandWord(const std::string& line, std::size_t& arguments) {
   const char prefix = Job().active.prefixchar;
   if (line.empty() || prefix == 0 || line[0] != prefix) return 0;
-  std::size_t end = 1;
+  // The word ends at a blank or at the line's end, where c_str() has its NUL: the scan stops
+  // at any of the three without a bound check, and goes on past a NUL within the line.
   const std::size_t size = line.size();
-  const char* text = line.data();
-  while (end < size && !IsBlank(text[end])) ++end;
+  const char* text = line.c_str();
+  std::size_t end = 1;
+  for (;;) {
+    while (!kWordEnds[static_cast<unsigned char>(text[end])]) ++end;
+    if (text[end] != '\0' || end == size) break;
+    ++end;
+  }
   const std::string_view word = std::string_view(line).substr(1, end - 1);
   arguments = end;
   if (end < line.size()) {
