@@ -74,9 +74,31 @@ constexpr bool WordsFitTheIndex() {
 static_assert(WordsFitTheIndex());
 constexpr CommandWordIndex kCommandWordIndex = MakeCommandWordIndex();
 
-bool EqualNoCase(std::string_view a, std::string_view b) {
-  for (std::size_t i = 0; i < a.size(); ++i)
-    if (StrLowerAscii(static_cast<unsigned char>(a[i])) != StrLowerAscii(static_cast<unsigned char>(b[i]))) return false;
+// The bytes a command word ends at: a blank, and the NUL after the record's last byte.
+constexpr std::array<bool, 256> kWordEnds = [] {
+  std::array<bool, 256> ends{};
+  ends['\0'] = ends[' '] = ends['\t'] = true;
+  return ends;
+}();
+
+// The words in lower case, made by the compiler, so that only the record's letters are
+// lowered when they are compared.
+struct LowerWord {
+  std::array<char, 16> text{};
+};
+constexpr std::array<LowerWord, std::size(kCommandWords)> MakeLowerWords() {
+  std::array<LowerWord, std::size(kCommandWords)> lower{};
+  for (std::size_t i = 0; i < std::size(kCommandWords); ++i)
+    for (std::size_t k = 0; k < kCommandWords[i].word.size(); ++k)
+      lower[i].text[k] = static_cast<char>(StrLowerAscii(static_cast<unsigned char>(kCommandWords[i].word[k])));
+  return lower;
+}
+constexpr std::array<LowerWord, std::size(kCommandWords)> kLowerWords = MakeLowerWords();
+
+// Whether word is lower, in any case; lower holds at least word.size() letters.
+bool EqualsLowered(std::string_view word, const LowerWord& lower) {
+  for (std::size_t i = 0; i < word.size(); ++i)
+    if (static_cast<char>(StrLowerAscii(static_cast<unsigned char>(word[i]))) != lower.text[i]) return false;
   return true;
 }
 constexpr int kSwitchRefusedInTranslation = -284;
@@ -387,8 +409,16 @@ void TrimFieldName(std::string& name) {
 int FindCommandWord(const std::string& line, std::size_t& arguments) {
   const char prefix = Job().active.prefixchar;
   if (line.empty() || prefix == 0 || line[0] != prefix) return 0;
+  // The word ends at a blank or at the line's end, where c_str() has its NUL: the scan stops
+  // at any of the three without a bound check, and goes on past a NUL within the line.
+  const std::size_t size = line.size();
+  const char* text = line.c_str();
   std::size_t end = 1;
-  while (end < line.size() && !IsBlank(line[end])) ++end;
+  for (;;) {
+    while (!kWordEnds[static_cast<unsigned char>(text[end])]) ++end;
+    if (text[end] != '\0' || end == size) break;
+    ++end;
+  }
   const std::string_view word = std::string_view(line).substr(1, end - 1);
   arguments = end;
   if (end < line.size()) {
@@ -399,7 +429,7 @@ int FindCommandWord(const std::string& line, std::size_t& arguments) {
   // Every command record asks: only the words of its slot (mostly one) are compared.
   for (std::uint8_t i = kCommandWordIndex.first[WordSlot(word.size(), static_cast<unsigned char>(word[0]))];
        i != kNoWord; i = kCommandWordIndex.next[i])
-    if (kCommandWords[i].word.size() == word.size() && EqualNoCase(word, kCommandWords[i].word))
+    if (kCommandWords[i].word.size() == word.size() && EqualsLowered(word, kLowerWords[i]))
       return kCommandWords[i].code;
   return 0;
 }

@@ -26,6 +26,10 @@ struct InputFile {
   DataStreamPtr stream;  // a file, its XML translation or standard input; none for texts
   bool opened = false;
   bool ended = false;  // Ctrl-Z met, or the stream is exhausted
+  // The last piece read from a plain stream ended without a line end, and -219 was not
+  // reported for it: a piece that exactly fills the buffer leaves the stream short of its
+  // end, which only the next read meets.
+  bool unendedPiece = false;
   std::string buffer;
   std::size_t fill = 0;
   std::size_t position = 0;
@@ -76,10 +80,20 @@ void Refill(InputFile& in) {
   DataStream* f = in.stream.get();
   if (f == nullptr) return;
   // Read into the buffer itself, which keeps its room from line to line.
-  if (!DataReadRecord(in.buffer, in.bufferSize + 1, f) || in.buffer.empty()) return;
+  if (!DataReadRecord(in.buffer, in.bufferSize + 1, f)) {
+    if (in.unendedPiece) MsgReportStr(-219, in.name.c_str());  // the last line has no line end
+    in.unendedPiece = false;
+    return;
+  }
+  if (in.buffer.empty()) return;
   in.fill = in.buffer.size();
-  if (in.buffer.back() != '\n' && XmlDataEof(f) && static_cast<unsigned char>(in.buffer[0]) != kCtrlZ)
-    MsgReportStr(-219, in.name.c_str());  // the last line has no line end
+  // A translation ends its lines itself; its end is never met here (XmlDataEof).
+  in.unendedPiece = in.buffer.back() != '\n' && f->translation == nullptr &&
+                    static_cast<unsigned char>(in.buffer[0]) != kCtrlZ;
+  if (in.unendedPiece && XmlDataEof(f)) {
+    MsgReportStr(-219, in.name.c_str());
+    in.unendedPiece = false;
+  }
 }
 
 }  // namespace

@@ -69,52 +69,64 @@ std::string FieldRecord() {
 // How one raw record ended.
 enum class End { Data, LineEnd, Pending, Separator };
 
-// The bytes that end a run of data bytes, as a table: the run is scanned byte by byte
-// and the table changes only with the options it is made from. In a multi-byte input set
-// (multiByteSet, else kSymSetNone) a byte that starts a character of more than one byte ends a run
-// too: a run stays on character boundaries, each of its bytes a character of its own.
+// The bytes that end a run of data bytes, as a table, and whether the input set is
+// multi-byte. Both change only with the options and the symbol sets they are made from,
+// which every record asks about: the table is remade, and the registry asked, only when
+// one of those has changed. In a multi-byte input set a byte that starts a character of
+// more than one byte ends a run too: a run stays on character boundaries, each of its
+// bytes a character of its own.
 class RunStops {
  public:
-  const std::array<bool, 256>& For(char terminator, bool fieldEnds, char fieldChar, SymSetId multiByteSet) {
-    const uint64_t epoch = multiByteSet >= 0 ? SymbolSetEpoch() : 0;
-    if (!made_ || terminator != terminator_ || fieldEnds != fieldEnds_ || fieldChar != fieldChar_ ||
-        multiByteSet != multiByteSet_ || epoch != epoch_) {
-      stops_.fill(false);
-      for (char c : {'\n', terminator, kFormFeed, kDataCtrlZ}) stops_[static_cast<unsigned char>(c)] = true;
-      if (fieldEnds) stops_[static_cast<unsigned char>(fieldChar)] = true;
-      if (multiByteSet >= 0)
-        for (int b = 0; b < 256; ++b)
-          if (SymSetCharLen(multiByteSet, static_cast<unsigned char>(b)) > 1) stops_[static_cast<std::size_t>(b)] = true;
-      made_ = true, terminator_ = terminator, fieldEnds_ = fieldEnds, fieldChar_ = fieldChar;
-      multiByteSet_ = multiByteSet, epoch_ = epoch;
-    }
-    return stops_;
+  struct Key {
+    char terminator = 0;
+    bool fieldEnds = false;
+    char fieldChar = 0;
+    SymSetId inputSet = kSymSetNone;
+    uint64_t epoch = 0;  // of the symbol sets, while an input set is selected
+    bool operator==(const Key&) const = default;
+  };
+
+  void Update(const Key& key) {
+    if (made_ && key == key_) return;
+    multiByte_ = key.inputSet >= 0 && SymSetIsMultiByte(key.inputSet);
+    stops_.fill(false);
+    for (char c : {'\n', key.terminator, kFormFeed, kDataCtrlZ}) stops_[static_cast<unsigned char>(c)] = true;
+    if (key.fieldEnds) stops_[static_cast<unsigned char>(key.fieldChar)] = true;
+    if (multiByte_)
+      for (int b = 0; b < 256; ++b)
+        if (SymSetCharLen(key.inputSet, static_cast<unsigned char>(b)) > 1) stops_[static_cast<std::size_t>(b)] = true;
+    made_ = true;
+    key_ = key;
   }
+  const std::array<bool, 256>& Stops() const { return stops_; }
+  bool MultiByte() const { return multiByte_; }
 
  private:
   std::array<bool, 256> stops_{};
+  bool multiByte_ = false;
   bool made_ = false;
-  char terminator_ = 0;
-  bool fieldEnds_ = false;
-  char fieldChar_ = 0;
-  SymSetId multiByteSet_ = kSymSetNone;
-  uint64_t epoch_ = 0;
+  Key key_;
 };
 RunStops g_runStops;
 
-// Whether the input set is multi-byte, asked of the registry once a set and symbol-set
-// epoch (this is asked for every record).
-bool InputIsMultiByte(SymSetId set) {
-  struct Known {
-    bool valid = false;
-    SymSetId set = 0;
-    uint64_t epoch = 0;
-    bool multiByte = false;
-  };
-  static Known known;
-  if (!known.valid || known.set != set || known.epoch != SymbolSetEpoch())
-    known = {true, set, SymbolSetEpoch(), SymSetIsMultiByte(set)};
-  return known.multiByte;
+// How many bytes of text come before the first stop byte (text.size() when there is none).
+// A whole line ends with its line feed, a stop: then the scan needs no bound, and takes
+// four bytes a step.
+std::size_t RunLength(std::string_view text, const std::array<bool, 256>& stops) {
+  const auto* p = reinterpret_cast<const unsigned char*>(text.data());
+  const std::size_t size = text.size();
+  if (size == 0) return 0;
+  if (!stops[p[size - 1]]) {
+    std::size_t n = 0;
+    while (n < size && !stops[p[n]]) ++n;
+    return n;
+  }
+  for (std::size_t n = 0;; n += 4) {
+    if (stops[p[n]]) return n;
+    if (stops[p[n + 1]]) return n + 1;
+    if (stops[p[n + 2]]) return n + 2;
+    if (stops[p[n + 3]]) return n + 3;
+  }
 }
 
 // Reads characters into record until it ends.
@@ -122,19 +134,23 @@ End ReadRaw(std::string& record, char terminator, bool& endedByLineFeed) {
   const MergeOptions& a = Job().active;
   const int mode = a.datamode;
   const SymSetId inset = a.inputsymbolset;
-  const bool multiByte = inset >= 0 && InputIsMultiByte(inset);
   RecordReaderState& st = g_reader;
   // Outside comma mode, a byte that is none of these is data (the last step of the loop
   // below), so a run of them is taken from the input's buffer at once.
   const bool runs = mode != kDataModeComma;
   const bool fieldEnds = a.fieldchar != 0 && mode != kDataModeLine;
-  const std::array<bool, 256>& stops = g_runStops.For(terminator, fieldEnds, a.fieldchar, multiByte ? inset : kSymSetNone);
+  g_runStops.Update({.terminator = terminator,
+                     .fieldEnds = fieldEnds,
+                     .fieldChar = fieldEnds ? a.fieldchar : '\0',
+                     .inputSet = inset >= 0 ? inset : kSymSetNone,
+                     .epoch = inset >= 0 ? SymbolSetEpoch() : 0});
+  const bool multiByte = g_runStops.MultiByte();
+  const std::array<bool, 256>& stops = g_runStops.Stops();
   for (;;) {
     int c;
     if (runs && !st.hasPushed) {
       const std::string_view buffered = DataBufferedBytes();
-      std::size_t n = 0;
-      while (n < buffered.size() && !stops[static_cast<unsigned char>(buffered[n])]) ++n;
+      const std::size_t n = RunLength(buffered, stops);
       if (n > 0) record.append(buffered.data(), n);
       if (n < buffered.size() && buffered[n] != kDataCtrlZ) {
         // The byte that stopped the run, as NextChar would give it; a Ctrl-Z is left to

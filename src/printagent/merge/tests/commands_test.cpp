@@ -33,7 +33,12 @@ TEST_F(CommandsTest, FindCommandWord) {
                {"^MacroLoad y", kCmdMacroLoad, "y"}, {"^macronumber 3", kCmdMacroNumber, "3"},
                {"^macro 3", kCmdMacro, "3"},         {"^DEFINERESOLVE a b", kCmdDefineResolve, "a b"},
                {"^pushsymbolset", kCmdPushSymbolSet, ""}, {"^PushSymbolSetX", 0, ""},
-               {"^", 0, ""},                         {"^ field", 0, ""}};
+               {"^", 0, ""},                         {"^ field", 0, ""},
+               // A NUL byte within the line belongs to the word it stands in (the word
+               // scan stops at the NUL after the line's last byte only).
+               {std::string("^fi\0ld x", 9), 0, ""}, {std::string("^field\0 x", 9), 0, ""},
+               {std::string("^field \0x", 9), kCmdField, std::string("\0x", 2)},
+               {std::string("^\0", 2), 0, ""}};
   for (std::size_t i = 0; i < std::size(cases); ++i) {
     std::size_t at = 0;
     EXPECT_EQ(FindCommandWord(cases[i].line, at), cases[i].code) << "case " << i;

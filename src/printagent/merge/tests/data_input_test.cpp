@@ -54,6 +54,11 @@ TEST_F(DataInputTest, RecordsOfEachMode) {
       {.datamode = 0, .carriage = 0, .text = "abcdef\x1Agh\n", .records = {"abcdef"}, .message = 0, .buflen = 4},
       {.datamode = 0, .carriage = 0, .text = "abc\r\nd~e\x0C" "f\n", .records = {"abc", "d", "e", "<FF>", "f"}, .message = 0, .buflen = 4},
       {.datamode = 0, .carriage = 0, .text = "a\nlongerlast", .records = {"a", "longerlast"}, .message = -219, .buflen = 4},
+      // The last piece fills the buffer exactly: the end of the data is met by the next read.
+      {.datamode = 0, .carriage = 0, .text = "a\nlong", .records = {"a", "long"}, .message = -219, .buflen = 4},
+      {.datamode = 0, .carriage = 0, .text = "a\nlonger", .records = {"a", "longer"}, .message = -219, .buflen = 3},
+      {.datamode = 0, .carriage = 0, .text = "a\nlon\n", .records = {"a", "lon"}, .message = 0, .buflen = 4},
+      {.datamode = 0, .carriage = 0, .text = "a\nlong\n", .records = {"a", "long"}, .message = 0, .buflen = 4},
       {.datamode = 0, .carriage = 0, .text = "a\n\x1A", .records = {"a"}, .message = 0, .buflen = 4},
   };
   for (std::size_t i = 0; i < std::size(cases); ++i) {
@@ -67,6 +72,10 @@ TEST_F(DataInputTest, RecordsOfEachMode) {
     EXPECT_EQ(Records(cases[i].text), cases[i].records) << "case " << i;
     if (cases[i].message != 0) {
       EXPECT_TRUE(Reported(-cases[i].message)) << "case " << i;
+    }
+    // A last line with its line end, or one ended by Ctrl-Z, is no fault.
+    if (cases[i].message != -219) {
+      EXPECT_FALSE(Reported(219)) << "case " << i;
     }
   }
 }
