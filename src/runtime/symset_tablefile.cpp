@@ -34,6 +34,16 @@ bool IsWhite(char c) { return KindOf(c) == kWhite; }
 // one to four hexadecimal digits.
 std::optional<uint16_t> NextCode(std::string_view text, std::size_t& pos) {
   while (pos < text.size() && IsWhite(text[pos])) ++pos;
+  // The shipped tables write every code as four digits and a separator: read those at
+  // once (the loop below gives the same for them).
+  if (text.size() - pos > 4) {
+    const int d0 = KindOf(text[pos]), d1 = KindOf(text[pos + 1]), d2 = KindOf(text[pos + 2]),
+              d3 = KindOf(text[pos + 3]);
+    if ((d0 | d1 | d2 | d3) >= 0 && IsWhite(text[pos + 4])) {
+      pos += 4;
+      return static_cast<uint16_t>(d0 << 12 | d1 << 8 | d2 << 4 | d3);
+    }
+  }
   std::size_t start = pos;
   unsigned value = 0;
   while (pos < text.size() && !IsWhite(text[pos])) {
