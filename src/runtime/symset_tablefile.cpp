@@ -33,26 +33,25 @@ bool IsWhite(char c) { return KindOf(c) == kWhite; }
 // The next white-space separated word as a code; nothing when there is none or it is not
 // one to four hexadecimal digits.
 std::optional<uint16_t> NextCode(std::string_view text, std::size_t& pos) {
-  while (pos < text.size() && IsWhite(text[pos])) ++pos;
-  // The shipped tables write every code as four digits and a separator: read those at
-  // once (the loop below gives the same for them).
-  if (text.size() - pos > 4) {
-    const int d0 = KindOf(text[pos]), d1 = KindOf(text[pos + 1]), d2 = KindOf(text[pos + 2]),
-              d3 = KindOf(text[pos + 3]);
-    if ((d0 | d1 | d2 | d3) >= 0 && IsWhite(text[pos + 4])) {
-      pos += 4;
-      return static_cast<uint16_t>(d0 << 12 | d1 << 8 | d2 << 4 | d3);
-    }
-  }
-  std::size_t start = pos;
+  // Walked with a local index and pointer: through the reference, every byte read (a char,
+  // which may alias anything) would reload the position and every step store it.
+  const char* const s = text.data();
+  const std::size_t size = text.size();
+  std::size_t at = pos;
+  while (at < size && IsWhite(s[at])) ++at;
+  const std::size_t start = at;
   unsigned value = 0;
-  while (pos < text.size() && !IsWhite(text[pos])) {
-    const int d = KindOf(text[pos]);
-    if (d < 0 || pos - start == 4) return std::nullopt;
+  for (; at < size; ++at) {
+    const int d = KindOf(s[at]);
+    if (d == kWhite) break;
+    if (d < 0 || at - start == 4) {
+      pos = at;
+      return std::nullopt;
+    }
     value = value * 16 + static_cast<unsigned>(d);
-    ++pos;
   }
-  if (pos == start) return std::nullopt;
+  pos = at;
+  if (at == start) return std::nullopt;
   return static_cast<uint16_t>(value);
 }
 
