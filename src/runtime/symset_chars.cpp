@@ -76,6 +76,16 @@ int SymSetCharLen(SymSetId set, unsigned char byte) {
 
 bool SymSetIsLeadByte(SymSetId set, unsigned char byte) { return SymSetCharLen(set, byte) == 2; }
 
+void SymSetLeadBytes(SymSetId set, std::array<bool, 256>& lead) {
+  const auto n = static_cast<uint32_t>(set);
+  if (n >= 256) {  // no table is kept for these: byte by byte
+    for (std::size_t b = 0; b < 256; ++b) lead[b] = SymSetIsLeadByte(set, static_cast<unsigned char>(b));
+    return;
+  }
+  SymSetCharLen(set, 0);  // makes the set's table
+  for (std::size_t b = 0; b < 256; ++b) lead[b] = g_lengths.bytes[n][b] == 2;
+}
+
 std::size_t SymSetNextChar(std::string_view text, SymSetId set) {
   if (text.empty()) return 0;
   auto n = static_cast<std::size_t>(SymSetCharLen(set, static_cast<unsigned char>(text[0])));

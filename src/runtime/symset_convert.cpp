@@ -22,6 +22,7 @@
 #include "runtime/symset_charmap.h"
 #include "runtime/symset_codecs.h"
 #include "runtime/symset_internal.h"
+#include "runtime/symset_roundtrip.h"
 #include "runtime/symset_translation.h"
 
 namespace {
@@ -293,7 +294,12 @@ bool SymSetCharRoundTrips(std::string_view text, SymSetId from, SymSetId to) {
   if (from == to) return true;
   std::string_view ch = FirstChar(text, from);
   if (ch.empty()) return true;
-  return ConvertText(to, from, ConvertText(from, to, ch)) == ch;
+  if (ch.size() == 1)
+    if (std::optional<bool> known = SymSetRoundTripFind(from, to, static_cast<unsigned char>(ch[0]))) return *known;
+  std::string there = ConvertText(from, to, ch);
+  const bool survives = ConvertText(to, from, there) == ch;
+  if (ch.size() == 1 && !there.empty()) SymSetRoundTripLearn(from, to);
+  return survives;
 }
 
 SymSetId SymSetFindSetForChar(std::string_view text, SymSetId from, const SymSetId* candidates) {

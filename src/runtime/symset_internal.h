@@ -2,6 +2,7 @@
 // the key-file readers and the byte sink the translations write through.
 #pragma once
 
+#include <array>
 #include <cstddef>
 #include <cstdint>
 #include <memory>
@@ -102,6 +103,9 @@ class SymSetSink {
   std::size_t size_;
   std::size_t used_ = 0;
 };
+
+// Whether each byte is a lead byte of the set, as SymSetIsLeadByte tells, in one go.
+void SymSetLeadBytes(SymSetId set, std::array<bool, 256>& lead);
 
 // Drops the character-length tables of the sets (SymSetTerm, a new key file: a user-defined
 // set may appear).

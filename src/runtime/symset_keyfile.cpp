@@ -32,6 +32,7 @@
 #include "runtime/symset_charmap.h"
 #include "runtime/symset.h"
 #include "runtime/symset_internal.h"
+#include "runtime/symset_roundtrip.h"
 
 namespace {
 
@@ -166,6 +167,7 @@ void SymSetSetKeysFile(std::string_view name) {
   st.keyFile = name.empty() ? std::string() : ResolveKeysFile(name);
   SymSetForgetLookup();
   SymSetCharMapForget();  // pairs not looked up yet are read from the new file
+  SymSetRoundTripForget();
   SymSetForgetCharLengths();
   // User-defined sets are kept once read (their records may be in use); when none were
   // found, the next miss reads the newly named file.

@@ -6,6 +6,7 @@
 #include "runtime/symset_charmap.h"
 #include "runtime/symset.h"
 #include "runtime/symset_internal.h"
+#include "runtime/symset_roundtrip.h"
 
 namespace {
 
@@ -100,6 +101,7 @@ void SymSetInit(const char* keyFile, SymSetCallback callback, int level, int cop
 
 void SymSetTerm() {
   SymSetCharMapForget();
+  SymSetRoundTripForget();
   SymSetForgetCharLengths();
   SymSetFreeTranslations();
   SymSetBufFreeAll();

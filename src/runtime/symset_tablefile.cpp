@@ -33,16 +33,25 @@ bool IsWhite(char c) { return KindOf(c) == kWhite; }
 // The next white-space separated word as a code; nothing when there is none or it is not
 // one to four hexadecimal digits.
 std::optional<uint16_t> NextCode(std::string_view text, std::size_t& pos) {
-  while (pos < text.size() && IsWhite(text[pos])) ++pos;
-  std::size_t start = pos;
+  // Walked with a local index and pointer: through the reference, every byte read (a char,
+  // which may alias anything) would reload the position and every step store it.
+  const char* const s = text.data();
+  const std::size_t size = text.size();
+  std::size_t at = pos;
+  while (at < size && IsWhite(s[at])) ++at;
+  const std::size_t start = at;
   unsigned value = 0;
-  while (pos < text.size() && !IsWhite(text[pos])) {
-    const int d = KindOf(text[pos]);
-    if (d < 0 || pos - start == 4) return std::nullopt;
+  for (; at < size; ++at) {
+    const int d = KindOf(s[at]);
+    if (d == kWhite) break;
+    if (d < 0 || at - start == 4) {
+      pos = at;
+      return std::nullopt;
+    }
     value = value * 16 + static_cast<unsigned>(d);
-    ++pos;
   }
-  if (pos == start) return std::nullopt;
+  pos = at;
+  if (at == start) return std::nullopt;
   return static_cast<uint16_t>(value);
 }
 

@@ -167,10 +167,8 @@ void ApplyOverride(SymSetTranslation& t, const SymSetOverride& o) {
 
 void LearnLeads(SymSetTranslation& t) {
   if (t.leadsKnown) return;
-  for (int b = 0; b < 256; ++b) {
-    t.sourceLead[static_cast<std::size_t>(b)] = SymSetIsLeadByte(t.source, static_cast<unsigned char>(b));
-    t.targetLead[static_cast<std::size_t>(b)] = SymSetIsLeadByte(t.target, static_cast<unsigned char>(b));
-  }
+  SymSetLeadBytes(t.source, t.sourceLead);
+  SymSetLeadBytes(t.target, t.targetLead);
   t.leadsKnown = true;
 }
 
@@ -319,7 +317,12 @@ bool SymSetLoadOverrides(SymSetTranslation& t) {
     if (!file.empty()) {
       std::vector<SymSetPair> pairs;
       if (!SymSetLoadTableFile(file, t.source, t.target, pairs)) return false;
-      for (const SymSetPair& p : pairs) ApplyOverride(t, {p.source, p.source, true, p.target, 0});
+      // Each pair is a fixed override of one code (ApplyOverride's loop for a range of one).
+      for (const SymSetPair& p : pairs) {
+        if (p.source > 255) continue;
+        if (t.kind == kSymSetByteTable) t.bytes[p.source] = static_cast<uint8_t>(p.target & 0xFF);
+        else t.codes[p.source] = p.target;
+      }
     }
   }
   std::vector<std::string> keys = SymSetKeyNames(section, kMaxSectionKeys);
