@@ -44,8 +44,9 @@ TEST_F(PreviewLpd, AgentPrintsThroughCupsLpd) {
       p.Wait(5000);
     }
   } stop{*activator};
-  // The activator listens once it has bound; a probe connection would start a server.
-  for (int i = 0; i < 100 && !fs::exists("/proc/" + std::to_string(activator->pid()) + "/fd/3"); ++i)
+  // A probe connection would start a server: the activator's socket is looked for in the
+  // kernel's table of listening sockets (its descriptor exists before it listens).
+  for (int i = 0; i < 200 && !loopback::Listening(lpdPort); ++i)
     std::this_thread::sleep_for(std::chrono::milliseconds(50));
   const std::string body = "%!PS-Adobe-3.0\n% preview through lpd\nshowpage\n" + std::string(20000, '%') + "\n";
   const std::string file = Write("job.ps", body);
