@@ -5,6 +5,7 @@
 #include <cstring>
 
 #include "printagent/merge/jobstate.h"
+#include "printagent/merge/word_load.h"
 #include "runtime/symset_convert.h"
 
 namespace {
@@ -33,18 +34,6 @@ bool AnyUnprintable(uint64_t w) {
   return ((below | above) & kHigh) != 0;
 }
 
-uint64_t Load8(const char* p) {
-  uint64_t w;
-  std::memcpy(&w, p, 8);
-  return w;
-}
-
-uint64_t Load4(const char* p) {
-  uint32_t w;
-  std::memcpy(&w, p, 4);
-  return w;
-}
-
 bool Printable(char c) { return c >= 32 && c <= 126; }
 
 }  // namespace
@@ -56,10 +45,10 @@ bool IsPrintableAscii(std::string_view text) {
   const std::size_t n = text.size();
   if (n >= 8) {
     for (std::size_t i = 0; i + 8 < n; i += 8)
-      if (AnyUnprintable(Load8(p + i))) return false;
-    return !AnyUnprintable(Load8(p + n - 8));
+      if (AnyUnprintable(LoadWord8(p + i))) return false;
+    return !AnyUnprintable(LoadWord8(p + n - 8));
   }
-  if (n >= 4) return !AnyUnprintable(Load4(p) | Load4(p + n - 4) << 32);
+  if (n >= 4) return !AnyUnprintable(LoadWord4(p) | LoadWord4(p + n - 4) << 32);
   return std::all_of(text.begin(), text.end(), Printable);
 }
 

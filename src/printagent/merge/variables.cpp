@@ -14,6 +14,7 @@
 #include "printagent/merge/nocase.h"
 #include "printagent/merge/string_pool.h"
 #include "printagent/merge/system_vars.h"
+#include "printagent/merge/word_load.h"
 #include "runtime/log.h"
 #include "runtime/profile.h"
 #include "runtime/trusted.h"
@@ -38,18 +39,6 @@ uint64_t LowerWord(uint64_t w) {
   return w | upper >> 2;
 }
 
-uint64_t Load8(const char* p) {
-  uint64_t w;
-  std::memcpy(&w, p, 8);
-  return w;
-}
-
-uint64_t Load4(const char* p) {
-  uint32_t w;
-  std::memcpy(&w, p, 4);
-  return w;
-}
-
 // A name's hash, whatever its case, for the filter: the name is taken eight bytes at a
 // time, its last one to eight bytes in one word (two four-byte reads that may overlap, or
 // three single bytes), each word mixed in by a multiplication. A name's case never changes
@@ -61,7 +50,7 @@ constexpr uint64_t kMul = 0x9E3779B97F4A7C15u;
 // otherwise be saved and restored at every look-up.
 [[gnu::noinline]] uint64_t HashLeadingWords(const char*& p, std::size_t& n, uint64_t h) {
   for (; n > 8; p += 8, n -= 8) {
-    h = (h ^ LowerWord(Load8(p))) * kMul;
+    h = (h ^ LowerWord(LoadWord8(p))) * kMul;
     h ^= h >> 29;
   }
   return h;
@@ -74,7 +63,7 @@ inline uint64_t NameHash(std::string_view name) {
   if (n > 8) h = HashLeadingWords(p, n, h);
   uint64_t w = 0;
   if (n >= 4) {
-    w = Load4(p) | Load4(p + n - 4) << 32;
+    w = LoadWord4(p) | LoadWord4(p + n - 4) << 32;
   } else if (n > 0) {
     const auto byte = [&](std::size_t i) { return uint64_t{static_cast<unsigned char>(p[i])}; };
     w = byte(0) | byte(n / 2) << 8 | byte(n - 1) << 16;
