@@ -1,5 +1,8 @@
 #include "printagent/render/char_font_cache.h"
 
+#include <algorithm>
+#include <bit>
+
 namespace {
 
 // The character's bytes (at most kLongestChar) and its length in one word, and the high
@@ -18,35 +21,54 @@ uint64_t FontWord(int font, SymSetId dataSet) {
 }  // namespace
 
 std::size_t CharFontCache::SlotOf(uint64_t fontWord, uint64_t charWord) const {
-  // Multiplicative hashing of both words; open addressing with linear probing (the table
-  // is at most half full, so a free slot ends every search).
+  // Multiplicative hashing of both words (the top bits pick the slot); open addressing
+  // with linear probing (the table is at most half full, so a free slot ends every search).
   const uint64_t h = (fontWord * 0x9E3779B97F4A7C15ull) ^ (charWord * 0xC2B2AE3D27D4EB4Full);
-  for (std::size_t i = static_cast<std::size_t>(h >> 54) & (kSlots - 1);; i = (i + 1) & (kSlots - 1)) {
-    const Slot& s = slots_[i];
+  const Slot* const table = Table();
+  const std::size_t size = slots(), mask = size - 1;
+  const int shift = 64 - std::countr_zero(size);
+  for (std::size_t i = static_cast<std::size_t>(h >> shift);; i = (i + 1) & mask) {
+    const Slot& s = table[i];
     if (s.charWord == 0 || (s.charWord == charWord && s.fontWord == fontWord)) return i;
   }
 }
 
 std::optional<int> CharFontCache::Find(int font, SymSetId dataSet, std::string_view ch) const {
-  const Slot& s = slots_[SlotOf(FontWord(font, dataSet), CharWord(ch))];
+  const Slot& s = Table()[SlotOf(FontWord(font, dataSet), CharWord(ch))];
   if (s.charWord == 0) return std::nullopt;
   return s.chosen;
+}
+
+void CharFontCache::Grow() {
+  std::vector<Slot> bigger(2 * slots());
+  // The old table stays alive in bigger (after the swap) while its choices move.
+  const Slot* const old = Table();
+  const std::size_t oldSize = slots();
+  bigger.swap(grown_);
+  Slot* const table = Table();
+  for (std::size_t i = 0; i < oldSize; ++i)
+    if (old[i].charWord != 0) table[SlotOf(old[i].fontWord, old[i].charWord)] = old[i];
 }
 
 void CharFontCache::Remember(int font, SymSetId dataSet, std::string_view ch, int chosen) {
   if (kept_ >= kCapacity) return;
   ++kept_;
+  // At most kCapacity keys are ever kept, so kMostSlots keeps the table at most half full.
+  if (2 * (used_ + 1) > slots() && slots() < kMostSlots) Grow();
   const uint64_t fontWord = FontWord(font, dataSet), charWord = CharWord(ch);
-  Slot& s = slots_[SlotOf(fontWord, charWord)];
+  Slot& s = Table()[SlotOf(fontWord, charWord)];
   if (s.charWord != 0) return;
   s.fontWord = fontWord;
   s.charWord = charWord;
   s.chosen = chosen;
+  ++used_;
 }
 
 void CharFontCache::Clear() {
   ++clears_;
   if (kept_ == 0) return;
-  slots_.fill(Slot{});
+  // The table keeps its size: a form that needed it is followed by more of the same.
+  std::fill(Table(), Table() + slots(), Slot{});
   kept_ = 0;
+  used_ = 0;
 }

@@ -1,6 +1,7 @@
 #include "printagent/render/text_measure.h"
 
 #include <algorithm>
+#include <array>
 #include <cstdio>
 #include <string>
 
@@ -195,6 +196,26 @@ int RememberChoice(int font, SymSetId data, std::string_view c, int chosen, bool
   return chosen;
 }
 
+// Room for the sets a search finds: on the stack for lists of the usual length, so that
+// a search allocates nothing.
+class SetBuffer {
+ public:
+  explicit SetBuffer(std::size_t n) {
+    if (n > inline_.size()) {
+      heap_.assign(n, kSymSetNone);
+      data_ = heap_.data();
+    }
+  }
+  SetBuffer(const SetBuffer&) = delete;
+  SetBuffer& operator=(const SetBuffer&) = delete;
+  SymSetId* data() { return data_; }
+
+ private:
+  std::array<SymSetId, 32> inline_{};
+  std::vector<SymSetId> heap_;
+  SymSetId* data_ = inline_.data();
+};
+
 // The search for a font that prints the character (one whose choice is not known yet):
 // the font chosen, remembered as the choice; none when no font prints it, with nothing
 // remembered or reported (GetFontForChar reports it). repeatable as GetFontForChar's.
@@ -206,29 +227,28 @@ std::optional<int> SearchFontForChar(int font, std::string_view text, bool& repe
 
   auto remember = [&](int chosen) { return RememberChoice(font, data, c, chosen, repeatable); };
 
-  std::vector<SymSetId> candidates;
+  // The candidate sets, each list's found in turn (SymSetFindSetsForChar ends what it
+  // writes with kSymSetNone, which the next list's or the end overwrites or keeps).
+  const std::size_t room = (g_lists.overrideSets ? g_lists.overrideSets->size() + 1 : 0) +
+                           (g_lists.fontSets ? g_lists.fontSets->size() + 1 : 0) + 1;
+  SetBuffer candidates(room);
+  std::size_t count = 0;
   int flags = 0;
   if (g_lists.overrideSets) {
-    const auto& list = *g_lists.overrideSets;
-    std::vector<SymSetId> found(list.size() + 1, kSymSetNone);
-    const int n = SymSetFindSetsForChar(c, data, list.data(), found.data());
+    const int n = SymSetFindSetsForChar(c, data, g_lists.overrideSets->data(), candidates.data());
     const SymSetId device = SymSetGetDeviceSet(f->symbolSet, j.OutputLanguage);
     for (int i = 0; i < n; ++i) {
-      const SymSetId s = found[static_cast<std::size_t>(i)];
+      const SymSetId s = candidates.data()[i];
       if ((s == 120 && (f->flags & 2) != 0) || (s == device && (f->flags & 4) != 0)) return remember(font);
       flags |= s == 120 ? 2 : 4;
-      candidates.push_back(s);
     }
+    count = static_cast<std::size_t>(n);
   }
-  if (candidates.empty() && SymSetCharRoundTrips(c, data, f->symbolSet)) return remember(font);
+  if (count == 0 && SymSetCharRoundTrips(c, data, f->symbolSet)) return remember(font);
 
-  if (g_lists.fontSets) {
-    const auto& list = *g_lists.fontSets;
-    std::vector<SymSetId> found(list.size() + 1, kSymSetNone);
-    const int n = SymSetFindSetsForChar(c, data, list.data(), found.data());
-    for (int i = 0; i < n; ++i) candidates.push_back(found[static_cast<std::size_t>(i)]);
-  }
-  candidates.push_back(kSymSetNone);
+  if (g_lists.fontSets)
+    count += static_cast<std::size_t>(SymSetFindSetsForChar(c, data, g_lists.fontSets->data(), candidates.data() + count));
+  candidates.data()[count] = kSymSetNone;
   const int chosen = GetFontBySymbolSet(font, candidates.data(), flags);
   if (chosen >= 0) return remember(chosen);
   return std::nullopt;
