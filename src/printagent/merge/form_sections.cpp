@@ -89,9 +89,13 @@ int InternFieldName(const char* raw, int32_t& id) {
   const JobState& j = Job();
   const int from = j.active.docvarsymbolset < 0 ? 2 : j.active.docvarsymbolset;
   const int to = j.active.fieldsymbolset < 0 ? from : j.active.fieldsymbolset;
-  std::string converted = name;
+  if (from == to) {
+    id = StrPoolIntern(name.c_str());
+    return id < 0 ? -4 : 0;
+  }
   // Through the job's pairs: a name in printable ASCII is mostly taken over as it is.
-  if (from != to && ConvertJobText(from, to, name, converted) != 0) return -4;
+  std::string converted;
+  if (ConvertJobText(from, to, name, converted) != 0) return -4;
   id = StrPoolIntern(converted.c_str());
   return id < 0 ? -4 : 0;
 }
@@ -105,6 +109,7 @@ int LoadPageFields(FormPage& page) {
   if (ImFseek(page.fieldSection, 0) != 0) return -5;
   page.fields.assign(static_cast<std::size_t>(page.fieldCount), FormField{});
   const int fonts = static_cast<int>(j.regularFonts.size());
+  const FontDef none{};  // the font of every field of a form without fonts
   for (FormField& f : page.fields) {
     char rec[61] = {};
     if (!MdfReadExact(rec, 60)) return -5;
@@ -136,7 +141,6 @@ int LoadPageFields(FormPage& page) {
     f.font = font;
     f.lines = static_cast<int32_t>(lines);
     f.charsPerLine = static_cast<int32_t>(chars);
-    const FontDef none{};
     const FontDef& fd = fonts > 0 ? j.regularFonts[static_cast<std::size_t>(font)] : none;
     const int64_t spacing = leading + fd.height;
     f.lineSpacing100 = static_cast<int32_t>(spacing * 100);

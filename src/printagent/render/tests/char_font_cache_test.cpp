@@ -58,4 +58,23 @@ TEST(CharFontCache, KeyParts) {
   EXPECT_FALSE(cache.Find(3, 108, "A"));
 }
 
+// The table grows from its first slots to its largest as choices are kept, and every
+// choice kept before a growth is still found after it, with a clear in between keeping
+// the size it grew to and starting the choices over.
+TEST(CharFontCache, ChoicesSurviveTheTableGrowing) {
+  CharFontCache cache;
+  const std::size_t first = cache.slots();
+  for (int round = 0; round < 2; ++round) {
+    for (int n = 0; n < static_cast<int>(CharFontCache::kCapacity); ++n) {
+      cache.Remember(n % 3, 108 + n % 2, CharNumber(n), n % 11);
+      ASSERT_LE(2 * static_cast<std::size_t>(n + 1), cache.slots()) << round << " " << n;
+      for (int k = 0; k <= n; k += 1 + n / 16) ASSERT_EQ(cache.Find(k % 3, 108 + k % 2, CharNumber(k)), k % 11) << round << " " << n << " " << k;
+    }
+    EXPECT_EQ(cache.slots(), 2 * CharFontCache::kCapacity) << round;
+    EXPECT_GT(cache.slots(), first) << round;
+    cache.Clear();
+    EXPECT_FALSE(cache.Find(0, 108, CharNumber(0))) << round;
+  }
+}
+
 }  // namespace
