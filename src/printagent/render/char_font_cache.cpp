@@ -41,7 +41,8 @@ std::optional<int> CharFontCache::Find(int font, SymSetId dataSet, std::string_v
 
 void CharFontCache::Grow() {
   std::vector<Slot> bigger(2 * slots());
-  // The old table stays alive in bigger (after the swap) while its choices move.
+  // The old table (first_, or the heap one, which the swap leaves in bigger) lives on
+  // while its choices move.
   const Slot* const old = Table();
   const std::size_t oldSize = slots();
   bigger.swap(grown_);

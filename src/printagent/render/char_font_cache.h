@@ -21,8 +21,6 @@ class CharFontCache {
   static constexpr std::size_t kCapacity = 512;
   static constexpr std::size_t kLongestChar = 4;  // bytes of a character that count; the rest do not
 
-  CharFontCache() = default;
-
   std::optional<int> Find(int font, SymSetId dataSet, std::string_view ch) const;
   // Keeps the choice while fewer than kCapacity were kept. A key kept before keeps its
   // first choice (and the new one still takes its place in the count).
