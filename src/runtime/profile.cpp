@@ -61,7 +61,9 @@ std::size_t CopyOut(std::string_view value, char* buffer, std::size_t size) {
 // The next line from pos: up to its line feed, at most 511 characters (the rest of a
 // longer line is the next line). pos moves past it and its line feed.
 // Its line feed is looked for among the 511 characters a line can hold and the one after.
-std::string_view NextLine(std::string_view text, std::size_t& pos) {
+// NextLine, LineKey and KeyHash are inlined into the loops that index a section, which
+// call them for every line of it: the calls cost more than their work.
+[[gnu::always_inline]] inline std::string_view NextLine(std::string_view text, std::size_t& pos) {
   const char* const start = text.data() + pos;
   const std::size_t left = text.size() - pos;
   const std::size_t within = std::min(left, kMaxProfileLine + 1);
@@ -87,7 +89,8 @@ std::string_view HeaderName(std::string_view line) {
 
 // A key line: its key (leading '=' passed over, trailing blanks and tabs dropped); rest is
 // the line from the key on and eq the place of its '=' in rest (npos: none).
-std::string_view LineKey(std::string_view line, std::string_view& rest, std::size_t& eq) {
+[[gnu::always_inline]] inline std::string_view LineKey(std::string_view line, std::string_view& rest,
+                                                      std::size_t& eq) {
   rest = line;
   std::size_t skip = 0;
   while (skip < rest.size() && rest[skip] == '=') ++skip;
@@ -216,7 +219,7 @@ struct KeyHash {
     h *= 0xC4CEB9FE1A85EC53ull;
     return h ^ (h >> 33);
   }
-  std::size_t operator()(std::string_view s) const {
+  [[gnu::always_inline]] std::size_t operator()(std::string_view s) const {
     std::uint64_t h = s.size();
     const char* p = s.data();
     std::size_t n = s.size();
