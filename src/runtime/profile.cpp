@@ -9,7 +9,6 @@
 #include <cstring>
 #include <list>
 #include <optional>
-#include <unordered_map>
 #include <utility>
 #include <vector>
 
@@ -246,10 +245,6 @@ struct KeyHash {
   }
 };
 
-// Names and keys compare without case (A to Z only).
-template <typename Value>
-using NoCaseMap = std::unordered_map<std::string_view, Value, KeyHash, NoCaseEqual>;
-
 // The first line of each key of a section, in one open-addressed table (linear probing,
 // at most half full): a section of the shipped files holds up to a few hundred keys (the
 // messages), of which a program reads a few, so the index is one allocation rather than
@@ -326,7 +321,68 @@ struct SectionIndex {
   bool keysIndexed = false;
   KeyIndex keys;
 };
-using TextIndex = NoCaseMap<SectionIndex>;
+// The sections of a text by name, in one open-addressed table as KeyIndex keeps keys (a
+// key file holds a hundred sections): a slot holds the hash of a name and its section's
+// place in the list, 0 when empty.
+class TextIndex {
+ public:
+  // The section first named name, or null.
+  SectionIndex* Find(std::string_view name) {
+    if (slots_.empty()) return nullptr;
+    const Slot& slot = Probe(name, KeyHash{}(name));
+    return slot.section == 0 ? nullptr : &sections_[slot.section - 1].index;
+  }
+  // Adds the section of name where its header line starts, unless one of that name is
+  // there: the section's place in the list, or npos.
+  std::size_t Add(std::string_view name, std::size_t header) {
+    if (2 * (sections_.size() + 1) > slots_.size()) Grow();
+    const std::size_t hash = KeyHash{}(name);
+    Slot& slot = Probe(name, hash);
+    if (slot.section != 0) return std::string_view::npos;
+    sections_.push_back(Named{name, hash, {}});
+    sections_.back().index.header = header;
+    slot.section = sections_.size();
+    return sections_.size() - 1;
+  }
+  SectionIndex& At(std::size_t place) { return sections_[place].index; }
+  void Clear() {
+    sections_.clear();
+    slots_.clear();
+  }
+
+ private:
+  struct Named {
+    std::string_view name;  // a view into the text
+    std::size_t hash;
+    SectionIndex index;
+  };
+  struct Slot {
+    std::size_t section = 0;  // its place in sections_ plus one; 0: empty
+  };
+
+  Slot& Probe(std::string_view name, std::size_t hash) {
+    const std::size_t mask = slots_.size() - 1;
+    for (std::size_t i = hash & mask;; i = (i + 1) & mask) {
+      Slot& slot = slots_[i];
+      if (slot.section == 0) return slot;
+      const Named& named = sections_[slot.section - 1];
+      if (named.hash == hash && StrEqualNoCase(named.name, name)) return slot;
+    }
+  }
+
+  void Grow() {
+    slots_.assign(std::max<std::size_t>(16, 2 * slots_.size()), Slot{});
+    const std::size_t mask = slots_.size() - 1;
+    for (std::size_t n = 0; n < sections_.size(); ++n) {
+      std::size_t i = sections_[n].hash & mask;
+      while (slots_[i].section != 0) i = (i + 1) & mask;
+      slots_[i].section = n + 1;
+    }
+  }
+
+  std::vector<Named> sections_;
+  std::vector<Slot> slots_;
+};
 
 // Where the next header line starts from lineStart on (where a line starts), or npos.
 // Only the headers matter here, so the text is searched for '[' rather than read line by
@@ -358,23 +414,17 @@ std::size_t NextHeader(std::string_view text, std::size_t lineStart) {
 
 TextIndex IndexText(std::string_view text) {
   TextIndex index;
-  SectionIndex* current = nullptr;  // the section whose lines are passing; none between them
-  for (std::size_t at = NextHeader(text, 0); at != std::string_view::npos;) {
+  constexpr std::size_t kNone = std::string_view::npos;
+  std::size_t current = kNone;  // the section whose lines are passing; none between them
+  for (std::size_t at = NextHeader(text, 0); at != kNone;) {
     std::size_t pos = at;
     std::string_view line = NextLine(text, pos);
-    if (current) current->end = at;
-    current = nullptr;
+    if (current != kNone) index.At(current).end = at;
     std::string_view name = HeaderName(line);
-    if (!name.empty()) {
-      auto [section, added] = index.try_emplace(name);
-      if (added) {
-        section->second.header = at;
-        current = &section->second;
-      }
-    }
+    current = name.empty() ? kNone : index.Add(name, at);
     at = NextHeader(text, pos);
   }
-  if (current) current->end = text.size();
+  if (current != kNone) index.At(current).end = text.size();
   return index;
 }
 
@@ -408,7 +458,7 @@ std::string NormaliseText(std::string raw) {
 
 void LoadEntry(CacheEntry& e) {
   e.version = g_watchChanges ? VersionOf(e.name) : FileVersion{};
-  e.index.clear();  // it points into the text
+  e.index.Clear();  // it points into the text
   e.text.reset();
   if (auto raw = port::ReadWholeFile(e.name)) {
     e.text = NormaliseText(std::move(*raw));
@@ -433,9 +483,9 @@ const CacheEntry& ProfileLoadFile(std::string_view name) {
 std::optional<std::string_view> CachedLine(const CacheEntry& e, std::string_view section, std::string_view key) {
   if (!e.text) return std::nullopt;
   const std::string_view text = *e.text;
-  auto header = e.index.find(section);
-  if (header == e.index.end()) return std::nullopt;
-  SectionIndex& s = header->second;
+  SectionIndex* found = e.index.Find(section);
+  if (!found) return std::nullopt;
+  SectionIndex& s = *found;
   if (!s.keysIndexed) {
     std::size_t pos = s.header;
     NextLine(text, pos);  // its header
@@ -453,8 +503,8 @@ int LookupCached(const CacheEntry& e, std::string_view section, const char* key,
   // A listing is rare: it reads the section's lines from its header on.
   if (!key) {
     const std::string_view text = *e.text;
-    auto header = e.index.find(section);
-    return LookupFrom(text, header == e.index.end() ? text.size() : header->second.header, section, key, buffer, size,
+    const SectionIndex* header = e.index.Find(section);
+    return LookupFrom(text, header ? header->header : text.size(), section, key, buffer, size,
                       found);
   }
   if (size == 0) return 0;
@@ -544,9 +594,9 @@ std::vector<std::string> ProfileKeyNames(std::string_view section, std::size_t s
   std::string_view name = (file && *file) ? std::string_view(file) : std::string_view(ProfileGetFileName());
   const CacheEntry& e = ProfileLoadFile(name);
   if (!e.text) return {};
-  auto header = e.index.find(section);
-  if (header == e.index.end()) return {};
-  return ListFrom(*e.text, header->second.header, section, size);
+  const SectionIndex* header = e.index.Find(section);
+  if (!header) return {};
+  return ListFrom(*e.text, header->header, section, size);
 }
 
 int ProfileGetInt(std::string_view section, std::string_view key, int def, const char* file) {
