@@ -9,7 +9,6 @@
 #include <cstring>
 #include <list>
 #include <optional>
-#include <unordered_map>
 #include <utility>
 #include <vector>
 
@@ -60,14 +59,23 @@ std::size_t CopyOut(std::string_view value, char* buffer, std::size_t size) {
 
 // The next line from pos: up to its line feed, at most 511 characters (the rest of a
 // longer line is the next line). pos moves past it and its line feed.
-std::string_view NextLine(std::string_view text, std::size_t& pos) {
-  std::size_t nl = text.find('\n', pos);
-  std::size_t end = nl == std::string_view::npos ? text.size() : nl;
-  std::size_t len = std::min(end - pos, kMaxProfileLine);
-  std::string_view line = text.substr(pos, len);
+// Its line feed is looked for among the 511 characters a line can hold and the one after.
+// NextLine, LineKey and KeyHash are inlined into the loops that index a section, which
+// call them for every line of it: the calls cost more than their work.
+[[gnu::always_inline]] inline std::string_view NextLine(std::string_view text, std::size_t& pos) {
+  const char* const start = text.data() + pos;
+  const std::size_t left = text.size() - pos;
+  const std::size_t within = std::min(left, kMaxProfileLine + 1);
+  if (const void* nl = std::memchr(start, '\n', within)) {
+    const std::size_t end = static_cast<std::size_t>(static_cast<const char*>(nl) - start);
+    if (end <= kMaxProfileLine) {
+      pos += end + 1;
+      return {start, end};
+    }
+  }
+  const std::size_t len = std::min(left, kMaxProfileLine);  // the rest, or a long line's first part
   pos += len;
-  if (pos == end && nl != std::string_view::npos) ++pos;  // pass over the line feed
-  return line;
+  return {start, len};
 }
 
 bool IsHeader(std::string_view line) { return !line.empty() && line[0] == '['; }
@@ -80,7 +88,8 @@ std::string_view HeaderName(std::string_view line) {
 
 // A key line: its key (leading '=' passed over, trailing blanks and tabs dropped); rest is
 // the line from the key on and eq the place of its '=' in rest (npos: none).
-std::string_view LineKey(std::string_view line, std::string_view& rest, std::size_t& eq) {
+[[gnu::always_inline]] inline std::string_view LineKey(std::string_view line, std::string_view& rest,
+                                                      std::size_t& eq) {
   rest = line;
   std::size_t skip = 0;
   while (skip < rest.size() && rest[skip] == '=') ++skip;
@@ -182,9 +191,59 @@ int LookupFrom(std::string_view text, std::size_t from, std::string_view section
   return key ? 0 : endListing();
 }
 
-// Names and keys compare without case (A to Z only).
-template <typename Value>
-using NoCaseMap = std::unordered_map<std::string_view, Value, NoCaseHash, NoCaseEqual>;
+// The hash of a name or key without case (A to Z only), eight bytes at a time: every
+// section name and key of a file is hashed when it is indexed, and hashing a byte at a
+// time was a good part of what a job paid to read its INI files. Only the tables below
+// use it, which are never walked in order, so its values are free to be its own.
+struct KeyHash {
+  static std::uint64_t Fold(std::uint64_t w) {
+    constexpr std::uint64_t kOnes = 0x0101010101010101ull;
+    constexpr std::uint64_t kHigh = 0x8080808080808080ull;
+    // Per byte of seven bits: the high bit of geA is set from 'A' on, that of gtZ past 'Z';
+    // bytes with the high bit set are no letters and stay as they are.
+    const std::uint64_t low = w & ~kHigh;
+    const std::uint64_t geA = low + kOnes * (0x80 - 'A');
+    const std::uint64_t gtZ = low + kOnes * (0x80 - 'Z' - 1);
+    const std::uint64_t upper = geA & ~gtZ & ~w & kHigh;
+    return w | (upper >> 2);  // 0x80 >> 2 is the case bit 0x20
+  }
+  static std::uint64_t Mix(std::uint64_t h, std::uint64_t w) { return (h ^ w) * 0x9E3779B97F4A7C15ull; }
+  // A product carries each bit only upwards, and the tables take the low bits: the high
+  // ones are brought down (the finish of MurmurHash3), or keys that differ only in their
+  // last bytes ("Msg404", "Msg405") would all fall into one slot.
+  static std::uint64_t Finish(std::uint64_t h) {
+    h ^= h >> 33;
+    h *= 0xFF51AFD7ED558CCDull;
+    h ^= h >> 33;
+    h *= 0xC4CEB9FE1A85EC53ull;
+    return h ^ (h >> 33);
+  }
+  [[gnu::always_inline]] std::size_t operator()(std::string_view s) const {
+    std::uint64_t h = s.size();
+    const char* p = s.data();
+    std::size_t n = s.size();
+    for (; n >= 8; p += 8, n -= 8) {
+      std::uint64_t w;
+      std::memcpy(&w, p, 8);
+      h = Mix(h, Fold(w));
+    }
+    if (n > 0) h = Mix(h, Fold(Tail(p, n)));
+    return static_cast<std::size_t>(Finish(h));
+  }
+  // The last 1 to 7 bytes as one word, in loads of fixed size (most keys are that short,
+  // and a copy of a varying length is a call): two words of four that may overlap, or the
+  // first, middle and last byte. Equal texts give equal words, which is all a hash needs.
+  static std::uint64_t Tail(const char* p, std::size_t n) {
+    if (n >= 4) {
+      std::uint32_t lo, hi;
+      std::memcpy(&lo, p, 4);
+      std::memcpy(&hi, p + n - 4, 4);
+      return lo | (std::uint64_t{hi} << 32);
+    }
+    return static_cast<unsigned char>(p[0]) | (std::uint64_t{static_cast<unsigned char>(p[n / 2])} << 8) |
+           (std::uint64_t{static_cast<unsigned char>(p[n - 1])} << 16);
+  }
+};
 
 // The first line of each key of a section, in one open-addressed table (linear probing,
 // at most half full): a section of the shipped files holds up to a few hundred keys (the
@@ -214,7 +273,7 @@ class KeyIndex {
       std::string_view rest;
       std::size_t eq = 0;
       std::string_view key = LineKey(line, rest, eq);
-      const std::size_t hash = NoCaseHash{}(key);
+      const std::size_t hash = KeyHash{}(key);
       Slot& slot = Probe(text, key, hash);
       if (slot.line == kEmpty) slot = Slot{at, line.size(), hash};
     }
@@ -223,7 +282,7 @@ class KeyIndex {
   // The first line of key, or nothing.
   std::optional<std::string_view> Find(std::string_view text, std::string_view key) {
     if (slots_.empty()) return std::nullopt;
-    const Slot& slot = Probe(text, key, NoCaseHash{}(key));
+    const Slot& slot = Probe(text, key, KeyHash{}(key));
     if (slot.line == kEmpty) return std::nullopt;
     return text.substr(slot.line, slot.length);
   }
@@ -262,27 +321,110 @@ struct SectionIndex {
   bool keysIndexed = false;
   KeyIndex keys;
 };
-using TextIndex = NoCaseMap<SectionIndex>;
+// The sections of a text by name, in one open-addressed table as KeyIndex keeps keys (a
+// key file holds a hundred sections): a slot holds the hash of a name and its section's
+// place in the list, 0 when empty.
+class TextIndex {
+ public:
+  // The section first named name, or null.
+  SectionIndex* Find(std::string_view name) {
+    if (slots_.empty()) return nullptr;
+    const Slot& slot = Probe(name, KeyHash{}(name));
+    return slot.section == 0 ? nullptr : &sections_[slot.section - 1].index;
+  }
+  // Adds the section of name where its header line starts, unless one of that name is
+  // there: the section's place in the list, or npos.
+  std::size_t Add(std::string_view name, std::size_t header) {
+    if (2 * (sections_.size() + 1) > slots_.size()) Grow();
+    const std::size_t hash = KeyHash{}(name);
+    Slot& slot = Probe(name, hash);
+    if (slot.section != 0) return std::string_view::npos;
+    sections_.push_back(Named{name, hash, {}});
+    sections_.back().index.header = header;
+    slot.section = sections_.size();
+    return sections_.size() - 1;
+  }
+  SectionIndex& At(std::size_t place) { return sections_[place].index; }
+  void Clear() {
+    sections_.clear();
+    slots_.clear();
+  }
+
+ private:
+  struct Named {
+    std::string_view name;  // a view into the text
+    std::size_t hash;
+    SectionIndex index;
+  };
+  struct Slot {
+    std::size_t section = 0;  // its place in sections_ plus one; 0: empty
+  };
+
+  Slot& Probe(std::string_view name, std::size_t hash) {
+    const std::size_t mask = slots_.size() - 1;
+    for (std::size_t i = hash & mask;; i = (i + 1) & mask) {
+      Slot& slot = slots_[i];
+      if (slot.section == 0) return slot;
+      const Named& named = sections_[slot.section - 1];
+      if (named.hash == hash && StrEqualNoCase(named.name, name)) return slot;
+    }
+  }
+
+  void Grow() {
+    slots_.assign(std::max<std::size_t>(16, 2 * slots_.size()), Slot{});
+    const std::size_t mask = slots_.size() - 1;
+    for (std::size_t n = 0; n < sections_.size(); ++n) {
+      std::size_t i = sections_[n].hash & mask;
+      while (slots_[i].section != 0) i = (i + 1) & mask;
+      slots_[i].section = n + 1;
+    }
+  }
+
+  std::vector<Named> sections_;
+  std::vector<Slot> slots_;
+};
+
+// Where the next header line starts from lineStart on (where a line starts), or npos.
+// Only the headers matter here, so the text is searched for '[' rather than read line by
+// line. A '[' starts a line when it follows a line feed; with a line feed among the 511
+// characters before it and not right before it, it does not (a line starts after every
+// line feed, and a line is read as lines of 511 only past 511 characters). Without one
+// it may be where a long line's next part starts, which reading the lines tells.
+std::size_t NextHeader(std::string_view text, std::size_t lineStart) {
+  const char* const data = text.data();
+  std::size_t pos = lineStart;
+  while (pos < text.size()) {
+    const void* found = std::memchr(data + pos, '[', text.size() - pos);
+    if (!found) return std::string_view::npos;
+    const std::size_t at = static_cast<std::size_t>(static_cast<const char*>(found) - data);
+    if (at == lineStart || data[at - 1] == '\n') return at;
+    const std::size_t from = std::max(lineStart, at - std::min(at, kMaxProfileLine));
+    if (const void* nl = std::memchr(data + from, '\n', at - from)) {
+      lineStart = static_cast<std::size_t>(static_cast<const char*>(nl) - data) + 1;
+      pos = at + 1;
+      continue;
+    }
+    std::size_t line = lineStart;
+    while (line < at) NextLine(text, line);
+    if (line == at) return at;
+    lineStart = pos = line;
+  }
+  return std::string_view::npos;
+}
 
 TextIndex IndexText(std::string_view text) {
   TextIndex index;
-  SectionIndex* current = nullptr;  // the section whose lines are passing; none between them
-  std::size_t pos = 0;
-  while (pos < text.size()) {
-    const std::size_t at = pos;
+  constexpr std::size_t kNone = std::string_view::npos;
+  std::size_t current = kNone;  // the section whose lines are passing; none between them
+  for (std::size_t at = NextHeader(text, 0); at != kNone;) {
+    std::size_t pos = at;
     std::string_view line = NextLine(text, pos);
-    if (!IsHeader(line)) continue;
-    if (current) current->end = at;
-    current = nullptr;
+    if (current != kNone) index.At(current).end = at;
     std::string_view name = HeaderName(line);
-    if (name.empty()) continue;
-    auto [section, added] = index.try_emplace(name);
-    if (added) {
-      section->second.header = at;
-      current = &section->second;
-    }
+    current = name.empty() ? kNone : index.Add(name, at);
+    at = NextHeader(text, pos);
   }
-  if (current) current->end = text.size();
+  if (current != kNone) index.At(current).end = text.size();
   return index;
 }
 
@@ -316,7 +458,7 @@ std::string NormaliseText(std::string raw) {
 
 void LoadEntry(CacheEntry& e) {
   e.version = g_watchChanges ? VersionOf(e.name) : FileVersion{};
-  e.index.clear();  // it points into the text
+  e.index.Clear();  // it points into the text
   e.text.reset();
   if (auto raw = port::ReadWholeFile(e.name)) {
     e.text = NormaliseText(std::move(*raw));
@@ -341,9 +483,9 @@ const CacheEntry& ProfileLoadFile(std::string_view name) {
 std::optional<std::string_view> CachedLine(const CacheEntry& e, std::string_view section, std::string_view key) {
   if (!e.text) return std::nullopt;
   const std::string_view text = *e.text;
-  auto header = e.index.find(section);
-  if (header == e.index.end()) return std::nullopt;
-  SectionIndex& s = header->second;
+  SectionIndex* found = e.index.Find(section);
+  if (!found) return std::nullopt;
+  SectionIndex& s = *found;
   if (!s.keysIndexed) {
     std::size_t pos = s.header;
     NextLine(text, pos);  // its header
@@ -361,8 +503,8 @@ int LookupCached(const CacheEntry& e, std::string_view section, const char* key,
   // A listing is rare: it reads the section's lines from its header on.
   if (!key) {
     const std::string_view text = *e.text;
-    auto header = e.index.find(section);
-    return LookupFrom(text, header == e.index.end() ? text.size() : header->second.header, section, key, buffer, size,
+    const SectionIndex* header = e.index.Find(section);
+    return LookupFrom(text, header ? header->header : text.size(), section, key, buffer, size,
                       found);
   }
   if (size == 0) return 0;
@@ -452,9 +594,9 @@ std::vector<std::string> ProfileKeyNames(std::string_view section, std::size_t s
   std::string_view name = (file && *file) ? std::string_view(file) : std::string_view(ProfileGetFileName());
   const CacheEntry& e = ProfileLoadFile(name);
   if (!e.text) return {};
-  auto header = e.index.find(section);
-  if (header == e.index.end()) return {};
-  return ListFrom(*e.text, header->second.header, section, size);
+  const SectionIndex* header = e.index.Find(section);
+  if (!header) return {};
+  return ListFrom(*e.text, header->header, section, size);
 }
 
 int ProfileGetInt(std::string_view section, std::string_view key, int def, const char* file) {

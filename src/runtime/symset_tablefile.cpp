@@ -55,6 +55,26 @@ std::optional<uint16_t> NextCode(std::string_view text, std::size_t& pos) {
   return static_cast<uint16_t>(value);
 }
 
+// A pair as the shipped tables write each: one white-space character, four digits, one
+// white-space character, four digits, then white space or the end. What two NextCode
+// calls give for such a text, a tenth of their work; false (pos unmoved) for any other.
+bool NextPairOfFourDigits(std::string_view text, std::size_t& pos, SymSetPair& pair) {
+  constexpr std::size_t kLength = 10;
+  if (text.size() - pos < kLength) return false;
+  const char* const p = text.data() + pos;
+  if (!IsWhite(p[0]) || !IsWhite(p[5]) || (text.size() - pos > kLength && !IsWhite(p[kLength]))) return false;
+  unsigned source = 0, target = 0;
+  for (std::size_t i = 1; i <= 4; ++i) {
+    const int s = KindOf(p[i]), t = KindOf(p[i + 5]);
+    if ((s | t) < 0) return false;  // white space or no digit
+    source = source * 16 + static_cast<unsigned>(s);
+    target = target * 16 + static_cast<unsigned>(t);
+  }
+  pair = {static_cast<uint16_t>(source), static_cast<uint16_t>(target)};
+  pos += kLength;
+  return true;
+}
+
 // The smallest pair text is "0 0" and a separator.
 constexpr std::size_t kMinPairText = 4;
 
@@ -83,6 +103,11 @@ bool SymSetReadTableFile(std::string_view text, std::size_t pos, int count, std:
   pairs.clear();
   pairs.reserve(static_cast<std::size_t>(count));
   for (int i = 0; i < count; ++i) {
+    SymSetPair pair;
+    if (NextPairOfFourDigits(text, pos, pair)) {
+      pairs.push_back(pair);
+      continue;
+    }
     auto source = NextCode(text, pos);
     auto target = source ? NextCode(text, pos) : std::nullopt;
     if (!target) {

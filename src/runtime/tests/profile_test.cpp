@@ -119,6 +119,15 @@ TEST_F(ProfileTest, FileLookUpsAnswerAsTheTextSearch) {
   text += "[Many]\n";
   for (int i = 0; i < 300; ++i) text += "Key" + std::to_string(i) + "=first " + std::to_string(i) + "\n";
   for (int i = 0; i < 300; ++i) text += "KEY" + std::to_string(i) + "=second\n";
+  // Names and keys hashed without case a word at a time: a letter in any place of a word
+  // and of the tail after it, the signs next to the letters in the code table, and bytes
+  // whose low seven bits are a letter.
+  text += "[A Section Named In Many Words]\nAbcdefg=7\nAbcdefgh=8\nAbcdefghI=9\nAbcdefghijklmnoP=16\n"
+          "Abcdefghijklmnopq=17\n@[`{=signs\n\xC1\xE1=high\nZz=zz\n";
+  // Headers found by their '[' on long lines: where the second and the third part of a
+  // line start, and near such a place but not on it.
+  text += "[Split]\nNear=" + std::string(505, 'n') + "[No1][No2]\nK=split\n" + std::string(511, 's') +
+          "[Part2]\nK=part2\nFar=" + std::string(1018, 'f') + "[Far]\nK=far\n";
   const std::string ini = Write("index.ini", text);
   struct Case {
     const char* section;
@@ -140,6 +149,25 @@ TEST_F(ProfileTest, FileLookUpsAnswerAsTheTextSearch) {
       {"Many", "Key300", 256},      {"Many", "Key", 256},        {"Many", nullptr, 64},
       {"Many", nullptr, 10},        {"Many", nullptr, 11},       {"Many", nullptr, 1},
       {"Many", nullptr, 2},         {"Keys", nullptr, 64},       {"Many", nullptr, 32770},
+      {"a section named in many words", "aBCDEFG", 256},
+      {"A SECTION NAMED IN MANY WORDS", "ABCDEFGH", 256},
+      {"A Section Named In Many Words", "abcdefghi", 256},
+      {"A Section Named In Many Words", "ABCDEFGHIJKLMNOp", 256},
+      {"A Section Named In Many Words", "aBCDEFGHIJKLMNOPQ", 256},
+      {"A Section Named In Many Words", "Abcdefgh\x01", 256},
+      {"A Section Named In Many Words", "@[`{", 256},
+      {"A Section Named In Many Words", "`{@[", 256},
+      {"A Section Named In Many Words", "\xC1\xE1", 256},
+      {"A Section Named In Many Words", "\xE1\xC1", 256},
+      {"A Section Named In Many Words", "zZ", 256},
+      {"A Section Named In Many Word", "Zz", 256},
+      {"Split", "K", 256},
+      {"No1", "K", 256},
+      {"No2", "K", 256},
+      {"Part2", "K", 256},
+      {"Far", "K", 256},
+      {"Far", nullptr, 64},
+      {"Split", nullptr, 64},
   };
   for (std::size_t i = 0; i < std::size(cases); ++i) {
     const Case& c = cases[i];

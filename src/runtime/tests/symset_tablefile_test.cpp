@@ -1,5 +1,6 @@
 // Translation table files: the format as read, files that are refused, and where a table
 // file is looked for.
+#include <cstdio>
 #include <filesystem>
 
 #include "runtime/symset_tablefile.h"
@@ -58,6 +59,46 @@ TEST_F(SymSetTableFileTest, Parse) {
     if (cases[i].error) {
       EXPECT_NE(error.find(cases[i].error), std::string::npos) << "case " << i << ": " << error;
     }
+  }
+}
+
+// Pairs of four digits with one white-space character before each code are read by a
+// shorter road; every white-space character doubled sends them down the general one, which
+// must answer the same, refusals and the pair they name included.
+TEST_F(SymSetTableFileTest, PairsOfFourDigitsReadAsAnyOther) {
+  std::string shipped = "Items:256\n";
+  for (int b = 0; b < 256; ++b) {
+    char pair[16];
+    std::snprintf(pair, sizeof pair, "%04X %04x ", b, 0xFF00 + b);
+    shipped += pair;
+  }
+  const std::string texts[] = {
+      shipped,
+      "Items:2\n0041 0042\n00e9 00E9\n",
+      "Items:1\n0041 0042",          // the end right after the target
+      "Items:1\n0041\t0042\r\n",
+      "Items:2\n0041 0042 FFFF ffff",
+      "Items:1\n0041 00425\n",       // a fifth digit
+      "Items:1\n0041 004G\n",
+      "Items:1\n0041 0042x\n",
+      "Items:1\n004 00421\n",
+      "Items:2\n0041 00420043 0044\n",
+      "Items:1\n0041 004",
+      "Items:2\n0041 0042 0043 0044\v",
+  };
+  for (std::size_t i = 0; i < std::size(texts); ++i) {
+    std::string doubled;
+    for (char c : texts[i]) {
+      doubled += c;
+      if (c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\v') doubled += c;
+    }
+    std::vector<SymSetPair> fast, general;
+    std::string fastError, generalError;
+    const bool fastOk = SymSetParseTableFile(texts[i], fast, fastError);
+    const bool generalOk = SymSetParseTableFile(doubled, general, generalError);
+    EXPECT_EQ(fastOk, generalOk) << "case " << i;
+    EXPECT_EQ(Pairs(fast), Pairs(general)) << "case " << i;
+    EXPECT_EQ(fastError, generalError) << "case " << i;
   }
 }
 
