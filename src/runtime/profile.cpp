@@ -60,7 +60,7 @@ std::size_t CopyOut(std::string_view value, char* buffer, std::size_t size) {
 // The next line from pos: up to its line feed, at most 511 characters (the rest of a
 // longer line is the next line). pos moves past it and its line feed.
 // Its line feed is looked for among the 511 characters a line can hold and the one after.
-// NextLine, LineKey and KeyHash are inlined into the loops that index a section, which
+// NextLine, LineKey and NoCaseHash are inlined into the loops that index a section, which
 // call them for every line of it: the calls cost more than their work.
 [[gnu::always_inline]] inline std::string_view NextLine(std::string_view text, std::size_t& pos) {
   const char* const start = text.data() + pos;
@@ -191,60 +191,6 @@ int LookupFrom(std::string_view text, std::size_t from, std::string_view section
   return key ? 0 : endListing();
 }
 
-// The hash of a name or key without case (A to Z only), eight bytes at a time: every
-// section name and key of a file is hashed when it is indexed, and hashing a byte at a
-// time was a good part of what a job paid to read its INI files. Only the tables below
-// use it, which are never walked in order, so its values are free to be its own.
-struct KeyHash {
-  static std::uint64_t Fold(std::uint64_t w) {
-    constexpr std::uint64_t kOnes = 0x0101010101010101ull;
-    constexpr std::uint64_t kHigh = 0x8080808080808080ull;
-    // Per byte of seven bits: the high bit of geA is set from 'A' on, that of gtZ past 'Z';
-    // bytes with the high bit set are no letters and stay as they are.
-    const std::uint64_t low = w & ~kHigh;
-    const std::uint64_t geA = low + kOnes * (0x80 - 'A');
-    const std::uint64_t gtZ = low + kOnes * (0x80 - 'Z' - 1);
-    const std::uint64_t upper = geA & ~gtZ & ~w & kHigh;
-    return w | (upper >> 2);  // 0x80 >> 2 is the case bit 0x20
-  }
-  static std::uint64_t Mix(std::uint64_t h, std::uint64_t w) { return (h ^ w) * 0x9E3779B97F4A7C15ull; }
-  // A product carries each bit only upwards, and the tables take the low bits: the high
-  // ones are brought down (the finish of MurmurHash3), or keys that differ only in their
-  // last bytes ("Msg404", "Msg405") would all fall into one slot.
-  static std::uint64_t Finish(std::uint64_t h) {
-    h ^= h >> 33;
-    h *= 0xFF51AFD7ED558CCDull;
-    h ^= h >> 33;
-    h *= 0xC4CEB9FE1A85EC53ull;
-    return h ^ (h >> 33);
-  }
-  [[gnu::always_inline]] std::size_t operator()(std::string_view s) const {
-    std::uint64_t h = s.size();
-    const char* p = s.data();
-    std::size_t n = s.size();
-    for (; n >= 8; p += 8, n -= 8) {
-      std::uint64_t w;
-      std::memcpy(&w, p, 8);
-      h = Mix(h, Fold(w));
-    }
-    if (n > 0) h = Mix(h, Fold(Tail(p, n)));
-    return static_cast<std::size_t>(Finish(h));
-  }
-  // The last 1 to 7 bytes as one word, in loads of fixed size (most keys are that short,
-  // and a copy of a varying length is a call): two words of four that may overlap, or the
-  // first, middle and last byte. Equal texts give equal words, which is all a hash needs.
-  static std::uint64_t Tail(const char* p, std::size_t n) {
-    if (n >= 4) {
-      std::uint32_t lo, hi;
-      std::memcpy(&lo, p, 4);
-      std::memcpy(&hi, p + n - 4, 4);
-      return lo | (std::uint64_t{hi} << 32);
-    }
-    return static_cast<unsigned char>(p[0]) | (std::uint64_t{static_cast<unsigned char>(p[n / 2])} << 8) |
-           (std::uint64_t{static_cast<unsigned char>(p[n - 1])} << 16);
-  }
-};
-
 // The first line of each key of a section, in one open-addressed table (linear probing,
 // at most half full): a section of the shipped files holds up to a few hundred keys (the
 // messages), of which a program reads a few, so the index is one allocation rather than
@@ -273,7 +219,7 @@ class KeyIndex {
       std::string_view rest;
       std::size_t eq = 0;
       std::string_view key = LineKey(line, rest, eq);
-      const std::size_t hash = KeyHash{}(key);
+      const std::size_t hash = NoCaseHash{}(key);
       Slot& slot = Probe(text, key, hash);
       if (slot.line == kEmpty) slot = Slot{at, line.size(), hash};
     }
@@ -282,7 +228,7 @@ class KeyIndex {
   // The first line of key, or nothing.
   std::optional<std::string_view> Find(std::string_view text, std::string_view key) {
     if (slots_.empty()) return std::nullopt;
-    const Slot& slot = Probe(text, key, KeyHash{}(key));
+    const Slot& slot = Probe(text, key, NoCaseHash{}(key));
     if (slot.line == kEmpty) return std::nullopt;
     return text.substr(slot.line, slot.length);
   }
@@ -329,14 +275,14 @@ class TextIndex {
   // The section first named name, or null.
   SectionIndex* Find(std::string_view name) {
     if (slots_.empty()) return nullptr;
-    const Slot& slot = Probe(name, KeyHash{}(name));
+    const Slot& slot = Probe(name, NoCaseHash{}(name));
     return slot.section == 0 ? nullptr : &sections_[slot.section - 1].index;
   }
   // Adds the section of name where its header line starts, unless one of that name is
   // there: the section's place in the list, or npos.
   std::size_t Add(std::string_view name, std::size_t header) {
     if (2 * (sections_.size() + 1) > slots_.size()) Grow();
-    const std::size_t hash = KeyHash{}(name);
+    const std::size_t hash = NoCaseHash{}(name);
     Slot& slot = Probe(name, hash);
     if (slot.section != 0) return std::string_view::npos;
     sections_.push_back(Named{name, hash, {}});

@@ -8,6 +8,8 @@
 #include <string>
 #include <string_view>
 
+#include "runtime/word_load.h"
+
 void StrTrimRight(std::string& s);  // blanks (0x20) only
 void StrTrimLeft(std::string& s);
 void StrTrim(std::string& s);
@@ -42,14 +44,48 @@ inline constexpr unsigned char StrLowerAscii(unsigned char c) {
 }
 
 bool StrEqualNoCase(std::string_view a, std::string_view b);
+// Eight bytes with the ASCII capitals made small, each byte as StrLowerAscii makes it: a
+// byte of `upper` has its high bit set when the byte lies in 'A' to 'Z' (its low seven
+// bits at 'A' or over and not over 'Z', its own high bit clear), and that bit moved down
+// to 0x20 makes the letter small. The sums stay within each byte.
+inline constexpr std::uint64_t StrLowerAsciiWord(std::uint64_t w) {
+  constexpr std::uint64_t kOnes = 0x0101010101010101ull, kHigh = 0x8080808080808080ull;
+  const std::uint64_t low7 = w & ~kHigh;
+  const std::uint64_t atLeastA = low7 + kOnes * (0x80 - 'A');
+  const std::uint64_t aboveZ = low7 + kOnes * (0x80 - 'Z' - 1);
+  const std::uint64_t upper = atLeastA & ~aboveZ & ~w & kHigh;
+  return w | upper >> 2;
+}
+
+// A hash of a name that ignores case (texts StrEqualNoCase finds equal hash alike). Names
+// are looked up by every message, INI key and field, so the name is taken eight bytes at
+// a time, its last one to seven bytes in one word (two four-byte loads that may overlap,
+// or its first, middle and last byte), each word mixed in by a multiplication. A product
+// carries each bit only upwards: the high bits are brought down at the end (the finish of
+// MurmurHash3), so that tables may take low bits and filters high ones.
+inline std::uint64_t StrHashNoCase(std::string_view s) {
+  constexpr std::uint64_t kMul = 0x9E3779B97F4A7C15ull;
+  const char* p = s.data();
+  std::size_t n = s.size();
+  std::uint64_t h = n;
+  for (; n >= 8; p += 8, n -= 8) h = (h ^ StrLowerAsciiWord(LoadWord8(p))) * kMul;
+  if (n >= 4) {
+    h = (h ^ StrLowerAsciiWord(LoadWord4(p) | LoadWord4(p + n - 4) << 32)) * kMul;
+  } else if (n > 0) {
+    const auto byte = [&](std::size_t i) { return std::uint64_t{static_cast<unsigned char>(p[i])}; };
+    h = (h ^ StrLowerAsciiWord(byte(0) | byte(n / 2) << 8 | byte(n - 1) << 16)) * kMul;
+  }
+  h ^= h >> 33;
+  h *= 0xFF51AFD7ED558CCDull;
+  h ^= h >> 33;
+  h *= 0xC4CEB9FE1A85EC53ull;
+  return h ^ (h >> 33);
+}
+
 // Hash and equality of names that compare without case (StrLowerAscii), for hashed tables
 // keyed by such names.
 struct NoCaseHash {
-  std::size_t operator()(std::string_view s) const {
-    std::size_t h = 14695981039346656037ull;  // FNV-1a over the lower-case bytes
-    for (unsigned char c : s) h = (h ^ StrLowerAscii(c)) * 1099511628211ull;
-    return h;
-  }
+  std::size_t operator()(std::string_view s) const { return static_cast<std::size_t>(StrHashNoCase(s)); }
 };
 struct NoCaseEqual {
   bool operator()(std::string_view a, std::string_view b) const { return StrEqualNoCase(a, b); }

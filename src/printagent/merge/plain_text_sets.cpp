@@ -5,7 +5,7 @@
 #include <cstring>
 
 #include "printagent/merge/jobstate.h"
-#include "printagent/merge/word_load.h"
+#include "runtime/word_load.h"
 #include "runtime/symset_convert.h"
 
 namespace {

@@ -14,9 +14,9 @@
 #include "printagent/merge/nocase.h"
 #include "printagent/merge/string_pool.h"
 #include "printagent/merge/system_vars.h"
-#include "printagent/merge/word_load.h"
 #include "runtime/log.h"
 #include "runtime/profile.h"
+#include "runtime/strutil.h"
 #include "runtime/trusted.h"
 
 namespace {
@@ -25,51 +25,6 @@ struct VarEntry {
   std::string name;
   std::optional<std::string> value;
 };
-
-// Eight bytes with the ASCII capitals made small, each byte as StrLowerAscii makes it: a
-// byte of `upper` has its high bit set when the byte lies in 'A' to 'Z' (its low seven
-// bits at 'A' or over and not over 'Z', its own high bit clear), and that bit moved down
-// to 0x20 makes the letter small. The sums stay within each byte.
-uint64_t LowerWord(uint64_t w) {
-  constexpr uint64_t kOnes = 0x0101010101010101u, kHigh = 0x8080808080808080u;
-  const uint64_t low7 = w & ~kHigh;
-  const uint64_t atLeastA = low7 + kOnes * (0x80 - 'A');
-  const uint64_t aboveZ = low7 + kOnes * (0x80 - 'Z' - 1);
-  const uint64_t upper = atLeastA & ~aboveZ & ~w & kHigh;
-  return w | upper >> 2;
-}
-
-// A name's hash, whatever its case, for the filter: the name is taken eight bytes at a
-// time, its last one to eight bytes in one word (two four-byte reads that may overlap, or
-// three single bytes), each word mixed in by a multiplication. A name's case never changes
-// the words, so names that compare equal get the same hash.
-constexpr uint64_t kMul = 0x9E3779B97F4A7C15u;
-
-// The words of a name before its last eight bytes, mixed into h; p and n move past them.
-// Out of line: most names are no longer than a word, and the loop's registers would
-// otherwise be saved and restored at every look-up.
-[[gnu::noinline]] uint64_t HashLeadingWords(const char*& p, std::size_t& n, uint64_t h) {
-  for (; n > 8; p += 8, n -= 8) {
-    h = (h ^ LowerWord(LoadWord8(p))) * kMul;
-    h ^= h >> 29;
-  }
-  return h;
-}
-
-inline uint64_t NameHash(std::string_view name) {
-  const char* p = name.data();
-  std::size_t n = name.size();
-  uint64_t h = (n + 1) * kMul;
-  if (n > 8) h = HashLeadingWords(p, n, h);
-  uint64_t w = 0;
-  if (n >= 4) {
-    w = LoadWord4(p) | LoadWord4(p + n - 4) << 32;
-  } else if (n > 0) {
-    const auto byte = [&](std::size_t i) { return uint64_t{static_cast<unsigned char>(p[i])}; };
-    w = byte(0) | byte(n / 2) << 8 | byte(n - 1) << 16;
-  }
-  return (h ^ LowerWord(w)) * kMul;
-}
 
 // The two bits of a 1024-bit filter for a hash: its top bits, which the multiplications
 // mix best.
@@ -85,11 +40,11 @@ struct VarScope {
   std::array<uint64_t, 16> added{};
 
   void NoteName(std::string_view name) {
-    const uint64_t h = NameHash(name);
+    const uint64_t h = StrHashNoCase(name);
     for (uint32_t bit : {FirstBit(h), SecondBit(h)}) added[bit / 64] |= uint64_t{1} << (bit % 64);
   }
   bool MayHold(std::string_view name) const {
-    const uint64_t h = NameHash(name);
+    const uint64_t h = StrHashNoCase(name);
     const uint32_t a = FirstBit(h), b = SecondBit(h);
     return (added[a / 64] >> (a % 64) & added[b / 64] >> (b % 64) & 1u) != 0;
   }

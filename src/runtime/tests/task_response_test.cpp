@@ -17,14 +17,28 @@ class TaskResponseTest : public RuntimeTest {
   }
 };
 
+// A response file's text and what a reader gives for it.
+struct ResponseCase {
+  std::string text;
+  bool hasStatus;
+  int status;
+  std::string message;  // "?" : left as it was
+};
+
+// Reads the response file of case i with read and checks status and message.
+void ExpectRead(bool (*read)(int&, std::string&), const ResponseCase& c, std::size_t i) {
+  int status = 1234;
+  std::string message = "?";
+  EXPECT_EQ(read(status, message), c.hasStatus) << "case " << i;
+  if (c.hasStatus) {
+    EXPECT_EQ(status, c.status) << "case " << i;
+  }
+  EXPECT_EQ(message, c.message) << "case " << i;
+}
+
 TEST_F(TaskResponseTest, FieldFormat) {
   const std::string longText(600, 'm');
-  struct {
-    std::string text;
-    bool hasStatus;
-    int status;
-    std::string message;  // "?" : left as it was
-  } const cases[] = {
+  const ResponseCase cases[] = {
       {"^field status\n-12\n^field message\nForm not found\n", true, -12, "Form not found"},
       {"^field status\r\n0\r\n^field other\r\nx\r\n^field message\r\nDone\r\n", true, 0, "Done"},
       {"^field message\nfirst\n^field status\n+7\n", true, 7, "first"},
@@ -39,21 +53,9 @@ TEST_F(TaskResponseTest, FieldFormat) {
   };
   for (std::size_t i = 0; i < std::size(cases); ++i) {
     Write(kTaskResponseFile, cases[i].text);
-    int status = 1234;
-    std::string message = "?";
-    EXPECT_EQ(TaskReadFieldResponse(status, message), cases[i].hasStatus) << "case " << i;
-    if (cases[i].hasStatus) {
-      EXPECT_EQ(status, cases[i].status) << "case " << i;
-    }
-    EXPECT_EQ(message, cases[i].message) << "case " << i;
+    ExpectRead(TaskReadFieldResponse, cases[i], i);
     // The runner's reader tells the format by the first byte and reads on from there.
-    status = 1234;
-    message = "?";
-    EXPECT_EQ(TaskReadResponse(status, message), cases[i].hasStatus) << "case " << i;
-    if (cases[i].hasStatus) {
-      EXPECT_EQ(status, cases[i].status) << "case " << i;
-    }
-    EXPECT_EQ(message, cases[i].message) << "case " << i;
+    ExpectRead(TaskReadResponse, cases[i], i);
   }
   // An include from the response file's own directory, read through the runner's reader.
   Write("included.rsp", "^field status\n-4\n^field message\nfrom the include\n");
@@ -100,12 +102,7 @@ TEST_F(TaskResponseTest, ReturnedFieldsAreKept) {
 
 TEST_F(TaskResponseTest, BasicFormat) {
   const std::string longText(600, 'b');
-  struct {
-    std::string text;
-    bool hasStatus;
-    int status;
-    std::string message;  // "?" : left as it was
-  } const cases[] = {
+  const ResponseCase cases[] = {
       {"5\nPrinter offline", true, 5, "Printer offline"},
       {"-3\r\nBad form\r\nmore\n", true, -3, "Bad form"},
       {"  17\n\n\n  spaced", true, 17, "spaced"},  // white space after the number is passed over
@@ -121,20 +118,8 @@ TEST_F(TaskResponseTest, BasicFormat) {
   };
   for (std::size_t i = 0; i < std::size(cases); ++i) {
     Write(kTaskResponseFile, cases[i].text);
-    int status = 1234;
-    std::string message = "?";
-    EXPECT_EQ(TaskReadBasicResponse(status, message), cases[i].hasStatus) << "case " << i;
-    if (cases[i].hasStatus) {
-      EXPECT_EQ(status, cases[i].status) << "case " << i;
-    }
-    EXPECT_EQ(message, cases[i].message) << "case " << i;
-    status = 1234;
-    message = "?";
-    EXPECT_EQ(TaskReadResponse(status, message), cases[i].hasStatus) << "case " << i;
-    if (cases[i].hasStatus) {
-      EXPECT_EQ(status, cases[i].status) << "case " << i;
-    }
-    EXPECT_EQ(message, cases[i].message) << "case " << i;
+    ExpectRead(TaskReadBasicResponse, cases[i], i);
+    ExpectRead(TaskReadResponse, cases[i], i);
   }
 }
 
