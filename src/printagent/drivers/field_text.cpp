@@ -3,7 +3,6 @@
 #include "printagent/drivers/label_fields.h"
 
 #include <algorithm>
-#include <charconv>
 #include <cmath>
 #include <cstring>
 #include <string>
@@ -18,6 +17,7 @@
 #include "printagent/drivers/windows_drawing.h"
 #include "printagent/drivers/output_writer.h"
 #include "printagent/drivers/pclxl_encoder.h"
+#include "printagent/drivers/pdf_text_bytes.h"
 #include "printagent/drivers/text_output.h"
 #include "printagent/merge/form_sections.h"
 #include "printagent/merge/jobstate.h"
@@ -43,22 +43,28 @@ std::string_view CurrentFieldName() {
   return name != nullptr ? std::string_view(name) : std::string_view();
 }
 
-// The colour of a PDF text object, added only when it changed or a page began since.
-void AppendPdfColour(std::string& cmd, int colour) {
+// The colour line of a PDF text object: made only when the colour changed or a page began
+// since, else nothing. Valid until the next call.
+std::string_view PdfColourLine(int colour) {
   DriverState& d = Drivers();
   const int page = Job().printedpagenum;
-  if (colour == d.pdfLastColour && page == d.pdfLastColourPage) return;
+  if (colour == d.pdfLastColour && page == d.pdfLastColourPage) return {};
   d.pdfLastColour = colour;
   d.pdfLastColourPage = page;
   int r = 0, g = 0, b = 0;
   if (colour > 1) GetPaletteColour(0, colour, r, g, b);
-  AppendFixed(cmd, r / 255.0, 3);
-  cmd += ' ';
-  AppendFixed(cmd, g / 255.0, 3);
-  cmd += ' ';
-  AppendFixed(cmd, b / 255.0, 3);
-  cmd += " rg\r\n";
+  static std::string line;
+  line.clear();
+  AppendFixed(line, r / 255.0, 3);
+  line += ' ';
+  AppendFixed(line, g / 255.0, 3);
+  line += ' ';
+  AppendFixed(line, b / 255.0, 3);
+  line += " rg\r\n";
+  return line;
 }
+
+void AppendPdfColour(std::string& cmd, int colour) { cmd += PdfColourLine(colour); }
 
 int PdfFontSize() {
   JobState& j = Job();
@@ -67,8 +73,9 @@ int PdfFontSize() {
 
 // The font line of a PDF text object. Fields of a page mostly share one or two fonts, so
 // the line made last is kept with what it was made from (the selection itself, since a
-// form loaded later may give the same font number another one) and used again.
-void AppendPdfFontSelection(std::string& cmd) {
+// form loaded later may give the same font number another one) and used again. Valid
+// until the next call.
+std::string_view PdfFontLine() {
   struct FontLine {
     std::string selection;
     int size = 0;
@@ -85,32 +92,54 @@ void AppendPdfFontSelection(std::string& cmd) {
     AppendInt(last.text, size);
     last.text += std::string_view(" Tf\r\n");
   }
-  cmd += last.text;
+  return last.text;
 }
+
+void AppendPdfFontSelection(std::string& cmd) { cmd += PdfFontLine(); }
 
 // Room for a text object's opening lines without growing the buffer again.
 constexpr std::size_t kPdfTextStart = 160;
 
-// The field record's symbol set and the unturned text object's start at (x, y):
-// " <set> \nBT 1 0 0 -1 <x> <y> Tm \r\n". Every field's text passes here, so the piece
-// is made on the stack and added to the command in one append.
-void AppendPdfTextStart(std::string& cmd, int set, int x, int y) {
-  // 1 + 11 (an int with its sign) + 14 + 11 + 1 + 11 + 6 = 55 bytes at most.
-  char buffer[64];
-  char* p = buffer;
-  auto put = [&p](std::string_view text) {
-    std::memcpy(p, text.data(), text.size());
-    p += text.size();
-  };
-  auto number = [&p, &buffer](int v) { p = std::to_chars(p, buffer + sizeof buffer, v).ptr; };
-  *p++ = ' ';
-  number(set);
-  put(" \nBT 1 0 0 -1 ");
-  number(x);
-  *p++ = ' ';
-  number(y);
-  put(" Tm \r\n");
-  cmd.append(buffer, static_cast<std::size_t>(p - buffer));
+// An empty view may have no bytes at all, which memcpy must not be given.
+char* Put(char* out, std::string_view text) {
+  if (!text.empty()) std::memcpy(out, text.data(), text.size());
+  return out + text.size();
+}
+
+// An unturned PDF field: its field record (name and symbol set), the text object's start
+// at (x, y), its colour and font when they changed, and the text, made in one piece in
+// place. A cursor move writes nothing in PDF: only the print position is set.
+int PdfFieldText(const char* text, std::size_t length, int x, int y, int colour) {
+  JobState& j = Job();
+  const std::string_view name = CurrentFieldName();
+  const int set = FontSymbolSetOf(j.currentFont);
+  const std::string_view colourLine = PdfColourLine(colour);
+  const std::string_view fontLine = PdfFontLine();
+  SetCurrentPositionDots(x, y);
+  // A text that cannot be converted leaves the object open, as it stood before its text.
+  std::string storage;
+  std::string_view shown;
+  const int converted = TextInFontSet(text, length, true, storage, shown);
+  const int datamode = j.active.datamode;
+  // "![FELD] " 8, the name, " <set> \nBT 1 0 0 -1 <x> <y> Tm \r\n" 1 + 11 + 14 + 11 + 1 + 11 + 6.
+  const std::size_t room = 8 + name.size() + 55 + colourLine.size() + fontLine.size() +
+                           (converted == 0 ? PdfTextShowRoom(shown.size()) : 0);
+  const int written = WriteMadeOutput(room, [&](char* out) {
+    out = Put(out, "![FELD] ");
+    out = Put(out, name);
+    *out++ = ' ';
+    out = PutDecimal(out, set);
+    out = Put(out, " \nBT 1 0 0 -1 ");
+    out = PutDecimal(out, x);
+    *out++ = ' ';
+    out = PutDecimal(out, y);
+    out = Put(out, " Tm \r\n");
+    out = Put(out, colourLine);
+    out = Put(out, fontLine);
+    if (converted == 0) out = PutPdfTextShow(out, shown, datamode);
+    return out;
+  });
+  return converted != 0 ? converted : written;
 }
 
 }  // namespace
@@ -392,26 +421,8 @@ int OutputFieldText(const char* text, std::size_t length, int x, int y, int rota
     default: break;
   }
   int r = 0;
-  if (lang == kLangPDF && rotation == 0) {
-    // The field record, the text object's start, its colour and font in one piece, in
-    // room kept from the field before.
-    static std::string cmd;
-    cmd.clear();
-    cmd.reserve(kPdfTextStart);
-    cmd += std::string_view("![FELD] ");
-    cmd += CurrentFieldName();
-    AppendPdfTextStart(cmd, FontSymbolSetOf(j.currentFont), x, y);
-    AppendPdfColour(cmd, colour);
-    AppendPdfFontSelection(cmd);
-    // The text follows in the same piece. A cursor move writes nothing in PDF: only the
-    // print position is set.
-    SetCurrentPositionDots(x, y);
-    const int shown = AppendPdfTextShow(cmd, text, length, 1);
-    const int written = WriteOutputText(cmd);
-    return shown != 0 ? shown : written;
-  } else if (rotation != 0) {
-    RotateField(rotation, colour, x, y, length, 1);
-  }
+  if (lang == kLangPDF && rotation == 0) return PdfFieldText(text, length, x, y, colour);
+  if (rotation != 0) RotateField(rotation, colour, x, y, length, 1);
   if (rotation == 0) {
     if (lang == kLangMetacode) y -= (3 * FontAdvanceOf(j.currentFont) + 2) / 4;
     if (lang == kLangMPCL) y += (FontAdvanceOf(j.currentFont) + 2) / 4;

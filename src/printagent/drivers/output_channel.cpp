@@ -496,6 +496,18 @@ int JobOutputWrite(const void* bytes, std::size_t n) {
   return 0;
 }
 
+char* JobOutputRoom(std::size_t n) {
+  Channel& c = Ch();
+  Port& p = c.port;
+  // The conditions of JobOutputWrite's own copy, so that bytes made here go out as the
+  // same bytes written there would.
+  if (c.failed || p.kind == SinkKind::kNone || p.bufferSize < p.capacity || n >= p.capacity || n > p.capacity - p.used)
+    return nullptr;
+  return p.buffer.get() + p.used;
+}
+
+void JobOutputCommit(std::size_t n) { Ch().port.used += n; }
+
 bool JobOutputFailed() { return Ch().failed; }
 
 void AbandonOutputDestination() { Ch().abandoned = true; }

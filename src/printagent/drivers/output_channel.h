@@ -65,6 +65,12 @@ void ForgetCommittedOutputFiles();
 // reporting message -8 when the destination failed (then, and after any earlier
 // failure, nothing is written). With no destination open the bytes are dropped: 0.
 int JobOutputWrite(const void* bytes, std::size_t n);
+// Room for up to n bytes made in place at the end of the port's buffer, where
+// JobOutputWrite would copy n bytes without sending anything first; null when it would do
+// more (the buffer is full, not yet made or the bytes too many), has failed or no
+// destination is open. JobOutputCommit(k) then takes the first k bytes made there (k <= n).
+char* JobOutputRoom(std::size_t n);
+void JobOutputCommit(std::size_t n);
 // True once a write or the close of the destination failed in this job.
 bool JobOutputFailed();
 

@@ -4,7 +4,6 @@
 #include "printagent/drivers/text_output.h"
 
 #include <algorithm>
-#include <array>
 #include <cstring>
 #include <string>
 
@@ -19,6 +18,7 @@
 #include "printagent/drivers/windows_drawing.h"
 #include "printagent/drivers/output_writer.h"
 #include "printagent/drivers/pclxl_encoder.h"
+#include "printagent/drivers/pdf_text_bytes.h"
 #include "printagent/drivers/xml_fields.h"
 #include "printagent/merge/inline_position.h"
 #include "printagent/merge/jobstate.h"
@@ -373,26 +373,6 @@ int ConvertToFontSet(const char* text, std::size_t length, bool fromFieldSet, st
   return 0;
 }
 
-// A PDF string of the text: its delimiters and backslashes escaped.
-void AppendPdfString(std::string& cmd, std::string_view text) {
-  // One look-up a byte instead of three comparisons: every field's text passes here.
-  static constexpr std::array<bool, 256> kEscaped = [] {
-    std::array<bool, 256> t{};
-    t['('] = t[')'] = t['\\'] = true;
-    return t;
-  }();
-  cmd += '(';
-  for (std::size_t i = 0; i < text.size();) {
-    std::size_t special = i;
-    while (special < text.size() && !kEscaped[static_cast<unsigned char>(text[special])]) ++special;
-    cmd.append(text, i, special - i);
-    if (special == text.size()) break;
-    cmd += '\\';
-    cmd += text[special];
-    i = special + 1;
-  }
-}
-
 int FindCarriageReturn(const char* text, int n) {
   for (int i = 0; i < n; ++i)
     if (text[i] == '\r') return i;
@@ -407,24 +387,15 @@ void ResetCharPrinterPosition() {
   j.active.yoffset = d.savedYOffset;
 }
 
-int AppendPdfTextShow(std::string& cmd, const char* text, std::size_t length, int convert) {
-  std::string storage;
-  std::string_view t;
-  if (int r = TextInFontSet(text, length, convert != 0, storage, t); r != 0) return r;
-  cmd.reserve(cmd.size() + t.size() + t.size() / 8 + 16);
-  AppendPdfString(cmd, t);
-  cmd += Job().active.datamode == 3 ? std::string_view(") Tj\r\n") : std::string_view(") Tj ET\r\n");
-  return 0;
-}
-
 int OutputTextString(const char* text, std::size_t length, int font, int colour, int convert) {
   JobState& j = Job();
   if (j.currentFont == 0) return 0;
   if (j.OutputLanguage == kLangPDF) {
-    static std::string cmd;  // room kept from the text before
-    cmd.clear();
-    if (int r = AppendPdfTextShow(cmd, text, length, convert); r != 0) return r;
-    return WriteOutputText(cmd);
+    std::string storage;
+    std::string_view t;
+    if (int r = TextInFontSet(text, length, convert != 0, storage, t); r != 0) return r;
+    return WriteMadeOutput(PdfTextShowRoom(t.size()),
+                           [&](char* out) { return PutPdfTextShow(out, t, j.active.datamode); });
   }
   std::string t;
   if (int r = ConvertToFontSet(text, length, convert != 0, t); r != 0) return r;

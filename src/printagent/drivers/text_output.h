@@ -15,8 +15,6 @@ int EmitCursorMove(int x, int y, int font);   // 0 or a write status
 int SelectDeviceFont(int font);               // 0 or a failure; on 0 the font is current
 // text in the field data symbol set when convert is set, else in the font's own set.
 int OutputTextString(const char* text, std::size_t length, int font, int colour, int convert);
-// The PDF text OutputTextString writes, added to cmd (nothing is added on a failure).
-int AppendPdfTextShow(std::string& cmd, const char* text, std::size_t length, int convert);
 int FindCarriageReturn(const char* text, int n);  // index of the first CR, -1 none
 void ResetCharPrinterPosition();
 

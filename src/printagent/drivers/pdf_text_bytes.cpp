@@ -1,0 +1,84 @@
+#include "printagent/drivers/pdf_text_bytes.h"
+
+#include <array>
+#include <charconv>
+#include <cstdint>
+#include <cstring>
+
+#include "runtime/word_load.h"
+
+namespace drivers {
+
+namespace {
+
+constexpr std::array<bool, 256> kEscaped = [] {
+  std::array<bool, 256> t{};
+  t['('] = t[')'] = t['\\'] = true;
+  return t;
+}();
+
+constexpr uint64_t kOnes = 0x0101010101010101u, kHigh = 0x8080808080808080u;
+
+// Whether any of eight bytes needs a backslash. A byte of a word is zero in
+// (w ^ 0x28..) with its lowest bits cleared only for '(' (0x28) and ')' (0x29), and zero
+// in w ^ 0x5C.. only for '\'; (v - 0x01..) & ~v has a byte's high bit set only where v
+// has a zero byte, or after one (which it then has anyway).
+bool AnyEscaped(uint64_t w) {
+  const uint64_t parens = (w ^ (kOnes * 0x28)) & ~kOnes;
+  const uint64_t backslash = w ^ (kOnes * 0x5C);
+  return ((((parens - kOnes) & ~parens) | ((backslash - kOnes) & ~backslash)) & kHigh) != 0;
+}
+
+// One byte, with a backslash in front when it needs one (the backslash is put anyway and
+// kept only then).
+char* PutStringByte(char* out, char c) {
+  *out = '\\';
+  out += kEscaped[static_cast<unsigned char>(c)] ? 1 : 0;
+  *out = c;
+  return out + 1;
+}
+
+}  // namespace
+
+char* pdf_text_detail::PutDecimalAnyValue(char* out, int v) {
+  return std::to_chars(out, out + kDecimalRoom, v).ptr;
+}
+
+char* PutPdfString(char* out, std::string_view text) {
+  *out++ = '(';
+  const char* p = text.data();
+  const std::size_t n = text.size();
+  std::size_t i = 0;
+  // Eight bytes a step where none needs escaping, which is nearly always.
+  while (i + 8 <= n) {
+    if (!AnyEscaped(LoadWord8(p + i))) {
+      std::memcpy(out, p + i, 8);
+      out += 8;
+      i += 8;
+      continue;
+    }
+    for (const std::size_t end = i + 8; i < end; ++i) out = PutStringByte(out, p[i]);
+  }
+  if (i == n) return out;
+  // The last bytes, as the eight that end the text when none of them needs escaping: the
+  // ones of them already put went unescaped, one for one, right in front of out, and are
+  // put again as they were.
+  if (n >= 8 && !AnyEscaped(LoadWord8(p + n - 8))) {
+    std::memcpy(out - (i - (n - 8)), p + n - 8, 8);
+    return out + (n - i);
+  }
+  for (; i < n; ++i) out = PutStringByte(out, p[i]);
+  return out;
+}
+
+char* PutPdfTextShow(char* out, std::string_view text, int datamode) {
+  out = PutPdfString(out, text);
+  if (datamode == 3) {
+    std::memcpy(out, ") Tj\r\n", 6);
+    return out + 6;
+  }
+  std::memcpy(out, ") Tj ET\r\n", 9);
+  return out + 9;
+}
+
+}  // namespace drivers
