@@ -43,14 +43,8 @@ std::string_view CurrentFieldName() {
   return name != nullptr ? std::string_view(name) : std::string_view();
 }
 
-// The colour line of a PDF text object: made only when the colour changed or a page began
-// since, else nothing. Valid until the next call.
-std::string_view PdfColourLine(int colour) {
-  DriverState& d = Drivers();
-  const int page = Job().printedpagenum;
-  if (colour == d.pdfLastColour && page == d.pdfLastColourPage) return {};
-  d.pdfLastColour = colour;
-  d.pdfLastColourPage = page;
+// The colour line of a PDF text object, made for a colour other than the one before.
+[[gnu::noinline]] std::string_view MakePdfColourLine(int colour) {
   int r = 0, g = 0, b = 0;
   if (colour > 1) GetPaletteColour(0, colour, r, g, b);
   static std::string line;
@@ -64,6 +58,18 @@ std::string_view PdfColourLine(int colour) {
   return line;
 }
 
+// The colour line of a PDF text object: made only when the colour changed or a page began
+// since, else nothing (the line's making is out of the way of every field's check). Valid
+// until the next call.
+std::string_view PdfColourLine(int colour) {
+  DriverState& d = Drivers();
+  const int page = Job().printedpagenum;
+  if (colour == d.pdfLastColour && page == d.pdfLastColourPage) return {};
+  d.pdfLastColour = colour;
+  d.pdfLastColourPage = page;
+  return MakePdfColourLine(colour);
+}
+
 void AppendPdfColour(std::string& cmd, int colour) { cmd += PdfColourLine(colour); }
 
 int PdfFontSize() {
@@ -71,27 +77,34 @@ int PdfFontSize() {
   return GetFontPointSize(j.currentFont) * j.ydpi / 720;
 }
 
+// The font line made last, with what it was made from: the selection itself, since a form
+// loaded later may give the same font number another one. Constant-initialised, so that
+// its every use needs no check of its construction.
+struct PdfFontLineMade {
+  std::string selection;
+  int size = 0;
+  std::string text;
+};
+constinit PdfFontLineMade g_pdfFontLine;
+
+[[gnu::noinline]] void MakePdfFontLine(const std::string& selection, int size) {
+  PdfFontLineMade& last = g_pdfFontLine;
+  last.selection = selection;
+  last.size = size;
+  last.text = selection;
+  last.text += ' ';
+  AppendInt(last.text, size);
+  last.text += std::string_view(" Tf\r\n");
+}
+
 // The font line of a PDF text object. Fields of a page mostly share one or two fonts, so
-// the line made last is kept with what it was made from (the selection itself, since a
-// form loaded later may give the same font number another one) and used again. Valid
-// until the next call.
+// the line made last is used again while it was made from the same selection and size.
+// Valid until the next call.
 std::string_view PdfFontLine() {
-  struct FontLine {
-    std::string selection;
-    int size = 0;
-    std::string text;
-  };
-  static FontLine last;
+  const PdfFontLineMade& last = g_pdfFontLine;
   const std::string& selection = FontSelectionOf(Job().currentFont);
   const int size = PdfFontSize();
-  if (last.text.empty() || size != last.size || selection != last.selection) {
-    last.selection = selection;
-    last.size = size;
-    last.text = selection;
-    last.text += ' ';
-    AppendInt(last.text, size);
-    last.text += std::string_view(" Tf\r\n");
-  }
+  if (last.text.empty() || size != last.size || selection != last.selection) MakePdfFontLine(selection, size);
   return last.text;
 }
 
@@ -119,7 +132,7 @@ int PdfFieldText(const char* text, std::size_t length, int x, int y, int colour)
   // A text that cannot be converted leaves the object open, as it stood before its text.
   std::string storage;
   std::string_view shown;
-  const int converted = TextInFontSet(text, length, true, storage, shown);
+  const int converted = TextInFontSet(text, length, true, set, storage, shown);
   const int datamode = j.active.datamode;
   // "![FELD] " 8, the name, " <set> \nBT 1 0 0 -1 <x> <y> Tm \r\n" 1 + 11 + 14 + 11 + 1 + 11 + 6.
   const std::size_t room = 8 + name.size() + 55 + colourLine.size() + fontLine.size() +

@@ -343,25 +343,46 @@ int SelectDeviceFont(int font) {
 
 int TextInFontSet(const char* text, std::size_t length, bool fromFieldSet, std::string& storage,
                   std::string_view& out) {
+  return TextInFontSet(text, length, fromFieldSet, FontSymbolSetOf(Job().currentFont), storage, out);
+}
+
+namespace {
+
+// The text converted, the UTF-8 fallback first when it applies: out of the way of the
+// common case, whose text is used as it stands.
+[[gnu::noinline]] int ConvertedText(std::string_view given, SymSetId source, int fontSet, bool utf8,
+                                    std::string& storage, std::string_view& out) {
   JobState& j = Job();
-  const int fontSet = FontSymbolSetOf(j.currentFont);
-  SymSetId source = fromFieldSet ? j.active.fieldsymbolset : fontSet;
-  std::string_view given(text, length);
-  if (j.UTF8TextConvert == 1 && source == 108 && (fontSet == 7 || fontSet == 255)) {
+  if (utf8) {
     const SymSetId to = j.active.fieldsymbolset > 0 ? j.active.fieldsymbolset : 2;
-    if (SymSetConvertAlloc(108, to, text, length, storage) != 0) return -4;
+    if (SymSetConvertAlloc(108, to, given.data(), given.size(), storage) != 0) return -4;
     given = storage;
     source = to;
-  }
-  if (source == fontSet || source < 0 || fontSet < 0 || j.plainTextSets.Unchanged(source, fontSet, given)) {
-    out = given;
-    return 0;
+    if (source == fontSet || source < 0 || fontSet < 0 || j.plainTextSets.Unchanged(source, fontSet, given)) {
+      out = given;
+      return 0;
+    }
   }
   std::string converted;
   if (ConvertJobText(source, fontSet, given, converted) != 0) return -4;
   storage = std::move(converted);
   out = storage;
   return 0;
+}
+
+}  // namespace
+
+int TextInFontSet(const char* text, std::size_t length, bool fromFieldSet, int fontSet, std::string& storage,
+                  std::string_view& out) {
+  JobState& j = Job();
+  const SymSetId source = fromFieldSet ? j.active.fieldsymbolset : fontSet;
+  const std::string_view given(text, length);
+  const bool utf8 = j.UTF8TextConvert == 1 && source == 108 && (fontSet == 7 || fontSet == 255);
+  if (!utf8 && (source == fontSet || source < 0 || fontSet < 0 || j.plainTextSets.Unchanged(source, fontSet, given))) {
+    out = given;
+    return 0;
+  }
+  return ConvertedText(given, source, fontSet, utf8, storage, out);
 }
 
 int ConvertToFontSet(const char* text, std::size_t length, bool fromFieldSet, std::string& out) {

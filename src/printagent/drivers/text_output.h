@@ -30,6 +30,9 @@ int ConvertToFontSet(const char* text, std::size_t length, bool fromFieldSet, st
 // which then holds the converted text.
 int TextInFontSet(const char* text, std::size_t length, bool fromFieldSet, std::string& storage,
                   std::string_view& out);
+// The same for a caller that has the current font's set (FontSymbolSetOf) at hand.
+int TextInFontSet(const char* text, std::size_t length, bool fromFieldSet, int fontSet, std::string& storage,
+                  std::string_view& out);
 
 // The current font's selection text, pitch, advance and symbol set (0/"" without one).
 const std::string& FontSelectionOf(int font);
