@@ -78,14 +78,14 @@ int PdfFontSize() {
 }
 
 // The font line made last, with what it was made from: the selection itself, since a form
-// loaded later may give the same font number another one. Constant-initialised, so that
-// its every use needs no check of its construction.
+// loaded later may give the same font number another one. At namespace scope, made before
+// main, so that its every use needs no check of its construction.
 struct PdfFontLineMade {
   std::string selection;
   int size = 0;
   std::string text;
 };
-constinit PdfFontLineMade g_pdfFontLine;
+PdfFontLineMade g_pdfFontLine;
 
 [[gnu::noinline]] void MakePdfFontLine(const std::string& selection, int size) {
   PdfFontLineMade& last = g_pdfFontLine;

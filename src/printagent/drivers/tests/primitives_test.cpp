@@ -1,5 +1,6 @@
 // The drawing primitives per output language: cursor moves, text runs, font selection,
 // rules and rotated fields, checked against the bytes each language defines.
+#include <algorithm>
 #include <functional>
 
 #include "printagent/drivers/colour_select.h"
@@ -290,6 +291,69 @@ TEST_F(Primitives, PdfTextStartNumbers) {
     EXPECT_EQ(px, mx) << "case " << i;
     EXPECT_EQ(py, my) << "case " << i;
   }
+}
+
+// An unturned PDF field is made straight in the output's buffer when it has the room,
+// else aside and written: the first field of a job (no buffer yet), fields that meet a
+// full buffer and a field longer than the buffer come out as the bytes of the others. A
+// suppressed page's field writes nothing; a field in another set is shown converted.
+TEST_F(Primitives, PdfFieldTextWhereverMade) {
+  Job().formpages[0].fields.resize(1);
+  Job().curfield = -1;
+  struct Field {
+    std::string text;
+    int fontSet = 2;
+    bool suppressed = false;
+    std::string shown;  // the string as written, where it is not just the text escaped
+  } fields[] = {
+      {.text = "a(b)c"},
+      {.text = "12345678"},
+      {.text = std::string(30000, 'x') + "(" + std::string(30000, 'y')},
+      {.text = "\\"},
+      {.text = std::string(20000, ')')},  // 40,001 bytes escaped: over the room left
+      {.text = "hidden", .suppressed = true},
+      {.text = std::string(70000, 'z')},  // longer than the buffer
+      {.text = "\x82(", .fontSet = 5, .shown = "(\xe9\\("},  // PC-850 to Windows Latin 1
+      {.text = "end"},
+  };
+  std::string expected;
+  int y = 100;
+  for (const Field& f : fields) {
+    y += 10;
+    if (f.suppressed) continue;
+    expected += "![FELD]  " + std::to_string(f.fontSet) + " \nBT 1 0 0 -1 30 " + std::to_string(y) + " Tm \r\n";
+    if (&f == &fields[0]) expected += "0.000 0.000 0.000 rg\r\n";
+    expected += "<font1> 50 Tf\r\n";
+    if (f.shown.empty()) {
+      expected += '(';
+      for (char c : f.text) {
+        if (c == '(' || c == ')' || c == '\\') expected += '\\';
+        expected += c;
+      }
+    } else {
+      expected += f.shown;
+    }
+    expected += ") Tj ET\r\n";
+  }
+  const std::string pdf = Capture(kLangPDF, [&] {
+    Job().currentFont = 1;
+    y = 100;
+    for (std::size_t i = 0; i < std::size(fields); ++i) {
+      const Field& f = fields[i];
+      y += 10;
+      Job().regularFonts[1].symbolSet = f.fontSet;
+      Job().outputSuppressed = f.suppressed ? 1 : 0;
+      EXPECT_EQ(drivers::OutputFieldText(f.text.data(), f.text.size(), 30, y, 0, 0), 0) << "field " << i;
+    }
+    Job().outputSuppressed = 0;
+  });
+  Job().regularFonts[1].symbolSet = 2;
+  // Shown where they part, since the whole is too long to read.
+  const std::size_t at = static_cast<std::size_t>(
+      std::mismatch(pdf.begin(), pdf.end(), expected.begin(), expected.end()).first - pdf.begin());
+  EXPECT_EQ(at, expected.size()) << "written " << pdf.size() << " bytes, parting at " << at << ": \""
+                                 << pdf.substr(at > 40 ? at - 40 : 0, 80) << "\"";
+  EXPECT_EQ(pdf.size(), expected.size());
 }
 
 // PCL XL: the encoder's byte forms, and a field's text commands as a printer reads them.
