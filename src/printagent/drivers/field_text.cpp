@@ -87,7 +87,7 @@ struct PdfFontLineMade {
 };
 PdfFontLineMade g_pdfFontLine;
 
-[[gnu::noinline]] void MakePdfFontLine(const std::string& selection, int size) {
+[[gnu::noinline]] void MakePdfFontLine(std::string_view selection, int size) {
   PdfFontLineMade& last = g_pdfFontLine;
   last.selection = selection;
   last.size = size;
@@ -100,15 +100,14 @@ PdfFontLineMade g_pdfFontLine;
 // The font line of a PDF text object. Fields of a page mostly share one or two fonts, so
 // the line made last is used again while it was made from the same selection and size.
 // Valid until the next call.
-std::string_view PdfFontLine() {
+std::string_view PdfFontLine(std::string_view selection) {
   const PdfFontLineMade& last = g_pdfFontLine;
-  const std::string& selection = FontSelectionOf(Job().currentFont);
   const int size = PdfFontSize();
   if (last.text.empty() || size != last.size || selection != last.selection) MakePdfFontLine(selection, size);
   return last.text;
 }
 
-void AppendPdfFontSelection(std::string& cmd) { cmd += PdfFontLine(); }
+void AppendPdfFontSelection(std::string& cmd) { cmd += PdfFontLine(FontSelectionOf(Job().currentFont)); }
 
 // Room for a text object's opening lines without growing the buffer again.
 constexpr std::size_t kPdfTextStart = 160;
@@ -125,9 +124,11 @@ char* Put(char* out, std::string_view text) {
 int PdfFieldText(const char* text, std::size_t length, int x, int y, int colour) {
   JobState& j = Job();
   const std::string_view name = CurrentFieldName();
-  const int set = FontSymbolSetOf(j.currentFont);
+  // The font's symbol set and selection, as FontSymbolSetOf and FontSelectionOf give them.
+  const FontDef* font = FontDefOf(j.currentFont);
+  const int set = font != nullptr ? font->symbolSet : 0;
   const std::string_view colourLine = PdfColourLine(colour);
-  const std::string_view fontLine = PdfFontLine();
+  const std::string_view fontLine = PdfFontLine(font != nullptr ? std::string_view(font->descriptor) : std::string_view());
   SetCurrentPositionDots(x, y);
   // A text that cannot be converted leaves the object open, as it stood before its text.
   std::string storage;

@@ -166,6 +166,8 @@ void AppendEscaped(std::string& out, char c) {
 
 }  // namespace
 
+const FontDef* FontDefOf(int font) { return Def(font); }
+
 const std::string& FontSelectionOf(int font) {
   static const std::string none;
   const FontDef* f = Def(font);

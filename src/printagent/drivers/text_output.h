@@ -8,6 +8,8 @@
 #include <cstddef>
 #include <string>
 
+struct FontDef;
+
 namespace drivers {
 
 int MoveCursor(int x, int y, int font);       // 1
@@ -34,6 +36,8 @@ int TextInFontSet(const char* text, std::size_t length, bool fromFieldSet, std::
 int TextInFontSet(const char* text, std::size_t length, bool fromFieldSet, int fontSet, std::string& storage,
                   std::string_view& out);
 
+// The form font's definition; null for a number the form has no font for.
+const FontDef* FontDefOf(int font);
 // The current font's selection text, pitch, advance and symbol set (0/"" without one).
 const std::string& FontSelectionOf(int font);
 int FontSymbolSetOf(int font);
