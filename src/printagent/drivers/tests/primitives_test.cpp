@@ -254,6 +254,13 @@ TEST_F(Primitives, RotatedFields) {
   EXPECT_EQ(pdf,
             "![FELD]  2 \nBT 1 0 0 -1 30 60 Tm \r\n0.000 0.000 0.000 rg\r\n<font1> 50 Tf\r\n(ab) Tj ET\r\n"
             "![FELD]  2 \nBT 1 0 0 -1 30 90 Tm \r\n<font1> 50 Tf\r\n(cd) Tj ET\r\n");
+  // A turned one: its comment (the field name, none here) and turned text object, then the
+  // text as a run; the colour line again for a new colour.
+  const std::string turned = Capture(kLangPDF, [&] {
+    Job().currentFont = 1;
+    EXPECT_EQ(drivers::OutputFieldText("e(f", 3, 30, 60, 90, 1), 0);
+  });
+  EXPECT_EQ(turned, "%  \nBT 0 -1 -1 0  30 60 Tm 0.000 0.000 0.000 rg\r\n<font1> 50 Tf\r\n(e\\(f) Tj ET\r\n");
 }
 
 // The numbers of an unrotated PDF text object's start are written in place: the widest
