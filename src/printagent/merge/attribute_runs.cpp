@@ -164,3 +164,10 @@ void ClearColourRuns() {
 int CreateIndentRunStructures() { return Create(g_runs.indent, "CreateIndentStructures"); }
 void FreeIndentRunStructures() { Free(g_runs.indent); }
 void ClearIndentRuns() { g_runs.indent.count = 0; }
+void ClearAttributeRuns() {
+  ClearIndentRuns();
+  ClearUnderlineRuns();
+  ClearSubSuperRuns();
+  ClearColourRuns();
+  ClearFontRuns();
+}

@@ -224,11 +224,7 @@ std::size_t SavedStackWords() { return g_format.savedWords; }
 
 int ResetITCState() {
   ClearSavedStacks();
-  ClearIndentRuns();
-  ClearUnderlineRuns();
-  ClearSubSuperRuns();
-  ClearColourRuns();
-  ClearFontRuns();
+  ClearAttributeRuns();
   return 1;
 }
 

@@ -72,11 +72,16 @@ void SelectOnPage(FormPage& page, int i) {
   page.fields[static_cast<std::size_t>(i)].used = 1;
 }
 
-// A field's name against the name asked for: the same bytes, as the data mostly give it,
-// answer at once; else the comparison without regard to case.
-bool SameName(std::string_view field, std::string_view asked) {
-  if (field.size() != asked.size()) return false;
-  return std::memcmp(field.data(), asked.data(), field.size()) == 0 || StrEqualNoCase(field, asked);
+// A field's name against the name asked for (no NUL within it): the same bytes, as the
+// data mostly give it, answer at once, read from the pool's text without measuring it
+// first (strncmp stops at the pool text's NUL, which the asked name has not); else the
+// comparison without regard to case.
+bool SameName(const FormField& f, std::string_view asked) {
+  const char* n = f.nameId > 0 ? StrPoolGet(f.nameId) : nullptr;
+  if (n == nullptr) return asked.empty();
+  if (std::strncmp(n, asked.data(), asked.size()) == 0) return n[asked.size()] == '\0';
+  const std::string_view field(n);
+  return field.size() == asked.size() && StrEqualNoCase(field, asked);
 }
 
 // The page's name for a message: its name, or its 0-based index when it has none.
@@ -173,10 +178,12 @@ int GotoFormPage(int n) {
   return 0;
 }
 
-int SelectFieldOnPage(const char* nameIn) {
+namespace {
+
+// SelectFieldOnPage of a name already measured; name.data() ends with a NUL.
+int SelectNamedField(std::string_view name) {
   JobState& j = Job();
-  const char* cname = nameIn != nullptr ? nameIn : "";
-  const std::string_view name(cname);
+  const char* cname = name.data();
   // Whether the name is a GLOBAL variable's, asked only where the answer counts: the
   // common selection of a free field needs it not. Nothing on the way changes GLOBAL.
   int globalKnown = -1;
@@ -198,7 +205,7 @@ int SelectFieldOnPage(const char* nameIn) {
       // From the field after the current one round to the current one itself.
       const int i = start < 0 ? k - 1 : (start + k) % count;
       const FormField& f = page->fields[static_cast<std::size_t>(i)];
-      if (!SameName(NameOf(f), name)) continue;
+      if (!SameName(f, name)) continue;
       seen = true;
       if (j.active.bExactFieldNameMatching != 1) {
         if (f.used && events() && HasFldUsedEvent(cname)) {
@@ -233,27 +240,33 @@ int SelectFieldOnPage(const char* nameIn) {
   return -108;
 }
 
+}  // namespace
+
+int SelectFieldOnPage(const char* nameIn) { return SelectNamedField(nameIn != nullptr ? nameIn : ""); }
+
 int SelectField(const char* nameIn) {
   JobState& j = Job();
-  // A copy: the events of the selection may reset the target.
-  const std::string name = nameIn != nullptr ? nameIn : "";
+  // The caller's text, which stays while the selection's events run; the target keeps a
+  // copy of the name only when it captures (the one time TakeFieldData reads it), made
+  // after the events, which may reset the target.
+  const std::string_view name(nameIn != nullptr ? nameIn : "");
   FieldDataTarget& target = FieldData();
   target.capture = false;
   target.capturedLength = 0;
   target.discard = false;
-  target.name.assign(name);
   auto capture = [&]() {
     if (SetGlobalVar(name, "") != 0) {
       MsgReport(-4);
       return -4;
     }
+    target.name.assign(name);
     target.capture = true;
     target.capturedLength = 0;
     return 0;
   };
 
   PopReformat();
-  const int r = SelectFieldOnPage(name.c_str());
+  const int r = SelectNamedField(name);
   if (r == kFieldUsedEventFired || r == kFieldNotAvailEventFired) return 0;
   if (r == kFieldIsGlobalCapture) return capture();
   if (r != 0) {
