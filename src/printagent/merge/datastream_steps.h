@@ -36,6 +36,7 @@ struct FormStepTable {
   int (*FormPageCount)();
   int (*SelectField)(const char* name);
   int (*OverflowToNextPage)();
+  bool (*FieldLineFits)();  // OverflowToNextPage would change nothing and give 0
   int (*UpdateFieldYOffset)(int dots);
   int (*EnsureFormFileOpen)(bool& opened);
   int (*RunFormPreamble)();

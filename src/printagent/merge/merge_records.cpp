@@ -172,7 +172,9 @@ int DataRecord(std::string& record) {
   if (collect) {
     AddFieldDataLines(record.c_str());
   } else {
-    if (int r = Overflow(record); r != 0) return r == 1 ? 0 : r;
+    // The overflow step again, where it would not merely find the line as the first left it.
+    if (!steps.FieldLineFits())
+      if (int r = Overflow(record); r != 0) return r == 1 ? 0 : r;
     if (int r = FlushPendingField(); r < 0) return r;
     const int lines = OutputCurrentField(record.c_str(), record.size());
     if (lines < 0) return lines;

@@ -372,6 +372,16 @@ int NextFieldLine() {
   return MoveToNextField();
 }
 
+bool FieldLineFits() {
+  const JobState& j = Job();
+  FormPage* page = CurrentFormPage();
+  const FormField* f = FieldOf(page, j.curfield);
+  if (f == nullptr || PendingLines() != 0 || LinePosition() < 0 || !f->used) return false;
+  if (LinePosition() < f->lines) return true;
+  const FieldDetail* d = DetailOf(*page, j.curfield);
+  return d != nullptr && d->values[2] == kContentInlineGraphic;
+}
+
 int OverflowToNextPage() {
   JobState& j = Job();
   if (NextFieldLine() == 0) return 0;
