@@ -122,10 +122,12 @@ int SelectNextFreeField() {
 
 }  // namespace
 
-FieldDataTarget& FieldData() {
-  static FieldDataTarget target;
-  return target;
-}
+namespace {
+// At namespace scope, constant-initialised: asked twice a field, with no first-use check.
+constinit FieldDataTarget g_fieldData;
+}  // namespace
+
+FieldDataTarget& FieldData() { return g_fieldData; }
 
 int TakeFieldData(const std::string& record) {
   FieldDataTarget& target = FieldData();
