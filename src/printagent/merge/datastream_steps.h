@@ -65,7 +65,7 @@ struct FormStepTable {
   // Graphics: parse the graphic reference, select colour 0, print it; 0 when printed.
   int (*PrintGraph)(const char* argument);
   // In-line text: late execution of a data value, the in-line state reset.
-  int (*LateExecDataValue)(TextHolder& value);
+  int (*LateExecDataValue)(const std::string& value, std::string& rest);
   int (*ResetITCFormatting)();
   // The in-line state for a new field: format level 0 with the field's font and colour.
   int (*ResetFieldITCState)();

@@ -238,6 +238,12 @@ int ResetITCFormatting() {
   return 0;
 }
 
+ITCFormat& ResetITCFormatToBase() {
+  SetITCFormatIndex(0);
+  ResetITCFormatting();
+  return CurrentITCFormat();
+}
+
 int IndentMore(std::string_view text, const ITCCommand& c) {
   const std::string_view arg = c.Argument(text);
   if (arg.empty()) {

@@ -710,12 +710,10 @@ int PopITCFonts() {
 }
 
 int ResetFieldITCFormat() {
-  SetITCFormatIndex(0);
-  ResetITCFormatting();
   // SetDefaultFont and SetFieldDefaultColour with the current field found once: every
   // ^field comes here.
+  ITCFormat& level = ResetITCFormatToBase();
   const FormField* f = ItcCurrentField();
-  ITCFormat& level = CurrentITCFormat();
   level.font = f != nullptr ? f->font : -1;
   level.colour = f != nullptr ? FieldDefaultColour() : -1;
   return 0;

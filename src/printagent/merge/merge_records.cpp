@@ -152,13 +152,12 @@ int DataRecord(std::string& record) {
       MsgReport(-22);
       return -22;
     }
-    TextHolder value = record;
-    const int late = steps.LateExecDataValue(value);
+    std::string rest;
+    const int late = steps.LateExecDataValue(record, rest);
     if (late == 0) {
       // Copies, not moves: the buffer keeps the room reserved for it.
       if (!original) original = record;
-      if (value) record.assign(*value);
-      else record.clear();
+      record.assign(rest);
       if (record.empty()) return 0;
       continue;  // the text after a deferred command is a record of its own
     }

@@ -123,8 +123,9 @@ int SelectNextFreeField() {
 }  // namespace
 
 namespace {
-// At namespace scope, constant-initialised: asked twice a field, with no first-use check.
-constinit FieldDataTarget g_fieldData;
+// At namespace scope, not in FieldData: asked twice a field, it needs no first-use check
+// (no static initialiser asks for it).
+FieldDataTarget g_fieldData;
 }  // namespace
 
 FieldDataTarget& FieldData() { return g_fieldData; }

@@ -268,7 +268,7 @@ TEST_F(PageFlowTest, FieldLineFitsOnlyWhereTheOverflowStepChangesNothing) {
       {.field = "B", .position = 1, .pending = 0, .used = true, .fits = false},  // the page's last, full
   };
   JobState& j = Job();
-  const auto state = [&j] {
+  const auto state = [this, &j] {
     std::string out = Current() + " " + std::to_string(j.fieldPosition[0]) + " " + std::to_string(j.fieldlines);
     for (const FormField& f : CurrentFormPage()->fields) out += f.used ? " u" : " -";
     return out + " " + LogText();
