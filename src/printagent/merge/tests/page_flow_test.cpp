@@ -102,6 +102,8 @@ TEST_F(PageFlowTest, FieldsByName) {
       {"Item", 0, "0/2 ITEM"},
       {"note", 0, "0/1 NOTE"},
       {"NOTF", -108, "0/1 NOTE"},  // as long as a name of the page, but another
+      {"NOT", -108, "0/1 NOTE"},    // the start of a name of the page
+      {"NOTES", -108, "0/1 NOTE"},  // a name of the page and more
       {"total", -108, "0/1 NOTE"},  // on another page: not found here
       {"", 0, "0/2 ITEM"},          // the next field
   };
