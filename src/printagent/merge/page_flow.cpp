@@ -37,6 +37,13 @@ const FieldDetail* DetailOf(const FormPage& p, int field) {
   return &p.details[static_cast<std::size_t>(field)];
 }
 
+// Whether the field holds an in-line graphic, which takes no lines of its own: asked only
+// once its lines are used up.
+bool IsInlineGraphic(const FormPage& p, int field) {
+  const FieldDetail* d = DetailOf(p, field);
+  return d != nullptr && d->values[2] == kContentInlineGraphic;
+}
+
 // The name as the string pool keeps it (its pages stay where they are).
 std::string_view NameOf(const FormField& f) {
   const char* n = f.nameId > 0 ? StrPoolGet(f.nameId) : nullptr;
@@ -363,9 +370,7 @@ int NextFieldLine() {
   if (FormField* f = FieldOf(page, j.curfield)) {
     LinePosition() = std::max(LinePosition() + PendingLines(), 0);
     PendingLines() = 0;
-    const FieldDetail* d = DetailOf(*page, j.curfield);
-    const bool graphic = d != nullptr && d->values[2] == kContentInlineGraphic;
-    if (LinePosition() < f->lines || graphic) {
+    if (LinePosition() < f->lines || IsInlineGraphic(*page, j.curfield)) {
       FormSteps().SetPositionFromField();
       f->used = 1;
       return 0;
@@ -380,9 +385,7 @@ bool FieldLineFits() {
   FormPage* page = CurrentFormPage();
   const FormField* f = FieldOf(page, j.curfield);
   if (f == nullptr || PendingLines() != 0 || LinePosition() < 0 || !f->used) return false;
-  if (LinePosition() < f->lines) return true;
-  const FieldDetail* d = DetailOf(*page, j.curfield);
-  return d != nullptr && d->values[2] == kContentInlineGraphic;
+  return LinePosition() < f->lines || IsInlineGraphic(*page, j.curfield);
 }
 
 int OverflowToNextPage() {
