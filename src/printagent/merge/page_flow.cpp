@@ -21,6 +21,22 @@ constexpr int kReformatOverflowCarry = 4;
 
 int g_savedReformat = -1;  // -1: none saved
 
+// The bodies of PopReformat and UpdateFieldYOffset for the calls within this file, of
+// internal linkage so that they are inlined there (the code is position-independent: a
+// function of external linkage is not inlined into another of its file).
+void RestoreReformat() {
+  if (g_savedReformat < 0) return;
+  Job().active.reformat = g_savedReformat;
+  g_savedReformat = -1;
+}
+
+void SetFieldYOffset(int continued) {
+  JobState& j = Job();
+  if (continued == 0 && j.active.ITCNewFieldReset == 1) FormSteps().ResetFieldITCState();
+  const int y = j.active.yoffset == kUnsetOffset ? 0 : j.active.yoffset;
+  j.fieldPosition[2] = static_cast<int32_t>(y * 0.000001 * j.ydpi + 0.5);
+}
+
 // The current line state of the field (see page_flow.h).
 int& LinePosition() { return Job().fieldPosition[0]; }
 int& PendingLines() { return Job().fieldlines; }
@@ -138,7 +154,7 @@ FieldDataTarget g_fieldData;
 FieldDataTarget& FieldData() { return g_fieldData; }
 
 int TakeFieldData(const std::string& record) {
-  FieldDataTarget& target = FieldData();
+  FieldDataTarget& target = g_fieldData;
   if (target.discard) return 1;
   if (!target.capture) return 0;
   std::string value;
@@ -260,7 +276,7 @@ int SelectField(const char* nameIn) {
   // copy of the name only when it captures (the one time TakeFieldData reads it), made
   // after the events, which may reset the target.
   const std::string_view name(nameIn != nullptr ? nameIn : "");
-  FieldDataTarget& target = FieldData();
+  FieldDataTarget& target = g_fieldData;
   target.capture = false;
   target.capturedLength = 0;
   target.discard = false;
@@ -275,7 +291,7 @@ int SelectField(const char* nameIn) {
     return 0;
   };
 
-  PopReformat();
+  RestoreReformat();
   const int r = SelectNamedField(name);
   if (r == kFieldUsedEventFired || r == kFieldNotAvailEventFired) return 0;
   if (r == kFieldIsGlobalCapture) return capture();
@@ -286,7 +302,7 @@ int SelectField(const char* nameIn) {
     }
     return r;
   }
-  UpdateFieldYOffset(0);
+  SetFieldYOffset(0);
   FormSteps().SetPositionFromField();
   if (name.empty()) return 0;
 
@@ -353,18 +369,16 @@ namespace {
   LinePosition() = 0;
   PendingLines() = 0;
   const bool more = NextAutoField();
-  UpdateFieldYOffset(1);
+  SetFieldYOffset(1);
   if (!more) return -99;
   FormSteps().SetPositionFromField();
   if (FormField* f = CurrentFormField()) f->used = 1;
   return 0;
 }
 
-}  // namespace
-
 // A line that still fits, the common case, takes the first branch only; the rest is out
-// of line.
-int NextFieldLine() {
+// of line. NextFieldLine's body, of internal linkage for OverflowToNextPage.
+int NextLine() {
   JobState& j = Job();
   FormPage* page = CurrentFormPage();
   if (FormField* f = FieldOf(page, j.curfield)) {
@@ -380,6 +394,10 @@ int NextFieldLine() {
   return MoveToNextField();
 }
 
+}  // namespace
+
+int NextFieldLine() { return NextLine(); }
+
 bool FieldLineFits() {
   const JobState& j = Job();
   FormPage* page = CurrentFormPage();
@@ -390,7 +408,7 @@ bool FieldLineFits() {
 
 int OverflowToNextPage() {
   JobState& j = Job();
-  if (NextFieldLine() == 0) return 0;
+  if (NextLine() == 0) return 0;
   // The page the overflow starts on is not in the list: a repeat page comes round to
   // itself with its fields free again.
   std::vector<int> visited;
@@ -406,15 +424,12 @@ int OverflowToNextPage() {
       return -22;
     }
     PageWithFields();
-    if (NextFieldLine() == 0) return 0;
+    if (NextLine() == 0) return 0;
   }
 }
 
 int UpdateFieldYOffset(int continued) {
-  JobState& j = Job();
-  if (continued == 0 && j.active.ITCNewFieldReset == 1) ResetFieldITCState();
-  const int y = j.active.yoffset == kUnsetOffset ? 0 : j.active.yoffset;
-  j.fieldPosition[2] = static_cast<int32_t>(y * 0.000001 * j.ydpi + 0.5);
+  SetFieldYOffset(continued);
   return 0;
 }
 
@@ -428,11 +443,7 @@ void PushReformat(int mode) {
   j.active.reformat = mode;
 }
 
-void PopReformat() {
-  if (g_savedReformat < 0) return;
-  Job().active.reformat = g_savedReformat;
-  g_savedReformat = -1;
-}
+void PopReformat() { RestoreReformat(); }
 
 namespace {
 
