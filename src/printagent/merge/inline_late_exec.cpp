@@ -6,8 +6,11 @@
 #include "printagent/merge/itc_commands.h"
 #include "printagent/merge/substitute_vars.h"
 
-int LateExecDataValue(const std::string& value, std::string& rest) {
-  if (value.empty() || !ItcOn()) return -99;
+namespace {
+
+// LateExecDataValue of a value that may begin with a command. Out of line, so that the
+// other values, most data records, do not pay for this frame.
+[[gnu::noinline]] int LateExec(const std::string& value, std::string& rest) {
   TextHolder copy = value;
   if (int r = SubstituteVars(copy); r != 0) return r;
   const std::string& text = copy.value_or(std::string());
@@ -22,4 +25,11 @@ int LateExecDataValue(const std::string& value, std::string& rest) {
   if (text.size() > c.Total()) rest.assign(text, c.Total());
   else rest.clear();
   return 0;
+}
+
+}  // namespace
+
+int LateExecDataValue(const std::string& value, std::string& rest) {
+  if (value.empty() || !ItcOn()) return -99;
+  return LateExec(value, rest);
 }
