@@ -155,12 +155,25 @@ void FreeSubSuperStructures() { Free(g_runs.subSuper); }
 void ClearSubSuperRuns() { g_runs.subSuper.count = 0; }
 int CreateColourStructures() { return Create(g_runs.colour, "CreateColourStructures"); }
 void FreeColourStructures() { Free(g_runs.colour); }
-void ClearColourRuns() {
+namespace {
+// Of internal linkage, so that ClearAttributeRuns has it inline.
+void ClearColours() {
   // The first run's value goes back to colour 0 as well, so that a stale colour can never
   // be read through an empty list.
   if (g_runs.colour.runs.capacity() > 0) g_runs.colour.runs[0].value = 0;
   g_runs.colour.count = 0;
 }
+}  // namespace
+void ClearColourRuns() { ClearColours(); }
 int CreateIndentRunStructures() { return Create(g_runs.indent, "CreateIndentStructures"); }
 void FreeIndentRunStructures() { Free(g_runs.indent); }
 void ClearIndentRuns() { g_runs.indent.count = 0; }
+void ClearAttributeRuns() {
+  // The clears above, written out: a function of external linkage is not inlined into
+  // another of its file (the code is position-independent).
+  g_runs.indent.count = 0;
+  g_runs.underline.count = 0;
+  g_runs.subSuper.count = 0;
+  ClearColours();
+  g_runs.font.count = 0;
+}

@@ -137,3 +137,5 @@ void ClearColourRuns();
 int CreateIndentRunStructures();
 void FreeIndentRunStructures();
 void ClearIndentRuns();
+// The five clears above in one call, as every new field and every field drawn makes them.
+void ClearAttributeRuns();

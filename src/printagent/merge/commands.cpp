@@ -399,11 +399,15 @@ std::string GroupNamePop() {
 }
 
 void TrimFieldName(std::string& name) {
-  for (std::size_t i = 0; i < name.size(); ++i)
-    if (IsSpaceChar(static_cast<unsigned char>(name[i]))) {
+  // Every space character is at most a blank: a name's letters are passed over with one
+  // comparison each.
+  for (std::size_t i = 0; i < name.size(); ++i) {
+    const auto c = static_cast<unsigned char>(name[i]);
+    if (c <= ' ' && IsSpaceChar(c)) {
       name.resize(i);
       return;
     }
+  }
 }
 
 int FindCommandWord(const std::string& line, std::size_t& arguments) {

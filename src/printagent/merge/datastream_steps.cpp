@@ -70,6 +70,7 @@ constexpr FormStepTable MakeDefaultFormSteps() {
   t.FormPageCount = PageCount;
   t.SelectField = SelectField;
   t.OverflowToNextPage = OverflowToNextPage;
+  t.FieldLineFits = FieldLineFits;
   t.UpdateFieldYOffset = UpdateFieldYOffset;
   t.EnsureFormFileOpen = EnsureFormFileOpen;
   t.RunFormPreamble = RunFormPreamble;

@@ -36,6 +36,7 @@ struct FormStepTable {
   int (*FormPageCount)();
   int (*SelectField)(const char* name);
   int (*OverflowToNextPage)();
+  bool (*FieldLineFits)();  // OverflowToNextPage would change nothing and give 0
   int (*UpdateFieldYOffset)(int dots);
   int (*EnsureFormFileOpen)(bool& opened);
   int (*RunFormPreamble)();
@@ -64,7 +65,7 @@ struct FormStepTable {
   // Graphics: parse the graphic reference, select colour 0, print it; 0 when printed.
   int (*PrintGraph)(const char* argument);
   // In-line text: late execution of a data value, the in-line state reset.
-  int (*LateExecDataValue)(TextHolder& value);
+  int (*LateExecDataValue)(const std::string& value, std::string& rest);
   int (*ResetITCFormatting)();
   // The in-line state for a new field: format level 0 with the field's font and colour.
   int (*ResetFieldITCState)();

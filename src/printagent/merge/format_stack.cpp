@@ -75,10 +75,34 @@ void FreeIndentStructures() {
 void ResetIndentLevel() { g_format.indentLevel = 0; }
 int GetIndentLevel() { return g_format.indentLevel; }
 
-ITCFormat& CurrentITCFormat() {
+namespace {
+
+// The bodies of CurrentITCFormat, ResetITCState and ResetITCFormatting, of internal
+// linkage so that ResetITCFormatToBase has them inline (the code is position-independent:
+// a function of external linkage is not inlined into another of its file).
+ITCFormat& Level() {
   if (g_format.levels.capacity() <= static_cast<std::size_t>(g_format.index)) return g_format.spare;
   return g_format.levels[static_cast<std::size_t>(g_format.index)];
 }
+
+void ResetState() {
+  g_format.savedWords = 0;
+  ClearAttributeRuns();
+}
+
+ITCFormat& ResetFormatting() {
+  ResetState();
+  g_format.indentLevel = 0;
+  ITCFormat& f = Level();
+  f.underline = 0;
+  f.offset = 0;
+  SelectDefaultTabs();
+  return f;
+}
+
+}  // namespace
+
+ITCFormat& CurrentITCFormat() { return Level(); }
 int ITCFormatIndex() { return g_format.index; }
 int ITCFormatFontAt(int level) {
   if (level < 0 || level > g_format.index || static_cast<std::size_t>(level) >= g_format.levels.capacity()) return -1;
@@ -223,23 +247,18 @@ void ClearSavedStacks() { g_format.savedWords = 0; }
 std::size_t SavedStackWords() { return g_format.savedWords; }
 
 int ResetITCState() {
-  ClearSavedStacks();
-  ClearIndentRuns();
-  ClearUnderlineRuns();
-  ClearSubSuperRuns();
-  ClearColourRuns();
-  ClearFontRuns();
+  ResetState();
   return 1;
 }
 
 int ResetITCFormatting() {
-  ResetITCState();
-  g_format.indentLevel = 0;
-  ITCFormat& f = CurrentITCFormat();
-  f.underline = 0;
-  f.offset = 0;
-  SelectDefaultTabs();
+  ResetFormatting();
   return 0;
+}
+
+ITCFormat& ResetITCFormatToBase() {
+  if (g_format.index >= 0) g_format.index = 0;  // SetITCFormatIndex(0)
+  return ResetFormatting();
 }
 
 int IndentMore(std::string_view text, const ITCCommand& c) {

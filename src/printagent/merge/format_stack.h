@@ -89,6 +89,9 @@ int ResetITCState();
 // ResetITCState, indent 0, no underline or offset on the current level, the default tab
 // stops. 0.
 int ResetITCFormatting();
+// SetITCFormatIndex(0) and ResetITCFormatting in one call, as every new field makes them;
+// the level 0 format returned.
+ITCFormat& ResetITCFormatToBase();
 
 // \li: indent one level more, "0" none; \ui: one level less (-164 at 0). Other arguments
 // report -161. 0.

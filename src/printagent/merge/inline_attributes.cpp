@@ -97,12 +97,14 @@ int ColourByName(std::string_view text, const ITCCommand& c) {
   return 0;
 }
 
+int FieldDefaultColour() { return DeviceTakesColour() ? ItcCurrentFieldColour() : 0; }
+
 int SetFieldDefaultColour() {
   if (ItcCurrentField() == nullptr) {
     CurrentITCFormat().colour = -1;
     return -99;
   }
-  CurrentITCFormat().colour = DeviceTakesColour() ? ItcCurrentFieldColour() : 0;
+  CurrentITCFormat().colour = FieldDefaultColour();
   return 0;
 }
 

@@ -16,6 +16,8 @@ int ColourByName(std::string_view text, const ITCCommand& command);
 // The current level's colour becomes the field's (0 on a device without colour). 0, or
 // -99 (colour -1) without a current field.
 int SetFieldDefaultColour();
+// The colour SetFieldDefaultColour gives a level where there is a current field.
+int FieldDefaultColour();
 // Makes palette colour n the device's current colour. 0.
 int SelectColour(int n);
 // The colour last selected on the device; -1 before any (job start, page start).

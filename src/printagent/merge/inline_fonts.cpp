@@ -710,9 +710,11 @@ int PopITCFonts() {
 }
 
 int ResetFieldITCFormat() {
-  SetITCFormatIndex(0);
-  ResetITCFormatting();
-  SetDefaultFont();
-  SetFieldDefaultColour();
+  // SetDefaultFont and SetFieldDefaultColour with the current field found once: every
+  // ^field comes here.
+  ITCFormat& level = ResetITCFormatToBase();
+  const FormField* f = ItcCurrentField();
+  level.font = f != nullptr ? f->font : -1;
+  level.colour = f != nullptr ? FieldDefaultColour() : -1;
   return 0;
 }

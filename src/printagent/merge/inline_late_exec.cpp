@@ -6,9 +6,12 @@
 #include "printagent/merge/itc_commands.h"
 #include "printagent/merge/substitute_vars.h"
 
-int LateExecDataValue(TextHolder& value) {
-  if (!value || value->empty() || !ItcOn()) return -99;
-  TextHolder copy = *value;
+namespace {
+
+// LateExecDataValue of a value that may begin with a command. Out of line, so that the
+// other values, most data records, do not pay for this frame.
+[[gnu::noinline]] int LateExec(const std::string& value, std::string& rest) {
+  TextHolder copy = value;
   if (int r = SubstituteVars(copy); r != 0) return r;
   const std::string& text = copy.value_or(std::string());
   ITCCommand c;
@@ -19,6 +22,14 @@ int LateExecDataValue(TextHolder& value) {
   const std::string command = text.substr(0, kept);
   if (int r = FlushPendingField(); r < 0) return r;
   AppendDeferredCommands(command.c_str());
-  value = text.size() > c.Total() ? text.substr(c.Total()) : std::string();
+  if (text.size() > c.Total()) rest.assign(text, c.Total());
+  else rest.clear();
   return 0;
+}
+
+}  // namespace
+
+int LateExecDataValue(const std::string& value, std::string& rest) {
+  if (value.empty() || !ItcOn()) return -99;
+  return LateExec(value, rest);
 }

@@ -4,9 +4,12 @@
 // "\fieldNAME.rest" moves to field NAME and gives "rest" to it.
 #pragma once
 
+#include <string>
+
 #include "printagent/drivers/driver_services.h"
 
-// 0 when a command was queued (the holder keeps what followed it, possibly the empty
-// text); -99 when nothing was done; the error of the substitution or of the pending
-// field's output.
-int LateExecDataValue(TextHolder& value);
+// 0 when a command was queued (rest receives what followed it, possibly the empty text;
+// it may be value itself); -99 when nothing was done, rest as it was; the error of the
+// substitution or of the pending field's output. The value is read, not copied, where
+// in-line commands are off or it is empty, as most data records are.
+int LateExecDataValue(const std::string& value, std::string& rest);

@@ -152,13 +152,12 @@ int DataRecord(std::string& record) {
       MsgReport(-22);
       return -22;
     }
-    TextHolder value = record;
-    const int late = steps.LateExecDataValue(value);
+    std::string rest;
+    const int late = steps.LateExecDataValue(record, rest);
     if (late == 0) {
       // Copies, not moves: the buffer keeps the room reserved for it.
       if (!original) original = record;
-      if (value) record.assign(*value);
-      else record.clear();
+      record.assign(rest);
       if (record.empty()) return 0;
       continue;  // the text after a deferred command is a record of its own
     }
@@ -172,7 +171,9 @@ int DataRecord(std::string& record) {
   if (collect) {
     AddFieldDataLines(record.c_str());
   } else {
-    if (int r = Overflow(record); r != 0) return r == 1 ? 0 : r;
+    // The overflow step again, where it would not merely find the line as the first left it.
+    if (!steps.FieldLineFits())
+      if (int r = Overflow(record); r != 0) return r == 1 ? 0 : r;
     if (int r = FlushPendingField(); r < 0) return r;
     const int lines = OutputCurrentField(record.c_str(), record.size());
     if (lines < 0) return lines;

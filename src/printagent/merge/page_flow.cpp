@@ -21,6 +21,22 @@ constexpr int kReformatOverflowCarry = 4;
 
 int g_savedReformat = -1;  // -1: none saved
 
+// The bodies of PopReformat and UpdateFieldYOffset for the calls within this file, of
+// internal linkage so that they are inlined there (the code is position-independent: a
+// function of external linkage is not inlined into another of its file).
+void RestoreReformat() {
+  if (g_savedReformat < 0) return;
+  Job().active.reformat = g_savedReformat;
+  g_savedReformat = -1;
+}
+
+void SetFieldYOffset(int continued) {
+  JobState& j = Job();
+  if (continued == 0 && j.active.ITCNewFieldReset == 1) FormSteps().ResetFieldITCState();
+  const int y = j.active.yoffset == kUnsetOffset ? 0 : j.active.yoffset;
+  j.fieldPosition[2] = static_cast<int32_t>(y * 0.000001 * j.ydpi + 0.5);
+}
+
 // The current line state of the field (see page_flow.h).
 int& LinePosition() { return Job().fieldPosition[0]; }
 int& PendingLines() { return Job().fieldlines; }
@@ -35,6 +51,13 @@ inline FormField* CurrentFormField() { return FieldOf(CurrentFormPage(), Job().c
 const FieldDetail* DetailOf(const FormPage& p, int field) {
   if (field < 0 || static_cast<std::size_t>(field) >= p.details.size()) return nullptr;
   return &p.details[static_cast<std::size_t>(field)];
+}
+
+// Whether the field holds an in-line graphic, which takes no lines of its own: asked only
+// once its lines are used up.
+bool IsInlineGraphic(const FormPage& p, int field) {
+  const FieldDetail* d = DetailOf(p, field);
+  return d != nullptr && d->values[2] == kContentInlineGraphic;
 }
 
 // The name as the string pool keeps it (its pages stay where they are).
@@ -72,11 +95,16 @@ void SelectOnPage(FormPage& page, int i) {
   page.fields[static_cast<std::size_t>(i)].used = 1;
 }
 
-// A field's name against the name asked for: the same bytes, as the data mostly give it,
-// answer at once; else the comparison without regard to case.
-bool SameName(std::string_view field, std::string_view asked) {
-  if (field.size() != asked.size()) return false;
-  return std::memcmp(field.data(), asked.data(), field.size()) == 0 || StrEqualNoCase(field, asked);
+// A field's name against the name asked for (no NUL within it): the same bytes, as the
+// data mostly give it, answer at once, read from the pool's text without measuring it
+// first (strncmp stops at the pool text's NUL, which the asked name has not); else the
+// comparison without regard to case.
+bool SameName(const FormField& f, std::string_view asked) {
+  const char* n = f.nameId > 0 ? StrPoolGet(f.nameId) : nullptr;
+  if (n == nullptr) return asked.empty();
+  if (std::strncmp(n, asked.data(), asked.size()) == 0) return n[asked.size()] == '\0';
+  const std::string_view field(n);
+  return field.size() == asked.size() && StrEqualNoCase(field, asked);
 }
 
 // The page's name for a message: its name, or its 0-based index when it has none.
@@ -117,13 +145,16 @@ int SelectNextFreeField() {
 
 }  // namespace
 
-FieldDataTarget& FieldData() {
-  static FieldDataTarget target;
-  return target;
-}
+namespace {
+// At namespace scope, not in FieldData: asked twice a field, it needs no first-use check
+// (no static initialiser asks for it).
+FieldDataTarget g_fieldData;
+}  // namespace
+
+FieldDataTarget& FieldData() { return g_fieldData; }
 
 int TakeFieldData(const std::string& record) {
-  FieldDataTarget& target = FieldData();
+  FieldDataTarget& target = g_fieldData;
   if (target.discard) return 1;
   if (!target.capture) return 0;
   std::string value;
@@ -173,10 +204,12 @@ int GotoFormPage(int n) {
   return 0;
 }
 
-int SelectFieldOnPage(const char* nameIn) {
+namespace {
+
+// SelectFieldOnPage of a name already measured; name.data() ends with a NUL.
+int SelectNamedField(std::string_view name) {
   JobState& j = Job();
-  const char* cname = nameIn != nullptr ? nameIn : "";
-  const std::string_view name(cname);
+  const char* cname = name.data();
   // Whether the name is a GLOBAL variable's, asked only where the answer counts: the
   // common selection of a free field needs it not. Nothing on the way changes GLOBAL.
   int globalKnown = -1;
@@ -198,7 +231,7 @@ int SelectFieldOnPage(const char* nameIn) {
       // From the field after the current one round to the current one itself.
       const int i = start < 0 ? k - 1 : (start + k) % count;
       const FormField& f = page->fields[static_cast<std::size_t>(i)];
-      if (!SameName(NameOf(f), name)) continue;
+      if (!SameName(f, name)) continue;
       seen = true;
       if (j.active.bExactFieldNameMatching != 1) {
         if (f.used && events() && HasFldUsedEvent(cname)) {
@@ -233,27 +266,33 @@ int SelectFieldOnPage(const char* nameIn) {
   return -108;
 }
 
+}  // namespace
+
+int SelectFieldOnPage(const char* nameIn) { return SelectNamedField(nameIn != nullptr ? nameIn : ""); }
+
 int SelectField(const char* nameIn) {
   JobState& j = Job();
-  // A copy: the events of the selection may reset the target.
-  const std::string name = nameIn != nullptr ? nameIn : "";
-  FieldDataTarget& target = FieldData();
+  // The caller's text, which stays while the selection's events run; the target keeps a
+  // copy of the name only when it captures (the one time TakeFieldData reads it), made
+  // after the events, which may reset the target.
+  const std::string_view name(nameIn != nullptr ? nameIn : "");
+  FieldDataTarget& target = g_fieldData;
   target.capture = false;
   target.capturedLength = 0;
   target.discard = false;
-  target.name.assign(name);
   auto capture = [&]() {
     if (SetGlobalVar(name, "") != 0) {
       MsgReport(-4);
       return -4;
     }
+    target.name.assign(name);
     target.capture = true;
     target.capturedLength = 0;
     return 0;
   };
 
-  PopReformat();
-  const int r = SelectFieldOnPage(name.c_str());
+  RestoreReformat();
+  const int r = SelectNamedField(name);
   if (r == kFieldUsedEventFired || r == kFieldNotAvailEventFired) return 0;
   if (r == kFieldIsGlobalCapture) return capture();
   if (r != 0) {
@@ -263,7 +302,7 @@ int SelectField(const char* nameIn) {
     }
     return r;
   }
-  UpdateFieldYOffset(0);
+  SetFieldYOffset(0);
   FormSteps().SetPositionFromField();
   if (name.empty()) return 0;
 
@@ -330,26 +369,22 @@ namespace {
   LinePosition() = 0;
   PendingLines() = 0;
   const bool more = NextAutoField();
-  UpdateFieldYOffset(1);
+  SetFieldYOffset(1);
   if (!more) return -99;
   FormSteps().SetPositionFromField();
   if (FormField* f = CurrentFormField()) f->used = 1;
   return 0;
 }
 
-}  // namespace
-
 // A line that still fits, the common case, takes the first branch only; the rest is out
-// of line.
-int NextFieldLine() {
+// of line. NextFieldLine's body, of internal linkage for OverflowToNextPage.
+int NextLine() {
   JobState& j = Job();
   FormPage* page = CurrentFormPage();
   if (FormField* f = FieldOf(page, j.curfield)) {
     LinePosition() = std::max(LinePosition() + PendingLines(), 0);
     PendingLines() = 0;
-    const FieldDetail* d = DetailOf(*page, j.curfield);
-    const bool graphic = d != nullptr && d->values[2] == kContentInlineGraphic;
-    if (LinePosition() < f->lines || graphic) {
+    if (LinePosition() < f->lines || IsInlineGraphic(*page, j.curfield)) {
       FormSteps().SetPositionFromField();
       f->used = 1;
       return 0;
@@ -359,9 +394,21 @@ int NextFieldLine() {
   return MoveToNextField();
 }
 
+}  // namespace
+
+int NextFieldLine() { return NextLine(); }
+
+bool FieldLineFits() {
+  const JobState& j = Job();
+  FormPage* page = CurrentFormPage();
+  const FormField* f = FieldOf(page, j.curfield);
+  if (f == nullptr || PendingLines() != 0 || LinePosition() < 0 || !f->used) return false;
+  return LinePosition() < f->lines || IsInlineGraphic(*page, j.curfield);
+}
+
 int OverflowToNextPage() {
   JobState& j = Job();
-  if (NextFieldLine() == 0) return 0;
+  if (NextLine() == 0) return 0;
   // The page the overflow starts on is not in the list: a repeat page comes round to
   // itself with its fields free again.
   std::vector<int> visited;
@@ -377,15 +424,12 @@ int OverflowToNextPage() {
       return -22;
     }
     PageWithFields();
-    if (NextFieldLine() == 0) return 0;
+    if (NextLine() == 0) return 0;
   }
 }
 
 int UpdateFieldYOffset(int continued) {
-  JobState& j = Job();
-  if (continued == 0 && j.active.ITCNewFieldReset == 1) ResetFieldITCState();
-  const int y = j.active.yoffset == kUnsetOffset ? 0 : j.active.yoffset;
-  j.fieldPosition[2] = static_cast<int32_t>(y * 0.000001 * j.ydpi + 0.5);
+  SetFieldYOffset(continued);
   return 0;
 }
 
@@ -399,11 +443,7 @@ void PushReformat(int mode) {
   j.active.reformat = mode;
 }
 
-void PopReformat() {
-  if (g_savedReformat < 0) return;
-  Job().active.reformat = g_savedReformat;
-  g_savedReformat = -1;
-}
+void PopReformat() { RestoreReformat(); }
 
 namespace {
 

@@ -62,6 +62,9 @@ bool NextAutoField();
 // NextFieldLine, and when the page is full the next pages in turn. 0, 3, 7, -22 or the
 // error of a page change.
 int OverflowToNextPage();
+// Whether OverflowToNextPage would now only confirm the current field's line: a used
+// field with no lines pending and room at its line position (or an in-line graphic).
+bool FieldLineFits();
 // Resets the in-line state for a new field (continued 0, ITCNewFieldReset on) and
 // computes the y offset in dots from the active yoffset. 0.
 int UpdateFieldYOffset(int continued);

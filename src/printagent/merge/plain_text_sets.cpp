@@ -36,11 +36,10 @@ bool AnyUnprintable(uint64_t w) {
 
 bool Printable(char c) { return c >= 32 && c <= 126; }
 
-}  // namespace
-
 // Eight bytes at a time, the last eight read again where they overlap the ones before;
 // a text under eight bytes as two four-byte reads that may overlap, or byte by byte.
-bool IsPrintableAscii(std::string_view text) {
+// Inline in Unchanged, which asks it for nearly every record and field text.
+[[gnu::always_inline]] inline bool AllPrintable(std::string_view text) {
   const char* p = text.data();
   const std::size_t n = text.size();
   if (n >= 8) {
@@ -52,8 +51,12 @@ bool IsPrintableAscii(std::string_view text) {
   return std::all_of(text.begin(), text.end(), Printable);
 }
 
+}  // namespace
+
+bool IsPrintableAscii(std::string_view text) { return AllPrintable(text); }
+
 bool PlainTextSets::Unchanged(SymSetId from, SymSetId to, std::string_view text) {
-  if (!IsPrintableAscii(text)) return false;
+  if (!AllPrintable(text)) return false;
   if (epoch_ != SymbolSetEpoch()) {
     pairs_.clear();
     epoch_ = SymbolSetEpoch();

@@ -157,14 +157,12 @@ void PopExpansionFrames(std::size_t level) {
 
 void ResetSubstitutionSettings() { g_settings = SubstitutionSettings{}; }
 
-int SubstituteVarsEx(TextHolder& holder, bool quiet, bool keep) {
+namespace {
+
+// The substitution of a text that holds the prefix somewhere. Out of line, so that the
+// texts without one, most of them, do not pay for this frame.
+[[gnu::noinline]] int SubstituteReferences(TextHolder& holder, bool quiet, bool keep, char prefix) {
   const MergeOptions& a = Job().active;
-  if (a.VariableSubstAllowed == 0) return 0;
-  g_frames.clear();
-  LoadSettings();
-  const char prefix = a.VarPrefixChar != 0 ? a.VarPrefixChar : '@';
-  // Most texts have no reference: they are not copied.
-  if (!holder || holder->find(prefix) == std::string::npos) return 0;
   std::string text = *holder;
   const std::vector<bool> delim = Delimiters(a);
 
@@ -238,6 +236,19 @@ int SubstituteVarsEx(TextHolder& holder, bool quiet, bool keep) {
   if (a.verbose < 0 && count > 0) TraceSubstitution(count + 1, text.substr(0, kMaxTraceText));
   if (changed) holder = std::move(text);
   return 0;
+}
+
+}  // namespace
+
+int SubstituteVarsEx(TextHolder& holder, bool quiet, bool keep) {
+  const MergeOptions& a = Job().active;
+  if (a.VariableSubstAllowed == 0) return 0;
+  g_frames.clear();
+  LoadSettings();
+  const char prefix = a.VarPrefixChar != 0 ? a.VarPrefixChar : '@';
+  // Most texts have no reference: they are not copied.
+  if (!holder || holder->find(prefix) == std::string::npos) return 0;
+  return SubstituteReferences(holder, quiet, keep, prefix);
 }
 
 int SubstituteVars(TextHolder& holder) { return SubstituteVarsEx(holder, false, true); }

@@ -317,9 +317,13 @@ int GetGlobalVar(std::string_view name, std::string& value) { return GetVar(kSco
 
 uint64_t GlobalVarNamesVersion() { return g_globalNamesVersion; }
 
-bool IsGlobalPoolName(int nameId) {
+namespace {
+
+// IsGlobalPoolName past its kept answers: the answers dropped when the names or the pool
+// changed, and the name looked up. Out of line, so that the kept answer, asked several
+// times a field, costs only its reading.
+[[gnu::noinline]] bool LookUpGlobalPoolName(int nameId, unsigned pool) {
   PoolNameAnswers& a = g_poolNameAnswers;
-  const unsigned pool = StrPoolGeneration();
   if (a.globalNames != g_globalNamesVersion || a.poolGeneration != pool) {
     a.globalNames = g_globalNamesVersion;
     a.poolGeneration = pool;
@@ -337,4 +341,16 @@ bool IsGlobalPoolName(int nameId) {
     a.byId[id] = global ? 2 : 1;
   }
   return global;
+}
+
+}  // namespace
+
+bool IsGlobalPoolName(int nameId) {
+  const PoolNameAnswers& a = g_poolNameAnswers;
+  const unsigned pool = StrPoolGeneration();
+  const auto id = static_cast<std::size_t>(nameId);
+  if (nameId > 0 && id < a.byId.size() && a.byId[id] != 0 && a.globalNames == g_globalNamesVersion &&
+      a.poolGeneration == pool)
+    return a.byId[id] == 2;
+  return LookUpGlobalPoolName(nameId, pool);
 }

@@ -48,6 +48,29 @@ TEST_F(CommandsTest, FindCommandWord) {
   }
 }
 
+// A field name ends at its first space character (tab, line feed, vertical tab, form
+// feed, carriage return or blank); other control bytes and bytes past ASCII belong to it.
+TEST_F(CommandsTest, TrimFieldNameAtTheFirstSpaceCharacter) {
+  struct Case {
+    std::string name;
+    std::string want;
+  } cases[] = {
+      {.name = "Total", .want = "Total"},       {.name = "Total rest", .want = "Total"},
+      {.name = "A\tB", .want = "A"},            {.name = "A\nB", .want = "A"},
+      {.name = "A\vB", .want = "A"},            {.name = "A\fB", .want = "A"},
+      {.name = "A\rB", .want = "A"},            {.name = " lead", .want = ""},
+      {.name = "A\x01\x1F\x08" "B", .want = "A\x01\x1F\x08" "B"},
+      {.name = std::string("A\0B c", 5), .want = std::string("A\0B", 3)},
+      {.name = "N\xA0\x85\xFFx y", .want = "N\xA0\x85\xFFx"},  // 0xA0 and 0x85 are no blanks here
+      {.name = "!~ x", .want = "!~"},          {.name = "", .want = ""},
+  };
+  for (std::size_t i = 0; i < std::size(cases); ++i) {
+    std::string name = cases[i].name;
+    TrimFieldName(name);
+    EXPECT_EQ(name, cases[i].want) << "case " << i;
+  }
+}
+
 TEST_F(CommandsTest, OptionCommands) {
   JobState& j = Job();
   struct Case {

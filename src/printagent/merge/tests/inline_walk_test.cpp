@@ -141,28 +141,29 @@ TEST_F(InlineWalk, DeepNestingNeverCorruptsTheRestore) {
 
 TEST_F(InlineWalk, LateExecutionOfDataValues) {
   SetGlobalVar("x", "hello");
-  TextHolder value = std::string("\\trace@x..\\fieldNEXT.");
-  EXPECT_EQ(LateExecDataValue(value), 0);
-  EXPECT_EQ(value.value_or("(none)"), "\\fieldNEXT.");
-  EXPECT_EQ(LateExecDataValue(value), 0);
-  EXPECT_EQ(value.value_or("(none)"), "");
+  std::string value = "\\trace@x..\\fieldNEXT.";
+  EXPECT_EQ(LateExecDataValue(value, value), 0);  // the rest in place of the value
+  EXPECT_EQ(value, "\\fieldNEXT.");
+  EXPECT_EQ(LateExecDataValue(value, value), 0);
+  EXPECT_EQ(value, "");
   EXPECT_EQ(Job().deferredText.value_or(""), "\\tracehello\\fieldNEXT");
   EXPECT_EQ(driver_.Count("FlushPendingField"), 2);
 
   Job().deferredText.reset();
-  value = std::string("\\fieldNAME.rest");
-  EXPECT_EQ(LateExecDataValue(value), 0);
-  EXPECT_EQ(*value, "rest");
+  std::string rest = "(unchanged)";
+  EXPECT_EQ(LateExecDataValue("\\fieldNAME.rest", rest), 0);
+  EXPECT_EQ(rest, "rest");
   EXPECT_EQ(Job().deferredText.value_or(""), "\\fieldNAME");
-  value = std::string("plain \\fieldNAME.");
-  EXPECT_EQ(LateExecDataValue(value), -99);
-  value = std::string("\\b.bold");
-  EXPECT_EQ(LateExecDataValue(value), -99);
+  rest = "(unchanged)";
+  EXPECT_EQ(LateExecDataValue("plain \\fieldNAME.", rest), -99);
+  EXPECT_EQ(LateExecDataValue("\\b.bold", rest), -99);
+  EXPECT_EQ(LateExecDataValue("", rest), -99);
+  EXPECT_EQ(rest, "(unchanged)");
   driver_.SetResult("FlushPendingField", -8);
-  value = std::string("\\field.x");
-  EXPECT_EQ(LateExecDataValue(value), -8);
+  EXPECT_EQ(LateExecDataValue("\\field.x", rest), -8);
   Job().active.ITCReformat = 0;
-  EXPECT_EQ(LateExecDataValue(value), -99);
+  EXPECT_EQ(LateExecDataValue("\\field.x", rest), -99);
+  EXPECT_EQ(rest, "(unchanged)");
 
   Job().deferredText.reset();
   PrependDeferredCommands("A");

@@ -102,6 +102,8 @@ TEST_F(PageFlowTest, FieldsByName) {
       {"Item", 0, "0/2 ITEM"},
       {"note", 0, "0/1 NOTE"},
       {"NOTF", -108, "0/1 NOTE"},  // as long as a name of the page, but another
+      {"NOT", -108, "0/1 NOTE"},    // the start of a name of the page
+      {"NOTES", -108, "0/1 NOTE"},  // a name of the page and more
       {"total", -108, "0/1 NOTE"},  // on another page: not found here
       {"", 0, "0/2 ITEM"},          // the next field
   };
@@ -239,6 +241,57 @@ TEST_F(PageFlowTest, FullFieldHandsOverToTheNextFieldAndPage) {
   EXPECT_EQ(SelectFieldNumber(5), -108);
   EXPECT_EQ(SelectFieldNumber(1), 0);
   EXPECT_EQ(Current(), "0/1 B");
+}
+
+// FieldLineFits lets the data stream leave out an overflow step: wherever it answers yes,
+// the step must give 0 and change nothing; where the step would move on, it answers no.
+TEST_F(PageFlowTest, FieldLineFitsOnlyWhereTheOverflowStepChangesNothing) {
+  MdfSpec s;
+  s.fonts = {{}};
+  s.repeatPage = 9;
+  // Z has no lines: a move into it leaves a line that does not fit.
+  s.pages = {{"", {{"A", "1 1 10 2 0 0 0 0 0"}, {"Z", "1 2 10 0 0 0 0 0 0"}, {"B", "1 3 10 1 0 0 0 0 0"}}}};
+  Start(s);
+  struct Case {
+    const char* field;
+    int position;  // the line position after the selection; -1 as a selection leaves it
+    int pending;
+    bool used;
+    bool fits;
+  } cases[] = {
+      {.field = "A", .position = 0, .pending = 0, .used = true, .fits = true},
+      {.field = "A", .position = 1, .pending = 0, .used = true, .fits = true},
+      {.field = "A", .position = 2, .pending = 0, .used = true, .fits = false},  // full
+      {.field = "A", .position = 1, .pending = 1, .used = true, .fits = false},  // a line to count
+      {.field = "A", .position = -1, .pending = 0, .used = true, .fits = false},  // not yet placed
+      {.field = "A", .position = 0, .pending = 0, .used = false, .fits = false},
+      {.field = "Z", .position = 0, .pending = 0, .used = true, .fits = false},  // no lines at all
+      {.field = "B", .position = 0, .pending = 0, .used = true, .fits = true},
+      {.field = "B", .position = 1, .pending = 0, .used = true, .fits = false},  // the page's last, full
+  };
+  JobState& j = Job();
+  const auto state = [this, &j] {
+    std::string out = Current() + " " + std::to_string(j.fieldPosition[0]) + " " + std::to_string(j.fieldlines);
+    for (const FormField& f : CurrentFormPage()->fields) out += f.used ? " u" : " -";
+    return out + " " + LogText();
+  };
+  for (std::size_t i = 0; i < std::size(cases); ++i) {
+    const Case& c = cases[i];
+    ASSERT_EQ(SelectField(c.field), 0) << "case " << i;
+    for (FormField& f : CurrentFormPage()->fields) f.used = 1;
+    CurrentFormPage()->fields[static_cast<std::size_t>(j.curfield)].used = c.used ? 1 : 0;
+    j.fieldPosition[0] = c.position;
+    j.fieldlines = c.pending;
+    EXPECT_EQ(FieldLineFits(), c.fits) << "case " << i;
+    const std::string before = state();
+    const int r = OverflowToNextPage();
+    if (c.fits) {
+      EXPECT_EQ(r, 0) << "case " << i;
+      EXPECT_EQ(state(), before) << "case " << i;
+    } else {
+      EXPECT_NE(state(), before) << "case " << i;
+    }
+  }
 }
 
 }  // namespace
