@@ -22,6 +22,7 @@
 
 #include "printagent/drivers/device_text.h"
 #include "printagent/drivers/pdf_pass.h"
+#include "printagent/drivers/pdf_zlib_frame.h"
 #include "runtime/log.h"
 
 namespace pdf {
@@ -73,12 +74,37 @@ bool PDFWriter::Flush() {
   return true;
 }
 
+// Compressed bytes that are not the compressor's own (the stream's header and checksum)
+// join the file buffer as its output does, counted with it.
+bool PDFWriter::PutStreamBytes(const uint8_t* bytes, std::size_t n) {
+  while (n > 0) {
+    if (outFill_ >= outBuf_.size() && !Flush()) return false;
+    const std::size_t piece = std::min(n, outBuf_.size() - outFill_);
+    std::memcpy(outBuf_.data() + outFill_, bytes, piece);
+    outFill_ += piece;
+    streamBytes_ += static_cast<int64_t>(piece);
+    bytes += piece;
+    n -= piece;
+  }
+  return true;
+}
+
 // The compressor writes into the free end of the file buffer, which is sent whenever the
 // compressor fills it. A finishing call always runs, so the stream is ended even when no
-// content waits; a call without finishing and with nothing to give does nothing.
+// content waits; a call without finishing and with nothing to give does nothing. The
+// first call that runs the compressor puts the stream's header before its output, and the
+// finishing one the checksum after it: the bytes and the points where they appear are the
+// ones zlib's own framing gives.
 bool PDFWriter::Deflate(int flush) {
   if (failed_) return false;
   if (zFill_ == 0 && flush == Z_NO_FLUSH) return true;
+  if (headerDue_) {
+    const uint16_t header = ZlibHeader(settings_.pdfCompression);
+    const uint8_t bytes[2] = {static_cast<uint8_t>(header >> 8), static_cast<uint8_t>(header)};
+    if (!PutStreamBytes(bytes, 2)) return false;
+    headerDue_ = false;
+  }
+  adler_ = Adler32(adler_, zIn_.data(), zFill_);
   z_.next_in = zIn_.data();
   z_.avail_in = static_cast<uInt>(zFill_);
   int r;
@@ -97,6 +123,11 @@ bool PDFWriter::Deflate(int flush) {
     streamBytes_ += static_cast<int64_t>(produced);
   } while (z_.avail_out == 0 && r != Z_STREAM_END);
   zFill_ = 0;
+  if (r == Z_STREAM_END) {
+    const uint8_t bytes[4] = {static_cast<uint8_t>(adler_ >> 24), static_cast<uint8_t>(adler_ >> 16),
+                              static_cast<uint8_t>(adler_ >> 8), static_cast<uint8_t>(adler_)};
+    if (!PutStreamBytes(bytes, 4)) return false;
+  }
   return true;
 }
 
@@ -133,10 +164,15 @@ bool PDFWriter::PatchAt(int64_t offset, std::string_view text) {
 
 // One deflate state serves every content stream of the pass: a reset between pages gives
 // the same stream as a fresh start without allocating the compressor's window anew for
-// each page.
+// each page. It is deflateInit's (a 32 KB window, memory level 8, the default strategy)
+// without zlib's framing, which Deflate adds.
 bool PDFWriter::StartCompression() {
   if (failed_) return false;
-  int r = zActive_ ? deflateReset(&z_) : deflateInit(&z_, settings_.pdfCompression);
+  constexpr int kRawWindowBits = -MAX_WBITS;
+  constexpr int kMemoryLevel = 8;
+  int r = zActive_ ? deflateReset(&z_)
+                   : deflateInit2(&z_, settings_.pdfCompression, Z_DEFLATED, kRawWindowBits, kMemoryLevel,
+                                  Z_DEFAULT_STRATEGY);
   if (r != Z_OK) {
     MsgReportInt(518, r);
     return false;
@@ -145,6 +181,8 @@ bool PDFWriter::StartCompression() {
   compressing_ = true;
   zFill_ = 0;
   streamBytes_ = 0;
+  adler_ = 1;
+  headerDue_ = true;
   return true;
 }
 

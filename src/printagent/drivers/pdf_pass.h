@@ -187,6 +187,7 @@ class PDFWriter {
     return true;
   }
   bool WriteDrain(std::string_view text);
+  bool PutStreamBytes(const uint8_t* bytes, std::size_t n);
   // Sends the file buffer to the file.
   bool Flush();
   // Names the PDF file and the system's reason for the write that failed.
@@ -290,6 +291,8 @@ class PDFWriter {
   int64_t streamBytes_ = 0;
   z_stream z_{};
   bool zActive_ = false;
+  bool headerDue_ = false;  // the open stream's zlib header is still to be written
+  uint32_t adler_ = 1;      // the checksum of the open stream's content so far
 
   // Objects.
   int32_t lastObject_ = 0;
