@@ -43,6 +43,12 @@ const uint8_t* FindRunStop(const uint8_t* p, const uint8_t* end) {
   return end;
 }
 
+// The two bytes after a "/" that Scan copies as they stand: no "!" (which may open a
+// record) and not the start of a form XObject name.
+bool IsPlainSlash(uint8_t a, uint8_t b) {
+  return a != '!' && b != '!' && !((a == 'F' || a == 'f') && (b == 'M' || b == 'm'));
+}
+
 const uint8_t* FindByte(const uint8_t* p, const uint8_t* end, uint8_t b) {
   const void* q = std::memchr(p, b, static_cast<std::size_t>(end - p));
   return q ? static_cast<const uint8_t*>(q) : end;
@@ -91,7 +97,10 @@ bool PDFWriter::CopyPlainRun(bool& inString) {
     q = FindByte(p, end, '!');
   } else {
     // The parentheses of a string are content of the run; within a string only its
-    // closing one matters, outside it a "!" or "/" ends the run (Scan reads them).
+    // closing one matters, outside it a "!" or "/" ends the run (Scan reads them). A "/"
+    // whose next two bytes are in the buffer and make neither a form name nor hold a "!"
+    // is copied as Scan would copy it, all three bytes as they stand (a "(" as the third
+    // opens a string), so the run goes on past the names of fonts and other resources.
     for (;;) {
       if (inString) {
         q = FindByte(q, end, ')');
@@ -100,9 +109,15 @@ bool PDFWriter::CopyPlainRun(bool& inString) {
         ++q;
       }
       q = FindRunStop(q, end);
-      if (q == end || *q != '(') break;
-      inString = true;
-      ++q;
+      if (q == end) break;
+      if (*q == '(') {
+        inString = true;
+        ++q;
+        continue;
+      }
+      if (*q != '/' || end - q < 3 || !IsPlainSlash(q[1], q[2])) break;
+      if (q[2] == '(') inString = true;
+      q += 3;
     }
   }
   const auto n = static_cast<std::size_t>(q - p);

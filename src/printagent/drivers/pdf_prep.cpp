@@ -203,6 +203,15 @@ int PDFWriter::Scan(uint8_t first) {
         // The seven bytes are in the buffer: looked at in place, then taken as the loop
         // below takes them (a "!" among them read and given back).
         const uint8_t* ahead = in_->bytes.data() + in_->pos;
+        if (ahead[0] == '[' && ahead[5] == ']') {
+          // A record line as the writers make it: a kind word is four letters, neither
+          // "!" nor "]", so the loop would take these six bytes and find that word.
+          if (int kind = KindFromWord(std::string_view(reinterpret_cast<const char*>(ahead) + 1, 4))) {
+            Consume(6);
+            if (!ReadArgument()) scanEnded_ = true;
+            return kind;
+          }
+        }
         while (n < 7 && ahead[n] != '!') {
           if (TakeNameByte(ahead[n], got, n, open)) {
             closed = true;
