@@ -12,6 +12,10 @@
 #include <cstdio>
 #include <cstring>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 #include "printagent/drivers/pdf_pass.h"
 #include "runtime/log.h"
 
@@ -19,29 +23,51 @@ namespace pdf {
 
 namespace {
 
-// Sixteen bytes compared at once, lane by lane: the compiler's vector type becomes SIMD
-// instructions where the machine has them and plain code elsewhere.
-using Lanes = uint8_t __attribute__((vector_size(16)));
+#if defined(__SSE2__)
+// Sixteen bytes compared at once (SSE2, which every x86-64 machine has): each lane's match
+// is one bit of a mask, the lowest set bit the first match.
+template <typename Match>
+const uint8_t* FindFirst(const uint8_t* p, const uint8_t* end, Match match) {
+  for (; end - p >= 16; p += 16) {
+    const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
+    if (const auto mask = static_cast<unsigned>(_mm_movemask_epi8(match(v)))) return p + std::countr_zero(mask);
+  }
+  return p;
+}
 
 // The first "!", "/" or "(" in [p, end), or end: where a run of content outside strings
-// stops. A matching lane is all ones, so the lowest set bit of the lanes read as two
-// numbers (lane 0 the low byte on a little-endian machine) is in the first match.
+// stops.
 const uint8_t* FindRunStop(const uint8_t* p, const uint8_t* end) {
-  if constexpr (std::endian::native == std::endian::little) {
-    for (; end - p >= 16; p += 16) {
-      Lanes v;
-      std::memcpy(&v, p, sizeof v);
-      const Lanes hit = (v == '!') | (v == '/') | (v == '(');
-      uint64_t half[2];
-      std::memcpy(half, &hit, sizeof half);
-      if (half[0] != 0) return p + std::countr_zero(half[0]) / 8;
-      if (half[1] != 0) return p + 8 + std::countr_zero(half[1]) / 8;
-    }
-  }
+  const __m128i bang = _mm_set1_epi8('!'), slash = _mm_set1_epi8('/'), open = _mm_set1_epi8('(');
+  p = FindFirst(p, end, [&](__m128i v) {
+    return _mm_or_si128(_mm_or_si128(_mm_cmpeq_epi8(v, bang), _mm_cmpeq_epi8(v, slash)), _mm_cmpeq_epi8(v, open));
+  });
   for (; p < end; ++p)
     if (*p == '!' || *p == '/' || *p == '(') return p;
   return end;
 }
+
+// The first ")" in [p, end), or end: where a string's text stops. Strings are short, so
+// this is done in place rather than by a call.
+const uint8_t* FindStringEnd(const uint8_t* p, const uint8_t* end) {
+  const __m128i close = _mm_set1_epi8(')');
+  p = FindFirst(p, end, [&](__m128i v) { return _mm_cmpeq_epi8(v, close); });
+  for (; p < end; ++p)
+    if (*p == ')') return p;
+  return end;
+}
+#else
+const uint8_t* FindRunStop(const uint8_t* p, const uint8_t* end) {
+  for (; p < end; ++p)
+    if (*p == '!' || *p == '/' || *p == '(') return p;
+  return end;
+}
+
+const uint8_t* FindStringEnd(const uint8_t* p, const uint8_t* end) {
+  const void* q = std::memchr(p, ')', static_cast<std::size_t>(end - p));
+  return q ? static_cast<const uint8_t*>(q) : end;
+}
+#endif
 
 // The two bytes after a "/" that Scan copies as they stand: no "!" (which may open a
 // record) and not the start of a form XObject name.
@@ -103,7 +129,7 @@ bool PDFWriter::CopyPlainRun(bool& inString) {
     // opens a string), so the run goes on past the names of fonts and other resources.
     for (;;) {
       if (inString) {
-        q = FindByte(q, end, ')');
+        q = FindStringEnd(q, end);
         if (q == end) break;
         inString = false;
         ++q;

@@ -56,15 +56,30 @@ std::string ZlibCompressed(const std::string& in, int level) {
   return out;
 }
 
-// Raw deflate of in, fed piece bytes at a time with the checksum taken piece by piece,
-// framed by ZlibHeader and the checksum.
-std::string Framed(const std::string& in, int level, std::size_t piece) {
+// in compressed as the writer compresses a page: given to deflate piece bytes at a time,
+// its output taken in a buffer of room bytes that is emptied whenever it is full. Framed,
+// the stream is raw deflate with ZlibHeader put in the buffer before the first call and
+// the checksum, taken piece by piece, after the last; otherwise it is zlib's own.
+std::string Compressed(const std::string& in, int level, std::size_t piece, std::size_t room, bool framed) {
   z_stream z{};
-  EXPECT_EQ(deflateInit2(&z, level, Z_DEFLATED, -MAX_WBITS, 8, Z_DEFAULT_STRATEGY), Z_OK);
-  const uint16_t header = pdf::ZlibHeader(level);
-  std::string out{static_cast<char>(header >> 8), static_cast<char>(header & 0xFF)};
+  EXPECT_EQ(framed ? deflateInit2(&z, level, Z_DEFLATED, -MAX_WBITS, 8, Z_DEFAULT_STRATEGY) : deflateInit(&z, level),
+            Z_OK);
+  std::string out;
+  std::vector<uint8_t> buffer(room);
+  std::size_t fill = 0;
+  const auto put = [&](uint8_t b) {
+    if (fill == room) {
+      out.append(reinterpret_cast<const char*>(buffer.data()), fill);
+      fill = 0;
+    }
+    buffer[fill++] = b;
+  };
+  if (framed) {
+    const uint16_t header = pdf::ZlibHeader(level);
+    put(static_cast<uint8_t>(header >> 8));
+    put(static_cast<uint8_t>(header & 0xFF));
+  }
   uint32_t adler = 1;
-  std::vector<uint8_t> buffer(compressBound(in.size()) + 64);
   const auto* p = reinterpret_cast<const uint8_t*>(in.data());
   std::size_t left = in.size();
   int r;
@@ -75,24 +90,41 @@ std::string Framed(const std::string& in, int level, std::size_t piece) {
     z.avail_in = static_cast<uInt>(n);
     p += n;
     left -= n;
-    z.next_out = buffer.data();
-    z.avail_out = static_cast<uInt>(buffer.size());
-    r = deflate(&z, left == 0 ? Z_FINISH : Z_NO_FLUSH);
-    out.append(reinterpret_cast<const char*>(buffer.data()), buffer.size() - z.avail_out);
+    const int flush = left == 0 ? Z_FINISH : Z_NO_FLUSH;
+    do {
+      if (fill == room) {
+        out.append(reinterpret_cast<const char*>(buffer.data()), fill);
+        fill = 0;
+      }
+      z.next_out = buffer.data() + fill;
+      z.avail_out = static_cast<uInt>(room - fill);
+      r = deflate(&z, flush);
+      fill = room - z.avail_out;
+    } while (z.avail_out == 0 && r != Z_STREAM_END);
   } while (r != Z_STREAM_END && r >= 0);
+  EXPECT_EQ(r, Z_STREAM_END);
   deflateEnd(&z);
-  for (int shift = 24; shift >= 0; shift -= 8) out.push_back(static_cast<char>((adler >> shift) & 0xFF));
+  if (framed)
+    for (int shift = 24; shift >= 0; shift -= 8) put(static_cast<uint8_t>((adler >> shift) & 0xFF));
+  out.append(reinterpret_cast<const char*>(buffer.data()), fill);
   return out;
 }
 
+// Stored blocks (level 0) are cut where the input and the output room end, so the framed
+// stream is compared with zlib's fed the same way; fed at once, both are compress2's.
 TEST(PdfZlibFrameTest, FramedRawDeflateIsZlibsStreamAtEveryLevel) {
   const std::vector<std::string> inputs = Inputs();
+  struct Feed {
+    std::size_t piece, room;
+  } feeds[] = {{1 << 20, 1 << 20}, {16384, 16384}, {7, 7}, {16384, 100}, {1000, 1}};
   for (int level = Z_DEFAULT_COMPRESSION; level <= 9; ++level) {
     for (std::size_t i = 0; i < inputs.size(); ++i) {
-      const std::string expected = ZlibCompressed(inputs[i], level);
-      for (std::size_t piece : {std::size_t{16384}, std::size_t{7}}) {
-        EXPECT_EQ(Framed(inputs[i], level, piece), expected)
-            << "level " << level << " input " << i << " piece " << piece;
+      EXPECT_EQ(Compressed(inputs[i], level, 1 << 20, 1 << 20, true), ZlibCompressed(inputs[i], level))
+          << "level " << level << " input " << i;
+      for (std::size_t f = 0; f < std::size(feeds); ++f) {
+        EXPECT_EQ(Compressed(inputs[i], level, feeds[f].piece, feeds[f].room, true),
+                  Compressed(inputs[i], level, feeds[f].piece, feeds[f].room, false))
+            << "level " << level << " input " << i << " feed " << f;
       }
     }
   }
