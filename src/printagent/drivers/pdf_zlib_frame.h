@@ -4,7 +4,7 @@
 // The PDF writer's content streams are zlib streams. zlib's own framing computes the
 // checksum with a byte-at-a-time loop as the input enters the compressor's window; the
 // writer instead runs deflate without framing (the deflate bytes are the same) and frames
-// the stream itself, with a checksum that takes sixteen or thirty-two bytes a step.
+// the stream itself, with a checksum that takes thirty-two bytes a step.
 #pragma once
 
 #include <cstddef>
@@ -12,8 +12,12 @@
 
 namespace pdf {
 
-// Adler-32 of the bytes [p, p + n) continued from adler (1 for a new stream).
+// Adler-32 of the bytes [p, p + n) continued from adler (1 for a new stream), the fastest
+// way the machine allows.
 uint32_t Adler32(uint32_t adler, const uint8_t* p, std::size_t n);
+// The same the way every machine of the kind can: what Adler32 does where the faster way
+// is missing.
+uint32_t Adler32Baseline(uint32_t adler, const uint8_t* p, std::size_t n);
 // The same, one byte at a time: the reference the fast paths are checked against.
 uint32_t Adler32Bytewise(uint32_t adler, const uint8_t* p, std::size_t n);
 

@@ -142,10 +142,12 @@ TEST(PdfZlibFrameTest, ChecksumIsZlibsForEveryLengthAndStart) {
     const std::size_t n = cases[i].length;
     const auto zlib = static_cast<uint32_t>(adler32(1, p, static_cast<uInt>(n)));
     EXPECT_EQ(pdf::Adler32(1, p, n), zlib) << "case " << i;
+    EXPECT_EQ(pdf::Adler32Baseline(1, p, n), zlib) << "case " << i;
     EXPECT_EQ(pdf::Adler32Bytewise(1, p, n), zlib) << "case " << i;
     // Continued from a checksum part way, as the writer takes a buffer at a time.
     const std::size_t half = n / 3;
     EXPECT_EQ(pdf::Adler32(pdf::Adler32(1, p, half), p + half, n - half), zlib) << "case " << i;
+    EXPECT_EQ(pdf::Adler32Baseline(pdf::Adler32Baseline(1, p, half), p + half, n - half), zlib) << "case " << i;
   }
 }
 
