@@ -111,7 +111,8 @@ bool PDFWriter::ReadByteRefill(uint8_t& b) {
   return true;
 }
 
-bool PDFWriter::CopyPlainRun(bool& inString) {
+bool PDFWriter::CopyPlainRun(bool& inString, int& record) {
+  record = 0;
   // A byte given back is read first, by ReadByte; the run waits for the next call.
   if (pushedBack_ >= 0) return true;
   const uint8_t* p = in_->bytes.data() + in_->pos;
@@ -141,15 +142,22 @@ bool PDFWriter::CopyPlainRun(bool& inString) {
         ++q;
         continue;
       }
-      if (*q != '/' || end - q < 3 || !IsPlainSlash(q[1], q[2])) break;
+      if (*q == '!') {
+        // A record line as the writers make it, "![" four letters "]", with the bytes
+        // Scan would look at in the buffer: taken here as Scan would take it.
+        if (end - q >= 8 && q[1] == '[' && q[6] == ']') record = RecordKindAt(q + 2);
+        break;
+      }
+      if (end - q < 3 || !IsPlainSlash(q[1], q[2])) break;
       if (q[2] == '(') inString = true;
       q += 3;
     }
   }
   const auto n = static_cast<std::size_t>(q - p);
-  if (n == 0) return true;
-  Consume(n);
-  return Write(std::string_view(reinterpret_cast<const char*>(p), n));
+  const std::size_t taken = n + (record != 0 ? 7 : 0);
+  if (taken == 0) return true;
+  Consume(taken);
+  return n == 0 || Write(std::string_view(reinterpret_cast<const char*>(p), n));
 }
 
 bool PDFWriter::ReadArgument() {

@@ -67,6 +67,55 @@ inline constexpr std::size_t kMaxTitle = 50;
 
 const char* RecordKindName(int kind);
 
+// The kind words, in the order of RecordKind.
+inline constexpr std::string_view kRecordKindWords[kRecordKinds] = {
+    "XOBJ", "FONT", "ENCD", "HEDR", "XGRA", "PAGE", "PGCT", "FORM", "CWTH", "FDSC", "FELD",
+    "FNTF", "FDST", "FCID", "XCMP", "SREF", "PREF", "CMAP", "SUBF", "CTOG", "EGRA"};
+
+// A kind word is looked up for every record of the file, so the words sit in a table of
+// 32 slots by a hash of their four bytes taken as one number (first byte lowest): the top
+// five bits of that number times a multiplier found by trying, which gives each word a
+// slot of its own (checked below).
+namespace kind_slots {
+inline constexpr uint32_t kMultiplier = 0x4FEA852Bu;
+constexpr uint32_t Packed(const uint8_t* p) {
+  return static_cast<uint32_t>(p[0]) | static_cast<uint32_t>(p[1]) << 8 | static_cast<uint32_t>(p[2]) << 16 |
+         static_cast<uint32_t>(p[3]) << 24;
+}
+constexpr uint32_t Packed(std::string_view w) {
+  const uint8_t b[4] = {static_cast<uint8_t>(w[0]), static_cast<uint8_t>(w[1]), static_cast<uint8_t>(w[2]),
+                        static_cast<uint8_t>(w[3])};
+  return Packed(b);
+}
+constexpr unsigned Slot(uint32_t packed) { return (packed * kMultiplier) >> 27; }
+struct Entry {
+  uint32_t packed = 0;
+  int kind = 0;
+};
+struct Table {
+  Entry slots[32];
+};
+constexpr Table Build() {
+  Table t{};
+  for (int i = 0; i < kRecordKinds; ++i) t.slots[Slot(Packed(kRecordKindWords[i]))] = {Packed(kRecordKindWords[i]), i + 1};
+  return t;
+}
+inline constexpr Table kTable = Build();
+// No two words share a slot: each finds its own kind.
+static_assert([] {
+  for (int i = 0; i < kRecordKinds; ++i)
+    if (kTable.slots[Slot(Packed(kRecordKindWords[i]))].kind != i + 1) return false;
+  return true;
+}());
+}  // namespace kind_slots
+
+// The record kind whose word is the four bytes at p, 0 for none.
+inline int RecordKindAt(const uint8_t* p) {
+  const uint32_t packed = kind_slots::Packed(p);
+  const kind_slots::Entry& e = kind_slots::kTable.slots[kind_slots::Slot(packed)];
+  return e.packed == packed ? e.kind : 0;
+}
+
 struct NamedObject {
   std::string name;
   int32_t number = 0;
@@ -152,8 +201,10 @@ class PDFWriter {
   }
   // Copies the content bytes that follow, up to the next byte the scanner must look at
   // (a "!" or "/" that may start a record or a form name), from the input buffer to the
-  // output in one piece; the string parentheses in it are followed in inString.
-  bool CopyPlainRun(bool& inString);
+  // output in one piece; the string parentheses in it are followed in inString. When the
+  // run ends at a record name of the usual shape, the name is taken too and record is
+  // its kind (else 0), its argument still to be read.
+  bool CopyPlainRun(bool& inString, int& record);
   // The rest of a record line, up to its LF, as arg_; false when the input ended first.
   bool ReadArgument();
   // A record body of n bytes copied to the output, or passed over; false (530 reported)

@@ -170,8 +170,8 @@ TEST_F(PdfStructureTest, ContentCutAtAnyBufferEndWritesTheSameFile) {
       "BT /F1 9 Tf (a) Tj /a( b /Fm0001 ) /((x) /Fm0001 Do /(a /Fm0001 Do) //Fm0001 Do /f!![FELD] X 5 \n"
       "/F!x /fm0001 Do /fM0001 /FMx /F1/F2/Fm0001/(/Fm0001 ET\n",
       // Record names read in place: unknown and lower-case words, no blank before the
-      // argument, a name cut by "!".
-      "0 0 m ![feld] x\n![XYZW] ![FELD]X 5 \n1 1 l ![FEL!D] ![PGC ] S\n",
+      // argument, a name cut by "!", one within a string (content) and one right after it.
+      "0 0 m ![feld] x\n![XYZW] ![FELD]X 5 \n1 1 l ![FEL!D] ![PGC ] S\nBT (a ![FELD] X 5 \n b)![FELD] X 5 \nET\n",
       "1 0 0 1 5 5 cm\n/",  // the input ends after a slash
   };
   for (std::size_t i = 0; i < std::size(contents); ++i) {
