@@ -47,13 +47,13 @@ const uint8_t* FindRunStop(const uint8_t* p, const uint8_t* end) {
   return end;
 }
 
-// The first ")" in [p, end), or end: where a string's text stops. Strings are short, so
-// this is done in place rather than by a call.
-const uint8_t* FindStringEnd(const uint8_t* p, const uint8_t* end) {
-  const __m128i close = _mm_set1_epi8(')');
-  p = FindFirst(p, end, [&](__m128i v) { return _mm_cmpeq_epi8(v, close); });
+// The first b in [p, end), or end: for the short pieces between the scanner's stops (the
+// text of a string, the argument of a record line) a call costs more than the search.
+const uint8_t* FindShort(const uint8_t* p, const uint8_t* end, uint8_t b) {
+  const __m128i wanted = _mm_set1_epi8(static_cast<char>(b));
+  p = FindFirst(p, end, [&](__m128i v) { return _mm_cmpeq_epi8(v, wanted); });
   for (; p < end; ++p)
-    if (*p == ')') return p;
+    if (*p == b) return p;
   return end;
 }
 #else
@@ -63,8 +63,8 @@ const uint8_t* FindRunStop(const uint8_t* p, const uint8_t* end) {
   return end;
 }
 
-const uint8_t* FindStringEnd(const uint8_t* p, const uint8_t* end) {
-  const void* q = std::memchr(p, ')', static_cast<std::size_t>(end - p));
+const uint8_t* FindShort(const uint8_t* p, const uint8_t* end, uint8_t b) {
+  const void* q = std::memchr(p, b, static_cast<std::size_t>(end - p));
   return q ? static_cast<const uint8_t*>(q) : end;
 }
 #endif
@@ -130,7 +130,7 @@ bool PDFWriter::CopyPlainRun(bool& inString, int& record) {
     // opens a string), so the run goes on past the names of fonts and other resources.
     for (;;) {
       if (inString) {
-        q = FindStringEnd(q, end);
+        q = FindShort(q, end, ')');
         if (q == end) break;
         inString = false;
         ++q;
@@ -164,15 +164,20 @@ bool PDFWriter::ReadArgument() {
   if (pushedBack_ < 0) {
     // The common case: the whole line is in the buffer.
     const uint8_t* p = in_->bytes.data() + in_->pos;
-    const std::size_t look = std::min(in_->len - in_->pos, kMaxArgument);
-    if (const void* lf = std::memchr(p, '\n', look)) {
-      const auto n = static_cast<std::size_t>(static_cast<const uint8_t*>(lf) - p);
+    const uint8_t* end = p + std::min(in_->len - in_->pos, kMaxArgument);
+    const uint8_t* lf = FindShort(p, end, '\n');
+    if (lf != end) {
+      const auto n = static_cast<std::size_t>(lf - p);
       arg_.clear();
       arg_.append(reinterpret_cast<const char*>(p), n);
       Consume(n + 1);
       return true;
     }
   }
+  return ReadArgumentPieces();
+}
+
+bool PDFWriter::ReadArgumentPieces() {
   arg_.clear();
   for (;;) {
     uint8_t b;

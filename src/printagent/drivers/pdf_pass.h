@@ -207,6 +207,9 @@ class PDFWriter {
   bool CopyPlainRun(bool& inString, int& record);
   // The rest of a record line, up to its LF, as arg_; false when the input ended first.
   bool ReadArgument();
+  // ReadArgument's way for a line that is not whole in the buffer or follows a byte given
+  // back: piece by piece.
+  bool ReadArgumentPieces();
   // A record body of n bytes copied to the output, or passed over; false (530 reported)
   // when the input ends first.
   bool CopyBody(int64_t n);
