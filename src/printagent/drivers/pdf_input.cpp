@@ -26,22 +26,24 @@ namespace {
 #if defined(__SSE2__)
 // Sixteen bytes compared at once (SSE2, which every x86-64 machine has): each lane's match
 // is one bit of a mask, the lowest set bit the first match.
+// The first match, or null with p moved to the last few bytes, too few for a step.
 template <typename Match>
-const uint8_t* FindFirst(const uint8_t* p, const uint8_t* end, Match match) {
+const uint8_t* FindFirst(const uint8_t*& p, const uint8_t* end, Match match) {
   for (; end - p >= 16; p += 16) {
     const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
     if (const auto mask = static_cast<unsigned>(_mm_movemask_epi8(match(v)))) return p + std::countr_zero(mask);
   }
-  return p;
+  return nullptr;
 }
 
 // The first "!", "/" or "(" in [p, end), or end: where a run of content outside strings
 // stops.
 const uint8_t* FindRunStop(const uint8_t* p, const uint8_t* end) {
   const __m128i bang = _mm_set1_epi8('!'), slash = _mm_set1_epi8('/'), open = _mm_set1_epi8('(');
-  p = FindFirst(p, end, [&](__m128i v) {
-    return _mm_or_si128(_mm_or_si128(_mm_cmpeq_epi8(v, bang), _mm_cmpeq_epi8(v, slash)), _mm_cmpeq_epi8(v, open));
-  });
+  if (const uint8_t* hit = FindFirst(p, end, [&](__m128i v) {
+        return _mm_or_si128(_mm_or_si128(_mm_cmpeq_epi8(v, bang), _mm_cmpeq_epi8(v, slash)), _mm_cmpeq_epi8(v, open));
+      }))
+    return hit;
   for (; p < end; ++p)
     if (*p == '!' || *p == '/' || *p == '(') return p;
   return end;
@@ -51,7 +53,7 @@ const uint8_t* FindRunStop(const uint8_t* p, const uint8_t* end) {
 // text of a string, the argument of a record line) a call costs more than the search.
 const uint8_t* FindShort(const uint8_t* p, const uint8_t* end, uint8_t b) {
   const __m128i wanted = _mm_set1_epi8(static_cast<char>(b));
-  p = FindFirst(p, end, [&](__m128i v) { return _mm_cmpeq_epi8(v, wanted); });
+  if (const uint8_t* hit = FindFirst(p, end, [&](__m128i v) { return _mm_cmpeq_epi8(v, wanted); })) return hit;
   for (; p < end; ++p)
     if (*p == b) return p;
   return end;
