@@ -244,20 +244,39 @@ bool PDFWriter::HandleENCD() {
   return CopyBody(length) && EnsureLineEnd();
 }
 
+// The entries are made in a piece of the stack a few hundred at a time, each offset's ten
+// digits put in place; one of more digits (a file past 10^10 bytes) is given all of them.
 bool PDFWriter::WriteXref() {
   if (!CurrentOffset(xrefPosition_)) return false;
   std::string text = "xref\n0 " + Num(lastObject_ + 1) + "\n";
   text += PadNum(encodingWritten_ ? 0 : 2, 10, '0') + " 65535 f \n";
+  if (!Write(text)) return false;
+  constexpr std::size_t kEntry = 20;
+  constexpr int64_t kTenDigits = 10000000000;
+  char piece[kEntry * 256];
+  std::size_t used = 0;
   for (int32_t k = 1; k <= lastObject_; ++k) {
+    if (used + kEntry > sizeof piece) {
+      if (!Write(std::string_view(piece, used))) return false;
+      used = 0;
+    }
     std::size_t i = static_cast<std::size_t>(k) - 1;
     bool free = (k == encoding_ && !encodingWritten_) || i >= objects_.size() || objects_[i] < 0;
-    text += free ? std::string("0000000000 65535 f \n") : PadNum(objects_[i], 10, '0') + " 00000 n \n";
-    if (text.size() >= 65536) {
-      if (!Write(text)) return false;
-      text.clear();
+    char* entry = piece + used;
+    if (free) {
+      std::memcpy(entry, "0000000000 65535 f \n", kEntry);
+    } else if (objects_[i] < kTenDigits) {
+      int64_t v = objects_[i];
+      for (int d = 9; d >= 0; --d, v /= 10) entry[d] = static_cast<char>('0' + v % 10);
+      std::memcpy(entry + 10, " 00000 n \n", kEntry - 10);
+    } else {
+      if (!Write(std::string_view(piece, used)) || !Write(PadNum(objects_[i], 10, '0') + " 00000 n \n")) return false;
+      used = 0;
+      continue;
     }
+    used += kEntry;
   }
-  return Write(text);
+  return Write(std::string_view(piece, used));
 }
 
 bool PDFWriter::WriteTrailer() {
