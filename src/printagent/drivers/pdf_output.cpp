@@ -4,8 +4,9 @@
 // is full and at the end; offsets count the bytes sent and those waiting, so they are
 // exact file positions without sending anything. While a page's content stream is
 // written the content collects in a second buffer of the same size instead, which the
-// zlib deflate stream (at the PDFCompression level) takes a buffer at a time and whose
-// output joins the file buffer. Object numbers are given out by counting up from 1; the
+// deflate compressor (at the PDFCompression level) takes a buffer at a time and whose
+// output joins the file buffer; the writer frames that output as a zlib stream itself
+// (pdf_zlib_frame.h), with the very bytes zlib's own framing would give. Object numbers are given out by counting up from 1; the
 // object array holds each object's offset (-1: a number no object claimed) for the
 // cross-reference table:
 //

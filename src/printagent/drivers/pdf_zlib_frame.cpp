@@ -126,16 +126,9 @@ constexpr Run kBaselineRun = nullptr;
 
 }  // namespace
 
-uint32_t Adler32Bytewise(uint32_t adler, const uint8_t* p, std::size_t n) {
-  uint32_t s1 = adler & 0xFFFF, s2 = adler >> 16;
-  for (std::size_t i = 0; i < n; ++i) {
-    s1 = (s1 + p[i]) % kModulus;
-    s2 = (s2 + s1) % kModulus;
-  }
-  return Combine(s1, s2);
+uint32_t Adler32Baseline(uint32_t adler, const uint8_t* p, std::size_t n) {
+  return Checksum(adler, p, n, kBaselineRun);
 }
-
-uint32_t Adler32Baseline(uint32_t adler, const uint8_t* p, std::size_t n) { return Checksum(adler, p, n, kBaselineRun); }
 
 uint32_t Adler32(uint32_t adler, const uint8_t* p, std::size_t n) {
 #if defined(__x86_64__)

@@ -18,8 +18,6 @@ uint32_t Adler32(uint32_t adler, const uint8_t* p, std::size_t n);
 // The same the way every machine of the kind can: what Adler32 does where the faster way
 // is missing.
 uint32_t Adler32Baseline(uint32_t adler, const uint8_t* p, std::size_t n);
-// The same, one byte at a time: the reference the fast paths are checked against.
-uint32_t Adler32Bytewise(uint32_t adler, const uint8_t* p, std::size_t n);
 
 // The header zlib writes for a stream made by deflateInit at level (Z_DEFAULT_COMPRESSION
 // or 0..9) without a preset dictionary: deflate with a 32 KB window, the level's grade in

@@ -23,7 +23,8 @@ std::string Incompressible(std::size_t n, unsigned seed) {
 
 std::string PageText(std::size_t n) {
   std::string s;
-  for (int k = 0; s.size() < n; ++k) s += "BT 1 0 0 -1 150 " + std::to_string(k * 7 % 2000) + " Tm /F1 50 Tf (Item " + std::to_string(k) + ") Tj ET\r\n";
+  for (int k = 0; s.size() < n; ++k)
+    s += "BT 1 0 0 -1 150 " + std::to_string(k * 7 % 2000) + " Tm /F1 50 Tf (Item " + std::to_string(k) + ") Tj ET\r\n";
   s.resize(n);
   return s;
 }
@@ -143,7 +144,6 @@ TEST(PdfZlibFrameTest, ChecksumIsZlibsForEveryLengthAndStart) {
     const auto zlib = static_cast<uint32_t>(adler32(1, p, static_cast<uInt>(n)));
     EXPECT_EQ(pdf::Adler32(1, p, n), zlib) << "case " << i;
     EXPECT_EQ(pdf::Adler32Baseline(1, p, n), zlib) << "case " << i;
-    EXPECT_EQ(pdf::Adler32Bytewise(1, p, n), zlib) << "case " << i;
     // Continued from a checksum part way, as the writer takes a buffer at a time.
     const std::size_t half = n / 3;
     EXPECT_EQ(pdf::Adler32(pdf::Adler32(1, p, half), p + half, n - half), zlib) << "case " << i;
@@ -169,7 +169,8 @@ TEST_F(PdfStreamFrameTest, ContentStreamsAreZlibsAtEveryLevelAndBufferSize) {
       // A content stream's length is an object of its own, written after it.
       const std::string opening = "<</Length ";
       for (std::size_t at = pdf.find(opening); at != std::string::npos; at = pdf.find(opening, at + 1)) {
-        const std::string number = pdf.substr(at + opening.size(), pdf.find(' ', at + opening.size()) - at - opening.size());
+        const std::size_t from = at + opening.size();
+        const std::string number = pdf.substr(from, pdf.find(' ', from) - from);
         const std::size_t object = pdf.find("\n" + number + " 0 obj\n", at);
         ASSERT_NE(object, std::string::npos) << "level " << level << " size " << size;
         const std::size_t length = std::stoul(pdf.substr(object + number.size() + 8));
@@ -177,9 +178,8 @@ TEST_F(PdfStreamFrameTest, ContentStreamsAreZlibsAtEveryLevelAndBufferSize) {
         const std::string stream = pdf.substr(start, length);
         std::string content(1 << 20, '\0');
         uLongf n = content.size();
-        ASSERT_EQ(uncompress(reinterpret_cast<Bytef*>(content.data()), &n, reinterpret_cast<const Bytef*>(stream.data()),
-                             stream.size()),
-                  Z_OK)
+        const auto* packed = reinterpret_cast<const Bytef*>(stream.data());
+        ASSERT_EQ(uncompress(reinterpret_cast<Bytef*>(content.data()), &n, packed, stream.size()), Z_OK)
             << "level " << level << " size " << size;
         content.resize(n);
         EXPECT_EQ(stream, ZlibCompressed(content, level)) << "level " << level << " size " << size;
