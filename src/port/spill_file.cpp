@@ -34,10 +34,13 @@ bool SpillFile::Write(std::string_view bytes) {
     return false;
   }
   if (!file_ && held_.size() + bytes.size() <= limit_) {
-    // Grown by doubling, but never past the limit: a job just under it holds no more than
-    // it wrote.
-    if (held_.capacity() < held_.size() + bytes.size())
-      held_.reserve(std::min(limit_, std::max(held_.size() + bytes.size(), 2 * held_.capacity())));
+    // Grown by doubling while small, and past a buffer's worth to the limit at once, so
+    // that large text is not copied again at every doubling: memory the system gives
+    // costs nothing until it is written, so a job just under the limit still holds no
+    // more than it wrote.
+    const std::size_t wanted = held_.size() + bytes.size();
+    if (held_.capacity() < wanted)
+      held_.reserve(wanted > kSpillBuffer ? limit_ : std::min(limit_, std::max(wanted, 2 * held_.capacity())));
     held_.append(bytes);
     return true;
   }
@@ -52,8 +55,11 @@ bool SpillFile::Write(std::string_view bytes) {
     if (!Flush()) return false;
     std::string().swap(held_);
   }
-  if (held_.size() + bytes.size() > kSpillBuffer && !Flush()) return false;
-  if (bytes.size() >= kSpillBuffer) {
+  // A piece of half a buffer or more goes to the file as it is, behind what waits: it
+  // would take a write of its own soon anyway, and is not copied first.
+  const bool direct = bytes.size() >= kSpillBuffer / 2;
+  if ((direct || held_.size() + bytes.size() > kSpillBuffer) && !Flush()) return false;
+  if (direct) {
     if (!file_->Write(bytes)) {
       error_ = errno;
       return false;

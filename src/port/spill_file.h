@@ -4,8 +4,9 @@
 // each later allocation in the same group passes over every inode freed in the last minutes,
 // so a busy print server pays for a job's scratch files again in every job after it.
 //
-// Once the file is made, writes gather in a buffer of kSpillBuffer bytes before they go to
-// it, so that many small writes cost few system calls.
+// Once the file is made, small writes gather in a buffer of kSpillBuffer bytes before they
+// go to it, so that many small writes cost few system calls; one of half the buffer or
+// more goes straight to the file.
 #pragma once
 
 #include <cstddef>

@@ -43,6 +43,7 @@ TEST_F(SpillFileTest, ReadsBackWhatWasWrittenHeldOrSpilled) {
   struct Case {
     std::vector<std::size_t> writes;  // sizes, written in turn
     bool spilled;
+    std::size_t limit = kLimit;
   } cases[] = {
       {{}, false},
       {{0}, false},
@@ -53,11 +54,16 @@ TEST_F(SpillFileTest, ReadsBackWhatWasWrittenHeldOrSpilled) {
       {{kLimit + 1}, true},
       {{900, 3 * port::kSpillBuffer, 7}, true},  // a piece larger than the buffer goes straight to the file
       {std::vector<std::size_t>(5000, 97), true},  // many small pieces after the spill
+      // Pieces of half a buffer or more go to the file behind small ones that wait.
+      {{900, port::kSpillBuffer / 2, 10, port::kSpillBuffer / 2 - 1, 5, port::kSpillBuffer / 2 + 1, 3}, true},
+      // Held text that grows past a buffer's worth, then spills with a large piece.
+      {{40000, 40000, 7}, false, 200000},
+      {{40000, 40000, 200000, 11}, true, 200000},
   };
   for (std::size_t i = 0; i < std::size(cases); ++i) {
     std::string written;
     {
-      port::SpillFile s(dir_.string(), "QVT", kLimit);
+      port::SpillFile s(dir_.string(), "QVT", cases[i].limit);
       for (std::size_t size : cases[i].writes) {
         std::string piece(size, '\0');
         for (std::size_t k = 0; k < size; ++k) piece[k] = static_cast<char>('a' + (written.size() + k) % 23);

@@ -12,6 +12,10 @@
 #include <cstdio>
 #include <cstring>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 #include "printagent/drivers/pdf_pass.h"
 #include "runtime/log.h"
 
@@ -19,28 +23,58 @@ namespace pdf {
 
 namespace {
 
-// Sixteen bytes compared at once, lane by lane: the compiler's vector type becomes SIMD
-// instructions where the machine has them and plain code elsewhere.
-using Lanes = uint8_t __attribute__((vector_size(16)));
+#if defined(__SSE2__)
+// Sixteen bytes compared at once (SSE2, which every x86-64 machine has): each lane's match
+// is one bit of a mask, the lowest set bit the first match.
+// The first match, or null with p moved to the last few bytes, too few for a step.
+template <typename Match>
+const uint8_t* FindFirst(const uint8_t*& p, const uint8_t* end, Match match) {
+  for (; end - p >= 16; p += 16) {
+    const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
+    if (const auto mask = static_cast<unsigned>(_mm_movemask_epi8(match(v)))) return p + std::countr_zero(mask);
+  }
+  return nullptr;
+}
 
 // The first "!", "/" or "(" in [p, end), or end: where a run of content outside strings
-// stops. A matching lane is all ones, so the lowest set bit of the lanes read as two
-// numbers (lane 0 the low byte on a little-endian machine) is in the first match.
+// stops.
 const uint8_t* FindRunStop(const uint8_t* p, const uint8_t* end) {
-  if constexpr (std::endian::native == std::endian::little) {
-    for (; end - p >= 16; p += 16) {
-      Lanes v;
-      std::memcpy(&v, p, sizeof v);
-      const Lanes hit = (v == '!') | (v == '/') | (v == '(');
-      uint64_t half[2];
-      std::memcpy(half, &hit, sizeof half);
-      if (half[0] != 0) return p + std::countr_zero(half[0]) / 8;
-      if (half[1] != 0) return p + 8 + std::countr_zero(half[1]) / 8;
-    }
-  }
+  const __m128i bang = _mm_set1_epi8('!'), slash = _mm_set1_epi8('/'), open = _mm_set1_epi8('(');
+  if (const uint8_t* hit = FindFirst(p, end, [&](__m128i v) {
+        return _mm_or_si128(_mm_or_si128(_mm_cmpeq_epi8(v, bang), _mm_cmpeq_epi8(v, slash)), _mm_cmpeq_epi8(v, open));
+      }))
+    return hit;
   for (; p < end; ++p)
     if (*p == '!' || *p == '/' || *p == '(') return p;
   return end;
+}
+
+// The first b in [p, end), or end: for the short pieces between the scanner's stops (the
+// text of a string, the argument of a record line) a call costs more than the search.
+const uint8_t* FindShort(const uint8_t* p, const uint8_t* end, uint8_t b) {
+  const __m128i wanted = _mm_set1_epi8(static_cast<char>(b));
+  if (const uint8_t* hit = FindFirst(p, end, [&](__m128i v) { return _mm_cmpeq_epi8(v, wanted); })) return hit;
+  for (; p < end; ++p)
+    if (*p == b) return p;
+  return end;
+}
+#else
+const uint8_t* FindRunStop(const uint8_t* p, const uint8_t* end) {
+  for (; p < end; ++p)
+    if (*p == '!' || *p == '/' || *p == '(') return p;
+  return end;
+}
+
+const uint8_t* FindShort(const uint8_t* p, const uint8_t* end, uint8_t b) {
+  const void* q = std::memchr(p, b, static_cast<std::size_t>(end - p));
+  return q ? static_cast<const uint8_t*>(q) : end;
+}
+#endif
+
+// The two bytes after a "/" that Scan copies as they stand: no "!" (which may open a
+// record) and not the start of a form XObject name.
+bool IsPlainSlash(uint8_t a, uint8_t b) {
+  return a != '!' && b != '!' && !((a == 'F' || a == 'f') && (b == 'M' || b == 'm'));
 }
 
 const uint8_t* FindByte(const uint8_t* p, const uint8_t* end, uint8_t b) {
@@ -79,7 +113,8 @@ bool PDFWriter::ReadByteRefill(uint8_t& b) {
   return true;
 }
 
-bool PDFWriter::CopyPlainRun(bool& inString) {
+bool PDFWriter::CopyPlainRun(bool& inString, int& record) {
+  record = 0;
   // A byte given back is read first, by ReadByte; the run waits for the next call.
   if (pushedBack_ >= 0) return true;
   const uint8_t* p = in_->bytes.data() + in_->pos;
@@ -91,39 +126,60 @@ bool PDFWriter::CopyPlainRun(bool& inString) {
     q = FindByte(p, end, '!');
   } else {
     // The parentheses of a string are content of the run; within a string only its
-    // closing one matters, outside it a "!" or "/" ends the run (Scan reads them).
+    // closing one matters, outside it a "!" or "/" ends the run (Scan reads them). A "/"
+    // whose next two bytes are in the buffer and make neither a form name nor hold a "!"
+    // is copied as Scan would copy it, all three bytes as they stand (a "(" as the third
+    // opens a string), so the run goes on past the names of fonts and other resources.
     for (;;) {
       if (inString) {
-        q = FindByte(q, end, ')');
+        q = FindShort(q, end, ')');
         if (q == end) break;
         inString = false;
         ++q;
       }
       q = FindRunStop(q, end);
-      if (q == end || *q != '(') break;
-      inString = true;
-      ++q;
+      if (q == end) break;
+      if (*q == '(') {
+        inString = true;
+        ++q;
+        continue;
+      }
+      if (*q == '!') {
+        // A record line as the writers make it, "![" four letters "]", with the bytes
+        // Scan would look at in the buffer: taken here as Scan would take it.
+        if (end - q >= 8 && q[1] == '[' && q[6] == ']') record = RecordKindAt(q + 2);
+        break;
+      }
+      if (end - q < 3 || !IsPlainSlash(q[1], q[2])) break;
+      if (q[2] == '(') inString = true;
+      q += 3;
     }
   }
   const auto n = static_cast<std::size_t>(q - p);
-  if (n == 0) return true;
-  Consume(n);
-  return Write(std::string_view(reinterpret_cast<const char*>(p), n));
+  const std::size_t taken = n + (record != 0 ? 7 : 0);
+  if (taken == 0) return true;
+  Consume(taken);
+  return n == 0 || Write(std::string_view(reinterpret_cast<const char*>(p), n));
 }
 
 bool PDFWriter::ReadArgument() {
   if (pushedBack_ < 0) {
     // The common case: the whole line is in the buffer.
     const uint8_t* p = in_->bytes.data() + in_->pos;
-    const std::size_t look = std::min(in_->len - in_->pos, kMaxArgument);
-    if (const void* lf = std::memchr(p, '\n', look)) {
-      const auto n = static_cast<std::size_t>(static_cast<const uint8_t*>(lf) - p);
+    const uint8_t* end = p + std::min(in_->len - in_->pos, kMaxArgument);
+    const uint8_t* lf = FindShort(p, end, '\n');
+    if (lf != end) {
+      const auto n = static_cast<std::size_t>(lf - p);
       arg_.clear();
       arg_.append(reinterpret_cast<const char*>(p), n);
       Consume(n + 1);
       return true;
     }
   }
+  return ReadArgumentPieces();
+}
+
+bool PDFWriter::ReadArgumentPieces() {
   arg_.clear();
   for (;;) {
     uint8_t b;

@@ -4,8 +4,9 @@
 // is full and at the end; offsets count the bytes sent and those waiting, so they are
 // exact file positions without sending anything. While a page's content stream is
 // written the content collects in a second buffer of the same size instead, which the
-// zlib deflate stream (at the PDFCompression level) takes a buffer at a time and whose
-// output joins the file buffer. Object numbers are given out by counting up from 1; the
+// deflate compressor (at the PDFCompression level) takes a buffer at a time and whose
+// output joins the file buffer; the writer frames that output as a zlib stream itself
+// (pdf_zlib_frame.h), with the very bytes zlib's own framing would give. Object numbers are given out by counting up from 1; the
 // object array holds each object's offset (-1: a number no object claimed) for the
 // cross-reference table:
 //
@@ -22,6 +23,7 @@
 
 #include "printagent/drivers/device_text.h"
 #include "printagent/drivers/pdf_pass.h"
+#include "printagent/drivers/pdf_zlib_frame.h"
 #include "runtime/log.h"
 
 namespace pdf {
@@ -73,12 +75,37 @@ bool PDFWriter::Flush() {
   return true;
 }
 
+// Compressed bytes that are not the compressor's own (the stream's header and checksum)
+// join the file buffer as its output does, counted with it.
+bool PDFWriter::PutStreamBytes(const uint8_t* bytes, std::size_t n) {
+  while (n > 0) {
+    if (outFill_ >= outBuf_.size() && !Flush()) return false;
+    const std::size_t piece = std::min(n, outBuf_.size() - outFill_);
+    std::memcpy(outBuf_.data() + outFill_, bytes, piece);
+    outFill_ += piece;
+    streamBytes_ += static_cast<int64_t>(piece);
+    bytes += piece;
+    n -= piece;
+  }
+  return true;
+}
+
 // The compressor writes into the free end of the file buffer, which is sent whenever the
 // compressor fills it. A finishing call always runs, so the stream is ended even when no
-// content waits; a call without finishing and with nothing to give does nothing.
+// content waits; a call without finishing and with nothing to give does nothing. The
+// first call that runs the compressor puts the stream's header before its output, and the
+// finishing one the checksum after it: the bytes and the points where they appear are the
+// ones zlib's own framing gives.
 bool PDFWriter::Deflate(int flush) {
   if (failed_) return false;
   if (zFill_ == 0 && flush == Z_NO_FLUSH) return true;
+  if (headerDue_) {
+    const uint16_t header = ZlibHeader(settings_.pdfCompression);
+    const uint8_t bytes[2] = {static_cast<uint8_t>(header >> 8), static_cast<uint8_t>(header)};
+    if (!PutStreamBytes(bytes, 2)) return false;
+    headerDue_ = false;
+  }
+  adler_ = Adler32(adler_, zIn_.data(), zFill_);
   z_.next_in = zIn_.data();
   z_.avail_in = static_cast<uInt>(zFill_);
   int r;
@@ -97,6 +124,11 @@ bool PDFWriter::Deflate(int flush) {
     streamBytes_ += static_cast<int64_t>(produced);
   } while (z_.avail_out == 0 && r != Z_STREAM_END);
   zFill_ = 0;
+  if (r == Z_STREAM_END) {
+    const uint8_t bytes[4] = {static_cast<uint8_t>(adler_ >> 24), static_cast<uint8_t>(adler_ >> 16),
+                              static_cast<uint8_t>(adler_ >> 8), static_cast<uint8_t>(adler_)};
+    if (!PutStreamBytes(bytes, 4)) return false;
+  }
   return true;
 }
 
@@ -133,10 +165,15 @@ bool PDFWriter::PatchAt(int64_t offset, std::string_view text) {
 
 // One deflate state serves every content stream of the pass: a reset between pages gives
 // the same stream as a fresh start without allocating the compressor's window anew for
-// each page.
+// each page. It is deflateInit's (a 32 KB window, memory level 8, the default strategy)
+// without zlib's framing, which Deflate adds.
 bool PDFWriter::StartCompression() {
   if (failed_) return false;
-  int r = zActive_ ? deflateReset(&z_) : deflateInit(&z_, settings_.pdfCompression);
+  constexpr int kRawWindowBits = -MAX_WBITS;
+  constexpr int kMemoryLevel = 8;
+  int r = zActive_ ? deflateReset(&z_)
+                   : deflateInit2(&z_, settings_.pdfCompression, Z_DEFLATED, kRawWindowBits, kMemoryLevel,
+                                  Z_DEFAULT_STRATEGY);
   if (r != Z_OK) {
     MsgReportInt(518, r);
     return false;
@@ -145,6 +182,8 @@ bool PDFWriter::StartCompression() {
   compressing_ = true;
   zFill_ = 0;
   streamBytes_ = 0;
+  adler_ = 1;
+  headerDue_ = true;
   return true;
 }
 
@@ -206,20 +245,39 @@ bool PDFWriter::HandleENCD() {
   return CopyBody(length) && EnsureLineEnd();
 }
 
+// The entries are made in a piece of the stack a few hundred at a time, each offset's ten
+// digits put in place; one of more digits (a file past 10^10 bytes) is given all of them.
 bool PDFWriter::WriteXref() {
   if (!CurrentOffset(xrefPosition_)) return false;
   std::string text = "xref\n0 " + Num(lastObject_ + 1) + "\n";
   text += PadNum(encodingWritten_ ? 0 : 2, 10, '0') + " 65535 f \n";
+  if (!Write(text)) return false;
+  constexpr std::size_t kEntry = 20;
+  constexpr int64_t kTenDigits = 10000000000;
+  char piece[kEntry * 256];
+  std::size_t used = 0;
   for (int32_t k = 1; k <= lastObject_; ++k) {
+    if (used + kEntry > sizeof piece) {
+      if (!Write(std::string_view(piece, used))) return false;
+      used = 0;
+    }
     std::size_t i = static_cast<std::size_t>(k) - 1;
     bool free = (k == encoding_ && !encodingWritten_) || i >= objects_.size() || objects_[i] < 0;
-    text += free ? std::string("0000000000 65535 f \n") : PadNum(objects_[i], 10, '0') + " 00000 n \n";
-    if (text.size() >= 65536) {
-      if (!Write(text)) return false;
-      text.clear();
+    char* entry = piece + used;
+    if (free) {
+      std::memcpy(entry, "0000000000 65535 f \n", kEntry);
+    } else if (objects_[i] < kTenDigits) {
+      int64_t v = objects_[i];
+      for (int d = 9; d >= 0; --d, v /= 10) entry[d] = static_cast<char>('0' + v % 10);
+      std::memcpy(entry + 10, " 00000 n \n", kEntry - 10);
+    } else {
+      if (!Write(std::string_view(piece, used)) || !Write(PadNum(objects_[i], 10, '0') + " 00000 n \n")) return false;
+      used = 0;
+      continue;
     }
+    used += kEntry;
   }
-  return Write(text);
+  return Write(std::string_view(piece, used));
 }
 
 bool PDFWriter::WriteTrailer() {

@@ -26,35 +26,11 @@
 
 #include "port/atomic_file.h"
 #include "port/file.h"
+#include "printagent/drivers/pdf_record_kinds.h"
 #include "printagent/drivers/pdf_writer.h"
 
 namespace pdf {
 
-// Record kinds of the preparation file, numbered in the order of the reader's table.
-enum RecordKind : int {
-  kRecXOBJ = 1,
-  kRecFONT,
-  kRecENCD,
-  kRecHEDR,
-  kRecXGRA,
-  kRecPAGE,
-  kRecPGCT,
-  kRecFORM,
-  kRecCWTH,
-  kRecFDSC,
-  kRecFELD,
-  kRecFNTF,
-  kRecFDST,
-  kRecFCID,
-  kRecXCMP,
-  kRecSREF,
-  kRecPREF,
-  kRecCMAP,
-  kRecSUBF,
-  kRecCTOG,
-  kRecEGRA,
-};
-inline constexpr int kRecordKinds = 21;
 inline constexpr int kScanEndOfInput = -1;
 inline constexpr int kScanCutAfterSlash = 0;  // the input ended within two bytes after "/"
 
@@ -64,8 +40,6 @@ inline constexpr std::size_t kMaxName = 255;
 inline constexpr int kDeepestOutlineLevel = 20;
 inline constexpr std::size_t kMaxBookmarkName = 50;
 inline constexpr std::size_t kMaxTitle = 50;
-
-const char* RecordKindName(int kind);
 
 struct NamedObject {
   std::string name;
@@ -152,10 +126,15 @@ class PDFWriter {
   }
   // Copies the content bytes that follow, up to the next byte the scanner must look at
   // (a "!" or "/" that may start a record or a form name), from the input buffer to the
-  // output in one piece; the string parentheses in it are followed in inString.
-  bool CopyPlainRun(bool& inString);
+  // output in one piece; the string parentheses in it are followed in inString. When the
+  // run ends at a record name of the usual shape, the name is taken too and record is
+  // its kind (else 0), its argument still to be read.
+  bool CopyPlainRun(bool& inString, int& record);
   // The rest of a record line, up to its LF, as arg_; false when the input ended first.
   bool ReadArgument();
+  // ReadArgument's way for a line that is not whole in the buffer or follows a byte given
+  // back: piece by piece.
+  bool ReadArgumentPieces();
   // A record body of n bytes copied to the output, or passed over; false (530 reported)
   // when the input ends first.
   bool CopyBody(int64_t n);
@@ -187,6 +166,7 @@ class PDFWriter {
     return true;
   }
   bool WriteDrain(std::string_view text);
+  bool PutStreamBytes(const uint8_t* bytes, std::size_t n);
   // Sends the file buffer to the file.
   bool Flush();
   // Names the PDF file and the system's reason for the write that failed.
@@ -290,6 +270,8 @@ class PDFWriter {
   int64_t streamBytes_ = 0;
   z_stream z_{};
   bool zActive_ = false;
+  bool headerDue_ = false;  // the open stream's zlib header is still to be written
+  uint32_t adler_ = 1;      // the checksum of the open stream's content so far
 
   // Objects.
   int32_t lastObject_ = 0;

@@ -49,57 +49,12 @@ namespace pdf {
 
 namespace {
 
-constexpr std::string_view kKindNames[kRecordKinds] = {"XOBJ", "FONT", "ENCD", "HEDR", "XGRA", "PAGE", "PGCT",
-                                                  "FORM", "CWTH", "FDSC", "FELD", "FNTF", "FDST", "FCID",
-                                                  "XCMP", "SREF", "PREF", "CMAP", "SUBF", "CTOG", "EGRA"};
-
 constexpr std::string_view kVersionPrefix = "%Vorlane PDF Support Version ";
 constexpr std::string_view kExpectedVersion = "2.3.";
 
-// The four letters of a kind word as one number: a record name is looked up for every
-// record of the file.
-constexpr uint32_t PackedWord(std::string_view w) {
-  return static_cast<uint32_t>(static_cast<uint8_t>(w[0])) | static_cast<uint32_t>(static_cast<uint8_t>(w[1])) << 8 |
-         static_cast<uint32_t>(static_cast<uint8_t>(w[2])) << 16 | static_cast<uint32_t>(static_cast<uint8_t>(w[3])) << 24;
+int KindFromWord(std::string_view word) {
+  return word.size() == 4 ? RecordKindAt(reinterpret_cast<const uint8_t*>(word.data())) : 0;
 }
-
-// A kind word as its record kind, 0 for none: a record name is looked up for every record
-// of the file, so the words are told apart by a switch rather than a search of the table.
-constexpr int KindFromPacked(uint32_t packed) {
-  switch (packed) {
-    case PackedWord("XOBJ"): return kRecXOBJ;
-    case PackedWord("FONT"): return kRecFONT;
-    case PackedWord("ENCD"): return kRecENCD;
-    case PackedWord("HEDR"): return kRecHEDR;
-    case PackedWord("XGRA"): return kRecXGRA;
-    case PackedWord("PAGE"): return kRecPAGE;
-    case PackedWord("PGCT"): return kRecPGCT;
-    case PackedWord("FORM"): return kRecFORM;
-    case PackedWord("CWTH"): return kRecCWTH;
-    case PackedWord("FDSC"): return kRecFDSC;
-    case PackedWord("FELD"): return kRecFELD;
-    case PackedWord("FNTF"): return kRecFNTF;
-    case PackedWord("FDST"): return kRecFDST;
-    case PackedWord("FCID"): return kRecFCID;
-    case PackedWord("XCMP"): return kRecXCMP;
-    case PackedWord("SREF"): return kRecSREF;
-    case PackedWord("PREF"): return kRecPREF;
-    case PackedWord("CMAP"): return kRecCMAP;
-    case PackedWord("SUBF"): return kRecSUBF;
-    case PackedWord("CTOG"): return kRecCTOG;
-    case PackedWord("EGRA"): return kRecEGRA;
-    default: return 0;
-  }
-}
-
-// The switch and the table of names agree: each name gives its own kind.
-static_assert([] {
-  for (int i = 0; i < kRecordKinds; ++i)
-    if (KindFromPacked(PackedWord(kKindNames[i])) != i + 1) return false;
-  return true;
-}());
-
-int KindFromWord(std::string_view word) { return word.size() == 4 ? KindFromPacked(PackedWord(word)) : 0; }
 
 bool IsNameEnd(uint8_t b) {
   return b == ' ' || b == '\r' || b == '\n' || b == '\t' || b == '\f' || b == 0 || b == '/' || b == '[' || b == ']' ||
@@ -139,7 +94,7 @@ bool FindVersion(std::FILE* f, std::string& version, std::string* form) {
 
 }  // namespace
 
-const char* RecordKindName(int kind) { return kind >= 1 && kind <= kRecordKinds ? kKindNames[kind - 1].data() : ""; }
+const char* RecordKindName(int kind) { return kind >= 1 && kind <= kRecordKinds ? kRecordKindWords[kind - 1].data() : ""; }
 
 std::string NumberedName(int64_t number, std::string_view form) {
   return "Fm" + PadNum(number, 4, '0') + "_" + std::string(form);
@@ -203,6 +158,15 @@ int PDFWriter::Scan(uint8_t first) {
         // The seven bytes are in the buffer: looked at in place, then taken as the loop
         // below takes them (a "!" among them read and given back).
         const uint8_t* ahead = in_->bytes.data() + in_->pos;
+        if (ahead[0] == '[' && ahead[5] == ']') {
+          // A record line as the writers make it: a kind word is four letters, neither
+          // "!" nor "]", so the loop would take these six bytes and find that word.
+          if (int kind = KindFromWord(std::string_view(reinterpret_cast<const char*>(ahead) + 1, 4))) {
+            Consume(6);
+            if (!ReadArgument()) scanEnded_ = true;
+            return kind;
+          }
+        }
         while (n < 7 && ahead[n] != '!') {
           if (TakeNameByte(ahead[n], got, n, open)) {
             closed = true;
@@ -307,7 +271,12 @@ int PDFWriter::Scan(uint8_t first) {
       if (c == ')') inString = false;
       if (!PutByte(c)) return kScanEndOfInput;
     }
-    if (!CopyPlainRun(inString)) return kScanEndOfInput;
+    int record;
+    if (!CopyPlainRun(inString, record)) return kScanEndOfInput;
+    if (record != 0) {
+      if (!ReadArgument()) scanEnded_ = true;
+      return record;
+    }
     if (!ReadByte(c)) {
       scanEnded_ = true;
       return kScanEndOfInput;

@@ -164,6 +164,14 @@ TEST_F(PdfStructureTest, ContentCutAtAnyBufferEndWritesTheSameFile) {
       "0 0 m %!![FELD] X 5 \nq /Fm0001 Do Q\n",  // a record right after a stray "!"
       "BT /FMono 9 Tf (a /Fm0001 b \\) /Fm0001) Tj ET\n/Fm0001/Fm0001 Do\n",
       "![EGRA]\nq BI /W 3 /H 1 /CS /G /BPC 8 ID /Fm (!) EI Q\n![FELD] X 5 \nq /Fm0001 Do Q\n",
+      // Names after a slash copied within a run: a "(" as the third byte opens a string,
+      // as the second it does not; a slash after a slash; a "!" or a form name in either
+      // place; upper and lower case.
+      "BT /F1 9 Tf (a) Tj /a( b /Fm0001 ) /((x) /Fm0001 Do /(a /Fm0001 Do) //Fm0001 Do /f!![FELD] X 5 \n"
+      "/F!x /fm0001 Do /fM0001 /FMx /F1/F2/Fm0001/(/Fm0001 ET\n",
+      // Record names read in place: unknown and lower-case words, no blank before the
+      // argument, a name cut by "!", one within a string (content) and one right after it.
+      "0 0 m ![feld] x\n![XYZW] ![FELD]X 5 \n1 1 l ![FEL!D] ![PGC ] S\nBT (a ![FELD] X 5 \n b)![FELD] X 5 \nET\n",
       "1 0 0 1 5 5 cm\n/",  // the input ends after a slash
   };
   for (std::size_t i = 0; i < std::size(contents); ++i) {
