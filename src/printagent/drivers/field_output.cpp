@@ -7,6 +7,7 @@
 #include <cmath>
 #include <cstring>
 #include <new>
+#include <string_view>
 
 #include "printagent/drivers/driver_services.h"
 #include "printagent/drivers/label_fields.h"
@@ -54,6 +55,36 @@ const FontDef* FontOf(const FormField& f) {
   if (f.font < 0 || static_cast<std::size_t>(f.font) >= fonts.size()) return nullptr;
   return &fonts[static_cast<std::size_t>(f.font)];
 }
+
+// Micro-inches in dots, rounded as the page offsets are, for the last offset and
+// resolution asked (the same for nearly every field of a job).
+class OffsetDots {
+ public:
+  int Of(int microInches, int dpi) {
+    if (microInches != micro_ || dpi != dpi_) {
+      micro_ = microInches;
+      dpi_ = dpi;
+      dots_ = static_cast<int>(std::trunc(microInches * 0.000001 * dpi + 0.5));
+    }
+    return dots_;
+  }
+
+ private:
+  int micro_ = 0;
+  int dpi_ = 0;
+  int dots_ = 0;  // as 0 micro-inches at 0 dots an inch give it
+};
+OffsetDots g_xOffsetDots;
+OffsetDots g_yOffsetDots;
+
+// The value holder of OutputCurrentField, kept from one field to the next so that its
+// room is kept too; a field printed while one is printed gets a holder of its own.
+constexpr std::size_t kKeptHolderRoom = 4096;
+struct KeptHolder {
+  TextHolder holder;
+  bool inUse = false;
+};
+KeptHolder g_keptHolder;
 
 }  // namespace
 
@@ -140,12 +171,13 @@ int OutputFieldLines(TextHolder& value, std::size_t* bufferSize, bool substitute
   if (j.OutputLanguage == 14) return label::ZPLStoredFieldData(text.c_str()) ? 0 : -99;
   if (j.OutputLanguage == 15) return label::EPLStoredFieldLine(text.c_str()) ? 0 : -99;
 
-  const int xoff = static_cast<int>(std::trunc(j.xoffset * 0.000001 * j.xdpi + 0.5));
+  const int xoff = g_xOffsetDots.Of(j.xoffset, j.xdpi);
   int yoff = j.fieldPosition[2];
   if (j.active.reformat <= 0 && j.active.ITCReformat != 1) {
+    // Line 0, the common one, is at no distance (the product is 0 whatever the spacing).
     const int lines = std::max(0, j.fieldPosition[0]);
-    yoff = static_cast<int>(std::trunc(lines * field.lineSpacing100 * 0.01 + 0.5)) +
-           static_cast<int>(std::trunc(j.yoffset * 0.000001 * j.ydpi + 0.5));
+    yoff = (lines == 0 ? 0 : static_cast<int>(std::trunc(lines * field.lineSpacing100 * 0.01 + 0.5))) +
+           g_yOffsetDots.Of(j.yoffset, j.ydpi);
   }
 
   if (graphic) {
@@ -218,7 +250,27 @@ int OutputCurrentFieldValue(TextHolder& value, std::size_t* bufferSize, bool sub
 }
 
 int OutputCurrentField(const char* record, std::size_t size) {
-  TextHolder value = std::string(record ? record : "", record ? strnlen(record, size) : 0);
+  const std::string_view text(record ? record : "", record ? strnlen(record, size) : 0);
+  if (g_keptHolder.inUse) {
+    TextHolder value = std::string(text);
+    return CurrentFieldLines(value, nullptr, false, true);
+  }
+  // The holder is worked on in place (scratch); a large text's room is not kept.
+  struct Use {
+    KeptHolder& kept;
+    explicit Use(KeptHolder& k) : kept(k) { kept.inUse = true; }
+    ~Use() {
+      if (kept.holder && kept.holder->capacity() > kKeptHolderRoom) kept.holder.reset();
+      kept.inUse = false;
+    }
+    Use(const Use&) = delete;
+    Use& operator=(const Use&) = delete;
+  } use(g_keptHolder);
+  TextHolder& value = g_keptHolder.holder;
+  if (value)
+    value->assign(text);
+  else
+    value.emplace(text);
   return CurrentFieldLines(value, nullptr, false, true);
 }
 

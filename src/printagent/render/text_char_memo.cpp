@@ -40,7 +40,19 @@ struct MemoEntry {
   int32_t chosen = 0;
   int32_t width = 0;
   bool shift = false;
+  // The stamp while the character may be added up by OneFontWidth without a question:
+  // [0] it takes room of its own and its width is known, [1] also its font is known to be
+  // the font itself. One comparison a character instead of four.
+  std::array<uint32_t, 2> ready{};
 };
+
+// Kept true after every change to an entry of a one-byte character (the only entries
+// there are), so that the ready stamps say what the other members say.
+void MarkReady(MemoEntry& e, unsigned char byte, int font, uint32_t stamp) {
+  const bool measured = byte >= 32 && e.widthStamp == stamp;
+  e.ready[0] = measured ? stamp : 0;
+  e.ready[1] = measured && e.fontStamp == stamp && e.chosen == font ? stamp : 0;
+}
 
 // What the answers of every font depend on besides the font.
 struct JobPart {
@@ -195,6 +207,7 @@ int LayoutCharMemo::FontFor(int font, std::string_view text) {
   if (e != nullptr && repeatable) {
     e->fontStamp = stamp;
     e->chosen = chosen;
+    MarkReady(*e, static_cast<unsigned char>(text[0]), font, stamp);
   }
   return chosen;
 }
@@ -211,25 +224,24 @@ int LayoutCharMemo::Width(std::string_view text, int font) {
     e->widthStamp = stamp;
     e->width = width;
     e->shift = GetShiftState();
+    MarkReady(*e, static_cast<unsigned char>(text[0]), font, stamp);
   }
   return width;
 }
 
 std::optional<int64_t> LayoutCharMemo::OneFontWidth(std::string_view text, int font, bool autoFonts, int64_t limit) {
-  const std::array<bool, 256>& plain = PlainChars(Job().active.fieldsymbolset);
   uint32_t stamp = 0;
   MemoEntry* table = FontTable(font, stamp);
   // Nearly always every answer was given before: then one pass adds the widths and asks
-  // nothing, and the way below, which asks for what is missing, is not needed.
+  // nothing, and the way below, which asks for what is missing (and refuses what is not
+  // plain or not in the font), is not needed.
   if (table != nullptr) {
+    const std::size_t which = autoFonts ? 1 : 0;
     int64_t width = 0;
     std::size_t i = 0;
     for (; i < text.size(); ++i) {
-      const auto byte = static_cast<unsigned char>(text[i]);
-      if (!plain[byte]) return std::nullopt;
-      const MemoEntry& e = table[byte];
-      if (e.widthStamp != stamp || (autoFonts && e.fontStamp != stamp)) break;
-      if (autoFonts && e.chosen != font) return std::nullopt;
+      const MemoEntry& e = table[static_cast<unsigned char>(text[i])];
+      if (e.ready[which] != stamp) break;
       width += e.width;
       if (width > limit) return std::nullopt;
     }
@@ -238,6 +250,7 @@ std::optional<int64_t> LayoutCharMemo::OneFontWidth(std::string_view text, int f
       return width;
     }
   }
+  const std::array<bool, 256>& plain = PlainChars(Job().active.fieldsymbolset);
   for (const char c : text)
     if (!plain[static_cast<unsigned char>(c)]) return std::nullopt;
   int64_t width = 0;
@@ -247,18 +260,21 @@ std::optional<int64_t> LayoutCharMemo::OneFontWidth(std::string_view text, int f
       if (autoFonts && FontForCharQuietly(font, at) != font) return std::nullopt;
       width += MeasureChar(at, font);
     } else {
-      MemoEntry& e = table[static_cast<unsigned char>(text[i])];
+      const auto byte = static_cast<unsigned char>(text[i]);
+      MemoEntry& e = table[byte];
       if (autoFonts && e.fontStamp != stamp) {
         const std::optional<int> known = FontForCharQuietly(font, at);
         if (!known) return std::nullopt;
         e.fontStamp = stamp;
         e.chosen = *known;
+        MarkReady(e, byte, font, stamp);
       }
       if (autoFonts && e.chosen != font) return std::nullopt;
       if (e.widthStamp != stamp) {
         e.width = MeasureChar(at, font);
         e.shift = GetShiftState();
         e.widthStamp = stamp;
+        MarkReady(e, byte, font, stamp);
       }
       width += e.width;
     }
