@@ -226,15 +226,16 @@ void StartNewLine(Layout& L, const LayoutRequest& r, std::string_view text, int 
 namespace {
 
 int BreakLinesImpl(std::string_view T, const LayoutRequest& r, Layout& L) {
-  // The tables keep the room of the layout made in them before (a field is laid out
-  // again for every value).
-  std::vector<TextLine> lines = std::move(L.lines);
-  std::vector<TextRun> runs = std::move(L.runs);
-  L = Layout{};
-  lines.clear();
-  runs.clear();
-  L.lines = std::move(lines);
-  L.runs = std::move(runs);
+  // As a new Layout, but the tables keep the room of the layout made in them before (a
+  // field is laid out again for every value).
+  L.widest = 0;
+  L.height = 0;
+  L.current = -1;
+  L.usableWidth = 0;
+  L.baseAdvance = 0;
+  L.oneByteChars = false;
+  L.lines.clear();
+  L.runs.clear();
   L.lines.reserve(kTableStep);
   L.runs.reserve(kTableStep);
   L.boxWidth = r.boxWidth;

@@ -113,7 +113,6 @@ const char* PooledName(int nameId) {
   const char* name = nameId > 0 ? StrPoolGet(nameId) : nullptr;
   return name != nullptr ? name : "";
 }
-const char* FieldName(const FormField& f) { return PooledName(f.nameId); }
 
 void DrawTextLine(std::string_view T, const TextLine& line, const TextFieldRequest& r) {
   if (line.length == 0 || line.font == 0) return;
@@ -299,7 +298,9 @@ std::optional<TextFieldPlan> PlanTextField(TextHolder& value, const FormField& f
   const std::string& V = value ? *value : kNoValue;
   g_overflow = OverflowPosition{};
   j.textFieldState = 0;
-  TextFieldPlan plan;
+  // Made where it is returned: its strings are not moved.
+  std::optional<TextFieldPlan> planned(std::in_place);
+  TextFieldPlan& plan = *planned;
   // 1. Wrapping and alignment by the reformat mode.
   plan.wrap = mode >= 2 || (field.kind & kKindJustify) != 0;
   if (field.lines == 1 && (mode == kReformatF || (mode == kReformatT && a.TruncFirstLine != 1))) plan.wrap = false;
@@ -309,28 +310,38 @@ std::optional<TextFieldPlan> PlanTextField(TextHolder& value, const FormField& f
   ResetITCState();
   if (ITCIsTextCommand(V) == 0) {
     AppendDeferredCommands(V.c_str());
-    return std::nullopt;
+    planned.reset();
+    return planned;
   }
-  // 3. Events that take the value over.
-  const char* name = FieldName(field);
+  // 3. Events that take the value over (when events may fire at all: the field's name is
+  // looked up only then).
+  const int nameId = field.nameId;
   // The action took the value with it: no line of the field is used (the merge loop then
   // leaves the field's line where it was, for the action's text).
   auto consumed = [&] {
     g_overflow = OverflowPosition{static_cast<int>(V.size()), static_cast<int>(SymSetCharCount(V, a.fieldsymbolset)),
                                   true, {}};
     j.textFieldState = 1;
-    return std::nullopt;
+    planned.reset();
   };
   if (mode == kReformatO) {
-    if (FormSteps().OverflowToNextPage() == kFieldUsedAgain && FireEvent(kEventUsedAgain, nullptr, V.c_str()))
-      return consumed();
-    if (j.fieldlines < 1 && FireEvent(kEventFieldEntry, name, V.c_str())) return consumed();
+    if (FormSteps().OverflowToNextPage() == kFieldUsedAgain && FireEvent(kEventUsedAgain, nullptr, V.c_str())) {
+      consumed();
+      return planned;
+    }
+    if (j.fieldlines < 1 && EventsMayFire() && FireEvent(kEventFieldEntry, PooledName(nameId), V.c_str())) {
+      consumed();
+      return planned;
+    }
   }
   // 4. The in-line commands; the text from the first deferred command on is not drawn.
   ITCStopPosition stop{-1, -1};
   if (ItcOn()) {
     TextHolder text = V;
-    if (ProcessITCText(text, stop) != 1) return std::nullopt;
+    if (ProcessITCText(text, stop) != 1) {
+      planned.reset();
+      return planned;
+    }
     // The holder keeps the walked text: the overflow position counts in it.
     value = std::move(text);
   } else if (!value) {
@@ -353,7 +364,7 @@ std::optional<TextFieldPlan> PlanTextField(TextHolder& value, const FormField& f
     for (char& c : plan.changed)
       if (c == '\t') c = ' ';
   }
-  return plan;
+  return planned;
 }
 
 int DrawPlannedTextField(const TextFieldPlan& plan, const FormField& field, int xOffset, int yOffset) {
