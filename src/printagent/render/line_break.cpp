@@ -162,14 +162,14 @@ IndentState IndentRunAt(const LayoutRequest& r, int k) {
   return s;
 }
 
-int64_t TabStopPosition(const std::vector<int>& stops, int k) {
+int64_t TabStopPosition(std::span<const int> stops, int k) {
   if (stops.empty()) return static_cast<int64_t>(k) * kNoListTab;
   if (stops[0] <= 0) return static_cast<int64_t>(k) * -static_cast<int64_t>(stops[0]);
   if (k >= 1 && static_cast<std::size_t>(k) <= stops.size()) return stops[static_cast<std::size_t>(k) - 1];
   return -1;  // beyond the list
 }
 
-int NextTabDistance(int p, const std::vector<int>& stops) {
+int NextTabDistance(int p, std::span<const int> stops) {
   if (stops.empty()) return static_cast<int>((p / kNoListTab + 1) * static_cast<int64_t>(kNoListTab) - p);
   if (stops[0] <= 0) {
     const int spacing = stops[0] == 0 ? 1 : -stops[0];
@@ -246,7 +246,7 @@ int BreakLinesImpl(std::string_view T, const LayoutRequest& r, Layout& L) {
   L.usableWidth = r.wrap ? r.boxWidth - 2 * r.marginX : kUnwrapped;
   const int usable = L.usableWidth;
   const bool justifyAll = (r.kind & 48) == 48;
-  const std::vector<int>& tabStops = Attrs(r).tabStops;
+  const std::span<const int> tabStops = Attrs(r).tabStops;
 
   LayoutCharMemo memo;
   if (LayOutOneLine(T, r, L, memo, fontPitch)) return 1;
@@ -445,7 +445,7 @@ int SplitLineIntoRuns(std::string_view T, const TextLine& line, const LayoutRequ
   try {
     L.runs.clear();
     const int usable = L.usableWidth;
-    const std::vector<int>& tabStops = Attrs(r).tabStops;
+    const std::span<const int> tabStops = Attrs(r).tabStops;
     SetShiftState(line.shiftStart != 0);
     LayoutCharMemo memo;
     auto push = [&](const TextRun& run) {

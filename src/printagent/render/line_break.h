@@ -8,6 +8,7 @@
 #pragma once
 
 #include <cstdint>
+#include <span>
 #include <string_view>
 #include <vector>
 
@@ -26,8 +27,9 @@ struct LayoutAttributes {
   std::vector<AttrRun> colour;
   std::vector<AttrRun> indent;     // indent level; level k is at indent tab stop k
   std::vector<AttrRun> subSuper;   // sub/superscript offset in dots
-  std::vector<int> indentStops;    // tab stops of the indent levels
-  std::vector<int> tabStops;       // tab stops of tab characters
+  // Views of tables that stay as they are while the layout is made and drawn.
+  std::span<const int> indentStops;  // tab stops of the indent levels
+  std::span<const int> tabStops;     // tab stops of tab characters
 };
 
 struct TextLine {
@@ -106,9 +108,9 @@ IndentState IndentRunAt(const LayoutRequest& request, int charIndex);
 // The position of indent level's stop, reduced to the largest stop within usableWidth.
 int IndentAt(const LayoutRequest& request, int level, int usableWidth);
 // Position of tab stop number k (from 1); a stop beyond the list cannot be reached.
-int64_t TabStopPosition(const std::vector<int>& stops, int k);
+int64_t TabStopPosition(std::span<const int> stops, int k);
 // Distance from position to the next stop; negative when the stop lies beyond the list.
-int NextTabDistance(int position, const std::vector<int>& stops);
+int NextTabDistance(int position, std::span<const int> stops);
 
 // Fills layout.runs for one line of the table. 1, or 0 when memory runs out (-4).
 int SplitLineIntoRuns(std::string_view text, const TextLine& line, const LayoutRequest& request, Layout& layout);

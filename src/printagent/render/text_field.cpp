@@ -70,10 +70,10 @@ void UseColour(int colour) {
 void CopyRuns(std::vector<AttrRun>& into, std::span<const AttrRun> runs) { into.assign(runs.begin(), runs.end()); }
 
 // Most fields have no runs of any kind, and their kept tables are empty from the field
-// before: then there is nothing to copy (a test small enough to be made in place).
+// before: then there is nothing to copy (a test small enough to be made in place, on the
+// count of runs in use that AttrRuns gives the runs by).
 inline void AssignRuns(std::vector<AttrRun>& into, const AttrRunList& list) {
-  const std::span<const AttrRun> runs = AttrRuns(list);
-  if (!runs.empty() || !into.empty()) CopyRuns(into, runs);
+  if (list.count != 0 || !into.empty()) CopyRuns(into, AttrRuns(list));
 }
 
 // An object made again in place for every field, so that its tables keep their room from
@@ -383,11 +383,10 @@ int DrawPlannedTextField(const TextFieldPlan& plan, const FormField& field, int 
   AssignRuns(attributes.colour, ColourRuns());
   AssignRuns(attributes.indent, IndentRuns());
   AssignRuns(attributes.subSuper, SubSuperRuns());
+  // The job's tab stops stay as they are while the field is laid out and drawn.
   const std::span<const int> stops = TabStopsInUseView();
-  if (!stops.empty() || !attributes.tabStops.empty() || !attributes.indentStops.empty()) {
-    attributes.tabStops.assign(stops.begin(), stops.end());
-    attributes.indentStops.assign(stops.begin(), stops.end());
-  }
+  attributes.tabStops = stops;
+  attributes.indentStops = stops;
   TextFieldRequest r;
   LayoutRequest& L = r.layout;
   L.resolution = j.ydpi;

@@ -112,7 +112,8 @@ TEST_F(LineBreakTest, TabStops) {
 
   // A tab after the last tab stop starts a new line.
   LayoutAttributes attrs;
-  attrs.tabStops = {20};
+  const std::vector<int> stops = {20};
+  attrs.tabStops = stops;
   LayoutRequest r = Request(500);
   r.attributes = &attrs;
   Layout L;
@@ -126,7 +127,8 @@ TEST_F(LineBreakTest, RunsAndIndents) {
   LayoutAttributes attrs;
   attrs.underline = {{3, 0}, {3, 1}, {4, 0}};  // "DEF" underlined
   attrs.indent = {{7, 0}, {3, 1}};             // "GHI" at indent stop 1
-  attrs.indentStops = {150};
+  const std::vector<int> indentStops = {150};
+  attrs.indentStops = indentStops;
   LayoutRequest r = Request(500);
   r.attributes = &attrs;
   const std::string text = "ABCDEF GHI";
