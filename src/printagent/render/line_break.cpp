@@ -19,10 +19,10 @@ constexpr int kTableStep = 5;     // lines and runs are added five at a time
 constexpr int kNoListTab = 500000;  // stop spacing when no tab stops are set
 constexpr int kUnwrapped = 2147483646;
 
-const LayoutAttributes& Attrs(const LayoutRequest& r) {
-  static const LayoutAttributes none;
-  return r.attributes ? *r.attributes : none;
-}
+// Made at compile time (no guard to ask at every use).
+constinit const LayoutAttributes kNoAttributes;
+
+const LayoutAttributes& Attrs(const LayoutRequest& r) { return r.attributes ? *r.attributes : kNoAttributes; }
 
 // The value in force at character index k; after the list its last value, or def for an
 // empty list.

@@ -34,22 +34,24 @@ const std::array<bool, 256>& PlainChars(SymSetId set) {
 // Fonts past this index are asked each time; forms use far fewer.
 constexpr std::size_t kMemoFonts = 32;
 
-struct MemoEntry {
+// 32 bytes, so that a character's entry is found by a shift.
+struct alignas(32) MemoEntry {
   uint32_t fontStamp = 0;  // the font's stamp when chosen was found; 0: never
   uint32_t widthStamp = 0;
   int32_t chosen = 0;
   int32_t width = 0;
   bool shift = false;
   // The stamp while the character may be added up by OneFontWidth without a question:
-  // [0] it takes room of its own and its width is known, [1] also its font is known to be
-  // the font itself. One comparison a character instead of four.
+  // [0] it takes room of its own and its width is known and not negative, [1] also its
+  // font is known to be the font itself. One comparison a character instead of four, and
+  // a sum that only grows, so that it is compared with the limit once at the end.
   std::array<uint32_t, 2> ready{};
 };
 
 // Kept true after every change to an entry of a one-byte character (the only entries
 // there are), so that the ready stamps say what the other members say.
 void MarkReady(MemoEntry& e, unsigned char byte, int font, uint32_t stamp) {
-  const bool measured = byte >= 32 && e.widthStamp == stamp;
+  const bool measured = byte >= 32 && e.widthStamp == stamp && e.width >= 0;
   e.ready[0] = measured ? stamp : 0;
   e.ready[1] = measured && e.fontStamp == stamp && e.chosen == font ? stamp : 0;
 }
@@ -238,14 +240,16 @@ std::optional<int64_t> LayoutCharMemo::OneFontWidth(std::string_view text, int f
   if (table != nullptr) {
     const std::size_t which = autoFonts ? 1 : 0;
     int64_t width = 0;
-    std::size_t i = 0;
-    for (; i < text.size(); ++i) {
-      const MemoEntry& e = table[static_cast<unsigned char>(text[i])];
+    const char* p = text.data();
+    const char* const end = p + text.size();
+    for (; p != end; ++p) {
+      const MemoEntry& e = table[static_cast<unsigned char>(*p)];
       if (e.ready[which] != stamp) break;
       width += e.width;
-      if (width > limit) return std::nullopt;
     }
-    if (i == text.size()) {
+    if (p == end) {
+      // No width is negative: the sum passed the limit only if it ends past it.
+      if (width > limit) return std::nullopt;
       if (!text.empty() && SetsShift(font)) SetShiftState(table[static_cast<unsigned char>(text.back())].shift);
       return width;
     }
