@@ -169,6 +169,7 @@ TEST_F(LineBreakTest, OneLineValuesLayOutAsTheGeneralBreakerDoes) {
     int autoFonts = 0;
     int height = 100000;
     std::string primer = "";  // laid out first, with nothing known
+    int widthOfB = 0;  // not 0: the font has a width table, 10 dots a character and this for B
   } cases[] = {
       {"Invoice 17", 500},
       {"", 500},
@@ -195,11 +196,23 @@ TEST_F(LineBreakTest, OneLineValuesLayOutAsTheGeneralBreakerDoes) {
       {"ABCDEF", 50, true, 0, 0, 0, 1, kSymSetRoman8, 0, 100000, "ABCDE"},  // past the width at F
       {"Auto Z", 500, true, 0, 0, 0, 1, kSymSetRoman8, 1, 100000, "Auto"},
       {"A \x80", 500, true, 0, 0, 0, 1, kSymSetWinLatin1, 1},  // the euro sign: no font prints it
+      {"ABCDEF", 50, true, 0, 0, 0, 1, kSymSetRoman8, 0, 100000, "FEDCBA"},  // all known, past the width
+      {"ABCDE", 50, true, 0, 0, 0, 1, kSymSetRoman8, 0, 100000, "EDCBA"},    // all known, exactly the width
+      // A width below 0: the sum passes the width at the third A and comes back under it.
+      {"AAAB", 25, true, 0, 0, 0, 1, kSymSetRoman8, 0, 100000, "", -5},
+      {"AAAB", 25, true, 0, 0, 0, 1, kSymSetRoman8, 0, 100000, "BA", -5},  // known before
+      {"BAA", 500, true, 0, 0, 0, 1, kSymSetRoman8, 0, 100000, "AB", -5},
+      {"ABBA", 500, true, 0, 0, 0, 1, kSymSetRoman8, 0, 100000, "AB", 7},  // a table of widths above 0
   };
   for (std::size_t i = 0; i < std::size(cases); ++i) {
     const Case& c = cases[i];
     Job().active.fieldsymbolset = c.fieldSet;
     Job().AutoFontSymbolSet = c.autoFonts;
+    Job().regularFonts[1].widths.clear();
+    if (c.widthOfB != 0) {
+      Job().regularFonts[1].widths.assign(224, 10);
+      Job().regularFonts[1].widths['B' - 32] = c.widthOfB;
+    }
     LayoutRequest r = Request(c.width, c.height, c.font);
     r.wrap = c.wrap;
     r.kind = c.kind;
