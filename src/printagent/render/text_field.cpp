@@ -49,16 +49,81 @@ OverflowPosition g_overflow;
 
 double Radians(int degrees) { return degrees * std::numbers::pi / 180.0; }
 
+// The positions are worked out where they are used, at every line drawn; an angle that is
+// not a multiple of 90 degrees takes the long way, out of line.
+void ToBaselineAtAngle(int rotation, int baseline, int& x, int& y) {
+  x += static_cast<int>(std::sin(Radians(rotation)) * baseline);
+  y += static_cast<int>(std::cos(Radians(rotation)) * baseline);
+}
+int StartYAtAngle(int y0, int rot, int mx, int my) {
+  return static_cast<int>(y0 - std::sin(Radians(rot)) * mx + std::cos(Radians(rot)) * my);
+}
+int StartXAtAngle(int x0, int rot, int mx, int my) {
+  return static_cast<int>(x0 + std::cos(Radians(rot)) * mx + std::sin(Radians(rot)) * my);
+}
+
 // The point (along, across) moved to the baseline for the rotation.
-void ToBaseline(int rotation, int baseline, int& x, int& y) {
+inline void ToBaseline(int rotation, int baseline, int& x, int& y) {
   switch (rotation) {
     case 0: y += baseline; break;
     case 90: x += baseline; break;
     case 180: y -= baseline; break;
     case 270: x -= baseline; break;
-    default:
-      x += static_cast<int>(std::sin(Radians(rotation)) * baseline);
-      y += static_cast<int>(std::cos(Radians(rotation)) * baseline);
+    default: ToBaselineAtAngle(rotation, baseline, x, y);
+  }
+}
+
+inline int Millionths(int64_t a, int b) {
+  // Both factors well inside 2^24: the product is exact in a double, whose quotient by a
+  // million is then rounded correctly and lies no closer than a millionth to a half
+  // unless it is one; so integer rounding, half away from zero, gives what lround gives.
+  constexpr int64_t kExact = int64_t{1} << 24;
+  if (a > -kExact && a < kExact && b > -kExact && b < kExact) {
+    const int64_t n = a * b;
+    return static_cast<int>(n >= 0 ? (n + 500000) / 1000000 : -((500000 - n) / 1000000));
+  }
+  return static_cast<int>(std::lround(static_cast<double>(a) * b / 1000000.0));
+}
+
+inline int StartY(int y0, int W, int H, int T, int L0, int kind, int rot, int mx, int my) {
+  int F = 0;
+  switch (rot) {
+    case 90: F = L0 - W + my; break;
+    case 180: F = T - H - my; break;
+    case 270: F = W - L0 - my; break;
+    default: F = H - T;
+  }
+  if ((kind & kKindRight) != 0 && rot == 90) return y0 + W + F;
+  if ((kind & kKindRight) != 0 && rot == 270) return y0 + F - W;
+  if ((kind & kKindCentre) != 0 && (rot == 90 || rot == 270)) return y0 + F / 2;
+  const int G = std::max(F, 0);
+  if ((kind & kKindMiddle) != 0) return y0 + G / 2;
+  if ((kind & kKindBottom) != 0) return y0 + G - my;
+  switch (rot) {
+    case 180: return y0 - my;
+    case 0: return y0 + my;
+    case 90: return y0 - mx;
+    case 270: return y0 + mx;
+    default: return StartYAtAngle(y0, rot, mx, my);
+  }
+}
+
+inline int StartX(int x0, int W, int Lw, int kind, int rot, int mx, int my) {
+  int E = 0;
+  switch (rot) {
+    case 90: E = mx; break;
+    case 180: E = Lw - W + mx; break;
+    case 270: E = -mx; break;
+    default: E = W - Lw - mx;
+  }
+  if ((kind & kKindRight) != 0) return rot == 180 ? x0 + W + E : x0 + E;
+  if ((kind & kKindCentre) != 0) return x0 + E / 2;
+  switch (rot) {
+    case 180: return x0 - mx;
+    case 0: return x0 + mx;
+    case 90: return x0 + my;
+    case 270: return x0 - my;
+    default: return StartXAtAngle(x0, rot, mx, my);
   }
 }
 
@@ -119,7 +184,7 @@ void DrawTextLine(std::string_view T, const TextLine& line, const TextFieldReque
   if (line.font != g_draw.font || Job().OutputLanguage == kLangSelectsEveryLine) SelectTextFont(line.font);
   if (line.colour != g_draw.colour) UseColour(line.colour);
   const LayoutRequest& L = r.layout;
-  int x = LineStartX(r.x, L.boxWidth, line.width, L.kind, r.rotation, L.marginX, L.marginY);
+  int x = StartX(r.x, L.boxWidth, line.width, L.kind, r.rotation, L.marginX, L.marginY);
   int y = g_draw.y;
   ToBaseline(r.rotation, g_draw.baseline, x, y);
   SendTextLine(T.data() + line.start, static_cast<std::size_t>(line.length), x, y, r.rotation, g_draw.colour);
@@ -151,7 +216,7 @@ int DrawJustifiedLine(std::string_view T, const TextLine& line, bool lastWithMor
       stretched += add;
     }
   }
-  int x = LineStartX(r.x, L.boxWidth, stretched, L.kind, r.rotation, L.marginX, L.marginY);
+  int x = StartX(r.x, L.boxWidth, stretched, L.kind, r.rotation, L.marginX, L.marginY);
   int y = g_draw.y;
   ToBaseline(r.rotation, g_draw.baseline, x, y);
   for (const TextRun& run : runs) {
@@ -206,17 +271,8 @@ int DrawTextRun(int x, int y, std::string_view text, int width, int D, int rotat
   return rc;
 }
 
-int RoundedMillionths(int64_t a, int b) {
-  // Both factors well inside 2^24: the product is exact in a double, whose quotient by a
-  // million is then rounded correctly and lies no closer than a millionth to a half
-  // unless it is one; so integer rounding, half away from zero, gives what lround gives.
-  constexpr int64_t kExact = int64_t{1} << 24;
-  if (a > -kExact && a < kExact && b > -kExact && b < kExact) {
-    const int64_t n = a * b;
-    return static_cast<int>(n >= 0 ? (n + 500000) / 1000000 : -((500000 - n) / 1000000));
-  }
-  return static_cast<int>(std::lround(static_cast<double>(a) * b / 1000000.0));
-}
+
+int RoundedMillionths(int64_t a, int b) { return Millionths(a, b); }
 
 int BaselineOffset(int font, int A, int M) {
   const JobState& j = Job();
@@ -242,50 +298,16 @@ int BaselineOffset(int font, int A, int M) {
   }
   const int S = font >= 0 && i < j.regularFontInfo.size() ? j.regularFontInfo[i].S : 0;
   const int k = S <= 90 ? 100 : S <= 130 ? 260 : 300;
-  return P - RoundedMillionths(static_cast<int64_t>(k) * S, R);
+  return P - Millionths(static_cast<int64_t>(k) * S, R);
 }
+
+
 
 int TextStartY(int y0, int W, int H, int T, int L0, int kind, int rot, int mx, int my) {
-  int F = 0;
-  switch (rot) {
-    case 90: F = L0 - W + my; break;
-    case 180: F = T - H - my; break;
-    case 270: F = W - L0 - my; break;
-    default: F = H - T;
-  }
-  if ((kind & kKindRight) != 0 && rot == 90) return y0 + W + F;
-  if ((kind & kKindRight) != 0 && rot == 270) return y0 + F - W;
-  if ((kind & kKindCentre) != 0 && (rot == 90 || rot == 270)) return y0 + F / 2;
-  const int G = std::max(F, 0);
-  if ((kind & kKindMiddle) != 0) return y0 + G / 2;
-  if ((kind & kKindBottom) != 0) return y0 + G - my;
-  switch (rot) {
-    case 180: return y0 - my;
-    case 0: return y0 + my;
-    case 90: return y0 - mx;
-    case 270: return y0 + mx;
-    default: return static_cast<int>(y0 - std::sin(Radians(rot)) * mx + std::cos(Radians(rot)) * my);
-  }
+  return StartY(y0, W, H, T, L0, kind, rot, mx, my);
 }
 
-int LineStartX(int x0, int W, int Lw, int kind, int rot, int mx, int my) {
-  int E = 0;
-  switch (rot) {
-    case 90: E = mx; break;
-    case 180: E = Lw - W + mx; break;
-    case 270: E = -mx; break;
-    default: E = W - Lw - mx;
-  }
-  if ((kind & kKindRight) != 0) return rot == 180 ? x0 + W + E : x0 + E;
-  if ((kind & kKindCentre) != 0) return x0 + E / 2;
-  switch (rot) {
-    case 180: return x0 - mx;
-    case 0: return x0 + mx;
-    case 90: return x0 + my;
-    case 270: return x0 - my;
-    default: return static_cast<int>(x0 + std::cos(Radians(rot)) * mx + std::sin(Radians(rot)) * my);
-  }
-}
+int LineStartX(int x0, int W, int Lw, int kind, int rot, int mx, int my) { return StartX(x0, W, Lw, kind, rot, mx, my); }
 
 const OverflowPosition& TextFieldOverflow() { return g_overflow; }
 void ClearTextFieldOverflow() { g_overflow = OverflowPosition{}; }
@@ -296,7 +318,11 @@ std::optional<TextFieldPlan> PlanTextField(TextHolder& value, const FormField& f
   const int mode = a.reformat;
   static const std::string kNoValue;
   const std::string& V = value ? *value : kNoValue;
-  g_overflow = OverflowPosition{};
+  // As a new OverflowPosition, in place.
+  g_overflow.offset = 0;
+  g_overflow.charIndex = 0;
+  g_overflow.handled = false;
+  g_overflow.rest.clear();
   j.textFieldState = 0;
   // Made where it is returned: its strings are not moved.
   std::optional<TextFieldPlan> planned(std::in_place);
@@ -473,7 +499,7 @@ int DrawTextField(std::string_view T, const TextFieldRequest& r, OverflowPositio
       }
     }
   }
-  g_draw.y = TextStartY(r.y, L.boxWidth, L.boxHeight, layout.height, lines.empty() ? 0 : lines[0].width, L.kind,
+  g_draw.y = StartY(r.y, L.boxWidth, L.boxHeight, layout.height, lines.empty() ? 0 : lines[0].width, L.kind,
                         r.rotation, L.marginX, L.marginY);
   g_draw.x = r.x;
   const bool more = overflow.offset < static_cast<int>(T.size());
