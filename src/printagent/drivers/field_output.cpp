@@ -102,16 +102,16 @@ int FieldOccurrence(int pageIndex, int fieldIndex) {
   return occurrence;
 }
 
-int ApplyFieldFormat(std::string& value) {
-  const FormPage* page = CurrentFormPage();
-  const int f = Job().curfield;
-  if (!page || f < 0 || static_cast<std::size_t>(f) >= page->fields.size()) return 1;
+namespace {
+
+// ApplyFieldFormat for the current field, found by the caller.
+int ApplyFormatOf(const FormField& field, std::string& value) {
   const bool trace = Job().active.eventtrace < 50;
   // No Group variable, no format (the trace still names the one looked for).
   if (!trace && VarScopeCount(kScopeGroup) == 0) return 1;
   // Asked for every field drawn: the name is made in room kept from the field before.
   static std::string variable;
-  variable.assign(FieldName(page->fields[static_cast<std::size_t>(f)]));
+  variable.assign(FieldName(field));
   variable += "!Format";
   if (trace) MsgReportStr(-201, variable.c_str());
   std::string format;
@@ -123,16 +123,20 @@ int ApplyFieldFormat(std::string& value) {
   return 0;
 }
 
-// OutputField with the holder given: → the lines drawn (text fields) or 0, or a negative
-// status. A value that was substituted already (the pending field's, whose lines were
-// substituted as they came) is not scanned again: only a field format put in its place
-// is, so that a reference a variable's value holds stays text. A holder the caller drops
-// afterwards (scratch) is worked on in place.
-int OutputFieldLines(TextHolder& value, std::size_t* bufferSize, bool substituted, bool scratch) {
+}  // namespace
+
+int ApplyFieldFormat(std::string& value) {
+  const FormPage* page = CurrentFormPage();
+  const int f = Job().curfield;
+  if (!page || f < 0 || static_cast<std::size_t>(f) >= page->fields.size()) return 1;
+  return ApplyFormatOf(page->fields[static_cast<std::size_t>(f)], value);
+}
+
+namespace {
+
+// OutputFieldLines for the current field fi of page, found by the caller.
+int FieldLines(FormPage* page, int fi, TextHolder& value, std::size_t* bufferSize, bool substituted, bool scratch) {
   JobState& j = Job();
-  FormPage* page = CurrentFormPage();
-  const int fi = j.curfield;
-  if (!page || fi < 0 || static_cast<std::size_t>(fi) >= page->fields.size()) return 0;
   const FormField& field = page->fields[static_cast<std::size_t>(fi)];
   const FieldDetail* detail =
       static_cast<std::size_t>(fi) < page->details.size() ? &page->details[static_cast<std::size_t>(fi)] : nullptr;
@@ -157,7 +161,7 @@ int OutputFieldLines(TextHolder& value, std::size_t* bufferSize, bool substitute
     MsgReport(-4);
     return -4;
   }
-  const bool formatted = ApplyFieldFormat(*copy) == 0;
+  const bool formatted = ApplyFormatOf(field, *copy) == 0;
   if (formatted || !substituted)
     if (int r = SubstituteVars(copy); r != 0) return r;
   if (drop.yes) {
@@ -220,6 +224,20 @@ int OutputFieldLines(TextHolder& value, std::size_t* bufferSize, bool substitute
   return lines;
 }
 
+}  // namespace
+
+// OutputField with the holder given: → the lines drawn (text fields) or 0, or a negative
+// status. A value that was substituted already (the pending field's, whose lines were
+// substituted as they came) is not scanned again: only a field format put in its place
+// is, so that a reference a variable's value holds stays text. A holder the caller drops
+// afterwards (scratch) is worked on in place.
+int OutputFieldLines(TextHolder& value, std::size_t* bufferSize, bool substituted, bool scratch) {
+  FormPage* page = CurrentFormPage();
+  const int fi = Job().curfield;
+  if (!page || fi < 0 || static_cast<std::size_t>(fi) >= page->fields.size()) return 0;
+  return FieldLines(page, fi, value, bufferSize, substituted, scratch);
+}
+
 int OutputField(TextHolder& value, std::size_t* bufferSize) {
   int r = OutputFieldLines(value, bufferSize, false, false);
   return r < 0 ? r : 0;
@@ -231,12 +249,12 @@ int CurrentFieldLines(TextHolder& value, std::size_t* bufferSize, bool substitut
   // Set again only by a text field whose value an event action takes over: a field that
   // draws no text must not leave the last one's answer for the merge loop.
   Job().textFieldState = 0;
-  const FormPage* page = CurrentFormPage();
+  FormPage* page = CurrentFormPage();
   const int f = Job().curfield;
   if (!page || f < 0 || static_cast<std::size_t>(f) >= page->fields.size()) return 0;
   // GLOBAL-variable fields are printed by the page end's pass over them.
   if (IsGlobalPoolName(page->fields[static_cast<std::size_t>(f)].nameId)) return 0;
-  return OutputFieldLines(value, bufferSize, substituted, scratch);
+  return FieldLines(page, f, value, bufferSize, substituted, scratch);
 }
 
 }  // namespace

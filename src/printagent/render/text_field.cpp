@@ -433,7 +433,9 @@ int DrawPlannedTextField(const TextFieldPlan& plan, const FormField& field, int 
   r.fieldNameId = field.nameId;
   r.reformat = mode;
   r.charsPerLine = field.charsPerLine;
-  OverflowPosition overflow;
+  // Written in place: the position is read only once the field is output, and it stays
+  // as the plan cleared it when the layout fails.
+  OverflowPosition& overflow = g_overflow;
   const int lines = DrawTextField(drawn, r, overflow);
   if (mode == kReformatO) j.fieldlines = std::max(1, lines);
   // 7. The state at the first character not drawn, for the text that follows.
@@ -445,7 +447,6 @@ int DrawPlannedTextField(const TextFieldPlan& plan, const FormField& field, int 
     AppendDeferredCommands(rest.c_str());
   else if (!allDrawn)
     overflow.rest = std::string(drawn.substr(static_cast<std::size_t>(std::max(0, overflow.offset)))) + rest;
-  g_overflow = std::move(overflow);
   return lines;
 }
 
