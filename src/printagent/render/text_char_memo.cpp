@@ -132,10 +132,10 @@ struct MemoTables {
   uint32_t lastStamp = 0;
 };
 
-MemoTables& Tables() {
-  static MemoTables tables;
-  return tables;
-}
+// Made at compile time (no guard to ask at every use).
+constinit MemoTables g_tables;
+
+MemoTables& Tables() { return g_tables; }
 
 // A stamp no entry carries. After the counter wraps every entry is cleared and every font
 // checked again, so that an old stamp cannot match.
