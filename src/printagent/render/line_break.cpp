@@ -95,28 +95,57 @@ bool HasAttributeRuns(const LayoutRequest& r) {
   return !a.fonts.empty() || !a.underline.empty() || !a.colour.empty() || !a.indent.empty() || !a.subSuper.empty();
 }
 
+// The line pitch of the field's font, the advance of a line and the width a line may
+// take, as every layout of the request starts with them.
+struct BaseMetrics {
+  int fontPitch = 0;
+  int baseAdvance = 0;
+  int usable = 0;
+};
+BaseMetrics MetricsOf(const LayoutRequest& r) {
+  BaseMetrics m;
+  m.fontPitch = GetFontLinePitch(r.font);
+  m.baseAdvance = r.advanceParam == 0 ? m.fontPitch
+                                      : static_cast<int>(static_cast<double>(r.resolution) * 1000.0 / r.advanceParam + 0.5);
+  m.usable = r.wrap ? r.boxWidth - 2 * r.marginX : kUnwrapped;
+  return m;
+}
+
 // The common field value: characters of one byte, none of them a control character, all
 // printed in the field's font (no attribute runs, no other font chosen for a character),
 // that fit on one line. It is laid out as the general breaker lays it out, one line and
 // the empty line opened after it, without asking the questions of every character that
 // only matter to values that wrap, change font or carry attributes. Reporting nothing (a
 // character's font not yet known is chosen and remembered only where the choice needs no
-// message, as the general breaker would choose and remember it), it gives false for any
+// message, as the general breaker would choose and remember it), it gives none for any
 // other value, which the general breaker then lays out from the start as if this had not
-// been tried.
-bool LayOutOneLine(std::string_view T, const LayoutRequest& r, Layout& L, LayoutCharMemo& memo, int fontPitch) {
-  if (L.boxHeight < 0 || HasAttributeRuns(r)) return false;
+// been tried. The shift state is left as measuring the line leaves it.
+std::optional<OneLineShape> ShapeOfOneLine(std::string_view T, const LayoutRequest& r, LayoutCharMemo& memo,
+                                           const BaseMetrics& m) {
+  if (r.boxHeight < 0 || HasAttributeRuns(r)) return std::nullopt;
   SetShiftState(false);  // the general breaker starts so too; the memo refuses control characters
-  const std::optional<int64_t> width = memo.OneFontWidth(T, r.font, Job().AutoFontSymbolSet != 0, L.usableWidth);
-  if (!width) return false;
+  const std::optional<int64_t> width = memo.OneFontWidth(T, r.font, Job().AutoFontSymbolSet != 0, m.usable);
+  if (!width) return std::nullopt;
+  OneLineShape shape;
+  shape.width = static_cast<int>(*width);
+  // A line whose pitch follows its largest font has the field font's pitch once it has a character.
+  shape.advance = r.advanceMode == 1 && !T.empty() ? m.fontPitch : m.baseAdvance;
+  shape.height = shape.advance != 0 ? shape.advance : m.baseAdvance;
+  if (m.baseAdvance > m.fontPitch) shape.height -= m.baseAdvance - m.fontPitch;
+  return shape;
+}
+
+// The one line of ShapeOfOneLine and the empty line opened after it, in the table.
+bool LayOutOneLine(std::string_view T, const LayoutRequest& r, Layout& L, LayoutCharMemo& memo, const BaseMetrics& m) {
+  const std::optional<OneLineShape> shape = ShapeOfOneLine(T, r, memo, m);
+  if (!shape) return false;
   TextLine line;
   line.length = static_cast<int>(T.size());
   line.chars = static_cast<int>(T.size());
-  line.width = static_cast<int>(*width);
+  line.width = shape->width;
   line.justify = (r.kind & 48) == 48 ? 1 : 0;
   line.font = r.font;
-  // A line whose pitch follows its largest font has the field font's pitch once it has a character.
-  line.advance = r.advanceMode == 1 && !T.empty() ? fontPitch : L.baseAdvance;
+  line.advance = shape->advance;
   line.lastByte = T.empty() ? 0 : static_cast<int>(T.size()) - 1;
   line.lastChar = line.lastByte;
   line.shiftEnd = GetShiftState() ? 1 : 0;
@@ -133,8 +162,7 @@ bool LayOutOneLine(std::string_view T, const LayoutRequest& r, Layout& L, Layout
   L.current = 1;
   L.oneByteChars = true;
   L.widest = std::max(0, line.width);
-  L.height = line.advance != 0 ? line.advance : L.baseAdvance;
-  if (L.baseAdvance > fontPitch) L.height -= L.baseAdvance - fontPitch;
+  L.height = shape->height;
   return true;
 }
 
@@ -240,16 +268,16 @@ int BreakLinesImpl(std::string_view T, const LayoutRequest& r, Layout& L) {
   L.runs.reserve(kTableStep);
   L.boxWidth = r.boxWidth;
   L.boxHeight = r.boxHeight;
-  const int fontPitch = GetFontLinePitch(r.font);
-  L.baseAdvance = r.advanceParam == 0 ? fontPitch
-                                      : static_cast<int>(static_cast<double>(r.resolution) * 1000.0 / r.advanceParam + 0.5);
-  L.usableWidth = r.wrap ? r.boxWidth - 2 * r.marginX : kUnwrapped;
+  const BaseMetrics metrics = MetricsOf(r);
+  const int fontPitch = metrics.fontPitch;
+  L.baseAdvance = metrics.baseAdvance;
+  L.usableWidth = metrics.usable;
   const int usable = L.usableWidth;
   const bool justifyAll = (r.kind & 48) == 48;
   const std::span<const int> tabStops = Attrs(r).tabStops;
 
   LayoutCharMemo memo;
-  if (LayOutOneLine(T, r, L, memo, fontPitch)) return 1;
+  if (LayOutOneLine(T, r, L, memo, metrics)) return 1;
   SetShiftState(false);
   StartNewLine(L, r, T, 0, 0, &memo);
   std::optional<BreakPoint> bp;
@@ -430,6 +458,16 @@ int BreakLinesImpl(std::string_view T, const LayoutRequest& r, Layout& L) {
 }
 
 }  // namespace
+
+std::optional<OneLineShape> LayOutAsOneLine(std::string_view text, const LayoutRequest& request) {
+  try {
+    const BaseMetrics metrics = MetricsOf(request);
+    LayoutCharMemo memo;
+    return ShapeOfOneLine(text, request, memo, metrics);
+  } catch (const std::bad_alloc&) {
+    return std::nullopt;
+  }
+}
 
 int BreakLines(std::string_view text, const LayoutRequest& request, Layout& layout) {
   try {

@@ -8,6 +8,7 @@
 #pragma once
 
 #include <cstdint>
+#include <optional>
 #include <span>
 #include <string_view>
 #include <vector>
@@ -90,6 +91,19 @@ struct Layout {
 
 // 1, or 0 when memory runs out (message -4).
 int BreakLines(std::string_view text, const LayoutRequest& request, Layout& layout);
+
+// The first line of the common layout: a value that BreakLines lays out as one line of
+// one-byte characters in the request's font, followed by the empty line it opens there.
+struct OneLineShape {
+  int width = 0;    // of the line (Layout.widest and lines[0].width)
+  int advance = 0;  // lines[0].advance
+  int height = 0;   // Layout.height
+};
+// That line as BreakLines would lay it out, the shift state and the remembered widths and
+// fonts left as BreakLines leaves them; none, with nothing reported, for any other value
+// and when memory runs out (BreakLines then lays the value out, or meets the shortage and
+// reports it, as if this had not been asked).
+std::optional<OneLineShape> LayOutAsOneLine(std::string_view text, const LayoutRequest& request);
 class LayoutCharMemo;
 // Closes the current line and opens the next one at the byte offset and character index.
 // A memo, when given, answers for the characters the layout asked about before.

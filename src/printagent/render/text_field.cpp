@@ -234,6 +234,45 @@ int DrawJustifiedLine(std::string_view T, const TextLine& line, bool lastWithMor
   return 1;
 }
 
+// Whether the in-line text commands recorded no attribute run of any kind.
+bool NoAttributeRuns() {
+  return FontRuns().count == 0 && UnderlineRuns().count == 0 && ColourRuns().count == 0 && IndentRuns().count == 0 &&
+         SubSuperRuns().count == 0;
+}
+
+// DrawTextField for the common value, with no attribute runs (the request has none): one
+// line of one-byte characters in the field's font, not justified, that BreakLines would
+// lay out alone (LayOutAsOneLine). The same line drawn and the same state left, without
+// the line table; none, with nothing done, for any other value.
+std::optional<int> DrawOneLineText(std::string_view T, const TextFieldRequest& r, OverflowPosition& overflow) {
+  const LayoutRequest& L = r.layout;
+  // A line in no font of its own or justified is drawn run by run.
+  if (L.font < 0 || (L.kind & kKindJustifyAll) == kKindJustifyAll) return std::nullopt;
+  const std::optional<OneLineShape> shape = LayOutAsOneLine(T, L);
+  if (!shape) return std::nullopt;
+  g_draw.font = Job().currentFont;
+  g_draw.colour = GetDeviceColour();
+  // All of it is drawn; every byte is a character.
+  const int length = static_cast<int>(T.size());
+  overflow.offset = length;
+  overflow.charIndex = length;
+  overflow.handled = false;
+  overflow.rest.clear();
+  g_draw.y = StartY(r.y, L.boxWidth, L.boxHeight, shape->height, shape->width, L.kind, r.rotation, L.marginX,
+                    L.marginY);
+  g_draw.x = r.x;
+  g_draw.baseline = BaselineOffset(L.font, shape->advance, L.advanceMode);
+  TextLine line;
+  line.length = length;
+  line.chars = length;
+  line.width = shape->width;
+  line.font = L.font;
+  line.advance = shape->advance;
+  DrawTextLine(T, line, r);
+  g_draw.y += shape->advance;
+  return 1;
+}
+
 }  // namespace
 
 void SelectTextFont(int font) {
@@ -401,18 +440,6 @@ int DrawPlannedTextField(const TextFieldPlan& plan, const FormField& field, int 
   const std::string& rest = plan.rest;
   int boxX = field.x;
   if ((kind & kKindRight) != 0 && field.rotation == 0) boxX -= field.width;
-  // 6. The layout with the in-line attribute runs.
-  KeptUse<LayoutAttributes> keptAttributes(g_keptAttributes);
-  LayoutAttributes& attributes = keptAttributes.Get();
-  AssignRuns(attributes.fonts, FontRuns());
-  AssignRuns(attributes.underline, UnderlineRuns());
-  AssignRuns(attributes.colour, ColourRuns());
-  AssignRuns(attributes.indent, IndentRuns());
-  AssignRuns(attributes.subSuper, SubSuperRuns());
-  // The job's tab stops stay as they are while the field is laid out and drawn.
-  const std::span<const int> stops = TabStopsInUseView();
-  attributes.tabStops = stops;
-  attributes.indentStops = stops;
   TextFieldRequest r;
   LayoutRequest& L = r.layout;
   L.resolution = j.ydpi;
@@ -425,7 +452,6 @@ int DrawPlannedTextField(const TextFieldPlan& plan, const FormField& field, int 
   L.font = field.font;
   L.kind = kind;
   L.advanceMode = GetVariableLeadingMode();
-  L.attributes = &attributes;
   r.rotation = field.rotation;
   r.x = boxX + xOffset;
   r.y = field.y + yOffset;
@@ -436,7 +462,24 @@ int DrawPlannedTextField(const TextFieldPlan& plan, const FormField& field, int 
   // Written in place: the position is read only once the field is output, and it stays
   // as the plan cleared it when the layout fails.
   OverflowPosition& overflow = g_overflow;
-  const int lines = DrawTextField(drawn, r, overflow);
+  std::optional<int> drawnLines = NoAttributeRuns() ? DrawOneLineText(drawn, r, overflow) : std::nullopt;
+  if (!drawnLines) {
+    // 6. The layout with the in-line attribute runs.
+    KeptUse<LayoutAttributes> keptAttributes(g_keptAttributes);
+    LayoutAttributes& attributes = keptAttributes.Get();
+    AssignRuns(attributes.fonts, FontRuns());
+    AssignRuns(attributes.underline, UnderlineRuns());
+    AssignRuns(attributes.colour, ColourRuns());
+    AssignRuns(attributes.indent, IndentRuns());
+    AssignRuns(attributes.subSuper, SubSuperRuns());
+    // The job's tab stops stay as they are while the field is laid out and drawn.
+    const std::span<const int> stops = TabStopsInUseView();
+    attributes.tabStops = stops;
+    attributes.indentStops = stops;
+    L.attributes = &attributes;
+    drawnLines = DrawTextField(drawn, r, overflow);
+  }
+  const int lines = *drawnLines;
   if (mode == kReformatO) j.fieldlines = std::max(1, lines);
   // 7. The state at the first character not drawn, for the text that follows.
   const bool allDrawn = overflow.offset >= static_cast<int>(drawn.size());
