@@ -7,6 +7,7 @@
 #include <cmath>
 #include <cstring>
 #include <new>
+#include <string_view>
 
 #include "printagent/drivers/driver_services.h"
 #include "printagent/drivers/label_fields.h"
@@ -55,6 +56,36 @@ const FontDef* FontOf(const FormField& f) {
   return &fonts[static_cast<std::size_t>(f.font)];
 }
 
+// Micro-inches in dots, rounded as the page offsets are, for the last offset and
+// resolution asked (the same for nearly every field of a job).
+class OffsetDots {
+ public:
+  int Of(int microInches, int dpi) {
+    if (microInches != micro_ || dpi != dpi_) {
+      micro_ = microInches;
+      dpi_ = dpi;
+      dots_ = static_cast<int>(std::trunc(microInches * 0.000001 * dpi + 0.5));
+    }
+    return dots_;
+  }
+
+ private:
+  int micro_ = 0;
+  int dpi_ = 0;
+  int dots_ = 0;  // as 0 micro-inches at 0 dots an inch give it
+};
+OffsetDots g_xOffsetDots;
+OffsetDots g_yOffsetDots;
+
+// The value holder of OutputCurrentField, kept from one field to the next so that its
+// room is kept too; a field printed while one is printed gets a holder of its own.
+constexpr std::size_t kKeptHolderRoom = 4096;
+struct KeptHolder {
+  TextHolder holder;
+  bool inUse = false;
+};
+KeptHolder g_keptHolder;
+
 }  // namespace
 
 void ResetFieldOutputState() { DropFormatResult() = DropFormat{}; }
@@ -71,16 +102,16 @@ int FieldOccurrence(int pageIndex, int fieldIndex) {
   return occurrence;
 }
 
-int ApplyFieldFormat(std::string& value) {
-  const FormPage* page = CurrentFormPage();
-  const int f = Job().curfield;
-  if (!page || f < 0 || static_cast<std::size_t>(f) >= page->fields.size()) return 1;
+namespace {
+
+// ApplyFieldFormat for the current field, found by the caller.
+int ApplyFormatOf(const FormField& field, std::string& value) {
   const bool trace = Job().active.eventtrace < 50;
   // No Group variable, no format (the trace still names the one looked for).
   if (!trace && VarScopeCount(kScopeGroup) == 0) return 1;
   // Asked for every field drawn: the name is made in room kept from the field before.
   static std::string variable;
-  variable.assign(FieldName(page->fields[static_cast<std::size_t>(f)]));
+  variable.assign(FieldName(field));
   variable += "!Format";
   if (trace) MsgReportStr(-201, variable.c_str());
   std::string format;
@@ -92,16 +123,20 @@ int ApplyFieldFormat(std::string& value) {
   return 0;
 }
 
-// OutputField with the holder given: → the lines drawn (text fields) or 0, or a negative
-// status. A value that was substituted already (the pending field's, whose lines were
-// substituted as they came) is not scanned again: only a field format put in its place
-// is, so that a reference a variable's value holds stays text. A holder the caller drops
-// afterwards (scratch) is worked on in place.
-int OutputFieldLines(TextHolder& value, std::size_t* bufferSize, bool substituted, bool scratch) {
+}  // namespace
+
+int ApplyFieldFormat(std::string& value) {
+  const FormPage* page = CurrentFormPage();
+  const int f = Job().curfield;
+  if (!page || f < 0 || static_cast<std::size_t>(f) >= page->fields.size()) return 1;
+  return ApplyFormatOf(page->fields[static_cast<std::size_t>(f)], value);
+}
+
+namespace {
+
+// OutputFieldLines for the current field fi of page, found by the caller.
+int FieldLines(FormPage* page, int fi, TextHolder& value, std::size_t* bufferSize, bool substituted, bool scratch) {
   JobState& j = Job();
-  FormPage* page = CurrentFormPage();
-  const int fi = j.curfield;
-  if (!page || fi < 0 || static_cast<std::size_t>(fi) >= page->fields.size()) return 0;
   const FormField& field = page->fields[static_cast<std::size_t>(fi)];
   const FieldDetail* detail =
       static_cast<std::size_t>(fi) < page->details.size() ? &page->details[static_cast<std::size_t>(fi)] : nullptr;
@@ -126,7 +161,7 @@ int OutputFieldLines(TextHolder& value, std::size_t* bufferSize, bool substitute
     MsgReport(-4);
     return -4;
   }
-  const bool formatted = ApplyFieldFormat(*copy) == 0;
+  const bool formatted = ApplyFormatOf(field, *copy) == 0;
   if (formatted || !substituted)
     if (int r = SubstituteVars(copy); r != 0) return r;
   if (drop.yes) {
@@ -140,12 +175,13 @@ int OutputFieldLines(TextHolder& value, std::size_t* bufferSize, bool substitute
   if (j.OutputLanguage == 14) return label::ZPLStoredFieldData(text.c_str()) ? 0 : -99;
   if (j.OutputLanguage == 15) return label::EPLStoredFieldLine(text.c_str()) ? 0 : -99;
 
-  const int xoff = static_cast<int>(std::trunc(j.xoffset * 0.000001 * j.xdpi + 0.5));
+  const int xoff = g_xOffsetDots.Of(j.xoffset, j.xdpi);
   int yoff = j.fieldPosition[2];
   if (j.active.reformat <= 0 && j.active.ITCReformat != 1) {
+    // Line 0, the common one, is at no distance (the product is 0 whatever the spacing).
     const int lines = std::max(0, j.fieldPosition[0]);
-    yoff = static_cast<int>(std::trunc(lines * field.lineSpacing100 * 0.01 + 0.5)) +
-           static_cast<int>(std::trunc(j.yoffset * 0.000001 * j.ydpi + 0.5));
+    yoff = (lines == 0 ? 0 : static_cast<int>(std::trunc(lines * field.lineSpacing100 * 0.01 + 0.5))) +
+           g_yOffsetDots.Of(j.yoffset, j.ydpi);
   }
 
   if (graphic) {
@@ -188,6 +224,20 @@ int OutputFieldLines(TextHolder& value, std::size_t* bufferSize, bool substitute
   return lines;
 }
 
+}  // namespace
+
+// OutputField with the holder given: → the lines drawn (text fields) or 0, or a negative
+// status. A value that was substituted already (the pending field's, whose lines were
+// substituted as they came) is not scanned again: only a field format put in its place
+// is, so that a reference a variable's value holds stays text. A holder the caller drops
+// afterwards (scratch) is worked on in place.
+int OutputFieldLines(TextHolder& value, std::size_t* bufferSize, bool substituted, bool scratch) {
+  FormPage* page = CurrentFormPage();
+  const int fi = Job().curfield;
+  if (!page || fi < 0 || static_cast<std::size_t>(fi) >= page->fields.size()) return 0;
+  return FieldLines(page, fi, value, bufferSize, substituted, scratch);
+}
+
 int OutputField(TextHolder& value, std::size_t* bufferSize) {
   int r = OutputFieldLines(value, bufferSize, false, false);
   return r < 0 ? r : 0;
@@ -199,12 +249,12 @@ int CurrentFieldLines(TextHolder& value, std::size_t* bufferSize, bool substitut
   // Set again only by a text field whose value an event action takes over: a field that
   // draws no text must not leave the last one's answer for the merge loop.
   Job().textFieldState = 0;
-  const FormPage* page = CurrentFormPage();
+  FormPage* page = CurrentFormPage();
   const int f = Job().curfield;
   if (!page || f < 0 || static_cast<std::size_t>(f) >= page->fields.size()) return 0;
   // GLOBAL-variable fields are printed by the page end's pass over them.
   if (IsGlobalPoolName(page->fields[static_cast<std::size_t>(f)].nameId)) return 0;
-  return OutputFieldLines(value, bufferSize, substituted, scratch);
+  return FieldLines(page, f, value, bufferSize, substituted, scratch);
 }
 
 }  // namespace
@@ -218,7 +268,27 @@ int OutputCurrentFieldValue(TextHolder& value, std::size_t* bufferSize, bool sub
 }
 
 int OutputCurrentField(const char* record, std::size_t size) {
-  TextHolder value = std::string(record ? record : "", record ? strnlen(record, size) : 0);
+  const std::string_view text(record ? record : "", record ? strnlen(record, size) : 0);
+  if (g_keptHolder.inUse) {
+    TextHolder value = std::string(text);
+    return CurrentFieldLines(value, nullptr, false, true);
+  }
+  // The holder is worked on in place (scratch); a large text's room is not kept.
+  struct Use {
+    KeptHolder& kept;
+    explicit Use(KeptHolder& k) : kept(k) { kept.inUse = true; }
+    ~Use() {
+      if (kept.holder && kept.holder->capacity() > kKeptHolderRoom) kept.holder.reset();
+      kept.inUse = false;
+    }
+    Use(const Use&) = delete;
+    Use& operator=(const Use&) = delete;
+  } use(g_keptHolder);
+  TextHolder& value = g_keptHolder.holder;
+  if (value)
+    value->assign(text);
+  else
+    value.emplace(text);
   return CurrentFieldLines(value, nullptr, false, true);
 }
 

@@ -19,10 +19,10 @@ constexpr int kTableStep = 5;     // lines and runs are added five at a time
 constexpr int kNoListTab = 500000;  // stop spacing when no tab stops are set
 constexpr int kUnwrapped = 2147483646;
 
-const LayoutAttributes& Attrs(const LayoutRequest& r) {
-  static const LayoutAttributes none;
-  return r.attributes ? *r.attributes : none;
-}
+// Made at compile time (no guard to ask at every use).
+constinit const LayoutAttributes kNoAttributes;
+
+const LayoutAttributes& Attrs(const LayoutRequest& r) { return r.attributes ? *r.attributes : kNoAttributes; }
 
 // The value in force at character index k; after the list its last value, or def for an
 // empty list.
@@ -95,28 +95,57 @@ bool HasAttributeRuns(const LayoutRequest& r) {
   return !a.fonts.empty() || !a.underline.empty() || !a.colour.empty() || !a.indent.empty() || !a.subSuper.empty();
 }
 
+// The line pitch of the field's font, the advance of a line and the width a line may
+// take, as every layout of the request starts with them.
+struct BaseMetrics {
+  int fontPitch = 0;
+  int baseAdvance = 0;
+  int usable = 0;
+};
+BaseMetrics MetricsOf(const LayoutRequest& r) {
+  BaseMetrics m;
+  m.fontPitch = GetFontLinePitch(r.font);
+  m.baseAdvance = r.advanceParam == 0 ? m.fontPitch
+                                      : static_cast<int>(static_cast<double>(r.resolution) * 1000.0 / r.advanceParam + 0.5);
+  m.usable = r.wrap ? r.boxWidth - 2 * r.marginX : kUnwrapped;
+  return m;
+}
+
 // The common field value: characters of one byte, none of them a control character, all
 // printed in the field's font (no attribute runs, no other font chosen for a character),
 // that fit on one line. It is laid out as the general breaker lays it out, one line and
 // the empty line opened after it, without asking the questions of every character that
 // only matter to values that wrap, change font or carry attributes. Reporting nothing (a
 // character's font not yet known is chosen and remembered only where the choice needs no
-// message, as the general breaker would choose and remember it), it gives false for any
+// message, as the general breaker would choose and remember it), it gives none for any
 // other value, which the general breaker then lays out from the start as if this had not
-// been tried.
-bool LayOutOneLine(std::string_view T, const LayoutRequest& r, Layout& L, LayoutCharMemo& memo, int fontPitch) {
-  if (L.boxHeight < 0 || HasAttributeRuns(r)) return false;
+// been tried. The shift state is left as measuring the line leaves it.
+std::optional<OneLineShape> ShapeOfOneLine(std::string_view T, const LayoutRequest& r, LayoutCharMemo& memo,
+                                           const BaseMetrics& m) {
+  if (r.boxHeight < 0 || HasAttributeRuns(r)) return std::nullopt;
   SetShiftState(false);  // the general breaker starts so too; the memo refuses control characters
-  const std::optional<int64_t> width = memo.OneFontWidth(T, r.font, Job().AutoFontSymbolSet != 0, L.usableWidth);
-  if (!width) return false;
+  const std::optional<int64_t> width = memo.OneFontWidth(T, r.font, Job().AutoFontSymbolSet != 0, m.usable);
+  if (!width) return std::nullopt;
+  OneLineShape shape;
+  shape.width = static_cast<int>(*width);
+  // A line whose pitch follows its largest font has the field font's pitch once it has a character.
+  shape.advance = r.advanceMode == 1 && !T.empty() ? m.fontPitch : m.baseAdvance;
+  shape.height = shape.advance != 0 ? shape.advance : m.baseAdvance;
+  if (m.baseAdvance > m.fontPitch) shape.height -= m.baseAdvance - m.fontPitch;
+  return shape;
+}
+
+// The one line of ShapeOfOneLine and the empty line opened after it, in the table.
+bool LayOutOneLine(std::string_view T, const LayoutRequest& r, Layout& L, LayoutCharMemo& memo, const BaseMetrics& m) {
+  const std::optional<OneLineShape> shape = ShapeOfOneLine(T, r, memo, m);
+  if (!shape) return false;
   TextLine line;
   line.length = static_cast<int>(T.size());
   line.chars = static_cast<int>(T.size());
-  line.width = static_cast<int>(*width);
+  line.width = shape->width;
   line.justify = (r.kind & 48) == 48 ? 1 : 0;
   line.font = r.font;
-  // A line whose pitch follows its largest font has the field font's pitch once it has a character.
-  line.advance = r.advanceMode == 1 && !T.empty() ? fontPitch : L.baseAdvance;
+  line.advance = shape->advance;
   line.lastByte = T.empty() ? 0 : static_cast<int>(T.size()) - 1;
   line.lastChar = line.lastByte;
   line.shiftEnd = GetShiftState() ? 1 : 0;
@@ -133,8 +162,7 @@ bool LayOutOneLine(std::string_view T, const LayoutRequest& r, Layout& L, Layout
   L.current = 1;
   L.oneByteChars = true;
   L.widest = std::max(0, line.width);
-  L.height = line.advance != 0 ? line.advance : L.baseAdvance;
-  if (L.baseAdvance > fontPitch) L.height -= L.baseAdvance - fontPitch;
+  L.height = shape->height;
   return true;
 }
 
@@ -162,14 +190,14 @@ IndentState IndentRunAt(const LayoutRequest& r, int k) {
   return s;
 }
 
-int64_t TabStopPosition(const std::vector<int>& stops, int k) {
+int64_t TabStopPosition(std::span<const int> stops, int k) {
   if (stops.empty()) return static_cast<int64_t>(k) * kNoListTab;
   if (stops[0] <= 0) return static_cast<int64_t>(k) * -static_cast<int64_t>(stops[0]);
   if (k >= 1 && static_cast<std::size_t>(k) <= stops.size()) return stops[static_cast<std::size_t>(k) - 1];
   return -1;  // beyond the list
 }
 
-int NextTabDistance(int p, const std::vector<int>& stops) {
+int NextTabDistance(int p, std::span<const int> stops) {
   if (stops.empty()) return static_cast<int>((p / kNoListTab + 1) * static_cast<int64_t>(kNoListTab) - p);
   if (stops[0] <= 0) {
     const int spacing = stops[0] == 0 ? 1 : -stops[0];
@@ -226,29 +254,30 @@ void StartNewLine(Layout& L, const LayoutRequest& r, std::string_view text, int 
 namespace {
 
 int BreakLinesImpl(std::string_view T, const LayoutRequest& r, Layout& L) {
-  // The tables keep the room of the layout made in them before (a field is laid out
-  // again for every value).
-  std::vector<TextLine> lines = std::move(L.lines);
-  std::vector<TextRun> runs = std::move(L.runs);
-  L = Layout{};
-  lines.clear();
-  runs.clear();
-  L.lines = std::move(lines);
-  L.runs = std::move(runs);
+  // As a new Layout, but the tables keep the room of the layout made in them before (a
+  // field is laid out again for every value).
+  L.widest = 0;
+  L.height = 0;
+  L.current = -1;
+  L.usableWidth = 0;
+  L.baseAdvance = 0;
+  L.oneByteChars = false;
+  L.lines.clear();
+  L.runs.clear();
   L.lines.reserve(kTableStep);
   L.runs.reserve(kTableStep);
   L.boxWidth = r.boxWidth;
   L.boxHeight = r.boxHeight;
-  const int fontPitch = GetFontLinePitch(r.font);
-  L.baseAdvance = r.advanceParam == 0 ? fontPitch
-                                      : static_cast<int>(static_cast<double>(r.resolution) * 1000.0 / r.advanceParam + 0.5);
-  L.usableWidth = r.wrap ? r.boxWidth - 2 * r.marginX : kUnwrapped;
+  const BaseMetrics metrics = MetricsOf(r);
+  const int fontPitch = metrics.fontPitch;
+  L.baseAdvance = metrics.baseAdvance;
+  L.usableWidth = metrics.usable;
   const int usable = L.usableWidth;
   const bool justifyAll = (r.kind & 48) == 48;
-  const std::vector<int>& tabStops = Attrs(r).tabStops;
+  const std::span<const int> tabStops = Attrs(r).tabStops;
 
   LayoutCharMemo memo;
-  if (LayOutOneLine(T, r, L, memo, fontPitch)) return 1;
+  if (LayOutOneLine(T, r, L, memo, metrics)) return 1;
   SetShiftState(false);
   StartNewLine(L, r, T, 0, 0, &memo);
   std::optional<BreakPoint> bp;
@@ -430,6 +459,16 @@ int BreakLinesImpl(std::string_view T, const LayoutRequest& r, Layout& L) {
 
 }  // namespace
 
+std::optional<OneLineShape> LayOutAsOneLine(std::string_view text, const LayoutRequest& request) {
+  try {
+    const BaseMetrics metrics = MetricsOf(request);
+    LayoutCharMemo memo;
+    return ShapeOfOneLine(text, request, memo, metrics);
+  } catch (const std::bad_alloc&) {
+    return std::nullopt;
+  }
+}
+
 int BreakLines(std::string_view text, const LayoutRequest& request, Layout& layout) {
   try {
     return BreakLinesImpl(text, request, layout);
@@ -444,7 +483,7 @@ int SplitLineIntoRuns(std::string_view T, const TextLine& line, const LayoutRequ
   try {
     L.runs.clear();
     const int usable = L.usableWidth;
-    const std::vector<int>& tabStops = Attrs(r).tabStops;
+    const std::span<const int> tabStops = Attrs(r).tabStops;
     SetShiftState(line.shiftStart != 0);
     LayoutCharMemo memo;
     auto push = [&](const TextRun& run) {

@@ -8,6 +8,8 @@
 #pragma once
 
 #include <cstdint>
+#include <optional>
+#include <span>
 #include <string_view>
 #include <vector>
 
@@ -26,8 +28,9 @@ struct LayoutAttributes {
   std::vector<AttrRun> colour;
   std::vector<AttrRun> indent;     // indent level; level k is at indent tab stop k
   std::vector<AttrRun> subSuper;   // sub/superscript offset in dots
-  std::vector<int> indentStops;    // tab stops of the indent levels
-  std::vector<int> tabStops;       // tab stops of tab characters
+  // Views of tables that stay as they are while the layout is made and drawn.
+  std::span<const int> indentStops;  // tab stops of the indent levels
+  std::span<const int> tabStops;     // tab stops of tab characters
 };
 
 struct TextLine {
@@ -88,6 +91,19 @@ struct Layout {
 
 // 1, or 0 when memory runs out (message -4).
 int BreakLines(std::string_view text, const LayoutRequest& request, Layout& layout);
+
+// The first line of the common layout: a value that BreakLines lays out as one line of
+// one-byte characters in the request's font, followed by the empty line it opens there.
+struct OneLineShape {
+  int width = 0;    // of the line (Layout.widest and lines[0].width)
+  int advance = 0;  // lines[0].advance
+  int height = 0;   // Layout.height
+};
+// That line as BreakLines would lay it out, the shift state and the remembered widths and
+// fonts left as BreakLines leaves them; none, with nothing reported, for any other value
+// and when memory runs out (BreakLines then lays the value out, or meets the shortage and
+// reports it, as if this had not been asked).
+std::optional<OneLineShape> LayOutAsOneLine(std::string_view text, const LayoutRequest& request);
 class LayoutCharMemo;
 // Closes the current line and opens the next one at the byte offset and character index.
 // A memo, when given, answers for the characters the layout asked about before.
@@ -106,9 +122,9 @@ IndentState IndentRunAt(const LayoutRequest& request, int charIndex);
 // The position of indent level's stop, reduced to the largest stop within usableWidth.
 int IndentAt(const LayoutRequest& request, int level, int usableWidth);
 // Position of tab stop number k (from 1); a stop beyond the list cannot be reached.
-int64_t TabStopPosition(const std::vector<int>& stops, int k);
+int64_t TabStopPosition(std::span<const int> stops, int k);
 // Distance from position to the next stop; negative when the stop lies beyond the list.
-int NextTabDistance(int position, const std::vector<int>& stops);
+int NextTabDistance(int position, std::span<const int> stops);
 
 // Fills layout.runs for one line of the table. 1, or 0 when memory runs out (-4).
 int SplitLineIntoRuns(std::string_view text, const TextLine& line, const LayoutRequest& request, Layout& layout);

@@ -34,13 +34,27 @@ const std::array<bool, 256>& PlainChars(SymSetId set) {
 // Fonts past this index are asked each time; forms use far fewer.
 constexpr std::size_t kMemoFonts = 32;
 
-struct MemoEntry {
+// 32 bytes, so that a character's entry is found by a shift.
+struct alignas(32) MemoEntry {
   uint32_t fontStamp = 0;  // the font's stamp when chosen was found; 0: never
   uint32_t widthStamp = 0;
   int32_t chosen = 0;
   int32_t width = 0;
   bool shift = false;
+  // The stamp while the character may be added up by OneFontWidth without a question:
+  // [0] it takes room of its own and its width is known and not negative, [1] also its
+  // font is known to be the font itself. One comparison a character instead of four, and
+  // a sum that only grows, so that it is compared with the limit once at the end.
+  std::array<uint32_t, 2> ready{};
 };
+
+// Kept true after every change to an entry of a one-byte character (the only entries
+// there are), so that the ready stamps say what the other members say.
+void MarkReady(MemoEntry& e, unsigned char byte, int font, uint32_t stamp) {
+  const bool measured = byte >= 32 && e.widthStamp == stamp && e.width >= 0;
+  e.ready[0] = measured ? stamp : 0;
+  e.ready[1] = measured && e.fontStamp == stamp && e.chosen == font ? stamp : 0;
+}
 
 // What the answers of every font depend on besides the font.
 struct JobPart {
@@ -118,10 +132,10 @@ struct MemoTables {
   uint32_t lastStamp = 0;
 };
 
-MemoTables& Tables() {
-  static MemoTables tables;
-  return tables;
-}
+// Made at compile time (no guard to ask at every use).
+constinit MemoTables g_tables;
+
+MemoTables& Tables() { return g_tables; }
 
 // A stamp no entry carries. After the counter wraps every entry is cleared and every font
 // checked again, so that an old stamp cannot match.
@@ -195,6 +209,7 @@ int LayoutCharMemo::FontFor(int font, std::string_view text) {
   if (e != nullptr && repeatable) {
     e->fontStamp = stamp;
     e->chosen = chosen;
+    MarkReady(*e, static_cast<unsigned char>(text[0]), font, stamp);
   }
   return chosen;
 }
@@ -211,33 +226,35 @@ int LayoutCharMemo::Width(std::string_view text, int font) {
     e->widthStamp = stamp;
     e->width = width;
     e->shift = GetShiftState();
+    MarkReady(*e, static_cast<unsigned char>(text[0]), font, stamp);
   }
   return width;
 }
 
 std::optional<int64_t> LayoutCharMemo::OneFontWidth(std::string_view text, int font, bool autoFonts, int64_t limit) {
-  const std::array<bool, 256>& plain = PlainChars(Job().active.fieldsymbolset);
   uint32_t stamp = 0;
   MemoEntry* table = FontTable(font, stamp);
   // Nearly always every answer was given before: then one pass adds the widths and asks
-  // nothing, and the way below, which asks for what is missing, is not needed.
+  // nothing, and the way below, which asks for what is missing (and refuses what is not
+  // plain or not in the font), is not needed.
   if (table != nullptr) {
+    const std::size_t which = autoFonts ? 1 : 0;
     int64_t width = 0;
-    std::size_t i = 0;
-    for (; i < text.size(); ++i) {
-      const auto byte = static_cast<unsigned char>(text[i]);
-      if (!plain[byte]) return std::nullopt;
-      const MemoEntry& e = table[byte];
-      if (e.widthStamp != stamp || (autoFonts && e.fontStamp != stamp)) break;
-      if (autoFonts && e.chosen != font) return std::nullopt;
+    const char* p = text.data();
+    const char* const end = p + text.size();
+    for (; p != end; ++p) {
+      const MemoEntry& e = table[static_cast<unsigned char>(*p)];
+      if (e.ready[which] != stamp) break;
       width += e.width;
-      if (width > limit) return std::nullopt;
     }
-    if (i == text.size()) {
+    if (p == end) {
+      // No width is negative: the sum passed the limit only if it ends past it.
+      if (width > limit) return std::nullopt;
       if (!text.empty() && SetsShift(font)) SetShiftState(table[static_cast<unsigned char>(text.back())].shift);
       return width;
     }
   }
+  const std::array<bool, 256>& plain = PlainChars(Job().active.fieldsymbolset);
   for (const char c : text)
     if (!plain[static_cast<unsigned char>(c)]) return std::nullopt;
   int64_t width = 0;
@@ -247,18 +264,21 @@ std::optional<int64_t> LayoutCharMemo::OneFontWidth(std::string_view text, int f
       if (autoFonts && FontForCharQuietly(font, at) != font) return std::nullopt;
       width += MeasureChar(at, font);
     } else {
-      MemoEntry& e = table[static_cast<unsigned char>(text[i])];
+      const auto byte = static_cast<unsigned char>(text[i]);
+      MemoEntry& e = table[byte];
       if (autoFonts && e.fontStamp != stamp) {
         const std::optional<int> known = FontForCharQuietly(font, at);
         if (!known) return std::nullopt;
         e.fontStamp = stamp;
         e.chosen = *known;
+        MarkReady(e, byte, font, stamp);
       }
       if (autoFonts && e.chosen != font) return std::nullopt;
       if (e.widthStamp != stamp) {
         e.width = MeasureChar(at, font);
         e.shift = GetShiftState();
         e.widthStamp = stamp;
+        MarkReady(e, byte, font, stamp);
       }
       width += e.width;
     }

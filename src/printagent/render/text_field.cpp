@@ -49,16 +49,81 @@ OverflowPosition g_overflow;
 
 double Radians(int degrees) { return degrees * std::numbers::pi / 180.0; }
 
+// The positions are worked out where they are used, at every line drawn; an angle that is
+// not a multiple of 90 degrees takes the long way, out of line.
+void ToBaselineAtAngle(int rotation, int baseline, int& x, int& y) {
+  x += static_cast<int>(std::sin(Radians(rotation)) * baseline);
+  y += static_cast<int>(std::cos(Radians(rotation)) * baseline);
+}
+int StartYAtAngle(int y0, int rot, int mx, int my) {
+  return static_cast<int>(y0 - std::sin(Radians(rot)) * mx + std::cos(Radians(rot)) * my);
+}
+int StartXAtAngle(int x0, int rot, int mx, int my) {
+  return static_cast<int>(x0 + std::cos(Radians(rot)) * mx + std::sin(Radians(rot)) * my);
+}
+
 // The point (along, across) moved to the baseline for the rotation.
-void ToBaseline(int rotation, int baseline, int& x, int& y) {
+inline void ToBaseline(int rotation, int baseline, int& x, int& y) {
   switch (rotation) {
     case 0: y += baseline; break;
     case 90: x += baseline; break;
     case 180: y -= baseline; break;
     case 270: x -= baseline; break;
-    default:
-      x += static_cast<int>(std::sin(Radians(rotation)) * baseline);
-      y += static_cast<int>(std::cos(Radians(rotation)) * baseline);
+    default: ToBaselineAtAngle(rotation, baseline, x, y);
+  }
+}
+
+inline int Millionths(int64_t a, int b) {
+  // Both factors well inside 2^24: the product is exact in a double, whose quotient by a
+  // million is then rounded correctly and lies no closer than a millionth to a half
+  // unless it is one; so integer rounding, half away from zero, gives what lround gives.
+  constexpr int64_t kExact = int64_t{1} << 24;
+  if (a > -kExact && a < kExact && b > -kExact && b < kExact) {
+    const int64_t n = a * b;
+    return static_cast<int>(n >= 0 ? (n + 500000) / 1000000 : -((500000 - n) / 1000000));
+  }
+  return static_cast<int>(std::lround(static_cast<double>(a) * b / 1000000.0));
+}
+
+inline int StartY(int y0, int W, int H, int T, int L0, int kind, int rot, int mx, int my) {
+  int F = 0;
+  switch (rot) {
+    case 90: F = L0 - W + my; break;
+    case 180: F = T - H - my; break;
+    case 270: F = W - L0 - my; break;
+    default: F = H - T;
+  }
+  if ((kind & kKindRight) != 0 && rot == 90) return y0 + W + F;
+  if ((kind & kKindRight) != 0 && rot == 270) return y0 + F - W;
+  if ((kind & kKindCentre) != 0 && (rot == 90 || rot == 270)) return y0 + F / 2;
+  const int G = std::max(F, 0);
+  if ((kind & kKindMiddle) != 0) return y0 + G / 2;
+  if ((kind & kKindBottom) != 0) return y0 + G - my;
+  switch (rot) {
+    case 180: return y0 - my;
+    case 0: return y0 + my;
+    case 90: return y0 - mx;
+    case 270: return y0 + mx;
+    default: return StartYAtAngle(y0, rot, mx, my);
+  }
+}
+
+inline int StartX(int x0, int W, int Lw, int kind, int rot, int mx, int my) {
+  int E = 0;
+  switch (rot) {
+    case 90: E = mx; break;
+    case 180: E = Lw - W + mx; break;
+    case 270: E = -mx; break;
+    default: E = W - Lw - mx;
+  }
+  if ((kind & kKindRight) != 0) return rot == 180 ? x0 + W + E : x0 + E;
+  if ((kind & kKindCentre) != 0) return x0 + E / 2;
+  switch (rot) {
+    case 180: return x0 - mx;
+    case 0: return x0 + mx;
+    case 90: return x0 + my;
+    case 270: return x0 - my;
+    default: return StartXAtAngle(x0, rot, mx, my);
   }
 }
 
@@ -70,10 +135,10 @@ void UseColour(int colour) {
 void CopyRuns(std::vector<AttrRun>& into, std::span<const AttrRun> runs) { into.assign(runs.begin(), runs.end()); }
 
 // Most fields have no runs of any kind, and their kept tables are empty from the field
-// before: then there is nothing to copy (a test small enough to be made in place).
+// before: then there is nothing to copy (a test small enough to be made in place, on the
+// count of runs in use that AttrRuns gives the runs by).
 inline void AssignRuns(std::vector<AttrRun>& into, const AttrRunList& list) {
-  const std::span<const AttrRun> runs = AttrRuns(list);
-  if (!runs.empty() || !into.empty()) CopyRuns(into, runs);
+  if (list.count != 0 || !into.empty()) CopyRuns(into, AttrRuns(list));
 }
 
 // An object made again in place for every field, so that its tables keep their room from
@@ -113,14 +178,13 @@ const char* PooledName(int nameId) {
   const char* name = nameId > 0 ? StrPoolGet(nameId) : nullptr;
   return name != nullptr ? name : "";
 }
-const char* FieldName(const FormField& f) { return PooledName(f.nameId); }
 
 void DrawTextLine(std::string_view T, const TextLine& line, const TextFieldRequest& r) {
   if (line.length == 0 || line.font == 0) return;
   if (line.font != g_draw.font || Job().OutputLanguage == kLangSelectsEveryLine) SelectTextFont(line.font);
   if (line.colour != g_draw.colour) UseColour(line.colour);
   const LayoutRequest& L = r.layout;
-  int x = LineStartX(r.x, L.boxWidth, line.width, L.kind, r.rotation, L.marginX, L.marginY);
+  int x = StartX(r.x, L.boxWidth, line.width, L.kind, r.rotation, L.marginX, L.marginY);
   int y = g_draw.y;
   ToBaseline(r.rotation, g_draw.baseline, x, y);
   SendTextLine(T.data() + line.start, static_cast<std::size_t>(line.length), x, y, r.rotation, g_draw.colour);
@@ -152,7 +216,7 @@ int DrawJustifiedLine(std::string_view T, const TextLine& line, bool lastWithMor
       stretched += add;
     }
   }
-  int x = LineStartX(r.x, L.boxWidth, stretched, L.kind, r.rotation, L.marginX, L.marginY);
+  int x = StartX(r.x, L.boxWidth, stretched, L.kind, r.rotation, L.marginX, L.marginY);
   int y = g_draw.y;
   ToBaseline(r.rotation, g_draw.baseline, x, y);
   for (const TextRun& run : runs) {
@@ -167,6 +231,45 @@ int DrawJustifiedLine(std::string_view T, const TextLine& line, bool lastWithMor
     else
       x += run.width;
   }
+  return 1;
+}
+
+// Whether the in-line text commands recorded no attribute run of any kind.
+bool NoAttributeRuns() {
+  return FontRuns().count == 0 && UnderlineRuns().count == 0 && ColourRuns().count == 0 && IndentRuns().count == 0 &&
+         SubSuperRuns().count == 0;
+}
+
+// DrawTextField for the common value, with no attribute runs (the request has none): one
+// line of one-byte characters in the field's font, not justified, that BreakLines would
+// lay out alone (LayOutAsOneLine). The same line drawn and the same state left, without
+// the line table; none, with nothing done, for any other value.
+std::optional<int> DrawOneLineText(std::string_view T, const TextFieldRequest& r, OverflowPosition& overflow) {
+  const LayoutRequest& L = r.layout;
+  // A line in no font of its own or justified is drawn run by run.
+  if (L.font < 0 || (L.kind & kKindJustifyAll) == kKindJustifyAll) return std::nullopt;
+  const std::optional<OneLineShape> shape = LayOutAsOneLine(T, L);
+  if (!shape) return std::nullopt;
+  g_draw.font = Job().currentFont;
+  g_draw.colour = GetDeviceColour();
+  // All of it is drawn; every byte is a character.
+  const int length = static_cast<int>(T.size());
+  overflow.offset = length;
+  overflow.charIndex = length;
+  overflow.handled = false;
+  overflow.rest.clear();
+  g_draw.y = StartY(r.y, L.boxWidth, L.boxHeight, shape->height, shape->width, L.kind, r.rotation, L.marginX,
+                    L.marginY);
+  g_draw.x = r.x;
+  g_draw.baseline = BaselineOffset(L.font, shape->advance, L.advanceMode);
+  TextLine line;
+  line.length = length;
+  line.chars = length;
+  line.width = shape->width;
+  line.font = L.font;
+  line.advance = shape->advance;
+  DrawTextLine(T, line, r);
+  g_draw.y += shape->advance;
   return 1;
 }
 
@@ -207,17 +310,8 @@ int DrawTextRun(int x, int y, std::string_view text, int width, int D, int rotat
   return rc;
 }
 
-int RoundedMillionths(int64_t a, int b) {
-  // Both factors well inside 2^24: the product is exact in a double, whose quotient by a
-  // million is then rounded correctly and lies no closer than a millionth to a half
-  // unless it is one; so integer rounding, half away from zero, gives what lround gives.
-  constexpr int64_t kExact = int64_t{1} << 24;
-  if (a > -kExact && a < kExact && b > -kExact && b < kExact) {
-    const int64_t n = a * b;
-    return static_cast<int>(n >= 0 ? (n + 500000) / 1000000 : -((500000 - n) / 1000000));
-  }
-  return static_cast<int>(std::lround(static_cast<double>(a) * b / 1000000.0));
-}
+
+int RoundedMillionths(int64_t a, int b) { return Millionths(a, b); }
 
 int BaselineOffset(int font, int A, int M) {
   const JobState& j = Job();
@@ -243,50 +337,16 @@ int BaselineOffset(int font, int A, int M) {
   }
   const int S = font >= 0 && i < j.regularFontInfo.size() ? j.regularFontInfo[i].S : 0;
   const int k = S <= 90 ? 100 : S <= 130 ? 260 : 300;
-  return P - RoundedMillionths(static_cast<int64_t>(k) * S, R);
+  return P - Millionths(static_cast<int64_t>(k) * S, R);
 }
+
+
 
 int TextStartY(int y0, int W, int H, int T, int L0, int kind, int rot, int mx, int my) {
-  int F = 0;
-  switch (rot) {
-    case 90: F = L0 - W + my; break;
-    case 180: F = T - H - my; break;
-    case 270: F = W - L0 - my; break;
-    default: F = H - T;
-  }
-  if ((kind & kKindRight) != 0 && rot == 90) return y0 + W + F;
-  if ((kind & kKindRight) != 0 && rot == 270) return y0 + F - W;
-  if ((kind & kKindCentre) != 0 && (rot == 90 || rot == 270)) return y0 + F / 2;
-  const int G = std::max(F, 0);
-  if ((kind & kKindMiddle) != 0) return y0 + G / 2;
-  if ((kind & kKindBottom) != 0) return y0 + G - my;
-  switch (rot) {
-    case 180: return y0 - my;
-    case 0: return y0 + my;
-    case 90: return y0 - mx;
-    case 270: return y0 + mx;
-    default: return static_cast<int>(y0 - std::sin(Radians(rot)) * mx + std::cos(Radians(rot)) * my);
-  }
+  return StartY(y0, W, H, T, L0, kind, rot, mx, my);
 }
 
-int LineStartX(int x0, int W, int Lw, int kind, int rot, int mx, int my) {
-  int E = 0;
-  switch (rot) {
-    case 90: E = mx; break;
-    case 180: E = Lw - W + mx; break;
-    case 270: E = -mx; break;
-    default: E = W - Lw - mx;
-  }
-  if ((kind & kKindRight) != 0) return rot == 180 ? x0 + W + E : x0 + E;
-  if ((kind & kKindCentre) != 0) return x0 + E / 2;
-  switch (rot) {
-    case 180: return x0 - mx;
-    case 0: return x0 + mx;
-    case 90: return x0 + my;
-    case 270: return x0 - my;
-    default: return static_cast<int>(x0 + std::cos(Radians(rot)) * mx + std::sin(Radians(rot)) * my);
-  }
-}
+int LineStartX(int x0, int W, int Lw, int kind, int rot, int mx, int my) { return StartX(x0, W, Lw, kind, rot, mx, my); }
 
 const OverflowPosition& TextFieldOverflow() { return g_overflow; }
 void ClearTextFieldOverflow() { g_overflow = OverflowPosition{}; }
@@ -297,9 +357,15 @@ std::optional<TextFieldPlan> PlanTextField(TextHolder& value, const FormField& f
   const int mode = a.reformat;
   static const std::string kNoValue;
   const std::string& V = value ? *value : kNoValue;
-  g_overflow = OverflowPosition{};
+  // As a new OverflowPosition, in place.
+  g_overflow.offset = 0;
+  g_overflow.charIndex = 0;
+  g_overflow.handled = false;
+  g_overflow.rest.clear();
   j.textFieldState = 0;
-  TextFieldPlan plan;
+  // Made where it is returned: its strings are not moved.
+  std::optional<TextFieldPlan> planned(std::in_place);
+  TextFieldPlan& plan = *planned;
   // 1. Wrapping and alignment by the reformat mode.
   plan.wrap = mode >= 2 || (field.kind & kKindJustify) != 0;
   if (field.lines == 1 && (mode == kReformatF || (mode == kReformatT && a.TruncFirstLine != 1))) plan.wrap = false;
@@ -309,28 +375,38 @@ std::optional<TextFieldPlan> PlanTextField(TextHolder& value, const FormField& f
   ResetITCState();
   if (ITCIsTextCommand(V) == 0) {
     AppendDeferredCommands(V.c_str());
-    return std::nullopt;
+    planned.reset();
+    return planned;
   }
-  // 3. Events that take the value over.
-  const char* name = FieldName(field);
+  // 3. Events that take the value over (when events may fire at all: the field's name is
+  // looked up only then).
+  const int nameId = field.nameId;
   // The action took the value with it: no line of the field is used (the merge loop then
   // leaves the field's line where it was, for the action's text).
   auto consumed = [&] {
     g_overflow = OverflowPosition{static_cast<int>(V.size()), static_cast<int>(SymSetCharCount(V, a.fieldsymbolset)),
                                   true, {}};
     j.textFieldState = 1;
-    return std::nullopt;
+    planned.reset();
   };
   if (mode == kReformatO) {
-    if (FormSteps().OverflowToNextPage() == kFieldUsedAgain && FireEvent(kEventUsedAgain, nullptr, V.c_str()))
-      return consumed();
-    if (j.fieldlines < 1 && FireEvent(kEventFieldEntry, name, V.c_str())) return consumed();
+    if (FormSteps().OverflowToNextPage() == kFieldUsedAgain && FireEvent(kEventUsedAgain, nullptr, V.c_str())) {
+      consumed();
+      return planned;
+    }
+    if (j.fieldlines < 1 && EventsMayFire() && FireEvent(kEventFieldEntry, PooledName(nameId), V.c_str())) {
+      consumed();
+      return planned;
+    }
   }
   // 4. The in-line commands; the text from the first deferred command on is not drawn.
   ITCStopPosition stop{-1, -1};
   if (ItcOn()) {
     TextHolder text = V;
-    if (ProcessITCText(text, stop) != 1) return std::nullopt;
+    if (ProcessITCText(text, stop) != 1) {
+      planned.reset();
+      return planned;
+    }
     // The holder keeps the walked text: the overflow position counts in it.
     value = std::move(text);
   } else if (!value) {
@@ -353,7 +429,7 @@ std::optional<TextFieldPlan> PlanTextField(TextHolder& value, const FormField& f
     for (char& c : plan.changed)
       if (c == '\t') c = ' ';
   }
-  return plan;
+  return planned;
 }
 
 int DrawPlannedTextField(const TextFieldPlan& plan, const FormField& field, int xOffset, int yOffset) {
@@ -364,19 +440,6 @@ int DrawPlannedTextField(const TextFieldPlan& plan, const FormField& field, int 
   const std::string& rest = plan.rest;
   int boxX = field.x;
   if ((kind & kKindRight) != 0 && field.rotation == 0) boxX -= field.width;
-  // 6. The layout with the in-line attribute runs.
-  KeptUse<LayoutAttributes> keptAttributes(g_keptAttributes);
-  LayoutAttributes& attributes = keptAttributes.Get();
-  AssignRuns(attributes.fonts, FontRuns());
-  AssignRuns(attributes.underline, UnderlineRuns());
-  AssignRuns(attributes.colour, ColourRuns());
-  AssignRuns(attributes.indent, IndentRuns());
-  AssignRuns(attributes.subSuper, SubSuperRuns());
-  const std::span<const int> stops = TabStopsInUseView();
-  if (!stops.empty() || !attributes.tabStops.empty() || !attributes.indentStops.empty()) {
-    attributes.tabStops.assign(stops.begin(), stops.end());
-    attributes.indentStops.assign(stops.begin(), stops.end());
-  }
   TextFieldRequest r;
   LayoutRequest& L = r.layout;
   L.resolution = j.ydpi;
@@ -389,7 +452,6 @@ int DrawPlannedTextField(const TextFieldPlan& plan, const FormField& field, int 
   L.font = field.font;
   L.kind = kind;
   L.advanceMode = GetVariableLeadingMode();
-  L.attributes = &attributes;
   r.rotation = field.rotation;
   r.x = boxX + xOffset;
   r.y = field.y + yOffset;
@@ -397,8 +459,27 @@ int DrawPlannedTextField(const TextFieldPlan& plan, const FormField& field, int 
   r.fieldNameId = field.nameId;
   r.reformat = mode;
   r.charsPerLine = field.charsPerLine;
-  OverflowPosition overflow;
-  const int lines = DrawTextField(drawn, r, overflow);
+  // Written in place: the position is read only once the field is output, and it stays
+  // as the plan cleared it when the layout fails.
+  OverflowPosition& overflow = g_overflow;
+  std::optional<int> drawnLines = NoAttributeRuns() ? DrawOneLineText(drawn, r, overflow) : std::nullopt;
+  if (!drawnLines) {
+    // 6. The layout with the in-line attribute runs.
+    KeptUse<LayoutAttributes> keptAttributes(g_keptAttributes);
+    LayoutAttributes& attributes = keptAttributes.Get();
+    AssignRuns(attributes.fonts, FontRuns());
+    AssignRuns(attributes.underline, UnderlineRuns());
+    AssignRuns(attributes.colour, ColourRuns());
+    AssignRuns(attributes.indent, IndentRuns());
+    AssignRuns(attributes.subSuper, SubSuperRuns());
+    // The job's tab stops stay as they are while the field is laid out and drawn.
+    const std::span<const int> stops = TabStopsInUseView();
+    attributes.tabStops = stops;
+    attributes.indentStops = stops;
+    L.attributes = &attributes;
+    drawnLines = DrawTextField(drawn, r, overflow);
+  }
+  const int lines = *drawnLines;
   if (mode == kReformatO) j.fieldlines = std::max(1, lines);
   // 7. The state at the first character not drawn, for the text that follows.
   const bool allDrawn = overflow.offset >= static_cast<int>(drawn.size());
@@ -409,7 +490,6 @@ int DrawPlannedTextField(const TextFieldPlan& plan, const FormField& field, int 
     AppendDeferredCommands(rest.c_str());
   else if (!allDrawn)
     overflow.rest = std::string(drawn.substr(static_cast<std::size_t>(std::max(0, overflow.offset)))) + rest;
-  g_overflow = std::move(overflow);
   return lines;
 }
 
@@ -463,7 +543,7 @@ int DrawTextField(std::string_view T, const TextFieldRequest& r, OverflowPositio
       }
     }
   }
-  g_draw.y = TextStartY(r.y, L.boxWidth, L.boxHeight, layout.height, lines.empty() ? 0 : lines[0].width, L.kind,
+  g_draw.y = StartY(r.y, L.boxWidth, L.boxHeight, layout.height, lines.empty() ? 0 : lines[0].width, L.kind,
                         r.rotation, L.marginX, L.marginY);
   g_draw.x = r.x;
   const bool more = overflow.offset < static_cast<int>(T.size());

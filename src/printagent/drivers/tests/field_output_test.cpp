@@ -5,6 +5,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <string>
+
 #include "printagent/drivers/label_fields.h"
 #include "printagent/drivers/testing/recording_driver.h"
 #include "printagent/drivers/xml_fields.h"
@@ -159,6 +162,46 @@ TEST_F(FieldOutputTest, AValueIsSubstitutedOnce) {
   ASSERT_EQ(fields::AddFieldDataLines("@v."), 0);
   ASSERT_GE(fields::FlushPendingField(), 0);
   EXPECT_EQ(Lines(), std::vector<std::string>{"[@w.]"});
+}
+
+// The page offsets and the field's line move what a field draws; each field sees the
+// offsets of its moment (they are rounded half up from micro-inches, towards 0 below 0).
+TEST_F(FieldOutputTest, PageOffsetsAndTheLineMoveEachField) {
+  JobState& j = Job();
+  Job().curfield = 0;
+  struct Case {
+    int xoffset;
+    int yoffset;
+    int xdpi;
+    int line;
+    std::string value;
+    int x;  // drawn at
+    int y;  // baseline: the field's top (200) and offsets, plus 41
+  } cases[] = {
+      {0, 0, 300, 0, "Smith", 100, 241},
+      {100000, 0, 300, 0, "Smith", 130, 241},
+      {100000, 50000, 300, 0, "Smith", 130, 256},
+      {100000, 50000, 600, 0, "Smith", 160, 256},
+      {100000, 50000, 600, 2, "Smith", 160, 356},  // two lines of 50 dots down
+      {100000, -50000, 600, 0, "Smith", 160, 227},
+      {1, -50000, 600, 0, std::string(5000, 'x'), 100, 227},  // a value longer than the room kept
+      {1, -50000, 600, 0, "Smith", 100, 227},
+  };
+  for (std::size_t i = 0; i < std::size(cases); ++i) {
+    const Case& c = cases[i];
+    driver_.Clear();
+    j.xoffset = c.xoffset;
+    j.yoffset = c.yoffset;
+    j.xdpi = c.xdpi;
+    j.fieldPosition[0] = c.line;
+    EXPECT_EQ(fields::OutputCurrentField(c.value.c_str(), c.value.size()), 1) << "case " << i;
+    const auto& calls = driver_.calls();
+    const auto drawn = std::find_if(calls.begin(), calls.end(), [](const DriverCall& d) { return d.operation == "OutputFieldText"; });
+    ASSERT_NE(drawn, calls.end()) << "case " << i;
+    EXPECT_EQ(drawn->args[0], c.value) << "case " << i;
+    EXPECT_EQ(drawn->args[2], std::to_string(c.x)) << "case " << i;
+    EXPECT_EQ(drawn->args[3], std::to_string(c.y)) << "case " << i;
+  }
 }
 
 TEST_F(FieldOutputTest, FieldsNamedLikeGlobalVariablesWaitForThePageEnd) {

@@ -112,7 +112,8 @@ TEST_F(LineBreakTest, TabStops) {
 
   // A tab after the last tab stop starts a new line.
   LayoutAttributes attrs;
-  attrs.tabStops = {20};
+  const std::vector<int> stops = {20};
+  attrs.tabStops = stops;
   LayoutRequest r = Request(500);
   r.attributes = &attrs;
   Layout L;
@@ -126,7 +127,8 @@ TEST_F(LineBreakTest, RunsAndIndents) {
   LayoutAttributes attrs;
   attrs.underline = {{3, 0}, {3, 1}, {4, 0}};  // "DEF" underlined
   attrs.indent = {{7, 0}, {3, 1}};             // "GHI" at indent stop 1
-  attrs.indentStops = {150};
+  const std::vector<int> indentStops = {150};
+  attrs.indentStops = indentStops;
   LayoutRequest r = Request(500);
   r.attributes = &attrs;
   const std::string text = "ABCDEF GHI";
@@ -167,6 +169,7 @@ TEST_F(LineBreakTest, OneLineValuesLayOutAsTheGeneralBreakerDoes) {
     int autoFonts = 0;
     int height = 100000;
     std::string primer = "";  // laid out first, with nothing known
+    int widthOfB = 0;  // not 0: the font has a width table, 10 dots a character and this for B
   } cases[] = {
       {"Invoice 17", 500},
       {"", 500},
@@ -193,11 +196,23 @@ TEST_F(LineBreakTest, OneLineValuesLayOutAsTheGeneralBreakerDoes) {
       {"ABCDEF", 50, true, 0, 0, 0, 1, kSymSetRoman8, 0, 100000, "ABCDE"},  // past the width at F
       {"Auto Z", 500, true, 0, 0, 0, 1, kSymSetRoman8, 1, 100000, "Auto"},
       {"A \x80", 500, true, 0, 0, 0, 1, kSymSetWinLatin1, 1},  // the euro sign: no font prints it
+      {"ABCDEF", 50, true, 0, 0, 0, 1, kSymSetRoman8, 0, 100000, "FEDCBA"},  // all known, past the width
+      {"ABCDE", 50, true, 0, 0, 0, 1, kSymSetRoman8, 0, 100000, "EDCBA"},    // all known, exactly the width
+      // A width below 0: the sum passes the width at the third A and comes back under it.
+      {"AAAB", 25, true, 0, 0, 0, 1, kSymSetRoman8, 0, 100000, "", -5},
+      {"AAAB", 25, true, 0, 0, 0, 1, kSymSetRoman8, 0, 100000, "BA", -5},  // known before
+      {"BAA", 500, true, 0, 0, 0, 1, kSymSetRoman8, 0, 100000, "AB", -5},
+      {"ABBA", 500, true, 0, 0, 0, 1, kSymSetRoman8, 0, 100000, "AB", 7},  // a table of widths above 0
   };
   for (std::size_t i = 0; i < std::size(cases); ++i) {
     const Case& c = cases[i];
     Job().active.fieldsymbolset = c.fieldSet;
     Job().AutoFontSymbolSet = c.autoFonts;
+    Job().regularFonts[1].widths.clear();
+    if (c.widthOfB != 0) {
+      Job().regularFonts[1].widths.assign(224, 10);
+      Job().regularFonts[1].widths['B' - 32] = c.widthOfB;
+    }
     LayoutRequest r = Request(c.width, c.height, c.font);
     r.wrap = c.wrap;
     r.kind = c.kind;

@@ -1,7 +1,9 @@
 // Text fields with in-line text commands: what reaches the driver interface.
+#include <optional>
 #include <string>
 #include <vector>
 
+#include "printagent/merge/attribute_runs.h"
 #include "printagent/merge/format_stack.h"
 #include "printagent/merge/variables.h"
 #include "printagent/merge/inline_attributes.h"
@@ -172,6 +174,107 @@ TEST_F(TextFieldInline, ReformatModesAndEntryEvents) {
   EXPECT_TRUE(TextFieldOverflow().handled);
   EXPECT_EQ(TextFieldOverflow().offset, 4);
   EXPECT_EQ(j.deferredText.value_or(""), "[entry]text");
+}
+
+// A value with no attribute runs (no in-line commands walked) that fits on one line is
+// drawn without the line table; a run that changes nothing (no underline from the first
+// character) sends the same value the general way. Both draw the same and leave the same
+// position and lines.
+TEST_F(TextFieldInline, OneLineValuesDrawAsWithARunThatChangesNothing) {
+  JobState& j = Job();
+  j.active.ITCReformat = 0;  // the text is not walked: no runs
+  struct Case {
+    std::string text;
+    int kind = 0;
+    int rotation = 0;
+    int reformat = 2;
+    int depth = 150;
+    int lineSpacing100 = 5000;
+    int leading = 0;  // variable leading mode
+    int font = 1;
+    int width = 400;
+  } cases[] = {
+      {"Invoice 17"},
+      {""},
+      {"Invoice 17", kKindRight},
+      {"Invoice 17", kKindCentre},
+      {"Invoice 17", kKindMiddle},
+      {"Invoice 17", kKindBottom},
+      {"Invoice 17", kKindMiddle, 0, 0},  // mode O aligns at the top
+      {"Invoice 17", kKindBottom, 0, 0},
+      {"Invoice 17", kKindJustify},
+      {"Invoice 17", kKindJustifyAll},
+      {"Invoice 17", 0, 90},
+      {"Invoice 17", kKindRight, 90},
+      {"Invoice 17", kKindCentre, 180},
+      {"Invoice 17", kKindRight, 270},
+      {"Invoice 17", 0, 45},
+      {"Invoice 17", 0, 0, 2, 10},   // a field lower than its line
+      {"Invoice 17", 0, 0, 2, -1},   // and of no depth
+      {"Invoice 17", 0, 0, 2, 150, 0},     // the font's pitch
+      {"Invoice 17", 0, 0, 2, 150, 20000},  // lines wider apart than the font's pitch
+      {"Invoice 17", kKindBottom, 0, 2, 150, 20000},
+      {"Invoice 17", kKindMiddle, 180, 2, 150, 20000},
+      {"Invoice 17", kKindMiddle, 0, 2, 150, 20000, 1},
+      {"Invoice 17", 0, 0, 2, 150, 5000, 1},
+      {"Invoice 17", 0, 0, 2, 150, 5000, 2},
+      {"", 0, 0, 2, 150, 5000, 1},
+      {"Invoice 17", 0, 0, 2, 150, 5000, 0, 0},  // the field has no font
+      {"Invoice 17", 0, 0, 2, 150, 5000, 0, 2},
+      {"Invoice 17 and more words than fit", 0},  // wrapped
+      {"Invoice 17 and more words than fit", 0, 0, 0},  // mode O does not wrap
+      {"exactly forty characters of the width..", 0},
+      {"tab\tbed", kKindRight},
+      {"\xe9t\xe9"},
+  };
+  for (std::size_t i = 0; i < std::size(cases); ++i) {
+    const Case& c = cases[i];
+    FormField field = field_;
+    field.kind = c.kind;
+    field.rotation = c.rotation;
+    field.depth = c.depth;
+    field.lineSpacing100 = c.lineSpacing100;
+    field.font = c.font;
+    field.width = c.width;
+    j.active.reformat = c.reformat;
+    struct Drawn {
+      int lines;
+      Strings output;
+      int offset, charIndex;
+      std::string rest;
+      int fieldlines;
+      int runs;
+    };
+    auto draw = [&](bool neutralRun) {
+      driver_.Clear();
+      ResetCurrentFont();
+      ResetCurrentColour();
+      SetVariableLeadingMode(c.leading);
+      j.fieldlines = 0;
+      TextHolder holder = c.text;
+      Drawn d;
+      const std::optional<TextFieldPlan> plan = PlanTextField(holder, field);
+      if (neutralRun) RecordUnderlineRun(0, 0);
+      d.lines = plan ? DrawPlannedTextField(*plan, field, 7, 11) : -1;
+      d.output = Output();
+      d.offset = TextFieldOverflow().offset;
+      d.charIndex = TextFieldOverflow().charIndex;
+      d.rest = TextFieldOverflow().rest;
+      d.fieldlines = j.fieldlines;
+      d.runs = UnderlineRuns().count;
+      return d;
+    };
+    const Drawn plain = draw(false);
+    const Drawn general = draw(true);
+    EXPECT_EQ(plain.runs, 0) << "case " << i;
+    EXPECT_NE(general.runs, 0) << "case " << i;  // the other way indeed
+    EXPECT_EQ(plain.lines, general.lines) << "case " << i;
+    EXPECT_EQ(plain.output, general.output) << "case " << i;
+    EXPECT_EQ(plain.offset, general.offset) << "case " << i;
+    EXPECT_EQ(plain.charIndex, general.charIndex) << "case " << i;
+    EXPECT_EQ(plain.rest, general.rest) << "case " << i;
+    EXPECT_EQ(plain.fieldlines, general.fieldlines) << "case " << i;
+  }
 }
 
 TEST_F(TextFieldInline, UnderlinedRunsBecomeRules) {
