@@ -311,7 +311,7 @@ TEST_F(Primitives, PdfFieldTextWhereverMade) {
     std::string text;
     int fontSet = 2;
     bool suppressed = false;
-    std::string shown;  // the string as written, where it is not just the text escaped
+    std::string shown = {};  // the string as written, where it is not just the text escaped
   } fields[] = {
       {.text = "a(b)c"},
       {.text = "12345678"},
