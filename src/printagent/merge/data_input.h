@@ -59,6 +59,16 @@ void DataUngetChar();
 // byte. Empty when the top input has ended (DataGetChar then goes on below it).
 std::string_view DataBufferedBytes();
 void DataTakeBuffered(std::size_t n);
+// The next line of the top input lent from its stream's own buffer, when the ordinary way
+// (DataBufferedBytes) would read just these bytes next: the input's buffer is used up, it
+// is a plain stream at a line start and not in fixed-length records, the stream holds the
+// whole line read ahead, up to its line feed and within the buffer's size, and the data
+// line reader keeps the line as it is (data_lines.h). Nothing is taken, and the view lasts
+// until the input is read again. Empty otherwise.
+std::string_view DataPeekLine();
+// Takes the line DataPeekLine lent (its size), as reading all its bytes would, except that
+// DataUngetChar then has no byte to step back to (the line never was in the buffer).
+void DataTakeLine(std::size_t size);
 inline constexpr char kDataCtrlZ = 26;
 // Reads the next record into record (without its line end). The record's length, -1 at
 // the end of the data, or -20 (a read error of the copy spool).

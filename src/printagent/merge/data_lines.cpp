@@ -194,6 +194,36 @@ bool DataGets(std::string& line, std::size_t n, std::FILE* stream) {
   return !line.empty();
 }
 
+std::string_view DataPeekGets(std::size_t n, std::FILE* stream) {
+#if defined(__GLIBC__)
+  if (stream == nullptr || n < 2) return {};
+  const char* from = stream->_IO_read_ptr;
+  if (from >= stream->_IO_read_end) return {};
+  const std::size_t avail = std::min(static_cast<std::size_t>(stream->_IO_read_end - from), n - 1);
+  const void* lineEnd = std::memchr(from, '\n', avail);
+  if (lineEnd == nullptr) return {};
+  return std::string_view(from, static_cast<std::size_t>(static_cast<const char*>(lineEnd) - from) + 1);
+#else
+  (void)n;
+  (void)stream;
+  return {};
+#endif
+}
+
+void DataSkipPeeked(std::size_t size, std::FILE* stream) {
+#if defined(__GLIBC__)
+  stream->_IO_read_ptr += size;
+#else
+  (void)size;
+  (void)stream;
+#endif
+}
+
+bool DataLineKept(std::string_view line) {
+  if (line.empty() || line[0] != Job().active.prefixchar) return true;
+  return !LineReplacementOn() && !StrStartsNoCase(line.substr(1), kBegin);
+}
+
 bool ReadDataLine(std::string& line, std::size_t n, DataStream* stream) {
   if (stream == nullptr) return false;
   const bool startsLine = stream->atLineStart;

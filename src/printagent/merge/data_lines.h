@@ -18,12 +18,24 @@
 #include <cstdio>
 #include <memory>
 #include <string>
+#include <string_view>
 
 #include "printagent/merge/xml_input.h"
 
 // One raw line of the stream: at most n - 1 bytes, up to and including a line feed (fgets).
 // False at the end of the data with nothing read.
 bool DataGets(std::string& line, std::size_t n, std::FILE* stream);
+// The line DataGets would give next when the stream holds all of it read ahead, up to and
+// including its line feed (at most n - 1 bytes), lent from the stream's buffer and not
+// taken: the view lasts until the stream is read again. Empty when the stream holds no
+// whole line (or its buffer is not known here); DataGets then reads it the ordinary way.
+std::string_view DataPeekGets(std::size_t n, std::FILE* stream);
+// Takes the size bytes that DataPeekGets lent.
+void DataSkipPeeked(std::size_t size, std::FILE* stream);
+// Whether ReadDataLine gives a whole line that begins a line just as it came: one that
+// does not begin with the prefix character, or one that line replacement leaves alone
+// (replacement is off) and that begins no inline graphic.
+bool DataLineKept(std::string_view line);
 // The data line reader (see above) over a data stream (xml_input.h). A line it makes itself
 // ends with a line feed. False at the end of the data.
 bool ReadDataLine(std::string& line, std::size_t n, DataStream* stream);

@@ -187,13 +187,17 @@ int& LineReplacement() {
 
 void ResetLineReplacement() { LineReplacement() = -1; }
 
-void ReplaceDataLine(std::string& line, std::size_t n) {
+bool LineReplacementOn() {
   int& state = LineReplacement();
   if (state < 0) {
     std::string on;
     state = GetVar(kScopeGroup, kReplacePrefix, on) == 0 && !on.empty() && on[0] == '1' ? 1 : 0;
   }
-  if (state == 0 || n == 0) return;
+  return state == 1;
+}
+
+void ReplaceDataLine(std::string& line, std::size_t n) {
+  if (!LineReplacementOn() || n == 0) return;
   const std::size_t end = std::min(line.find_first_of("\r\n"), line.size());
   std::string key = kReplacePrefix;
   for (std::size_t i = 0; i < end; ++i) {

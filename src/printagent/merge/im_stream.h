@@ -31,5 +31,7 @@ bool MdfReadExact(void* buffer, std::size_t n);
 // when there is room). In the key the line ends at its first CR or LF and every byte 1-32
 // and 128-255 is written as "!".
 void ReplaceDataLine(std::string& line, std::size_t n);
+// Whether line replacement is on; the first call, of this or of ReplaceDataLine, decides.
+bool LineReplacementOn();
 // Forgets the once-per-process decision (tests).
 void ResetLineReplacement();

@@ -89,6 +89,7 @@ class RunStops {
   void Update(const Key& key) {
     if (made_ && key == key_) return;
     multiByte_ = key.inputSet >= 0 && SymSetIsMultiByte(key.inputSet);
+    lineFeedEnds_ = !multiByte_ || SymSetCharLen(key.inputSet, '\n') <= 1;
     stops_.fill(false);
     for (char c : {'\n', key.terminator, kFormFeed, kDataCtrlZ}) stops_[static_cast<unsigned char>(c)] = true;
     if (key.fieldEnds) stops_[static_cast<unsigned char>(key.fieldChar)] = true;
@@ -100,10 +101,13 @@ class RunStops {
   }
   const std::array<bool, 256>& Stops() const { return stops_; }
   bool MultiByte() const { return multiByte_; }
+  // Whether a line feed is a character of its own, which ends a record.
+  bool LineFeedEnds() const { return lineFeedEnds_; }
 
  private:
   std::array<bool, 256> stops_{};
   bool multiByte_ = false;
+  bool lineFeedEnds_ = true;
   bool made_ = false;
   Key key_;
 };
@@ -146,6 +150,20 @@ End ReadRaw(std::string& record, char terminator, bool& endedByLineFeed) {
                      .epoch = inset >= 0 ? SymbolSetEpoch() : 0});
   const bool multiByte = g_runStops.MultiByte();
   const std::array<bool, 256>& stops = g_runStops.Stops();
+  if (runs && !st.hasPushed && g_runStops.LineFeedEnds()) {
+    // The common record: a whole line that the stream holds read ahead, with no stop
+    // before its line feed, taken from the stream's buffer at once. It ends as the loop
+    // below would end it at that line feed; any other line goes the loop's way.
+    const std::string_view line = DataPeekLine();
+    if (!line.empty() && RunLength(line, stops) == line.size() - 1) {
+      DataTakeLine(line.size());
+      record.append(line.data(), line.size() - 1);
+      endedByLineFeed = true;
+      if (!record.empty() && record.back() == '\r') record.pop_back();
+      if (!st.inQuotes) st.commaState = 0;
+      return End::LineEnd;
+    }
+  }
   for (;;) {
     int c;
     if (runs && !st.hasPushed) {
