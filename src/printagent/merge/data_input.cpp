@@ -177,15 +177,14 @@ std::string_view DataBufferedBytes() {
   return std::string_view(in.buffer.data() + in.position, in.fill - in.position);
 }
 
-std::string_view DataPeekLine() {
+std::string_view DataLineAhead() {
   if (g_inputs.empty()) return {};
   const InputFile& in = g_inputs.back();
   if (in.ended || !in.opened || in.inMemory || in.position < in.fill) return {};
   const DataStream* s = in.stream.get();
-  // What Refill would read: a line of a plain stream through the data line reader.
+  // What Refill would read from: a plain stream, through the data line reader.
   if (s == nullptr || s->translation != nullptr || !s->atLineStart || Job().active.RecordFormat >= 1) return {};
-  const std::string_view line = DataPeekGets(in.bufferSize + 1, s->file);
-  return !line.empty() && DataLineKept(line) ? line : std::string_view();
+  return DataReadAhead(in.bufferSize + 1, s->file);
 }
 
 void DataTakeLine(std::size_t size) {

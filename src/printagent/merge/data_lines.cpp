@@ -194,15 +194,12 @@ bool DataGets(std::string& line, std::size_t n, std::FILE* stream) {
   return !line.empty();
 }
 
-std::string_view DataPeekGets(std::size_t n, std::FILE* stream) {
+std::string_view DataReadAhead(std::size_t n, std::FILE* stream) {
 #if defined(__GLIBC__)
   if (stream == nullptr || n < 2) return {};
   const char* from = stream->_IO_read_ptr;
   if (from >= stream->_IO_read_end) return {};
-  const std::size_t avail = std::min(static_cast<std::size_t>(stream->_IO_read_end - from), n - 1);
-  const void* lineEnd = std::memchr(from, '\n', avail);
-  if (lineEnd == nullptr) return {};
-  return std::string_view(from, static_cast<std::size_t>(static_cast<const char*>(lineEnd) - from) + 1);
+  return std::string_view(from, std::min(static_cast<std::size_t>(stream->_IO_read_end - from), n - 1));
 #else
   (void)n;
   (void)stream;

@@ -25,12 +25,11 @@
 // One raw line of the stream: at most n - 1 bytes, up to and including a line feed (fgets).
 // False at the end of the data with nothing read.
 bool DataGets(std::string& line, std::size_t n, std::FILE* stream);
-// The line DataGets would give next when the stream holds all of it read ahead, up to and
-// including its line feed (at most n - 1 bytes), lent from the stream's buffer and not
-// taken: the view lasts until the stream is read again. Empty when the stream holds no
-// whole line (or its buffer is not known here); DataGets then reads it the ordinary way.
-std::string_view DataPeekGets(std::size_t n, std::FILE* stream);
-// Takes the size bytes that DataPeekGets lent.
+// The bytes the stream holds read ahead (at most n - 1), which DataGets would take from
+// next, lent from the stream's buffer and not taken: the view lasts until the stream is
+// read again. Empty when it holds none (or its buffer is not known here).
+std::string_view DataReadAhead(std::size_t n, std::FILE* stream);
+// Takes the first size bytes that DataReadAhead lent.
 void DataSkipPeeked(std::size_t size, std::FILE* stream);
 // Whether ReadDataLine gives a whole line that begins a line just as it came: one that
 // does not begin with the prefix character, or one that line replacement leaves alone

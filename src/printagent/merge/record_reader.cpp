@@ -6,6 +6,7 @@
 #include <string>
 
 #include "printagent/merge/data_input.h"
+#include "printagent/merge/data_lines.h"
 #include "printagent/merge/jobstate.h"
 #include "runtime/log.h"
 #include "runtime/symset.h"
@@ -113,15 +114,21 @@ class RunStops {
 };
 RunStops g_runStops;
 
-// How many bytes of text come before the first stop byte (text.size() when there is none).
-// A whole line ends with its line feed, a stop: then the scan needs no bound, and takes
-// four bytes a step.
+// How many bytes of text come before the first stop byte (text.size() when there is none),
+// four bytes a step. A whole line ends with its line feed, a stop: then the scan needs no
+// bound.
 std::size_t RunLength(std::string_view text, const std::array<bool, 256>& stops) {
   const auto* p = reinterpret_cast<const unsigned char*>(text.data());
   const std::size_t size = text.size();
   if (size == 0) return 0;
   if (!stops[p[size - 1]]) {
     std::size_t n = 0;
+    for (; n + 4 <= size; n += 4) {
+      if (stops[p[n]]) return n;
+      if (stops[p[n + 1]]) return n + 1;
+      if (stops[p[n + 2]]) return n + 2;
+      if (stops[p[n + 3]]) return n + 3;
+    }
     while (n < size && !stops[p[n]]) ++n;
     return n;
   }
@@ -154,10 +161,11 @@ End ReadRaw(std::string& record, char terminator, bool& endedByLineFeed) {
     // The common record: a whole line that the stream holds read ahead, with no stop
     // before its line feed, taken from the stream's buffer at once. It ends as the loop
     // below would end it at that line feed; any other line goes the loop's way.
-    const std::string_view line = DataPeekLine();
-    if (!line.empty() && RunLength(line, stops) == line.size() - 1) {
-      DataTakeLine(line.size());
-      record.append(line.data(), line.size() - 1);
+    const std::string_view ahead = DataLineAhead();
+    const std::size_t n = RunLength(ahead, stops);
+    if (n < ahead.size() && ahead[n] == '\n' && (ahead[0] != a.prefixchar || DataLineKept(ahead.substr(0, n + 1)))) {
+      DataTakeLine(n + 1);
+      record.append(ahead.data(), n);
       endedByLineFeed = true;
       if (!record.empty() && record.back() == '\r') record.pop_back();
       if (!st.inQuotes) st.commaState = 0;
