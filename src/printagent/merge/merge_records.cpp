@@ -243,7 +243,11 @@ int ReadNextRecord(std::string& record, char terminator, bool& lineFeed) {
   }
 }
 
-int ProcessCommandLine(std::string& record, int& firstRecord) {
+namespace {
+
+// A record that begins with the prefix character (a form start may change that character,
+// which is why the loop asks again).
+[[gnu::noinline]] int CommandRecord(std::string& record, int& firstRecord) {
   JobState& j = Job();
   MergeLoopState& s = LoopState();
   FormStepTable& steps = FormSteps();
@@ -318,6 +322,14 @@ int ProcessCommandLine(std::string& record, int& firstRecord) {
     }
     return 0;
   }
+}
+
+}  // namespace
+
+int ProcessCommandLine(std::string& record, int& firstRecord) {
+  // A data record, every other record of a job, goes back without the command steps' setup.
+  if (record.empty() || record[0] != Job().active.prefixchar) return -1;
+  return CommandRecord(record, firstRecord);
 }
 
 int ReadFieldNominatedJob() {

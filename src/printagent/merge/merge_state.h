@@ -19,4 +19,8 @@ struct MergeLoopState {
   bool faxBlockClosed = false;
 };
 
-MergeLoopState& LoopState();
+// The process's one merge loop state. It is made before any code runs (every member is
+// initialised by a constant), so that the steps that ask for it on every record reach it
+// without a call or a first-use guard.
+extern MergeLoopState g_mergeLoopState;
+inline MergeLoopState& LoopState() { return g_mergeLoopState; }
