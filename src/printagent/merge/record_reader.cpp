@@ -140,8 +140,8 @@ std::size_t RunLength(std::string_view text, const std::array<bool, 256>& stops)
   }
 }
 
-// Reads characters into record until it ends.
-End ReadRaw(std::string& record, char terminator, bool& endedByLineFeed) {
+// Reads characters into record until it ends, as ReadRaw (below) sets the stops up.
+[[gnu::noinline]] End ReadRawBytes(std::string& record, char terminator, bool& endedByLineFeed) {
   const MergeOptions& a = Job().active;
   const int mode = a.datamode;
   const SymSetId inset = a.inputsymbolset;
@@ -149,29 +149,8 @@ End ReadRaw(std::string& record, char terminator, bool& endedByLineFeed) {
   // Outside comma mode, a byte that is none of these is data (the last step of the loop
   // below), so a run of them is taken from the input's buffer at once.
   const bool runs = mode != kDataModeComma;
-  const bool fieldEnds = a.fieldchar != 0 && mode != kDataModeLine;
-  g_runStops.Update({.terminator = terminator,
-                     .fieldEnds = fieldEnds,
-                     .fieldChar = fieldEnds ? a.fieldchar : '\0',
-                     .inputSet = inset >= 0 ? inset : kSymSetNone,
-                     .epoch = inset >= 0 ? SymbolSetEpoch() : 0});
   const bool multiByte = g_runStops.MultiByte();
   const std::array<bool, 256>& stops = g_runStops.Stops();
-  if (runs && !st.hasPushed && g_runStops.LineFeedEnds()) {
-    // The common record: a whole line that the stream holds read ahead, with no stop
-    // before its line feed, taken from the stream's buffer at once. It ends as the loop
-    // below would end it at that line feed; any other line goes the loop's way.
-    const std::string_view ahead = DataLineAhead();
-    const std::size_t n = RunLength(ahead, stops);
-    if (n < ahead.size() && ahead[n] == '\n' && (ahead[0] != a.prefixchar || DataLineKept(ahead.substr(0, n + 1)))) {
-      DataTakeLine(n + 1);
-      record.append(ahead.data(), n);
-      endedByLineFeed = true;
-      if (!record.empty() && record.back() == '\r') record.pop_back();
-      if (!st.inQuotes) st.commaState = 0;
-      return End::LineEnd;
-    }
-  }
   for (;;) {
     int c;
     if (runs && !st.hasPushed) {
@@ -260,6 +239,36 @@ End ReadRaw(std::string& record, char terminator, bool& endedByLineFeed) {
     }
     record.push_back(static_cast<char>(c));
   }
+}
+
+// Reads characters into record until it ends.
+End ReadRaw(std::string& record, char terminator, bool& endedByLineFeed) {
+  const MergeOptions& a = Job().active;
+  const int mode = a.datamode;
+  const SymSetId inset = a.inputsymbolset;
+  const bool fieldEnds = a.fieldchar != 0 && mode != kDataModeLine;
+  g_runStops.Update({.terminator = terminator,
+                     .fieldEnds = fieldEnds,
+                     .fieldChar = fieldEnds ? a.fieldchar : '\0',
+                     .inputSet = inset >= 0 ? inset : kSymSetNone,
+                     .epoch = inset >= 0 ? SymbolSetEpoch() : 0});
+  RecordReaderState& st = g_reader;
+  if (mode != kDataModeComma && !st.hasPushed && g_runStops.LineFeedEnds()) {
+    // The common record: a whole line that the stream holds read ahead, with no stop
+    // before its line feed, taken from the stream's buffer at once. It ends as the byte
+    // loop would end it at that line feed; any other line goes the loop's way.
+    const std::string_view ahead = DataLineAhead();
+    const std::size_t n = RunLength(ahead, g_runStops.Stops());
+    if (n < ahead.size() && ahead[n] == '\n' && (ahead[0] != a.prefixchar || DataLineKept(ahead.substr(0, n + 1)))) {
+      DataTakeLine(n + 1);
+      record.append(ahead.data(), n);
+      endedByLineFeed = true;
+      if (!record.empty() && record.back() == '\r') record.pop_back();
+      if (!st.inQuotes) st.commaState = 0;
+      return End::LineEnd;
+    }
+  }
+  return ReadRawBytes(record, terminator, endedByLineFeed);
 }
 
 void TrimRecord(std::string& record) {
