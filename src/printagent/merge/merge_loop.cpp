@@ -33,7 +33,7 @@ void SetReplayDataModes(MergeLoopState& s, int active, int job) {
 
 }  // namespace
 
-constinit MergeLoopState g_mergeLoopState;
+MergeLoopState g_mergeLoopState;
 
 void ResetMergeLoop() { LoopState() = MergeLoopState{}; }
 

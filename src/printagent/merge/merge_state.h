@@ -19,8 +19,8 @@ struct MergeLoopState {
   bool faxBlockClosed = false;
 };
 
-// The process's one merge loop state. It is made before any code runs (every member is
-// initialised by a constant), so that the steps that ask for it on every record reach it
-// without a call or a first-use guard.
+// The process's one merge loop state, a global rather than a function's static, so that
+// the steps that ask for it on every record reach it without a call or a first-use guard.
+// Nothing asks for it while globals are made.
 extern MergeLoopState g_mergeLoopState;
 inline MergeLoopState& LoopState() { return g_mergeLoopState; }
