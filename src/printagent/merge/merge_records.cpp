@@ -223,7 +223,10 @@ int PushBackRecord(const std::string& record, bool lineFeed) {
   return r < 0 ? r : 0;
 }
 
-int ReadNextRecord(std::string& record, char terminator, bool& lineFeed) {
+namespace {
+
+// A record read again, or one of a job in positional sequences.
+[[gnu::noinline]] int ReadNextRecordSlow(std::string& record, char terminator, bool& lineFeed) {
   MergeLoopState& s = LoopState();
   for (;;) {
     if (s.pushedBack && !s.replaying) {
@@ -241,6 +244,15 @@ int ReadNextRecord(std::string& record, char terminator, bool& lineFeed) {
     if (datamode != kDataModeSequences || (!record.empty() && record[0] == Job().active.prefixchar)) return 0;
     if (int r = FormSteps().FieldSeqCommand(0, record.c_str()); r < 0) return r;
   }
+}
+
+}  // namespace
+
+int ReadNextRecord(std::string& record, char terminator, bool& lineFeed) {
+  // Most records: nothing to read again, and no positional sequences to step.
+  if (!LoopState().pushedBack && Job().active.datamode != kDataModeSequences)
+    return ReadRecord(record, terminator, lineFeed) < 0 ? 1 : 0;
+  return ReadNextRecordSlow(record, terminator, lineFeed);
 }
 
 namespace {
