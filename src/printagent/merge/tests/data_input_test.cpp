@@ -84,6 +84,7 @@ TEST_F(DataInputTest, RecordsOfEachMode) {
       {0, 0, "x\n" + longLine + "\ny\n", {"x", longLine, "y"}, 0},
       {.datamode = 0, .carriage = 0, .text = "x\n" + longLine + "\ny\n", .records = {"x", longLine, "y"}, .message = 0, .buflen = 6000},
       {3, 1, " A  \r\n0B\n", {"A", "", "B"}, 0},
+      {0, 0, "plain\ncaf\xc3\xa9\n", {"plain", "caf\xc3\xa9"}, 0, kSymSetUTF8},
   };
   for (std::size_t i = 0; i < std::size(cases); ++i) {
     UseIni("");
