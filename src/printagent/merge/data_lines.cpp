@@ -16,8 +16,6 @@
 
 namespace {
 
-constexpr std::string_view kBegin = "inlinegraphbegin";
-constexpr std::string_view kEnd = "inlinegraphend";
 // Values collected before they are packed and written: 4096 base64 values make 3072
 // bytes and 4096 hexadecimal digits 2048, so a full block always ends on a byte.
 constexpr std::size_t kBlock = 4096;
@@ -63,7 +61,7 @@ void DecodeBlock(Encoding encoding, DecodedFile* out, std::size_t n, DataStream*
   const char prefix = Job().active.prefixchar;
   std::string line;
   for (bool startsLine = stream->atLineStart; XmlDataGets(line, n, stream); startsLine = stream->atLineStart) {
-    if (startsLine && line[0] == prefix && StrStartsNoCase(std::string_view(line).substr(1), kEnd)) return;
+    if (startsLine && line[0] == prefix && StrStartsNoCase(std::string_view(line).substr(1), kInlineGraphEnd)) return;
     DropLineEnd(line);
     if (encoding == Encoding::Hex) HexWrite(line.data(), 1, line.size(), out);
     else Base64Write(line.data(), 1, line.size(), out);
@@ -216,11 +214,6 @@ void DataSkipPeeked(std::size_t size, std::FILE* stream) {
 #endif
 }
 
-bool DataLineKept(std::string_view line) {
-  if (line.empty() || line[0] != Job().active.prefixchar) return true;
-  return !LineReplacementOn() && !StrStartsNoCase(line.substr(1), kBegin);
-}
-
 bool ReadDataLine(std::string& line, std::size_t n, DataStream* stream) {
   if (stream == nullptr) return false;
   const bool startsLine = stream->atLineStart;
@@ -229,9 +222,9 @@ bool ReadDataLine(std::string& line, std::size_t n, DataStream* stream) {
   if (!startsLine || line[0] != prefix) return true;
   ReplaceDataLine(line, n);
   if (line.empty() || line[0] != prefix) return true;
-  if (!StrStartsNoCase(std::string_view(line.data() + 1, line.size() - 1), kBegin)) return true;
+  if (!StrStartsNoCase(std::string_view(line.data() + 1, line.size() - 1), kInlineGraphBegin)) return true;
 
-  std::string options = line.substr(1 + kBegin.size());
+  std::string options = line.substr(1 + kInlineGraphBegin.size());
   // The rest of a begin line longer than the buffer is options too, not encoded data.
   for (std::string piece; !stream->atLineStart && XmlDataGets(piece, n, stream);) options += piece;
   DropLineEnd(options);
