@@ -331,15 +331,12 @@ int CarriageControl(std::string& record, char terminator, bool& endedByLineFeed,
   return static_cast<int>(record.size());
 }
 
-}  // namespace
-
-void ResetRecordReader() { g_reader = RecordReaderState{}; }
-
-int ReadRecord(std::string& record, char terminator, bool& endedByLineFeed) {
+// The records that come before the input's next bytes: those of the copy spool, and the
+// ones held back (a form feed or "^FIELD" met at the end of the last record, the text
+// carriage control holds with the empty records before it).
+[[gnu::noinline]] int ReadHeldRecord(std::string& record) {
   JobState& j = Job();
   RecordReaderState& st = g_reader;
-  record.clear();
-  endedByLineFeed = false;
   if (j.active.multi > 0 && j.curpage >= 1) return ReadSpoolRecord(record);
   if (st.formFeedPending) {
     st.formFeedPending = false;
@@ -351,18 +348,20 @@ int ReadRecord(std::string& record, char terminator, bool& endedByLineFeed) {
     record = FieldRecord();
     return static_cast<int>(record.size());
   }
-  if (st.hasHeld) {
-    if (st.blanksBeforeHeld > 0) {
-      --st.blanksBeforeHeld;
-      return 0;
-    }
-    st.hasHeld = false;
-    record = std::move(st.held);
-    st.held.clear();
-    return static_cast<int>(record.size());
+  if (st.blanksBeforeHeld > 0) {
+    --st.blanksBeforeHeld;
+    return 0;
   }
+  st.hasHeld = false;
+  record = std::move(st.held);
+  st.held.clear();
+  return static_cast<int>(record.size());
+}
 
-  const End end = ReadRaw(record, terminator, endedByLineFeed);
+// A raw record that did not end with its line, or one of carriage control.
+[[gnu::noinline]] int FinishRecord(std::string& record, char terminator, bool& endedByLineFeed, End end) {
+  const JobState& j = Job();
+  const RecordReaderState& st = g_reader;
   if (end == End::Data && record.empty()) {
     if (st.fieldPending || st.formFeedPending) return ReadRecord(record, terminator, endedByLineFeed);
     return -1;
@@ -372,4 +371,24 @@ int ReadRecord(std::string& record, char terminator, bool& endedByLineFeed) {
     return CarriageControl(record, terminator, endedByLineFeed, end);
   if (end != End::Pending) TrimRecord(record);
   return static_cast<int>(record.size());
+}
+
+}  // namespace
+
+void ResetRecordReader() { g_reader = RecordReaderState{}; }
+
+int ReadRecord(std::string& record, char terminator, bool& endedByLineFeed) {
+  const JobState& j = Job();
+  const RecordReaderState& st = g_reader;
+  record.clear();
+  endedByLineFeed = false;
+  if ((j.active.multi > 0 && j.curpage >= 1) || st.formFeedPending || st.fieldPending || st.hasHeld)
+    return ReadHeldRecord(record);
+  const End end = ReadRaw(record, terminator, endedByLineFeed);
+  // Most records: a line of its own.
+  if (end == End::LineEnd && !(j.active.carriagecontrol == 1 && j.active.datamode == kDataModeLine)) {
+    TrimRecord(record);
+    return static_cast<int>(record.size());
+  }
+  return FinishRecord(record, terminator, endedByLineFeed, end);
 }
