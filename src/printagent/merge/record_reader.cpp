@@ -78,27 +78,18 @@ enum class End { Data, LineEnd, Pending, Separator };
 // bytes a character of its own.
 class RunStops {
  public:
+  // What the table is made from, as the options hold it: a record asks with these.
   struct Key {
     char terminator = 0;
-    bool fieldEnds = false;
-    char fieldChar = 0;
-    SymSetId inputSet = kSymSetNone;
+    char fieldChar = 0;     // ends a record outside line mode, when not 0
+    bool lineMode = false;
+    SymSetId inputSet = kSymSetNone;  // none when below 0
     uint64_t epoch = 0;  // of the symbol sets, while an input set is selected
     bool operator==(const Key&) const = default;
   };
 
   void Update(const Key& key) {
-    if (made_ && key == key_) return;
-    multiByte_ = key.inputSet >= 0 && SymSetIsMultiByte(key.inputSet);
-    lineFeedEnds_ = !multiByte_ || SymSetCharLen(key.inputSet, '\n') <= 1;
-    stops_.fill(false);
-    for (char c : {'\n', key.terminator, kFormFeed, kDataCtrlZ}) stops_[static_cast<unsigned char>(c)] = true;
-    if (key.fieldEnds) stops_[static_cast<unsigned char>(key.fieldChar)] = true;
-    if (multiByte_)
-      for (int b = 0; b < 256; ++b)
-        if (SymSetCharLen(key.inputSet, static_cast<unsigned char>(b)) > 1) stops_[static_cast<std::size_t>(b)] = true;
-    made_ = true;
-    key_ = key;
+    if (!made_ || !(key == key_)) Make(key);
   }
   const std::array<bool, 256>& Stops() const { return stops_; }
   bool MultiByte() const { return multiByte_; }
@@ -111,6 +102,20 @@ class RunStops {
   bool lineFeedEnds_ = true;
   bool made_ = false;
   Key key_;
+
+  [[gnu::noinline]] void Make(const Key& key) {
+    const SymSetId set = key.inputSet >= 0 ? key.inputSet : kSymSetNone;
+    multiByte_ = set >= 0 && SymSetIsMultiByte(set);
+    lineFeedEnds_ = !multiByte_ || SymSetCharLen(set, '\n') <= 1;
+    stops_.fill(false);
+    for (char c : {'\n', key.terminator, kFormFeed, kDataCtrlZ}) stops_[static_cast<unsigned char>(c)] = true;
+    if (key.fieldChar != 0 && !key.lineMode) stops_[static_cast<unsigned char>(key.fieldChar)] = true;
+    if (multiByte_)
+      for (int b = 0; b < 256; ++b)
+        if (SymSetCharLen(set, static_cast<unsigned char>(b)) > 1) stops_[static_cast<std::size_t>(b)] = true;
+    made_ = true;
+    key_ = key;
+  }
 };
 RunStops g_runStops;
 
@@ -246,11 +251,10 @@ End ReadRaw(std::string& record, char terminator, bool& endedByLineFeed) {
   const MergeOptions& a = Job().active;
   const int mode = a.datamode;
   const SymSetId inset = a.inputsymbolset;
-  const bool fieldEnds = a.fieldchar != 0 && mode != kDataModeLine;
   g_runStops.Update({.terminator = terminator,
-                     .fieldEnds = fieldEnds,
-                     .fieldChar = fieldEnds ? a.fieldchar : '\0',
-                     .inputSet = inset >= 0 ? inset : kSymSetNone,
+                     .fieldChar = a.fieldchar,
+                     .lineMode = mode == kDataModeLine,
+                     .inputSet = inset,
                      .epoch = inset >= 0 ? SymbolSetEpoch() : 0});
   RecordReaderState& st = g_reader;
   if (mode != kDataModeComma && !st.hasPushed && g_runStops.LineFeedEnds()) {
