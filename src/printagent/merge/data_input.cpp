@@ -189,7 +189,7 @@ std::string_view DataLineAhead() {
 
 void DataTakeLine(std::size_t size) {
   InputFile& in = g_inputs.back();
-  DataSkipPeeked(size, in.stream->file);
+  DataSkipAhead(size, in.stream->file);
   // As Refill leaves the input once all the line's bytes are taken; the line ended.
   in.position = in.fill = 0;
   in.unendedPiece = false;

@@ -67,8 +67,9 @@ void DataTakeBuffered(std::size_t n);
 // caller may take the line from them. Nothing is taken here, and the view lasts until the
 // input is read again. Empty otherwise.
 std::string_view DataLineAhead();
-// Takes a line from the bytes DataLineAhead lent (its size with the line feed), as reading all its bytes would, except that
-// DataUngetChar then has no byte to step back to (the line never was in the buffer).
+// Takes a line from the bytes DataLineAhead lent (size counts its line feed), as reading
+// all its bytes would, except that DataUngetChar then has no byte to step back to (the
+// line never was in the buffer).
 void DataTakeLine(std::size_t size);
 inline constexpr char kDataCtrlZ = 26;
 // Reads the next record into record (without its line end). The record's length, -1 at

@@ -205,7 +205,7 @@ std::string_view DataReadAhead(std::size_t n, std::FILE* stream) {
 #endif
 }
 
-void DataSkipPeeked(std::size_t size, std::FILE* stream) {
+void DataSkipAhead(std::size_t size, std::FILE* stream) {
 #if defined(__GLIBC__)
   stream->_IO_read_ptr += size;
 #else

@@ -33,7 +33,7 @@ bool DataGets(std::string& line, std::size_t n, std::FILE* stream);
 // read again. Empty when it holds none (or its buffer is not known here).
 std::string_view DataReadAhead(std::size_t n, std::FILE* stream);
 // Takes the first size bytes that DataReadAhead lent.
-void DataSkipPeeked(std::size_t size, std::FILE* stream);
+void DataSkipAhead(std::size_t size, std::FILE* stream);
 // The keywords of an inline graphic's first and last lines.
 inline constexpr std::string_view kInlineGraphBegin = "inlinegraphbegin";
 inline constexpr std::string_view kInlineGraphEnd = "inlinegraphend";

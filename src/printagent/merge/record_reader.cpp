@@ -145,7 +145,7 @@ std::size_t RunLength(std::string_view text, const std::array<bool, 256>& stops)
   }
 }
 
-// Reads characters into record until it ends, as ReadRaw (below) sets the stops up.
+// Reads characters into record until it ends, once ReadRaw (below) has set the stops up.
 [[gnu::noinline]] End ReadRawBytes(std::string& record, char terminator, bool& endedByLineFeed) {
   const MergeOptions& a = Job().active;
   const int mode = a.datamode;
@@ -264,8 +264,8 @@ End ReadRaw(std::string& record, char terminator, bool& endedByLineFeed) {
     const std::string_view ahead = DataLineAhead();
     const std::size_t n = RunLength(ahead, g_runStops.Stops());
     if (n < ahead.size() && ahead[n] == '\n' && (ahead[0] != a.prefixchar || DataLineKept(ahead.substr(0, n + 1)))) {
-      DataTakeLine(n + 1);
       record.append(ahead.data(), n);
+      DataTakeLine(n + 1);
       endedByLineFeed = true;
       if (!record.empty() && record.back() == '\r') record.pop_back();
       if (!st.inQuotes) st.commaState = 0;
