@@ -177,6 +177,24 @@ std::string_view DataBufferedBytes() {
   return std::string_view(in.buffer.data() + in.position, in.fill - in.position);
 }
 
+std::string_view DataLineAhead() {
+  if (g_inputs.empty()) return {};
+  const InputFile& in = g_inputs.back();
+  if (in.ended || !in.opened || in.inMemory || in.position < in.fill) return {};
+  const DataStream* s = in.stream.get();
+  // What Refill would read from: a plain stream, through the data line reader.
+  if (s == nullptr || s->translation != nullptr || !s->atLineStart || Job().active.RecordFormat >= 1) return {};
+  return DataReadAhead(in.bufferSize + 1, s->file);
+}
+
+void DataTakeLine(std::size_t size) {
+  InputFile& in = g_inputs.back();
+  DataSkipAhead(size, in.stream->file);
+  // As Refill leaves the input once all the line's bytes are taken; the line ended.
+  in.position = in.fill = 0;
+  in.unendedPiece = false;
+}
+
 void DataTakeBuffered(std::size_t n) {
   if (!g_inputs.empty()) g_inputs.back().position += n;
 }

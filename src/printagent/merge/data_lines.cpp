@@ -16,8 +16,6 @@
 
 namespace {
 
-constexpr std::string_view kBegin = "inlinegraphbegin";
-constexpr std::string_view kEnd = "inlinegraphend";
 // Values collected before they are packed and written: 4096 base64 values make 3072
 // bytes and 4096 hexadecimal digits 2048, so a full block always ends on a byte.
 constexpr std::size_t kBlock = 4096;
@@ -63,7 +61,7 @@ void DecodeBlock(Encoding encoding, DecodedFile* out, std::size_t n, DataStream*
   const char prefix = Job().active.prefixchar;
   std::string line;
   for (bool startsLine = stream->atLineStart; XmlDataGets(line, n, stream); startsLine = stream->atLineStart) {
-    if (startsLine && line[0] == prefix && StrStartsNoCase(std::string_view(line).substr(1), kEnd)) return;
+    if (startsLine && line[0] == prefix && StrStartsNoCase(std::string_view(line).substr(1), kInlineGraphEnd)) return;
     DropLineEnd(line);
     if (encoding == Encoding::Hex) HexWrite(line.data(), 1, line.size(), out);
     else Base64Write(line.data(), 1, line.size(), out);
@@ -194,6 +192,28 @@ bool DataGets(std::string& line, std::size_t n, std::FILE* stream) {
   return !line.empty();
 }
 
+std::string_view DataReadAhead(std::size_t n, std::FILE* stream) {
+#if defined(__GLIBC__)
+  if (stream == nullptr || n < 2) return {};
+  const char* from = stream->_IO_read_ptr;
+  if (from >= stream->_IO_read_end) return {};
+  return std::string_view(from, std::min(static_cast<std::size_t>(stream->_IO_read_end - from), n - 1));
+#else
+  (void)n;
+  (void)stream;
+  return {};
+#endif
+}
+
+void DataSkipAhead(std::size_t size, std::FILE* stream) {
+#if defined(__GLIBC__)
+  stream->_IO_read_ptr += size;
+#else
+  (void)size;
+  (void)stream;
+#endif
+}
+
 bool ReadDataLine(std::string& line, std::size_t n, DataStream* stream) {
   if (stream == nullptr) return false;
   const bool startsLine = stream->atLineStart;
@@ -202,9 +222,9 @@ bool ReadDataLine(std::string& line, std::size_t n, DataStream* stream) {
   if (!startsLine || line[0] != prefix) return true;
   ReplaceDataLine(line, n);
   if (line.empty() || line[0] != prefix) return true;
-  if (!StrStartsNoCase(std::string_view(line.data() + 1, line.size() - 1), kBegin)) return true;
+  if (!StrStartsNoCase(std::string_view(line.data() + 1, line.size() - 1), kInlineGraphBegin)) return true;
 
-  std::string options = line.substr(1 + kBegin.size());
+  std::string options = line.substr(1 + kInlineGraphBegin.size());
   // The rest of a begin line longer than the buffer is options too, not encoded data.
   for (std::string piece; !stream->atLineStart && XmlDataGets(piece, n, stream);) options += piece;
   DropLineEnd(options);

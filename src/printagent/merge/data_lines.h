@@ -18,12 +18,32 @@
 #include <cstdio>
 #include <memory>
 #include <string>
+#include <string_view>
 
+#include "printagent/merge/im_stream.h"
+#include "printagent/merge/jobstate.h"
 #include "printagent/merge/xml_input.h"
+#include "runtime/strutil.h"
 
 // One raw line of the stream: at most n - 1 bytes, up to and including a line feed (fgets).
 // False at the end of the data with nothing read.
 bool DataGets(std::string& line, std::size_t n, std::FILE* stream);
+// The bytes the stream holds read ahead (at most n - 1), which DataGets would take from
+// next, lent from the stream's buffer and not taken: the view lasts until the stream is
+// read again. Empty when it holds none (or its buffer is not known here).
+std::string_view DataReadAhead(std::size_t n, std::FILE* stream);
+// Takes the first size bytes that DataReadAhead lent.
+void DataSkipAhead(std::size_t size, std::FILE* stream);
+// The keywords of an inline graphic's first and last lines.
+inline constexpr std::string_view kInlineGraphBegin = "inlinegraphbegin";
+inline constexpr std::string_view kInlineGraphEnd = "inlinegraphend";
+// Whether ReadDataLine gives a whole line that begins a line just as it came: one that
+// does not begin with the prefix character, or one that line replacement leaves alone
+// (replacement is off) and that begins no inline graphic. Inline, as every record asks.
+inline bool DataLineKept(std::string_view line) {
+  if (line.empty() || line[0] != Job().active.prefixchar) return true;
+  return !LineReplacementOn() && !StrStartsNoCase(line.substr(1), kInlineGraphBegin);
+}
 // The data line reader (see above) over a data stream (xml_input.h). A line it makes itself
 // ends with a line feed. False at the end of the data.
 bool ReadDataLine(std::string& line, std::size_t n, DataStream* stream);

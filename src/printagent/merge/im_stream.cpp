@@ -177,23 +177,20 @@ namespace {
 
 constexpr const char* kReplacePrefix = "!Replace!";
 
-// -1 not decided yet, 0 off, 1 on.
-int& LineReplacement() {
-  static int state = -1;
-  return state;
-}
-
 }  // namespace
 
-void ResetLineReplacement() { LineReplacement() = -1; }
+int g_lineReplacement = -1;
+
+void ResetLineReplacement() { g_lineReplacement = -1; }
+
+bool DecideLineReplacement() {
+  std::string on;
+  g_lineReplacement = GetVar(kScopeGroup, kReplacePrefix, on) == 0 && !on.empty() && on[0] == '1' ? 1 : 0;
+  return g_lineReplacement == 1;
+}
 
 void ReplaceDataLine(std::string& line, std::size_t n) {
-  int& state = LineReplacement();
-  if (state < 0) {
-    std::string on;
-    state = GetVar(kScopeGroup, kReplacePrefix, on) == 0 && !on.empty() && on[0] == '1' ? 1 : 0;
-  }
-  if (state == 0 || n == 0) return;
+  if (!LineReplacementOn() || n == 0) return;
   const std::size_t end = std::min(line.find_first_of("\r\n"), line.size());
   std::string key = kReplacePrefix;
   for (std::size_t i = 0; i < end; ++i) {

@@ -31,5 +31,10 @@ bool MdfReadExact(void* buffer, std::size_t n);
 // when there is room). In the key the line ends at its first CR or LF and every byte 1-32
 // and 128-255 is written as "!".
 void ReplaceDataLine(std::string& line, std::size_t n);
+// Whether line replacement is on; the first call, of this or of ReplaceDataLine, decides.
+// Inline, as every data line that begins with the prefix character asks.
+extern int g_lineReplacement;  // -1 not decided yet, 0 off, 1 on
+bool DecideLineReplacement();
+inline bool LineReplacementOn() { return g_lineReplacement < 0 ? DecideLineReplacement() : g_lineReplacement == 1; }
 // Forgets the once-per-process decision (tests).
 void ResetLineReplacement();

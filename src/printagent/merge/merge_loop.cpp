@@ -33,10 +33,7 @@ void SetReplayDataModes(MergeLoopState& s, int active, int job) {
 
 }  // namespace
 
-MergeLoopState& LoopState() {
-  static MergeLoopState state;
-  return state;
-}
+MergeLoopState g_mergeLoopState;
 
 void ResetMergeLoop() { LoopState() = MergeLoopState{}; }
 

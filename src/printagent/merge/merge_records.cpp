@@ -224,7 +224,10 @@ int PushBackRecord(const std::string& record, bool lineFeed) {
   return r < 0 ? r : 0;
 }
 
-int ReadNextRecord(std::string& record, char terminator, bool& lineFeed) {
+namespace {
+
+// A record read again, or one of a job in positional sequences.
+[[gnu::noinline]] int ReadNextRecordSlow(std::string& record, char terminator, bool& lineFeed) {
   MergeLoopState& s = LoopState();
   for (;;) {
     if (s.pushedBack && !s.replaying) {
@@ -244,7 +247,20 @@ int ReadNextRecord(std::string& record, char terminator, bool& lineFeed) {
   }
 }
 
-int ProcessCommandLine(std::string& record, int& firstRecord) {
+}  // namespace
+
+int ReadNextRecord(std::string& record, char terminator, bool& lineFeed) {
+  // Most records: nothing to read again, and no positional sequences to step.
+  if (!LoopState().pushedBack && Job().active.datamode != kDataModeSequences)
+    return ReadRecord(record, terminator, lineFeed) < 0 ? 1 : 0;
+  return ReadNextRecordSlow(record, terminator, lineFeed);
+}
+
+namespace {
+
+// A record that begins with the prefix character (a form start may change that character,
+// which is why the loop asks again).
+[[gnu::noinline]] int CommandRecord(std::string& record, int& firstRecord) {
   JobState& j = Job();
   MergeLoopState& s = LoopState();
   FormStepTable& steps = FormSteps();
@@ -319,6 +335,14 @@ int ProcessCommandLine(std::string& record, int& firstRecord) {
     }
     return 0;
   }
+}
+
+}  // namespace
+
+int ProcessCommandLine(std::string& record, int& firstRecord) {
+  // A data record, every other record of a job, goes back without the command steps' setup.
+  if (record.empty() || record[0] != Job().active.prefixchar) return -1;
+  return CommandRecord(record, firstRecord);
 }
 
 int ReadFieldNominatedJob() {

@@ -19,4 +19,8 @@ struct MergeLoopState {
   bool faxBlockClosed = false;
 };
 
-MergeLoopState& LoopState();
+// The process's one merge loop state, a global rather than a function's static, so that
+// the steps that ask for it on every record reach it without a call or a first-use guard.
+// Nothing asks for it while globals are made.
+extern MergeLoopState g_mergeLoopState;
+inline MergeLoopState& LoopState() { return g_mergeLoopState; }

@@ -6,6 +6,7 @@
 #include <string>
 
 #include "printagent/merge/data_input.h"
+#include "printagent/merge/data_lines.h"
 #include "printagent/merge/jobstate.h"
 #include "runtime/log.h"
 #include "runtime/symset.h"
@@ -77,47 +78,62 @@ enum class End { Data, LineEnd, Pending, Separator };
 // bytes a character of its own.
 class RunStops {
  public:
+  // What the table is made from, as the options hold it: a record asks with these.
   struct Key {
     char terminator = 0;
-    bool fieldEnds = false;
-    char fieldChar = 0;
-    SymSetId inputSet = kSymSetNone;
+    char fieldChar = 0;     // ends a record outside line mode, when not 0
+    bool lineMode = false;
+    SymSetId inputSet = kSymSetNone;  // none when below 0
     uint64_t epoch = 0;  // of the symbol sets, while an input set is selected
     bool operator==(const Key&) const = default;
   };
 
   void Update(const Key& key) {
-    if (made_ && key == key_) return;
-    multiByte_ = key.inputSet >= 0 && SymSetIsMultiByte(key.inputSet);
-    stops_.fill(false);
-    for (char c : {'\n', key.terminator, kFormFeed, kDataCtrlZ}) stops_[static_cast<unsigned char>(c)] = true;
-    if (key.fieldEnds) stops_[static_cast<unsigned char>(key.fieldChar)] = true;
-    if (multiByte_)
-      for (int b = 0; b < 256; ++b)
-        if (SymSetCharLen(key.inputSet, static_cast<unsigned char>(b)) > 1) stops_[static_cast<std::size_t>(b)] = true;
-    made_ = true;
-    key_ = key;
+    if (!made_ || !(key == key_)) Make(key);
   }
   const std::array<bool, 256>& Stops() const { return stops_; }
   bool MultiByte() const { return multiByte_; }
+  // Whether a line feed is a character of its own, which ends a record.
+  bool LineFeedEnds() const { return lineFeedEnds_; }
 
  private:
   std::array<bool, 256> stops_{};
   bool multiByte_ = false;
+  bool lineFeedEnds_ = true;
   bool made_ = false;
   Key key_;
+
+  [[gnu::noinline]] void Make(const Key& key) {
+    const SymSetId set = key.inputSet >= 0 ? key.inputSet : kSymSetNone;
+    multiByte_ = set >= 0 && SymSetIsMultiByte(set);
+    lineFeedEnds_ = !multiByte_ || SymSetCharLen(set, '\n') <= 1;
+    stops_.fill(false);
+    for (char c : {'\n', key.terminator, kFormFeed, kDataCtrlZ}) stops_[static_cast<unsigned char>(c)] = true;
+    if (key.fieldChar != 0 && !key.lineMode) stops_[static_cast<unsigned char>(key.fieldChar)] = true;
+    if (multiByte_)
+      for (int b = 0; b < 256; ++b)
+        if (SymSetCharLen(set, static_cast<unsigned char>(b)) > 1) stops_[static_cast<std::size_t>(b)] = true;
+    made_ = true;
+    key_ = key;
+  }
 };
 RunStops g_runStops;
 
-// How many bytes of text come before the first stop byte (text.size() when there is none).
-// A whole line ends with its line feed, a stop: then the scan needs no bound, and takes
-// four bytes a step.
+// How many bytes of text come before the first stop byte (text.size() when there is none),
+// four bytes a step. A whole line ends with its line feed, a stop: then the scan needs no
+// bound.
 std::size_t RunLength(std::string_view text, const std::array<bool, 256>& stops) {
   const auto* p = reinterpret_cast<const unsigned char*>(text.data());
   const std::size_t size = text.size();
   if (size == 0) return 0;
   if (!stops[p[size - 1]]) {
     std::size_t n = 0;
+    for (; n + 4 <= size; n += 4) {
+      if (stops[p[n]]) return n;
+      if (stops[p[n + 1]]) return n + 1;
+      if (stops[p[n + 2]]) return n + 2;
+      if (stops[p[n + 3]]) return n + 3;
+    }
     while (n < size && !stops[p[n]]) ++n;
     return n;
   }
@@ -129,8 +145,8 @@ std::size_t RunLength(std::string_view text, const std::array<bool, 256>& stops)
   }
 }
 
-// Reads characters into record until it ends.
-End ReadRaw(std::string& record, char terminator, bool& endedByLineFeed) {
+// Reads characters into record until it ends, once ReadRaw (below) has set the stops up.
+[[gnu::noinline]] End ReadRawBytes(std::string& record, char terminator, bool& endedByLineFeed) {
   const MergeOptions& a = Job().active;
   const int mode = a.datamode;
   const SymSetId inset = a.inputsymbolset;
@@ -138,12 +154,6 @@ End ReadRaw(std::string& record, char terminator, bool& endedByLineFeed) {
   // Outside comma mode, a byte that is none of these is data (the last step of the loop
   // below), so a run of them is taken from the input's buffer at once.
   const bool runs = mode != kDataModeComma;
-  const bool fieldEnds = a.fieldchar != 0 && mode != kDataModeLine;
-  g_runStops.Update({.terminator = terminator,
-                     .fieldEnds = fieldEnds,
-                     .fieldChar = fieldEnds ? a.fieldchar : '\0',
-                     .inputSet = inset >= 0 ? inset : kSymSetNone,
-                     .epoch = inset >= 0 ? SymbolSetEpoch() : 0});
   const bool multiByte = g_runStops.MultiByte();
   const std::array<bool, 256>& stops = g_runStops.Stops();
   for (;;) {
@@ -236,6 +246,35 @@ End ReadRaw(std::string& record, char terminator, bool& endedByLineFeed) {
   }
 }
 
+// Reads characters into record until it ends.
+End ReadRaw(std::string& record, char terminator, bool& endedByLineFeed) {
+  const MergeOptions& a = Job().active;
+  const int mode = a.datamode;
+  const SymSetId inset = a.inputsymbolset;
+  g_runStops.Update({.terminator = terminator,
+                     .fieldChar = a.fieldchar,
+                     .lineMode = mode == kDataModeLine,
+                     .inputSet = inset,
+                     .epoch = inset >= 0 ? SymbolSetEpoch() : 0});
+  RecordReaderState& st = g_reader;
+  if (mode != kDataModeComma && !st.hasPushed && g_runStops.LineFeedEnds()) {
+    // The common record: a whole line that the stream holds read ahead, with no stop
+    // before its line feed, taken from the stream's buffer at once. It ends as the byte
+    // loop would end it at that line feed; any other line goes the loop's way.
+    const std::string_view ahead = DataLineAhead();
+    const std::size_t n = RunLength(ahead, g_runStops.Stops());
+    if (n < ahead.size() && ahead[n] == '\n' && (ahead[0] != a.prefixchar || DataLineKept(ahead.substr(0, n + 1)))) {
+      record.append(ahead.data(), n);
+      DataTakeLine(n + 1);
+      endedByLineFeed = true;
+      if (!record.empty() && record.back() == '\r') record.pop_back();
+      if (!st.inQuotes) st.commaState = 0;
+      return End::LineEnd;
+    }
+  }
+  return ReadRawBytes(record, terminator, endedByLineFeed);
+}
+
 void TrimRecord(std::string& record) {
   while (!record.empty() && record.back() == ' ') record.pop_back();
   for (std::size_t i = record.size(); i > 0 && record[i - 1] == '\x01'; --i) record[i - 1] = ' ';
@@ -296,15 +335,12 @@ int CarriageControl(std::string& record, char terminator, bool& endedByLineFeed,
   return static_cast<int>(record.size());
 }
 
-}  // namespace
-
-void ResetRecordReader() { g_reader = RecordReaderState{}; }
-
-int ReadRecord(std::string& record, char terminator, bool& endedByLineFeed) {
+// The records that come before the input's next bytes: those of the copy spool, and the
+// ones held back (a form feed or "^FIELD" met at the end of the last record, the text
+// carriage control holds with the empty records before it).
+[[gnu::noinline]] int ReadHeldRecord(std::string& record) {
   JobState& j = Job();
   RecordReaderState& st = g_reader;
-  record.clear();
-  endedByLineFeed = false;
   if (j.active.multi > 0 && j.curpage >= 1) return ReadSpoolRecord(record);
   if (st.formFeedPending) {
     st.formFeedPending = false;
@@ -316,18 +352,20 @@ int ReadRecord(std::string& record, char terminator, bool& endedByLineFeed) {
     record = FieldRecord();
     return static_cast<int>(record.size());
   }
-  if (st.hasHeld) {
-    if (st.blanksBeforeHeld > 0) {
-      --st.blanksBeforeHeld;
-      return 0;
-    }
-    st.hasHeld = false;
-    record = std::move(st.held);
-    st.held.clear();
-    return static_cast<int>(record.size());
+  if (st.blanksBeforeHeld > 0) {
+    --st.blanksBeforeHeld;
+    return 0;
   }
+  st.hasHeld = false;
+  record = std::move(st.held);
+  st.held.clear();
+  return static_cast<int>(record.size());
+}
 
-  const End end = ReadRaw(record, terminator, endedByLineFeed);
+// A raw record that did not end with its line, or one of carriage control.
+[[gnu::noinline]] int FinishRecord(std::string& record, char terminator, bool& endedByLineFeed, End end) {
+  const JobState& j = Job();
+  const RecordReaderState& st = g_reader;
   if (end == End::Data && record.empty()) {
     if (st.fieldPending || st.formFeedPending) return ReadRecord(record, terminator, endedByLineFeed);
     return -1;
@@ -337,4 +375,24 @@ int ReadRecord(std::string& record, char terminator, bool& endedByLineFeed) {
     return CarriageControl(record, terminator, endedByLineFeed, end);
   if (end != End::Pending) TrimRecord(record);
   return static_cast<int>(record.size());
+}
+
+}  // namespace
+
+void ResetRecordReader() { g_reader = RecordReaderState{}; }
+
+int ReadRecord(std::string& record, char terminator, bool& endedByLineFeed) {
+  const JobState& j = Job();
+  const RecordReaderState& st = g_reader;
+  record.clear();
+  endedByLineFeed = false;
+  if ((j.active.multi > 0 && j.curpage >= 1) || st.formFeedPending || st.fieldPending || st.hasHeld)
+    return ReadHeldRecord(record);
+  const End end = ReadRaw(record, terminator, endedByLineFeed);
+  // Most records: a line of its own.
+  if (end == End::LineEnd && !(j.active.carriagecontrol == 1 && j.active.datamode == kDataModeLine)) {
+    TrimRecord(record);
+    return static_cast<int>(record.size());
+  }
+  return FinishRecord(record, terminator, endedByLineFeed, end);
 }

@@ -17,13 +17,30 @@ class DataInputTest : public MergeTest {
     std::vector<std::string> out;
     std::string r;
     bool lf = false;
-    for (int guard = 0; guard < 100 && ReadRecord(r, '~', lf) >= 0; ++guard) out.push_back(r == "\x0C" ? "<FF>" : r);
+    for (int guard = 0; guard < 1000 && ReadRecord(r, '~', lf) >= 0; ++guard) out.push_back(r == "\x0C" ? "<FF>" : r);
     CloseAllInputs();
     return out;
   }
 };
 
+// Lines of every length from 1 to 120 bytes, blanks and CRs at the ends of some, past the
+// C library's read-ahead of the file more than once, so that lines sit across its ends.
+std::string ManyLines(std::vector<std::string>& records) {
+  std::string text;
+  for (int i = 0; i < 400; ++i) {
+    std::string line = std::to_string(i) + std::string(static_cast<std::size_t>(i % 120), 'a' + i % 26);
+    records.push_back(line);
+    if (i % 7 == 0) line += "  ";
+    if (i % 5 == 0) line += '\r';
+    text += line + '\n';
+  }
+  return text;
+}
+
 TEST_F(DataInputTest, RecordsOfEachMode) {
+  std::vector<std::string> many;
+  const std::string manyText = ManyLines(many);
+  const std::string longLine(5000, 'L');
   struct Case {
     int datamode;
     int carriage;
@@ -60,6 +77,14 @@ TEST_F(DataInputTest, RecordsOfEachMode) {
       {.datamode = 0, .carriage = 0, .text = "a\nlon\n", .records = {"a", "lon"}, .message = 0, .buflen = 4},
       {.datamode = 0, .carriage = 0, .text = "a\nlong\n", .records = {"a", "long"}, .message = 0, .buflen = 4},
       {.datamode = 0, .carriage = 0, .text = "a\n\x1A", .records = {"a"}, .message = 0, .buflen = 4},
+      // Whole lines, however the file's bytes are read ahead; a NUL is data.
+      {0, 0, std::string("a\0b\n\0\n", 6), {std::string("a\0b", 3), std::string(1, '\0')}, 0},
+      {0, 0, manyText, many, 0},
+      {.datamode = 0, .carriage = 0, .text = manyText, .records = many, .message = 0, .buflen = 60},
+      {0, 0, "x\n" + longLine + "\ny\n", {"x", longLine, "y"}, 0},
+      {.datamode = 0, .carriage = 0, .text = "x\n" + longLine + "\ny\n", .records = {"x", longLine, "y"}, .message = 0, .buflen = 6000},
+      {3, 1, " A  \r\n0B\n", {"A", "", "B"}, 0},
+      {0, 0, "plain\ncaf\xc3\xa9\n", {"plain", "caf\xc3\xa9"}, 0, kSymSetUTF8},
   };
   for (std::size_t i = 0; i < std::size(cases); ++i) {
     UseIni("");
@@ -94,6 +119,8 @@ TEST_F(DataInputTest, NestedInputsComeBetween) {
       // on with the bytes below.
       {"a~b\nc\n", false, "x\ny", {"a", "x", "yb", "c"}},
       {"a\nb\n", false, "x`y\n", {"a", "x", "^FIELD", "y", "b"}},
+      {"a\nb\n", true, "x\ny\n", {"a", "x", "y", "b"}},
+      {"a\nb\nc", true, "x", {"a", "xb", "c"}},
   };
   for (std::size_t i = 0; i < std::size(cases); ++i) {
     UseIni("");
