@@ -114,7 +114,7 @@ TEST(TextStreamRuns, EachParagraphKeepsItsOwnAttributeAndUndoGivesBackTheEarlier
             // The RTF reader lays the outer group's paragraph attributes over the paragraph
             // that the document's closing brace ends, which loses a first-line indent there
             // (a matter of the reader, left out here).
-            if (field != FirstIndent || para != 2) EXPECT_EQ(ThroughRtf(s, field), want) << step;
+            if (field != FirstIndent || para != 2) { EXPECT_EQ(ThroughRtf(s, field), want) << step; }
             // A complete attribute's encoding and strikeout code have no place in the record.
             if (!complete) {
               qvTextStream back;

@@ -65,7 +65,7 @@ TEST(Display, PendingChangeWidens) {
       if (st.kind == 3) c.Other(st.s, st.index);
     }
     EXPECT_EQ(c.Type(), cases[i].type) << i;
-    if (cases[i].type != qvTextDispChange::ChangeFull) EXPECT_EQ(c.Index(), cases[i].index) << i;
+    if (cases[i].type != qvTextDispChange::ChangeFull) { EXPECT_EQ(c.Index(), cases[i].index) << i; }
   }
 }
 

@@ -276,7 +276,7 @@ TEST_F(Editing, MoveToAPointInAField) {
       QVCARETINFO caret{};
       ASSERT_TRUE(qvGetCaretInfo(&caret)) << i;
       EXPECT_EQ(caret.visible, c.caretX >= 0) << i;
-      if (c.caretX >= 0) EXPECT_EQ(caret.x, Px(c.caretX)) << i;
+      if (c.caretX >= 0) { EXPECT_EQ(caret.x, Px(c.caretX)) << i; }
     }
   }
   qvDestroyWindow(window);

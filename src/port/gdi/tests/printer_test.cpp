@@ -336,7 +336,7 @@ TEST(GdiPrinter, AJobCreatedAtTheFirstPageIsCancelledByTheServerOrByAbortDoc) {
     EXPECT_EQ(created.back().at("job-state"), "pending-held") << "case " << i;  // until its document comes
     const std::string id = created.back().at("job-id");
     if (c.cancelOnServer) {
-      if (!c.atEndPage) ASSERT_GT(dc->EndPage(), 0) << "case " << i;
+      if (!c.atEndPage) { ASSERT_GT(dc->EndPage(), 0) << "case " << i; }
       int status = -1;
       const std::string out = testing::RunTool("cancel " + id, &status);
       ASSERT_EQ(status, 0) << "case " << i << out;

@@ -64,12 +64,12 @@ struct ClassCase {
   std::u16string shown = u"";  // the text printed, blanks left out; empty: the valid text
                                // when the class prints one (textHalves or digits), else none
   bool digits = false;         // EAN/UPC: the digits are printed round the guards
-  ZintReference zint;
-  std::string modules;            // where zint cannot draw the symbol: the modules worked by hand
-  std::vector<std::string> zbar;  // expected zbarimg lines; none: not read (no decoder here)
-  std::vector<std::string> zbarOptions;
-  std::string zxing;              // expected text; empty: ZXingReader reads nothing
-  std::string zxingId;            // expected symbology identifier, when checked
+  ZintReference zint = {};
+  std::string modules = {};       // where zint cannot draw the symbol: the modules worked by hand
+  std::vector<std::string> zbar = {};  // expected zbarimg lines; none: not read (no decoder here)
+  std::vector<std::string> zbarOptions = {};
+  std::string zxing = {};         // expected text; empty: ZXingReader reads nothing
+  std::string zxingId = {};       // expected symbology identifier, when checked
   bool decode = true;             // false: no decoder reads the symbology here
 };
 
@@ -208,7 +208,7 @@ inline bool DrawnPng(qvBarcode& barcode, const std::string& path) {
 inline void CheckModules(const ClassCase& c, qvBarcode& barcode, long narrow, const std::string& where) {
   const std::vector<Fill> fills = RecordedFills(barcode);
   ASSERT_FALSE(fills.empty()) << where;
-  if (!c.modules.empty()) EXPECT_EQ(ModulesOf(fills, narrow), c.modules) << where;
+  if (!c.modules.empty()) { EXPECT_EQ(ModulesOf(fills, narrow), c.modules) << where; }
   const ZintReference& z = c.zint;
   if (z.args.empty()) return;
   const std::vector<std::string> rows = barcode_test::ZintRowsOf(z.args, z.data);
@@ -253,7 +253,7 @@ inline void CheckCases(const std::vector<ClassCase>& cases, const NarrowWidth& n
     EXPECT_EQ(qvbc::StreamText(*barcode->Field()), c.data) << where << ": the data is kept";
     EXPECT_EQ(barcode->Width().ValueAsUnit(qvUnitSpan::UnitInch), c.width) << where;
     const int32_t text = barcode->TextHeight().ValueAsUnit(qvUnitSpan::UnitInch);
-    if (c.textHalves > 0) EXPECT_GT(text, 0) << where << ": the text has a height";
+    if (c.textHalves > 0) { EXPECT_GT(text, 0) << where << ": the text has a height"; }
     EXPECT_EQ(barcode->Height().ValueAsUnit(qvUnitSpan::UnitInch), c.barHeight + c.textHalves * text / 2) << where;
     const bool prints = c.textHalves > 0 || c.digits;
     EXPECT_EQ(RecordedText(*barcode), Printable(!c.shown.empty() ? c.shown : prints ? c.valid : u"")) << where;

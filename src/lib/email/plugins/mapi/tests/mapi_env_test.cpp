@@ -45,8 +45,8 @@ TEST(MapiLogon, ProfileChoiceFromTheRegistry) {
     EXPECT_EQ(mapi::LastLogonProfile(), cases[i].profile) << i;
     EXPECT_EQ(mapi::LastLogonFlags(), cases[i].flags) << i;
     // An interactive logon shows a dialog, which the user cancels: 0, nothing open.
-    if (cases[i].interactive) EXPECT_EQ(result, 0) << i;
-    if (!cases[i].raised && !cases[i].interactive) EXPECT_EQ(Text(env.UserName()), "bob") << i;
+    if (cases[i].interactive) { EXPECT_EQ(result, 0) << i; }
+    if (!cases[i].raised && !cases[i].interactive) { EXPECT_EQ(Text(env.UserName()), "bob") << i; }
     EXPECT_EQ(env.IsLoggedOn(), !cases[i].raised && !cases[i].interactive) << i;
   }
 }
