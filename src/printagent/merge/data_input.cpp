@@ -181,15 +181,18 @@ std::string_view DataLineAhead() {
   if (g_inputs.empty()) return {};
   const InputFile& in = g_inputs.back();
   if (in.ended || !in.opened || in.inMemory || in.position < in.fill) return {};
-  const DataStream* s = in.stream.get();
-  // What Refill would read from: a plain stream, through the data line reader.
-  if (s == nullptr || s->translation != nullptr || !s->atLineStart || Job().active.RecordFormat >= 1) return {};
+  DataStream* s = in.stream.get();
+  // What Refill would read from, through the data line reader: a plain stream's own read-
+  // ahead, or a translation's next line, which the plug-in gives into the stream's buffer.
+  if (s == nullptr || !s->atLineStart || Job().active.RecordFormat >= 1) return {};
+  if (s->translation != nullptr) return XmlTranslationAhead(in.bufferSize + 1, s);
   return DataReadAhead(in.bufferSize + 1, s->file);
 }
 
 void DataTakeLine(std::size_t size) {
   InputFile& in = g_inputs.back();
-  DataSkipAhead(size, in.stream->file);
+  if (in.stream->translation != nullptr) XmlTranslationTake(size, in.stream.get());
+  else DataSkipAhead(size, in.stream->file);
   // As Refill leaves the input once all the line's bytes are taken; the line ended.
   in.position = in.fill = 0;
   in.unendedPiece = false;

@@ -61,11 +61,13 @@ std::string_view DataBufferedBytes();
 void DataTakeBuffered(std::size_t n);
 // The bytes that the top input's next line begins with, lent from its stream's own read-
 // ahead (at most the buffer's size), when the ordinary way would read that line into the
-// buffer from them next: the input's buffer is used up, and it is a plain stream at a line
-// start and not in fixed-length records. When they hold the whole line up to its line
-// feed, and the data line reader keeps it as it is (DataLineKept, data_lines.h), the
-// caller may take the line from them. Nothing is taken here, and the view lasts until the
-// input is read again. Empty otherwise.
+// buffer from them next: the input's buffer is used up, and it is a stream at a line start
+// and not in fixed-length records. For a translation they are its next line, which the
+// plug-in gives into the stream's own buffer here, held there for the next read when it is
+// not taken (XmlTranslationAhead). When they hold the whole line up to its line feed, and
+// the data line reader keeps it as it is (DataLineKept, data_lines.h), the caller may take
+// the line from them. Nothing is taken here, and the view lasts until the input is read
+// again. Empty otherwise.
 std::string_view DataLineAhead();
 // Takes a line from the bytes DataLineAhead lent (size counts its line feed), as reading
 // all its bytes would, except that DataUngetChar then has no byte to step back to (the

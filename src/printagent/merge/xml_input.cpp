@@ -208,9 +208,11 @@ DataStreamPtr XmlDataStdin() {
   return stream;
 }
 
-bool XmlTranslationGets(std::string& line, std::size_t n, DataStream* stream) {
-  line.clear();
-  if (stream == nullptr || !g_library || n < 2) return false;
+namespace {
+
+// Reads the translation's next line or piece into the stream's buffer: the plug-in's
+// result, and the bytes it wrote before its NUL in length.
+int ReadTranslationLine(std::size_t n, DataStream* stream, std::size_t& length) {
   const unsigned int size = static_cast<unsigned int>(std::min<std::size_t>(n, UINT_MAX));
   // The buffer is sized once and not cleared for each line: the plug-in ends what it writes
   // with a NUL, and the first and last bytes are set so that nothing stale is ever read.
@@ -219,18 +221,53 @@ bool XmlTranslationGets(std::string& line, std::size_t n, DataStream* stream) {
   buffer[0] = '\0';
   buffer[size - 1] = '\0';
   const int r = g_library->getLine(buffer.data(), size, stream->translation);
-  if (r == QV_XMLTRANS_LINE) {
-    line.append(buffer.data(), strnlen(buffer.data(), size - 1));  // line is empty here
-    if (!line.empty()) {
-      stream->atLineStart = line.back() == '\n';
-      return true;
-    }
-  }
+  length = r == QV_XMLTRANS_LINE ? strnlen(buffer.data(), size - 1) : 0;
+  return r;
+}
+
+}  // namespace
+
+bool XmlTranslationGets(std::string& line, std::size_t n, DataStream* stream) {
   line.clear();
+  if (stream == nullptr || !g_library || n < 2) return false;
+  int r = 0;
+  std::size_t begin = 0;
+  std::size_t end = 0;
+  if (stream->aheadHeld) {
+    stream->aheadHeld = false;
+    r = stream->aheadResult;
+    begin = stream->aheadBegin;
+    end = stream->aheadEnd;
+  } else {
+    r = ReadTranslationLine(n, stream, end);
+  }
+  if (r == QV_XMLTRANS_LINE && end > begin) {
+    line.append(stream->buffer.data() + begin, end - begin);  // line is empty here
+    stream->atLineStart = line.back() == '\n';
+    return true;
+  }
   if (r == QV_XMLTRANS_END) return false;
   // A read that failed, or a line that brought nothing, would end the data unnoticed.
   ReportXmlTransError(stream->translation);
   return false;
+}
+
+std::string_view XmlTranslationAhead(std::size_t n, DataStream* stream) {
+  if (stream == nullptr || !g_library || n < 2) return {};
+  if (!stream->aheadHeld) {
+    stream->aheadResult = ReadTranslationLine(n, stream, stream->aheadEnd);
+    stream->aheadBegin = 0;
+    stream->aheadHeld = true;
+  }
+  if (stream->aheadResult != QV_XMLTRANS_LINE) return {};
+  return std::string_view(stream->buffer.data() + stream->aheadBegin, stream->aheadEnd - stream->aheadBegin);
+}
+
+void XmlTranslationTake(std::size_t size, DataStream* stream) {
+  if (size == 0) return;
+  stream->aheadBegin += size;
+  stream->atLineStart = stream->buffer[stream->aheadBegin - 1] == '\n';
+  if (stream->aheadBegin >= stream->aheadEnd) stream->aheadHeld = false;
 }
 
 std::size_t XmlDataRead(void* buffer, std::size_t size, std::size_t count, DataStream* stream) {

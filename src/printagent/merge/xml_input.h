@@ -28,6 +28,7 @@
 #include <cstdio>
 #include <memory>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "port/file.h"
@@ -39,6 +40,12 @@ struct DataStream {
   void* translation = nullptr;  // the plug-in's handle of a translated stream
   bool atLineStart = true;      // the next line read begins a line (the last one ended with LF)
   std::vector<char> buffer;     // a translation's lines are read into this, kept between reads
+  // A translation's line read ahead into buffer (XmlTranslationAhead) and not all taken yet:
+  // the plug-in's result for it and the bytes [aheadBegin, aheadEnd) still to give.
+  bool aheadHeld = false;
+  int aheadResult = 0;
+  std::size_t aheadBegin = 0;
+  std::size_t aheadEnd = 0;
 };
 
 void XmlDataClose(DataStream* stream);
@@ -56,6 +63,14 @@ DataStreamPtr XmlDataStdin();
 // at the end of the data, or after a read error of a translation (reported). A plain
 // stream's line is read here, inline, since the data reader asks for every line.
 bool XmlTranslationGets(std::string& line, std::size_t n, DataStream* stream);
+// A translation's next line (or piece of a long one) as XmlTranslationGets(n) would give it,
+// read ahead into the stream's buffer and lent from there, not taken: the next
+// XmlTranslationGets gives what XmlTranslationTake left of it. Callers read on with the
+// same n. Empty at the end of the data or after a failed read, which that next read then
+// meets (and reports) as it always would.
+std::string_view XmlTranslationAhead(std::size_t n, DataStream* stream);
+// Takes the first size bytes that XmlTranslationAhead lent.
+void XmlTranslationTake(std::size_t size, DataStream* stream);
 bool DataGets(std::string& line, std::size_t n, std::FILE* stream);  // data_lines.h
 inline bool XmlDataGets(std::string& line, std::size_t n, DataStream* stream) {
   if (stream == nullptr || stream->translation != nullptr) return XmlTranslationGets(line, n, stream);
