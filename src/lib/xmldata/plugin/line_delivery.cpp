@@ -2,6 +2,8 @@
 #include "lib/xmldata/plugin/line_delivery.h"
 
 #include <algorithm>
+#include <bit>
+#include <cstdint>
 #include <cstring>
 
 #include "lib/core/charconv.h"
@@ -26,6 +28,28 @@ int HasLeadBytes(const qvCharConverter& converter) {
 }
 
 bool EndsLine(char c) { return c == '\n' || c == '\r' || c == '\0'; }
+
+// The first byte of [p, end) that ends a line, else end. Eight bytes a step: a word none of
+// whose bytes is below 0x0E holds no line end and is passed over whole; in one that has
+// such bytes, the lowest of them is found exactly (the ones above it may be false marks of
+// the subtraction's borrow) and the bytes from it on are looked at one by one.
+const char* FindLineEnd(const char* p, const char* end) {
+  if constexpr (std::endian::native == std::endian::little) {
+    constexpr uint64_t kOnes = 0x0101010101010101ULL;
+    constexpr uint64_t kHigh = 0x8080808080808080ULL;
+    while (end - p >= 8) {
+      uint64_t word = 0;
+      std::memcpy(&word, p, sizeof word);
+      const uint64_t low = (word - kOnes * 0x0E) & ~word & kHigh;
+      if (low != 0)
+        for (auto i = static_cast<size_t>(std::countr_zero(low)) / 8; i < 8; ++i)
+          if (EndsLine(p[i])) return p + i;
+      p += 8;
+    }
+  }
+  while (p != end && !EndsLine(*p)) ++p;
+  return p;
+}
 
 }  // namespace
 
@@ -90,7 +114,7 @@ int qvXMLLineDelivery::Next(char* buffer, unsigned int size) {
   // piece; past them the line is longer than the buffer in any case.
   const char* start = window_.data() + pos_;
   const size_t seen = std::min(length_ - pos_, room + kLookAhead);
-  const char* end = std::find_if(start, start + seen, EndsLine);
+  const char* end = FindLineEnd(start, start + seen);
   const bool lineEnds = end != start + seen || (ended_ && seen == length_ - pos_);
   const auto left = static_cast<size_t>(end - start);
   if (lineEnds && left + 1 <= room) {
