@@ -336,6 +336,55 @@ TEST_F(XmlInputTest, ARefusedSwitchEndsTheJobOnlyInATranslation) {
     }
 }
 
+// A translation's lines make the same records as the same text in a plain file, whether a
+// line is taken whole from the plug-in's buffer or goes the byte-by-byte way: line ends,
+// stops inside a line, long lines in pieces, lines the data line reader changes.
+TEST_F(XmlInputTest, ATranslationsLinesMakeThePlainFilesRecords) {
+  InstallPlugIn();
+  Job().active.buflen = 1026;
+  const std::string wide(1025, 'w');
+  struct Case {
+    std::string text;
+    std::vector<std::string> records;
+    bool replace = false;  // line replacement on, "^x" replaced
+  } cases[] = {
+      {.text = "^field A\nvalue\n\n^field B\r\nb\r\n", .records = {"^field A", "value", "", "^field B", "b"}},
+      {.text = "a\rb\n c \x01\x01\n", .records = {"a\rb", " c   "}},
+      {.text = "x\fy\nz\n", .records = {"x", "\f", "y", "z"}},
+      {.text = "a\nb\x1A c\nd\n", .records = {"a", "b"}},
+      {.text = "a\nlast", .records = {"a", "last"}},
+      // A CR that ends the first piece and the LF that is the second.
+      {.text = wide + "\r\nnext\n", .records = {wide, "next"}},
+      {.text = wide + "ww\n^x\n", .records = {wide + "ww", "replaced"}, .replace = true},
+      {.text = "^x\n^X\n^xy\n", .records = {"replaced", "replaced", "^xy"}, .replace = true},
+      {.text = "^x\n", .records = {"^x"}},
+      {.text = "^INLINEGRAPHBEGIN encoding hex type png\n4D4D\n^inlinegraphend\nafter\n",
+       .records = {"^graph type png", "after"}},
+  };
+  // The temporary file an inline graphic was written to differs from run to run.
+  const auto unnamed = [](std::vector<std::string> records) {
+    for (std::string& r : records)
+      if (r.rfind("^graph ", 0) == 0) {
+        r = "^graph" + r.substr(r.find(" type "));
+        while (r.back() == ' ') r.pop_back();  // the blanks left of the options taken
+      }
+    return records;
+  };
+  for (std::size_t i = 0; i < std::size(cases); ++i) {
+    const Case& c = cases[i];
+    SetVar(kScopeGroup, "!Replace!", c.replace ? "1" : "0");
+    SetVar(kScopeGroup, "!Replace!^x", "replaced");
+    Write("t.xml", std::string(kDeclaration) + c.text);
+    Write("t.dat", c.text);
+    ResetLineReplacement();
+    const std::vector<std::string> translated = unnamed(Records("t.xml"));
+    ResetLineReplacement();
+    const std::vector<std::string> plain = unnamed(Records("t.dat"));
+    EXPECT_EQ(translated, c.records) << "case " << i;
+    EXPECT_EQ(plain, c.records) << "case " << i;
+  }
+}
+
 // Files that are not XML, and streams that cannot be looked at twice, are read as they
 // are and never load the plug-in.
 TEST_F(XmlInputTest, OtherDataIsReadAsItIs) {
