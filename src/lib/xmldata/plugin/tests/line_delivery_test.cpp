@@ -118,12 +118,13 @@ TEST(LineDelivery, PiecesAsTheCLibraryCutsThem) {
        .expected = {"a\n", "b\n", "c\n", "d\n"}},
       {.name = "other control bytes and bytes above 0x7F, before and after a line end within eight bytes, are data",
        .text = std::string("\t\x0b\x0c\x01\xff\x8e\x0e\x0f" "abcdefg\r" "\x01\x02\x03\x04\x05\x06\x07\x08"
-                           "\x7f\x80\x8d\x8a\x0d\x0a\x0b\x09" "\x0b\x0b\x0b\x0b\x0b\x0b\x0b\x0b" "\x0b\0"),
+                           "\x7f\x80\x8d\x8a\x0d\x0a\x0b\x09" "\x0b\x0b\x0b\x0b\x0b\x0b\x0b\x0b" "\x0b") +
+               '\0' + "z",
        .size = 64,
        .codePage = u"ISO-8859-1",
        .expected = {"\t\x0b\x0c\x01\xff\x8e\x0e\x0f" "abcdefg\n",
                     "\x01\x02\x03\x04\x05\x06\x07\x08\x7f\x80\x8d\x8a\n",
-                    "\x0b\x09\x0b\x0b\x0b\x0b\x0b\x0b\x0b\x0b\x0b\n"}},
+                    "\x0b\x09\x0b\x0b\x0b\x0b\x0b\x0b\x0b\x0b\x0b\n", "z\n"}},
       {.name = "an empty line and a last line without its line feed",
        .text = "\nlast",
        .size = 25,

@@ -348,18 +348,18 @@ TEST_F(XmlInputTest, ATranslationsLinesMakeThePlainFilesRecords) {
     std::vector<std::string> records;
     bool replace = false;  // line replacement on, "^x" replaced
   } cases[] = {
-      {.text = "^field A\nvalue\n\n^field B\r\nb\r\n", .records = {"^field A", "value", "", "^field B", "b"}},
-      {.text = "a\rb\n c \x01\x01\n", .records = {"a\rb", " c   "}},
-      {.text = "x\fy\nz\n", .records = {"x", "\f", "y", "z"}},
-      {.text = "a\nb\x1A c\nd\n", .records = {"a", "b"}},
-      {.text = "a\nlast", .records = {"a", "last"}},
+      {.text = "^field A\nvalue\n\n^field B\r\nb\r\n", .records = {"^field A", "value", "", "^field B", "b"}, .replace = false},
+      {.text = "a\rb\n c \x01\x01\n", .records = {"a\rb", " c   "}, .replace = false},
+      {.text = "x\fy\nz\n", .records = {"x", "\f", "y", "z"}, .replace = false},
+      {.text = "a\nb\x1A c\nd\n", .records = {"a", "b"}, .replace = false},
+      {.text = "a\nlast", .records = {"a", "last"}, .replace = false},
       // A CR that ends the first piece and the LF that is the second.
-      {.text = wide + "\r\nnext\n", .records = {wide, "next"}},
+      {.text = wide + "\r\nnext\n", .records = {wide, "next"}, .replace = false},
       {.text = wide + "ww\n^x\n", .records = {wide + "ww", "replaced"}, .replace = true},
       {.text = "^x\n^X\n^xy\n", .records = {"replaced", "replaced", "^xy"}, .replace = true},
-      {.text = "^x\n", .records = {"^x"}},
+      {.text = "^x\n", .records = {"^x"}, .replace = false},
       {.text = "^INLINEGRAPHBEGIN encoding hex type png\n4D4D\n^inlinegraphend\nafter\n",
-       .records = {"^graph type png", "after"}},
+       .records = {"^graph type png", "after"}, .replace = false},
   };
   // The temporary file an inline graphic was written to differs from run to run.
   const auto unnamed = [](std::vector<std::string> records) {
