@@ -94,6 +94,20 @@ void qvDatObject::line(const qvString& text, qvStreamFile& out) {
   lines_->push_back(u'\n');
 }
 
+void qvDatObject::lineWithoutZero(const qvString& text, qvStreamFile& out) {
+  if (!joins(text.Length() + 1, out)) {
+    writeLine(text, out);
+    return;
+  }
+  lines_->append(static_cast<const char16_t*>(text), text.Length());
+  lines_->push_back(u'\n');
+}
+
+bool qvDatObject::holdsPlainText(const qvStreamFile& out) {
+  const qvCharConverter* converter = out.CharConverter();
+  return converter == nullptr || qvCharConverter::IsUTF8CodePage(converter->CodePageNum());
+}
+
 namespace {
 
 // What a UTF-8 round trip gives back unchanged: every UCS-2 unit but 0 (where conversion
