@@ -90,19 +90,19 @@ void qvDatValue::output(qvStreamFile& out) {
   bool holdsTerminator = false, holdsFieldChar = false, caretStartsLine = false, blankEndsLine = false;
   bool holdsSurrogate = false;
   const uint32_t length = text.Length();
-  const char16_t terminatorChar = rules.terminator, fieldCharChar = rules.fieldChar;
+  const char16_t readerTerminator = rules.terminator, readerFieldChar = rules.fieldChar;
   const bool commaMode = rules.commaMode != 0;
   for (uint32_t i = 0; i < length; ++i) {
     const char16_t c = units[i];
     // Nearly every unit is none of the characters looked for below: above the blank and
     // the control characters that end a record, below the surrogate halves, and neither
     // "^" nor a reader character.
-    if (c > u' ' && c < 0xD800 && c != u'^' && c != terminatorChar && c != fieldCharChar && !commaMode) continue;
+    if (c > u' ' && c < 0xD800 && c != u'^' && c != readerTerminator && c != readerFieldChar && !commaMode) continue;
     if (c == u'^' && (i == 0 || units[i - 1] == u'\n' || units[i - 1] == u'\r')) caretStartsLine = true;
     if (c == u' ' && (i + 1 == length || units[i + 1] == u'\n' || units[i + 1] == u'\r')) blankEndsLine = true;
     if (c >= 0xD800 && c <= 0xDFFF) holdsSurrogate = true;
-    if (c == terminatorChar) holdsTerminator = true;
-    else if (c == fieldCharChar) holdsFieldChar = true;
+    if (c == readerTerminator) holdsTerminator = true;
+    else if (c == readerFieldChar) holdsFieldChar = true;
     else if (rules.endsRecord(c)) throw qvExFull(qvFormatPos(qvXMLDataMsg::kReaderByte) << name);
   }
   checkCodePage(name, name, out);
