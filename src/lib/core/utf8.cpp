@@ -10,6 +10,8 @@
 // values U+D800 to U+DFFF are the halves of UTF-16 pairs, never characters of their own.
 #include "lib/core/encodings.h"
 
+#include <cstring>
+
 namespace {
 
 struct Utf8Row {
@@ -169,17 +171,45 @@ uint32_t ConvertFromUTF8(char16_t* out, uint32_t outUnits, const char* in, uint3
   return units;
 }
 
+namespace {
+
+// The units from i on that are ASCII, none 0 (where a conversion stops), taken four at a
+// time while the output has room for them: nearly all of a data file's text. Copies them
+// as bytes (when out is given) and returns how many.
+uint32_t AsciiRun(char* out, uint32_t room, const char16_t* in, uint32_t units) {
+  constexpr uint64_t kLanes = 0x0001000100010001u;
+  uint32_t n = 0;
+  while (n + 4 <= units && (!out || n + 4 <= room)) {
+    uint64_t w;
+    std::memcpy(&w, in + n, sizeof w);
+    const uint64_t notAscii = w & (kLanes * 0xFF80u);
+    const uint64_t zeroUnit = (w - kLanes) & ~w & (kLanes * 0x8000u);
+    if ((notAscii | zeroUnit) != 0) break;
+    if (out)
+      for (uint32_t k = 0; k < 4; ++k) out[n + k] = static_cast<char>(in[n + k]);
+    n += 4;
+  }
+  return n;
+}
+
+}  // namespace
+
 uint32_t ConvertToUTF8(char* out, uint32_t outBytes, const char16_t* in, uint32_t inUnits) {
   if (!in) return 0;
   uint32_t written = 0;
-  for (uint32_t i = 0; i < inUnits && in[i]; ++i) {
+  for (uint32_t i = 0; i < inUnits;) {
+    const uint32_t run = AsciiRun(out ? out + written : nullptr, out ? outBytes - written : 0, in + i, inUnits - i);
+    written += run;
+    i += run;
+    if (i >= inUnits || !in[i]) break;
     uint32_t v = in[i];
-    if (v < 0x80) {  // the common case, one byte
+    if (v < 0x80) {  // the last few of a run, one byte each
       if (out) {
         if (written + 1 > outBytes) break;
         out[written] = static_cast<char>(v);
       }
       ++written;
+      ++i;
       continue;
     }
     if (IsHigh(in[i]) && i + 1 < inUnits && IsLow(in[i + 1])) {
@@ -188,6 +218,7 @@ uint32_t ConvertToUTF8(char* out, uint32_t outBytes, const char16_t* in, uint32_
     } else if (IsSurrogate(in[i])) {
       v = 0xFFFD;  // a lone half: written unit by unit it would be CESU-8
     }
+    ++i;
     unsigned char b[4];
     int len = EncodePoint(v, b);
     if (out) {

@@ -78,11 +78,15 @@ void qvDatObject::command(char16_t prefix, const qvString& word, const qvString&
     writeCommand(prefix, word, argument, out);
     return;
   }
-  lines_->push_back(prefix);
-  lines_->append(static_cast<const char16_t*>(word), word.Length());
-  lines_->push_back(u' ');
-  lines_->append(static_cast<const char16_t*>(argument), argument.Length());
-  lines_->push_back(u'\n');
+  // Made room for at once: the line is put in place with no check of the room unit by unit.
+  const size_t at = lines_->size();
+  lines_->resize(at + word.Length() + argument.Length() + 3);
+  char16_t* to = lines_->data() + at;
+  *to++ = prefix;
+  to = std::copy_n(static_cast<const char16_t*>(word), word.Length(), to);
+  *to++ = u' ';
+  to = std::copy_n(static_cast<const char16_t*>(argument), argument.Length(), to);
+  *to = u'\n';
 }
 
 void qvDatObject::line(const qvString& text, qvStreamFile& out) {
@@ -92,6 +96,20 @@ void qvDatObject::line(const qvString& text, qvStreamFile& out) {
   }
   lines_->append(static_cast<const char16_t*>(text), text.Length());
   lines_->push_back(u'\n');
+}
+
+void qvDatObject::lineWithoutZero(const qvString& text, qvStreamFile& out) {
+  if (!joins(text.Length() + 1, out)) {
+    writeLine(text, out);
+    return;
+  }
+  lines_->append(static_cast<const char16_t*>(text), text.Length());
+  lines_->push_back(u'\n');
+}
+
+bool qvDatObject::holdsPlainText(const qvStreamFile& out) {
+  const qvCharConverter* converter = out.CharConverter();
+  return converter == nullptr || qvCharConverter::IsUTF8CodePage(converter->CodePageNum());
 }
 
 namespace {

@@ -56,6 +56,8 @@ class qvDatObject {
   // handed down when there are any.
   void command(char16_t prefix, const qvString& word, const qvString& argument, qvStreamFile& out);
   void line(const qvString& text, qvStreamFile& out);
+  // The same for text known to hold no unit 0, as a value line a value writer checked.
+  void lineWithoutZero(const qvString& text, qvStreamFile& out);
   // The lines this writer and its children add to, until the owner writes them; null:
   // every line goes to the stream at once.
   void keepLinesIn(std::u16string* lines) { lines_ = lines; }
@@ -69,6 +71,10 @@ class qvDatObject {
   // 29249 when text holds a character that ends a record under the rules.
   void checkText(const qvString& text, const qvString& what, qvStreamFile& out) const;
   static void checkCodePage(const qvString& text, const qvString& what, qvStreamFile& out);
+  // Whether the stream's code page holds every text of UCS-2 units that are neither 0 nor
+  // surrogate halves and that does not begin with a byte-order mark, so that checkCodePage
+  // has nothing to find in such text: a UTF-8 stream (or one without conversion).
+  static bool holdsPlainText(const qvStreamFile& out);
 
  private:
   // Whether a line of that many units (line feed included) joins the lines held, which are

@@ -88,17 +88,27 @@ void qvDatValue::output(qvStreamFile& out) {
   const qvDatLineRules& rules = lineRules();
   const char16_t* units = text;
   bool holdsTerminator = false, holdsFieldChar = false, caretStartsLine = false, blankEndsLine = false;
+  bool holdsSurrogate = false;
   const uint32_t length = text.Length();
+  const char16_t readerTerminator = rules.terminator, readerFieldChar = rules.fieldChar;
+  const bool commaMode = rules.commaMode != 0;
   for (uint32_t i = 0; i < length; ++i) {
     const char16_t c = units[i];
+    // Nearly every unit is none of the characters looked for below: above the blank and
+    // the control characters that end a record, below the surrogate halves, and neither
+    // "^" nor a reader character.
+    if (c > u' ' && c < 0xD800 && c != u'^' && c != readerTerminator && c != readerFieldChar && !commaMode) continue;
     if (c == u'^' && (i == 0 || units[i - 1] == u'\n' || units[i - 1] == u'\r')) caretStartsLine = true;
     if (c == u' ' && (i + 1 == length || units[i + 1] == u'\n' || units[i + 1] == u'\r')) blankEndsLine = true;
-    if (c == rules.terminator) holdsTerminator = true;
-    else if (c == rules.fieldChar) holdsFieldChar = true;
+    if (c >= 0xD800 && c <= 0xDFFF) holdsSurrogate = true;
+    if (c == readerTerminator) holdsTerminator = true;
+    else if (c == readerFieldChar) holdsFieldChar = true;
     else if (rules.endsRecord(c)) throw qvExFull(qvFormatPos(qvXMLDataMsg::kReaderByte) << name);
   }
   checkCodePage(name, name, out);
-  checkCodePage(text, name, out);
+  // The loop above refused a unit 0: text without surrogate halves and a leading
+  // byte-order mark needs no trial conversion to a UTF-8 stream.
+  if (holdsSurrogate || (length != 0 && units[0] == 0xFEFF) || !holdsPlainText(out)) checkCodePage(text, name, out);
 
   // No line beginning with "^": the prefix stays "^" (qvDatChoosePrefix's first answer).
   const int changed = caretStartsLine || prefix_ != u'^' ? testForPrefix(text, out) : 0;
@@ -138,7 +148,7 @@ void qvDatValue::output(qvStreamFile& out) {
   if (!text.IsEmpty()) {
     if (rich && !tabText.IsEmpty()) command(prefix_, qvDatWords::tab(), tabText, out);
     if (rich && enhanced_) line(leadIn(name) + text, out);
-    else line(text, out);
+    else lineWithoutZero(text, out);  // the loop above refused a unit 0
   }
 
   if (fieldChar != 0) command(prefix_, qvDatWords::newField(), OneChar(rules.fieldChar), out);

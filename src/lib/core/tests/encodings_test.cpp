@@ -147,6 +147,60 @@ TEST(Utf8, FourByteCharactersRoundTrip) {
   EXPECT_EQ(std::string(lone, 4), "\xEF\xBF\xBD" "a");
 }
 
+// The conversion takes ASCII four units at a time; the text after a non-ASCII character, a
+// unit 0 inside a group of four and an output that ends inside a group must come out as
+// converting one character at a time gives, for every output size.
+TEST(Utf8, ConversionOfRunsMatchesCharacterByCharacter) {
+  // One character at a time: its bytes while they fit, stopping at a unit 0.
+  auto reference = [](const std::u16string& in, uint32_t room, std::string& out) {
+    out.clear();
+    for (size_t i = 0; i < in.size() && in[i] != 0; ++i) {
+      char32_t v = in[i];
+      const bool pair = v >= 0xD800 && v <= 0xDBFF && i + 1 < in.size() && in[i + 1] >= 0xDC00 && in[i + 1] <= 0xDFFF;
+      if (pair) v = 0x10000 + ((v - 0xD800) << 10) + (in[++i] - 0xDC00u);
+      else if (v >= 0xD800 && v <= 0xDFFF) v = 0xFFFD;
+      std::string bytes;
+      if (v < 0x80) bytes = {static_cast<char>(v)};
+      else if (v < 0x800) bytes = {static_cast<char>(0xC0 | (v >> 6)), static_cast<char>(0x80 | (v & 0x3F))};
+      else if (v < 0x10000)
+        bytes = {static_cast<char>(0xE0 | (v >> 12)), static_cast<char>(0x80 | ((v >> 6) & 0x3F)),
+                 static_cast<char>(0x80 | (v & 0x3F))};
+      else
+        bytes = {static_cast<char>(0xF0 | (v >> 18)), static_cast<char>(0x80 | ((v >> 12) & 0x3F)),
+                 static_cast<char>(0x80 | ((v >> 6) & 0x3F)), static_cast<char>(0x80 | (v & 0x3F))};
+      if (out.size() + bytes.size() > room) break;
+      out += bytes;
+    }
+  };
+  const struct {
+    std::u16string text;
+  } cases[] = {
+      {.text = u"abcdefghijklmnop"},
+      {.text = u"abcdefg\u00e9hijklmnopq"},
+      {.text = std::u16string(u"abcdef\0ghijk", 13)},
+      {.text = std::u16string(u"ab\0cdefgh", 10)},
+      {.text = u"\u00e9abcdefgh\u20acijklmnopqrs\U0001F600tuvw"},
+      {.text = u"abc\xDC00" u"defgh\xD800"},
+      {.text = u"a\x7F\x80\xFF\u0100bcdefghi"},
+  };
+  for (size_t c = 0; c < std::size(cases); ++c) {
+    const std::u16string& in = cases[c].text;
+    const auto units = static_cast<uint32_t>(in.size());
+    std::string whole;
+    reference(in, UINT32_MAX, whole);
+    EXPECT_EQ(ConvertToUTF8(nullptr, 0, in.data(), units), whole.size()) << "case " << c;
+    for (uint32_t room = 0; room <= whole.size() + 2; ++room) {
+      std::string expected;
+      reference(in, room, expected);
+      std::string got(room + 1, 'x');
+      const uint32_t made = ConvertToUTF8(got.data(), room, in.data(), units);
+      ASSERT_EQ(made, expected.size()) << "case " << c << " room " << room;
+      EXPECT_EQ(got.substr(0, made), expected) << "case " << c << " room " << room;
+      EXPECT_EQ(got[made], made < room ? '\0' : 'x') << "case " << c << " room " << room;
+    }
+  }
+}
+
 TEST(QvEncodedString, LinesAndRuns) {
   qvEncodedString e;
   e.SetBinary(std::string(81, '\0').data(), 81);

@@ -96,6 +96,17 @@ TEST(DatWriters, BytesTheReaderCannotKeep) {
   EXPECT_EQ(WrittenValue(u"a\"b", &comma), "^field v\na\"b\n");
 }
 
+// Only the text's own units decide whether a UTF-8 stream holds it: a pair of surrogate
+// halves is one character, a lone half or a leading byte-order mark does not come back.
+TEST(DatWriters, TextTheUtf8StreamCannotHold) {
+  EXPECT_EQ(WrittenValue(u"a\U0001F600b"), "^field v\na\xF0\x9F\x98\x80" "b\n");
+  EXPECT_EQ(WrittenValue(u"x\xFEFF"), "^field v\nx\xEF\xBB\xBF\n");
+  for (const char16_t* text : {u"a\xD800" u"b", u"\xDC00", u"abcdefgh\xDBFF", u"\xFEFF" u"a"}) {
+    auto [id, message] = xmlRaised([&] { WrittenValue(text); });
+    EXPECT_EQ(id, 29248) << qvString(text).operator const char*();
+  }
+}
+
 TEST(DatWriters, RulesAfterTheJobCard) {
   // A job card that makes "|" the field character frees "`" and takes "|".
   qvDatLineRules bar = qvDatLineRules::Defaults().AfterJobCard(u"inv -anf| -c2");
