@@ -37,19 +37,7 @@ int acceptedAttribute(const qvDomNode& node, const qvString& local, qvString& va
 
 // Removes the blank text between the element children of `node`; text that says
 // something keeps all of it.
-void dropBlankBetweenElements(qvDomNode& node) {
-  int hasElement = 0;
-  std::vector<qvDomNode> blank;
-  for (qvDomNode c = node.getFirstChild(); !c.isNull(); c = c.getNextSibling()) {
-    if (isElementNode(c)) hasElement = 1;
-    else if (KivoIsTextNode(c)) {
-      if (!KivoIsXmlSpace(c.getNodeValue())) return;
-      blank.push_back(c);
-    }
-  }
-  if (!hasElement) return;
-  for (qvDomNode& c : blank) node.removeChild(c);
-}
+void dropBlankBetweenElements(qvDomNode& node) { node.removeBlankBetweenElements(KivoIsXmlSpace); }
 
 qvDomDocument loadDocumentOf(const qvDomNode& node) {
   if (node.getNodeType() == qvDomNode::DOCUMENT_NODE) return qvDomDocument(node);
