@@ -66,6 +66,22 @@ qvDomNode qvDomNode::getFirstChild() const { return qvDomNode(Impl(*this)->getFi
 qvDomNode qvDomNode::getLastChild() const { return qvDomNode(Impl(*this)->getLastChild()); }
 qvDomNode qvDomNode::getPreviousSibling() const { return qvDomNode(Impl(*this)->getPreviousSibling()); }
 qvDomNode qvDomNode::getNextSibling() const { return qvDomNode(Impl(*this)->getNextSibling()); }
+namespace {
+
+qvNodeImpl* OfKind(qvNodeImpl* n, unsigned kinds) {
+  while (n && !(kinds & qvDomNode::KindBit(static_cast<qvDomNode::qvNodeType>(n->nodeType()))))
+    n = n->getNextSibling();
+  return n;
+}
+
+}  // namespace
+
+qvDomNode qvDomNode::firstChildOfKind(unsigned kinds) const {
+  return qvDomNode(OfKind(Impl(*this)->getFirstChild(), kinds));
+}
+qvDomNode qvDomNode::nextSiblingOfKind(unsigned kinds) const {
+  return qvDomNode(OfKind(Impl(*this)->getNextSibling(), kinds));
+}
 qvDomNodeList qvDomNode::getChildNodes() const { return qvDomNodeList(Impl(*this)->getChildNodes()); }
 qvDomNamedNodeMap qvDomNode::getAttributes() const { return qvDomNamedNodeMap(Impl(*this)->getAttributes()); }
 qvDomDocument qvDomNode::getOwnerDocument() const { return qvDomDocument(Impl(*this)->getOwnerDocument()); }

@@ -56,6 +56,11 @@ class qvDomNode : public qvPeer {
   qvDomNode getLastChild() const;
   qvDomNode getPreviousSibling() const;
   qvDomNode getNextSibling() const;
+  // The first child, or the next sibling, of one of the kinds (a mask of KindBit) with no
+  // handle made on the nodes passed over: null when there is none.
+  static constexpr unsigned KindBit(qvNodeType t) { return 1u << t; }
+  qvDomNode firstChildOfKind(unsigned kinds) const;
+  qvDomNode nextSiblingOfKind(unsigned kinds) const;
   qvDomNodeList getChildNodes() const;
   qvDomNamedNodeMap getAttributes() const;
   qvDomDocument getOwnerDocument() const;

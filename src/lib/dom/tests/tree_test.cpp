@@ -399,6 +399,38 @@ TEST(DomTree, BlankBetweenElementsHeldOrReadOnly) {
   EXPECT_EQ(S(locked.getFirstChild().getNodeValue()), " ");
 }
 
+// The children of the kinds asked for, in order, stepping through handles one by one and
+// through the kind-finding steps: the two must agree.
+TEST(DomTree, ChildrenOfKindAsAWalkFindsThem) {
+  using N = qvDomNode;
+  const unsigned texts = N::KindBit(N::TEXT_NODE) | N::KindBit(N::CDATA_SECTION_NODE);
+  const unsigned elements = N::KindBit(N::ELEMENT_NODE);
+  struct Case {
+    const char* xml;
+    unsigned kinds;
+    std::vector<std::string> want;  // node names
+  } cases[] = {
+      {.xml = "<r><a/> <b/><!--c--></r>", .kinds = texts, .want = {"#text"}},
+      {.xml = "<r><a/> <b/><!--c--></r>", .kinds = elements, .want = {"a", "b"}},
+      {.xml = "<r><a/><![CDATA[x]]><?p d?>y<b/></r>", .kinds = texts, .want = {"#cdata-section", "#text"}},
+      {.xml = "<r><a/><b/></r>", .kinds = texts, .want = {}},
+      {.xml = "<r/>", .kinds = texts | elements, .want = {}},
+      {.xml = "<r>t<!--c--><a/></r>", .kinds = N::KindBit(N::COMMENT_NODE) | elements, .want = {"#comment", "a"}},
+  };
+  for (size_t i = 0; i < std::size(cases); ++i) {
+    const Case& c = cases[i];
+    qvDomDocument doc = FromText(c.xml);
+    qvDomNode root = doc.getDocumentElement();
+    std::vector<std::string> walked, found;
+    for (qvDomNode n = root.getFirstChild(); !n.isNull(); n = n.getNextSibling())
+      if (c.kinds & N::KindBit(n.getNodeType())) walked.push_back(S(n.getNodeName()));
+    for (qvDomNode n = root.firstChildOfKind(c.kinds); !n.isNull(); n = n.nextSiblingOfKind(c.kinds))
+      found.push_back(S(n.getNodeName()));
+    EXPECT_EQ(walked, c.want) << "case " << i;
+    EXPECT_EQ(found, c.want) << "case " << i;
+  }
+}
+
 // Trees made through handles have no depth limit: taking one down must not recurse.
 TEST(DomTree, DeepTreeDestroysWithoutRecursion) {
   qvDomDocument doc = qvDomDocument::createDocument();
