@@ -85,7 +85,15 @@ void KivoNodeImpl::unreferenced() {
     if (n->children_.isNull()) continue;
     for (uint32_t i = n->children_.size(); i-- > 0;) {
       auto* c = static_cast<KivoNodeImpl*>(n->children_.at(i));
-      if (!c->unbound_) todo.push_back(c);
+      if (c->unbound_) continue;
+      // A leaf (every value of a record) is unbound at once rather than queued: each
+      // unbinding touches only its own DOM node's list, so the order does not matter.
+      if (c->children_.isNull() || c->children_.size() == 0) {
+        c->unbindPeer();
+        c->unbound_ = 1;
+        continue;
+      }
+      todo.push_back(c);
     }
   }
   KivoObjectImpl::unreferenced();
