@@ -98,6 +98,11 @@ qvObjWrap qvObjArrayList::get(uint32_t index) const {
   return impl()->get(index);
 }
 
+qvObjImpl* qvObjArrayList::at(uint32_t index) const {
+  if (!impl() || index >= impl()->Storage().Count()) QvExThrow(16984);
+  return impl()->Storage()[index].getObjPtr();
+}
+
 int qvObjArrayList::isEmpty() const { return existing().Storage().Count() == 0; }
 
 qvObjIter qvObjArrayList::iterator() const { return existing().iterator(); }

@@ -110,6 +110,9 @@ class qvObjArrayList : public qvObjWrap {
 
   uint32_t size() const;
   qvObjWrap get(uint32_t index) const;
+  // What get(index) holds, without making a handle on it: for walks that only look at the
+  // objects of a list that keeps them (16984 as get).
+  qvObjImpl* at(uint32_t index) const;
   int isEmpty() const;
   qvObjIter iterator() const;
   int contains(const qvObjWrap& w) const { return indexOf(w) >= 0; }

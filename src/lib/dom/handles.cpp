@@ -1,4 +1,6 @@
 // Node handles: forwarding, type checks and the change events.
+#include <vector>
+
 #include "lib/core/qvexception.h"
 #include "lib/dom/document_impl.h"
 #include "lib/dom/qvdom_handles.h"
@@ -64,6 +66,22 @@ qvDomNode qvDomNode::getFirstChild() const { return qvDomNode(Impl(*this)->getFi
 qvDomNode qvDomNode::getLastChild() const { return qvDomNode(Impl(*this)->getLastChild()); }
 qvDomNode qvDomNode::getPreviousSibling() const { return qvDomNode(Impl(*this)->getPreviousSibling()); }
 qvDomNode qvDomNode::getNextSibling() const { return qvDomNode(Impl(*this)->getNextSibling()); }
+namespace {
+
+qvNodeImpl* OfKind(qvNodeImpl* n, unsigned kinds) {
+  while (n && !(kinds & qvDomNode::KindBit(static_cast<qvDomNode::qvNodeType>(n->nodeType()))))
+    n = n->getNextSibling();
+  return n;
+}
+
+}  // namespace
+
+qvDomNode qvDomNode::firstChildOfKind(unsigned kinds) const {
+  return qvDomNode(OfKind(Impl(*this)->getFirstChild(), kinds));
+}
+qvDomNode qvDomNode::nextSiblingOfKind(unsigned kinds) const {
+  return qvDomNode(OfKind(Impl(*this)->getNextSibling(), kinds));
+}
 qvDomNodeList qvDomNode::getChildNodes() const { return qvDomNodeList(Impl(*this)->getChildNodes()); }
 qvDomNamedNodeMap qvDomNode::getAttributes() const { return qvDomNamedNodeMap(Impl(*this)->getAttributes()); }
 qvDomDocument qvDomNode::getOwnerDocument() const { return qvDomDocument(Impl(*this)->getOwnerDocument()); }
@@ -93,6 +111,44 @@ qvDomNode qvDomNode::removeChild(const qvDomNode& oldChild) {
   Impl(*this)->removeChild(Impl(oldChild));
   NotifyChild(*this, qvPeer::kChildRemoved, oldChild);
   return oldChild;
+}
+
+unsigned qvDomNode::removeBlankBetweenElements(int (*isBlank)(const qvString&)) {
+  qvNodeImpl* p = Impl(*this);
+  auto isText = [](const qvNodeImpl* c) {
+    return c->nodeType() == qvNodeImpl::kText || c->nodeType() == qvNodeImpl::kCData;
+  };
+  int hasElement = 0;
+  unsigned texts = 0;
+  for (const qvNodeImpl* c = p->getFirstChild(); c; c = c->getNextSibling()) {
+    if (c->nodeType() == qvNodeImpl::kElement) {
+      hasElement = 1;
+    } else if (isText(c)) {
+      if (!isBlank(c->valueText())) return 0;
+      ++texts;
+    }
+  }
+  if (!hasElement || texts == 0) return 0;
+  // A peer told of a removal may change the children: they are all held first then, as a
+  // caller removing them through handles would hold them. Without peers nothing runs
+  // between two removals, and each text goes (unless held elsewhere) once it is out.
+  if (HasPeers(p)) {
+    std::vector<qvDomNode> blank;
+    blank.reserve(texts);
+    for (qvNodeImpl* c = p->getFirstChild(); c; c = c->getNextSibling())
+      if (isText(c)) blank.emplace_back(c);
+    for (const qvDomNode& c : blank) removeChild(c);
+    return texts;
+  }
+  for (qvNodeImpl* c = p->getFirstChild(); c;) {
+    qvNodeImpl* next = c->getNextSibling();
+    if (isText(c)) {
+      const qvDomNode hold(c);
+      p->removeChild(c);
+    }
+    c = next;
+  }
+  return texts;
 }
 
 qvDomNode qvDomNode::cloneNode(int deep) const { return qvDomNode(Impl(*this)->cloneNode(deep)); }

@@ -260,6 +260,8 @@ int qvNodeImpl::deleteIfDetached(qvNodeImpl* node) {
   // n is the node being taken down; work holds the ones waiting (its ancestors on the way
   // down, and orphans), so that a lone leaf, the usual case, needs no list.
   std::vector<qvNodeImpl*> work;
+  // Kept across the nodes taken down: most add none, and none needs a list of its own.
+  std::vector<qvNodeImpl*> orphans;
   qvNodeImpl* n = node;
   while (n) {
     if (qvNodeImpl* c = n->first_) {
@@ -274,7 +276,7 @@ int qvNodeImpl::deleteIfDetached(qvNodeImpl* node) {
     n->setFlag(kRegistered, 0);
     n->setFlag(kReadOnly, 0);
     n->unlinkAll();
-    std::vector<qvNodeImpl*> orphans;
+    orphans.clear();
     n->takeDown(orphans);
     for (qvNodeImpl* o : orphans)
       if (o->refCount() == 0) work.push_back(o);

@@ -56,6 +56,11 @@ class qvDomNode : public qvPeer {
   qvDomNode getLastChild() const;
   qvDomNode getPreviousSibling() const;
   qvDomNode getNextSibling() const;
+  // The first child, or the next sibling, of one of the kinds (a mask of KindBit) with no
+  // handle made on the nodes passed over: null when there is none.
+  static constexpr unsigned KindBit(qvNodeType t) { return 1u << t; }
+  qvDomNode firstChildOfKind(unsigned kinds) const;
+  qvDomNode nextSiblingOfKind(unsigned kinds) const;
   qvDomNodeList getChildNodes() const;
   qvDomNamedNodeMap getAttributes() const;
   qvDomDocument getOwnerDocument() const;
@@ -66,6 +71,11 @@ class qvDomNode : public qvPeer {
   qvDomNode insertBefore(const qvDomNode& newChild, const qvDomNode& refChild);
   qvDomNode replaceChild(const qvDomNode& newChild, const qvDomNode& oldChild);
   qvDomNode removeChild(const qvDomNode& oldChild);
+  // When this node has an element child and every text and CDATA section among its
+  // children is blank by isBlank, removes those (the white space between the elements of a
+  // data group) as removeChild would, one by one, and answers how many went; otherwise
+  // changes nothing and answers 0. Without the handle on every child a walk would make.
+  unsigned removeBlankBetweenElements(int (*isBlank)(const qvString&));
   qvDomNode cloneNode(int deep) const;
   qvPeer getPeer() const;
   void setTransientFlag(int on);

@@ -41,7 +41,7 @@ KivoNodeImpl::~KivoNodeImpl() {
   const uint32_t n = children_.size();
   std::vector<qvObjWrap>& waiting = *t_releasePending;
   for (uint32_t i = 0; i < n; ++i) {
-    auto* child = static_cast<KivoNodeImpl*>(children_.get(i).getObjPtr());
+    auto* child = static_cast<KivoNodeImpl*>(children_.at(i));
     // The child may outlive this node through other handles; it no longer has a parent.
     if (child->parent_ == this) child->parent_ = nullptr;
     // A child without children ends with the list below, one level deep; only a child
@@ -84,8 +84,16 @@ void KivoNodeImpl::unreferenced() {
     n->unbound_ = 1;
     if (n->children_.isNull()) continue;
     for (uint32_t i = n->children_.size(); i-- > 0;) {
-      auto* c = static_cast<KivoNodeImpl*>(n->children_.get(i).getObjPtr());
-      if (!c->unbound_) todo.push_back(c);
+      auto* c = static_cast<KivoNodeImpl*>(n->children_.at(i));
+      if (c->unbound_) continue;
+      // A leaf (every value of a record) is unbound at once rather than queued: each
+      // unbinding touches only its own DOM node's list, so the order does not matter.
+      if (c->children_.isNull() || c->children_.size() == 0) {
+        c->unbindPeer();
+        c->unbound_ = 1;
+        continue;
+      }
+      todo.push_back(c);
     }
   }
   KivoObjectImpl::unreferenced();
@@ -99,7 +107,7 @@ void KivoNodeImpl::moveToModel(KivoModelImpl* from, KivoModelImpl* to) {
     if (n->model_ == from && n != static_cast<KivoNodeImpl*>(from)) n->model_ = to;
     if (n->children_.isNull()) continue;
     for (uint32_t i = 0; i < n->children_.size(); ++i)
-      todo.push_back(static_cast<KivoNodeImpl*>(n->children_.get(i).getObjPtr()));
+      todo.push_back(static_cast<KivoNodeImpl*>(n->children_.at(i)));
   }
 }
 

@@ -325,6 +325,112 @@ TEST(DomTree, ImportNode) {
   EXPECT_EQ(DomRaised([&] { dst.importNode(src, 1); }), std::vector<int>{30211});
 }
 
+int IsBlankForTest(const qvString& t) {
+  for (uint32_t i = 0; i < t.Length(); ++i)
+    if (t[i] != u' ' && t[i] != u'\t' && t[i] != u'\n' && t[i] != u'\r') return 0;
+  return 1;
+}
+
+// The same removal through handles, child by child: what the one-walk removal must match.
+unsigned RemoveBlankByHandles(qvDomNode& node) {
+  int hasElement = 0;
+  std::vector<qvDomNode> blank;
+  for (qvDomNode c = node.getFirstChild(); !c.isNull(); c = c.getNextSibling()) {
+    const auto t = c.getNodeType();
+    if (t == qvDomNode::ELEMENT_NODE) hasElement = 1;
+    if (t != qvDomNode::TEXT_NODE && t != qvDomNode::CDATA_SECTION_NODE) continue;
+    if (!IsBlankForTest(c.getNodeValue())) return 0;
+    blank.push_back(c);
+  }
+  if (!hasElement) return 0;
+  for (qvDomNode& c : blank) node.removeChild(c);
+  return static_cast<unsigned>(blank.size());
+}
+
+TEST(DomTree, BlankBetweenElementsGoesAsThroughHandles) {
+  struct Case {
+    const char* xml;
+    unsigned removed;
+  } cases[] = {
+      {.xml = "<r>\n  <a>1</a>\n  <b/>\n</r>", .removed = 3},
+      {.xml = "<r><a/><b/></r>", .removed = 0},
+      {.xml = "<r> <a/> x <b/></r>", .removed = 0},
+      {.xml = "<r>  \t </r>", .removed = 0},
+      {.xml = "<r> <![CDATA[ ]]><a/><!--c--> <?p d?>\r\n</r>", .removed = 4},
+      {.xml = "<r> <![CDATA[y]]><a/> </r>", .removed = 0},
+      {.xml = "<r><a> <i/> </a> <b/></r>", .removed = 1},
+  };
+  for (size_t i = 0; i < std::size(cases); ++i) {
+    const Case& c = cases[i];
+    for (int withPeer = 0; withPeer < 2; ++withPeer) {
+      qvDomDocument fast = FromText(c.xml), general = FromText(c.xml);
+      qvDomNode fastRoot = fast.getDocumentElement(), generalRoot = general.getDocumentElement();
+      qvObjWrap fastHold(new Recorder()), generalHold(new Recorder());
+      if (withPeer) {
+        fastRoot.addPeer(qvPeer(fastHold));
+        generalRoot.addPeer(qvPeer(generalHold));
+      }
+      EXPECT_EQ(fastRoot.removeBlankBetweenElements(IsBlankForTest), c.removed) << "case " << i;
+      EXPECT_EQ(RemoveBlankByHandles(generalRoot), c.removed) << "case " << i;
+      EXPECT_EQ(Saved(fast, qvDomNode(), qvDomDocument::kRaw), Saved(general, qvDomNode(), qvDomDocument::kRaw))
+          << "case " << i << " peer " << withPeer;
+      EXPECT_EQ(static_cast<Recorder*>(fastHold.getObjPtr())->events,
+                static_cast<Recorder*>(generalHold.getObjPtr())->events)
+          << "case " << i << " peer " << withPeer;
+    }
+  }
+}
+
+// A blank text held elsewhere stays, out of the tree; a read-only parent keeps all of them.
+TEST(DomTree, BlankBetweenElementsHeldOrReadOnly) {
+  qvDomDocument doc = FromText("<r> <a/> </r>");
+  qvDomNode root = doc.getDocumentElement();
+  qvDomNode held = root.getFirstChild();
+  EXPECT_EQ(root.removeBlankBetweenElements(IsBlankForTest), 2u);
+  EXPECT_TRUE(held.getParentNode().isNull());
+  EXPECT_EQ(S(held.getNodeValue()), " ");
+  EXPECT_EQ(root.getFirstChild(), root.getLastChild());
+
+  qvDomDocument other = FromText("<r> <a/> </r>");
+  qvDomNode locked = other.getDocumentElement();
+  locked.getImpl()->setReadOnly(1, 0);
+  EXPECT_EQ(DomRaised([&] { locked.removeBlankBetweenElements(IsBlankForTest); }), std::vector<int>{30215});
+  EXPECT_EQ(DomRaised([&] { RemoveBlankByHandles(locked); }), std::vector<int>{30215});
+  EXPECT_EQ(S(locked.getFirstChild().getNodeValue()), " ");
+}
+
+// The children of the kinds asked for, in order, stepping through handles one by one and
+// through the kind-finding steps: the two must agree.
+TEST(DomTree, ChildrenOfKindAsAWalkFindsThem) {
+  using N = qvDomNode;
+  const unsigned texts = N::KindBit(N::TEXT_NODE) | N::KindBit(N::CDATA_SECTION_NODE);
+  const unsigned elements = N::KindBit(N::ELEMENT_NODE);
+  struct Case {
+    const char* xml;
+    unsigned kinds;
+    std::vector<std::string> want;  // node names
+  } cases[] = {
+      {.xml = "<r><a/> <b/><!--c--></r>", .kinds = texts, .want = {"#text"}},
+      {.xml = "<r><a/> <b/><!--c--></r>", .kinds = elements, .want = {"a", "b"}},
+      {.xml = "<r><a/><![CDATA[x]]><?p d?>y<b/></r>", .kinds = texts, .want = {"#cdata-section", "#text"}},
+      {.xml = "<r><a/><b/></r>", .kinds = texts, .want = {}},
+      {.xml = "<r/>", .kinds = texts | elements, .want = {}},
+      {.xml = "<r>t<!--c--><a/></r>", .kinds = N::KindBit(N::COMMENT_NODE) | elements, .want = {"#comment", "a"}},
+  };
+  for (size_t i = 0; i < std::size(cases); ++i) {
+    const Case& c = cases[i];
+    qvDomDocument doc = FromText(c.xml);
+    qvDomNode root = doc.getDocumentElement();
+    std::vector<std::string> walked, found;
+    for (qvDomNode n = root.getFirstChild(); !n.isNull(); n = n.getNextSibling())
+      if (c.kinds & N::KindBit(n.getNodeType())) walked.push_back(S(n.getNodeName()));
+    for (qvDomNode n = root.firstChildOfKind(c.kinds); !n.isNull(); n = n.nextSiblingOfKind(c.kinds))
+      found.push_back(S(n.getNodeName()));
+    EXPECT_EQ(walked, c.want) << "case " << i;
+    EXPECT_EQ(found, c.want) << "case " << i;
+  }
+}
+
 // Trees made through handles have no depth limit: taking one down must not recurse.
 TEST(DomTree, DeepTreeDestroysWithoutRecursion) {
   qvDomDocument doc = qvDomDocument::createDocument();

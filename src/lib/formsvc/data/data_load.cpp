@@ -37,19 +37,7 @@ int acceptedAttribute(const qvDomNode& node, const qvString& local, qvString& va
 
 // Removes the blank text between the element children of `node`; text that says
 // something keeps all of it.
-void dropBlankBetweenElements(qvDomNode& node) {
-  int hasElement = 0;
-  std::vector<qvDomNode> blank;
-  for (qvDomNode c = node.getFirstChild(); !c.isNull(); c = c.getNextSibling()) {
-    if (isElementNode(c)) hasElement = 1;
-    else if (KivoIsTextNode(c)) {
-      if (!KivoIsXmlSpace(c.getNodeValue())) return;
-      blank.push_back(c);
-    }
-  }
-  if (!hasElement) return;
-  for (qvDomNode& c : blank) node.removeChild(c);
-}
+void dropBlankBetweenElements(qvDomNode& node) { node.removeBlankBetweenElements(KivoIsXmlSpace); }
 
 qvDomDocument loadDocumentOf(const qvDomNode& node) {
   if (node.getNodeType() == qvDomNode::DOCUMENT_NODE) return qvDomDocument(node);
@@ -199,18 +187,20 @@ void KivoDataModelImpl::loadOne(KivoNodeImpl* parent, qvDomNode& node, const qvS
     else if (rich) decided = kValue;
   }
   int hasText = singleText.isNull() ? 0 : 1;
-  int firstElementSeen = 0;
-  for (qvDomNode c = hasText ? qvDomNode() : node.getFirstChild(); !c.isNull(); c = c.getNextSibling()) {
-    if (KivoIsTextNode(c)) {
+  if (!hasText) {
+    // Whether a text follows, and the first element when it comes before any text: a
+    // group's elements are passed over without a handle on each.
+    constexpr unsigned kTexts =
+        qvDomNode::KindBit(qvDomNode::TEXT_NODE) | qvDomNode::KindBit(qvDomNode::CDATA_SECTION_NODE);
+    const qvDomNode first = node.firstChildOfKind(kTexts | qvDomNode::KindBit(qvDomNode::ELEMENT_NODE));
+    if (!first.isNull() && KivoIsTextNode(first)) {
       hasText = 1;
-      break;
-    }
-    if (decided == kUndecided && !firstElementSeen && isElementNode(c)) {
-      firstElementSeen = 1;
-      if (KivoSameName(c.getNameSpaceURI(), Kivo::xhtmlNS())) {
+    } else if (!first.isNull()) {
+      if (decided == kUndecided && KivoSameName(first.getNameSpaceURI(), Kivo::xhtmlNS())) {
         decided = kValue;
         rich = 1;
       }
+      hasText = !first.nextSiblingOfKind(kTexts).isNull();
     }
   }
   int group = 0;
