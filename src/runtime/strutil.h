@@ -49,7 +49,7 @@ bool StrEqualNoCase(std::string_view a, std::string_view b);
 // bits at 'A' or over and not over 'Z', its own high bit clear), and that bit moved down
 // to 0x20 makes the letter small. The sums stay within each byte.
 inline constexpr std::uint64_t StrLowerAsciiWord(std::uint64_t w) {
-  constexpr std::uint64_t kOnes = 0x0101010101010101ull, kHigh = 0x8080808080808080ull;
+  constexpr std::uint64_t kOnes = kEveryByteOne, kHigh = kEveryByteHigh;
   const std::uint64_t low7 = w & ~kHigh;
   const std::uint64_t atLeastA = low7 + kOnes * (0x80 - 'A');
   const std::uint64_t aboveZ = low7 + kOnes * (0x80 - 'Z' - 1);

@@ -17,16 +17,12 @@ constexpr std::array<bool, 256> kEscaped = [] {
   return t;
 }();
 
-constexpr uint64_t kOnes = 0x0101010101010101u, kHigh = 0x8080808080808080u;
-
-// Whether any of eight bytes needs a backslash. A byte of a word is zero in
-// (w ^ 0x28..) with its lowest bits cleared only for '(' (0x28) and ')' (0x29), and zero
-// in w ^ 0x5C.. only for '\'; (v - 0x01..) & ~v has a byte's high bit set only where v
-// has a zero byte, or after one (which it then has anyway).
+// Whether any of eight bytes needs a backslash. A byte of (w ^ 0x28..) with its lowest bit
+// cleared is zero only for '(' (0x28) and ')' (0x29), a byte of w ^ 0x5C.. only for '\'.
 bool AnyEscaped(uint64_t w) {
-  const uint64_t parens = (w ^ (kOnes * 0x28)) & ~kOnes;
-  const uint64_t backslash = w ^ (kOnes * 0x5C);
-  return ((((parens - kOnes) & ~parens) | ((backslash - kOnes) & ~backslash)) & kHigh) != 0;
+  const uint64_t parens = (w ^ (kEveryByteOne * 0x28)) & ~kEveryByteOne;
+  const uint64_t backslash = w ^ (kEveryByteOne * 0x5C);
+  return (BytesBelow(parens, 1) | BytesBelow(backslash, 1)) != 0;
 }
 
 // One byte, with a backslash in front when it needs one (the backslash is put anyway and

@@ -24,14 +24,10 @@ const std::string& PrintableAscii() {
 
 namespace {
 
-constexpr uint64_t kOnes = 0x0101010101010101u, kHigh = 0x8080808080808080u;
-
-// Whether any of eight bytes is not printable ASCII: the high bit of a byte of `below` is
-// set for a byte under 32 (or at 128 and over), of `above` for a byte over 126.
+// Whether any of eight bytes is not printable ASCII: under 32, or over 126 (which 1 added
+// takes to 128 and over, as a byte at 128 and over already is: the high bit tells).
 bool AnyUnprintable(uint64_t w) {
-  const uint64_t below = (w - kOnes * 32) & ~w;
-  const uint64_t above = (w + kOnes * (127 - 126)) | w;
-  return ((below | above) & kHigh) != 0;
+  return (BytesBelow(w, 32) | (((w + kEveryByteOne) | w) & kEveryByteHigh)) != 0;
 }
 
 bool Printable(char c) { return c >= 32 && c <= 126; }
