@@ -7,6 +7,7 @@
 
 #include "printagent/merge/jobstate.h"
 #include "printagent/render/font_tables.h"
+#include "printagent/render/rounded_ratio.h"
 #include "printagent/render/text_char_memo.h"
 #include "printagent/render/text_measure.h"
 #include "runtime/log.h"
@@ -102,11 +103,14 @@ struct BaseMetrics {
   int baseAdvance = 0;
   int usable = 0;
 };
+// The base advance of the last resolution and advance asked (the same for nearly every
+// field of a job).
+constinit RoundedRatio g_baseAdvance(1000.0);
+
 BaseMetrics MetricsOf(const LayoutRequest& r) {
   BaseMetrics m;
   m.fontPitch = GetFontLinePitch(r.font);
-  m.baseAdvance = r.advanceParam == 0 ? m.fontPitch
-                                      : static_cast<int>(static_cast<double>(r.resolution) * 1000.0 / r.advanceParam + 0.5);
+  m.baseAdvance = r.advanceParam == 0 ? m.fontPitch : g_baseAdvance.Of(r.resolution, r.advanceParam);
   m.usable = r.wrap ? r.boxWidth - 2 * r.marginX : kUnwrapped;
   return m;
 }

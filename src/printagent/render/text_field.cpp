@@ -20,6 +20,7 @@
 #include "printagent/merge/tab_stops.h"
 #include "printagent/render/font_tables.h"
 #include "printagent/render/line_rules.h"
+#include "printagent/render/rounded_ratio.h"
 #include "printagent/render/text_decorations.h"
 #include "printagent/render/text_measure.h"
 #include "runtime/log.h"
@@ -172,6 +173,9 @@ class KeptUse {
 };
 Kept<LayoutAttributes> g_keptAttributes;
 Kept<Layout> g_keptLayout;
+
+// The layout's advance for the last resolution and line spacing drawn with.
+constinit RoundedRatio g_advanceParam(100000.0);
 
 // The name as the string pool keeps it (its pages stay where they are).
 const char* PooledName(int nameId) {
@@ -443,9 +447,7 @@ int DrawPlannedTextField(const TextFieldPlan& plan, const FormField& field, int 
   TextFieldRequest r;
   LayoutRequest& L = r.layout;
   L.resolution = j.ydpi;
-  L.advanceParam = field.lineSpacing100 > 0
-                       ? static_cast<int>(static_cast<double>(j.ydpi) * 100000.0 / field.lineSpacing100 + 0.5)
-                       : 0;
+  L.advanceParam = field.lineSpacing100 > 0 ? g_advanceParam.Of(j.ydpi, field.lineSpacing100) : 0;
   L.wrap = plan.wrap;
   L.boxWidth = field.width;
   L.boxHeight = field.depth;

@@ -60,6 +60,10 @@ int OutputTextField(TextHolder& value, const FormField& field, int xOffset, int 
 // commands or taken by an event action, or the walk failed). The plan reads the text
 // it draws from the value's holder, which stays as the plan left it until it is drawn.
 struct TextFieldPlan {
+  // Provided, so that a plan made in place (std::optional's in_place, which value-
+  // initialises) gets only its members' initialisers, not its every byte cleared first.
+  TextFieldPlan() {}
+
   bool wrap = false;
   int kind = 0;  // the field's kind word as the reformat mode leaves it
   // The walked text in front of the first deferred command: the first drawnLength bytes
