@@ -444,16 +444,21 @@ int DrawPlannedTextField(const TextFieldPlan& plan, const FormField& field, int 
   const std::string& rest = plan.rest;
   int boxX = field.x;
   if ((kind & kKindRight) != 0 && field.rotation == 0) boxX -= field.width;
+  // What takes a call is found before the request is made: made around the calls, its
+  // members' initial zeros are written by a string instruction whose start-up costs more
+  // than the stores themselves.
+  const int advanceParam = field.lineSpacing100 > 0 ? g_advanceParam.Of(j.ydpi, field.lineSpacing100) : 0;
+  const int advanceMode = GetVariableLeadingMode();
   TextFieldRequest r;
   LayoutRequest& L = r.layout;
   L.resolution = j.ydpi;
-  L.advanceParam = field.lineSpacing100 > 0 ? g_advanceParam.Of(j.ydpi, field.lineSpacing100) : 0;
+  L.advanceParam = advanceParam;
   L.wrap = plan.wrap;
   L.boxWidth = field.width;
   L.boxHeight = field.depth;
   L.font = field.font;
   L.kind = kind;
-  L.advanceMode = GetVariableLeadingMode();
+  L.advanceMode = advanceMode;
   r.rotation = field.rotation;
   r.x = boxX + xOffset;
   r.y = field.y + yOffset;
