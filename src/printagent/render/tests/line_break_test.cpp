@@ -150,6 +150,37 @@ TEST_F(LineBreakTest, RunsAndIndents) {
   }
 }
 
+// A layout's base advance is its resolution x 1000 / its advance, rounded, whatever the
+// layout before it asked; the one-line way and the general way alike. Worked out by hand.
+TEST_F(LineBreakTest, BaseAdvanceOfEachLayoutFromItsOwnNumbers) {
+  struct Case {
+    int resolution;
+    int advanceParam;
+    int baseAdvance;
+    std::string text;
+  } cases[] = {
+      {300, 6000, 50, "one"},        // 50 exactly
+      {300, 7000, 43, "one"},        // 42.86
+      {300, 7000, 43, "one"},        // the same again
+      {600, 7000, 86, "one"},        // 85.71: another resolution, the same advance
+      {600, 8000, 75, "one"},        // 75 exactly: the same resolution, another advance
+      {300, 8000, 38, "one"},        // 37.5, rounded up
+      {300, 0, 50, "one"},           // no advance: the font's pitch
+      {300, 8000, 38, "ABCDE FGH"},  // wrapped: the general way
+      {240, 8000, 30, "ABCDE FGH"},
+      {240, 8000, 30, "one"},
+  };
+  for (std::size_t i = 0; i < std::size(cases); ++i) {
+    const Case& c = cases[i];
+    LayoutRequest r = Request(50);
+    r.resolution = c.resolution;
+    r.advanceParam = c.advanceParam;
+    Layout L;
+    ASSERT_EQ(BreakLines(c.text, r, L), 1) << "case " << i;
+    EXPECT_EQ(L.baseAdvance, c.baseAdvance) << "case " << i;
+  }
+}
+
 // A one-line value that fits is laid out by a shorter way than the general breaker; the
 // same value with an attribute run that changes nothing (underline off throughout) goes
 // the general way. Both must give the same layout to the last field of every line, and

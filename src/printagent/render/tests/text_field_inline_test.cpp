@@ -277,6 +277,48 @@ TEST_F(TextFieldInline, OneLineValuesDrawAsWithARunThatChangesNothing) {
   }
 }
 
+// The distance between a field's lines follows its line spacing and the resolution, for
+// each field drawn after another with the same or other numbers. Worked out by hand: the
+// layout's advance is resolution x 100000 / spacing, rounded, and the lines' distance
+// resolution x 1000 / that advance, rounded.
+TEST_F(TextFieldInline, LineDistanceFollowsEachFieldsSpacingAndResolution) {
+  JobState& j = Job();
+  j.active.ITCReformat = 0;
+  struct Case {
+    int ydpi;
+    int lineSpacing100;
+    int distance;
+  } cases[] = {
+      {300, 5000, 50},    // 6000, then 50
+      {300, 20000, 200},  // 1500, then 200
+      {300, 20000, 200},  // the same again
+      {600, 20000, 200},  // 3000, then 200: another resolution, the same spacing
+      {600, 7000, 70},    // 8571.4 to 8571, then 70.0
+      {300, 3333, 33},    // 9000.9 to 9001, then 33.3
+      {300, 0, 50},       // no spacing: the font's pitch
+      {300, 8000, 80},    // 3750, then 80
+      {240, 8000, 80},    // 3000, then 80
+      {1, 40000, 333},    // 2.5 to 3, then 333.3
+  };
+  for (std::size_t i = 0; i < std::size(cases); ++i) {
+    const Case& c = cases[i];
+    j.ydpi = c.ydpi;
+    FormField field = field_;
+    field.width = 50;  // five characters a line
+    field.depth = 100000;
+    field.lineSpacing100 = c.lineSpacing100;
+    driver_.Clear();
+    ResetCurrentFont();
+    TextHolder value = std::string("AAAA BBBB");
+    ASSERT_GE(OutputTextField(value, field, 0, 0), 1) << "case " << i;
+    std::vector<int> ys;
+    for (const DriverCall& call : driver_.calls())
+      if (call.operation == "OutputFieldText") ys.push_back(std::stoi(call.args[3]));
+    ASSERT_EQ(ys.size(), 2u) << "case " << i;
+    EXPECT_EQ(ys[1] - ys[0], c.distance) << "case " << i;
+  }
+}
+
 TEST_F(TextFieldInline, UnderlinedRunsBecomeRules) {
   TextHolder value = std::string("A\\ul.BC\\ul0.D");
   EXPECT_EQ(OutputTextField(value, field_, 0, 0), 1);
