@@ -303,6 +303,14 @@ int RunDeferredCommands() {
 }
 
 int FlushPendingField() {
+  // Asked for every field, nearly always with nothing deferred and nothing pending: then
+  // the way below would only forget an empty value, which is done here.
+  const JobState& j = Job();
+  TextHolder& pending = Pending();
+  if ((!j.deferredText || j.deferredText->empty()) && (!pending || pending->empty())) {
+    pending.reset();
+    return 0;
+  }
   if (int r = RunDeferredCommands(); r != 0) return r;
   int lines = 0;
   TextHolder value = std::move(Pending());

@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <optional>
 #include <string>
 
 #include "printagent/drivers/label_fields.h"
@@ -297,6 +298,51 @@ TEST_F(FieldOutputTest, DeferredCommandsRunFromTheFrontUntilOneFails) {
   j.deferredText = p + "group.";
   EXPECT_EQ(fields::FlushPendingField(), -99);
   EXPECT_EQ(fields::PendingFieldValue().value_or(""), "kept");
+}
+
+// A flush with nothing deferred and nothing pending, or only empty texts of either,
+// prints nothing and leaves no pending value; any text of either is printed or run.
+TEST_F(FieldOutputTest, AFlushOfEmptyOrAbsentTextsPrintsNothing) {
+  JobState& j = Job();
+  j.active.ITCReformat = 1;
+  j.active.reformat = 0;  // running text: an empty data line leaves an empty value pending
+  const std::string p(1, ItcPrefix());
+  struct Case {
+    std::optional<std::string> pending;
+    std::optional<std::string> deferred;
+    int result;
+    std::vector<std::string> lines;
+    bool deferredLeft;  // the deferred text is still there (empty) afterwards
+    int dollarPage = 0;
+  } cases[] = {
+      {.pending = std::nullopt, .deferred = std::nullopt, .result = 0, .lines = {}, .deferredLeft = false},
+      {.pending = "", .deferred = std::nullopt, .result = 0, .lines = {}, .deferredLeft = false},
+      {.pending = std::nullopt, .deferred = "", .result = 0, .lines = {}, .deferredLeft = true},
+      {.pending = "", .deferred = "", .result = 0, .lines = {}, .deferredLeft = true},
+      {.pending = "kept", .deferred = "", .result = 1, .lines = {"kept"}, .deferredLeft = true},
+      {.pending = "kept", .deferred = std::nullopt, .result = 1, .lines = {"kept"}, .deferredLeft = false},
+      {.pending = "", .deferred = p + "$page41.", .result = 0, .lines = {}, .deferredLeft = false, .dollarPage = 41},
+      {.pending = std::nullopt,
+       .deferred = p + "$page42.",
+       .result = 0,
+       .lines = {},
+       .deferredLeft = false,
+       .dollarPage = 42},
+  };
+  for (std::size_t i = 0; i < std::size(cases); ++i) {
+    const Case& c = cases[i];
+    driver_.Clear();
+    fields::ResetPendingField();
+    j.active.dollarpagenum = 0;
+    if (c.pending) ASSERT_EQ(fields::AddFieldDataLines(c.pending->c_str()), 0) << "case " << i;
+    ASSERT_EQ(fields::PendingFieldValue(), c.pending) << "case " << i;
+    j.deferredText = c.deferred;
+    EXPECT_EQ(fields::FlushPendingField(), c.result) << "case " << i;
+    EXPECT_EQ(Lines(), c.lines) << "case " << i;
+    EXPECT_FALSE(fields::PendingFieldValue().has_value()) << "case " << i;
+    EXPECT_EQ(j.deferredText.has_value(), c.deferredLeft) << "case " << i;
+    EXPECT_EQ(j.active.dollarpagenum, c.dollarPage) << "case " << i;
+  }
 }
 
 // Event and group actions queue text commands with the text that follows them: that is
