@@ -179,6 +179,20 @@ bool PDFWriter::ReadArgument() {
   return ReadArgumentPieces();
 }
 
+bool PDFWriter::SkipArgument() {
+  if (pushedBack_ < 0) {
+    const uint8_t* p = in_->bytes.data() + in_->pos;
+    const uint8_t* end = p + std::min(in_->len - in_->pos, kMaxArgument);
+    const uint8_t* lf = FindShort(p, end, '\n');
+    if (lf != end) {
+      arg_.clear();
+      Consume(static_cast<std::size_t>(lf - p) + 1);
+      return true;
+    }
+  }
+  return ReadArgumentPieces();
+}
+
 bool PDFWriter::ReadArgumentPieces() {
   arg_.clear();
   for (;;) {

@@ -274,7 +274,9 @@ int PDFWriter::Scan(uint8_t first) {
     int record;
     if (!CopyPlainRun(inString, record)) return kScanEndOfInput;
     if (record != 0) {
-      if (!ReadArgument()) scanEnded_ = true;
+      // Every field drawn has its record; its argument is read only for the bookmarks.
+      const bool read = record != kRecFELD || !settings_.bookmarkFile.empty();
+      if (!(read ? ReadArgument() : SkipArgument())) scanEnded_ = true;
       return record;
     }
     if (!ReadByte(c)) {

@@ -172,6 +172,9 @@ TEST_F(PdfStructureTest, ContentCutAtAnyBufferEndWritesTheSameFile) {
       // Record names read in place: unknown and lower-case words, no blank before the
       // argument, a name cut by "!", one within a string (content) and one right after it.
       "0 0 m ![feld] x\n![XYZW] ![FELD]X 5 \n1 1 l ![FEL!D] ![PGC ] S\nBT (a ![FELD] X 5 \n b)![FELD] X 5 \nET\n",
+      // A field record's argument past the longest a record line holds: the rest of the
+      // line is content, whether the line is read or passed over.
+      "0 0 m ![FELD] " + std::string(300, 'N') + " 5 (x) \nq /Fm0001 Do Q\n1 1 l S\n",
       "1 0 0 1 5 5 cm\n/",  // the input ends after a slash
   };
   for (std::size_t i = 0; i < std::size(contents); ++i) {
