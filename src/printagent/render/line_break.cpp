@@ -92,7 +92,8 @@ struct BreakPoint {
 
 // Whether the layout has attribute runs of any kind; tab stops only matter to tabs.
 bool HasAttributeRuns(const LayoutRequest& r) {
-  const LayoutAttributes& a = Attrs(r);
+  if (r.attributes == nullptr) return false;  // the one-line value's request has none
+  const LayoutAttributes& a = *r.attributes;
   return !a.fonts.empty() || !a.underline.empty() || !a.colour.empty() || !a.indent.empty() || !a.subSuper.empty();
 }
 
