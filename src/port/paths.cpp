@@ -67,11 +67,23 @@ std::string MapPath(std::string_view path) {
   return Slashes(path);
 }
 
-std::string ProgramDirectory() {
+namespace {
+
+std::string ReadProgramDirectory() {
   std::error_code ec;
   fs::path exe = fs::read_symlink("/proc/self/exe", ec);
-  if (ec) return {};
-  return exe.parent_path().string();
+  return ec ? std::string() : exe.parent_path().string();
+}
+
+}  // namespace
+
+// Read once a process: the executable a process runs does not change under it, and the
+// start of every program asks several times (its INI file, the key file, the shipped data
+// and plug-in directories), each time a stat and a readlink of /proc/self/exe. A failure
+// is not kept: the next call asks again, as every call did before.
+std::string ProgramDirectory() {
+  static const std::string kOwn = ReadProgramDirectory();
+  return kOwn.empty() ? ReadProgramDirectory() : kOwn;
 }
 
 std::optional<InstalledDirectories> InstalledLayout() {
