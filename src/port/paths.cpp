@@ -4,6 +4,7 @@
 
 #include <dirent.h>
 #include <errno.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -223,8 +224,9 @@ bool IsInsideAny(const fs::path& path, const std::vector<std::string>& dirs) {
 }
 
 std::optional<std::string> FindIgnoringCase(const std::string& path) {
-  std::error_code ec;
-  if (fs::exists(path, ec)) return path;
+  // What fs::exists answers (true exactly when stat succeeds), without making a path of
+  // the name first: nearly every name asked for is there as written.
+  if (struct stat st {}; ::stat(path.c_str(), &st) == 0) return path;
   fs::path p(path);
   fs::path dir = p.has_parent_path() ? p.parent_path() : fs::path(".");
   const std::string want = p.filename().string();
