@@ -196,7 +196,11 @@ set(QV_INSTALL_SYSCONFDIR ${CMAKE_INSTALL_FULL_SYSCONFDIR}/vorlane)
 # qv_lean_program(TARGET...) gives a program all three; qv_lean_link(TARGET...) gives a
 # plug-in the first and the last.
 include(CheckLinkerFlag)
-check_linker_flag(CXX "-Wl,-z,pack-relative-relocs" QV_LINKER_PACKS_RELOCS)
+# Asked of the linker the programs are linked with (add_link_options picks lld for clang)
+# and with warnings fatal: a linker that does not know the option (lld before 15) only
+# warns of it, at every link, and packs nothing.
+get_directory_property(_qv_link_options LINK_OPTIONS)
+check_linker_flag(CXX "${_qv_link_options};-Wl,--fatal-warnings;-Wl,-z,pack-relative-relocs" QV_LINKER_PACKS_RELOCS)
 function(qv_lean_link)
   foreach(_t IN LISTS ARGN)
     if(NOT (QV_SANITIZE OR QV_FUZZ) AND CMAKE_CXX_COMPILER_ID MATCHES "GNU|Clang")

@@ -4,6 +4,7 @@
 
 #include <dirent.h>
 #include <errno.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -67,11 +68,23 @@ std::string MapPath(std::string_view path) {
   return Slashes(path);
 }
 
-std::string ProgramDirectory() {
+namespace {
+
+std::string ReadProgramDirectory() {
   std::error_code ec;
   fs::path exe = fs::read_symlink("/proc/self/exe", ec);
-  if (ec) return {};
-  return exe.parent_path().string();
+  return ec ? std::string() : exe.parent_path().string();
+}
+
+}  // namespace
+
+// Read once a process: the executable a process runs does not change under it, and the
+// start of every program asks several times (its INI file, the key file, the shipped data
+// and plug-in directories), each time a stat and a readlink of /proc/self/exe. A failure
+// is not kept: the next call asks again, as every call did before.
+std::string ProgramDirectory() {
+  static const std::string kOwn = ReadProgramDirectory();
+  return kOwn.empty() ? ReadProgramDirectory() : kOwn;
 }
 
 std::optional<InstalledDirectories> InstalledLayout() {
@@ -211,8 +224,9 @@ bool IsInsideAny(const fs::path& path, const std::vector<std::string>& dirs) {
 }
 
 std::optional<std::string> FindIgnoringCase(const std::string& path) {
-  std::error_code ec;
-  if (fs::exists(path, ec)) return path;
+  // What fs::exists answers (true exactly when stat succeeds), without making a path of
+  // the name first: nearly every name asked for is there as written.
+  if (struct stat st {}; ::stat(path.c_str(), &st) == 0) return path;
   fs::path p(path);
   fs::path dir = p.has_parent_path() ? p.parent_path() : fs::path(".");
   const std::string want = p.filename().string();

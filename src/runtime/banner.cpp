@@ -112,13 +112,17 @@ void PrintBanner(std::FILE* stream, std::string_view title, std::string_view lef
       return in(kLeftColumn, texts.left.size()) || in(kRightEnd - static_cast<int>(texts.right.size()), texts.right.size());
     return false;
   };
-  std::string out = "\n\n";
   std::vector<std::string> lines = BannerLines(title, left, right);
+  // Room for every column as a three-byte box character, the line feeds and the blank
+  // lines around: the text is put together without growing.
+  std::string out;
+  out.reserve(2 + lines.size() * (3 * kWidth + 1) + 1);
+  out += "\n\n";
   for (std::size_t n = 0; n < lines.size(); ++n) {
     for (int col = 0; col < kWidth; ++col) {
       char ch = lines[n][static_cast<std::size_t>(col)];
       const char* box = isText(n, col) ? nullptr : BoxUtf8(static_cast<unsigned char>(ch));
-      if (box) out += box;
+      if (box) out.append(box, std::char_traits<char>::length(box));
       else out += ch;
     }
     out += '\n';

@@ -194,12 +194,19 @@ int LookupFrom(std::string_view text, std::size_t from, std::string_view section
 // The first line of each key of a section, in one open-addressed table (linear probing,
 // at most half full): a section of the shipped files holds up to a few hundred keys (the
 // messages), of which a program reads a few, so the index is one allocation rather than
-// one a key. A slot keeps its line and the hash of its key; the key itself is read again
-// from the line when the hashes agree.
+// one a key. A slot keeps where its line starts, its length and the top bits of the hash
+// of its key, eight bytes: the messages' table of a thousand slots is two pages to clear
+// and fault in at every start, not six. The key itself is read again from the line when
+// the bits agree. A text too long for 32-bit offsets (no INI file is) is not indexed: its
+// look-ups walk the section's lines.
 class KeyIndex {
  public:
   // Indexes the lines of text from from to end (end: where the next header starts).
   void Build(std::string_view text, std::size_t from, std::size_t end) {
+    from_ = from;
+    end_ = end;
+    slots_.clear();
+    if (std::max(from, std::min(end, text.size())) >= kEmpty) return;
     // Every line ends in a line feed or is cut at 511 characters (or is the last).
     const std::size_t upTo = std::max(from, std::min(end, text.size()));
     std::size_t lines = (upTo - from) / kMaxProfileLine + 1;
@@ -221,39 +228,57 @@ class KeyIndex {
       std::string_view key = LineKey(line, rest, eq);
       const std::size_t hash = NoCaseHash{}(key);
       Slot& slot = Probe(text, key, hash);
-      if (slot.line == kEmpty) slot = Slot{at, line.size(), hash};
+      if (slot.line == kEmpty)
+        slot = Slot{static_cast<std::uint32_t>(at), static_cast<std::uint16_t>(line.size()), TagOf(hash)};
     }
   }
 
   // The first line of key, or nothing.
   std::optional<std::string_view> Find(std::string_view text, std::string_view key) {
-    if (slots_.empty()) return std::nullopt;
+    if (slots_.empty()) return FirstLineOf(text, key);
     const Slot& slot = Probe(text, key, NoCaseHash{}(key));
     if (slot.line == kEmpty) return std::nullopt;
     return text.substr(slot.line, slot.length);
   }
 
  private:
-  static constexpr std::size_t kEmpty = std::string_view::npos;
+  static constexpr std::uint32_t kEmpty = UINT32_MAX;
   struct Slot {
-    std::size_t line = kEmpty;  // where the line starts
-    std::size_t length = 0;
-    std::size_t hash = 0;
+    std::uint32_t line = kEmpty;  // where the line starts
+    std::uint16_t length = 0;     // at most 511
+    std::uint16_t tag = 0;        // the hash's top 16 bits
   };
+  static_assert(kMaxProfileLine <= UINT16_MAX);
+
+  static std::uint16_t TagOf(std::size_t hash) { return static_cast<std::uint16_t>(std::uint64_t{hash} >> 48); }
 
   // The slot of key, or the empty slot where it would go.
   Slot& Probe(std::string_view text, std::string_view key, std::size_t hash) {
     const std::size_t mask = slots_.size() - 1;
+    const std::uint16_t tag = TagOf(hash);
     for (std::size_t i = hash & mask;; i = (i + 1) & mask) {
       Slot& slot = slots_[i];
       if (slot.line == kEmpty) return slot;
-      if (slot.hash != hash) continue;
+      if (slot.tag != tag) continue;
       std::string_view rest;
       std::size_t eq = 0;
       if (StrEqualNoCase(LineKey(text.substr(slot.line, slot.length), rest, eq), key)) return slot;
     }
   }
 
+  // The look-up of a section left unindexed: its lines in turn.
+  std::optional<std::string_view> FirstLineOf(std::string_view text, std::string_view key) const {
+    std::size_t pos = from_;
+    while (pos < end_ && pos < text.size()) {
+      std::string_view line = NextLine(text, pos);
+      std::string_view rest;
+      std::size_t eq = 0;
+      if (StrEqualNoCase(LineKey(line, rest, eq), key)) return line;
+    }
+    return std::nullopt;
+  }
+
+  std::size_t from_ = 0, end_ = 0;
   std::vector<Slot> slots_;
 };
 

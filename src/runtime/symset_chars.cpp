@@ -45,10 +45,12 @@ int LengthOf(const SymSetInfo* s, unsigned char byte) {
 }
 
 // The length of every first byte, per set number 0 to 255 (every set that exists has
-// one), made at the set's first character: text is walked a character at a time.
+// one), made at the set's first character: text is walked a character at a time. The
+// flags come first, so that they share their page with the rows of the low set numbers
+// (a job touches the pages of the few sets it uses, each a fault at its first use).
 struct LengthTables {
-  std::array<std::array<uint8_t, 256>, 256> bytes{};
   std::array<bool, 256> made{};
+  std::array<std::array<uint8_t, 256>, 256> bytes{};
 };
 LengthTables g_lengths;
 

@@ -152,10 +152,14 @@ bool SymSetLoadTableFile(const std::string& name, SymSetId from, SymSetId to, st
   for (const std::string& candidate : tried) {
     if (candidate.empty()) continue;
     // Key files written on Windows may name a table in another case than the file has.
-    std::string path = port::FindIgnoringCase(port::MapPath(candidate)).value_or(candidate);
-    port::File f = port::File::Open(path, "r");
+    // Where neither the name nor another case of it is there, there is nothing to open:
+    // the key files name their tables relative to the current directory first, which at
+    // every job is a look that fails.
+    std::optional<std::string> path = port::FindIgnoringCase(port::MapPath(candidate));
+    if (!path) continue;
+    port::File f = port::File::Open(*path, "r");
     if (!f) continue;
-    found = path;
+    found = *path;
     // Read at most one byte past the limit, so that an oversized file is told apart.
     std::string content;
     char buf[65536];

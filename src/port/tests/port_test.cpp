@@ -10,6 +10,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <optional>
 #include <thread>
 #include <string>
 #include <vector>
@@ -110,6 +111,32 @@ TEST_F(PortTest, FindIgnoringCase) {
   EXPECT_EQ(port::FindIgnoringCase((dir_ / "invoice.mdf").string()), (dir_ / "Invoice.MDF").string());
   EXPECT_EQ(port::FindIgnoringCase((dir_ / "Invoice.MDF").string()), (dir_ / "Invoice.MDF").string());
   EXPECT_FALSE(port::FindIgnoringCase((dir_ / "other.mdf").string()));
+}
+
+// A name that is there as written is answered without reading the directory; what is
+// there as written is what stat finds, so a directory counts and a link to nothing does
+// not (that one is still found as a directory entry of the same name).
+TEST_F(PortTest, FindIgnoringCaseTakesWhatStatFinds) {
+  fs::create_directory(dir_ / "Tables");
+  std::ofstream(dir_ / "Tables" / "2to102.TBL") << "x";
+  fs::create_symlink(dir_ / "nowhere", dir_ / "Dangling");
+  const std::string tables = (dir_ / "Tables").string();
+  struct Case {
+    std::string asked;
+    std::optional<std::string> found;
+  } cases[] = {
+      {tables, tables},
+      {tables + "/", tables + "/"},
+      {(dir_ / "tables").string(), tables},
+      {(dir_ / "tables" / "2to102.tbl").string(), std::nullopt},  // only the last name's case is looked past
+      {tables + "/2to102.tbl", tables + "/2to102.TBL"},
+      {(dir_ / "Dangling").string(), (dir_ / "Dangling").string()},
+      {(dir_ / "dangling").string(), (dir_ / "Dangling").string()},
+      {(dir_ / "missing" / "x").string(), std::nullopt},
+      {"", std::nullopt},
+  };
+  for (std::size_t i = 0; i < std::size(cases); ++i)
+    EXPECT_EQ(port::FindIgnoringCase(cases[i].asked), cases[i].found) << "case " << i << ": " << cases[i].asked;
 }
 
 // A file for a name no file holds: nothing stands under the name until the commit links the

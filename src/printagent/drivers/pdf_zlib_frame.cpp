@@ -11,6 +11,16 @@
 
 #if defined(__x86_64__)
 #include <immintrin.h>
+#if __has_include(<sys/platform/x86.h>)
+// The header's inline functions return C's _Bool, which clang does not take in C++.
+#if defined(__clang__)
+#define _Bool bool
+#include <sys/platform/x86.h>
+#undef _Bool
+#else
+#include <sys/platform/x86.h>
+#endif
+#endif
 #endif
 
 namespace pdf {
@@ -120,6 +130,20 @@ uint32_t Checksum(uint32_t adler, const uint8_t* p, std::size_t n, [[maybe_unuse
 
 #if defined(__x86_64__)
 constexpr Run kBaselineRun = VectorRun;
+
+// The C library has read the processor's features before main (its own string functions
+// are chosen by them) and answers from what it keeps. The compiler's
+// __builtin_cpu_supports would link its runtime's detection instead, a constructor that
+// asks the processor again in every process at start, each question a trap to the
+// hypervisor on a virtual machine: a cost every one-invoice job paid, for a choice that
+// matters only to large outputs.
+bool MachineHasAvx2() {
+#if defined(CPU_FEATURE_ACTIVE)
+  return CPU_FEATURE_ACTIVE(AVX2);
+#else
+  return __builtin_cpu_supports("avx2");
+#endif
+}
 #else
 constexpr Run kBaselineRun = nullptr;
 #endif
@@ -132,7 +156,7 @@ uint32_t Adler32Baseline(uint32_t adler, const uint8_t* p, std::size_t n) {
 
 uint32_t Adler32(uint32_t adler, const uint8_t* p, std::size_t n) {
 #if defined(__x86_64__)
-  static const Run best = __builtin_cpu_supports("avx2") ? VectorRunAvx2 : VectorRun;
+  static const Run best = MachineHasAvx2() ? VectorRunAvx2 : VectorRun;
   return Checksum(adler, p, n, best);
 #else
   return Checksum(adler, p, n, kBaselineRun);
