@@ -334,7 +334,9 @@ TEST_F(FieldOutputTest, AFlushOfEmptyOrAbsentTextsPrintsNothing) {
     driver_.Clear();
     fields::ResetPendingField();
     j.active.dollarpagenum = 0;
-    if (c.pending) ASSERT_EQ(fields::AddFieldDataLines(c.pending->c_str()), 0) << "case " << i;
+    if (c.pending) {
+      ASSERT_EQ(fields::AddFieldDataLines(c.pending->c_str()), 0) << "case " << i;
+    }
     ASSERT_EQ(fields::PendingFieldValue(), c.pending) << "case " << i;
     j.deferredText = c.deferred;
     EXPECT_EQ(fields::FlushPendingField(), c.result) << "case " << i;
