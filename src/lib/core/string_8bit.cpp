@@ -51,7 +51,10 @@ void qvString::AssignBytes(const char* s, uint32_t bytes, int counted, const qvC
         const auto b = static_cast<unsigned char>(c);
         return b != 0 && b < 0x80;
       })) {
-    qvString keep(*this);  // s may be this string's own 8-bit form, which ReAlloc drops
+    // s may be this string's own 8-bit form, which ReAlloc drops; a string being made, the
+    // usual case, has none.
+    qvString keep;
+    if (block_) keep = *this;
     ReAlloc(bytes, 0);
     std::copy_n(s, bytes, Text());
     length_ = bytes;
