@@ -1,5 +1,8 @@
 #include "lib/core/small_blocks.h"
 
+#include <pthread.h>
+
+#include <atomic>
 #include <new>
 
 #include "lib/core/small_block_slabs.h"
@@ -179,9 +182,19 @@ struct Pool {
 };
 constinit thread_local Pool t_pool = {};
 
+// The pool of the first thread to take a block, and that thread, so that its blocks (most
+// of a job's: a job runs on one thread) are found without the thread-local lookup, a call
+// in a library loaded at run time. Claimed once for the life of the process; the thread
+// lets go of it at its end, before its thread-local data goes, so that a later thread given
+// the same id never finds it.
+std::atomic<Pool*> g_firstPool{nullptr};
+std::atomic<pthread_t> g_firstThread{};
+std::atomic<bool> g_firstClaimed{false};
+
 struct PoolClose {
   ~PoolClose() {
     Pool& pool = t_pool;
+    if (g_firstPool.load(std::memory_order_relaxed) == &pool) g_firstPool.store(nullptr, std::memory_order_release);
     pool.state = 2;
     pool.cache.Close(g_slabs.store);
   }
@@ -189,15 +202,39 @@ struct PoolClose {
 };
 thread_local PoolClose t_close;
 
-inline Pool& ThisThreadsPool() { return Pinned(t_pool); }
+// An id of the running thread, unique among the live ones, without a call where the thread
+// pointer can be read directly: on x86-64 the first word of a thread's control block holds
+// the block's own address.
+inline pthread_t ThisThread() {
+#if defined(__x86_64__) && defined(__GLIBC__)
+  pthread_t self;
+  __asm__("mov %%fs:0, %0" : "=r"(self));
+  return self;
+#else
+  return pthread_self();
+#endif
+}
 
-// The thread's first block registers its close; a closed pool's blocks are the store's.
+inline Pool& ThisThreadsPool() {
+  Pool* first = g_firstPool.load(std::memory_order_acquire);
+  if (first && g_firstThread.load(std::memory_order_relaxed) == ThisThread()) return *first;
+  return Pinned(t_pool);
+}
+
+// The thread's first block: its close is registered, and the first thread's pool claimed.
+void Open(Pool& pool) {
+  t_close.armed = true;
+  pool.state = 1;
+  if (!g_firstClaimed.exchange(true, std::memory_order_relaxed)) {
+    g_firstThread.store(ThisThread(), std::memory_order_relaxed);
+    g_firstPool.store(&pool, std::memory_order_release);
+  }
+}
+
+// A closed pool's blocks are the store's.
 [[gnu::noinline]] void* TakeSlow(Pool& pool, std::size_t k) {
   if (pool.state == 2) return g_slabs.store.TakeOne(k);
-  if (pool.state == 0) {
-    t_close.armed = true;
-    pool.state = 1;
-  }
+  if (pool.state == 0) Open(pool);
   return pool.cache.Refill(g_slabs.store, k);
 }
 
@@ -206,8 +243,7 @@ inline Pool& ThisThreadsPool() { return Pinned(t_pool); }
     g_slabs.store.Hand(k, new (p) qv_small_blocks::WaitingBlock{nullptr, nullptr, 0}, 1);
     return;
   }
-  t_close.armed = true;
-  pool.state = 1;
+  Open(pool);
   pool.cache.Give(g_slabs.store, k, p);
 }
 
