@@ -10,6 +10,7 @@
 // values U+D800 to U+DFFF are the halves of UTF-16 pairs, never characters of their own.
 #include "lib/core/encodings.h"
 
+#include <bit>
 #include <cstring>
 
 namespace {
@@ -185,8 +186,17 @@ uint32_t AsciiRun(char* out, uint32_t room, const char16_t* in, uint32_t units) 
     const uint64_t notAscii = w & (kLanes * 0xFF80u);
     const uint64_t zeroUnit = (w - kLanes) & ~w & (kLanes * 0x8000u);
     if ((notAscii | zeroUnit) != 0) break;
-    if (out)
-      for (uint32_t k = 0; k < 4; ++k) out[n + k] = static_cast<char>(in[n + k]);
+    if (out) {
+      if constexpr (std::endian::native == std::endian::little) {
+        // Each unit's low byte into place: u0 u1 in the low half, u2 u3 in the high one,
+        // then the halves side by side.
+        const uint64_t pairs = (w | (w >> 8)) & 0x0000FFFF0000FFFFu;
+        const auto bytes = static_cast<uint32_t>(pairs | (pairs >> 16));
+        std::memcpy(out + n, &bytes, sizeof bytes);
+      } else {
+        for (uint32_t k = 0; k < 4; ++k) out[n + k] = static_cast<char>(in[n + k]);
+      }
+    }
     n += 4;
   }
   return n;

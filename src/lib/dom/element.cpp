@@ -178,7 +178,10 @@ void qvElementImpl::normalize() {
         deleteIfDetached(next);
         continue;
       }
-      if (c->nodeType() == kElement) work.push_back(c);
+      // An element whose one child is no element (a value's text, as most are) has no two
+      // texts side by side anywhere below it.
+      if (c->nodeType() == kElement && c->first_ && (c->first_ != c->last_ || c->first_->nodeType() == kElement))
+        work.push_back(c);
       c = next;
     }
     if (work.empty()) return;
