@@ -431,6 +431,44 @@ TEST(DomTree, ChildrenOfKindAsAWalkFindsThem) {
   }
 }
 
+// normalize joins texts side by side at every depth below the element, also below
+// elements that have one child only, and however the elements on the way were made.
+TEST(DomTree, NormalizeReachesEveryDepth) {
+  struct Case {
+    const char* path;   // the chain of element names from the root's child down
+    int textsBelow;     // texts appended to the last element of the chain
+    int textsBeside;    // texts appended beside the chain's first element
+  } const cases[] = {
+      {.path = "x", .textsBelow = 2, .textsBeside = 0},
+      {.path = "xy", .textsBelow = 2, .textsBeside = 0},
+      {.path = "xyz", .textsBelow = 3, .textsBeside = 1},
+      {.path = "x", .textsBelow = 1, .textsBeside = 2},
+      {.path = "xy", .textsBelow = 0, .textsBeside = 0},
+  };
+  for (size_t i = 0; i < std::size(cases); ++i) {
+    const Case& c = cases[i];
+    qvDomDocument doc = qvDomDocument::createDocument();
+    qvDomElement r = doc.createElementNS(U(""), U("r"));
+    doc.appendChild(r);
+    qvDomElement at = r;
+    for (const char* p = c.path; *p; ++p) {
+      const char name[2] = {*p, 0};
+      qvDomElement next = doc.createElementNS(U(""), U(name));
+      at.appendChild(next);
+      at = next;
+    }
+    for (int t = 0; t < c.textsBelow; ++t) at.appendChild(doc.createTextNode(U("b")));
+    for (int t = 0; t < c.textsBeside; ++t) r.appendChild(doc.createTextNode(U("s")));
+    r.normalize();
+    EXPECT_EQ(at.getChildNodes().getLength(), c.textsBelow ? 1u : 0u) << "case " << i;
+    if (c.textsBelow)
+      EXPECT_EQ(S(at.getFirstChild().getNodeValue()), std::string(static_cast<size_t>(c.textsBelow), 'b')) << "case " << i;
+    EXPECT_EQ(r.getChildNodes().getLength(), c.textsBeside ? 2u : 1u) << "case " << i;
+    if (c.textsBeside)
+      EXPECT_EQ(S(r.getLastChild().getNodeValue()), std::string(static_cast<size_t>(c.textsBeside), 's')) << "case " << i;
+  }
+}
+
 // Trees made through handles have no depth limit: taking one down must not recurse.
 TEST(DomTree, DeepTreeDestroysWithoutRecursion) {
   qvDomDocument doc = qvDomDocument::createDocument();
