@@ -105,6 +105,24 @@ TEST(DomTree, ChildListByIndexFollowsChanges) {
   }
 }
 
+// The document keeps the index it found last; it goes with its node, so that a node made
+// later (in the freed one's place, as a small block is reused) reads its own children.
+TEST(DomTree, ChildIndexGoesWithItsNode) {
+  qvDomDocument doc = qvDomDocument::createDocument();
+  qvDomElement keep = doc.createElementNS(U(""), U("k"));
+  for (unsigned i = 0; i < 12; ++i) keep.appendChild(doc.createElementNS(U(""), U("c")));
+  for (unsigned round = 0; round < 4; ++round) {
+    SCOPED_TRACE(round);
+    qvDomElement gone = doc.createElementNS(U(""), U("g"));
+    for (unsigned i = 0; i < 10 + round * 5; ++i) gone.appendChild(doc.createTextNode(U("t")));
+    ExpectIndexMatchesSiblings(gone, "made");
+    ExpectIndexMatchesSiblings(keep, "another read between");
+    ExpectIndexMatchesSiblings(gone, "read again");
+    gone = qvDomElement();  // detached and let go: it goes, and its index with it
+  }
+  ExpectIndexMatchesSiblings(keep, "kept");
+}
+
 TEST(DomTree, NamesAndValuesOfEveryKind) {
   qvDomDocument doc = qvDomDocument::createDocument();
   struct Case {
