@@ -136,15 +136,22 @@ struct SlabCache {
     return Refill(store, k);
   }
   // Gives back a block of class k (taken by any thread's cache of the same store).
+  void Give(SlabStore& store, std::size_t k, void* p) noexcept {
+    if (GiveIfRoom(k, p)) return;
+    Spill(store, k);
+    GiveIfRoom(k, p);
+  }
+  // Gives back a block of class k unless its list is full (then false, and nothing done).
   // Only the chain word is written: the batch fields matter in a batch's first block
   // alone, and Hand sets them there.
-  void Give(SlabStore& store, std::size_t k, void* p) noexcept {
+  bool GiveIfRoom(std::size_t k, void* p) noexcept {
     List& list = lists[k];
-    if (list.count == kListBlocks[k]) [[unlikely]] Spill(store, k);
+    if (list.count == kListBlocks[k]) [[unlikely]] return false;
     auto* b = new (p) WaitingBlock;
     b->next = list.head;
     list.head = b;
     ++list.count;
+    return true;
   }
   // Hands every waiting block and the rest of the slab to the store; the cache is empty
   // after.

@@ -215,10 +215,10 @@ inline pthread_t ThisThread() {
 #endif
 }
 
-inline Pool& ThisThreadsPool() {
+// The first thread's pool when the running thread is that one, else null.
+inline Pool* FirstThreadsPool() {
   Pool* first = g_firstPool.load(std::memory_order_acquire);
-  if (first && g_firstThread.load(std::memory_order_relaxed) == ThisThread()) return *first;
-  return Pinned(t_pool);
+  return first && g_firstThread.load(std::memory_order_relaxed) == ThisThread() ? first : nullptr;
 }
 
 // The thread's first block: its close is registered, and the first thread's pool claimed.
@@ -238,12 +238,14 @@ void Open(Pool& pool) {
   return pool.cache.Refill(g_slabs.store, k);
 }
 
+// A block given back to a closed pool (the store's), to a pool not yet open, or to a
+// full list (which spills).
 [[gnu::noinline]] void GiveSlow(Pool& pool, std::size_t k, void* p) noexcept {
   if (pool.state == 2) {
     g_slabs.store.Hand(k, new (p) qv_small_blocks::WaitingBlock{nullptr, nullptr, 0}, 1);
     return;
   }
-  Open(pool);
+  if (pool.state == 0) Open(pool);
   pool.cache.Give(g_slabs.store, k, p);
 }
 
@@ -255,10 +257,12 @@ static_assert(kSlabLargest == kLargest);
 
 std::size_t ClassBytes(std::size_t size) { return SlabClassBytes(SlabClassOf(size)); }
 
-void* Take(std::size_t size) {
-  if (size == 0 || size > kLargest) return ::operator new(size);
-  const std::size_t k = SlabClassOf(size);
-  Pool& pool = ThisThreadsPool();
+// Take and Give on a given pool, and on the running thread's own one found through its
+// thread-local variable, apart: the first thread's blocks are taken and given without a
+// call that would make the common path save registers.
+namespace {
+
+inline void* TakeFrom(Pool& pool, std::size_t k) {
   SlabCache::List& list = pool.cache.lists[k];
   if (WaitingBlock* b = list.head) {
     list.head = b->next;
@@ -268,6 +272,23 @@ void* Take(std::size_t size) {
   return TakeSlow(pool, k);
 }
 
+inline void GiveTo(Pool& pool, std::size_t k, void* p) noexcept {
+  if (pool.state == 1 && pool.cache.GiveIfRoom(k, p)) [[likely]] return;
+  GiveSlow(pool, k, p);
+}
+
+[[gnu::noinline]] void* TakeOnThisThread(std::size_t k) { return TakeFrom(Pinned(t_pool), k); }
+[[gnu::noinline]] void GiveOnThisThread(std::size_t k, void* p) noexcept { GiveTo(Pinned(t_pool), k, p); }
+
+}  // namespace
+
+void* Take(std::size_t size) {
+  if (size == 0 || size > kLargest) return ::operator new(size);
+  const std::size_t k = SlabClassOf(size);
+  if (Pool* first = FirstThreadsPool()) return TakeFrom(*first, k);
+  return TakeOnThisThread(k);
+}
+
 void Give(void* p, std::size_t size) noexcept {
   if (!p) return;
   if (size == 0 || size > kLargest) {
@@ -275,12 +296,11 @@ void Give(void* p, std::size_t size) noexcept {
     return;
   }
   const std::size_t k = SlabClassOf(size);
-  Pool& pool = ThisThreadsPool();
-  if (pool.state != 1) [[unlikely]] {
-    GiveSlow(pool, k, p);
+  if (Pool* first = FirstThreadsPool()) {
+    GiveTo(*first, k, p);
     return;
   }
-  pool.cache.Give(g_slabs.store, k, p);
+  GiveOnThisThread(k, p);
 }
 
 }  // namespace qv_small_blocks
