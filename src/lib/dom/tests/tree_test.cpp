@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <iterator>
+#include <string>
 #include <vector>
 
 #include "lib/dom/tests/dom_test_support.h"
@@ -252,6 +253,33 @@ TEST(DomTree, LifetimesFollowHandles) {
   EXPECT_FALSE(kept.hasChildNodes());
   EXPECT_EQ(S(survivor.getData()), "t");
   EXPECT_TRUE(survivor.getParentNode().isNull());
+}
+
+// Children a handle holds stay when the subtree they were in goes, each alone: no parent,
+// no siblings, their own children kept; the rest of the subtree goes around them.
+TEST(DomTree, HeldChildrenStandAloneWhenTheirParentGoes) {
+  struct Case {
+    std::vector<int> held;  // which of b c d e a handle holds
+  } const cases[] = {
+      {.held = {0}}, {.held = {1}}, {.held = {3}}, {.held = {0, 3}}, {.held = {1, 2}}, {.held = {0, 1, 2, 3}},
+  };
+  for (size_t i = 0; i < std::size(cases); ++i) {
+    qvDomDocument doc = FromText("<r><a><b>1</b><c>2</c><d>3</d><e>4</e></a></r>");
+    qvDomElement r = doc.getDocumentElement();
+    qvDomNode a = r.getFirstChild();
+    std::vector<qvDomNode> held;
+    for (int h : cases[i].held) held.push_back(a.getChildNodes().item(static_cast<unsigned>(h)));
+    r.removeChild(a);
+    a = qvDomNode();
+    EXPECT_FALSE(r.hasChildNodes()) << "case " << i;
+    for (size_t k = 0; k < held.size(); ++k) {
+      const qvDomNode& n = held[k];
+      EXPECT_TRUE(n.getParentNode().isNull()) << "case " << i << " held " << k;
+      EXPECT_TRUE(n.getPreviousSibling().isNull()) << "case " << i << " held " << k;
+      EXPECT_TRUE(n.getNextSibling().isNull()) << "case " << i << " held " << k;
+      EXPECT_EQ(S(n.getFirstChild().getNodeValue()), std::to_string(cases[i].held[k] + 1)) << "case " << i << " held " << k;
+    }
+  }
 }
 
 TEST(DomTree, HandleTypeChecks) {
