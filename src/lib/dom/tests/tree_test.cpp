@@ -507,11 +507,13 @@ TEST(DomTree, NormalizeReachesEveryDepth) {
     for (int t = 0; t < c.textsBeside; ++t) r.appendChild(doc.createTextNode(U("s")));
     r.normalize();
     EXPECT_EQ(at.getChildNodes().getLength(), c.textsBelow ? 1u : 0u) << "case " << i;
-    if (c.textsBelow)
+    if (c.textsBelow) {
       EXPECT_EQ(S(at.getFirstChild().getNodeValue()), std::string(static_cast<size_t>(c.textsBelow), 'b')) << "case " << i;
+    }
     EXPECT_EQ(r.getChildNodes().getLength(), c.textsBeside ? 2u : 1u) << "case " << i;
-    if (c.textsBeside)
+    if (c.textsBeside) {
       EXPECT_EQ(S(r.getLastChild().getNodeValue()), std::string(static_cast<size_t>(c.textsBeside), 's')) << "case " << i;
+    }
   }
 }
 
