@@ -28,8 +28,6 @@ void qvObjImpl::removeRef(qvObjImpl* p, int release) {
   }
 }
 
-qvObjWrap::~qvObjWrap() { release(); }
-
 void qvObjWrap::ThrowNull() { QvExThrow(16986); }
 
 qvStr::qvStr(const qvObjWrap& w) {

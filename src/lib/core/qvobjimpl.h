@@ -64,7 +64,9 @@ class qvObjWrap {
   qvObjWrap(const qvNullObj*) {}  // NOLINT: the null handle converts implicitly
   qvObjWrap(const qvObjImpl* p) : impl_(const_cast<qvObjImpl*>(p)) { init(); }  // NOLINT
   qvObjWrap(const qvObjWrap& o) : impl_(o.impl_) { init(); }
-  virtual ~qvObjWrap();
+  // Inline: handles are made and dropped for every step from node to node, and most only
+  // lower a count that others share.
+  virtual ~qvObjWrap() { release(); }
 
   qvObjWrap& operator=(const qvObjImpl* p) {
     if (p != impl_) {

@@ -23,7 +23,8 @@ struct qvStringBlock {
 
 class qvString {
  public:
-  qvString();
+  // Inline: every node, handle and lookup result starts from a null string.
+  qvString() : block_(nullptr), length_(0), flags_(kNullBit) {}
   // Sharing a plain block, the common case, is inline; the rest is CopyFrom.
   qvString(const qvString& s) {
     if (!(s.flags_ & kNullBit) && s.length_ != 0 && s.block_ && s.block_->count > 0) {

@@ -20,6 +20,7 @@
 //    kListBytes a class a thread).
 #pragma once
 
+#include <array>
 #include <atomic>
 #include <cstddef>
 #include <cstdint>
@@ -45,6 +46,13 @@ constexpr std::size_t SlabClassBytes(std::size_t k) { return kSlabSmallest + k *
 constexpr std::uint32_t ListBlocks(std::size_t k) {
   return static_cast<std::uint32_t>(kListBytes / SlabClassBytes(k));
 }
+// ListBlocks of every class, so that a block given back is counted against a number
+// rather than a division.
+inline constexpr auto kListBlocks = [] {
+  std::array<std::uint32_t, kSlabClasses> n{};
+  for (std::size_t k = 0; k < kSlabClasses; ++k) n[k] = ListBlocks(k);
+  return n;
+}();
 static_assert(SlabClassBytes(SlabClassOf(kSlabLargest)) == kSlabLargest);
 static_assert(SlabClassOf(kSlabLargest) + 1 == kSlabClasses);
 
@@ -129,10 +137,21 @@ struct SlabCache {
   }
   // Gives back a block of class k (taken by any thread's cache of the same store).
   void Give(SlabStore& store, std::size_t k, void* p) noexcept {
+    if (GiveIfRoom(k, p)) return;
+    Spill(store, k);
+    GiveIfRoom(k, p);
+  }
+  // Gives back a block of class k unless its list is full (then false, and nothing done).
+  // Only the chain word is written: the batch fields matter in a batch's first block
+  // alone, and Hand sets them there.
+  bool GiveIfRoom(std::size_t k, void* p) noexcept {
     List& list = lists[k];
-    if (list.count == ListBlocks(k)) Spill(store, k);
-    list.head = new (p) WaitingBlock{list.head, nullptr, 0};
+    if (list.count == kListBlocks[k]) [[unlikely]] return false;
+    auto* b = new (p) WaitingBlock;
+    b->next = list.head;
+    list.head = b;
     ++list.count;
+    return true;
   }
   // Hands every waiting block and the rest of the slab to the store; the cache is empty
   // after.
@@ -142,7 +161,8 @@ struct SlabCache {
   // a block carved from the rest of the slab (a new span when that is too short).
   void* Refill(SlabStore& store, std::size_t k);
   // The list of class k is full: it becomes the spare, a full spare goes to the store.
-  void Spill(SlabStore& store, std::size_t k) noexcept;
+  // Apart, so that Give's common path saves no registers.
+  [[gnu::noinline]] void Spill(SlabStore& store, std::size_t k) noexcept;
 };
 
 }  // namespace qv_small_blocks

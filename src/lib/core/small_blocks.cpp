@@ -1,5 +1,8 @@
 #include "lib/core/small_blocks.h"
 
+#include <pthread.h>
+
+#include <atomic>
 #include <new>
 
 #include "lib/core/small_block_slabs.h"
@@ -179,9 +182,19 @@ struct Pool {
 };
 constinit thread_local Pool t_pool = {};
 
+// The pool of the first thread to take a block, and that thread, so that its blocks (most
+// of a job's: a job runs on one thread) are found without the thread-local lookup, a call
+// in a library loaded at run time. Claimed once for the life of the process; the thread
+// lets go of it at its end, before its thread-local data goes, so that a later thread given
+// the same id never finds it.
+std::atomic<Pool*> g_firstPool{nullptr};
+std::atomic<pthread_t> g_firstThread{};
+std::atomic<bool> g_firstClaimed{false};
+
 struct PoolClose {
   ~PoolClose() {
     Pool& pool = t_pool;
+    if (g_firstPool.load(std::memory_order_relaxed) == &pool) g_firstPool.store(nullptr, std::memory_order_release);
     pool.state = 2;
     pool.cache.Close(g_slabs.store);
   }
@@ -189,25 +202,50 @@ struct PoolClose {
 };
 thread_local PoolClose t_close;
 
-inline Pool& ThisThreadsPool() { return Pinned(t_pool); }
+// An id of the running thread, unique among the live ones, without a call where the thread
+// pointer can be read directly: on x86-64 the first word of a thread's control block holds
+// the block's own address.
+inline pthread_t ThisThread() {
+#if defined(__x86_64__) && defined(__GLIBC__)
+  pthread_t self;
+  __asm__("mov %%fs:0, %0" : "=r"(self));
+  return self;
+#else
+  return pthread_self();
+#endif
+}
 
-// The thread's first block registers its close; a closed pool's blocks are the store's.
+// The first thread's pool when the running thread is that one, else null.
+inline Pool* FirstThreadsPool() {
+  Pool* first = g_firstPool.load(std::memory_order_acquire);
+  return first && g_firstThread.load(std::memory_order_relaxed) == ThisThread() ? first : nullptr;
+}
+
+// The thread's first block: its close is registered, and the first thread's pool claimed.
+void Open(Pool& pool) {
+  t_close.armed = true;
+  pool.state = 1;
+  if (!g_firstClaimed.exchange(true, std::memory_order_relaxed)) {
+    g_firstThread.store(ThisThread(), std::memory_order_relaxed);
+    g_firstPool.store(&pool, std::memory_order_release);
+  }
+}
+
+// A closed pool's blocks are the store's.
 [[gnu::noinline]] void* TakeSlow(Pool& pool, std::size_t k) {
   if (pool.state == 2) return g_slabs.store.TakeOne(k);
-  if (pool.state == 0) {
-    t_close.armed = true;
-    pool.state = 1;
-  }
+  if (pool.state == 0) Open(pool);
   return pool.cache.Refill(g_slabs.store, k);
 }
 
+// A block given back to a closed pool (the store's), to a pool not yet open, or to a
+// full list (which spills).
 [[gnu::noinline]] void GiveSlow(Pool& pool, std::size_t k, void* p) noexcept {
   if (pool.state == 2) {
     g_slabs.store.Hand(k, new (p) qv_small_blocks::WaitingBlock{nullptr, nullptr, 0}, 1);
     return;
   }
-  t_close.armed = true;
-  pool.state = 1;
+  if (pool.state == 0) Open(pool);
   pool.cache.Give(g_slabs.store, k, p);
 }
 
@@ -219,10 +257,12 @@ static_assert(kSlabLargest == kLargest);
 
 std::size_t ClassBytes(std::size_t size) { return SlabClassBytes(SlabClassOf(size)); }
 
-void* Take(std::size_t size) {
-  if (size == 0 || size > kLargest) return ::operator new(size);
-  const std::size_t k = SlabClassOf(size);
-  Pool& pool = ThisThreadsPool();
+// Take and Give on a given pool, and on the running thread's own one found through its
+// thread-local variable, apart: the first thread's blocks are taken and given without a
+// call that would make the common path save registers.
+namespace {
+
+inline void* TakeFrom(Pool& pool, std::size_t k) {
   SlabCache::List& list = pool.cache.lists[k];
   if (WaitingBlock* b = list.head) {
     list.head = b->next;
@@ -232,6 +272,23 @@ void* Take(std::size_t size) {
   return TakeSlow(pool, k);
 }
 
+inline void GiveTo(Pool& pool, std::size_t k, void* p) noexcept {
+  if (pool.state == 1 && pool.cache.GiveIfRoom(k, p)) [[likely]] return;
+  GiveSlow(pool, k, p);
+}
+
+[[gnu::noinline]] void* TakeOnThisThread(std::size_t k) { return TakeFrom(Pinned(t_pool), k); }
+[[gnu::noinline]] void GiveOnThisThread(std::size_t k, void* p) noexcept { GiveTo(Pinned(t_pool), k, p); }
+
+}  // namespace
+
+void* Take(std::size_t size) {
+  if (size == 0 || size > kLargest) return ::operator new(size);
+  const std::size_t k = SlabClassOf(size);
+  if (Pool* first = FirstThreadsPool()) return TakeFrom(*first, k);
+  return TakeOnThisThread(k);
+}
+
 void Give(void* p, std::size_t size) noexcept {
   if (!p) return;
   if (size == 0 || size > kLargest) {
@@ -239,12 +296,11 @@ void Give(void* p, std::size_t size) noexcept {
     return;
   }
   const std::size_t k = SlabClassOf(size);
-  Pool& pool = ThisThreadsPool();
-  if (pool.state != 1) [[unlikely]] {
-    GiveSlow(pool, k, p);
+  if (Pool* first = FirstThreadsPool()) {
+    GiveTo(*first, k, p);
     return;
   }
-  pool.cache.Give(g_slabs.store, k, p);
+  GiveOnThisThread(k, p);
 }
 
 }  // namespace qv_small_blocks

@@ -12,7 +12,10 @@
 //    beyond 2 * kListBytes a class, and all of them when a thread ends, go to a store that
 //    every thread draws from before it carves more. The memory held is thus the most ever
 //    in use at once. A block given back after its thread's pool has closed (an object freed
-//    by a later thread-local or static destructor) goes to the store at once.
+//    by a later thread-local or static destructor) goes to the store at once. The first
+//    thread to take a block (a job's thread, as a rule) finds its lists through a pointer
+//    kept for it, without the thread-local lookup that costs a call in a library loaded at
+//    run time; other threads look theirs up.
 //  - Under the address sanitizer each block is a heap chunk of its own, so that a leak or an
 //    overflow is still reported per block: freed blocks wait per size class (16k - 8 bytes,
 //    what fills one of the heap's chunks) up to kKeptBytes a class for the thread's next

@@ -13,8 +13,6 @@ void qvString::InitMembers() {
   flags_ = kNullBit;
 }
 
-qvString::qvString() { InitMembers(); }
-
 // As InitMembers then Assign(s): a null or empty string gives a null or empty string (a
 // copy is not thread-safe unless its block is), any other shares the block.
 void qvString::CopyFrom(const qvString& s) {

@@ -7,6 +7,28 @@
 #include "lib/core/charconv.h"
 #include "lib/core/string_block.h"
 
+namespace {
+
+// Whether the bytes are all ASCII and none is 0: eight at a time (a high bit in any lane,
+// or a lane that is 0), the rest one by one.
+bool IsPlainAscii(const char* s, uint32_t n) {
+  constexpr uint64_t kOnes = 0x0101010101010101u;
+  constexpr uint64_t kHighs = kOnes * 0x80u;
+  uint32_t i = 0;
+  for (; i + 8 <= n; i += 8) {
+    uint64_t w;
+    std::memcpy(&w, s + i, sizeof w);
+    if (((w | ((w - kOnes) & ~w)) & kHighs) != 0) return false;
+  }
+  for (; i < n; ++i) {
+    const auto b = static_cast<unsigned char>(s[i]);
+    if (b == 0 || b >= 0x80) return false;
+  }
+  return true;
+}
+
+}  // namespace
+
 qvString::qvString(const char* s, const qvCharConverter* conv) {
   InitMembers();
   if (s) AssignBytes(s, 0, 0, conv);
@@ -46,12 +68,11 @@ void qvString::AssignBytes(const char* s, uint32_t bytes, int counted, const qvC
   }
   // UTF-8 text of ASCII alone (no 0 byte, so no end before the count) is its own units:
   // measuring and converting it would give the same.
-  if (bytes != 0 && qvCharConverter::IsUTF8CodePage(conv->CodePageNum()) &&
-      std::all_of(s, s + bytes, [](char c) {
-        const auto b = static_cast<unsigned char>(c);
-        return b != 0 && b < 0x80;
-      })) {
-    qvString keep(*this);  // s may be this string's own 8-bit form, which ReAlloc drops
+  if (bytes != 0 && qvCharConverter::IsUTF8CodePage(conv->CodePageNum()) && IsPlainAscii(s, bytes)) {
+    // s may be this string's own 8-bit form, which ReAlloc drops; a string being made, the
+    // usual case, has none.
+    qvString keep;
+    if (block_) keep = *this;
     ReAlloc(bytes, 0);
     std::copy_n(s, bytes, Text());
     length_ = bytes;

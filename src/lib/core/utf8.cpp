@@ -10,6 +10,7 @@
 // values U+D800 to U+DFFF are the halves of UTF-16 pairs, never characters of their own.
 #include "lib/core/encodings.h"
 
+#include <bit>
 #include <cstring>
 
 namespace {
@@ -173,20 +174,46 @@ uint32_t ConvertFromUTF8(char16_t* out, uint32_t outUnits, const char* in, uint3
 
 namespace {
 
-// The units from i on that are ASCII, none 0 (where a conversion stops), taken four at a
-// time while the output has room for them: nearly all of a data file's text. Copies them
-// as bytes (when out is given) and returns how many.
+// Four UTF-16 units read as one word: whether one of them is no ASCII or is 0 (where a
+// conversion stops).
+constexpr uint64_t kUnitLanes = 0x0001000100010001u;
+inline uint64_t NotPlainAscii(uint64_t w) {
+  return (w & (kUnitLanes * 0xFF80u)) | ((w - kUnitLanes) & ~w & (kUnitLanes * 0x8000u));
+}
+
+// Four ASCII units of a word as their four bytes, in order.
+inline void PutLowBytes(char* out, uint64_t w, const char16_t* in) {
+  if constexpr (std::endian::native == std::endian::little) {
+    // Each unit's low byte into place: u0 u1 in the low half, u2 u3 in the high one, then
+    // the halves side by side.
+    const uint64_t pairs = (w | (w >> 8)) & 0x0000FFFF0000FFFFu;
+    const auto bytes = static_cast<uint32_t>(pairs | (pairs >> 16));
+    std::memcpy(out, &bytes, sizeof bytes);
+  } else {
+    for (uint32_t k = 0; k < 4; ++k) out[k] = static_cast<char>(in[k]);
+  }
+}
+
+// The units from i on that are ASCII, none 0, taken eight and then four at a time while
+// the output has room for them: nearly all of a data file's text. Copies them as bytes
+// (when out is given) and returns how many.
 uint32_t AsciiRun(char* out, uint32_t room, const char16_t* in, uint32_t units) {
-  constexpr uint64_t kLanes = 0x0001000100010001u;
   uint32_t n = 0;
+  while (n + 8 <= units && (!out || n + 8 <= room)) {
+    uint64_t w[2];
+    std::memcpy(w, in + n, sizeof w);
+    if ((NotPlainAscii(w[0]) | NotPlainAscii(w[1])) != 0) break;
+    if (out) {
+      PutLowBytes(out + n, w[0], in + n);
+      PutLowBytes(out + n + 4, w[1], in + n + 4);
+    }
+    n += 8;
+  }
   while (n + 4 <= units && (!out || n + 4 <= room)) {
     uint64_t w;
     std::memcpy(&w, in + n, sizeof w);
-    const uint64_t notAscii = w & (kLanes * 0xFF80u);
-    const uint64_t zeroUnit = (w - kLanes) & ~w & (kLanes * 0x8000u);
-    if ((notAscii | zeroUnit) != 0) break;
-    if (out)
-      for (uint32_t k = 0; k < 4; ++k) out[n + k] = static_cast<char>(in[n + k]);
+    if (NotPlainAscii(w) != 0) break;
+    if (out) PutLowBytes(out + n, w, in + n);
     n += 4;
   }
   return n;

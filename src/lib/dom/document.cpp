@@ -48,7 +48,7 @@ qvElementImpl* qvDocumentImpl::createElementNS(const qvString& ns, const qvStrin
 }
 
 qvElementImpl* qvDocumentImpl::createElementOfName(const qvString& checkedName) {
-  return new qvElementImpl(this, poolUri(qvString()), checkedName);
+  return new qvElementImpl(this, nullptr, checkedName);  // no namespace: poolUri's null
 }
 
 qvAttrImpl* qvDocumentImpl::createAttributeNS(const qvString& ns, const qvString& qualifiedName) {

@@ -55,12 +55,21 @@ class qvDocumentImpl : public qvNodeImpl {
 
   // The child indexes of this document's nodes (qvNodeImpl::kIndexed): null when the node
   // has none.
+  // The one found last is kept (the map's entries stay where they are until erased): a
+  // walk by index over one node's children asks for the same one at every step.
   qvChildIndex* findChildIndex(const qvNodeImpl* n) {
+    if (n == lastIndexed_) return lastIndex_;
     auto it = childIndex_.find(n);
-    return it == childIndex_.end() ? nullptr : &it->second;
+    if (it == childIndex_.end()) return nullptr;
+    lastIndexed_ = n;
+    lastIndex_ = &it->second;
+    return lastIndex_;
   }
   qvChildIndex& makeChildIndex(const qvNodeImpl* n) { return childIndex_[n]; }
-  void forgetChildIndex(const qvNodeImpl* n) { childIndex_.erase(n); }
+  void forgetChildIndex(const qvNodeImpl* n) {
+    if (n == lastIndexed_) lastIndexed_ = nullptr, lastIndex_ = nullptr;
+    childIndex_.erase(n);
+  }
 
   // The pooled copy of a namespace URI; null for an empty one.
   const qvString* poolUri(const qvString& uri);
@@ -112,6 +121,8 @@ class qvDocumentImpl : public qvNodeImpl {
   std::set<qvString> idNames_;
   std::multimap<qvString, qvElementImpl*> idMap_;
   std::unordered_map<const qvNodeImpl*, qvChildIndex> childIndex_;
+  const qvNodeImpl* lastIndexed_ = nullptr;
+  qvChildIndex* lastIndex_ = nullptr;
   std::unordered_map<const qvElementImpl*, qvNamedNodeMapImpl*> attributeMaps_;
   qvString stylesheetLocation_;
   qvString xsltDebugLocation_;

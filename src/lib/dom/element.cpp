@@ -164,9 +164,21 @@ qvAttrImpl* qvElementImpl::removeAttributeNode(qvAttrImpl* attr) {
   return attributeMap()->removeNamedItemNS(attr->getNameSpaceURI(), attr->getLocalName());
 }
 
+namespace {
+
+// An element whose one child is no element (a value's text, as most are), or that has none,
+// has no two texts side by side anywhere below it.
+bool NothingToJoin(const qvNodeImpl* e) {
+  const qvNodeImpl* first = e->getFirstChild();
+  return !first || (first == e->getLastChild() && first->nodeType() != qvNodeImpl::kElement);
+}
+
+}  // namespace
+
 void qvElementImpl::normalize() {
+  if (NothingToJoin(this)) return;
   // Iterative: trees made through handles have no depth limit. The elements below this one
-  // wait in work (a leaf, as most elements are, needs none).
+  // wait in work.
   std::vector<qvNodeImpl*> work;
   qvNodeImpl* e = this;
   for (;;) {
@@ -178,7 +190,7 @@ void qvElementImpl::normalize() {
         deleteIfDetached(next);
         continue;
       }
-      if (c->nodeType() == kElement) work.push_back(c);
+      if (c->nodeType() == kElement && !NothingToJoin(c)) work.push_back(c);
       c = next;
     }
     if (work.empty()) return;

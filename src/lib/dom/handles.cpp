@@ -131,7 +131,8 @@ unsigned qvDomNode::removeBlankBetweenElements(int (*isBlank)(const qvString&)) 
   if (!hasElement || texts == 0) return 0;
   // A peer told of a removal may change the children: they are all held first then, as a
   // caller removing them through handles would hold them. Without peers nothing runs
-  // between two removals, and each text goes (unless held elsewhere) once it is out.
+  // between two removals, and each text goes (unless held elsewhere) once it is out,
+  // as the last handle on it would let it go.
   if (HasPeers(p)) {
     std::vector<qvDomNode> blank;
     blank.reserve(texts);
@@ -143,8 +144,8 @@ unsigned qvDomNode::removeBlankBetweenElements(int (*isBlank)(const qvString&)) 
   for (qvNodeImpl* c = p->getFirstChild(); c;) {
     qvNodeImpl* next = c->getNextSibling();
     if (isText(c)) {
-      const qvDomNode hold(c);
       p->removeChild(c);
+      qvNodeImpl::deleteIfDetached(c);
     }
     c = next;
   }

@@ -265,7 +265,12 @@ int qvNodeImpl::deleteIfDetached(qvNodeImpl* node) {
   qvNodeImpl* n = node;
   while (n) {
     if (qvNodeImpl* c = n->first_) {
-      n->unlink(c);
+      // n goes once its children are out: its first child leaves it without the upkeep
+      // of n's own list (its index, its last child) that unlink would do.
+      n->first_ = c->next_;
+      if (c->next_) c->next_->prev_ = nullptr;
+      else n->last_ = nullptr;
+      c->parent_ = c->next_ = nullptr;
       if (c->refCount() == 0 && !c->flag(kHeldByParser)) {
         work.push_back(n);
         n = c;
@@ -275,7 +280,8 @@ int qvNodeImpl::deleteIfDetached(qvNodeImpl* node) {
     if (n->flag(kRegistered) && n->owner_) n->owner_->unregisterElement(static_cast<qvElementImpl*>(n));
     n->setFlag(kRegistered, 0);
     n->setFlag(kReadOnly, 0);
-    n->unlinkAll();
+    // Its peer links go with it (the peer destructor unlinks them): nothing on the way
+    // there, the attributes handed out included, follows them.
     orphans.clear();
     n->takeDown(orphans);
     for (qvNodeImpl* o : orphans)

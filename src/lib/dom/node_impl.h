@@ -323,7 +323,9 @@ class qvDetachedHold {
   explicit qvDetachedHold(qvNodeImpl* n) : node_(n) {}
   qvDetachedHold(const qvDetachedHold&) = delete;
   qvDetachedHold& operator=(const qvDetachedHold&) = delete;
-  ~qvDetachedHold() { qvNodeImpl::deleteIfDetached(node_); }
+  ~qvDetachedHold() {
+    if (node_) qvNodeImpl::deleteIfDetached(node_);
+  }
   template <class T>
   T* release(T* n) {
     node_ = nullptr;

@@ -182,6 +182,9 @@ TEST(Utf8, ConversionOfRunsMatchesCharacterByCharacter) {
       {.text = u"\u00e9abcdefgh\u20acijklmnopqrs\U0001F600tuvw"},
       {.text = u"abc\xDC00" u"defgh\xD800"},
       {.text = u"a\x7F\x80\xFF\u0100bcdefghi"},
+      // Runs of eight and of four, then what is left unit by unit; a stop in either half.
+      {.text = u"abcd\u00e9fghijklmnopqrstuvwxyzABCDEFGHIJK"},
+      {.text = u"abcdefghijklmnopqrstuv\u0101w"},
   };
   for (size_t c = 0; c < std::size(cases); ++c) {
     const std::u16string& in = cases[c].text;

@@ -296,7 +296,8 @@ TEST(QvString, EightBitForms) {
 }
 
 // Counted UTF-8 text: plain ASCII is taken unit for unit, a 0 byte ends the text as it does
-// any converted text, and a byte-order mark or a multi-byte character is converted.
+// any converted text, and a byte-order mark or a multi-byte character is converted (the
+// converter's result, wherever in the text the byte that is no plain ASCII stands).
 TEST(QvString, CountedUtf8Text) {
   qvMsCharConverter utf8(u"UTF-8");
   struct Case {
@@ -309,6 +310,13 @@ TEST(QvString, CountedUtf8Text) {
       {std::string("ab\0cd", 5), u"ab"},
       {"\xEF\xBB\xBF" "ab", u"ab"},
       {"a\xC3\xA9", u"a\u00E9"},
+      // Eight bytes are looked at together: a 0 byte or a multi-byte character in any lane of
+      // a later word, low bytes that a borrow could mistake, a word exactly.
+      {"abcdefgh", u"abcdefgh"},
+      {std::string("abcdefghijk\0mnopq", 17), u"abcdefghijk"},
+      {"abcdefghij\xC3\xA9klmnop", u"abcdefghij\u00E9klmnop"},
+      {"abcdefghijklmno\xC3\xA9", u"abcdefghijklmno\u00E9"},
+      {"\x01\x01\x01\x01\x01\x01\x01\x01\x01", u"\x01\x01\x01\x01\x01\x01\x01\x01\x01"},
   };
   for (size_t i = 0; i < std::size(cases); ++i) {
     const qvString s(cases[i].bytes.data(), static_cast<uint32_t>(cases[i].bytes.size()), &utf8);

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <iterator>
+#include <string>
 #include <vector>
 
 #include "lib/dom/tests/dom_test_support.h"
@@ -103,6 +104,24 @@ TEST(DomTree, ChildListByIndexFollowsChanges) {
     while (parent.hasChildNodes()) parent.removeChild(parent.getLastChild());
     ExpectIndexMatchesSiblings(parent, "emptied");
   }
+}
+
+// The document keeps the index it found last; it goes with its node, so that a node made
+// later (in the freed one's place, as a small block is reused) reads its own children.
+TEST(DomTree, ChildIndexGoesWithItsNode) {
+  qvDomDocument doc = qvDomDocument::createDocument();
+  qvDomElement keep = doc.createElementNS(U(""), U("k"));
+  for (unsigned i = 0; i < 12; ++i) keep.appendChild(doc.createElementNS(U(""), U("c")));
+  for (unsigned round = 0; round < 4; ++round) {
+    SCOPED_TRACE(round);
+    qvDomElement gone = doc.createElementNS(U(""), U("g"));
+    for (unsigned i = 0; i < 10 + round * 5; ++i) gone.appendChild(doc.createTextNode(U("t")));
+    ExpectIndexMatchesSiblings(gone, "made");
+    ExpectIndexMatchesSiblings(keep, "another read between");
+    ExpectIndexMatchesSiblings(gone, "read again");
+    gone = qvDomElement();  // detached and let go: it goes, and its index with it
+  }
+  ExpectIndexMatchesSiblings(keep, "kept");
 }
 
 TEST(DomTree, NamesAndValuesOfEveryKind) {
@@ -234,6 +253,33 @@ TEST(DomTree, LifetimesFollowHandles) {
   EXPECT_FALSE(kept.hasChildNodes());
   EXPECT_EQ(S(survivor.getData()), "t");
   EXPECT_TRUE(survivor.getParentNode().isNull());
+}
+
+// Children a handle holds stay when the subtree they were in goes, each alone: no parent,
+// no siblings, their own children kept; the rest of the subtree goes around them.
+TEST(DomTree, HeldChildrenStandAloneWhenTheirParentGoes) {
+  struct Case {
+    std::vector<int> held;  // which of b c d e a handle holds
+  } const cases[] = {
+      {.held = {0}}, {.held = {1}}, {.held = {3}}, {.held = {0, 3}}, {.held = {1, 2}}, {.held = {0, 1, 2, 3}},
+  };
+  for (size_t i = 0; i < std::size(cases); ++i) {
+    qvDomDocument doc = FromText("<r><a><b>1</b><c>2</c><d>3</d><e>4</e></a></r>");
+    qvDomElement r = doc.getDocumentElement();
+    qvDomNode a = r.getFirstChild();
+    std::vector<qvDomNode> held;
+    for (int h : cases[i].held) held.push_back(a.getChildNodes().item(static_cast<unsigned>(h)));
+    r.removeChild(a);
+    a = qvDomNode();
+    EXPECT_FALSE(r.hasChildNodes()) << "case " << i;
+    for (size_t k = 0; k < held.size(); ++k) {
+      const qvDomNode& n = held[k];
+      EXPECT_TRUE(n.getParentNode().isNull()) << "case " << i << " held " << k;
+      EXPECT_TRUE(n.getPreviousSibling().isNull()) << "case " << i << " held " << k;
+      EXPECT_TRUE(n.getNextSibling().isNull()) << "case " << i << " held " << k;
+      EXPECT_EQ(S(n.getFirstChild().getNodeValue()), std::to_string(cases[i].held[k] + 1)) << "case " << i << " held " << k;
+    }
+  }
 }
 
 TEST(DomTree, HandleTypeChecks) {
@@ -428,6 +474,46 @@ TEST(DomTree, ChildrenOfKindAsAWalkFindsThem) {
       found.push_back(S(n.getNodeName()));
     EXPECT_EQ(walked, c.want) << "case " << i;
     EXPECT_EQ(found, c.want) << "case " << i;
+  }
+}
+
+// normalize joins texts side by side at every depth below the element, also below
+// elements that have one child only, and however the elements on the way were made.
+TEST(DomTree, NormalizeReachesEveryDepth) {
+  struct Case {
+    const char* path;   // the chain of element names from the root's child down
+    int textsBelow;     // texts appended to the last element of the chain
+    int textsBeside;    // texts appended beside the chain's first element
+  } const cases[] = {
+      {.path = "x", .textsBelow = 2, .textsBeside = 0},
+      {.path = "xy", .textsBelow = 2, .textsBeside = 0},
+      {.path = "xyz", .textsBelow = 3, .textsBeside = 1},
+      {.path = "x", .textsBelow = 1, .textsBeside = 2},
+      {.path = "xy", .textsBelow = 0, .textsBeside = 0},
+  };
+  for (size_t i = 0; i < std::size(cases); ++i) {
+    const Case& c = cases[i];
+    qvDomDocument doc = qvDomDocument::createDocument();
+    qvDomElement r = doc.createElementNS(U(""), U("r"));
+    doc.appendChild(r);
+    qvDomElement at = r;
+    for (const char* p = c.path; *p; ++p) {
+      const char name[2] = {*p, 0};
+      qvDomElement next = doc.createElementNS(U(""), U(name));
+      at.appendChild(next);
+      at = next;
+    }
+    for (int t = 0; t < c.textsBelow; ++t) at.appendChild(doc.createTextNode(U("b")));
+    for (int t = 0; t < c.textsBeside; ++t) r.appendChild(doc.createTextNode(U("s")));
+    r.normalize();
+    EXPECT_EQ(at.getChildNodes().getLength(), c.textsBelow ? 1u : 0u) << "case " << i;
+    if (c.textsBelow) {
+      EXPECT_EQ(S(at.getFirstChild().getNodeValue()), std::string(static_cast<size_t>(c.textsBelow), 'b')) << "case " << i;
+    }
+    EXPECT_EQ(r.getChildNodes().getLength(), c.textsBeside ? 2u : 1u) << "case " << i;
+    if (c.textsBeside) {
+      EXPECT_EQ(S(r.getLastChild().getNodeValue()), std::string(static_cast<size_t>(c.textsBeside), 's')) << "case " << i;
+    }
   }
 }
 
