@@ -113,9 +113,23 @@ int LoadPageFields(FormPage& page) {
   page.fields.assign(static_cast<std::size_t>(page.fieldCount), FormField{});
   const int fonts = static_cast<int>(j.regularFonts.size());
   const FontDef none{};  // the font of every field of a form without fonts
+  // A form in memory lends its records in place of a read of each one; the stream is left
+  // behind the last record looked at, however the loop ends, as the reads would leave it.
+  const char* block = ImFpeek(page.fields.size() * 60);
+  std::size_t taken = 0;
+  struct Behind {
+    const char* block;
+    const int64_t start;
+    const std::size_t& taken;
+    ~Behind() {
+      if (block != nullptr) ImFseek(start + static_cast<int64_t>(taken) * 60, 0);
+    }
+  } behind{block, page.fieldSection, taken};
   for (FormField& f : page.fields) {
     char rec[61] = {};
-    if (!MdfReadExact(rec, 60)) return -5;
+    if (block != nullptr) std::memcpy(rec, block + 60 * taken, 60);
+    else if (!MdfReadExact(rec, 60)) return -5;
+    ++taken;
     if (InternFieldName(rec, f.nameId) != 0) {
       MsgReport(-4);
       return -4;
