@@ -167,7 +167,11 @@ int DataRecord(std::string& record) {
     break;
   }
   if (int r = Overflow(record); r != 0) return r == 1 ? 0 : r;
-  const CurrentFieldInfo f = steps.CurrentField();
+  const CurrentFieldInfo f = steps.CurrentFieldUnnamed();
+  // The name only for the event of a record longer than its field's line, named for the
+  // field the record is for (the overflow step below may move on to another).
+  const bool tooLong = f.exists && f.charLimit > 0 && static_cast<int>(record.size()) > f.charLimit;
+  const std::string name = tooLong ? steps.CurrentField().name : std::string();
   const bool collect = f.barcodeFont ? (f.barcodeType == 21 || f.barcodeType == 25 || f.barcodeType == 91)
                                      : (j.active.reformat > 0 || f.kind == 16);
   if (collect) {
@@ -180,8 +184,7 @@ int DataRecord(std::string& record) {
     const int lines = OutputCurrentField(record.c_str(), record.size());
     if (lines < 0) return lines;
     j.fieldlines = (j.patchFlag == 0 && j.textFieldState != 0) ? 0 : std::max(1, lines);
-    if (f.exists && f.charLimit > 0 && static_cast<int>(record.size()) > f.charLimit)
-      FireEvent(2, f.name.c_str(), nullptr);
+    if (tooLong) FireEvent(2, name.c_str(), nullptr);
   }
   if (FirstPageOfMultiPart())
     if (int r = steps.RecordDataLine((original ? *original : record).c_str(), "\n"); r != 0) return r;
