@@ -78,6 +78,7 @@ constexpr FormStepTable MakeDefaultFormSteps() {
   t.GetDocVar = GetDocVar;
   t.PageBindingMark = PageBindingMark;
   t.CurrentField = CurrentFieldOfPage;
+  t.CurrentFieldUnnamed = CurrentFieldOfPageUnnamed;
   t.SelectFieldNumber = SelectFieldNumber;
   t.RecordDataLine = RecordDataLine;
   t.FileCommand = FileCommand;

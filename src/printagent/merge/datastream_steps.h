@@ -44,6 +44,8 @@ struct FormStepTable {
   int (*GetDocVar)(const char* name, std::string& value);
   int (*PageBindingMark)(int page);  // 1-based page
   CurrentFieldInfo (*CurrentField)();
+  // CurrentField with the name left empty: what the data stream asks for every record.
+  CurrentFieldInfo (*CurrentFieldUnnamed)();
   int (*SelectFieldNumber)(int n);   // ^fd: field n of the current page
   // Data recorder and ^file.
   int (*RecordDataLine)(const char* text, const char* end);

@@ -75,6 +75,7 @@
 #include "printagent/merge/im_stream.h"
 #include "printagent/merge/inline_fonts.h"
 #include "printagent/merge/page_flow.h"
+#include "printagent/merge/plain_text_sets.h"
 #include "printagent/merge/resources.h"
 #include "printagent/merge/jobstate.h"
 #include "printagent/merge/kept_fields.h"
@@ -205,7 +206,8 @@ bool ConvertName(const std::string& in, std::string& out) {
     out = in;
     return true;
   }
-  return SymSetConvertAlloc(from, to, in.data(), in.size(), out) == 0;
+  // Through the job's pairs: a page name in printable ASCII is mostly taken as it is.
+  return ConvertJobText(from, to, in, out) == 0;
 }
 
 // Reads and checks the header at the current position.
@@ -326,7 +328,7 @@ std::string ResolveFormPath(const char* name) {
     FormDirectory& dir = j.formDirectory;
     if (!dir.resolved || dir.given != *base) {
       dir.given = *base;
-      dir.path = port::ResolvedPath(port::MapPath(*base)).string();
+      dir.path = port::ResolvedPath(port::MapPath(*base));
       dir.resolved = true;
     }
     if (!port::IsInsideResolvedDir(path, dir.path)) return {};

@@ -25,6 +25,8 @@
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
+#include <string>
+#include <string_view>
 
 #include "printagent/merge/form_docvars.h"
 #include "printagent/merge/form_loader.h"
@@ -83,20 +85,21 @@ int& FallbackCount() {
 }
 
 int InternFieldName(const char* raw, int32_t& id) {
-  std::string name(raw, strnlen(raw, 20));
+  const std::string_view name(raw, strnlen(raw, 20));
   id = 0;
   if (name.empty()) return 0;
-  const JobState& j = Job();
+  JobState& j = Job();
   const int from = j.active.docvarsymbolset < 0 ? 2 : j.active.docvarsymbolset;
   const int to = j.active.fieldsymbolset < 0 ? from : j.active.fieldsymbolset;
-  if (from == to) {
-    id = StrPoolIntern(name.c_str());
+  // A name in printable ASCII is mostly taken over as it is (as ConvertJobText would
+  // give it), straight from the record.
+  if (from == to || j.plainTextSets.Unchanged(from, to, name)) {
+    id = StrPoolIntern(name);
     return id < 0 ? -4 : 0;
   }
-  // Through the job's pairs: a name in printable ASCII is mostly taken over as it is.
   std::string converted;
   if (ConvertJobText(from, to, name, converted) != 0) return -4;
-  id = StrPoolIntern(converted.c_str());
+  id = StrPoolIntern(converted);
   return id < 0 ? -4 : 0;
 }
 
@@ -110,9 +113,23 @@ int LoadPageFields(FormPage& page) {
   page.fields.assign(static_cast<std::size_t>(page.fieldCount), FormField{});
   const int fonts = static_cast<int>(j.regularFonts.size());
   const FontDef none{};  // the font of every field of a form without fonts
+  // A form in memory lends its records in place of a read of each one; the stream is left
+  // behind the last record looked at, however the loop ends, as the reads would leave it.
+  const char* block = ImFpeek(page.fields.size() * 60);
+  std::size_t taken = 0;
+  struct Behind {
+    const char* block;
+    const int64_t start;
+    const std::size_t& taken;
+    ~Behind() {
+      if (block != nullptr) ImFseek(start + static_cast<int64_t>(taken) * 60, 0);
+    }
+  } behind{block, page.fieldSection, taken};
   for (FormField& f : page.fields) {
     char rec[61] = {};
-    if (!MdfReadExact(rec, 60)) return -5;
+    if (block != nullptr) std::memcpy(rec, block + 60 * taken, 60);
+    else if (!MdfReadExact(rec, 60)) return -5;
+    ++taken;
     if (InternFieldName(rec, f.nameId) != 0) {
       MsgReport(-4);
       return -4;
@@ -238,7 +255,7 @@ int LoadDetails(FormPage& page, bool newer) {
       if (!present) continue;
       if (sIndex == 2) d.texts[1] = value;
       if (newer && sIndex == 1) {
-        const int id = StrPoolIntern(value.c_str());
+        const int id = StrPoolIntern(value);
         if (id < 0) {
           MsgReport(-4);
           return -4;

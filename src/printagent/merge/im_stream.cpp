@@ -36,6 +36,15 @@ namespace {
 // (a form named again for every record is opened again for every record).
 constexpr int64_t kReadWholeForm = int64_t{1} << 20;
 
+// The copy of the form closed last, kept for the next one read whole: a buffer of the
+// right size already is not allocated and cleared again before the file's bytes
+// overwrite it (the same form opened for every record is the common case). Every byte
+// of a copy that is used has been read from its file: a short read discards it.
+std::string& SpareCopy() {
+  static std::string spare;
+  return spare;
+}
+
 }  // namespace
 
 namespace {
@@ -94,7 +103,8 @@ bool ImFopen(const char* name, const char* mode) {
     lf.memoryPos = 0;
   } else if (lf.fileSize >= 0 && lf.fileSize <= kReadWholeForm) {
     // A short read (the file changed meanwhile) leaves the file to be read as it is.
-    std::string copy;
+    std::string copy = std::move(SpareCopy());
+    SpareCopy().clear();
     const auto bytes = static_cast<std::size_t>(lf.fileSize);
     bool whole = false;
     if (regular) {
@@ -133,6 +143,14 @@ std::size_t ImFread(void* buffer, std::size_t size, std::size_t count) {
   return std::fread(buffer, size, count, j.formstream.get());
 }
 
+const char* ImFpeek(std::size_t n) {
+  const LoadedForm& lf = Job().loadedForm;
+  if (!lf.inMemory || lf.memoryPos < 0) return nullptr;
+  const auto pos = static_cast<uint64_t>(lf.memoryPos);
+  if (pos > lf.memory.size() || lf.memory.size() - pos < n) return nullptr;
+  return lf.memory.data() + pos;
+}
+
 int ImFseek(int64_t offset, int whence) {
   JobState& j = Job();
   LoadedForm& lf = j.loadedForm;
@@ -158,6 +176,8 @@ void ImFclose() {
   JobState& j = Job();
   j.formstream = port::File{};
   LoadedForm& lf = j.loadedForm;
+  // Only a copy of at most kReadWholeForm bytes is kept (an io_memory copy may be larger).
+  if (lf.inMemory && static_cast<int64_t>(lf.memory.size()) <= kReadWholeForm) SpareCopy() = std::move(lf.memory);
   lf.memory = std::string{};
   lf.inMemory = false;
   lf.memoryPos = 0;

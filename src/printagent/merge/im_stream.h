@@ -16,6 +16,9 @@ bool ImFopen(const char* name, const char* mode);
 std::optional<std::string> ImFmem(const char* name);
 // stdio semantics on the open form stream: items read; 0 with no form open.
 std::size_t ImFread(void* buffer, std::size_t size, std::size_t count);
+// The next n bytes of a form read into memory, lent without moving the position (valid
+// until the form is closed); null when the form is not in memory or fewer remain.
+const char* ImFpeek(std::size_t n);
 // whence 0, 1, 2 as SEEK_SET, SEEK_CUR, SEEK_END; 0 or -1.
 int ImFseek(int64_t offset, int whence);
 int64_t ImFtell();

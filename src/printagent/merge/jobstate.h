@@ -14,6 +14,7 @@
 
 #include <array>
 #include <cstdint>
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -84,7 +85,9 @@ inline constexpr int kDefaultSecurityLevel = kSecurityNoShell | kSecurityNoDataF
 // forms inside it; resolved once a job.
 struct FormDirectory {
   std::string given;
-  std::string path;  // empty: not resolvable, nothing is inside
+  // Kept as a path, as the check of each form's path takes it: empty when not
+  // resolvable, nothing is inside then.
+  std::filesystem::path path;
   bool resolved = false;
 };
 

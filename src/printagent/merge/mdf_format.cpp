@@ -31,39 +31,6 @@ int32_t ParseMdfNumber(const char* field, std::size_t width) {
   return static_cast<int32_t>(v);
 }
 
-namespace {
-
-// The common number of a record: its value, its sign and its end; false for any other.
-bool SmallInteger(const char* p, long& value, bool& negative, char*& end) {
-  while (*p == ' ') ++p;
-  negative = false;
-  if (*p == '-' || *p == '+') negative = *p++ == '-';
-  const char* const digits = p;
-  long v = 0;
-  while (*p >= '0' && *p <= '9' && p - digits < 9) v = v * 10 + (*p++ - '0');
-  if (p == digits || (*p != ' ' && *p != '\0')) return false;
-  value = negative ? -v : v;
-  end = const_cast<char*>(p);
-  return true;
-}
-
-}  // namespace
-
-long MdfReadInteger(char*& p) {
-  long v = 0;
-  bool negative = false;
-  if (SmallInteger(p, v, negative, p)) return v;
-  return std::strtol(p, &p, 10);
-}
-
-double MdfReadReal(char*& p) {
-  long v = 0;
-  bool negative = false;
-  // "-0" is the negative zero, as strtod reads it.
-  if (SmallInteger(p, v, negative, p)) return v == 0 && negative ? -0.0 : static_cast<double>(v);
-  return std::strtod(p, &p);
-}
-
 MdfFontNumbers ParseMdfFontRecord(const char* record) {
   int values[6] = {};
   char* p = const_cast<char*>(record + 9);  // only read

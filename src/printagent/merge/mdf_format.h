@@ -6,6 +6,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <cstdlib>
 
 inline constexpr std::size_t kMdfHeaderSize = 248;
 inline constexpr std::size_t kMdfLibrarySize = 632;
@@ -44,9 +45,37 @@ int32_t ParseMdfDecimal(const char* field, std::size_t width);
 // small decimal integers one blank apart, which are read without the C library: a sign,
 // at most 9 digits (exact in a long and a double) and a blank or a NUL behind them.
 // Anything else (other white space, a fraction, an exponent, more digits, none) is read
-// by the C library.
-long MdfReadInteger(char*& p);
-double MdfReadReal(char*& p);
+// by the C library. Inline, as a form load reads nine numbers for each of its fields.
+namespace mdf_detail {
+// The common number of a record: its value, its sign and its end; false for any other.
+[[gnu::always_inline]] inline bool SmallInteger(const char* p, long& value, bool& negative, char*& end) {
+  while (*p == ' ') ++p;
+  negative = false;
+  if (*p == '-' || *p == '+') negative = *p++ == '-';
+  const char* const digits = p;
+  long v = 0;
+  while (*p >= '0' && *p <= '9' && p - digits < 9) v = v * 10 + (*p++ - '0');
+  if (p == digits || (*p != ' ' && *p != '\0')) return false;
+  value = negative ? -v : v;
+  end = const_cast<char*>(p);
+  return true;
+}
+}  // namespace mdf_detail
+
+[[gnu::always_inline]] inline long MdfReadInteger(char*& p) {
+  long v = 0;
+  bool negative = false;
+  if (mdf_detail::SmallInteger(p, v, negative, p)) return v;
+  return std::strtol(p, &p, 10);
+}
+
+[[gnu::always_inline]] inline double MdfReadReal(char*& p) {
+  long v = 0;
+  bool negative = false;
+  // "-0" is the negative zero, as strtod reads it.
+  if (mdf_detail::SmallInteger(p, v, negative, p)) return v == 0 && negative ? -0.0 : static_cast<double>(v);
+  return std::strtod(p, &p);
+}
 
 // The numbers of a font table record: from offset 9, blank-separated, the first skipped.
 struct MdfFontNumbers {

@@ -2,6 +2,8 @@
 // current field or the variable being defined, and line mode.
 #include <algorithm>
 #include <cstring>
+#include <string>
+#include <string_view>
 
 #include "printagent/drivers/output_languages.h"
 #include "printagent/merge/commands.h"
@@ -48,7 +50,7 @@ bool RecordedForReplay(int code) {
   }
 }
 
-bool StartsForm(int code, const std::string& args) {
+bool StartsForm(int code, std::string_view args) {
   switch (code) {
     case kCmdEject: case kCmdFd: case kCmdField: case kCmdGraph: case kCmdSubform: case kCmdMacro:
     case kCmdPassthru: case kCmdPosition: case kCmdTab: case kCmdFax:
@@ -165,7 +167,11 @@ int DataRecord(std::string& record) {
     break;
   }
   if (int r = Overflow(record); r != 0) return r == 1 ? 0 : r;
-  const CurrentFieldInfo f = steps.CurrentField();
+  const CurrentFieldInfo f = steps.CurrentFieldUnnamed();
+  // The name only for the event of a record longer than its field's line, named for the
+  // field the record is for (the overflow step below may move on to another).
+  const bool tooLong = f.exists && f.charLimit > 0 && static_cast<int>(record.size()) > f.charLimit;
+  const std::string name = tooLong ? steps.CurrentField().name : std::string();
   const bool collect = f.barcodeFont ? (f.barcodeType == 21 || f.barcodeType == 25 || f.barcodeType == 91)
                                      : (j.active.reformat > 0 || f.kind == 16);
   if (collect) {
@@ -178,8 +184,7 @@ int DataRecord(std::string& record) {
     const int lines = OutputCurrentField(record.c_str(), record.size());
     if (lines < 0) return lines;
     j.fieldlines = (j.patchFlag == 0 && j.textFieldState != 0) ? 0 : std::max(1, lines);
-    if (f.exists && f.charLimit > 0 && static_cast<int>(record.size()) > f.charLimit)
-      FireEvent(2, f.name.c_str(), nullptr);
+    if (tooLong) FireEvent(2, name.c_str(), nullptr);
   }
   if (FirstPageOfMultiPart())
     if (int r = steps.RecordDataLine((original ? *original : record).c_str(), "\n"); r != 0) return r;
@@ -273,9 +278,25 @@ namespace {
       j.skipdatalines = 1;
       return 0;
     }
-    const std::string args = record.substr(argAt);
-    if (j.OutputLanguage == kLangZPLStored && (code == kCmdEject || code == kCmdPage)) ZPLEndStoredField();
-    if (code == kCmdFax && !steps.FormIsOpen() && !s.faxBlockClosed) return CountFaxCommand(args.c_str());
+    // The arguments are read where they are in the record, which the dispatch copies them
+    // out of first. A step before it that may run commands, write or start a form (which may
+    // give the record buffer new room) gets them copied out before it runs.
+    const std::string_view rest = std::string_view(record).substr(argAt);
+    const char* args = record.c_str() + argAt;
+    std::string copied;
+    const auto copyArgs = [&] {
+      if (args == copied.c_str()) return;
+      copied.assign(args);
+      args = copied.c_str();
+    };
+    if (j.OutputLanguage == kLangZPLStored && (code == kCmdEject || code == kCmdPage)) {
+      copyArgs();
+      ZPLEndStoredField();
+    }
+    if (code == kCmdFax && !steps.FormIsOpen() && !s.faxBlockClosed) {
+      copyArgs();
+      return CountFaxCommand(args);
+    }
     if (code != kCmdFax && s.faxBlockOpen) {
       s.faxBlockOpen = false;
       s.faxBlockClosed = true;
@@ -289,7 +310,7 @@ namespace {
       if (int r = PushBackRecord(record, true); r < 0) return r;
       return 4;
     }
-    if (!steps.FormIsOpen() && StartsForm(code, args)) {
+    if (!steps.FormIsOpen() && StartsForm(code, rest)) {
       // The record again, now with the form open, exactly as it was read: the form
       // start must not reach the text of the record that caused it.
       const std::string again = record;
@@ -299,19 +320,22 @@ namespace {
     }
     if (code == kCmdFax) MsgReport(-253);
     if (code == kCmdGraph && steps.FormIsOpen()) {
+      copyArgs();
       const int r = FlushPendingField();
       if (r < 0) return r;
       j.fieldlines = std::max(1, r);
-      const int printed = steps.PrintGraph(args.c_str());
+      const int printed = steps.PrintGraph(args);
       if (printed < 0) return printed;
       if (printed == 0) j.fieldlines = 9999;
     }
     if (code != kCmdTab && steps.FormIsOpen() && EventsMayFire()) {
+      copyArgs();
       const CurrentFieldInfo f = steps.CurrentField();
       if (f.exists && FireEvent(9, f.name.c_str(), nullptr))
         if (int r = RunDeferredCommands(); r < 0) return r;
     }
     if (FirstPageOfMultiPart() && RecordedForReplay(code)) {
+      copyArgs();
       int r = 0;
       if (code == kCmdFd || code == kCmdGd) {
         const std::size_t tab = record.find('\t');
@@ -321,7 +345,7 @@ namespace {
       }
       if (r != 0) return r;
     }
-    if (int r = DispatchCommand(code, args.c_str()); r != 0) return r;
+    if (int r = DispatchCommand(code, args); r != 0) return r;
     firstRecord = 0;
     if (code == kCmdJob || code == kCmdReformat || (code == kCmdForm && j.active.multi == 1)) SaveJobOptions();
     if (code == kCmdFd || code == kCmdGd) {

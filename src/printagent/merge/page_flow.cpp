@@ -450,14 +450,14 @@ namespace {
 // What CurrentFieldOfPage tells of field f, made in the caller's place: the data stream
 // asks it for every record, and a copy of the name made to be moved on costs more than
 // the rest.
-CurrentFieldInfo InfoOf(FormField& f) {
+CurrentFieldInfo InfoOf(FormField& f, bool named) {
   const auto& fonts = Job().regularFonts;
   const FontDef* font = f.font >= 0 && static_cast<std::size_t>(f.font) < fonts.size()
                             ? &fonts[static_cast<std::size_t>(f.font)]
                             : nullptr;
   const bool barcode = font != nullptr && font->barcodeParams;
   return CurrentFieldInfo{.exists = true,
-                          .name = std::string(NameOf(f)),
+                          .name = named ? std::string(NameOf(f)) : std::string(),
                           .barcodeFont = barcode,
                           .barcodeType = barcode ? (*font->barcodeParams)[1] : 0,
                           .kind = f.kind,
@@ -471,7 +471,12 @@ CurrentFieldInfo InfoOf(FormField& f) {
 
 CurrentFieldInfo CurrentFieldOfPage() {
   FormField* f = CurrentFormField();
-  return f != nullptr ? InfoOf(*f) : CurrentFieldInfo{};
+  return f != nullptr ? InfoOf(*f, true) : CurrentFieldInfo{};
+}
+
+CurrentFieldInfo CurrentFieldOfPageUnnamed() {
+  FormField* f = CurrentFormField();
+  return f != nullptr ? InfoOf(*f, false) : CurrentFieldInfo{};
 }
 
 int PageBindingMark(int page) {

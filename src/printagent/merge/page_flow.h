@@ -75,6 +75,8 @@ void PushReformat(int mode);
 void PopReformat();
 // The current field of the current page, for the data stream and the events.
 CurrentFieldInfo CurrentFieldOfPage();
+// The same without the name (left empty).
+CurrentFieldInfo CurrentFieldOfPageUnnamed();
 // The binding mark of 1-based page (0 when there is no such page).
 int PageBindingMark(int page);
 // Frees every page's fields, the field details and, unless keepNames, the string pool;

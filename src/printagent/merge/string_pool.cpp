@@ -1,10 +1,10 @@
 #include "printagent/merge/string_pool.h"
 
+#include <cstdint>
 #include <cstring>
 #include <memory>
 #include <new>
 #include <string_view>
-#include <unordered_map>
 #include <vector>
 
 namespace {
@@ -16,13 +16,33 @@ constexpr int kFirstOffset = 3;
 
 using Page = std::unique_ptr<char[]>;
 
+// One entry of the pool's index: a text's hash and length beside its id, so that a probe
+// compares texts only when both agree (and never reads past the stored text). id -1: an
+// empty slot.
+struct Slot {
+  uint32_t hash = 0;
+  int32_t id = -1;
+  uint32_t length = 0;
+};
+
 struct Pool {
   std::vector<Page> pages;  // null or one page each
   std::vector<int> next;    // per page: the offset where its next text would start
-  // Each text's id by its text (a view into its page): a form of a few hundred fields
-  // interns every name of every page, and a search through the pages made that quadratic.
-  std::unordered_map<std::string_view, int> ids;
+  // Each text's id by its hash, open addressing with linear probing over a power-of-two
+  // table at most half full: a form of a few hundred fields interns every name of every
+  // page, and a search through the pages made that quadratic. The table holds no copy of
+  // a text and allocates only when it doubles, not once per name.
+  std::vector<Slot> slots;
+  std::size_t used = 0;  // slots taken
 };
+
+// FNV-1a: the names are short, and a byte at a time costs less than setting up a
+// wider hash for them.
+uint32_t HashText(std::string_view text) {
+  uint32_t h = 2166136261u;
+  for (const char c : text) h = (h ^ static_cast<unsigned char>(c)) * 16777619u;
+  return h;
+}
 
 Pool& ThePool() {
   static Pool pool;
@@ -71,20 +91,62 @@ const char* StrPoolGet(int id) {
   return texts != nullptr ? texts + (id & 0xFF) : nullptr;
 }
 
-int StrPoolFind(const char* text) {
-  if (text == nullptr) return -1;
-  const Pool& p = ThePool();
-  if (*text == '\0') return !p.pages.empty() && p.pages[0] ? 0 : -1;
-  auto found = p.ids.find(std::string_view(text));
-  return found == p.ids.end() ? -1 : found->second;
+namespace {
+
+// The slot of text (its hash given): the one holding its id, else the empty one where it
+// would go. The table is never full, so the probe ends.
+Slot& SlotOf(Pool& p, std::string_view text, uint32_t hash) {
+  const std::size_t mask = p.slots.size() - 1;
+  for (std::size_t i = hash & mask;; i = (i + 1) & mask) {
+    Slot& s = p.slots[i];
+    if (s.id < 0) return s;
+    if (s.hash == hash && s.length == text.size() && std::memcmp(StrPoolGet(s.id), text.data(), text.size()) == 0)
+      return s;
+  }
 }
 
-int StrPoolIntern(const char* text) {
+// Doubles the index (64 slots at first) and places every id again by its kept hash;
+// false when out of memory, the index then unchanged.
+bool GrowSlots(Pool& p) {
+  std::vector<Slot> bigger;
+  try {
+    bigger.resize(p.slots.empty() ? 64 : p.slots.size() * 2);
+  } catch (const std::bad_alloc&) {
+    return false;
+  }
+  const std::size_t mask = bigger.size() - 1;
+  for (const Slot& s : p.slots) {
+    if (s.id < 0) continue;
+    std::size_t i = s.hash & mask;
+    while (bigger[i].id >= 0) i = (i + 1) & mask;
+    bigger[i] = s;
+  }
+  p.slots.swap(bigger);
+  return true;
+}
+
+// The id of a non-empty text without NUL bytes, or -1.
+int FindText(Pool& p, std::string_view text, uint32_t hash) {
+  if (p.slots.empty()) return -1;
+  return SlotOf(p, text, hash).id;
+}
+
+}  // namespace
+
+int StrPoolFind(const char* text) {
   if (text == nullptr) return -1;
-  if (int id = StrPoolFind(text); id >= 0) return id;
-  const std::size_t n = std::strlen(text) + 1;
-  if (n > kPageSize - 1) return -1;  // fits in no page
   Pool& p = ThePool();
+  if (*text == '\0') return !p.pages.empty() && p.pages[0] ? 0 : -1;
+  const std::string_view view(text);
+  return FindText(p, view, HashText(view));
+}
+
+namespace {
+
+// StrPoolIntern of a text without NUL bytes.
+int Intern(std::string_view text) {
+  Pool& p = ThePool();
+  const std::size_t n = text.size() + 1;
   // The empty text is the one that page 0 starts with (id 0, no name): stored behind the
   // last text it would take no byte, and the next text would be given its id.
   if (n == 1) {
@@ -96,6 +158,11 @@ int StrPoolIntern(const char* text) {
     }
     return p.pages[0] ? 0 : -1;
   }
+  const uint32_t hash = HashText(text);
+  if (int id = FindText(p, text, hash); id >= 0) return id;
+  if (n > kPageSize - 1) return -1;  // fits in no page
+  // Room in the index first: a text stored but not indexed would be stored again.
+  if ((p.used + 1) * 2 > p.slots.size() && !GrowSlots(p)) return -1;
   for (std::size_t i = 0;; ++i) {
     if (i >= p.pages.size() && !StrPoolGrow()) return -1;
     if (!p.pages[i]) {
@@ -104,28 +171,37 @@ int StrPoolIntern(const char* text) {
       PageTexts()[i] = p.pages[i].get();
       p.next[i] = i == 0 ? kFirstOffset : 0;
     }
-    char* page = p.pages[i].get();
     // The first page with room, as the texts were placed before: the ids of a form's
     // names come out the same in every run.
     const int off = p.next[i];
     if (off + static_cast<int>(n) <= kPageSize) {
       const int id = static_cast<int>(i) * kPageSize + off;
-      std::memcpy(page + off, text, n);
-      try {
-        p.ids.emplace(std::string_view(page + off, n - 1), id);
-      } catch (const std::bad_alloc&) {
-        std::memset(page + off, 0, n);
-        return -1;
-      }
+      char* page = p.pages[i].get();
+      std::memcpy(page + off, text.data(), n - 1);
+      page[off + n - 1] = '\0';
       p.next[i] = off + static_cast<int>(n);
+      SlotOf(p, text, hash) = Slot{hash, id, static_cast<uint32_t>(text.size())};
+      ++p.used;
       return id;
     }
   }
 }
 
+}  // namespace
+
+int StrPoolIntern(const char* text) { return text != nullptr ? Intern(std::string_view(text)) : -1; }
+
+int StrPoolIntern(std::string_view text) {
+  if (const void* nul = text.empty() ? nullptr : std::memchr(text.data(), '\0', text.size()))
+    text = text.substr(0, static_cast<std::size_t>(static_cast<const char*>(nul) - text.data()));
+  return Intern(text);
+}
+
 void StrPoolFree() {
   Pool& p = ThePool();
-  p.ids.clear();
+  p.slots.clear();
+  p.slots.shrink_to_fit();
+  p.used = 0;
   p.pages.clear();
   p.pages.shrink_to_fit();
   p.next.clear();

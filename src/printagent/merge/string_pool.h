@@ -7,6 +7,8 @@
 // data) and at job end; ids from an earlier form are then invalid.
 #pragma once
 
+#include <string_view>
+
 // The text of `id` (valid until StrPoolFree); null for a negative id or an id that names
 // no text (any id before the first text is stored).
 const char* StrPoolGet(int id);
@@ -14,6 +16,9 @@ const char* StrPoolGet(int id);
 // The id of `text`, adding it when it is not yet in the pool; -1 when it cannot be
 // stored (longer than 254 bytes, or out of memory).
 int StrPoolIntern(const char* text);
+// The same for a text given by its bytes (up to its first NUL, if it holds one), which
+// need not be NUL-terminated.
+int StrPoolIntern(std::string_view text);
 
 // The id of `text` when it is in the pool (exact, case-sensitive), else -1.
 int StrPoolFind(const char* text);

@@ -2,6 +2,7 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <iterator>
 #include <vector>
 
 #include "printagent/merge/datastream_steps.h"
@@ -48,11 +49,11 @@ int DefineSystemVars() {
   for (const char* n : {"$PAGE", "$FILE", "$FFILE", "$FIELDX", "$FIELDY", "$CURRENTX", "$CURRENTY", "$DUPLEXSURFACE",
                         "$PRINTABLELEFTX", "$PRINTABLETOPY", "$PRINTABLERIGHTX", "$PRINTABLEBOTTOMY"})
     names.emplace_back(n);
-  for (const std::string& n : names)
-    if (int r = SetGlobalVar(n, ""); r != 0) return r;
-  for (const Special& s : kSpecials)
-    if (int r = SetGlobalVar(s.name, s.value); r != 0) return r;
-  return 0;
+  std::vector<NamedValue> vars;
+  vars.reserve(names.size() + std::size(kSpecials));
+  for (const std::string& n : names) vars.push_back({n, ""});
+  for (const Special& s : kSpecials) vars.push_back({s.name, s.value});
+  return SetGlobalVars(vars);
 }
 
 int SysVarValue(const std::string& name, std::string& value) {

@@ -6,6 +6,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <optional>
+#include <string>
 #include <vector>
 
 #include "printagent/merge/agent_state.h"
@@ -312,6 +313,44 @@ int VarScopeCount(int scope) {
 }
 
 int SetGlobalVar(std::string_view name, const char* value) { return SetVar(kScopeGlobal, name, value); }
+int SetGlobalVars(const std::vector<NamedValue>& vars) {
+  VarScope& g = g_scopes[kScopeGlobal];
+  if (vars.empty()) return 0;
+  if (!g.entries.empty()) {
+    for (const NamedValue& v : vars)
+      if (int r = SetGlobalVar(v.name, v.value); r != 0) return r;
+    return 0;
+  }
+  // The order the insertions would give, stable: of names equal but for case, the first
+  // set keeps its spelling and the last its value, as SetVar leaves them.
+  std::vector<std::size_t> order;
+  order.reserve(vars.size());
+  for (std::size_t i = 0; i < vars.size(); ++i)
+    if (!vars[i].name.empty()) order.push_back(i);  // an empty name stores nothing
+  std::stable_sort(order.begin(), order.end(), [&](std::size_t a, std::size_t b) {
+    return CompareNoCase(vars[a].name, vars[b].name) < 0;
+  });
+  g.entries.reserve(order.size());
+  int current = -1;
+  for (const std::size_t i : order) {
+    const NamedValue& v = vars[i];
+    if (g.entries.empty() || CompareNoCase(g.entries.back().name, v.name) != 0) {
+      g.entries.push_back(VarEntry{std::string(v.name), std::nullopt});
+      g.NoteName(v.name);
+      ++g_globalNamesVersion;
+    }
+    VarEntry& e = g.entries.back();
+    if (v.value != nullptr && *v.value != '\0')
+      e.value = std::string(v.value);
+    else
+      e.value.reset();
+    // SetVar leaves the entry of the last variable current (none when its name is empty).
+    if (i + 1 == vars.size()) current = static_cast<int>(g.entries.size()) - 1;
+  }
+  g.current = current;
+  return 0;
+}
+
 int FindGlobalVar(std::string_view name) { return FindVar(kScopeGlobal, name, false); }
 int GetGlobalVar(std::string_view name, std::string& value) { return GetVar(kScopeGlobal, name, value); }
 

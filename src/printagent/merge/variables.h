@@ -21,6 +21,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 inline constexpr int kScopeGlobal = 0;
 inline constexpr int kScopeUser = 1;
@@ -67,6 +68,14 @@ int InitVarScopes();
 int VarScopeCount(int scope);
 // The same operations on GLOBAL.
 int SetGlobalVar(std::string_view name, const char* value);
+// One variable of SetGlobalVars.
+struct NamedValue {
+  std::string_view name;
+  const char* value = nullptr;
+};
+// SetGlobalVar of each in turn, with the same result; into an empty GLOBAL (the system
+// variables of a job start) in one sort instead of one sorted insertion each.
+int SetGlobalVars(const std::vector<NamedValue>& vars);
 int FindGlobalVar(std::string_view name);
 int GetGlobalVar(std::string_view name, std::string& value);
 // Counts the changes of which names GLOBAL holds: each name added, each clearing (values

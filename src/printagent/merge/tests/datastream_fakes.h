@@ -19,6 +19,8 @@ struct FakeForm {
   int pages = 1;
   std::vector<std::string> log;
   unsigned char fieldState = 0;
+  unsigned char stateOnSelect = 0;  // the event state a selected field starts with
+  int charLimit = 0;                // every field's characters per line
   std::string field;
   std::vector<std::string> faxCommands;
 
@@ -44,7 +46,7 @@ struct FakeForm {
     };
     t.SelectField = [](const char* name) {
       Get().field = name;
-      Get().fieldState = 0;
+      Get().fieldState = Get().stateOnSelect;
       Get().log.push_back(std::string("field ") + name);
       return 0;
     };
@@ -57,7 +59,13 @@ struct FakeForm {
       CurrentFieldInfo f;
       f.exists = !Get().field.empty();
       f.name = Get().field;
+      f.charLimit = Get().charLimit;
       f.eventState = &Get().fieldState;
+      return f;
+    };
+    t.CurrentFieldUnnamed = [] {
+      CurrentFieldInfo f = FormSteps().CurrentField();
+      f.name.clear();
       return f;
     };
     t.RecordDataLine = [](const char* text, const char* end) {

@@ -4,6 +4,9 @@
 #include <cmath>
 #include <cstdlib>
 #include <fstream>
+#include <string>
+#include <tuple>
+#include <vector>
 
 #include "printagent/merge/form_loader.h"
 #include "printagent/merge/im_stream.h"
@@ -123,6 +126,8 @@ TEST_F(FormLoaderTest, LoadsHeaderPagesFontsAndFields) {
 TEST_F(FormLoaderTest, OpensTheFormFileWhole) {
   std::string big(5000, '\0');
   for (std::size_t i = 0; i < big.size(); ++i) big[i] = static_cast<char>(i * 7);
+  std::string other(big.rbegin(), big.rend());
+  other += "tail";
   int fds[2];
   ASSERT_EQ(::pipe(fds), 0);
   ASSERT_EQ(::write(fds[1], "abc", 3), 3);
@@ -133,6 +138,10 @@ TEST_F(FormLoaderTest, OpensTheFormFileWhole) {
     std::string content;
   } cases[] = {
       {Write("whole.mdf", big), true, big},
+      // Each copy is the file's own, whatever size the form read before it had.
+      {Write("short.mdf", "xyz"), true, "xyz"},
+      {Write("other.mdf", other), true, other},
+      {Write("again.mdf", big), true, big},
       {Write("empty.mdf", ""), true, ""},
       {"/dev/null", true, ""},
       {"/dev/fd/" + std::to_string(fds[0]), false, ""},
@@ -157,6 +166,54 @@ TEST_F(FormLoaderTest, OpensTheFormFileWhole) {
     ImFclose();
   }
   ::close(fds[0]);
+}
+
+// A form in memory lends its field records in place; a form too large to be read whole
+// is read record by record. Both give the same fields, the same refusal of a record that
+// is no field and the same stream position after it.
+TEST_F(FormLoaderTest, FieldRecordsInMemoryReadAsFromTheFile) {
+  struct Case {
+    std::vector<MdfFieldSpec> fields;
+    int want;
+  } cases[] = {
+      {{{"NAME", "100 200 2.5 3 1 0 5 0 0"}, {"", "1 2 1 1 -7 0 0 0 90"}, {"CITY", "  7  8 12 1 0 3 0 2 0"}}, 0},
+      {{{"A234567890123456789", "1 2 3 4 0 0 0 0 0"}, {"B", "-1 -2 1e3 2 0 0 0 0 0"}}, 0},
+      {{{"NAME", "1 2 3 1 0 0 0 0 0"}, {"HUGE", "1 2 1e300 1 0 0 0 0 0"}, {"LAST", "1 2 3 1 0 0 0 0 0"}}, -7},
+  };
+  for (std::size_t i = 0; i < std::size(cases); ++i) {
+    MdfSpec s;
+    s.fonts = {{}, {"0 40 25 0 2 1", "DL", "desc"}};
+    s.pages = {{"PAGE1", cases[i].fields}};
+    const std::string small = BuildMdf(s);
+    std::vector<FormField> got[2];
+    int64_t position[2] = {};
+    for (int large = 0; large < 2; ++large) {
+      // Bytes behind the form's last section make the file too large to be read whole.
+      const std::string path = WriteForm(large ? small + std::string((1 << 20) + 1, ' ') : small);
+      OutputHandle out = 7;
+      EXPECT_EQ(LoadMdf(path.c_str(), out), cases[i].want) << "case " << i << " large " << large;
+      EXPECT_EQ(Job().loadedForm.inMemory, large == 0) << "case " << i << " large " << large;
+      ASSERT_FALSE(Job().formpages.empty()) << "case " << i;
+      got[large] = Job().formpages[0].fields;
+      position[large] = ImFtell();
+      for (FormField& f : got[large]) {
+        const char* name = f.nameId > 0 ? StrPoolGet(f.nameId) : nullptr;
+        f.nameId = name != nullptr ? static_cast<int32_t>(std::string(name).size()) : -1;  // names as lengths
+      }
+      ImFclose();
+    }
+    ASSERT_EQ(got[0].size(), got[1].size()) << "case " << i;
+    for (std::size_t k = 0; k < got[0].size(); ++k) {
+      const FormField& a = got[0][k];
+      const FormField& b = got[1][k];
+      EXPECT_EQ(std::tie(a.nameId, a.x, a.y, a.kind, a.lines, a.charsPerLine, a.font, a.lineSpacing100, a.alignment,
+                         a.width, a.depth, a.rotation),
+                std::tie(b.nameId, b.x, b.y, b.kind, b.lines, b.charsPerLine, b.font, b.lineSpacing100, b.alignment,
+                         b.width, b.depth, b.rotation))
+          << "case " << i << " field " << k;
+    }
+    if (cases[i].want != 0) EXPECT_EQ(position[0], position[1]) << "case " << i;
+  }
 }
 
 TEST_F(FormLoaderTest, RefusesBadForms) {

@@ -196,6 +196,44 @@ TEST_F(MergeLoopTest, GroupChangeRunsExitEntryThenAction) {
   EXPECT_EQ(FireEvent(8, nullptr, nullptr), 0);
 }
 
+// A value longer than its field's line raises the field's overflow event, named for the
+// field; one that fits raises none.
+TEST_F(MergeLoopTest, ValueLongerThanTheLineOverflowsItsField) {
+  struct Case {
+    std::string value;
+    unsigned char state;  // the field's event state after the job: 2 overflowed, 9 left
+    std::string eventField;
+  } cases[] = {
+      {"abcdefgh", 2, "Name"},
+      {"abcde", 9, ""},
+      {"", 9, ""},
+  };
+  for (std::size_t i = 0; i < std::size(cases); ++i) {
+    UseIni("");
+    InitJobState();
+    Job().active = Job().def;
+    Job().active.ITCReformat = 1;
+    Job().mdfname = "form";
+    ResetMergeLoop();
+    ResetRecordReader();
+    ResetGroupsAndEvents();
+    SetVar(kScopeGroup, "Name!OnOverflow", "O");
+    FakeForm::Get().Reset(1);
+    FakeForm::Get().stateOnSelect = 1;  // entered
+    FakeForm::Get().charLimit = 5;
+    ScopedFormSteps steps(FakeForm::Steps());
+    const std::string path = Write("job.dat", "^field Name\n" + cases[i].value + "\n");
+    Job().maindatafile = path;
+    EXPECT_EQ(MergeData(std::nullopt, path), 0) << "case " << i;
+    EXPECT_EQ(FakeForm::Get().fieldState, cases[i].state) << "case " << i;
+    std::string v;
+    GetVar(kScopeGroup, "$EventField", v);
+    EXPECT_EQ(v, cases[i].eventField) << "case " << i;
+    FakeForm::Get().stateOnSelect = 0;
+    FakeForm::Get().charLimit = 0;
+  }
+}
+
 TEST_F(MergeLoopTest, FieldEntryFiresOnce) {
   Job().active.ITCReformat = 1;
   FakeForm::Get().Reset(1);

@@ -1,7 +1,11 @@
+#include <algorithm>
+#include <cctype>
 #include <string>
+#include <vector>
 
 #include "printagent/merge/agent_state.h"
 #include "printagent/merge/commands.h"
+#include "printagent/merge/nocase.h"
 #include "printagent/merge/string_pool.h"
 #include "printagent/merge/substitute_vars.h"
 #include "printagent/merge/system_vars.h"
@@ -252,6 +256,33 @@ TEST_F(VariablesTest, ClearedGlobalsAreTheSystemVariablesEachTime) {
     ASSERT_EQ(GetGlobalVar("at", v), 0);
     EXPECT_EQ(v, "@\nx") << "round " << round;
   }
+}
+
+// The system variables are stored in one sort at the first job start: each is found, in
+// any case, at the place the binary search expects it (the indices follow the names'
+// order without case), and GLOBAL holds them and nothing else.
+TEST_F(VariablesTest, SystemVariablesAreStoredInNameOrder) {
+  ASSERT_EQ(InitVarScopes(), 0);
+  std::vector<std::string> names = {"$DATE", "$TIME", "$PAGE", "$FILE", "$FFILE", "$FIELDX", "$FIELDY",
+                                    "$CURRENTX", "$CURRENTY", "$DUPLEXSURFACE", "$PRINTABLELEFTX",
+                                    "$PRINTABLETOPY", "$PRINTABLERIGHTX", "$PRINTABLEBOTTOMY",
+                                    "tb", "sm", "lf", "cr", "qu", "at"};
+  for (int n = 0; n < 28; ++n) names.push_back("$DATE" + std::to_string(n));
+  for (int n = 1; n < 8; ++n) names.push_back("$TIME" + std::to_string(n));
+  ASSERT_EQ(VarScopeCount(kScopeGlobal), static_cast<int>(names.size()));
+  std::sort(names.begin(), names.end(),
+            [](const std::string& a, const std::string& b) { return CompareNoCase(a, b) < 0; });
+  for (std::size_t i = 0; i < names.size(); ++i) {
+    std::string lower = names[i];
+    for (char& c : lower) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    EXPECT_EQ(FindGlobalVar(names[i]), static_cast<int>(i)) << names[i];
+    EXPECT_EQ(FindGlobalVar(lower), static_cast<int>(i)) << names[i];
+  }
+  std::string v;
+  ASSERT_EQ(GetGlobalVar("QU", v), 0);
+  EXPECT_EQ(v, "\"");
+  ASSERT_EQ(GetGlobalVar("Lf", v), 0);
+  EXPECT_EQ(v, "\n");
 }
 
 TEST_F(VariablesTest, SystemVariablesAndAgentState) {
