@@ -212,7 +212,9 @@ TEST_F(FormLoaderTest, FieldRecordsInMemoryReadAsFromTheFile) {
                          b.width, b.depth, b.rotation))
           << "case " << i << " field " << k;
     }
-    if (cases[i].want != 0) EXPECT_EQ(position[0], position[1]) << "case " << i;
+    if (cases[i].want != 0) {
+      EXPECT_EQ(position[0], position[1]) << "case " << i;
+    }
   }
 }
 
