@@ -71,12 +71,17 @@ int qvDatValue::testForPrefix(qvString& text, qvStreamFile& out) {
 }
 
 void qvDatValue::output(qvStreamFile& out) {
+  const KivoDataValueImpl* impl = value_.valueImpl();
+  // A plain value (one text node, no attributes) matches once, is no rich text and holds
+  // its text: nothing to look up.
+  const bool plain = impl->isPlainText();
+  if (plain) match_ = KivoDataValue::kOnce;
   if (match() == KivoDataValue::kNone && !allFieldsGlobal_) return;
   const qvString& name = name_;
   if (name.IsEmpty()) return;
-  qvString text = value_.getValue();
+  qvString text = plain ? impl->singleTextChild().getNodeValue() : value_.getValue();
   qvString tabText, alignSuffix;
-  const bool rich = value_.valueImpl()->isContentHtml();
+  const bool rich = !plain && impl->isContentHtml();
   if (rich) {
     translateRichText(text, name, tabText, alignSuffix);
   } else if (inlineOn_ && *inlineOn_) {

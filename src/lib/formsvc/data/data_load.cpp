@@ -39,6 +39,15 @@ int acceptedAttribute(const qvDomNode& node, const qvString& local, qvString& va
 // something keeps all of it.
 void dropBlankBetweenElements(qvDomNode& node) { node.removeBlankBetweenElements(KivoIsXmlSpace); }
 
+// A node's child list grows by a few entries at a time, copying all it holds each time:
+// loading a group of n children would copy on the order of n * n / 8 handles. Its room is
+// doubled instead when it holds 8, 16, 32... (full then: its own steps of four reach 8,
+// and from there it has the room given here), so that the copies stay fewer than 2 n.
+void makeRoomForChild(qvObjArrayList& children) {
+  const uint32_t n = children.size();
+  if (n >= 8 && (n & (n - 1)) == 0) children.ensureCapacity(2 * n);
+}
+
 qvDomDocument loadDocumentOf(const qvDomNode& node) {
   if (node.getNodeType() == qvDomNode::DOCUMENT_NODE) return qvDomDocument(node);
   return node.getOwnerDocument();
@@ -265,6 +274,7 @@ void KivoDataModelImpl::loadNewNode(KivoNodeImpl* made, KivoNodeImpl* parent, qv
     for (qvDomNode c = first; !c.isNull();) {
       qvDomNode next = c.getNextSibling();
       if (isElementNode(c) || KivoIsTextNode(c)) {
+        makeRoomForChild(made->childNodes());
         loadNode(made, c, name);
         if (loader && loader->complete) {
           if (parent == this) aliasDataRoot();
