@@ -169,7 +169,8 @@ void qvXMLToDatWalker::ProcessNode(const KivoNode& node, qvStreamFile* out, int 
   const uint32_t count = children.isNull() ? 0 : children.size();
   unsigned domIndex = 0;
   for (uint32_t i = 0; i < count; ++i) {
-    KivoNode child(children.get(i));
+    // A node's children are nodes (the tree holds no other kind): no handle to check first.
+    KivoNode child(static_cast<KivoNodeImpl*>(children.at(i)));
     if (hasInstructions) {
       const qvString childName = child.getName();
       while (domIndex < domChildren.getLength()) {
