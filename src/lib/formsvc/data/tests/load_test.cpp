@@ -154,7 +154,10 @@ TEST(DataLoad, ValuesAtTheRecordDepthEndALoadStepAsAnyOtherNode) {
   std::string xml = "<rs>";
   for (int r = 0; r < 300; ++r) {
     xml += "<v>" + std::to_string(r) + "</v><r>";
-    for (int f = 0; f < 40; ++f) xml += "<f" + std::to_string(f) + ">" + std::to_string(r * f) + "</f" + std::to_string(f) + ">";
+    for (int f = 0; f < 40; ++f) {
+      const std::string tag = "f" + std::to_string(f);
+      xml += "<" + tag + ">" + std::to_string(r * f) + "</" + tag + ">";
+    }
     xml += "</r>";
   }
   xml += "<v>end</v></rs>";
