@@ -117,12 +117,18 @@ namespace {
 // What a UTF-8 round trip gives back unchanged: every UCS-2 unit but 0 (where conversion
 // stops), the halves of surrogate pairs, and a byte-order mark at the start (which reading
 // the bytes back skips). Such text needs no trial conversion.
-bool FitsUtf8(const qvCharConverter& converter, const char16_t* units, uint32_t n) {
-  if (!qvCharConverter::IsUTF8CodePage(converter.CodePageNum()) || (n != 0 && units[0] == 0xFEFF)) return false;
+bool PlainUnits(const char16_t* units, uint32_t n) {
+  if (n != 0 && units[0] == 0xFEFF) return false;
   return std::none_of(units, units + n, [](char16_t c) { return c == 0 || (c >= 0xD800 && c <= 0xDFFF); });
 }
 
+bool FitsUtf8(const qvCharConverter& converter, const char16_t* units, uint32_t n) {
+  return qvCharConverter::IsUTF8CodePage(converter.CodePageNum()) && PlainUnits(units, n);
+}
+
 }  // namespace
+
+bool qvDatObject::isPlainText(const qvString& text) { return PlainUnits(text, text.Length()); }
 
 void qvDatObject::checkCodePage(const qvString& text, const qvString& what, qvStreamFile& out) {
   const qvCharConverter* converter = out.CharConverter();

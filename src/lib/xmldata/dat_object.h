@@ -75,6 +75,8 @@ class qvDatObject {
   // surrogate halves and that does not begin with a byte-order mark, so that checkCodePage
   // has nothing to find in such text: a UTF-8 stream (or one without conversion).
   static bool holdsPlainText(const qvStreamFile& out);
+  // Whether text is such text: no unit 0, no surrogate half, no byte-order mark first.
+  static bool isPlainText(const qvString& text);
 
  private:
   // Whether a line of that many units (line feed included) joins the lines held, which are

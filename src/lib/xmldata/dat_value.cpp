@@ -71,12 +71,17 @@ int qvDatValue::testForPrefix(qvString& text, qvStreamFile& out) {
 }
 
 void qvDatValue::output(qvStreamFile& out) {
+  const KivoDataValueImpl* impl = value_.valueImpl();
+  // A plain value (one text node, no attributes) matches once, is no rich text and holds
+  // its text: nothing to look up.
+  const bool plain = impl->isPlainText();
+  if (plain) match_ = KivoDataValue::kOnce;
   if (match() == KivoDataValue::kNone && !allFieldsGlobal_) return;
   const qvString& name = name_;
   if (name.IsEmpty()) return;
-  qvString text = value_.getValue();
+  qvString text = plain ? impl->singleTextChild().getNodeValue() : value_.getValue();
   qvString tabText, alignSuffix;
-  const bool rich = value_.valueImpl()->isContentHtml();
+  const bool rich = !plain && impl->isContentHtml();
   if (rich) {
     translateRichText(text, name, tabText, alignSuffix);
   } else if (inlineOn_ && *inlineOn_) {
@@ -105,10 +110,11 @@ void qvDatValue::output(qvStreamFile& out) {
     else if (c == readerFieldChar) holdsFieldChar = true;
     else if (rules.endsRecord(c)) throw qvExFull(qvFormatPos(qvXMLDataMsg::kReaderByte) << name);
   }
-  checkCodePage(name, name, out);
-  // The loop above refused a unit 0: text without surrogate halves and a leading
-  // byte-order mark needs no trial conversion to a UTF-8 stream.
-  if (holdsSurrogate || (length != 0 && units[0] == 0xFEFF) || !holdsPlainText(out)) checkCodePage(text, name, out);
+  // Plain text (as nearly every name and value is) needs no trial conversion to a UTF-8
+  // stream; the loop above refused a unit 0 in the value.
+  const bool plainStream = holdsPlainText(out);
+  if (!plainStream || !isPlainText(name)) checkCodePage(name, name, out);
+  if (holdsSurrogate || (length != 0 && units[0] == 0xFEFF) || !plainStream) checkCodePage(text, name, out);
 
   // No line beginning with "^": the prefix stays "^" (qvDatChoosePrefix's first answer).
   const int changed = caretStartsLine || prefix_ != u'^' ? testForPrefix(text, out) : 0;

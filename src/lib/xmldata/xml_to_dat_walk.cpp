@@ -124,9 +124,14 @@ void qvXMLToDatWalker::ProcessNode(const KivoNode& node, qvStreamFile* out, int 
   qvDomNodeList domChildren;
   bool hasInstructions = false;
   if (!isValue) {
-    domChildren = node.nodeImpl()->getDomPeer().getChildNodes();
-    for (unsigned i = 0; i < domChildren.getLength() && !hasInstructions; ++i)
-      hasInstructions = IsVorlaneInstruction(domChildren.item(i));
+    // Only the instructions are looked at: a group of a hundred values holds none, and its
+    // other children are passed over without a handle on each.
+    constexpr unsigned kInstructions = qvDomNode::KindBit(qvDomNode::PROCESSING_INSTRUCTION_NODE);
+    const qvDomNode& peer = node.nodeImpl()->getDomPeer();
+    for (qvDomNode pi = peer.firstChildOfKind(kInstructions); !pi.isNull() && !hasInstructions;
+         pi = pi.nextSiblingOfKind(kInstructions))
+      hasInstructions = IsVorlaneInstruction(pi);
+    if (hasInstructions) domChildren = peer.getChildNodes();
   }
 
   bool pushed = false;
@@ -142,7 +147,7 @@ void qvXMLToDatWalker::ProcessNode(const KivoNode& node, qvStreamFile* out, int 
       pushed = true;
     }
   } else if (isValue) {
-    KivoDataValue value(static_cast<const qvObjWrap&>(node));
+    KivoDataValue value(static_cast<KivoDataValueImpl*>(node.nodeImpl()));  // a value: asked above
     // The length first: nearly every value is another.
     if (name.Length() == std::size(kJobCardName) - 1 && name.Equals(kJobCardName)) {
       if (!job_) job_ = std::make_unique<qvDatJob>(qvString::EmptyString());
@@ -164,7 +169,8 @@ void qvXMLToDatWalker::ProcessNode(const KivoNode& node, qvStreamFile* out, int 
   const uint32_t count = children.isNull() ? 0 : children.size();
   unsigned domIndex = 0;
   for (uint32_t i = 0; i < count; ++i) {
-    KivoNode child(children.get(i));
+    // A node's children are nodes (the tree holds no other kind): no handle to check first.
+    KivoNode child(static_cast<KivoNodeImpl*>(children.at(i)));
     if (hasInstructions) {
       const qvString childName = child.getName();
       while (domIndex < domChildren.getLength()) {

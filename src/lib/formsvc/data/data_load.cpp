@@ -262,9 +262,14 @@ void KivoDataModelImpl::loadNewNode(KivoNodeImpl* made, KivoNodeImpl* parent, qv
   if (isValue && !first.isNull() && first.getNextSibling().isNull() && KivoIsTextNode(first)) {
     static_cast<KivoDataValueImpl*>(made)->singleTextChild(first);
   } else if (!rich) {
+    int8_t childrenAtRecordDepth = -1;  // not asked yet: the same for every child
     for (qvDomNode c = first; !c.isNull();) {
       qvDomNode next = c.getNextSibling();
       if (isElementNode(c) || KivoIsTextNode(c)) {
+        if (!isValue && loadPlainValue(made, c, childrenAtRecordDepth)) {
+          c = next;
+          continue;
+        }
         loadNode(made, c, name);
         if (loader && loader->complete) {
           if (parent == this) aliasDataRoot();
@@ -276,6 +281,25 @@ void KivoDataModelImpl::loadNewNode(KivoNodeImpl* made, KivoNodeImpl* parent, qv
   }
   if (parent == this) aliasDataRoot();
   if (loader && atRecordDepth(node)) loader->complete = 1;
+}
+
+int KivoDataModelImpl::loadPlainValue(KivoNodeImpl* group, const qvDomNode& node, int8_t& atDepth) {
+  // What loadNode decides for such an element, without the steps that cannot apply to it:
+  // no attribute names a node kind or a content type, no namespace of the data makes its
+  // local name count or passes it over, and its one text makes it a value. Every other
+  // element (and one at the record depth, which completes a record) goes the whole way.
+  if (nesting_ >= kMaxDepth || node.getNodeType() != qvDomNode::ELEMENT_NODE || node.hasAttributes()) return 0;
+  qvDomNode text = node.getFirstChild();
+  if (text.isNull() || !KivoIsTextNode(text) || !text.getNextSibling().isNull()) return 0;
+  const qvString uri = node.getNameSpaceURI();
+  if (isCompatibleNS(uri) || isExcludedNS(uri)) return 0;
+  if (loader_) {
+    if (atDepth < 0) atDepth = static_cast<int8_t>(atRecordDepth(node));
+    if (atDepth) return 0;
+  }
+  auto* value = new KivoDataValueImpl(group, node, this);
+  value->singleTextChild(text);
+  return 1;
 }
 
 void KivoDataModelImpl::flattenRecord(qvDomNode& record) {

@@ -75,6 +75,11 @@ class KivoDataModelImpl : public KivoModelImpl {
   // looked at).
   void loadNewNode(KivoNodeImpl* made, KivoNodeImpl* parent, qvDomNode& node, const qvString& name, int richText,
                    const qvDomNode* singleText);
+  // Loads a child element of a group that holds one text node and nothing else, has no
+  // attributes and is in no namespace of the data, as loadNode would, in fewer steps: 1
+  // then, else 0 and nothing done. atDepth: whether the group's children are at the
+  // record depth, -1 until it was asked (then set).
+  int loadPlainValue(KivoNodeImpl* group, const qvDomNode& node, int8_t& atDepth);
   KivoDataGroupImpl* implicitDataRoot();
   void aliasDataRoot();
   int atRecordDepth(const qvDomNode& node) const;

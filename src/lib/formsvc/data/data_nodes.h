@@ -72,6 +72,10 @@ class KivoDataValueImpl : public KivoNodeImpl {
   void setContentType(const qvString& text);
   int getMatch() const;
   void setMatch(int match);
+  // Whether the value is an element without attributes that holds one text node, as nearly
+  // every value of a data file is: then it is no rich text, it matches once and its value
+  // is that text (getValue, isContentHtml and getMatch answer so, at more cost).
+  int isPlainText() const;
 
  private:
   KivoDataModelImpl* dataModel() const;

@@ -122,6 +122,12 @@ int KivoDataValueImpl::getMatch() const {
   return 1;
 }
 
+int KivoDataValueImpl::isPlainText() const {
+  if (single_.isNull()) return 0;
+  const qvDomNode& peer = getDomPeer();
+  return !peer.isNull() && peer.getNodeType() == qvDomNode::ELEMENT_NODE && !peer.hasAttributes();
+}
+
 void KivoDataValueImpl::setMatch(int match) {
   const qvDomNode& peer = getDomPeer();
   if (peer.isNull() || peer.getNodeType() != qvDomNode::ELEMENT_NODE) QvExThrow(KivoDataMsg::kNotAnElement);

@@ -2,6 +2,8 @@
 // (whole and record by record), or the message they raise.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include "lib/formsvc/data/tests/data_fixture.h"
 
 namespace {
@@ -81,6 +83,89 @@ TEST(DataLoad, Table) {
       EXPECT_EQ(dataText(load->model.getAliasNode().getName()), "data");
     }
   }
+}
+
+// Each record of the load as the probe prints it, "|" after each: the values of a group
+// that hold one text take a shorter road than the others, and must load the same.
+std::string recordsOf(const KivoDataModel& model) {
+  std::string out;
+  KivoDataWindow window = model.getDataWindow();
+  for (; window.isDefined(); window.moveCurrentRecord(1)) {
+    KivoDataGroup record = window.record(0);
+    out += dataText(record.getName()) + ":";
+    dataValues(record, "", out);
+    out += "|";
+  }
+  return out;
+}
+
+TEST(DataLoad, ValuesOfOneTextLoadAsEveryOther) {
+  const struct {
+    const char* what;
+    const char* xml;
+    std::vector<std::pair<const char*, const char*>> options;
+    const char* records;
+  } cases[] = {
+      {.what = "plain values and a CDATA one",
+       .xml = "<rs><r><a>1</a><b><![CDATA[<2>]]></b><c/></r><r><a>3</a></r></rs>",
+       .options = {{"record", "2"}},
+       .records = "r:a=1;b=<2>;c=;|r:a=3;|"},
+      {.what = "a value in the data namespace",
+       .xml = "<rs xmlns:kivo='" NS "'><r><kivo:a>1</kivo:a><b>2</b></r></rs>",
+       .options = {{"record", "2"}},
+       .records = "r:a=1;b=2;|"},
+      {.what = "a DataGroup holding one text passes it over",
+       .xml = "<rs xmlns:kivo='" NS "'><r><kivo:DataGroup>t</kivo:DataGroup><b>2</b></r></rs>",
+       .options = {{"record", "2"}},
+       .records = "r:b=2;|"},
+      {.what = "an excluded element holding one text passes it over",
+       .xml = "<rs><r><x:a xmlns:x='urn:x'>1</x:a><b>2</b></r></rs>",
+       .options = {{"record", "2"}, {"excludeNS", "urn:x"}},
+       .records = "r:b=2;|"},
+      {.what = "a value with an attribute",
+       .xml = "<rs><r><a k='v'>1</a><b>2</b></r></rs>",
+       .options = {{"record", "2"}, {"attributes", "preserve"}},
+       .records = "r:a=1;a/k=v;b=2;|"},
+      {.what = "a value whose text has a comment beside it",
+       .xml = "<rs><r><a>1<!--c--></a><b>2</b></r></rs>",
+       .options = {{"record", "2"}},
+       .records = "r:a=1;a/=1;b=2;|"},
+      {.what = "values at the record depth between records",
+       .xml = "<rs><a>1</a><r><b>2</b></r><c>3</c><r><d>4</d></r><e>5</e></rs>",
+       .options = {{"record", "2"}},
+       .records = "r:b=2;|r:d=4;|"},
+      {.what = "records named among groups and values",
+       .xml = "<rs><g><x>0</x></g><inv><a>1</a></inv><v>2</v><inv><a>3</a><s><b>4</b></s></inv></rs>",
+       .options = {{"record", "inv"}},
+       .records = "inv:a=1;|inv:a=3;s(dataGroup):s/b=4;|"},
+  };
+  for (size_t i = 0; i < std::size(cases); ++i) {
+    for (int incremental = 0; incremental < 2; ++incremental) {
+      auto load = dataLoad(cases[i].xml, incremental, cases[i].options);
+      EXPECT_EQ(recordsOf(load->model), cases[i].records)
+          << "case " << i << " (" << cases[i].what << (incremental ? ", by record)" : ", whole)");
+    }
+  }
+}
+
+TEST(DataLoad, ValuesAtTheRecordDepthEndALoadStepAsAnyOtherNode) {
+  // Large enough that the parse stops many times on its way: a step that went on from such
+  // a value into the next record would load it before the parse has read it to its end.
+  std::string xml = "<rs>";
+  for (int r = 0; r < 300; ++r) {
+    xml += "<v>" + std::to_string(r) + "</v><r>";
+    for (int f = 0; f < 40; ++f) {
+      const std::string tag = "f" + std::to_string(f);
+      xml += "<" + tag + ">" + std::to_string(r * f) + "</" + tag + ">";
+    }
+    xml += "</r>";
+  }
+  xml += "<v>end</v></rs>";
+  auto whole = dataLoad(xml, 0, {{"record", "2"}});
+  auto stepwise = dataLoad(xml, 1, {{"record", "2"}});
+  const std::string expected = recordsOf(whole->model);
+  EXPECT_EQ(std::count(expected.begin(), expected.end(), '|'), 300);
+  EXPECT_EQ(recordsOf(stepwise->model), expected);
 }
 
 TEST(DataLoad, ImplicitDataRootStaysOutOfTheDocumentUntilItGetsAChild) {

@@ -108,6 +108,77 @@ TEST(DataValues, ContentTypeOnlyOnElements) {
   EXPECT_EQ(dataRaised([&] { k.setContentType(qvString(u"text/html")); }), 29200);
 }
 
+// Every value below node that calls itself plain reads as the general road reads it: its
+// match "once", no rich text, the single text child's value. Returns the plain values'
+// names, in document order.
+std::string plainValuesAgree(const KivoNode& node, const std::string& where) {
+  std::string plain;
+  KivoNodeList kids = node.getNodes();
+  for (unsigned i = 1; i <= kids.length(); ++i) {
+    KivoNode k = kids.item(i);
+    if (k.getObjPtr()->IsDerivedFrom(KivoDataValueImpl::kTypeId)) {
+      KivoDataValue v(static_cast<const qvObjWrap&>(k));
+      const KivoDataValueImpl* impl = v.valueImpl();
+      if (impl->isPlainText()) {
+        plain += dataText(v.getName()) + ";";
+        EXPECT_EQ(v.getMatch(), KivoDataValue::kOnce) << where << " " << dataText(v.getName());
+        EXPECT_EQ(impl->isContentHtml(), 0) << where << " " << dataText(v.getName());
+        EXPECT_EQ(dataText(impl->singleTextChild().getNodeValue()), dataText(v.getValue()))
+            << where << " " << dataText(v.getName());
+      }
+    }
+    plain += plainValuesAgree(k, where);
+  }
+  return plain;
+}
+
+TEST(DataValues, PlainValuesReadAsTheGeneralRoad) {
+  struct Case {
+    const char* xml;
+    const char* plain;  // the names of the plain values
+    const char* record = "1";
+  } cases[] = {
+      {.xml = "<r><a>12</a><b></b><c><![CDATA[x<y]]></c></r>", .plain = "a;c;"},
+      // Attributes of any kind send a value the general road, whatever they say.
+      {.xml = "<r xmlns:kivo='" NS "'><a k='v'>1</a><b kivo:match='none'>2</b><c kivo:match='many'>3</c>"
+              "<d kivo:contentType='text/html'>4</d><e kivo:match='once'>5</e></r>",
+       .plain = ""},
+      // Mixed content is no plain value; a value inside it with one text is.
+      {.xml = "<r><a>x<b>y</b>z</a><h><p xmlns='http://www.w3.org/1999/xhtml'>t</p></h></r>", .plain = "b;"},
+      {.xml = "<rs><r><a>1</a><g><b>2</b></g></r><r><a>3</a></r></rs>", .plain = "a;b;a;", .record = "2"},
+  };
+  for (size_t i = 0; i < std::size(cases); ++i) {
+    for (int incremental = 0; incremental < 2; ++incremental) {
+      const std::string where = "case " + std::to_string(i) + (incremental ? " by record" : " whole");
+      auto load = dataLoad(cases[i].xml, incremental, {{"record", cases[i].record}});
+      std::string plain;
+      if (!incremental) {
+        plain = plainValuesAgree(load->model.getAliasNode(), where);
+      } else {
+        KivoDataWindow window = load->model.getDataWindow();
+        for (; window.isDefined(); window.moveCurrentRecord(1)) plain += plainValuesAgree(window.record(0), where);
+      }
+      EXPECT_EQ(plain, cases[i].plain) << where;
+    }
+  }
+}
+
+TEST(DataValues, PlainValueStopsBeingPlainWhenChanged) {
+  auto load = dataLoad("<r><a>1</a><b>2</b><c>3</c><d>4</d></r>", 0);
+  KivoDataValue a = valueAt(load->model, u"r.a"), b = valueAt(load->model, u"r.b");
+  KivoDataValue c = valueAt(load->model, u"r.c"), d = valueAt(load->model, u"r.d");
+  a.setMatch(KivoDataValue::kMany);
+  b.setContentType(qvString(u"text/html"));
+  qvDomNode cPeer = c.nodeImpl()->getDomPeer();
+  cPeer.appendChild(load->doc.createElementNS(qvString(u"http://www.w3.org/1999/xhtml"), qvString(u"p")));
+  d.setValue(qvString(u"5"));
+  EXPECT_EQ(plainValuesAgree(load->model.getAliasNode(), "changed"), "d;");
+  EXPECT_EQ(a.getMatch(), KivoDataValue::kMany);
+  EXPECT_EQ(b.valueImpl()->isContentHtml(), 1);
+  EXPECT_EQ(c.valueImpl()->isContentHtml(), 1);
+  EXPECT_EQ(dataText(d.getValue()), "5");
+}
+
 TEST(DataValues, SaveMarkers) {
   auto load = dataLoad("<r xmlns:kivo='" NS "'><g kivo:dataNode='dataGroup'/><v kivo:dataNode='dataValue'><b>1</b></v></r>", 0);
   qvDomDocument doc = load->doc;
