@@ -1,4 +1,5 @@
 // Nodes: tree links, the insertion rules, names and lifetime.
+#include <string_view>
 #include <vector>
 
 #include "lib/core/qvexception.h"
@@ -227,11 +228,14 @@ qvString qvNodeImpl::getPrefix() const {
 qvString qvNodeImpl::getLocalName() const {
   const NodeType t = nodeType();
   if (t != kElement && t != kAttribute) return nodeName();
-  uint32_t colon = 0;
-  if (!text_.CharInString(u':', colon, 0)) return text_;
-  uint32_t end = 0;
-  if (!text_.CharInString(u':', end, colon + 1)) end = text_.Length();
-  return text_.Substring(colon + 1, end - colon - 1);
+  // Asked of every value's name: the name is scanned once for its colons, and a name
+  // without a prefix (the usual one) is handed out as it is.
+  const std::u16string_view name(static_cast<const char16_t*>(text_), text_.Length());
+  const size_t colon = name.find(u':');
+  if (colon == std::u16string_view::npos) return text_;
+  size_t end = name.find(u':', colon + 1);
+  if (end == std::u16string_view::npos) end = name.size();
+  return text_.Substring(static_cast<uint32_t>(colon + 1), static_cast<uint32_t>(end - colon - 1));
 }
 
 void qvNodeImpl::checkName() const {
@@ -257,6 +261,15 @@ void qvNodeImpl::takeDown(std::vector<qvNodeImpl*>&) {}
 
 int qvNodeImpl::deleteIfDetached(qvNodeImpl* node) {
   if (!node || node->attachedTo() || node->flag(kHeldByParser) || node->refCount() != 0) return 0;
+  // A lone text, the usual node let go (every blank a data load drops), has no children,
+  // is in no register and hands out nothing when taken down: it goes at once, as the walk
+  // below would take it.
+  if (!node->first_ && (node->nodeType() == kText || node->nodeType() == kCData) && !node->flag(kRegistered)) {
+    node->setFlag(kReadOnly, 0);
+    node->setGuard();
+    delete node;
+    return 1;
+  }
   // n is the node being taken down; work holds the ones waiting (its ancestors on the way
   // down, and orphans), so that a lone leaf, the usual case, needs no list.
   std::vector<qvNodeImpl*> work;

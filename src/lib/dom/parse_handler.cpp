@@ -463,9 +463,9 @@ void qvDomParseHandler::flushText() {
   } clear{text_};
   if (elements_.empty()) return;
   // The blank found last, the usual text between a record's elements, is known to be blank.
-  const qvString value = (lastBlank_ && text_ == lastBlank_->first) || IsBlank(text_, kMaxBlankBytes)
-                             ? BlankText(text_)
-                             : Utf8Text(text_);
+  const qvString value = lastBlank_ && text_ == lastBlank_->first ? lastBlank_->second
+                         : IsBlank(text_, kMaxBlankBytes)           ? BlankText(text_)
+                                                                    : Utf8Text(text_);
   qvNodeImpl* last = elements_.back().element->getLastChild();
   if (last && last->nodeType() == qvNodeImpl::kText && last->flag(qvNodeImpl::kParsedText) && !last->isReadOnly()) {
     static_cast<qvTextImpl*>(last)->appendData(value);
