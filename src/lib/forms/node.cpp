@@ -38,7 +38,7 @@ KivoNodeImpl::KivoNodeImpl(KivoNodeImpl* parent, const qvDomNode& peer, KivoMode
 KivoNodeImpl::~KivoNodeImpl() {
   forgetNodeID();
   // A node without children, as most are, has nothing to hand on.
-  if (children_.isNull() || children_.isEmpty()) return;
+  if (children_.size() == 0) return;
   std::vector<qvObjWrap> pending;
   const bool outermost = t_releasePending == nullptr;
   if (outermost) t_releasePending = &pending;
