@@ -244,13 +244,13 @@ void qvPeerImpl::addPeer(qvPeer& peer) { addPeerObject(peer.isNull() ? nullptr :
 
 void qvPeerImpl::removePeer(const qvPeer& peer) { removePeerObject(peer.isNull() ? nullptr : peer.peerImpl()); }
 
-void qvPeerImpl::addPeerObject(qvPeerImpl* p) {
+void qvPeerImpl::linkObject(qvPeerImpl* p) {
   if (!p) return;
   linkAdd(p->notifiers_, this);
   linkAdd(peers_, p);
 }
 
-void qvPeerImpl::removePeerObject(qvPeerImpl* p) {
+void qvPeerImpl::unlinkObject(qvPeerImpl* p) {
   if (!p) return;
   linkRemove(p->notifiers_, this);
   linkRemove(peers_, p);

@@ -145,8 +145,24 @@ class qvPeerImpl : public qvObjImpl {
   // The same by object identity, for an object that links itself to another while it is
   // being made or ended: no handle on either object is made, so neither count changes.
   // Null does nothing.
-  void addPeerObject(qvPeerImpl* peer);
-  void removePeerObject(qvPeerImpl* peer);
+  // Inline for the one link each way that nearly every forms node has with its DOM node,
+  // made where there was none and undone where it is the only one; else the general code.
+  void addPeerObject(qvPeerImpl* peer) {
+    if (peer && peers_ == 0 && peer->notifiers_ == 0) {
+      peer->notifiers_ = reinterpret_cast<Links>(this);
+      peers_ = reinterpret_cast<Links>(peer);
+      return;
+    }
+    linkObject(peer);
+  }
+  void removePeerObject(qvPeerImpl* peer) {
+    if (peer && peers_ == reinterpret_cast<Links>(peer) && peer->notifiers_ == reinterpret_cast<Links>(this)) {
+      peer->notifiers_ = 0;
+      peers_ = 0;
+      return;
+    }
+    unlinkObject(peer);
+  }
   // Tells every peer, in list order, each once; a peer taken out of the list meanwhile is
   // skipped.
   void notifyPeer(qvPeer::eEventType type, qvString name, qvObjWrap object);
@@ -165,6 +181,9 @@ class qvPeerImpl : public qvObjImpl {
   // bit set, a list (qvPeerList on the heap) for two or more. Nearly every object of a
   // loaded document is linked with exactly one other, so most never need a list node.
   using Links = uintptr_t;
+  // The general code of addPeerObject and removePeerObject.
+  void linkObject(qvPeerImpl* p);
+  void unlinkObject(qvPeerImpl* p);
   static void linkAdd(Links& links, qvPeerImpl* p);
   static int linkRemove(Links& links, const qvPeerImpl* p);
   static void linkRemoveFirst(Links& links);
