@@ -63,17 +63,14 @@ qvObjArrayList::qvObjArrayList(const qvObjWrap& w) {
   qvObjWrap::operator=(w);
 }
 
-qvObjArrayListImpl& qvObjArrayList::implicitConstructImpl() {
-  if (!impl()) qvObjWrap::operator=(new qvObjArrayListImpl());
-  return *impl();
-}
+void qvObjArrayList::MakeImpl() { qvObjWrap::operator=(new qvObjArrayListImpl()); }
+
+void qvObjArrayList::ThrowOutOfRange() { QvExThrow(16984); }
 
 qvObjArrayListImpl& qvObjArrayList::existing() const {
   if (!impl()) QvExThrow(16986);
   return *impl();
 }
-
-int qvObjArrayList::add(const qvObjWrap& w) { return implicitConstructImpl().add(w); }
 
 void qvObjArrayList::add(uint32_t index, const qvObjWrap& w) { implicitConstructImpl().add(index, w); }
 
@@ -91,16 +88,9 @@ void qvObjArrayList::ensureCapacity(uint32_t n) { implicitConstructImpl().Storag
 
 void qvObjArrayList::extendSize(uint32_t n) { implicitConstructImpl().Storage().SetGrowBy(n); }
 
-uint32_t qvObjArrayList::size() const { return impl() ? impl()->Storage().Count() : 0; }
-
 qvObjWrap qvObjArrayList::get(uint32_t index) const {
   if (!impl()) QvExThrow(16984);
   return impl()->get(index);
-}
-
-qvObjImpl* qvObjArrayList::at(uint32_t index) const {
-  if (!impl() || index >= impl()->Storage().Count()) QvExThrow(16984);
-  return impl()->Storage()[index].getObjPtr();
 }
 
 int qvObjArrayList::isEmpty() const { return existing().Storage().Count() == 0; }

@@ -100,7 +100,12 @@ class qvObjArrayList : public qvObjWrap {
     return *this;
   }
 
-  int add(const qvObjWrap& w);
+  // Inline, as are size() and at(): a model's loader appends every node to its parent's
+  // list and its walks read them back.
+  int add(const qvObjWrap& w) {
+    implicitConstructImpl().Storage().Append(w);
+    return 1;
+  }
   void add(uint32_t index, const qvObjWrap& w);
   // 16984 when index >= size(); otherwise the handle that was there.
   qvObjWrap set(uint32_t index, const qvObjWrap& w);
@@ -108,11 +113,14 @@ class qvObjArrayList : public qvObjWrap {
   void ensureCapacity(uint32_t n);
   void extendSize(uint32_t n);
 
-  uint32_t size() const;
+  uint32_t size() const { return impl() ? impl()->Storage().Count() : 0; }
   qvObjWrap get(uint32_t index) const;
   // What get(index) holds, without making a handle on it: for walks that only look at the
   // objects of a list that keeps them (16984 as get).
-  qvObjImpl* at(uint32_t index) const;
+  qvObjImpl* at(uint32_t index) const {
+    if (!impl() || index >= impl()->Storage().Count()) ThrowOutOfRange();
+    return impl()->Storage()[index].getObjPtr();
+  }
   int isEmpty() const;
   qvObjIter iterator() const;
   int contains(const qvObjWrap& w) const { return indexOf(w) >= 0; }
@@ -125,7 +133,12 @@ class qvObjArrayList : public qvObjWrap {
  private:
   explicit qvObjArrayList(const qvObjArrayListImpl* p) : qvObjWrap(p) {}
   qvObjArrayListImpl* impl() const { return static_cast<qvObjArrayListImpl*>(getObjPtr()); }
-  qvObjArrayListImpl& implicitConstructImpl();
+  qvObjArrayListImpl& implicitConstructImpl() {
+    if (!impl()) MakeImpl();
+    return *impl();
+  }
+  void MakeImpl();
+  [[noreturn]] static void ThrowOutOfRange();
   // 16986 for a null handle.
   qvObjArrayListImpl& existing() const;
 };

@@ -38,8 +38,11 @@ class qvObjImpl : public qvObj {
     if (p && p->count_ != 0) ++p->count_;
     else addRef(p);
   }
+  // A null handle (a leaf's list of children, the empty slots of a handle block) costs
+  // no call either.
   static void dropRef(qvObjImpl* p) {
-    if (p && p->count_ > 1) --p->count_;
+    if (!p) return;
+    if (p->count_ > 1) --p->count_;
     else removeRef(p, 1);
   }
   int32_t refCount() const { return count_; }
@@ -108,6 +111,16 @@ class qvObjWrap {
     impl_ = const_cast<qvObjImpl*>(p);
     init();
   }
+  // Exchanges what two handles hold, neither count changing: how a handle block moves its
+  // handles when it grows or shifts. Only the block may: it exchanges handles of its one
+  // element type, where anyone else could leave a typed handle on an object of another type.
+  void swapHeld(qvObjWrap& o) noexcept {
+    qvObjImpl* mine = impl_;
+    impl_ = o.impl_;
+    o.impl_ = mine;
+  }
+  template <class>
+  friend class qvStorage;
 
  private:
   void init() { qvObjImpl::takeRef(impl_); }

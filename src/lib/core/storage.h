@@ -1,6 +1,10 @@
 // A plain growable array for use inside value types (exceptions, formats, handle lists).
 // Appending grows the block by the grow step when full; inserting grows it to exactly one
 // more; a copy holds exactly its count.
+//
+// Elements that can exchange what they hold (handles: swapHeld) are moved from slot to slot
+// by exchange when the block grows or elements shift: a handle moved so keeps its object's
+// count unchanged, where a copy would raise it and the old slot's release lower it again.
 #pragma once
 
 #include <cstdint>
@@ -37,7 +41,7 @@ class qvStorage {
     if (at > count_) at = count_;
     T copy = item;
     if (count_ == capacity_) Grow(count_ + 1, nullptr);
-    for (uint32_t i = count_; i > at; --i) block_[i] = block_[i - 1];
+    for (uint32_t i = count_; i > at; --i) Shift(block_[i], block_[i - 1]);
     block_[at] = copy;
     ++count_;
   }
@@ -45,7 +49,7 @@ class qvStorage {
   // nothing it held stays alive there.
   void RemoveAt(uint32_t at) {
     if (at >= count_) return;
-    for (uint32_t i = at; i + 1 < count_; ++i) block_[i] = block_[i + 1];
+    for (uint32_t i = at; i + 1 < count_; ++i) Shift(block_[i], block_[i + 1]);
     --count_;
     block_[count_] = T();
   }
@@ -70,16 +74,37 @@ class qvStorage {
   void Grow(uint32_t n, const T* tail) {
     if (n < count_ + 1) throw std::bad_alloc();  // the capacity would not fit 32 bits
     T* block = new T[n];
-    try {
-      for (uint32_t i = 0; i < count_; ++i) block[i] = block_[i];
-      if (tail) block[count_] = *tail;
-    } catch (...) {
-      delete[] block;
-      throw;
+    if constexpr (kExchanges) {
+      // Exchanges cannot fail: the tail (which may live in the old block) is copied first,
+      // then every element leaves its old slot for its new one.
+      try {
+        if (tail) block[count_] = *tail;
+      } catch (...) {
+        delete[] block;
+        throw;
+      }
+      for (uint32_t i = 0; i < count_; ++i) block[i].swapHeld(block_[i]);
+    } else {
+      try {
+        for (uint32_t i = 0; i < count_; ++i) block[i] = block_[i];
+        if (tail) block[count_] = *tail;
+      } catch (...) {
+        delete[] block;
+        throw;
+      }
     }
     delete[] block_;
     block_ = block;
     capacity_ = n;
+  }
+  static constexpr bool kExchanges = requires(T& a, T& b) {
+    { a.swapHeld(b) } noexcept;
+  };
+  // `to` takes what `from` holds; `from` is left with a valid value that the caller
+  // overwrites or clears (what `to` held, when the elements exchange).
+  static void Shift(T& to, T& from) {
+    if constexpr (kExchanges) to.swapHeld(from);
+    else to = from;
   }
   void CopyFrom(const qvStorage& o) {
     if (o.count_ == 0) return;

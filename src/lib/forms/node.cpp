@@ -20,6 +20,10 @@ namespace {
 // parent's destructor, so that destroying a deep tree does not recurse.
 thread_local std::vector<qvObjWrap>* t_releasePending = nullptr;
 
+// The DOM node's object, for linking by identity: a node binding or unbinding itself makes
+// no handle on itself (it may be half made, or ending) nor on the DOM node.
+qvPeerImpl* DomPeerObject(const qvDomNode& peer) { return static_cast<qvPeerImpl*>(peer.getObjPtr()); }
+
 }  // namespace
 
 KivoNodeImpl::KivoNodeImpl(KivoNodeImpl* parent, const qvDomNode& peer, KivoModelImpl* model)
@@ -34,7 +38,7 @@ KivoNodeImpl::KivoNodeImpl(KivoNodeImpl* parent, const qvDomNode& peer, KivoMode
 KivoNodeImpl::~KivoNodeImpl() {
   forgetNodeID();
   // A node without children, as most are, has nothing to hand on.
-  if (children_.isNull() || children_.isEmpty()) return;
+  if (children_.size() == 0) return;
   std::vector<qvObjWrap> pending;
   const bool outermost = t_releasePending == nullptr;
   if (outermost) t_releasePending = &pending;
@@ -64,7 +68,8 @@ KivoNodeImpl::~KivoNodeImpl() {
 const qvString& KivoNodeImpl::getClassName() const { return Kivo::nodeTag(); }
 
 void KivoNodeImpl::unbindPeer() {
-  if (!peer_.isNull() && peer_.hasPeers()) peer_.removePeer(KivoNode(this));
+  qvPeerImpl* dom = DomPeerObject(peer_);
+  if (dom && dom->hasPeers()) dom->removePeerObject(this);
 }
 
 void KivoNodeImpl::unreferenced() {
@@ -115,8 +120,8 @@ void KivoNodeImpl::setDomPeer(const qvDomNode& peer) {
   if (peer_ == peer) return;
   unbindPeer();
   peer_ = peer;
-  if (!peer_.isNull()) {
-    peer_.addPeer(KivoNode(this));
+  if (qvPeerImpl* dom = DomPeerObject(peer_)) {
+    dom->addPeerObject(this);
     unbound_ = 0;
   }
 }

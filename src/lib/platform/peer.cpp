@@ -7,8 +7,6 @@
 
 // ---- qvPeer
 
-qvPeer::qvPeer(qvPeerImpl* p) : qvObjWrap(p) {}
-
 qvPeer::qvPeer(const qvObjWrap& w) {
   if (w.isNull()) return;
   if (!w.IsDerivedFrom(qvPeerImpl::kTypeId)) QvExThrow(16985);
@@ -216,11 +214,6 @@ void qvPeerImpl::linkSnapshot(Links links, std::vector<qvPeerImpl*>& out) {
   for (qvPeerList at = *list; !at.isNull(); at = at.getNext()) out.push_back(at.node()->peer_);
 }
 
-qvPeerImpl::~qvPeerImpl() {
-  setGuard();
-  unlinkAll();
-}
-
 void qvPeerImpl::unlinkAll() {
   // Raw pointers only: taking handles on the other objects could end them here.
   while (notifiers_ != 0) {
@@ -247,15 +240,18 @@ qvPeerList qvPeerImpl::getPeerList() const {
 
 qvPeer qvPeerImpl::firstPeer() const { return peers_ == 0 ? qvPeer() : qvPeer(linkFirst(peers_)); }
 
-void qvPeerImpl::addPeer(qvPeer& peer) {
-  if (peer.isNull()) return;
-  linkAdd(peer.peerImpl()->notifiers_, this);
-  linkAdd(peers_, peer.peerImpl());
+void qvPeerImpl::addPeer(qvPeer& peer) { addPeerObject(peer.isNull() ? nullptr : peer.peerImpl()); }
+
+void qvPeerImpl::removePeer(const qvPeer& peer) { removePeerObject(peer.isNull() ? nullptr : peer.peerImpl()); }
+
+void qvPeerImpl::linkObject(qvPeerImpl* p) {
+  if (!p) return;
+  linkAdd(p->notifiers_, this);
+  linkAdd(peers_, p);
 }
 
-void qvPeerImpl::removePeer(const qvPeer& peer) {
-  if (peer.isNull()) return;
-  qvPeerImpl* p = peer.peerImpl();
+void qvPeerImpl::unlinkObject(qvPeerImpl* p) {
+  if (!p) return;
   linkRemove(p->notifiers_, this);
   linkRemove(peers_, p);
 }

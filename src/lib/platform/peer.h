@@ -46,6 +46,7 @@ class qvPeer : public qvObjWrap {
   void updateFromPeer(qvObjWrap source, eEventType type, const qvString& name, qvObjWrap object);
 
  protected:
+  // Inline (below): every forms node makes handles on itself this way.
   explicit qvPeer(qvPeerImpl* p);
   qvPeerImpl* peerImpl() const;
 
@@ -128,7 +129,12 @@ class qvPeerImpl : public qvObjImpl {
   // leave links that only one side knows of.
   qvPeerImpl(const qvPeerImpl& o) : qvObjImpl(o) {}
   qvPeerImpl& operator=(const qvPeerImpl&) { return *this; }
-  ~qvPeerImpl() override;
+  // Inline, with the lists looked at first: nearly every object ends with both lists
+  // empty (its partner went first and unlinked it), so most ends cost no call.
+  ~qvPeerImpl() override {
+    setGuard();
+    if (peers_ != 0 || notifiers_ != 0) unlinkAll();
+  }
 
   uint16_t Type() const override { return kTypeId; }
   int IsDerivedFrom(uint16_t t) const override { return t == kTypeId || qvObj::IsDerivedFrom(t); }
@@ -136,6 +142,27 @@ class qvPeerImpl : public qvObjImpl {
 
   void addPeer(qvPeer& peer);
   void removePeer(const qvPeer& peer);
+  // The same by object identity, for an object that links itself to another while it is
+  // being made or ended: no handle on either object is made, so neither count changes.
+  // Null does nothing.
+  // Inline for the one link each way that nearly every forms node has with its DOM node,
+  // made where there was none and undone where it is the only one; else the general code.
+  void addPeerObject(qvPeerImpl* peer) {
+    if (peer && peers_ == 0 && peer->notifiers_ == 0) {
+      peer->notifiers_ = reinterpret_cast<Links>(this);
+      peers_ = reinterpret_cast<Links>(peer);
+      return;
+    }
+    linkObject(peer);
+  }
+  void removePeerObject(qvPeerImpl* peer) {
+    if (peer && peers_ == reinterpret_cast<Links>(peer) && peer->notifiers_ == reinterpret_cast<Links>(this)) {
+      peer->notifiers_ = 0;
+      peers_ = 0;
+      return;
+    }
+    unlinkObject(peer);
+  }
   // Tells every peer, in list order, each once; a peer taken out of the list meanwhile is
   // skipped.
   void notifyPeer(qvPeer::eEventType type, qvString name, qvObjWrap object);
@@ -154,6 +181,9 @@ class qvPeerImpl : public qvObjImpl {
   // bit set, a list (qvPeerList on the heap) for two or more. Nearly every object of a
   // loaded document is linked with exactly one other, so most never need a list node.
   using Links = uintptr_t;
+  // The general code of addPeerObject and removePeerObject.
+  void linkObject(qvPeerImpl* p);
+  void unlinkObject(qvPeerImpl* p);
   static void linkAdd(Links& links, qvPeerImpl* p);
   static int linkRemove(Links& links, const qvPeerImpl* p);
   static void linkRemoveFirst(Links& links);
@@ -165,3 +195,5 @@ class qvPeerImpl : public qvObjImpl {
   Links peers_ = 0;
   Links notifiers_ = 0;
 };
+
+inline qvPeer::qvPeer(qvPeerImpl* p) : qvObjWrap(p) {}

@@ -3,6 +3,8 @@
 
 #include <gtest/gtest.h>
 
+#include <vector>
+
 #include "lib/core/qvexception.h"
 
 namespace {
@@ -161,6 +163,89 @@ TEST(QvObjArrayList, RemovingThroughTheIterator) {
   qvObjArrayList copy = list.clone();
   EXPECT_TRUE(copy != list);
   EXPECT_TRUE(copy.get(0) == list.get(0));
+}
+
+// Handle blocks move their handles by exchange when they grow or shift: each step of a
+// table runs on a block of handles and on a block of numbers (copied as any value), and
+// after every step both hold the same order, every object is counted once for the block
+// and once for the test's own handle, and an object removed is let go at once.
+TEST(QvStorage, HandlesMovedByExchangeKeepOrderAndCounts) {
+  struct Step {
+    char op;  // 'a' append, 'i' insert at `at`, 'r' remove at `at`, 'c' clear, 'v' reserve `at`
+    uint32_t at;
+  };
+  struct Case {
+    const char* name;
+    uint32_t growBy;
+    std::vector<Step> steps;
+  } cases[] = {
+      {.name = "appends across several grows",
+       .growBy = 2,
+       .steps = {{'a', 0}, {'a', 0}, {'a', 0}, {'a', 0}, {'a', 0}, {'a', 0}, {'a', 0}}},
+      {.name = "inserts at front, middle, end and past it",
+       .growBy = 4,
+       .steps = {{'a', 0}, {'i', 0}, {'i', 1}, {'i', 3}, {'i', 9}, {'i', 2}}},
+      {.name = "removes at front, middle, last, past the end",
+       .growBy = 3,
+       .steps = {{'a', 0}, {'a', 0}, {'a', 0}, {'a', 0}, {'a', 0}, {'r', 0}, {'r', 1}, {'r', 2}, {'r', 7}, {'a', 0}}},
+      {.name = "reserve, clear and refill",
+       .growBy = 1,
+       .steps = {{'a', 0}, {'a', 0}, {'v', 9}, {'a', 0}, {'c', 0}, {'a', 0}, {'i', 0}}},
+  };
+  for (const Case& c : cases) {
+    Log log;
+    std::vector<qvObjWrap> keep;  // the objects made, by number
+    qvStorage<qvObjWrap> handles(c.growBy);
+    qvStorage<int> numbers(c.growBy);
+    int released = 0;
+    for (size_t s = 0; s < c.steps.size(); ++s) {
+      const Step& step = c.steps[s];
+      const int number = static_cast<int>(keep.size());
+      switch (step.op) {
+        case 'a':
+        case 'i': {
+          keep.emplace_back(new Tracked(&log));
+          if (step.op == 'a') {
+            handles.Append(keep.back());
+            numbers.Append(number);
+          } else {
+            handles.InsertAt(step.at, keep.back());
+            numbers.InsertAt(step.at, number);
+          }
+          break;
+        }
+        case 'r': {
+          if (step.at < numbers.Count()) {
+            keep[static_cast<size_t>(numbers[step.at])].setNull();
+            ++released;
+          }
+          handles.RemoveAt(step.at);
+          numbers.RemoveAt(step.at);
+          break;
+        }
+        case 'c':
+          for (uint32_t i = 0; i < numbers.Count(); ++i) keep[static_cast<size_t>(numbers[i])].setNull();
+          released += static_cast<int>(numbers.Count());
+          handles.Clear();
+          numbers.Clear();
+          break;
+        case 'v':
+          handles.Reserve(step.at);
+          numbers.Reserve(step.at);
+          break;
+      }
+      ASSERT_EQ(handles.Count(), numbers.Count()) << c.name << ", step " << s;
+      for (uint32_t i = 0; i < numbers.Count(); ++i) {
+        const qvObjWrap& expected = keep[static_cast<size_t>(numbers[i])];
+        EXPECT_TRUE(handles[i] == expected) << c.name << ", step " << s << ", slot " << i;
+        EXPECT_EQ(handles[i].getObj()->refCount(), 2) << c.name << ", step " << s << ", slot " << i;
+      }
+      // Slots past the count hold nothing alive.
+      for (uint32_t i = handles.Count(); i < handles.Capacity(); ++i)
+        EXPECT_TRUE(handles[i].isNull()) << c.name << ", step " << s << ", spare slot " << i;
+      EXPECT_EQ(log.deleted, released) << c.name << ", step " << s;
+    }
+  }
 }
 
 TEST(QvObjImpl, ToStringNamesTypeAndAddress) {

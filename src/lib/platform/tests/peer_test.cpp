@@ -150,6 +150,74 @@ TEST(Peer, CopyIsLinkedWithNobody) {
   EXPECT_EQ(a.getPeerList().getLength(), 0u);
 }
 
+// Linking by identity takes a short road for the first link each way and for undoing the
+// only one: a table of links made and undone among four objects, where the short road
+// applies and where it must not (a second peer, a second notifier, a link already there,
+// an object linked with itself), gives after each step the lists the handle calls give,
+// and every object can end in any order with nothing left pointing at it.
+TEST(Peer, LinksByIdentityMatchTheHandleCalls) {
+  struct Step {
+    char op;  // '+' link, '-' unlink
+    int from, to;
+  };
+  struct Case {
+    const char* name;
+    std::vector<Step> steps;
+    std::vector<int> endOrder;
+  } cases[] = {
+      {.name = "one link made and undone", .steps = {{'+', 0, 1}, {'-', 0, 1}, {'+', 0, 1}}, .endOrder = {0, 1, 2, 3}},
+      {.name = "a second peer, then the first undone",
+       .steps = {{'+', 0, 1}, {'+', 0, 2}, {'-', 0, 1}, {'-', 0, 2}, {'+', 0, 2}},
+       .endOrder = {2, 0, 1, 3}},
+      {.name = "a second notifier of one peer",
+       .steps = {{'+', 0, 1}, {'+', 2, 1}, {'-', 0, 1}, {'+', 0, 1}, {'-', 2, 1}},
+       .endOrder = {1, 3, 0, 2}},
+      {.name = "a link made twice, undone twice, undone where there is none",
+       .steps = {{'+', 0, 1}, {'+', 0, 1}, {'-', 0, 1}, {'-', 0, 1}, {'-', 1, 0}, {'-', 2, 3}},
+       .endOrder = {3, 2, 1, 0}},
+      {.name = "linked with itself and with another",
+       .steps = {{'+', 0, 0}, {'+', 0, 1}, {'+', 1, 0}, {'-', 0, 0}, {'+', 3, 3}},
+       .endOrder = {0, 3, 1, 2}},
+  };
+  for (const Case& c : cases) {
+    // The same steps on two sets of objects: by identity, and through handles.
+    std::vector<std::unique_ptr<PeerListener>> byId, byHandle;
+    for (int i = 0; i < 4; ++i) {
+      byId.push_back(std::make_unique<PeerListener>());
+      byHandle.push_back(std::make_unique<PeerListener>());
+    }
+    for (size_t s = 0; s < c.steps.size(); ++s) {
+      const Step& step = c.steps[s];
+      qvPeer to = P(*byHandle[step.to]);
+      if (step.op == '+') {
+        byId[step.from]->addPeerObject(byId[step.to].get());
+        byHandle[step.from]->addPeer(to);
+      } else {
+        byId[step.from]->removePeerObject(byId[step.to].get());
+        byHandle[step.from]->removePeer(to);
+      }
+      for (int i = 0; i < 4; ++i) {
+        qvPeerList mine = byId[i]->getPeerList(), theirs = byHandle[i]->getPeerList();
+        ASSERT_EQ(mine.getLength(), theirs.getLength()) << c.name << ", step " << s << ", object " << i;
+        for (unsigned k = 0; k < mine.getLength(); ++k) {
+          // The same position in each set: the k-th peer is object number j of both.
+          int j = 0, jj = 0;
+          while (j < 4 && mine.item(k).getObjPtr() != byId[j].get()) ++j;
+          while (jj < 4 && theirs.item(k).getObjPtr() != byHandle[jj].get()) ++jj;
+          EXPECT_EQ(j, jj) << c.name << ", step " << s << ", object " << i << ", peer " << k;
+        }
+      }
+    }
+    // Each end unlinks the object from the others' lists; the sanitizers see any pointer
+    // left behind when the others are told afterwards.
+    for (int gone : c.endOrder) {
+      byId[gone].reset();
+      for (auto& other : byId)
+        if (other) other->notifyPeer(qvPeer::kDataChanged, qvString(), qvObjWrap());
+    }
+  }
+}
+
 struct FinalReleaseCounter : qvPnpNotifyObj {
   int released = 0;
   void PnpFinalRelease() override { ++released; }
