@@ -137,13 +137,11 @@ int LogGetLastMessage(std::string& text) {
 std::string LogFormatLine(std::string_view text) {
   LogState& s = LogGetState();
   if (s.dateFormat.empty()) s.dateFormat = kDefaultDateFormat;
-  std::tm t = port::LocalTime(port::Now());
-  char stamp[129];
-  std::size_t n = std::strftime(stamp, sizeof stamp, s.dateFormat.c_str(), &t);
-  stamp[n] = '\0';
+  const std::tm t = port::LocalTime(port::Now());
+  const std::string& stamp = LogStampText(s.stamp, s.dateFormat, t);
   std::string line;
-  line.reserve(n + s.programName.size() + text.size() + 4);
-  line.append(stamp, n).append(" ").append(s.programName).append(": ").append(text).append("\n");
+  line.reserve(stamp.size() + s.programName.size() + text.size() + 4);
+  line.append(stamp).append(" ").append(s.programName).append(": ").append(text).append("\n");
   return line;
 }
 

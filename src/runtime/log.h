@@ -21,6 +21,7 @@
 #pragma once
 
 #include <cstdio>
+#include <ctime>
 #include <string>
 #include <string_view>
 #include <deque>
@@ -37,6 +38,16 @@ struct MsgCacheEntry {
 
 enum class LogStream { kNone, kStdout, kStderr };
 
+// The date stamp of the last log line, for the lines after it in the same second (a job
+// logs a line for each of its records' forms). Only a format of numbers alone is kept
+// (log_stamp.cpp): its text follows from the time and the format, whatever the locale.
+struct LogStampMemo {
+  std::string format;
+  std::tm time{};
+  std::string text;
+  bool valid = false;
+};
+
 struct LogState {
   std::deque<MsgCacheEntry> cache;  // a deque: texts handed out stay put as it grows
   int verbosity = 0;
@@ -51,6 +62,7 @@ struct LogState {
   std::string logFile;
   std::string traceFile;
   std::string dateFormat;
+  LogStampMemo stamp;
   LogStream stream = LogStream::kNone;
   int logError = 0;     // the errno value while the log does not take its lines
   int statusError = 0;  // the same for the status file
@@ -103,6 +115,9 @@ void MsgOutput(int n, std::string_view text);
 
 // "<date stamp> <program>: <text>\n" for the current local time.
 std::string LogFormatLine(std::string_view text);
+// The date stamp of t in format (strftime, at most 128 characters), through memo: the
+// same text as strftime's.
+const std::string& LogStampText(LogStampMemo& memo, const std::string& format, const std::tm& t);
 void LogPrint(int level, std::string_view text);
 // True when written (or logging is off); false on a short write.
 bool LogWrite(std::string_view text);

@@ -66,10 +66,13 @@ std::optional<std::string> MsgSubstitute(std::string_view input) {
     std::size_t end = i + 1;
     while (end < text.size() && !EndsName(text[end])) ++end;
     std::string_view name = std::string_view(text).substr(i, end - i);
-    std::string value;
+    // A variable's value is read where the list keeps it, without a copy of its own.
+    std::string profileValue;
+    std::string_view value;
     std::size_t replaceEnd;
     if (name.size() == 11 && StrEqualNoCase(name, "@getprofile")) {
-      value = GetProfileValue(text, i, replaceEnd);
+      profileValue = GetProfileValue(text, i, replaceEnd);
+      value = profileValue;
     } else {
       const char* v = NVListGet(nullptr, name);
       if (!v) continue;

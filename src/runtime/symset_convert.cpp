@@ -263,6 +263,23 @@ bool SymSetCanConvert(SymSetId from, SymSetId to) {
   return Usable(SymSetFindTranslation(from, kSymSetUnicode)) && Usable(SymSetFindTranslation(kSymSetUnicode, to));
 }
 
+std::optional<bool> SymSetKeepsPrintableAscii(SymSetId from, SymSetId to) {
+  // The two ways of Run through a descriptor of 102: a set's bytes translated into units
+  // that are encoded as UTF-8, or UTF-8 decoded into units (a printable byte is the unit
+  // 0 and the byte) translated into a set's bytes. UTF-8 writes a unit under 128 as its
+  // low byte, and decodes a byte under 128 into such a unit.
+  SymSetTranslation* t = nullptr;
+  bool fromUnits = false;
+  if (to == kSymSetUTF8 && from != kSymSetBytes && !SymSetIsUnicodeForm(from)) {
+    t = SymSetFindTranslation(from, kSymSetUnicode);
+  } else if (from == kSymSetUTF8 && to != kSymSetBytes && !SymSetIsUnicodeForm(to)) {
+    t = SymSetFindTranslation(kSymSetUnicode, to);
+    fromUnits = true;
+  }
+  if (!t || !SymSetTranslationReady(*t)) return std::nullopt;
+  return SymSetTableKeepsAscii(*t, fromUnits, !fromUnits);
+}
+
 std::size_t SymSetGetReplacementChar(SymSetId from, SymSetId to, char* buffer) {
   std::memset(buffer, 0, kSymSetReplacementBuffer);
   SymSetId target = Pivoted(to);

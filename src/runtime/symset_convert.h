@@ -7,6 +7,7 @@
 #pragma once
 
 #include <cstddef>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -30,6 +31,11 @@ char* SymSetConvertChar(SymSetId from, SymSetId to, std::string_view text, char*
 
 // True when a usable translation exists, directly or through set 102.
 bool SymSetCanConvert(SymSetId from, SymSetId to);
+// Whether converting a text of printable ASCII (bytes 32 to 126) between a set of bytes
+// and UTF-8 gives the text as it is, answered from the table of the set and 102
+// without a conversion; nothing for any other pair or translation, which only a
+// conversion answers.
+std::optional<bool> SymSetKeepsPrintableAscii(SymSetId from, SymSetId to);
 
 // The character a translation writes for codes it cannot map, in the target set (and in
 // its Unicode form when it has one). Writes at most kSymSetReplacementBuffer bytes and

@@ -240,6 +240,34 @@ uint16_t SymSetMapCode(const SymSetPairs& p, uint16_t code) {
   return p.defaultChar;
 }
 
+std::optional<bool> SymSetTableKeepsAscii(SymSetTranslation& t, bool fromUnits, bool intoUnits) {
+  constexpr uint16_t kFirst = 32, kLast = 126;
+  if (t.kind == kSymSetWideTable) {
+    // TranslateWide: each byte its code, into a set of lead bytes or two-byte codes only.
+    const int cls = SymSetGetClass(t.target);
+    if (fromUnits || (cls != kSymSetClassLeadByte && cls != kSymSetClassTwoByte)) return std::nullopt;
+    LearnLeads(t);
+    if (t.targetLead[0] != intoUnits) return std::nullopt;
+    for (uint16_t c = kFirst; c <= kLast; ++c)
+      if (t.codes[c] != c) return false;
+    return true;
+  }
+  if (t.kind != kSymSetPairTable || !t.pairs) return std::nullopt;
+  LearnLeads(t);
+  // As TranslatePairs reads them: a unit's high byte 0 leads, and takes its low byte with
+  // it; a byte of its own leads nothing.
+  if (fromUnits && !t.sourceLead[0]) return std::nullopt;
+  if (!fromUnits)
+    for (uint16_t c = kFirst; c <= kLast; ++c)
+      if (t.sourceLead[c]) return std::nullopt;
+  // A code under 256 goes out as two bytes exactly where 0 leads in the target.
+  if (t.targetLead[0] != intoUnits) return std::nullopt;
+  // A character given as another code writes other bytes where it stands, or more bytes.
+  for (uint16_t c = kFirst; c <= kLast; ++c)
+    if ((t.direct.empty() ? SymSetMapCode(*t.pairs, c) : t.direct[c]) != c) return false;
+  return true;
+}
+
 bool SymSetIsKnownMissing(SymSetId from, SymSetId to) { return FindMissing(from, to) != nullptr; }
 
 void SymSetAddMissing(SymSetId from, SymSetId to) {

@@ -17,6 +17,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <span>
 #include <string>
 #include <vector>
@@ -94,6 +95,13 @@ SymSetTranslation* SymSetAddUserTranslation(SymSetId from, SymSetId to);
 bool SymSetLoadOverrides(SymSetTranslation& t);
 // The target code of a pair table for a source code.
 uint16_t SymSetMapCode(const SymSetPairs& p, uint16_t code);
+// Whether a ready pair or wide table gives each printable ASCII character (32 to 126) as
+// that character, read from its codes as SymSetTranslate reads them: with fromUnits each
+// comes as the two bytes of a 16-bit unit (a text of 102), else as its byte; with
+// intoUnits each goes out as a unit, else as a byte. Nothing where the tables do not
+// answer alone (another kind, a printable byte that leads a code, bytes or units not as
+// asked).
+std::optional<bool> SymSetTableKeepsAscii(SymSetTranslation& t, bool fromUnits, bool intoUnits);
 
 // Runs the descriptor over source into sink: the table, pair or function translation, or
 // the identity. A descriptor that is not ready copies (a byte table widening each byte to

@@ -71,6 +71,7 @@
 #include <string>
 
 #include "port/paths.h"
+#include "printagent/merge/form_path_check.h"
 #include "printagent/merge/form_sections.h"
 #include "printagent/merge/im_stream.h"
 #include "printagent/merge/inline_fonts.h"
@@ -329,7 +330,13 @@ std::string ResolveFormPath(const char* name) {
     if (!dir.resolved || dir.given != *base) {
       dir.given = *base;
       dir.path = port::ResolvedPath(port::MapPath(*base));
+      dir.plain = IsPlainResolvedDir(dir.path.native());
       dir.resolved = true;
+    }
+    // Nearly always the path resolves: its resolution answers both questions.
+    if (std::optional<FormPathCheck> quick = CheckFormPathQuickly(path, dir.path, dir.plain)) {
+      if (!quick->inside) return {};
+      return path;
     }
     if (!port::IsInsideResolvedDir(path, dir.path)) return {};
   }

@@ -226,6 +226,14 @@ std::vector<std::pair<int32_t, int32_t>> SetsAndFlags(const std::vector<FontDef>
   return v;
 }
 
+// Whether kept holds the set and flags of each of fonts (SetsAndFlags(fonts) == kept).
+bool SameSetsAndFlags(const std::vector<std::pair<int32_t, int32_t>>& kept, const std::vector<FontDef>& fonts) {
+  if (kept.size() != fonts.size()) return false;
+  for (std::size_t i = 0; i < fonts.size(); ++i)
+    if (kept[i].first != fonts[i].symbolSet || kept[i].second != fonts[i].flags) return false;
+  return true;
+}
+
 void Trace(const std::string& text) { MsgReportStr(-700, text.c_str()); }
 // A trace line below the logged levels is not built (a form's font scan runs at every
 // form start, and a form may start again for every record).
@@ -624,24 +632,33 @@ int BuildFontSymbolSetLists() {
   fonts.push_back(kSymSetNone);
   overrides.push_back(kSymSetNone);
   // The Windows printer's fonts come from the system and are not compared.
-  std::optional<FontChoiceInputs> inputs;
-  if (named && j.OutputLanguage != kLangWindows &&
-      (j.scalableFonts.empty() || j.scalableFontInfo.size() == j.scalableFonts.size()))
-    inputs = FontChoiceInputs{j.OutputLanguage,
-                              SymbolSetEpoch(),
-                              g_scaledFontsMade,
-                              NoFontForCharReports(),
-                              SetsAndFlags(j.regularFonts),
-                              SetsAndFlags(j.scalableFonts),
-                              j.regularFontInfo,
-                              j.scalableFontInfo,
-                              fonts,
-                              overrides};
-  if (!inputs || !g_choiceInputs || !(*inputs == *g_choiceInputs)) {
+  // The kept inputs are compared with the job's in place: a form started again for every
+  // record copies its fonts' names only when they changed.
+  const bool comparable = named && j.OutputLanguage != kLangWindows &&
+                          (j.scalableFonts.empty() || j.scalableFontInfo.size() == j.scalableFonts.size());
+  const bool same = comparable && g_choiceInputs && g_choiceInputs->language == j.OutputLanguage &&
+                    g_choiceInputs->epoch == SymbolSetEpoch() && g_choiceInputs->scaledFontsMade == g_scaledFontsMade &&
+                    g_choiceInputs->noFontReports == NoFontForCharReports() &&
+                    SameSetsAndFlags(g_choiceInputs->regularSets, j.regularFonts) &&
+                    SameSetsAndFlags(g_choiceInputs->scalableSets, j.scalableFonts) &&
+                    g_choiceInputs->regular == j.regularFontInfo && g_choiceInputs->scalable == j.scalableFontInfo &&
+                    g_choiceInputs->fontSets == fonts && g_choiceInputs->overrideSets == overrides;
+  if (!same) {
     ClearFontBySymbolSetCache();
     ClearCharFontCache();
+    g_choiceInputs.reset();
+    if (comparable)
+      g_choiceInputs = FontChoiceInputs{j.OutputLanguage,
+                                        SymbolSetEpoch(),
+                                        g_scaledFontsMade,
+                                        NoFontForCharReports(),
+                                        SetsAndFlags(j.regularFonts),
+                                        SetsAndFlags(j.scalableFonts),
+                                        j.regularFontInfo,
+                                        j.scalableFontInfo,
+                                        fonts,
+                                        overrides};
   }
-  g_choiceInputs = std::move(inputs);
   FormSymbolSetLists& lists = FormFontSymbolSets();
   lists.fontSets = std::move(fonts);
   lists.overrideSets = std::move(overrides);

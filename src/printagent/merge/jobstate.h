@@ -88,6 +88,7 @@ struct FormDirectory {
   // Kept as a path, as the check of each form's path takes it: empty when not
   // resolvable, nothing is inside then.
   std::filesystem::path path;
+  bool plain = false;  // path is written as realpath writes one (IsPlainResolvedDir)
   bool resolved = false;
 };
 

@@ -21,11 +21,13 @@ void TakeInt(int& a, int b, int unset = kUnsetInt) {
 void TakeChar(char& a, char b) {
   if (a == 0) a = b;
 }
+// Most options are set in no layer: an assignment that changes nothing (nothing over
+// nothing, empty over empty) is not made, as the layers are merged at every form start.
 void TakeText(OptText& a, const OptText& b) {
-  if (IsUnsetText(a)) a = b;
+  if (IsUnsetText(a) && (a || b)) a = b;
 }
 void TakeArray(std::string& a, const std::string& b) {
-  if (a.empty()) a = b;
+  if (a.empty() && !b.empty()) a = b;
 }
 void TakeTray(OptText& a, char& aKind, const OptText& b, char bKind) {
   if (IsUnsetText(a)) {

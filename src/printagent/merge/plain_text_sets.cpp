@@ -67,9 +67,14 @@ bool PlainTextSets::Unchanged(SymSetId from, SymSetId to, std::string_view text)
 [[gnu::noinline]] bool PlainTextSets::Probe(SymSetId from, SymSetId to, int copyUnchanged) {
   Pair p{from, to, copyUnchanged, false};
   if (SymSetCanConvert(from, to)) {
-    std::string out;
-    const std::string& probe = PrintableAscii();
-    p.unchanged = SymSetConvertAlloc(from, to, probe.data(), probe.size(), out) == 0 && out == probe;
+    // A set of bytes and UTF-8 answer from their table; other pairs convert the probe.
+    if (std::optional<bool> keeps = SymSetKeepsPrintableAscii(from, to)) {
+      p.unchanged = *keeps;
+    } else {
+      std::string out;
+      const std::string& probe = PrintableAscii();
+      p.unchanged = SymSetConvertAlloc(from, to, probe.data(), probe.size(), out) == 0 && out == probe;
+    }
   }
   pairs_.push_back(p);
   return p.unchanged;

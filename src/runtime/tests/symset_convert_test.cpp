@@ -2,6 +2,10 @@
 // overrides, the way through UTF-16, the Unicode forms, missing translations, and the
 // single-character operations. Expected bytes of the code pages are those of the C
 // library's iconv (see symset_iconv_test.cpp, which checks every table against it).
+#include <algorithm>
+#include <optional>
+#include <utility>
+
 #include "runtime/symset_buffers.h"
 #include "runtime/tests/symset_testing.h"
 
@@ -298,6 +302,62 @@ TEST_F(SymSetConvertTest, ScratchBuffersRunOut) {
   EXPECT_EQ(SymSetConvert(5, 0, "abc", 3, out, sizeof out), out);  // a byte table needs none
   for (int e : held) SymSetBufRelease(e);
   EXPECT_EQ(Convert(5, 108, "abc"), "abc");
+}
+
+}  // namespace
+
+namespace {
+
+// The printable ASCII characters, as the print agent asks about a pair.
+std::string PrintableAsciiText() {
+  std::string s;
+  for (char c = 32; c <= 126; ++c) s += c;
+  return s;
+}
+
+// Where the tables answer whether a pair keeps printable ASCII, they answer as the
+// conversion of those characters does, for each set with a translation to and from 102
+// in the shipped key file, into UTF-8 and out of it, and for key files whose overrides
+// change a letter on either side.
+TEST_F(SymSetConvertTest, TableAnswerOfPrintableAsciiIsTheConversions) {
+  const std::string ascii = PrintableAsciiText();
+  struct KeyCase {
+    std::string keys;  // empty: the shipped key file
+    std::vector<SymSetId> sets;
+    std::vector<std::pair<SymSetId, SymSetId>> answered;  // pairs that answer from their table
+  };
+  const KeyCase cases[] = {
+      {.keys = "",
+       .sets = {0, 2, 5, 6, 8, 10, 13, 14, 20, 30, 35, 36, 37, 40, 41, 50, 51, 60, 61, 63, 64, 65, 66, 67, 86},
+       .answered = {{0, kSymSetUTF8}, {kSymSetUTF8, 2}, {2, kSymSetUTF8}, {40, kSymSetUTF8}, {kSymSetUTF8, 40}}},
+      {.keys = "[Translate 0 to 102]\nTablefile=a.tbl\n0x41=0x42\n"
+               "[Translate 102 to 2]\nTablefile=a.tbl\n0x7A=0x5A\n",
+       .sets = {0, 2},
+       .answered = {{0, kSymSetUTF8}, {kSymSetUTF8, 2}}},
+  };
+  for (std::size_t k = 0; k < std::size(cases); ++k) {
+    if (cases[k].keys.empty()) {
+      Init(ShippedKeyFile());
+    } else {
+      Write("a.tbl", "Items:1\n0041 0041 \n");
+      Init(KeyFile(cases[k].keys, "keys.ini"));
+    }
+    for (SymSetId set : cases[k].sets) {
+      for (const auto& [from, to] : {std::pair{set, kSymSetUTF8}, std::pair{kSymSetUTF8, set}}) {
+        const std::optional<bool> answer = SymSetKeepsPrintableAscii(from, to);
+        const bool mustAnswer = std::find(cases[k].answered.begin(), cases[k].answered.end(),
+                                          std::pair{from, to}) != cases[k].answered.end();
+        if (mustAnswer) EXPECT_TRUE(answer.has_value()) << "key case " << k << ": " << from << " to " << to;
+        if (!answer) continue;
+        EXPECT_EQ(*answer, Convert(from, to, ascii) == ascii) << "key case " << k << ": " << from << " to " << to;
+      }
+    }
+  }
+  // Pairs the tables do not answer: no UTF-8 side, UTF-8 with another Unicode form.
+  Init(ShippedKeyFile());
+  for (const auto& [from, to] : {std::pair{0, 2}, std::pair{kSymSetUTF8, kSymSetUnicode},
+                                 std::pair{kSymSetUnicode, kSymSetUTF8}, std::pair{kSymSetUTF8, kSymSetBytes}})
+    EXPECT_FALSE(SymSetKeepsPrintableAscii(from, to).has_value()) << from << " to " << to;
 }
 
 }  // namespace
