@@ -347,7 +347,9 @@ TEST_F(SymSetConvertTest, TableAnswerOfPrintableAsciiIsTheConversions) {
         const std::optional<bool> answer = SymSetKeepsPrintableAscii(from, to);
         const bool mustAnswer = std::find(cases[k].answered.begin(), cases[k].answered.end(),
                                           std::pair{from, to}) != cases[k].answered.end();
-        if (mustAnswer) EXPECT_TRUE(answer.has_value()) << "key case " << k << ": " << from << " to " << to;
+        if (mustAnswer) {
+          EXPECT_TRUE(answer.has_value()) << "key case " << k << ": " << from << " to " << to;
+        }
         if (!answer) continue;
         EXPECT_EQ(*answer, Convert(from, to, ascii) == ascii) << "key case " << k << ": " << from << " to " << to;
       }
