@@ -162,7 +162,7 @@ bool PDFWriter::CopyPlainRun(bool& inString, int& record) {
   return n == 0 || Write(std::string_view(reinterpret_cast<const char*>(p), n));
 }
 
-bool PDFWriter::ReadArgument() {
+bool PDFWriter::ReadArgument(bool keep) {
   if (pushedBack_ < 0) {
     // The common case: the whole line is in the buffer.
     const uint8_t* p = in_->bytes.data() + in_->pos;
@@ -171,22 +171,8 @@ bool PDFWriter::ReadArgument() {
     if (lf != end) {
       const auto n = static_cast<std::size_t>(lf - p);
       arg_.clear();
-      arg_.append(reinterpret_cast<const char*>(p), n);
+      if (keep) arg_.append(reinterpret_cast<const char*>(p), n);
       Consume(n + 1);
-      return true;
-    }
-  }
-  return ReadArgumentPieces();
-}
-
-bool PDFWriter::SkipArgument() {
-  if (pushedBack_ < 0) {
-    const uint8_t* p = in_->bytes.data() + in_->pos;
-    const uint8_t* end = p + std::min(in_->len - in_->pos, kMaxArgument);
-    const uint8_t* lf = FindShort(p, end, '\n');
-    if (lf != end) {
-      arg_.clear();
-      Consume(static_cast<std::size_t>(lf - p) + 1);
       return true;
     }
   }

@@ -131,14 +131,13 @@ class PDFWriter {
   // its kind (else 0), its argument still to be read.
   bool CopyPlainRun(bool& inString, int& record);
   // The rest of a record line, up to its LF, as arg_; false when the input ended first.
-  bool ReadArgument();
+  // keep false, for a record whose argument nothing reads (a field record while there are
+  // no bookmarks): a line whole in the buffer is passed over and arg_ left empty; any
+  // other is read as it is with keep.
+  bool ReadArgument(bool keep = true);
   // ReadArgument's way for a line that is not whole in the buffer or follows a byte given
   // back: piece by piece.
   bool ReadArgumentPieces();
-  // ReadArgument for a record whose argument nothing reads (a field record while there
-  // are no bookmarks): a line whole in the buffer is passed over and arg_ left empty;
-  // any other is read as ReadArgument reads it.
-  bool SkipArgument();
   // A record body of n bytes copied to the output, or passed over; false (530 reported)
   // when the input ends first.
   bool CopyBody(int64_t n);

@@ -276,7 +276,7 @@ int PDFWriter::Scan(uint8_t first) {
     if (record != 0) {
       // Every field drawn has its record; its argument is read only for the bookmarks.
       const bool read = record != kRecFELD || !settings_.bookmarkFile.empty();
-      if (!(read ? ReadArgument() : SkipArgument())) scanEnded_ = true;
+      if (!ReadArgument(read)) scanEnded_ = true;
       return record;
     }
     if (!ReadByte(c)) {
