@@ -1,5 +1,7 @@
 // The PDF writer's input: the preparation file and the form resource file being read,
-// each through a buffer of BufferSize bytes.
+// each through a buffer of BufferSize bytes, or, for a preparation file that spilled to a
+// temporary file, straight from mapped windows of it (kPrepWindow bytes each): the bytes
+// are not copied from the page cache first, and one window at a time is mapped.
 //
 // Most of a preparation file is page content that goes to the PDF as it stands; only a
 // few bytes need the scanner's eye ('!' may open a record, '/' a form XObject name, the
@@ -11,6 +13,7 @@
 #include <bit>
 #include <cstdio>
 #include <cstring>
+#include <span>
 
 #if defined(__SSE2__)
 #include <emmintrin.h>
@@ -90,14 +93,30 @@ std::string_view PDFWriter::Buffered() {
     const bool form = in_ == &formIn_;
     std::FILE* f = form ? formStream_.get() : prep_.get();
     if (f == nullptr) return {};
-    const std::size_t n = std::fread(in.bytes.data(), 1, in.bytes.size(), f);
     in.pos = 0;
+    if (!form && prepWindows_) {
+      const std::span<const uint8_t> window = prepWindows_->Next();
+      in.data = window.data();
+      in.len = window.size();
+      if (!window.empty() || !prepWindows_->failed())
+        return {reinterpret_cast<const char*>(in.data), in.len};
+      // A window the system could not map or read: the rest is read from the file, which
+      // says why it cannot be read, if it cannot.
+      const auto offset = static_cast<off_t>(prepWindows_->offset());
+      prepWindows_.reset();
+      if (::fseeko(f, offset, SEEK_SET) != 0) {
+        MsgReportInt(504, 32);
+        return {};
+      }
+    }
+    in.data = in.bytes.data();
+    const std::size_t n = std::fread(in.bytes.data(), 1, in.bytes.size(), f);
     in.len = n;
     // A form resource file ends quietly, as its reader always has; the preparation file
     // says why it ended early.
     if (n == 0 && !form && !std::feof(f)) MsgReportInt(504, std::ferror(f) ? 32 : 0);
   }
-  return {reinterpret_cast<const char*>(in.bytes.data()) + in.pos, in.len - in.pos};
+  return {reinterpret_cast<const char*>(in.data) + in.pos, in.len - in.pos};
 }
 
 bool PDFWriter::ReadByteRefill(uint8_t& b) {
@@ -117,8 +136,8 @@ bool PDFWriter::CopyPlainRun(bool& inString, int& record) {
   record = 0;
   // A byte given back is read first, by ReadByte; the run waits for the next call.
   if (pushedBack_ >= 0) return true;
-  const uint8_t* p = in_->bytes.data() + in_->pos;
-  const uint8_t* end = in_->bytes.data() + in_->len;
+  const uint8_t* p = in_->data + in_->pos;
+  const uint8_t* end = in_->data + in_->len;
   const uint8_t* q = p;
   if (egraMode_) {
     // Image data: only a "!" is looked at (strings do not count, so neither do their
@@ -165,7 +184,7 @@ bool PDFWriter::CopyPlainRun(bool& inString, int& record) {
 bool PDFWriter::ReadArgument(bool keep) {
   if (pushedBack_ < 0) {
     // The common case: the whole line is in the buffer.
-    const uint8_t* p = in_->bytes.data() + in_->pos;
+    const uint8_t* p = in_->data + in_->pos;
     const uint8_t* end = p + std::min(in_->len - in_->pos, kMaxArgument);
     const uint8_t* lf = FindShort(p, end, '\n');
     if (lf != end) {

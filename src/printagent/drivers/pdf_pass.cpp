@@ -120,6 +120,13 @@ bool PDFWriter::DATOpen() {
     MsgReportStr(502, settings_.prepFileName.c_str());
     return false;
   }
+  prepIn_.data = prepIn_.bytes.data();
+  formIn_.data = formIn_.bytes.data();
+  // Only a file this job made and holds alone is mapped: one that another process could
+  // shorten meanwhile would end this one at the first byte it lost.
+  if (settings_.prepText && settings_.prepText->spilled())
+    if (std::optional<port::MappedWindows> windows = port::MappedWindows::Open(::fileno(prep_.get()), kPrepWindow))
+      prepWindows_.emplace(std::move(*windows));
   // A device or FIFO cannot take a file renamed over it, nor a patch at an offset.
   const bool special = port::IsSpecialFile(port::MapPath(settings_.pdfFileName));
   auto out = special                 ? std::optional<port::AtomicFile>()
@@ -179,6 +186,7 @@ int PDFWriter::Run() {
   if (ok) MsgReport(524);
   out_.reset();  // an uncommitted temporary file is removed
   formStream_ = port::File();
+  prepWindows_.reset();
   prep_ = port::File();
   return ok ? 0 : -99;
 }

@@ -26,6 +26,7 @@
 
 #include "port/atomic_file.h"
 #include "port/file.h"
+#include "port/mapped_windows.h"
 #include "printagent/drivers/pdf_record_kinds.h"
 #include "printagent/drivers/pdf_writer.h"
 
@@ -36,6 +37,9 @@ inline constexpr int kScanCutAfterSlash = 0;  // the input ended within two byte
 
 // The longest argument text of a record line, and of a compiled-form or resource name.
 inline constexpr std::size_t kMaxArgument = 255;
+// The part of a spilled preparation file mapped at once: large enough that mapping costs
+// a few calls per job, small enough that a job's resident memory grows by little.
+inline constexpr std::size_t kPrepWindow = std::size_t{8} << 20;
 inline constexpr std::size_t kMaxName = 255;
 inline constexpr int kDeepestOutlineLevel = 20;
 inline constexpr std::size_t kMaxBookmarkName = 50;
@@ -110,7 +114,7 @@ class PDFWriter {
   // --- Input (pdf_prep.cpp, pdf_input.cpp) ---------------------------------------------
   bool ReadByte(uint8_t& b) {
     if (pushedBack_ < 0 && in_->pos < in_->len) {
-      b = lastByte_ = in_->bytes[in_->pos++];
+      b = lastByte_ = in_->data[in_->pos++];
       return true;
     }
     return ReadByteRefill(b);
@@ -121,7 +125,7 @@ class PDFWriter {
   std::string_view Buffered();
   void Consume(std::size_t n) {
     if (n == 0) return;
-    lastByte_ = in_->bytes[in_->pos + n - 1];
+    lastByte_ = in_->data[in_->pos + n - 1];
     in_->pos += n;
   }
   // Copies the content bytes that follow, up to the next byte the scanner must look at
@@ -243,13 +247,16 @@ class PDFWriter {
   bool failed_ = false;  // a write failed: nothing more reaches the file
 
   // Input: the preparation file and, while a FORM record is handled, its form resource
-  // file, each read a buffer at a time.
+  // file, each read a buffer at a time; a preparation file that spilled to a temporary
+  // file is taken from mapped windows of it instead, where the system allows.
   struct InputBuffer {
     PassBytes bytes;
+    const uint8_t* data = nullptr;  // the bytes being read: bytes' own, or a window's
     std::size_t pos = 0;
     std::size_t len = 0;
   };
   port::File prep_;
+  std::optional<port::MappedWindows> prepWindows_;
   InputBuffer prepIn_;
   port::File formStream_;  // the form resource file being processed, if any
   InputBuffer formIn_;

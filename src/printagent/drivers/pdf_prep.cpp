@@ -157,7 +157,7 @@ int PDFWriter::Scan(uint8_t first) {
       if (pushedBack_ < 0 && in_->len - in_->pos >= 7) {
         // The seven bytes are in the buffer: looked at in place, then taken as the loop
         // below takes them (a "!" among them read and given back).
-        const uint8_t* ahead = in_->bytes.data() + in_->pos;
+        const uint8_t* ahead = in_->data + in_->pos;
         if (ahead[0] == '[' && ahead[5] == ']') {
           // A record line as the writers make it: a kind word is four letters, neither
           // "!" nor "]", so the loop would take these six bytes and find that word.
@@ -213,7 +213,7 @@ int PDFWriter::Scan(uint8_t first) {
       bool bang = false;
       if (pushedBack_ < 0 && in_->len - in_->pos >= 2) {
         // Both bytes are in the buffer: taken in place, a "!" with them.
-        const uint8_t* ahead = in_->bytes.data() + in_->pos;
+        const uint8_t* ahead = in_->data + in_->pos;
         while (n < 2 && ahead[n] != '!') {
           two[n] = ahead[n];
           ++n;
