@@ -1,6 +1,6 @@
 // The PDF writer's input: the preparation file and the form resource file being read,
 // each through a buffer of BufferSize bytes, or, for a preparation file that spilled to a
-// temporary file, straight from mapped windows of it (kPrepWindow bytes each): the bytes
+// temporary file, straight from mapped windows of it (prepWindow bytes each): the bytes
 // are not copied from the page cache first, and one window at a time is mapped.
 //
 // Most of a preparation file is page content that goes to the PDF as it stands; only a

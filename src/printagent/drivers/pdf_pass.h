@@ -37,9 +37,6 @@ inline constexpr int kScanCutAfterSlash = 0;  // the input ended within two byte
 
 // The longest argument text of a record line, and of a compiled-form or resource name.
 inline constexpr std::size_t kMaxArgument = 255;
-// The part of a spilled preparation file mapped at once: large enough that mapping costs
-// a few calls per job, small enough that a job's resident memory grows by little.
-inline constexpr std::size_t kPrepWindow = std::size_t{8} << 20;
 inline constexpr std::size_t kMaxName = 255;
 inline constexpr int kDeepestOutlineLevel = 20;
 inline constexpr std::size_t kMaxBookmarkName = 50;

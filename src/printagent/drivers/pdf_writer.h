@@ -4,6 +4,7 @@
 // once, front to back, and writes the PDF document.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <string>
 #include <string_view>
@@ -29,6 +30,10 @@ struct PDFPassSettings {
   int32_t externalSubforms = 0;
   int32_t pdfCompression = 9;
   int64_t bufferSize = 16384;
+  // The part of a spilled preparation text read from a mapping of it at once: large
+  // enough that mapping costs a few calls per job, small enough that the job's resident
+  // memory grows by little.
+  std::size_t prepWindow = std::size_t{4} << 20;
 };
 
 // Runs the pass with the given settings. → 0 or -99 (the reason already reported).

@@ -4,10 +4,12 @@
 // files are the same with every zlib. Set QV_UPDATE_GOLDENS=1 to write the goldens anew
 // (and review the diff).
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <cstdlib>
 #include <map>
 
+#include "port/spill_file.h"
 #include "printagent/drivers/tests/pdf_fixture.h"
 
 namespace {
@@ -138,6 +140,56 @@ TEST_F(PdfStructureTest, AnyBufferSizeWritesTheSameFile) {
       ExpectValidPdf(Path("out.pdf"));
     }
     EXPECT_EQ(pdf, reference) << "size " << size;
+  }
+}
+
+// A preparation text that spilled to a temporary file is read from mapped windows of it,
+// one given by name through the read buffer: both write the same file, wherever a window
+// ends among the bytes the scanner looks at (record lines, form names, strings, record
+// bodies) and when the text ends within a record.
+TEST_F(PdfStructureTest, SpilledPreparationWritesWhatItsFileWrites) {
+  const auto page = static_cast<std::size_t>(::sysconf(_SC_PAGESIZE));
+  const std::string contents[] = {
+      "![FELD] X 5 \nq /Fm0001 Do Q\n",
+      "BT (a /Fm0001 b \\) !) Tj ET\n/Fm0001 Do\n",
+      "0 0 m %!![FELD] X 5 \n/a![FELD] X 5 \n",
+      "![EGRA]\nq BI /W 3 /H 1 ID /Fm (!) EI Q\n![FELD] X 5 \n",
+      Rec("PGCT") + Body("XOBJ", "/Type /XObject /Subtype /Form /BBox [0 0 9 9] /Length 0>>\r\nstream\r\nendstream\r\n",
+                         "/Fm0002") +
+          Rec("PAGE", "0 0 612 792"),
+  };
+  struct Ending {
+    std::string text;
+    int status;
+  } const endings[] = {{Rec("PGCT"), 0}, {"![FELD] X 5", -99}};
+  const std::string start = StandardForm() + Rec("PAGE", "0 0 612 792");
+  for (std::size_t i = 0; i < std::size(contents); ++i) {
+    for (std::size_t cut = 0; cut <= contents[i].size(); ++cut) {
+      for (const Ending& ending : endings) {
+        // Content lines before it put the window's end cut bytes into the case's text.
+        std::string prep = start;
+        while (prep.size() + 64 < page) prep += "1 0 0 1 0 0 cm\n";
+        prep += std::string(page - prep.size() - 1, '%') + "\n";
+        prep.resize(prep.size() - cut);
+        prep.back() = '\n';
+        prep += contents[i] + ending.text;
+        const std::string where = "case " + std::to_string(i) + " cut " + std::to_string(cut);
+
+        const int fromFile = pdf::PDFWritePass(Settings(prep));
+        const std::string reference = std::filesystem::exists(Path("out.pdf")) ? Read(Path("out.pdf")) : "";
+        std::filesystem::remove(Path("out.pdf"));
+        EXPECT_EQ(fromFile, ending.status) << where << "\n" << LogText();
+
+        port::SpillFile spilled(Path(""), "QVMspill", 0);
+        ASSERT_TRUE(spilled.Write(prep)) << where;
+        pdf::PDFPassSettings s = Settings(prep);
+        s.prepText = &spilled;
+        s.prepWindow = page;
+        EXPECT_EQ(pdf::PDFWritePass(s), fromFile) << where;
+        EXPECT_EQ(std::filesystem::exists(Path("out.pdf")) ? Read(Path("out.pdf")) : "", reference) << where;
+        std::filesystem::remove(Path("out.pdf"));
+      }
+    }
   }
 }
 
