@@ -146,7 +146,7 @@ TEST_F(PdfStructureTest, AnyBufferSizeWritesTheSameFile) {
 // A preparation text that spilled to a temporary file is read from mapped windows of it,
 // one given by name through the read buffer: both write the same file, wherever a window
 // ends among the bytes the scanner looks at (record lines, form names, strings, record
-// bodies) and when the text ends within a record.
+// bodies) and when the text ends where a form name was due.
 TEST_F(PdfStructureTest, SpilledPreparationWritesWhatItsFileWrites) {
   const auto page = static_cast<std::size_t>(::sysconf(_SC_PAGESIZE));
   const std::string contents[] = {
@@ -161,7 +161,7 @@ TEST_F(PdfStructureTest, SpilledPreparationWritesWhatItsFileWrites) {
   struct Ending {
     std::string text;
     int status;
-  } const endings[] = {{Rec("PGCT"), 0}, {"![FELD] X 5", -99}};
+  } const endings[] = {{Rec("PGCT"), 0}, {"/", -99}};  // the text ends after a slash
   const std::string start = StandardForm() + Rec("PAGE", "0 0 612 792");
   for (std::size_t i = 0; i < std::size(contents); ++i) {
     for (std::size_t cut = 0; cut <= contents[i].size(); ++cut) {
