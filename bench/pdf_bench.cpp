@@ -7,6 +7,7 @@
 #include <string>
 
 #include "port/file.h"
+#include "port/spill_file.h"
 #include "port/tempfile.h"
 #include "printagent/drivers/pdf_writer.h"
 
@@ -70,5 +71,34 @@ void BM_PDFPass(benchmark::State& state) {
 }
 
 BENCHMARK(BM_PDFPass)->Arg(9)->Arg(1)->ArgName("level")->Unit(benchmark::kMillisecond);
+
+// The same job's text as a large job leaves it: spilled to a temporary file by the
+// preparation sink, and read from mapped windows of the given size (0: through the read
+// buffer), at deflate level 1, where the input's share of the pass is largest.
+void BM_PDFPassSpilled(benchmark::State& state) {
+  const std::string dir = port::TempDirectory();
+  const std::string prep = MakeJob(dir);
+  port::SpillFile spilled(dir, "QVMbench", 0);
+  if (!spilled.Write(prep) || !spilled.Flush()) {
+    state.SkipWithError("the preparation text could not be spilled");
+    return;
+  }
+  pdf::PDFPassSettings s;
+  s.prepFileName = spilled.path();
+  s.prepText = &spilled;
+  s.pdfFileName = dir + "/bench.pdf";
+  s.pdfCompression = 1;
+  s.prepWindow = static_cast<std::size_t>(state.range(0)) << 20;
+  for (auto _ : state) {
+    if (pdf::PDFWritePass(s) != 0) state.SkipWithError("the PDF pass failed");
+  }
+  state.counters["pages/s"] = benchmark::Counter(static_cast<double>(kPdfPages) * static_cast<double>(state.iterations()),
+                                                 benchmark::Counter::kIsRate);
+  state.SetBytesProcessed(static_cast<int64_t>(prep.size()) * static_cast<int64_t>(state.iterations()));
+  std::remove((dir + "/QVRbench").c_str());
+  std::remove(s.pdfFileName.c_str());
+}
+
+BENCHMARK(BM_PDFPassSpilled)->Arg(0)->Arg(4)->ArgName("window_MiB")->Unit(benchmark::kMillisecond);
 
 }  // namespace

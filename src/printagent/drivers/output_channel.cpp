@@ -39,6 +39,11 @@ namespace {
 // slow printer behind a time-out needs; files, queues and commands take 64 KiB a send.
 constexpr std::size_t kDeviceBuffer = 4096;
 constexpr std::size_t kBulkBuffer = 65536;
+// The preparation text goes to its temporary file a MiB a send: the page cache takes a
+// large write in large pieces of memory (folios), and each piece costs the file system
+// about as much to make, to read back and to free as a small one, so a large job's
+// 70 MB and more of text cost far fewer of them than in sends of 64 KiB.
+constexpr std::size_t kPreparationBuffer = std::size_t{1} << 20;
 constexpr std::size_t kMaxPortName = 263;
 constexpr std::size_t kMaxDocName = 31;
 
@@ -297,7 +302,7 @@ int PortOpenPreparation() {
   p.prep.emplace("", "QVM", kHeldPreparation);
   p.name = p.prep->Name();
   p.kind = SinkKind::kPreparation;
-  p.capacity = kBulkBuffer;
+  p.capacity = kPreparationBuffer;
   p.durable = false;
   p.preparation = true;
   return 1;

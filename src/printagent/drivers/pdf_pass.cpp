@@ -124,7 +124,7 @@ bool PDFWriter::DATOpen() {
   formIn_.data = formIn_.bytes.data();
   // Only a file this job made and holds alone is mapped: one that another process could
   // shorten meanwhile would end this one at the first byte it lost.
-  if (settings_.prepText && settings_.prepText->spilled())
+  if (settings_.prepText && settings_.prepText->spilled() && settings_.prepWindow > 0)
     if (std::optional<port::MappedWindows> windows = port::MappedWindows::Open(::fileno(prep_.get()), settings_.prepWindow))
       prepWindows_.emplace(std::move(*windows));
   // A device or FIFO cannot take a file renamed over it, nor a patch at an offset.

@@ -32,7 +32,7 @@ struct PDFPassSettings {
   int64_t bufferSize = 16384;
   // The part of a spilled preparation text read from a mapping of it at once: large
   // enough that mapping costs a few calls per job, small enough that the job's resident
-  // memory grows by little.
+  // memory grows by little. 0 reads it through the buffer as any other file.
   std::size_t prepWindow = std::size_t{4} << 20;
 };
 
