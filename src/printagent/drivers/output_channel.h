@@ -20,14 +20,15 @@
 // device or FIFO named as a file is written in place.
 //
 // Lifecycle of the port: closed -> PortOpen -> (PortWrite)* -> PortClose -> closed.
-// Writes collect in one buffer per destination, 4 KiB for a device and 64 KiB for a
-// file, a queue or a command, sent when the next bytes do not fit and at the close;
-// bytes of the buffer's size or more are sent at once behind what waits. The close sends
-// what is left before it waits for the queue or the command, and before the PDF writer
-// reads its preparation file back. A failed job still sends what it wrote to a device or
-// a command (they show what the job did before it failed); its file and its queued job
-// are dropped whole. A failed send is sticky: the job's output has failed, every later
-// write fails at once without writing, and the close reports the failure.
+// Writes collect in one buffer per destination, 4 KiB for a device, 64 KiB for a file, a
+// queue or a command and 1 MiB for the preparation text, sent when the next bytes do not
+// fit and at the close; bytes of the buffer's size or more are sent at once behind what
+// waits. The close sends what is left before it waits for the queue or the command, and
+// before the PDF writer reads its preparation file back. A failed job still sends what it
+// wrote to a device or a command (they show what the job did before it failed); its file
+// and its queued job are dropped whole. A failed send is sticky: the job's output has
+// failed, every later write fails at once without writing, and the close reports the
+// failure.
 #pragma once
 
 #include <cstddef>
