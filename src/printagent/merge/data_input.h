@@ -77,9 +77,6 @@ inline constexpr char kDataCtrlZ = 26;
 // Reads the next record into record (without its line end). The record's length, -1 at
 // the end of the data, or -20 (a read error of the copy spool).
 int ReadRecord(std::string& record, char terminator, bool& endedByLineFeed);
-// Whether the record the last ReadRecord gave is known to be printable ASCII (bytes 32
-// to 126) as it was given, found while it was read; false when that is not known.
-bool RecordReadIsPrintable();
 // Clears the record reader's state.
 void ResetRecordReader();
 // How many inputs are open (tests).

@@ -191,14 +191,11 @@ int DataRecord(std::string& record) {
   return 0;
 }
 
-// printable: the record is known to be printable ASCII.
-void ConvertRecordToUtf8(std::string& record, bool printable) {
+void ConvertRecordToUtf8(std::string& record) {
   JobState& j = Job();
   const SymSetId in = j.active.inputsymbolset;
   // A pair that takes plain text as it is has a translation.
-  const bool unchanged = in != kSymSetUTF8 && in >= 0 &&
-                         (printable ? j.plainTextSets.KeepsPrintable(in, kSymSetUTF8)
-                                    : j.plainTextSets.Unchanged(in, kSymSetUTF8, record));
+  const bool unchanged = in != kSymSetUTF8 && in >= 0 && j.plainTextSets.Unchanged(in, kSymSetUTF8, record);
   if (!unchanged && (in == kSymSetUTF8 || in < 0 || !SymSetCanConvert(in, kSymSetUTF8))) {
     j.job.fieldsymbolset = j.active.fieldsymbolset = in;
     return;
@@ -263,22 +260,6 @@ int ReadNextRecord(std::string& record, char terminator, bool& lineFeed) {
     return ReadRecord(record, terminator, lineFeed) < 0 ? 1 : 0;
   return ReadNextRecordSlow(record, terminator, lineFeed);
 }
-
-namespace {
-
-// ReadNextRecord, and whether the record is known to be printable ASCII as the reader
-// gave it (a record read again is not known to be).
-int ReadJobRecord(std::string& record, char terminator, bool& lineFeed, bool& printable) {
-  if (!LoopState().pushedBack && Job().active.datamode != kDataModeSequences) {
-    const int r = ReadRecord(record, terminator, lineFeed) < 0 ? 1 : 0;
-    printable = r == 0 && RecordReadIsPrintable();
-    return r;
-  }
-  printable = false;
-  return ReadNextRecordSlow(record, terminator, lineFeed);
-}
-
-}  // namespace
 
 namespace {
 
@@ -393,11 +374,10 @@ int ReadFieldNominatedJob() {
   int firstRecord = 1;
   bool lineFeed = false;
   for (;;) {
-    bool printable = false;
-    int r = ReadJobRecord(j.recordbuf, j.active.newlinechar, lineFeed, printable);
+    int r = ReadNextRecord(j.recordbuf, j.active.newlinechar, lineFeed);
     if (r != 0) return EndOfRecords(r);
     std::string& record = j.recordbuf;
-    if (j.UTF8TextConvert) ConvertRecordToUtf8(record, printable);
+    if (j.UTF8TextConvert) ConvertRecordToUtf8(record);
     if (j.inputsymset != -1) {
       SetInputSymbolSet(j.inputsymset);
       j.inputsymset = -1;

@@ -1,7 +1,6 @@
 // ReadRecord: the record level of the data input reader (see data_input.h for the rules
 // of each data mode).
 #include <array>
-#include <bit>
 #include <cstdint>
 #include <cstdio>
 #include <string>
@@ -10,7 +9,6 @@
 #include "printagent/merge/data_lines.h"
 #include "printagent/merge/jobstate.h"
 #include "runtime/log.h"
-#include "runtime/printable_lanes.h"
 #include "runtime/symset.h"
 
 namespace {
@@ -31,11 +29,6 @@ struct RecordReaderState {
   int commaState = 0;  // 0 line start, 1 after a separator, 2 inside a value
 };
 RecordReaderState g_reader;
-
-// Whether the last raw record taken whole from the stream's buffer was found printable
-// ASCII on the way, and whether the record ReadRecord gave last is that one.
-bool g_runPrintable = false;
-bool g_recordPrintable = false;
 
 int NextChar() {
   if (g_reader.hasPushed) {
@@ -102,19 +95,12 @@ class RunStops {
   bool MultiByte() const { return multiByte_; }
   // Whether a line feed is a character of its own, which ends a record.
   bool LineFeedEnds() const { return lineFeedEnds_; }
-  // The stops among the printable bytes (32 to 126), the field character and the
-  // terminator when they are printable: at most two, which a scan compares sixteen bytes
-  // with at once (the others unused stand for the line feed). False when there are more.
-  bool FewPrintableStops() const { return printableStopCount_ <= 2; }
-  char PrintableStop(int i) const { return printableStops_[static_cast<std::size_t>(i)]; }
 
  private:
   std::array<bool, 256> stops_{};
   bool multiByte_ = false;
   bool lineFeedEnds_ = true;
   bool made_ = false;
-  int printableStopCount_ = 0;
-  std::array<char, 2> printableStops_{'\n', '\n'};
   Key key_;
 
   [[gnu::noinline]] void Make(const Key& key) {
@@ -127,13 +113,6 @@ class RunStops {
     if (multiByte_)
       for (int b = 0; b < 256; ++b)
         if (SymSetCharLen(set, static_cast<unsigned char>(b)) > 1) stops_[static_cast<std::size_t>(b)] = true;
-    printableStopCount_ = 0;
-    printableStops_ = {'\n', '\n'};
-    for (int b = 32; b <= 126; ++b) {
-      if (!stops_[static_cast<std::size_t>(b)]) continue;
-      if (printableStopCount_ < 2) printableStops_[static_cast<std::size_t>(printableStopCount_)] = static_cast<char>(b);
-      ++printableStopCount_;
-    }
     made_ = true;
     key_ = key;
   }
@@ -164,49 +143,6 @@ std::size_t RunLength(std::string_view text, const std::array<bool, 256>& stops)
     if (stops[p[n + 2]]) return n + 2;
     if (stops[p[n + 3]]) return n + 3;
   }
-}
-
-// RunLength of a text that holds a stop, and whether the bytes in front of it are all
-// printable ASCII (32 to 126), in one pass: sixteen bytes at a time where SSE2 is and the
-// stops allow it (a lane is looked at again only when it is not printable or is one of the
-// printable stops), else byte by byte. printable is false, not known, when the text holds
-// no stop.
-std::size_t PrintableRunLength(std::string_view text, const RunStops& rs, bool& printable) {
-  const std::array<bool, 256>& stops = rs.Stops();
-  const char* p = text.data();
-  const std::size_t size = text.size();
-  std::size_t n = 0;
-#if defined(__SSE2__)
-  if (rs.FewPrintableStops()) {
-    const __m128i first = _mm_set1_epi8(rs.PrintableStop(0));
-    const __m128i second = _mm_set1_epi8(rs.PrintableStop(1));
-    for (; n + 16 <= size; n += 16) {
-      const __m128i v = LoadLanes16(p + n);
-      const __m128i marked =
-          _mm_or_si128(UnprintableLanes(v), _mm_or_si128(_mm_cmpeq_epi8(v, first), _mm_cmpeq_epi8(v, second)));
-      if (const auto mask = static_cast<unsigned>(_mm_movemask_epi8(marked))) {
-        n += static_cast<std::size_t>(std::countr_zero(mask));
-        break;
-      }
-    }
-    // Every byte in front of n is printable and no stop.
-    if (n < size && stops[static_cast<unsigned char>(p[n])]) {
-      printable = true;
-      return n;
-    }
-  }
-#endif
-  bool plain = true;
-  for (; n < size; ++n) {
-    const auto c = static_cast<unsigned char>(p[n]);
-    if (stops[c]) {
-      printable = plain;
-      return n;
-    }
-    if (c < 32 || c > 126) plain = false;
-  }
-  printable = false;
-  return size;
 }
 
 // Reads characters into record until it ends, once ReadRaw (below) has set the stops up.
@@ -312,7 +248,6 @@ std::size_t PrintableRunLength(std::string_view text, const RunStops& rs, bool& 
 
 // Reads characters into record until it ends.
 End ReadRaw(std::string& record, char terminator, bool& endedByLineFeed) {
-  g_runPrintable = false;
   const MergeOptions& a = Job().active;
   const int mode = a.datamode;
   const SymSetId inset = a.inputsymbolset;
@@ -327,11 +262,8 @@ End ReadRaw(std::string& record, char terminator, bool& endedByLineFeed) {
     // before its line feed, taken from the stream's buffer at once. It ends as the byte
     // loop would end it at that line feed; any other line goes the loop's way.
     const std::string_view ahead = DataLineAhead();
-    bool printable = false;
-    const std::size_t n = PrintableRunLength(ahead, g_runStops, printable);
+    const std::size_t n = RunLength(ahead, g_runStops.Stops());
     if (n < ahead.size() && ahead[n] == '\n' && (ahead[0] != a.prefixchar || DataLineKept(ahead.substr(0, n + 1)))) {
-      // The record was empty (ReadRecord clears it): it is these bytes.
-      g_runPrintable = printable && record.empty();
       record.append(ahead.data(), n);
       DataTakeLine(n + 1);
       endedByLineFeed = true;
@@ -447,26 +379,18 @@ int CarriageControl(std::string& record, char terminator, bool& endedByLineFeed,
 
 }  // namespace
 
-void ResetRecordReader() {
-  g_reader = RecordReaderState{};
-  g_recordPrintable = false;
-}
-
-bool RecordReadIsPrintable() { return g_recordPrintable; }
+void ResetRecordReader() { g_reader = RecordReaderState{}; }
 
 int ReadRecord(std::string& record, char terminator, bool& endedByLineFeed) {
   const JobState& j = Job();
   const RecordReaderState& st = g_reader;
   record.clear();
   endedByLineFeed = false;
-  g_recordPrintable = false;
   if ((j.active.multi > 0 && j.curpage >= 1) || st.formFeedPending || st.fieldPending || st.hasHeld)
     return ReadHeldRecord(record);
   const End end = ReadRaw(record, terminator, endedByLineFeed);
-  // Most records: a line of its own. Its trailing blanks trimmed, a printable record
-  // stays printable.
+  // Most records: a line of its own.
   if (end == End::LineEnd && !(j.active.carriagecontrol == 1 && j.active.datamode == kDataModeLine)) {
-    g_recordPrintable = g_runPrintable;
     TrimRecord(record);
     return static_cast<int>(record.size());
   }

@@ -2,7 +2,6 @@
 #include <vector>
 
 #include "printagent/merge/data_input.h"
-#include "printagent/merge/plain_text_sets.h"
 #include "printagent/merge/tests/merge_fixture.h"
 #include "runtime/symset.h"
 
@@ -36,49 +35,6 @@ std::string ManyLines(std::vector<std::string>& records) {
     text += line + '\n';
   }
   return text;
-}
-
-// The reader's word on a record's bytes: a record it calls printable ASCII is, whatever
-// byte stands anywhere in lines of every length on either side of sixteen bytes (the
-// terminator '~' and the field character '`' among them, which end records while being
-// printable); and a line of letters alone, read whole, is called printable.
-TEST_F(DataInputTest, PrintableRecordsAreKnownAsTheyAreRead) {
-  std::string text;
-  std::vector<std::string> plain;
-  for (std::size_t size = 1; size <= 40; ++size)
-    for (const std::size_t at : {std::size_t{0}, size / 2, size - 1})
-      for (int b = 0; b < 256; ++b) {
-        if (b == kDataCtrlZ) continue;  // ends the data
-        std::string line(size, static_cast<char>('a' + size % 26));
-        line[at] = static_cast<char>(b);
-        text += line + '\n';
-      }
-  for (std::size_t size = 0; size <= 40; ++size) {
-    plain.emplace_back(size, static_cast<char>('A' + size % 26));
-    text += plain.back() + '\n';
-  }
-  Write("in.dat", text);
-  ResetRecordReader();
-  ASSERT_EQ(OpenDataInput(std::string(Path("in.dat")), 0, 0), 0);
-  std::string r;
-  bool lf = false;
-  std::vector<std::string> records;
-  std::vector<bool> known;
-  for (int guard = 0; guard < 100000 && ReadRecord(r, '~', lf) >= 0; ++guard) {
-    records.push_back(r);
-    known.push_back(RecordReadIsPrintable());
-    if (known.back()) {
-      ASSERT_TRUE(IsPrintableAscii(r)) << "record " << guard << ": " << r;
-    }
-  }
-  CloseAllInputs();
-  // The lines of capitals come last, each as it was.
-  ASSERT_GE(records.size(), plain.size());
-  const std::size_t first = records.size() - plain.size();
-  for (std::size_t i = 0; i < plain.size(); ++i) {
-    EXPECT_EQ(records[first + i], plain[i]) << "line " << i;
-    EXPECT_TRUE(known[first + i]) << "line " << i;
-  }
 }
 
 TEST_F(DataInputTest, RecordsOfEachMode) {
