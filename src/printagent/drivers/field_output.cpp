@@ -6,6 +6,7 @@
 
 #include <cmath>
 #include <cstring>
+#include <functional>
 #include <new>
 #include <string_view>
 
@@ -285,10 +286,21 @@ int OutputCurrentField(const char* record, std::size_t size) {
     Use& operator=(const Use&) = delete;
   } use(g_keptHolder);
   TextHolder& value = g_keptHolder.holder;
-  if (value)
+  const auto within = [](std::string_view text, const std::string& s) {
+    return std::less_equal<const char*>()(s.data(), text.data()) &&
+           std::less<const char*>()(text.data(), s.data() + s.size());
+  };
+  if (value && !within(text, *value)) {
+    // A record from elsewhere (every one but a text of the last field's own): an append
+    // into the emptied room is the plain copy, without assign's care for a source inside
+    // the string.
+    value->clear();
+    value->append(text);
+  } else if (value) {
     value->assign(text);
-  else
+  } else {
     value.emplace(text);
+  }
   return CurrentFieldLines(value, nullptr, false, true);
 }
 

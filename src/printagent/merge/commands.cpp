@@ -1,6 +1,7 @@
 #include "printagent/merge/commands.h"
 
 #include <array>
+#include <bit>
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
@@ -20,6 +21,7 @@
 #include "runtime/strutil.h"
 #include "runtime/symset.h"
 #include "runtime/symset_convert.h"
+#include "runtime/word_load.h"
 
 namespace {
 
@@ -101,6 +103,24 @@ bool EqualsLowered(std::string_view word, const LowerWord& lower) {
     if (static_cast<char>(StrLowerAscii(static_cast<unsigned char>(word[i]))) != lower.text[i]) return false;
   return true;
 }
+// EqualsLowered for a word of the record at word, whose bytes may be read up to
+// `readable` bytes from word on (the record's and its NUL after it): a word of up to
+// eight letters, or of up to sixteen, compared as one or two eight-byte words lowered at
+// once (the lowered word's bytes past its end are zeros, as the record's are made).
+bool EqualsLoweredWords(const char* word, std::size_t size, std::size_t readable, const LowerWord& lower) {
+  if constexpr (std::endian::native == std::endian::little) {
+    const auto firstBytes = [](std::uint64_t w, std::size_t n) {
+      return n >= 8 ? w : w & ((std::uint64_t{1} << (8 * n)) - 1);
+    };
+    if (size <= 8 && readable >= 8)
+      return firstBytes(StrLowerAsciiWord(LoadWord8(word)), size) == LoadWord8(lower.text.data());
+    if (size <= 16 && readable >= 16)
+      return StrLowerAsciiWord(LoadWord8(word)) == LoadWord8(lower.text.data()) &&
+             firstBytes(StrLowerAsciiWord(LoadWord8(word + 8)), size - 8) == LoadWord8(lower.text.data() + 8);
+  }
+  return EqualsLowered(std::string_view(word, size), lower);
+}
+
 constexpr int kSwitchRefusedInTranslation = -284;
 constexpr long kMaxCopies = 99999999;
 
@@ -114,7 +134,7 @@ struct Flags {
   bool flush;
   bool substitute;
 };
-Flags FlagsOf(int code) {
+constexpr Flags FlagsOfCode(int code) {
   switch (code) {
     case kCmdComment: case kCmdGraph: case kCmdFormSet: case kCmdCommand: case kCmdFax: case kCmdAbout:
     case kCmdSimple:
@@ -129,6 +149,13 @@ Flags FlagsOf(int code) {
       return {true, true};
   }
 }
+// Looked up for every command: made by the compiler, for the codes 0 to 56.
+constexpr std::array<Flags, 57> kFlagsOfCodes = [] {
+  std::array<Flags, 57> flags{};
+  for (int code = 0; code < 57; ++code) flags[static_cast<std::size_t>(code)] = FlagsOfCode(code);
+  return flags;
+}();
+Flags FlagsOf(int code) { return kFlagsOfCodes[static_cast<std::size_t>(code)]; }
 
 bool FirstIsY(const std::string& a) { return !a.empty() && (a[0] == 'Y' || a[0] == 'y'); }
 
@@ -433,7 +460,8 @@ int FindCommandWord(const std::string& line, std::size_t& arguments) {
   // Every command record asks: only the words of its slot (mostly one) are compared.
   for (std::uint8_t i = kCommandWordIndex.first[WordSlot(word.size(), static_cast<unsigned char>(word[0]))];
        i != kNoWord; i = kCommandWordIndex.next[i])
-    if (kCommandWords[i].word.size() == word.size() && EqualsLowered(word, kLowerWords[i]))
+    if (kCommandWords[i].word.size() == word.size() &&
+        EqualsLoweredWords(word.data(), word.size(), size, kLowerWords[i]))
       return kCommandWords[i].code;
   return 0;
 }

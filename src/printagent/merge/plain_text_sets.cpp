@@ -5,6 +5,7 @@
 #include <cstring>
 
 #include "printagent/merge/jobstate.h"
+#include "runtime/printable_lanes.h"
 #include "runtime/word_load.h"
 #include "runtime/symset_convert.h"
 
@@ -32,17 +33,29 @@ bool AnyUnprintable(uint64_t w) {
 
 bool Printable(char c) { return c >= 32 && c <= 126; }
 
-// Eight bytes at a time, the last eight read again where they overlap the ones before;
-// a text under eight bytes as two four-byte reads that may overlap, or byte by byte.
-// Inline in Unchanged, which asks it for nearly every record and field text.
+// Sixteen bytes at a time where SSE2 is, the last sixteen read again where they overlap
+// the ones before, and a text of 8 to 15 bytes as two eight-byte reads in one register;
+// elsewhere eight bytes at a time. A text under eight bytes as two four-byte reads that
+// may overlap, or byte by byte. Inline in Unchanged, which asks it for nearly every record
+// and field text.
 [[gnu::always_inline]] inline bool AllPrintable(std::string_view text) {
   const char* p = text.data();
   const std::size_t n = text.size();
+#if defined(__SSE2__)
+  if (n >= 16) {
+    __m128i any = _mm_setzero_si128();
+    for (std::size_t i = 0; i + 16 < n; i += 16) any = _mm_or_si128(any, UnprintableLanes(LoadLanes16(p + i)));
+    any = _mm_or_si128(any, UnprintableLanes(LoadLanes16(p + n - 16)));
+    return _mm_movemask_epi8(any) == 0;
+  }
+  if (n >= 8) return _mm_movemask_epi8(UnprintableLanes(LoadLanes8x2(p, p + n - 8))) == 0;
+#else
   if (n >= 8) {
     for (std::size_t i = 0; i + 8 < n; i += 8)
       if (AnyUnprintable(LoadWord8(p + i))) return false;
     return !AnyUnprintable(LoadWord8(p + n - 8));
   }
+#endif
   if (n >= 4) return !AnyUnprintable(LoadWord4(p) | LoadWord4(p + n - 4) << 32);
   return std::all_of(text.begin(), text.end(), Printable);
 }
@@ -52,7 +65,10 @@ bool Printable(char c) { return c >= 32 && c <= 126; }
 bool IsPrintableAscii(std::string_view text) { return AllPrintable(text); }
 
 bool PlainTextSets::Unchanged(SymSetId from, SymSetId to, std::string_view text) {
-  if (!AllPrintable(text)) return false;
+  return AllPrintable(text) && KeepsPrintable(from, to);
+}
+
+bool PlainTextSets::KeepsPrintable(SymSetId from, SymSetId to) {
   if (epoch_ != SymbolSetEpoch()) {
     pairs_.clear();
     epoch_ = SymbolSetEpoch();

@@ -48,6 +48,35 @@ TEST_F(CommandsTest, FindCommandWord) {
   }
 }
 
+// A word is found alike in a record that ends with it and in one with a long argument
+// behind it (where its letters are compared eight at a time): words of up to eight and of
+// up to sixteen letters in any case, and near misses by one byte each, a byte next to the
+// capitals, a letter with its high bit set or a NUL among them.
+TEST_F(CommandsTest, FindCommandWordAloneAndBeforeALongArgument) {
+  struct Case {
+    std::string word;
+    int code;
+  } cases[] = {
+      {"fIeLd", kCmdField},          {"fielc", 0},                  {"fie[d", 0},
+      {"fie@d", 0},                  {"fieL\xE4", 0},               {"\xC6ield", 0},
+      {std::string("fi\0ld", 5), 0}, {"POSITION", kCmdPosition},    {"positioN", kCmdPosition},
+      {"positio", 0},                {"Positioo", 0},               {"DefineResolve", kCmdDefineResolve},
+      {"defineresolvE", kCmdDefineResolve}, {"DefineResolvf", 0},   {"Definer\xC5solve", 0},
+      {"DEFINE[ESOLVE", 0},          {"PushSymbolSet", kCmdPushSymbolSet}, {"PushSymbolSeT", kCmdPushSymbolSet},
+      {"PushSymbolSe", 0},           {"PopSymbolSet", kCmdPopSymbolSet}, {"Verbosity", kCmdVerbosity},
+      {"verbositz", 0},              {"a", 0},                      {"Z", 0},
+  };
+  const std::string argument(24, 'x');
+  for (std::size_t i = 0; i < std::size(cases); ++i) {
+    std::size_t at = 0;
+    EXPECT_EQ(FindCommandWord("^" + cases[i].word, at), cases[i].code) << "case " << i;
+    EXPECT_EQ(FindCommandWord("^" + cases[i].word + " " + argument, at), cases[i].code) << "case " << i;
+    if (cases[i].code != 0) {
+      EXPECT_EQ(at, cases[i].word.size() + 2) << "case " << i;
+    }
+  }
+}
+
 // A field name ends at its first space character (tab, line feed, vertical tab, form
 // feed, carriage return or blank); other control bytes and bytes past ASCII belong to it.
 TEST_F(CommandsTest, TrimFieldNameAtTheFirstSpaceCharacter) {

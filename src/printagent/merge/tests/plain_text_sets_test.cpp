@@ -84,11 +84,11 @@ TEST_F(PlainTextSetsTest, APairWithoutATranslationIsConverted) {
 
 }  // namespace
 
-// Every byte value at every place of texts of up to 19 bytes (whole words, the last word
+// Every byte value at every place of texts of up to 39 bytes (whole blocks, the last block
 // read again where it overlaps, the two reads of a short text, single bytes) is judged as
 // one byte at a time judges it.
 TEST(IsPrintableAsciiTest, JudgesEveryByteAtEveryPlace) {
-  for (std::size_t size = 1; size < 20; ++size)
+  for (std::size_t size = 1; size < 40; ++size)
     for (std::size_t at = 0; at < size; ++at)
       for (int b = 0; b < 256; ++b) {
         std::string text(size, 'a');
