@@ -247,6 +247,18 @@ qvElementImpl* qvDomParseHandler::loadToNextElement(unsigned* depth) {
   return pair.first;
 }
 
+qvElementImpl* qvDomParseHandler::loadToNextElementAt(unsigned depth) {
+  if (!found_) return nullptr;
+  while (found_->read < found_->list.size()) {
+    const auto [e, at] = found_->list[found_->read++];
+    e->found(0);
+    if (at == depth) return e;
+    // Removed and released by the caller meanwhile: it goes now, with what nothing holds.
+    qvNodeImpl::deleteIfDetached(e);
+  }
+  return nullptr;
+}
+
 // Names come as expat's triplets: "uri`local`prefix" for a prefixed name, "uri`local" in
 // a default namespace, "local" in none. (expat refuses a namespace URI that holds the
 // separator, so the split is never in doubt.)

@@ -53,6 +53,9 @@ class qvDomParseHandler {
   // caller takes it over at once (a handle), since a detached element nothing holds goes
   // when it is released.
   qvElementImpl* loadToNextElement(unsigned* depth);
+  // The same for the next element at that depth: the ones before it at other depths are
+  // answered and let go as the release of a handle on each would let it go.
+  qvElementImpl* loadToNextElementAt(unsigned depth);
 
   // The UTF-8 converter every text expat hands over goes through.
   static const qvCharConverter* gpoExpatConverter();
