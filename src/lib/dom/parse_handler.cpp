@@ -425,7 +425,8 @@ void qvDomParseHandler::Data(const char* text, int length) {
     appendToCurrent(document_->createCDATASection(qvString(text, static_cast<uint32_t>(length), gpoExpatConverter())));
     return;
   }
-  const bool markDropped = length > 3 && qvIsUTF8(text);
+  // The first byte rules a mark out for nearly every piece without a call.
+  const bool markDropped = length > 3 && static_cast<unsigned char>(text[0]) == 0xEF && qvIsUTF8(text);
   if (markDropped) text_.append(text + 3, static_cast<size_t>(length) - 3);
   else text_.append(text, static_cast<size_t>(length));
 }
