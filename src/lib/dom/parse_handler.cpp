@@ -343,8 +343,15 @@ qvElementImpl* qvDomParseHandler::PlainElement(const char* name) {
     entry = found != plainNames_.end() ? &*found : nullptr;
     if (lastPlain_) lastPlain_->second.next = entry;
   }
+  if (!entry) {
+    lastPlain_ = nullptr;
+    return document_->createElementNS(qvString(), Text(name));
+  }
+  return PlainElementOf(entry);
+}
+
+qvElementImpl* qvDomParseHandler::PlainElementOf(std::pair<const std::string, PlainName>* entry) {
   lastPlain_ = entry;
-  if (!entry) return document_->createElementNS(qvString(), Text(name));
   if (entry->second.checked) return document_->createElementOfName(entry->second.name);
   qvElementImpl* e = document_->createElementNS(qvString(), entry->second.name);
   entry->second.checked = 1;
@@ -371,7 +378,12 @@ void qvDomParseHandler::StartElement(const char* name, const char** attributes) 
     return;
   }
   qvElementImpl* e = nullptr;
-  if (std::strchr(name, kSeparator)) {
+  // The name that followed the last one the time before, in one comparison that ends with
+  // the name's end (a name of the table holds no separator), else the name looked at.
+  std::pair<const std::string, PlainName>* predicted = lastPlain_ ? lastPlain_->second.next : nullptr;
+  if (predicted && std::strncmp(name, predicted->first.c_str(), predicted->first.size() + 1) == 0) {
+    e = PlainElementOf(predicted);
+  } else if (std::strchr(name, kSeparator)) {
     qvString uri;
     const qvString qualified = ElementName(name, uri);
     e = document_->createElementNS(uri, qualified);

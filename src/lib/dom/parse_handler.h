@@ -148,6 +148,8 @@ class qvDomParseHandler {
   };
   std::unordered_map<std::string, PlainName, NameHash, std::equal_to<>> plainNames_;
   std::pair<const std::string, PlainName>* lastPlain_ = nullptr;  // the element started last
+  // An element of the name of that entry, which becomes the one started last.
+  qvElementImpl* PlainElementOf(std::pair<const std::string, PlainName>* entry);
   // The pieces of the text being read (expat hands a text over in pieces: each line end,
   // each entity, each buffer apart), joined before they become a node.
   std::string text_;
