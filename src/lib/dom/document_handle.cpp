@@ -31,6 +31,9 @@ qvDomDocument qvDomDocument::load(qvStreamFile& input, int applyStylesheet) {
   return qvDomDocument(qvDocumentImpl::load(input, applyStylesheet));
 }
 qvDomElement qvDomDocument::loadToNextElement(unsigned* depth) { return qvDomElement(doc()->loadToNextElement(depth)); }
+qvDomElement qvDomDocument::loadToNextElementAt(unsigned depth) {
+  return qvDomElement(doc()->loadToNextElementAt(depth));
+}
 int qvDomDocument::isIncrementalLoad() const { return doc()->isIncrementalLoad(); }
 qvDomElement qvDomDocument::getDocumentElement() const { return qvDomElement(doc()->getDocumentElement()); }
 qvDomElement qvDomDocument::createElementNS(const qvString& ns, const qvString& qualifiedName) {

@@ -87,6 +87,7 @@ class qvDocumentImpl : public qvNodeImpl {
   static qvDocumentImpl* load(qvStreamFile& input, int applyStylesheet);
   static qvDocumentImpl* createIncremental(qvStreamFile& input);
   qvElementImpl* loadToNextElement(unsigned* depth);
+  qvElementImpl* loadToNextElementAt(unsigned depth);
   int isIncrementalLoad() const { return incremental_ != nullptr; }
 
   // Saving and streamed writing.

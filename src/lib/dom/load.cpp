@@ -105,3 +105,12 @@ qvElementImpl* qvDocumentImpl::loadToNextElement(unsigned* depth) {
   incremental_->moreInput = incremental_->handler->Parse();
   return incremental_->handler->loadToNextElement(depth);
 }
+
+qvElementImpl* qvDocumentImpl::loadToNextElementAt(unsigned depth) {
+  if (!incremental_ || !incremental_->handler) return nullptr;
+  for (;;) {
+    if (qvElementImpl* e = incremental_->handler->loadToNextElementAt(depth)) return e;
+    if (!incremental_->moreInput) return nullptr;
+    incremental_->moreInput = incremental_->handler->Parse();
+  }
+}

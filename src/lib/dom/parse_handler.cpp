@@ -247,6 +247,18 @@ qvElementImpl* qvDomParseHandler::loadToNextElement(unsigned* depth) {
   return pair.first;
 }
 
+qvElementImpl* qvDomParseHandler::loadToNextElementAt(unsigned depth) {
+  if (!found_) return nullptr;
+  while (found_->read < found_->list.size()) {
+    const auto [e, at] = found_->list[found_->read++];
+    e->found(0);
+    if (at == depth) return e;
+    // Removed and released by the caller meanwhile: it goes now, with what nothing holds.
+    qvNodeImpl::deleteIfDetached(e);
+  }
+  return nullptr;
+}
+
 // Names come as expat's triplets: "uri`local`prefix" for a prefixed name, "uri`local" in
 // a default namespace, "local" in none. (expat refuses a namespace URI that holds the
 // separator, so the split is never in doubt.)
@@ -331,8 +343,15 @@ qvElementImpl* qvDomParseHandler::PlainElement(const char* name) {
     entry = found != plainNames_.end() ? &*found : nullptr;
     if (lastPlain_) lastPlain_->second.next = entry;
   }
+  if (!entry) {
+    lastPlain_ = nullptr;
+    return document_->createElementNS(qvString(), Text(name));
+  }
+  return PlainElementOf(entry);
+}
+
+qvElementImpl* qvDomParseHandler::PlainElementOf(std::pair<const std::string, PlainName>* entry) {
   lastPlain_ = entry;
-  if (!entry) return document_->createElementNS(qvString(), Text(name));
   if (entry->second.checked) return document_->createElementOfName(entry->second.name);
   qvElementImpl* e = document_->createElementNS(qvString(), entry->second.name);
   entry->second.checked = 1;
@@ -359,7 +378,12 @@ void qvDomParseHandler::StartElement(const char* name, const char** attributes) 
     return;
   }
   qvElementImpl* e = nullptr;
-  if (std::strchr(name, kSeparator)) {
+  // The name that followed the last one the time before, in one comparison that ends with
+  // the name's end (a name of the table holds no separator), else the name looked at.
+  std::pair<const std::string, PlainName>* predicted = lastPlain_ ? lastPlain_->second.next : nullptr;
+  if (predicted && std::strncmp(name, predicted->first.c_str(), predicted->first.size() + 1) == 0) {
+    e = PlainElementOf(predicted);
+  } else if (std::strchr(name, kSeparator)) {
     qvString uri;
     const qvString qualified = ElementName(name, uri);
     e = document_->createElementNS(uri, qualified);
@@ -413,7 +437,8 @@ void qvDomParseHandler::Data(const char* text, int length) {
     appendToCurrent(document_->createCDATASection(qvString(text, static_cast<uint32_t>(length), gpoExpatConverter())));
     return;
   }
-  const bool markDropped = length > 3 && qvIsUTF8(text);
+  // The first byte rules a mark out for nearly every piece without a call.
+  const bool markDropped = length > 3 && static_cast<unsigned char>(text[0]) == 0xEF && qvIsUTF8(text);
   if (markDropped) text_.append(text + 3, static_cast<size_t>(length) - 3);
   else text_.append(text, static_cast<size_t>(length));
 }

@@ -53,6 +53,9 @@ class qvDomParseHandler {
   // caller takes it over at once (a handle), since a detached element nothing holds goes
   // when it is released.
   qvElementImpl* loadToNextElement(unsigned* depth);
+  // The same for the next element at that depth: the ones before it at other depths are
+  // answered and let go as the release of a handle on each would let it go.
+  qvElementImpl* loadToNextElementAt(unsigned depth);
 
   // The UTF-8 converter every text expat hands over goes through.
   static const qvCharConverter* gpoExpatConverter();
@@ -145,6 +148,8 @@ class qvDomParseHandler {
   };
   std::unordered_map<std::string, PlainName, NameHash, std::equal_to<>> plainNames_;
   std::pair<const std::string, PlainName>* lastPlain_ = nullptr;  // the element started last
+  // An element of the name of that entry, which becomes the one started last.
+  qvElementImpl* PlainElementOf(std::pair<const std::string, PlainName>* entry);
   // The pieces of the text being read (expat hands a text over in pieces: each line end,
   // each entity, each buffer apart), joined before they become a node.
   std::string text_;

@@ -261,6 +261,10 @@ class qvDomDocument : public qvDomNode {
   static qvDomDocument load(qvString fileName, int applyStylesheet);
   static qvDomDocument load(qvStreamFile& input, int applyStylesheet);
   qvDomElement loadToNextElement(unsigned* depth);
+  // The next element found at that depth (the document element's is 1), or null at the
+  // end: the elements at other depths are passed over without a handle made on each, and
+  // let go as the release of one would let them go.
+  qvDomElement loadToNextElementAt(unsigned depth);
   int isIncrementalLoad() const;
   qvDomElement getDocumentElement() const;
   qvDomElement createElementNS(const qvString& ns, const qvString& qualifiedName);

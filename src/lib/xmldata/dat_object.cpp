@@ -73,8 +73,17 @@ void qvDatObject::writeLines(std::u16string& lines, qvStreamFile& out) {
 void qvDatObject::command(char16_t prefix, const qvString& word, const qvString& argument, qvStreamFile& out) {
   // The conversion stops at a unit 0: such a line goes on its own after those before it,
   // as it would have.
-  const bool zero = HoldsZero(word) || HoldsZero(argument);
-  if (!joins(zero ? kJoinedUnits + 1 : word.Length() + argument.Length() + 3, out)) {
+  if (HoldsZero(word) || HoldsZero(argument)) {
+    joins(kJoinedUnits + 1, out);  // never joins: the lines held go first
+    writeCommand(prefix, word, argument, out);
+    return;
+  }
+  commandWithoutZero(prefix, word, argument, out);
+}
+
+void qvDatObject::commandWithoutZero(char16_t prefix, const qvString& word, const qvString& argument,
+                                     qvStreamFile& out) {
+  if (!joins(word.Length() + argument.Length() + 3, out)) {
     writeCommand(prefix, word, argument, out);
     return;
   }

@@ -55,6 +55,9 @@ class qvDatObject {
   // A command or value line as writeCommand and writeLine write it, kept in the lines
   // handed down when there are any.
   void command(char16_t prefix, const qvString& word, const qvString& argument, qvStreamFile& out);
+  // The same for a word and an argument known to hold no unit 0 (a field line whose name a
+  // value writer checked).
+  void commandWithoutZero(char16_t prefix, const qvString& word, const qvString& argument, qvStreamFile& out);
   void line(const qvString& text, qvStreamFile& out);
   // The same for text known to hold no unit 0, as a value line a value writer checked.
   void lineWithoutZero(const qvString& text, qvStreamFile& out);

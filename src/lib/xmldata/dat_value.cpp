@@ -1,5 +1,7 @@
 #include "lib/xmldata/dat_value.h"
 
+#include <cstring>
+
 #include "lib/core/qvexception.h"
 #include "lib/forms/kivo.h"
 #include "lib/xmldata/dat_words.h"
@@ -35,6 +37,31 @@ qvString OneChar(char16_t c) {
   qvString s;
   s += c;
   return s;
+}
+
+// Whether the loop in output has nothing to find in the text: every unit is the blank or
+// above it, below U+8000 (so no surrogate half), and neither "^" nor one of the reader's
+// two record characters. Four units a step: a lane below the blank, a lane with its top
+// bit, or a lane equal to one of the three characters marks the word (the subtractions'
+// borrows may mark more lanes, never fewer), and the text goes the whole way then.
+bool NothingToLookAt(const char16_t* units, uint32_t n, char16_t terminator, char16_t fieldChar) {
+  constexpr uint64_t kOnes = 0x0001000100010001ULL;
+  constexpr uint64_t kHigh = 0x8000800080008000ULL;
+  const uint64_t caret = kOnes * u'^', term = kOnes * terminator, field = kOnes * fieldChar;
+  auto hasZero = [](uint64_t w) { return (w - kOnes) & ~w & kHigh; };
+  uint32_t i = 0;
+  for (; i + 4 <= n; i += 4) {
+    uint64_t w;
+    std::memcpy(&w, units + i, sizeof w);
+    const uint64_t marks =
+        (w & kHigh) | ((w - kOnes * u' ') & ~w & kHigh) | hasZero(w ^ caret) | hasZero(w ^ term) | hasZero(w ^ field);
+    if (marks != 0) return false;
+  }
+  for (; i < n; ++i) {
+    const char16_t c = units[i];
+    if (c < u' ' || c >= 0x8000 || c == u'^' || c == terminator || c == fieldChar) return false;
+  }
+  return true;
 }
 
 }  // namespace
@@ -97,7 +124,10 @@ void qvDatValue::output(qvStreamFile& out) {
   const uint32_t length = text.Length();
   const char16_t readerTerminator = rules.terminator, readerFieldChar = rules.fieldChar;
   const bool commaMode = rules.commaMode != 0;
-  for (uint32_t i = 0; i < length; ++i) {
+  // Nearly every value has nothing for the loop to find but perhaps a blank at its end.
+  const bool quiet = !commaMode && NothingToLookAt(units, length, readerTerminator, readerFieldChar);
+  if (quiet) blankEndsLine = length != 0 && units[length - 1] == u' ';
+  for (uint32_t i = quiet ? length : 0; i < length; ++i) {
     const char16_t c = units[i];
     // Nearly every unit is none of the characters looked for below: above the blank and
     // the control characters that end a record, below the surrogate halves, and neither
@@ -113,7 +143,8 @@ void qvDatValue::output(qvStreamFile& out) {
   // Plain text (as nearly every name and value is) needs no trial conversion to a UTF-8
   // stream; the loop above refused a unit 0 in the value.
   const bool plainStream = holdsPlainText(out);
-  if (!plainStream || !isPlainText(name)) checkCodePage(name, name, out);
+  const bool plainName = plainStream && isPlainText(name);
+  if (!plainName) checkCodePage(name, name, out);
   if (holdsSurrogate || (length != 0 && units[0] == 0xFEFF) || !plainStream) checkCodePage(text, name, out);
 
   // No line beginning with "^": the prefix stays "^" (qvDatChoosePrefix's first answer).
@@ -150,7 +181,10 @@ void qvDatValue::output(qvStreamFile& out) {
   const int global = allFieldsGlobal_ || isGlobal();
   qvString field(name);
   if (rich && enhanced_) field += alignSuffix;
-  command(prefix_, global ? qvDatWords::global() : Kivo::fieldTag(), field, out);
+  // The command words hold no unit 0, nor does a name found plain above.
+  const qvString& fieldWord = global ? qvDatWords::global() : Kivo::fieldTag();
+  if (plainName && !(rich && enhanced_)) commandWithoutZero(prefix_, fieldWord, field, out);
+  else command(prefix_, fieldWord, field, out);
   if (!text.IsEmpty()) {
     if (rich && !tabText.IsEmpty()) command(prefix_, qvDatWords::tab(), tabText, out);
     if (rich && enhanced_) line(leadIn(name) + text, out);

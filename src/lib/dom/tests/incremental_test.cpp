@@ -65,4 +65,47 @@ TEST(DomLoad, IncrementalCallerRemovesWhatItIsGiven) {
   }
 }
 
+// Asked for the elements of one depth, the load answers those of that depth that it would
+// answer one by one, whatever the caller removed and released, and lets the others go.
+TEST(DomLoad, IncrementalElementsOfOneDepth) {
+  const IncrementalCase cases[] = {
+      {.what = "nested elements found in one step", .xml = "<r><a><b/><c><d/></c></a><e><f/></e></r>"},
+      {.what = "an element closed in a later step than it opened",
+       .xml = "<r><a><b/>" + Padding(5000) + "<c><d/></c></a><e/>" + Padding(5000) + "<g/></r>"},
+      {.what = "no element of some depths until a later step",
+       .xml = "<r>" + Padding(9000) + "<a><b><c/></b></a>" + Padding(9000) + "<d><e/></d></r>"},
+      {.what = "records of values", .xml = "<r>\n <i>\n  <v>1</v>\n  <w>2</w>\n </i>\n <i><v>3</v></i>\n</r>"},
+  };
+  for (size_t i = 0; i < std::size(cases); ++i) {
+    const IncrementalCase& c = cases[i];
+    const std::vector<std::string> all = ElementOrder(FromText(c.xml));
+    for (unsigned depth = 1; depth <= 4; ++depth) {
+      std::vector<std::string> want;
+      for (const std::string& e : all)
+        if (e.ends_with("@" + std::to_string(depth))) want.push_back(e);
+      for (Release how : {Release::kFromParent, Release::kParentOfParent, Release::kKeepLastOnly}) {
+        qvFixedMemoryStreamFile in(c.xml.data(), static_cast<uint32_t>(c.xml.size()));
+        qvDomDocument doc = qvDomDocument::createDocument(in);
+        std::vector<std::string> got;
+        qvDomElement kept;
+        for (qvDomElement e = doc.loadToNextElementAt(depth); !e.isNull(); e = doc.loadToNextElementAt(depth)) {
+          got.push_back(S(e.getNodeName()) + "@" + std::to_string(depth));
+          qvDomNode parent = e.getParentNode();
+          if (parent.isNull() || parent.getNodeType() != qvDomNode::ELEMENT_NODE) continue;
+          if (how == Release::kFromParent) parent.removeChild(e);
+          if (how == Release::kParentOfParent && !parent.getParentNode().isNull() &&
+              parent.getParentNode().getNodeType() == qvDomNode::ELEMENT_NODE)
+            parent.getParentNode().removeChild(parent);
+          if (how == Release::kKeepLastOnly) {
+            parent.removeChild(e);
+            kept = e;
+          }
+        }
+        EXPECT_EQ(got, want) << "case " << i << " (" << c.what << ") depth " << depth << " release "
+                             << static_cast<int>(how);
+      }
+    }
+  }
+}
+
 }  // namespace

@@ -2,6 +2,7 @@
 // white space, the group-or-value decision, attributes as values, records with their
 // per-record transformation and flattening, and the load step by step of an incremental
 // document (the loader's pending entries, see record_loader.h).
+#include <bit>
 #include <vector>
 
 #include "lib/core/qvexception.h"
@@ -231,6 +232,11 @@ void KivoDataModelImpl::loadOne(KivoNodeImpl* parent, qvDomNode& node, const qvS
       if (flatten_) flattenRecord(node);
       depthParent_ = qvDomNode();  // the record's tree may have changed shape
       window->appendRecord(KivoDataGroup(g));
+      // What the list would grow to for that many (its size doubles from a power of two).
+      if (recordChildren_ != 0) g->childNodes().ensureCapacity(std::bit_ceil(recordChildren_));
+      loadNewNode(made, parent, node, name, rich, nullptr);
+      recordChildren_ = g->childNodes().size();
+      return;
     }
   }
   loadNewNode(made, parent, node, name, rich, singleText.isNull() || group ? nullptr : &singleText);

@@ -65,10 +65,9 @@ void KivoDataRecordLoader::openTransformation() {
 
 int KivoDataRecordLoader::readToRecordDepth() {
   for (;;) {
-    unsigned d = 0;
-    qvDomElement e = document.loadToNextElement(&d);
+    qvDomElement e = document.loadToNextElementAt(depth);
     if (e.isNull()) return 0;
-    if (d == depth && isBelowRoot(e)) return 1;
+    if (isBelowRoot(e)) return 1;
   }
 }
 

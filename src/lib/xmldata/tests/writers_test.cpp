@@ -69,6 +69,36 @@ TEST(DatWriters, ValueLines) {
   for (size_t i = 0; i < std::size(cases); ++i) EXPECT_EQ(WrittenValue(cases[i].text), cases[i].written) << "case " << i;
 }
 
+// A character that changes how a value is written, at every place of a short value: the
+// value is looked at four units at a time, and none may go unseen in any of them.
+TEST(DatWriters, CharactersThatCountAtEveryPlace) {
+  struct Kind {
+    char16_t c;
+    const char* utf8;  // the character as written
+  };
+  const Kind kinds[] = {{u'~', "~"}, {u'`', "`"}, {u'^', "^"}, {u' ', " "}, {u'\x4E2D', "\xE4\xB8\xAD"}, {u'\f', ""}, {u'\xDC00', ""}};
+  const std::string base = "abcdefghi";
+  for (const Kind& kind : kinds) {
+    for (size_t at = 0; at < base.size(); ++at) {
+      std::u16string units(base.begin(), base.end());
+      units[at] = kind.c;
+      const qvString text(units.c_str());
+      const std::string written = base.substr(0, at) + kind.utf8 + base.substr(at + 1);
+      const std::string where = "character " + std::to_string(kind.c) + " at " + std::to_string(at);
+      if (kind.c == u'\f' || kind.c == u'\xDC00') {
+        EXPECT_EQ(xmlRaised([&] { WrittenValue(text); }).first, kind.c == u'\f' ? 29249 : 29248) << where;
+        continue;
+      }
+      std::string expected = "^field v\n" + written + "\n";
+      if (kind.c == u'~') expected = "^terminator !\n" + expected + "^terminator ~\n";
+      if (kind.c == u'`') expected = "^newfield !\n" + expected + "^newfield `\n";
+      if (kind.c == u'^' && at == 0) expected = "^prefix !\n!field v\n" + written + "\n!prefix ^\n";
+      if (kind.c == u' ' && at + 1 == base.size()) expected = "^field v\n" + base.substr(0, at) + "\x01\n";
+      EXPECT_EQ(WrittenValue(text), expected) << where;
+    }
+  }
+}
+
 TEST(DatWriters, EveryCandidateTakenGivesAnotherCharacter) {
   std::string lines = "^";
   for (const char16_t* c = kDatPrefixCandidates; *c; ++c) lines += std::string("\n") + static_cast<char>(*c);
