@@ -5,7 +5,8 @@
 
 #include "lib/dom/node_impl.h"
 
-class qvElementImpl : public qvNodeImpl {
+// Final: the parser and the loaders reach the elements they hold without a virtual call.
+class qvElementImpl final : public qvNodeImpl {
  public:
   static constexpr uint16_t kTypeId = 0x7409;
   qvElementImpl(qvDocumentImpl* owner, const qvString* nsUri, const qvString& name);

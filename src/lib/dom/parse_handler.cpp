@@ -254,7 +254,7 @@ qvElementImpl* qvDomParseHandler::loadToNextElementAt(unsigned depth) {
     e->found(0);
     if (at == depth) return e;
     // Removed and released by the caller meanwhile: it goes now, with what nothing holds.
-    qvNodeImpl::deleteIfDetached(e);
+    if (!e->getParentNode()) qvNodeImpl::deleteIfDetached(e);
   }
   return nullptr;
 }

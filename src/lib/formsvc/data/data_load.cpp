@@ -233,7 +233,9 @@ void KivoDataModelImpl::loadOne(KivoNodeImpl* parent, qvDomNode& node, const qvS
       depthParent_ = qvDomNode();  // the record's tree may have changed shape
       window->appendRecord(KivoDataGroup(g));
       // What the list would grow to for that many (its size doubles from a power of two).
-      if (recordChildren_ != 0) g->childNodes().ensureCapacity(std::bit_ceil(recordChildren_));
+      // Only a load record by record does so: it holds a few records at a time, where a
+      // whole document would keep a long list for every short record after a long one.
+      if (loader_ && recordChildren_ != 0) g->childNodes().ensureCapacity(std::bit_ceil(recordChildren_));
       loadNewNode(made, parent, node, name, rich, nullptr);
       recordChildren_ = g->childNodes().size();
       return;

@@ -108,8 +108,9 @@ class KivoDataModelImpl : public KivoModelImpl {
   mutable qvDomNode depthParent_;
   mutable uint32_t depthParentAbove_ = 0;
   mutable uint32_t depthCounted_ = 0;
-  // The children of the record loaded last: the records of a file hold alike many, so the
-  // next record's list is made that long at once rather than grown a step at a time.
+  // The children of the record loaded last: the records of a file hold alike many, so in
+  // a load record by record the next record's list is made that long at once rather than
+  // grown a step at a time.
   uint32_t recordChildren_ = 0;
 };
 
