@@ -143,6 +143,10 @@ const AttrRunList& FontRuns() { return g_runs.font; }
 const AttrRunList& SubSuperRuns() { return g_runs.subSuper; }
 const AttrRunList& UnderlineRuns() { return g_runs.underline; }
 const AttrRunList& IndentRuns() { return g_runs.indent; }
+bool AnyAttributeRuns() {
+  return (g_runs.font.count | g_runs.underline.count | g_runs.colour.count | g_runs.indent.count |
+          g_runs.subSuper.count) != 0;
+}
 
 int CreateFontStructures() { return Create(g_runs.font, "CreateFontStructures"); }
 void FreeFontStructures() { Free(g_runs.font); }

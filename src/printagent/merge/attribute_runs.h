@@ -119,6 +119,9 @@ const AttrRunList& FontRuns();
 const AttrRunList& SubSuperRuns();
 const AttrRunList& UnderlineRuns();
 const AttrRunList& IndentRuns();
+// Whether any of the five lists above has a run recorded: asked for every field drawn, in
+// one call.
+bool AnyAttributeRuns();
 
 // Each create makes its list with room for one run and none recorded: 0, or -99 after
 // message -163 with the creator's name.

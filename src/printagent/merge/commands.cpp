@@ -425,9 +425,25 @@ std::string GroupNamePop() {
   return n;
 }
 
+namespace {
+
+// Whether any byte of a text of four bytes or more is at most a blank, eight bytes at a
+// time (the last eight, or a short text's two four-byte halves, read again where they
+// overlap the ones before).
+bool AnyByteUpToBlank(const char* p, std::size_t n) {
+  constexpr unsigned kAboveBlank = ' ' + 1;
+  if (n < 8) return BytesBelow(LoadWord4(p) | LoadWord4(p + n - 4) << 32, kAboveBlank) != 0;
+  for (std::size_t i = 0; i + 8 < n; i += 8)
+    if (BytesBelow(LoadWord8(p + i), kAboveBlank) != 0) return true;
+  return BytesBelow(LoadWord8(p + n - 8), kAboveBlank) != 0;
+}
+
+}  // namespace
+
 void TrimFieldName(std::string& name) {
-  // Every space character is at most a blank: a name's letters are passed over with one
-  // comparison each.
+  // Every space character is at most a blank: most names hold no byte that low, which a
+  // few word tests tell; else a name's letters are passed over with one comparison each.
+  if (name.size() >= 4 && !AnyByteUpToBlank(name.data(), name.size())) return;
   for (std::size_t i = 0; i < name.size(); ++i) {
     const auto c = static_cast<unsigned char>(name[i]);
     if (c <= ' ' && IsSpaceChar(c)) {

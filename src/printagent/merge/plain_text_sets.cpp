@@ -65,10 +65,7 @@ bool Printable(char c) { return c >= 32 && c <= 126; }
 bool IsPrintableAscii(std::string_view text) { return AllPrintable(text); }
 
 bool PlainTextSets::Unchanged(SymSetId from, SymSetId to, std::string_view text) {
-  return AllPrintable(text) && KeepsPrintable(from, to);
-}
-
-bool PlainTextSets::KeepsPrintable(SymSetId from, SymSetId to) {
+  if (!AllPrintable(text)) return false;
   if (epoch_ != SymbolSetEpoch()) {
     pairs_.clear();
     epoch_ = SymbolSetEpoch();

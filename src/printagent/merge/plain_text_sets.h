@@ -26,9 +26,6 @@ class PlainTextSets {
  public:
   // Whether text can be taken over unchanged from one set into the other.
   bool Unchanged(SymSetId from, SymSetId to, std::string_view text);
-  // Unchanged for a text known to be printable ASCII (IsPrintableAscii), without looking
-  // at it again.
-  bool KeepsPrintable(SymSetId from, SymSetId to);
 
  private:
   struct Pair {

@@ -239,10 +239,7 @@ int DrawJustifiedLine(std::string_view T, const TextLine& line, bool lastWithMor
 }
 
 // Whether the in-line text commands recorded no attribute run of any kind.
-bool NoAttributeRuns() {
-  return FontRuns().count == 0 && UnderlineRuns().count == 0 && ColourRuns().count == 0 && IndentRuns().count == 0 &&
-         SubSuperRuns().count == 0;
-}
+bool NoAttributeRuns() { return !AnyAttributeRuns(); }
 
 // DrawTextField for the common value, with no attribute runs (the request has none): one
 // line of one-byte characters in the field's font, not justified, that BreakLines would

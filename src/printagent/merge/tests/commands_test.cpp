@@ -92,6 +92,13 @@ TEST_F(CommandsTest, TrimFieldNameAtTheFirstSpaceCharacter) {
       {.name = std::string("A\0B c", 5), .want = std::string("A\0B", 3)},
       {.name = "N\xA0\x85\xFFx y", .want = "N\xA0\x85\xFFx"},  // 0xA0 and 0x85 are no blanks here
       {.name = "!~ x", .want = "!~"},          {.name = "", .want = ""},
+      // Longer names, looked at eight bytes at a time: a space character in a later
+      // word, none at all, and control bytes that are no space characters.
+      {.name = "LongFieldName\tX", .want = "LongFieldName"},
+      {.name = "ABCDEFGHIJKLMNOPQ", .want = "ABCDEFGHIJKLMNOPQ"},
+      {.name = "ABCDEFGHIJKLMNOP\x01", .want = "ABCDEFGHIJKLMNOP\x01"},
+      {.name = "ABCDEFGH\x1F\x01IJ\rK", .want = "ABCDEFGH\x1F\x01IJ"},
+      {.name = "ABCD\xA0\xE0\xFF", .want = "ABCD\xA0\xE0\xFF"},
   };
   for (std::size_t i = 0; i < std::size(cases); ++i) {
     std::string name = cases[i].name;
