@@ -28,6 +28,22 @@ struct IncrementalCase {
 // How a caller lets go of an element it was given.
 enum class Release { kFromParent, kParentOfParent, kKeepLastOnly };
 
+// What a caller of the incremental load does with an element it was given: takes it from
+// its parent, takes its parent from the grandparent, or takes it and keeps only the last
+// one taken (in kept). An element whose parent is no element is left where it is.
+void ReleaseAsTold(qvDomElement& e, Release how, qvDomElement& kept) {
+  qvDomNode parent = e.getParentNode();
+  if (parent.isNull() || parent.getNodeType() != qvDomNode::ELEMENT_NODE) return;
+  if (how == Release::kFromParent) parent.removeChild(e);
+  if (how == Release::kParentOfParent && !parent.getParentNode().isNull() &&
+      parent.getParentNode().getNodeType() == qvDomNode::ELEMENT_NODE)
+    parent.getParentNode().removeChild(parent);
+  if (how == Release::kKeepLastOnly) {
+    parent.removeChild(e);
+    kept = e;
+  }
+}
+
 TEST(DomLoad, IncrementalCallerRemovesWhatItIsGiven) {
   const IncrementalCase cases[] = {
       {.what = "nested elements found in one step", .xml = "<r><a><b/><c><d/></c></a><e><f/></e></r>"},
@@ -49,16 +65,7 @@ TEST(DomLoad, IncrementalCallerRemovesWhatItIsGiven) {
       unsigned depth = 0;
       for (qvDomElement e = doc.loadToNextElement(&depth); !e.isNull(); e = doc.loadToNextElement(&depth)) {
         got.push_back(S(e.getNodeName()) + "@" + std::to_string(depth));
-        qvDomNode parent = e.getParentNode();
-        if (parent.isNull() || parent.getNodeType() != qvDomNode::ELEMENT_NODE) continue;
-        if (how == Release::kFromParent) parent.removeChild(e);
-        if (how == Release::kParentOfParent && !parent.getParentNode().isNull() &&
-            parent.getParentNode().getNodeType() == qvDomNode::ELEMENT_NODE)
-          parent.getParentNode().removeChild(parent);
-        if (how == Release::kKeepLastOnly) {
-          parent.removeChild(e);
-          kept = e;
-        }
+        ReleaseAsTold(e, how, kept);
       }
       EXPECT_EQ(got, want) << "case " << i << " (" << c.what << ") release " << static_cast<int>(how);
     }
@@ -90,16 +97,7 @@ TEST(DomLoad, IncrementalElementsOfOneDepth) {
         qvDomElement kept;
         for (qvDomElement e = doc.loadToNextElementAt(depth); !e.isNull(); e = doc.loadToNextElementAt(depth)) {
           got.push_back(S(e.getNodeName()) + "@" + std::to_string(depth));
-          qvDomNode parent = e.getParentNode();
-          if (parent.isNull() || parent.getNodeType() != qvDomNode::ELEMENT_NODE) continue;
-          if (how == Release::kFromParent) parent.removeChild(e);
-          if (how == Release::kParentOfParent && !parent.getParentNode().isNull() &&
-              parent.getParentNode().getNodeType() == qvDomNode::ELEMENT_NODE)
-            parent.getParentNode().removeChild(parent);
-          if (how == Release::kKeepLastOnly) {
-            parent.removeChild(e);
-            kept = e;
-          }
+          ReleaseAsTold(e, how, kept);
         }
         EXPECT_EQ(got, want) << "case " << i << " (" << c.what << ") depth " << depth << " release "
                              << static_cast<int>(how);
