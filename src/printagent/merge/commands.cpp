@@ -149,13 +149,17 @@ constexpr Flags FlagsOfCode(int code) {
       return {true, true};
   }
 }
-// Looked up for every command: made by the compiler, for the codes 0 to 56.
-constexpr std::array<Flags, 57> kFlagsOfCodes = [] {
-  std::array<Flags, 57> flags{};
-  for (int code = 0; code < 57; ++code) flags[static_cast<std::size_t>(code)] = FlagsOfCode(code);
+// Looked up for every command: made by the compiler, for the codes 0 to the last; any
+// other code is answered as FlagsOfCode answers it.
+constexpr int kCodesWithFlags = kCmdVerbosity + 1;
+constexpr std::array<Flags, kCodesWithFlags> kFlagsOfCodes = [] {
+  std::array<Flags, kCodesWithFlags> flags{};
+  for (int code = 0; code < kCodesWithFlags; ++code) flags[static_cast<std::size_t>(code)] = FlagsOfCode(code);
   return flags;
 }();
-Flags FlagsOf(int code) { return kFlagsOfCodes[static_cast<std::size_t>(code)]; }
+Flags FlagsOf(int code) {
+  return code >= 0 && code < kCodesWithFlags ? kFlagsOfCodes[static_cast<std::size_t>(code)] : FlagsOfCode(code);
+}
 
 bool FirstIsY(const std::string& a) { return !a.empty() && (a[0] == 'Y' || a[0] == 'y'); }
 
