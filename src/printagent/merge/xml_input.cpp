@@ -17,6 +17,7 @@
 
 namespace {
 
+constexpr std::size_t kDataReadBuffer = 65536;
 constexpr const char* kLibraryFile = "libqvxmltrans.so";
 constexpr const char* kConfigFile = "qvmerge.kci";
 
@@ -186,8 +187,13 @@ void ReportXmlTransError(void* handle) {
 }
 
 DataStreamPtr XmlDataOpen(const std::string& name, const char* mode) {
+  // A data file is read in pieces of 64 KiB instead of stdio's 4 KiB: a bulk job's file
+  // of tens of MB is then thousands of reads fewer. Made before the file, so that it
+  // outlives it here too.
+  auto readBuffer = std::make_unique_for_overwrite<char[]>(kDataReadBuffer);
   port::File file = port::File::Open(name, mode != nullptr ? mode : "rb");
   if (!file) return nullptr;
+  std::setvbuf(file.get(), readBuffer.get(), _IOFBF, kDataReadBuffer);
   if (CanSeek(file.get())) {
     const bool xml = IsXMLFile(file.get());
     if (xml) {
@@ -198,6 +204,7 @@ DataStreamPtr XmlDataOpen(const std::string& name, const char* mode) {
   }
   DataStreamPtr stream(new DataStream);
   stream->file = file.get();
+  stream->readBuffer = std::move(readBuffer);
   stream->owned = std::move(file);
   return stream;
 }

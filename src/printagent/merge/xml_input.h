@@ -35,6 +35,9 @@
 
 // One open data stream.
 struct DataStream {
+  // A plain file's stdio buffer (64 KiB), declared first so that it outlives
+  // the file it serves.
+  std::unique_ptr<char[]> readBuffer;
   port::File owned;             // a plain file the stream closes
   std::FILE* file = nullptr;    // the plain stream (owned, or standard input); null for a translation
   void* translation = nullptr;  // the plug-in's handle of a translated stream
