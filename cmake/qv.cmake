@@ -155,7 +155,8 @@ function(qv_fuzzer name source)
 endfunction()
 
 # Installation layout (GNUInstallDirs), as `make install` and the package lay it out:
-#   bin/                   programs (RUNPATH $ORIGIN/../<libdir>/vorlane)
+#   bin/                   programs (RUNPATH $ORIGIN/../<libdir>/vorlane; none for the
+#                          lean programs below)
 #   <libdir>/vorlane/      shared libraries, plug-ins, message catalogues beside
 #                          libqvutility.so (RUNPATH $ORIGIN)
 #   <datadir>/vorlane/     shipped data: share/'s tables, key files, fonts
@@ -212,16 +213,24 @@ function(qv_lean_link)
   endforeach()
 endfunction()
 
+# A lean program carries no runtime path at all, in the build tree or installed: it links
+# no shared library of the project and loads its plug-ins by their full paths, so the path
+# would only send the loader through a dozen subdirectories of the project's library
+# directory (hardware-capability and tls variants) before each system library, two failed
+# look-ups each, at every start of every job.
 function(qv_lean_program)
   foreach(_t IN LISTS ARGN)
-    set_target_properties(${_t} PROPERTIES BUILD_WITH_INSTALL_RPATH ON)
+    set_target_properties(${_t} PROPERTIES BUILD_WITH_INSTALL_RPATH ON INSTALL_RPATH "" QV_LEAN_PROGRAM ON)
   endforeach()
   qv_lean_link(${ARGN})
 endfunction()
 
 function(qv_install_program)
   foreach(_t IN LISTS ARGN)
-    set_target_properties(${_t} PROPERTIES INSTALL_RPATH "$ORIGIN/../${QV_INSTALL_LIBDIR}")
+    get_target_property(_lean ${_t} QV_LEAN_PROGRAM)
+    if(NOT _lean)
+      set_target_properties(${_t} PROPERTIES INSTALL_RPATH "$ORIGIN/../${QV_INSTALL_LIBDIR}")
+    endif()
     install(TARGETS ${_t} RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
   endforeach()
 endfunction()
