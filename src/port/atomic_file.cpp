@@ -116,10 +116,15 @@ bool AtomicFile::Commit(bool durable) {
       Fail(errno);
       return false;
     }
-  } else if (!tmp_.Link() || ::rename(tmp_.path().c_str(), target_.c_str()) != 0) {
-    // An unnamed file gets its temporary name only now, for the rename that puts it in place.
-    Fail(errno);
-    return false;
+  } else if (tmp_.named() || !tmp_.LinkAs(target_)) {
+    // An unnamed file whose name is still free takes it at once: linkat never replaces a
+    // file, so a reader meets the whole file or none, and the directory is changed once
+    // instead of twice (a temporary name given, then renamed away). Where the name is
+    // held, the file gets its temporary name only now, for the rename that replaces it.
+    if ((!tmp_.named() && errno != EEXIST) || !tmp_.Link() || ::rename(tmp_.path().c_str(), target_.c_str()) != 0) {
+      Fail(errno);
+      return false;
+    }
   }
   tmp_.Keep();
   if (durable) SyncDirectory(std::filesystem::path(target_).parent_path().string());

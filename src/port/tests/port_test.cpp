@@ -189,6 +189,14 @@ TEST_F(PortTest, AtomicFileReplacesWholeOrNotAtAll) {
   EXPECT_EQ(port::ReadWholeFile(target.string()), "new text");
   EXPECT_EQ(std::distance(fs::directory_iterator(dir_), fs::directory_iterator()), 1);
   EXPECT_FALSE(port::AtomicFile::Open((dir_ / "no/such/dir/x").string()));
+  // A name nobody holds yet is taken at once, with nothing left beside it either.
+  const fs::path fresh = dir_ / "fresh.rsp";
+  auto g = port::AtomicFile::Open(fresh.string());
+  ASSERT_TRUE(g);
+  ASSERT_TRUE(g->Write("first"));
+  ASSERT_TRUE(g->Commit());
+  EXPECT_EQ(port::ReadWholeFile(fresh.string()), "first");
+  EXPECT_EQ(std::distance(fs::directory_iterator(dir_), fs::directory_iterator()), 2);
 }
 
 // A writer killed before its commit (a child process, SIGKILLed with its file written but

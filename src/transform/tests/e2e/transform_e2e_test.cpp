@@ -94,8 +94,9 @@ TEST_F(TransformE2E, ACollectorThatTakesNoResponseLeavesNoOutputAndTheReportSays
   } cases[] = {
       // Every write fails: the output file first, then the response, QvTrans's last word.
       {"full collector", {.after = 0, .error = "ENOSPC"}},
-      // The output file is put in place (its link and rename), the response is not.
-      {"response alone", {.calls = "rename", .after = 2, .error = "ENOSPC"}},
+      // The output file is put in place (the one link or rename that names it), the
+      // response is not.
+      {"response alone", {.calls = "rename", .after = 1, .error = "ENOSPC"}},
   };
   for (std::size_t i = 0; i < std::size(cases); ++i) {
     Case c = cases[i];
