@@ -120,11 +120,22 @@ unsigned qvDomNode::removeBlankBetweenElements(int (*isBlank)(const qvString&)) 
   };
   int hasElement = 0;
   unsigned texts = 0;
+  // The parser gives every blank that indents a record the one text block: a text with
+  // the units (same place, same length) of one found blank before is blank too. Nothing
+  // changes the children during this walk, so the block seen stays what it was.
+  const char16_t* blankUnits = nullptr;
+  uint32_t blankLength = 0;
   for (const qvNodeImpl* c = p->getFirstChild(); c; c = c->getNextSibling()) {
     if (c->nodeType() == qvNodeImpl::kElement) {
       hasElement = 1;
     } else if (isText(c)) {
-      if (!isBlank(c->valueText())) return 0;
+      const qvString& text = c->valueText();
+      const char16_t* units = text;
+      if (units != blankUnits || text.Length() != blankLength) {
+        if (!isBlank(text)) return 0;
+        blankUnits = units;
+        blankLength = text.Length();
+      }
       ++texts;
     }
   }

@@ -71,9 +71,12 @@ qvString KivoDataValueImpl::getName() {
   if (peer.isNull()) return qvString();
   const auto type = peer.getNodeType();
   if (type == qvDomNode::TEXT_NODE || type == qvDomNode::CDATA_SECTION_NODE) return qvString::EmptyString();
+  // Asked of every value a translation writes: one copy of the local name, handed out as
+  // it is (NRVO), and the "#text" comparison only for a name of that length.
   qvString local = peer.getLocalName();
-  if (KivoSameName(local, Kivo::textNodeTag())) return qvString::EmptyString();
-  if (local.IsNull()) return peer.getNodeName();
+  const qvString& textTag = Kivo::textNodeTag();
+  if (local.Length() == textTag.Length() && KivoSameName(local, textTag)) local = qvString::EmptyString();
+  else if (local.IsNull()) local = peer.getNodeName();
   return local;
 }
 
