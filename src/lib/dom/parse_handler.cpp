@@ -487,10 +487,14 @@ void qvDomParseHandler::flushText() {
     ~Clear() { text.clear(); }
   } clear{text_};
   if (elements_.empty()) return;
-  // The blank found last, the usual text between a record's elements, is known to be blank.
-  const qvString value = lastBlank_ && text_ == lastBlank_->first ? lastBlank_->second
-                         : IsBlank(text_, kMaxBlankBytes)           ? BlankText(text_)
-                                                                    : Utf8Text(text_);
+  // The blank found last, the usual text between a record's elements, is known to be blank
+  // (and is handed on without a copy of its string).
+  if (lastBlank_ && text_ == lastBlank_->first) appendParsedText(lastBlank_->second);
+  else if (IsBlank(text_, kMaxBlankBytes)) appendParsedText(BlankText(text_));
+  else appendParsedText(Utf8Text(text_));
+}
+
+void qvDomParseHandler::appendParsedText(const qvString& value) {
   qvNodeImpl* last = elements_.back().element->getLastChild();
   if (last && last->nodeType() == qvNodeImpl::kText && last->flag(qvNodeImpl::kParsedText) && !last->isReadOnly()) {
     static_cast<qvTextImpl*>(last)->appendData(value);
