@@ -120,9 +120,10 @@ unsigned qvDomNode::removeBlankBetweenElements(int (*isBlank)(const qvString&)) 
   };
   int hasElement = 0;
   unsigned texts = 0;
-  // The parser gives every blank that indents a record the one text block: a text with
-  // the units (same place, same length) of one found blank before is blank too. Nothing
-  // changes the children during this walk, so the block seen stays what it was.
+  // The parser gives equal blanks (the indents of a record's elements) one shared string:
+  // a text whose units are those (same place, same length) of the last text isBlank
+  // passed is blank too, isBlank being a test of the text alone. Nothing changes the
+  // children during this walk, so the units seen stay what they were.
   const char16_t* blankUnits = nullptr;
   uint32_t blankLength = 0;
   for (const qvNodeImpl* c = p->getFirstChild(); c; c = c->getNextSibling()) {

@@ -143,7 +143,8 @@ void qvXMLToDatWalker::ProcessNode(const KivoNode& node, qvStreamFile* out, int 
     } else if (!(hasInstructions && !settings_.useFormCommand())) {
       qvDatGroup* group = makeGroup(name, settings_.useFormCommand() && isRecord);
       // Room for a writer a child, as nearly every child makes (a count of nodes in memory).
-      if (const qvObjArrayList& kids = node.nodeImpl()->childNodes(); !kids.isNull()) group->reserveChildren(kids.size());
+      const qvObjArrayList& kids = node.nodeImpl()->childNodes();
+      if (!kids.isNull()) group->reserveChildren(kids.size());
       appendToTop(group);
       groups_.push_back(group);
       pushed = true;

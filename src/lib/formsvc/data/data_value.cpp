@@ -74,8 +74,9 @@ namespace {
 qvString ElementValueName(const qvDomNode& peer) {
   qvString local = peer.getLocalName();
   const qvString& textTag = Kivo::textNodeTag();
-  if (local.Length() == textTag.Length() && static_cast<const char16_t*>(local)[0] == static_cast<const char16_t*>(textTag)[0] &&
-      KivoSameName(local, textTag))
+  const bool maybeTag = local.Length() == textTag.Length() &&
+                        static_cast<const char16_t*>(local)[0] == static_cast<const char16_t*>(textTag)[0];
+  if (maybeTag && KivoSameName(local, textTag))
     local = qvString::EmptyString();
   else if (local.IsNull())
     local = peer.getNodeName();
