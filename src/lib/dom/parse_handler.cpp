@@ -391,19 +391,21 @@ void qvDomParseHandler::StartElement(const char* name, const char** attributes) 
     e = PlainElement(name);
   }
   appendToCurrent(e);
-  Frame frame{e, {}};
-  if (pending_) {
-    for (const qvNameSpaceInfo& d : *pending_)
+  // The declarations go with the element's frame, made in place on the stack at the end
+  // (no frame to move and destroy for each element).
+  const std::unique_ptr<std::vector<qvNameSpaceInfo>> declarations = std::move(pending_);
+  if (declarations) {
+    for (const qvNameSpaceInfo& d : *declarations)
       e->setAttributeNS(qvString(), d.prefix.IsEmpty() ? qvString(u"xmlns") : qvString(u"xmlns:") + d.prefix, d.uri);
-    frame.declarations = std::move(*pending_);
-    pending_.reset();
   }
   for (const char** a = attributes; a && *a; a += 2) {
     qvString attrUri;
     const qvString attrName = AttributeName(a[0], attrUri);
     e->setAttributeNS(attrUri, attrName, Text(a[1]));
   }
-  elements_.push_back(std::move(frame));
+  Frame& frame = elements_.emplace_back();
+  frame.element = e;
+  if (declarations) frame.declarations = std::move(*declarations);
   e->onStack(1);
   if (found_) {
     found_->list.emplace_back(e, static_cast<unsigned>(elements_.size()));
