@@ -120,11 +120,23 @@ unsigned qvDomNode::removeBlankBetweenElements(int (*isBlank)(const qvString&)) 
   };
   int hasElement = 0;
   unsigned texts = 0;
+  // The parser gives equal blanks (the indents of a record's elements) one shared string:
+  // a text whose units are those (same place, same length) of the last text isBlank
+  // passed is blank too, isBlank being a test of the text alone. Nothing changes the
+  // children during this walk, so the units seen stay what they were.
+  const char16_t* blankUnits = nullptr;
+  uint32_t blankLength = 0;
   for (const qvNodeImpl* c = p->getFirstChild(); c; c = c->getNextSibling()) {
     if (c->nodeType() == qvNodeImpl::kElement) {
       hasElement = 1;
     } else if (isText(c)) {
-      if (!isBlank(c->valueText())) return 0;
+      const qvString& text = c->valueText();
+      const char16_t* units = text;
+      if (units != blankUnits || text.Length() != blankLength) {
+        if (!isBlank(text)) return 0;
+        blankUnits = units;
+        blankLength = text.Length();
+      }
       ++texts;
     }
   }

@@ -259,12 +259,21 @@ void qvNodeImpl::setNodeName(const qvString& name) {
 
 void qvNodeImpl::takeDown(std::vector<qvNodeImpl*>&) {}
 
+namespace {
+
+// A lone text (every blank a data load drops, every value's text in a record let go) has
+// no children, is in no register and hands out nothing when taken down: it can go at once,
+// as the walk below would take it.
+bool IsLoneText(const qvNodeImpl* n) {
+  return !n->getFirstChild() && (n->nodeType() == qvNodeImpl::kText || n->nodeType() == qvNodeImpl::kCData) &&
+         !n->flag(qvNodeImpl::kRegistered);
+}
+
+}  // namespace
+
 int qvNodeImpl::deleteIfDetached(qvNodeImpl* node) {
   if (!node || node->attachedTo() || node->flag(kHeldByParser) || node->refCount() != 0) return 0;
-  // A lone text, the usual node let go (every blank a data load drops), has no children,
-  // is in no register and hands out nothing when taken down: it goes at once, as the walk
-  // below would take it.
-  if (!node->first_ && (node->nodeType() == kText || node->nodeType() == kCData) && !node->flag(kRegistered)) {
+  if (IsLoneText(node)) {
     node->setFlag(kReadOnly, 0);
     node->setGuard();
     delete node;
@@ -285,6 +294,13 @@ int qvNodeImpl::deleteIfDetached(qvNodeImpl* node) {
       else n->last_ = nullptr;
       c->parent_ = c->next_ = nullptr;
       if (c->refCount() == 0 && !c->flag(kHeldByParser)) {
+        if (IsLoneText(c)) {
+          // Taken down here rather than after a turn through the list: the same steps.
+          c->setFlag(kReadOnly, 0);
+          c->setGuard();
+          delete c;
+          continue;
+        }
         work.push_back(n);
         n = c;
       }

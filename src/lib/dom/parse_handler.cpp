@@ -391,19 +391,21 @@ void qvDomParseHandler::StartElement(const char* name, const char** attributes) 
     e = PlainElement(name);
   }
   appendToCurrent(e);
-  Frame frame{e, {}};
-  if (pending_) {
-    for (const qvNameSpaceInfo& d : *pending_)
+  // The declarations go with the element's frame, made in place on the stack at the end
+  // (no frame to move and destroy for each element).
+  const std::unique_ptr<std::vector<qvNameSpaceInfo>> declarations = std::move(pending_);
+  if (declarations) {
+    for (const qvNameSpaceInfo& d : *declarations)
       e->setAttributeNS(qvString(), d.prefix.IsEmpty() ? qvString(u"xmlns") : qvString(u"xmlns:") + d.prefix, d.uri);
-    frame.declarations = std::move(*pending_);
-    pending_.reset();
   }
   for (const char** a = attributes; a && *a; a += 2) {
     qvString attrUri;
     const qvString attrName = AttributeName(a[0], attrUri);
     e->setAttributeNS(attrUri, attrName, Text(a[1]));
   }
-  elements_.push_back(std::move(frame));
+  Frame& frame = elements_.emplace_back();
+  frame.element = e;
+  if (declarations) frame.declarations = std::move(*declarations);
   e->onStack(1);
   if (found_) {
     found_->list.emplace_back(e, static_cast<unsigned>(elements_.size()));
@@ -487,10 +489,14 @@ void qvDomParseHandler::flushText() {
     ~Clear() { text.clear(); }
   } clear{text_};
   if (elements_.empty()) return;
-  // The blank found last, the usual text between a record's elements, is known to be blank.
-  const qvString value = lastBlank_ && text_ == lastBlank_->first ? lastBlank_->second
-                         : IsBlank(text_, kMaxBlankBytes)           ? BlankText(text_)
-                                                                    : Utf8Text(text_);
+  // The blank found last, the usual text between a record's elements, is known to be blank
+  // (and is handed on without a copy of its string).
+  if (lastBlank_ && text_ == lastBlank_->first) appendParsedText(lastBlank_->second);
+  else if (IsBlank(text_, kMaxBlankBytes)) appendParsedText(BlankText(text_));
+  else appendParsedText(Utf8Text(text_));
+}
+
+void qvDomParseHandler::appendParsedText(const qvString& value) {
   qvNodeImpl* last = elements_.back().element->getLastChild();
   if (last && last->nodeType() == qvNodeImpl::kText && last->flag(qvNodeImpl::kParsedText) && !last->isReadOnly()) {
     static_cast<qvTextImpl*>(last)->appendData(value);

@@ -112,6 +112,9 @@ class qvDomParseHandler {
   void appendToCurrent(qvNodeImpl* node);
   // The text expat handed over since the last node, as one text node of the current element.
   void flushText();
+  // flushText's text, joined to the current element's last child when that is a text the
+  // parser made, else a text node of its own.
+  void appendParsedText(const qvString& value);
   // UTF-8 bytes as text, a byte-order mark at their start kept.
   static qvString Utf8Text(std::string_view bytes);
   // A blank text (white space only) as one string for all blanks of those bytes.

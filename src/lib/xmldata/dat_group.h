@@ -50,6 +50,9 @@ class qvDatGroup : public qvDatObject {
   Kind kind() const override { return kGroupWriter; }
   void appendChild(qvDatObject* child) { children_.emplace_back(child); }
   size_t childCount() const { return children_.size(); }
+  // Room for that many children at once (a group of a hundred values would otherwise move
+  // its list eight times).
+  void reserveChildren(size_t n) { children_.reserve(n); }
   // A record's groups are made and freed by the thousand.
   QV_SMALL_BLOCK_ALLOCATION;
 

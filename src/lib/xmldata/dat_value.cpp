@@ -179,8 +179,10 @@ void qvDatValue::output(qvStreamFile& out) {
     if (inlineOn_) *inlineOn_ = 1;
   }
   const int global = allFieldsGlobal_ || isGlobal();
-  qvString field(name);
-  if (rich && enhanced_) field += alignSuffix;
+  // The field is the name itself but for enhanced rich text: no copy of it for a plain value.
+  qvString aligned;
+  if (rich && enhanced_) aligned = name + alignSuffix;
+  const qvString& field = rich && enhanced_ ? aligned : name;
   // The command words hold no unit 0, nor does a name found plain above.
   const qvString& fieldWord = global ? qvDatWords::global() : Kivo::fieldTag();
   if (plainName && !(rich && enhanced_)) commandWithoutZero(prefix_, fieldWord, field, out);

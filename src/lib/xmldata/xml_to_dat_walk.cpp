@@ -142,6 +142,9 @@ void qvXMLToDatWalker::ProcessNode(const KivoNode& node, qvStreamFile* out, int 
       records_.push_back(std::make_unique<qvDatTrans>());
     } else if (!(hasInstructions && !settings_.useFormCommand())) {
       qvDatGroup* group = makeGroup(name, settings_.useFormCommand() && isRecord);
+      // Room for a writer a child, as nearly every child makes (a count of nodes in memory).
+      const qvObjArrayList& kids = node.nodeImpl()->childNodes();
+      if (!kids.isNull()) group->reserveChildren(kids.size());
       appendToTop(group);
       groups_.push_back(group);
       pushed = true;

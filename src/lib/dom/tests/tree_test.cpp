@@ -405,6 +405,11 @@ TEST(DomTree, BlankBetweenElementsGoesAsThroughHandles) {
       {.xml = "<r> <![CDATA[ ]]><a/><!--c--> <?p d?>\r\n</r>", .removed = 4},
       {.xml = "<r> <![CDATA[y]]><a/> </r>", .removed = 0},
       {.xml = "<r><a> <i/> </a> <b/></r>", .removed = 1},
+      // The parser gives equal blanks one text: a text after them that is not blank, or
+      // a blank of another length, is still looked at.
+      {.xml = "<r>\n  <a/>\n  <b/>\n  <c/>\n  x</r>", .removed = 0},
+      {.xml = "<r>\n  <a/>\n  <b/>\n    <c/>\n  <d/>\n</r>", .removed = 5},
+      {.xml = "<r>x<a/>x<b/>x</r>", .removed = 0},
   };
   for (size_t i = 0; i < std::size(cases); ++i) {
     const Case& c = cases[i];

@@ -66,15 +66,31 @@ KivoDataModelImpl* KivoDataValueImpl::dataModel() const {
 
 const qvString& KivoDataValueImpl::getClassName() const { return Kivo::dataValue(); }
 
+namespace {
+
+// A value element's name: its local name, "" for the "#text" of a text-node value. Asked of
+// every value a translation writes: the one string is handed out as it is (no copy on the
+// way out), and only a name of the tag's length and first character is compared with it.
+qvString ElementValueName(const qvDomNode& peer) {
+  qvString local = peer.getLocalName();
+  const qvString& textTag = Kivo::textNodeTag();
+  const bool maybeTag = local.Length() == textTag.Length() &&
+                        static_cast<const char16_t*>(local)[0] == static_cast<const char16_t*>(textTag)[0];
+  if (maybeTag && KivoSameName(local, textTag))
+    local = qvString::EmptyString();
+  else if (local.IsNull())
+    local = peer.getNodeName();
+  return local;
+}
+
+}  // namespace
+
 qvString KivoDataValueImpl::getName() {
   const qvDomNode& peer = getDomPeer();
   if (peer.isNull()) return qvString();
   const auto type = peer.getNodeType();
   if (type == qvDomNode::TEXT_NODE || type == qvDomNode::CDATA_SECTION_NODE) return qvString::EmptyString();
-  qvString local = peer.getLocalName();
-  if (KivoSameName(local, Kivo::textNodeTag())) return qvString::EmptyString();
-  if (local.IsNull()) return peer.getNodeName();
-  return local;
+  return ElementValueName(peer);
 }
 
 void KivoDataValueImpl::setName(const qvString& name) {
