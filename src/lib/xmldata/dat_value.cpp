@@ -180,16 +180,16 @@ void qvDatValue::output(qvStreamFile& out) {
   }
   const int global = allFieldsGlobal_ || isGlobal();
   // The field is the name itself but for enhanced rich text: no copy of it for a plain value.
-  qvString aligned;
-  if (rich && enhanced_) aligned = name + alignSuffix;
-  const qvString& field = rich && enhanced_ ? aligned : name;
+  const bool aligns = rich && enhanced_;
+  const qvString aligned = aligns ? name + alignSuffix : qvString();
+  const qvString& field = aligns ? aligned : name;
   // The command words hold no unit 0, nor does a name found plain above.
   const qvString& fieldWord = global ? qvDatWords::global() : Kivo::fieldTag();
-  if (plainName && !(rich && enhanced_)) commandWithoutZero(prefix_, fieldWord, field, out);
+  if (plainName && !aligns) commandWithoutZero(prefix_, fieldWord, field, out);
   else command(prefix_, fieldWord, field, out);
   if (!text.IsEmpty()) {
     if (rich && !tabText.IsEmpty()) command(prefix_, qvDatWords::tab(), tabText, out);
-    if (rich && enhanced_) line(leadIn(name) + text, out);
+    if (aligns) line(leadIn(name) + text, out);
     else lineWithoutZero(text, out);  // the loop above refused a unit 0
   }
 
