@@ -273,12 +273,15 @@ bool IsLoneText(const qvNodeImpl* n) {
 
 int qvNodeImpl::deleteIfDetached(qvNodeImpl* node) {
   if (!node || node->attachedTo() || node->flag(kHeldByParser) || node->refCount() != 0) return 0;
-  if (IsLoneText(node)) {
-    node->setFlag(kReadOnly, 0);
-    node->setGuard();
-    delete node;
-    return 1;
-  }
+  // Nothing holds a lone text let go: the guard only keeps temporary handles from ending it twice.
+  const auto takeLoneText = [](qvNodeImpl* t) {
+    if (!IsLoneText(t)) return false;
+    t->setFlag(kReadOnly, 0);
+    t->setGuard();
+    delete t;
+    return true;
+  };
+  if (takeLoneText(node)) return 1;
   // n is the node being taken down; work holds the ones waiting (its ancestors on the way
   // down, and orphans), so that a lone leaf, the usual case, needs no list.
   std::vector<qvNodeImpl*> work;
@@ -294,13 +297,8 @@ int qvNodeImpl::deleteIfDetached(qvNodeImpl* node) {
       else n->last_ = nullptr;
       c->parent_ = c->next_ = nullptr;
       if (c->refCount() == 0 && !c->flag(kHeldByParser)) {
-        if (IsLoneText(c)) {
-          // Taken down here rather than after a turn through the list: the same steps.
-          c->setFlag(kReadOnly, 0);
-          c->setGuard();
-          delete c;
-          continue;
-        }
+        // A lone text goes here rather than after a turn through the list: the same steps.
+        if (takeLoneText(c)) continue;
         work.push_back(n);
         n = c;
       }
