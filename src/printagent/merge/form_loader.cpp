@@ -331,7 +331,15 @@ std::string ResolveFormPath(const char* name) {
       dir.given = *base;
       dir.path = port::ResolvedPath(port::MapPath(*base));
       dir.plain = IsPlainResolvedDir(dir.path.native());
+      dir.handle = dir.plain ? FormDirHandle(dir.path) : FormDirHandle{};
       dir.resolved = true;
+    }
+    // A form named by its name in the directory is an entry of the directory held open,
+    // and the form stream opens it there (ImFopen).
+    dir.entryPath.clear();
+    if (IsPlainFormEntry(dir.handle, FormEntryName(path, dir.path.native()))) {
+      dir.entryPath = path;
+      return path;
     }
     // Nearly always the path resolves: its resolution answers both questions.
     if (std::optional<FormPathCheck> quick = CheckFormPathQuickly(path, dir.path, dir.plain)) {

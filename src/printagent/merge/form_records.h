@@ -8,6 +8,8 @@
 #include <string>
 #include <vector>
 
+#include "printagent/merge/form_file_version.h"
+
 // A font description of the form: the ten words of a regular or scalable font, and the
 // search key of the font matcher (where -1 and -2 act as wildcards).
 struct FontInfo {
@@ -135,6 +137,11 @@ struct LoadedForm {
   bool inMemory = false;
   int64_t memoryPos = 0;
   int64_t fileSize = 0;
+  // The open file's version (form_file_version.h); whether the copy is its bytes, and
+  // whether the file changed while the copy was read.
+  FormFileVersion version;
+  bool copyIsVersion = false;
+  bool copyChanged = false;
   int32_t pageCount = 0;
   int32_t dataSymbolSet = 0;
   int32_t deviceType = 0;

@@ -7,8 +7,12 @@
 #include <cstdio>
 #include <cstring>
 #include <algorithm>
+#include <string_view>
 
 #include "port/file.h"
+#include "printagent/merge/form_dir_entry.h"
+#include "printagent/merge/form_file_version.h"
+#include "printagent/merge/form_path_check.h"
 #include "printagent/merge/jobstate.h"
 #include "printagent/merge/variables.h"
 
@@ -36,12 +40,18 @@ namespace {
 // (a form named again for every record is opened again for every record).
 constexpr int64_t kReadWholeForm = int64_t{1} << 20;
 
-// The copy of the form closed last, kept for the next one read whole: a buffer of the
-// right size already is not allocated and cleared again before the file's bytes
-// overwrite it (the same form opened for every record is the common case). Every byte
-// of a copy that is used has been read from its file: a short read discards it.
-std::string& SpareCopy() {
-  static std::string spare;
+// The copy of the form closed last, kept for the next one read whole. The same form opened
+// again for every record is the common case: when the file opened is the version the copy
+// was read from, the copy is the file's bytes and is not read again; else its buffer, of
+// the right size already, takes the new bytes without being allocated and cleared again.
+// A copy is of a version only when the file showed that version both before and after the
+// read; a short read discards the copy.
+struct SpareForm {
+  std::string bytes;
+  FormFileVersion version;  // exists only when the bytes are that version's
+};
+SpareForm& SpareCopy() {
+  static SpareForm spare;
   return spare;
 }
 
@@ -49,11 +59,13 @@ std::string& SpareCopy() {
 
 namespace {
 
-// The size of the open form: a regular file's from fstat, else by seeking to the end and
-// back; none for a stream that cannot seek.
-std::optional<int64_t> OpenFormSize(std::FILE* f, bool& regular) {
+// The size of the open form: a regular file's from its fstat, else by seeking to the end
+// and back; none for a stream that cannot seek. The fstat gives the version too.
+std::optional<int64_t> OpenFormSize(std::FILE* f, bool& regular, FormFileVersion& version) {
   struct stat st {};
-  regular = ::fstat(fileno(f), &st) == 0 && S_ISREG(st.st_mode);
+  const bool known = ::fstat(fileno(f), &st) == 0;
+  version = known ? VersionOfStat(st) : FormFileVersion{};
+  regular = known && S_ISREG(st.st_mode);
   if (regular) return static_cast<int64_t>(st.st_size);
   if (std::fseek(f, 0, SEEK_END) != 0) return std::nullopt;
   const int64_t size = std::ftell(f);
@@ -75,17 +87,32 @@ bool ReadWholeAt(std::FILE* f, std::string& out, std::size_t size) {
   return true;
 }
 
+// The form's file: a path the form path check found as an entry of the form directory is
+// opened as that entry (form_dir_entry.h). One that went meanwhile is not opened; one that
+// became a link meanwhile is opened by its path when that still resolves inside.
+port::File OpenFormStream(const char* name, const char* mode) {
+  const std::string_view path = name != nullptr ? name : "";
+  const FormDirectory& dir = Job().formDirectory;
+  if (!dir.entryPath.empty() && path == dir.entryPath && std::string_view(mode) == "rb") {
+    const std::string_view entry = FormEntryName(path, dir.path.native());
+    if (port::File f = OpenFormEntry(dir.handle, entry)) return f;
+    const std::optional<FormPathCheck> now = CheckFormPathQuickly(std::string(path), dir.path, dir.plain);
+    if (!now || !now->inside) return {};
+  }
+  return port::File::Open(path, mode);
+}
+
 }  // namespace
 
 bool ImFopen(const char* name, const char* mode) {
   ImFclose();
   JobState& j = Job();
   LoadedForm& lf = j.loadedForm;
-  j.formstream = port::File::Open(name != nullptr ? name : "", mode);
+  j.formstream = OpenFormStream(name, mode);
   if (!j.formstream) return false;
   std::FILE* f = j.formstream.get();
   bool regular = false;
-  const std::optional<int64_t> size = OpenFormSize(f, regular);
+  const std::optional<int64_t> size = OpenFormSize(f, regular, lf.version);
   if (!size) {
     j.formstream = port::File{};
     return false;
@@ -102,23 +129,33 @@ bool ImFopen(const char* name, const char* mode) {
     lf.inMemory = true;
     lf.memoryPos = 0;
   } else if (lf.fileSize >= 0 && lf.fileSize <= kReadWholeForm) {
-    // A short read (the file changed meanwhile) leaves the file to be read as it is.
-    std::string copy = std::move(SpareCopy());
-    SpareCopy().clear();
+    SpareForm spare = std::move(SpareCopy());
+    SpareCopy() = SpareForm{};
     const auto bytes = static_cast<std::size_t>(lf.fileSize);
     bool whole = false;
-    if (regular) {
-      whole = ReadWholeAt(f, copy, bytes);
+    if (regular && spare.version.exists && spare.version == lf.version && spare.bytes.size() == bytes) {
+      whole = true;
+      lf.copyIsVersion = true;
+    } else if (regular) {
+      // A short read (the file changed meanwhile) leaves the file to be read as it is.
+      whole = ReadWholeAt(f, spare.bytes, bytes);
+      // What the bytes are checked against from now on is the version after the read; the
+      // copy is that version's only when the read saw no change.
+      struct stat after {};
+      const FormFileVersion before = lf.version;
+      lf.version = ::fstat(fileno(f), &after) == 0 ? VersionOfStat(after) : FormFileVersion{};
+      lf.copyIsVersion = whole && before == lf.version;
+      lf.copyChanged = whole && before != lf.version;
     } else {
-      copy.resize(bytes);
-      whole = std::fread(copy.data(), 1, bytes, f) == bytes;
+      spare.bytes.resize(bytes);
+      whole = std::fread(spare.bytes.data(), 1, bytes, f) == bytes;
       if (!whole) {
         std::clearerr(f);
         std::rewind(f);
       }
     }
     if (whole) {
-      lf.memory = std::move(copy);
+      lf.memory = std::move(spare.bytes);
       lf.inMemory = true;
       lf.memoryPos = 0;
     }
@@ -177,11 +214,15 @@ void ImFclose() {
   j.formstream = port::File{};
   LoadedForm& lf = j.loadedForm;
   // Only a copy of at most kReadWholeForm bytes is kept (an io_memory copy may be larger).
-  if (lf.inMemory && static_cast<int64_t>(lf.memory.size()) <= kReadWholeForm) SpareCopy() = std::move(lf.memory);
+  if (lf.inMemory && static_cast<int64_t>(lf.memory.size()) <= kReadWholeForm)
+    SpareCopy() = SpareForm{std::move(lf.memory), lf.copyIsVersion ? lf.version : FormFileVersion{}};
   lf.memory = std::string{};
   lf.inMemory = false;
+  lf.copyIsVersion = false;
+  lf.copyChanged = false;
   lf.memoryPos = 0;
   lf.fileSize = 0;
+  lf.version = FormFileVersion{};
 }
 
 int64_t ImFsize() { return Job().loadedForm.fileSize; }

@@ -20,6 +20,7 @@
 
 #include "port/file.h"
 #include "printagent/drivers/driver_services.h"
+#include "printagent/merge/form_dir_entry.h"
 #include "printagent/merge/form_records.h"
 #include "printagent/merge/options.h"
 #include "printagent/merge/plain_text_sets.h"
@@ -90,6 +91,8 @@ struct FormDirectory {
   std::filesystem::path path;
   bool plain = false;  // path is written as realpath writes one (IsPlainResolvedDir)
   bool resolved = false;
+  FormDirHandle handle;   // path held open, when plain (form_dir_entry.h)
+  std::string entryPath;  // the form path last found as a plain entry of handle
 };
 
 struct JobState {

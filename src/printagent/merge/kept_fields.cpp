@@ -1,7 +1,5 @@
 #include "printagent/merge/kept_fields.h"
 
-#include <sys/stat.h>
-
 #include <cstdio>
 #include <utility>
 #include <vector>
@@ -12,32 +10,8 @@
 
 namespace {
 
-// What tells one version of a file from the next: a change in place moves the time and
-// usually the size, a replacement gives another inode.
-struct FileVersion {
-  bool exists = false;
-  dev_t device = 0;
-  ino_t inode = 0;
-  off_t size = 0;
-  int64_t mtimeNs = 0;
-  bool operator==(const FileVersion&) const = default;
-};
-
-FileVersion VersionOf(const struct stat& st) {
-  return FileVersion{true, st.st_dev, st.st_ino, st.st_size,
-                     static_cast<int64_t>(st.st_mtim.tv_sec) * 1000000000 + st.st_mtim.tv_nsec};
-}
-
-FileVersion VersionOfPath(const std::string& path) {
-  struct stat st {};
-  return ::stat(path.c_str(), &st) == 0 ? VersionOf(st) : FileVersion{};
-}
-
-FileVersion VersionOfOpenForm() {
-  std::FILE* f = Job().formstream.get();
-  struct stat st {};
-  return f != nullptr && ::fstat(fileno(f), &st) == 0 ? VersionOf(st) : FileVersion{};
-}
+// The version of the form open now, as the form stream saw it (im_stream.cpp).
+const FormFileVersion& VersionOfOpenForm() { return Job().loadedForm.version; }
 
 // What the field readers take from the job besides the file.
 struct FontKey {
@@ -83,7 +57,7 @@ struct Kept {
   bool valid = false;
   bool namesKept = false;  // the pool was not freed for the load under way
   std::string path;
-  FileVersion version;
+  FormFileVersion version;
   unsigned poolGeneration = 0;
   ReadInputs inputs;
   std::vector<PageTables> pages;
@@ -106,7 +80,9 @@ void Drop() {
 bool KeepFieldNamesFor(const std::string& path) {
   Kept& k = TheKept();
   k.namesKept = false;
-  if (!k.valid || k.path != path || k.poolGeneration != StrPoolGeneration() || VersionOfPath(path) != k.version) {
+  // Whether the file is still the version read is asked once it is open
+  // (CheckKeptFieldsAgainstOpenForm), from the stream's own fstat.
+  if (!k.valid || k.path != path || k.poolGeneration != StrPoolGeneration()) {
     k = Kept{};
     return false;
   }
@@ -146,8 +122,9 @@ void KeepFields(int64_t fieldOffset, int64_t detailOffset, bool newer, int fallb
   Kept& k = TheKept();
   const JobState& j = Job();
   k = Kept{};
-  const FileVersion version = VersionOfOpenForm();
-  if (!version.exists || FieldFontFallbacks() != fallbacksBefore) return;
+  const FormFileVersion& version = VersionOfOpenForm();
+  // A copy that saw the file change while it was read is no version's: no tables kept.
+  if (!version.exists || j.loadedForm.copyChanged || FieldFontFallbacks() != fallbacksBefore) return;
   k.path = j.loadedForm.path;
   k.version = version;
   k.poolGeneration = StrPoolGeneration();

@@ -6,12 +6,13 @@
 //
 // Tables are kept within one job (the job start forgets them). A kept table is used only
 // when all of these are unchanged since it was read: the resolved path; the file's
-// device, inode, size and last-write time (of the stream actually opened); the field and
-// detail section offsets and the page count; the output language; the document-variable
-// and field symbol sets; each regular font's height, character width, symbol set and
-// whether it has widths; and the field name pool (no StrPoolFree since, so the kept name
-// ids are still the ones a new read would give). A load that reported a field with an
-// unknown font is never kept, so the message comes again on every load.
+// device, inode, size, last-write and change times (of the stream actually opened; a
+// copy that saw the file change while it was read is never kept); the field and detail
+// section offsets and the page count; the output language; the document-variable and
+// field symbol sets; each regular font's height, character width, symbol set and whether
+// it has widths; and the field name pool (no StrPoolFree since, so the kept name ids are
+// still the ones a new read would give). A load that reported a field with an unknown
+// font is never kept, so the message comes again on every load.
 #pragma once
 
 #include <cstdint>

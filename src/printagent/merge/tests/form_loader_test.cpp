@@ -3,6 +3,7 @@
 
 #include <cmath>
 #include <cstdlib>
+#include <filesystem>
 #include <fstream>
 #include <string>
 #include <tuple>
@@ -166,6 +167,60 @@ TEST_F(FormLoaderTest, OpensTheFormFileWhole) {
     ImFclose();
   }
   ::close(fds[0]);
+  // The same file rewritten in place, its size and last-write time as they were: the
+  // change time tells the copy kept from the last read from the file as it is now.
+  const std::string again = cases[3].path;
+  const std::filesystem::file_time_type written = std::filesystem::last_write_time(again);
+  ASSERT_TRUE(ImFopen(again.c_str(), "rb"));
+  ImFclose();
+  std::string changed = big;
+  changed[100] = static_cast<char>(~changed[100]);
+  {
+    std::fstream f(again, std::ios::in | std::ios::out | std::ios::binary);
+    f.write(changed.data(), static_cast<std::streamsize>(changed.size()));
+  }
+  std::filesystem::last_write_time(again, written);
+  ASSERT_TRUE(ImFopen(again.c_str(), "rb"));
+  std::string back(changed.size(), '\0');
+  ASSERT_EQ(ImFread(back.data(), 1, back.size()), changed.size());
+  EXPECT_EQ(back, changed);
+  ImFclose();
+}
+
+// A form named in the form directory is read from the directory resolved at the job's
+// start, as an entry of it; a link in it that leads outside is refused. When the
+// directory's path is made to lead elsewhere during the job, a form is still read from
+// the directory the job resolved, and nothing outside it is ever read.
+TEST_F(FormLoaderTest, FormsAreReadFromTheResolvedFormDirectory) {
+  namespace fs = std::filesystem;
+  const fs::path forms = fs::current_path() / "forms";
+  const fs::path outside = fs::current_path() / "outside";
+  fs::create_directories(forms);
+  fs::create_directories(outside);
+  std::ofstream(forms / "a.mdf") << "inside";
+  std::ofstream(outside / "a.mdf") << "outside";
+  std::ofstream(outside / "c.mdf") << "outside";
+  fs::create_symlink(outside / "c.mdf", forms / "out.mdf");
+  fs::create_symlink(forms / "a.mdf", forms / "in.mdf");
+  Job().active.zFormFilePath = forms.string();
+  auto read = [](const char* name) {
+    const std::string path = ResolveFormPath(name);
+    if (path.empty()) return std::string("(refused)");
+    if (!ImFopen(path.c_str(), "rb")) return std::string("(not opened)");
+    std::string back(16, '\0');
+    back.resize(ImFread(back.data(), 1, back.size()));
+    ImFclose();
+    return back;
+  };
+  EXPECT_EQ(read("a.mdf"), "inside");
+  EXPECT_EQ(read("a.mdf"), "inside");  // the copy kept from the first read
+  EXPECT_EQ(read("in.mdf"), "inside");
+  EXPECT_EQ(read("out.mdf"), "(refused)");
+  EXPECT_EQ(read("missing.mdf"), "(not opened)");
+  fs::rename(forms, fs::current_path() / "forms.old");
+  fs::create_directory_symlink(outside, forms);
+  EXPECT_EQ(read("a.mdf"), "inside");
+  EXPECT_EQ(read("c.mdf"), "(refused)");
 }
 
 // A form in memory lends its field records in place; a form too large to be read whole

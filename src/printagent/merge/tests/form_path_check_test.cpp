@@ -12,6 +12,7 @@
 
 #include "port/file.h"
 #include "port/paths.h"
+#include "printagent/merge/form_dir_entry.h"
 
 namespace {
 
@@ -116,6 +117,63 @@ TEST_F(FormPathOnDisk, QuickAnswerIsTheGeneralAnswer) {
   }
   // A directory not written plainly is left to the general check.
   EXPECT_FALSE(CheckFormPathQuickly(forms + "/a.mdf", fs::path(forms + "/"), false).has_value());
+}
+
+TEST(FormPathCheck, EntryNameIsOneNameRightUnderTheDirectory) {
+  struct Case {
+    const char* path;
+    const char* dir;
+    const char* name;
+  };
+  const Case cases[] = {
+      {.path = "/f/a.mdf", .dir = "/f", .name = "a.mdf"},
+      {.path = "/a.mdf", .dir = "/", .name = "a.mdf"},
+      {.path = "/f/sub/a.mdf", .dir = "/f", .name = ""},
+      {.path = "/f/../a.mdf", .dir = "/f", .name = ""},
+      {.path = "/f/..", .dir = "/f", .name = ""},
+      {.path = "/f/.", .dir = "/f", .name = ""},
+      {.path = "/f/", .dir = "/f", .name = ""},
+      {.path = "/f", .dir = "/f", .name = ""},
+      {.path = "/fa.mdf", .dir = "/f", .name = ""},
+      {.path = "/f/a\\b.mdf", .dir = "/f", .name = ""},
+      {.path = "/g/a.mdf", .dir = "/f", .name = ""},
+      {.path = "/f/a.mdf", .dir = "", .name = ""},
+  };
+  for (std::size_t i = 0; i < std::size(cases); ++i)
+    EXPECT_EQ(FormEntryName(cases[i].path, cases[i].dir), cases[i].name) << "case " << i;
+}
+
+// An entry of the held directory that is no link is answered and opened there, even after
+// the directory's path has been made to lead elsewhere; a link is left to the general
+// check and is not opened as an entry.
+TEST_F(FormPathOnDisk, PlainEntriesAreCheckedAndOpenedInTheHeldDirectory) {
+  const fs::path forms = root_ / "forms";
+  std::ofstream(root_ / "outside" / "a.mdf") << "outside";
+  const FormDirHandle dir(forms);
+  ASSERT_TRUE(dir);
+  struct Case {
+    const char* name;
+    bool plain;
+  };
+  const Case cases[] = {{"a.mdf", true},  {"sub", true},          {"in.mdf", false},
+                        {"out.mdf", false}, {"dangling.mdf", false}, {"missing.mdf", false}};
+  for (const Case& c : cases) EXPECT_EQ(IsPlainFormEntry(dir, c.name), c.plain) << c.name;
+  auto content = [&dir](const char* name) {
+    port::File f = OpenFormEntry(dir, name);
+    if (!f) return std::string("(none)");
+    char b[16] = {};
+    return std::string(b, std::fread(b, 1, sizeof b, f.get()));
+  };
+  EXPECT_EQ(content("a.mdf"), "x");
+  EXPECT_EQ(content("in.mdf"), "(none)");
+  EXPECT_EQ(content("out.mdf"), "(none)");
+  // The directory's path now leads outside: the held directory is still the one checked.
+  fs::rename(forms, root_ / "forms.old");
+  fs::create_directory_symlink(root_ / "outside", forms);
+  EXPECT_TRUE(IsPlainFormEntry(dir, "a.mdf"));
+  EXPECT_FALSE(IsPlainFormEntry(dir, "c.mdf"));
+  EXPECT_EQ(content("a.mdf"), "x");
+  EXPECT_FALSE(IsPlainFormEntry(FormDirHandle(root_ / "missing"), "a.mdf"));
 }
 
 }  // namespace
