@@ -315,6 +315,8 @@ void ApplyJitOptions() {
 
 std::string ResolveFormPath(const char* name) {
   JobState& j = Job();
+  // Only the path this call answers as an entry of the held directory is opened there.
+  j.formDirectory.entryPath.clear();
   std::string n = name != nullptr ? name : "";
   if (!n.empty() && n.back() == '.') n.pop_back();
   if (n.empty()) return {};
@@ -325,7 +327,7 @@ std::string ResolveFormPath(const char* name) {
   // A form named by a job stays inside the configured form directory.
   if (!IsUnsetText(base)) {
     // The directory is resolved once a job (a form may be named again for every record);
-    // the form's own path is resolved at every call, as a link in it may change.
+    // the form's own path is checked at every call, as a link in it may change.
     FormDirectory& dir = j.formDirectory;
     if (!dir.resolved || dir.given != *base) {
       dir.given = *base;
@@ -336,7 +338,6 @@ std::string ResolveFormPath(const char* name) {
     }
     // A form named by its name in the directory is an entry of the directory held open,
     // and the form stream opens it there (ImFopen).
-    dir.entryPath.clear();
     if (IsPlainFormEntry(dir.handle, FormEntryName(path, dir.path.native()))) {
       dir.entryPath = path;
       return path;
