@@ -35,11 +35,14 @@ std::string_view FormEntryName(std::string_view path, std::string_view plainDir)
   return name;
 }
 
-bool IsPlainFormEntry(const FormDirHandle& dir, std::string_view name) {
+bool IsPlainFormEntry(const FormDirHandle& dir, std::string_view name, FormFileVersion* version) {
+  if (version) *version = FormFileVersion{};
   if (!dir || name.empty()) return false;
   struct stat st {};
   const std::string n(name);
-  return ::fstatat(dir.fd(), n.c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0 && !S_ISLNK(st.st_mode);
+  if (::fstatat(dir.fd(), n.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0 || S_ISLNK(st.st_mode)) return false;
+  if (version && S_ISREG(st.st_mode)) *version = VersionOfStat(st);
+  return true;
 }
 
 port::File OpenFormEntry(const FormDirHandle& dir, std::string_view name) {

@@ -17,6 +17,7 @@
 #include <string_view>
 
 #include "port/file.h"
+#include "printagent/merge/form_file_version.h"
 
 // The resolved form directory, open for the entry checks (O_PATH | O_DIRECTORY); closed
 // when it goes. Holds nothing when the directory cannot be opened.
@@ -44,7 +45,8 @@ std::string_view FormEntryName(std::string_view path, std::string_view plainDir)
 
 // True when the entry is there and is no link (then it is inside the directory); false
 // when it is a link, missing or cannot be asked about, which the general check answers.
-bool IsPlainFormEntry(const FormDirHandle& dir, std::string_view name);
+// The version of a regular file found so goes to *version (none for anything else).
+bool IsPlainFormEntry(const FormDirHandle& dir, std::string_view name, FormFileVersion* version = nullptr);
 
 // The entry opened for reading, without following a link; empty when it cannot be (it
 // went, or became a link, since it was checked).

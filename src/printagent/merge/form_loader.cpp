@@ -317,6 +317,7 @@ std::string ResolveFormPath(const char* name) {
   JobState& j = Job();
   // Only the path this call answers as an entry of the held directory is opened there.
   j.formDirectory.entryPath.clear();
+  j.formDirectory.entryVersion = FormFileVersion{};
   std::string n = name != nullptr ? name : "";
   if (!n.empty() && n.back() == '.') n.pop_back();
   if (n.empty()) return {};
@@ -338,7 +339,7 @@ std::string ResolveFormPath(const char* name) {
     }
     // A form named by its name in the directory is an entry of the directory held open,
     // and the form stream opens it there (ImFopen).
-    if (IsPlainFormEntry(dir.handle, FormEntryName(path, dir.path.native()))) {
+    if (IsPlainFormEntry(dir.handle, FormEntryName(path, dir.path.native()), &dir.entryVersion)) {
       dir.entryPath = path;
       return path;
     }

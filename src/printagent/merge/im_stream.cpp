@@ -8,6 +8,7 @@
 #include <cstring>
 #include <algorithm>
 #include <string_view>
+#include <utility>
 
 #include "port/file.h"
 #include "printagent/merge/form_dir_entry.h"
@@ -46,13 +47,25 @@ constexpr int64_t kReadWholeForm = int64_t{1} << 20;
 // the right size already, takes the new bytes without being allocated and cleared again.
 // A copy is of a version only when the file showed that version both before and after the
 // read; a short read discards the copy.
+//
+// A copy of a form opened as an entry of the form directory keeps its file open too, with
+// the entry's path: when the entry's fstatat at the path check shows that same version
+// (the same inode, size and times), the file held is the entry's file and the copy its
+// bytes, so the form is neither opened nor asked about again.
 struct SpareForm {
   std::string bytes;
   FormFileVersion version;  // exists only when the bytes are that version's
+  port::File file;          // open on that version, when opened as entry
+  std::string entry;        // the entry's path (FormDirectory::entryPath) then
 };
 SpareForm& SpareCopy() {
   static SpareForm spare;
   return spare;
+}
+// The entry path the open form was opened as (OpenFormStream), else empty.
+std::string& OpenedEntry() {
+  static std::string entry;
+  return entry;
 }
 
 }  // namespace
@@ -93,13 +106,43 @@ bool ReadWholeAt(std::FILE* f, std::string& out, std::size_t size) {
 port::File OpenFormStream(const char* name, const char* mode) {
   const std::string_view path = name != nullptr ? name : "";
   const FormDirectory& dir = Job().formDirectory;
+  OpenedEntry().clear();
   if (!dir.entryPath.empty() && path == dir.entryPath && std::string_view(mode) == "rb") {
     const std::string_view entry = FormEntryName(path, dir.path.native());
-    if (port::File f = OpenFormEntry(dir.handle, entry)) return f;
+    if (port::File f = OpenFormEntry(dir.handle, entry)) {
+      OpenedEntry() = dir.entryPath;
+      return f;
+    }
     const std::optional<FormPathCheck> now = CheckFormPathQuickly(std::string(path), dir.path, dir.plain);
     if (!now || !now->inside) return {};
   }
   return port::File::Open(path, mode);
+}
+
+// The file and copy held of the entry the form path check just found, when that check saw
+// the version they are of: the form is open then, read whole, with no system call.
+// The check's version serves this one open: a later open of the path without a check of
+// its own opens the file.
+bool ReuseSpareEntry(const char* name, const char* mode) {
+  JobState& j = Job();
+  FormDirectory& dir = j.formDirectory;
+  const FormFileVersion seen = std::exchange(dir.entryVersion, FormFileVersion{});
+  SpareForm& spare = SpareCopy();
+  if (!spare.file || dir.entryPath.empty() || spare.entry != dir.entryPath || name == nullptr ||
+      dir.entryPath != name || std::string_view(mode) != "rb" || !seen.exists || spare.version != seen ||
+      spare.bytes.size() != static_cast<std::size_t>(spare.version.size))
+    return false;
+  LoadedForm& lf = j.loadedForm;
+  j.formstream = std::move(spare.file);
+  OpenedEntry() = std::move(spare.entry);
+  lf.version = spare.version;
+  lf.fileSize = static_cast<int64_t>(spare.bytes.size());
+  lf.memory = std::move(spare.bytes);
+  lf.inMemory = true;
+  lf.memoryPos = 0;
+  lf.copyIsVersion = true;
+  spare = SpareForm{};
+  return true;
 }
 
 }  // namespace
@@ -108,6 +151,8 @@ bool ImFopen(const char* name, const char* mode) {
   ImFclose();
   JobState& j = Job();
   LoadedForm& lf = j.loadedForm;
+  // An io_memory copy is read anew from the file, as the setting asks.
+  if (!(j.io_memory & 1) && ReuseSpareEntry(name, mode)) return true;
   j.formstream = OpenFormStream(name, mode);
   if (!j.formstream) return false;
   std::FILE* f = j.formstream.get();
@@ -211,11 +256,17 @@ int64_t ImFtell() {
 
 void ImFclose() {
   JobState& j = Job();
+  port::File file = std::move(j.formstream);
   j.formstream = port::File{};
   LoadedForm& lf = j.loadedForm;
+  std::string entry = std::move(OpenedEntry());
+  OpenedEntry().clear();
   // Only a copy of at most kReadWholeForm bytes is kept (an io_memory copy may be larger).
-  if (lf.inMemory && static_cast<int64_t>(lf.memory.size()) <= kReadWholeForm)
-    SpareCopy() = SpareForm{std::move(lf.memory), lf.copyIsVersion ? lf.version : FormFileVersion{}};
+  if (lf.inMemory && static_cast<int64_t>(lf.memory.size()) <= kReadWholeForm) {
+    const bool entryCopy = lf.copyIsVersion && file && !entry.empty() && !(j.io_memory & 1);
+    SpareCopy() = SpareForm{std::move(lf.memory), lf.copyIsVersion ? lf.version : FormFileVersion{},
+                            entryCopy ? std::move(file) : port::File{}, entryCopy ? std::move(entry) : std::string{}};
+  }
   lf.memory = std::string{};
   lf.inMemory = false;
   lf.copyIsVersion = false;

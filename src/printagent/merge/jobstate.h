@@ -93,6 +93,7 @@ struct FormDirectory {
   bool resolved = false;
   FormDirHandle handle;   // path held open, when plain (form_dir_entry.h)
   std::string entryPath;  // the form path last found as a plain entry of handle
+  FormFileVersion entryVersion;  // what that entry's fstatat showed, when a regular file
 };
 
 struct JobState {

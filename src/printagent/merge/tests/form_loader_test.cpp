@@ -223,6 +223,52 @@ TEST_F(FormLoaderTest, FormsAreReadFromTheResolvedFormDirectory) {
   EXPECT_EQ(read("c.mdf"), "(refused)");
 }
 
+// The same form named again and again is read from the copy and file kept of it only
+// while the entry is the version they are of: a rewrite in place (even one that keeps
+// size and last-write time), a file renamed over it, a link put in its place, and an
+// open that no path check went before all read what the directory holds now.
+TEST_F(FormLoaderTest, AFormNamedAgainIsReadAsTheEntryIsNow) {
+  namespace fs = std::filesystem;
+  const fs::path forms = fs::current_path() / "forms";
+  fs::create_directories(forms);
+  fs::create_directories(fs::current_path() / "outside");
+  std::ofstream(fs::current_path() / "outside" / "x.mdf") << "outside";
+  const fs::path form = forms / "a.mdf";
+  std::ofstream(form) << "first";
+  Job().active.zFormFilePath = forms.string();
+  auto readPath = [](const std::string& path) {
+    if (!ImFopen(path.c_str(), "rb")) return std::string("(not opened)");
+    std::string back(16, '\0');
+    back.resize(ImFread(back.data(), 1, back.size()));
+    ImFclose();
+    return back;
+  };
+  auto read = [&](const char* name) {
+    const std::string path = ResolveFormPath(name);
+    return path.empty() ? std::string("(refused)") : readPath(path);
+  };
+  EXPECT_EQ(read("a.mdf"), "first");
+  EXPECT_EQ(read("a.mdf"), "first");
+  const fs::file_time_type written = fs::last_write_time(form);
+  {
+    std::fstream f(form, std::ios::in | std::ios::out | std::ios::binary);
+    f.write("FIRST", 5);
+  }
+  fs::last_write_time(form, written);
+  EXPECT_EQ(read("a.mdf"), "FIRST");
+  EXPECT_EQ(read("a.mdf"), "FIRST");
+  std::ofstream(forms / "new.tmp") << "renamed";
+  fs::rename(forms / "new.tmp", form);
+  EXPECT_EQ(read("a.mdf"), "renamed");
+  const std::string path = ResolveFormPath("a.mdf");
+  EXPECT_EQ(readPath(path), "renamed");
+  std::ofstream(form) << "later";
+  EXPECT_EQ(readPath(path), "later");  // no check went before: the file is opened
+  fs::remove(form);
+  fs::create_symlink(fs::current_path() / "outside" / "x.mdf", form);
+  EXPECT_EQ(read("a.mdf"), "(refused)");
+}
+
 // A form in memory lends its field records in place; a form too large to be read whole
 // is read record by record. Both give the same fields, the same refusal of a record that
 // is no field and the same stream position after it.
