@@ -176,9 +176,15 @@ bool NothingToJoin(const qvNodeImpl* e) {
 }  // namespace
 
 void qvElementImpl::normalize() {
-  if (NothingToJoin(this)) return;
+  if (flag(kJoined)) return;
+  if (NothingToJoin(this)) {
+    setFlag(kJoined, 1);
+    return;
+  }
   // Iterative: trees made through handles have no depth limit. The elements below this one
-  // wait in work.
+  // wait in work; one that has kJoined has nothing to join below it and is passed over.
+  // Each element has it once its own children are joined: what is joined below it later
+  // only takes texts away, and by the end every element below has it too.
   std::vector<qvNodeImpl*> work;
   qvNodeImpl* e = this;
   for (;;) {
@@ -190,9 +196,13 @@ void qvElementImpl::normalize() {
         deleteIfDetached(next);
         continue;
       }
-      if (c->nodeType() == kElement && !NothingToJoin(c)) work.push_back(c);
+      if (c->nodeType() == kElement && !c->flag(kJoined)) {
+        if (NothingToJoin(c)) c->setFlag(kJoined, 1);
+        else work.push_back(c);
+      }
       c = next;
     }
+    e->setFlag(kJoined, 1);
     if (work.empty()) return;
     e = work.back();
     work.pop_back();

@@ -59,6 +59,11 @@ qvChildIndex& qvNodeImpl::childIndex() const {
   return index;
 }
 
+void qvNodeImpl::loseJoin() {
+  // The ancestors of a node without the flag have none either: the walk ends there.
+  for (qvNodeImpl* n = this; n && n->flag(kJoined); n = n->parent_) n->setFlag(kJoined, 0);
+}
+
 void qvNodeImpl::childrenChanged(int delta) {
   if (!flag(kIndexed)) return;
   qvChildIndex& index = *document()->findChildIndex(this);
@@ -155,12 +160,16 @@ qvNodeImpl* qvNodeImpl::insertBefore(qvNodeImpl* newChild, qvNodeImpl* refChild)
   if (!allowedChild(nodeType(), newChild->nodeType())) QvExThrow(30211);
   if (newChild->parent_) newChild->parent_->removeChild(newChild);
   linkBefore(newChild, refChild);
+  loseJoin();
   return newChild;
 }
 
 void qvNodeImpl::appendMade(qvNodeImpl* made) {
   checkWritable();
   document()->checkStreamGuard(this);
+  // The parser joins the pieces of a text: only a text it could not join to the one
+  // before (a read-only one) puts two side by side.
+  if (made->nodeType() == kText && last_ && last_->nodeType() == kText) loseJoin();
   linkBefore(made, nullptr);
 }
 
@@ -190,6 +199,7 @@ void qvNodeImpl::unlink(qvNodeImpl* child) {
     last_ = child->prev_;
   child->parent_ = child->prev_ = child->next_ = nullptr;
   childrenChanged(-1);
+  loseJoin();
 }
 
 qvNodeImpl* qvNodeImpl::removeChild(qvNodeImpl* oldChild) {

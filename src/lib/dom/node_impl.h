@@ -54,6 +54,11 @@ class qvNodeImpl : public qvNodeListImpl {
     kParsedText = 0x400u,
     // Its document keeps a qvChildIndex for it.
     kIndexed = 0x800u,
+    // An element with no two texts side by side anywhere below it, as its normalize
+    // leaves it (or as the parser builds it). Whatever changes a child list but the
+    // parser's own appends takes it from the element and from each ancestor that has it:
+    // every element below one that has it has it too.
+    kJoined = 0x2000u,
     // An element whose document keeps an attribute map for it.
     kHasAttributeMap = 0x1000u,
     kTypeShift = 3u
@@ -183,6 +188,8 @@ class qvNodeImpl : public qvNodeListImpl {
   // the first one each time. The cursor is forgotten whenever a child comes or goes.
   qvChildIndex& childIndex() const;
   void childrenChanged(int delta);
+  // Takes kJoined from this node and from each ancestor that has it.
+  void loseJoin();
 
   // One text a node: its name when it owns one (ownsName), else its character data. A
   // loaded document holds a node for every element and text, so neither carries both.

@@ -390,6 +390,9 @@ void qvDomParseHandler::StartElement(const char* name, const char** attributes) 
   } else {
     e = PlainElement(name);
   }
+  // Built by the parser, it has no two texts side by side unless something else changes
+  // it meanwhile (node_impl.h): its normalize at the end has nothing to do then.
+  e->setFlag(qvNodeImpl::kJoined, 1);
   appendToCurrent(e);
   // The declarations go with the element's frame, made in place on the stack at the end
   // (no frame to move and destroy for each element).

@@ -522,6 +522,53 @@ TEST(DomTree, NormalizeReachesEveryDepth) {
   }
 }
 
+// A tree once normalized, or loaded (the parser joins as it goes), joins again whatever
+// is changed below it afterwards, at any depth: texts added, an element between two texts
+// taken out, a text split, a node moved in from elsewhere.
+TEST(DomTree, NormalizeJoinsWhatChangedAfterTheLastTime) {
+  struct Case {
+    const char* what;
+    std::function<void(qvDomDocument&, qvDomElement& deep)> change;
+    const char* want;  // the deep element's children after the root's normalize: [text], | for an element
+  } const cases[] = {
+      {"texts added", [](qvDomDocument& d, qvDomElement& e) {
+         e.appendChild(d.createTextNode(U("1")));
+         e.appendChild(d.createTextNode(U("2")));
+       }, "[x]|[y12]"},
+      {"element between texts taken out", [](qvDomDocument&, qvDomElement& e) { e.removeChild(e.getFirstChild().getNextSibling()); },
+       "[xy]"},
+      {"text split", [](qvDomDocument&, qvDomElement& e) { qvDomText(static_cast<const qvObjWrap&>(e.getFirstChild())).splitText(0); },
+       "[x]|[y]"},
+      {"text moved in", [](qvDomDocument& d, qvDomElement& e) {
+         qvDomElement other = d.createElementNS(U(""), U("o"));
+         other.appendChild(d.createTextNode(U("m")));
+         d.getDocumentElement().appendChild(other);
+         d.getDocumentElement().normalize();
+         e.insertBefore(other.getFirstChild(), e.getFirstChild());
+       }, "[mx]|[y]"},
+  };
+  for (size_t i = 0; i < std::size(cases); ++i) {
+    const Case& c = cases[i];
+    for (int loaded = 0; loaded < 2; ++loaded) {
+      qvDomDocument doc = FromText("<r><a><b>x<c/>y</b></a></r>");
+      qvDomElement r = doc.getDocumentElement();
+      if (!loaded) r.normalize();
+      qvDomElement b(static_cast<const qvObjWrap&>(r.getFirstChild().getFirstChild()));
+      c.change(doc, b);
+      r.normalize();
+      std::string texts;
+      for (qvDomNode n = b.getFirstChild(); !n.isNull(); n = n.getNextSibling()) {
+        if (n.getNodeType() != qvDomNode::TEXT_NODE) {
+          texts += '|';
+          continue;
+        }
+        texts += "[" + S(n.getNodeValue()) + "]";
+      }
+      EXPECT_EQ(texts, c.want) << c.what << (loaded ? ", as loaded" : ", normalized first");
+    }
+  }
+}
+
 // Trees made through handles have no depth limit: taking one down must not recurse.
 TEST(DomTree, DeepTreeDestroysWithoutRecursion) {
   qvDomDocument doc = qvDomDocument::createDocument();
