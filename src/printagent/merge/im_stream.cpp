@@ -256,14 +256,14 @@ int64_t ImFtell() {
 
 void ImFclose() {
   JobState& j = Job();
-  port::File file = std::move(j.formstream);
-  j.formstream = port::File{};
+  port::File file = std::move(j.formstream);  // leaves the stream closed
   LoadedForm& lf = j.loadedForm;
   std::string entry = std::move(OpenedEntry());
   OpenedEntry().clear();
   // Only a copy of at most kReadWholeForm bytes is kept (an io_memory copy may be larger).
+  // An io_memory copy is of no version: its file is not kept.
   if (lf.inMemory && static_cast<int64_t>(lf.memory.size()) <= kReadWholeForm) {
-    const bool entryCopy = lf.copyIsVersion && file && !entry.empty() && !(j.io_memory & 1);
+    const bool entryCopy = lf.copyIsVersion && file && !entry.empty();
     SpareCopy() = SpareForm{std::move(lf.memory), lf.copyIsVersion ? lf.version : FormFileVersion{},
                             entryCopy ? std::move(file) : port::File{}, entryCopy ? std::move(entry) : std::string{}};
   }
