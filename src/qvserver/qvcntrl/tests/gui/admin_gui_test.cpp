@@ -237,8 +237,13 @@ TEST_P(AdminGuiTest, HeadingsLineUpWithTheirColumns) {
       if (p.rgb[i] < 60 && p.rgb[i + 1] < 60 && p.rgb[i + 2] > 90) highlight = y;
     }
     ASSERT_GT(highlight, 0) << list;
-    const auto rows = bands(highlight + 1, highlight + 16);
-    ASSERT_EQ(rows.size(), 1u) << list;
+    auto rows = bands(highlight + 1, highlight + 16);
+    // A list with the focus draws a dotted box round the selected row: its lower edge is a
+    // band of one line, no text.
+    std::erase_if(rows, [](std::pair<int, int> band) { return band.second - band.first < 2; });
+    std::string seen;
+    for (const auto& [first, last] : rows) seen += " " + std::to_string(first - top) + "-" + std::to_string(last - top);
+    ASSERT_EQ(rows.size(), 1u) << list << ": ink at" << seen;
     const std::vector<int> words = starts(heading[0]), columns = starts(rows[0]);
     ASSERT_GE(columns.size(), 2u) << list;
     for (int c : columns) {

@@ -18,6 +18,7 @@
 
 #include <chrono>
 #include <cstring>
+#include <iostream>
 #include <map>
 #include <set>
 #include <sstream>
@@ -73,12 +74,13 @@ struct Child {
 
 class ConsoleGuiTest : public TempDirTest {
  protected:
+  static constexpr int kScreenWidth = 1280, kScreenHeight = 1024;
   void SetUp() override {
     TempDirTest::SetUp();
     int fds[2];
     ASSERT_EQ(::pipe(fds), 0);
     xvfb = Child::Start({"Xvfb", "-displayfd", std::to_string(fds[1]), "-nolisten", "tcp", "-screen", "0",
-                         "1280x1024x24"}, Path("xvfb.log"));
+                         std::to_string(kScreenWidth) + "x" + std::to_string(kScreenHeight) + "x24"}, Path("xvfb.log"));
     ::close(fds[1]);
     pollfd p{fds[0], POLLIN, 0};
     char buf[16] = {};
@@ -95,6 +97,15 @@ class ConsoleGuiTest : public TempDirTest {
     Write("main.ini", "[Vorlane]\nWindowTitle=Main Server\n");
   }
   void TearDown() override {
+    // A failed test shows what the console, the window manager and X said, and whether the
+    // console still ran: a window that never came is otherwise a bare timeout.
+    if (HasFailure()) {
+      const bool running = Running(console);
+      std::cerr << "console " << (running ? "still running" : "ended") << "\n--- console.log\n"
+                << Read(Path("console.log")) << "--- twm.log\n" << Read(Path("twm.log")) << "--- xvfb.log\n"
+                << Read(Path("xvfb.log"));
+    }
+    if (windowManager) EXPECT_TRUE(Running(wm)) << "twm ended: " << Read(Path("twm.log"));
     console.Stop();
     wm.Stop();
     xvfb.Stop();
@@ -106,22 +117,38 @@ class ConsoleGuiTest : public TempDirTest {
     console = Child::Start({QV_BIN_DIR "/qvcntrl", "-aii" + Path("qvcntrl.ini")}, Path("console.log"));
     ::unsetenv("QV_KIT_LAYOUT");
   }
-  // twm on the display, placing windows where the program asks.
+  // twm on the display, placing windows where the program asks. Its fonts are X's built-in
+  // "fixed": without them twm looks for "variable", which a server without the font
+  // packages lacks, and exits at once. A window manager that dies while it adopts a window
+  // takes the window with it, so its death fails the test.
   void StartWindowManager() {
-    Write("twmrc", "UsePPosition \"on\"\nRandomPlacement\nNoGrabServer\n");
+    Write("twmrc", "UsePPosition \"on\"\nRandomPlacement\nNoGrabServer\nTitleFont \"fixed\"\n"
+                   "ResizeFont \"fixed\"\nMenuFont \"fixed\"\nIconFont \"fixed\"\nIconManagerFont \"fixed\"\n");
     wm = Child::Start({"twm", "-f", Path("twmrc")}, Path("twm.log"));
     shotSuffix = "-wm";
+    windowManager = true;
     std::this_thread::sleep_for(std::chrono::milliseconds(500));
+    ASSERT_TRUE(Running(wm)) << "twm ended: " << Read(Path("twm.log"));
   }
-  // The top-left corner of the window's client area on the screen.
+  static bool Running(Child& c) {
+    if (c.pid < 0) return false;
+    if (::waitpid(c.pid, nullptr, WNOHANG) == 0) return true;
+    c.pid = -1;  // reaped here
+    return false;
+  }
+  // The top-left corner of the window's client area on the screen, as xwininfo gives it.
+  // xdotool's getwindowgeometry adds a reparenting window manager's frame offset twice (the
+  // y under twm comes out a title bar too low), so it only finds the window here.
   std::pair<int, int> WindowOrigin(const std::string& title) {
-    EXPECT_EQ(Xdo({"search", "--name", "^" + title + "$", "getwindowgeometry", "--shell"}), 0) << title;
-    const std::string out = Read(Path("xdo.txt"));
+    EXPECT_EQ(Xdo({"search", "--name", "^" + title + "$"}), 0) << title;
+    const std::string id = Read(Path("xdo.txt")).substr(0, Read(Path("xdo.txt")).find('\n'));
+    EXPECT_EQ(Child::Start({"xwininfo", "-id", id}, Path("xwininfo.txt")).Wait(10000), 0) << title;
+    const std::string out = Read(Path("xwininfo.txt"));
     auto value = [&](const char* key) {
       const std::size_t at = out.find(key);
       return at == std::string::npos ? -1 : std::atoi(out.c_str() + at + std::strlen(key));
     };
-    return {value("X="), value("Y=")};
+    return {value("Absolute upper-left X:"), value("Absolute upper-left Y:")};
   }
   // A click at a point of the window's client area (the pointer stays there).
   void ClickIn(const std::string& title, int x, int y, int repeat = 1) {
@@ -191,7 +218,9 @@ class ConsoleGuiTest : public TempDirTest {
         << name;
     auto p = kit::PictureReadBmp(Path("shot.bmp"));
     EXPECT_TRUE(p) << name;
-    return p ? *p : kit::Picture{};
+    // A failed shot is a black screen of the display's size: the tests read pixels at screen
+    // coordinates, which must stay inside it.
+    return p ? *p : kit::Picture{kScreenWidth, kScreenHeight, std::vector<std::uint8_t>(kScreenWidth * kScreenHeight * 3)};
   }
   // A screenshot taken once the screen shows more than the bare root: a window that is
   // mapped may not have painted yet when several X servers share the machine.
@@ -217,6 +246,7 @@ class ConsoleGuiTest : public TempDirTest {
 
   Child xvfb, wm, console;
   std::string shotSuffix;  // "-wm" under the window manager
+  bool windowManager = false;
   std::string display;
 };
 
