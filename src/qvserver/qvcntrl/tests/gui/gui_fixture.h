@@ -64,6 +64,13 @@ struct Child {
     pid = -1;
     return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
   }
+  // True while it runs; one that ended is reaped here.
+  bool Running() {
+    if (pid < 0) return false;
+    if (::waitpid(pid, nullptr, WNOHANG) == 0) return true;
+    pid = -1;
+    return false;
+  }
   void Stop() {
     if (pid < 0) return;
     ::kill(pid, SIGTERM);
@@ -100,12 +107,12 @@ class ConsoleGuiTest : public TempDirTest {
     // A failed test shows what the console, the window manager and X said, and whether the
     // console still ran: a window that never came is otherwise a bare timeout.
     if (HasFailure()) {
-      const bool running = Running(console);
+      const bool running = console.Running();
       std::cerr << "console " << (running ? "still running" : "ended") << "\n--- console.log\n"
                 << Read(Path("console.log")) << "--- twm.log\n" << Read(Path("twm.log")) << "--- xvfb.log\n"
                 << Read(Path("xvfb.log"));
     }
-    if (windowManager) EXPECT_TRUE(Running(wm)) << "twm ended: " << Read(Path("twm.log"));
+    if (windowManager) EXPECT_TRUE(wm.Running()) << "twm ended: " << Read(Path("twm.log"));
     console.Stop();
     wm.Stop();
     xvfb.Stop();
@@ -119,29 +126,23 @@ class ConsoleGuiTest : public TempDirTest {
   }
   // twm on the display, placing windows where the program asks. Its fonts are X's built-in
   // "fixed": without them twm looks for "variable", which a server without the font
-  // packages lacks, and exits at once. A window manager that dies while it adopts a window
-  // takes the window with it, so its death fails the test.
+  // packages lacks, and exits at once. A twm that ended leaves the test without a window
+  // manager, so that fails it.
   void StartWindowManager() {
     Write("twmrc", "UsePPosition \"on\"\nRandomPlacement\nNoGrabServer\nTitleFont \"fixed\"\n"
                    "ResizeFont \"fixed\"\nMenuFont \"fixed\"\nIconFont \"fixed\"\nIconManagerFont \"fixed\"\n");
     wm = Child::Start({"twm", "-f", Path("twmrc")}, Path("twm.log"));
-    shotSuffix = "-wm";
     windowManager = true;
     std::this_thread::sleep_for(std::chrono::milliseconds(500));
-    ASSERT_TRUE(Running(wm)) << "twm ended: " << Read(Path("twm.log"));
-  }
-  static bool Running(Child& c) {
-    if (c.pid < 0) return false;
-    if (::waitpid(c.pid, nullptr, WNOHANG) == 0) return true;
-    c.pid = -1;  // reaped here
-    return false;
+    ASSERT_TRUE(wm.Running()) << "twm ended: " << Read(Path("twm.log"));
   }
   // The top-left corner of the window's client area on the screen, as xwininfo gives it.
   // xdotool's getwindowgeometry adds a reparenting window manager's frame offset twice (the
   // y under twm comes out a title bar too low), so it only finds the window here.
   std::pair<int, int> WindowOrigin(const std::string& title) {
     EXPECT_EQ(Xdo({"search", "--name", "^" + title + "$"}), 0) << title;
-    const std::string id = Read(Path("xdo.txt")).substr(0, Read(Path("xdo.txt")).find('\n'));
+    const std::string found = Read(Path("xdo.txt"));
+    const std::string id = found.substr(0, found.find('\n'));
     EXPECT_EQ(Child::Start({"xwininfo", "-id", id}, Path("xwininfo.txt")).Wait(10000), 0) << title;
     const std::string out = Read(Path("xwininfo.txt"));
     auto value = [&](const char* key) {
@@ -212,7 +213,7 @@ class ConsoleGuiTest : public TempDirTest {
   }
   // A screenshot of the whole screen, kept under name (and the suffix), as a picture.
   kit::Picture Shot(const std::string& name) {
-    const std::string png = std::string(QV_SHOTS_DIR) + "/" + name + shotSuffix + ".png";
+    const std::string png = std::string(QV_SHOTS_DIR) + "/" + name + (windowManager ? "-wm" : "") + ".png";
     EXPECT_EQ(Child::Start({"import", "-window", "root", png}).Wait(20000), 0) << name;
     EXPECT_EQ(Child::Start({"convert", png, "-type", "truecolor", "-compress", "none", "BMP3:" + Path("shot.bmp")}).Wait(20000), 0)
         << name;
@@ -245,8 +246,7 @@ class ConsoleGuiTest : public TempDirTest {
   }
 
   Child xvfb, wm, console;
-  std::string shotSuffix;  // "-wm" under the window manager
-  bool windowManager = false;
+  bool windowManager = false;  // shots are named with "-wm" under it
   std::string display;
 };
 
