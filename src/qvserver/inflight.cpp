@@ -15,7 +15,7 @@
 #include "port/paths.h"
 #include "port/registry.h"
 #include "qvserver/server_state.h"
-#include "qvserver/slot_file.h"
+#include "port/slot_file.h"
 
 namespace {
 
@@ -56,6 +56,12 @@ std::string InFlightPath() {
   return port::StateDir() + "/qvserver/" + name + ".job";
 }
 
+std::string InFlightAnswerPath() {
+  std::string path = InFlightPath();
+  if (path.empty()) return path;
+  return path.substr(0, path.size() - std::string_view(".job").size()) + ".answer";
+}
+
 std::string InFlightStamp(const std::string& path) {
   const std::optional<port::FileStamp> stamp = port::RegularFileStamp(path);
   if (!stamp) return {};
@@ -65,17 +71,17 @@ std::string InFlightStamp(const std::string& path) {
 namespace {
 
 // The record file of this server, kept open from its first use.
-SlotFile& RecordFile() {
-  static SlotFile file;
+port::SlotFile& RecordFile() {
+  static port::SlotFile file;
   return file;
 }
 
 // The record file, open; null when the server name gives none or it cannot be opened, or,
 // unless create, when it does not exist yet.
-SlotFile* OpenRecord(bool create) {
+port::SlotFile* OpenRecord(bool create) {
   const std::string path = InFlightPath();
   if (path.empty()) return nullptr;
-  SlotFile& f = RecordFile();
+  port::SlotFile& f = RecordFile();
   if (f.IsOpen() && f.path() == path) return &f;
   if (!create && !port::FileExists(path)) return nullptr;
   std::error_code ec;
@@ -151,14 +157,14 @@ int InFlightSyncRemoved(std::string& failedDir) {
   Removed().Clear();
   // The record names them no more: a file brought back later under such a name, unchanged,
   // is a job again (unsynced, since a record that still names them is never wrong).
-  if (SlotFile* record = OpenRecord(false)) record->Write(LastJobText(), false);
+  if (port::SlotFile* record = OpenRecord(false)) record->Write(LastJobText(), false);
   return 0;
 }
 
 int InFlightRedoRemoved(std::string& failedPath) {
   // The record as the stopped server left it: its job, if any, is RecoverInFlightJob's.
   Removed().Clear();
-  SlotFile* record = OpenRecord(false);
+  port::SlotFile* record = OpenRecord(false);
   std::optional<std::string> text = record ? record->Read() : std::nullopt;
   std::istringstream in(text.value_or(""));
   LastJobText().clear();
@@ -202,7 +208,7 @@ bool InFlightWrite(InFlightJob& job, bool durable, std::string* failure) {
   LastJobText() = text;
   text += Removed().text;
   errno = 0;
-  SlotFile* record = OpenRecord(true);
+  port::SlotFile* record = OpenRecord(true);
   if (!record || !record->Write(text, durable)) {
     const std::string reason = std::strerror(errno != 0 ? errno : EIO);
     Report(-380, InFlightPath(), reason);
@@ -214,12 +220,12 @@ bool InFlightWrite(InFlightJob& job, bool durable, std::string* failure) {
 }
 
 std::optional<InFlightJob> InFlightRead() {
-  SlotFile* record = OpenRecord(false);
+  port::SlotFile* record = OpenRecord(false);
   if (!record) return std::nullopt;
   // A record that a server before the slots wrote is the whole file.
   std::optional<std::string> text = port::ReadWholeFile(record->path());
   if (!text) return std::nullopt;
-  if (text->rfind(SlotFile::kTag, 0) == 0) text = record->Read();
+  if (text->rfind(port::SlotFile::kTag, 0) == 0) text = record->Read();
   if (!text) return std::nullopt;
   InFlightJob job;
   std::istringstream in(*text);
@@ -255,11 +261,11 @@ std::optional<InFlightJob> InFlightRead() {
 
 namespace {
 
-SlotFile* OpenTaskRecord(bool create) {
+port::SlotFile* OpenTaskRecord(bool create) {
   const std::string record = InFlightPath();
   if (record.empty()) return nullptr;
   const std::string path = record.substr(0, record.size() - 4) + ".task";
-  static SlotFile file;
+  static port::SlotFile file;
   if (file.IsOpen() && file.path() == path) return &file;
   if (!create && !port::FileExists(path)) return nullptr;
   return file.Open(path) ? &file : nullptr;
@@ -268,14 +274,14 @@ SlotFile* OpenTaskRecord(bool create) {
 }  // namespace
 
 void RunningTaskWrite(const RunningTask& task) {
-  if (SlotFile* f = OpenTaskRecord(true))
+  if (port::SlotFile* f = OpenTaskRecord(true))
     f->Write(std::to_string(task.pid) + " " + std::to_string(task.start) + " " + Escape(task.dir) + "\t" +
                  Escape(task.command) + "\n",
              false);
 }
 
 std::optional<RunningTask> RunningTaskRead() {
-  SlotFile* f = OpenTaskRecord(false);
+  port::SlotFile* f = OpenTaskRecord(false);
   if (!f) return std::nullopt;
   std::optional<std::string> text = f->Read();
   if (!text || text->empty()) return std::nullopt;
@@ -294,14 +300,14 @@ std::optional<RunningTask> RunningTaskRead() {
 }
 
 void RunningTaskClear() {
-  if (SlotFile* f = OpenTaskRecord(false)) f->Write("", false);
+  if (port::SlotFile* f = OpenTaskRecord(false)) f->Write("", false);
 }
 
 void InFlightRemove() {
   // No job in flight: an empty record, which a stop of the server alone never loses and
   // whose loss with the machine leaves the record before it (see inflight.h).
   LastJobText().clear();
-  if (SlotFile* record = OpenRecord(false)) record->Write(Removed().text, false);
+  if (port::SlotFile* record = OpenRecord(false)) record->Write(Removed().text, false);
 }
 
 void RemoveWriterLeftovers(const std::string& file) {

@@ -82,6 +82,9 @@ struct InFlightJob {
 
 // Where this server instance keeps the record ("" when the server name cannot name a file).
 std::string InFlightPath();
+// The answer file of this server's tasks (runtime/task_answer.cpp) beside the record:
+// "<name>.answer"; "" when the server's name gives no record.
+std::string InFlightAnswerPath();
 // The data file's size and last-write time as text ("" when it does not exist).
 std::string InFlightStamp(const std::string& path);
 // Writes the record whole, synced to the disk when durable; false (and message 380, whose

@@ -389,7 +389,8 @@ bool WaitForTask(const RunningTask& task) {
   const std::string response = task.dir + kTaskResponseFile;
   for (int waited = 0;; waited += kLeftTaskPollMs) {
     std::optional<unsigned long long> now = port::ProcessStartTime(pid);
-    if (!now || (task.start != 0 && *now != task.start) || port::FileExists(response)) return true;
+    if (!now || (task.start != 0 && *now != task.start) || port::FileExists(response) || TaskTakeAnswer())
+      return true;
     if (waited >= kLeftTaskWaitMs) {
       Info("Task process " + std::to_string(pid) + " of " + what + " still runs");
       return false;
@@ -420,7 +421,7 @@ void SettleInFlightTask() {
   if (task && (!job || task->command != job->command)) {
     // Another task of the stopped server (one of its own jobs): what it answered is
     // nobody's now.
-    if (ended && EnterDir(task->dir)) port::RemoveFile(kTaskResponseFile);
+    if (ended && EnterDir(task->dir)) TaskRemoveResponse();
   } else if (job && ended && EnterDir(job->dir)) {
     int status = 0;
     std::string message;
@@ -437,7 +438,7 @@ void SettleInFlightTask() {
     // Into the record before the response file goes: a stop from here on still finds the
     // task's answer, and a later server takes no other task's response for it.
     job->settled = true;
-    if (InFlightWrite(*job, false) && job->ended) port::RemoveFile(kTaskResponseFile);
+    if (InFlightWrite(*job, false) && job->ended) TaskRemoveResponse();
   }
   if (ended) RunningTaskClear();
   EnterDir(here);
@@ -606,7 +607,13 @@ int ServerMain(int argc, char** argv) {
       started = false;
     }
   }
-  if (started) SettleInFlightTask();
+  if (started) {
+    // From here on the tasks answer into the server's answer file, which also holds what a
+    // task of a stopped server answered; none of the tasks run so far could take that.
+    if (!TaskSetAnswerFile(InFlightAnswerPath()))
+      Info("The tasks answer in " + std::string(kTaskResponseFile) + ": " + InFlightAnswerPath() + " cannot be opened");
+    SettleInFlightTask();
+  }
   if (started) {
     RunInternalJob("QvStartUp");
     started = ProcessJobCard();

@@ -40,9 +40,13 @@ bool RspWriteBasic(int status, const char* message);
 void RspSetDurable(bool durable);
 // Whether the program that started this one keeps its outcome durable itself (it put
 // kTaskOutcomeKeptEnv into this program's environment, runtime/task.h): the response file
-// it reads, "vorlane.rsp" in the current directory, is then written without a sync. Set by
-// the start-up; no by default.
-void RspSetOutcomeKept(bool kept);
+// it reads, "vorlane.rsp" in the current directory, is then written without a sync, and
+// into its answer file (answerFile, when it named one: runtime/task_answer.cpp) instead,
+// unless that cannot be opened. Set by the start-up; no by default.
+void RspSetOutcomeKept(bool kept, std::string answerFile = {});
+// The start-up's part: takes kTaskOutcomeKeptEnv out of the environment ("1": kept, an
+// absolute path: kept with that answer file), so that it is said to this program alone.
+void RspTakeOutcomeKept();
 
 void RspReaderOpen(std::string_view name);
 // RspReaderOpen for a file the caller has opened by that name already: read on from where

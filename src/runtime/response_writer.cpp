@@ -12,7 +12,12 @@
 // unsynced record of the answer is lost; and the server keeps a file it is done with named
 // in its record until its disposal has reached the disk, so no job is run twice either. The
 // output a job printed is synced before its answer is written, as before.
+//
+// Such a server may name an answer file (runtime/task_answer.cpp), rewritten in place:
+// the answer goes there, without a new file, and "vorlane.rsp" is written only when it
+// cannot be opened.
 #include <cerrno>
+#include <cstdlib>
 #include <cstring>
 #include <filesystem>
 #include <optional>
@@ -20,6 +25,7 @@
 #include "port/atomic_file.h"
 #include "port/file.h"
 #include "port/paths.h"
+#include "port/slot_file.h"
 #include "runtime/log.h"
 #include "runtime/response.h"
 #include "runtime/strutil.h"
@@ -30,6 +36,7 @@ std::optional<std::string> g_name;
 bool g_basic = false;
 bool g_durable = true;
 bool g_outcomeKept = false;
+std::string g_answerFile;  // where the answer to a runner that keeps the outcome goes
 
 bool WriteText(const std::string& text, bool durable) {
   if (!g_name || g_name->empty()) return false;
@@ -41,7 +48,16 @@ bool WriteText(const std::string& text, bool durable) {
     MsgReportStr2(-623, ec ? g_name->c_str() : where.c_str(), std::strerror(error));
     return false;
   };
-  if (g_outcomeKept && *g_name == kTaskResponseFile) durable = false;
+  if (g_outcomeKept && *g_name == kTaskResponseFile) {
+    durable = false;
+    if (!g_answerFile.empty()) {
+      port::SlotFile answer;
+      if (answer.Open(g_answerFile, false) && answer.Write(text, false)) {
+        g_name.reset();
+        return true;
+      }
+    }
+  }
   auto f = port::AtomicFile::Open(*g_name);
   if (!f) return failed(errno);
   if (!f->Write(text) || !f->Commit(durable)) return failed(f->error());
@@ -82,11 +98,27 @@ bool RspWriteStatus(int status, const char* message) { return RspWrite(status, m
 
 void RspSetDurable(bool durable) { g_durable = durable; }
 
-void RspSetOutcomeKept(bool kept) { g_outcomeKept = kept; }
+void RspSetOutcomeKept(bool kept, std::string answerFile) {
+  g_outcomeKept = kept;
+  g_answerFile = kept ? std::move(answerFile) : std::string();
+}
+
+void RspTakeOutcomeKept() {
+  const char* kept = std::getenv(kTaskOutcomeKeptEnv);
+  if (!kept) return;
+  const std::string_view value(kept);
+  // Only a path of its own makes an answer file: nothing the runner did not say is opened.
+  if (value == "1" || (!value.empty() && value.front() == '/'))
+    RspSetOutcomeKept(true, value == "1" ? std::string() : std::string(value));
+  else
+    RspSetOutcomeKept(false);
+  ::unsetenv(kTaskOutcomeKeptEnv);
+}
 
 void RspReset() {
   g_name.reset();
   g_basic = false;
   g_durable = true;
   g_outcomeKept = false;
+  g_answerFile.clear();
 }

@@ -95,10 +95,7 @@ int StartupInit(int* argc, char*** argv) {
   StartupApplyOptions(*argc, *argv, kOptRspFile);
   StartupApplyOptions(*argc, *argv, kOptAdt);
   // Said to this program alone: the programs it starts are told by its own runner, if at all.
-  if (const char* kept = std::getenv(kTaskOutcomeKeptEnv)) {
-    RspSetOutcomeKept(std::string_view(kept) == "1");
-    ::unsetenv(kTaskOutcomeKeptEnv);
-  }
+  RspTakeOutcomeKept();
 
   std::string build = ProfileGetString("Vorlane", "LogBuild", "no");
   if (!build.empty() && !StrEqualNoCase(build, "no") && !g_start.buildLogged) {

@@ -85,8 +85,9 @@ TaskStartedHook TaskSetStartedHook(TaskStartedHook hook);
 using TaskEndedHook = void (*)(int status, bool answered);
 TaskEndedHook TaskSetEndedHook(TaskEndedHook hook);
 
-// Reads "vorlane.rsp" in the current directory in the format its first byte says (field
-// format when it is '^', else basic): TaskReadFieldResponse or TaskReadBasicResponse.
+// Reads the task's answer (the answer file's, else "vorlane.rsp" in the current directory)
+// in the format its first byte says (field format when it is '^', else basic):
+// TaskReadFieldResponse or TaskReadBasicResponse.
 bool TaskReadResponse(int& status, std::string& message);
 // Reads "vorlane.rsp" in the field format. True when it gave a status; message is set
 // when it had a message field (cut to 511 characters). Up to kTaskMaxReturnFields further
@@ -144,12 +145,26 @@ int TaskGetNewConsole();
 // response file "vorlane.rsp" without syncing it (response_writer.cpp). Off by default.
 inline constexpr const char* kTaskOutcomeKeptEnv = "QV_TASK_OUTCOME_KEPT";
 void TaskSetOutcomeKept(bool kept);
+// The file that the answers of the tasks started while the outcome is kept go to in place
+// of "vorlane.rsp" (task_answer.cpp), made when missing: kTaskOutcomeKeptEnv then holds
+// its path instead of "1". "" for none. False (and none) when it cannot be opened.
+bool TaskSetAnswerFile(const std::string& path);
+// Its path while it is open, else "".
+const std::string& TaskAnswerFile();
+// A task has been started or handed a command: the answer file may hold its answer.
+void TaskAnswerMayCome();
+// The answer in the answer file, when it holds one.
+std::optional<std::string> TaskTakeAnswer();
+// Deletes "vorlane.rsp" in the current directory and empties the answer file: no answer
+// outlives a run.
+void TaskRemoveResponse();
 
 // The table, for tests and the benchmark.
 const TaskSlot& TaskGetSlot(int index);
 int TaskGetHighWater();
 // Closes and frees every entry (tasks still alive go on running) and sets the counters
-// back; the pipe wait goes back to kTaskPipeWaitMs, the outcome is no longer kept.
+// back; the pipe wait goes back to kTaskPipeWaitMs, the outcome is no longer kept and the
+// answer file is closed.
 void TaskReset();
 // How long a live task may take to take a command (tests shorten it).
 void TaskSetPipeWait(int milliseconds);

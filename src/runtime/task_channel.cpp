@@ -105,7 +105,10 @@ int TaskCreateProcess(std::string_view commandLine, int index) {
   event->Reset();
   args[0] = port::MapPath(args[0]);
   std::vector<std::string> environment;
-  if (g_outcomeKept) environment.push_back(std::string(kTaskOutcomeKeptEnv) + "=1");
+  if (g_outcomeKept) {
+    const std::string& answer = TaskAnswerFile();
+    environment.push_back(std::string(kTaskOutcomeKeptEnv) + "=" + (answer.empty() ? "1" : answer));
+  }
   auto process = port::Process::Spawn(args, error, -1, environment);
   if (!process) {
     LogSystemError("Create process", error);

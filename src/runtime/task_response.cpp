@@ -1,4 +1,5 @@
-// Reading the response file that a task leaves in the current directory.
+// Reading the response file that a task leaves in the current directory, or the answer
+// its runner's answer file holds (task_answer.cpp).
 //
 //   first byte  format  read as
 //   '^'         field   "^field status" / "^field message" items (runtime/response.h);
@@ -11,6 +12,8 @@
 #include <cctype>
 #include <charconv>
 #include <cstdio>
+#include <optional>
+#include <string>
 
 #include "port/file.h"
 #include "runtime/response.h"
@@ -112,7 +115,10 @@ bool TaskReadBasicResponse(int& status, std::string& message) {
 }
 
 bool TaskReadResponse(int& status, std::string& message) {
-  port::File f = port::File::Open(kTaskResponseFile, "r");
+  // The answer file's text is read as the file would be; it outlives the reading.
+  const std::optional<std::string> answer = TaskTakeAnswer();
+  port::File f = answer ? port::File(::fmemopen(const_cast<char*>(answer->data()), answer->size(), "r"))
+                        : port::File::Open(kTaskResponseFile, "r");
   if (!f) return false;
   // The first byte tells the format; put back, the file is read on from its start by the
   // reader of that format, opened once.

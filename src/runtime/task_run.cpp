@@ -12,13 +12,13 @@
 // message, the last numbered message it wrote to its log during the command
 // (task_log.cpp), if any.
 //
-// "vorlane.rsp" is deleted before a command goes to a task, so the file read afterwards
-// can only be this command's, and deleted again at the end, so it never outlives a run.
+// "vorlane.rsp" (and the answer file, task_answer.cpp) is emptied before a command goes to
+// a task, so the answer read afterwards can only be this command's, and again at the end,
+// so it never outlives a run.
 #include <algorithm>
 #include <cstdio>
 #include <vector>
 
-#include "port/file.h"
 #include "runtime/cmdline.h"
 #include "runtime/log.h"
 #include "runtime/task.h"
@@ -29,8 +29,6 @@ namespace {
 std::string g_message;
 TaskStartedHook g_startedHook = nullptr;
 TaskEndedHook g_endedHook = nullptr;
-
-void RemoveResponse() { port::RemoveFile(kTaskResponseFile); }
 
 // The status of a task that has answered or ended, and its message in g_message.
 int SettleStatus(const std::string& task, const TaskEnd& end, bool& answered) {
@@ -79,7 +77,7 @@ int TaskRunEx(std::string_view commandLine, int& status, std::optional<std::stri
   // with blanks is one program and two such paths are two.
   std::vector<std::string> args;
   if (CmdLineTokenize(std::string(commandLine), args) != 0 || args.empty()) {
-    RemoveResponse();
+    TaskRemoveResponse();
     return 0;
   }
   const std::string& program = args[0];
@@ -90,7 +88,7 @@ int TaskRunEx(std::string_view commandLine, int& status, std::optional<std::stri
   int index = TaskFind(program);
   bool handedOver = false;
   if (index >= 0) {
-    RemoveResponse();
+    TaskRemoveResponse();
     handedOver = TaskSendCommand(index, commandLine) == 0;
     if (!handedOver) {
       TaskCloseSlot(index);
@@ -100,18 +98,19 @@ int TaskRunEx(std::string_view commandLine, int& status, std::optional<std::stri
   if (!handedOver) {
     index = TaskAllocSlot(program);
     if (index < 0) {
-      RemoveResponse();
+      TaskRemoveResponse();
       return 0;
     }
-    RemoveResponse();
+    TaskRemoveResponse();
     if (TaskStart(commandLine, index, flags) != 0) {
       TaskCloseSlot(index);
       TaskFreeSlotName(index);
-      RemoveResponse();
+      TaskRemoveResponse();
       return 0;
     }
   }
 
+  TaskAnswerMayCome();
   if (g_startedHook && TaskGetSlot(index).process) g_startedHook(TaskGetSlot(index).process->pid());
   TaskEnd end = TaskWaitResult(index);
   bool answered = false;
@@ -121,6 +120,6 @@ int TaskRunEx(std::string_view commandLine, int& status, std::optional<std::stri
   if (!answered && status != 0 && end.signal == 0 && g_message.empty()) g_message = TaskLogLastMessage(log, logFrom);
   message = g_message;
   if (g_endedHook) g_endedHook(status, answered);
-  RemoveResponse();
+  TaskRemoveResponse();
   return 0;
 }

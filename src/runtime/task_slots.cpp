@@ -119,4 +119,5 @@ void TaskReset() {
   t.useCounter = 1;
   TaskSetPipeWait(kTaskPipeWaitMs);
   TaskSetOutcomeKept(false);
+  TaskSetAnswerFile("");
 }

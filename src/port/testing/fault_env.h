@@ -19,7 +19,7 @@ struct FaultPlan {
   long long after = -1;         // counted calls that succeed; -1 no limit
   long long afterBytes = -1;
   std::string error = "ENOSPC";
-  std::string dir = {};         // only files under it
+  std::string dir = {};         // only files under it (several: separated by ':')
   std::string program = {};     // only in this program
   std::string switchFile = {};  // faults only while it exists
   std::string countFile = {};   // counts at exit

@@ -21,7 +21,8 @@
  *   QV_FAULT_AFTER_BYTES  this many bytes are written; the write that crosses the limit
  *                         is cut short there (as on a full disk), the ones after fail
  *   QV_FAULT_ERRNO        ENOSPC (default), EIO or EDQUOT
- *   QV_FAULT_DIR          only files under this directory count (else every regular file)
+ *   QV_FAULT_DIR          only files under this directory count (else every regular file);
+ *                         several directories are separated by ':'
  *   QV_FAULT_PROGRAM      only in the process of this program name (argv[0]'s base name)
  *   QV_FAULT_SWITCH       faults only while this file exists: the test frees the "disk"
  *                         by removing it
@@ -214,9 +215,17 @@ static int AbsolutePath(int dirfd, const char* name, char* out, size_t size) {
   return 1;
 }
 
+/* Whether path is one of the directories of QV_FAULT_DIR or under one. */
 static int UnderDir(const char* path) {
   if (g.dirLength == 0) return 1;
-  return strncmp(path, g.dir, g.dirLength) == 0 && (path[g.dirLength] == '/' || path[g.dirLength] == '\0');
+  for (const char* d = g.dir;;) {
+    const char* end = strchr(d, ':');
+    size_t n = end ? (size_t)(end - d) : strlen(d);
+    while (n > 1 && d[n - 1] == '/') --n;
+    if (n > 0 && strncmp(path, d, n) == 0 && (path[n] == '/' || path[n] == '\0')) return 1;
+    if (!end) return 0;
+    d = end + 1;
+  }
 }
 
 static int PathCounts(int dirfd, const char* name) {

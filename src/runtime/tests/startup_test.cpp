@@ -129,7 +129,7 @@ TEST(ExitCode, ForStatus) {
 // The word of a runner that keeps its tasks' outcome (runtime/task.h) is for this program
 // alone: the start-up takes it out of the environment its own children inherit.
 TEST_F(StartupTest, AKeptOutcomeIsNotPassedOn) {
-  for (const char* value : {"1", "0"}) {
+  for (const char* value : {"1", "0", "/var/lib/vorlane/qvserver/x.answer", "x.answer"}) {
     ResetAll();
     ::setenv(kTaskOutcomeKeptEnv, value, 1);
     ASSERT_EQ(Start({"prog", "x"}), 0) << value;

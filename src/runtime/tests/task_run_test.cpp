@@ -9,6 +9,8 @@
 //   silent        sets the event without writing a response, stays
 //   deaf MS T     reply 0 T, then takes no command for MS milliseconds and ends
 //   done S T      writes a field response and ends with exit code |S|
+//   answer S T    answers as the suite's programs do (response writer, the runner's answer
+//                 file when it names one), with field OutputFileName "out.pdf", and ends
 //   exit C        ends with exit code C, no response
 //   crash         ends by SIGTERM, no response
 // A task that cannot listen on its channel (somebody else has it) ends after its first
@@ -33,10 +35,12 @@
 #include "port/local_socket.h"
 #include "port/named_event.h"
 #include "port/paths.h"
+#include "port/slot_file.h"
 #include "port/testing/self_args.h"
 #include "runtime/cmdline.h"
 #include "runtime/log.h"
 #include "runtime/pathutil.h"
+#include "runtime/response.h"
 #include "runtime/task.h"
 #include "runtime_fixture.h"
 
@@ -81,6 +85,13 @@ ChildOutcome ChildAct(const std::vector<std::string>& args) {
     std::string joined;
     for (std::size_t k = 4; k < args.size(); ++k) joined += (k > 4 ? "|" : "") + args[k];
     WriteResponse("^field status\n0\n^field message\n" + pid + " " + joined + "\n");
+  } else if (action == "answer") {
+    // As every program of the suite answers: the runner's word taken at start-up, then the
+    // response writer.
+    RspTakeOutcomeKept();
+    RspSetFileName(kTaskResponseFile);
+    RspWrite(std::atoi(param(1).c_str()), (pid + " " + param(2)).c_str(), {"OutputFileName"}, {"out.pdf"});
+    out = {false, code(param(1)), 0};
   } else if (action == "silent") {
   } else if (action == "exit") {
     out = {false, code(param(1)), 0};
@@ -230,6 +241,76 @@ TEST_F(TaskRunTest, OneProgramCommandAfterCommand) {
   }
   EXPECT_NE(Log().find("[620]"), std::string::npos) << Log();
   EXPECT_NE(Log().find("[621]"), std::string::npos) << Log();
+}
+
+// A runner that keeps its tasks' outcome and names an answer file: its tasks answer there
+// and make no vorlane.rsp, an answer is gone once taken, a task that answers in vorlane.rsp
+// is read as before, and so is one that cannot open the answer file. What a task answered
+// to a runner that stopped is read by the next runner of that file.
+TEST_F(TaskRunTest, AKeptOutcomeIsAnsweredInTheAnswerFile) {
+  static bool sawResponseFile = false;
+  const TaskEndedHook oldHook =
+      TaskSetEndedHook([](int, bool) { sawResponseFile = std::filesystem::exists(kTaskResponseFile); });
+  TaskSetOutcomeKept(true);
+  const std::string answer = Path("state/srv.answer");
+  ASSERT_TRUE(TaskSetAnswerFile(answer));
+  auto answerText = [&] {
+    port::SlotFile f;
+    return f.Open(answer, false) ? f.Read().value_or("<no slot>") : "<no file>";
+  };
+  struct {
+    const char* action;
+    int status;
+    const char* text;  // nullptr: no message
+    bool inFile;       // answered in vorlane.rsp
+    bool removeAnswerFile = false;
+  } const steps[] = {
+      {"answer 0 first", 0, "first", false},
+      {"exit 0", -621, nullptr, false},  // no answer: not the one before
+      {"answer -7 second", -7, "second", false},
+      {"done 3 own", 3, "own", true},  // a task that writes vorlane.rsp itself
+      {"answer 0 third", 0, "third", true, true},
+  };
+  for (std::size_t i = 0; i < std::size(steps); ++i) {
+    SCOPED_TRACE("step " + std::to_string(i));
+    if (steps[i].removeAnswerFile) std::filesystem::remove(answer);
+    int status = 12345;
+    std::optional<std::string> message;
+    sawResponseFile = !steps[i].inFile;
+    ASSERT_EQ(TaskRun(Command(steps[i].action), status, message), 0);
+    EXPECT_EQ(status, steps[i].status);
+    if (steps[i].text) {
+      EXPECT_EQ(SplitMessage(message).second, steps[i].text);
+    } else {
+      EXPECT_EQ(message.value_or("<none>"), "");
+    }
+    EXPECT_EQ(sawResponseFile, steps[i].inFile);
+    if (steps[i].text && std::string(steps[i].action).rfind("answer", 0) == 0) {
+      ASSERT_EQ(TaskReturnFields().size(), 1u);
+      EXPECT_EQ(TaskReturnFields()[0].first, "OutputFileName");
+      EXPECT_EQ(TaskReturnFields()[0].second, "out.pdf");
+    }
+    EXPECT_FALSE(std::filesystem::exists(Path(kTaskResponseFile)));
+    if (!steps[i].removeAnswerFile) EXPECT_EQ(answerText(), "");
+  }
+  TaskSetEndedHook(oldHook);
+
+  // A task of a runner that stopped answered; the next runner takes it, once.
+  ASSERT_TRUE(TaskSetAnswerFile(answer));
+  {
+    port::SlotFile f;
+    ASSERT_TRUE(f.Open(answer, false));
+    ASSERT_TRUE(f.Write("^field status\n5\n^field message\nleft\n", false));
+  }
+  ASSERT_TRUE(TaskSetAnswerFile(""));
+  ASSERT_TRUE(TaskSetAnswerFile(answer));
+  int status = 0;
+  std::string message;
+  ASSERT_TRUE(TaskReadResponse(status, message));
+  EXPECT_EQ(status, 5);
+  EXPECT_EQ(message, "left");
+  TaskRemoveResponse();
+  EXPECT_FALSE(TaskReadResponse(status, message));
 }
 
 TEST_F(TaskRunTest, TwoProgramsAreTwoTasks) {

@@ -92,18 +92,19 @@ TEST_F(TransformE2E, ACollectorThatTakesNoResponseLeavesNoOutputAndTheReportSays
     const char* name;
     qvtest::FaultPlan plan;
   } cases[] = {
-      // Every write fails: the output file first, then the response, QvTrans's last word.
+      // Every write fails: the output file first, then the response, QvTrans's last word
+      // (into the server's answer file, and then into vorlane.rsp).
       {"full collector", {.after = 0, .error = "ENOSPC"}},
       // The output file is put in place (the one link or rename that names it), the
-      // response is not.
-      {"response alone", {.calls = "rename", .after = 1, .error = "ENOSPC"}},
+      // response is not: neither the answer file's write nor vorlane.rsp's link.
+      {"response alone", {.calls = "rename,pwrite", .after = 1, .error = "ENOSPC"}},
   };
   for (std::size_t i = 0; i < std::size(cases); ++i) {
     Case c = cases[i];
     SCOPED_TRACE(c.name);
     const std::string name = "report" + std::to_string(i);
     Drop("collector/" + name + ".dat", kReport);
-    c.plan.dir = (dir_ / "collector").string();
+    c.plan.dir = (dir_ / "collector").string() + ":" + (dir_ / "state").string();
     c.plan.program = "QvTrans";
     {
       qvtest::FaultScope scope(c.plan);

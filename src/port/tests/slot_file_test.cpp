@@ -7,11 +7,12 @@
 #include <filesystem>
 #include <fstream>
 
-#include "qvserver/slot_file.h"
+#include "port/slot_file.h"
 
 namespace {
 
 namespace fs = std::filesystem;
+using port::SlotFile;
 
 class SlotFileTest : public ::testing::Test {
  protected:

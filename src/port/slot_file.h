@@ -19,6 +19,8 @@
 #include <optional>
 #include <string>
 
+namespace port {
+
 class SlotFile {
  public:
   static constexpr std::size_t kSlotSize = 16384;
@@ -30,9 +32,9 @@ class SlotFile {
   SlotFile& operator=(const SlotFile&) = delete;
   ~SlotFile();
 
-  // Opens the file at path, made when missing (its directory entry then synced). False
-  // with errno set when it cannot be.
-  bool Open(const std::string& path);
+  // Opens the file at path, made when missing unless told not to (a new file's directory
+  // entry is synced). False with errno set when it cannot be.
+  bool Open(const std::string& path, bool create = true);
   bool IsOpen() const { return fd_ >= 0; }
   const std::string& path() const { return path_; }
   // The text of the newest valid slot; nothing when no slot is valid.
@@ -48,3 +50,5 @@ class SlotFile {
   std::uint64_t sequence_ = 0;  // of the newest valid slot
   int newestSlot_ = -1;         // which slot that is (-1: none)
 };
+
+}  // namespace port

@@ -1,4 +1,4 @@
-#include "qvserver/slot_file.h"
+#include "port/slot_file.h"
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -12,6 +12,8 @@
 #include <vector>
 
 #include "port/file.h"
+
+namespace port {
 
 namespace {
 
@@ -83,11 +85,11 @@ void SlotFile::Close() {
   newestSlot_ = -1;
 }
 
-bool SlotFile::Open(const std::string& path) {
+bool SlotFile::Open(const std::string& path, bool create) {
   Close();
   bool made = false;
   int fd = ::open(path.c_str(), O_RDWR | O_CLOEXEC | O_NOFOLLOW);
-  if (fd < 0 && errno == ENOENT) {
+  if (fd < 0 && errno == ENOENT && create) {
     fd = ::open(path.c_str(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, 0644);
     made = fd >= 0;
   }
@@ -100,7 +102,7 @@ bool SlotFile::Open(const std::string& path) {
   if (::fstat(fd, &st) == 0 && st.st_size < static_cast<off_t>(2 * kSlotSize)) ::ftruncate(fd, 2 * kSlotSize);
   if (made) {
     // The new name must outlast a crash as the slots written into it do.
-    port::SyncDirectory(std::filesystem::path(path).parent_path().string());
+    SyncDirectory(std::filesystem::path(path).parent_path().string());
   }
   Read();  // the newest sequence number, so the next write goes past it
   return true;
@@ -155,3 +157,5 @@ bool SlotFile::Write(const std::string& text, bool durable) {
   newestSlot_ = target;
   return true;
 }
+
+}  // namespace port
