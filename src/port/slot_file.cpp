@@ -97,9 +97,11 @@ bool SlotFile::Open(const std::string& path, bool create) {
   fd_ = fd;
   path_ = path;
   // Both slots exist from the start, so that no later write changes the file's size (a
-  // sync of the data alone then suffices).
+  // sync of the data alone then suffices). A file opened only if it exists is taken as
+  // it is.
   struct stat st {};
-  if (::fstat(fd, &st) == 0 && st.st_size < static_cast<off_t>(2 * kSlotSize)) ::ftruncate(fd, 2 * kSlotSize);
+  if (create && ::fstat(fd, &st) == 0 && st.st_size < static_cast<off_t>(2 * kSlotSize))
+    ::ftruncate(fd, 2 * kSlotSize);
   if (made) {
     // The new name must outlast a crash as the slots written into it do.
     SyncDirectory(std::filesystem::path(path).parent_path().string());

@@ -32,8 +32,9 @@ class SlotFile {
   SlotFile& operator=(const SlotFile&) = delete;
   ~SlotFile();
 
-  // Opens the file at path, made when missing unless told not to (a new file's directory
-  // entry is synced). False with errno set when it cannot be.
+  // Opens the file at path, made when missing (a new file's directory entry is synced)
+  // and given both slots; unless create, only a file that exists, as it is. False with
+  // errno set when it cannot be.
   bool Open(const std::string& path, bool create = true);
   bool IsOpen() const { return fd_ >= 0; }
   const std::string& path() const { return path_; }

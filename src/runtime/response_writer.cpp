@@ -51,8 +51,10 @@ bool WriteText(const std::string& text, bool durable) {
   if (g_outcomeKept && *g_name == kTaskResponseFile) {
     durable = false;
     if (!g_answerFile.empty()) {
+      // Only into a file that holds a valid slot already, as the runner leaves it: a name
+      // that reached this program otherwise is no answer file, and nothing is written there.
       port::SlotFile answer;
-      if (answer.Open(g_answerFile, false) && answer.Write(text, false)) {
+      if (answer.Open(g_answerFile, false) && answer.Read() && answer.Write(text, false)) {
         g_name.reset();
         return true;
       }

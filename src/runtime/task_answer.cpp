@@ -10,9 +10,11 @@
 //   who      when                                   what
 //   runner   "vorlane.rsp" would be deleted         empties the file, when it may hold
 //                                                   an answer (an empty slot is written)
+//   runner   it opens the file                      gives a new file an empty slot
 //   task     it writes its response file            the text goes into the next slot
 //                                                   (response_writer.cpp); a task that
-//                                                   cannot open the file writes
+//                                                   cannot open the file, or finds no
+//                                                   valid slot in it, writes
 //                                                   "vorlane.rsp" as before
 //   runner   it reads the task's response           the newest slot's text, if not empty,
 //                                                   else "vorlane.rsp"
@@ -51,6 +53,11 @@ bool TaskSetAnswerFile(const std::string& path) {
   std::error_code ec;
   std::filesystem::create_directories(std::filesystem::path(path).parent_path(), ec);
   if (!a.file.Open(path)) return false;
+  // A new file gets its first slot, empty: a task writes only into a file that holds one.
+  if (!a.file.Read() && !a.file.Write(std::string(), false)) {
+    a.file.Close();
+    return false;
+  }
   a.mayHold = true;  // whatever a task of an earlier runner left there
   return true;
 }

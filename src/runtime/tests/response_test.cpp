@@ -2,6 +2,7 @@
 
 #include <sys/stat.h>
 
+#include "port/slot_file.h"
 #include "runtime/tests/runtime_fixture.h"
 
 namespace {
@@ -37,6 +38,38 @@ TEST_F(ResponseTest, WritesFieldFormatOnce) {
             "^field status\n-127\n^field message\nForm not found\n^field Pages\n3\n^field Printer\nlp1\n");
   EXPECT_FALSE(RspWriteStatus(0, "again"));
   EXPECT_EQ(Read(Path("vorlane.rsp")).substr(0, 19), "^field status\n-127\n");
+}
+
+// Told by a runner that keeps the outcome to answer into a file: only a file holding a
+// valid slot, as the runner leaves one, takes the answer; any other file named so is left
+// as it is and the answer goes to vorlane.rsp.
+TEST_F(ResponseTest, AnAnswerFileTakesTheAnswerOnlyWhenItHoldsASlot) {
+  const std::string text = "^field status\n0\n^field message\ndone\n";
+  {
+    port::SlotFile runner;
+    ASSERT_TRUE(runner.Open(Path("srv.answer")));
+    ASSERT_TRUE(runner.Write("", false));
+  }
+  Write("plain.txt", "not an answer file");
+  for (const char* file : {"srv.answer", "plain.txt", "missing.answer"}) {
+    SCOPED_TRACE(file);
+    RspReset();
+    RspSetOutcomeKept(true, Path(file));
+    RspSetFileName("vorlane.rsp");
+    ASSERT_TRUE(RspWrite(0, "done"));
+    const bool answered = std::string(file) == "srv.answer";
+    EXPECT_EQ(std::filesystem::exists(Path("vorlane.rsp")), !answered);
+    if (answered) {
+      port::SlotFile f;
+      ASSERT_TRUE(f.Open(Path(file), false));
+      EXPECT_EQ(f.Read().value_or("<none>"), text);
+    } else {
+      EXPECT_EQ(Read(Path("vorlane.rsp")), text);
+      std::filesystem::remove(Path("vorlane.rsp"));
+    }
+  }
+  EXPECT_EQ(Read(Path("plain.txt")), "not an answer file");
+  EXPECT_FALSE(std::filesystem::exists(Path("missing.answer")));
 }
 
 TEST_F(ResponseTest, BasicFormat) {
