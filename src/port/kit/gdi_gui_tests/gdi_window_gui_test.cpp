@@ -1,5 +1,5 @@
 // A layer window shown in a kit window by the FLTK backend under a private X server
-// (Xvfb on a free display): the window's pixels on the screen, captured with ImageMagick's
+// (Xvfb on a display of its own): the window's pixels on the screen, captured with ImageMagick's
 // import, are the layer window's surface.
 #include <fcntl.h>
 #include <poll.h>
@@ -19,6 +19,7 @@
 #include "port/kit/fltk/fltk_backend.h"
 #include "port/kit/gdi_window.h"
 #include "port/process.h"
+#include "port/testing/xvfb_display.h"
 
 namespace {
 
@@ -45,20 +46,8 @@ void PaintPage(HWND window, void*) {
 class KitGdiGui : public ::testing::Test {
  protected:
   void SetUp() override {
-    int fds[2];
-    ASSERT_EQ(::pipe(fds), 0);
-    int error = 0;
-    xvfb_ = port::Process::Spawn({"Xvfb", "-displayfd", std::to_string(fds[1]), "-nolisten", "tcp", "-screen", "0",
-                                  "640x480x24"},
-                                 error);
-    ::close(fds[1]);
-    ASSERT_TRUE(xvfb_) << "Xvfb: " << std::strerror(error);
-    pollfd p{fds[0], POLLIN, 0};
-    char buf[16] = {};
-    ASSERT_EQ(::poll(&p, 1, 10000), 1) << "Xvfb gave no display";
-    ASSERT_GT(::read(fds[0], buf, sizeof buf - 1), 0);
-    ::close(fds[0]);
-    display_ = ":" + std::string(buf, std::strcspn(buf, "\n"));
+    display_ = qvtest::StartXvfb(xvfb_, "640x480x24");
+    ASSERT_FALSE(display_.empty()) << "Xvfb gave no display";
     ::setenv("DISPLAY", display_.c_str(), 1);
   }
   void TearDown() override {

@@ -1,4 +1,4 @@
-// The real view manager under a private X server (Xvfb on a free display): its window
+// The real view manager under a private X server (Xvfb on a display of its own): its window
 // found by title with xdotool, a file from the built agent opened through a recording
 // xdg-open, a second start that exits 183, a screenshot kept in the build's gui-shots/, and
 // Exit with its question answered.
@@ -14,6 +14,7 @@
 
 #include "port/registry.h"
 #include "port/testing/loopback_port.h"
+#include "port/testing/xvfb_display.h"
 #include "preview/tests/agent_program.h"
 
 namespace preview {
@@ -25,20 +26,9 @@ class ViewerGui : public testing::AgentProgramTest {
  protected:
   void SetUp() override {
     AgentProgramTest::SetUp();
-    int fds[2];
-    ASSERT_EQ(::pipe(fds), 0);
-    int error = 0;
-    xvfb_ = port::Process::Spawn({"Xvfb", "-displayfd", std::to_string(fds[1]), "-nolisten", "tcp", "-screen", "0",
-                                  "1024x768x24"},
-                                 error);
-    ::close(fds[1]);
-    ASSERT_TRUE(xvfb_);
-    pollfd p{fds[0], POLLIN, 0};
-    char buf[16] = {};
-    ASSERT_EQ(::poll(&p, 1, 10000), 1) << "Xvfb gave no display";
-    ASSERT_GT(::read(fds[0], buf, sizeof buf - 1), 0);
-    ::close(fds[0]);
-    env_ = {"DISPLAY=:" + std::string(buf, std::strcspn(buf, "\n")), "QV_STATE_DIR=" + Path("machine"),
+    const std::string display = qvtest::StartXvfb(xvfb_, "1024x768x24");
+    ASSERT_FALSE(display.empty()) << "Xvfb gave no display";
+    env_ = {"DISPLAY=" + display, "QV_STATE_DIR=" + Path("machine"),
             "XDG_STATE_HOME=" + Path("user"), "XDG_CACHE_HOME=" + Path("cache"), "QV_RUNTIME_DIR=" + Path("run"),
             "PATH=" + Path("bin") + ":" + std::string(::getenv("PATH")),
             "LSAN_OPTIONS=suppressions=" + std::string(QV_PROJECT_DIR) + "/src/qvserver/qvcntrl/tests/gui/lsan.supp"};

@@ -1,4 +1,4 @@
-// The real console under a private X server: Xvfb on a free display (-displayfd), the
+// The real console under a private X server: Xvfb on a display of its own, the
 // console driven by xdotool (XTEST keys, windowfocus; no window manager), windows found by
 // title, screenshots by ImageMagick's import kept in the build's gui-shots/ for a reviewer
 // and checked here (size, not blank, changed by what the step did).

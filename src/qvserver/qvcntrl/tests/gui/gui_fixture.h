@@ -1,4 +1,4 @@
-// The real console under a private X server: Xvfb on a free display (-displayfd), the
+// The real console under a private X server: Xvfb on a display of its own, the
 // console driven by xdotool (XTEST keys, windowfocus, the mouse), with or without a window
 // manager (twm, which places windows where they ask and gives the focus to the window under
 // the pointer), windows found by title, screenshots by ImageMagick's import kept in the
@@ -25,6 +25,7 @@
 #include <thread>
 
 #include "port/kit/picture.h"
+#include "port/testing/xvfb_display.h"
 #include "runtime/tests/temp_dir_test.h"
 
 extern char** environ;
@@ -84,17 +85,16 @@ class ConsoleGuiTest : public TempDirTest {
   static constexpr int kScreenWidth = 1280, kScreenHeight = 1024;
   void SetUp() override {
     TempDirTest::SetUp();
-    int fds[2];
-    ASSERT_EQ(::pipe(fds), 0);
-    xvfb = Child::Start({"Xvfb", "-displayfd", std::to_string(fds[1]), "-nolisten", "tcp", "-screen", "0",
-                         std::to_string(kScreenWidth) + "x" + std::to_string(kScreenHeight) + "x24"}, Path("xvfb.log"));
-    ::close(fds[1]);
-    pollfd p{fds[0], POLLIN, 0};
-    char buf[16] = {};
-    ASSERT_EQ(::poll(&p, 1, 10000), 1) << "Xvfb gave no display";
-    ASSERT_GT(::read(fds[0], buf, sizeof buf - 1), 0);
-    ::close(fds[0]);
-    display = ":" + std::string(buf, std::strcspn(buf, "\n"));
+    for (int attempt = 0; attempt < qvtest::kXvfbAttempts && display.empty(); ++attempt) {
+      int fds[2];
+      ASSERT_EQ(::pipe(fds), 0);
+      const std::string screen = std::to_string(kScreenWidth) + "x" + std::to_string(kScreenHeight) + "x24";
+      xvfb = Child::Start(qvtest::XvfbCommand(attempt, fds[1], screen), Path("xvfb.log"));
+      ::close(fds[1]);
+      display = qvtest::XvfbReadyDisplay(fds[0], 10000);
+      if (display.empty()) xvfb.Stop();
+    }
+    ASSERT_FALSE(display.empty()) << "Xvfb gave no display: " << Read(Path("xvfb.log"));
     ::setenv("DISPLAY", display.c_str(), 1);
     ::setenv("LSAN_OPTIONS", "suppressions=" QV_SOURCE_DIR "/tests/gui/lsan.supp", 1);
     std::filesystem::create_directories(QV_SHOTS_DIR);
