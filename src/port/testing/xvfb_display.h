@@ -28,8 +28,10 @@ inline constexpr int kXvfbAttempts = 5;
 inline std::vector<std::string> XvfbCommand(int attempt, int readyFd, const std::string& screen) {
   const unsigned spread = static_cast<unsigned>(::getpid()) + static_cast<unsigned>(attempt) * 7919u;
   const int display = 100 + static_cast<int>(spread % 29900u);
+  // -noreset: a server resets when its last client leaves, and drops the connections
+  // being made at that moment; the tests' tools come and go while a program starts.
   return {"Xvfb", ":" + std::to_string(display), "-displayfd", std::to_string(readyFd), "-nolisten", "tcp",
-          "-screen", "0", screen};
+          "-noreset", "-screen", "0", screen};
 }
 
 // What the server wrote to fd within ms ("" when it wrote nothing: it ended, or was slow).

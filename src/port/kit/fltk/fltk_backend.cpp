@@ -31,8 +31,16 @@ std::string DisplayName() {
   return d && *d ? d : "(none)";
 }
 
-[[noreturn]] void FatalDisplay(const char*, ...) {
-  std::fprintf(stderr, "%s: cannot open display %s\n", AppBaseName().c_str(), DisplayName().c_str());
+// FLTK's fatal errors (a connection to the X server that breaks, say) end the program
+// with FLTK's own words and the display's name: each said "cannot open display" before,
+// also of a display that had been opened.
+[[noreturn]] __attribute__((format(printf, 1, 2))) void FatalDisplay(const char* format, ...) {
+  char text[256];
+  va_list args;
+  va_start(args, format);
+  std::vsnprintf(text, sizeof text, format, args);
+  va_end(args);
+  std::fprintf(stderr, "%s: display %s: %s\n", AppBaseName().c_str(), DisplayName().c_str(), text);
   std::fflush(stderr);
   std::_Exit(1);
 }

@@ -123,6 +123,7 @@ class ConsoleGuiTest : public TempDirTest {
     ::setenv("QV_KIT_LAYOUT", Path("layout.txt").c_str(), 1);
     console = Child::Start({QV_BIN_DIR "/qvcntrl", "-aii" + Path("qvcntrl.ini")}, Path("console.log"));
     ::unsetenv("QV_KIT_LAYOUT");
+    consoleAgain = true;
   }
   // twm on the display, placing windows where the program asks. Its fonts are X's built-in
   // "fixed": without them twm looks for "variable", which a server without the font
@@ -195,6 +196,18 @@ class ConsoleGuiTest : public TempDirTest {
   bool WaitWindow(const std::string& title, bool present) {
     for (int i = 0; i < 300; ++i) {
       if ((Xdo({"search", "--name", "^" + title + "$"}) == 0) == present) return true;
+      // In CI, under the load of the whole suite, a console has now and then ended at its
+      // start saying it could not open the display, which its X server had just reported
+      // ready; it was not seen anywhere else. Such a console is started once more, and
+      // the test's output says so with what it said.
+      if (present && consoleAgain && !console.Running()) {
+        const std::string said = Read(Path("console.log"));
+        if (said.find("display") != std::string::npos) {
+          std::cerr << "the console ended at its start (" << said << "); started again\n";
+          StartConsole();
+          consoleAgain = false;
+        }
+      }
       std::this_thread::sleep_for(std::chrono::milliseconds(100));
     }
     return false;
@@ -248,6 +261,7 @@ class ConsoleGuiTest : public TempDirTest {
   Child xvfb, wm, console;
   bool windowManager = false;  // shots are named with "-wm" under it
   std::string display;
+  bool consoleAgain = false;  // a console that ends at its start may be started once more
 };
 
 }  // namespace qvgui
