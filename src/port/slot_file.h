@@ -38,6 +38,9 @@ class SlotFile {
   bool Open(const std::string& path, bool create = true);
   bool IsOpen() const { return fd_ >= 0; }
   const std::string& path() const { return path_; }
+  // Whether the file held a valid slot when last read (Open reads it) or has been
+  // written since.
+  bool HoldsSlot() const { return newestSlot_ >= 0; }
   // The text of the newest valid slot; nothing when no slot is valid.
   std::optional<std::string> Read();
   // Puts text into the next slot, on the disk before returning when durable. False when

@@ -54,7 +54,7 @@ bool WriteText(const std::string& text, bool durable) {
       // Only into a file that holds a valid slot already, as the runner leaves it: a name
       // that reached this program otherwise is no answer file, and nothing is written there.
       port::SlotFile answer;
-      if (answer.Open(g_answerFile, false) && answer.Read() && answer.Write(text, false)) {
+      if (answer.Open(g_answerFile, false) && answer.HoldsSlot() && answer.Write(text, false)) {
         g_name.reset();
         return true;
       }

@@ -54,7 +54,7 @@ bool TaskSetAnswerFile(const std::string& path) {
   std::filesystem::create_directories(std::filesystem::path(path).parent_path(), ec);
   if (!a.file.Open(path)) return false;
   // A new file gets its first slot, empty: a task writes only into a file that holds one.
-  if (!a.file.Read() && !a.file.Write(std::string(), false)) {
+  if (!a.file.HoldsSlot() && !a.file.Write(std::string(), false)) {
     a.file.Close();
     return false;
   }
