@@ -157,6 +157,18 @@ MdfSpec BulkInvoiceForm(InvoicePrinter printer) {
     page.fields.push_back({"AMT" + n, "1900 " + y + " 10 1 1 0 0 0 0"});
   }
   page.fields.push_back({"TOTAL", "1900 2850 12 1 2 0 0 0 0"});
+  if (printer == InvoicePrinter::kPcl) {
+    // A document a PCL printer prints as the other languages' pages: the fonts resident
+    // ones chosen by their selection escapes (Roman-8; Courier 4099 at 10 characters to
+    // the inch and 12 points, Arial 16602 bold at 14 points), the overlay the grey box and
+    // rule the PDF form draws (a 20% shaded and a solid rectangle, in dots), and a form
+    // feed ending every page.
+    s.fonts = {{"0 50 30 0 2 0", "", ""},
+               {"0 50 30 0 2 0", "", "(8U(s0p10h12v0s0b4099T"},
+               {"0 60 36 0 2 0", "", "(8U(s1p14v0s3b16602T"}};
+    page.content = "*p1800x180Y*c600a60b20g2P*p150x598Y*c2250a4b0P";
+    s.pageEnd = "";
+  }
   s.pages = {page};
   s.repeatPage = 0;
   return s;

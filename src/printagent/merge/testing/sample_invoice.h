@@ -43,6 +43,8 @@ std::string SampleInvoiceData(int items);
 // The month-end run: the same printers' device texts on a one-page invoice of 99 text
 // fields (nine heading fields, then 30 item lines of description, quantity and amount,
 // each its own field), and a data stream for the form "bulk" of n such invoices, one page each, every one
-// with its own values. The benchmarks and the speed comparisons print it.
+// with its own values. The benchmarks and the speed comparisons print it. Its PCL texts,
+// unlike the sample invoice's, are a printable document: resident fonts selected by
+// escapes, the overlay drawn with rectangles, a form feed at every page end.
 MdfSpec BulkInvoiceForm(InvoicePrinter printer);
 std::string BulkInvoiceData(int invoices);
