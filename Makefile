@@ -1,7 +1,8 @@
 # Set-up and the everyday commands. Each installs what the build needs first.
 #   make test   one sanitizer build (clang when present): every test, then each fuzz target
 #               briefly; prints the time of each step (tools/run-tests)
-#   make demo   build optimised and print the demonstration (demo/run): invoices, the server road
+#   make demo   build optimised, warnings as errors as in the test build, and print the
+#               demonstration (demo/run): invoices, the server road
 #   make bench  build the benchmarks optimised and run them
 #   make install  build optimised and install below PREFIX (default /usr/local), into
 #               DESTDIR when given; the install manifest (DESTDIR left out) goes to
@@ -26,12 +27,12 @@ test: deps
 	@tools/run-tests
 
 demo: deps
-	cmake -S . -B $(DEMODIR) -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DQV_BENCH=OFF
+	cmake -S . -B $(DEMODIR) -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DQV_BENCH=OFF -DQV_WERROR=ON
 	cmake --build $(DEMODIR) -j $(JOBS)
 	demo/run $(DEMODIR)
 
 bench: deps
-	cmake -S . -B $(BENCHDIR) -G Ninja -DCMAKE_BUILD_TYPE=Release -DQV_BENCH=ON
+	cmake -S . -B $(BENCHDIR) -G Ninja -DCMAKE_BUILD_TYPE=Release -DQV_BENCH=ON -DQV_WERROR=ON
 	cmake --build $(BENCHDIR) -j $(JOBS) --target qv_bench
 	$(BENCHDIR)/bin/qv_bench $(BENCH_ARGS)
 

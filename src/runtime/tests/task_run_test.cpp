@@ -291,7 +291,9 @@ TEST_F(TaskRunTest, AKeptOutcomeIsAnsweredInTheAnswerFile) {
       EXPECT_EQ(TaskReturnFields()[0].second, "out.pdf");
     }
     EXPECT_FALSE(std::filesystem::exists(Path(kTaskResponseFile)));
-    if (!steps[i].removeAnswerFile) EXPECT_EQ(answerText(), "");
+    if (!steps[i].removeAnswerFile) {
+      EXPECT_EQ(answerText(), "");
+    }
   }
   TaskSetEndedHook(oldHook);
 

@@ -112,7 +112,9 @@ class ConsoleGuiTest : public TempDirTest {
                 << Read(Path("console.log")) << "--- twm.log\n" << Read(Path("twm.log")) << "--- xvfb.log\n"
                 << Read(Path("xvfb.log"));
     }
-    if (windowManager) EXPECT_TRUE(wm.Running()) << "twm ended: " << Read(Path("twm.log"));
+    if (windowManager) {
+      EXPECT_TRUE(wm.Running()) << "twm ended: " << Read(Path("twm.log"));
+    }
     console.Stop();
     wm.Stop();
     xvfb.Stop();
