@@ -30,6 +30,8 @@
 #include "printagent/drivers/pdf_record_kinds.h"
 #include "printagent/drivers/pdf_writer.h"
 
+struct libdeflate_compressor;
+
 namespace pdf {
 
 inline constexpr int kScanEndOfInput = -1;
@@ -177,6 +179,15 @@ class PDFWriter {
   void ReportWriteFailure();
   // Feeds the collected content to the compressor, whose output joins the file buffer.
   bool Deflate(int flush);
+  bool TakeContent();
+  bool KeepWhole();
+  bool LeaveWhole();
+  bool PutZlibHeader();
+  bool PutZlibChecksum();
+  // n bytes to zlib's deflate with flush, framed.
+  bool DeflateBytes(uint8_t* bytes, std::size_t n, int flush);
+  // The open stream, kept whole, compressed in one call and ended.
+  bool DeflateWhole();
   bool CurrentOffset(int64_t& offset);
   bool PatchAt(int64_t offset, std::string_view text);
   bool StartCompression();
@@ -277,6 +288,16 @@ class PDFWriter {
   int64_t streamBytes_ = 0;
   z_stream z_{};
   bool zActive_ = false;
+  // The one-call compressor, at the level that matches PDFCompression's, and whether the
+  // open stream still waits for it whole (else zlib streams it).
+  struct WholeCompressorFree {
+    void operator()(libdeflate_compressor* c) const;
+  };
+  std::unique_ptr<libdeflate_compressor, WholeCompressorFree> whole_;
+  bool wholeStream_ = false;
+  PassBytes wholeIn_;  // the content kept of a stream compressed whole, past the buffer
+  std::size_t wholeFill_ = 0;
+  PassBytes wholeOut_;  // its compressed bytes when the file buffer cannot take them
   bool headerDue_ = false;  // the open stream's zlib header is still to be written
   uint32_t adler_ = 1;      // the checksum of the open stream's content so far
 

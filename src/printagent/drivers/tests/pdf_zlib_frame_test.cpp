@@ -1,6 +1,7 @@
 // The PDF writer frames raw deflate output as a zlib stream itself: its header and its
-// Adler-32 must be zlib's own, so that a content stream's bytes are the ones zlib's
-// framing gives, at every level and however the content reaches the compressor.
+// Adler-32 must be zlib's own, so that a content stream zlib compresses has the bytes
+// zlib's framing gives, at every level and however the content reaches the compressor,
+// and one libdeflate compresses whole is a zlib stream as well.
 #include <gtest/gtest.h>
 #include <zlib.h>
 
@@ -151,14 +152,20 @@ TEST(PdfZlibFrameTest, ChecksumIsZlibsForEveryLengthAndStart) {
   }
 }
 
-// The writer's content streams at every level, with a buffer that takes the whole page
+// The writer's content streams at every level, with a buffer that takes an invoice's page
 // and one of seven bytes (the compressor called many times, its output buffer often
-// full): each stream is zlib's compression of its own content.
+// full): each stream is a zlib stream of its own content, with zlib's header for the
+// level (uncompress checks its checksum). Above level 0, a stream of less than a
+// kilobyte or more than 256 KB is zlib's own compression of it; one compressed whole is
+// no larger than zlib's, and the same whatever the buffer's size.
 class PdfStreamFrameTest : public PdfTest {};
 
-TEST_F(PdfStreamFrameTest, ContentStreamsAreZlibsAtEveryLevelAndBufferSize) {
-  const std::string prep = StandardForm() + Page("invoice", "NAME", PageText(3000)) + Page("invoice", "NAME", "x");
+TEST_F(PdfStreamFrameTest, ContentStreamsAreZlibStreamsNoLargerThanZlibsAtEveryLevelAndBufferSize) {
+  const std::string prep = StandardForm() + Page("invoice", "NAME", PageText(300000)) +
+                           Page("invoice", "NAME", PageText(40000)) + Page("invoice", "NAME", PageText(6000)) +
+                           Page("invoice", "NAME", "x");
   for (int level = 0; level <= 9; ++level) {
+    std::vector<std::string> wholes;  // the streams compressed whole, with the first size
     for (int64_t size : {16384, 7}) {
       pdf::PDFPassSettings s = Settings(prep);
       s.pdfCompression = level;
@@ -179,15 +186,30 @@ TEST_F(PdfStreamFrameTest, ContentStreamsAreZlibsAtEveryLevelAndBufferSize) {
         std::string content(1 << 20, '\0');
         uLongf n = content.size();
         const auto* packed = reinterpret_cast<const Bytef*>(stream.data());
+        // (uncompress checks the stream's checksum against the content too)
         ASSERT_EQ(uncompress(reinterpret_cast<Bytef*>(content.data()), &n, packed, stream.size()), Z_OK)
-            << "level " << level << " size " << size;
+            << "level " << level << " size " << size << " stream " << streams;
         content.resize(n);
-        EXPECT_EQ(stream, ZlibCompressed(content, level)) << "level " << level << " size " << size;
+        const std::string zlib = ZlibCompressed(content, level);
+        EXPECT_EQ(stream.substr(0, 2), zlib.substr(0, 2)) << "level " << level << " size " << size;
+        if (level == 0) {
+          // (stored blocks, cut where the buffers end: FramedRawDeflateIsZlibsStreamAtEveryLevel)
+        } else if (content.size() > 256 * 1024 || content.size() < 1024) {
+          EXPECT_EQ(stream, zlib) << "level " << level << " size " << size << " stream " << streams;
+        } else {
+          EXPECT_LE(stream.size(), zlib.size()) << "level " << level << " size " << size << " stream " << streams;
+          if (size == 16384) wholes.push_back(stream);
+          else if (!wholes.empty()) {
+            EXPECT_EQ(stream, wholes.front()) << "level " << level << " stream " << streams;
+            wholes.erase(wholes.begin());
+          }
+        }
         EXPECT_EQ(pdf.compare(start + length, 10, "\nendstream"), 0) << "level " << level << " size " << size;
         ++streams;
       }
-      EXPECT_GE(streams, 2) << "level " << level << " size " << size;
+      EXPECT_EQ(streams, 4) << "level " << level << " size " << size;
     }
+    EXPECT_TRUE(wholes.empty()) << "level " << level;
   }
 }
 
