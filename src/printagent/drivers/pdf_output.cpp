@@ -10,10 +10,10 @@
 // compressed by libdeflate once it ends, at the level that makes its output no larger
 // than zlib's at the PDFCompression level (and in about half zlib's time); a shorter or
 // longer one, or one within which an offset is asked for, is compressed by zlib at that
-// level as it comes. Level 0 (no compression) is always zlib's stored
-// blocks. Object numbers are given out by counting up from 1; the
-// object array holds each object's offset (-1: a number no object claimed) for the
-// cross-reference table:
+// level as it comes. Level 0 (no compression) is always zlib's stored blocks.
+//
+// Object numbers are given out by counting up from 1; the object array holds each
+// object's offset (-1: a number no object claimed) for the cross-reference table:
 //
 //   xref LF  "0 " size LF
 //   entry 0          "0000000002 65535 f " LF   (0000000000 once an encoding object exists)
