@@ -60,7 +60,32 @@ std::string ExpandEnvironmentReferences(const std::string& text) {
   return out;
 }
 
-bool RemoveManifest(const std::string& manifest, const std::string& prefix, int& error) {
+namespace {
+
+// The links to unit that enabling it left in the unit directories' .wants and .requires.
+void RemoveUnitLinks(const fs::path& unit, const std::string& unitConfigDir) {
+  std::error_code ec;
+  for (fs::directory_iterator it(unitConfigDir, ec), end; !ec && it != end; it.increment(ec)) {
+    const std::string dir = it->path().filename().string();
+    if (!dir.ends_with(".wants") && !dir.ends_with(".requires")) continue;
+    const fs::path link = it->path() / unit.filename();
+    std::error_code linkEc;
+    if (!fs::is_symlink(fs::symlink_status(link, linkEc))) continue;
+    if (fs::read_symlink(link, linkEc) == unit && fs::remove(link, linkEc))
+      fs::remove(it->path(), linkEc);  // only when that left it empty
+  }
+}
+
+bool OfTheInstallation(const fs::path& dir, const std::string& prefix) {
+  for (fs::path d = dir; port::IsInsideDir(d, prefix) && d != fs::path(prefix); d = d.parent_path())
+    if (d.filename().string().find("vorlane") != std::string::npos) return true;
+  return false;
+}
+
+}  // namespace
+
+bool RemoveManifest(const std::string& manifest, const std::string& prefix, int& error,
+                    const std::string& unitConfigDir) {
   std::ifstream in(manifest);
   if (!in) {
     error = errno ? errno : ENOENT;
@@ -73,10 +98,10 @@ bool RemoveManifest(const std::string& manifest, const std::string& prefix, int&
     if (line.empty() || line[0] != '/' || !port::IsInsideDir(line, prefix) || fs::path(line) == fs::path(prefix))
       continue;
     if (fs::is_directory(fs::symlink_status(line, ec))) continue;
-    fs::remove(line, ec);
+    if (fs::remove(line, ec) && line.ends_with(".service")) RemoveUnitLinks(line, unitConfigDir);
     for (fs::path d = fs::path(line).parent_path(); port::IsInsideDir(d, prefix) && d != fs::path(prefix);
          d = d.parent_path())
-      if (d.filename().string().find("vorlane") != std::string::npos) dirs.insert(d);
+      if (OfTheInstallation(d, prefix)) dirs.insert(d);
   }
   // Deepest first: the set orders longer paths below a directory before it.
   for (const fs::path& d : dirs) fs::remove(d, ec);
@@ -182,15 +207,22 @@ void SystemUninstallHost::Show(const std::string& caption, const std::string& te
   ShowMessage(caption, text);
 }
 
+// The log is made with its first line: a run with nothing to say leaves no empty file.
 bool SystemUninstallHost::OpenLog() {
-  std::optional<port::TempFile> log = port::TempFile::Create("", "QvU", ".log");
-  if (!log) return false;
-  logPath_ = log->Keep();
+  logOpen_ = true;
   return true;
 }
 
 void SystemUninstallHost::Log(const std::string& text) {
-  if (logPath_.empty()) return;
+  if (!logOpen_) return;
+  if (logPath_.empty()) {
+    std::optional<port::TempFile> log = port::TempFile::Create("", "QvU", ".log");
+    if (!log) {
+      logOpen_ = false;
+      return;
+    }
+    logPath_ = log->Keep();
+  }
   std::ofstream out(logPath_, std::ios::app);
   out << text << '\n';
 }

@@ -81,11 +81,8 @@ TEST_F(SetupRoundTrip, SetupThenSilentUninstallRemovesWhatItOwns) {
   EXPECT_EQ(port::TestReadText(dir_ + "/outside"), "keep") << "outside the prefix: kept";
   EXPECT_FALSE(port::RegistryKeyExists(port::RegistryRoot::kLocalMachine,
                                        "System\\CurrentControlSet\\Services\\EventLog\\Application\\VorlaneOrbanel"));
-  // The silent run's log: no box, no final result.
-  std::vector<std::string> logs = port::TestTree(dir_ + "/tmp");
-  ASSERT_EQ(logs.size(), 1u);
-  EXPECT_EQ(logs[0].rfind("QvU", 0), 0u);
-  EXPECT_EQ(port::TestReadText(dir_ + "/tmp/" + logs[0]), "");
+  // The silent run's log: no box, no final result, so nothing to log and no log file.
+  EXPECT_EQ(port::TestTree(dir_ + "/tmp"), std::vector<std::string>{});
 
   // What the run removed is what it owns; the account and the queue stay, as a
   // package's removal leaves its system user.
