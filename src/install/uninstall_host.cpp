@@ -10,11 +10,13 @@
 #include <filesystem>
 #include <fstream>
 #include <iostream>
+#include <optional>
 #include <set>
 #include <thread>
 
 #include "install/message_box.h"
 #include "install/run_command.h"
+#include "port/install_layout.h"
 #include "port/paths.h"
 #include "port/process.h"
 #include "port/registry.h"
@@ -85,7 +87,7 @@ bool OfTheInstallation(const fs::path& dir, const std::string& prefix) {
 }  // namespace
 
 bool RemoveManifest(const std::string& manifest, const std::string& prefix, int& error,
-                    const std::string& unitConfigDir) {
+                    const std::string& unitConfigDir, const std::string& configDir) {
   std::ifstream in(manifest);
   if (!in) {
     error = errno ? errno : ENOENT;
@@ -94,14 +96,23 @@ bool RemoveManifest(const std::string& manifest, const std::string& prefix, int&
   std::set<fs::path, std::greater<>> dirs;
   std::string line;
   std::error_code ec;
+  // The tree a path belongs to: the prefix, or (for the configuration outside it, as
+  // /etc/vorlane is for /usr) the configuration directory's parent.
+  const auto treeOf = [&](const std::string& path) -> std::optional<std::string> {
+    if (port::IsInsideDir(path, prefix) && fs::path(path) != fs::path(prefix)) return prefix;
+    if (!configDir.empty() && port::IsInsideDir(path, configDir) && fs::path(path) != fs::path(configDir))
+      return fs::path(configDir).parent_path().string();
+    return std::nullopt;
+  };
   while (std::getline(in, line)) {
-    if (line.empty() || line[0] != '/' || !port::IsInsideDir(line, prefix) || fs::path(line) == fs::path(prefix))
-      continue;
+    if (line.empty() || line[0] != '/') continue;
+    const std::optional<std::string> tree = treeOf(line);
+    if (!tree) continue;
     if (fs::is_directory(fs::symlink_status(line, ec))) continue;
     if (fs::remove(line, ec) && line.ends_with(".service")) RemoveUnitLinks(line, unitConfigDir);
-    for (fs::path d = fs::path(line).parent_path(); port::IsInsideDir(d, prefix) && d != fs::path(prefix);
+    for (fs::path d = fs::path(line).parent_path(); port::IsInsideDir(d, *tree) && d != fs::path(*tree);
          d = d.parent_path())
-      if (OfTheInstallation(d, prefix)) dirs.insert(d);
+      if (OfTheInstallation(d, *tree)) dirs.insert(d);
   }
   // Deepest first: the set orders longer paths below a directory before it.
   for (const fs::path& d : dirs) fs::remove(d, ec);
@@ -182,7 +193,8 @@ bool SystemUninstallHost::RunUninstaller(const std::string& installDir, const st
     error = ENOENT;
     return false;
   }
-  return RemoveManifest(ManifestDir(installDir) + "/" + log, installDir, error);
+  return RemoveManifest(ManifestDir(installDir) + "/" + log, installDir, error, "/etc/systemd/system",
+                        port::InstalledLayout() ? port::layout::kConfigDir : "");
 }
 
 void SystemUninstallHost::WaitForProcess(int pid) {

@@ -50,12 +50,13 @@ class SystemUninstallHost : public UninstallHost {
 // %NAME% references replaced by the environment's values (unknown ones left as written).
 std::string ExpandEnvironmentReferences(const std::string& text);
 
-// Removes the manifest's paths that lie inside prefix, then the directories of the
+// Removes the manifest's paths that lie inside prefix or inside configDir (the installed
+// configuration directory, which for the prefix /usr is /etc/vorlane), then the directories of the
 // installation that this leaves empty (those at or below a directory whose name holds
 // "vorlane"), and, for each unit file removed, the links to it that enabling it made in
 // the unit directories (<unitConfigDir>/*.wants and *.requires); false (error set) when
 // the manifest cannot be read. A last line without its line end counts.
 bool RemoveManifest(const std::string& manifest, const std::string& prefix, int& error,
-                    const std::string& unitConfigDir = "/etc/systemd/system");
+                    const std::string& unitConfigDir = "/etc/systemd/system", const std::string& configDir = "");
 
 }  // namespace install

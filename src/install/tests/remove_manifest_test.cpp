@@ -18,12 +18,14 @@ namespace fs = std::filesystem;
 class RemoveManifestTest : public TempDirTest {};
 
 TEST_F(RemoveManifestTest, TheTreeIsAsBeforeTheInstall) {
-  const std::string prefix = Path("usr"), units = Path("etc/systemd/system");
+  const std::string prefix = Path("usr"), units = Path("etc/systemd/system"), config = Path("etc/vorlane");
   // The system's own directories, there before the install.
   for (const char* d : {"/bin", "/share/doc", "/lib/x86_64-linux-gnu", "/lib/tmpfiles.d", "/lib/systemd/system"})
     fs::create_directories(prefix + d);
   fs::create_directories(units + "/multi-user.target.wants");
   fs::create_symlink("/lib/systemd/system/cups.service", units + "/multi-user.target.wants/cups.service");
+  fs::create_directories(Path("etc"));
+  ASSERT_TRUE(port::TestWriteText(Path("etc/other.conf"), "kept"));
   const std::vector<std::string> before = port::TestTree(dir_.string());
   const std::vector<std::string> files = {
       "/bin/qvserver", "/share/vorlane/fonts/fonts.conf", "/share/vorlane/tables/0to102.tbl",
@@ -37,6 +39,10 @@ TEST_F(RemoveManifestTest, TheTreeIsAsBeforeTheInstall) {
     if (!manifest.empty()) manifest += "\n";
     manifest += prefix + f;
   }
+  // The configuration outside the prefix, and a file outside both, which stays.
+  fs::create_directories(config);
+  ASSERT_TRUE(port::TestWriteText(config + "/qvserver.ini", "x"));
+  manifest = config + "/qvserver.ini\n" + Path("etc/other.conf") + "\n" + manifest;
   // As CMake writes it: no line end after the last path.
   ASSERT_TRUE(port::TestWriteText(prefix + "/share/vorlane/install_manifest.txt", manifest));
   // `systemctl enable`: the job server wanted by multi-user.target, the pipe manager too and
@@ -51,7 +57,7 @@ TEST_F(RemoveManifestTest, TheTreeIsAsBeforeTheInstall) {
     fs::create_symlink(prefix + "/lib/systemd/system/" + e.unit, units + "/" + e.link);
   }
   int error = 0;
-  ASSERT_TRUE(RemoveManifest(prefix + "/share/vorlane/install_manifest.txt", prefix, error, units)) << error;
+  ASSERT_TRUE(RemoveManifest(prefix + "/share/vorlane/install_manifest.txt", prefix, error, units, config)) << error;
   EXPECT_EQ(port::TestTree(dir_.string()), before);
 }
 
