@@ -64,6 +64,17 @@ std::string ExpandEnvironmentReferences(const std::string& text) {
 
 namespace {
 
+// Whether a link's target names the unit file: the same name in the same directory, the
+// directories compared resolved (the file itself is gone; `systemctl enable` may write
+// the path through /lib or /usr/lib, or relative to the link).
+bool NamesUnit(const fs::path& link, fs::path target, const fs::path& unit) {
+  if (target.filename() != unit.filename()) return false;
+  if (target.is_relative()) target = link.parent_path() / target;
+  std::error_code a, b;
+  const fs::path t = fs::canonical(target.parent_path(), a), u = fs::canonical(unit.parent_path(), b);
+  return !a && !b && t == u;
+}
+
 // The links to unit that enabling it left in the unit directories' .wants and .requires.
 void RemoveUnitLinks(const fs::path& unit, const std::string& unitConfigDir) {
   std::error_code ec;
@@ -73,12 +84,19 @@ void RemoveUnitLinks(const fs::path& unit, const std::string& unitConfigDir) {
     const fs::path link = it->path() / unit.filename();
     std::error_code linkEc;
     if (!fs::is_symlink(fs::symlink_status(link, linkEc))) continue;
-    if (fs::read_symlink(link, linkEc) == unit && fs::remove(link, linkEc))
+    if (NamesUnit(link, fs::read_symlink(link, linkEc), unit) && !linkEc && fs::remove(link, linkEc))
       fs::remove(it->path(), linkEc);  // only when that left it empty
   }
 }
 
+// The directories the removal may take away once empty: those of the installation's own
+// (at or below one whose name holds "vorlane") and the service files' directories
+// (lib/systemd/system, lib/sysusers.d, lib/tmpfiles.d), which a system without systemd
+// does not have before the install.
 bool OfTheInstallation(const fs::path& dir, const std::string& prefix) {
+  const std::string path = dir.generic_string();
+  for (const char* service : {"/lib/systemd/system", "/lib/systemd", "/lib/sysusers.d", "/lib/tmpfiles.d"})
+    if (path.ends_with(service)) return true;
   for (fs::path d = dir; port::IsInsideDir(d, prefix) && d != fs::path(prefix); d = d.parent_path())
     if (d.filename().string().find("vorlane") != std::string::npos) return true;
   return false;

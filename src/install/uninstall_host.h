@@ -53,7 +53,8 @@ std::string ExpandEnvironmentReferences(const std::string& text);
 // Removes the manifest's paths that lie inside prefix or inside configDir (the installed
 // configuration directory, which for the prefix /usr is /etc/vorlane), then the directories of the
 // installation that this leaves empty (those at or below a directory whose name holds
-// "vorlane"), and, for each unit file removed, the links to it that enabling it made in
+// "vorlane", and lib/systemd/system, lib/systemd, lib/sysusers.d and lib/tmpfiles.d), and,
+// for each unit file removed, the links to it that enabling it made in
 // the unit directories (<unitConfigDir>/*.wants and *.requires); false (error set) when
 // the manifest cannot be read. A last line without its line end counts.
 bool RemoveManifest(const std::string& manifest, const std::string& prefix, int& error,

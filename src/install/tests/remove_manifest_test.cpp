@@ -22,6 +22,11 @@ TEST_F(RemoveManifestTest, TheTreeIsAsBeforeTheInstall) {
   // The system's own directories, there before the install.
   for (const char* d : {"/bin", "/share/doc", "/lib/x86_64-linux-gnu", "/lib/tmpfiles.d", "/lib/systemd/system"})
     fs::create_directories(prefix + d);
+  // A link to the library directory, as a merged /usr has (the first unit is enabled
+  // through it). Not lib/sysusers.d: the install makes it, the removal takes it away again.
+  fs::create_directory_symlink(prefix + "/lib", Path("lib"));
+  ASSERT_TRUE(port::TestWriteText(prefix + "/lib/tmpfiles.d/other.conf", "kept"));
+  ASSERT_TRUE(port::TestWriteText(prefix + "/lib/systemd/system/cups.service", "kept"));
   fs::create_directories(units + "/multi-user.target.wants");
   fs::create_symlink("/lib/systemd/system/cups.service", units + "/multi-user.target.wants/cups.service");
   fs::create_directories(Path("etc"));
@@ -29,7 +34,7 @@ TEST_F(RemoveManifestTest, TheTreeIsAsBeforeTheInstall) {
   const std::vector<std::string> before = port::TestTree(dir_.string());
   const std::vector<std::string> files = {
       "/bin/qvserver", "/share/vorlane/fonts/fonts.conf", "/share/vorlane/tables/0to102.tbl",
-      "/lib/x86_64-linux-gnu/vorlane/libqvutility.so", "/lib/tmpfiles.d/vorlane.conf",
+      "/lib/x86_64-linux-gnu/vorlane/libqvutility.so", "/lib/tmpfiles.d/vorlane.conf", "/lib/sysusers.d/vorlane.conf",
       "/lib/systemd/system/VorlaneOrbanel.service", "/lib/systemd/system/VorlanePipeKeeper.service",
       "/share/vorlane/install_manifest.txt"};
   std::string manifest;
@@ -52,9 +57,10 @@ TEST_F(RemoveManifestTest, TheTreeIsAsBeforeTheInstall) {
   } enabled[] = {{"multi-user.target.wants/VorlaneOrbanel.service", "VorlaneOrbanel.service"},
                  {"multi-user.target.wants/VorlanePipeKeeper.service", "VorlanePipeKeeper.service"},
                  {"graphical.target.requires/VorlanePipeKeeper.service", "VorlanePipeKeeper.service"}};
-  for (const auto& e : enabled) {
-    fs::create_directories(fs::path(units + "/" + e.link).parent_path());
-    fs::create_symlink(prefix + "/lib/systemd/system/" + e.unit, units + "/" + e.link);
+  for (std::size_t i = 0; i < std::size(enabled); ++i) {
+    fs::create_directories(fs::path(units + "/" + enabled[i].link).parent_path());
+    fs::create_symlink((i == 0 ? Path("lib") : prefix + "/lib") + "/systemd/system/" + enabled[i].unit,
+                       units + "/" + enabled[i].link);
   }
   int error = 0;
   ASSERT_TRUE(RemoveManifest(prefix + "/share/vorlane/install_manifest.txt", prefix, error, units, config)) << error;
