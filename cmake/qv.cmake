@@ -169,6 +169,8 @@ endfunction()
 #   qv_install_config(TARGET [SET S/K=V...])    the program's built INI into <sysconfdir>/vorlane,
 #                                               each SET replacing key K of section S
 #   qv_install_data(PATH... [DESTINATION sub])  files or directories into <datadir>/vorlane[/sub]
+#   qv_install_sample_config(FILE...)           sample configuration files into <sysconfdir>/vorlane
+#   qv_install_man(PAGE.N...)                   manual pages into <mandir>/manN
 # Test-only programs and libraries get none of these and are never installed.
 include(GNUInstallDirs)
 set(QV_INSTALL_LIBDIR ${CMAKE_INSTALL_LIBDIR}/vorlane)
@@ -258,6 +260,17 @@ function(qv_install_config target)
   add_custom_target(${target}_installed_ini ALL DEPENDS ${_out})
   add_dependencies(${target}_installed_ini ${target}_ini)
   install(FILES ${_out} DESTINATION ${QV_INSTALL_SYSCONFDIR})
+endfunction()
+
+function(qv_install_sample_config)
+  install(FILES ${ARGN} DESTINATION ${QV_INSTALL_SYSCONFDIR})
+endfunction()
+
+function(qv_install_man)
+  foreach(_page IN LISTS ARGN)
+    string(REGEX REPLACE ".*\\.([0-9])$" "\\1" _section "${_page}")
+    install(FILES ${_page} DESTINATION ${CMAKE_INSTALL_MANDIR}/man${_section})
+  endforeach()
 endfunction()
 
 function(qv_install_data)

@@ -57,3 +57,24 @@ foreach(_case "clash.cat|message 600 has a text already" "malformed.cat|the line
     message(FATAL_ERROR "${_file}: result ${_result}, expected a refusal saying \"${_why}\":\n${_output}")
   endif()
 endforeach()
+
+# The [Usage] section goes into the built-in table for --help, up to the next section; a
+# program without one registers none.
+execute_process(
+  COMMAND ${CMAKE_COMMAND} -DOUT=${WORK}/usage.ini -DCPP=${WORK}/usage.cpp -DINI=${_data}/usage.ini
+          -DFRAGMENTS=${_data}/program.msg -DCATALOGUES= -P ${MAKE_INI}
+  RESULT_VARIABLE _result ERROR_VARIABLE _output)
+if(NOT _result EQUAL 0)
+  message(FATAL_ERROR "usage: ${_output}")
+endif()
+file(READ ${WORK}/usage.cpp _cpp)
+string(FIND "${_cpp}" "BuiltinUsageRegistration kProgramBuiltinUsage(R\"qvmsg(\n[Usage]\nUsage1=usage: program FILE\nUsage2=@tb.-x a switch\n\n\n)qvmsg\");" _at)
+string(FIND "${_cpp}" "Key=value" _after)
+if(_at EQUAL -1 OR NOT _after EQUAL -1)
+  message(FATAL_ERROR "the built-in usage is not the [Usage] section alone:\n${_cpp}")
+endif()
+file(READ ${WORK}/plain.cpp _cpp)
+string(FIND "${_cpp}" "BuiltinUsageRegistration" _at)
+if(NOT _at EQUAL -1)
+  message(FATAL_ERROR "a program without [Usage] registers a usage:\n${_cpp}")
+endif()

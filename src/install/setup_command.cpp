@@ -1,11 +1,14 @@
 #include "install/setup_command.h"
 
+#include <cerrno>
 #include <cstdio>
+#include <cstring>
 #include <functional>
 #include <map>
 #include <optional>
 
 #include "install/qvregutl.h"
+#include "port/registry.h"
 
 namespace install {
 
@@ -39,6 +42,18 @@ int CreateKey(const Args& a) {
   return Result(key != 0);
 }
 
+int SetValue(const Args& a) {
+  auto root = RootNamed(a[0]);
+  if (!root) return 2;
+  port::RegistryRoot r = port::RegistryRoot::kClassesRoot;
+  if (*root == QV_HKEY_LOCAL_MACHINE) r = port::RegistryRoot::kLocalMachine;
+  else if (*root == QV_HKEY_CURRENT_USER) r = port::RegistryRoot::kCurrentUser;
+  if (port::RegistryCreateKey(r, a[1]) && port::RegistrySetText(r, a[1], a[2], a[3])) return 0;
+  std::fprintf(stderr, "qvsetup: %s\\%s: %s cannot be set: %s\n", a[0].c_str(), a[1].c_str(), a[2].c_str(),
+               std::strerror(errno));
+  return 1;
+}
+
 int CopyKey(const Args& a) {
   auto from = RootNamed(a[0]), to = RootNamed(a[2]);
   if (!from || !to) return 2;
@@ -67,10 +82,27 @@ int Printers(const Args&) {
 
 }  // namespace
 
+const char* const kSetupUsage =
+    "usage: qvsetup COMMAND [ARGUMENT...]\n"
+    "  create-key ROOT PATH [CLASS]       make a registry key (ROOT: HKLM, HKCU or HKCR)\n"
+    "  set-value ROOT PATH NAME TEXT      set a text value of a key, made when missing\n"
+    "  copy-key ROOT PATH ROOT PATH       copy a key's values and sub-keys\n"
+    "  am-i-admin                         whether this user may administer the system\n"
+    "  service-status NAME                exists=E running=R of a service\n"
+    "  service-create NAME DISPLAY PROGRAM ACCOUNT [DEPENDENCY]\n"
+    "  service-delete NAME                remove a service's unit\n"
+    "  add-user USER | check-domain USER | check-user USER\n"
+    "  host-name | launch COMMANDLINE | version FILE\n"
+    "  print-proc-dir | add-printer NAME PARAMETERS [COMMENT] | remove-printer NAME\n"
+    "  printers | printer-type NAME\n"
+    "The view manager's preview key, for example:\n"
+    "  qvsetup set-value HKCU 'Software\\Orvex\\Orbanel\\5.5\\QvViewMgr' PreviewKey KEY\n";
+
 int RunSetupCommand(const Args& args) {
   static const std::map<std::string, SubCommand> kCommands = {
       {"create-key", {2, 3, CreateKey}},
       {"copy-key", {4, 4, CopyKey}},
+      {"set-value", {4, 4, SetValue}},
       {"am-i-admin", {0, 0, [](const Args&) { return Result(QvRegUtilAmIAdministrator()); }}},
       {"service-status", {1, 1, ServiceStatus}},
       {"service-create", {4, 5, ServiceCreate}},
@@ -103,12 +135,17 @@ int RunSetupCommand(const Args& args) {
          return PrintOut(QvPrnGetPrinterType(a[0].c_str(), out), out);
        }}},
   };
-  if (args.empty()) return 2;
+  auto usage = [] {
+    std::fputs(kSetupUsage, stderr);
+    return 2;
+  };
+  if (args.empty()) return usage();
   auto it = kCommands.find(args[0]);
-  if (it == kCommands.end()) return 2;
+  if (it == kCommands.end()) return usage();
   const Args rest(args.begin() + 1, args.end());
-  if (rest.size() < it->second.minArgs || rest.size() > it->second.maxArgs) return 2;
-  return it->second.run(rest);
+  if (rest.size() < it->second.minArgs || rest.size() > it->second.maxArgs) return usage();
+  const int status = it->second.run(rest);
+  return status == 2 ? usage() : status;
 }
 
 }  // namespace install

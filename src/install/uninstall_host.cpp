@@ -10,11 +10,13 @@
 #include <filesystem>
 #include <fstream>
 #include <iostream>
+#include <optional>
 #include <set>
 #include <thread>
 
 #include "install/message_box.h"
 #include "install/run_command.h"
+#include "port/install_layout.h"
 #include "port/paths.h"
 #include "port/process.h"
 #include "port/registry.h"
@@ -60,7 +62,50 @@ std::string ExpandEnvironmentReferences(const std::string& text) {
   return out;
 }
 
-bool RemoveManifest(const std::string& manifest, const std::string& prefix, int& error) {
+namespace {
+
+// Whether a link's target names the unit file: the same name in the same directory, the
+// directories compared resolved (the file itself is gone; `systemctl enable` may write
+// the path through /lib or /usr/lib, or relative to the link).
+bool NamesUnit(const fs::path& link, fs::path target, const fs::path& unit) {
+  if (target.filename() != unit.filename()) return false;
+  if (target.is_relative()) target = link.parent_path() / target;
+  std::error_code a, b;
+  const fs::path t = fs::canonical(target.parent_path(), a), u = fs::canonical(unit.parent_path(), b);
+  return !a && !b && t == u;
+}
+
+// The links to unit that enabling it left in the unit directories' .wants and .requires.
+void RemoveUnitLinks(const fs::path& unit, const std::string& unitConfigDir) {
+  std::error_code ec;
+  for (fs::directory_iterator it(unitConfigDir, ec), end; !ec && it != end; it.increment(ec)) {
+    const std::string dir = it->path().filename().string();
+    if (!dir.ends_with(".wants") && !dir.ends_with(".requires")) continue;
+    const fs::path link = it->path() / unit.filename();
+    std::error_code linkEc;
+    if (!fs::is_symlink(fs::symlink_status(link, linkEc))) continue;
+    if (NamesUnit(link, fs::read_symlink(link, linkEc), unit) && !linkEc && fs::remove(link, linkEc))
+      fs::remove(it->path(), linkEc);  // only when that left it empty
+  }
+}
+
+// The directories the removal may take away once empty: those of the installation's own
+// (at or below one whose name holds "vorlane") and the service files' directories
+// (lib/systemd/system, lib/sysusers.d, lib/tmpfiles.d), which a system without systemd
+// does not have before the install.
+bool OfTheInstallation(const fs::path& dir, const std::string& prefix) {
+  const std::string path = dir.generic_string();
+  for (const char* service : {"/lib/systemd/system", "/lib/systemd", "/lib/sysusers.d", "/lib/tmpfiles.d"})
+    if (path.ends_with(service)) return true;
+  for (fs::path d = dir; port::IsInsideDir(d, prefix) && d != fs::path(prefix); d = d.parent_path())
+    if (d.filename().string().find("vorlane") != std::string::npos) return true;
+  return false;
+}
+
+}  // namespace
+
+bool RemoveManifest(const std::string& manifest, const std::string& prefix, int& error,
+                    const std::string& unitConfigDir, const std::string& configDir) {
   std::ifstream in(manifest);
   if (!in) {
     error = errno ? errno : ENOENT;
@@ -69,14 +114,23 @@ bool RemoveManifest(const std::string& manifest, const std::string& prefix, int&
   std::set<fs::path, std::greater<>> dirs;
   std::string line;
   std::error_code ec;
+  // The tree a path belongs to: the prefix, or (for the configuration outside it, as
+  // /etc/vorlane is for /usr) the configuration directory's parent.
+  const auto treeOf = [&](const std::string& path) -> std::optional<std::string> {
+    if (port::IsInsideDir(path, prefix) && fs::path(path) != fs::path(prefix)) return prefix;
+    if (!configDir.empty() && port::IsInsideDir(path, configDir) && fs::path(path) != fs::path(configDir))
+      return fs::path(configDir).parent_path().string();
+    return std::nullopt;
+  };
   while (std::getline(in, line)) {
-    if (line.empty() || line[0] != '/' || !port::IsInsideDir(line, prefix) || fs::path(line) == fs::path(prefix))
-      continue;
+    if (line.empty() || line[0] != '/') continue;
+    const std::optional<std::string> tree = treeOf(line);
+    if (!tree) continue;
     if (fs::is_directory(fs::symlink_status(line, ec))) continue;
-    fs::remove(line, ec);
-    for (fs::path d = fs::path(line).parent_path(); port::IsInsideDir(d, prefix) && d != fs::path(prefix);
+    if (fs::remove(line, ec) && line.ends_with(".service")) RemoveUnitLinks(line, unitConfigDir);
+    for (fs::path d = fs::path(line).parent_path(); port::IsInsideDir(d, *tree) && d != fs::path(*tree);
          d = d.parent_path())
-      if (d.filename().string().find("vorlane") != std::string::npos) dirs.insert(d);
+      if (OfTheInstallation(d, *tree)) dirs.insert(d);
   }
   // Deepest first: the set orders longer paths below a directory before it.
   for (const fs::path& d : dirs) fs::remove(d, ec);
@@ -157,7 +211,8 @@ bool SystemUninstallHost::RunUninstaller(const std::string& installDir, const st
     error = ENOENT;
     return false;
   }
-  return RemoveManifest(ManifestDir(installDir) + "/" + log, installDir, error);
+  return RemoveManifest(ManifestDir(installDir) + "/" + log, installDir, error, "/etc/systemd/system",
+                        port::InstalledLayout() ? port::layout::kConfigDir : "");
 }
 
 void SystemUninstallHost::WaitForProcess(int pid) {
@@ -182,15 +237,22 @@ void SystemUninstallHost::Show(const std::string& caption, const std::string& te
   ShowMessage(caption, text);
 }
 
+// The log is made with its first line: a run with nothing to say leaves no empty file.
 bool SystemUninstallHost::OpenLog() {
-  std::optional<port::TempFile> log = port::TempFile::Create("", "QvU", ".log");
-  if (!log) return false;
-  logPath_ = log->Keep();
+  logOpen_ = true;
   return true;
 }
 
 void SystemUninstallHost::Log(const std::string& text) {
-  if (logPath_.empty()) return;
+  if (!logOpen_) return;
+  if (logPath_.empty()) {
+    std::optional<port::TempFile> log = port::TempFile::Create("", "QvU", ".log");
+    if (!log) {
+      logOpen_ = false;
+      return;
+    }
+    logPath_ = log->Keep();
+  }
   std::ofstream out(logPath_, std::ios::app);
   out << text << '\n';
 }

@@ -43,14 +43,21 @@ class SystemUninstallHost : public UninstallHost {
   void Log(const std::string& text) override;
 
  private:
-  std::string logPath_;  // the silent run's log, once made
+  bool logOpen_ = false;  // the silent run's log is asked for; made at its first line
+  std::string logPath_;   // the silent run's log, once made
 };
 
 // %NAME% references replaced by the environment's values (unknown ones left as written).
 std::string ExpandEnvironmentReferences(const std::string& text);
 
-// Removes the manifest's paths that lie inside prefix; false (error set) when the manifest
-// cannot be read.
-bool RemoveManifest(const std::string& manifest, const std::string& prefix, int& error);
+// Removes the manifest's paths that lie inside prefix or inside configDir (the installed
+// configuration directory, which for the prefix /usr is /etc/vorlane), then the directories of the
+// installation that this leaves empty (those at or below a directory whose name holds
+// "vorlane", and lib/systemd/system, lib/systemd, lib/sysusers.d and lib/tmpfiles.d), and,
+// for each unit file removed, the links to it that enabling it made in
+// the unit directories (<unitConfigDir>/*.wants and *.requires); false (error set) when
+// the manifest cannot be read. A last line without its line end counts.
+bool RemoveManifest(const std::string& manifest, const std::string& prefix, int& error,
+                    const std::string& unitConfigDir = "/etc/systemd/system", const std::string& configDir = "");
 
 }  // namespace install

@@ -1,6 +1,7 @@
 // The view manager's run: single instance, log, settings, work directory, window, threads.
 #include "preview/viewer.h"
 
+#include <cerrno>
 #include <cstdio>
 #include <cstring>
 
@@ -16,15 +17,21 @@
 namespace preview {
 
 int ViewerMain(int argc, char** argv) {
-  auto instance = SingleInstance::Take();
+  int lockError = 0;
+  auto instance = SingleInstance::Take(lockError);
   if (!instance) {
-    AskRunningToShow();
-    return kAlreadyRunningExit;
+    if (lockError == EWOULDBLOCK) {
+      AskRunningToShow();
+      return kAlreadyRunningExit;
+    }
+    std::fprintf(stderr, "QvPreView: the instance lock %s cannot be made: %s\n", SingleInstance::LockPath().c_str(),
+                 std::strerror(lockError));
+    return 1;
   }
   ViewerLog log;
   for (int i = 1; i < argc; ++i)
-    if (std::strcmp(argv[i], "-debug") == 0 && MakePrivateDirectory(port::StateDir()) == 0 &&
-        log.Open(port::StateDir() + "/QvPreView.Log"))
+    if (std::strcmp(argv[i], "-debug") == 0 && MakeUserDirectory(UserStateDir()) == 0 &&
+        log.Open(UserStateDir() + "/QvPreView.Log"))
       log.Write("Started...\n");
   const std::optional<std::string> fileVersion = port::OwnFileVersion();
   ViewerSettings settings(VersionPart(fileVersion), [&](const std::string& t) { log.Write(t); });

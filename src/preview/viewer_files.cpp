@@ -27,6 +27,34 @@ int MakePrivateDirectory(const std::string& dir) {
   return 0;
 }
 
+namespace {
+
+std::string AbsoluteEnv(const char* name) {
+  const char* v = std::getenv(name);
+  return v && *v == '/' ? std::string(v) : std::string();
+}
+
+}  // namespace
+
+std::string UserRuntimeDir() {
+  if (std::string v = AbsoluteEnv("QV_RUNTIME_DIR"); !v.empty()) return v;
+  if (std::string x = AbsoluteEnv("XDG_RUNTIME_DIR"); !x.empty()) return x + "/vorlane";
+  return "/tmp/vorlane-" + std::to_string(::geteuid());
+}
+
+std::string UserStateDir() {
+  if (std::string v = AbsoluteEnv("QV_STATE_DIR"); !v.empty()) return v;
+  if (std::string x = AbsoluteEnv("XDG_STATE_HOME"); !x.empty()) return x + "/vorlane";
+  if (std::string h = AbsoluteEnv("HOME"); !h.empty()) return h + "/.local/state/vorlane";
+  return "/tmp/vorlane-state-" + std::to_string(::geteuid());
+}
+
+int MakeUserDirectory(const std::string& dir) {
+  std::error_code ec;
+  fs::create_directories(fs::path(dir).parent_path(), ec);
+  return MakePrivateDirectory(dir);
+}
+
 WorkDirResult MakeWorkDirectory() {
   WorkDirResult r;
   std::string cache;
@@ -43,10 +71,8 @@ WorkDirResult MakeWorkDirectory() {
     r.error = 15;
     r.item = base;
     r.code = code;
-    base = port::RuntimeDir();
-    std::error_code ec;
-    fs::create_directories(fs::path(base).parent_path(), ec);
-    MakePrivateDirectory(base);
+    base = UserRuntimeDir();
+    MakeUserDirectory(base);
   }
   r.dir = base + "/QvPreview";
   if (int c = MakePrivateDirectory(r.dir); c != 0) {

@@ -2,7 +2,7 @@
 //
 // The work directory is private (0700) to the user: "<cache>/vorlane/QvPreview", where
 // <cache> is $XDG_CACHE_HOME, else ~/.cache. A directory there that is a link, or not the
-// user's, is not used. When <cache>/vorlane cannot be had the runtime directory stands in
+// user's, is not used. When <cache>/vorlane cannot be had the user's runtime directory stands in
 // (error 15); when QvPreview cannot be made, its parent is used (error 16).
 #pragma once
 
@@ -25,6 +25,15 @@ WorkDirResult MakeWorkDirectory();
 
 // Makes (or checks) a private directory: mode 0700, the user's, not a link. 0 or errno.
 int MakePrivateDirectory(const std::string& dir);
+
+// The user's own directories, never the service's (a desktop program keeps its lock and
+// state apart from the job server's /run/vorlane and /var/lib/vorlane):
+//   runtime  $QV_RUNTIME_DIR, else $XDG_RUNTIME_DIR/vorlane, else /tmp/vorlane-<uid>
+//   state    $QV_STATE_DIR, else $XDG_STATE_HOME/vorlane, else ~/.local/state/vorlane
+// Each is made private (MakePrivateDirectory, its parents as needed); 0 or errno.
+std::string UserRuntimeDir();
+std::string UserStateDir();
+int MakeUserDirectory(const std::string& dir);
 
 // ".pdf", ".htm", ".html", ".txt", ".out", ".emf", ".ps", without regard to case.
 bool IsDisplayable(const std::string& path);

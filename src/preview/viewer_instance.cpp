@@ -1,23 +1,29 @@
 #include "preview/viewer_instance.h"
 
+#include <cerrno>
 #include <filesystem>
 
-#include "port/paths.h"
 #include "preview/viewer_files.h"
 
 namespace preview {
 
 namespace {
 
-std::string Base() { return port::RuntimeDir() + "/Vorlane_QvPrintPreview"; }
+std::string Base() { return UserRuntimeDir() + "/Vorlane_QvPrintPreview"; }
 
 }  // namespace
 
-std::optional<SingleInstance> SingleInstance::Take() {
-  std::error_code ec;
-  std::filesystem::create_directories(port::RuntimeDir(), ec);
-  auto lock = port::FileLock::Acquire(Base() + ".lock", 0);
-  if (!lock) return std::nullopt;
+std::string SingleInstance::LockPath() { return Base() + ".lock"; }
+
+std::optional<SingleInstance> SingleInstance::Take(int& error) {
+  error = MakeUserDirectory(UserRuntimeDir());
+  if (error != 0) return std::nullopt;
+  errno = 0;
+  auto lock = port::FileLock::Acquire(LockPath(), 0);
+  if (!lock) {
+    error = errno != 0 ? errno : EIO;
+    return std::nullopt;
+  }
   return SingleInstance(std::move(*lock));
 }
 

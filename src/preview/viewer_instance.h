@@ -1,7 +1,9 @@
 // One view manager a user: the first start holds the lock file
-// "<runtime dir>/Vorlane_QvPrintPreview.lock" and listens on the local socket
-// "<runtime dir>/Vorlane_QvPrintPreview"; a second start that finds the lock taken connects
-// there and writes "show\n", upon which the first brings its window forward, and exits 183.
+// "<user runtime dir>/Vorlane_QvPrintPreview.lock" and listens on the local socket
+// "<user runtime dir>/Vorlane_QvPrintPreview" (UserRuntimeDir, viewer_files.h); a second
+// start that finds the lock taken connects there and writes "show\n", upon which the first
+// brings its window forward, and exits 183. A lock that cannot be made at all is no other
+// instance: the start names the file and the reason instead.
 #pragma once
 
 #include <atomic>
@@ -19,8 +21,11 @@ inline constexpr int kAlreadyRunningExit = 183;
 
 class SingleInstance {
  public:
-  // Nothing when another start holds the lock (errno EWOULDBLOCK) or it cannot be made.
-  static std::optional<SingleInstance> Take();
+  // Nothing when another start holds the lock (error EWOULDBLOCK) or it cannot be made
+  // (error the errno of making its directory or file).
+  static std::optional<SingleInstance> Take(int& error);
+  // The lock file's path.
+  static std::string LockPath();
   SingleInstance(SingleInstance&& o) noexcept;
   SingleInstance& operator=(SingleInstance&&) = delete;
   ~SingleInstance();

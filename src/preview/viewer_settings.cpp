@@ -53,6 +53,10 @@ ViewerSettings::ViewerSettings(std::string versionPart, std::function<void(const
   } else if (port::RegistryCreateKey(RegistryRoot::kLocalMachine, key_)) {
     root_ = RegistryRoot::kLocalMachine;
     ok_ = true;
+  } else if (port::RegistryCreateKey(RegistryRoot::kCurrentUser, key_)) {
+    // A desktop user of an installed system cannot write the service's store.
+    root_ = RegistryRoot::kCurrentUser;
+    ok_ = true;
   } else if (log) {
     log("Error with Registry Key: " + key_ + "\n");
   }

@@ -18,7 +18,9 @@
 //
 // A yes/no value is yes when it begins with 'Y', no when with 'N' (either case), else no; a
 // missing one is written with its default and is yes. The main key is used under
-// HKEY_CURRENT_USER when it is there, else under HKEY_LOCAL_MACHINE, where it is made;
+// HKEY_CURRENT_USER when it is there, else under HKEY_LOCAL_MACHINE, where it is made (or,
+// when the machine's store cannot be written, as for a desktop user of an installed
+// system, made under HKEY_CURRENT_USER);
 // "Job" and "Submit" are read from HKEY_CURRENT_USER, else HKEY_LOCAL_MACHINE, and written
 // to whichever holds the key (the main key's root when neither does).
 #pragma once

@@ -2,7 +2,9 @@
 
 #include <cstdlib>
 #include <cstdio>
+#include <string>
 
+#include "runtime/nvlist.h"
 #include "runtime/profile.h"
 
 namespace {
@@ -17,9 +19,32 @@ std::string_view& Table() {
 // The value size MsgGetText reads an INI text into.
 constexpr std::size_t kTextSize = 245;
 
+std::string_view& UsageTable() {
+  static std::string_view table;
+  return table;
+}
+
 }  // namespace
 
 void MsgSetBuiltinTexts(std::string_view section) { Table() = section; }
+
+void MsgSetBuiltinUsage(std::string_view section) { UsageTable() = section; }
+
+std::string MsgBuiltinUsage(std::string_view program) {
+  std::string out;
+  MsgSetDefaultParams();
+  for (int i = 1;; ++i) {
+    const std::string key = "Usage" + std::to_string(i);
+    char buffer[1025];
+    bool found = false;
+    const int length = ProfileLookupText(UsageTable(), "Usage", key.c_str(), buffer, sizeof buffer, found);
+    if (!found || length < 0) break;
+    const std::string line(buffer, static_cast<std::size_t>(length));
+    out += MsgSubstitute(line).value_or(line) + "\n";
+  }
+  if (out.empty()) out = "usage: " + std::string(program) + " [options]\n";
+  return out;
+}
 
 std::optional<std::string> MsgBuiltinText(int n) {
   if (Table().empty()) return std::nullopt;

@@ -19,3 +19,13 @@ std::optional<std::string> MsgBuiltinText(int n);
 struct BuiltinMessagesRegistration {
   explicit BuiltinMessagesRegistration(std::string_view section) { MsgSetBuiltinTexts(section); }
 };
+
+// The [Usage] section of the INI file the build ships with the program, compiled in the
+// same way, for "--help" (program_info.h), which answers before any INI file is read.
+void MsgSetBuiltinUsage(std::string_view section);
+// Its Usage1, Usage2 ... lines with their parameters substituted, each ending in a line
+// feed; "usage: <program> [options]" when the program ships none.
+std::string MsgBuiltinUsage(std::string_view program);
+struct BuiltinUsageRegistration {
+  explicit BuiltinUsageRegistration(std::string_view section) { MsgSetBuiltinUsage(section); }
+};

@@ -3,8 +3,10 @@
 #include <vector>
 
 #include "install/setup_command.h"
+#include "runtime/program_info.h"
 
 int main(int argc, char** argv) {
+  if (int rc = AnswerHelpOrVersion(argc, argv, install::kSetupUsage); rc >= 0) return rc;
   std::vector<std::string> args(argv + 1, argv + argc);
   try {
     return install::RunSetupCommand(args);

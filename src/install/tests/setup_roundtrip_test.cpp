@@ -2,8 +2,11 @@
 // script and a site run them.
 #include <gtest/gtest.h>
 
+#include <sys/wait.h>
+
 #include <algorithm>
 #include <csignal>
+#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <string>
@@ -81,11 +84,8 @@ TEST_F(SetupRoundTrip, SetupThenSilentUninstallRemovesWhatItOwns) {
   EXPECT_EQ(port::TestReadText(dir_ + "/outside"), "keep") << "outside the prefix: kept";
   EXPECT_FALSE(port::RegistryKeyExists(port::RegistryRoot::kLocalMachine,
                                        "System\\CurrentControlSet\\Services\\EventLog\\Application\\VorlaneOrbanel"));
-  // The silent run's log: no box, no final result.
-  std::vector<std::string> logs = port::TestTree(dir_ + "/tmp");
-  ASSERT_EQ(logs.size(), 1u);
-  EXPECT_EQ(logs[0].rfind("QvU", 0), 0u);
-  EXPECT_EQ(port::TestReadText(dir_ + "/tmp/" + logs[0]), "");
+  // The silent run's log: no box, no final result, so nothing to log and no log file.
+  EXPECT_EQ(port::TestTree(dir_ + "/tmp"), std::vector<std::string>{});
 
   // What the run removed is what it owns; the account and the queue stay, as a
   // package's removal leaves its system user.
@@ -137,6 +137,48 @@ TEST_F(SetupRoundTrip, ARunningConsoleOfThisInstallRefuses) {
   EXPECT_TRUE(fs::exists(root_ + "/etc/systemd/system/VorlaneOrbanel.service"));
   ::kill(console->pid(), SIGTERM);
   console->Wait(5000);
+}
+
+}  // namespace
+
+namespace {
+
+// The command's standard error and exit status.
+std::pair<std::string, int> RunCapturingErrors(const std::string& command) {
+  FILE* p = ::popen((command + " 2>&1 >/dev/null").c_str(), "r");
+  if (!p) return {"", -1};
+  std::string err;
+  char buf[512];
+  for (size_t n; (n = std::fread(buf, 1, sizeof buf, p)) > 0;) err.append(buf, n);
+  const int status = ::pclose(p);
+  return {err, WIFEXITED(status) ? WEXITSTATUS(status) : -1};
+}
+
+// A desktop user sets the view manager's preview key in the user's own store; a command
+// line qvsetup does not know gets the usage.
+TEST_F(SetupRoundTrip, SetValueWritesTheUsersStoreAndAnUnknownCommandShowsTheUsage) {
+  ::setenv("XDG_STATE_HOME", (dir_ + "/user-state").c_str(), 1);
+  const std::string key = "Software\\Orvex\\Orbanel\\5.5\\QvViewMgr";
+  const struct {
+    std::string args;
+    int status;
+    bool usage;
+  } cases[] = {
+      {"", 2, true},
+      {" no-such-command", 2, true},
+      {" set-value HKCU 'Software\\Orvex'", 2, true},
+      {" set-value HKXX 'Software\\Orvex' A B", 2, true},
+      {" set-value HKCU '" + key + "' PreviewKey Abc_123456789", 0, false},
+  };
+  for (const auto& c : cases) {
+    auto [err, status] = RunCapturingErrors(kBin + "/qvsetup" + c.args);
+    EXPECT_EQ(status, c.status) << c.args;
+    EXPECT_EQ(err.rfind("usage: qvsetup COMMAND", 0) == 0, c.usage) << c.args << ": " << err;
+  }
+  EXPECT_EQ(port::RegistryGetText(port::RegistryRoot::kCurrentUser, key, "PreviewKey"), "Abc_123456789");
+  EXPECT_TRUE(fs::exists(dir_ + "/user-state/vorlane/registry/Software/Orvex/Orbanel/5.5/QvViewMgr/@values"));
+  EXPECT_FALSE(port::RegistryKeyExists(port::RegistryRoot::kLocalMachine, key));
+  ::unsetenv("XDG_STATE_HOME");
 }
 
 }  // namespace

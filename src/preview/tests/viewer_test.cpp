@@ -340,6 +340,16 @@ TEST(ViewerSettingsTest, ValuesVersionsAndStamps) {
   EXPECT_EQ(port::RegistryGetText(port::RegistryRoot::kCurrentUser, user.key() + "\\Job", "Job Name"), "INVOICE");
   EXPECT_EQ(user.SubText("Job", "Job Name"), "INVOICE");
   EXPECT_FALSE(user.SubText("Submit", "Host Name"));
+  // A machine's store that cannot be written (a desktop user's view of the service's):
+  // the user's own store holds the settings.
+  std::ofstream(dir + "/file") << "not a directory\n";
+  ::setenv("QV_STATE_DIR", (dir + "/file/m").c_str(), 1);
+  ::setenv("XDG_STATE_HOME", (dir + "/u2").c_str(), 1);
+  ViewerSettings desktop("5.5", nullptr);
+  EXPECT_TRUE(desktop.ok());
+  EXPECT_TRUE(desktop.YesNo("Prompt"));
+  EXPECT_EQ(port::RegistryGetText(port::RegistryRoot::kCurrentUser, desktop.key(), "Prompt"), "Y");
+  EXPECT_FALSE(port::RegistryKeyExists(port::RegistryRoot::kLocalMachine, desktop.key()));
   ::unsetenv("QV_STATE_DIR");
   ::unsetenv("XDG_STATE_HOME");
   fs::remove_all(dir);

@@ -222,7 +222,10 @@ std::string SpoolRegistryKey(const std::string& server) {
 }
 
 int PipeKeeperMain(int argc, char** argv) {
-  if (argc < 5) return 1;
+  if (argc < 5) {
+    std::fprintf(stderr, "%s\n", kPipeKeeperUsage);
+    return 1;
+  }
   Keeper k;
   k.server = std::string(argv[1]).substr(0, 63);
   k.dir = port::MapPath(std::string(argv[2]).substr(0, 260));

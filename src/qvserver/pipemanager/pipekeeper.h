@@ -21,6 +21,9 @@
 inline constexpr int kPipeMaxInstances = 256;
 inline constexpr std::uint32_t kSpoolIdMax = 999999;
 
+// The usage line, printed to standard error when arguments are missing (exit code 1).
+inline constexpr const char* kPipeKeeperUsage = "usage: pipekeeper SERVER SPOOLDIR EXT COUNT [TRACEFILE]";
+
 int PipeKeeperMain(int argc, char** argv);
 
 int ClampInstanceCount(int n);

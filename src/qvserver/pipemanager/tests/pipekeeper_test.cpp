@@ -4,8 +4,10 @@
 #include <gtest/gtest.h>
 #include <signal.h>
 #include <stdlib.h>
+#include <sys/wait.h>
 
 #include <chrono>
+#include <cstdio>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
@@ -88,6 +90,26 @@ class PipeKeeperRun : public ::testing::Test {
   fs::path dir_;
   std::optional<port::Process> proc_;
 };
+
+// Missing arguments (as a unit without them would start it): the usage line on standard
+// error, exit code 1, and nothing made in the runtime directory.
+TEST_F(PipeKeeperRun, MissingArgumentsPrintTheUsage) {
+  const struct {
+    const char* args;
+  } cases[] = {{""}, {" PKTEST"}, {" PKTEST /tmp dat"}};
+  for (const auto& c : cases) {
+    const std::string command = std::string(QV_BIN_DIR) + "/pipekeeper" + c.args + " 2>&1 >/dev/null";
+    FILE* p = ::popen(command.c_str(), "r");
+    ASSERT_NE(p, nullptr);
+    std::string err;
+    char buf[256];
+    for (size_t n; (n = std::fread(buf, 1, sizeof buf, p)) > 0;) err.append(buf, n);
+    const int status = ::pclose(p);
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 1) << c.args << ": " << status;
+    EXPECT_EQ(err, std::string(kPipeKeeperUsage) + "\n") << c.args;
+    EXPECT_FALSE(fs::exists(dir_ / "run")) << c.args;
+  }
+}
 
 TEST_F(PipeKeeperRun, TwoConnectionsTwoFiles) {
   const std::string server = "PKTEST";
