@@ -9,6 +9,7 @@
 
 #include "lib/richtext/testing/rich_text_form.h"
 #include "lib/xmldata/plugin/tests/e2e/xml_e2e_fixture.h"
+#include "printagent/merge/testing/page_words.h"
 
 namespace {
 
@@ -133,6 +134,37 @@ TEST_F(RichEndToEnd, HostileRichValuesThroughThePrintAgent) {
       EXPECT_EQ(text.out.find(cases[i].absent), std::string::npos) << "case " << i;
     }
     EXPECT_EQ(text.out.find('\\'), std::string::npos) << "case " << i << ": " << text.out;
+  }
+}
+
+// Paragraphs of an XHTML value go onto lines of their own, one below the other: the
+// three paragraphs of the letter form's note (pdftotext -bbox), and an address of three
+// paragraphs on the invoice form in PDF, PostScript (Ghostscript's txtwrite) and PCL (the
+// driver's cursor moves).
+TEST_F(RichEndToEnd, ParagraphsPrintOneBelowTheOther) {
+  const std::string xhtml = "<body xmlns=\"http://www.w3.org/1999/xhtml\">";
+  int code = -1;
+  std::string rsp = Merge("<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<invoices><invoice><NOTE>" + xhtml +
+                              "<p>First paragraph <b>bold</b></p><p>Second paragraph <i>italic</i></p><p>Third</p>"
+                              "</body></NOTE><PATH>p</PATH><TOTAL>1</TOTAL></invoice></invoices>\n",
+                          &code);
+  ASSERT_EQ(code, 0) << rsp;
+  pagewords::ExpectLinesStacked(pagewords::PdfWords((dir_ / "job" / "out.pdf").string()), {"First", "Second", "Third"},
+                                "letter");
+  for (InvoicePrinter printer : {InvoicePrinter::kPdf, InvoicePrinter::kPostScript, InvoicePrinter::kPcl}) {
+    ASSERT_TRUE(WriteMdfFile((dir_ / "forms" / "invoice.mdf").string(), SampleInvoiceForm(printer)));
+    fs::remove(dir_ / "job" / "out.pdf");
+    rsp = Merge("<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<r><CUSTOMER>Orvex</CUSTOMER><ADDRESS>" + xhtml +
+                    "<p>Alpha</p><p>Bravo <b>bold</b></p><p>Charlie</p></body></ADDRESS><INVNO>Zulu</INVNO></r>\n",
+                &code);
+    ASSERT_EQ(code, 0) << rsp;
+    const std::string what = "invoice form " + std::to_string(static_cast<int>(printer));
+    const pagewords::WordHeights words = pagewords::PageWords(printer, (dir_ / "job" / "out.pdf").string(),
+                                                              (dir_ / "job" / "page.txt").string());
+    pagewords::ExpectLinesStacked(words, {"Alpha", "Bravo", "Charlie"}, what);
+    // The address kept to its three lines: the next field's value above its last line.
+    ASSERT_TRUE(words.count("Zulu")) << what;
+    EXPECT_LT(words.at("Zulu"), words.at("Charlie")) << what;
   }
 }
 
