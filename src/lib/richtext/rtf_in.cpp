@@ -220,6 +220,7 @@ int qvTextRtfIn::OnWord(const qvString& word) {
     if (n >= 0 && n <= 16) uc_ = static_cast<unsigned>(n);
     return 1;
   }
+  if (WordIs(word, u"bin", arg)) return 1;  // its data is skipped by the walk
   if (WordIs(word, u"ansicpg", arg) && qvTextNumber::ParseInt(arg, n)) {
     codePage_ = n;
     conv_.reset();

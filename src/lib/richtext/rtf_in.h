@@ -9,6 +9,7 @@
 //   - \'xx is a byte of the ANSI code page (\ansicpgN, 1250 to 1258; 1252 otherwise);
 //   - \uN is the UTF-16 unit N (N + 65536 when negative), followed by \ucN (default 1)
 //     fallback characters that are skipped;
+//   - the data of \binN is N bytes that are skipped;
 //   - the font table {\fonttbl ...} maps \fN to the name written before the entry's ';';
 //   - numbers that do not fit 32 bits are ignored like unknown values; groups nest at most
 //     200 deep (18440).
@@ -37,6 +38,7 @@ class qvTextRtfIn : public qvTextMarkupEngineIn {
   const qvString& DefaultTypeface() override;
   int SkipsAfterUnhandled() const override { return 0; }
   int ConsumesTerminator(char16_t ch) const override { return ch == u' '; }
+  int SkipsBinaryData() const override { return 1; }
   void FlushAttr() override;
 
   // Takes the font table group out of text into table; false when there is none.

@@ -102,4 +102,29 @@ TEST(RtfLibreOffice, ItsRtfReadsAsPandocReadsItWithTheFixturesAttributes) {
                                                                                 << calls.out;
 }
 
+// LibreOffice's RTF of a web page whose title holds a brace (it writes "\{" into the
+// skipped information group) and whose text has typographic quotes, dashes, an accented
+// letter and a bullet (each a \uN with a \'xx fallback): read as pandoc reads it.
+TEST(RtfLibreOffice, ItsRtfOfAPageWithABraceInItsTitleReadsAsPandocReadsIt) {
+  TempDir dir;
+  ASSERT_FALSE(dir.path.empty());
+  const std::string html = dir.path + "/page.html";
+  std::ofstream(html, std::ios::binary)
+      << "<html><head><title>Plan {draft</title></head><body><p>First para</p>"
+         "<p>Say \xE2\x80\x9Cquoted\xE2\x80\x9D \xE2\x80\x94 dash \xE2\x80\x93 caf\xC3\xA9 \xE2\x80\xA2 end</p>"
+         "<p><b>Bold</b> and <u>under</u> plain</p></body></html>";
+  std::vector<std::string> files = {"--infilter=HTML (StarWriter)", html};
+  const qvtest::ToolRun run = Soffice(dir, "rtf:Rich Text Format", files);
+  ASSERT_EQ(run.code, 0) << run.out;
+  const std::string rtf = dir.path + "/out/page.rtf";
+  ASSERT_NE(Slurp(rtf).find("\\{draft"), std::string::npos) << Slurp(rtf).substr(0, 2000);
+  const std::string convert = std::string(QV_BIN_DIR) + "/qvtext_convert";
+  const qvtest::ToolRun plain = qvtest::RunTool({"pandoc", "-f", "rtf", "-t", "plain", "--wrap=none", rtf});
+  const qvtest::ToolRun text = qvtest::RunTool({convert, "rtf", "text", rtf});
+  ASSERT_EQ(text.code, 0) << text.out;
+  EXPECT_EQ(Fold(text.out), Fold(plain.out));
+  EXPECT_EQ(Fold(text.out), "First para Say \xE2\x80\x9Cquoted\xE2\x80\x9D \xE2\x80\x94 dash \xE2\x80\x93 caf\xC3\xA9 "
+                            "\xE2\x80\xA2 end Bold and under plain");
+}
+
 }  // namespace

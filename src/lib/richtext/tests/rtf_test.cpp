@@ -184,6 +184,32 @@ TEST(RtfIn, WordStyleRtfGivesItsAttributes) {
                                                                                 << calls.out;
 }
 
+// What real writers put around their text: escaped braces in groups that are skipped, a
+// picture's binary data.
+TEST(RtfIn, TextAroundSkippedGroupsAndUnicodeEscapesIsKept) {
+  struct Case {
+    const char* what;
+    const char* rtf;
+    const char* text;
+  } const cases[] = {
+      {"an escaped brace in the information group", "{\\rtf1{\\info{\\title Plan \\{draft}}First\\par Second}",
+       "First\nSecond"},
+      {"an escaped close brace in a destination", "{\\rtf1{\\*\\bkmkstart a\\}b}kept}", "kept"},
+      {"binary picture data", "{\\rtf1 {\\pict\\wmetafile8 \\bin6 }}{{{x}more}", "more"},
+      {"binary data outside a skipped group", "{\\rtf1 a\\bin3 {\\}c}", "ac"},
+      {"a binary count past the end", "{\\rtf1 a{\\pict\\bin99999999999 xyz}}", "a"},
+  };
+  for (size_t i = 0; i < std::size(cases); ++i) {
+    const std::string path = TempFile(cases[i].rtf, ".rtf");
+    const qvtest::ToolRun run = qvtest::RunTool({kConvert, "rtf", "text", path});
+    std::remove(path.c_str());
+    EXPECT_EQ(run.code, 0) << "case " << i << ": " << cases[i].what << "\n" << run.out;
+    std::string out = run.out;
+    while (!out.empty() && out.back() == '\n') out.pop_back();
+    EXPECT_EQ(out, cases[i].text) << "case " << i << ": " << cases[i].what;
+  }
+}
+
 TEST(RtfIn, HostileRtfGivesTextOrANumberedMessage) {
   struct Case {
     const char* what;
