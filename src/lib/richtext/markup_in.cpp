@@ -222,7 +222,7 @@ void qvTextMarkupEngineIn::TranslateGroup() {
         }
         break;
       case kWord:
-        if (!map_->EndsCommandWord(ch)) {
+        if (!EndsWord(word_, ch)) {
           if (ch == u'"') state_ = kQuoted;
           else word_ += ch;
         } else if (word_.IsEmpty()) {

@@ -54,6 +54,8 @@ class qvTextMarkupEngineIn : public qvTextMkIn {
   virtual int SkipsAfterUnhandled() const { return 1; }
   // Whether the character that ends a command word is consumed with it.
   virtual int ConsumesTerminator(char16_t) const { return 1; }
+  // Whether ch ends the command word read so far (word, without the prefix).
+  virtual int EndsWord(const qvString& /*word*/, char16_t ch) const { return map_->EndsCommandWord(ch); }
   // Whether the data of a binary run (\binN) after a command word is skipped.
   virtual int SkipsBinaryData() const { return 0; }
 

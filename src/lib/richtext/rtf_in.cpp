@@ -21,6 +21,9 @@ bool WordIs(const qvString& word, const char16_t* name, qvString& number) {
   return true;
 }
 
+bool IsLetter(char16_t c) { return (c >= u'a' && c <= u'z') || (c >= u'A' && c <= u'Z'); }
+bool IsDigit(char16_t c) { return c >= u'0' && c <= u'9'; }
+
 int HexDigit(char16_t c) {
   if (c >= u'0' && c <= u'9') return c - u'0';
   if (c >= u'a' && c <= u'f') return c - u'a' + 10;
@@ -167,6 +170,14 @@ void qvTextRtfIn::BuildFontMap(const qvString& table) {
       name += c;
     }
   }
+}
+
+int qvTextRtfIn::EndsWord(const qvString& word, char16_t ch) const {
+  if (word.IsEmpty()) return !(IsLetter(ch) || ch == u'*');
+  const char16_t last = word.LastChar();
+  if (word[0] == u'*') return 1;
+  if (IsLetter(last)) return !(IsLetter(ch) || IsDigit(ch) || ch == u'-');
+  return !IsDigit(ch);  // in the parameter
 }
 
 const qvString& qvTextRtfIn::DefaultTypeface() {

@@ -8,7 +8,7 @@
 //   - line ends (CR, LF) are not text; a backslash before one is a paragraph mark;
 //   - \'xx is a byte of the ANSI code page (\ansicpgN, 1250 to 1258; 1252 otherwise);
 //   - \uN is the UTF-16 unit N (N + 65536 when negative), followed by \ucN (default 1)
-//     fallback characters that are skipped;
+//     fallback characters that are skipped, of any kind (a quote, a hyphen, a letter);
 //   - the data of \binN is N bytes that are skipped;
 //   - the font table {\fonttbl ...} maps \fN to the name written before the entry's ';';
 //   - numbers that do not fit 32 bits are ignored like unknown values; groups nest at most
@@ -38,6 +38,9 @@ class qvTextRtfIn : public qvTextMarkupEngineIn {
   const qvString& DefaultTypeface() override;
   int SkipsAfterUnhandled() const override { return 0; }
   int ConsumesTerminator(char16_t ch) const override { return ch == u' '; }
+  // An RTF control word: letters, then an optional parameter of an optional minus sign
+  // and digits; "*" alone. Any other character ends it (a quote is text).
+  int EndsWord(const qvString& word, char16_t ch) const override;
   int SkipsBinaryData() const override { return 1; }
   void FlushAttr() override;
 

@@ -185,7 +185,7 @@ TEST(RtfIn, WordStyleRtfGivesItsAttributes) {
 }
 
 // What real writers put around their text: escaped braces in groups that are skipped, a
-// picture's binary data.
+// picture's binary data, Unicode characters with fallbacks of every kind.
 TEST(RtfIn, TextAroundSkippedGroupsAndUnicodeEscapesIsKept) {
   struct Case {
     const char* what;
@@ -198,6 +198,12 @@ TEST(RtfIn, TextAroundSkippedGroupsAndUnicodeEscapesIsKept) {
       {"binary picture data", "{\\rtf1 {\\pict\\wmetafile8 \\bin6 }}{{{x}more}", "more"},
       {"binary data outside a skipped group", "{\\rtf1 a\\bin3 {\\}c}", "ac"},
       {"a binary count past the end", "{\\rtf1 a{\\pict\\bin99999999999 xyz}}", "a"},
+      {"quotes and a hyphen as fallbacks", "{\\rtf1 Say \\u8220\"quoted\\u8221\" \\u8212- dash}",
+       "Say \xE2\x80\x9Cquoted\xE2\x80\x9D \xE2\x80\x94 dash"},
+      {"a letter as the fallback", "{\\rtf1 caf\\u233e au lait}", "caf\xC3\xA9 au lait"},
+      {"two hexadecimal fallbacks", "{\\rtf1\\uc2 a\\u8212\\'97\\'97b}", "a\xE2\x80\x94" "b"},
+      {"no fallback", "{\\rtf1\\uc0 a\\u8212 b}", "a\xE2\x80\x94" "b"},
+      {"a negative code", "{\\rtf1 \\u-255?x}", "\xEF\xBC\x81x"},
   };
   for (size_t i = 0; i < std::size(cases); ++i) {
     const std::string path = TempFile(cases[i].rtf, ".rtf");
@@ -208,6 +214,20 @@ TEST(RtfIn, TextAroundSkippedGroupsAndUnicodeEscapesIsKept) {
     while (!out.empty() && out.back() == '\n') out.pop_back();
     EXPECT_EQ(out, cases[i].text) << "case " << i << ": " << cases[i].what;
   }
+}
+
+// RTF pandoc writes from text with typographic quotes, a dash and an accented letter (its
+// \uN fallbacks are a quote, a hyphen and "?") reads as the text it was made from.
+TEST(RtfIn, PandocRtfWithTypographicCharactersReadsAsItsSource) {
+  const std::string source = "Say \xE2\x80\x9Cquoted\xE2\x80\x9D \xE2\x80\x94 dash, caf\xC3\xA9 au lait.";
+  const std::string md = TempFile(source + "\n", ".md");
+  const std::string rtf = md + ".rtf";
+  ASSERT_EQ(qvtest::RunTool({"pandoc", "-s", "-f", "markdown", "-t", "rtf", "-o", rtf, md}).code, 0);
+  const qvtest::ToolRun ours = qvtest::RunTool({kConvert, "rtf", "text", rtf});
+  std::remove(md.c_str());
+  std::remove(rtf.c_str());
+  ASSERT_EQ(ours.code, 0) << ours.out;
+  EXPECT_EQ(Fold(ours.out), source);
 }
 
 TEST(RtfIn, HostileRtfGivesTextOrANumberedMessage) {
