@@ -117,10 +117,10 @@ qvMarkupRtfAttr::qvMarkupRtfAttr() {
       {TabRight, u"tqr", 0}, {TabDecimal, u"tqd", 0},
   };
   AddTable(*this, kTable);
-  AddTagString(u"ulnone", UnderlineOff, 0);
+  AddCommand(UnderlineOff, u"ulnone", 0);
   static const char16_t* const kIgnored[] = {
       u"strike", u"caps", u"deleted", u"dn", u"sub", u"nosupersub", u"expnd", u"expndtw", u"kerning", u"outl",
-      u"shad", u"ulnone", u"up", u"super", u"v", u"cf", u"cb", u"rtlch", u"ltrch", u"cs", u"cchs", u"lang",
+      u"shad", u"up", u"super", u"v", u"cf", u"cb", u"rtlch", u"ltrch", u"cs", u"cchs", u"lang",
       u"cell", u"row", u"trowd", u"trleft", u"cl", u"ch", u"trowd"};
   for (const char16_t* w : kIgnored) AddWord(Ignored, w);
 }

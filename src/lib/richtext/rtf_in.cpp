@@ -24,6 +24,12 @@ bool WordIs(const qvString& word, const char16_t* name, qvString& number) {
 bool IsLetter(char16_t c) { return (c >= u'a' && c <= u'z') || (c >= u'A' && c <= u'Z'); }
 bool IsDigit(char16_t c) { return c >= u'0' && c <= u'9'; }
 
+// A toggle's parameter: none, or a number other than 0.
+bool IsOn(const qvString& argument) {
+  int32_t n = 0;
+  return argument.IsEmpty() || !qvTextNumber::ParseInt(argument, n) || n != 0;
+}
+
 int HexDigit(char16_t c) {
   if (c >= u'0' && c <= u'9') return c - u'0';
   if (c >= u'a' && c <= u'f') return c - u'a' + 10;
@@ -339,14 +345,18 @@ int qvTextRtfIn::OnCommand(MarkupTag tag, const qvString& argument) {
       if (qvTextNumber::ParseInt(argument, n)) defaultFont_ = n, hasDefaultFont_ = true;
       return 1;
     }
+    // A toggle without a number or with one other than 0 is on.
     case BoldOn:
-      p.Weight(argument.IsEmpty() ? 700 : 400);
+      p.Weight(IsOn(argument) ? 700 : 400);
       return 1;
     case ItalicOn:
-      p.Italic(argument.IsEmpty() ? 1 : 0);
+      p.Italic(IsOn(argument) ? 1 : 0);
       return 1;
     case Underline:
-      p.Underline(static_cast<qvTextAttr::UnderCode>(argument.IsEmpty() ? 2 : 1));
+      p.Underline(static_cast<qvTextAttr::UnderCode>(IsOn(argument) ? 2 : 1));
+      return 1;
+    case UnderlineOff:
+      p.Underline(static_cast<qvTextAttr::UnderCode>(1));
       return 1;
     case UnderlineDouble:
       p.Underline(static_cast<qvTextAttr::UnderCode>(18));

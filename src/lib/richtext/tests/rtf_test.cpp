@@ -216,6 +216,27 @@ TEST(RtfIn, TextAroundSkippedGroupsAndUnicodeEscapesIsKept) {
   }
 }
 
+// \ulnone and \ul0 end underline; a toggle with a number other than 0 is on.
+TEST(RtfIn, ToggleWordsAndTheirNumbers) {
+  const qvTextCallSink calls = ReadRtf("{\\rtf1 \\ul a\\ulnone b\\ul c\\ul0 d\\b2 e\\b0 f\\i1 g\\i0 h\\ul1 i}");
+  const std::string text = calls.Calls();
+  const char* const expected[] = {"Attr ul=2\nText \"a\"", "Attr ul=1\nText \"b\"", "Attr ul=2\nText \"c\"",
+                                  "Attr ul=1\nText \"d\"", "Attr weight=700\nText \"e\"", "Attr weight=400\nText \"f\"",
+                                  "Attr italic=1\nText \"g\"", "Attr italic=0\nText \"h\"", "Attr ul=2\nText \"i\""};
+  for (const char* e : expected) EXPECT_NE(text.find(e), std::string::npos) << e << "\n" << text;
+  // The writer's own end of underline.
+  qvTextRtfOut out;
+  out.Reset();
+  qvTextAttr on, off;
+  on.Underline(static_cast<qvTextAttr::UnderCode>(2));
+  off.Underline(static_cast<qvTextAttr::UnderCode>(1));
+  out.Attr(on), out.Text(u"under"), out.Attr(off), out.Text(u"plain");
+  const std::string rtf = TextUtf8(out.Translation());
+  ASSERT_NE(rtf.find("\\ulnone"), std::string::npos) << rtf;
+  const std::string back = ReadRtf(rtf).Calls();
+  EXPECT_NE(back.find("Attr ul=1\nText \"plain\""), std::string::npos) << rtf << "\n" << back;
+}
+
 // RTF pandoc writes from text with typographic quotes, a dash and an accented letter (its
 // \uN fallbacks are a quote, a hyphen and "?") reads as the text it was made from.
 TEST(RtfIn, PandocRtfWithTypographicCharactersReadsAsItsSource) {
