@@ -304,7 +304,7 @@ int qvTextRtfIn::OnCommand(MarkupTag tag, const qvString& argument) {
     }
     case EnDash: case EmDash: case EmSpace: case EnSpace: case Bullet: case LQuote: case RQuote:
     case LDblQuote: case RDblQuote: case Line: {
-      static const char16_t* const kTexts[] = {u" -", u" --", u" ", u"  ", u"\u00B7", u"`", u"'", u"\"", u"\"", u"\n"};
+      static const char16_t* const kTexts[] = {u"\u2013", u"\u2014", u" ", u"  ", u"\u2022", u"`", u"'", u"\"", u"\"", u"\n"};
       FlushAttr();
       Text(kTexts[tag - EnDash]);
       return 1;

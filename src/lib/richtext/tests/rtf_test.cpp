@@ -185,7 +185,8 @@ TEST(RtfIn, WordStyleRtfGivesItsAttributes) {
 }
 
 // What real writers put around their text: escaped braces in groups that are skipped, a
-// picture's binary data, Unicode characters with fallbacks of every kind.
+// picture's binary data, Unicode characters with fallbacks of every kind, the typographic
+// symbol words.
 TEST(RtfIn, TextAroundSkippedGroupsAndUnicodeEscapesIsKept) {
   struct Case {
     const char* what;
@@ -204,6 +205,8 @@ TEST(RtfIn, TextAroundSkippedGroupsAndUnicodeEscapesIsKept) {
       {"two hexadecimal fallbacks", "{\\rtf1\\uc2 a\\u8212\\'97\\'97b}", "a\xE2\x80\x94" "b"},
       {"no fallback", "{\\rtf1\\uc0 a\\u8212 b}", "a\xE2\x80\x94" "b"},
       {"a negative code", "{\\rtf1 \\u-255?x}", "\xEF\xBC\x81x"},
+      {"dashes and a bullet", "{\\rtf1 a\\emdash b\\endash c\\bullet d}",
+       "a\xE2\x80\x94" "b\xE2\x80\x93" "c\xE2\x80\xA2" "d"},
   };
   for (size_t i = 0; i < std::size(cases); ++i) {
     const std::string path = TempFile(cases[i].rtf, ".rtf");
