@@ -2,11 +2,14 @@
 // skipped elements and hostile documents.
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <string>
+#include <vector>
 
 #include "lib/richtext/testing/call_sink.h"
 #include "lib/richtext/tests/text_fixture.h"
 #include "lib/richtext/xhtml_in.h"
+#include "lib/richtext/xhtml_text.h"
 
 namespace {
 
@@ -179,21 +182,47 @@ TEST(XhtmlReader, DecorationColourAndSpacing) {
   EXPECT_EQ(SpanAttr("baseline-shift:3pt").BaselineShift().OffsetSpan(), Pt(3));
 }
 
-TEST(XhtmlReader, ElementsItDoesNotReadAreSkippedWithTheirContent) {
+// Elements outside the subset carry no formatting but keep their text, a block element's
+// as a paragraph; elements of another namespace go with their content; the names met are
+// given once each.
+TEST(XhtmlReader, ElementsItDoesNotReadKeepTheirText) {
   struct Case {
     const char* xhtml;
     const char* text;
+    std::vector<std::string> unread;
   };
   const Case cases[] = {
-      {"<html><p>a<x>hidden<b>b</b></x>c</p></html>", "\nac"},
-      // Nested elements of the skipped one's name end with it; later end tags pop nothing
+      {"<html><p>a<x>kept<b>b</b></x>c</p></html>", "\nakeptbc", {"x"}},
+      // Nested elements of the unread one's name end with it; later end tags pop nothing
       // that was never pushed.
-      {"<html><x><b><b><x/></b></b></x>tail</html>", "tail"},
-      {"<html><x><x>in</x>still</x>tail</html>", "tail"},
-      {"<html><p><o:p xmlns:o=\"urn:o\">gone</o:p>kept</p></html>", "\nkept"},
-      {"<html><table><tr><td>cell</td></tr></table>after</html>", "after"},
+      {"<html><x><b><b><x/></b></b></x>tail</html>", "tail", {"x"}},
+      {"<html><x><x>in</x>still</x>tail</html>", "instilltail", {"x"}},
+      {"<html><p><o:p xmlns:o=\"urn:o\">gone</o:p>kept</p></html>", "\nkept", {}},
+      {"<html><table><tr><td>cell</td><td>two</td></tr></table>after</html>", "cell\ntwo\nafter",
+       {"table", "tr", "td"}},
+      {"<html><h1>Title</h1><p>a <strong>S</strong> <em>E</em> <a href=\"u\">L</a> x<sup>2</sup><sub>3</sub></p>"
+       "<ul><li>one</li><li>two</li></ul><ol><li>three</li></ol><div>d <font face=\"Arial\">f</font></div>"
+       "<h6>six</h6><p>end</p></html>",
+       "Title\na S E L x23\none\ntwo\nthree\nd f\nsix\nend",
+       {"h1", "strong", "em", "a", "sup", "sub", "ul", "li", "ol", "div", "font", "h6"}},
+      {"<html><div>a<div>b</div>c</div></html>", "a\nb\nc", {"div"}},
+      {"<html><head><title>T</title><style>p {}</style></head><p>x</p></html>", "\nx", {"head"}},
+      // An unread element's style and attributes mean nothing.
+      {"<html><div style=\"font-weight:bold\"><strong>s</strong></div></html>", "s", {"div", "strong"}},
   };
-  for (size_t i = 0; i < std::size(cases); ++i) EXPECT_EQ(Text(cases[i].xhtml), cases[i].text) << "case " << i;
+  for (size_t i = 0; i < std::size(cases); ++i) {
+    EXPECT_EQ(Text(cases[i].xhtml), cases[i].text) << "case " << i;
+    const qvString source = qvTextFromUtf8(cases[i].xhtml, std::strlen(cases[i].xhtml));
+    qvTextXHTMLIn reader(source);
+    qvTextCallSink sink;
+    reader.Setup(&sink);
+    reader.Translate();
+    std::vector<std::string> unread;
+    for (const qvString& n : reader.UnreadElements()) unread.push_back(TextUtf8(n));
+    EXPECT_EQ(unread, cases[i].unread) << "case " << i;
+    if (!std::strstr(cases[i].xhtml, "<b>"))
+      EXPECT_EQ(sink.Calls().find("weight=700"), std::string::npos) << "case " << i << "\n" << sink.Calls();
+  }
 }
 
 TEST(XhtmlReader, HostileDocumentsFailClearly) {

@@ -168,6 +168,33 @@ TEST_F(RichEndToEnd, ParagraphsPrintOneBelowTheOther) {
   }
 }
 
+// Elements outside the XHTML subset keep their text (block elements their lines) and the
+// job's log names them once per value.
+TEST_F(RichEndToEnd, ElementsOutsideTheSubsetPrintTheirTextWithAWarning) {
+  const std::string xhtml = "<body xmlns=\"http://www.w3.org/1999/xhtml\">";
+  int code = -1;
+  const std::string rsp = Merge(
+      "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<invoices><invoice><NOTE>" + xhtml +
+          "<h1>Heading</h1><p>Some <strong>strong</strong> and <em>emphasis</em> <a href=\"u\">linked</a></p>"
+          "<ul><li>First item</li><li>Second <strong>item</strong></li></ul><div>Closing words</div>"
+          "</body></NOTE><PATH>p</PATH><TOTAL>1</TOTAL></invoice></invoices>\n",
+      &code);
+  ASSERT_EQ(code, 0) << rsp;
+  const ToolRun text = RunTool({"pdftotext", "-raw", (dir_ / "job" / "out.pdf").string(), "-"});
+  const std::vector<std::string> lines = Lines(text.out);
+  for (const char* line : {"Heading", "Some strong and emphasis linked", "First item", "Second item", "Closing words"})
+    EXPECT_TRUE(HasLine(lines, line)) << line << "\n" << text.out;
+  const std::string warning =
+      "XML data import warning: The rich-text value \"NOTE\" holds elements that carry no formatting (h1, strong, em, "
+      "a, ul, li, div): their text is printed unformatted.";
+  EXPECT_NE(rsp.find("^field message\n[296]" + warning), std::string::npos) << rsp;
+  // One line of the log for the value.
+  size_t logged = 0;
+  for (size_t at = rsp.find("qvmerge: [296]"); at != std::string::npos; at = rsp.find("qvmerge: [296]", at + 1)) ++logged;
+  EXPECT_EQ(logged, 1u) << rsp;
+  EXPECT_NE(rsp.find("qvmerge: [296]" + warning), std::string::npos) << rsp;
+}
+
 // Enhanced rich text with XML field output: the field name carries the centred first
 // paragraph's suffix, a name with a full stop is quoted in its lead-in.
 TEST_F(RichEndToEnd, EnhancedFieldNamesInTheXmlFieldOutput) {
