@@ -41,6 +41,12 @@ void qvTextMarkupEngineOut::ResetParagraph(const qvTextAttr* next) {
   current_.Override(para);
 }
 
+void qvTextMarkupEngineOut::EffectsArePlain() {
+  current_.Weight(400);
+  current_.Italic(0);
+  current_.Underline(static_cast<qvTextAttr::UnderCode>(1));
+}
+
 void qvTextMarkupEngineOut::Attr(const qvTextAttr& a) {
   if (paraReset_) ResetParagraph(&a);
   qvTextAttr d(a);

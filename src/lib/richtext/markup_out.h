@@ -72,6 +72,9 @@ class qvTextMarkupEngineOut : public qvTextMkOut {
   // or text, the paragraph reset word (tag Pard) is written and then every paragraph
   // property in force, so that none of the paragraph before (a tab stop) carries over.
   void ForgetParagraph() { paraReset_ = true; }
+  // What the reader of the markup now has in force is no bold, no italic, no underline:
+  // the next attribute change writes what differs from that.
+  void EffectsArePlain();
   void ResetFont();
   // The tag's text, the length in 1/factor points rounded half away from zero, the
   // terminator; empty when not enabled.

@@ -195,6 +195,36 @@ TEST_F(RichEndToEnd, ElementsOutsideTheSubsetPrintTheirTextWithAWarning) {
   EXPECT_NE(rsp.find("qvmerge: [296]" + warning), std::string::npos) << rsp;
 }
 
+// A span's face ends with the span (the import's default, without push and pop): the words
+// after it print in the field's Courier again, as the PDF's content stream selects it.
+TEST_F(RichEndToEnd, ASpansFaceEndsWithTheSpan) {
+  int code = -1;
+  const std::string rsp = Merge(
+      "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<invoices><invoice><NOTE><body xmlns=\"http://www.w3.org/1999/xhtml\">"
+      "<p>Before <b>bold <span style=\"font-family:Helvetica\">sans</span> again</b> after</p><p>Next</p>"
+      "</body></NOTE><PATH>p</PATH><TOTAL>1</TOTAL></invoice></invoices>\n",
+      &code);
+  ASSERT_EQ(code, 0) << rsp;
+  const std::string pdf = (dir_ / "job" / "out.pdf").string(), qdf = (dir_ / "job" / "out.qdf").string();
+  ASSERT_EQ(RunTool({"qpdf", "--qdf", "--object-streams=disable", pdf, qdf}).code, 0);
+  const std::string content = ReadText(qdf);
+  // The font each word is shown in: the resource of the last Tf before it, its base font.
+  const auto fontOf = [&](const std::string& word) {
+    const size_t at = content.find("(" + word);
+    if (at == std::string::npos) return std::string("no ") + word;
+    const size_t tf = content.rfind(" Tf", at);
+    const size_t slash = content.rfind('/', tf);
+    return tf == std::string::npos || slash == std::string::npos ? std::string("no Tf") : content.substr(slash, tf - slash - 3);
+  };
+  const ToolRun fonts = RunTool({"pdffonts", pdf});
+  EXPECT_NE(fonts.out.find("Helvetica "), std::string::npos) << fonts.out;
+  EXPECT_EQ(fontOf("Before"), "/F1") << content.substr(0, 4000);  // Courier, the field's font
+  EXPECT_EQ(fontOf("sans"), "/F6") << content.substr(0, 4000);    // Helvetica-Bold: the bold goes on
+  EXPECT_EQ(fontOf("again"), "/F2") << content.substr(0, 4000);   // Courier-Bold
+  EXPECT_EQ(fontOf("after"), "/F1") << content.substr(0, 4000);
+  EXPECT_EQ(fontOf("Next"), "/F1") << content.substr(0, 4000);
+}
+
 // Enhanced rich text with XML field output: the field name carries the centred first
 // paragraph's suffix, a name with a full stop is quoted in its lead-in.
 TEST_F(RichEndToEnd, EnhancedFieldNamesInTheXmlFieldOutput) {
