@@ -2,7 +2,11 @@
 // skipped elements and hostile documents.
 #include <gtest/gtest.h>
 
+#include <unistd.h>
+
+#include <cstdio>
 #include <cstring>
+#include <fstream>
 #include <string>
 #include <vector>
 
@@ -10,6 +14,7 @@
 #include "lib/richtext/tests/text_fixture.h"
 #include "lib/richtext/xhtml_in.h"
 #include "lib/richtext/xhtml_text.h"
+#include "qvserver/tests/e2e/outside_tool.h"
 
 namespace {
 
@@ -279,6 +284,47 @@ TEST(XhtmlReader, NoExternalEntityIsRead) {
   TextRaised([&] { text = Text(xhtml.c_str()); });
   unlink(name);
   EXPECT_EQ(text.find(secret), std::string::npos) << text;
+}
+
+// XHTML that is not valid UTF-8, as qvtext_convert reads it from a file: expat's own error
+// at the byte's place, not a document cut off there.
+TEST(XhtmlReader, InvalidUtf8IsReportedWhereItIs) {
+  struct Case {
+    const char* what;
+    std::string bytes;
+    const char* message;
+  } const cases[] = {
+      {"a byte that starts no sequence", "<p>ab\xFF\xFE" "cd</p>",
+       "18441 The rich text is not well-formed XML: not well-formed (invalid token) (line 1, column 6).\n"},
+      {"a sequence cut off by the end tag", "<p>\n caf\xC3</p>",
+       "18441 The rich text is not well-formed XML: not well-formed (invalid token) (line 2, column 5).\n"},
+      {"an encoded surrogate", "<p>x\xED\xA0\x80</p>",
+       "18441 The rich text is not well-formed XML: not well-formed (invalid token) (line 1, column 5).\n"},
+  };
+  const std::string convert = std::string(QV_BIN_DIR) + "/qvtext_convert";
+  for (size_t i = 0; i < std::size(cases); ++i) {
+    char name[] = "/tmp/qvxhtml-XXXXXX";
+    const int fd = mkstemp(name);
+    ASSERT_GE(fd, 0);
+    close(fd);
+    std::ofstream(name, std::ios::binary) << cases[i].bytes;
+    const qvtest::ToolRun run = qvtest::RunTool({convert, "xhtml", "text", name});
+    std::remove(name);
+    EXPECT_EQ(run.code, 1) << "case " << i << ": " << cases[i].what;
+    EXPECT_EQ(run.out.substr(run.out.find(' ') + 1), cases[i].message) << "case " << i << ": " << cases[i].what;
+  }
+}
+
+// Bytes that are no UTF-8 survive the way into the reader's text and back unchanged;
+// valid text of every length of sequence too.
+TEST(XhtmlReader, Utf8BothWaysKeepsEveryByte) {
+  const std::string samples[] = {"plain", "caf\xC3\xA9 \xE2\x82\xAC \xF0\x9F\x98\x80", "a\xFF\xC3(\x80\xED\xA0\x80z",
+                                 "\x01\x7F", "\xF4\x90\x80\x80\xC0\xAF"};
+  for (const std::string& bytes : samples) {
+    const qvString text = qvTextFromUtf8(bytes.data(), bytes.size());
+    EXPECT_EQ(qvTextToUtf8(text), bytes);
+  }
+  EXPECT_EQ(qvTextFromUtf8("\xF0\x9F\x98\x80", 4).Length(), 2u);  // a surrogate pair
 }
 
 }  // namespace
