@@ -140,6 +140,15 @@ void qvTextMarkupEngineIn::HexEscape() {
     OnCommand(tag, word);
   }
   position_ += take;
+  // A trail byte written as it is, a printable ASCII character (not the prefix or a group
+  // character, which would be escaped).
+  if (WantsTrailByte() && position_ + 1 < src.Length()) {
+    const char16_t next = src[position_ + 1];
+    if (next > u' ' && next < 0x7F && next != prefix_ && next != groupOpen_ && next != groupClose_) {
+      TrailByte(next);
+      ++position_;
+    }
+  }
   state_ = kText;
   RestartTextCollection();
 }

@@ -56,6 +56,10 @@ class qvTextMarkupEngineIn : public qvTextMkIn {
   virtual int ConsumesTerminator(char16_t) const { return 1; }
   // Whether ch ends the command word read so far (word, without the prefix).
   virtual int EndsWord(const qvString& /*word*/, char16_t ch) const { return map_->EndsCommandWord(ch); }
+  // Whether the character escape just read wants the next character of the text as the
+  // second byte of a double-byte character; TrailByte then takes it.
+  virtual int WantsTrailByte() const { return 0; }
+  virtual void TrailByte(char16_t) {}
   // Whether the data of a binary run (\binN) after a command word is skipped.
   virtual int SkipsBinaryData() const { return 0; }
 

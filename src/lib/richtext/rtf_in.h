@@ -6,7 +6,9 @@
 //
 // What the reader takes from the RTF it is given:
 //   - line ends (CR, LF) are not text; a backslash before one is a paragraph mark;
-//   - \'xx is a byte of the ANSI code page (\ansicpgN, 1250 to 1258; 1252 otherwise);
+//   - \'xx is a byte of the ANSI code page (\ansicpgN, 1250 to 1258, and the double-byte
+//     pages 932, 936, 949 and 950 through the system's converters, where a lead byte and
+//     its trail byte, escaped or not, are one character; 1252 otherwise);
 //   - \uN is the UTF-16 unit N (N + 65536 when negative), followed by \ucN (default 1)
 //     fallback characters that are skipped, of any kind (a quote, a hyphen, a letter);
 //   - the data of \binN is N bytes that are skipped;
@@ -51,7 +53,14 @@ class qvTextRtfIn : public qvTextMarkupEngineIn {
  private:
   int OnWord(const qvString& word);
   void SetTabs(const qvTextTabList& tabs) { TextAttr().Tabs(tabs); }
+  // The byte, or the double-byte character, in the document's code page.
   char16_t FromCodePage(unsigned byte) const;
+  char16_t FromCodePage(unsigned lead, unsigned trail) const;
+  const qvCharConverter* Converter() const;
+  bool DoubleBytePage() const;
+  bool IsLeadByte(unsigned byte) const;
+  int WantsTrailByte() const override;
+  void TrailByte(char16_t ch) override;
   void CopyFrom(const qvTextRtfIn& o);
 
   const qvString* given_;
@@ -63,6 +72,7 @@ class qvTextRtfIn : public qvTextMarkupEngineIn {
   bool skipGroup_ = false;
   unsigned uc_ = 1;
   int codePage_ = 1252;
+  int leadByte_ = -1;  // a double-byte character's first byte, read as \'xx
   std::unique_ptr<qvCharConverter> conv_;
   // The paragraph's left indent and first-line indent as read; MarginL is li + fi for a
   // negative fi.

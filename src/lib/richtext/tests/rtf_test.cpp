@@ -254,6 +254,41 @@ TEST(RtfIn, PandocRtfWithTypographicCharactersReadsAsItsSource) {
   EXPECT_EQ(Fold(ours.out), source);
 }
 
+// RTF of the double-byte code pages: the text's bytes in the page made by the system's
+// iconv, written as \'xx (and a trail byte in the ASCII range as it is, unless it is a
+// backslash or a brace), under \ansicpgN; read back as the text.
+TEST(RtfIn, DoubleByteCodePagesReadAsTheirText) {
+  struct Case {
+    int codePage;
+    const char* iconvName;
+    std::string text;
+  } const cases[] = {
+      {932, "CP932", "\xE6\x97\xA5\xE6\x9C\xAC\xE8\xAA\x9E\xE3\x81\xAE\xE3\x82\xBD\xE3\x82\xA2 x\xEF\xBD\xB1"},  // 日本語のソア xｱ
+      {936, "CP936", "\xE4\xB8\xAD\xE6\x96\x87\xE6\x96\x87\xE6\x9C\xAC ok"},                                  // 中文文本
+      {949, "CP949", "\xED\x95\x9C\xEA\xB5\xAD\xEC\x96\xB4 ok"},                                              // 한국어
+      {950, "CP950", "\xE4\xB8\xAD\xE6\x96\x87\xE5\xAD\x97 \xE8\xA8\xB1"},                                    // 中文字 許
+  };
+  for (const Case& c : cases) {
+    const std::string utf8 = TempFile(c.text, ".txt");
+    const qvtest::ToolRun bytes = qvtest::RunTool({"iconv", "-f", "UTF-8", "-t", c.iconvName, utf8});
+    std::remove(utf8.c_str());
+    ASSERT_EQ(bytes.code, 0) << c.iconvName << ": " << bytes.out;
+    std::string rtf = "{\\rtf1\\ansi\\ansicpg" + std::to_string(c.codePage) + "\\deff0{\\fonttbl{\\f0 Face;}}\\f0 ";
+    static const char kHex[] = "0123456789abcdef";
+    for (const char ch : bytes.out) {
+      const auto b = static_cast<unsigned char>(ch);
+      if (b >= 0x80 || ch == '\\' || ch == '{' || ch == '}') rtf += std::string("\\'") + kHex[b >> 4] + kHex[b & 15];
+      else rtf += ch;
+    }
+    rtf += "\\par}";
+    const std::string path = TempFile(rtf, ".rtf");
+    const qvtest::ToolRun run = qvtest::RunTool({kConvert, "rtf", "text", path});
+    std::remove(path.c_str());
+    EXPECT_EQ(run.code, 0) << run.out;
+    EXPECT_EQ(run.out, c.text + "\n") << c.codePage << ": " << rtf;
+  }
+}
+
 TEST(RtfIn, HostileRtfGivesTextOrANumberedMessage) {
   struct Case {
     const char* what;
