@@ -45,6 +45,7 @@ void qvTextQvOut::CopyFrom(const qvTextQvOut& o) {
   scopes_ = o.scopes_;
   bold_ = o.bold_, italic_ = o.italic_, faceWritten_ = o.faceWritten_;
   lastSpacing_ = o.lastSpacing_;
+  scopeFonts_ = o.scopeFonts_;
 }
 
 void qvTextQvOut::Reset(int useQv4Map) {
@@ -216,10 +217,34 @@ void qvTextQvOut::Para() {
 
 void qvTextQvOut::OpenScopedBlock() {
   if (scopes_) TranslationRef() += qvString(u"\\push.");
+  else scopeFonts_.push_back(0);
 }
 
 void qvTextQvOut::CloseScopedBlock() {
-  if (!scopes_) return;
+  if (!scopes_) {
+    // Nothing at the agent brings the face and size of before the block back but the
+    // field's font: when the block changed them, \plain. selects it (and ends bold,
+    // italic and underline), and the attribute change that follows writes what is in
+    // force after the block.
+    if (scopeFonts_.empty()) return;
+    const bool changed = scopeFonts_.back() != 0;
+    scopeFonts_.pop_back();
+    if (!changed) return;
+    qvString plain(MarkupAttr()->CommandPrefix());
+    plain += qvString(u"plain.");
+    TranslationRef() += plain;
+    ResetFont();
+    EffectsArePlain();
+    bold_ = italic_ = 0;
+    return;
+  }
   TranslationRef() += qvString(u"\\pop.");
   ResetFont();
+}
+
+qvString qvTextQvOut::OutputFont(const qvTextAttr& d) {
+  qvString out = qvTextRtfOut::OutputFont(d);
+  if (!out.IsEmpty())
+    for (char& changed : scopeFonts_) changed = 1;
+  return out;
 }

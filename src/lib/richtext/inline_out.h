@@ -25,6 +25,8 @@
 //   \push. \pop.  around spans, with scopes on
 #pragma once
 
+#include <vector>
+
 #include "lib/richtext/margin_list.h"
 #include "lib/richtext/rtf_out.h"
 
@@ -54,6 +56,7 @@ class qvTextQvOut : public qvTextRtfOut {
  protected:
   qvString OutputEffects(const qvTextAttr& d) override;
   qvString OutputFontFaceName(const qvTextAttr& d) override;
+  qvString OutputFont(const qvTextAttr& d) override;
   qvString OutputIndentation(const qvTextAttr& d) override;
   qvString OutputJustification(const qvTextAttr& d) override;
   qvString OutputTabs(const qvTextAttr&) override { return qvString(u""); }
@@ -82,4 +85,7 @@ class qvTextQvOut : public qvTextRtfOut {
   int bold_ = 0, italic_ = 0, faceWritten_ = 0;
   // The last line spacing command written.
   qvString lastSpacing_;
+  // Without push and pop: for each scoped block open, whether a face or size was written
+  // inside it (its end then writes \plain., the field's font, and what is in force again).
+  std::vector<char> scopeFonts_;
 };

@@ -2,6 +2,7 @@
 // arguments, with groups read recursively.
 #include "lib/richtext/markup_in.h"
 
+#include <algorithm>
 #include <cmath>
 
 #include "lib/core/qvexception.h"
@@ -80,11 +81,40 @@ qvUnitSpan qvTextMarkupEngineIn::LoadNumber(const qvString& text, qvUnitSpan::Un
 
 unsigned qvTextMarkupEngineIn::SkipBlock(unsigned from, const qvString& text) const {
   int depth = 1;
-  for (unsigned i = from; i < text.Length(); ++i) {
-    if (text[i] == groupOpen_) ++depth;
-    else if (text[i] == groupClose_ && --depth == 0) return i;
+  const unsigned len = text.Length();
+  for (unsigned i = from; i < len; ++i) {
+    const char16_t c = text[i];
+    if (prefix_ && c == prefix_ && i + 1 < len) {
+      // An escaped character (a brace among them) counts for nothing; the bytes of a
+      // binary run are data, whatever they are.
+      const unsigned bytes = BinaryRunAt(text, i);
+      i = bytes ? bytes - 1 : i + 1;
+    } else if (c == groupOpen_) {
+      ++depth;
+    } else if (c == groupClose_ && --depth == 0) {
+      return i;
+    }
   }
-  return text.Length();
+  return len;
+}
+
+unsigned qvTextMarkupEngineIn::BinaryRunAt(const qvString& text, unsigned at) {
+  // The prefix, "bin", a decimal count, an optional blank that ends the word, the data.
+  static constexpr char16_t kWord[] = u"bin";
+  const unsigned len = text.Length();
+  unsigned i = at + 1;
+  for (const char16_t* w = kWord; *w; ++w, ++i)
+    if (i >= len || text[i] != *w) return 0;
+  uint64_t n = 0;
+  const unsigned digits = i;
+  while (i < len && text[i] >= u'0' && text[i] <= u'9') {
+    n = n * 10 + static_cast<uint64_t>(text[i] - u'0');
+    if (n > len) n = len;
+    ++i;
+  }
+  if (i == digits) return 0;
+  if (i < len && text[i] == u' ') ++i;
+  return static_cast<unsigned>(std::min<uint64_t>(len, i + n));
 }
 
 void qvTextMarkupEngineIn::Translate() {
@@ -110,6 +140,15 @@ void qvTextMarkupEngineIn::HexEscape() {
     OnCommand(tag, word);
   }
   position_ += take;
+  // A trail byte written as it is, a printable ASCII character (not the prefix or a group
+  // character, which would be escaped).
+  if (WantsTrailByte() && position_ + 1 < src.Length()) {
+    const char16_t next = src[position_ + 1];
+    if (next > u' ' && next < 0x7F && next != prefix_ && next != groupOpen_ && next != groupClose_) {
+      TrailByte(next);
+      ++position_;
+    }
+  }
   state_ = kText;
   RestartTextCollection();
 }
@@ -192,7 +231,7 @@ void qvTextMarkupEngineIn::TranslateGroup() {
         }
         break;
       case kWord:
-        if (!map_->EndsCommandWord(ch)) {
+        if (!EndsWord(word_, ch)) {
           if (ch == u'"') state_ = kQuoted;
           else word_ += ch;
         } else if (word_.IsEmpty()) {
@@ -204,10 +243,18 @@ void qvTextMarkupEngineIn::TranslateGroup() {
           state_ = kText;
         } else {
           groupEnded_ = false;
+          const unsigned wordStart = position_ - 1 - word_.Length();
           Command(word_);
           if (groupEnded_) {
             unhandled_ = outerUnhandled;
             return;
+          }
+          if (const unsigned end = SkipsBinaryData() ? BinaryRunAt(src, wordStart) : 0) {
+            // The data of a binary run is no text and no markup.
+            position_ = end - 1;
+            state_ = kText;
+            RestartTextCollection();
+            break;
           }
           // The prefix, a group character or a terminator the language keeps is read again.
           if ((prefix_ && ch == prefix_) || isGroupChar(ch) || !ConsumesTerminator(ch)) {

@@ -33,8 +33,12 @@ class qvTextMarkupEngineIn : public qvTextMkIn {
   bool LoadNumber(const qvString& text, qvUnitSpan::UnitCode unit, long divisor, qvUnitSpan& out) const;
   qvUnitSpan LoadNumber(const qvString& text, qvUnitSpan::UnitCode unit, long divisor) const;
   qvUnitSpan LoadNumber(const qvString& text) const { return LoadNumber(text, qvUnitSpan::DefaultUnits(), 20); }
-  // The index of the group-close character that closes the group open at from.
+  // The index of the group-close character that closes the group open at from. Escaped
+  // characters and the data of a binary run (\binN) are not counted.
   unsigned SkipBlock(unsigned from, const qvString& text) const;
+  // When text holds a binary run's word at the prefix at (the prefix, "bin", a count and
+  // an optional blank), the index behind its data (at most the text's end); else 0.
+  static unsigned BinaryRunAt(const qvString& text, unsigned at);
 
  protected:
   qvTextMarkupEngineIn(const qvString& text, const qvMarkupAttr* map);
@@ -50,6 +54,14 @@ class qvTextMarkupEngineIn : public qvTextMkIn {
   virtual int SkipsAfterUnhandled() const { return 1; }
   // Whether the character that ends a command word is consumed with it.
   virtual int ConsumesTerminator(char16_t) const { return 1; }
+  // Whether ch ends the command word read so far (word, without the prefix).
+  virtual int EndsWord(const qvString& /*word*/, char16_t ch) const { return map_->EndsCommandWord(ch); }
+  // Whether the character escape just read wants the next character of the text as the
+  // second byte of a double-byte character; TrailByte then takes it.
+  virtual int WantsTrailByte() const { return 0; }
+  virtual void TrailByte(char16_t) {}
+  // Whether the data of a binary run (\binN) after a command word is skipped.
+  virtual int SkipsBinaryData() const { return 0; }
 
   virtual void FlushAttr();
   void FlushText();

@@ -114,13 +114,14 @@ qvMarkupRtfAttr::qvMarkupRtfAttr() {
       {ItalicOff, u"i0", 0}, {Underline, u"ul", 0}, {UnderlineDouble, u"uldb", 0}, {UnderlineWord, u"ulw", 0},
       {Justify, u"qj", 0}, {AlignLeft, u"ql", 0}, {AlignCenter, u"qc", 0}, {AlignRight, u"qr", 0},
       {Tab, u"tab", 0}, {TabInterval, u"deftab", 1}, {TabStop, u"tx", 1}, {TabCenter, u"tqc", 0},
-      {TabRight, u"tqr", 0}, {TabDecimal, u"tqd", 0},
+      {TabRight, u"tqr", 0}, {TabDecimal, u"tqdec", 0},
   };
   AddTable(*this, kTable);
-  AddTagString(u"ulnone", UnderlineOff, 0);
+  AddCommand(UnderlineOff, u"ulnone", 0);
+  AddWord(TabDecimal, u"tqd");  // the word some writers use for tqdec
   static const char16_t* const kIgnored[] = {
       u"strike", u"caps", u"deleted", u"dn", u"sub", u"nosupersub", u"expnd", u"expndtw", u"kerning", u"outl",
-      u"shad", u"ulnone", u"up", u"super", u"v", u"cf", u"cb", u"rtlch", u"ltrch", u"cs", u"cchs", u"lang",
+      u"shad", u"up", u"super", u"v", u"cf", u"cb", u"rtlch", u"ltrch", u"cs", u"cchs", u"lang",
       u"cell", u"row", u"trowd", u"trleft", u"cl", u"ch", u"trowd"};
   for (const char16_t* w : kIgnored) AddWord(Ignored, w);
 }

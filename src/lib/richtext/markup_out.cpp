@@ -16,6 +16,7 @@ void qvTextMarkupEngineOut::ResetEngine() {
   current_.SizeEnable(0);
   translation_.Empty();
   depth_ = 0;
+  paraReset_ = false;
   FlushJustification();
   FlushSpacing();
   FlushIndentation();
@@ -27,7 +28,27 @@ void qvTextMarkupEngineOut::ResetFont() {
   current_.SizeEnable(0);
 }
 
+void qvTextMarkupEngineOut::ResetParagraph(const qvTextAttr* next) {
+  paraReset_ = false;
+  qvTextAttr para(current_);
+  if (next) para.Override(*next);
+  para.IsolatePara(1);
+  translation_ += map_->TagToString(Pard);
+  if (map_->HasParaCommands()) {
+    translation_ += OutputIndentation(para), translation_ += OutputJustification(para);
+    translation_ += OutputSpacing(para), translation_ += OutputTabs(para);
+  }
+  current_.Override(para);
+}
+
+void qvTextMarkupEngineOut::EffectsArePlain() {
+  current_.Weight(400);
+  current_.Italic(0);
+  current_.Underline(static_cast<qvTextAttr::UnderCode>(1));
+}
+
 void qvTextMarkupEngineOut::Attr(const qvTextAttr& a) {
+  if (paraReset_) ResetParagraph(&a);
   qvTextAttr d(a);
   d.DropSame(current_, 0);
   qvString i, j, s, t;
@@ -45,6 +66,7 @@ void qvTextMarkupEngineOut::Attr(const qvTextAttr& a) {
 }
 
 void qvTextMarkupEngineOut::Text(const qvString& text) {
+  if (paraReset_) ResetParagraph(nullptr);
   translation_ += FlushJustification();
   translation_ += FlushSpacing();
   translation_ += FlushIndentation();

@@ -68,6 +68,13 @@ class qvTextMarkupEngineOut : public qvTextMkOut {
   virtual qvString FlushSpacing() { return qvString(u""); }
 
   void SetMarkupAttr(const qvMarkupAttr* map) { map_ = map; }
+  // The paragraph properties as written are forgotten: before the next attribute change
+  // or text, the paragraph reset word (tag Pard) is written and then every paragraph
+  // property in force, so that none of the paragraph before (a tab stop) carries over.
+  void ForgetParagraph() { paraReset_ = true; }
+  // What the reader of the markup now has in force is no bold, no italic, no underline:
+  // the next attribute change writes what differs from that.
+  void EffectsArePlain();
   void ResetFont();
   // The tag's text, the length in 1/factor points rounded half away from zero, the
   // terminator; empty when not enabled.
@@ -76,9 +83,11 @@ class qvTextMarkupEngineOut : public qvTextMkOut {
 
  private:
   void ResetEngine();
+  void ResetParagraph(const qvTextAttr* next);
 
   const qvMarkupAttr* map_;
   qvString translation_;
   int depth_ = 0;
+  bool paraReset_ = false;
   qvTextAttr current_;
 };

@@ -21,6 +21,15 @@ bool WordIs(const qvString& word, const char16_t* name, qvString& number) {
   return true;
 }
 
+bool IsLetter(char16_t c) { return (c >= u'a' && c <= u'z') || (c >= u'A' && c <= u'Z'); }
+bool IsDigit(char16_t c) { return c >= u'0' && c <= u'9'; }
+
+// A toggle's parameter: none, or a number other than 0.
+bool IsOn(const qvString& argument) {
+  int32_t n = 0;
+  return argument.IsEmpty() || !qvTextNumber::ParseInt(argument, n) || n != 0;
+}
+
 int HexDigit(char16_t c) {
   if (c >= u'0' && c <= u'9') return c - u'0';
   if (c >= u'a' && c <= u'f') return c - u'a' + 10;
@@ -51,7 +60,7 @@ void qvTextRtfIn::CopyFrom(const qvTextRtfIn& o) {
   fonts_.Clear();
   for (uint32_t i = 0; i < o.fonts_.Count(); ++i) fonts_.Append(new qvMapItem<int, qvString>(*o.fonts_[i]));
   defaultFont_ = o.defaultFont_, hasDefaultFont_ = o.hasDefaultFont_;
-  skipGroup_ = o.skipGroup_, uc_ = o.uc_, codePage_ = o.codePage_;
+  skipGroup_ = o.skipGroup_, uc_ = o.uc_, codePage_ = o.codePage_, leadByte_ = o.leadByte_;
   conv_.reset();
   li_ = o.li_, fi_ = o.fi_;
   SetSourceText(*given_);
@@ -81,11 +90,20 @@ void qvTextRtfIn::Translate() {
     inWord = wordChar ? (inWord || (escaped && c != u'-' && !(c >= u'0' && c <= u'9'))) : false;
     prepared_ += c;
   }
+  // The code page the header names, for the font table's names too.
+  codePage_ = 1252;
+  conv_.reset();
+  uint32_t cpg = 0;
+  if (prepared_.FindCase(qvString(u"\\ansicpg"), cpg)) {
+    int32_t n = 0;
+    uint32_t end = cpg + 8;
+    while (end < prepared_.Length() && prepared_[end] >= u'0' && prepared_[end] <= u'9' && end < cpg + 14) ++end;
+    if (qvTextNumber::ParseInt(prepared_.Substring(cpg + 8, end - cpg - 8), n)) codePage_ = n;
+  }
   qvString table;
   fonts_.Clear();
   if (ExtractFontTableData(prepared_, table)) BuildFontMap(table);
-  hasDefaultFont_ = false, defaultFont_ = -1, uc_ = 1, codePage_ = 1252, skipGroup_ = false;
-  conv_.reset();
+  hasDefaultFont_ = false, defaultFont_ = -1, uc_ = 1, skipGroup_ = false, leadByte_ = -1;
   li_ = fi_ = qvUnitSpan(qvUnitSpan::DefaultUnits(), 0);
   SetSourceText(prepared_);
   try {
@@ -119,6 +137,7 @@ int qvTextRtfIn::ExtractFontTableData(qvString& text, qvString& table) {
 void qvTextRtfIn::BuildFontMap(const qvString& table) {
   fonts_.Clear();
   int number = -1;
+  int lead = -1;  // a double-byte character's first byte
   qvString name;
   const uint32_t start = 9;  // behind "{\fonttbl"
   for (uint32_t i = start; i < table.Length(); ++i) {
@@ -139,7 +158,12 @@ void qvTextRtfIn::BuildFontMap(const qvString& table) {
       if (end < table.Length() && table[end] == u'\'') {
         const int hi = end + 1 < table.Length() ? HexDigit(table[end + 1]) : -1;
         const int lo = end + 2 < table.Length() ? HexDigit(table[end + 2]) : -1;
-        if (hi >= 0 && lo >= 0) name += FromCodePage(static_cast<unsigned>(hi * 16 + lo));
+        if (hi >= 0 && lo >= 0) {
+          const unsigned byte = static_cast<unsigned>(hi * 16 + lo);
+          if (lead >= 0) name += FromCodePage(static_cast<unsigned>(lead), byte), lead = -1;
+          else if (IsLeadByte(byte)) lead = static_cast<int>(byte);
+          else name += FromCodePage(byte);
+        }
         i = end + 2 < table.Length() ? end + 2 : table.Length();
         continue;
       }
@@ -169,6 +193,14 @@ void qvTextRtfIn::BuildFontMap(const qvString& table) {
   }
 }
 
+int qvTextRtfIn::EndsWord(const qvString& word, char16_t ch) const {
+  if (word.IsEmpty()) return !(IsLetter(ch) || ch == u'*');
+  const char16_t last = word.LastChar();
+  if (word[0] == u'*') return 1;
+  if (IsLetter(last)) return !(IsLetter(ch) || IsDigit(ch) || ch == u'-');
+  return !IsDigit(ch);  // in the parameter
+}
+
 const qvString& qvTextRtfIn::DefaultTypeface() {
   defaultFace_ = hasDefaultFont_ ? fonts_.Lookup(defaultFont_)->value : qvString(u"");
   return defaultFace_;
@@ -180,18 +212,51 @@ int qvTextRtfIn::SkipThisCommand(MarkupTag tag) {
   return skip;
 }
 
-char16_t qvTextRtfIn::FromCodePage(unsigned byte) const {
-  if (byte < 0x80) return static_cast<char16_t>(byte);
+bool qvTextRtfIn::DoubleBytePage() const {
+  return codePage_ == 932 || codePage_ == 936 || codePage_ == 949 || codePage_ == 950;
+}
+
+const qvCharConverter* qvTextRtfIn::Converter() const {
   if (!conv_) {
-    const int cp = codePage_ >= 1250 && codePage_ <= 1258 ? codePage_ : 1252;
+    const int cp = (codePage_ >= 1250 && codePage_ <= 1258) || DoubleBytePage() ? codePage_ : 1252;
     qvString name(u"windows-");
     name += qvTextNumber::Decimal(cp, 0);
     const_cast<qvTextRtfIn*>(this)->conv_.reset(qvCharConverter::Default()->Clone(name));
   }
+  return conv_.get();
+}
+
+bool qvTextRtfIn::IsLeadByte(unsigned byte) const {
+  const qvCharConverter* conv = DoubleBytePage() ? Converter() : nullptr;
+  return conv && byte >= 0x80 && conv->IsMBLeadByte(static_cast<char>(byte));
+}
+
+char16_t qvTextRtfIn::FromCodePage(unsigned byte) const {
+  if (byte < 0x80) return static_cast<char16_t>(byte);
+  const qvCharConverter* conv = Converter();
   const char in = static_cast<char>(byte);
   char16_t out[2] = {0, 0};
-  if (conv_ && conv_->ConvertFromMB(out, 2, &in, 1) == 1 && out[0]) return out[0];
-  return static_cast<char16_t>(byte);  // Latin-1 where the code page gives nothing
+  if (conv && conv->ConvertFromMB(out, 2, &in, 1) == 1 && out[0]) return out[0];
+  return DoubleBytePage() ? u'\uFFFD' : static_cast<char16_t>(byte);  // Latin-1 where the code page gives nothing
+}
+
+char16_t qvTextRtfIn::FromCodePage(unsigned lead, unsigned trail) const {
+  const qvCharConverter* conv = Converter();
+  const char in[2] = {static_cast<char>(lead), static_cast<char>(trail)};
+  char16_t out[2] = {0, 0};
+  if (conv && conv->ConvertFromMB(out, 2, in, 2) == 1 && out[0] && out[0] != u'\uFFFD') return out[0];
+  return u'\uFFFD';
+}
+
+int qvTextRtfIn::WantsTrailByte() const { return leadByte_ >= 0; }
+
+void qvTextRtfIn::TrailByte(char16_t ch) {
+  const unsigned lead = static_cast<unsigned>(leadByte_);
+  leadByte_ = -1;
+  FlushAttr();
+  qvString one;
+  one = FromCodePage(lead, ch);
+  Text(one);
 }
 
 void qvTextRtfIn::FlushAttr() {
@@ -220,6 +285,7 @@ int qvTextRtfIn::OnWord(const qvString& word) {
     if (n >= 0 && n <= 16) uc_ = static_cast<unsigned>(n);
     return 1;
   }
+  if (WordIs(word, u"bin", arg)) return 1;  // its data is skipped by the walk
   if (WordIs(word, u"ansicpg", arg) && qvTextNumber::ParseInt(arg, n)) {
     codePage_ = n;
     conv_.reset();
@@ -234,6 +300,7 @@ int qvTextRtfIn::OnWord(const qvString& word) {
 }
 
 int qvTextRtfIn::OnCommand(MarkupTag tag, const qvString& argument) {
+  if (tag != HexChar) leadByte_ = -1;  // a lead byte without its trail byte is no character
   qvTextAttr& p = TextAttr();
   const qvUnitSpan::UnitCode unit = qvUnitSpan::DefaultUnits();
   qvUnitSpan len;
@@ -278,15 +345,24 @@ int qvTextRtfIn::OnCommand(MarkupTag tag, const qvString& argument) {
       if (argument.Length() < 2) return 1;  // cut off: nothing is read past it
       const int hi = HexDigit(argument[0]), lo = HexDigit(argument[1]);
       if (hi < 0 || lo < 0) return 1;
+      const unsigned byte = static_cast<unsigned>(hi * 16 + lo);
+      if (leadByte_ >= 0) {
+        TrailByte(static_cast<char16_t>(byte));  // a double-byte character's second byte
+        return 1;
+      }
+      if (IsLeadByte(byte)) {
+        leadByte_ = static_cast<int>(byte);  // its trail byte follows, escaped or as it is
+        return 1;
+      }
       FlushAttr();
       qvString ch;
-      ch = FromCodePage(static_cast<unsigned>(hi * 16 + lo));
+      ch = FromCodePage(byte);
       Text(ch);
       return 1;
     }
     case EnDash: case EmDash: case EmSpace: case EnSpace: case Bullet: case LQuote: case RQuote:
     case LDblQuote: case RDblQuote: case Line: {
-      static const char16_t* const kTexts[] = {u" -", u" --", u" ", u"  ", u"\u00B7", u"`", u"'", u"\"", u"\"", u"\n"};
+      static const char16_t* const kTexts[] = {u"\u2013", u"\u2014", u" ", u"  ", u"\u2022", u"`", u"'", u"\"", u"\"", u"\n"};
       FlushAttr();
       Text(kTexts[tag - EnDash]);
       return 1;
@@ -327,14 +403,18 @@ int qvTextRtfIn::OnCommand(MarkupTag tag, const qvString& argument) {
       if (qvTextNumber::ParseInt(argument, n)) defaultFont_ = n, hasDefaultFont_ = true;
       return 1;
     }
+    // A toggle without a number or with one other than 0 is on.
     case BoldOn:
-      p.Weight(argument.IsEmpty() ? 700 : 400);
+      p.Weight(IsOn(argument) ? 700 : 400);
       return 1;
     case ItalicOn:
-      p.Italic(argument.IsEmpty() ? 1 : 0);
+      p.Italic(IsOn(argument) ? 1 : 0);
       return 1;
     case Underline:
-      p.Underline(static_cast<qvTextAttr::UnderCode>(argument.IsEmpty() ? 2 : 1));
+      p.Underline(static_cast<qvTextAttr::UnderCode>(IsOn(argument) ? 2 : 1));
+      return 1;
+    case UnderlineOff:
+      p.Underline(static_cast<qvTextAttr::UnderCode>(1));
       return 1;
     case UnderlineDouble:
       p.Underline(static_cast<qvTextAttr::UnderCode>(18));

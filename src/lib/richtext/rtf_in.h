@@ -6,9 +6,12 @@
 //
 // What the reader takes from the RTF it is given:
 //   - line ends (CR, LF) are not text; a backslash before one is a paragraph mark;
-//   - \'xx is a byte of the ANSI code page (\ansicpgN, 1250 to 1258; 1252 otherwise);
+//   - \'xx is a byte of the ANSI code page (\ansicpgN, 1250 to 1258, and the double-byte
+//     pages 932, 936, 949 and 950 through the system's converters, where a lead byte and
+//     its trail byte, escaped or not, are one character; 1252 otherwise);
 //   - \uN is the UTF-16 unit N (N + 65536 when negative), followed by \ucN (default 1)
-//     fallback characters that are skipped;
+//     fallback characters that are skipped, of any kind (a quote, a hyphen, a letter);
+//   - the data of \binN is N bytes that are skipped;
 //   - the font table {\fonttbl ...} maps \fN to the name written before the entry's ';';
 //   - numbers that do not fit 32 bits are ignored like unknown values; groups nest at most
 //     200 deep (18440).
@@ -37,6 +40,10 @@ class qvTextRtfIn : public qvTextMarkupEngineIn {
   const qvString& DefaultTypeface() override;
   int SkipsAfterUnhandled() const override { return 0; }
   int ConsumesTerminator(char16_t ch) const override { return ch == u' '; }
+  // An RTF control word: letters, then an optional parameter of an optional minus sign
+  // and digits; "*" alone. Any other character ends it (a quote is text).
+  int EndsWord(const qvString& word, char16_t ch) const override;
+  int SkipsBinaryData() const override { return 1; }
   void FlushAttr() override;
 
   // Takes the font table group out of text into table; false when there is none.
@@ -46,7 +53,14 @@ class qvTextRtfIn : public qvTextMarkupEngineIn {
  private:
   int OnWord(const qvString& word);
   void SetTabs(const qvTextTabList& tabs) { TextAttr().Tabs(tabs); }
+  // The byte, or the double-byte character, in the document's code page.
   char16_t FromCodePage(unsigned byte) const;
+  char16_t FromCodePage(unsigned lead, unsigned trail) const;
+  const qvCharConverter* Converter() const;
+  bool DoubleBytePage() const;
+  bool IsLeadByte(unsigned byte) const;
+  int WantsTrailByte() const override;
+  void TrailByte(char16_t ch) override;
   void CopyFrom(const qvTextRtfIn& o);
 
   const qvString* given_;
@@ -58,6 +72,7 @@ class qvTextRtfIn : public qvTextMarkupEngineIn {
   bool skipGroup_ = false;
   unsigned uc_ = 1;
   int codePage_ = 1252;
+  int leadByte_ = -1;  // a double-byte character's first byte, read as \'xx
   std::unique_ptr<qvCharConverter> conv_;
   // The paragraph's left indent and first-line indent as read; MarginL is li + fi for a
   // negative fi.

@@ -10,6 +10,11 @@ void qvTextRtfOut::Reset() {
   qvTextMarkupEngineOut::Reset();
 }
 
+void qvTextRtfOut::Para() {
+  qvTextMarkupEngineOut::Para();
+  ForgetParagraph();
+}
+
 qvString qvTextRtfOut::OutputFontFaceName(const qvTextAttr& d) {
   size_t i = 0;
   while (i < fonts_.size() && !(fonts_[i] == d.Typeface())) ++i;

@@ -19,6 +19,8 @@ class qvTextRtfOut : public qvTextMarkupEngineOut {
   qvTextRtfOut& operator=(const qvTextRtfOut&) = default;
 
   void Reset() override;
+  // The paragraph mark; the next paragraph starts with \pard and its own properties.
+  void Para() override;
   // Each call puts a font table in front again: read it once.
   const qvString& Translation() override;
 

@@ -11,6 +11,7 @@
 #include "lib/core/qvexception.h"
 #include "lib/core/qvformat.h"
 #include "lib/richtext/classic_number.h"
+#include "lib/richtext/xhtml_elements.h"
 #include "lib/richtext/xhtml_text.h"
 
 using namespace qvMarkup;
@@ -158,6 +159,8 @@ void qvTextXHTMLIn::Translate() {
     Run(*source_, true);
   }
   unknownDepth_ = 0;
+  textInPara_ = pendingPara_ = false;
+  unread_.clear();
   Run(document_, false);
 }
 
@@ -206,9 +209,25 @@ void qvTextXHTMLIn::StartTag(const qvString& name, const char** attributes) {
     block(SpanElement);
   } else if (CompareAttr(name, UnderlineElement)) {
     OnCommand(UnderlineElement, qvString());
+  } else if (qvTextXHTMLIsForeign(name)) {
+    unknownDepth_ = 1;  // a word processor's element of its own, left out with its content
   } else {
-    unknownDepth_ = 1;
+    // An element of no meaning here: its text is read as text around it, a block of its
+    // own a paragraph.
+    Unread(name);
+    if (qvTextXHTMLHoldsNoText(name)) unknownDepth_ = 1;
+    else if (StartsBlock(name)) BlockBoundary();
   }
+}
+
+void qvTextXHTMLIn::Unread(const qvString& name) {
+  for (const qvString& n : unread_)
+    if (n.CompareNoCase(name) == 0) return;
+  if (unread_.size() < kMaxUnreadNames) unread_.push_back(name);
+}
+
+void qvTextXHTMLIn::BlockBoundary() {
+  if (textInPara_) pendingPara_ = true;
 }
 
 void qvTextXHTMLIn::EndTag(const qvString& name) {
@@ -225,11 +244,20 @@ void qvTextXHTMLIn::EndTag(const qvString& name) {
       return;
     }
   }
+  if (qvTextXHTMLIsBlock(name)) BlockBoundary();
 }
 
 void qvTextXHTMLIn::HandleText(const qvString& text) {
   if (unknownDepth_ || text.IsEmpty()) return;
   FlushAttr();
+  if (pendingPara_) {
+    // The text after a block of an element outside the subset starts a paragraph.
+    pendingPara_ = false;
+    Para();
+  }
+  // A paragraph that starts after text is a paragraph of its own, also the first.
+  FirstPara(0);
+  textInPara_ = true;
   Text(text);
 }
 

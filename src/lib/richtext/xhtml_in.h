@@ -10,8 +10,12 @@
 //   line-height text-indent margin-left margin-right margin-top margin-bottom margin
 //   font-family font-size font-weight font-style font color (#rrggbb, rgb(r,g,b))
 //   text-decoration baseline-shift text-align vertical-align tab-interval tab-stops.
-//   Any other element is skipped with its content; unknown properties and values (and
-//   lengths that do not fit) are ignored. Lengths: a number and cm, pt, in or mm.
+//   Any other element carries no formatting: its text is read as text (a block element's,
+//   div, h1 to h6, li, table cells and the like, as a paragraph of its own; what head,
+//   title, script and style hold is no text), and its name is kept for the caller to report
+//   (UnreadElements). Elements of other namespaces are left out with their content.
+//   Unknown properties and values (and lengths that do not fit) are ignored. Lengths: a
+//   number and cm, pt, in or mm.
 //
 // Unless the source already holds the whole paragraph form (a style attribute with all
 // nine paragraph properties) and no "kivo:APIVersion=" in its first 125 characters, a
@@ -45,6 +49,10 @@ class qvTextXHTMLIn : public qvTextMarkupEngineIn {
   void Translate() override;
   // The text the main pass read: the source, or its rewritten form.
   const qvString& Document() const { return document_; }
+  // The names of the elements outside the subset that the translation met, each once,
+  // in the order met (at most kMaxUnreadNames).
+  const std::vector<qvString>& UnreadElements() const { return unread_; }
+  static constexpr size_t kMaxUnreadNames = 16;
 
   // Whether the source is read as it stands (no pre-pass).
   static bool TakenAsItStands(const qvString& source);
@@ -70,6 +78,11 @@ class qvTextXHTMLIn : public qvTextMarkupEngineIn {
   void StartTag(const qvString& name, const char** attributes);
   void EndTag(const qvString& name);
   void HandleText(const qvString& text);
+  // p, body, html and the blocks of elements outside the subset.
+  bool StartsBlock(const qvString& name) const;
+  void Unread(const qvString& name);
+  // The start or end of a block outside the subset: text after it starts a paragraph.
+  void BlockBoundary();
 
   bool GetStyleAttr(qvString& out, const char** attributes) const;
   void ParseStyleAttr(const qvString& style);
@@ -96,5 +109,9 @@ class qvTextXHTMLIn : public qvTextMarkupEngineIn {
   qvTextAttr current_;
   // Main pass: depth inside an element that is not read (0: none).
   unsigned unknownDepth_ = 0;
+  // Main pass: text was read since the last paragraph mark; a block boundary asks for one.
+  bool textInPara_ = false;
+  bool pendingPara_ = false;
+  std::vector<qvString> unread_;
   qvString defaultFace_;
 };

@@ -23,5 +23,9 @@ qvTextInlineResult qvTextXHTMLToInline(const qvString& document, const qvTextInl
   reader.Setup(&out);
   reader.Translate();
   result.text = out.Translation();
+  for (const qvString& name : reader.UnreadElements()) {
+    if (!result.unreadElements.IsEmpty()) result.unreadElements += qvString(u", ");
+    result.unreadElements += name;
+  }
   return result;
 }

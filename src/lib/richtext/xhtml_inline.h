@@ -19,6 +19,9 @@ struct qvTextInlineResult {
   qvString text;       // the commands
   qvString tabText;    // the margin summary, empty without margins
   qvString alignSuffix;  // "", "_align_center" or "_align_right"
+  // The elements outside the reader's subset, read for their text only: their names,
+  // separated by ", "; empty when there were none.
+  qvString unreadElements;
 };
 
 // Raises the reader's errors (18440, 18441); nothing is kept of a failed translation.

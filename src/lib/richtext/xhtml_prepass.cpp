@@ -1,6 +1,7 @@
 // The XHTML reader's pre-pass: the source rewritten with the white space of HTML rendering
 // (runs one blank, none at the start of a block), line breaks placed before the following
 // text, only style attributes, and elements of other namespaces left out with their content.
+#include "lib/richtext/xhtml_elements.h"
 #include "lib/richtext/xhtml_in.h"
 #include "lib/richtext/xhtml_text.h"
 
@@ -9,7 +10,7 @@ using namespace qvMarkup;
 namespace {
 
 // A name of another namespace arrives as "namespace`local" (the XHTML one is dropped).
-bool Foreign(const qvString& name) { return name.CharInString(u'`'); }
+bool Foreign(const qvString& name) { return qvTextXHTMLIsForeign(name); }
 
 }  // namespace
 
@@ -23,7 +24,7 @@ void qvTextXHTMLIn::PreStart(const qvString& name, const char** attributes) {
     pendingLineBreak_ = 0;
   }
   const bool br = CompareAttr(name, LineBreakElement);
-  if (br || CompareAttr(name, ParaElement) || CompareAttr(name, Body) || CompareAttr(name, Html)) {
+  if (br || StartsBlock(name)) {
     dropLeadingBlank_ = 1, pendingBlank_ = 0;
   } else {
     dropLeadingBlank_ = 0;
@@ -52,7 +53,7 @@ void qvTextXHTMLIn::PreEnd(const qvString& name) {
     --foreignDepth_;
     return;
   }
-  if (CompareAttr(name, ParaElement) || CompareAttr(name, Body) || CompareAttr(name, Html)) pendingLineBreak_ = 0;
+  if (StartsBlock(name)) pendingLineBreak_ = 0;
   if (CompareAttr(name, LineBreakElement)) return;
   document_ += qvString(u"</");
   document_ += name;
@@ -94,4 +95,8 @@ void qvTextXHTMLIn::PreText(const qvString& text) {
   }
   document_ += out;
   dropLeadingBlank_ = 0;
+}
+
+bool qvTextXHTMLIn::StartsBlock(const qvString& name) const {
+  return CompareAttr(name, ParaElement) || CompareAttr(name, Body) || CompareAttr(name, Html) || qvTextXHTMLIsBlock(name);
 }

@@ -212,6 +212,7 @@ int qvTextXHTMLIn::OnCommand(MarkupTag tag, const qvString& value) {
   switch (tag) {
     case ParaElement:
       Para();
+      textInPara_ = pendingPara_ = false;
       return 1;
     case LineBreakElement:
       FlushAttr();

@@ -6,6 +6,9 @@
 
 #include "lib/core/qvstring.h"
 
+// UTF-8 both ways. A byte that is no part of a valid sequence becomes the lone surrogate
+// U+DC00 + byte and is written back as that byte, so that the XML parser sees the bytes
+// as they were and reports them.
 qvString qvTextFromUtf8(const char* bytes, size_t n);
 std::string qvTextToUtf8(const qvString& text);
 // "http://www.w3.org/1999/xhtml`p" is "p"; any other name as it stands.

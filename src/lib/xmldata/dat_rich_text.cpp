@@ -125,6 +125,9 @@ void qvDatValue::translateRichText(qvString& text, const qvString& name, qvStrin
     reason.Trim();
     throw qvExFull(qvFormatPos(qvXMLDataMsg::kRichTextValue) << name << reason);
   }
+  if (!result.unreadElements.IsEmpty() && style_->warn)
+    style_->warn(qvXMLDataMsg::kUnreadElements,
+                 qvFormatPos(qvXMLDataMsg::kUnreadElements) << name << result.unreadElements);
   text = result.text;
   tabText = result.tabText;
   alignSuffix = result.alignSuffix;

@@ -8,6 +8,8 @@
 // plain value written after the first rich one has its backslashes doubled.
 #pragma once
 
+#include <functional>
+
 #include "lib/core/small_blocks.h"
 #include "lib/formsvc/data/data_nodes.h"
 #include "lib/xmldata/dat_object.h"
@@ -20,6 +22,8 @@ struct qvDatRichStyle {
   qvString lineHeight;
   int supportsStrike = 0;
   int spanPushPop = 0;
+  // Where warnings about a value go: a message id and its text (none: nowhere).
+  std::function<void(uint16_t id, const qvString& text)> warn;
 
   // Every setting empty or off.
   static const qvDatRichStyle& Defaults();
@@ -54,7 +58,8 @@ class qvDatValue : public qvDatObject {
 
   // The value as XHTML translated into in-line commands: text replaced by them, the tab
   // text (the margins, empty without) and the alignment suffix (enhanced rich text).
-  // 29246 with the text library's error.
+  // 29246 with the text library's error; a warning 29259 names the elements of the value
+  // that carry no formatting (read for their text only).
   void translateRichText(qvString& text, const qvString& name, qvString& tabText, qvString& alignSuffix);
   // The value element's XML made an html document element: its tags renamed, its
   // namespace declarations kept, its other attributes dropped.

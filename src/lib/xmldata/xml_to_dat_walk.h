@@ -36,6 +36,8 @@ class qvXMLToDatWalker {
   // The job: from the template setting, or made by the first job card field; null when
   // neither.
   const qvDatJob* job() const { return job_.get(); }
+  // Where the writers' warnings go: a message id and its text.
+  void warnings(std::function<void(uint16_t id, const qvString& text)> sink) { richStyle_.warn = std::move(sink); }
 
  private:
   void ProcessNode(const KivoNode& node, qvStreamFile* out, int isRecord, uint32_t depth);

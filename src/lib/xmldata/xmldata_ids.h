@@ -22,5 +22,7 @@ inline constexpr uint16_t kReaderByte = 29249;       // what the text belongs to
 inline constexpr uint16_t kTooDeep = 29250;          // the nesting limit
 inline constexpr uint16_t kJobCardReader = 29251;    // the job card text
 inline constexpr uint16_t kHostReader = 29252;       // the host's reader character
+// A warning: a rich-text value's elements read for their text only.
+inline constexpr uint16_t kUnreadElements = 29259;   // the value's name, the elements
 
 }  // namespace qvXMLDataMsg

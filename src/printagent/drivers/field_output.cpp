@@ -178,11 +178,13 @@ int FieldLines(FormPage* page, int fi, TextHolder& value, std::size_t* bufferSiz
 
   const int xoff = g_xOffsetDots.Of(j.xoffset, j.xdpi);
   int yoff = j.fieldPosition[2];
-  if (j.active.reformat <= 0 && j.active.ITCReformat != 1) {
+  if (j.active.reformat <= 0) {
     // Line 0, the common one, is at no distance (the product is 0 whatever the spacing).
+    // Each data line of the field goes below the lines printed before it, with in-line
+    // commands on too: there the field's y offset in dots is where the lines count from.
     const int lines = std::max(0, j.fieldPosition[0]);
-    yoff = (lines == 0 ? 0 : static_cast<int>(std::trunc(lines * field.lineSpacing100 * 0.01 + 0.5))) +
-           g_yOffsetDots.Of(j.yoffset, j.ydpi);
+    const int down = lines == 0 ? 0 : static_cast<int>(std::trunc(lines * field.lineSpacing100 * 0.01 + 0.5));
+    yoff = down + (j.active.ITCReformat == 1 ? j.fieldPosition[2] : g_yOffsetDots.Of(j.yoffset, j.ydpi));
   }
 
   if (graphic) {

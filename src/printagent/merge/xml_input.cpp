@@ -122,6 +122,8 @@ void ReportTranslationMessage(const char* text, bool first) {
   if (first) NoteJobFailure(-10);
 }
 
+void ReportXmlTransWarnings(void* handle);
+
 // Translates the XML file name; the stream of the translation, or null after the
 // plug-in's failure was reported. A failed translation's handle is freed here, and the
 // plug-in unloaded when no other translation holds it.
@@ -134,6 +136,7 @@ DataStreamPtr Translate(const std::string& name) {
   void* handle = nullptr;
   const int translated = g_library->translate(static_cast<int>(args.size()), argv.data(), &handle);
   if (translated != 0 && handle != nullptr) {
+    ReportXmlTransWarnings(handle);
     g_translations.push_back(handle);
     DataStreamPtr stream(new DataStream);
     stream->translation = handle;
@@ -161,16 +164,18 @@ std::vector<std::string> XmlTransLibraryPaths() {
 
 bool XmlTransLibraryLoaded() { return g_library.has_value(); }
 
-void ReportXmlTransError(void* handle) {
-  if (!g_library) return;
+namespace {
+
+// Calls each(index from 1, severity, text) for every message the translation kept, its
+// control characters made blanks (each is one line of the log and of the response
+// file); the number of messages.
+template <typename Each>
+unsigned int ForEachXmlTransMessage(void* handle, Each each) {
   unsigned int id = 0;
   unsigned int severity = 0;
   unsigned int longest = 0;
   const unsigned int count = g_library->getError(handle, -1, &id, &severity, &longest, nullptr, nullptr);
-  if (count == 0) {
-    ReportTranslationMessage("Unknown", true);
-    return;
-  }
+  if (count == 0) return 0;
   std::string text(static_cast<std::size_t>(longest) + 1, '\0');
   char dateTime[QV_XMLTRANS_DATETIME_SIZE];
   for (unsigned int i = 1; i <= count && i <= static_cast<unsigned int>(INT_MAX); ++i) {
@@ -178,12 +183,31 @@ void ReportXmlTransError(void* handle) {
     dateTime[0] = '\0';
     unsigned int length = 0;
     g_library->getError(handle, static_cast<int>(i), &id, &severity, &length, dateTime, text.data());
-    // Each message is one line of the log and of the response file.
     std::string shown(text.data(), strnlen(text.data(), text.size()));
     for (char& c : shown)
       if (static_cast<unsigned char>(c) < 0x20 || c == 0x7F) c = ' ';
-    ReportTranslationMessage(shown.c_str(), i == 1);
+    each(i, severity, shown);
   }
+  return count;
+}
+
+// The warnings of a translation that succeeded (what it printed differently from what the
+// data said), each as -296.
+void ReportXmlTransWarnings(void* handle) {
+  constexpr unsigned int kWarning = 2;
+  ForEachXmlTransMessage(handle, [](unsigned int, unsigned int severity, const std::string& text) {
+    if (severity == kWarning) MsgReportStr(-296, text.c_str());
+  });
+}
+
+}  // namespace
+
+void ReportXmlTransError(void* handle) {
+  if (!g_library) return;
+  const unsigned int count = ForEachXmlTransMessage(handle, [](unsigned int i, unsigned int, const std::string& text) {
+    ReportTranslationMessage(text.c_str(), i == 1);
+  });
+  if (count == 0) ReportTranslationMessage("Unknown", true);
 }
 
 DataStreamPtr XmlDataOpen(const std::string& name, const char* mode) {

@@ -483,10 +483,14 @@ int DrawPlannedTextField(const TextFieldPlan& plan, const FormField& field, int 
     L.attributes = &attributes;
     drawnLines = DrawTextField(drawn, r, overflow);
   }
-  const int lines = *drawnLines;
-  if (mode == kReformatO) j.fieldlines = std::max(1, lines);
+  int lines = *drawnLines;
   // 7. The state at the first character not drawn, for the text that follows.
   const bool allDrawn = overflow.offset >= static_cast<int>(drawn.size());
+  // A data line whose in-line text ends in a new line (\n.) ends its line there: the end
+  // of the data line is that same line end, and the empty line after it is no line of
+  // the field (the next data line goes directly below).
+  if (mode == kReformatO && ItcOn() && allDrawn && lines > 1 && drawn.back() == '\n') --lines;
+  if (mode == kReformatO) j.fieldlines = std::max(1, lines);
   if (!allDrawn && ItcOn()) SetITCStatesToChars(overflow.charIndex);
   // 8. The rest behind the cut runs later; when the lines in front of it did not all fit,
   // it stays behind them and overflows with them.

@@ -102,4 +102,86 @@ TEST(RtfLibreOffice, ItsRtfReadsAsPandocReadsItWithTheFixturesAttributes) {
                                                                                 << calls.out;
 }
 
+// LibreOffice's RTF of a web page whose title holds a brace (it writes "\{" into the
+// skipped information group) and whose text has typographic quotes, dashes, an accented
+// letter and a bullet (each a \uN with a \'xx fallback): read as pandoc reads it.
+TEST(RtfLibreOffice, ItsRtfOfAPageWithABraceInItsTitleReadsAsPandocReadsIt) {
+  TempDir dir;
+  ASSERT_FALSE(dir.path.empty());
+  const std::string html = Put(dir, "page.html",
+      "<html><head><title>Plan {draft</title></head><body><p>First para</p>"
+         "<p>Say \xE2\x80\x9Cquoted\xE2\x80\x9D \xE2\x80\x94 dash \xE2\x80\x93 caf\xC3\xA9 \xE2\x80\xA2 end</p>"
+         "<p><b>Bold</b> and <u>under</u> plain</p></body></html>");
+  const qvtest::ToolRun run = Soffice(dir, "rtf:Rich Text Format", {"--infilter=HTML (StarWriter)", html});
+  ASSERT_EQ(run.code, 0) << run.out;
+  const std::string rtf = dir.path + "/out/page.rtf";
+  ASSERT_NE(Slurp(rtf).find("\\{draft"), std::string::npos) << Slurp(rtf).substr(0, 2000);
+  const std::string convert = std::string(QV_BIN_DIR) + "/qvtext_convert";
+  const qvtest::ToolRun plain = qvtest::RunTool({"pandoc", "-f", "rtf", "-t", "plain", "--wrap=none", rtf});
+  const qvtest::ToolRun text = qvtest::RunTool({convert, "rtf", "text", rtf});
+  ASSERT_EQ(text.code, 0) << text.out;
+  EXPECT_EQ(Fold(text.out), Fold(plain.out));
+  EXPECT_EQ(Fold(text.out), "First para Say \xE2\x80\x9Cquoted\xE2\x80\x9D \xE2\x80\x94 dash \xE2\x80\x93 caf\xC3\xA9 "
+                            "\xE2\x80\xA2 end Bold and under plain");
+}
+
+// RTF LibreOffice writes (from a hand-written RTF) of paragraphs with tab stops of each
+// kind, one without stops after them, and underlined words; passed through our reader and
+// writer, and both read by LibreOffice again: the same paragraphs (its text export), the
+// same tab stops in each paragraph and the same underlining (its flat ODT).
+TEST(RtfLibreOffice, OurRtfOfItsRtfKeepsParagraphsTabStopsAndUnderlining) {
+  TempDir dir;
+  ASSERT_FALSE(dir.path.empty());
+  const std::string source = Put(dir, "source.rtf",
+      "{\\rtf1\\ansi{\\fonttbl{\\f0 Arial;}}\\pard\\tx1440\\tqr\\tx4320 one\\tab two\\tab three\\par"
+         "\\pard plain\\tab para\\par\\pard\\tqdec\\tx2880 dec\\tab 1.5\\par\\pard\\tqc\\tx2160 mid\\tab c\\par"
+         "\\pard\\ul under\\ulnone  not\\par\\pard last\\par}");
+  ASSERT_EQ(Soffice(dir, "rtf:Rich Text Format", {source}).code, 0);
+  const std::string theirs = dir.path + "/theirs.rtf";
+  ASSERT_EQ(qvtest::RunTool({"mv", dir.path + "/out/source.rtf", theirs}).code, 0);
+  const qvtest::ToolRun ours = qvtest::RunTool({std::string(QV_BIN_DIR) + "/qvtext_convert", "rtf", "rtf", theirs});
+  ASSERT_EQ(ours.code, 0) << ours.out;
+  const std::string oursPath = Put(dir, "ours.rtf", ours.out);
+  ASSERT_EQ(Soffice(dir, "fodt", {theirs, oursPath}).code, 0);
+  ASSERT_EQ(Soffice(dir, "txt:Text (encoded):UTF8", {theirs, oursPath}).code, 0);
+  EXPECT_EQ(Slurp(dir.path + "/out/ours.txt"), Slurp(dir.path + "/out/theirs.txt"));
+  EXPECT_EQ(Fold(Slurp(dir.path + "/out/ours.txt")), "\xEF\xBB\xBF" "one two three plain para dec 1.5 mid c under not last");
+  // The tab stops of the paragraph that starts with the word: "position type" each.
+  const auto stops = [](const std::string& fodt, const std::string& word) {
+    const qvtest::ToolRun q = qvtest::RunTool(
+        {"xmllint", "--xpath",
+         "//*[local-name()='style'][@*[local-name()='name']=string(//*[local-name()='p'][starts-with(.,'" + word +
+             "')]/@*[local-name()='style-name'])]//*[local-name()='tab-stop']",
+         fodt});
+    std::string out;
+    static const std::regex stop("<style:tab-stop style:position=\"([^\"]*)\"(?: style:type=\"([^\"]*)\")?");
+    for (std::sregex_iterator m(q.out.begin(), q.out.end(), stop), end; m != end; ++m)
+      out += (*m)[1].str() + " " + ((*m)[2].matched ? (*m)[2].str() : "left") + ";";
+    return out;
+  };
+  const auto underlined = [](const std::string& fodt, const std::string& word) {
+    const qvtest::ToolRun q = qvtest::RunTool(
+        {"xmllint", "--xpath",
+         "count(//*[local-name()='span'][contains(.,'" + word + "')][@*[local-name()='style-name']=//*[local-name()="
+         "'style'][*[local-name()='text-properties'][@*[local-name()='text-underline-style']='solid']]/@*[local-name()"
+         "='name']])",
+         fodt});
+    return q.out;
+  };
+  struct Para {
+    const char* word;
+    const char* stops;
+  } const paras[] = {{"one", "1in left;3in right;"}, {"plain", ""}, {"dec", "2in char;"}, {"mid", "1.5in center;"},
+                     {"under", ""}, {"last", ""}};
+  const std::string theirsOdt = dir.path + "/out/theirs.fodt", oursOdt = dir.path + "/out/ours.fodt";
+  for (const Para& p : paras) {
+    EXPECT_EQ(stops(theirsOdt, p.word), p.stops) << p.word;
+    EXPECT_EQ(stops(oursOdt, p.word), p.stops) << p.word << "\n" << ours.out;
+  }
+  for (const std::string* odt : {&theirsOdt, &oursOdt}) {
+    EXPECT_EQ(underlined(*odt, "under"), "1\n") << *odt;
+    EXPECT_EQ(underlined(*odt, "not"), "0\n") << *odt;
+  }
+}
+
 }  // namespace

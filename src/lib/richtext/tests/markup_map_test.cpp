@@ -21,7 +21,9 @@ TEST(MarkupMap, ParseCommandSplitsTheArgument) {
       {qvMarkupRtfAttr::Shared(), u"'e9", 9, "e9"},
       {qvMarkupRtfAttr::Shared(), u"li-360", 31, "-360"},
       {qvMarkupRtfAttr::Shared(), u"LI720", 31, "720"},
-      {qvMarkupRtfAttr::Shared(), u"ulnone", 1, ""},
+      {qvMarkupRtfAttr::Shared(), u"ulnone", 60, ""},  // underline off
+      {qvMarkupRtfAttr::Shared(), u"tqdec", 82, ""},
+      {qvMarkupRtfAttr::Shared(), u"tqd", 82, ""},
       {qvMarkupRtfAttr::Shared(), u"rtf1", 0, "rtf1"},
       {Qv5(0), u"fnArial", 37, "Arial"},
       {Qv5(0), u"f3", 37, "3"},

@@ -184,6 +184,111 @@ TEST(RtfIn, WordStyleRtfGivesItsAttributes) {
                                                                                 << calls.out;
 }
 
+// What real writers put around their text: escaped braces in groups that are skipped, a
+// picture's binary data, Unicode characters with fallbacks of every kind, the typographic
+// symbol words.
+TEST(RtfIn, TextAroundSkippedGroupsAndUnicodeEscapesIsKept) {
+  struct Case {
+    const char* what;
+    const char* rtf;
+    const char* text;
+  } const cases[] = {
+      {"an escaped brace in the information group", "{\\rtf1{\\info{\\title Plan \\{draft}}First\\par Second}",
+       "First\nSecond"},
+      {"an escaped close brace in a destination", "{\\rtf1{\\*\\bkmkstart a\\}b}kept}", "kept"},
+      {"binary picture data", "{\\rtf1 {\\pict\\wmetafile8 \\bin6 }}{{{x}more}", "more"},
+      {"binary data outside a skipped group", "{\\rtf1 a\\bin3 {\\}c}", "ac"},
+      {"a binary count past the end", "{\\rtf1 a{\\pict\\bin99999999999 xyz}}", "a"},
+      {"quotes and a hyphen as fallbacks", "{\\rtf1 Say \\u8220\"quoted\\u8221\" \\u8212- dash}",
+       "Say \xE2\x80\x9Cquoted\xE2\x80\x9D \xE2\x80\x94 dash"},
+      {"a letter as the fallback", "{\\rtf1 caf\\u233e au lait}", "caf\xC3\xA9 au lait"},
+      {"two hexadecimal fallbacks", "{\\rtf1\\uc2 a\\u8212\\'97\\'97b}", "a\xE2\x80\x94" "b"},
+      {"no fallback", "{\\rtf1\\uc0 a\\u8212 b}", "a\xE2\x80\x94" "b"},
+      {"a negative code", "{\\rtf1 \\u-255?x}", "\xEF\xBC\x81x"},
+      {"dashes and a bullet", "{\\rtf1 a\\emdash b\\endash c\\bullet d}",
+       "a\xE2\x80\x94" "b\xE2\x80\x93" "c\xE2\x80\xA2" "d"},
+  };
+  for (size_t i = 0; i < std::size(cases); ++i) {
+    const std::string path = TempFile(cases[i].rtf, ".rtf");
+    const qvtest::ToolRun run = qvtest::RunTool({kConvert, "rtf", "text", path});
+    std::remove(path.c_str());
+    EXPECT_EQ(run.code, 0) << "case " << i << ": " << cases[i].what << "\n" << run.out;
+    std::string out = run.out;
+    while (!out.empty() && out.back() == '\n') out.pop_back();
+    EXPECT_EQ(out, cases[i].text) << "case " << i << ": " << cases[i].what;
+  }
+}
+
+// \ulnone and \ul0 end underline; a toggle with a number other than 0 is on.
+TEST(RtfIn, ToggleWordsAndTheirNumbers) {
+  const qvTextCallSink calls = ReadRtf("{\\rtf1 \\ul a\\ulnone b\\ul c\\ul0 d\\b2 e\\b0 f\\i1 g\\i0 h\\ul1 i}");
+  const std::string text = calls.Calls();
+  const char* const expected[] = {"Attr ul=2\nText \"a\"", "Attr ul=1\nText \"b\"", "Attr ul=2\nText \"c\"",
+                                  "Attr ul=1\nText \"d\"", "Attr weight=700\nText \"e\"", "Attr weight=400\nText \"f\"",
+                                  "Attr italic=1\nText \"g\"", "Attr italic=0\nText \"h\"", "Attr ul=2\nText \"i\""};
+  for (const char* e : expected) EXPECT_NE(text.find(e), std::string::npos) << e << "\n" << text;
+  // The writer's own end of underline.
+  qvTextRtfOut out;
+  out.Reset();
+  qvTextAttr on, off;
+  on.Underline(static_cast<qvTextAttr::UnderCode>(2));
+  off.Underline(static_cast<qvTextAttr::UnderCode>(1));
+  out.Attr(on), out.Text(u"under"), out.Attr(off), out.Text(u"plain");
+  const std::string rtf = TextUtf8(out.Translation());
+  ASSERT_NE(rtf.find("\\ulnone"), std::string::npos) << rtf;
+  const std::string back = ReadRtf(rtf).Calls();
+  EXPECT_NE(back.find("Attr ul=1\nText \"plain\""), std::string::npos) << rtf << "\n" << back;
+}
+
+// RTF pandoc writes from text with typographic quotes, a dash and an accented letter (its
+// \uN fallbacks are a quote, a hyphen and "?") reads as the text it was made from.
+TEST(RtfIn, PandocRtfWithTypographicCharactersReadsAsItsSource) {
+  const std::string source = "Say \xE2\x80\x9Cquoted\xE2\x80\x9D \xE2\x80\x94 dash, caf\xC3\xA9 au lait.";
+  const std::string md = TempFile(source + "\n", ".md");
+  const std::string rtf = md + ".rtf";
+  ASSERT_EQ(qvtest::RunTool({"pandoc", "-s", "-f", "markdown", "-t", "rtf", "-o", rtf, md}).code, 0);
+  const qvtest::ToolRun ours = qvtest::RunTool({kConvert, "rtf", "text", rtf});
+  std::remove(md.c_str());
+  std::remove(rtf.c_str());
+  ASSERT_EQ(ours.code, 0) << ours.out;
+  EXPECT_EQ(Fold(ours.out), source);
+}
+
+// RTF of the double-byte code pages: the text's bytes in the page made by the system's
+// iconv, written as \'xx (and a trail byte in the ASCII range as it is, unless it is a
+// backslash or a brace), under \ansicpgN; read back as the text.
+TEST(RtfIn, DoubleByteCodePagesReadAsTheirText) {
+  struct Case {
+    int codePage;
+    const char* iconvName;
+    std::string text;
+  } const cases[] = {
+      {932, "CP932", "\xE6\x97\xA5\xE6\x9C\xAC\xE8\xAA\x9E\xE3\x81\xAE\xE3\x82\xBD\xE3\x82\xA2 x\xEF\xBD\xB1"},  // 日本語のソア xｱ
+      {936, "CP936", "\xE4\xB8\xAD\xE6\x96\x87\xE6\x96\x87\xE6\x9C\xAC ok"},                                  // 中文文本
+      {949, "CP949", "\xED\x95\x9C\xEA\xB5\xAD\xEC\x96\xB4 ok"},                                              // 한국어
+      {950, "CP950", "\xE4\xB8\xAD\xE6\x96\x87\xE5\xAD\x97 \xE8\xA8\xB1"},                                    // 中文字 許
+  };
+  for (const Case& c : cases) {
+    const std::string utf8 = TempFile(c.text, ".txt");
+    const qvtest::ToolRun bytes = qvtest::RunTool({"iconv", "-f", "UTF-8", "-t", c.iconvName, utf8});
+    std::remove(utf8.c_str());
+    ASSERT_EQ(bytes.code, 0) << c.iconvName << ": " << bytes.out;
+    std::string rtf = "{\\rtf1\\ansi\\ansicpg" + std::to_string(c.codePage) + "\\deff0{\\fonttbl{\\f0 Face;}}\\f0 ";
+    static const char kHex[] = "0123456789abcdef";
+    for (const char ch : bytes.out) {
+      const auto b = static_cast<unsigned char>(ch);
+      if (b >= 0x80 || ch == '\\' || ch == '{' || ch == '}') rtf += std::string("\\'") + kHex[b >> 4] + kHex[b & 15];
+      else rtf += ch;
+    }
+    rtf += "\\par}";
+    const std::string path = TempFile(rtf, ".rtf");
+    const qvtest::ToolRun run = qvtest::RunTool({kConvert, "rtf", "text", path});
+    std::remove(path.c_str());
+    EXPECT_EQ(run.code, 0) << run.out;
+    EXPECT_EQ(run.out, c.text + "\n") << c.codePage << ": " << rtf;
+  }
+}
+
 TEST(RtfIn, HostileRtfGivesTextOrANumberedMessage) {
   struct Case {
     const char* what;

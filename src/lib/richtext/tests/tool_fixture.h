@@ -32,6 +32,13 @@ inline std::string Slurp(const std::string& path) {
   return ss.str();
 }
 
+// A file of these bytes in dir; its path.
+inline std::string Put(const TempDir& dir, const std::string& name, const std::string& bytes) {
+  const std::string path = dir.path + "/" + name;
+  std::ofstream(path, std::ios::binary) << bytes;
+  return path;
+}
+
 // soffice --convert-to format of files into dir/out, with the profile in dir/lo.
 inline qvtest::ToolRun Soffice(const TempDir& dir, const char* format, const std::vector<std::string>& files) {
   std::vector<std::string> argv = {"soffice", "-env:UserInstallation=file://" + dir.path + "/lo", "--headless",

@@ -2,11 +2,19 @@
 // skipped elements and hostile documents.
 #include <gtest/gtest.h>
 
+#include <unistd.h>
+
+#include <cstdio>
+#include <cstring>
+#include <fstream>
 #include <string>
+#include <vector>
 
 #include "lib/richtext/testing/call_sink.h"
 #include "lib/richtext/tests/text_fixture.h"
 #include "lib/richtext/xhtml_in.h"
+#include "lib/richtext/xhtml_text.h"
+#include "qvserver/tests/e2e/outside_tool.h"
 
 namespace {
 
@@ -179,21 +187,47 @@ TEST(XhtmlReader, DecorationColourAndSpacing) {
   EXPECT_EQ(SpanAttr("baseline-shift:3pt").BaselineShift().OffsetSpan(), Pt(3));
 }
 
-TEST(XhtmlReader, ElementsItDoesNotReadAreSkippedWithTheirContent) {
+// Elements outside the subset carry no formatting but keep their text, a block element's
+// as a paragraph; elements of another namespace go with their content; the names met are
+// given once each.
+TEST(XhtmlReader, ElementsItDoesNotReadKeepTheirText) {
   struct Case {
     const char* xhtml;
     const char* text;
+    std::vector<std::string> unread;
   };
   const Case cases[] = {
-      {"<html><p>a<x>hidden<b>b</b></x>c</p></html>", "\nac"},
-      // Nested elements of the skipped one's name end with it; later end tags pop nothing
+      {"<html><p>a<x>kept<b>b</b></x>c</p></html>", "\nakeptbc", {"x"}},
+      // Nested elements of the unread one's name end with it; later end tags pop nothing
       // that was never pushed.
-      {"<html><x><b><b><x/></b></b></x>tail</html>", "tail"},
-      {"<html><x><x>in</x>still</x>tail</html>", "tail"},
-      {"<html><p><o:p xmlns:o=\"urn:o\">gone</o:p>kept</p></html>", "\nkept"},
-      {"<html><table><tr><td>cell</td></tr></table>after</html>", "after"},
+      {"<html><x><b><b><x/></b></b></x>tail</html>", "tail", {"x"}},
+      {"<html><x><x>in</x>still</x>tail</html>", "instilltail", {"x"}},
+      {"<html><p><o:p xmlns:o=\"urn:o\">gone</o:p>kept</p></html>", "\nkept", {}},
+      {"<html><table><tr><td>cell</td><td>two</td></tr></table>after</html>", "cell\ntwo\nafter",
+       {"table", "tr", "td"}},
+      {"<html><h1>Title</h1><p>a <strong>S</strong> <em>E</em> <a href=\"u\">L</a> x<sup>2</sup><sub>3</sub></p>"
+       "<ul><li>one</li><li>two</li></ul><ol><li>three</li></ol><div>d <font face=\"Arial\">f</font></div>"
+       "<h6>six</h6><p>end</p></html>",
+       "Title\na S E L x23\none\ntwo\nthree\nd f\nsix\nend",
+       {"h1", "strong", "em", "a", "sup", "sub", "ul", "li", "ol", "div", "font", "h6"}},
+      {"<html><div>a<div>b</div>c</div></html>", "a\nb\nc", {"div"}},
+      {"<html><head><title>T</title><style>p {}</style></head><p>x</p></html>", "\nx", {"head"}},
+      // An unread element's style and attributes mean nothing.
+      {"<html><div style=\"font-weight:bold\"><strong>s</strong></div></html>", "s", {"div", "strong"}},
   };
-  for (size_t i = 0; i < std::size(cases); ++i) EXPECT_EQ(Text(cases[i].xhtml), cases[i].text) << "case " << i;
+  for (size_t i = 0; i < std::size(cases); ++i) {
+    EXPECT_EQ(Text(cases[i].xhtml), cases[i].text) << "case " << i;
+    const qvString source = qvTextFromUtf8(cases[i].xhtml, std::strlen(cases[i].xhtml));
+    qvTextXHTMLIn reader(source);
+    qvTextCallSink sink;
+    reader.Setup(&sink);
+    reader.Translate();
+    std::vector<std::string> unread;
+    for (const qvString& n : reader.UnreadElements()) unread.push_back(TextUtf8(n));
+    EXPECT_EQ(unread, cases[i].unread) << "case " << i;
+    if (!std::strstr(cases[i].xhtml, "<b>"))
+      EXPECT_EQ(sink.Calls().find("weight=700"), std::string::npos) << "case " << i << "\n" << sink.Calls();
+  }
 }
 
 TEST(XhtmlReader, HostileDocumentsFailClearly) {
@@ -250,6 +284,47 @@ TEST(XhtmlReader, NoExternalEntityIsRead) {
   TextRaised([&] { text = Text(xhtml.c_str()); });
   unlink(name);
   EXPECT_EQ(text.find(secret), std::string::npos) << text;
+}
+
+// XHTML that is not valid UTF-8, as qvtext_convert reads it from a file: expat's own error
+// at the byte's place, not a document cut off there.
+TEST(XhtmlReader, InvalidUtf8IsReportedWhereItIs) {
+  struct Case {
+    const char* what;
+    std::string bytes;
+    const char* message;
+  } const cases[] = {
+      {"a byte that starts no sequence", "<p>ab\xFF\xFE" "cd</p>",
+       "18441 The rich text is not well-formed XML: not well-formed (invalid token) (line 1, column 6).\n"},
+      {"a sequence cut off by the end tag", "<p>\n caf\xC3</p>",
+       "18441 The rich text is not well-formed XML: not well-formed (invalid token) (line 2, column 5).\n"},
+      {"an encoded surrogate", "<p>x\xED\xA0\x80</p>",
+       "18441 The rich text is not well-formed XML: not well-formed (invalid token) (line 1, column 5).\n"},
+  };
+  const std::string convert = std::string(QV_BIN_DIR) + "/qvtext_convert";
+  for (size_t i = 0; i < std::size(cases); ++i) {
+    char name[] = "/tmp/qvxhtml-XXXXXX";
+    const int fd = mkstemp(name);
+    ASSERT_GE(fd, 0);
+    close(fd);
+    std::ofstream(name, std::ios::binary) << cases[i].bytes;
+    const qvtest::ToolRun run = qvtest::RunTool({convert, "xhtml", "text", name});
+    std::remove(name);
+    EXPECT_EQ(run.code, 1) << "case " << i << ": " << cases[i].what;
+    EXPECT_EQ(run.out.substr(run.out.find(' ') + 1), cases[i].message) << "case " << i << ": " << cases[i].what;
+  }
+}
+
+// Bytes that are no UTF-8 survive the way into the reader's text and back unchanged;
+// valid text of every length of sequence too.
+TEST(XhtmlReader, Utf8BothWaysKeepsEveryByte) {
+  const std::string samples[] = {"plain", "caf\xC3\xA9 \xE2\x82\xAC \xF0\x9F\x98\x80", "a\xFF\xC3(\x80\xED\xA0\x80z",
+                                 "\x01\x7F", "\xF4\x90\x80\x80\xC0\xAF"};
+  for (const std::string& bytes : samples) {
+    const qvString text = qvTextFromUtf8(bytes.data(), bytes.size());
+    EXPECT_EQ(qvTextToUtf8(text), bytes);
+  }
+  EXPECT_EQ(qvTextFromUtf8("\xF0\x9F\x98\x80", 4).Length(), 2u);  // a surrogate pair
 }
 
 }  // namespace

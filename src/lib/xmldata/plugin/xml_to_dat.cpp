@@ -146,6 +146,7 @@ KivoDataModel qvXMLToDat::LoadDataModel(KivoConfigurationModel& config) {
 
 void qvXMLToDat::Translate(qvStreamFile* out, const KivoDataModel& data) {
   qvXMLToDatWalker walker(settings_);
+  walker.warnings([this](uint16_t id, const qvString& text) { SendMessage(id, text, qvMessage::kWarning); });
   walker.Translate(out, data);
 }
 

@@ -86,4 +86,31 @@ TEST(RichTextValues, TextLibraryErrorsFailTheRunNamingTheValue) {
   EXPECT_NE(text.find("nested more than 200 deep"), std::string::npos) << text;
 }
 
+// A value with elements outside the XHTML subset: their text is written, and one warning
+// per value names them; a value without them gives none.
+TEST(RichTextValues, ElementsOutsideTheSubsetAreNamedInOneWarningPerValue) {
+  const std::string xml = std::string("<r><note><h:p ") + kXhtml + ">a <h:strong>s</h:strong> <h:em>e</h:em> " +
+                          "<h:strong>t</h:strong></h:p></note><memo><h:p " + kXhtml + ">plain <h:b>b</h:b></h:p></memo>" +
+                          "<addr><h:div " + kXhtml + ">line</h:div></addr></r>";
+  auto load = dataLoad(xml, 0);
+  const qvXMLImportSettings settings = xmlSettings({});
+  qvMemoryStreamFile out;
+  qvXMLToDatWalker walker(settings);
+  std::vector<std::pair<uint16_t, std::string>> warnings;
+  walker.warnings([&](uint16_t id, const qvString& text) { warnings.emplace_back(id, static_cast<const char*>(text)); });
+  walker.Translate(&out, load->model);
+  out.Flush();
+  const std::string lines(static_cast<const char*>(out), out.Length());
+  EXPECT_NE(lines.find("a s e t"), std::string::npos) << lines;
+  EXPECT_NE(lines.find("line"), std::string::npos) << lines;
+  ASSERT_EQ(warnings.size(), 2u) << lines;
+  EXPECT_EQ(warnings[0].first, 29259);
+  EXPECT_EQ(warnings[0].second,
+            "The rich-text value \"note\" holds elements that carry no formatting (strong, em): their text is printed "
+            "unformatted.");
+  EXPECT_EQ(warnings[1].second,
+            "The rich-text value \"addr\" holds elements that carry no formatting (div): their text is printed "
+            "unformatted.");
+}
+
 }  // namespace

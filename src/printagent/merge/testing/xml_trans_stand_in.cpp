@@ -12,6 +12,8 @@
 //                           nohandle      no handle is stored (with or without fail)
 //                           readerror=N   the Nth line read gives 0 instead of a line
 //   QV_XMLTRANS_MESSAGES  the texts of the messages the handle keeps, separated by "|"
+//                         (severity 4; one that begins with "warning:" severity 2, the
+//                         word and its colon not part of the text)
 //   QV_XMLTRANS_EVENTS    a file that gets a line for each thing done: "load", "unload",
 //                         "translate" and "arg <text>" for each argument, "line <size>",
 //                         "error <index>", "free"
@@ -146,13 +148,16 @@ unsigned int qvGetXMLTransError(void* handle, int index, unsigned int* id, unsig
     return static_cast<unsigned int>(t->messages.size());
   }
   if (index < 1 || static_cast<std::size_t>(index) > t->messages.size()) return 0;
-  const std::string& m = t->messages[static_cast<std::size_t>(index) - 1];
+  std::string m = t->messages[static_cast<std::size_t>(index) - 1];
+  static const std::string kWarning = "warning:";
+  const bool warning = m.compare(0, kWarning.size(), kWarning) == 0;
+  if (warning) m.erase(0, kWarning.size());
   if (text == nullptr) {
     if (length != nullptr) *length = static_cast<unsigned int>(m.size());
     return 1;
   }
   if (id != nullptr) *id = 29237;
-  if (severity != nullptr) *severity = 4;
+  if (severity != nullptr) *severity = warning ? 2 : 4;
   // The whole buffer the interface allows: 63 characters and the NUL.
   if (dateTime != nullptr) {
     std::string stamp = "2026-12-17T16:00:00";

@@ -98,8 +98,9 @@ TEST_F(XmlInputTest, AnXmlFileIsReadAsItsTranslation) {
   InstallPlugIn();
   Write("inv.xml", std::string(kDeclaration) + "^field A\nvalue of A\n^field B\r\nb\n");
   EXPECT_EQ(Records("inv.xml"), (std::vector<std::string>{"^field A", "value of A", "^field B", "b"}));
-  // Loaded for the file, its handle freed and the plug-in unloaded when the file closed.
-  EXPECT_EQ(Steps(), (std::vector<std::string>{"load", "translate", "free", "unload"}));
+  // Loaded for the file, its messages asked for their warnings, its handle freed and the
+  // plug-in unloaded when the file closed.
+  EXPECT_EQ(Steps(), (std::vector<std::string>{"load", "translate", "error -1", "free", "unload"}));
   EXPECT_FALSE(XmlTransLibraryLoaded());
   EXPECT_EQ(LastMessage(), 0);
   // Each line asked for with the reader's buffer and its NUL.
@@ -164,6 +165,21 @@ TEST_F(XmlInputTest, TheTranslationsArguments) {
   withForm.back() = "host.jobcards=0";
   withForm.push_back("host.form=my invoice.mdf");
   EXPECT_EQ(Arguments(), withForm);
+}
+
+// A translation that succeeds with warnings: each warning is logged as -296, the other
+// messages (its banner, its completion) are not.
+TEST_F(XmlInputTest, WarningsOfATranslationAreLogged) {
+  InstallPlugIn();
+  UseBareIni(MessagesSection() + Read((fs::path(QV_TEST_DATA).parent_path().parent_path() / "messages" / "xml_input.msg").string()));
+  Write("w.xml", std::string(kDeclaration) + "^field A\nx\n");
+  setenv("QV_XMLTRANS_MESSAGES", "Banner|warning:Value \"A\" printed unformatted.|Done", 1);
+  EXPECT_EQ(Records("w.xml"), (std::vector<std::string>{"^field A", "x"}));
+  unsetenv("QV_XMLTRANS_MESSAGES");
+  EXPECT_EQ(Texts(296), (std::vector<std::string>{"XML data import warning: Value \"A\" printed unformatted."}));
+  EXPECT_TRUE(Texts(283).empty());
+  EXPECT_EQ(Steps(), (std::vector<std::string>{"load", "translate", "error -1", "error 1", "error 2", "error 3", "free",
+                                               "unload"}));
 }
 
 // Failed translations: what is reported, and that the handle is freed and the plug-in
@@ -280,7 +296,8 @@ TEST_F(XmlInputTest, TwoXmlFilesInTurnLoadThePlugInTwice) {
   Write("b.xml", std::string(kDeclaration) + "from b\n");
   EXPECT_EQ(Records("a.xml"), std::vector<std::string>{"from a"});
   EXPECT_EQ(Records("b.xml"), std::vector<std::string>{"from b"});
-  EXPECT_EQ(Steps(), (std::vector<std::string>{"load", "translate", "free", "unload", "load", "translate", "free", "unload"}));
+  EXPECT_EQ(Steps(), (std::vector<std::string>{"load", "translate", "error -1", "free", "unload", "load", "translate",
+                                               "error -1", "free", "unload"}));
 
   // Open together, the two share one load, which lasts until the last of them closes.
   fs::remove(Path("events.log"));
@@ -297,7 +314,8 @@ TEST_F(XmlInputTest, TwoXmlFilesInTurnLoadThePlugInTwice) {
     }
   }
   EXPECT_EQ(got, (std::vector<std::string>{"from b", "from a"}));
-  EXPECT_EQ(Steps(), (std::vector<std::string>{"load", "translate", "translate", "free", "free", "unload"}));
+  EXPECT_EQ(Steps(), (std::vector<std::string>{"load", "translate", "error -1", "translate", "error -1", "free", "free",
+                                               "unload"}));
   EXPECT_FALSE(XmlTransLibraryLoaded());
 }
 

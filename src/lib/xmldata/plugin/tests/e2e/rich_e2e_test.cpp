@@ -9,6 +9,7 @@
 
 #include "lib/richtext/testing/rich_text_form.h"
 #include "lib/xmldata/plugin/tests/e2e/xml_e2e_fixture.h"
+#include "printagent/merge/testing/page_words.h"
 
 namespace {
 
@@ -134,6 +135,94 @@ TEST_F(RichEndToEnd, HostileRichValuesThroughThePrintAgent) {
     }
     EXPECT_EQ(text.out.find('\\'), std::string::npos) << "case " << i << ": " << text.out;
   }
+}
+
+// Paragraphs of an XHTML value go onto lines of their own, one below the other: the
+// three paragraphs of the letter form's note (pdftotext -bbox), and an address of three
+// paragraphs on the invoice form in PDF, PostScript (Ghostscript's txtwrite) and PCL (the
+// driver's cursor moves).
+TEST_F(RichEndToEnd, ParagraphsPrintOneBelowTheOther) {
+  const std::string xhtml = "<body xmlns=\"http://www.w3.org/1999/xhtml\">";
+  int code = -1;
+  std::string rsp = Merge("<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<invoices><invoice><NOTE>" + xhtml +
+                              "<p>First paragraph <b>bold</b></p><p>Second paragraph <i>italic</i></p><p>Third</p>"
+                              "</body></NOTE><PATH>p</PATH><TOTAL>1</TOTAL></invoice></invoices>\n",
+                          &code);
+  ASSERT_EQ(code, 0) << rsp;
+  pagewords::ExpectLinesStacked(pagewords::PdfWords((dir_ / "job" / "out.pdf").string()), {"First", "Second", "Third"},
+                                "letter");
+  for (InvoicePrinter printer : {InvoicePrinter::kPdf, InvoicePrinter::kPostScript, InvoicePrinter::kPcl}) {
+    ASSERT_TRUE(WriteMdfFile((dir_ / "forms" / "invoice.mdf").string(), SampleInvoiceForm(printer)));
+    fs::remove(dir_ / "job" / "out.pdf");
+    rsp = Merge("<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<r><CUSTOMER>Orvex</CUSTOMER><ADDRESS>" + xhtml +
+                    "<p>Alpha</p><p>Bravo <b>bold</b></p><p>Charlie</p></body></ADDRESS><INVNO>Zulu</INVNO></r>\n",
+                &code);
+    ASSERT_EQ(code, 0) << rsp;
+    const std::string what = "invoice form " + std::to_string(static_cast<int>(printer));
+    const pagewords::WordHeights words = pagewords::PageWords(printer, (dir_ / "job" / "out.pdf").string(),
+                                                              (dir_ / "job" / "page.txt").string());
+    pagewords::ExpectLinesStacked(words, {"Alpha", "Bravo", "Charlie"}, what);
+    // The address kept to its three lines: the next field's value above its last line.
+    ASSERT_TRUE(words.count("Zulu")) << what;
+    EXPECT_LT(words.at("Zulu"), words.at("Charlie")) << what;
+  }
+}
+
+// Elements outside the XHTML subset keep their text (block elements their lines) and the
+// job's log names them once per value.
+TEST_F(RichEndToEnd, ElementsOutsideTheSubsetPrintTheirTextWithAWarning) {
+  const std::string xhtml = "<body xmlns=\"http://www.w3.org/1999/xhtml\">";
+  int code = -1;
+  const std::string rsp = Merge(
+      "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<invoices><invoice><NOTE>" + xhtml +
+          "<h1>Heading</h1><p>Some <strong>strong</strong> and <em>emphasis</em> <a href=\"u\">linked</a></p>"
+          "<ul><li>First item</li><li>Second <strong>item</strong></li></ul><div>Closing words</div>"
+          "</body></NOTE><PATH>p</PATH><TOTAL>1</TOTAL></invoice></invoices>\n",
+      &code);
+  ASSERT_EQ(code, 0) << rsp;
+  const ToolRun text = RunTool({"pdftotext", "-raw", (dir_ / "job" / "out.pdf").string(), "-"});
+  const std::vector<std::string> lines = Lines(text.out);
+  for (const char* line : {"Heading", "Some strong and emphasis linked", "First item", "Second item", "Closing words"})
+    EXPECT_TRUE(HasLine(lines, line)) << line << "\n" << text.out;
+  const std::string warning =
+      "XML data import warning: The rich-text value \"NOTE\" holds elements that carry no formatting (h1, strong, em, "
+      "a, ul, li, div): their text is printed unformatted.";
+  EXPECT_NE(rsp.find("^field message\n[296]" + warning), std::string::npos) << rsp;
+  // One line of the log for the value.
+  size_t logged = 0;
+  for (size_t at = rsp.find("qvmerge: [296]"); at != std::string::npos; at = rsp.find("qvmerge: [296]", at + 1)) ++logged;
+  EXPECT_EQ(logged, 1u) << rsp;
+  EXPECT_NE(rsp.find("qvmerge: [296]" + warning), std::string::npos) << rsp;
+}
+
+// A span's face ends with the span (the import's default, without push and pop): the words
+// after it print in the field's Courier again, as the PDF's content stream selects it.
+TEST_F(RichEndToEnd, ASpansFaceEndsWithTheSpan) {
+  int code = -1;
+  const std::string rsp = Merge(
+      "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<invoices><invoice><NOTE><body xmlns=\"http://www.w3.org/1999/xhtml\">"
+      "<p>Before <b>bold <span style=\"font-family:Helvetica\">sans</span> again</b> after</p><p>Next</p>"
+      "</body></NOTE><PATH>p</PATH><TOTAL>1</TOTAL></invoice></invoices>\n",
+      &code);
+  ASSERT_EQ(code, 0) << rsp;
+  const std::string pdf = (dir_ / "job" / "out.pdf").string(), qdf = (dir_ / "job" / "out.qdf").string();
+  ASSERT_EQ(RunTool({"qpdf", "--qdf", "--object-streams=disable", pdf, qdf}).code, 0);
+  const std::string content = ReadText(qdf);
+  // The font each word is shown in: the resource of the last Tf before it, its base font.
+  const auto fontOf = [&](const std::string& word) {
+    const size_t at = content.find("(" + word);
+    if (at == std::string::npos) return std::string("no ") + word;
+    const size_t tf = content.rfind(" Tf", at);
+    const size_t slash = content.rfind('/', tf);
+    return tf == std::string::npos || slash == std::string::npos ? std::string("no Tf") : content.substr(slash, tf - slash - 3);
+  };
+  const ToolRun fonts = RunTool({"pdffonts", pdf});
+  EXPECT_NE(fonts.out.find("Helvetica "), std::string::npos) << fonts.out;
+  EXPECT_EQ(fontOf("Before"), "/F1") << content.substr(0, 4000);  // Courier, the field's font
+  EXPECT_EQ(fontOf("sans"), "/F6") << content.substr(0, 4000);    // Helvetica-Bold: the bold goes on
+  EXPECT_EQ(fontOf("again"), "/F2") << content.substr(0, 4000);   // Courier-Bold
+  EXPECT_EQ(fontOf("after"), "/F1") << content.substr(0, 4000);
+  EXPECT_EQ(fontOf("Next"), "/F1") << content.substr(0, 4000);
 }
 
 // Enhanced rich text with XML field output: the field name carries the centred first
