@@ -5,7 +5,9 @@
 //   "qvm:" ["track:"|"returned:"]... TYPE ":" ...   a packed message file of type TYPE
 //   "^job TYPE options..."                         a job card (the whole subject) of TYPE
 //   anything else                                  no type, no job card
-// A subject holding a control character is never a job card: the message is not selected.
+// A subject holding a control character (form feed among them), or a job card holding the
+// print agent's field character "`" (which would start a field of the job file), is never
+// taken: the message is refused.
 // A type names an INI section of its own settings; only letters, digits, "_" and "-" make
 // a type, and never a section the programs use for themselves.
 //
@@ -20,6 +22,7 @@
 #include <cstdint>
 #include <memory>
 #include <optional>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -35,6 +38,7 @@ struct qvSrSubject {
   bool packed = false;    // "qvm:" subject
   bool jobCard = false;   // "^job" subject: the whole subject is the job card
   bool control = false;   // holds a control character: never selected
+  bool fieldChar = false; // a job card holding the print agent's field character: never selected
   std::string type;       // message type (may be empty)
 };
 qvSrSubject QvEmSrvrParseSubject(const std::string& subject);
@@ -134,6 +138,8 @@ class qvSrJournal {
 // The temporary name prefix of job files being written: no FileSpec of the job server
 // matches a hidden ".qvem-" name.
 inline constexpr const char* kSrTempPrefix = ".qvem-";
+// The print agent's field character: in a data file's text it starts a field.
+inline constexpr char kSrFieldChar = '`';
 
 class qvEmServerReader {
  public:
@@ -147,6 +153,9 @@ class qvEmServerReader {
   qvEmServerEnvironment& env_;
   std::unique_ptr<qvSrJournal> journal_;
   std::vector<std::string> seenReferences_;
+  // Messages whose refusal was logged in this run (a message left in the mailbox is looked
+  // at in every pass).
+  std::set<std::string> refusalsLogged_;
 };
 
 // The service: runs the reader on the main thread; READY=1 at the first wait, STOPPING=1 on

@@ -7,6 +7,7 @@
 #include <cstdlib>
 #include <optional>
 #include <random>
+#include <map>
 #include <set>
 
 #include "mail/tests/agents_support.h"
@@ -64,8 +65,10 @@ class ReaderRoad : public ::testing::Test {
         ASSERT_TRUE(dovecot_.Deliver("jo", ReadAll(f)));
       }
   }
-  void Start(const std::vector<std::string>& extra = {}) {
-    std::vector<std::string> argv{QV_QVEMSRVR, "-n50"};
+  // The reader at trace level 50, or at the default level with level "".
+  void Start(const std::vector<std::string>& extra = {}, const std::string& level = "-n50") {
+    std::vector<std::string> argv{QV_QVEMSRVR};
+    if (!level.empty()) argv.push_back(level);
     for (const std::string& c : dir_.Common("qvemsrvr")) argv.push_back(c);
     argv.insert(argv.end(), extra.begin(), extra.end());
     int error = 0;
@@ -230,6 +233,158 @@ TEST_F(ReaderRoad, APackedMessageFileFromTheMessagingAgentIsExpanded) {
   EXPECT_NE(data.find("bolts"), std::string::npos) << data;
   EXPECT_EQ(tpl, "the form's template\n");
   EXPECT_NE(ReadAll(dir_ / "qvemsrvr.log").find("Packed message file expanded"), std::string::npos);
+}
+
+// A message as a mail program wrote it, straight into the mailbox.
+std::string Message(const std::string& headers, const std::string& body) {
+  return "From: alice@example.org\r\nTo: reader@example.org\r\n" + headers + "\r\n" + body;
+}
+
+std::string Base64(const std::string& bytes) {
+  static const char* abc = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
+  std::string out;
+  for (size_t i = 0; i < bytes.size(); i += 3) {
+    unsigned v = static_cast<unsigned char>(bytes[i]) << 16;
+    if (i + 1 < bytes.size()) v |= static_cast<unsigned char>(bytes[i + 1]) << 8;
+    if (i + 2 < bytes.size()) v |= static_cast<unsigned char>(bytes[i + 2]);
+    out += abc[(v >> 18) & 63];
+    out += abc[(v >> 12) & 63];
+    out += i + 1 < bytes.size() ? abc[(v >> 6) & 63] : '=';
+    out += i + 2 < bytes.size() ? abc[v & 63] : '=';
+  }
+  return out;
+}
+
+// Names the RFC 2231 way (Python's email, as mutt writes them too), mutt's inline
+// disposition on the whole multipart, and a last part cut off before its closing
+// delimiter: every attachment reaches the collector with its name and its bytes.
+TEST_F(ReaderRoad, AttachmentsOfEveryWriterArriveWhole) {
+  Ini("UseAttachFileNames=yes\nDataFilters=*.dat\nSaveFilters=*.*\n");
+  const std::string shortName = "Lieferschein Nr. 5 \xE2\x80\x93 M\xC3\xBCller.pdf";
+  const std::string longName =
+      "Auftragsbest\xC3\xA4tigung f\xC3\xBCr die Lieferung der Schrauben und Muttern an die "
+      "Gro\xC3\x9F" "handlung M\xC3\xBCller & S\xC3\xB6hne.dat";
+  std::string binary;
+  for (int i = 0; i < 3000; ++i) binary += static_cast<char>((i * 7919) & 0xFF);
+  dir_.Write("binary.pdf", binary);
+  ASSERT_EQ(RunTool({"python3", kData + "/make_mail.py", dir_ / "py.eml", "alice@example.org", "^job PY",
+                     shortName + "=" + dir_ / "binary.pdf", longName + "=" + dir_ / "inv.dat"}),
+            0);
+  const std::string python = ReadAll(dir_ / "py.eml");
+  ASSERT_NE(python.find("filename*"), std::string::npos) << python;
+  ASSERT_TRUE(dovecot_.Deliver("jo", python));
+  ASSERT_TRUE(dovecot_.Deliver(
+      "jo", Message("Subject: ^job MUTT\r\nMIME-Version: 1.0\r\nContent-Type: multipart/mixed; boundary=\"mutt42\"\r\n"
+                    "Content-Disposition: inline\r\n",
+                    "\r\n--mutt42\r\nContent-Type: text/plain; charset=us-ascii\r\nContent-Disposition: inline\r\n\r\n"
+                    "order attached\r\n\r\n--mutt42\r\nContent-Type: application/octet-stream\r\n"
+                    "Content-Disposition: attachment; filename=\"mutt.dat\"\r\nContent-Transfer-Encoding: base64\r\n\r\n" +
+                        Base64(kInvoiceData) +
+                        "\r\n\r\n--mutt42\r\nContent-Type: application/pdf\r\nContent-Disposition: attachment; "
+                        "filename=\"mutt.pdf\"\r\nContent-Transfer-Encoding: base64\r\n\r\n" +
+                        Base64(binary) + "\r\n\r\n--mutt42--\r\n")));
+  ASSERT_TRUE(dovecot_.Deliver(
+      "jo", Message("Subject: ^job CUT\r\nMIME-Version: 1.0\r\nContent-Type: multipart/mixed; boundary=cut\r\n",
+                    "--cut\r\nContent-Type: application/octet-stream; name=\"cut.dat\"\r\n"
+                    "Content-Transfer-Encoding: base64\r\n\r\n" +
+                        Base64("^field last\nstill here\n") + "\r\n")));
+  Start();
+  const std::map<std::string, std::string> expected{
+      {shortName, binary},
+      {longName, std::string("^job PY\n") + kInvoiceData},
+      {"mutt.dat", std::string("^job MUTT\n") + kInvoiceData},
+      {"mutt.pdf", binary},
+      {"cut.dat", "^job CUT\n^field last\nstill here\n"},
+  };
+  ASSERT_TRUE(WaitUntil([&] { return Collector().size() == expected.size(); }, 30000));
+  for (const auto& [name, bytes] : expected) EXPECT_EQ(ReadAll(dir_.path() / "collector" / name), bytes) << name;
+  ASSERT_TRUE(WaitUntil([&] { return dovecot_.MailFiles("jo").empty(); }, 20000));
+}
+
+// A part the reader cannot take: nothing of the message reaches the collector, the message
+// stays in the mailbox, and the log names the part and why.
+TEST_F(ReaderRoad, AMessageWithAPartThatCannotBeTakenStaysInTheMailbox) {
+  Ini();
+  ASSERT_TRUE(dovecot_.Deliver(
+      "jo", Message("Subject: ^job PART\r\nMIME-Version: 1.0\r\nContent-Type: multipart/mixed; boundary=b\r\n",
+                    "--b\r\nContent-Type: application/octet-stream; name=\"inv.dat\"\r\n"
+                    "Content-Transfer-Encoding: base64\r\n\r\n" +
+                        Base64(kInvoiceData) +
+                        "\r\n--b\r\nContent-Type: application/pdf; name=\"scan.pdf\"\r\n"
+                        "Content-Transfer-Encoding: x-gzip64\r\n\r\nH4sIAAAAAAAA\r\n--b--\r\n")));
+  Start({}, "");
+  ASSERT_TRUE(WaitUntil([&] { return Passes() >= 0 && ReadAll(dir_ / "qvemsrvr.log").find("stays in the mailbox") !=
+                                                          std::string::npos; },
+                        30000));
+  const std::string log = ReadAll(dir_ / "qvemsrvr.log");
+  EXPECT_NE(log.find("alice@example.org"), std::string::npos) << log;
+  EXPECT_NE(log.find("part 2 (scan.pdf): the transfer encoding x-gzip64 is not known"), std::string::npos) << log;
+  EXPECT_TRUE(Collector().empty());
+  EXPECT_EQ(dovecot_.MailFiles("jo").size(), 1u);
+}
+
+// Subjects as mail programs write them: a fold with a tab is one blank of the job card; a
+// decoded subject (B or Q words) with control characters, a form feed, or a job card with
+// the field character is refused, and one line at the default level says so.
+TEST_F(ReaderRoad, SubjectsAreUnfoldedDecodedAndRefusedWhenUnsafe) {
+  Ini();
+  const std::string attached =
+      "MIME-Version: 1.0\r\nContent-Type: multipart/mixed; boundary=b\r\n";
+  const std::string body = "--b\r\nContent-Type: application/octet-stream; name=\"inv.dat\"\r\n"
+                           "Content-Transfer-Encoding: base64\r\n\r\n" + Base64(kInvoiceData) + "\r\n--b--\r\n";
+  struct Case {
+    const char* subject;
+    const char* refusal;  // none: a job
+  } cases[] = {
+      {"^job INVOICE\r\n\t-z1", nullptr},
+      {"=?utf-8?Q?=5Ejob_INVOICE=0D=0A=5Ejob_evil?=", "control characters"},
+      {"=?utf-8?B?XmpvYiBBDF5qb2IgQg==?=", "control characters"},
+      {"^job xf`^shell touch never-made", "field character"},
+  };
+  for (const Case& c : cases)
+    ASSERT_TRUE(dovecot_.Deliver("jo", Message(std::string("Subject: ") + c.subject + "\r\n" + attached, body)));
+  Start({}, "");
+  auto refusals = [&] {
+    const std::string log = ReadAll(dir_ / "qvemsrvr.log");
+    size_t n = 0;
+    for (size_t at = log.find("Refused the message from alice@example.org"); at != std::string::npos;
+         at = log.find("Refused the message from alice@example.org", at + 1))
+      ++n;
+    return n;
+  };
+  ASSERT_TRUE(WaitUntil([&] { return Collector().size() == 1 && refusals() == 3; }, 30000));
+  ASSERT_TRUE(WaitUntil([&] { return dovecot_.MailFiles("jo").size() == 3; }, 30000));
+  const auto files = Collector();
+  ASSERT_EQ(files.size(), 1u);
+  EXPECT_EQ(ReadAll(dir_.path() / "collector" / files[0]), std::string("^job INVOICE -z1\n") + kInvoiceData);
+  Stop();
+  // Once a run: the messages left in the mailbox were looked at in later passes too.
+  EXPECT_EQ(refusals(), 3u);
+  const std::string log = ReadAll(dir_ / "qvemsrvr.log");
+  EXPECT_NE(log.find("The message from alice@example.org became the job file " + (dir_.path() / "collector" / files[0]).string()),
+            std::string::npos)
+      << log;
+  EXPECT_NE(log.find("field character"), std::string::npos) << log;
+}
+
+// Text bodies reach the text file decoded: base64 and quoted-printable undone, Latin-1
+// turned into the process's UTF-8.
+TEST_F(ReaderRoad, TextBodiesAreDecoded) {
+  Ini("TextFileName=body.dat\nMessageFilters=body.dat\n");
+  ASSERT_TRUE(dovecot_.Deliver(
+      "jo", Message("Subject: ^job B64\r\nMIME-Version: 1.0\r\nContent-Type: text/plain; charset=utf-8\r\n"
+                    "Content-Transfer-Encoding: base64\r\n",
+                    Base64("^field name\nM\xC3\xBCller\n") + "\r\n")));
+  ASSERT_TRUE(dovecot_.Deliver(
+      "jo", Message("Subject: ^job LATIN\r\nMIME-Version: 1.0\r\nContent-Type: text/plain; charset=iso-8859-1\r\n"
+                    "Content-Transfer-Encoding: quoted-printable\r\n",
+                    "^field name\r\nM=FCller Stra=DFe\r\n")));
+  Start();
+  ASSERT_TRUE(WaitUntil([&] { return Collector().size() == 2; }, 30000));
+  std::set<std::string> texts;
+  for (const std::string& f : Collector()) texts.insert(ReadAll(dir_.path() / "collector" / f));
+  EXPECT_EQ(texts, (std::set<std::string>{"^job B64\n^field name\nM\xC3\xBCller\n\n",
+                                           "^job LATIN\n^field name\r\nM\xC3\xBC" "ller Stra\xC3\x9F" "e\r\n\n"}));
 }
 
 }  // namespace

@@ -1,7 +1,9 @@
 // The POP3 client: connecting (with STLS), logging in, listing and retrieving.
 #include "lib/email/plugins/pop/pop3_client.h"
 
+#include <cerrno>
 #include <charconv>
+#include <chrono>
 #include <cstdio>
 
 #include "lib/core/qvexception.h"
@@ -15,6 +17,9 @@ constexpr std::size_t kMaxReplyLine = 65536;
 // Header lines of "top" beyond this many bytes in all are not a header block.
 constexpr std::size_t kMaxHeaderBytes = 1u << 20;
 constexpr int kConnectionReset = 104;
+// A listing has the reply time-out, and one second more for every this many bytes that
+// have come: a slow peer that drips lines cannot hold a session for ever.
+constexpr std::size_t kBytesPerSecond = 65536;
 
 bool StartsWith(std::string_view text, std::string_view prefix) { return text.substr(0, prefix.size()) == prefix; }
 
@@ -128,11 +133,13 @@ int qvEmPOP3Client::Command(const char* text) {
     line += "\r\n";
     if (socket_.Send(line) < 0) return 4;
   }
-  // One whole reply line; the reply keeps its first 4095 bytes.
+  // One whole reply line, within the time-out however it arrives; the reply keeps its
+  // first 4095 bytes.
   std::string line;
   reply_.clear();
+  const auto deadline = qvEmSocket::Clock::now() + std::chrono::milliseconds(limits_.timeoutMs);
   do {
-    if (!socket_.ReadLine(line, kMaxReplyLine, limits_.timeoutMs)) return 1;
+    if (!socket_.ReadLine(line, kMaxReplyLine, deadline)) return 1;
     if (reply_.size() + line.size() > kMaxReplyLine) return 1;
     reply_ += line;
   } while (reply_.back() != '\n');
@@ -142,16 +149,34 @@ int qvEmPOP3Client::Command(const char* text) {
 
 int qvEmPOP3Client::ReadListing(std::vector<std::string>& lines, std::size_t maxBytes) {
   lines.clear();
+  std::string text;
+  if (ReadText(text, maxBytes) != 0) return 1;
+  for (std::size_t at = 0; at < text.size();) {
+    const std::size_t end = text.find("\r\n", at);
+    lines.push_back(text.substr(at, end - at));
+    at = end + 2;
+  }
+  return 0;
+}
+
+int qvEmPOP3Client::ReadText(std::string& text, std::size_t maxBytes) {
+  text.clear();
   std::size_t total = 0;
-  std::string line;
+  const auto start = qvEmSocket::Clock::now();
+  std::string line, whole;
   for (;;) {
     // Whole lines, however long: the end "." and dot-unstuffing apply only to them.
-    std::string whole;
+    whole.clear();
     do {
-      if (!socket_.ReadLine(line, maxBytes + 2, limits_.timeoutMs)) return 1;
+      const auto deadline = start + std::chrono::milliseconds(limits_.timeoutMs) +
+                            std::chrono::seconds(static_cast<long long>(total / kBytesPerSecond));
+      if (!socket_.ReadLine(line, maxBytes + 2, deadline)) {
+        if (socket_.LastError() == ETIMEDOUT) detail_.LoadResource(kPopTooSlow);
+        return 1;
+      }
       whole += line;
       total += line.size();
-      if (total > maxBytes) {
+      if (total > maxBytes + 2) {
         detail_.LoadResource(kPopTooLarge);
         return 1;
       }
@@ -159,8 +184,8 @@ int qvEmPOP3Client::ReadListing(std::vector<std::string>& lines, std::size_t max
     whole.pop_back();
     if (!whole.empty() && whole.back() == '\r') whole.pop_back();
     if (whole == ".") return 0;
-    if (!whole.empty() && whole[0] == '.') whole.erase(0, 1);
-    lines.push_back(std::move(whole));
+    text.append(whole, !whole.empty() && whole[0] == '.' ? 1 : 0, std::string::npos);
+    text += "\r\n";
   }
 }
 
@@ -205,40 +230,32 @@ int qvEmPOP3Client::Fetch(int index, std::string& header, std::string& body, int
   body.clear();
   const int n = index + 1;
   if (n < 1 || n > count_) return 6;
-  if (Command(("list " + std::to_string(n)).c_str()) != 0) return 4;
-  const long size = NumberAfterOk(reply_, 1);
-  if (size < 0 || static_cast<unsigned long>(size) > limits_.maxMessage) {
-    detail_.LoadResource(kPopTooLarge);
-    return 4;
+  std::string text;
+  if (headerOnly) {
+    if (Command(("top " + std::to_string(n) + " 0").c_str()) != 0) return 4;
+    if (ReadText(text, kMaxHeaderBytes) != 0) {
+      // The header text read so far stands; the session cannot go on.
+      socket_.Drop();
+      connected_ = loggedIn_ = 0;
+    }
+  } else {
+    if (Command(("list " + std::to_string(n)).c_str()) != 0) return 4;
+    const long size = NumberAfterOk(reply_, 1);
+    if (size < 0 || static_cast<unsigned long>(size) > limits_.maxMessage) {
+      detail_.LoadResource(kPopTooLarge);
+      return 4;
+    }
+    if (Command(("retr " + std::to_string(n)).c_str()) != 0) return 4;
+    if (ReadText(text, limits_.maxMessage + kMaxHeaderBytes) != 0) return 1;
   }
-  std::vector<std::string> lines;
-  if (Command(("top " + std::to_string(n) + " 0").c_str()) != 0) return 4;
-  if (ReadListing(lines, kMaxHeaderBytes) != 0) {
-    // The header text read so far stands; the session cannot go on.
-    socket_.Drop();
-    connected_ = loggedIn_ = 0;
+  // The header lines (folds kept) up to the first empty line, the body after it.
+  const std::size_t blank = text.compare(0, 2, "\r\n") == 0 ? 0 : text.find("\r\n\r\n");
+  if (blank == std::string::npos) {
+    header = std::move(text);
+    return 0;
   }
-  for (const auto& line : lines) {
-    if (line.empty()) break;
-    // A folded line joins the one before it (its blank or tab stays).
-    if (line[0] == ' ' || line[0] == '\t')
-      while (!header.empty() && (header.back() == '\r' || header.back() == '\n')) header.pop_back();
-    header += line;
-    header += "\r\n";
-  }
-  if (headerOnly) return 0;
-  if (!connected_) return 1;
-  if (Command(("retr " + std::to_string(n)).c_str()) != 0) return 4;
-  if (ReadListing(lines, limits_.maxMessage + limits_.maxMessage / 2 + kMaxHeaderBytes) != 0) return 1;
-  std::size_t first = 0;
-  while (first < lines.size() && !lines[first].empty()) ++first;
-  std::size_t bytes = 0;
-  for (std::size_t i = first + 1; i < lines.size(); ++i) bytes += lines[i].size() + 2;
-  body.reserve(bytes);
-  for (std::size_t i = first + 1; i < lines.size(); ++i) {
-    body += lines[i];
-    body += "\r\n";
-  }
+  header = text.substr(0, blank == 0 ? 0 : blank + 2);
+  if (!headerOnly) body = text.substr(blank == 0 ? 2 : blank + 4);
   return 0;
 }
 
@@ -271,7 +288,16 @@ int qvEmPOP3Client::Reference(int index, qvString& text) {
     std::string header, body;
     const int fetched = Fetch(static_cast<int>(headerRefs_.size()), header, body, 1);
     if (fetched != 0) return fetched;
-    qvString raw = qvEmBytesToText(header);
+    // A folded line joins the one before it (its blank or tab stays).
+    std::string joined;
+    for (std::size_t i = 0; i < header.size(); ++i) {
+      if (header.compare(i, 2, "\r\n") == 0 && i + 2 < header.size() && (header[i + 2] == ' ' || header[i + 2] == '\t')) {
+        ++i;
+        continue;
+      }
+      joined += header[i];
+    }
+    qvString raw = qvEmBytesToText(joined);
     RemoveLinePart(raw, u"Status:");
     RemoveLinePart(raw, u"boundary=");
     RemoveLinePart(raw, u"X-MIMETrack");
@@ -325,7 +351,7 @@ int qvEmPOP3Client::Headers(int index, qvEmMailRecord& record) {
   const int fetched = Fetch(index, header, body, 1);
   if (fetched != 0) return fetched;
   record.Clear();
-  record.ParseHeaders(header);
+  record.ParseHeaders(qvEmUnfold(header));
   return 0;
 }
 
@@ -334,6 +360,7 @@ int qvEmPOP3Client::Retrieve(int index, qvEmMailRecord& record) {
   const int fetched = Fetch(index, header, body, 0);
   if (fetched != 0) return fetched;
   record.Clear();
+  header = qvEmUnfold(header);
   record.ParseHeaders(header);
   if (top_.Read(header))
     top_.Process(body, record, limits_.maxAttachment);

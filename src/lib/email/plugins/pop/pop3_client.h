@@ -13,7 +13,8 @@
 //   DELE n                      +OK
 //   QUIT                        +OK (deletions are carried out)
 //
-// Every reply and line is awaited at most the reply time-out (7 s). Results are the
+// Every reply is awaited at most the reply time-out (7 s) in all, a listing that and a
+// second for every 64 KiB that came; a stop request ends any wait within a second. Results are the
 // protocol codes: 0 success; 1 no connection, no reply in time, a failed read or an error
 // reply (and a failed or refused TLS start); 2 no command; 3 not connected; 4 a command
 // could not go out or was refused; 5 user or password refused; 6 a message number out of
@@ -79,6 +80,9 @@ class qvEmPOP3Client {
  private:
   // Reads the lines of a listing up to "." into lines (dot-unstuffed, without CR LF).
   int ReadListing(std::vector<std::string>& lines, std::size_t maxBytes);
+  // The same as one text, each line ending in CR LF; at most maxBytes on the wire, within
+  // the time-out and a second more for every 64 KiB that came.
+  int ReadText(std::string& text, std::size_t maxBytes);
   int StartTls(const std::string& host);
   int LoadUidls();
 

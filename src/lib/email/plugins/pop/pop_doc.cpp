@@ -164,6 +164,13 @@ void qvEmPOP3Doc::Retrieve() const {
     }
     qvEmMailRecord record;
     if (const int got = client.Retrieve(index, record); got != 0) qvEmPOP3Env::RaiseResult(got, client.Detail());
+    // Nothing of a message with a part that cannot be taken is used: it stays in the
+    // mailbox, and the message says which part and why.
+    if (!record.refused.empty()) {
+      std::string parts;
+      for (const std::string& r : record.refused) parts += (parts.empty() ? "" : "; ") + r;
+      QvExThrow(qvFormat(kPopPartRefused) << qvEmBytesToText(parts));
+    }
     for (const auto& t : record.to) to_.Add(t, nullptr);
     for (const auto& t : record.cc) cc_.Add(t, nullptr);
     for (const auto& t : record.bcc) bcc_.Add(t, nullptr);

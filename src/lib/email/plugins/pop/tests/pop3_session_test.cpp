@@ -190,9 +190,13 @@ TEST(PopInbox, AMessageAboveTheLimitStaysOnTheServer) {
   const qvString password(u"secret");
   ASSERT_EQ(env.Logon(nullptr, &password), 1);
   qvPtrArray<qvEmDoc*> docs;
-  const auto [id, text] = Raised([&] { env.Folder(qvEmInbox)->ListDocs(docs); });
+  // Listed (one large message does not stop the others), refused when it is retrieved.
+  ASSERT_TRUE(env.Folder(qvEmInbox)->ListDocs(docs));
+  ASSERT_EQ(docs.Count(), 1u);
+  const auto [id, text] = Raised([&] { docs[0]->Attachments(); });
   EXPECT_EQ(id, 23560);
   EXPECT_NE(text.find("MaxMessageSize"), std::string::npos) << text;
+  docs[0]->RemoveRef();
   EXPECT_EQ(box.Left(), 1u);
 }
 
