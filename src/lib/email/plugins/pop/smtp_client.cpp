@@ -2,6 +2,7 @@
 #include "lib/email/plugins/pop/smtp_client.h"
 
 #include <charconv>
+#include <chrono>
 #include <cstdio>
 
 #include "lib/core/qvexception.h"
@@ -41,8 +42,10 @@ bool qvEmSMTPClient::Expect(const char* codes) {
   reply_.clear();
   std::string line;
   std::string last;
+  // The whole reply within the time-out, however slowly its lines come.
+  const auto deadline = qvEmSocket::Clock::now() + std::chrono::milliseconds(limits_.smtpTimeoutMs);
   for (;;) {
-    if (!socket_.ReadLine(line, kMaxReplyBytes, limits_.smtpTimeoutMs)) return false;
+    if (!socket_.ReadLine(line, kMaxReplyBytes, deadline)) return false;
     if (reply_.size() + line.size() > kMaxReplyBytes || line.back() != '\n') return false;
     reply_ += line;
     // "NNN-" continues the reply, "NNN " (or "NNN" alone) ends it.
