@@ -4,6 +4,7 @@
 #include <signal.h>
 #include <sys/stat.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <optional>
 #include <random>
@@ -385,6 +386,35 @@ TEST_F(ReaderRoad, TextBodiesAreDecoded) {
   for (const std::string& f : Collector()) texts.insert(ReadAll(dir_.path() / "collector" / f));
   EXPECT_EQ(texts, (std::set<std::string>{"^job B64\n^field name\nM\xC3\xBCller\n\n",
                                            "^job LATIN\n^field name\r\nM\xC3\xBC" "ller Stra\xC3\x9F" "e\r\n\n"}));
+}
+
+// Every process's command line as ps shows it.
+std::string AllCommandLines() {
+  std::string all;
+  std::error_code ec;
+  for (const auto& e : fs::directory_iterator("/proc", ec)) {
+    const std::string name = e.path().filename().string();
+    if (name.find_first_not_of("0123456789") != std::string::npos) continue;
+    std::string line = ReadAll(e.path() / "cmdline");
+    std::replace(line.begin(), line.end(), '\0', ' ');
+    all += line + "\n";
+  }
+  return all;
+}
+
+// A password given with -empassword= is readable by nobody once the reader has read it,
+// and the log says the command line was the wrong place for it.
+TEST_F(ReaderRoad, APasswordOnTheCommandLineIsHiddenAtOnce) {
+  Ini();
+  ASSERT_TRUE(dovecot_.Deliver("jo", Message("Subject: ^job PW\r\n", "text\r\n")));
+  Start({"-empassword=s3cret-pass"});
+  ASSERT_TRUE(WaitUntil([&] { return Passes() >= 1; }, 30000));
+  const std::string all = AllCommandLines();
+  EXPECT_EQ(all.find("s3cret-pass"), std::string::npos);
+  EXPECT_NE(all.find("-empassword=***********"), std::string::npos);
+  EXPECT_NE(ReadAll(dir_ / "qvemsrvr.log").find("given on the command line"), std::string::npos);
+  // The reader logged in with it: the message was looked at.
+  ASSERT_TRUE(WaitUntil([&] { return ReadAll(dir_ / "qvemsrvr.log").find("^job PW") != std::string::npos; }, 20000));
 }
 
 }  // namespace
