@@ -71,12 +71,31 @@ qvEmtEnvironment::~qvEmtEnvironment() {
 
 qvEmtEnvironment* qvEmtEnvironment::Current() { return dynamic_cast<qvEmtEnvironment*>(qvEnvironment::Default()); }
 
-void qvEmtEnvironment::WriteMessage(const qvString& text, int) { LogPrint(0, QvEmtBytes(text)); }
+// A log line holds one line: control characters that came from outside (a command line, a
+// decoded subject) are written escaped ("\r", "\n", "\t", "\xNN").
+std::string QvEmtLogLine(std::string_view text) {
+  std::string out;
+  out.reserve(text.size());
+  for (const unsigned char c : text) {
+    if (c >= 32 && c != 127) {
+      out += static_cast<char>(c);
+      continue;
+    }
+    static constexpr char kHex[] = "0123456789abcdef";
+    if (c == '\r') out += "\\r";
+    else if (c == '\n') out += "\\n";
+    else if (c == '\t') out += "\\t";
+    else out += std::string("\\x") + kHex[c >> 4] + kHex[c & 15];
+  }
+  return out;
+}
+
+void qvEmtEnvironment::WriteMessage(const qvString& text, int) { LogPrint(0, QvEmtLogLine(QvEmtBytes(text))); }
 
 void qvEmtEnvironment::WriteDetail(const qvString& text) {
   qvFormat line(kEmtMsgDetail);
   line << text;
-  LogPrint(0, QvEmtBytes(line.GetString()));
+  LogPrint(0, QvEmtLogLine(QvEmtBytes(line.GetString())));
 }
 
 void qvEmtEnvironment::ReadTraceLevel(int argc, char** argv) {

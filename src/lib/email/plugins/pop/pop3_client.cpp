@@ -219,8 +219,23 @@ int qvEmPOP3Client::Open() {
 
 int qvEmPOP3Client::Stat(int& count) {
   if (Command("stat") != 0) return 4;
+  // "+OK count size": a count that is no number (or out of range) is no empty mailbox.
+  const std::size_t at = reply_.find_first_not_of(' ', 3);
+  const std::size_t end = at == std::string::npos ? at : reply_.find_first_not_of("0123456789", at);
   const long n = NumberAfterOk(reply_, 0);
-  count = n < 0 || n > 1000000 ? 0 : static_cast<int>(n);
+  if (at == std::string::npos || end == at || (end != std::string::npos && reply_[end] != ' ' && reply_[end] != '\r' &&
+                                               reply_[end] != '\n') ||
+      n < 0 || n > 1000000) {
+    std::string said;
+    for (char c : reply_)
+      if (static_cast<unsigned char>(c) >= 32 && c != 127) said += c;
+    qvFormat bad(kPopBadStat);
+    bad << qvEmBytesToText(said);
+    detail_ = bad.GetString();
+    count = count_ = 0;
+    return 4;
+  }
+  count = static_cast<int>(n);
   count_ = count;
   return 0;
 }

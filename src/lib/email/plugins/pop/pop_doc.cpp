@@ -157,10 +157,9 @@ void qvEmPOP3Doc::Retrieve() const {
       if (text == ref_.text) index = i;
     }
     if (index < 0) {
-      qvString gone, separator;
-      separator.LoadResource(kPopSeparator);
+      qvString gone;
       gone.LoadResource(kPopGone);
-      QvExThrow(qvFormat(kEmProtocolFailed) << (separator + gone));
+      QvExThrow(qvFormat(kEmProtocolFailed) << gone);
     }
     qvEmMailRecord record;
     if (const int got = client.Retrieve(index, record); got != 0) qvEmPOP3Env::RaiseResult(got, client.Detail());
