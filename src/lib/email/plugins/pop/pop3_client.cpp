@@ -1,6 +1,7 @@
 // The POP3 client: connecting (with STLS), logging in, listing and retrieving.
 #include "lib/email/plugins/pop/pop3_client.h"
 
+#include <atomic>
 #include <cerrno>
 #include <charconv>
 #include <chrono>
@@ -47,13 +48,18 @@ void RemoveLinePart(qvString& text, const char16_t* start) {
   text.Swallow(at, end - at);
 }
 
-void Warn(uint16_t id) {
-  qvString text;
-  text.LoadResource(id);
-  std::fprintf(stderr, "qvbpop: %s\n", static_cast<const char*>(text));
-}
+
 
 }  // namespace
+
+void qvEmWarnClearText() {
+  // Once a process: a reader that polls for days would otherwise say it for every session.
+  static std::atomic<bool> warned{false};
+  if (warned.exchange(true)) return;
+  qvString text;
+  text.LoadResource(kPopClearText);
+  std::fprintf(stderr, "qvbpop: %s\n", static_cast<const char*>(text));
+}
 
 bool qvEmSafeCommandText(std::string_view text, bool address) {
   for (unsigned char c : text)
@@ -108,7 +114,7 @@ int qvEmPOP3Client::Connect(const char* server) {
     connected_ = 0;
     return 1;
   }
-  Warn(kPopClearText);
+  qvEmWarnClearText();
   return 0;
 }
 

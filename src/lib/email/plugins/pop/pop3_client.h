@@ -106,3 +106,5 @@ class qvEmPOP3Client {
 // A text that may go into a protocol command: no CR, LF, NUL or other control character
 // (and, for addresses, no angle bracket).
 bool qvEmSafeCommandText(std::string_view text, bool address);
+// Says once a process, on standard error, that a server offers no secure connection.
+void qvEmWarnClearText();

@@ -118,9 +118,7 @@ int qvEmSMTPClient::Connect(const char* server) {
     socket_.Drop();
     return 101;
   } else {
-    qvString text;
-    text.LoadResource(kPopClearText);
-    std::fprintf(stderr, "qvbpop: %s\n", static_cast<const char*>(text));
+    qvEmWarnClearText();
   }
   return 0;
 }

@@ -226,3 +226,30 @@ TEST(PopEnv, SendingOnlyConnectsToNoMailboxAndDefaultsTheSender) {
 }
 
 }  // namespace
+
+namespace {
+
+// A server without TLS is named once a run, not once a session.
+TEST(PopInbox, TheClearTextWarningComesOnceARun) {
+  FakeMailbox box;
+  box.Add("Subject: a\r\n\r\nx\r\n");
+  ScriptServer server({"+OK hi\r\n"}, box.Handler());
+  PopEnvFiles files;
+  qvEmPOP3Env& env = files.Make({{"POP3Server", server.address()}});
+  const qvString password(u"secret");
+  testing::internal::CaptureStderr();
+  ASSERT_EQ(env.Logon(nullptr, &password), 1);
+  for (int pass = 0; pass < 3; ++pass) {
+    qvPtrArray<qvEmDoc*> docs;
+    EXPECT_TRUE(env.Folder(qvEmInbox)->ListDocs(docs));
+    for (uint32_t i = 0; i < docs.Count(); ++i) docs[i]->RemoveRef();
+  }
+  const std::string said = testing::internal::GetCapturedStderr();
+  EXPECT_GE(server.Connections(), 4);
+  size_t n = 0;
+  for (size_t at = said.find("no secure connection"); at != std::string::npos; at = said.find("no secure connection", at + 1))
+    ++n;
+  EXPECT_EQ(n, 1u) << said;
+}
+
+}  // namespace
