@@ -141,6 +141,24 @@ inline constexpr const char* kSrTempPrefix = ".qvem-";
 // The print agent's field character: in a data file's text it starts a field.
 inline constexpr char kSrFieldChar = '`';
 
+// The lock of one mailbox (a file in the machine's lock directory named by the mail system,
+// server, port and user), held while a reader runs on it.
+class qvSrMailboxLock {
+ public:
+  explicit qvSrMailboxLock(const std::string& mailbox);
+  ~qvSrMailboxLock();
+  qvSrMailboxLock(const qvSrMailboxLock&) = delete;
+  qvSrMailboxLock& operator=(const qvSrMailboxLock&) = delete;
+  // False when another reader holds it.
+  bool held() const { return held_; }
+  const std::string& path() const { return path_; }
+
+ private:
+  std::string path_;
+  int fd_ = -1;
+  bool held_ = true;
+};
+
 class qvEmServerReader {
  public:
   explicit qvEmServerReader(qvEmServerEnvironment& env);

@@ -45,4 +45,5 @@ inline constexpr uint16_t kSrMsgRefused = 848;         // trace 1: a message ref
 inline constexpr uint16_t kSrMsgJobMade = 849;         // trace 1: a message made job files (sender, data files)
 inline constexpr uint16_t kSrWhySender = 850;          // why: the sender is not allowed
 inline constexpr uint16_t kSrWhyControl = 851;         // why: control characters in the subject
+inline constexpr uint16_t kSrMsgMailboxBusy = 853;     // another reader holds the mailbox (mailbox, lock file)
 inline constexpr uint16_t kSrWhyFieldChar = 852;       // why: the field character in the job card

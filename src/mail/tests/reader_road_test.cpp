@@ -417,4 +417,27 @@ TEST_F(ReaderRoad, APasswordOnTheCommandLineIsHiddenAtOnce) {
   ASSERT_TRUE(WaitUntil([&] { return ReadAll(dir_ / "qvemsrvr.log").find("^job PW") != std::string::npos; }, 20000));
 }
 
+// A second reader of the same mailbox (a console run beside the service, with a state
+// directory of its own) is refused; the first one makes each job once.
+TEST_F(ReaderRoad, ASecondReaderOfOneMailboxIsRefused) {
+  Ini();
+  Start();
+  ASSERT_TRUE(WaitUntil([&] { return Passes() >= 1; }, 30000));
+  std::vector<std::string> argv{QV_QVEMSRVR, "-n50", "-aii" + dir_ / "qvemsrvr.ini", "-all" + dir_ / "second.log"};
+  const char* state = std::getenv("QV_STATE_DIR");
+  const std::string saved = state ? state : "";
+  ::setenv("QV_STATE_DIR", (dir_ / "second-state").c_str(), 1);
+  const int status = RunTool(argv, 60000);
+  ::setenv("QV_STATE_DIR", saved.c_str(), 1);
+  EXPECT_NE(status, 0);
+  const std::string log = ReadAll(dir_ / "second.log");
+  EXPECT_NE(log.find("Another mail reader is reading the mailbox smtp 127.0.0.1:" + std::to_string(dovecot_.port()) + " jo"),
+            std::string::npos)
+      << log;
+  EXPECT_EQ(log.find("Checking the mailbox"), std::string::npos) << log;
+  ASSERT_TRUE(dovecot_.Deliver("jo", Message("Subject: ^job ONE\r\nMIME-Version: 1.0\r\nContent-Type: multipart/mixed; boundary=b\r\n",
+                                             "--b\r\nContent-Type: application/octet-stream; name=\"a.dat\"\r\n\r\nx\r\n--b--\r\n")));
+  ASSERT_TRUE(WaitUntil([&] { return Collector().size() == 1; }, 30000));
+}
+
 }  // namespace
