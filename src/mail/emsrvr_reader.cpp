@@ -175,6 +175,8 @@ void qvEmServerReader::Poll(qvEmFolder& inbox) {
         }
         if (!go) break;
       }
+      // The pass's session ends (its deletions take effect) before the wait.
+      inbox.CloseListMoreDocs();
       // Entries of messages no longer in the mailbox are forgotten after a whole clean pass.
       if (go && clean) journal_->Prune(seenReferences_);
     } catch (qvException& e) {

@@ -188,7 +188,6 @@ void qvEmPOP3Doc::Retrieve() const {
     env_->EndSession(false);
     throw;
   }
-  env_->EndSession(false);
 }
 
 void qvEmPOP3Doc::DoDelete() {
@@ -207,9 +206,8 @@ void qvEmPOP3Doc::DoDelete() {
     env_->EndSession(false);
     qvEmPOP3Env::RaiseResult(result, detail);
   }
-  // The server carries the deletion out at QUIT: a failing QUIT means the message stays,
-  // which is not reported as a deletion.
-  env_->EndSession(true);
+  // The server carries the deletion out at the session's QUIT (the next listing or the
+  // log-off).
 }
 
 void qvEmPOP3Doc::SendMessage() {

@@ -125,6 +125,9 @@ TEST(PopInbox, RecipientsRetrieveOnceAndDeletingATwinKeepsTheOther) {
   EXPECT_EQ(Text(text), "second\n");
   EXPECT_EQ(Raised([&] { docs[1]->Recipients(qvEmText); }).first, 23556);
   docs[1]->Delete();
+  // The deletion takes effect when the session ends (its QUIT), as RFC 1939 has it.
+  EXPECT_EQ(box.Left(), 2u);
+  env.Folder(qvEmInbox)->CloseListMoreDocs();
   ASSERT_EQ(box.Left(), 1u);
   EXPECT_NE(box.LeftBytes()[0].find("first"), std::string::npos);
   for (uint32_t i = 0; i < docs.Count(); ++i) docs[i]->RemoveRef();
