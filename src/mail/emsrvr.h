@@ -128,11 +128,15 @@ class qvSrJournal {
   void Recover(const std::vector<std::string>& dirs);
   // Forgets done entries whose reference is not among those still in the mailbox.
   void Prune(const std::vector<std::string>& present);
+  // Puts every entry and file committed since the last flush on the disk (before the
+  // server may delete their messages).
+  void Flush();
   const std::string& dir() const { return dir_; }
 
  private:
   std::string EntryPath(const std::string& reference, const char* state) const;
   std::string dir_;
+  std::set<std::string> unflushed_;
 };
 
 // The temporary name prefix of job files being written: no FileSpec of the job server

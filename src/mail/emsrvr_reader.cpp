@@ -124,6 +124,14 @@ int qvEmServerReader::Run(int argc, char** argv) {
   // that counts its folders, as MAPI's does, keeps the session open while one is held).
   if (inbox) inbox->RemoveRef();
   env_.Trace(1, kSrMsgStop);
+  // The log-off ends the session: what was written goes to the disk first.
+  if (journal_) {
+    try {
+      journal_->Flush();
+    } catch (qvException& e) {
+      env_.ReportException(e, 1);
+    }
+  }
   if (plugIn) {
     try {
       plugIn->Unload();
@@ -153,6 +161,8 @@ void qvEmServerReader::Poll(qvEmFolder& inbox) {
         if (!first) env_.Trace(50, kSrMsgListAgain);
         first = false;
         qvPtrArray<qvEmDoc*> docs;
+        // A listing ends the session before it, whose deletions then take effect.
+        journal_->Flush();
         inbox.ListDocs(docs);
         std::vector<qvEmDoc*> work;
         for (uint32_t i = 0; i < docs.Count(); ++i) {
@@ -176,6 +186,7 @@ void qvEmServerReader::Poll(qvEmFolder& inbox) {
         if (!go) break;
       }
       // The pass's session ends (its deletions take effect) before the wait.
+      journal_->Flush();
       inbox.CloseListMoreDocs();
       // Entries of messages no longer in the mailbox are forgotten after a whole clean pass.
       if (go && clean) journal_->Prune(seenReferences_);

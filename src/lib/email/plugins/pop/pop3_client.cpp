@@ -81,8 +81,9 @@ int qvEmPOP3Client::Connect(const char* server) {
   socket_.Drop();
   connected_ = loggedIn_ = 0;
   count_ = 0;
-  uidlTried_ = false;
+  uidlTried_ = sizesTried_ = false;
   uidls_.clear();
+  sizes_.clear();
   rawRefs_.clear();
   headerRefs_.clear();
   detail_.Empty();
@@ -260,8 +261,13 @@ int qvEmPOP3Client::Fetch(int index, std::string& header, std::string& body, int
       connected_ = loggedIn_ = 0;
     }
   } else {
-    if (Command(("list " + std::to_string(n)).c_str()) != 0) return 4;
-    const long size = NumberAfterOk(reply_, 1);
+    // The size from the session's listing of all sizes, else asked for this message.
+    if (!sizesTried_) LoadSizes();
+    long size = static_cast<std::size_t>(index) < sizes_.size() ? sizes_[static_cast<std::size_t>(index)] : -1;
+    if (size < 0) {
+      if (Command(("list " + std::to_string(n)).c_str()) != 0) return 4;
+      size = NumberAfterOk(reply_, 1);
+    }
     if (size < 0 || static_cast<unsigned long>(size) > limits_.maxMessage) {
       detail_.LoadResource(kPopTooLarge);
       return 4;
@@ -278,6 +284,25 @@ int qvEmPOP3Client::Fetch(int index, std::string& header, std::string& body, int
   header = text.substr(0, blank == 0 ? 0 : blank + 2);
   if (!headerOnly) body = text.substr(blank == 0 ? 2 : blank + 4);
   return 0;
+}
+
+void qvEmPOP3Client::LoadSizes() {
+  sizesTried_ = true;
+  sizes_.assign(static_cast<std::size_t>(count_), -1);
+  std::vector<std::string> lines;
+  if (Command("list") != 0 || ReadListing(lines, kMaxHeaderBytes * 16) != 0) {
+    sizes_.clear();
+    return;
+  }
+  for (const auto& line : lines) {
+    long number = 0, size = -1;
+    auto [end, ec] = std::from_chars(line.data(), line.data() + line.size(), number);
+    if (ec != std::errc() || number < 1 || number > count_ || end == line.data() + line.size()) continue;
+    const char* at = end;
+    while (at < line.data() + line.size() && *at == ' ') ++at;
+    auto [end2, ec2] = std::from_chars(at, line.data() + line.size(), size);
+    if (ec2 == std::errc() && size >= 0) sizes_[static_cast<std::size_t>(number - 1)] = size;
+  }
 }
 
 int qvEmPOP3Client::LoadUidls() {
@@ -343,10 +368,8 @@ int qvEmPOP3Client::Dele(int index) {
 }
 
 int qvEmPOP3Client::DeleteByReference(const qvString& reference) {
-  int count = 0;
-  const int stat = Stat(count);
-  if (stat != 0) return stat;
-  for (int i = 0; i < count; ++i) {
+  // The session's count: numbers stay fixed for the whole session.
+  for (int i = 0; i < count_; ++i) {
     qvString text;
     const int got = Reference(i, text);
     if (got != 0) return got;

@@ -7,7 +7,7 @@
 //   USER name / PASS password   +OK | -ERR
 //   STAT                        +OK count size
 //   UIDL                        +OK, "n uid" lines, "."        (-ERR: references are headers)
-//   LIST n                      +OK n size
+//   LIST                        +OK, "n size" lines, "."        (once a session; else LIST n)
 //   TOP n 0                     +OK, header lines, "."
 //   RETR n                      +OK, message lines, "."        (a line "..x" stands for ".x")
 //   DELE n                      +OK
@@ -85,6 +85,9 @@ class qvEmPOP3Client {
   int ReadText(std::string& text, std::size_t maxBytes);
   int StartTls(const std::string& host);
   int LoadUidls();
+  // The sizes of this session's messages by number ("list" without a number); -1 where
+  // the server gave none.
+  void LoadSizes();
 
   qvEmTransportLimits limits_;
   qvEmSocket socket_;
@@ -98,6 +101,8 @@ class qvEmPOP3Client {
   // The unique ids of this session's messages by number, when the server lists them.
   bool uidlTried_ = false;
   std::vector<std::string> uidls_;
+  bool sizesTried_ = false;
+  std::vector<long> sizes_;
   // Otherwise the header blocks read so far, as read and as references.
   std::vector<qvString> rawRefs_, headerRefs_;
   qvEmMimePart top_;

@@ -145,8 +145,8 @@ void qvEmPOP3Doc::Retrieve() const {
   env_->StartSession();
   qvEmPOP3Client& client = env_->Client();
   try {
-    int count = 0;
-    if (const int stat = client.Stat(count); stat != 0) qvEmPOP3Env::RaiseResult(stat, client.Detail());
+    // The session's message count (POP3 numbers stay fixed for a whole session).
+    const int count = client.MessageCount();
     // The listed place first, then the whole mailbox, for the message with this reference.
     int index = -1;
     qvString text;
