@@ -367,8 +367,13 @@ int qvEmPOP3Client::Dele(int index) {
   return Command(("dele " + std::to_string(index + 1)).c_str()) == 0 ? 0 : 4;
 }
 
-int qvEmPOP3Client::DeleteByReference(const qvString& reference) {
-  // The session's count: numbers stay fixed for the whole session.
+int qvEmPOP3Client::DeleteByReference(const qvString& reference, int hint) {
+  // The session's count: numbers stay fixed for the whole session. The listed place
+  // first, then every message.
+  if (hint >= 0 && hint < count_) {
+    qvString text;
+    if (Reference(hint, text) == 0 && text == reference) return Dele(hint);
+  }
   for (int i = 0; i < count_; ++i) {
     qvString text;
     const int got = Reference(i, text);

@@ -61,7 +61,8 @@ class qvEmPOP3Client {
   int Fetch(int index, std::string& header, std::string& body, int headerOnly);
   int Reference(int index, qvString& text);
   int Dele(int index);
-  int DeleteByReference(const qvString& reference);
+  // hint: the message's number when it was listed (-1: none).
+  int DeleteByReference(const qvString& reference, int hint = -1);
   int Quit();
   int Headers(int index, qvEmMailRecord& record);
   int Retrieve(int index, qvEmMailRecord& record);

@@ -196,7 +196,7 @@ void qvEmPOP3Doc::DoDelete() {
   qvEmPOP3Client& client = env_->Client();
   int result = 0;
   try {
-    result = client.DeleteByReference(ref_.text);
+    result = client.DeleteByReference(ref_.text, ref_.index);
   } catch (...) {
     env_->EndSession(false);
     throw;
