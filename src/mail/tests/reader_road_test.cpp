@@ -12,6 +12,7 @@
 #include <set>
 
 #include "mail/tests/agents_support.h"
+#include "mail/tests/drip_peer.h"
 #include "port/testing/private_mail.h"
 
 namespace {
@@ -438,6 +439,25 @@ TEST_F(ReaderRoad, ASecondReaderOfOneMailboxIsRefused) {
   ASSERT_TRUE(dovecot_.Deliver("jo", Message("Subject: ^job ONE\r\nMIME-Version: 1.0\r\nContent-Type: multipart/mixed; boundary=b\r\n",
                                              "--b\r\nContent-Type: application/octet-stream; name=\"a.dat\"\r\n\r\nx\r\n--b--\r\n")));
   ASSERT_TRUE(WaitUntil([&] { return Collector().size() == 1; }, 30000));
+}
+
+// A POP3 server that never ends an answer holds the reader in a pass; SIGTERM still ends
+// it within a second or two, long before the reply time-out of a minute.
+TEST_F(ReaderRoad, AStopEndsAReaderHeldByADrippingServer) {
+  DripPeer peer("pop-lines", dir_ / "drip.port");
+  ASSERT_NE(peer.port(), 0);
+  dir_.Ini("qvemsrvr", "[email]\nsystem=smtp\nuser=jo\npasswordfile=" + dir_ / "password" +
+                           "\n[SMTP/POP3]\nPOP3Server=127.0.0.1:" + std::to_string(peer.port()) +
+                           "\nTimeout=60\n[server]\nCycleTime=1\n[settings]\nPath=" + dir_ / "collector" +
+                           "\nAllowedSenders=*\n");
+  Start();
+  std::this_thread::sleep_for(std::chrono::seconds(3));
+  ASSERT_TRUE(reader_->IsAlive());
+  const auto start = std::chrono::steady_clock::now();
+  ::kill(reader_->pid(), SIGTERM);
+  ASSERT_TRUE(reader_->Wait(30000));
+  EXPECT_LT(std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count(), 5.0);
+  EXPECT_NE(ReadAll(dir_ / "qvemsrvr.log").find("Mail reader stopped."), std::string::npos);
 }
 
 }  // namespace
