@@ -12,6 +12,7 @@
 #include <unistd.h>
 
 #include <chrono>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <random>
@@ -28,7 +29,12 @@ namespace fs = std::filesystem;
 // Messages each sender benchmark sends.
 constexpr int kSends = 1000;
 
-fs::path MailAgentsBin() { return fs::read_symlink("/proc/self/exe").parent_path(); }
+// The programs beside the benchmark, or in $QV_BENCH_MAIL_BIN (an optimised build's bin/
+// directory: the sanitizer build measures the sanitizers as much as the programs).
+fs::path MailAgentsBin() {
+  if (const char* dir = std::getenv("QV_BENCH_MAIL_BIN"); dir && *dir) return dir;
+  return fs::read_symlink("/proc/self/exe").parent_path();
+}
 
 int MailAgentsRun(const std::vector<std::string>& argv, int stdinFd = -1) {
   int error = 0;

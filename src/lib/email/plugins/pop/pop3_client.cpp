@@ -84,6 +84,8 @@ int qvEmPOP3Client::Connect(const char* server) {
   uidlTried_ = sizesTried_ = false;
   uidls_.clear();
   sizes_.clear();
+  prefetched_.clear();
+  prefetchedBytes_ = 0;
   rawRefs_.clear();
   headerRefs_.clear();
   detail_.Empty();
@@ -397,8 +399,18 @@ int qvEmPOP3Client::Quit() {
 
 int qvEmPOP3Client::Headers(int index, qvEmMailRecord& record) {
   std::string header, body;
-  const int fetched = Fetch(index, header, body, 1);
+  // A small message comes whole at once (one command instead of TOP now and RETR later,
+  // in the same session); a large one, or one beyond what the session keeps, by TOP.
+  if (!sizesTried_) LoadSizes();
+  const long size = static_cast<std::size_t>(index) < sizes_.size() ? sizes_[static_cast<std::size_t>(index)] : -1;
+  const bool whole = size >= 0 && static_cast<std::size_t>(size) <= kPrefetchMessage &&
+                     static_cast<std::size_t>(size) <= limits_.maxMessage && prefetchedBytes_ + size <= kPrefetchSession;
+  const int fetched = Fetch(index, header, body, whole ? 0 : 1);
   if (fetched != 0) return fetched;
+  if (whole) {
+    prefetchedBytes_ += header.size() + body.size();
+    prefetched_[index] = {header, std::move(body)};
+  }
   record.Clear();
   record.ParseHeaders(qvEmUnfold(header));
   return 0;
@@ -406,8 +418,14 @@ int qvEmPOP3Client::Headers(int index, qvEmMailRecord& record) {
 
 int qvEmPOP3Client::Retrieve(int index, qvEmMailRecord& record) {
   std::string header, body;
-  const int fetched = Fetch(index, header, body, 0);
-  if (fetched != 0) return fetched;
+  if (auto kept = prefetched_.find(index); kept != prefetched_.end()) {
+    header = std::move(kept->second.first);
+    body = std::move(kept->second.second);
+    prefetchedBytes_ -= std::min(prefetchedBytes_, header.size() + body.size());
+    prefetched_.erase(kept);
+  } else if (const int fetched = Fetch(index, header, body, 0); fetched != 0) {
+    return fetched;
+  }
   record.Clear();
   header = qvEmUnfold(header);
   record.ParseHeaders(header);

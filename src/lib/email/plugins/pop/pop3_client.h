@@ -8,7 +8,7 @@
 //   STAT                        +OK count size
 //   UIDL                        +OK, "n uid" lines, "."        (-ERR: references are headers)
 //   LIST                        +OK, "n size" lines, "."        (once a session; else LIST n)
-//   TOP n 0                     +OK, header lines, "."
+//   TOP n 0                     +OK, header lines, "."         (RETR at once for a small one)
 //   RETR n                      +OK, message lines, "."        (a line "..x" stands for ".x")
 //   DELE n                      +OK
 //   QUIT                        +OK (deletions are carried out)
@@ -23,6 +23,8 @@
 #pragma once
 
 #include <cstddef>
+#include <map>
+#include <utility>
 #include <string>
 #include <vector>
 
@@ -104,6 +106,12 @@ class qvEmPOP3Client {
   std::vector<std::string> uidls_;
   bool sizesTried_ = false;
   std::vector<long> sizes_;
+  // Small messages read whole when their headers were asked, by number, for the
+  // retrieval in the same session.
+  static constexpr std::size_t kPrefetchMessage = 256u << 10;
+  static constexpr std::size_t kPrefetchSession = 32u << 20;
+  std::map<int, std::pair<std::string, std::string>> prefetched_;
+  std::size_t prefetchedBytes_ = 0;
   // Otherwise the header blocks read so far, as read and as references.
   std::vector<qvString> rawRefs_, headerRefs_;
   qvEmMimePart top_;
