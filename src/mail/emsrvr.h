@@ -24,6 +24,7 @@
 #include <optional>
 #include <set>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "lib/email/qvem52.h"
@@ -138,6 +139,9 @@ class qvSrJournal {
   std::string dir_;
   std::set<std::string> unflushed_;
 };
+
+// Writes all of data to a descriptor: false (errno set) when it could not.
+bool QvEmSrvrWriteAll(int fd, std::string_view data);
 
 // The temporary name prefix of job files being written: no FileSpec of the job server
 // matches a hidden ".qvem-" name.

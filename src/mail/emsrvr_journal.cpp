@@ -130,6 +130,16 @@ void PlaceFiles(const std::vector<qvSrJournal::File>& files, std::set<std::strin
 
 }  // namespace
 
+bool QvEmSrvrWriteAll(int fd, std::string_view data) {
+  while (!data.empty()) {
+    const ssize_t n = ::write(fd, data.data(), data.size());
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) return false;
+    data.remove_prefix(static_cast<size_t>(n));
+  }
+  return true;
+}
+
 qvSrJournal::qvSrJournal(std::string dir) : dir_(std::move(dir)) {
   std::error_code ec;
   fs::create_directories(dir_, ec);
@@ -151,12 +161,7 @@ void qvSrJournal::Commit(const std::string& reference, std::vector<File> files) 
     text += "file\t" + Escape(f.temporary) + "\t" + Escape(f.final) + "\t" + (f.data ? "1" : "0") + "\n";
   std::optional<port::TempFile> temp = port::TempFile::Create(dir_, ".entry-");
   if (!temp) Fail(dir_, errno);
-  {
-    std::ofstream out(temp->path(), std::ios::binary | std::ios::trunc);
-    out << text;
-    out.close();
-    if (!out) Fail(temp->path(), errno ? errno : EIO);
-  }
+  if (!QvEmSrvrWriteAll(temp->fd(), text)) Fail(temp->path(), errno ? errno : EIO);
   const std::string pending = EntryPath(reference, ".pending"), done = EntryPath(reference, ".done");
   std::error_code ec;
   fs::rename(temp->path(), pending, ec);

@@ -1,6 +1,8 @@
 // What the mail reader does with one message: the checks (done before, subject, sender),
 // selection by attachment names or a packed message file, and the job files written
 // through the journal.
+#include <unistd.h>
+
 #include <filesystem>
 #include <fstream>
 #include <random>
@@ -11,6 +13,7 @@
 #include "mail/emsrvr_ids.h"
 #include "mail/emt_text.h"
 #include "port/file_claim.h"
+#include "port/file.h"
 #include "port/tempfile.h"
 
 namespace fs = std::filesystem;
@@ -225,13 +228,12 @@ void qvEmServerReader::Handle(qvEmDoc& message) {
     std::optional<port::TempFile> temp = port::TempFile::Create(staging.string(), "job-");
     if (!temp) QvExThrow(qvFormat(kSrMsgJournal) << QvEmtText(staging.string()) << QvEmtText(std::strerror(errno)));
     {
-      std::ofstream out(temp->path(), std::ios::binary | std::ios::trunc);
-      if (item.data && !jobCard.empty()) out << jobCard << "\n";
-      std::ifstream in(item.current, std::ios::binary);
-      if (!in) QvExThrow(qvFormat(kSrMsgJournal) << QvEmtText(item.current) << QvEmtText(std::strerror(errno)));
-      out << in.rdbuf();
-      out.close();
-      if (!out || !port::SyncFile(temp->path()))
+      // Through the temporary's own descriptor: written, then synced, before the journal
+      // names it.
+      std::optional<std::string> contents = port::ReadWholeFile(item.current);
+      if (!contents) QvExThrow(qvFormat(kSrMsgJournal) << QvEmtText(item.current) << QvEmtText(std::strerror(errno)));
+      const std::string card = item.data && !jobCard.empty() ? jobCard + "\n" : std::string();
+      if (!QvEmSrvrWriteAll(temp->fd(), card) || !QvEmSrvrWriteAll(temp->fd(), *contents) || ::fsync(temp->fd()) != 0)
         QvExThrow(qvFormat(kSrMsgJournal) << QvEmtText(temp->path()) << QvEmtText(std::strerror(errno ? errno : EIO)));
     }
     files.push_back({temp->path(), final, item.data});
