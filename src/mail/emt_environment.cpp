@@ -5,6 +5,7 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "lib/email/em_notice.h"
 #include "lib/platform/startup.h"
 #include "mail/emt_ids.h"
 #include "mail/emt_text.h"
@@ -16,6 +17,11 @@ constexpr const char* kBuiltVersion = "1.3.2211.0";
 
 // One utility start-up object per process (it records the version the program was built with).
 void InitUtility() { static const qvUtilityInit utility(kBuiltVersion, 0); }
+
+// A plug-in's notice is a line of the program's log.
+void LogNotice(const qvString& text) {
+  if (qvEmtEnvironment* env = qvEmtEnvironment::Current()) env->WriteMessage(text, 0);
+}
 
 }  // namespace
 
@@ -57,12 +63,14 @@ qvEmtEnvironment::qvEmtEnvironment(const char* executable) {
   }
   if (mismatch) std::exit(1);
   handler_ = std::make_unique<qvEmtPrefHandler>(*this);
+  qvEmSetNoticeSink(&LogNotice);
   loader_ = std::make_unique<qvEmtResourceLoader>(*handler_);
   qvMsResourceLoader::Override(loader_.get());
   lastError_ = 0;
 }
 
 qvEmtEnvironment::~qvEmtEnvironment() {
+  qvEmSetNoticeSink(nullptr);
   if (qvMsResourceLoader::Override() == loader_.get()) qvMsResourceLoader::Override(nullptr);
   loader_.reset();
   handler_.reset();

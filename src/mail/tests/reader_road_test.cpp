@@ -124,6 +124,13 @@ TEST_F(ReaderRoad, AJobArrivesOnceWithItsCardAndTheMessageGoes) {
   const int passes = Passes();
   ASSERT_TRUE(WaitUntil([&] { return Passes() >= passes + 2; }, 20000));
   EXPECT_EQ(Collector().size(), 2u);
+  // The server offers no TLS: said once, in the log, however many sessions the passes had.
+  const std::string log = ReadAll(dir_ / "qvemsrvr.log");
+  size_t clear = 0;
+  for (size_t at = log.find("offers no secure connection"); at != std::string::npos;
+       at = log.find("offers no secure connection", at + 1))
+    ++clear;
+  EXPECT_EQ(clear, 1u) << log;
 }
 
 TEST_F(ReaderRoad, KeptMessagesStillMakeOneJob) {

@@ -5,9 +5,9 @@
 #include <cerrno>
 #include <charconv>
 #include <chrono>
-#include <cstdio>
 
 #include "lib/core/qvexception.h"
+#include "lib/email/em_notice.h"
 #include "lib/email/plugins/pop/pop_ids.h"
 
 namespace {
@@ -58,7 +58,7 @@ void qvEmWarnClearText() {
   if (warned.exchange(true)) return;
   qvString text;
   text.LoadResource(kPopClearText);
-  std::fprintf(stderr, "qvbpop: %s\n", static_cast<const char*>(text));
+  qvEmNotice(qvString(u"qvbpop: ") + text);
 }
 
 bool qvEmSafeCommandText(std::string_view text, bool address) {

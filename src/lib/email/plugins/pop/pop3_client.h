@@ -120,5 +120,6 @@ class qvEmPOP3Client {
 // A text that may go into a protocol command: no CR, LF, NUL or other control character
 // (and, for addresses, no angle bracket).
 bool qvEmSafeCommandText(std::string_view text, bool address);
-// Says once a process, on standard error, that a server offers no secure connection.
+// Says once a process, as a notice for the program's log (qvEmNotice), that a server
+// offers no secure connection.
 void qvEmWarnClearText();

@@ -4,7 +4,6 @@
 #include <cerrno>
 #include <charconv>
 #include <chrono>
-#include <cstdio>
 
 #include "lib/core/qvexception.h"
 #include "lib/email/plugins/pop/pop_ids.h"
