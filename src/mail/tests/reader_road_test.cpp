@@ -467,4 +467,31 @@ TEST_F(ReaderRoad, AStopEndsAReaderHeldByADrippingServer) {
   EXPECT_NE(ReadAll(dir_ / "qvemsrvr.log").find("Mail reader stopped."), std::string::npos);
 }
 
+// One POP3 session lists, retrieves and deletes a pass's messages: draining eight messages
+// takes the log-on's session and one or two a pass, not two a message.
+TEST_F(ReaderRoad, OneSessionDrainsAPass) {
+  Ini();
+  for (int i = 0; i < 8; ++i)
+    ASSERT_TRUE(dovecot_.Deliver(
+        "jo", Message("Subject: ^job S" + std::to_string(i) +
+                          "\r\nMIME-Version: 1.0\r\nContent-Type: multipart/mixed; boundary=b\r\n",
+                      "--b\r\nContent-Type: application/octet-stream; name=\"s.dat\"\r\n\r\nline " + std::to_string(i) +
+                          "\r\n--b--\r\n")));
+  const auto logins = [&] {
+    const std::string log = dovecot_.Log();
+    size_t n = 0;
+    for (size_t at = log.find("Login: user=<jo>"); at != std::string::npos; at = log.find("Login: user=<jo>", at + 1)) ++n;
+    return n;
+  };
+  const size_t before = logins();
+  Start();
+  ASSERT_TRUE(WaitUntil([&] { return Collector().size() == 8 && dovecot_.MailFiles("jo").empty(); }, 30000));
+  Stop();
+  const size_t sessions = logins() - before;
+  EXPECT_GE(sessions, 2u);
+  // The log-on, then each pass's listing (and the listing that ends it).
+  EXPECT_LE(sessions, 2u + 2u * static_cast<size_t>(Passes())) << dovecot_.Log();
+  EXPECT_LT(sessions, 8u) << dovecot_.Log();
+}
+
 }  // namespace
