@@ -1,9 +1,10 @@
-// The mail agents as whole processes: the mail reader turning 1,000 messages with a 10 KB
-// .dat attachment each from a private Dovecot into job files (messages/s and the reader's
-// peak memory) beside mpop fetching the same mailbox into a Maildir; 100 qvemsend runs
-// sending a 200 KB attachment to a private OpenSMTPD (runs/s, and ms per run for start-up
-// alone, for start-up with the plug-in loaded and logged in, and for the whole send)
-// beside msmtp sending the same message.
+// The mail agents as whole processes: the mail reader draining 1,000 messages with a
+// 10 KB .dat attachment each from a private Dovecot into job files (every message taken
+// and deleted; messages/s and the reader's peak memory) beside mpop draining the same
+// mailbox, filled the same way, into a Maildir (--keep=off); 1,000 qvemsend runs sending
+// a 200 KB attachment to a private OpenSMTPD (runs/s, and ms per run for start-up alone,
+// for start-up with the plug-in loaded and logged in, and for the whole send) beside
+// 1,000 msmtp runs sending the same message.
 #include <benchmark/benchmark.h>
 #include <fcntl.h>
 #include <signal.h>
@@ -11,6 +12,7 @@
 #include <unistd.h>
 
 #include <chrono>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <random>
@@ -24,7 +26,15 @@ namespace {
 
 namespace fs = std::filesystem;
 
-fs::path MailAgentsBin() { return fs::read_symlink("/proc/self/exe").parent_path(); }
+// Messages each sender benchmark sends.
+constexpr int kSends = 1000;
+
+// The programs beside the benchmark, or in $QV_BENCH_MAIL_BIN (an optimised build's bin/
+// directory: the sanitizer build measures the sanitizers as much as the programs).
+fs::path MailAgentsBin() {
+  if (const char* dir = std::getenv("QV_BENCH_MAIL_BIN"); dir && *dir) return dir;
+  return fs::read_symlink("/proc/self/exe").parent_path();
+}
 
 int MailAgentsRun(const std::vector<std::string>& argv, int stdinFd = -1) {
   int error = 0;
@@ -62,10 +72,11 @@ struct MailAgentsDir {
   fs::path path;
 };
 
-// 1,000 messages, each with a 10 KB .dat attachment, in a private Dovecot for "jo".
+// A private Dovecot for "jo", whose mailbox Fill() makes 1,000 messages, each with a 10 KB
+// .dat attachment.
 struct MailAgentsMailbox {
-  MailAgentsMailbox() {
-    if (!dovecot.ok() || !dovecot.AddUser("jo", "pw")) return;
+  MailAgentsMailbox() { ok = dovecot.ok() && dovecot.AddUser("jo", "pw"); }
+  bool Fill() {
     for (int i = 0; i < 1000; ++i) {
       const std::string data = MailAgentsRandom(10 * 1024, static_cast<unsigned>(i));
       std::string message = "From: a@example.org\r\nTo: jo@example.org\r\nSubject: ^job BENCH " + std::to_string(i) +
@@ -74,10 +85,11 @@ struct MailAgentsMailbox {
                             "name=\"job.dat\"\r\nContent-Disposition: attachment; filename=\"job.dat\"\r\n\r\n";
       for (size_t at = 0; at < data.size(); at += 76) message += data.substr(at, 76) + "\r\n";
       message += "--BB--\r\n";
-      if (!dovecot.Deliver("jo", message)) return;
+      if (!dovecot.Deliver("jo", message)) return false;
     }
-    ok = true;
+    return true;
   }
+  bool Empty() const { return dovecot.MailFiles("jo").empty(); }
   port::PrivateDovecot dovecot;
   bool ok = false;
 };
@@ -99,12 +111,16 @@ void BM_MailReader1000(benchmark::State& state) {
   long peak = 0;
   for (auto _ : state) {
     state.PauseTiming();
+    if (!box.Fill()) {
+      state.SkipWithError("the mailbox could not be filled");
+      return;
+    }
     MailAgentsDir dir;
     fs::create_directories(dir.path / "collector");
     const std::string ini = dir.Ini("qvemsrvr", "[email]\nsystem=smtp\nuser=jo\npassword=pw\n[SMTP/POP3]\nPOP3Server=127.0.0.1:" +
                                                     std::to_string(box.dovecot.port()) + "\n[server]\nCycleTime=1\n"
                                                     "[settings]\nPath=" + (dir.path / "collector").string() +
-                                                    "\nAllowedSenders=*\nDeleteAfterRead=no\n");
+                                                    "\nAllowedSenders=*\nDeleteAfterRead=yes\n");
     state.ResumeTiming();
     int error = 0;
     auto reader = port::Process::Spawn({(MailAgentsBin() / "qvemsrvr").string(), "-aii" + ini,
@@ -120,12 +136,13 @@ void BM_MailReader1000(benchmark::State& state) {
         if (e.is_regular_file()) ++n;
       return n;
     };
-    while (count() < 1000 && reader->IsAlive()) std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    // Drained: every message a job and the mailbox empty.
+    while ((count() < 1000 || !box.Empty()) && reader->IsAlive()) std::this_thread::sleep_for(std::chrono::milliseconds(20));
     state.PauseTiming();
     peak = std::max(peak, MailAgentsPeakKb(reader->pid()));
     ::kill(reader->pid(), SIGTERM);
     reader->Wait(60000);
-    if (count() != 1000) state.SkipWithError("not every message became a job");
+    if (count() != 1000 || !box.Empty()) state.SkipWithError("not every message became a job and left the mailbox");
     state.ResumeTiming();
   }
   state.counters["messages_per_s"] =
@@ -141,22 +158,26 @@ void BM_MpopMaildir1000(benchmark::State& state) {
   }
   for (auto _ : state) {
     state.PauseTiming();
+    if (!box.Fill()) {
+      state.SkipWithError("the mailbox could not be filled");
+      return;
+    }
     MailAgentsDir dir;
     for (const char* sub : {"cur", "new", "tmp"}) fs::create_directories(dir.path / "box" / sub);
     state.ResumeTiming();
     const int rc = MailAgentsRun({"mpop", "--host=127.0.0.1", "--port=" + std::to_string(box.dovecot.port()),
-                                  "--auth=user", "--user=jo", "--passwordeval=echo pw", "--tls=off", "--keep=on",
+                                  "--auth=user", "--user=jo", "--passwordeval=echo pw", "--tls=off", "--keep=off",
                                   "--quiet", "--uidls-file=" + (dir.path / "uidls").string(),
                                   "--delivery=maildir," + (dir.path / "box").string()});
-    if (rc != 0) state.SkipWithError("mpop failed");
+    if (rc != 0 || !box.Empty()) state.SkipWithError("mpop failed or left messages");
   }
   state.counters["messages_per_s"] =
       benchmark::Counter(1000.0 * static_cast<double>(state.iterations()), benchmark::Counter::kIsRate);
 }
 
-// 100 qvemsend runs; range(0): 0 start-up only (-emskip=yes), 1 start-up, plug-in and
+// 1,000 qvemsend runs; range(0): 0 start-up only (-emskip=yes), 1 start-up, plug-in and
 // log-in (the SMTP server refuses at once), 2 the whole send.
-void BM_Qvemsend100(benchmark::State& state) {
+void BM_Qvemsend1000(benchmark::State& state) {
   port::PrivateSmtpd smtpd;
   if (!smtpd.ok()) {
     state.SkipWithError(smtpd.error().c_str());
@@ -175,7 +196,7 @@ void BM_Qvemsend100(benchmark::State& state) {
   double seconds = 0;
   for (auto _ : state) {
     const auto start = std::chrono::steady_clock::now();
-    for (int i = 0; i < 100; ++i) {
+    for (int i = 0; i < kSends; ++i) {
       const int rc = MailAgentsRun(argv);
       if (rc != (state.range(0) == 1 ? 255 : 0)) {
         state.SkipWithError("qvemsend ended otherwise");
@@ -184,15 +205,15 @@ void BM_Qvemsend100(benchmark::State& state) {
     }
     seconds += std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
   }
-  const size_t sent = 100 * static_cast<size_t>(state.iterations());
+  const size_t sent = kSends * static_cast<size_t>(state.iterations());
   if (state.range(0) == 2 && smtpd.WaitForMail("b", sent, 60000).size() != sent)
     state.SkipWithError("not every message arrived");
   state.counters["runs_per_s"] =
-      benchmark::Counter(100.0 * static_cast<double>(state.iterations()), benchmark::Counter::kIsRate);
-  state.counters["ms_per_run"] = seconds * 1000.0 / (100.0 * static_cast<double>(state.iterations()));
+      benchmark::Counter(kSends * static_cast<double>(state.iterations()), benchmark::Counter::kIsRate);
+  state.counters["ms_per_run"] = seconds * 1000.0 / (kSends * static_cast<double>(state.iterations()));
 }
 
-void BM_Msmtp100(benchmark::State& state) {
+void BM_Msmtp1000(benchmark::State& state) {
   port::PrivateSmtpd smtpd;
   if (!smtpd.ok()) {
     state.SkipWithError(smtpd.error().c_str());
@@ -214,7 +235,7 @@ void BM_Msmtp100(benchmark::State& state) {
   const std::vector<std::string> argv = {"msmtp", "--host=127.0.0.1", "--port=" + std::to_string(smtpd.port()),
                                          "--auth=off", "--tls=off", "--from=a@example.org", "b@example.org"};
   for (auto _ : state)
-    for (int i = 0; i < 100; ++i) {
+    for (int i = 0; i < kSends; ++i) {
       const int fd = ::open(file.c_str(), O_RDONLY | O_CLOEXEC);
       const int rc = MailAgentsRun(argv, fd);
       ::close(fd);
@@ -224,12 +245,12 @@ void BM_Msmtp100(benchmark::State& state) {
       }
     }
   state.counters["runs_per_s"] =
-      benchmark::Counter(100.0 * static_cast<double>(state.iterations()), benchmark::Counter::kIsRate);
+      benchmark::Counter(kSends * static_cast<double>(state.iterations()), benchmark::Counter::kIsRate);
 }
 
 BENCHMARK(BM_MailReader1000)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(1);
 BENCHMARK(BM_MpopMaildir1000)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(1);
-BENCHMARK(BM_Qvemsend100)->Arg(0)->Arg(1)->Arg(2)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(1);
-BENCHMARK(BM_Msmtp100)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(1);
+BENCHMARK(BM_Qvemsend1000)->Arg(0)->Arg(1)->Arg(2)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(1);
+BENCHMARK(BM_Msmtp1000)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(1);
 
 }  // namespace

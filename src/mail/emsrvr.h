@@ -5,7 +5,9 @@
 //   "qvm:" ["track:"|"returned:"]... TYPE ":" ...   a packed message file of type TYPE
 //   "^job TYPE options..."                         a job card (the whole subject) of TYPE
 //   anything else                                  no type, no job card
-// A subject holding a control character is never a job card: the message is not selected.
+// A subject holding a control character (form feed among them), or a job card holding the
+// print agent's field character "`" (which would start a field of the job file), is never
+// taken: the message is refused.
 // A type names an INI section of its own settings; only letters, digits, "_" and "-" make
 // a type, and never a section the programs use for themselves.
 //
@@ -20,7 +22,9 @@
 #include <cstdint>
 #include <memory>
 #include <optional>
+#include <set>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "lib/email/qvem52.h"
@@ -35,6 +39,7 @@ struct qvSrSubject {
   bool packed = false;    // "qvm:" subject
   bool jobCard = false;   // "^job" subject: the whole subject is the job card
   bool control = false;   // holds a control character: never selected
+  bool fieldChar = false; // a job card holding the print agent's field character: never selected
   std::string type;       // message type (may be empty)
 };
 qvSrSubject QvEmSrvrParseSubject(const std::string& subject);
@@ -124,16 +129,43 @@ class qvSrJournal {
   void Recover(const std::vector<std::string>& dirs);
   // Forgets done entries whose reference is not among those still in the mailbox.
   void Prune(const std::vector<std::string>& present);
+  // Puts every entry and file committed since the last flush on the disk (before the
+  // server may delete their messages).
+  void Flush();
   const std::string& dir() const { return dir_; }
 
  private:
   std::string EntryPath(const std::string& reference, const char* state) const;
   std::string dir_;
+  std::set<std::string> unflushed_;
 };
+
+// Writes all of data to a descriptor: false (errno set) when it could not.
+bool QvEmSrvrWriteAll(int fd, std::string_view data);
 
 // The temporary name prefix of job files being written: no FileSpec of the job server
 // matches a hidden ".qvem-" name.
 inline constexpr const char* kSrTempPrefix = ".qvem-";
+// The print agent's field character: in a data file's text it starts a field.
+inline constexpr char kSrFieldChar = '`';
+
+// The lock of one mailbox (a file in the machine's lock directory named by the mail system,
+// server, port and user), held while a reader runs on it.
+class qvSrMailboxLock {
+ public:
+  explicit qvSrMailboxLock(const std::string& mailbox);
+  ~qvSrMailboxLock();
+  qvSrMailboxLock(const qvSrMailboxLock&) = delete;
+  qvSrMailboxLock& operator=(const qvSrMailboxLock&) = delete;
+  // False when another reader holds it.
+  bool held() const { return held_; }
+  const std::string& path() const { return path_; }
+
+ private:
+  std::string path_;
+  int fd_ = -1;
+  bool held_ = true;
+};
 
 class qvEmServerReader {
  public:
@@ -147,6 +179,9 @@ class qvEmServerReader {
   qvEmServerEnvironment& env_;
   std::unique_ptr<qvSrJournal> journal_;
   std::vector<std::string> seenReferences_;
+  // Messages whose refusal was logged in this run (a message left in the mailbox is looked
+  // at in every pass).
+  std::set<std::string> refusalsLogged_;
 };
 
 // The service: runs the reader on the main thread; READY=1 at the first wait, STOPPING=1 on

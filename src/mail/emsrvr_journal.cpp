@@ -8,11 +8,19 @@
 //   ref   <reference>
 //   file  <temporary path> <final path> <1 for a data file, else 0>
 // Job files are written in <target dir>/.qvemsrvr/ (a directory, which no job server
-// FileSpec lists), synced, then the entry is committed (temporary entry file, sync,
-// rename), then each file is renamed into place without replacing another (saved files
-// first, data files last: the job server starts on the data file), then the entry is
-// renamed to done. At start, pending entries are completed and files left in the staging
-// directories are removed.
+// FileSpec lists), synced, then the entry is committed (temporary entry file, rename),
+// then each file is renamed into place without replacing another (saved files first, data
+// files last: the job server starts on the data file), then the entry is renamed to done.
+// The entries and the directories reach the disk together at Flush(), which the reader
+// calls before anything that lets the server delete a message (the POP3 session's QUIT):
+// a reader killed at any moment leaves complete entries (the kernel has them), and a
+// machine that loses power before a flush still has the messages in the mailbox. At
+// start, pending entries are completed and files left in the staging directories are
+// removed.
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <filesystem>
 #include <fstream>
 #include <set>
@@ -104,9 +112,9 @@ std::string FreeName(const std::string& wanted, int attempt) {
   return (p.parent_path() / (p.stem().string() + "-" + std::to_string(attempt + 1) + p.extension().string())).string();
 }
 
-// Puts every file whose temporary still exists in place, saved files first.
-void PlaceFiles(const std::vector<qvSrJournal::File>& files) {
-  std::set<std::string> dirs;
+// Puts every file whose temporary still exists in place, saved files first; dirs gets the
+// directories written (for the caller to sync).
+void PlaceFiles(const std::vector<qvSrJournal::File>& files, std::set<std::string>& dirs) {
   for (int pass = 0; pass < 2; ++pass)
     for (const qvSrJournal::File& f : files) {
       if (f.data != (pass == 1)) continue;
@@ -118,10 +126,19 @@ void PlaceFiles(const std::vector<qvSrJournal::File>& files) {
       if (rc != 0) Fail(f.final, rc);
       dirs.insert(fs::path(f.final).parent_path().string());
     }
-  for (const std::string& d : dirs) port::SyncDirectory(d);
 }
 
 }  // namespace
+
+bool QvEmSrvrWriteAll(int fd, std::string_view data) {
+  while (!data.empty()) {
+    const ssize_t n = ::write(fd, data.data(), data.size());
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) return false;
+    data.remove_prefix(static_cast<size_t>(n));
+  }
+  return true;
+}
 
 qvSrJournal::qvSrJournal(std::string dir) : dir_(std::move(dir)) {
   std::error_code ec;
@@ -144,22 +161,32 @@ void qvSrJournal::Commit(const std::string& reference, std::vector<File> files) 
     text += "file\t" + Escape(f.temporary) + "\t" + Escape(f.final) + "\t" + (f.data ? "1" : "0") + "\n";
   std::optional<port::TempFile> temp = port::TempFile::Create(dir_, ".entry-");
   if (!temp) Fail(dir_, errno);
-  {
-    std::ofstream out(temp->path(), std::ios::binary | std::ios::trunc);
-    out << text;
-    out.close();
-    if (!out || !port::SyncFile(temp->path())) Fail(temp->path(), errno ? errno : EIO);
-  }
+  if (!QvEmSrvrWriteAll(temp->fd(), text)) Fail(temp->path(), errno ? errno : EIO);
   const std::string pending = EntryPath(reference, ".pending"), done = EntryPath(reference, ".done");
   std::error_code ec;
   fs::rename(temp->path(), pending, ec);
   if (ec) Fail(pending, ec.value());
   temp->Keep();
-  port::SyncDirectory(dir_);
-  PlaceFiles(files);
+  unflushed_.insert(dir_);
+  PlaceFiles(files, unflushed_);
   fs::rename(pending, done, ec);
   if (ec) Fail(done, ec.value());
-  if (int rc = port::SyncDirectory(dir_); rc != 0) Fail(dir_, rc);
+}
+
+void qvSrJournal::Flush() {
+  if (unflushed_.empty()) return;
+  // One flush a file system (syncfs), however many directories of it were written.
+  std::set<dev_t> flushed;
+  for (const std::string& d : unflushed_) {
+    struct stat st {};
+    if (::stat(d.c_str(), &st) != 0 || !flushed.insert(st.st_dev).second) continue;
+    const int fd = ::open(d.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (fd < 0) Fail(d, errno);
+    const int rc = ::syncfs(fd) == 0 ? 0 : errno;
+    ::close(fd);
+    if (rc != 0) Fail(d, rc);
+  }
+  unflushed_.clear();
 }
 
 void qvSrJournal::Recover(const std::vector<std::string>& dirs) {
@@ -176,7 +203,9 @@ void qvSrJournal::Recover(const std::vector<std::string>& dirs) {
     Entry entry;
     if (!ReadEntry(path, entry)) continue;
     for (const File& f : entry.files) staging.insert(fs::path(f.temporary).parent_path().string());
-    PlaceFiles(entry.files);
+    std::set<std::string> placed;
+    PlaceFiles(entry.files, placed);
+    for (const std::string& d : placed) port::SyncDirectory(d);
     fs::rename(path, fs::path(path).replace_extension(".done"), ec);
     if (auto* env = qvEmtEnvironment::Current()) env->Trace(1, kSrMsgRecovered, QvEmtText(entry.reference));
   }

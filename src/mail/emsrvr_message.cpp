@@ -1,6 +1,8 @@
 // What the mail reader does with one message: the checks (done before, subject, sender),
 // selection by attachment names or a packed message file, and the job files written
 // through the journal.
+#include <unistd.h>
+
 #include <filesystem>
 #include <fstream>
 #include <random>
@@ -11,6 +13,7 @@
 #include "mail/emsrvr_ids.h"
 #include "mail/emt_text.h"
 #include "port/file_claim.h"
+#include "port/file.h"
 #include "port/tempfile.h"
 
 namespace fs = std::filesystem;
@@ -82,45 +85,83 @@ void qvEmServerReader::Handle(qvEmDoc& message) {
     }
     return;
   }
+  // A message that is not taken stays in the mailbox; one line says so (once a run).
+  auto refuse = [&](const qvString& why) {
+    if (!refusalsLogged_.insert(reference).second) return;
+    qvFormat line(kSrMsgRefused);
+    line << QvEmtText(sender) << why;
+    env_.Trace(1, qvExFull(line));
+  };
+  auto reason = [](uint16_t id) {
+    qvString text;
+    text.LoadResource(id);
+    return text;
+  };
   if (parsed.control) {
-    env_.Trace(25, kSrMsgBadSubject, QvEmtText(sender));
+    refuse(reason(kSrWhyControl));
+    return;
+  }
+  if (parsed.fieldChar) {
+    refuse(reason(kSrWhyFieldChar));
     return;
   }
   if (!QvEmSrvrSenderAllowed(sender, settings.allowedSenders)) {
-    env_.Trace(25, kSrMsgSenderRefused, QvEmtText(sender));
+    refuse(reason(kSrWhySender));
     return;
   }
   OwnedFiles owned;
   std::vector<Item> items;
   size_t front = 0;
+  // A name that cannot be a file name refuses the whole message: none of its files is
+  // written.
+  bool badName = false;
   auto addNamed = [&](const std::string& raw, const std::string& current, size_t at) {
     const std::optional<std::string> name = QvEmSrvrSafeName(raw);
     if (!name) {
-      env_.ReportException(qvExFull(qvFormat(kSrMsgBadName) << QvEmtText(raw)), 1);
+      if (!badName) {
+        qvFormat why(kSrMsgBadName);
+        why << QvEmtText(raw);
+        refuse(why.GetString());
+      }
+      badName = true;
       return;
     }
     items.insert(items.begin() + static_cast<long>(at), Item{*name, current, false, ""});
   };
-  if (!settings.textFileName.empty()) {
-    std::optional<port::TempFile> text = port::TempFile::Create("", "qvemsrvr-text");
-    if (!text) QvExThrow(qvFormat(kSrMsgJournal) << QvEmtText(port::TempDirectory()) << QvEmtText(std::strerror(errno)));
-    {
-      std::ofstream out(text->path(), std::ios::binary);
-      out << Prop(message, qvEmText) << "\n";
-    }
-    owned.files.push_back(text->Keep());
-    const size_t before = items.size();
-    addNamed(settings.textFileName, owned.files.back(), 0);
-    front += items.size() - before;
-  }
-  const qvEmAttachList& attachments = message.Attachments();
+  // What the transport cannot retrieve or read (a part it cannot take) leaves the message.
+  const qvEmAttachList* attachmentList = nullptr;
   int packedIndex = -1;
-  for (unsigned i = 0; i < attachments.Size(); ++i) {
-    const std::string name = QvEmtBytes(attachments[i].OriginalFile().FileExt());
-    if (parsed.packed && env_.ProcessPacked() && packedIndex < 0 && QvEmtText(Extension(name)) == qvString(u".qvm"))
-      packedIndex = static_cast<int>(i);
-    else addNamed(name, QvEmtBytes(attachments[i].CurrentFile().UserName()), items.size());
+  try {
+    if (!settings.textFileName.empty()) {
+      std::optional<port::TempFile> text = port::TempFile::Create("", "qvemsrvr-text");
+      if (!text) QvExThrow(qvFormat(kSrMsgJournal) << QvEmtText(port::TempDirectory()) << QvEmtText(std::strerror(errno)));
+      {
+        std::ofstream out(text->path(), std::ios::binary);
+        out << Prop(message, qvEmText) << "\n";
+      }
+      owned.files.push_back(text->Keep());
+      const size_t before = items.size();
+      addNamed(settings.textFileName, owned.files.back(), 0);
+      front += items.size() - before;
+    }
+    attachmentList = &message.Attachments();
+    for (unsigned i = 0; i < attachmentList->Size(); ++i) {
+      const qvEmAttach& a = (*attachmentList)[i];
+      const std::string name = QvEmtBytes(a.OriginalFile().FileExt());
+      if (parsed.packed && env_.ProcessPacked() && packedIndex < 0 && QvEmtText(Extension(name)) == qvString(u".qvm"))
+        packedIndex = static_cast<int>(i);
+      else addNamed(name, QvEmtBytes(a.CurrentFile().UserName()), items.size());
+    }
+  } catch (qvException& e) {
+    if (!e.WasReported() && e.Count()) {
+      qvExErrItem item = e[0];
+      item.Resolve();
+      refuse(item.Text());
+      e.WasReported(1);
+    }
+    throw;
   }
+  const qvEmAttachList& attachments = *attachmentList;
   if (settings.unreadOnly && wasRead) {
     env_.Trace(50, kSrMsgAlreadyRead);
     return;
@@ -134,11 +175,15 @@ void qvEmServerReader::Handle(qvEmDoc& message) {
       owned.files.push_back(current);
       const std::string original =
           i < package.OriginalFiles().Count() ? QvEmtBytes(package.OriginalFiles()[i].FileExt()) : std::string();
+      // A member without an original name is none of the message's files.
+      if (original.empty()) continue;
       const size_t before = items.size();
       addNamed(original, current, front);
       front += items.size() - before;
     }
-  } else {
+  }
+  if (badName) return;
+  if (packedIndex < 0) {
     bool selected = false;
     for (const Item& item : items)
       if (QvEmSrvrMatch(env_.MessageFilters(), item.name, settings.path)) {
@@ -183,13 +228,12 @@ void qvEmServerReader::Handle(qvEmDoc& message) {
     std::optional<port::TempFile> temp = port::TempFile::Create(staging.string(), "job-");
     if (!temp) QvExThrow(qvFormat(kSrMsgJournal) << QvEmtText(staging.string()) << QvEmtText(std::strerror(errno)));
     {
-      std::ofstream out(temp->path(), std::ios::binary | std::ios::trunc);
-      if (item.data && !jobCard.empty()) out << jobCard << "\n";
-      std::ifstream in(item.current, std::ios::binary);
-      if (!in) QvExThrow(qvFormat(kSrMsgJournal) << QvEmtText(item.current) << QvEmtText(std::strerror(errno)));
-      out << in.rdbuf();
-      out.close();
-      if (!out || !port::SyncFile(temp->path()))
+      // Through the temporary's own descriptor: written, then synced, before the journal
+      // names it.
+      std::optional<std::string> contents = port::ReadWholeFile(item.current);
+      if (!contents) QvExThrow(qvFormat(kSrMsgJournal) << QvEmtText(item.current) << QvEmtText(std::strerror(errno)));
+      const std::string card = item.data && !jobCard.empty() ? jobCard + "\n" : std::string();
+      if (!QvEmSrvrWriteAll(temp->fd(), card) || !QvEmSrvrWriteAll(temp->fd(), *contents) || ::fsync(temp->fd()) != 0)
         QvExThrow(qvFormat(kSrMsgJournal) << QvEmtText(temp->path()) << QvEmtText(std::strerror(errno ? errno : EIO)));
     }
     files.push_back({temp->path(), final, item.data});
@@ -200,6 +244,15 @@ void qvEmServerReader::Handle(qvEmDoc& message) {
   for (port::TempFile& t : temporaries) t.Keep();
   journal_->Commit(reference, files);
   env_.Trace(50, list);
+  std::string made;
+  for (const bool dataOnly : {true, false}) {
+    for (const qvSrJournal::File& f : files)
+      if (f.data || !dataOnly) made += (made.empty() ? "" : ", ") + f.final;
+    if (!made.empty()) break;
+  }
+  qvFormat madeLine(kSrMsgJobMade);
+  madeLine << QvEmtText(sender) << QvEmtText(made);
+  env_.Trace(1, qvExFull(madeLine));
   message.ReadFlag(1);
   if (settings.deleteAfterRead) {
     env_.Trace(25, kSrMsgDeleted);

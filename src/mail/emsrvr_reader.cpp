@@ -7,18 +7,83 @@
 //   wait      a stop ends the run; else the next pass     pass or stop
 //   stop      the current message completes, the rest    plug-in unloaded
 //             of the pass is dropped
+#include <fcntl.h>
+#include <sys/file.h>
+#include <unistd.h>
+
+#include <cctype>
+#include <cstdio>
 #include <filesystem>
+#include <functional>
 #include <set>
 
 #include "lib/core/qvexception.h"
 #include "mail/emsrvr.h"
 #include "mail/emsrvr_ids.h"
 #include "mail/emt_ids.h"
+#include "mail/emt_prefs.h"
 #include "mail/emt_plugin.h"
 #include "mail/emt_text.h"
 #include "port/registry.h"
 
 namespace fs = std::filesystem;
+
+namespace {
+
+// The machine's lock directory, shared by every reader whatever its own state directory.
+constexpr const char* kLockDirectory = "/run/lock";
+
+std::string Lower(std::string text) {
+  for (char& c : text) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+  return text;
+}
+
+// The mailbox a run reads: the mail system, its server (with the POP3 port when none is
+// given) and the user, as one text.
+std::string MailboxName(qvEmtPrefHandler& prefs) {
+  qvString system, server, user;
+  prefs.GetPref(kEmtPrefSystem, system);
+  prefs.GetPref(kEmtPrefUser, user);
+  prefs.Load(qvString(u"SMTP/POP3"), qvString(u"POP3Server"), qvString(u""), server);
+  if (user.IsEmpty()) prefs.Load(qvString(u"SMTP/POP3"), qvString(u"UserName"), qvString(u""), user);
+  std::string host = Lower(QvEmtTrim(QvEmtBytes(server)));
+  if (host.empty()) host = "localhost";
+  const size_t colon = host.rfind(':');
+  if (colon == std::string::npos || (host.find(':') != colon && host.front() != '[')) host += ":110";
+  return Lower(QvEmtBytes(system)) + " " + host + " " + QvEmtBytes(user);
+}
+
+}  // namespace
+
+qvSrMailboxLock::qvSrMailboxLock(const std::string& mailbox) {
+  char key[24];
+  std::snprintf(key, sizeof key, "%016zx", std::hash<std::string>{}(mailbox));
+  path_ = (fs::path(kLockDirectory) / (std::string("qvemsrvr-") + key + ".lock")).string();
+  fd_ = ::open(path_.c_str(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0644);
+  if (fd_ < 0) {
+    // No machine-wide directory to lock in: the run's own state directory.
+    path_ = (fs::path(port::StateDir()) / "mail-reader" / (std::string("qvemsrvr-") + key + ".lock")).string();
+    std::error_code ec;
+    fs::create_directories(fs::path(path_).parent_path(), ec);
+    fd_ = ::open(path_.c_str(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0600);
+  }
+  if (fd_ < 0) return;
+  if (::flock(fd_, LOCK_EX | LOCK_NB) != 0) {
+    ::close(fd_);
+    fd_ = -1;
+    held_ = false;
+    return;
+  }
+  held_ = true;
+  const std::string text = mailbox + " " + std::to_string(::getpid()) + "\n";
+  if (::ftruncate(fd_, 0) == 0 && ::write(fd_, text.data(), text.size()) < 0) {
+    // The lock holds without its text.
+  }
+}
+
+qvSrMailboxLock::~qvSrMailboxLock() {
+  if (fd_ >= 0) ::close(fd_);
+}
 
 qvEmServerReader::qvEmServerReader(qvEmServerEnvironment& env) : env_(env) {}
 
@@ -32,8 +97,14 @@ int qvEmServerReader::Run(int argc, char** argv) {
   // The status is that of an error that ended the run (before or outside the polling
   // cycle); errors of single passes and messages are reported and leave it 0.
   int status = 0;
+  std::optional<qvSrMailboxLock> lock;
   try {
     env_.ReadServerSettings();
+    // One reader a mailbox: a second one (a console run beside the service) would make
+    // every message's jobs twice.
+    const std::string mailbox = MailboxName(env_.Prefs());
+    lock.emplace(mailbox);
+    if (!lock->held()) QvExThrow(qvFormat(kSrMsgMailboxBusy) << QvEmtText(mailbox) << QvEmtText(lock->path()));
     journal_ = std::make_unique<qvSrJournal>((fs::path(port::StateDir()) / "mail-reader" / "journal").string());
     std::vector<std::string> dirs{env_.Settings().path};
     for (const auto* list : {&env_.Settings().dataFilters, &env_.Settings().saveFilters})
@@ -53,6 +124,14 @@ int qvEmServerReader::Run(int argc, char** argv) {
   // that counts its folders, as MAPI's does, keeps the session open while one is held).
   if (inbox) inbox->RemoveRef();
   env_.Trace(1, kSrMsgStop);
+  // The log-off ends the session: what was written goes to the disk first.
+  if (journal_) {
+    try {
+      journal_->Flush();
+    } catch (qvException& e) {
+      env_.ReportException(e, 1);
+    }
+  }
   if (plugIn) {
     try {
       plugIn->Unload();
@@ -82,6 +161,8 @@ void qvEmServerReader::Poll(qvEmFolder& inbox) {
         if (!first) env_.Trace(50, kSrMsgListAgain);
         first = false;
         qvPtrArray<qvEmDoc*> docs;
+        // A listing ends the session before it, whose deletions then take effect.
+        journal_->Flush();
         inbox.ListDocs(docs);
         std::vector<qvEmDoc*> work;
         for (uint32_t i = 0; i < docs.Count(); ++i) {
@@ -104,6 +185,9 @@ void qvEmServerReader::Poll(qvEmFolder& inbox) {
         }
         if (!go) break;
       }
+      // The pass's session ends (its deletions take effect) before the wait.
+      journal_->Flush();
+      inbox.CloseListMoreDocs();
       // Entries of messages no longer in the mailbox are forgotten after a whole clean pass.
       if (go && clean) journal_->Prune(seenReferences_);
     } catch (qvException& e) {

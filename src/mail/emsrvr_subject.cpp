@@ -47,6 +47,7 @@ qvSrSubject QvEmSrvrParseSubject(const std::string& subject) {
   }
   if (subject.size() >= 4 && SameWord(subject.substr(1, 3), "job")) {
     out.jobCard = true;
+    out.fieldChar = subject.find(kSrFieldChar) != std::string::npos;
     if (subject.size() > 4 && subject[4] == ' ') {
       size_t a = subject.find_first_not_of(' ', 5);
       if (a != std::string::npos) out.type = subject.substr(a, subject.find(' ', a) - a);

@@ -5,6 +5,7 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "lib/email/em_notice.h"
 #include "lib/platform/startup.h"
 #include "mail/emt_ids.h"
 #include "mail/emt_text.h"
@@ -16,6 +17,11 @@ constexpr const char* kBuiltVersion = "1.3.2211.0";
 
 // One utility start-up object per process (it records the version the program was built with).
 void InitUtility() { static const qvUtilityInit utility(kBuiltVersion, 0); }
+
+// A plug-in's notice is a line of the program's log.
+void LogNotice(const qvString& text) {
+  if (qvEmtEnvironment* env = qvEmtEnvironment::Current()) env->WriteMessage(text, 0);
+}
 
 }  // namespace
 
@@ -57,12 +63,14 @@ qvEmtEnvironment::qvEmtEnvironment(const char* executable) {
   }
   if (mismatch) std::exit(1);
   handler_ = std::make_unique<qvEmtPrefHandler>(*this);
+  qvEmSetNoticeSink(&LogNotice);
   loader_ = std::make_unique<qvEmtResourceLoader>(*handler_);
   qvMsResourceLoader::Override(loader_.get());
   lastError_ = 0;
 }
 
 qvEmtEnvironment::~qvEmtEnvironment() {
+  qvEmSetNoticeSink(nullptr);
   if (qvMsResourceLoader::Override() == loader_.get()) qvMsResourceLoader::Override(nullptr);
   loader_.reset();
   handler_.reset();
@@ -71,12 +79,31 @@ qvEmtEnvironment::~qvEmtEnvironment() {
 
 qvEmtEnvironment* qvEmtEnvironment::Current() { return dynamic_cast<qvEmtEnvironment*>(qvEnvironment::Default()); }
 
-void qvEmtEnvironment::WriteMessage(const qvString& text, int) { LogPrint(0, QvEmtBytes(text)); }
+// A log line holds one line: control characters that came from outside (a command line, a
+// decoded subject) are written escaped ("\r", "\n", "\t", "\xNN").
+std::string QvEmtLogLine(std::string_view text) {
+  std::string out;
+  out.reserve(text.size());
+  for (const unsigned char c : text) {
+    if (c >= 32 && c != 127) {
+      out += static_cast<char>(c);
+      continue;
+    }
+    static constexpr char kHex[] = "0123456789abcdef";
+    if (c == '\r') out += "\\r";
+    else if (c == '\n') out += "\\n";
+    else if (c == '\t') out += "\\t";
+    else out += std::string("\\x") + kHex[c >> 4] + kHex[c & 15];
+  }
+  return out;
+}
+
+void qvEmtEnvironment::WriteMessage(const qvString& text, int) { LogPrint(0, QvEmtLogLine(QvEmtBytes(text))); }
 
 void qvEmtEnvironment::WriteDetail(const qvString& text) {
   qvFormat line(kEmtMsgDetail);
   line << text;
-  LogPrint(0, QvEmtBytes(line.GetString()));
+  LogPrint(0, QvEmtLogLine(QvEmtBytes(line.GetString())));
 }
 
 void qvEmtEnvironment::ReadTraceLevel(int argc, char** argv) {

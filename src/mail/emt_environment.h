@@ -72,3 +72,5 @@ class qvEmtEnvironment : public qvMsEnvironment {
 
 // An argument as traces show it: a secret option's value as "****".
 std::string QvEmtMaskedArgument(const char* argument);
+// A text as one log line: its control characters escaped ("\r", "\n", "\t", "\xNN").
+std::string QvEmtLogLine(std::string_view text);

@@ -16,6 +16,7 @@ inline constexpr uint16_t kEmtMsgLookup = 611;            // trace: a preference
 inline constexpr uint16_t kEmtMsgArguments = 612;         // trace: heading of the argument dump
 inline constexpr uint16_t kEmtMsgArgument = 613;          // trace: one argument
 inline constexpr uint16_t kEmtMsgPasswordReadable = 614;  // warning: the INI holding the password is readable by others
+inline constexpr uint16_t kEmtMsgPasswordArgument = 616;  // warning: the password was given on the command line
 inline constexpr uint16_t kEmtMsgPasswordFile = 615;      // the password file is refused (not owner-only, unreadable)
 inline constexpr uint16_t kEmtMsgRefused = 616;           // a file outside the trusted directories (the runtime's -616)
 inline constexpr uint16_t kEmtMsgNoMailEnv = 617;         // the library made no mail environment

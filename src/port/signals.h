@@ -29,4 +29,9 @@ class StopSignals {
   unsigned long long oldMask_[16] = {};
 };
 
+// Whether a stop signal (SIGTERM, SIGINT) waits to be taken: a StopSignals object holds
+// them pending until its owner takes them, so that code that waits on something else (a
+// slow network peer) can end its wait in time.
+bool StopPending();
+
 }  // namespace port

@@ -192,3 +192,21 @@ TEST_F(MailFramework, PasswordFromTheServiceCredentials) {
 }
 
 }  // namespace
+
+namespace {
+
+// Text from outside (a command line, a decoded subject) stays one line in the log.
+TEST(EmtLog, ControlCharactersAreWrittenEscaped) {
+  struct Case {
+    const char* in;
+    const char* out;
+  } cases[] = {
+      {"^job invoice\r\n^job evil", "^job invoice\\r\\n^job evil"},
+      {"tab\there", "tab\\there"},
+      {"bell\a del\x7f", "bell\\x07 del\\x7f"},
+      {"M\xC3\xBCller", "M\xC3\xBCller"},
+  };
+  for (const Case& c : cases) EXPECT_EQ(QvEmtLogLine(c.in), c.out) << c.in;
+}
+
+}  // namespace

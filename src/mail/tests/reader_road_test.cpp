@@ -4,12 +4,15 @@
 #include <signal.h>
 #include <sys/stat.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <optional>
 #include <random>
+#include <map>
 #include <set>
 
 #include "mail/tests/agents_support.h"
+#include "mail/tests/drip_peer.h"
 #include "port/testing/private_mail.h"
 
 namespace {
@@ -64,8 +67,10 @@ class ReaderRoad : public ::testing::Test {
         ASSERT_TRUE(dovecot_.Deliver("jo", ReadAll(f)));
       }
   }
-  void Start(const std::vector<std::string>& extra = {}) {
-    std::vector<std::string> argv{QV_QVEMSRVR, "-n50"};
+  // The reader at trace level 50, or at the default level with level "".
+  void Start(const std::vector<std::string>& extra = {}, const std::string& level = "-n50") {
+    std::vector<std::string> argv{QV_QVEMSRVR};
+    if (!level.empty()) argv.push_back(level);
     for (const std::string& c : dir_.Common("qvemsrvr")) argv.push_back(c);
     argv.insert(argv.end(), extra.begin(), extra.end());
     int error = 0;
@@ -119,6 +124,13 @@ TEST_F(ReaderRoad, AJobArrivesOnceWithItsCardAndTheMessageGoes) {
   const int passes = Passes();
   ASSERT_TRUE(WaitUntil([&] { return Passes() >= passes + 2; }, 20000));
   EXPECT_EQ(Collector().size(), 2u);
+  // The server offers no TLS: said once, in the log, however many sessions the passes had.
+  const std::string log = ReadAll(dir_ / "qvemsrvr.log");
+  size_t clear = 0;
+  for (size_t at = log.find("offers no secure connection"); at != std::string::npos;
+       at = log.find("offers no secure connection", at + 1))
+    ++clear;
+  EXPECT_EQ(clear, 1u) << log;
 }
 
 TEST_F(ReaderRoad, KeptMessagesStillMakeOneJob) {
@@ -230,6 +242,256 @@ TEST_F(ReaderRoad, APackedMessageFileFromTheMessagingAgentIsExpanded) {
   EXPECT_NE(data.find("bolts"), std::string::npos) << data;
   EXPECT_EQ(tpl, "the form's template\n");
   EXPECT_NE(ReadAll(dir_ / "qvemsrvr.log").find("Packed message file expanded"), std::string::npos);
+}
+
+// A message as a mail program wrote it, straight into the mailbox.
+std::string Message(const std::string& headers, const std::string& body) {
+  return "From: alice@example.org\r\nTo: reader@example.org\r\n" + headers + "\r\n" + body;
+}
+
+std::string Base64(const std::string& bytes) {
+  static const char* abc = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
+  std::string out;
+  for (size_t i = 0; i < bytes.size(); i += 3) {
+    unsigned v = static_cast<unsigned char>(bytes[i]) << 16;
+    if (i + 1 < bytes.size()) v |= static_cast<unsigned char>(bytes[i + 1]) << 8;
+    if (i + 2 < bytes.size()) v |= static_cast<unsigned char>(bytes[i + 2]);
+    out += abc[(v >> 18) & 63];
+    out += abc[(v >> 12) & 63];
+    out += i + 1 < bytes.size() ? abc[(v >> 6) & 63] : '=';
+    out += i + 2 < bytes.size() ? abc[v & 63] : '=';
+  }
+  return out;
+}
+
+// Names the RFC 2231 way (Python's email, as mutt writes them too), mutt's inline
+// disposition on the whole multipart, and a last part cut off before its closing
+// delimiter: every attachment reaches the collector with its name and its bytes.
+TEST_F(ReaderRoad, AttachmentsOfEveryWriterArriveWhole) {
+  Ini("UseAttachFileNames=yes\nDataFilters=*.dat\nSaveFilters=*.*\n");
+  const std::string shortName = "Lieferschein Nr. 5 \xE2\x80\x93 M\xC3\xBCller.pdf";
+  const std::string longName =
+      "Auftragsbest\xC3\xA4tigung f\xC3\xBCr die Lieferung der Schrauben und Muttern an die "
+      "Gro\xC3\x9F" "handlung M\xC3\xBCller & S\xC3\xB6hne.dat";
+  std::string binary;
+  for (int i = 0; i < 3000; ++i) binary += static_cast<char>((i * 7919) & 0xFF);
+  dir_.Write("binary.pdf", binary);
+  ASSERT_EQ(RunTool({"python3", kData + "/make_mail.py", dir_ / "py.eml", "alice@example.org", "^job PY",
+                     shortName + "=" + dir_ / "binary.pdf", longName + "=" + dir_ / "inv.dat"}),
+            0);
+  const std::string python = ReadAll(dir_ / "py.eml");
+  ASSERT_NE(python.find("filename*"), std::string::npos) << python;
+  ASSERT_TRUE(dovecot_.Deliver("jo", python));
+  ASSERT_TRUE(dovecot_.Deliver(
+      "jo", Message("Subject: ^job MUTT\r\nMIME-Version: 1.0\r\nContent-Type: multipart/mixed; boundary=\"mutt42\"\r\n"
+                    "Content-Disposition: inline\r\n",
+                    "\r\n--mutt42\r\nContent-Type: text/plain; charset=us-ascii\r\nContent-Disposition: inline\r\n\r\n"
+                    "order attached\r\n\r\n--mutt42\r\nContent-Type: application/octet-stream\r\n"
+                    "Content-Disposition: attachment; filename=\"mutt.dat\"\r\nContent-Transfer-Encoding: base64\r\n\r\n" +
+                        Base64(kInvoiceData) +
+                        "\r\n\r\n--mutt42\r\nContent-Type: application/pdf\r\nContent-Disposition: attachment; "
+                        "filename=\"mutt.pdf\"\r\nContent-Transfer-Encoding: base64\r\n\r\n" +
+                        Base64(binary) + "\r\n\r\n--mutt42--\r\n")));
+  ASSERT_TRUE(dovecot_.Deliver(
+      "jo", Message("Subject: ^job CUT\r\nMIME-Version: 1.0\r\nContent-Type: multipart/mixed; boundary=cut\r\n",
+                    "--cut\r\nContent-Type: application/octet-stream; name=\"cut.dat\"\r\n"
+                    "Content-Transfer-Encoding: base64\r\n\r\n" +
+                        Base64("^field last\nstill here\n") + "\r\n")));
+  Start();
+  const std::map<std::string, std::string> expected{
+      {shortName, binary},
+      {longName, std::string("^job PY\n") + kInvoiceData},
+      {"mutt.dat", std::string("^job MUTT\n") + kInvoiceData},
+      {"mutt.pdf", binary},
+      {"cut.dat", "^job CUT\n^field last\nstill here\n"},
+  };
+  ASSERT_TRUE(WaitUntil([&] { return Collector().size() == expected.size(); }, 30000));
+  for (const auto& [name, bytes] : expected) EXPECT_EQ(ReadAll(dir_.path() / "collector" / name), bytes) << name;
+  ASSERT_TRUE(WaitUntil([&] { return dovecot_.MailFiles("jo").empty(); }, 20000));
+}
+
+// A part the reader cannot take: nothing of the message reaches the collector, the message
+// stays in the mailbox, and the log names the part and why.
+TEST_F(ReaderRoad, AMessageWithAPartThatCannotBeTakenStaysInTheMailbox) {
+  Ini();
+  ASSERT_TRUE(dovecot_.Deliver(
+      "jo", Message("Subject: ^job PART\r\nMIME-Version: 1.0\r\nContent-Type: multipart/mixed; boundary=b\r\n",
+                    "--b\r\nContent-Type: application/octet-stream; name=\"inv.dat\"\r\n"
+                    "Content-Transfer-Encoding: base64\r\n\r\n" +
+                        Base64(kInvoiceData) +
+                        "\r\n--b\r\nContent-Type: application/pdf; name=\"scan.pdf\"\r\n"
+                        "Content-Transfer-Encoding: x-gzip64\r\n\r\nH4sIAAAAAAAA\r\n--b--\r\n")));
+  Start({}, "");
+  ASSERT_TRUE(WaitUntil([&] { return Passes() >= 0 && ReadAll(dir_ / "qvemsrvr.log").find("stays in the mailbox") !=
+                                                          std::string::npos; },
+                        30000));
+  const std::string log = ReadAll(dir_ / "qvemsrvr.log");
+  EXPECT_NE(log.find("alice@example.org"), std::string::npos) << log;
+  EXPECT_NE(log.find("part 2 (scan.pdf): the transfer encoding x-gzip64 is not known"), std::string::npos) << log;
+  EXPECT_TRUE(Collector().empty());
+  EXPECT_EQ(dovecot_.MailFiles("jo").size(), 1u);
+}
+
+// Subjects as mail programs write them: a fold with a tab is one blank of the job card; a
+// decoded subject (B or Q words) with control characters, a form feed, or a job card with
+// the field character is refused, and one line at the default level says so.
+TEST_F(ReaderRoad, SubjectsAreUnfoldedDecodedAndRefusedWhenUnsafe) {
+  Ini();
+  const std::string attached =
+      "MIME-Version: 1.0\r\nContent-Type: multipart/mixed; boundary=b\r\n";
+  const std::string body = "--b\r\nContent-Type: application/octet-stream; name=\"inv.dat\"\r\n"
+                           "Content-Transfer-Encoding: base64\r\n\r\n" + Base64(kInvoiceData) + "\r\n--b--\r\n";
+  struct Case {
+    const char* subject;
+    const char* refusal;  // none: a job
+  } cases[] = {
+      {"^job INVOICE\r\n\t-z1", nullptr},
+      {"=?utf-8?Q?=5Ejob_INVOICE=0D=0A=5Ejob_evil?=", "control characters"},
+      {"=?utf-8?B?XmpvYiBBDF5qb2IgQg==?=", "control characters"},
+      {"^job xf`^shell touch never-made", "field character"},
+  };
+  for (const Case& c : cases)
+    ASSERT_TRUE(dovecot_.Deliver("jo", Message(std::string("Subject: ") + c.subject + "\r\n" + attached, body)));
+  Start({}, "");
+  auto refusals = [&] {
+    const std::string log = ReadAll(dir_ / "qvemsrvr.log");
+    size_t n = 0;
+    for (size_t at = log.find("Refused the message from alice@example.org"); at != std::string::npos;
+         at = log.find("Refused the message from alice@example.org", at + 1))
+      ++n;
+    return n;
+  };
+  ASSERT_TRUE(WaitUntil([&] { return Collector().size() == 1 && refusals() == 3; }, 30000));
+  ASSERT_TRUE(WaitUntil([&] { return dovecot_.MailFiles("jo").size() == 3; }, 30000));
+  const auto files = Collector();
+  ASSERT_EQ(files.size(), 1u);
+  EXPECT_EQ(ReadAll(dir_.path() / "collector" / files[0]), std::string("^job INVOICE -z1\n") + kInvoiceData);
+  Stop();
+  // Once a run: the messages left in the mailbox were looked at in later passes too.
+  EXPECT_EQ(refusals(), 3u);
+  const std::string log = ReadAll(dir_ / "qvemsrvr.log");
+  EXPECT_NE(log.find("The message from alice@example.org became the job file " + (dir_.path() / "collector" / files[0]).string()),
+            std::string::npos)
+      << log;
+  EXPECT_NE(log.find("field character"), std::string::npos) << log;
+}
+
+// Text bodies reach the text file decoded: base64 and quoted-printable undone, Latin-1
+// turned into the process's UTF-8.
+TEST_F(ReaderRoad, TextBodiesAreDecoded) {
+  Ini("TextFileName=body.dat\nMessageFilters=body.dat\n");
+  ASSERT_TRUE(dovecot_.Deliver(
+      "jo", Message("Subject: ^job B64\r\nMIME-Version: 1.0\r\nContent-Type: text/plain; charset=utf-8\r\n"
+                    "Content-Transfer-Encoding: base64\r\n",
+                    Base64("^field name\nM\xC3\xBCller\n") + "\r\n")));
+  ASSERT_TRUE(dovecot_.Deliver(
+      "jo", Message("Subject: ^job LATIN\r\nMIME-Version: 1.0\r\nContent-Type: text/plain; charset=iso-8859-1\r\n"
+                    "Content-Transfer-Encoding: quoted-printable\r\n",
+                    "^field name\r\nM=FCller Stra=DFe\r\n")));
+  Start();
+  ASSERT_TRUE(WaitUntil([&] { return Collector().size() == 2; }, 30000));
+  std::set<std::string> texts;
+  for (const std::string& f : Collector()) texts.insert(ReadAll(dir_.path() / "collector" / f));
+  EXPECT_EQ(texts, (std::set<std::string>{"^job B64\n^field name\nM\xC3\xBCller\n\n",
+                                           "^job LATIN\n^field name\r\nM\xC3\xBC" "ller Stra\xC3\x9F" "e\r\n\n"}));
+}
+
+// Every process's command line as ps shows it.
+std::string AllCommandLines() {
+  std::string all;
+  std::error_code ec;
+  for (const auto& e : fs::directory_iterator("/proc", ec)) {
+    const std::string name = e.path().filename().string();
+    if (name.find_first_not_of("0123456789") != std::string::npos) continue;
+    std::string line = ReadAll(e.path() / "cmdline");
+    std::replace(line.begin(), line.end(), '\0', ' ');
+    all += line + "\n";
+  }
+  return all;
+}
+
+// A password given with -empassword= is readable by nobody once the reader has read it,
+// and the log says the command line was the wrong place for it.
+TEST_F(ReaderRoad, APasswordOnTheCommandLineIsHiddenAtOnce) {
+  Ini();
+  ASSERT_TRUE(dovecot_.Deliver("jo", Message("Subject: ^job PW\r\n", "text\r\n")));
+  Start({"-empassword=s3cret-pass"});
+  ASSERT_TRUE(WaitUntil([&] { return Passes() >= 1; }, 30000));
+  const std::string all = AllCommandLines();
+  EXPECT_EQ(all.find("s3cret-pass"), std::string::npos);
+  EXPECT_NE(all.find("-empassword=***********"), std::string::npos);
+  EXPECT_NE(ReadAll(dir_ / "qvemsrvr.log").find("given on the command line"), std::string::npos);
+  // The reader logged in with it: the message was looked at.
+  ASSERT_TRUE(WaitUntil([&] { return ReadAll(dir_ / "qvemsrvr.log").find("^job PW") != std::string::npos; }, 20000));
+}
+
+// A second reader of the same mailbox (a console run beside the service, with a state
+// directory of its own) is refused; the first one makes each job once.
+TEST_F(ReaderRoad, ASecondReaderOfOneMailboxIsRefused) {
+  Ini();
+  Start();
+  ASSERT_TRUE(WaitUntil([&] { return Passes() >= 1; }, 30000));
+  std::vector<std::string> argv{QV_QVEMSRVR, "-n50", "-aii" + dir_ / "qvemsrvr.ini", "-all" + dir_ / "second.log"};
+  const char* state = std::getenv("QV_STATE_DIR");
+  const std::string saved = state ? state : "";
+  ::setenv("QV_STATE_DIR", (dir_ / "second-state").c_str(), 1);
+  const int status = RunTool(argv, 60000);
+  ::setenv("QV_STATE_DIR", saved.c_str(), 1);
+  EXPECT_NE(status, 0);
+  const std::string log = ReadAll(dir_ / "second.log");
+  EXPECT_NE(log.find("Another mail reader is reading the mailbox smtp 127.0.0.1:" + std::to_string(dovecot_.port()) + " jo"),
+            std::string::npos)
+      << log;
+  EXPECT_EQ(log.find("Checking the mailbox"), std::string::npos) << log;
+  ASSERT_TRUE(dovecot_.Deliver("jo", Message("Subject: ^job ONE\r\nMIME-Version: 1.0\r\nContent-Type: multipart/mixed; boundary=b\r\n",
+                                             "--b\r\nContent-Type: application/octet-stream; name=\"a.dat\"\r\n\r\nx\r\n--b--\r\n")));
+  ASSERT_TRUE(WaitUntil([&] { return Collector().size() == 1; }, 30000));
+}
+
+// A POP3 server that never ends an answer holds the reader in a pass; SIGTERM still ends
+// it within a second or two, long before the reply time-out of a minute.
+TEST_F(ReaderRoad, AStopEndsAReaderHeldByADrippingServer) {
+  DripPeer peer("pop-lines", dir_ / "drip.port");
+  ASSERT_NE(peer.port(), 0);
+  dir_.Ini("qvemsrvr", "[email]\nsystem=smtp\nuser=jo\npasswordfile=" + dir_ / "password" +
+                           "\n[SMTP/POP3]\nPOP3Server=127.0.0.1:" + std::to_string(peer.port()) +
+                           "\nTimeout=60\n[server]\nCycleTime=1\n[settings]\nPath=" + dir_ / "collector" +
+                           "\nAllowedSenders=*\n");
+  Start();
+  std::this_thread::sleep_for(std::chrono::seconds(3));
+  ASSERT_TRUE(reader_->IsAlive());
+  const auto start = std::chrono::steady_clock::now();
+  ::kill(reader_->pid(), SIGTERM);
+  ASSERT_TRUE(reader_->Wait(30000));
+  EXPECT_LT(std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count(), 5.0);
+  EXPECT_NE(ReadAll(dir_ / "qvemsrvr.log").find("Mail reader stopped."), std::string::npos);
+}
+
+// One POP3 session lists, retrieves and deletes a pass's messages: draining eight messages
+// takes the log-on's session and one or two a pass, not two a message.
+TEST_F(ReaderRoad, OneSessionDrainsAPass) {
+  Ini();
+  for (int i = 0; i < 8; ++i)
+    ASSERT_TRUE(dovecot_.Deliver(
+        "jo", Message("Subject: ^job S" + std::to_string(i) +
+                          "\r\nMIME-Version: 1.0\r\nContent-Type: multipart/mixed; boundary=b\r\n",
+                      "--b\r\nContent-Type: application/octet-stream; name=\"s.dat\"\r\n\r\nline " + std::to_string(i) +
+                          "\r\n--b--\r\n")));
+  const auto logins = [&] {
+    const std::string log = dovecot_.Log();
+    size_t n = 0;
+    for (size_t at = log.find("Login: user=<jo>"); at != std::string::npos; at = log.find("Login: user=<jo>", at + 1)) ++n;
+    return n;
+  };
+  const size_t before = logins();
+  Start();
+  ASSERT_TRUE(WaitUntil([&] { return Collector().size() == 8 && dovecot_.MailFiles("jo").empty(); }, 30000));
+  Stop();
+  const size_t sessions = logins() - before;
+  EXPECT_GE(sessions, 2u);
+  // The log-on, then each pass's listing (and the listing that ends it).
+  EXPECT_LE(sessions, 2u + 2u * static_cast<size_t>(Passes())) << dovecot_.Log();
+  EXPECT_LT(sessions, 8u) << dovecot_.Log();
 }
 
 }  // namespace

@@ -5,6 +5,7 @@
 #include <set>
 
 #include "mail/tests/agents_support.h"
+#include "mail/tests/drip_peer.h"
 #include "port/testing/private_mail.h"
 #include "printagent/merge/testing/sample_invoice.h"
 
@@ -247,6 +248,21 @@ TEST_F(SenderRoad, DataFileSettingsRankAndPreparedData) {
             0);
   EXPECT_EQ(ReadAll(dir_ / "sent.dat"), "eld qv_email_system\nmapi\n^field note\nABC\n");
   EXPECT_EQ(ReadAll(dir_ / "five.dat").substr(0, 10), "^field to\n");  // the caller's file is untouched
+}
+
+// An SMTP server that drips its greeting a line at a time for ever: the agent fails within
+// its time-out for the whole answer, with a response file that says so.
+TEST_F(SenderRoad, ADrippingServerFailsWithinTheTimeOut) {
+  DripPeer peer("smtp-lines", dir_ / "drip.port");
+  ASSERT_NE(peer.port(), 0);
+  dir_.Ini("qvemsend", "[email]\nsystem=smtp\n[SMTP/POP3]\nSMTPServer=127.0.0.1:" + std::to_string(peer.port()) +
+                           "\nSenderAddress=agent@example.org\nTimeout=3\n");
+  const auto start = std::chrono::steady_clock::now();
+  EXPECT_EQ(Send({"-emto=r@example.org", "-emsub=drip", "*", "*"}), 255);
+  EXPECT_LT(std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count(), 30.0);
+  const auto [status, message] = Response(dir_ / "qvemsend.rsp");
+  EXPECT_EQ(status, 23560);
+  EXPECT_NE(message.find("did not arrive whole in time"), std::string::npos) << message;
 }
 
 }  // namespace

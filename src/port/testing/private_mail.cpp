@@ -7,6 +7,8 @@
 #include <pwd.h>
 #include <signal.h>
 #include <stdlib.h>
+#include <fcntl.h>
+#include <sys/file.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -246,6 +248,19 @@ std::vector<std::string> PrivateDovecot::MailFiles(const std::string& user) cons
 std::string PrivateDovecot::Log() const { return MailReadText(dir_ + "/dovecot.log"); }
 
 PrivateSmtpd::PrivateSmtpd() {
+  // One OpenSMTPD a machine: its queue and control socket are fixed system paths. The
+  // lock is a file in the machine's lock directory, waited for (polled) up to 10 minutes.
+  lockFd_ = ::open("/run/lock/qv-test-opensmtpd.lock", O_RDWR | O_CREAT | O_CLOEXEC, 0666);
+  if (lockFd_ >= 0) {
+    const auto give_up = std::chrono::steady_clock::now() + std::chrono::minutes(10);
+    while (::flock(lockFd_, LOCK_EX | LOCK_NB) != 0) {
+      if (std::chrono::steady_clock::now() >= give_up) {
+        error_ = "another test's smtpd holds /run/lock/qv-test-opensmtpd.lock";
+        return;
+      }
+      std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    }
+  }
   // The processes of one stopped a moment ago may still be on their way out.
   const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(10);
   while (OtherSmtpdRuns() && std::chrono::steady_clock::now() < until)
@@ -288,6 +303,7 @@ PrivateSmtpd::~PrivateSmtpd() {
     std::error_code ec;
     fs::remove_all(dir_, ec);
   }
+  if (lockFd_ >= 0) ::close(lockFd_);
 }
 
 std::vector<std::string> PrivateSmtpd::WaitForMail(const std::string& localPart, std::size_t count,

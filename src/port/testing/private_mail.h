@@ -82,6 +82,9 @@ class PrivateSmtpd {
   std::string error_;
   std::string dir_;
   int port_ = 0;
+  // The machine-wide lock of OpenSMTPD's queue and control socket, held while the daemon
+  // runs: test programs of other trees and benchmarks start theirs after it.
+  int lockFd_ = -1;
   std::optional<Process> daemon_;
 };
 

@@ -14,6 +14,7 @@ void qvEmMailRecord::Clear() {
   cc.clear();
   bcc.clear();
   attachments.clear();
+  refused.clear();
 }
 
 void qvEmMailRecord::ParseHeaders(const std::string& headerText) {
@@ -75,9 +76,61 @@ bool qvEmStartsNoCase(std::string_view text, std::string_view prefix) {
   return true;
 }
 
+namespace {
+
+// The converter of a MIME character set name ("utf-8", "ISO-8859-1"; a language after "*"
+// is dropped); none when the process's converter does not know it.
+std::unique_ptr<qvCharConverter> ConverterOf(std::string_view charset) {
+  const std::size_t star = charset.find('*');
+  const std::string name(charset.substr(0, star));
+  if (name.empty()) return nullptr;
+  const qvCharConverter* process = qvCharConverter::Default();
+  const qvString platform = process->CodePageName(qvEmBytesToText(name));
+  if (platform.IsEmpty()) return nullptr;
+  return std::unique_ptr<qvCharConverter>(process->Clone(platform));
+}
+
+bool AllBlank(const qvString& text, uint32_t from, uint32_t to) {
+  for (uint32_t i = from; i < to; ++i)
+    if (text[i] != u' ' && text[i] != u'\t') return false;
+  return true;
+}
+
+}  // namespace
+
+qvString qvEmTextInCharset(std::string_view bytes, std::string_view charset) {
+  if (bytes.empty()) return qvString(u"");
+  std::unique_ptr<qvCharConverter> conv = ConverterOf(charset);
+  return qvString(bytes.data(), static_cast<uint32_t>(bytes.size()), conv.get());
+}
+
+std::string qvEmUnfold(const std::string& headerText) {
+  std::string out;
+  out.reserve(headerText.size());
+  for (std::size_t i = 0; i < headerText.size(); ++i) {
+    const char c = headerText[i];
+    if (c == '\r' || c == '\n') {
+      std::size_t next = i + 1;
+      if (c == '\r' && next < headerText.size() && headerText[next] == '\n') ++next;
+      if (next < headerText.size() && (headerText[next] == ' ' || headerText[next] == '\t') && !out.empty() &&
+          out.back() != '\n') {
+        while (next < headerText.size() && (headerText[next] == ' ' || headerText[next] == '\t')) ++next;
+        out += ' ';
+        i = next - 1;
+        continue;
+      }
+    }
+    out += c;
+  }
+  return out;
+}
+
 qvString qvEmDecodeWords(const qvString& text) {
   qvString out = text;
   uint32_t from = 0;
+  // The end of the last word decoded: blanks between it and the next word go (RFC 2047 6.2).
+  bool afterWord = false;
+  uint32_t wordEnd = 0;
   for (;;) {
     uint32_t start = 0, end = 0;
     if (!out.FindCase(qvString(u"=?"), start, from)) return out;
@@ -86,18 +139,24 @@ qvString qvEmDecodeWords(const qvString& text) {
     if (!out.CharInString(u'?', q1, start + 2) || !out.CharInString(u'?', q2, q1 + 1) ||
         !out.FindCase(qvString(u"?="), end, q2 + 1))
       return out;
-    const qvString charset = out.Substring(start + 2, q1 - start - 2);
+    const std::string charset = qvEmTextToBytes(out.Substring(start + 2, q1 - start - 2));
     const qvString encoding = out.Substring(q1 + 1, q2 - q1 - 1);
-    const qvString data = out.Substring(q2 + 1, end - q2 - 1);
-    if (charset.IsEmpty() || data.IsEmpty() || !(encoding == qvString(u"B"))) return out;
-    const qvCharConverter* process = qvCharConverter::Default();
-    const qvString platform = process->CodePageName(charset);
-    if (platform.IsEmpty()) return out;
-    std::unique_ptr<qvCharConverter> conv(process->Clone(platform));
-    const std::string bytes = qvEmBase64Decode(qvEmTextToBytes(data));
+    const std::string data = qvEmTextToBytes(out.Substring(q2 + 1, end - q2 - 1));
+    const bool b = encoding == qvString(u"B"), q = encoding == qvString(u"Q");
+    if (charset.empty() || data.empty() || !(b || q)) return out;
+    std::unique_ptr<qvCharConverter> conv = ConverterOf(charset);
+    if (!conv) return out;
+    const std::string bytes = b ? qvEmBase64Decode(data) : qvEmHexEscapeDecode(data, '=', true);
     const qvString decoded =
         bytes.empty() ? qvString(u"") : qvString(bytes.data(), static_cast<uint32_t>(bytes.size()), conv.get());
+    if (afterWord && AllBlank(out, wordEnd, start)) {
+      out.Swallow(wordEnd, start - wordEnd);
+      end -= start - wordEnd;
+      start = wordEnd;
+    }
     out.Replace(decoded, start, end + 2 - start);
     from = start + decoded.Length();
+    afterWord = true;
+    wordEnd = from;
   }
 }

@@ -5,8 +5,9 @@
 // encoded-word decoder):
 //   "from: "     the sender          "subject: "  the subject
 //   "to: "       one To entry         "cc: "       one Cc entry
-// Encoded words are decoded in the B form when the converter knows their character set;
-// at the first word that cannot be (the Q form among them) the rest stays as it is.
+// Encoded words (RFC 2047, the B and the Q form) are decoded when the converter knows their
+// character set; blanks between two encoded words go. At the first word that cannot be
+// decoded the rest stays as it is.
 #pragma once
 
 #include <cstddef>
@@ -30,6 +31,9 @@ class qvEmMailRecord {
   std::vector<qvString> cc;
   std::vector<qvString> bcc;
   std::vector<qvEmMailAttachment> attachments;
+  // The parts the MIME reader could not take, each named with why: a message with any is
+  // not taken.
+  std::vector<std::string> refused;
 
   void Clear();
   // The header fields of a header text (folded lines already joined).
@@ -56,7 +60,14 @@ class qvEmLineReader {
 qvString qvEmBytesToText(std::string_view bytes);
 // 8-bit bytes in the process code page.
 std::string qvEmTextToBytes(const qvString& text);
-// The B-form encoded words of a header value decoded.
+// The encoded words of a header value decoded.
 qvString qvEmDecodeWords(const qvString& text);
+// Bytes in a named character set (MIME name, "iso-8859-1", "utf-8" ...) as text; bytes in
+// a set the converter does not know are taken in the process code page.
+qvString qvEmTextInCharset(std::string_view bytes, std::string_view charset);
+// Header lines with their folds undone: a line break before a blank or tab, with the blanks
+// and tabs that follow it, becomes one blank (RFC 5322 unfolding; a tab is no part of a
+// value).
+std::string qvEmUnfold(const std::string& headerText);
 // Case-insensitive ASCII prefix test.
 bool qvEmStartsNoCase(std::string_view text, std::string_view prefix);

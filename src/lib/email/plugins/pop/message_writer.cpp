@@ -8,7 +8,8 @@
 
 namespace {
 
-constexpr const char* kMonths[] = {"JAN", "FEB", "MAR", "APR", "MAY", "JUN", "JUL", "AUG", "SEP", "OCT", "NOV", "DEC"};
+constexpr const char* kMonths[] = {"Jan", "Feb", "Mar", "Apr", "May", "Jun", "Jul", "Aug", "Sep", "Oct", "Nov", "Dec"};
+constexpr const char* kDays[] = {"Sun", "Mon", "Tue", "Wed", "Thu", "Fri", "Sat"};
 // The longest line a text part may have in "7bit" (RFC 5322's 998 bytes before CR LF).
 constexpr std::size_t kMax7bitLine = 998;
 // Quoted-printable lines hold at most 76 characters, the soft break's "=" included.
@@ -89,13 +90,24 @@ std::string qvEmQuotedPrintableEncode(std::string_view bytes) {
 }
 
 std::string qvEmDateText(std::time_t when, const char* zoneVariable) {
-  std::tm utc{};
-  gmtime_r(&when, &utc);
-  std::string zone = zoneVariable ? std::string(zoneVariable).substr(0, 8) : std::string("UT");
+  // RFC 5322 3.3: "Fri, 25 Dec 2026 08:05:50 +0000". A zone text of the form +HHMM or -HHMM
+  // gives the time in that zone; anything else (the old "UT" among them, which the RFC says
+  // must not be written) gives UTC as +0000.
+  int offsetMinutes = 0;
+  const std::string zone = zoneVariable ? zoneVariable : "";
+  if (zone.size() == 5 && (zone[0] == '+' || zone[0] == '-') && zone.find_first_not_of("0123456789", 1) == std::string::npos) {
+    const int hours = std::stoi(zone.substr(1, 2)), minutes = std::stoi(zone.substr(3, 2));
+    if (hours <= 23 && minutes <= 59) offsetMinutes = (zone[0] == '-' ? -1 : 1) * (hours * 60 + minutes);
+  }
+  const std::time_t local = when + static_cast<std::time_t>(offsetMinutes) * 60;
+  std::tm t{};
+  gmtime_r(&local, &t);
+  const int absolute = offsetMinutes < 0 ? -offsetMinutes : offsetMinutes;
   char text[64];
-  std::snprintf(text, sizeof text, "%02d %s %02d %02d:%02d:%02d ", utc.tm_mday, kMonths[utc.tm_mon], utc.tm_year % 100,
-                utc.tm_hour, utc.tm_min, utc.tm_sec);
-  return text + zone;
+  std::snprintf(text, sizeof text, "%s, %02d %s %04d %02d:%02d:%02d %c%02d%02d", kDays[t.tm_wday], t.tm_mday,
+                kMonths[t.tm_mon], t.tm_year + 1900, t.tm_hour, t.tm_min, t.tm_sec, offsetMinutes < 0 ? '-' : '+',
+                absolute / 60, absolute % 60);
+  return text;
 }
 
 std::string qvEmSubjectText(const qvString& subject) {

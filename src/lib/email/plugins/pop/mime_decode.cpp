@@ -55,6 +55,23 @@ std::string qvEmQuotedPrintableDecode(std::string_view text) {
   return out;
 }
 
+std::string qvEmHexEscapeDecode(std::string_view text, char escape, bool underscoreIsBlank) {
+  std::string out;
+  out.reserve(text.size());
+  for (std::size_t i = 0; i < text.size(); ++i) {
+    const char c = text[i];
+    if (c == '_' && underscoreIsBlank) {
+      out += ' ';
+    } else if (c == escape && i + 2 < text.size() && HexValue(text[i + 1]) >= 0 && HexValue(text[i + 2]) >= 0) {
+      out += static_cast<char>(HexValue(text[i + 1]) * 16 + HexValue(text[i + 2]));
+      i += 2;
+    } else {
+      out += c;
+    }
+  }
+  return out;
+}
+
 std::string qvEmBase64Decode(std::string_view text) {
   // Mail is read leniently: what is not in the alphabet is passed over, and the
   // leftover bits of a cut-off last group are dropped, before the strict decoder

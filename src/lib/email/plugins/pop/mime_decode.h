@@ -15,6 +15,10 @@
 #include <string_view>
 
 std::string qvEmQuotedPrintableDecode(std::string_view text);
+// escape and two hexadecimal digits stand for the byte of that value ("%" in RFC 2231
+// values, "=" in RFC 2047 Q words, where underscoreIsBlank makes "_" a blank); anything
+// else stays.
+std::string qvEmHexEscapeDecode(std::string_view text, char escape, bool underscoreIsBlank);
 // Characters outside the alphabet are skipped; decoding ends at the first "=".
 std::string qvEmBase64Decode(std::string_view text);
 // lineBreaks: a LF after every 76 characters.

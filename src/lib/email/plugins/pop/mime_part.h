@@ -6,18 +6,28 @@
 // line ends the block):
 //   MIME-Version:               the block is in MIME form
 //   Content-Type:               application/ image/ audio/ video/  -> attachment (name=)
-//                               multipart/  -> multipart (boundary=; none: inline text)
+//                               multipart/  -> multipart (boundary=; none: not taken)
 //                               text/plain  -> attachment with a name=, else inline text
 //                               other text/ -> other text (ignored); anything else inline
-//   Content-Transfer-Encoding:  base64 | quoted-printable | anything else (none)
-//   Content-Disposition:        filename= -> the name and an attachment; else inline text
+//                               charset=    -> the character set of a text
+//   Content-Transfer-Encoding:  base64 | quoted-printable | 7bit, 8bit, binary or none;
+//                               any other: the part is not taken
+//   Content-Disposition:        attachment or filename= -> an attachment (the name from
+//                               filename=); never changes a multipart
 //   Content-Description:        the name, while it has none
-// Parameter values are taken quoted ("...") or as a token up to ";" or a blank.
+// Parameter values are taken quoted ("...") or as a token up to ";" or a blank; the
+// RFC 2231 forms name*=charset'lang'%XX, name*0=, name*1*= ... are joined and decoded, and
+// encoded words (RFC 2047) in a name are decoded.
 //
 // A multipart body is split at CR LF "--" boundary; each part's headers are read with a
 // fresh reader and its body processed by its own kind, up to kMaxDepth levels deep (deeper
-// raises 26966). A body without MIME form is plain text with uuencoded blocks ("begin MODE
-// NAME" ... "end").
+// raises 26966); a last part without the closing delimiter runs to the end. A body
+// without MIME form is plain text with uuencoded blocks ("begin MODE NAME" ... "end").
+//
+// Text is decoded from its transfer encoding and turned from its character set into the
+// process code page; a text attachment (not base64) gets LF line ends. A part that cannot
+// be taken (an unknown transfer encoding, a multipart without boundary or parts) is named
+// with why in the record's refusals, so that the message is not taken at all.
 #pragma once
 
 #include <cstddef>
@@ -38,16 +48,26 @@ class qvEmMimePart {
   // CR LF "--" and the boundary parameter; empty when none was read.
   const std::string& Boundary() const { return boundary_; }
   const std::string& Name() const { return name_; }
+  const std::string& Charset() const { return charset_; }
 
   // Adds the body, read by this block's kind and encoding, to the record; an attachment
   // above maxAttachment bytes raises 26964.
-  void Process(const std::string& body, qvEmMailRecord& record, std::size_t maxAttachment, int depth = 0) const;
+  // label names the part in refusals ("1.2"; empty for the message itself).
+  void Process(const std::string& body, qvEmMailRecord& record, std::size_t maxAttachment, int depth = 0,
+               const std::string& label = "") const;
 
  private:
+  void Refuse(qvEmMailRecord& record, const std::string& label, const std::string& why) const;
+
   Kind kind_ = kInline;
   Encoding encoding_ = kNone;
   std::string boundary_;
   std::string name_;
+  std::string charset_;
+  // Why the part cannot be taken (empty: it can).
+  std::string problem_;
+  // A text/ type: decoded text gets LF line ends.
+  bool text_ = false;
 };
 
 // A body without MIME form: its trimmed lines as the text (each with a LF), its uuencoded

@@ -1,10 +1,13 @@
 // The POP3 client: connecting (with STLS), logging in, listing and retrieving.
 #include "lib/email/plugins/pop/pop3_client.h"
 
+#include <atomic>
+#include <cerrno>
 #include <charconv>
-#include <cstdio>
+#include <chrono>
 
 #include "lib/core/qvexception.h"
+#include "lib/email/em_notice.h"
 #include "lib/email/plugins/pop/pop_ids.h"
 
 namespace {
@@ -15,6 +18,9 @@ constexpr std::size_t kMaxReplyLine = 65536;
 // Header lines of "top" beyond this many bytes in all are not a header block.
 constexpr std::size_t kMaxHeaderBytes = 1u << 20;
 constexpr int kConnectionReset = 104;
+// A listing has the reply time-out, and one second more for every this many bytes that
+// have come: a slow peer that drips lines cannot hold a session for ever.
+constexpr std::size_t kBytesPerSecond = 65536;
 
 bool StartsWith(std::string_view text, std::string_view prefix) { return text.substr(0, prefix.size()) == prefix; }
 
@@ -42,13 +48,18 @@ void RemoveLinePart(qvString& text, const char16_t* start) {
   text.Swallow(at, end - at);
 }
 
-void Warn(uint16_t id) {
-  qvString text;
-  text.LoadResource(id);
-  std::fprintf(stderr, "qvbpop: %s\n", static_cast<const char*>(text));
-}
+
 
 }  // namespace
+
+void qvEmWarnClearText() {
+  // Once a process: a reader that polls for days would otherwise say it for every session.
+  static std::atomic<bool> warned{false};
+  if (warned.exchange(true)) return;
+  qvString text;
+  text.LoadResource(kPopClearText);
+  qvEmNotice(qvString(u"qvbpop: ") + text);
+}
 
 bool qvEmSafeCommandText(std::string_view text, bool address) {
   for (unsigned char c : text)
@@ -70,8 +81,11 @@ int qvEmPOP3Client::Connect(const char* server) {
   socket_.Drop();
   connected_ = loggedIn_ = 0;
   count_ = 0;
-  uidlTried_ = false;
+  uidlTried_ = sizesTried_ = false;
   uidls_.clear();
+  sizes_.clear();
+  prefetched_.clear();
+  prefetchedBytes_ = 0;
   rawRefs_.clear();
   headerRefs_.clear();
   detail_.Empty();
@@ -103,7 +117,7 @@ int qvEmPOP3Client::Connect(const char* server) {
     connected_ = 0;
     return 1;
   }
-  Warn(kPopClearText);
+  qvEmWarnClearText();
   return 0;
 }
 
@@ -128,11 +142,13 @@ int qvEmPOP3Client::Command(const char* text) {
     line += "\r\n";
     if (socket_.Send(line) < 0) return 4;
   }
-  // One whole reply line; the reply keeps its first 4095 bytes.
+  // One whole reply line, within the time-out however it arrives; the reply keeps its
+  // first 4095 bytes.
   std::string line;
   reply_.clear();
+  const auto deadline = qvEmSocket::Clock::now() + std::chrono::milliseconds(limits_.timeoutMs);
   do {
-    if (!socket_.ReadLine(line, kMaxReplyLine, limits_.timeoutMs)) return 1;
+    if (!socket_.ReadLine(line, kMaxReplyLine, deadline)) return 1;
     if (reply_.size() + line.size() > kMaxReplyLine) return 1;
     reply_ += line;
   } while (reply_.back() != '\n');
@@ -142,16 +158,34 @@ int qvEmPOP3Client::Command(const char* text) {
 
 int qvEmPOP3Client::ReadListing(std::vector<std::string>& lines, std::size_t maxBytes) {
   lines.clear();
+  std::string text;
+  if (ReadText(text, maxBytes) != 0) return 1;
+  for (std::size_t at = 0; at < text.size();) {
+    const std::size_t end = text.find("\r\n", at);
+    lines.push_back(text.substr(at, end - at));
+    at = end + 2;
+  }
+  return 0;
+}
+
+int qvEmPOP3Client::ReadText(std::string& text, std::size_t maxBytes) {
+  text.clear();
   std::size_t total = 0;
-  std::string line;
+  const auto start = qvEmSocket::Clock::now();
+  std::string line, whole;
   for (;;) {
     // Whole lines, however long: the end "." and dot-unstuffing apply only to them.
-    std::string whole;
+    whole.clear();
     do {
-      if (!socket_.ReadLine(line, maxBytes + 2, limits_.timeoutMs)) return 1;
+      const auto deadline = start + std::chrono::milliseconds(limits_.timeoutMs) +
+                            std::chrono::seconds(static_cast<long long>(total / kBytesPerSecond));
+      if (!socket_.ReadLine(line, maxBytes + 2, deadline)) {
+        if (socket_.LastError() == ETIMEDOUT) detail_.LoadResource(kPopTooSlow);
+        return 1;
+      }
       whole += line;
       total += line.size();
-      if (total > maxBytes) {
+      if (total > maxBytes + 2) {
         detail_.LoadResource(kPopTooLarge);
         return 1;
       }
@@ -159,8 +193,8 @@ int qvEmPOP3Client::ReadListing(std::vector<std::string>& lines, std::size_t max
     whole.pop_back();
     if (!whole.empty() && whole.back() == '\r') whole.pop_back();
     if (whole == ".") return 0;
-    if (!whole.empty() && whole[0] == '.') whole.erase(0, 1);
-    lines.push_back(std::move(whole));
+    text.append(whole, !whole.empty() && whole[0] == '.' ? 1 : 0, std::string::npos);
+    text += "\r\n";
   }
 }
 
@@ -194,8 +228,23 @@ int qvEmPOP3Client::Open() {
 
 int qvEmPOP3Client::Stat(int& count) {
   if (Command("stat") != 0) return 4;
+  // "+OK count size": a count that is no number (or out of range) is no empty mailbox.
+  const std::size_t at = reply_.find_first_not_of(' ', 3);
+  const std::size_t end = at == std::string::npos ? at : reply_.find_first_not_of("0123456789", at);
   const long n = NumberAfterOk(reply_, 0);
-  count = n < 0 || n > 1000000 ? 0 : static_cast<int>(n);
+  if (at == std::string::npos || end == at || (end != std::string::npos && reply_[end] != ' ' && reply_[end] != '\r' &&
+                                               reply_[end] != '\n') ||
+      n < 0 || n > 1000000) {
+    std::string said;
+    for (char c : reply_)
+      if (static_cast<unsigned char>(c) >= 32 && c != 127) said += c;
+    qvFormat bad(kPopBadStat);
+    bad << qvEmBytesToText(said);
+    detail_ = bad.GetString();
+    count = count_ = 0;
+    return 4;
+  }
+  count = static_cast<int>(n);
   count_ = count;
   return 0;
 }
@@ -205,41 +254,57 @@ int qvEmPOP3Client::Fetch(int index, std::string& header, std::string& body, int
   body.clear();
   const int n = index + 1;
   if (n < 1 || n > count_) return 6;
-  if (Command(("list " + std::to_string(n)).c_str()) != 0) return 4;
-  const long size = NumberAfterOk(reply_, 1);
-  if (size < 0 || static_cast<unsigned long>(size) > limits_.maxMessage) {
-    detail_.LoadResource(kPopTooLarge);
-    return 4;
+  std::string text;
+  if (headerOnly) {
+    if (Command(("top " + std::to_string(n) + " 0").c_str()) != 0) return 4;
+    if (ReadText(text, kMaxHeaderBytes) != 0) {
+      // The header text read so far stands; the session cannot go on.
+      socket_.Drop();
+      connected_ = loggedIn_ = 0;
+    }
+  } else {
+    // The size from the session's listing of all sizes, else asked for this message.
+    if (!sizesTried_) LoadSizes();
+    long size = static_cast<std::size_t>(index) < sizes_.size() ? sizes_[static_cast<std::size_t>(index)] : -1;
+    if (size < 0) {
+      if (Command(("list " + std::to_string(n)).c_str()) != 0) return 4;
+      size = NumberAfterOk(reply_, 1);
+    }
+    if (size < 0 || static_cast<unsigned long>(size) > limits_.maxMessage) {
+      detail_.LoadResource(kPopTooLarge);
+      return 4;
+    }
+    if (Command(("retr " + std::to_string(n)).c_str()) != 0) return 4;
+    if (ReadText(text, limits_.maxMessage + kMaxHeaderBytes) != 0) return 1;
   }
+  // The header lines (folds kept) up to the first empty line, the body after it.
+  const std::size_t blank = text.compare(0, 2, "\r\n") == 0 ? 0 : text.find("\r\n\r\n");
+  if (blank == std::string::npos) {
+    header = std::move(text);
+    return 0;
+  }
+  header = text.substr(0, blank == 0 ? 0 : blank + 2);
+  if (!headerOnly) body = text.substr(blank == 0 ? 2 : blank + 4);
+  return 0;
+}
+
+void qvEmPOP3Client::LoadSizes() {
+  sizesTried_ = true;
+  sizes_.assign(static_cast<std::size_t>(count_), -1);
   std::vector<std::string> lines;
-  if (Command(("top " + std::to_string(n) + " 0").c_str()) != 0) return 4;
-  if (ReadListing(lines, kMaxHeaderBytes) != 0) {
-    // The header text read so far stands; the session cannot go on.
-    socket_.Drop();
-    connected_ = loggedIn_ = 0;
+  if (Command("list") != 0 || ReadListing(lines, kMaxHeaderBytes * 16) != 0) {
+    sizes_.clear();
+    return;
   }
   for (const auto& line : lines) {
-    if (line.empty()) break;
-    // A folded line joins the one before it (its blank or tab stays).
-    if (line[0] == ' ' || line[0] == '\t')
-      while (!header.empty() && (header.back() == '\r' || header.back() == '\n')) header.pop_back();
-    header += line;
-    header += "\r\n";
+    long number = 0, size = -1;
+    auto [end, ec] = std::from_chars(line.data(), line.data() + line.size(), number);
+    if (ec != std::errc() || number < 1 || number > count_ || end == line.data() + line.size()) continue;
+    const char* at = end;
+    while (at < line.data() + line.size() && *at == ' ') ++at;
+    auto [end2, ec2] = std::from_chars(at, line.data() + line.size(), size);
+    if (ec2 == std::errc() && size >= 0) sizes_[static_cast<std::size_t>(number - 1)] = size;
   }
-  if (headerOnly) return 0;
-  if (!connected_) return 1;
-  if (Command(("retr " + std::to_string(n)).c_str()) != 0) return 4;
-  if (ReadListing(lines, limits_.maxMessage + limits_.maxMessage / 2 + kMaxHeaderBytes) != 0) return 1;
-  std::size_t first = 0;
-  while (first < lines.size() && !lines[first].empty()) ++first;
-  std::size_t bytes = 0;
-  for (std::size_t i = first + 1; i < lines.size(); ++i) bytes += lines[i].size() + 2;
-  body.reserve(bytes);
-  for (std::size_t i = first + 1; i < lines.size(); ++i) {
-    body += lines[i];
-    body += "\r\n";
-  }
-  return 0;
 }
 
 int qvEmPOP3Client::LoadUidls() {
@@ -271,7 +336,16 @@ int qvEmPOP3Client::Reference(int index, qvString& text) {
     std::string header, body;
     const int fetched = Fetch(static_cast<int>(headerRefs_.size()), header, body, 1);
     if (fetched != 0) return fetched;
-    qvString raw = qvEmBytesToText(header);
+    // A folded line joins the one before it (its blank or tab stays).
+    std::string joined;
+    for (std::size_t i = 0; i < header.size(); ++i) {
+      if (header.compare(i, 2, "\r\n") == 0 && i + 2 < header.size() && (header[i + 2] == ' ' || header[i + 2] == '\t')) {
+        ++i;
+        continue;
+      }
+      joined += header[i];
+    }
+    qvString raw = qvEmBytesToText(joined);
     RemoveLinePart(raw, u"Status:");
     RemoveLinePart(raw, u"boundary=");
     RemoveLinePart(raw, u"X-MIMETrack");
@@ -295,11 +369,14 @@ int qvEmPOP3Client::Dele(int index) {
   return Command(("dele " + std::to_string(index + 1)).c_str()) == 0 ? 0 : 4;
 }
 
-int qvEmPOP3Client::DeleteByReference(const qvString& reference) {
-  int count = 0;
-  const int stat = Stat(count);
-  if (stat != 0) return stat;
-  for (int i = 0; i < count; ++i) {
+int qvEmPOP3Client::DeleteByReference(const qvString& reference, int hint) {
+  // The session's count: numbers stay fixed for the whole session. The listed place
+  // first, then every message.
+  if (hint >= 0 && hint < count_) {
+    qvString text;
+    if (Reference(hint, text) == 0 && text == reference) return Dele(hint);
+  }
+  for (int i = 0; i < count_; ++i) {
     qvString text;
     const int got = Reference(i, text);
     if (got != 0) return got;
@@ -322,18 +399,35 @@ int qvEmPOP3Client::Quit() {
 
 int qvEmPOP3Client::Headers(int index, qvEmMailRecord& record) {
   std::string header, body;
-  const int fetched = Fetch(index, header, body, 1);
+  // A small message comes whole at once (one command instead of TOP now and RETR later,
+  // in the same session); a large one, or one beyond what the session keeps, by TOP.
+  if (!sizesTried_) LoadSizes();
+  const long size = static_cast<std::size_t>(index) < sizes_.size() ? sizes_[static_cast<std::size_t>(index)] : -1;
+  const bool whole = size >= 0 && static_cast<std::size_t>(size) <= kPrefetchMessage &&
+                     static_cast<std::size_t>(size) <= limits_.maxMessage && prefetchedBytes_ + size <= kPrefetchSession;
+  const int fetched = Fetch(index, header, body, whole ? 0 : 1);
   if (fetched != 0) return fetched;
+  if (whole) {
+    prefetchedBytes_ += header.size() + body.size();
+    prefetched_[index] = {header, std::move(body)};
+  }
   record.Clear();
-  record.ParseHeaders(header);
+  record.ParseHeaders(qvEmUnfold(header));
   return 0;
 }
 
 int qvEmPOP3Client::Retrieve(int index, qvEmMailRecord& record) {
   std::string header, body;
-  const int fetched = Fetch(index, header, body, 0);
-  if (fetched != 0) return fetched;
+  if (auto kept = prefetched_.find(index); kept != prefetched_.end()) {
+    header = std::move(kept->second.first);
+    body = std::move(kept->second.second);
+    prefetchedBytes_ -= std::min(prefetchedBytes_, header.size() + body.size());
+    prefetched_.erase(kept);
+  } else if (const int fetched = Fetch(index, header, body, 0); fetched != 0) {
+    return fetched;
+  }
   record.Clear();
+  header = qvEmUnfold(header);
   record.ParseHeaders(header);
   if (top_.Read(header))
     top_.Process(body, record, limits_.maxAttachment);

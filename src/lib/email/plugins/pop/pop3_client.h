@@ -7,13 +7,14 @@
 //   USER name / PASS password   +OK | -ERR
 //   STAT                        +OK count size
 //   UIDL                        +OK, "n uid" lines, "."        (-ERR: references are headers)
-//   LIST n                      +OK n size
-//   TOP n 0                     +OK, header lines, "."
+//   LIST                        +OK, "n size" lines, "."        (once a session; else LIST n)
+//   TOP n 0                     +OK, header lines, "."         (RETR at once for a small one)
 //   RETR n                      +OK, message lines, "."        (a line "..x" stands for ".x")
 //   DELE n                      +OK
 //   QUIT                        +OK (deletions are carried out)
 //
-// Every reply and line is awaited at most the reply time-out (7 s). Results are the
+// Every reply is awaited at most the reply time-out (7 s) in all, a listing that and a
+// second for every 64 KiB that came; a stop request ends any wait within a second. Results are the
 // protocol codes: 0 success; 1 no connection, no reply in time, a failed read or an error
 // reply (and a failed or refused TLS start); 2 no command; 3 not connected; 4 a command
 // could not go out or was refused; 5 user or password refused; 6 a message number out of
@@ -22,6 +23,8 @@
 #pragma once
 
 #include <cstddef>
+#include <map>
+#include <utility>
 #include <string>
 #include <vector>
 
@@ -60,7 +63,8 @@ class qvEmPOP3Client {
   int Fetch(int index, std::string& header, std::string& body, int headerOnly);
   int Reference(int index, qvString& text);
   int Dele(int index);
-  int DeleteByReference(const qvString& reference);
+  // hint: the message's number when it was listed (-1: none).
+  int DeleteByReference(const qvString& reference, int hint = -1);
   int Quit();
   int Headers(int index, qvEmMailRecord& record);
   int Retrieve(int index, qvEmMailRecord& record);
@@ -79,8 +83,14 @@ class qvEmPOP3Client {
  private:
   // Reads the lines of a listing up to "." into lines (dot-unstuffed, without CR LF).
   int ReadListing(std::vector<std::string>& lines, std::size_t maxBytes);
+  // The same as one text, each line ending in CR LF; at most maxBytes on the wire, within
+  // the time-out and a second more for every 64 KiB that came.
+  int ReadText(std::string& text, std::size_t maxBytes);
   int StartTls(const std::string& host);
   int LoadUidls();
+  // The sizes of this session's messages by number ("list" without a number); -1 where
+  // the server gave none.
+  void LoadSizes();
 
   qvEmTransportLimits limits_;
   qvEmSocket socket_;
@@ -94,6 +104,14 @@ class qvEmPOP3Client {
   // The unique ids of this session's messages by number, when the server lists them.
   bool uidlTried_ = false;
   std::vector<std::string> uidls_;
+  bool sizesTried_ = false;
+  std::vector<long> sizes_;
+  // Small messages read whole when their headers were asked, by number, for the
+  // retrieval in the same session.
+  static constexpr std::size_t kPrefetchMessage = 256u << 10;
+  static constexpr std::size_t kPrefetchSession = 32u << 20;
+  std::map<int, std::pair<std::string, std::string>> prefetched_;
+  std::size_t prefetchedBytes_ = 0;
   // Otherwise the header blocks read so far, as read and as references.
   std::vector<qvString> rawRefs_, headerRefs_;
   qvEmMimePart top_;
@@ -102,3 +120,6 @@ class qvEmPOP3Client {
 // A text that may go into a protocol command: no CR, LF, NUL or other control character
 // (and, for addresses, no angle bracket).
 bool qvEmSafeCommandText(std::string_view text, bool address);
+// Says once a process, as a notice for the program's log (qvEmNotice), that a server
+// offers no secure connection.
+void qvEmWarnClearText();

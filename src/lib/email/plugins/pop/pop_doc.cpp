@@ -145,8 +145,8 @@ void qvEmPOP3Doc::Retrieve() const {
   env_->StartSession();
   qvEmPOP3Client& client = env_->Client();
   try {
-    int count = 0;
-    if (const int stat = client.Stat(count); stat != 0) qvEmPOP3Env::RaiseResult(stat, client.Detail());
+    // The session's message count (POP3 numbers stay fixed for a whole session).
+    const int count = client.MessageCount();
     // The listed place first, then the whole mailbox, for the message with this reference.
     int index = -1;
     qvString text;
@@ -157,13 +157,19 @@ void qvEmPOP3Doc::Retrieve() const {
       if (text == ref_.text) index = i;
     }
     if (index < 0) {
-      qvString gone, separator;
-      separator.LoadResource(kPopSeparator);
+      qvString gone;
       gone.LoadResource(kPopGone);
-      QvExThrow(qvFormat(kEmProtocolFailed) << (separator + gone));
+      QvExThrow(qvFormat(kEmProtocolFailed) << gone);
     }
     qvEmMailRecord record;
     if (const int got = client.Retrieve(index, record); got != 0) qvEmPOP3Env::RaiseResult(got, client.Detail());
+    // Nothing of a message with a part that cannot be taken is used: it stays in the
+    // mailbox, and the message says which part and why.
+    if (!record.refused.empty()) {
+      std::string parts;
+      for (const std::string& r : record.refused) parts += (parts.empty() ? "" : "; ") + r;
+      QvExThrow(qvFormat(kPopPartRefused) << qvEmBytesToText(parts));
+    }
     for (const auto& t : record.to) to_.Add(t, nullptr);
     for (const auto& t : record.cc) cc_.Add(t, nullptr);
     for (const auto& t : record.bcc) bcc_.Add(t, nullptr);
@@ -182,7 +188,6 @@ void qvEmPOP3Doc::Retrieve() const {
     env_->EndSession(false);
     throw;
   }
-  env_->EndSession(false);
 }
 
 void qvEmPOP3Doc::DoDelete() {
@@ -191,7 +196,7 @@ void qvEmPOP3Doc::DoDelete() {
   qvEmPOP3Client& client = env_->Client();
   int result = 0;
   try {
-    result = client.DeleteByReference(ref_.text);
+    result = client.DeleteByReference(ref_.text, ref_.index);
   } catch (...) {
     env_->EndSession(false);
     throw;
@@ -201,9 +206,8 @@ void qvEmPOP3Doc::DoDelete() {
     env_->EndSession(false);
     qvEmPOP3Env::RaiseResult(result, detail);
   }
-  // The server carries the deletion out at QUIT: a failing QUIT means the message stays,
-  // which is not reported as a deletion.
-  env_->EndSession(true);
+  // The server carries the deletion out at the session's QUIT (the next listing or the
+  // log-off).
 }
 
 void qvEmPOP3Doc::SendMessage() {

@@ -54,10 +54,10 @@ void qvEmPOP3Env::RaiseResult(int code, const qvString& detail) {
     case 101: further = kPopSmtpFailed; break;
     default: QvExThrow(qvFormat(kEmNoErrorRow) << static_cast<unsigned long>(code));
   }
+  // The further text follows the message as it is (the data services' separator "|" is no
+  // text for a user).
   qvString text, part;
   if (further) {
-    part.LoadResource(kPopSeparator);
-    text += part;
     part.LoadResource(further);
     text += part;
   }

@@ -2,10 +2,12 @@
 // sessions, the inbox with its message references, messages that are retrieved when first
 // used and sent over SMTP, and its address, address list and attachment classes.
 //
-// Sessions: every mailbox operation (listing, retrieval, deletion) opens a POP3 session
-// of its own and ends it with QUIT, which is when the server carries out deletions; a
-// session that cannot log in because another holds the mailbox is tried again every
-// 500 ms, 10 more times. Logon proves the settings with one session and ends it; with the
+// Sessions: a listing ends the session before it (QUIT, which is when the server carries
+// out deletions) and opens one that the retrievals and deletions of its messages use;
+// that session ends with the next listing, CloseListMoreDocs, a listing that found
+// nothing, or the log-off. A killed reader leaves its deletions undone (the messages stay,
+// and its journal makes a message taken twice harmless). A session that cannot log in
+// because another holds the mailbox is tried again every 500 ms, 10 more times. Logon proves the settings with one session and ends it; with the
 // usage "sending only" it connects to no POP3 server at all.
 //
 // A message's identity is its reference: "UIDL " and its unique id when the server lists
@@ -101,7 +103,8 @@ class qvEmPOP3Folder : public qvEmFolder {
   void RetrieveCount(unsigned n) override { retrieveCount_ = static_cast<int32_t>(n); }
   int ListDocs(qvPtrCollection<qvEmDoc*>& docs) override;
   int ListMoreDocs(qvPtrCollection<qvEmDoc*>& docs) const override;
-  void CloseListMoreDocs() const override { listed_.clear(); }
+  // Also ends the session a listing left open (its deletions take effect).
+  void CloseListMoreDocs() const override;
   void ListFolders(qvPtrCollection<qvEmFolder*>& folders) override { folders.SetCount(0); }
 
   using qvEmStore::GetProperty;

@@ -4,17 +4,22 @@
 
 namespace {
 
-// Ends the folder's POP3 session on every way out of a mailbox operation; a failing end
-// is dropped (the operation's own outcome stands).
+// Ends the folder's POP3 session on every way out of a listing that does not keep it; a
+// failing end is dropped (the operation's own outcome stands).
 class qvEmPopSessionGuard {
  public:
   explicit qvEmPopSessionGuard(qvEmPOP3Env& env) : env_(env) { env_.StartSession(); }
-  ~qvEmPopSessionGuard() { env_.EndSession(false); }
+  ~qvEmPopSessionGuard() {
+    if (!keep_) env_.EndSession(false);
+  }
+  // The session stays open after a listing that found messages.
+  void Keep() { keep_ = true; }
   qvEmPopSessionGuard(const qvEmPopSessionGuard&) = delete;
   qvEmPopSessionGuard& operator=(const qvEmPopSessionGuard&) = delete;
 
  private:
   qvEmPOP3Env& env_;
+  bool keep_ = false;
 };
 
 }  // namespace
@@ -48,6 +53,11 @@ int qvEmPOP3Folder::ListMoreDocs(qvPtrCollection<qvEmDoc*>& docs) const {
 }
 
 int qvEmPOP3Folder::List(int n, qvPtrCollection<qvEmDoc*>& docs) const {
+  // A listing starts a session of its own: the deletions of the one before take effect at
+  // its QUIT. The new session stays open for the retrievals and deletions of the messages
+  // listed (RFC 1939: one session may list, retrieve and delete them all), and ends with
+  // the next listing, CloseListMoreDocs, a listing that found nothing, or the log-off.
+  env_->EndSession(false);
   qvEmPopSessionGuard session(*env_);
   qvEmPOP3Client& client = env_->Client();
   int count = 0;
@@ -72,7 +82,13 @@ int qvEmPOP3Folder::List(int n, qvPtrCollection<qvEmDoc*>& docs) const {
     docs.Append(doc);
     ++listedNow;
   }
+  if (listedNow > 0) session.Keep();
   return listedNow > 0;
+}
+
+void qvEmPOP3Folder::CloseListMoreDocs() const {
+  listed_.clear();
+  env_->EndSession(false);
 }
 
 void qvEmPOP3Folder::Forget(qvEmPOP3Doc* doc) {

@@ -27,11 +27,15 @@ inline constexpr uint16_t kPopBadField = 26965;           // a field with a cont
 inline constexpr uint16_t kPopTooDeep = 26966;            // multipart nesting too deep
 inline constexpr uint16_t kPopNoAnswer = 26967;           // no connection, no reply, or an error reply
 inline constexpr uint16_t kPopClearText = 26968;          // trace: the server offers no TLS
+inline constexpr uint16_t kPopTooSlow = 26969;            // a reply did not come whole in time
+inline constexpr uint16_t kPopPartRefused = 26970;        // a part cannot be taken (the parts and why)
+inline constexpr uint16_t kPopSmtpAnswered = 26975;       // the SMTP server's refusing reply
+inline constexpr uint16_t kPopBadStat = 26976;            // a STAT answer that is no count
+inline constexpr uint16_t kPopStopped = 26972;            // a wait ended by a stop request
 inline constexpr uint16_t kPopNotLoggedOn = 26971;        // refused log-on, or not logged on
 inline constexpr uint16_t kPopGone = 26973;               // the message has left the mailbox
 inline constexpr uint16_t kPopSmtpFailed = 26974;         // the SMTP exchange or message file failed
 
-inline constexpr uint16_t kPopSeparator = 16563;          // the text between a message and its detail
 inline constexpr uint16_t kPopFileClose = 16584;
 inline constexpr uint16_t kPopFileOpen = 16585;
 inline constexpr uint16_t kPopFileWrite = 16648;

@@ -11,10 +11,13 @@
 #include "lib/core/qvexception.h"
 #include "lib/email/plugins/pop/pop_ids.h"
 #include "port/net_socket.h"
+#include "port/signals.h"
 
 namespace {
 
 constexpr std::size_t kReceiveStep = 16384;
+// The longest single wait: a stop request is looked at between two.
+constexpr int kWaitSliceMs = 1000;
 
 bool ParsePortText(std::string_view text, int& port) {
   int value = 0;
@@ -158,7 +161,7 @@ int qvEmSocket::Send(const char* data, int length) {
   return sent;
 }
 
-int qvEmSocket::Fill(int timeoutMs) {
+int qvEmSocket::Fill(Clock::time_point deadline) {
   if (fd_ < 0) {
     error_ = ENOTCONN;
     return -1;
@@ -167,12 +170,22 @@ int qvEmSocket::Fill(int timeoutMs) {
     buffer_.clear();
     taken_ = 0;
   }
-  if (!(ssl_ && SSL_pending(ssl_) > 0)) {
-    const int ready = port::NetWaitReadable(fd_, timeoutMs);
-    if (ready <= 0) {
-      error_ = ready == 0 ? ETIMEDOUT : errno;
+  while (!(ssl_ && SSL_pending(ssl_) > 0)) {
+    if (port::StopPending()) {
+      error_ = kStopped;
       return -1;
     }
+    const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now()).count();
+    if (left <= 0) {
+      error_ = ETIMEDOUT;
+      return -1;
+    }
+    const int ready = port::NetWaitReadable(fd_, static_cast<int>(std::min<long long>(left, kWaitSliceMs)));
+    if (ready < 0) {
+      error_ = errno;
+      return -1;
+    }
+    if (ready > 0) break;
   }
   char chunk[kReceiveStep];
   int n;
@@ -197,7 +210,7 @@ int qvEmSocket::Fill(int timeoutMs) {
 
 int qvEmSocket::Receive(std::string& out, std::size_t size, int timeoutMs) {
   if (taken_ == buffer_.size()) {
-    const int n = Fill(timeoutMs);
+    const int n = Fill(Clock::now() + std::chrono::milliseconds(timeoutMs));
     if (n <= 0) return n;
   }
   const std::size_t count = std::min(size, buffer_.size() - taken_);
@@ -206,7 +219,7 @@ int qvEmSocket::Receive(std::string& out, std::size_t size, int timeoutMs) {
   return static_cast<int>(count);
 }
 
-int qvEmSocket::ReadLine(std::string& line, std::size_t maxBytes, int timeoutMs) {
+int qvEmSocket::ReadLine(std::string& line, std::size_t maxBytes, Clock::time_point deadline) {
   line.clear();
   for (;;) {
     const std::size_t lf = buffer_.find('\n', taken_);
@@ -215,7 +228,7 @@ int qvEmSocket::ReadLine(std::string& line, std::size_t maxBytes, int timeoutMs)
     line.append(buffer_, taken_, count);
     taken_ += count;
     if ((!line.empty() && line.back() == '\n') || line.size() >= maxBytes) return 1;
-    if (Fill(timeoutMs) <= 0) return 0;
+    if (Fill(deadline) <= 0) return 0;
   }
 }
 

@@ -1,10 +1,14 @@
 // The transport's socket layer, shared by the POP3 and the SMTP client: one TCP connection
-// with a time-out on connecting and on every receive, an optional TLS session over it
+// with a time-out on connecting and a deadline for every reply (however slowly a peer
+// drips it), waits that end within a second when the process is asked to stop (a pending
+// SIGTERM or SIGINT), an optional TLS session over it
 // (OpenSSL; the server's certificate and name are checked against the system's CAs or a
 // named CA file, and a failed check fails the connection), and a read buffer from which
 // whole lines are taken.
 #pragma once
 
+#include <cerrno>
+#include <chrono>
 #include <cstddef>
 #include <string>
 
@@ -17,6 +21,10 @@ bool qvEmParseServer(const std::string& text, int defaultPort, std::string& host
 
 class qvEmSocket {
  public:
+  using Clock = std::chrono::steady_clock;
+  // LastError() after a wait that a stop request ended.
+  static constexpr int kStopped = ECANCELED;
+
   qvEmSocket() = default;
   qvEmSocket(const qvEmSocket&) = delete;
   qvEmSocket& operator=(const qvEmSocket&) = delete;
@@ -38,8 +46,12 @@ class qvEmSocket {
   // the peer has closed, -1 on a failure or when the time ran out.
   int Receive(std::string& out, std::size_t size, int timeoutMs);
   // Takes one line up to and including its LF into line, or the first maxBytes bytes of a
-  // longer one: 1, or 0 when the connection failed, closed or stayed silent for timeoutMs.
-  int ReadLine(std::string& line, std::size_t maxBytes, int timeoutMs);
+  // longer one: 1, or 0 when the connection failed or closed, the deadline passed or a stop
+  // was asked for (LastError ETIMEDOUT, kStopped).
+  int ReadLine(std::string& line, std::size_t maxBytes, Clock::time_point deadline);
+  int ReadLine(std::string& line, std::size_t maxBytes, int timeoutMs) {
+    return ReadLine(line, maxBytes, Clock::now() + std::chrono::milliseconds(timeoutMs));
+  }
   // Shuts down and closes; a failure raises 16884 with the system's error.
   void Close();
   // Closes without raising (clean-up paths).
@@ -47,8 +59,8 @@ class qvEmSocket {
   int LastError() const { return error_; }
 
  private:
-  // Fills the read buffer with what arrives within timeoutMs: > 0, 0 closed, -1 failed.
-  int Fill(int timeoutMs);
+  // Fills the read buffer with what arrives before the deadline: > 0, 0 closed, -1 failed.
+  int Fill(Clock::time_point deadline);
   void EndTls() noexcept;
 
   int fd_ = -1;

@@ -1,8 +1,9 @@
 // The SMTP client: greeting (with STARTTLS), envelope, data and quit.
 #include "lib/email/plugins/pop/smtp_client.h"
 
+#include <cerrno>
 #include <charconv>
-#include <cstdio>
+#include <chrono>
 
 #include "lib/core/qvexception.h"
 #include "lib/email/plugins/pop/pop_ids.h"
@@ -41,8 +42,14 @@ bool qvEmSMTPClient::Expect(const char* codes) {
   reply_.clear();
   std::string line;
   std::string last;
+  // The whole reply within the time-out, however slowly its lines come.
+  const auto deadline = qvEmSocket::Clock::now() + std::chrono::milliseconds(limits_.smtpTimeoutMs);
   for (;;) {
-    if (!socket_.ReadLine(line, kMaxReplyBytes, limits_.smtpTimeoutMs)) return false;
+    if (!socket_.ReadLine(line, kMaxReplyBytes, deadline)) {
+      if (socket_.LastError() == ETIMEDOUT) detail_.LoadResource(kPopTooSlow);
+      if (socket_.LastError() == qvEmSocket::kStopped) detail_.LoadResource(kPopStopped);
+      return false;
+    }
     if (reply_.size() + line.size() > kMaxReplyBytes || line.back() != '\n') return false;
     reply_ += line;
     // "NNN-" continues the reply, "NNN " (or "NNN" alone) ends it.
@@ -51,7 +58,15 @@ bool qvEmSMTPClient::Expect(const char* codes) {
       break;
     }
   }
-  return ReplyCodeIs(last, codes);
+  if (ReplyCodeIs(last, codes)) return true;
+  // What the server said goes into the failure's text (its last line, printable only).
+  std::string said;
+  for (char c : last)
+    if (static_cast<unsigned char>(c) >= 32 && c != 127) said += c;
+  qvFormat answered(kPopSmtpAnswered);
+  answered << qvEmBytesToText(said);
+  detail_ = answered.GetString();
+  return false;
 }
 
 bool qvEmSMTPClient::SendCommand(const std::string& line, const char* codes) {
@@ -102,9 +117,7 @@ int qvEmSMTPClient::Connect(const char* server) {
     socket_.Drop();
     return 101;
   } else {
-    qvString text;
-    text.LoadResource(kPopClearText);
-    std::fprintf(stderr, "qvbpop: %s\n", static_cast<const char*>(text));
+    qvEmWarnClearText();
   }
   return 0;
 }

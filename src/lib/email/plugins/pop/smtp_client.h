@@ -18,8 +18,8 @@
 // The message file (LF line ends):
 //   Subject: text, or =?charset?B?base64?= when any character is below 32 or above 127
 //   From: sender
-//   Date: DD MON YY HH:MM:SS ZONE   (UTC; ZONE "UT" or NON_RFC2822_COMPLIANT_UT_TIME_ZONE,
-//                                    at most 8 characters)
+//   Date: Day, DD Mon YYYY HH:MM:SS +0000  (RFC 5322; a zone +HHMM/-HHMM in
+//                                    NON_RFC2822_COMPLIANT_UT_TIME_ZONE shifts it)
 //   To: each To / Cc: each Cc       (Bcc recipients have no line)
 //   MIME form:
 //     MIME-Version: 1.0

@@ -76,7 +76,11 @@ TEST(PopDecode, EncodedWords) {
   } cases[] = {
       {"=?UTF-8?B?w6l0w6k=?=", "\xC3\xA9t\xC3\xA9"},
       {"a =?utf-8?b?SGk=?= b =?UTF-8?B?Wg==?=", "a Hi b Z"},
-      {"=?UTF-8?Q?caf=C3=A9?= =?UTF-8?B?SGk=?=", "=?UTF-8?Q?caf=C3=A9?= =?UTF-8?B?SGk=?="},
+      // Q words: "_" a blank, "=XX" a byte; the blank between two words goes.
+      {"=?UTF-8?Q?caf=C3=A9?= =?UTF-8?B?SGk=?=", "caf\xC3\xA9Hi"},
+      {"=?utf-8?Q?=5Ejob_invoice=0D=0A=5Ejob_evil?=", "^job invoice\r\n^job evil"},
+      {"=?iso-8859-1?q?M=FCller?= GmbH", "M\xC3\xBCller GmbH"},
+      {"=?utf-8*de?Q?a_b?=", "a b"},
       {"=?no-such-set?B?SGk=?=", "=?no-such-set?B?SGk=?="},
       {"=?UTF-8?B?SGk=", "=?UTF-8?B?SGk="},
       {"plain", "plain"},

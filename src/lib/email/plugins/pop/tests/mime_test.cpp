@@ -1,4 +1,7 @@
 // The MIME reader and the plain reader on whole messages.
+#include <utility>
+#include <vector>
+
 #include "lib/email/plugins/pop/mime_part.h"
 #include "lib/email/plugins/pop/tests/pop_test_support.h"
 
@@ -83,6 +86,143 @@ TEST(PopMime, HostileBodiesGiveMessages) {
   };
   for (size_t i = 0; i < std::size(cases); ++i)
     EXPECT_EQ(Raised([&] { Read(cases[i].message, 1000); }).first, cases[i].id) << i;
+}
+
+// Names and parts as Python's email, mutt and cut or forwarded messages write them: every
+// attachment arrives with its name and bytes.
+TEST(PopMime, AttachmentsByEveryWriterAreTaken) {
+  const std::string pdf = "JVBERi0xLjQK";  // "%PDF-1.4\n"
+  struct Case {
+    const char* what;
+    std::string message;
+    std::vector<std::pair<std::string, std::string>> attachments;
+    std::string text;
+  } cases[] = {
+      {"RFC 2231 name",
+       "MIME-Version: 1.0\r\nContent-Type: multipart/mixed; boundary=\"b\"\r\n\r\n--b\r\nContent-Type: text/plain\r\n\r\n"
+       "hi\r\n--b\r\nContent-Type: application/pdf\r\nContent-Transfer-Encoding: base64\r\n"
+       "Content-Disposition: attachment;\r\n filename*=utf-8''Lieferschein%20Nr.%205%20%E2%80%93%20M%C3%BCller.pdf\r\n\r\n" +
+           pdf + "\r\n--b--\r\n",
+       {{"Lieferschein Nr. 5 \xE2\x80\x93 M\xC3\xBCller.pdf", "%PDF-1.4\n"}},
+       "hi"},
+      {"RFC 2231 continued name",
+       "MIME-Version: 1.0\r\nContent-Type: multipart/mixed; boundary=\"b\"\r\n\r\n--b\r\n"
+       "Content-Type: application/pdf\r\nContent-Transfer-Encoding: base64\r\nContent-Disposition: attachment;\r\n"
+       " filename*0*=utf-8''Lieferschein%20Nr.%205%20%E2%80%93;\r\n filename*1*=%20M%C3%BCller;\r\n filename*2=.pdf\r\n\r\n" +
+           pdf + "\r\n--b--\r\n",
+       {{"Lieferschein Nr. 5 \xE2\x80\x93 M\xC3\xBCller.pdf", "%PDF-1.4\n"}},
+       ""},
+      {"encoded-word name",
+       "MIME-Version: 1.0\r\nContent-Type: multipart/mixed; boundary=b\r\n\r\n--b\r\n"
+       "Content-Type: application/pdf; name=\"=?utf-8?Q?M=C3=BCller.pdf?=\"\r\nContent-Transfer-Encoding: base64\r\n\r\n" +
+           pdf + "\r\n--b--\r\n",
+       {{"M\xC3\xBCller.pdf", "%PDF-1.4\n"}},
+       ""},
+      {"last part without its closing delimiter",
+       "MIME-Version: 1.0\r\nContent-Type: multipart/mixed; boundary=q\r\n\r\n--q\r\nContent-Type: text/plain\r\n\r\n"
+       "body\r\n--q\r\nContent-Type: application/pdf; name=\"cut.pdf\"\r\nContent-Transfer-Encoding: base64\r\n\r\n" +
+           pdf + "\r\n",
+       {{"cut.pdf", "%PDF-1.4\n"}},
+       "body"},
+      {"mutt -a: inline disposition on the multipart",
+       "MIME-Version: 1.0\r\nContent-Type: multipart/mixed; boundary=\"ZZ\"\r\nContent-Disposition: inline\r\n\r\n"
+       "--ZZ\r\nContent-Type: text/plain; charset=us-ascii\r\nContent-Disposition: inline\r\n\r\norder\r\n"
+       "--ZZ\r\nContent-Type: application/octet-stream\r\nContent-Disposition: attachment; filename=\"inv.dat\"\r\n"
+       "Content-Transfer-Encoding: base64\r\n\r\nXmZpZWxkIGEK\r\n"
+       "--ZZ\r\nContent-Type: application/pdf\r\nContent-Disposition: attachment; filename=\"n.pdf\"\r\n"
+       "Content-Transfer-Encoding: base64\r\n\r\n" +
+           pdf + "\r\n--ZZ--\r\n",
+       {{"inv.dat", "^field a\n"}, {"n.pdf", "%PDF-1.4\n"}},
+       "order"},
+      {"inline disposition of a named attachment",
+       "MIME-Version: 1.0\r\nContent-Type: multipart/mixed; boundary=b\r\n\r\n--b\r\n"
+       "Content-Type: application/pdf; name=\"x.pdf\"\r\nContent-Disposition: inline\r\nContent-Transfer-Encoding: base64\r\n\r\n" +
+           pdf + "\r\n--b--\r\n",
+       {{"x.pdf", "%PDF-1.4\n"}},
+       ""},
+  };
+  for (const Case& c : cases) {
+    const qvEmMailRecord r = Read(c.message);
+    EXPECT_TRUE(r.refused.empty()) << c.what << ": " << (r.refused.empty() ? "" : r.refused[0]);
+    EXPECT_EQ(Text(r.text), c.text) << c.what;
+    ASSERT_EQ(r.attachments.size(), c.attachments.size()) << c.what;
+    for (size_t i = 0; i < c.attachments.size(); ++i) {
+      EXPECT_EQ(Text(r.attachments[i].name), c.attachments[i].first) << c.what;
+      EXPECT_EQ(r.attachments[i].contents, c.attachments[i].second) << c.what;
+    }
+  }
+}
+
+// A part that cannot be taken is named with why; the message is then not taken.
+TEST(PopMime, PartsThatCannotBeTakenAreNamed) {
+  struct Case {
+    std::string message;
+    const char* named;
+  } cases[] = {
+      {"MIME-Version: 1.0\r\nContent-Type: multipart/mixed; boundary=b\r\n\r\n--b\r\n"
+       "Content-Type: application/pdf; name=\"x.pdf\"\r\nContent-Transfer-Encoding: x-uuencode\r\n\r\nbegin\r\n--b--\r\n",
+       "part 1 (x.pdf): the transfer encoding x-uuencode is not known"},
+      {"MIME-Version: 1.0\r\nContent-Type: multipart/mixed\r\n\r\n--b\r\nContent-Type: text/plain\r\n\r\nx\r\n",
+       "the message: a multipart without a boundary"},
+      {"MIME-Version: 1.0\r\nContent-Type: multipart/mixed; boundary=b\r\n\r\nno delimiter at all\r\n",
+       "the message: no part of the multipart is there"},
+  };
+  for (const Case& c : cases) {
+    const qvEmMailRecord r = Read(c.message);
+    ASSERT_EQ(r.refused.size(), 1u) << c.named;
+    EXPECT_EQ(r.refused[0], c.named);
+  }
+}
+
+// Text is decoded from its transfer encoding and character set; text attachments get LF.
+TEST(PopMime, TextIsDecodedToTheProcessCodePage) {
+  struct Case {
+    const char* what;
+    std::string message;
+    std::string text;
+    std::string attachment;
+  } cases[] = {
+      {"base64 text", "MIME-Version: 1.0\r\nContent-Type: text/plain; charset=utf-8\r\nContent-Transfer-Encoding: base64\r\n\r\n"
+                      "XmZpZWxkIG5hbWUKTcO8bGxlcgo=\r\n",
+       "^field name\nM\xC3\xBCller\n", ""},
+      {"Latin-1 text", "MIME-Version: 1.0\r\nContent-Type: text/plain; charset=\"iso-8859-1\"\r\n"
+                       "Content-Transfer-Encoding: 8bit\r\n\r\nM\xFCller\r\n",
+       "M\xC3\xBCller\r\n", ""},
+      {"quoted-printable Latin-1", "MIME-Version: 1.0\r\nContent-Type: text/plain; charset=iso-8859-1\r\n"
+                                   "Content-Transfer-Encoding: quoted-printable\r\n\r\nM=FCller\r\n",
+       "M\xC3\xBCller\r\n", ""},
+      {"quoted-printable text attachment",
+       "MIME-Version: 1.0\r\nContent-Type: multipart/mixed; boundary=b\r\n\r\n--b\r\n"
+       "Content-Type: text/plain; name=\"a.dat\"\r\nContent-Transfer-Encoding: quoted-printable\r\n\r\n"
+       "^field a\r\nx=3Dy\r\n--b--\r\n",
+       "", "^field a\nx=y"},
+  };
+  for (const Case& c : cases) {
+    const qvEmMailRecord r = Read(c.message);
+    EXPECT_EQ(Text(r.text), c.text) << c.what;
+    if (!c.attachment.empty()) {
+      ASSERT_EQ(r.attachments.size(), 1u) << c.what;
+      EXPECT_EQ(r.attachments[0].contents, c.attachment) << c.what;
+    }
+  }
+}
+
+// Folding undone as RFC 5322 says: the line break and the white space after it become one
+// blank.
+TEST(PopMime, FoldedSubjectsBecomeOneLine) {
+  struct Case {
+    const char* header;
+    const char* subject;
+  } cases[] = {
+      {"Subject: ^job invoice\r\n\t-z1\r\n", "^job invoice -z1"},
+      {"Subject: ^job invoice\r\n   \t -z1\r\n", "^job invoice -z1"},
+      {"Subject: =?utf-8?Q?=5Ejob_invoice?=\r\n =?utf-8?Q?_-z2?=\r\n", "^job invoice -z2"},
+  };
+  for (const Case& c : cases) {
+    qvEmMailRecord r;
+    r.ParseHeaders(qvEmUnfold(c.header));
+    EXPECT_EQ(Text(r.subject), c.subject) << c.header;
+  }
 }
 
 }  // namespace

@@ -125,6 +125,9 @@ TEST(PopInbox, RecipientsRetrieveOnceAndDeletingATwinKeepsTheOther) {
   EXPECT_EQ(Text(text), "second\n");
   EXPECT_EQ(Raised([&] { docs[1]->Recipients(qvEmText); }).first, 23556);
   docs[1]->Delete();
+  // The deletion takes effect when the session ends (its QUIT), as RFC 1939 has it.
+  EXPECT_EQ(box.Left(), 2u);
+  env.Folder(qvEmInbox)->CloseListMoreDocs();
   ASSERT_EQ(box.Left(), 1u);
   EXPECT_NE(box.LeftBytes()[0].find("first"), std::string::npos);
   for (uint32_t i = 0; i < docs.Count(); ++i) docs[i]->RemoveRef();
@@ -190,9 +193,13 @@ TEST(PopInbox, AMessageAboveTheLimitStaysOnTheServer) {
   const qvString password(u"secret");
   ASSERT_EQ(env.Logon(nullptr, &password), 1);
   qvPtrArray<qvEmDoc*> docs;
-  const auto [id, text] = Raised([&] { env.Folder(qvEmInbox)->ListDocs(docs); });
+  // Listed (one large message does not stop the others), refused when it is retrieved.
+  ASSERT_TRUE(env.Folder(qvEmInbox)->ListDocs(docs));
+  ASSERT_EQ(docs.Count(), 1u);
+  const auto [id, text] = Raised([&] { docs[0]->Attachments(); });
   EXPECT_EQ(id, 23560);
   EXPECT_NE(text.find("MaxMessageSize"), std::string::npos) << text;
+  docs[0]->RemoveRef();
   EXPECT_EQ(box.Left(), 1u);
 }
 
@@ -219,6 +226,33 @@ TEST(PopEnv, SendingOnlyConnectsToNoMailboxAndDefaultsTheSender) {
   doc->RemoveRef();
   EXPECT_EQ(Raised([&] { env.Folder(qvEmOutbox); }).first, 23556);
   env.Logoff();
+}
+
+}  // namespace
+
+namespace {
+
+// A server without TLS is named once a run, not once a session.
+TEST(PopInbox, TheClearTextWarningComesOnceARun) {
+  FakeMailbox box;
+  box.Add("Subject: a\r\n\r\nx\r\n");
+  ScriptServer server({"+OK hi\r\n"}, box.Handler());
+  PopEnvFiles files;
+  qvEmPOP3Env& env = files.Make({{"POP3Server", server.address()}});
+  const qvString password(u"secret");
+  testing::internal::CaptureStderr();
+  ASSERT_EQ(env.Logon(nullptr, &password), 1);
+  for (int pass = 0; pass < 3; ++pass) {
+    qvPtrArray<qvEmDoc*> docs;
+    EXPECT_TRUE(env.Folder(qvEmInbox)->ListDocs(docs));
+    for (uint32_t i = 0; i < docs.Count(); ++i) docs[i]->RemoveRef();
+  }
+  const std::string said = testing::internal::GetCapturedStderr();
+  EXPECT_GE(server.Connections(), 4);
+  size_t n = 0;
+  for (size_t at = said.find("no secure connection"); at != std::string::npos; at = said.find("no secure connection", at + 1))
+    ++n;
+  EXPECT_EQ(n, 1u) << said;
 }
 
 }  // namespace

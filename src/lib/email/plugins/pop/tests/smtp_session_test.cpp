@@ -150,4 +150,58 @@ TEST(SmtpSend, ASilentServerFailsWithinTheTimeOut) {
   EXPECT_LT(std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count(), 5.0);
 }
 
+// A refusal names what the server answered, and the message a user reads has no stray "|".
+TEST(SmtpClient, ARefusalSaysWhatTheServerAnswered) {
+  struct Case {
+    std::vector<std::string> greeting;
+    std::string refusedAt;  // the command whose answer is the refusal
+    std::string answer;
+  } cases[] = {
+      {{"554 go away\r\n"}, "", "554 go away"},
+      {{"220 hi\r\n"}, "RCPT", "550 no such user"},
+      {{"220 hi\r\n"}, ".", "552 message too big"},
+  };
+  for (const Case& c : cases) {
+    auto inData = std::make_shared<bool>(false);
+    ScriptServer server(c.greeting, [&c, inData](const std::string& l) -> std::optional<std::string> {
+      if (*inData && l != ".") return std::string();
+      if (l == "DATA") *inData = true;
+      if (!c.refusedAt.empty() && l.rfind(c.refusedAt, 0) == 0) return c.answer + "\r\n";
+      if (l == "DATA") return std::string("354 go\r\n");
+      if (l == "QUIT") return std::string("221 bye\r\n");
+      return std::string("250 ok\r\n");
+    });
+    PopEnvFiles files;
+    qvEmPOP3Env& env = files.Make({{"SMTPServer", server.address()}, {"SenderAddress", "a@example.org"}});
+    env.Usage(qvEmEnv::kUsageSendOnly);
+    const qvString password(u"x");
+    ASSERT_EQ(env.Logon(nullptr, &password), 1);
+    qvEmDoc* doc = env.NewDoc();
+    doc->Recipients(qvEmTo).Add(qvString(u"jo@example.org"), nullptr);
+    const auto [id, text] = Raised([&] { env.Send(doc); });
+    doc->RemoveRef();
+    EXPECT_EQ(id, 23560) << c.answer;
+    EXPECT_NE(text.find("The SMTP server answered: " + c.answer), std::string::npos) << text;
+    EXPECT_EQ(text.find('|'), std::string::npos) << text;
+  }
+}
+
+// A STAT answer that is no count is an error with the answer in it, not an empty mailbox.
+TEST(PopInbox, ABogusMessageCountIsAnError) {
+  for (const char* answer : {"+OK lots-of 99", "+OK -5 0", "+OK"}) {
+    FakeMailbox box;
+    auto handler = box.Handler();
+    ScriptServer server({"+OK hi\r\n"}, [&](const std::string& l) -> std::optional<std::string> {
+      if (l == "stat") return std::string(answer) + "\r\n";
+      return handler(l);
+    });
+    PopEnvFiles files;
+    qvEmPOP3Env& env = files.Make({{"POP3Server", server.address()}});
+    const qvString password(u"secret");
+    const auto [id, text] = Raised([&] { env.Logon(nullptr, &password); });
+    EXPECT_EQ(id, 23560) << answer;
+    EXPECT_NE(text.find(std::string("message count is no number: ") + answer), std::string::npos) << text;
+  }
+}
+
 }  // namespace

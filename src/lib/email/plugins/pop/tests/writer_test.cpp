@@ -16,7 +16,11 @@ TEST(PopWriter, DateLine) {
   struct Case {
     const char* zone;
     const char* text;
-  } cases[] = {{nullptr, "05 MAR 02 14:07:09 UT"}, {"0123456789", "05 MAR 02 14:07:09 01234567"}, {"+0000", "05 MAR 02 14:07:09 +0000"}};
+  } cases[] = {{nullptr, "Tue, 05 Mar 2002 14:07:09 +0000"},
+               {"0123456789", "Tue, 05 Mar 2002 14:07:09 +0000"},
+               {"UT", "Tue, 05 Mar 2002 14:07:09 +0000"},
+               {"+0100", "Tue, 05 Mar 2002 15:07:09 +0100"},
+               {"-0930", "Tue, 05 Mar 2002 04:37:09 -0930"}};
   for (size_t i = 0; i < std::size(cases); ++i) EXPECT_EQ(qvEmDateText(kMarch2002, cases[i].zone), cases[i].text) << i;
 }
 
@@ -50,7 +54,7 @@ TEST(PopWriter, Layouts) {
   EXPECT_EQ(mimeNoFiles.find("boundary"), std::string::npos);
   EXPECT_NE(mimeNoFiles.find("Content-Transfer-Encoding: 7bit"), std::string::npos);
   EXPECT_EQ(mimeNoFiles.find("hidden"), std::string::npos);
-  EXPECT_NE(mimeNoFiles.find("Date: 05 MAR 02 14:07:09 "), std::string::npos);
+  EXPECT_NE(mimeNoFiles.find("Date: Tue, 05 Mar 2002 14:07:09 +0000\n"), std::string::npos);
   m.text = "caf\xC3\xA9";
   EXPECT_NE(qvEmMessageText(m, 1, kMarch2002).find("Content-Transfer-Encoding: quoted-printable"), std::string::npos);
   m.text = std::string(999, 'a').c_str();

@@ -9,7 +9,13 @@ import email
 import email.policy
 import email.utils
 import hashlib
+import re
 import sys
+
+# RFC 5322 3.3 as a writer must write it: day name, two-digit day, month name, four-digit
+# year, time with seconds, numeric zone (no "UT", no two-digit year, no upper-case month).
+DATE = re.compile(r"(Mon|Tue|Wed|Thu|Fri|Sat|Sun), \d{2} (Jan|Feb|Mar|Apr|May|Jun|Jul|Aug|Sep|Oct|Nov|Dec) "
+                  r"\d{4} \d{2}:\d{2}:\d{2} [+-]\d{4}")
 
 
 def sha(data):
@@ -49,6 +55,9 @@ def main():
             faults.append(f"{where}: a Bcc header")
         if str(msg["Subject"]) != subject:
             faults.append(f"{where}: subject {msg['Subject']!r}")
+        date_line = re.search(rb"\nDate: ([^\r\n]*)", raw)
+        if not date_line or not DATE.fullmatch(date_line.group(1).decode("ascii", "replace")):
+            faults.append(f"{where}: Date line {date_line.group(1) if date_line else None!r} is not RFC 5322")
         try:
             email.utils.parsedate_to_datetime(msg["Date"])
         except Exception as e:  # noqa: BLE001 - any failure to read the date is the fault

@@ -52,14 +52,14 @@ def main():
     expect.append({"subject": "big", "text": "A large attachment follows.\n",
                    "attachments": [attachment_entry("big.bin", big)]})
 
-    # A Q-encoded subject stays as it is; the text is uuencoded plain.
+    # A Q-encoded subject is decoded as a B-encoded one is; the text is uuencoded plain.
     report = b"line one\nline two\n"
     import binascii
     uu = b"".join(binascii.b2a_uu(report[i:i + 45]) for i in range(0, len(report), 45))
     raw = (b"From: a@example.org\nTo: jo@example.org\nSubject: =?utf-8?q?Q_word?=\n\n"
            b"See the report.\nbegin 644 report.txt\n" + uu + b"`\nend\n")
     messages.append(raw)
-    expect.append({"subject": "=?utf-8?q?Q_word?=", "text": "See the report.\n",
+    expect.append({"subject": "Q word", "text": "See the report.\n",
                    "attachments": [attachment_entry("report.txt", report)]})
 
     # Twins: equal headers, different bodies.
