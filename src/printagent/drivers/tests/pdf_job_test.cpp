@@ -222,12 +222,25 @@ TEST_F(PdfJob, APdfToAQueueReachesItsPrinter) {
   ASSERT_TRUE(cupsd.ok()) << cupsd.error();
   ASSERT_TRUE(cupsd.AddRawQueue("vorlane_pdf", sink.port())) << cupsd.error();
   ASSERT_TRUE(WriteMdfFile(Path("invoice.mdf"), SampleInvoiceForm(InvoicePrinter::kPdf)));
+  // The job's temporary files (the PDF made for the queue, the queue's spool file) go to a
+  // directory of the test's own, which each job leaves empty.
+  const std::string tmp = Path("tmp");
+  std::filesystem::create_directory(tmp);
+  struct TmpDir {
+    explicit TmpDir(const std::string& dir) : old(getenv("TMPDIR") ? getenv("TMPDIR") : "") {
+      setenv("TMPDIR", dir.c_str(), 1);
+    }
+    ~TmpDir() { old.empty() ? unsetenv("TMPDIR") : setenv("TMPDIR", old.c_str(), 1); }
+    std::string old;
+  } tmpDir(tmp);
   struct Case {
     std::string outloc;
     std::string file;     // the file of the test directory the PDF is in; empty: the printer gets it
     std::string refusal;  // the log's message of a job that fails; empty: the job prints
+    int items = 2;        // the invoice's item lines: 4000 make a PDF of many sends
   } cases[] = {
       {.outloc = "vorlane_pdf"},
+      {.outloc = "vorlane_pdf", .items = 4000},
       {.outloc = "vorlane_pdf/Q"},
       {.outloc = "plain.pdf", .file = "plain.pdf"},
       {.outloc = Path("out.pdf"), .file = "out.pdf"},
@@ -237,7 +250,7 @@ TEST_F(PdfJob, APdfToAQueueReachesItsPrinter) {
   int jobs = 0;
   for (std::size_t i = 0; i < std::size(cases); ++i) {
     const std::string customer = "Customer " + std::to_string(i);
-    std::string data = SampleInvoiceData(2);
+    std::string data = SampleInvoiceData(cases[i].items);
     data.replace(data.find("Orvex Instruments Ltd"), 21, customer);
     Write("data.dat", data);
     std::set<std::string> before;
@@ -251,6 +264,7 @@ TEST_F(PdfJob, APdfToAQueueReachesItsPrinter) {
       EXPECT_TRUE(before.contains(name) || name == "qvmerge.log" || name == "qvmerge.rsp" || name == cases[i].file)
           << "case " << i << ": " << name;
     }
+    EXPECT_TRUE(std::filesystem::is_empty(tmp)) << "case " << i;
     if (!cases[i].refusal.empty()) {
       EXPECT_EQ(rc, 99) << "case " << i << log;
       EXPECT_EQ(response.substr(0, 45), "^field status\n-99\n^field message\n[265]The PDF")
@@ -269,6 +283,7 @@ TEST_F(PdfJob, APdfToAQueueReachesItsPrinter) {
       pdf = Read(Path(cases[i].file));
     }
     EXPECT_EQ(pdf.substr(0, 5), "%PDF-") << "case " << i;
+    if (cases[i].items > 2) EXPECT_GT(pdf.size(), 2 * std::size_t{65536}) << "case " << i;
     const std::string got = Write("got" + std::to_string(i) + ".pdf", pdf);
     const ToolRun check = RunTool({"qpdf", "--check", got});
     EXPECT_EQ(check.code, 0) << "case " << i << check.out << log;
@@ -278,6 +293,8 @@ TEST_F(PdfJob, APdfToAQueueReachesItsPrinter) {
     EXPECT_EQ(text.out.find("Error"), std::string::npos) << "case " << i << text.out;
     EXPECT_NE(text.out.find(customer), std::string::npos) << "case " << i << text.out;
     EXPECT_NE(text.out.find("INV-2026-0417"), std::string::npos) << "case " << i << text.out;
+    const std::string last = "Item " + std::to_string(cases[i].items) + " ";
+    EXPECT_NE(text.out.find(last), std::string::npos) << "case " << i << ": " << pdf.size() << " bytes";
   }
 }
 
