@@ -36,6 +36,9 @@ class AtomicFile {
   static std::optional<AtomicFile> OpenNew(std::string_view path, unsigned mode = 0666);
   // The file the text will land in (the link's target for OpenReplacing).
   const std::string& target() const { return target_; }
+  // The temporary file's descriptor, for a writer that reads back what it wrote (none of
+  // it is the target's until the commit).
+  int fd() const { return tmp_.fd(); }
 
   bool Write(std::string_view data);
   // Rewrites bytes already written at an absolute offset, leaving the position of the

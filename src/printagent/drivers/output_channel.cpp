@@ -1,5 +1,7 @@
 #include "printagent/drivers/output_channel.h"
 
+#include <unistd.h>
+
 #include <algorithm>
 #include <cctype>
 #include <cerrno>
@@ -340,6 +342,17 @@ bool CouldBeQueueName(const std::string& name) {
   return !name.empty() && name.find_first_of("/\\ #\t") == std::string::npos;
 }
 
+// A port that did not open: the reason, unless a queue's spool file that could not be made
+// has been named with its own.
+void ReportPortOpenFailure(const std::string& name) {
+  const Channel& c = Ch();
+  if (c.fileStatus != 0) return;
+  if (c.openError.empty())
+    MsgReportStr(-2, name.c_str());
+  else
+    MsgReportStr2(-275, name.c_str(), c.openError.c_str());
+}
+
 int CommandDestination(std::string command, OutputHandle& handle) {
   JobState& j = Job();
   Channel& c = Ch();
@@ -404,6 +417,11 @@ std::string PortSpoolDocName() {
   if (name.empty()) name = PathGetBaseName(Job().mdfname.value_or(""));
   if (name.size() > kMaxDocName) name.resize(kMaxDocName);
   return name;
+}
+
+bool PortMayOpenQueue(const std::string& name) {
+  std::string queue = name.substr(0, kMaxPortName);
+  return PortStripQueueSuffix(queue) != 0 || (!IsDeviceName(queue) && CouldBeQueueName(queue));
 }
 
 int PortOpen(const std::string& name) {
@@ -594,13 +612,7 @@ int OpenOutputDestination(OutputHandle& handle) {
     const std::string unique = c.port.uniqueFile;
     handle = PortOpen(name) ? kOutputViaPort : kOutputClosed;
     if (handle == kOutputClosed) {
-      // A queue's spool file that could not be made has been named with its reason.
-      if (c.fileStatus == 0) {
-        if (c.openError.empty())
-          MsgReportStr(-2, name.c_str());
-        else
-          MsgReportStr2(-275, name.c_str(), c.openError.c_str());
-      }
+      ReportPortOpenFailure(name);
       return 0;
     }
     c.port.uniqueFile = unique;
@@ -659,6 +671,40 @@ int CloseOutputDestination() {
   const int result = CloseOutputNow();
   const int fax = FinishFaxOutput(result == 0 && !c.abandoned && !c.failed);
   return result != 0 ? result : fax;
+}
+
+bool PortSendFile(const std::string& name, int fd, const std::string& fileName) {
+  Channel& c = Ch();
+  c.failed = false;
+  c.abandoned = false;
+  c.fileStatus = 0;
+  c.openError.clear();
+  if (!PortOpen(name)) {
+    ReportPortOpenFailure(name);
+    return false;
+  }
+  // The file goes a send at a time: JobOutputWrite passes bytes of a send's size on at once.
+  std::unique_ptr<char[]> buffer = std::make_unique_for_overwrite<char[]>(kBulkBuffer);
+  off_t offset = 0;
+  bool ok = true;
+  for (;;) {
+    const ssize_t n = ::pread(fd, buffer.get(), kBulkBuffer, offset);
+    if (n < 0 && errno == EINTR) continue;
+    if (n < 0) {
+      MsgReportStr2(-277, fileName.c_str(), std::strerror(errno));
+      ok = false;
+      break;
+    }
+    if (n == 0) break;
+    if (JobOutputWrite(buffer.get(), static_cast<std::size_t>(n)) != 0) {
+      ok = false;
+      break;
+    }
+    offset += n;
+  }
+  // A file or a queued job that did not get all of it is dropped whole at the close.
+  if (!ok) AbandonOutputDestination();
+  return CloseOutputNow() == 0 && ok;
 }
 
 }  // namespace drivers

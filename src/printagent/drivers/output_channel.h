@@ -13,7 +13,9 @@
 //   anything else     a CUPS queue of that name when the scheduler has one, else a file.
 // An empty location is the form's own, else "LPT1". PDF output goes to the preparation
 // text first (the PDF writer makes the final file): held in memory up to
-// kHeldPreparation bytes, past them in a file "QVMxxxxxx" of the temporary directory.
+// kHeldPreparation bytes, past them in a file "QVMxxxxxx" of the temporary directory. A
+// finished PDF for a name that could be a queue is sent through the port (PortSendFile),
+// which tells a queue from a file as it does for every other language.
 //
 // Files are written to a temporary file beside the target and renamed into place when
 // the job ends well; a failed job leaves no file under the final name. An existing
@@ -81,6 +83,14 @@ int PortWrite(const void* bytes, std::size_t n);  // n, or -1
 int PortClose();                                  // 1, or 0 when the flush or end failed
 // 1 when name ends in "/Q" (or "/q", then the end or white space), which is cut off.
 int PortStripQueueSuffix(std::string& name);
+// Whether PortOpen would ask the scheduler for name as a print queue: it carries the
+// queue suffix, or it is a name a queue can have and no device name.
+bool PortMayOpenQueue(const std::string& name);
+// A finished file (a PDF the writer made in a temporary file, fileName in messages) sent
+// from its start to the destination name as a job's own bytes go there: opened with
+// PortOpen (a print queue, else a file of that name), written and closed. True when it
+// arrived; false after reporting why.
+bool PortSendFile(const std::string& name, int fd, const std::string& fileName);
 // The document name of a queued job: [Windows] SpoolFileName substituted, else the
 // compiled form's base name; at most 31 characters.
 std::string PortSpoolDocName();

@@ -9,8 +9,9 @@
 //             JustInTimeMacros is on) before reading goes on
 //   closing   the last page's content is closed; outlines, the information dictionary,
 //             the pages tree, the cross-reference table and the trailer are written
-//   done      the temporary file is renamed over the PDF; on any failure it is removed
-//             and the old PDF, if any, stays as it was
+//   done      the temporary file is renamed over the PDF, or, for a destination that the
+//             port opens (a print queue), sent there; on any failure it is removed and
+//             the old PDF, if any, stays as it was
 #include "printagent/drivers/pdf_pass.h"
 
 #include <cctype>
@@ -22,6 +23,7 @@
 #include "port/device_port.h"
 #include "port/paths.h"
 #include "port/spill_file.h"
+#include "port/tempfile.h"
 #include "printagent/drivers/driver_state.h"
 #include "printagent/drivers/output_channel.h"
 #include "printagent/drivers/pdf_form_files.h"
@@ -173,7 +175,9 @@ int PDFWriter::Run() {
       }
     }
     ok = ok && RecordLoop();
-    if (ok && !out_->Commit()) {
+    if (ok && !settings_.portDestination.empty()) {
+      ok = drivers::PortSendFile(settings_.portDestination, out_->fd(), settings_.pdfFileName);
+    } else if (ok && !out_->Commit()) {
       ReportWriteFailure();
       ok = false;
     } else if (ok) {
@@ -372,6 +376,15 @@ int PDFSecondPass() {
   }
   s.pdfFileName = job.OutputFileName.value_or("");
   s.pdfFileIsNew = !s.pdfFileName.empty() && s.pdfFileName == ::Drivers().pdfUniqueFile;
+  // A name the port would ask the scheduler for gets the PDF as a PostScript job's bytes
+  // go there, a print queue or else the file of that name: it is made in a temporary file
+  // (the writer patches what it wrote) and sent once complete. A device or FIFO keeps its
+  // refusal below.
+  if (!s.pdfFileIsNew && drivers::PortMayOpenQueue(s.pdfFileName) &&
+      !port::IsSpecialFile(port::MapPath(s.pdfFileName))) {
+    s.portDestination = s.pdfFileName;
+    s.pdfFileName = port::TempFilePattern(port::TempDirectory(), "QVP");
+  }
   s.bookmarkFile = job.active.zPdfBMK.value_or("");
   s.bookmarkSet = job.active.zPdfBMS.value_or("");
   s.inlineMacros = job.active.InlineMacros > 0;

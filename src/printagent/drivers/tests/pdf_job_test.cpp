@@ -3,9 +3,12 @@
 // the PDF writer's pass turns them into the PDF named by -z.
 #include <fstream>
 #include <regex>
+#include <set>
 
+#include "port/testing/private_cupsd.h"
 #include "printagent/drivers/tests/driver_fixture.h"
 #include "printagent/drivers/tests/pdf_fixture.h"
+#include "printagent/merge/testing/sample_invoice.h"
 
 namespace {
 
@@ -205,6 +208,93 @@ TEST_F(PdfJob, AUniqueNameHoldsThePdfOrGoesWithTheFailedJob) {
     EXPECT_EQ(files[0].extension(), ".pdf");
     EXPECT_EQ(RunTool({"qpdf", "--check", files[0].string()}).code, 0) << "case " << i;
     EXPECT_NE(Read(Path("qvmerge.rsp")).find(files[0].string()), std::string::npos) << Read(Path("qvmerge.rsp"));
+  }
+}
+
+// A PDF whose output location names a print queue goes to the queue, as the PostScript of
+// the same job does: the queue's printer (a raw queue of a private cupsd, its far end a
+// loopback sink) gets a PDF that qpdf checks and pdftotext reads with the merged values,
+// and the working directory gets no file named after the queue. A name that is no queue
+// is still the file of that name, and a path the file it names.
+TEST_F(PdfJob, APdfToAQueueReachesItsPrinter) {
+  port::TcpSink sink;
+  port::PrivateCupsd cupsd;
+  ASSERT_TRUE(cupsd.ok()) << cupsd.error();
+  ASSERT_TRUE(cupsd.AddRawQueue("vorlane_pdf", sink.port())) << cupsd.error();
+  ASSERT_TRUE(WriteMdfFile(Path("invoice.mdf"), SampleInvoiceForm(InvoicePrinter::kPdf)));
+  // The job's temporary files (the PDF made for the queue, the queue's spool file) go to a
+  // directory of the test's own, which each job leaves empty.
+  const std::string tmp = Path("tmp");
+  std::filesystem::create_directory(tmp);
+  struct TmpDir {
+    explicit TmpDir(const std::string& dir) : old(getenv("TMPDIR") ? getenv("TMPDIR") : "") {
+      setenv("TMPDIR", dir.c_str(), 1);
+    }
+    ~TmpDir() { old.empty() ? unsetenv("TMPDIR") : setenv("TMPDIR", old.c_str(), 1); }
+    std::string old;
+  } tmpDir(tmp);
+  struct Case {
+    std::string outloc;
+    std::string file;     // the file of the test directory the PDF is in; empty: the printer gets it
+    std::string refusal;  // the log's message of a job that fails; empty: the job prints
+    int items = 2;        // the invoice's item lines: 4000 make a PDF of many sends
+  } cases[] = {
+      {.outloc = "vorlane_pdf"},
+      {.outloc = "vorlane_pdf", .items = 4000},
+      {.outloc = "vorlane_pdf/Q"},
+      {.outloc = "plain.pdf", .file = "plain.pdf"},
+      {.outloc = Path("out.pdf"), .file = "out.pdf"},
+      {.outloc = "vorlane_none/Q", .refusal = "[3015]The print queue vorlane_none does not exist"},
+  };
+  std::size_t received = 0;  // the bytes the printer got before the case
+  int jobs = 0;
+  for (std::size_t i = 0; i < std::size(cases); ++i) {
+    const std::string customer = "Customer " + std::to_string(i);
+    std::string data = SampleInvoiceData(cases[i].items);
+    data.replace(data.find("Orvex Instruments Ltd"), 21, customer);
+    Write("data.dat", data);
+    std::set<std::string> before;
+    for (const auto& e : std::filesystem::directory_iterator(Path(""))) before.insert(e.path().filename().string());
+    const int rc = RunQvMerge({"invoice", "data.dat", "-z" + cases[i].outloc});
+    const std::string log = Read(Path("qvmerge.log"));
+    const std::string response = Read(Path("qvmerge.rsp"));
+    // The job's own files and the one it was asked for, nothing else.
+    for (const auto& e : std::filesystem::directory_iterator(Path(""))) {
+      const std::string name = e.path().filename().string();
+      EXPECT_TRUE(before.contains(name) || name == "qvmerge.log" || name == "qvmerge.rsp" || name == cases[i].file)
+          << "case " << i << ": " << name;
+    }
+    EXPECT_TRUE(std::filesystem::is_empty(tmp)) << "case " << i;
+    if (!cases[i].refusal.empty()) {
+      EXPECT_EQ(rc, 99) << "case " << i << log;
+      EXPECT_EQ(response.substr(0, 45), "^field status\n-99\n^field message\n[265]The PDF")
+          << "case " << i << response;
+      EXPECT_NE(log.find(cases[i].refusal), std::string::npos) << "case " << i << log;
+      continue;
+    }
+    ASSERT_EQ(rc, 0) << "case " << i << log << response;
+    std::string pdf;
+    if (cases[i].file.empty()) {
+      const std::optional<std::string> got = sink.WaitForJobs(++jobs, 60000);
+      ASSERT_TRUE(got) << "case " << i << log << cupsd.ErrorLog();
+      pdf = got->substr(received);
+      received = got->size();
+    } else {
+      pdf = Read(Path(cases[i].file));
+    }
+    EXPECT_EQ(pdf.substr(0, 5), "%PDF-") << "case " << i;
+    if (cases[i].items > 2) EXPECT_GT(pdf.size(), 2 * std::size_t{65536}) << "case " << i;
+    const std::string got = Write("got" + std::to_string(i) + ".pdf", pdf);
+    const ToolRun check = RunTool({"qpdf", "--check", got});
+    EXPECT_EQ(check.code, 0) << "case " << i << check.out << log;
+    EXPECT_EQ(check.out.find("WARNING"), std::string::npos) << "case " << i << check.out;
+    const ToolRun text = RunTool({"pdftotext", "-layout", got, "-"});
+    EXPECT_EQ(text.code, 0) << "case " << i << text.out;
+    EXPECT_EQ(text.out.find("Error"), std::string::npos) << "case " << i << text.out;
+    EXPECT_NE(text.out.find(customer), std::string::npos) << "case " << i << text.out;
+    EXPECT_NE(text.out.find("INV-2026-0417"), std::string::npos) << "case " << i << text.out;
+    const std::string last = "Item " + std::to_string(cases[i].items) + " ";
+    EXPECT_NE(text.out.find(last), std::string::npos) << "case " << i << ": " << pdf.size() << " bytes";
   }
 }
 
