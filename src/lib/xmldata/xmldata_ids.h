@@ -22,5 +22,9 @@ inline constexpr uint16_t kReaderByte = 29249;       // what the text belongs to
 inline constexpr uint16_t kTooDeep = 29250;          // the nesting limit
 inline constexpr uint16_t kJobCardReader = 29251;    // the job card text
 inline constexpr uint16_t kHostReader = 29252;       // the host's reader character
+// No record setting: the one the document's repeated groups gave (information), or the
+// two names that left it unclear.
+inline constexpr uint16_t kRecordTaken = 29256;      // the document element, the name
+inline constexpr uint16_t kRecordUnclear = 29257;    // the document element, two names
 
 }  // namespace qvXMLDataMsg

@@ -20,6 +20,8 @@ namespace {
 constexpr std::size_t kDataReadBuffer = 65536;
 constexpr const char* kLibraryFile = "libqvxmltrans.so";
 constexpr const char* kConfigFile = "qvmerge.kci";
+// The plug-in's note of the element it took as the record when none was set.
+constexpr unsigned int kRecordTakenMessage = 29256;
 
 // The loaded plug-in and the four functions the agent calls.
 struct XmlTransLibrary {
@@ -122,6 +124,21 @@ void ReportTranslationMessage(const char* text, bool first) {
   if (first) NoteJobFailure(-10);
 }
 
+// The one message of a translation that succeeded that the log keeps (292): which
+// element the plug-in took as the record.
+void ReportXmlTransNotes(void* handle) {
+  unsigned int id = 0, severity = 0, longest = 0;
+  const unsigned int count = g_library->getError(handle, -1, &id, &severity, &longest, nullptr, nullptr);
+  std::string text(static_cast<std::size_t>(longest) + 1, '\0');
+  char dateTime[QV_XMLTRANS_DATETIME_SIZE];
+  for (unsigned int i = 1; i <= count && i <= static_cast<unsigned int>(INT_MAX); ++i) {
+    std::fill(text.begin(), text.end(), '\0');
+    unsigned int length = 0;
+    g_library->getError(handle, static_cast<int>(i), &id, &severity, &length, dateTime, text.data());
+    if (id == kRecordTakenMessage) MsgReportStr(-292, std::string(text.data(), strnlen(text.data(), text.size())).c_str());
+  }
+}
+
 // Translates the XML file name; the stream of the translation, or null after the
 // plug-in's failure was reported. A failed translation's handle is freed here, and the
 // plug-in unloaded when no other translation holds it.
@@ -134,6 +151,8 @@ DataStreamPtr Translate(const std::string& name) {
   void* handle = nullptr;
   const int translated = g_library->translate(static_cast<int>(args.size()), argv.data(), &handle);
   if (translated != 0 && handle != nullptr) {
+    // Asked only when the log keeps it: a job's run otherwise reads no message back.
+    if (MsgHasEffect(-292)) ReportXmlTransNotes(handle);
     g_translations.push_back(handle);
     DataStreamPtr stream(new DataStream);
     stream->translation = handle;

@@ -5,13 +5,16 @@
 // form; the printer DEFAULT's physical device is each case's.
 #include "port/testing/private_cupsd.h"
 #include "printagent/merge/testing/sample_invoice.h"
+#include "qvserver/tests/e2e/outside_tool.h"
 #include "qvserver/tests/server_fixture.h"
 
 namespace {
 
 namespace fs = qvtest::fs;
 using qvtest::ReadText;
+using qvtest::RunTool;
 using qvtest::ServerFixture;
+using qvtest::ToolRun;
 
 class JobOutcome : public ServerFixture {
  protected:
@@ -67,6 +70,59 @@ TEST_F(JobOutcome, UnreachableQueueFailsTheJob) {
     }
     for (const char* d : {"backup", "error"})
       for (const std::string& f : Files(d)) fs::remove(dir_ / d / f);
+  }
+}
+
+// An XML data file of repeated invoices and no record setting, printed by the real print
+// agent and its XML import with the shipped settings: each invoice is a copy of the form
+// of its own, one page each as Ghostscript reads the PostScript, and the agent's log says
+// which element it took as the record. Under two repeated names the job fails, its
+// response naming the setting.
+TEST_F(JobOutcome, RepeatedXmlRecordsPrintAPageEach) {
+  ASSERT_TRUE(WriteMdfFile((dir_ / "forms" / "invoice.mdf").string(), SampleInvoiceForm(InvoicePrinter::kPostScript)));
+  const char* customers[] = {"Alder Works", "Birch Supplies", "Cedar Tools"};
+  std::string invoices;
+  for (const char* c : customers) invoices += std::string("<inv><CUSTOMER>") + c + "</CUSTOMER><INVNO>N</INVNO></inv>";
+  struct Case {
+    const char* name;
+    std::string xml;
+    int code;  // the agent's exit code
+  } cases[] = {
+      {"one repeated name", "<invoices>" + invoices + "</invoices>", 0},
+      {"two repeated names", "<invoices>" + invoices + "<note><t>a</t></note><note><t>b</t></note></invoices>", 10},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::ofstream(dir_ / "inv.xml", std::ios::trunc) << "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n" << c.xml;
+    for (const char* f : {"inv.ps", "agent.log", "agent.rsp"}) fs::remove(dir_ / f);
+    const std::string bin = QV_BIN_DIR;
+    const ToolRun agent = RunTool({bin + "/qvmerge", "invoice", (dir_ / "inv.xml").string(),
+                                   "-afp" + (dir_ / "forms").string() + "/", "-z" + (dir_ / "inv.ps").string(),
+                                   "-aii" + bin + "/qvmerge.ini", "-all" + (dir_ / "agent.log").string(),
+                                   "-arx" + (dir_ / "agent.rsp").string(), "-V-10"});
+    ASSERT_EQ(agent.code, c.code) << agent.out << ReadText(dir_ / "agent.log");
+    const std::string log = ReadText(dir_ / "agent.log");
+    if (c.code != 0) {
+      const std::string rsp = ReadText(dir_ / "agent.rsp");
+      EXPECT_NE(rsp.find("\"inv\" and \"note\" repeat under \"invoices\": [XMLOptions] Record"), std::string::npos) << rsp;
+      EXPECT_FALSE(fs::exists(dir_ / "inv.ps"));
+      continue;
+    }
+    EXPECT_NE(log.find("[292]XML data import: No record element is set and the elements \"inv\" under \"invoices\" "
+                       "repeat: each one is taken as a record ([XMLOptions] Record=inv)"),
+              std::string::npos)
+        << log;
+    fs::create_directories(dir_ / "pages");
+    const ToolRun gs = RunTool({"gs", "-q", "-dSAFER", "-dBATCH", "-dNOPAUSE", "-sDEVICE=txtwrite",
+                                "-sOutputFile=" + (dir_ / "pages" / "p%d.txt").string(), (dir_ / "inv.ps").string()});
+    ASSERT_EQ(gs.code, 0) << gs.out;
+    ASSERT_EQ(Files("pages").size(), std::size(customers)) << ::testing::PrintToString(Files("pages"));
+    for (std::size_t i = 0; i < std::size(customers); ++i) {
+      const std::string page = ReadText(dir_ / "pages" / ("p" + std::to_string(i + 1) + ".txt"));
+      for (std::size_t k = 0; k < std::size(customers); ++k)
+        EXPECT_EQ(page.find(customers[k]) != std::string::npos, k == i) << "page " << i + 1 << " " << customers[k] << "\n"
+                                                                        << page;
+    }
   }
 }
 

@@ -98,8 +98,9 @@ TEST_F(XmlInputTest, AnXmlFileIsReadAsItsTranslation) {
   InstallPlugIn();
   Write("inv.xml", std::string(kDeclaration) + "^field A\nvalue of A\n^field B\r\nb\n");
   EXPECT_EQ(Records("inv.xml"), (std::vector<std::string>{"^field A", "value of A", "^field B", "b"}));
-  // Loaded for the file, its handle freed and the plug-in unloaded when the file closed.
-  EXPECT_EQ(Steps(), (std::vector<std::string>{"load", "translate", "free", "unload"}));
+  // Loaded for the file, its messages asked for the note the log keeps (the test logs
+  // at -10), its handle freed and the plug-in unloaded when the file closed.
+  EXPECT_EQ(Steps(), (std::vector<std::string>{"load", "translate", "error -1", "free", "unload"}));
   EXPECT_FALSE(XmlTransLibraryLoaded());
   EXPECT_EQ(LastMessage(), 0);
   // Each line asked for with the reader's buffer and its NUL.
@@ -280,7 +281,8 @@ TEST_F(XmlInputTest, TwoXmlFilesInTurnLoadThePlugInTwice) {
   Write("b.xml", std::string(kDeclaration) + "from b\n");
   EXPECT_EQ(Records("a.xml"), std::vector<std::string>{"from a"});
   EXPECT_EQ(Records("b.xml"), std::vector<std::string>{"from b"});
-  EXPECT_EQ(Steps(), (std::vector<std::string>{"load", "translate", "free", "unload", "load", "translate", "free", "unload"}));
+  EXPECT_EQ(Steps(), (std::vector<std::string>{"load", "translate", "error -1", "free", "unload", "load", "translate",
+                                                "error -1", "free", "unload"}));
 
   // Open together, the two share one load, which lasts until the last of them closes.
   fs::remove(Path("events.log"));
@@ -297,7 +299,8 @@ TEST_F(XmlInputTest, TwoXmlFilesInTurnLoadThePlugInTwice) {
     }
   }
   EXPECT_EQ(got, (std::vector<std::string>{"from b", "from a"}));
-  EXPECT_EQ(Steps(), (std::vector<std::string>{"load", "translate", "translate", "free", "free", "unload"}));
+  EXPECT_EQ(Steps(), (std::vector<std::string>{"load", "translate", "error -1", "translate", "error -1", "free", "free",
+                                                "unload"}));
   EXPECT_FALSE(XmlTransLibraryLoaded());
 }
 
