@@ -284,6 +284,8 @@ bool PostJobFiles(const std::string& name, DirListing& listing, long startSize) 
     s.controlAllowed = allowed;
     if (!ok) return false;
   } else {
+    // A job that printed with a warning is disposed of as printed, saying so.
+    if (const std::string warning = ParamGet("SpawnMessage"); !warning.empty()) Report(-343, name, warning);
     if (job && job->written) InFlightWrite(*job, false);
     if (!ParamIsYes("BackupFiles")) {
       // The data file goes last, as for the moves.

@@ -73,6 +73,30 @@ TEST_F(JobOutcome, UnreachableQueueFailsTheJob) {
   }
 }
 
+// A job that prints with a warning (a logo the data names outside the trusted
+// directories, which the print agent leaves out and its response names) is backed up as
+// printed, as a graphic that cannot be found is, and the server's log says so twice:
+// the task's warning among the job's lines, and the disposal.
+TEST_F(JobOutcome, AWarningReachesTheServersLog) {
+  UseDevice((dir_ / "output").string() + ",u.prn");
+  const std::string ini = WriteIni("SRVWARN", false);
+  // A logo the data names outside the trusted directories: the print agent leaves it out.
+  fs::create_directories(dir_ / "graphics");
+  std::ofstream(dir_ / "graphics" / "logo") << "not read";
+  std::string data = SampleInvoiceData(3);
+  const std::string customer = "^field CUSTOMER\n";
+  data.replace(data.find(customer), customer.size(),
+               "^inline on\n" + customer + "\\graph" + (dir_ / "graphics" / "logo").string() + ".");
+  Drop("collector/inv.dat", data);
+  ASSERT_EQ(RunSingleScan({}, ini), 0);
+  EXPECT_EQ(ReadText(dir_ / "backup/inv.dat"), data) << ReadText(dir_ / "error/inv.err");
+  const std::string log = Log();
+  const std::string warning =
+      "[616]The file " + (dir_ / "graphics" / "logo").string() + " named by \\graph is outside the trusted directories";
+  EXPECT_NE(log.find("[341]Task ended with a warning: " + warning), std::string::npos) << log;
+  EXPECT_NE(log.find("[343]File inv.dat printed with a warning: " + warning), std::string::npos) << log;
+}
+
 // An XML data file of repeated invoices and no record setting, printed by the real print
 // agent and its XML import with the shipped settings: each invoice is a copy of the form
 // of its own, one page each as Ghostscript reads the PostScript, and the agent's log says
