@@ -574,10 +574,16 @@ int ServerMain(int argc, char** argv) {
       Report(-382, std::to_string(EINVAL));
     } else {
       int error = 0;
-      if (auto w = port::StreamListener::Listen(PipePath(name + ".ctr"), 0660, error))
+      const std::string wake = PipePath(name + ".ctr");
+      if (auto w = port::StreamListener::Listen(wake, 0660, error)) {
         st.wake.emplace(std::move(*w));
-      else
+      } else if (std::error_code ec; error == EADDRINUSE && std::filesystem::is_socket(wake, ec)) {
+        // A server of this name listens there: two would take the same files.
+        Report(-342, name, wake);
+        return kCannotStart;
+      } else {
         Report(-382, std::to_string(error));
+      }
     }
   }
   bool notify = StrEqualNoCase(ProfileGetString("Options", "UseDirectoryNotify", "", 16), "yes");

@@ -97,6 +97,63 @@ TEST_F(JobOutcome, AWarningReachesTheServersLog) {
   EXPECT_NE(log.find("[343]File inv.dat printed with a warning: " + warning), std::string::npos) << log;
 }
 
+// A job name that the job database does not know is taken as the name of its form; when
+// its step is then refused, the report names the unknown job first, then why. A task that
+// ran and failed says first what it could not find (the form of that name).
+TEST_F(JobOutcome, AnUnknownJobIsNamedFirst) {
+  const std::string unknown =
+      "Job NOSUCHJOB is not in the job management database (no !f row), so its name was taken as the form's: ";
+  struct Case {
+    const char* name;
+    const char* card;
+    std::string first;  // how the report's first line begins
+    const char* reason;  // what it says after that
+  } cases[] = {
+      {"a printer the database does not have", "^job NOSUCHJOB -zNOPRINTER", unknown,
+       "Printer NOPRINTER is not in the job management database"},
+      {"no form of the name", "^job NOSUCHJOB", "[", "NOSUCHJOB.mdf"},
+  };
+  UseDevice((dir_ / "output").string() + ",u.prn");
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const std::string ini = WriteIni("SRVJOBNAME", false);
+    Drop("collector/job.dat", std::string(c.card) + "\n^field NAME\nnobody\n");
+    ASSERT_EQ(RunSingleScan({}, ini), 0);
+    const std::string report = ReadText(dir_ / "error/job.err");
+    const std::string first = report.substr(0, report.find('\n'));
+    EXPECT_EQ(first.rfind(c.first, 0), 0u) << report;
+    EXPECT_NE(first.find(c.reason), std::string::npos) << report;
+    for (const char* d : {"backup", "error"})
+      for (const std::string& f : Files(d)) fs::remove(dir_ / d / f);
+  }
+}
+
+// A second server of the same name refuses to start while the first runs, naming it,
+// instead of running beside it on the same files; once the first has stopped, a server
+// of that name starts again.
+TEST_F(JobOutcome, ASecondServerOfTheSameNameRefusesToStart) {
+  UseDevice((dir_ / "output").string() + ",u.prn");
+  const std::string name = "SRVTWICE";
+  const std::string ini = WriteIni(name, false);
+  Start({}, ini);
+  const fs::path wake = dir_ / "run" / "Vorlane" / (name + ".ctr");
+  ASSERT_TRUE(qvtest::WaitUntil([&] { return fs::exists(wake) && Log().find("[305]") != std::string::npos; }, 20000));
+  int error = 0;
+  std::optional<port::Process> second =
+      port::Process::Spawn({std::string(QV_BIN_DIR) + "/qvserver", "-aii" + ini}, error);
+  ASSERT_TRUE(second) << error;
+  ASSERT_TRUE(second->Wait(30000)) << "the second server runs";
+  ASSERT_TRUE(second->Exit());
+  EXPECT_EQ(second->Exit()->code, 1);
+  EXPECT_NE(Log().find("[342]Another job server named " + name + " is running (its wake socket " + wake.string() +
+                       " answers), so this one does not start"),
+            std::string::npos)
+      << Log();
+  EXPECT_TRUE(server_->IsAlive()) << "the first server stopped";
+  StopServer();
+  EXPECT_EQ(RunSingleScan({}, ini), 0) << Log();
+}
+
 // An XML data file of repeated invoices and no record setting, printed by the real print
 // agent and its XML import with the shipped settings: each invoice is a copy of the form
 // of its own, one page each as Ghostscript reads the PostScript, and the agent's log says
