@@ -137,7 +137,7 @@ TEST_F(JobOutcome, ASecondServerOfTheSameNameRefusesToStart) {
   const std::string ini = WriteIni(name, false);
   Start({}, ini);
   const fs::path wake = dir_ / "run" / "Vorlane" / (name + ".ctr");
-  ASSERT_TRUE(qvtest::WaitUntil([&] { return fs::exists(wake) && Log().find("[305]") != std::string::npos; }, 20000));
+  ASSERT_TRUE(qvtest::WaitUntil([&] { return fs::exists(wake) && Log().find("[302]") != std::string::npos; }, 20000));
   int error = 0;
   std::optional<port::Process> second =
       port::Process::Spawn({std::string(QV_BIN_DIR) + "/qvserver", "-aii" + ini}, error);
