@@ -23,7 +23,7 @@ class AdminGuiTest : public qvgui::ConsoleGuiTest, public ::testing::WithParamIn
     ::setenv("QV_RUNTIME_DIR", Path("run").c_str(), 1);
     Write("install.ini", "[Configuration]\nmain=" + Path("main.ini") + "\nsecond=" + Path("second.ini") + "\n");
     Write("second.ini", "[Vorlane]\nWindowTitle=Second Server\n");
-    Write("main.ini", "[Vorlane]\nWindowTitle=Main Server\nStatusFile=" + Path("server.sts") + "\nLogFile=" +
+    Write("main.ini", "[QvServer]\nServerName=main\n[Vorlane]\nWindowTitle=Main Server\nStatusFile=" + Path("server.sts") + "\nLogFile=" +
                           Path("server.log") + "\n[Processes]\nQVSERVER=Job server\nQVMERGE=Print agent\n[QVMERGE]\n"
                           "IniFileName=" + Path("qvmerge.ini") + "\n[Options]\nJMDFileName=" + Path("jobs.jmd") +
                           "\n[Paths]\nDataPath=" + Path("data") + "\nErrorPath=" + Path("error") +

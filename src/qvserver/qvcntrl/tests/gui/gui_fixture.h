@@ -101,7 +101,7 @@ class ConsoleGuiTest : public TempDirTest {
     std::filesystem::copy_file(QV_BIN_DIR "/qvcntrl.ini", Path("qvcntrl.ini"));
     // The shipped console INI names install.ini, here one instance.
     Write("install.ini", "[Configuration]\nmain=" + Path("main.ini") + "\n");
-    Write("main.ini", "[Vorlane]\nWindowTitle=Main Server\n");
+    Write("main.ini", "[Vorlane]\nWindowTitle=Main Server\n[QvServer]\nServerName=main\n");
   }
   void TearDown() override {
     // A failed test shows what the console, the window manager and X said, and whether the
