@@ -97,8 +97,12 @@ void ListInstanceStatus(std::vector<std::string>& lines, const std::string& inst
 
 std::vector<std::string> StatusListLines() {
   std::vector<std::string> lines;
-  for (const InstanceEntry& e : InstanceList()) ListInstanceStatus(lines, e.name);
+  const std::vector<InstanceEntry> instances = InstanceList();
+  for (const InstanceEntry& e : instances) ListInstanceStatus(lines, e.name);
   InstanceMapLoad(CurrentInstance() ? CurrentInstance()->name : std::string());
+  // An instance added to the install INI by hand meanwhile can be chosen at once.
+  if (const kit::Window task = kit::TaskWindow(); task != kit::kNoWindow && CurrentInstance())
+    kit::MenuEnable(task, kCmdSelectInstance, instances.size() >= 2);
   return lines;
 }
 

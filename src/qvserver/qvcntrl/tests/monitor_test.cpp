@@ -157,6 +157,15 @@ TEST_F(MonitorTest, WindowRefreshesOnItsTimer) {
   EXPECT_EQ(kit::ListGet(w, kStatusList, 2).substr(32), Msg(kMsgNothingQueued));
   h->Advance(1);
   EXPECT_EQ(kit::ListGet(w, kStatusList, 2).substr(32), "late.dat");
+  // An instance added to the install INI by hand shows at the next refresh, and File ->
+  // Select Instance, disabled with one instance, can choose it from then on.
+  EXPECT_FALSE(kit::MenuEnabled(task, kCmdSelectInstance));
+  WriteInstanceIni("second.ini", "Second Server", "");
+  std::ofstream(Path("install.ini"), std::ios::app) << "second=" << Path("second.ini") << "\n";
+  ProfileUnload(Path("install.ini").c_str());
+  h->Advance(1000);
+  EXPECT_EQ(kit::ListLines(w, kStatusList), StatusListLines());
+  EXPECT_TRUE(kit::MenuEnabled(task, kCmdSelectInstance));
   // Opening it again refreshes the one window.
   h->Command(task, kCmdStatusQueue);
   EXPECT_EQ(StatusWindow(), w);
