@@ -64,6 +64,7 @@ inline constexpr int kMsgPrinterTitleEdit = 287;
 inline constexpr int kMsgMmTitleEdit = 288;
 inline constexpr int kMsgPrinterTitleNew = 289;
 inline constexpr int kMsgDeleteRows = 290;
+inline constexpr int kMsgPrinterInUse = 305;  // %s the printers, %s the jobs whose steps name them
 inline constexpr int kMsgLineNotReplaced = 292;
 inline constexpr int kMsgJobTitleNew = 293;
 inline constexpr int kMsgJobTitleEdit = 294;

@@ -358,6 +358,38 @@ TEST_F(JmdTest, DeletedJobLeavesTheSavedFile) {
   EXPECT_EQ(StepsOf(Path("jmd.ini")), "B S2\nC S4\n");
 }
 
+// A printer that job steps name is deleted only after a question that names the jobs;
+// one that none names gets the usual question.
+TEST_F(JmdTest, DeletingAPrinterThatJobsUseAsksFirst) {
+  WriteJmd("!p P1 * LPT1 * 50 *\n!p P2 * LPT2 * 50 *\n" + Step("A", "S1", "P1") + Step("B", "S2", "p1") +
+           Step("A", "S3", "P1") + Step("C", "S4", "P2x"));
+  task = Start();
+  const Window printers = OpenList(kCmdJmdPrinters, EditorKind::kPrinters);
+  const std::string inUse =
+      "The printer P1 is named by the job steps of A, B, which would then name a printer that does not exist. "
+      "Delete it anyway?";
+  struct Case {
+    int line;
+    int answer;  // 1 delete, 2 cancel
+    const char* question;
+    std::vector<std::string> left;
+  } cases[] = {
+      {0, 2, inUse.c_str(), {"P1", "P2"}},
+      {1, 2, "Delete the selected entries?", {"P1", "P2"}},
+      {0, 1, inUse.c_str(), {"P2"}},
+  };
+  for (std::size_t i = 0; i < std::size(cases); ++i) {
+    const Case& c = cases[i];
+    h->Select(printers, kListBox, c.line);
+    h->ClearRecords();
+    h->QueueAnswer(c.answer);
+    h->Command(task, kCmdDelete);
+    ASSERT_EQ(h->boxes().size(), 1u) << "case " << i;
+    EXPECT_EQ(h->boxes()[0].text, c.question) << "case " << i;
+    EXPECT_EQ(Keys(printers), c.left) << "case " << i;
+  }
+}
+
 TEST_F(JmdTest, CopyAndPasteRows) {
   WriteJmd("!x T1 * prog opts note\n!p P1 * LPT1 * 50 *\n" + Step("A", "S1") + Step("A", "S2"));
   task = Start();
