@@ -358,6 +358,17 @@ TEST_F(JmdTest, DeletedJobLeavesTheSavedFile) {
   EXPECT_EQ(StepsOf(Path("jmd.ini")), "B S2\nC S4\n");
 }
 
+// The printer list shows a physical device whole, as long as a row holds it.
+TEST_F(JmdTest, PrinterListShowsTheWholeDevice) {
+  const std::string device = "/srv/vorlane/output/invoices/laser-floor-2.prn";  // 46 characters
+  WriteJmd("!p P1 ID1 " + device + " * 50 *\n");
+  task = Start();
+  const Window printers = OpenList(kCmdJmdPrinters, EditorKind::kPrinters);
+  const std::vector<std::string> lines = kit::ListLines(printers, kListBox);
+  ASSERT_EQ(lines.size(), 1u);
+  EXPECT_EQ(lines[0], "P1            ID1        " + device);
+}
+
 // A printer that job steps name is deleted only after a question that names the jobs;
 // one that none names gets the usual question.
 TEST_F(JmdTest, DeletingAPrinterThatJobsUseAsksFirst) {
