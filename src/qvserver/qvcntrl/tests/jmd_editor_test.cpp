@@ -287,6 +287,7 @@ TEST_F(JmdTest, JobWithoutStepsAndNewJob) {
   ASSERT_NE(job, kit::kNoWindow);
   EXPECT_EQ(kit::WinGetTitle(job), "New Job");
   EXPECT_EQ(kit::ListLines(job, kListBox), std::vector<std::string>{""});
+  EXPECT_EQ(kit::ListFirstSelected(job, kListBox), -1) << "the empty job's blank line is selected";
   EXPECT_FALSE(kit::CtlEnabled(job, kListUp) || kit::CtlEnabled(job, kListDown));
   EXPECT_EQ(Keys(jobs), (std::vector<std::string>{"INV", "NEWJOB"}));
   EXPECT_EQ(kit::ListFirstSelected(jobs, kListBox), 1);
