@@ -356,12 +356,22 @@ namespace {
 
 // The current field is full: -165 or -166 reported and its FldOverflow event (9) fired,
 // with the deferred commands of the event flushed.
-[[gnu::noinline]] void ReportFullField(const FormField& f) {
-  const std::string name(NameOf(f));
-  MsgReportStr(Job().active.reformat == kReformatOverflowCarry ? -165 : -166, name.c_str());
+// A full field's "!onExit" event, and what it deferred.
+[[gnu::noinline]] void LeaveFullField(const std::string& name) {
   if (FireEvent(9, name.c_str(), nullptr))
     while (HasDeferredCommands())
       if (FlushPendingField() < 0) break;
+}
+
+// Says that the field full is full, once the lines below it have a place: the next field
+// of the page, which 167 names, else 166 (165 when the rest is carried over).
+[[gnu::noinline]] void ReportFullField(const std::string& full, const FormField* next) {
+  if (Job().active.reformat == kReformatOverflowCarry)
+    MsgReportStr(-165, full.c_str());
+  else if (next != nullptr)
+    MsgReportStr2(-167, full.c_str(), std::string(NameOf(*next)).c_str());
+  else
+    MsgReportStr(-166, full.c_str());
 }
 
 // NextFieldLine past a full field (or none): the next field of the page, if any.
@@ -389,7 +399,11 @@ int NextLine() {
       f->used = 1;
       return 0;
     }
-    ReportFullField(*f);
+    const std::string full(NameOf(*f));
+    LeaveFullField(full);
+    const int moved = MoveToNextField();
+    ReportFullField(full, moved == 0 ? CurrentFormField() : nullptr);
+    return moved;
   }
   return MoveToNextField();
 }

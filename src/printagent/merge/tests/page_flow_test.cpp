@@ -237,7 +237,9 @@ TEST_F(PageFlowTest, FullFieldHandsOverToTheNextFieldAndPage) {
     j.fieldlines = 1;  // one line written
   }
   EXPECT_EQ(path, "0/0 A,0/0 A,0/1 B,1/0 C,0/0 A,");
-  EXPECT_TRUE(Reported(166));  // a field filled up
+  // A full field says where its next lines go: the field after it, or past the page.
+  EXPECT_TRUE(Reported(167)) << LogText();  // A, whose next lines go on in B
+  EXPECT_TRUE(Reported(166));  // B, the page's last field, filled up
   EXPECT_EQ(SelectFieldNumber(5), -108);
   EXPECT_EQ(SelectFieldNumber(1), 0);
   EXPECT_EQ(Current(), "0/1 B");
