@@ -167,20 +167,25 @@ TEST_F(JobOutcome, RepeatedXmlRecordsPrintAPageEach) {
   struct Case {
     const char* name;
     std::string xml;
-    int code;  // the agent's exit code
+    int code;             // the agent's exit code
+    const char* record;   // a record switch, or nothing
   } cases[] = {
-      {"one repeated name", "<invoices>" + invoices + "</invoices>", 0},
-      {"two repeated names", "<invoices>" + invoices + "<note><t>a</t></note><note><t>b</t></note></invoices>", 10},
+      {"one repeated name", "<invoices>" + invoices + "</invoices>", 0, nullptr},
+      {"two repeated names", "<invoices>" + invoices + "<note><t>a</t></note><note><t>b</t></note></invoices>", 10, nullptr},
+      // The record the job names is obeyed: the document element, one page.
+      {"the record set", "<invoices>" + invoices + "</invoices>", 0, "-AXRECORD=invoices"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     std::ofstream(dir_ / "inv.xml", std::ios::trunc) << "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n" << c.xml;
     for (const char* f : {"inv.ps", "agent.log", "agent.rsp"}) fs::remove(dir_ / f);
     const std::string bin = QV_BIN_DIR;
-    const ToolRun agent = RunTool({bin + "/qvmerge", "invoice", (dir_ / "inv.xml").string(),
-                                   "-afp" + (dir_ / "forms").string() + "/", "-z" + (dir_ / "inv.ps").string(),
-                                   "-aii" + bin + "/qvmerge.ini", "-all" + (dir_ / "agent.log").string(),
-                                   "-arx" + (dir_ / "agent.rsp").string(), "-V-10"});
+    std::vector<std::string> argv = {bin + "/qvmerge", "invoice", (dir_ / "inv.xml").string(),
+                                     "-afp" + (dir_ / "forms").string() + "/", "-z" + (dir_ / "inv.ps").string(),
+                                     "-aii" + bin + "/qvmerge.ini", "-all" + (dir_ / "agent.log").string(),
+                                     "-arx" + (dir_ / "agent.rsp").string(), "-V-10"};
+    if (c.record) argv.push_back(c.record);
+    const ToolRun agent = RunTool(argv);
     ASSERT_EQ(agent.code, c.code) << agent.out << ReadText(dir_ / "agent.log");
     const std::string log = ReadText(dir_ / "agent.log");
     if (c.code != 0) {
@@ -189,20 +194,24 @@ TEST_F(JobOutcome, RepeatedXmlRecordsPrintAPageEach) {
       EXPECT_FALSE(fs::exists(dir_ / "inv.ps"));
       continue;
     }
-    EXPECT_NE(log.find("[292]XML data import: No record element is set and the elements \"inv\" under \"invoices\" "
-                       "repeat: each one is taken as a record ([XMLOptions] Record=inv)"),
-              std::string::npos)
+    EXPECT_EQ(log.find("[292]XML data import: No record element is set and the elements \"inv\" under \"invoices\" "
+                       "repeat: each one is taken as a record ([XMLOptions] Record=inv)") != std::string::npos,
+              c.record == nullptr)
         << log;
+    fs::remove_all(dir_ / "pages");
     fs::create_directories(dir_ / "pages");
     const ToolRun gs = RunTool({"gs", "-q", "-dSAFER", "-dBATCH", "-dNOPAUSE", "-sDEVICE=txtwrite",
                                 "-sOutputFile=" + (dir_ / "pages" / "p%d.txt").string(), (dir_ / "inv.ps").string()});
     ASSERT_EQ(gs.code, 0) << gs.out;
-    ASSERT_EQ(Files("pages").size(), std::size(customers)) << ::testing::PrintToString(Files("pages"));
-    for (std::size_t i = 0; i < std::size(customers); ++i) {
+    const std::size_t pages = c.record ? 1 : std::size(customers);
+    ASSERT_EQ(Files("pages").size(), pages) << ::testing::PrintToString(Files("pages"));
+    for (std::size_t i = 0; i < pages; ++i) {
       const std::string page = ReadText(dir_ / "pages" / ("p" + std::to_string(i + 1) + ".txt"));
+      // A page each, each with its own customer only (the record set: the one page).
       for (std::size_t k = 0; k < std::size(customers); ++k)
-        EXPECT_EQ(page.find(customers[k]) != std::string::npos, k == i) << "page " << i + 1 << " " << customers[k] << "\n"
-                                                                        << page;
+        if (!c.record)
+          EXPECT_EQ(page.find(customers[k]) != std::string::npos, k == i) << "page " << i + 1 << " " << customers[k]
+                                                                          << "\n" << page;
     }
   }
 }
