@@ -182,6 +182,8 @@ bool StatusWindowEvent(kit::Window w, const kit::Event& e) {
       // The list's columns line up only in a fixed-pitch font; the window's font is the
       // list's in the kit.
       kit::WinSetFont(w, kit::FixedFont());
+      // The heading's second part stands over the column of the status and the files.
+      kit::HeadingOverColumn(w, kStatusLabel, kStatusList, kit::CtlGetText(w, kStatusLabel).find("Status"), kColumn + 2);
       kit::TimerCreate(w, QueueRefreshMs());
       RefreshStatusList(w, kStatusList);
       kit::CtlSetFocus(w, kStatusList);
