@@ -4,6 +4,7 @@
 // layout as X shows it (the layout record) with a screenshot of each.
 #include <fstream>
 
+#include "port/kit/kit.h"
 #include "qvserver/qvcntrl/tests/gui/gui_fixture.h"
 
 namespace {
@@ -254,6 +255,23 @@ TEST_P(AdminGuiTest, HeadingsLineUpWithTheirColumns) {
     }
   }
   Exit();
+}
+
+// The Edit menu as FLTK shows it reads each item once: Delete's key (Del) is not written
+// beside it under its X name "Delete", and the other items keep their shortcuts.
+TEST_P(AdminGuiTest, EditMenuReadsEachItemOnce) {
+  StartConsole();
+  ASSERT_TRUE(WaitWindow(kAdminMain, true));
+  Exit();
+  const auto items = MenuRecord(kAdminMain);
+  const std::pair<std::string, std::string> edit[] = {
+      {"&Edit/Cu&t", "Ctrl+X"}, {"&Edit/&Copy", "Ctrl+C"}, {"&Edit/&Paste", "Ctrl+V"}, {"&Edit/&Delete", ""}};
+  for (const auto& want : edit)
+    EXPECT_NE(std::find(items.begin(), items.end(), want), items.end()) << want.first << " with \"" << want.second << "\"";
+  for (const auto& [path, shortcut] : items) {
+    const std::string shown = kit::LabelShown(path.substr(path.rfind('/') + 1));
+    EXPECT_NE(shown, shortcut) << path;
+  }
 }
 
 // The Status and Queue window's heading: "Instance name / Collector directory" begins over

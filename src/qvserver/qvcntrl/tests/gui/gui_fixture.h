@@ -185,6 +185,21 @@ class ConsoleGuiTest : public TempDirTest {
     }
     return out;
   }
+  // The menu items of the layout record's window of that title: each item's path and the
+  // shortcut FLTK writes beside it ("" for none).
+  std::vector<std::pair<std::string, std::string>> MenuRecord(const std::string& title) {
+    std::vector<std::pair<std::string, std::string>> out;
+    std::string window;
+    std::istringstream in(Read(Path("layout.txt")));
+    for (std::string line; std::getline(in, line);) {
+      if (line.rfind("window ", 0) == 0) window = line.substr(7);
+      else if (window == title && line.rfind("menu ", 0) == 0) {
+        const std::size_t tab = line.find('\t');
+        out.push_back({line.substr(5, tab - 5), tab == std::string::npos ? "" : line.substr(tab + 1)});
+      }
+    }
+    return out;
+  }
   // xdotool with these arguments: its status (its output in xdo.txt).
   int Xdo(std::vector<std::string> args, int ms = 10000) {
     args.insert(args.begin(), "xdotool");
