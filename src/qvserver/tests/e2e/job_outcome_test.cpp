@@ -221,28 +221,38 @@ TEST_F(JobOutcome, RepeatedXmlRecordsPrintAPageEach) {
 namespace {
 
 // A value of more lines than its field goes on in the fields after it, and the print
-// agent's log says which field took them: the address's fourth and fifth lines print
-// where the invoice number and the date go (as Ghostscript reads the PostScript).
+// agent's log says which field took them and nowhere that lines are not printed: the
+// address's fourth and fifth lines print where the invoice number and the date go (as
+// Ghostscript reads the PostScript). Data lines fill the fields line by line; with the
+// reformat mode B the value is wrapped as one text and the rest carried on.
 TEST_F(JobOutcome, LinesPastAFieldAreSaidToGoOnInTheNextField) {
+  struct Case {
+    const char* mode;
+    std::vector<std::string> said;
+  } cases[] = {{"", {"[167]The text of field ADDRESS does not fit; the lines below it go on in field INVNO",
+                     "[167]The text of field INVNO does not fit; the lines below it go on in field DATE"}},
+               {"^reformat B\n", {"[167]The text of field ADDRESS does not fit; the lines below it go on in field INVNO"}}};
   ASSERT_TRUE(WriteMdfFile((dir_ / "forms" / "invoice.mdf").string(), SampleInvoiceForm(InvoicePrinter::kPostScript)));
-  std::ofstream(dir_ / "inv.dat") << "^job invoice\n^field CUSTOMER\nOrvex\n^field ADDRESS\nLine one\nLine two\n"
-                                     "Line three\nLine four\nLine five\n";
-  const std::string bin = QV_BIN_DIR;
-  const ToolRun agent = RunTool({bin + "/qvmerge", "invoice", (dir_ / "inv.dat").string(),
-                                 "-afp" + (dir_ / "forms").string() + "/", "-z" + (dir_ / "inv.ps").string(),
-                                 "-aii" + bin + "/qvmerge.ini", "-all" + (dir_ / "agent.log").string(),
-                                 "-arx" + (dir_ / "agent.rsp").string()});
-  ASSERT_EQ(agent.code, 0) << agent.out << ReadText(dir_ / "agent.log");
-  const std::string log = ReadText(dir_ / "agent.log");
-  for (const char* said : {"[167]The text of field ADDRESS does not fit; the lines below it go on in field INVNO",
-                           "[167]The text of field INVNO does not fit; the lines below it go on in field DATE"})
-    EXPECT_NE(log.find(said), std::string::npos) << said << "\n" << log;
-  EXPECT_EQ(log.find("are not printed"), std::string::npos) << log;
-  const ToolRun gs = RunTool({"gs", "-q", "-dSAFER", "-dBATCH", "-dNOPAUSE", "-sDEVICE=txtwrite", "-sOutputFile=-",
-                              (dir_ / "inv.ps").string()});
-  ASSERT_EQ(gs.code, 0) << gs.out;
-  for (const char* line : {"Line one", "Line three", "Line four", "Line five"})
-    EXPECT_NE(gs.out.find(line), std::string::npos) << line << "\n" << gs.out;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string("mode ") + c.mode);
+    fs::remove(dir_ / "agent.log");
+    std::ofstream(dir_ / "inv.dat") << "^job invoice\n" << c.mode << "^field CUSTOMER\nOrvex\n^field ADDRESS\n"
+                                    << "Line one\nLine two\nLine three\nLine four\nLine five\n";
+    const std::string bin = QV_BIN_DIR;
+    const ToolRun agent = RunTool({bin + "/qvmerge", "invoice", (dir_ / "inv.dat").string(),
+                                   "-afp" + (dir_ / "forms").string() + "/", "-z" + (dir_ / "inv.ps").string(),
+                                   "-aii" + bin + "/qvmerge.ini", "-all" + (dir_ / "agent.log").string(),
+                                   "-arx" + (dir_ / "agent.rsp").string()});
+    ASSERT_EQ(agent.code, 0) << agent.out << ReadText(dir_ / "agent.log");
+    const std::string log = ReadText(dir_ / "agent.log");
+    for (const std::string& said : c.said) EXPECT_NE(log.find(said), std::string::npos) << said << "\n" << log;
+    EXPECT_EQ(log.find("are not printed"), std::string::npos) << log;
+    const ToolRun gs = RunTool({"gs", "-q", "-dSAFER", "-dBATCH", "-dNOPAUSE", "-sDEVICE=txtwrite", "-sOutputFile=-",
+                                (dir_ / "inv.ps").string()});
+    ASSERT_EQ(gs.code, 0) << gs.out;
+    for (const char* line : {"Line one", "Line three", "Line four", "Line five"})
+      EXPECT_NE(gs.out.find(line), std::string::npos) << line << "\n" << gs.out;
+  }
 }
 
 }  // namespace
