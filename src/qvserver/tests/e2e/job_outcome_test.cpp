@@ -221,23 +221,32 @@ TEST_F(JobOutcome, RepeatedXmlRecordsPrintAPageEach) {
 namespace {
 
 // A value of more lines than its field goes on in the fields after it, and the print
-// agent's log says which field took them and nowhere that lines are not printed: the
-// address's fourth and fifth lines print where the invoice number and the date go (as
-// Ghostscript reads the PostScript). Data lines fill the fields line by line; with the
-// reformat mode B the value is wrapped as one text and the rest carried on.
+// agent's log says which field took them and nowhere that lines are not printed; every
+// line prints (as Ghostscript reads the PostScript). Data lines fill the fields line by
+// line: the address's fourth and fifth lines go where the invoice number and the date go,
+// and the items past the first page's five go on in the next page's items field. With
+// the reformat mode B the value is wrapped as one text and the rest carried on.
 TEST_F(JobOutcome, LinesPastAFieldAreSaidToGoOnInTheNextField) {
+  const std::string address = "^field ADDRESS\nLine one\nLine two\nLine three\nLine four\nLine five\n";
+  const std::vector<std::string> addressLines = {"Line one", "Line three", "Line four", "Line five"};
   struct Case {
-    const char* mode;
-    std::vector<std::string> said;
-  } cases[] = {{"", {"[167]The text of field ADDRESS does not fit; the lines below it go on in field INVNO",
-                     "[167]The text of field INVNO does not fit; the lines below it go on in field DATE"}},
-               {"^reformat B\n", {"[167]The text of field ADDRESS does not fit; the lines below it go on in field INVNO"}}};
+    std::string data;
+    std::vector<std::string> said, printed;
+  } cases[] = {{address,
+                {"[167]The text of field ADDRESS does not fit; the lines below it go on in field INVNO",
+                 "[167]The text of field INVNO does not fit; the lines below it go on in field DATE"},
+                addressLines},
+               {"^reformat B\n" + address,
+                {"[167]The text of field ADDRESS does not fit; the lines below it go on in field INVNO"},
+                addressLines},
+               {"^field ITEMS\nItem 1\nItem 2\nItem 3\nItem 4\nItem 5\nItem 6\nItem 7\nItem 8\n",
+                {"[167]The text of field ITEMS does not fit; the lines below it go on in field ITEMS"},
+                {"Item 1", "Item 5", "Item 6", "Item 8"}}};
   ASSERT_TRUE(WriteMdfFile((dir_ / "forms" / "invoice.mdf").string(), SampleInvoiceForm(InvoicePrinter::kPostScript)));
   for (const Case& c : cases) {
-    SCOPED_TRACE(std::string("mode ") + c.mode);
+    SCOPED_TRACE(c.data);
     fs::remove(dir_ / "agent.log");
-    std::ofstream(dir_ / "inv.dat") << "^job invoice\n" << c.mode << "^field CUSTOMER\nOrvex\n^field ADDRESS\n"
-                                    << "Line one\nLine two\nLine three\nLine four\nLine five\n";
+    std::ofstream(dir_ / "inv.dat") << "^job invoice\n^field CUSTOMER\nOrvex\n" << c.data;
     const std::string bin = QV_BIN_DIR;
     const ToolRun agent = RunTool({bin + "/qvmerge", "invoice", (dir_ / "inv.dat").string(),
                                    "-afp" + (dir_ / "forms").string() + "/", "-z" + (dir_ / "inv.ps").string(),
@@ -250,8 +259,7 @@ TEST_F(JobOutcome, LinesPastAFieldAreSaidToGoOnInTheNextField) {
     const ToolRun gs = RunTool({"gs", "-q", "-dSAFER", "-dBATCH", "-dNOPAUSE", "-sDEVICE=txtwrite", "-sOutputFile=-",
                                 (dir_ / "inv.ps").string()});
     ASSERT_EQ(gs.code, 0) << gs.out;
-    for (const char* line : {"Line one", "Line three", "Line four", "Line five"})
-      EXPECT_NE(gs.out.find(line), std::string::npos) << line << "\n" << gs.out;
+    for (const std::string& line : c.printed) EXPECT_NE(gs.out.find(line), std::string::npos) << line << "\n" << gs.out;
   }
 }
 
