@@ -5,6 +5,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstdlib>
 #include <cstring>
 #include <optional>
 #include <string>
@@ -43,6 +44,11 @@ struct CupsApi {
   decltype(&ippGetString) getString;
   decltype(&ippGetResolution) getResolution;
   decltype(&ippGetValueTag) getValueTag;
+  decltype(&cupsServer) server;
+  decltype(&ippPort) port;
+  decltype(&cupsEncryption) encryption;
+  decltype(&httpConnect2) connect;
+  decltype(&httpClose) close;
 };
 
 bool BindCups(const SharedLibrary& lib, CupsApi& api, std::string& error) {
@@ -64,7 +70,9 @@ bool BindCups(const SharedLibrary& lib, CupsApi& api, std::string& error) {
          lib.Bind(api.findDestDefault, "cupsFindDestDefault", error) && lib.Bind(api.getCount, "ippGetCount", error) &&
          lib.Bind(api.getString, "ippGetString", error) &&
          lib.Bind(api.getResolution, "ippGetResolution", error) &&
-         lib.Bind(api.getValueTag, "ippGetValueTag", error);
+         lib.Bind(api.getValueTag, "ippGetValueTag", error) && lib.Bind(api.server, "cupsServer", error) &&
+         lib.Bind(api.port, "ippPort", error) && lib.Bind(api.encryption, "cupsEncryption", error) &&
+         lib.Bind(api.connect, "httpConnect2", error) && lib.Bind(api.close, "httpClose", error);
 }
 
 LazyLibrary<CupsApi>& CupsLibrary() {
@@ -89,6 +97,27 @@ const CupsApi* Cups(QueueError* error) {
 std::string LastCupsError(const CupsApi& cups) {
   const char* text = cups.lastErrorString();
   return text != nullptr ? text : "";
+}
+
+// A queue the scheduler did not give: none of that name, or the scheduler's reason.
+// libcups says "not found" also when it could not reach the scheduler at all, so that
+// answer is believed only once a connection to the scheduler can be made.
+void NoDestination(const CupsApi& cups, QueueError& error) {
+  error = QueueError{};
+  error.step = QueueStep::kOpenPrinter;
+  error.noSuchPrinter = cups.lastError() <= IPP_STATUS_OK_EVENTS_COMPLETE || cups.lastError() == IPP_STATUS_ERROR_NOT_FOUND;
+  error.text = error.noSuchPrinter ? "no print queue of that name" : LastCupsError(cups);
+  error.status = static_cast<int>(cups.lastError());
+  if (!error.noSuchPrinter) return;
+  const char* server = cups.server();
+  const std::string host = server != nullptr ? server : "";
+  if (http_t* http = cups.connect(host.c_str(), cups.port(), nullptr, AF_UNSPEC, cups.encryption(), 1, 30000, nullptr)) {
+    cups.close(http);
+    return;
+  }
+  error.noSuchPrinter = false;
+  error.status = static_cast<int>(IPP_STATUS_ERROR_SERVICE_UNAVAILABLE);
+  error.text = "the print server " + host + " does not answer";
 }
 
 // A destination and its connection, released on every path out.
@@ -152,9 +181,20 @@ bool PrintQueueExists(std::string_view printer, QueueError* error) {
   if (cups == nullptr) return false;
   const std::string name(printer);
   cups_dest_t* dest = cups->getNamedDest(CUPS_HTTP_DEFAULT, name.c_str(), nullptr);
-  if (dest == nullptr) return false;
+  if (dest == nullptr) {
+    if (error != nullptr) NoDestination(*cups, *error);
+    return false;
+  }
   cups->freeDests(1, dest);
   return true;
+}
+
+bool PrintServerConfigured() {
+  if (const char* server = std::getenv("CUPS_SERVER"); server != nullptr && *server != '\0') return true;
+  std::vector<std::string> places = {"/etc/cups/client.conf", "/run/cups/cups.sock", "/var/run/cups/cups.sock"};
+  if (const char* home = std::getenv("HOME"); home != nullptr && *home != '\0')
+    places.push_back(std::string(home) + "/.cups/client.conf");
+  return std::any_of(places.begin(), places.end(), [](const std::string& p) { return ::access(p.c_str(), F_OK) == 0; });
 }
 
 std::unique_ptr<PrintQueueJob> PrintQueueJob::Open(std::string_view printer, std::string_view documentName,
@@ -194,11 +234,7 @@ bool QueryQueue(std::string_view printer, QueueInfo& info, QueueError& error) {
   error = QueueError{};
   d.dest = cups->getNamedDest(CUPS_HTTP_DEFAULT, name.c_str(), nullptr);
   if (d.dest == nullptr) {
-    error.step = QueueStep::kOpenPrinter;
-    error.noSuchPrinter = cups->lastError() <= IPP_STATUS_OK_EVENTS_COMPLETE ||
-                          cups->lastError() == IPP_STATUS_ERROR_NOT_FOUND;
-    error.text = error.noSuchPrinter ? "no print queue of that name" : LastCupsError(*cups);
-    error.status = static_cast<int>(cups->lastError());
+    NoDestination(*cups, error);
     return false;
   }
   d.info = cups->copyDestInfo(d.http, d.dest);
@@ -266,11 +302,7 @@ std::unique_ptr<PrintQueueJob> PrintQueueJob::Open(std::string_view printer, std
   error = QueueError{};
   impl->d.dest = cups->getNamedDest(CUPS_HTTP_DEFAULT, name.c_str(), nullptr);
   if (impl->d.dest == nullptr) {
-    error.step = QueueStep::kOpenPrinter;
-    error.noSuchPrinter = cups->lastError() <= IPP_STATUS_OK_EVENTS_COMPLETE ||
-                          cups->lastError() == IPP_STATUS_ERROR_NOT_FOUND;
-    error.text = error.noSuchPrinter ? "no print queue of that name" : LastCupsError(*cups);
-    error.status = static_cast<int>(cups->lastError());
+    NoDestination(*cups, error);
     return nullptr;
   }
   // The scheduler's own connection (CUPS_HTTP_DEFAULT): the queue is local to it, and

@@ -127,6 +127,13 @@ void ResetPrintServer();
 
 // True when the server knows a queue of that name. False also when libcups cannot be
 // loaded: then error (when given) says so with step kLoadLibrary.
+// False also when the scheduler cannot be asked: then error (when given) has step
+// kOpenPrinter, noSuchPrinter false and the scheduler's error text.
 bool PrintQueueExists(std::string_view printer, QueueError* error = nullptr);
+
+// Whether this machine's client is pointed at a scheduler, even one that is not running
+// now: $CUPS_SERVER, a client.conf (the system's or the user's) or the local scheduler's
+// socket. Without one, a name that is no queue on an unreachable scheduler is a file.
+bool PrintServerConfigured();
 
 }  // namespace port

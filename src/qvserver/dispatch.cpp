@@ -128,5 +128,16 @@ bool DispatchJobSteps(bool reload, bool firstOnly) {
   ParamSet("@MDFName", ParamGet("@JobName"));
   SetInFile(ParamGet("DataFile"));
   ParamSet("@OutFile", "");
-  return proctask();
+  // A job name the database does not know whose step is then refused (its printer or
+  // task not in the database) is named first: its report begins with the job, then why.
+  // A task that ran and failed says what it could not find itself.
+  const bool failedBefore = ParamIsYes("TaskFailed");
+  const bool ok = proctask();
+  const std::string said = ParamGet("SpawnMessage");
+  if (!failedBefore && ParamIsYes("TaskFailed") &&
+      (said == MessageText(-324, ParamGet("@PrinterName")) || said == MessageText(-325, ParamGet("@TaskId")))) {
+    Report(-344, ParamGet("@JobName"));
+    ParamSet("SpawnMessage", MessageText(-344, ParamGet("@JobName")) + ": " + ParamGet("SpawnMessage"));
+  }
+  return ok;
 }

@@ -20,6 +20,7 @@
 //   then          the server log from its size at the start of the job to its end
 #include <sys/stat.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 #include <filesystem>
@@ -284,6 +285,8 @@ bool PostJobFiles(const std::string& name, DirListing& listing, long startSize) 
     s.controlAllowed = allowed;
     if (!ok) return false;
   } else {
+    // A job that printed with a warning is disposed of as printed, saying so.
+    if (const std::string warning = ParamGet("SpawnMessage"); !warning.empty()) Report(-343, name, warning);
     if (job && job->written) InFlightWrite(*job, false);
     if (!ParamIsYes("BackupFiles")) {
       // The data file goes last, as for the moves.
@@ -344,6 +347,17 @@ long LogCurrentSize() {
   return LogFileSize(log);
 }
 
+std::vector<std::string> LogBackupNames() {
+  const std::string backup = ParamGet("LogBackupName");
+  if (backup.empty()) return {};
+  // More generations than a directory would sensibly hold are taken as that many.
+  constexpr int kMaxGenerations = 999;
+  const int count = std::clamp(ParamInt("LogFileCount"), 1, kMaxGenerations);
+  std::vector<std::string> names{backup};
+  for (int i = 1; i < count; ++i) names.push_back(backup + "." + std::to_string(i));
+  return names;
+}
+
 void RotateServerLog() {
   std::string log = ParamGet("LogFile");
   if (log.empty() || StrEqualNoCase(log, "stdout") || StrEqualNoCase(log, "stderr")) return;
@@ -351,6 +365,15 @@ void RotateServerLog() {
   if (limit < 1) return;
   long size = LogFileSize(log);
   if (size < 0 || size <= limit) return;
+  // The older generations move one down, the oldest going, before the log becomes the
+  // newest: a generation that cannot move is overwritten by the one above it, never lost
+  // silently from the newest.
+  const std::vector<std::string> generations = LogBackupNames();
+  for (std::size_t i = generations.size() - 1; i > 0; --i)
+    if (port::FileExists(generations[i - 1])) {
+      port::RemoveFile(generations[i]);
+      port::MoveFile(generations[i - 1], generations[i]);
+    }
   std::string backup = ParamGet("LogBackupName");
   bool moved = false;
   int error = 0;

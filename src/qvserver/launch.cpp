@@ -240,6 +240,10 @@ bool SpawnTask(const std::string& program, const std::string& parameters) {
     if (text.empty()) text = MessageText(-313, "");
     ParamSet("TaskFailed", "yes");
     Report(-314, text);
+  } else if (!text.empty()) {
+    // A task that succeeded with a message printed with a warning (a graphic left out, a
+    // field cut): the server's log says so, and the job's lines with it.
+    Report(-341, text);
   }
   if (ParamGet("SpawnMessage").empty()) ParamSet("SpawnMessage", text);
   Info("spawned '" + line + "'");

@@ -48,6 +48,7 @@
 #include <chrono>
 #include <cstring>
 #include <filesystem>
+#include <limits>
 #include <set>
 #include <string_view>
 #include <system_error>
@@ -112,6 +113,17 @@ bool NameIsPlain(const std::string& n) {
 
 std::string PipePath(const std::string& name) { return port::MapPath("\\\\.\\pipe\\Vorlane\\" + name); }
 
+// The idle loop's lines ("Scanning directory", "Idle"), every PauseTime: the status file
+// shows them, the log only at a verbosity of kIdleVerbosity or below, so that an idle
+// server's log keeps the history of its jobs.
+constexpr int kIdleVerbosity = -5;
+void ReportIdle(int n, const std::string& p1) {
+  const int verbosity = LogGetState().verbosity;
+  if (verbosity > kIdleVerbosity) LogSetVerbosity(std::numeric_limits<int>::max());
+  Report(n, p1);
+  LogSetVerbosity(verbosity);
+}
+
 bool EnterDir(const std::string& dir) {
   if (dir.empty()) return true;
   std::error_code ec;
@@ -142,8 +154,9 @@ std::vector<std::string> OwnFileNames(const std::string& dir) {
   if (!here.has_filename()) here = here.parent_path();  // "collector/" is "collector"
   std::vector<std::string> names{kTaskResponseFile};
   std::string log = ParamGet("LogFile");
-  for (const std::string& own :
-       {log, ParamGet("LogBackupName"), ParamGet("MsgStatusFileName"), PathGetDirectory(log) + "ServerLog.err"}) {
+  std::vector<std::string> owned = {log, ParamGet("MsgStatusFileName"), PathGetDirectory(log) + "ServerLog.err"};
+  for (const std::string& generation : LogBackupNames()) owned.push_back(generation);
+  for (const std::string& own : owned) {
     if (own.empty() || StrEqualNoCase(own, "stdout") || StrEqualNoCase(own, "stderr")) continue;
     fs::path p = fs::absolute(port::MapPath(own), ec).lexically_normal();
     if (!ec && p.parent_path() == here) names.push_back(p.filename().string());
@@ -309,7 +322,7 @@ void RunLoop(LoopState& st) {
     }
     st.controlWork = false;
     if (st.controlInUse && !st.collectorNext) {
-      if (!s.paused && st.announce && !st.lastFromCollector) Report(-305, controlPath);
+      if (!s.paused && st.announce && !st.lastFromCollector) ReportIdle(-305, controlPath);
       if (st.controlStale || !st.watch) {
         LoadListing(control, controlPath);
         st.controlStale = false;
@@ -325,7 +338,7 @@ void RunLoop(LoopState& st) {
       }
     }
     st.collectorNext = false;
-    if (st.controlInUse && !s.paused && st.announce) Report(-305, collectorPath);
+    if (st.controlInUse && !s.paused && st.announce) ReportIdle(-305, collectorPath);
     const bool fresh = st.collectorStale;
     if (fresh) {
       LoadListing(collector, collectorPath);
@@ -358,7 +371,7 @@ void RunLoop(LoopState& st) {
       if (!st.pauseReported) ReportState(-315);
       st.pauseReported = true;
     } else {
-      Report(-308, ParamGet("PauseTime"));
+      ReportIdle(-308, ParamGet("PauseTime"));
     }
     st.collectorNext = false;
     if (ApplyWatchChanges(st)) {
@@ -574,10 +587,16 @@ int ServerMain(int argc, char** argv) {
       Report(-382, std::to_string(EINVAL));
     } else {
       int error = 0;
-      if (auto w = port::StreamListener::Listen(PipePath(name + ".ctr"), 0660, error))
+      const std::string wake = PipePath(name + ".ctr");
+      if (auto w = port::StreamListener::Listen(wake, 0660, error)) {
         st.wake.emplace(std::move(*w));
-      else
+      } else if (std::error_code ec; error == EADDRINUSE && std::filesystem::is_socket(wake, ec)) {
+        // A server of this name listens there: two would take the same files.
+        Report(-342, name, wake);
+        return kCannotStart;
+      } else {
         Report(-382, std::to_string(error));
+      }
     }
   }
   bool notify = StrEqualNoCase(ProfileGetString("Options", "UseDirectoryNotify", "", 16), "yes");

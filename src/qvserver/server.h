@@ -67,6 +67,9 @@ bool MoveMatchingFiles(const std::string& pattern, DirListing& listing, const st
                        const std::function<bool(const std::string&)>& beforeMoves = {});
 long LogCurrentSize();
 void RotateServerLog();
+// The kept generations of the log, newest first: LogBackupName ("QvServer.bak"), then
+// ".bak.1" and on, LogFileCount of them in all (at least one).
+std::vector<std::string> LogBackupNames();
 
 // Form download (download.cpp).
 bool DownloadForms(const char* printer);

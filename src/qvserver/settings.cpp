@@ -104,6 +104,7 @@ void ServerLogInit(const char* programName) {
     backup += ".bak";
     ParamSet("LogBackupName", backup);
     ParamSet("LogFileSize", OptionsOrVorlane("LogFileSize", "100000"));
+    ParamSet("LogFileCount", OptionsOrVorlane("LogFileCount", "5"));
   } else {
     ParamRemove("LogFileName");
     ParamRemove("LogBackupName");

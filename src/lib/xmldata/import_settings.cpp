@@ -100,6 +100,7 @@ void qvXMLImportSettings::Load(const qvXMLSettingSource& source) {
     std::fflush(stderr);
   }
   if (read("config.quillex.rsp.uri", v)) rspFile_ = v;
+  recordChosen_ = read("config.quillex.common.data.record", v) || read("config.quillex.common.data.startNode", v);
   if (read("config.quillex.endGroupPrefix", v)) endGroupPrefix_ = v;
   if (read("config.quillex.startGroupPrefix", v)) startGroupPrefix_ = v;
   if (read("config.quillex.useEndGroup", v)) useEndGroup_ = ReadSwitch("useEndGroup", v);

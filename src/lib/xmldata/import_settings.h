@@ -90,6 +90,9 @@ class qvXMLImportSettings {
   // reader nor its form.
   void hostObeysJobCards(bool obeys) { hostObeysJobCards_ = obeys; }
   bool hostObeysJobCards() const { return hostObeysJobCards_; }
+  // Whether the data loader was told which elements are records (its record or start
+  // node setting); without, the walk may take the name of repeated groups.
+  bool recordChosen() const { return recordChosen_; }
 
  private:
   // The defaults (the agent's Init).
@@ -123,6 +126,7 @@ class qvXMLImportSettings {
   qvString hostForm_;
   HostReader hostReader_;
   bool hostObeysJobCards_ = true;
+  bool recordChosen_ = false;
   qvString banner_;
   qvString usage_;
 };

@@ -77,9 +77,65 @@ void qvXMLToDatWalker::Translate(qvStreamFile* out, const KivoDataModel& data) {
   richStyle_.supportsStrike = settings_.supportsStrike();
   richStyle_.spanPushPop = settings_.richTextSpanPushPop();
   KivoDataWindow window = data.getDataWindow();
+  recordTaken_ = qvString();
+  recordParent_ = qvString();
+  if (!settings_.recordChosen() && window.isDefined() && window.recordsAfter() == 0) {
+    // The one record is the document element: when its groups repeat under one name,
+    // each of those is a record, as if that name were the record setting; under two or
+    // more names the job fails rather than print every one over the other.
+    std::vector<KivoNode> repeated = RepeatedGroups(window.record(0), recordTaken_);
+    if (!repeated.empty()) {
+      recordParent_ = window.record(0).getName();
+      int first = 1;
+      for (const KivoNode& record : repeated) {
+        TranslateRecord(record, out, first);
+        first = 0;
+      }
+      CleanupStack();
+      return;
+    }
+  }
   int first = 1;
   while (window.isDefined()) {
-    ProcessNode(window.record(0), out, 1, 0);
+    TranslateRecord(window.record(0), out, first);
+    first = 0;
+    window.moveCurrentRecord(1);
+  }
+  CleanupStack();
+}
+
+std::vector<KivoNode> qvXMLToDatWalker::RepeatedGroups(const KivoNode& element, qvString& name) {
+  const qvObjArrayList children = element.nodeImpl()->childNodes();
+  const uint32_t count = children.isNull() ? 0 : children.size();
+  std::vector<KivoNode> groups;
+  for (uint32_t i = 0; i < count; ++i) {
+    KivoNode child(static_cast<KivoNodeImpl*>(children.at(i)));
+    if (child.nodeImpl()->IsDerivedFrom(KivoDataGroupImpl::kTypeId) && !child.getName().Equals(Kivo::dataGroup()))
+      groups.push_back(child);
+  }
+  // The names that more than one group has, in document order.
+  std::vector<qvString> names;
+  for (std::size_t i = 0; i < groups.size(); ++i) {
+    const qvString n = groups[i].getName();
+    bool again = false;
+    for (std::size_t j = i + 1; j < groups.size() && !again; ++j) again = groups[j].getName().Equals(n);
+    bool known = false;
+    for (const qvString& m : names) known = known || m.Equals(n);
+    if (again && !known) names.push_back(n);
+  }
+  if (names.empty()) return {};
+  if (names.size() > 1)
+    throw qvExFull(qvFormatPos(qvXMLDataMsg::kRecordUnclear) << element.getName() << names[0] << names[1]);
+  name = names[0];
+  std::vector<KivoNode> records;
+  for (const KivoNode& g : groups)
+    if (g.getName().Equals(name)) records.push_back(g);
+  return records;
+}
+
+void qvXMLToDatWalker::TranslateRecord(const KivoNode& record, qvStreamFile* out, int first) {
+  {
+    ProcessNode(record, out, 1, 0);
     if (first) {
       first = 0;
       if (job_) {
@@ -98,15 +154,13 @@ void qvXMLToDatWalker::Translate(qvStreamFile* out, const KivoDataModel& data) {
     } else {
       records_.front()->newCopyOf(copyForm_);
     }
-    for (auto& record : records_) {
-      record->lineRules(&rules_);
-      record->output(*out);
+    for (auto& written : records_) {
+      written->lineRules(&rules_);
+      written->output(*out);
     }
     CleanupStack();
     records_.push_back(std::make_unique<qvDatTrans>());
-    window.moveCurrentRecord(1);
   }
-  CleanupStack();
 }
 
 void qvXMLToDatWalker::ProcessNode(const KivoNode& node, qvStreamFile* out, int isRecord, uint32_t depth) {

@@ -39,8 +39,19 @@ class qvXMLToDatWalker {
   // Where the writers' warnings go: a message id and its text.
   void warnings(std::function<void(uint16_t id, const qvString& text)> sink) { richStyle_.warn = std::move(sink); }
 
+  // The name the last translation took as the record, when the settings named none and
+  // the document element's groups repeated under it; null otherwise.
+  const qvString& recordTaken() const { return recordTaken_; }
+  const qvString& recordParent() const { return recordParent_; }  // the element they were under
+
  private:
   void ProcessNode(const KivoNode& node, qvStreamFile* out, int isRecord, uint32_t depth);
+  // One record's lines; the first is preceded by the job, symbol-set and preamble lines,
+  // each later one by a new copy of the form.
+  void TranslateRecord(const KivoNode& record, qvStreamFile* out, int first);
+  // The groups of element that share the one name more than one of them has, in
+  // document order, with that name; none when no name repeats. 29257 when two do.
+  static std::vector<KivoNode> RepeatedGroups(const KivoNode& element, qvString& name);
   void CleanupStack();
   void printTree(KivoNode /*node*/, int /*depth*/) {}
   void appendToTop(qvDatObject* child);
@@ -58,4 +69,6 @@ class qvXMLToDatWalker {
   qvString copyForm_;
   // What every rich value of the run is written with (the settings').
   qvDatRichStyle richStyle_;
+  qvString recordTaken_;
+  qvString recordParent_;
 };

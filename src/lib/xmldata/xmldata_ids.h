@@ -24,5 +24,9 @@ inline constexpr uint16_t kJobCardReader = 29251;    // the job card text
 inline constexpr uint16_t kHostReader = 29252;       // the host's reader character
 // A warning: a rich-text value's elements read for their text only.
 inline constexpr uint16_t kUnreadElements = 29259;   // the value's name, the elements
+// No record setting: the one the document's repeated groups gave (information), or the
+// two names that left it unclear.
+inline constexpr uint16_t kRecordTaken = 29256;      // the document element, the name
+inline constexpr uint16_t kRecordUnclear = 29257;    // the document element, two names
 
 }  // namespace qvXMLDataMsg

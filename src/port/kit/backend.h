@@ -32,6 +32,7 @@ struct ControlState {
   bool moved = false;  // res.rect changed since the backend last placed the control
   bool offPage = false;  // on a page of a tab control that is not the one shown
   std::function<void(Window, int, int)> scrollCallback;
+  std::optional<Font> font;  // the label's own font (CtlSetFont)
   void* native = nullptr;  // the backend's widget
 };
 
@@ -55,6 +56,13 @@ struct WindowState {
   void* native = nullptr;  // the backend's window
   ControlState* Find(int controlId);
 };
+
+// The size (a kit font's) of the dialogs' label font.
+inline constexpr int kDialogFontSize = 12;
+
+// The font a control's label is shown in: its own, else (a label) the window's when it was
+// given one; nullptr for the dialogs' label font.
+const Font* LabelFont(const WindowState& w, const ControlState& c);
 
 enum class BoxKind { kNote, kWarning, kError, kQuestion };
 

@@ -212,6 +212,10 @@ bool CtlExists(Window w, int id);
 // when it is sized.
 Rect CtlGetRect(Window w, int id);
 void CtlSetRect(Window w, int id, const Rect& rect);
+// A label's own font, over the window's (WinSetFont); CtlGetFont gives the font the label is
+// shown in.
+void CtlSetFont(Window w, int id, const Font& font);
+Font CtlGetFont(Window w, int id);
 
 // Lists: list boxes, list buttons and editable lists.
 void ListClear(Window w, int id);
@@ -317,8 +321,16 @@ void HelpShowTopic(std::string_view topic);
 // focus from a label to the control that follows it.
 std::string LabelShown(std::string_view text);
 char LabelMnemonic(std::string_view text);  // lower case; 0 for none
-// The width in pixels of a label's text in the dialogs' font, as the backend measures it.
+// The width in pixels of a label's text in the dialogs' font (or the font given), as the
+// backend measures it.
 int TextWidth(std::string_view text);
+int TextWidth(std::string_view text, const Font& font);
+// Places a list's heading: a label whose text, from character `at` on, heads the list's
+// column that begins at character `column` of its lines (in the list's font). The label
+// is shown in the dialogs' face, at the largest size up to the list's at which the text
+// before `at` fits between the window's left edge and the column, and moved so that the
+// rest begins over the column (at the window's edge when no size fits).
+void HeadingOverColumn(Window w, int label, int list, std::size_t at, int column);
 // The width a control of that kind and place leaves its label; -1 for a kind without one.
 int LabelRoom(Ctl kind, const Rect& rect);
 // What is wrong with the window as laid out now: two shown controls that overlap (a group

@@ -271,6 +271,21 @@ void CtlSetRect(Window w, int id, const Rect& rect) {
   }
 }
 
+void CtlSetFont(Window w, int id, const Font& font) {
+  if (ControlState* c = FindControl(w, id)) {
+    c->font = font;
+    Changed(w, *c);
+  }
+}
+
+Font CtlGetFont(Window w, int id) {
+  const WindowState* ws = FindWindow(w);
+  const ControlState* c = FindControl(w, id);
+  if (!ws || !c) return Font{};
+  const Font* f = LabelFont(*ws, *c);
+  return f ? *f : Font{"system", 0, kDialogFontSize};
+}
+
 void UserClick(Window w, int id) {
   ControlState* c = FindControl(w, id);
   if (!c || !c->enabled || !Visible(*c)) return;

@@ -24,7 +24,13 @@ constexpr unsigned char kSansWidths[95] = {
     9,  4,  4,  8,  4,  14, 9,  9,  9,  9,  6,  7,  5,  9,  8,  11, 8,  8, 7,  9,  5,  9,  12,
 };
 
-constexpr int kLabelSize = 14;
+constexpr int kLabelSize = kDialogFontSize + 2;
+// Where the widgets put their text: a label's 3 pixels inside its box, a list's lines 3
+// pixels inside its frame of 2.
+constexpr int kLabelTextInset = 3;
+constexpr int kListTextInset = 5;
+// The smallest size a heading is shrunk to.
+constexpr int kSmallestFontSize = 6;
 
 int SansWidth(std::string_view text) {
   int width = 0;
@@ -53,13 +59,15 @@ std::string Name(const ControlState& c) {
   return "control " + std::to_string(c.res.id) + (c.text.empty() ? "" : " \"" + LabelShown(c.text) + "\"");
 }
 
-}  // namespace
-
-int Backend::TextWidth(std::string_view text, const Font* font) {
+int TableTextWidth(std::string_view text, const Font* font) {
   const bool fixed = font && (font->family == "fixed" || font->family == "courier");
   if (fixed) return static_cast<int>(text.size()) * 7 * (font->size + 2) / 12;
   return font ? (SansWidth(text) * (font->size + 2) + kLabelSize - 1) / kLabelSize : SansWidth(text);
 }
+
+}  // namespace
+
+int Backend::TextWidth(std::string_view text, const Font* font) { return TableTextWidth(text, font); }
 
 std::string LabelShown(std::string_view text) {
   std::string out;
@@ -82,6 +90,39 @@ char LabelMnemonic(std::string_view text) {
 int TextWidth(std::string_view text) {
   Backend* b = CurrentBackend();
   return b ? b->TextWidth(text, nullptr) : SansWidth(text);
+}
+
+int TextWidth(std::string_view text, const Font& font) {
+  Backend* b = CurrentBackend();
+  return b ? b->TextWidth(text, &font) : TableTextWidth(text, &font);
+}
+
+const Font* LabelFont(const WindowState& w, const ControlState& c) {
+  if (c.font) return &*c.font;
+  return w.fontSet && c.res.kind == Ctl::kStatic ? &w.font : nullptr;
+}
+
+void HeadingOverColumn(Window w, int label, int list, std::size_t at, int column) {
+  WindowState* ws = FindWindow(w);
+  ControlState* heading = FindControl(w, label);
+  const ControlState* lines = FindControl(w, list);
+  if (!ws || !heading || !lines) return;
+  const std::string shown = LabelShown(heading->text);
+  const std::string before = shown.substr(0, std::min(at, shown.size()));
+  // Where the column's text begins in the window (a list's lines are inset as its widget's).
+  const std::string blanks(static_cast<std::size_t>(std::max(column, 0)), ' ');
+  const int columnX = lines->res.rect.left + kListTextInset + TextWidth(blanks, ws->font);
+  Font font{"system", 0, ws->font.size};
+  int left = columnX - kLabelTextInset - TextWidth(before, font);
+  while (left < 0 && font.size > kSmallestFontSize) {
+    --font.size;
+    left = columnX - kLabelTextInset - TextWidth(before, font);
+  }
+  Rect r = heading->res.rect;
+  r.left = std::max(0, left);
+  r.width = 2 * kLabelTextInset + TextWidth(shown, font);
+  CtlSetFont(w, label, font);
+  CtlSetRect(w, label, r);
 }
 
 int LabelRoom(Ctl kind, const Rect& r) {
@@ -148,8 +189,7 @@ std::vector<std::string> LayoutProblems(Window w) {
     if (!Contains(client, a.res.rect)) out.push_back(Name(a) + " lies outside the window");
     const int room = LabelRoom(a.res.kind, a.res.rect);
     if (room >= 0 && !a.text.empty()) {
-      const bool own = ws->fontSet && a.res.kind == Ctl::kStatic;
-      const int need = CurrentBackend()->TextWidth(LabelShown(a.text), own ? &ws->font : nullptr);
+      const int need = CurrentBackend()->TextWidth(LabelShown(a.text), LabelFont(*ws, a));
       if (need > room)
         out.push_back(Name(a) + " needs " + std::to_string(need) + " pixels, has " + std::to_string(room));
     }

@@ -156,7 +156,7 @@ PrivateCupsd::PrivateCupsd() {
   error_ = "cupsd did not start: " + ErrorLog();
 }
 
-PrivateCupsd::~PrivateCupsd() {
+void PrivateCupsd::Stop() {
   if (daemon_ && daemon_->IsAlive()) {
     ::kill(daemon_->pid(), SIGTERM);
     if (!daemon_->Wait(20000)) {
@@ -164,6 +164,10 @@ PrivateCupsd::~PrivateCupsd() {
       daemon_->Wait(-1);
     }
   }
+}
+
+PrivateCupsd::~PrivateCupsd() {
+  Stop();
   if (oldServer_) ::setenv("CUPS_SERVER", oldServer_->c_str(), 1);
   else ::unsetenv("CUPS_SERVER");
   ResetPrintServer();

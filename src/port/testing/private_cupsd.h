@@ -53,6 +53,8 @@ class PrivateCupsd {
   bool AddPpdQueue(const std::string& name, int port, const std::string& ppd);
   // Makes a queue the scheduler's default.
   bool SetDefaultQueue(const std::string& name);
+  // Stops the scheduler; CUPS_SERVER still names its socket, where nothing answers now.
+  void Stop();
   // The scheduler's error log (for failure messages).
   std::string ErrorLog() const;
 

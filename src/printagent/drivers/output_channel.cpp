@@ -433,11 +433,18 @@ int PortOpen(const std::string& name) {
   std::string queue = p.name;
   if (PortStripQueueSuffix(queue)) return PortOpenQueue(queue, doc, true);
   if (!IsDeviceName(p.name) && CouldBeQueueName(p.name)) {
-    // Without the spooler library the name cannot be told from a queue's: the job fails
-    // rather than write a printer's output into a file of that name.
+    // Without the spooler library, or with a scheduler this machine is pointed at that
+    // cannot be asked, the name cannot be told from a queue's: the job fails, naming
+    // the queue and the scheduler's reason, rather than write a printer's output into a
+    // file of that name.
     port::QueueError error;
     if (port::PrintQueueExists(p.name, &error)) return PortOpenQueue(p.name, doc, true);
     if (error.step == port::QueueStep::kLoadLibrary) return ReportSpoolerLibraryMissing(error);
+    if (!error.noSuchPrinter && port::PrintServerConfigured()) {
+      c.fileStatus = -3043;
+      MsgReportStr2(c.fileStatus, p.name.c_str(), error.text.c_str());
+      return 0;
+    }
   }
   return PortOpenFile(p.name);
 }

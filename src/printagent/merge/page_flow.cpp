@@ -356,12 +356,22 @@ namespace {
 
 // The current field is full: -165 or -166 reported and its FldOverflow event (9) fired,
 // with the deferred commands of the event flushed.
-[[gnu::noinline]] void ReportFullField(const FormField& f) {
-  const std::string name(NameOf(f));
-  MsgReportStr(Job().active.reformat == kReformatOverflowCarry ? -165 : -166, name.c_str());
+// A full field's "!onExit" event, and what it deferred.
+[[gnu::noinline]] void LeaveFullField(const std::string& name) {
   if (FireEvent(9, name.c_str(), nullptr))
     while (HasDeferredCommands())
       if (FlushPendingField() < 0) break;
+}
+
+// Says that the field full is full, once the lines below it have a place: the next field
+// of the page, which 167 names, else 166 (165 when the rest is carried over).
+[[gnu::noinline]] void ReportFullField(const std::string& full, const FormField* next) {
+  if (Job().active.reformat == kReformatOverflowCarry)
+    MsgReportStr(-165, full.c_str());
+  else if (next != nullptr)
+    MsgReportStr2(-167, full.c_str(), std::string(NameOf(*next)).c_str());
+  else
+    MsgReportStr(-166, full.c_str());
 }
 
 // NextFieldLine past a full field (or none): the next field of the page, if any.
@@ -377,8 +387,10 @@ namespace {
 }
 
 // A line that still fits, the common case, takes the first branch only; the rest is out
-// of line. NextFieldLine's body, of internal linkage for OverflowToNextPage.
-int NextLine() {
+// of line. NextFieldLine's body, of internal linkage for OverflowToNextPage. With
+// `fullLast`, a full field that is the page's last is named there instead of reported: the
+// caller says where its lines went once a later page has taken them.
+int NextLine(std::string* fullLast = nullptr) {
   JobState& j = Job();
   FormPage* page = CurrentFormPage();
   if (FormField* f = FieldOf(page, j.curfield)) {
@@ -389,7 +401,12 @@ int NextLine() {
       f->used = 1;
       return 0;
     }
-    ReportFullField(*f);
+    const std::string full(NameOf(*f));
+    LeaveFullField(full);
+    const int moved = MoveToNextField();
+    if (moved != 0 && fullLast != nullptr) *fullLast = full;
+    else ReportFullField(full, moved == 0 ? CurrentFormField() : nullptr);
+    return moved;
   }
   return MoveToNextField();
 }
@@ -408,23 +425,30 @@ bool FieldLineFits() {
 
 int OverflowToNextPage() {
   JobState& j = Job();
-  if (NextLine() == 0) return 0;
+  // The page's last field, full: reported with the field of a later page that takes its
+  // lines, or as leaving them out when none does.
+  std::string full;
+  if (NextLine(&full) == 0) return 0;
+  const auto reported = [&full](int r) {
+    if (!full.empty()) ReportFullField(full, r == 0 ? CurrentFormField() : nullptr);
+    return r;
+  };
   // The page the overflow starts on is not in the list: a repeat page comes round to
   // itself with its fields free again.
   std::vector<int> visited;
   for (;;) {
-    if (HasFldUsedEvent(nullptr)) return kFieldUsedEventFired;
+    if (HasFldUsedEvent(nullptr)) return reported(kFieldUsedEventFired);
     if (j.active.multi == 1) {
       j.curfield = -1;
-      return kFieldMultiPageEnd;
+      return reported(kFieldMultiPageEnd);
     }
-    if (int r = NextFormPage(); r != 0) return r;
+    if (int r = NextFormPage(); r != 0) return reported(r);
     if (Visited(visited, j.curpage)) {
       MsgReport(-22);
-      return -22;
+      return reported(-22);
     }
     PageWithFields();
-    if (NextLine() == 0) return 0;
+    if (NextLine() == 0) return reported(0);
   }
 }
 

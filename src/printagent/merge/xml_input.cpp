@@ -20,6 +20,8 @@ namespace {
 constexpr std::size_t kDataReadBuffer = 65536;
 constexpr const char* kLibraryFile = "libqvxmltrans.so";
 constexpr const char* kConfigFile = "qvmerge.kci";
+// The plug-in's note of the element it took as the record when none was set.
+constexpr unsigned int kRecordTakenMessage = 29256;
 
 // The loaded plug-in and the four functions the agent calls.
 struct XmlTransLibrary {
@@ -166,7 +168,7 @@ bool XmlTransLibraryLoaded() { return g_library.has_value(); }
 
 namespace {
 
-// Calls each(index from 1, severity, text) for every message the translation kept, its
+// Calls each(index from 1, message id, severity, text) for every message the translation kept, its
 // control characters made blanks (each is one line of the log and of the response
 // file); the number of messages.
 template <typename Each>
@@ -186,17 +188,19 @@ unsigned int ForEachXmlTransMessage(void* handle, Each each) {
     std::string shown(text.data(), strnlen(text.data(), text.size()));
     for (char& c : shown)
       if (static_cast<unsigned char>(c) < 0x20 || c == 0x7F) c = ' ';
-    each(i, severity, shown);
+    each(i, id, severity, shown);
   }
   return count;
 }
 
-// The warnings of a translation that succeeded (what it printed differently from what the
-// data said), each as -296.
+// The messages of a translation that succeeded that the log keeps: its warnings (what it
+// printed differently from what the data said), each as -296, and which element it took
+// as the record when none was set (-292, at verbosity -10).
 void ReportXmlTransWarnings(void* handle) {
   constexpr unsigned int kWarning = 2;
-  ForEachXmlTransMessage(handle, [](unsigned int, unsigned int severity, const std::string& text) {
-    if (severity == kWarning) MsgReportStr(-296, text.c_str());
+  ForEachXmlTransMessage(handle, [](unsigned int, unsigned int id, unsigned int severity, const std::string& text) {
+    if (id == kRecordTakenMessage) MsgReportStr(-292, text.c_str());
+    else if (severity == kWarning) MsgReportStr(-296, text.c_str());
   });
 }
 
@@ -204,7 +208,7 @@ void ReportXmlTransWarnings(void* handle) {
 
 void ReportXmlTransError(void* handle) {
   if (!g_library) return;
-  const unsigned int count = ForEachXmlTransMessage(handle, [](unsigned int i, unsigned int, const std::string& text) {
+  const unsigned int count = ForEachXmlTransMessage(handle, [](unsigned int i, unsigned int, unsigned int, const std::string& text) {
     ReportTranslationMessage(text.c_str(), i == 1);
   });
   if (count == 0) ReportTranslationMessage("Unknown", true);

@@ -33,6 +33,7 @@ constexpr int kReformatO = 0;
 constexpr int kReformatF = 3;
 constexpr int kReformatY = 4;
 constexpr int kReformatT = 5;
+constexpr int kReformatB = 6;
 constexpr int kFieldUsedAgain = 7;
 constexpr int kEventUsedAgain = 7;
 constexpr int kEventFieldEntry = 1;
@@ -535,7 +536,9 @@ int DrawTextField(std::string_view T, const TextFieldRequest& r, OverflowPositio
   }
   if (removed) {
     const char* name = r.fieldName != nullptr ? r.fieldName : PooledName(r.fieldNameId);
-    MsgReportStr(r.reformat == kReformatY ? -165 : -166, name);
+    // With B the rest goes on in the next field, which the page flow names as it moves on
+    // (the lines are printed): only the other modes leave them out.
+    if (r.reformat != kReformatB) MsgReportStr(r.reformat == kReformatY ? -165 : -166, name);
     TextLine& last = lines[static_cast<std::size_t>(count) - 1];
     const std::size_t end = static_cast<std::size_t>(last.start + last.length);
     const std::size_t next = static_cast<std::size_t>(overflow.offset);

@@ -1,4 +1,6 @@
 // The job server's editor (its settings in the instance INI) and its file locations.
+#include <utility>
+
 #include "qvserver/qvcntrl/browse.h"
 #include "qvserver/qvcntrl/config_editors.h"
 #include "qvserver/qvcntrl/console_msg.h"
@@ -55,7 +57,9 @@ bool ServerWrite(kit::Window w) {
   const std::string& file = EditedFile();
   const unsigned typed = ScanTimeValue(w, kSrvScan);
   const unsigned seconds = kit::CtlChecked(w, kSrvSeconds) ? typed : typed * 60;
-  return WriteKey("Options", "PauseTime", ConsoleFormat("%u", {static_cast<std::int64_t>(seconds)}), file) &&
+  // The scan time as it was leaves the file as it was.
+  const bool sameTime = std::cmp_equal(seconds, ProfileGetInt("Options", "PauseTime", 5, file.c_str()));
+  return (sameTime || WriteKey("Options", "PauseTime", ConsoleFormat("%u", {static_cast<std::int64_t>(seconds)}), file)) &&
          WriteKeyFields(w, ServerFields(), file);
 }
 

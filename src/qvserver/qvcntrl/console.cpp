@@ -4,6 +4,7 @@
 
 #include "port/kit/picture.h"
 #include "port/paths.h"
+#include "qvserver/qvcntrl/doc_viewer.h"
 #include "qvserver/qvcntrl/help.h"
 #include "qvserver/qvcntrl/instances.h"
 #include "qvserver/qvcntrl/jmd_editor.h"
@@ -74,6 +75,9 @@ bool ConsoleTaskEvent(kit::Window w, const kit::Event& e) {
       break;
     case kit::Ev::kCommand:
       ConsoleMenuCommand(w, e.id);
+      break;
+    case kit::Ev::kTimer:
+      DocumentationTimer(w, e);
       break;
     case kit::Ev::kQuit:
       if (e.query) return JmdCheckSaved();

@@ -61,9 +61,23 @@ std::string StatusText(const std::string& ini, int n) {
   return blank == std::string::npos ? std::string() : text.substr(blank + 1);
 }
 
+// The name the instance's server gives its wake socket, as the server reads it: [QvServer]
+// ServerName of the instance INI (63 characters at most, "zurazi" without one), which
+// need not be the instance's key in the install INI, nor in its letter case. Without an
+// instance INI, the instance's own name.
+std::string ServerNameOf(const std::string& instance) {
+  constexpr std::size_t kMaxServerName = 63;
+  const std::string ini = InstanceIniFile(instance);
+  if (ini.empty()) return instance;
+  std::string name = ProfileGetString("QvServer", "ServerName", "", kMaxServerName + 1, ini.c_str());
+  if (name.size() > kMaxServerName) name.resize(kMaxServerName);
+  return name.empty() ? std::string("zurazi") : name;
+}
+
 // The wake socket of the instance's server (or e-mail agent) as a path of this machine.
 std::string WakeSocketPath(const std::string& instance, bool emailAgent) {
-  return port::MapPath("\\\\.\\pipe\\Vorlane\\" + instance + (emailAgent ? ".em\\QvEmio.ctr" : ".ctr"));
+  const std::string name = emailAgent ? instance + ".em\\QvEmio" : ServerNameOf(instance);
+  return port::MapPath("\\\\.\\pipe\\Vorlane\\" + name + ".ctr");
 }
 
 // Connects as LocalSocket::Connect does, waiting up to timeoutMs for a listener, but lets
@@ -85,7 +99,7 @@ std::optional<port::LocalSocket> ConnectResponsive(const std::string& path, int 
 // listener's flags holding __SO_ACCEPTCON, 0x10000) is read rather than connecting, since a
 // connection would wake the server. Without the table, a socket file counts as answering.
 bool ServerAnswers(const std::string& instance) {
-  if (!InstanceNamePlain(instance)) return true;
+  if (!InstanceNamePlain(ServerNameOf(instance))) return true;
   const std::string path = WakeSocketPath(instance, false);
   std::ifstream table("/proc/net/unix");
   if (!table) {
@@ -328,7 +342,7 @@ std::string WriteControlJob(std::string_view command, const std::string& dir, co
 }
 
 bool SendKick(const std::string& instance, bool emailAgent) {
-  if (!InstanceNamePlain(instance)) {
+  if (!InstanceNamePlain(emailAgent ? instance : ServerNameOf(instance))) {
     MsgWarnArgs(kMsgWakeNotOpened, PathShortened(instance));
     return false;
   }

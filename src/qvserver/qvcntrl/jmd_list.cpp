@@ -72,7 +72,8 @@ std::string JMDListLine(int kind, const void* row) {
     }
     case EditorKind::kPrinters: {
       const auto* r = static_cast<const JMDPrinter*>(row);
-      return Formatted("%-9.9s     %-8.8s   %-24.24s", r->PrinterName, r->PrinterId, r->PhysicalDev);
+      // The physical device whole: a queue's or a file's name is longer than 24 characters.
+      return Formatted("%-9.9s     %-8.8s   %.51s", r->PrinterName, r->PrinterId, r->PhysicalDev);
     }
     case EditorKind::kManagedMemory: {
       const auto* r = static_cast<const JMDManagedMemory*>(row);

@@ -12,6 +12,7 @@
 #include "qvserver/qvcntrl/jmd_windows.h"
 #include "qvserver/qvcntrl/messages.h"
 #include "qvserver/qvcntrl/resources.h"
+#include "runtime/strutil.h"
 
 namespace {
 
@@ -181,11 +182,63 @@ void JmdDelete(kit::Window w) {
   kit::BusyCursor(false);
 }
 
+namespace {
+
+std::string FixedText(const char* field, std::size_t size) { return std::string(field, strnlen(field, size)); }
+
+// The names joined with ", ".
+std::string Joined(const std::vector<std::string>& names) {
+  std::string text;
+  for (const std::string& n : names) text += (text.empty() ? "" : ", ") + n;
+  return text;
+}
+
+// Of the printer rows selected in a printer list, those that job steps name, and the jobs
+// of those steps (each once, as the steps give them): a database saved without the printers
+// would have jobs that name a printer that does not exist.
+void PrintersInUse(kit::Window w, const std::vector<int>& lines, std::vector<std::string>& printers,
+                   std::vector<std::string>& jobs) {
+  JMDTables* jmd = JMDEditorTables();
+  JMDListState* s = JMDListGet(w);
+  if (!jmd || !s || s->kind != kPrintersKind) return;
+  std::vector<std::string> selected;
+  for (int line : lines) {
+    JMDPrinter p{};
+    if (GDBRowGet(s->table, JmdListRowAt(w, line), &p)) selected.push_back(FixedText(p.PrinterName, sizeof p.PrinterName));
+  }
+  GDBTable* steps = jmd->table[kJMDJobSteps];
+  GDBQuery* q = GDBQueryStart(steps, kJSFormName, nullptr, false);
+  if (!q) return;
+  for (std::int32_t n = GDBQueryNext(q); n != 0; n = GDBQueryNext(q)) {
+    JMDJobStep step{};
+    if (!GDBRowGet(steps, n, &step)) continue;
+    const std::string printer = FixedText(step.PrinterName, sizeof step.PrinterName);
+    const auto named = std::find_if(selected.begin(), selected.end(), [&](const std::string& p) { return StrEqualNoCase(p, printer); });
+    if (named == selected.end()) continue;
+    if (std::find(printers.begin(), printers.end(), *named) == printers.end()) printers.push_back(*named);
+    const std::string job = FixedText(step.FormName, sizeof step.FormName);
+    if (std::find(jobs.begin(), jobs.end(), job) == jobs.end()) jobs.push_back(job);
+  }
+  GDBQueryStop(q);
+}
+
+}  // namespace
+
 void JmdDeleteRows(kit::Window w, bool withoutQuestion) {
   JMDListState* s = JMDListGet(w);
   if (!s) return;
   const std::vector<int> lines = SelectedRowLines(w);
   if (lines.empty()) return;
+  // Printers that jobs use are deleted (or cut) only when the user says so, told which.
+  std::vector<std::string> printers, jobs;
+  PrintersInUse(w, lines, printers, jobs);
+  if (!printers.empty()) {
+    if (kit::QuestionBox(ConsoleMsgText(kMsgCaption),
+                         ConsoleFormat(ConsoleMsgText(kMsgPrinterInUse), {Joined(printers), Joined(jobs)}),
+                         ConsoleMsgText(kMsgButtonDelete), ConsoleMsgText(kMsgButtonCancel)) != 1)
+      return;
+    withoutQuestion = true;
+  }
   if (!withoutQuestion && kit::QuestionBox(ConsoleMsgText(kMsgCaption), ConsoleMsgText(kMsgDeleteRows),
                                            ConsoleMsgText(kMsgButtonDelete), ConsoleMsgText(kMsgButtonCancel)) != 1)
     return;

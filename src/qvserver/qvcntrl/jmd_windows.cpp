@@ -137,7 +137,8 @@ bool JmdJobWindowEvent(kit::Window w, const kit::Event& e) {
       } else {
         JMDJobWindowLoad(w, open.jobName);
       }
-      kit::ListSelect(w, kListBox, 0);
+      // The first step is selected; a job without steps shows its blank line unselected.
+      if (const JMDListState* s = JMDListGet(w); s && s->total > 0) kit::ListSelect(w, kListBox, 0);
       kit::CtlSetFocus(w, kListBox);
       JmdEditMenuState(w);
       return true;

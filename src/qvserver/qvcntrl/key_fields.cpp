@@ -73,8 +73,31 @@ bool WriteKey(const std::string& section, const std::string& key, const std::str
   return ok;
 }
 
+namespace {
+
+// Whether the field shows what FillKeyFields put there from the file: written back, an
+// untouched field would still change the file (its default made a key the file lacked,
+// a "yes" made "Yes"), so it is not written.
+bool FieldAsFilled(kit::Window w, const KeyField& f, const std::string& file) {
+  const std::string stored = ProfileGetString(FieldSection(f, file), f.key, f.def, 256, file.c_str());
+  switch (f.kind) {
+    case FieldKind::kCheck:
+      return kit::CtlChecked(w, f.id) == StartsYes(stored);
+    case FieldKind::kNumber:
+      return kit::CtlGetText(w, f.id) == std::to_string(ProfileGetInt(FieldSection(f, file), f.key,
+                                                                      static_cast<int>(ParseNumber(f.def, 0)), file.c_str()));
+    case FieldKind::kText:
+    case FieldKind::kDigits:
+      break;
+  }
+  return kit::CtlGetText(w, f.id) == stored;
+}
+
+}  // namespace
+
 bool WriteKeyFields(kit::Window w, const std::vector<KeyField>& fields, const std::string& file) {
   for (const KeyField& f : fields) {
+    if (FieldAsFilled(w, f, file)) continue;
     const std::string text = kit::CtlGetText(w, f.id).substr(0, kReadBack);
     std::string value = text;
     if (f.kind == FieldKind::kCheck) value = kit::CtlChecked(w, f.id) ? "Yes" : "No";

@@ -12,6 +12,7 @@
 #include "qvserver/qvcntrl/jmd_rows.h"
 #include "qvserver/qvcntrl/jmd_windows.h"
 #include "qvserver/qvcntrl/messages.h"
+#include "qvserver/qvcntrl/doc_viewer.h"
 #include "qvserver/qvcntrl/monitor.h"
 #include "qvserver/qvcntrl/msgbox.h"
 #include "qvserver/qvcntrl/resources.h"
@@ -20,13 +21,6 @@
 #include "runtime/strutil.h"
 
 namespace {
-
-void ViewDocumentation() {
-  const std::string pdf = port::ProgramDirectory() + "/control.pdf";
-  std::error_code ec;
-  if (!std::filesystem::is_regular_file(pdf, ec) || !RunDetached({"xdg-open", pdf}))
-    MsgWarnArgs(kMsgFileNotOpened, PathShortened(pdf));
-}
 
 // The Edit menu acts on the window the administrator was in before choosing the menu (the
 // task window has the focus by then); only an editor window is acted on.
@@ -61,7 +55,7 @@ void ConsoleMenuCommand(kit::Window w, int command) {
       EditCommand(command);
       break;
     case kCmdViewDocumentation:
-      ViewDocumentation();
+      ViewDocumentation(w);
       break;
     case kCmdStatusQueue:
       OpenStatusWindow();

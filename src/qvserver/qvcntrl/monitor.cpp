@@ -39,7 +39,14 @@ std::string StatusText(const std::string& statusFile) {
   if (!text) return ConsoleFormat(ConsoleMsgText(kMsgStatusNotOpened), {statusFile});
   std::string line = text->substr(0, text->find('\n'));
   if (!line.empty() && line.back() == '\r') line.pop_back();
-  return line.empty() ? ConsoleMsgText(kMsgStatusEmpty) : line;
+  if (line.empty()) return ConsoleMsgText(kMsgStatusEmpty);
+  // A log line ("<date> <time> <program>: <message>") is shown with its stamp and its
+  // message, without the program's path in between.
+  if (const std::size_t colon = line.find(": "); colon != std::string::npos) {
+    const std::size_t blank = line.rfind(' ', colon);
+    if (blank != std::string::npos && blank > 0) line = line.substr(0, blank + 1) + line.substr(colon + 2);
+  }
+  return line;
 }
 
 // The directory the server takes control files from: ControlPath when it names a
@@ -83,7 +90,8 @@ void ListInstanceStatus(std::vector<std::string>& lines, const std::string& inst
   const std::string statusFile = InstanceLocalPath(ProfileGetString("Vorlane", "StatusFile", "", 256, file));
   lines.push_back(title + " - ");
   lines.push_back("  - " + StatusText(statusFile));
-  const std::string shownPath = PadRight(PathShortened(dataPath), kColumn - 2);
+  // The collector as the instance INI gives it.
+  const std::string shownPath = PadRight(dataSetting, kColumn - 2);
   if (control->empty() && data->empty()) {
     lines.push_back("  " + shownPath + "  " + ConsoleMsgText(kMsgNothingQueued));
     return;
@@ -97,8 +105,12 @@ void ListInstanceStatus(std::vector<std::string>& lines, const std::string& inst
 
 std::vector<std::string> StatusListLines() {
   std::vector<std::string> lines;
-  for (const InstanceEntry& e : InstanceList()) ListInstanceStatus(lines, e.name);
+  const std::vector<InstanceEntry> instances = InstanceList();
+  for (const InstanceEntry& e : instances) ListInstanceStatus(lines, e.name);
   InstanceMapLoad(CurrentInstance() ? CurrentInstance()->name : std::string());
+  // An instance added to the install INI by hand meanwhile can be chosen at once.
+  if (const kit::Window task = kit::TaskWindow(); task != kit::kNoWindow && CurrentInstance())
+    kit::MenuEnable(task, kCmdSelectInstance, instances.size() >= 2);
   return lines;
 }
 
@@ -170,6 +182,8 @@ bool StatusWindowEvent(kit::Window w, const kit::Event& e) {
       // The list's columns line up only in a fixed-pitch font; the window's font is the
       // list's in the kit.
       kit::WinSetFont(w, kit::FixedFont());
+      // The heading's second part stands over the column of the status and the files.
+      kit::HeadingOverColumn(w, kStatusLabel, kStatusList, kit::CtlGetText(w, kStatusLabel).find("Status"), kColumn + 2);
       kit::TimerCreate(w, QueueRefreshMs());
       RefreshStatusList(w, kStatusList);
       kit::CtlSetFocus(w, kStatusList);

@@ -1,5 +1,6 @@
 // The server over time: relative paths that hold while it moves between the directories
-// it scans, the log moved to its backup name once it outgrows LogFileSize, an
+// it scans, the log moved to its backup names (LogFileCount generations) once it
+// outgrows LogFileSize, the idle lines kept out of the log at the default verbosity, an
 // idle server that waits without waking itself and stops on SIGTERM, a data file that
 // its producer still holds open, and the job table's temporary files, which no start,
 // reload or end of the server leaves behind.
@@ -76,7 +77,8 @@ TEST_F(ServerLife, RelativePathsHold) {
 TEST_F(ServerLife, SigtermStopsWaitingServer) {
   const std::string name = "SRVTERM";
   std::string ini = WriteIni(name, true);
-  Start({}, ini);
+  // The idle loop's lines reach the log only below the default verbosity.
+  Start({"-v-5"}, ini);
   ASSERT_TRUE(WaitUntil([&] { return Record() == "startup\n"; }, 20000));
   const auto socket = dir_ / "run" / "Vorlane" / name;
   ASSERT_TRUE(WaitUntil([&] { return exists(socket); }, 10000)) << "pipe manager not listening";
@@ -122,7 +124,7 @@ TEST_F(ServerLife, FileOpenForWritingWaits) {
       ASSERT_GE(writer, 0);
       ASSERT_EQ(::write(writer, "^job GOOD\n", 10), 10);
       const std::size_t from = Log().size();
-      Start({}, ini);
+      Start({"-v-5"}, ini);  // the idle waits are logged below the default verbosity
       // Passes over the collector while the file is open: each ends in an idle wait.
       auto idles = [&] {
         std::string log = Log();
@@ -180,6 +182,70 @@ TEST_F(ServerLife, JobTableLeavesNoTemporaryFiles) {
       ASSERT_TRUE(server_->Wait(15000));
     }
     EXPECT_EQ(tableFiles(), std::vector<std::string>{});
+  }
+}
+
+}  // namespace
+
+namespace {
+
+// Past LogFileSize the log becomes the newest of LogFileCount kept generations
+// (server.bak, then server.bak.1 and on), the oldest going: five rotations leave the
+// last ones, newest first.
+TEST_F(ServerLife, LogRotationKeepsGenerations) {
+  struct Case {
+    const char* count;  // LogFileCount; empty: the default
+    int kept;
+  } cases[] = {{"1", 1}, {"3", 3}, {"", 5}, {"0", 1}};
+  for (std::size_t i = 0; i < std::size(cases); ++i) {
+    SCOPED_TRACE("case " + std::to_string(i));
+    for (const char* f : {"server.log", "server.bak", "server.bak.1", "server.bak.2", "server.bak.3", "server.bak.4",
+                          "server.bak.5"})
+      qvtest::fs::remove(dir_ / f);
+    std::string options = "LogFileSize=1000\n";
+    if (*cases[i].count) options += std::string("LogFileCount=") + cases[i].count + "\n";
+    const std::string ini = WriteIni("SRVGEN", false, options);
+    constexpr int kRounds = 6;
+    for (int round = 0; round < kRounds; ++round) {
+      std::ofstream(dir_ / "server.log", std::ios::app) << "round " << round << " " << std::string(1000, 'o') << "\n";
+      Drop("collector/g.dat", "^job GOOD\n");
+      ASSERT_EQ(RunSingleScan({}, ini), 0);
+      qvtest::fs::remove(dir_ / "backup/g.dat");
+    }
+    // Generation k holds round kRounds - 1 - k.
+    for (int k = 0; k <= 5; ++k) {
+      const std::string name = k == 0 ? "server.bak" : "server.bak." + std::to_string(k);
+      ASSERT_EQ(exists(dir_ / name), k < cases[i].kept) << name;
+      if (k < cases[i].kept) {
+        const std::string text = qvtest::ReadText(dir_ / name);
+        EXPECT_NE(text.find("round " + std::to_string(kRounds - 1 - k) + " "), std::string::npos) << name;
+        EXPECT_EQ(text.find("round " + std::to_string(kRounds - 2 - k) + " "), std::string::npos) << name;
+      }
+    }
+  }
+}
+
+// The idle loop's lines ("Scanning directory", "Idle") keep the status file up to date;
+// the log has them only below the default verbosity.
+TEST_F(ServerLife, IdleLinesStayOutOfTheLogAtTheDefaultVerbosity) {
+  struct Case {
+    std::vector<std::string> args;
+    bool logged;
+  } cases[] = {{{}, false}, {{"-v-5"}, true}};
+  for (std::size_t i = 0; i < std::size(cases); ++i) {
+    SCOPED_TRACE("case " + std::to_string(i));
+    qvtest::fs::remove(dir_ / "server.log");
+    const std::string ini = WriteIni("SRVIDLE", false);
+    const auto status = dir_ / "collector" / "QvServer.sts";
+    qvtest::fs::remove(status);
+    Start(cases[i].args, ini);
+    ASSERT_TRUE(WaitUntil([&] { return qvtest::ReadText(status).find("[308]") != std::string::npos; }, 20000))
+        << qvtest::ReadText(status);
+    StopServer();
+    const std::string log = Log();
+    EXPECT_NE(log.find("[300]Job server starting"), std::string::npos) << log;
+    for (const char* line : {"[305]Scanning directory", "[308]Idle: waiting up to 1 seconds"})
+      EXPECT_EQ(log.find(line) != std::string::npos, cases[i].logged) << line << "\n" << log;
   }
 }
 

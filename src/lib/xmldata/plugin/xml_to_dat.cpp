@@ -18,6 +18,7 @@
 #include "lib/xmldata/plugin/output_file.h"
 #include "lib/xmldata/plugin/xmltrans_ids.h"
 #include "lib/xmldata/xml_to_dat_walk.h"
+#include "lib/xmldata/xmldata_ids.h"
 
 namespace {
 
@@ -148,6 +149,12 @@ void qvXMLToDat::Translate(qvStreamFile* out, const KivoDataModel& data) {
   qvXMLToDatWalker walker(settings_);
   walker.warnings([this](uint16_t id, const qvString& text) { SendMessage(id, text, qvMessage::kWarning); });
   walker.Translate(out, data);
+  // The record the walk chose is told to the host, which logs it.
+  if (!walker.recordTaken().IsNull()) {
+    qvFormatPos text(qvXMLDataMsg::kRecordTaken);
+    text << walker.recordParent() << walker.recordTaken();
+    SendMessage(qvXMLDataMsg::kRecordTaken, text.GetString(), qvMessage::kInformation);
+  }
 }
 
 int qvXMLToDat::TranslateXMLToDat(int argc, char** argv) {

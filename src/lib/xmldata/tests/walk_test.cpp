@@ -120,6 +120,58 @@ TEST(XmlToDatWalk, AJobCardTheHostIgnoresChangesNothing) {
             "^form inv\n^group G_rec\n^field a\n2\n");
 }
 
+// Without a record setting the document element is the one record: when its groups
+// repeat under one name, each of them is a record of its own, a new copy of the form, as
+// with that name set; under two names the translation fails, naming the setting.
+TEST(XmlToDatWalk, RepeatedGroupsAreRecordsWhenNoneIsSet) {
+  const std::string two = "<inv><a>1</a></inv><inv><a>2</a></inv>";
+  struct {
+    std::string xml;
+    Settings settings;
+    const char* translation;  // null: refused
+    const char* taken;
+  } const cases[] = {
+      {"<all>" + two + "</all>", {}, "^symbolset UTF8\n^group G_inv\n^field a\n1\n^form f\n^group G_inv\n^field a\n2\n",
+       "inv"},
+      // What lies beside the records is in none of them, as with the setting.
+      {"<all><head><h>x</h></head>" + two + "<v>9</v></all>", {},
+       "^symbolset UTF8\n^group G_inv\n^field a\n1\n^form f\n^group G_inv\n^field a\n2\n", "inv"},
+      // Set, the record setting is obeyed: the document element stays the one record.
+      {"<all>" + two + "</all>", {{"config.quillex.common.data.record", "all"}},
+       "^symbolset UTF8\n^group G_all\n^group G_inv\n^field a\n1\n^group G_inv\n^field a\n2\n", ""},
+      // Repeated values, or a group that does not repeat, are one record as before.
+      {"<all><v>1</v><v>2</v><g><a>1</a></g></all>", {},
+       "^symbolset UTF8\n^group G_all\n^field v\n1\n^field v\n2\n^group G_g\n^field a\n1\n", ""},
+      {"<all>" + two + "<item><b>1</b></item><item><b>2</b></item></all>", {}, nullptr, ""},
+  };
+  for (size_t i = 0; i < std::size(cases); ++i) {
+    qvXMLImportSettings settings = xmlSettings(cases[i].settings);
+    settings.hostForm(u"f");
+    auto load = dataLoad(cases[i].xml, 0);
+    qvMemoryStreamFile out;
+    qvXMLToDatWalker walker(settings);
+    if (cases[i].translation == nullptr) {
+      try {
+        walker.Translate(&out, load->model);
+        ADD_FAILURE() << "case " << i << ": translated";
+      } catch (qvExFull& e) {
+        EXPECT_EQ(e.FirstResId(), 29257) << "case " << i;
+        std::unique_ptr<qvString> text(e.String());
+        const std::string said = text ? static_cast<const char*>(*text) : "";
+        EXPECT_NE(said.find("[XMLOptions] Record"), std::string::npos) << "case " << i << ": " << said;
+        EXPECT_NE(said.find("\"item\""), std::string::npos) << "case " << i << ": " << said;
+      }
+      continue;
+    }
+    walker.Translate(&out, load->model);
+    out.Flush();
+    EXPECT_EQ(std::string(static_cast<const char*>(out), out.Length()), cases[i].translation) << "case " << i;
+    const qvString& taken = walker.recordTaken();
+    EXPECT_EQ(taken.IsNull() ? std::string() : std::string(static_cast<const char*>(taken)), cases[i].taken)
+        << "case " << i;
+  }
+}
+
 TEST(XmlToDatWalk, NoRecordWritesNothing) {
   for (const char* xml : {"<all/>", "<all><x/></all>", "<all>text</all>"}) {
     // Not even the job line or the symbol-set line.

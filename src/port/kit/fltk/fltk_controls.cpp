@@ -227,15 +227,13 @@ void SyncControl(WindowState& w, ControlState& c) {
   }
   c.enabled ? widget->activate() : widget->deactivate();
   Visible(c) ? widget->show() : widget->hide();
+  // A label's own font, or a window's given to its labels (a list's headings) as to its lists.
+  if (const Font* f = LabelFont(w, c)) {
+    widget->labelfont(FontOf(*f));
+    widget->labelsize(FontSizeOf(*f));
+  }
   switch (c.res.kind) {
     case Ctl::kStatic:
-      // A window given a font shows its labels (a list's headings) in it, as its lists.
-      if (w.fontSet) {
-        widget->labelfont(FontOf(w.font));
-        widget->labelsize(FontSizeOf(w.font));
-      }
-      widget->copy_label(c.text.c_str());
-      break;
     case Ctl::kButton:
     case Ctl::kDefaultButton:
     case Ctl::kGroupBox: widget->copy_label(c.text.c_str()); break;

@@ -2,6 +2,9 @@
 // accelerator of an item is its shortcut and the others are the window's to catch.
 #include <FL/Fl.H>
 #include <FL/Fl_Menu_Item.H>
+#include <FL/fl_draw.H>
+
+#include <strings.h>
 
 #include "port/kit/fltk/fltk_internal.h"
 
@@ -41,6 +44,12 @@ void AddItems(KitWindow& win, const std::string& path, const std::vector<MenuIte
       const int key = ParseAccelerator(item.accelerators[a]);
       if (a == 0) shortcut = key;
       else if (key != 0) win.extraAccelerators[key] = item.id;
+    }
+    // FLTK writes the shortcut's key name beside the label ("Delete" for Del): one that would
+    // repeat the label is the window's to catch instead, so that the item reads once.
+    if (shortcut != 0 && ::strcasecmp(fl_shortcut_label(shortcut), LabelShown(item.text).c_str()) == 0) {
+      win.extraAccelerators[shortcut] = item.id;
+      shortcut = 0;
     }
     win.menuBar->add(label.c_str(), shortcut, MenuCallback, reinterpret_cast<void*>(static_cast<std::intptr_t>(item.id)),
                      dividerAfter ? FL_MENU_DIVIDER : 0);

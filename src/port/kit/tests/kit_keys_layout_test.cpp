@@ -1,6 +1,7 @@
 // The kit's keyboard and layout through its headless backend: the keys of question boxes,
 // mnemonics, the window the task window's menus act on, help requests from any window,
-// and the widening of controls whose labels do not fit.
+// the widening of controls whose labels do not fit, and a list's heading placed over its
+// columns.
 #include "port/kit/tests/headless_fixture.h"
 
 namespace {
@@ -127,6 +128,46 @@ TEST_F(KitKeysTest, ControlsWidenToTheirLabelsAndWhatStandsRightMovesOver) {
   ASSERT_EQ(problems.size(), 2u);
   EXPECT_EQ(problems[0], "control 5 \"Add Managed Memory...\" needs 172 pixels, has 103");
   EXPECT_EQ(problems[1], "control 5 \"Add Managed Memory...\" overlaps control 6");
+}
+
+// A heading label over a fixed-pitch list: its text from "Status" on begins over the list's
+// column, in the dialogs' face at the largest size up to the list's at which the text
+// before it fits left of the column; when none does, the smallest size at the window's edge.
+TEST_F(KitKeysTest, AHeadingStandsOverItsListsColumn) {
+  const std::string text = "Instance name / Collector directory              Status / File list";
+  const std::size_t at = text.find("Status");
+  struct Case {
+    int listLeft, column;
+    bool fits;
+  } cases[] = {{5, 32, true}, {5, 60, true}, {40, 32, true}, {5, 1, false}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE("list at " + std::to_string(c.listLeft) + ", column " + std::to_string(c.column));
+    const WindowRes res{.id = 1, .kind = WinKind::kDocument, .title = "S", .rect = {0, 0, 900, 300},
+                        .controls = {{1, Ctl::kStatic, text, {5, 5, 600, 20}},
+                                     {2, Ctl::kListBox, "", {c.listLeft, 30, 700, 250}}}};
+    const Window w = Make(res);
+    WinSetFont(w, FixedFont());
+    HeadingOverColumn(w, 1, 2, at, c.column);
+    const Font font = CtlGetFont(w, 1);
+    const Rect r = CtlGetRect(w, 1);
+    EXPECT_EQ(font.family, "system");
+    EXPECT_LE(font.size, FixedFont().size);
+    // The list's lines begin 5 pixels inside it, a label's text 3 inside its box.
+    const int columnX = c.listLeft + 5 + TextWidth(std::string(static_cast<std::size_t>(c.column), ' '), FixedFont());
+    const int fitsAt = columnX - 3 - TextWidth(text.substr(0, at), font);
+    if (c.fits) {
+      EXPECT_EQ(r.left, fitsAt);
+      EXPECT_GE(r.left, 0);
+      // One size larger (up to the list's) would not fit.
+      if (font.size < FixedFont().size)
+        EXPECT_LT(columnX - 3 - TextWidth(text.substr(0, at), Font{"system", 0, font.size + 1}), 0);
+    } else {
+      EXPECT_EQ(r.left, 0);
+      EXPECT_LT(fitsAt, 0);
+    }
+    EXPECT_EQ(LayoutProblems(w), std::vector<std::string>{});
+    WinDestroy(w);
+  }
 }
 
 }  // namespace

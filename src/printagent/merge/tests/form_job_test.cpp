@@ -35,8 +35,9 @@ TEST_F(FormJob, InvoiceRunsOntoItsRepeatPage) {
     placed.push_back(std::to_string(j.curpage) + "/" + std::to_string(j.curfield) + " " + c.args[0].substr(0, 7));
   });
   EXPECT_EQ(Main({"qvmerge", "-j", "-arxjob.rsp", "invoice", "inv.dat"}), 0) << LogText();
-  // A job that prints names the warning it kept: a value of the sample that does not fit.
-  EXPECT_EQ(Read(Path("job.rsp")).substr(0, 36), "^field status\n0\n^field message\n[166]") << Read(Path("job.rsp"));
+  // A job that prints names the warning it kept: a value of the sample that does not fit
+  // its field and goes on in the next page's.
+  EXPECT_EQ(Read(Path("job.rsp")).substr(0, 36), "^field status\n0\n^field message\n[167]") << Read(Path("job.rsp"));
   ASSERT_EQ(placed.size(), 3u + 3u + 17u);
   EXPECT_EQ(placed[0], "0/0 Orvex I");
   EXPECT_EQ(placed[1], "0/1 12 Quay");

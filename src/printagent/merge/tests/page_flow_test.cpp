@@ -237,7 +237,13 @@ TEST_F(PageFlowTest, FullFieldHandsOverToTheNextFieldAndPage) {
     j.fieldlines = 1;  // one line written
   }
   EXPECT_EQ(path, "0/0 A,0/0 A,0/1 B,1/0 C,0/0 A,");
-  EXPECT_TRUE(Reported(166));  // a field filled up
+  // A full field says where its next lines go (167): the field after it, or the field of
+  // the next page that takes them (A to B, B to C, C to A); none is said to be left out.
+  const std::string log = LogText();
+  std::size_t said = 0;
+  for (std::size_t at = log.find("[167]"); at != std::string::npos; at = log.find("[167]", at + 1)) ++said;
+  EXPECT_EQ(said, 3u) << log;
+  EXPECT_FALSE(Reported(166)) << log;
   EXPECT_EQ(SelectFieldNumber(5), -108);
   EXPECT_EQ(SelectFieldNumber(1), 0);
   EXPECT_EQ(Current(), "0/1 B");

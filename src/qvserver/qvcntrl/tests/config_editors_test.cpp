@@ -170,12 +170,26 @@ TEST_F(ConfigEditorsTest, ServerKeysAndLocations) {
     const char* key;
     std::string value;
   } const written[] = {
-      {"Options", "BackupFiles", "No"}, {"Options", "FileSpec", "*.job"}, {"Options", "DeleteExt", "DA*"},
-      {"Vorlane", "Verbosity", "123"},  {"Vorlane", "LogFileSize", "2000"}, {"Paths", "MSTPath", "/srv/mst dir"},
-      {"Paths", "DataPath", data}, {"Options", "PauseTime", "5"},
+      {"Options", "BackupFiles", "No"}, {"Options", "FileSpec", "*.job"}, {"Vorlane", "Verbosity", "123"},
+      {"Vorlane", "LogFileSize", "2000"}, {"Paths", "MSTPath", "/srv/mst dir"}, {"Paths", "DataPath", data},
+      // Untouched fields leave the file as it was: no key for a default shown.
+      {"Options", "DeleteExt", "<missing>"}, {"Options", "PauseTime", "<missing>"},
   };
   for (const auto& w : written) EXPECT_EQ(Crudini(main, w.section, w.key), w.value) << w.key;
   EXPECT_NE(Read(main).find("; kept\n"), std::string::npos);
+
+  // OK with nothing changed writes nothing either: no Verbosity where the file has none,
+  // "yes" not made "Yes".
+  std::ofstream(main, std::ios::trunc) << "[Options]\nBackupFiles=yes\nPauseTime=120\n; kept\n";
+  ProfileUnload(main.c_str());
+  const std::string untouched = Read(main);
+  h->OnModal(kResServerConfig, [&](Window d) {
+    EXPECT_TRUE(kit::CtlChecked(d, kSrvBackup));
+    EXPECT_EQ(kit::CtlGetText(d, kSrvVerbosity), "-10");
+    h->Click(d, kIdOk);
+  });
+  Choose(task, "Server");
+  EXPECT_EQ(Read(main), untouched);
 
   // Cancel writes nothing.
   const std::string before = Read(main);
@@ -289,11 +303,12 @@ TEST_F(ConfigEditorsTest, PrintAgent) {
   EXPECT_EQ(Crudini(agent, "Special", "CurrencySymbol"), "EUR");
   EXPECT_EQ(Crudini(agent, "Vorlane", "YieldPercent"), "55");
   EXPECT_EQ(Crudini(agent, "Paths", "FormPath"), "/forms");
-  EXPECT_EQ(Crudini(agent, "Paths", "LogoPath"), "");
+  EXPECT_EQ(Crudini(agent, "Paths", "LogoPath"), "<missing>");  // untouched: not written
 }
 
 // Outside data in an agent's INI: binary bytes and a line of 100,000 characters are shown
-// cut to what a field holds, and every other line of the file survives the write.
+// cut to what a field holds, and every line of the file that no field typed in changes
+// survives the write.
 TEST_F(ConfigEditorsTest, OddAgentIni) {
   const std::string odd = std::string("[Vorlane]\nVerbosity=\x01\xff\n[Paths]\nFormPath=") + std::string(100000, 'f') +
                           "\nLogoPath=\n[Special]\nCurrencyDot=\x7f\n; note\n";
@@ -308,9 +323,13 @@ TEST_F(ConfigEditorsTest, OddAgentIni) {
   });
   Choose(task, "Print Agent");
   EXPECT_TRUE(BoxTexts().empty());
-  EXPECT_EQ(Crudini(agent, "Paths", "LogoPath"), "/logos");
-  EXPECT_EQ(Crudini(agent, "Paths", "FormPath"), std::string(255, 'f'));
-  EXPECT_NE(Read(agent).find("CurrencyDot=\x7f\n; note\n"), std::string::npos);
+  // The field typed in is written; the untouched ones leave their lines as they were
+  // (crudini cannot read the file's binary bytes, so its text is looked at).
+  const std::string after = Read(agent);
+  EXPECT_NE(after.find("\nLogoPath=/logos\n"), std::string::npos);
+  EXPECT_NE(after.find("\nFormPath=" + std::string(100000, 'f') + "\n"), std::string::npos);
+  EXPECT_NE(after.find("Verbosity=\x01\xff\n"), std::string::npos);
+  EXPECT_NE(after.find("CurrencyDot=\x7f\n; note\n"), std::string::npos);
 }
 
 TEST_F(ConfigEditorsTest, ExternalEditorGetsTheFileAsOneArgument) {

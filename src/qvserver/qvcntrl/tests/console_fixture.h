@@ -51,9 +51,11 @@ class ConsoleTest : public TempDirTest {
   }
   // An instance INI with its title, every directory and a JMD file, and more lines; the
   // reader takes a section's first occurrence, so further [Vorlane] keys come in vorlane.
+  // Its server is named as the file is ("main" for "main.ini").
   std::string WriteInstanceIni(const std::string& name, const std::string& title, const std::string& more,
                                const std::string& vorlane = "") {
-    const std::string path = Write(name, "[Vorlane]\n" + vorlane + "WindowTitle=" + title + "\n[Paths]\nDataPath=" + Path("data") +
+    const std::string server = "[QvServer]\nServerName=" + std::filesystem::path(name).stem().string() + "\n";
+    const std::string path = Write(name, "[Vorlane]\n" + vorlane + "WindowTitle=" + title + "\n" + server + "[Paths]\nDataPath=" + Path("data") +
                            "\nBackupPath=" + Path("backup") + "\nErrorPath=" + Path("error") + "\nExePath=" +
                            Path("bin") + "\n[Options]\nJMDFileName=" + Path("jmd.ini") + "\n[QVEMIO]\nIniFileName=" + Path("qvemio.ini") + "\n" + more);
     ProfileUnload(path.c_str());

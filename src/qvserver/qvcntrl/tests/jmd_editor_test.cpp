@@ -287,6 +287,7 @@ TEST_F(JmdTest, JobWithoutStepsAndNewJob) {
   ASSERT_NE(job, kit::kNoWindow);
   EXPECT_EQ(kit::WinGetTitle(job), "New Job");
   EXPECT_EQ(kit::ListLines(job, kListBox), std::vector<std::string>{""});
+  EXPECT_EQ(kit::ListFirstSelected(job, kListBox), -1) << "the empty job's blank line is selected";
   EXPECT_FALSE(kit::CtlEnabled(job, kListUp) || kit::CtlEnabled(job, kListDown));
   EXPECT_EQ(Keys(jobs), (std::vector<std::string>{"INV", "NEWJOB"}));
   EXPECT_EQ(kit::ListFirstSelected(jobs, kListBox), 1);
@@ -356,6 +357,49 @@ TEST_F(JmdTest, DeletedJobLeavesTheSavedFile) {
   EXPECT_EQ(Keys(jobs), (std::vector<std::string>{"B", "C"}));
   Save();
   EXPECT_EQ(StepsOf(Path("jmd.ini")), "B S2\nC S4\n");
+}
+
+// The printer list shows a physical device whole, as long as a row holds it.
+TEST_F(JmdTest, PrinterListShowsTheWholeDevice) {
+  const std::string device = "/srv/vorlane/output/invoices/laser-floor-2.prn";  // 46 characters
+  WriteJmd("!p P1 ID1 " + device + " * 50 *\n");
+  task = Start();
+  const Window printers = OpenList(kCmdJmdPrinters, EditorKind::kPrinters);
+  const std::vector<std::string> lines = kit::ListLines(printers, kListBox);
+  ASSERT_EQ(lines.size(), 1u);
+  EXPECT_EQ(lines[0], "P1            ID1        " + device);
+}
+
+// A printer that job steps name is deleted only after a question that names the jobs;
+// one that none names gets the usual question.
+TEST_F(JmdTest, DeletingAPrinterThatJobsUseAsksFirst) {
+  WriteJmd("!p P1 * LPT1 * 50 *\n!p P2 * LPT2 * 50 *\n" + Step("A", "S1", "P1") + Step("B", "S2", "p1") +
+           Step("A", "S3", "P1") + Step("C", "S4", "P2x"));
+  task = Start();
+  const Window printers = OpenList(kCmdJmdPrinters, EditorKind::kPrinters);
+  const std::string inUse =
+      "The printer P1 is named by the job steps of A, B, which would then name a printer that does not exist. "
+      "Delete it anyway?";
+  struct Case {
+    int line;
+    int answer;  // 1 delete, 2 cancel
+    const char* question;
+    std::vector<std::string> left;
+  } cases[] = {
+      {0, 2, inUse.c_str(), {"P1", "P2"}},
+      {1, 2, "Delete the selected entries?", {"P1", "P2"}},
+      {0, 1, inUse.c_str(), {"P2"}},
+  };
+  for (std::size_t i = 0; i < std::size(cases); ++i) {
+    const Case& c = cases[i];
+    h->Select(printers, kListBox, c.line);
+    h->ClearRecords();
+    h->QueueAnswer(c.answer);
+    h->Command(task, kCmdDelete);
+    ASSERT_EQ(h->boxes().size(), 1u) << "case " << i;
+    EXPECT_EQ(h->boxes()[0].text, c.question) << "case " << i;
+    EXPECT_EQ(Keys(printers), c.left) << "case " << i;
+  }
 }
 
 TEST_F(JmdTest, CopyAndPasteRows) {

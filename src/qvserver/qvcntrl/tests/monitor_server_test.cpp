@@ -56,7 +56,8 @@ class MonitorServerTest : public qvtest::ServerFixture {
     LogClose();
     ServerFixture::TearDown();
   }
-  // The block of the instance while the status file's first line stays the same.
+  // The block of the instance while the status file's first line stays the same, and
+  // that line as the window shows it: without the server program's path.
   std::vector<std::string> Block(std::string& status) {
     std::vector<std::string> lines;
     for (int i = 0; i < 50; ++i) {
@@ -64,6 +65,8 @@ class MonitorServerTest : public qvtest::ServerFixture {
       lines = StatusListLines();
       if (FirstLine() == status) break;
     }
+    const std::string program = std::string(" ") + QV_BIN_DIR + "/qvserver: ";
+    if (const std::size_t at = status.find(program); at != std::string::npos) status.replace(at, program.size(), " ");
     return lines;
   }
   std::string FirstLine() const {

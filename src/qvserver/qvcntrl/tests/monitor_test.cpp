@@ -50,6 +50,27 @@ class MonitorTest : public ConsoleTest {
   std::string Msg(int n) { return ConsoleMsgText(n); }
 };
 
+// The status line is the server's status file as its log line has it, without the path
+// of the program between the stamp and the message; other texts stay as they are.
+TEST_F(MonitorTest, StatusLineWithoutTheProgramsPath) {
+  WriteMain("StatusFile=" + Path("main.sts") + "\n", "FileSpec=*.dat\n");
+  fs::create_directories(Path("data"));
+  struct Case {
+    const char* file;
+    const char* shown;
+  } cases[] = {
+      {"261225 10:26:11 /opt/vorlane/bin/qvserver: [308]Idle: waiting up to 30 seconds\n",
+       "  - 261225 10:26:11 [308]Idle: waiting up to 30 seconds"},
+      {"Running, idle\n", "  - Running, idle"},
+  };
+  for (const Case& c : cases) {
+    Write("main.sts", c.file);
+    const auto block = Block("main");
+    ASSERT_GE(block.size(), 2u);
+    EXPECT_EQ(block[1], c.shown);
+  }
+}
+
 TEST_F(MonitorTest, QueueOrderIsAgeWithControlFilesFirst) {
   WriteMain("StatusFile=" + Path("main.sts") + "\n", "FileSpec=*.dat;*.txt\n");
   Write("main.sts", "Running, idle\nsecond line\n");
@@ -64,9 +85,11 @@ TEST_F(MonitorTest, QueueOrderIsAgeWithControlFilesFirst) {
   ASSERT_GE(block.size(), 3u) << block[0];
   EXPECT_EQ(block[0], "Main Server - ");
   EXPECT_EQ(block[1], "  - Running, idle");
-  EXPECT_EQ(block[2].substr(0, 32), "  " + PathShortened(Path("data")) +
-                                        std::string(28 - std::min<std::size_t>(28, PathShortened(Path("data")).size()), ' ') + "  ");
-  for (std::size_t i = 3; i < block.size(); ++i) EXPECT_EQ(block[i].substr(0, 32), std::string(32, ' '));
+  // The collector as the INI gives it, not made relative to the console's directory.
+  const std::string collector = Path("data");
+  const std::string column = "  " + collector + std::string(28 - std::min<std::size_t>(28, collector.size()), ' ') + "  ";
+  EXPECT_EQ(block[2].substr(0, column.size()), column);
+  for (std::size_t i = 3; i < block.size(); ++i) EXPECT_EQ(block[i].substr(0, column.size()), std::string(column.size(), ' '));
 
   // Control files by age, then data files by age: what ls -tr gives for each, with the
   // tied names in the directory's own order (ls -U).
@@ -157,6 +180,15 @@ TEST_F(MonitorTest, WindowRefreshesOnItsTimer) {
   EXPECT_EQ(kit::ListGet(w, kStatusList, 2).substr(32), Msg(kMsgNothingQueued));
   h->Advance(1);
   EXPECT_EQ(kit::ListGet(w, kStatusList, 2).substr(32), "late.dat");
+  // An instance added to the install INI by hand shows at the next refresh, and File ->
+  // Select Instance, disabled with one instance, can choose it from then on.
+  EXPECT_FALSE(kit::MenuEnabled(task, kCmdSelectInstance));
+  WriteInstanceIni("second.ini", "Second Server", "");
+  std::ofstream(Path("install.ini"), std::ios::app) << "second=" << Path("second.ini") << "\n";
+  ProfileUnload(Path("install.ini").c_str());
+  h->Advance(1000);
+  EXPECT_EQ(kit::ListLines(w, kStatusList), StatusListLines());
+  EXPECT_TRUE(kit::MenuEnabled(task, kCmdSelectInstance));
   // Opening it again refreshes the one window.
   h->Command(task, kCmdStatusQueue);
   EXPECT_EQ(StatusWindow(), w);

@@ -6,6 +6,7 @@
 
 #include "port/paths.h"
 
+#include "qvserver/qvcntrl/doc_viewer.h"
 #include "qvserver/qvcntrl/msgbox.h"
 #include "qvserver/qvcntrl/resources_views.h"
 #include "qvserver/qvcntrl/tests/command_output.h"
@@ -82,8 +83,28 @@ TEST_F(ConsoleTest, ViewDocumentationOpensTheShippedGuide) {
   h->Command(task, kCmdViewDocumentation);
   EXPECT_TRUE(BoxTexts().empty());
   for (int i = 0; i < 100 && !std::filesystem::exists(Path("opened")); ++i) std::this_thread::sleep_for(std::chrono::milliseconds(20));
-  setenv("PATH", path.c_str(), 1);
   EXPECT_EQ(Read(Path("opened")), guide + "\n");
+  // Its end is seen, the process reaped, and a success says nothing.
+  for (int i = 0; i < 500 && DocumentationOpenerRunning(); ++i) {
+    h->Advance(250);
+    if (DocumentationOpenerRunning()) std::this_thread::sleep_for(std::chrono::milliseconds(20));
+  }
+  EXPECT_FALSE(DocumentationOpenerRunning());
+  EXPECT_TRUE(BoxTexts().empty());
+
+  // A desktop without a PDF viewer: xdg-open's words and status in a box naming the file.
+  Write("bin/xdg-open", "#!/bin/sh\necho \"xdg-open: no method available for opening '$1'\" >&2\nexit 3\n");
+  h->ClearRecords();
+  h->Command(task, kCmdViewDocumentation);
+  for (int i = 0; i < 500 && DocumentationOpenerRunning(); ++i) {
+    h->Advance(250);
+    if (DocumentationOpenerRunning()) std::this_thread::sleep_for(std::chrono::milliseconds(20));
+  }
+  setenv("PATH", path.c_str(), 1);
+  EXPECT_FALSE(DocumentationOpenerRunning());
+  EXPECT_EQ(BoxTexts(), std::vector<std::string>{"The documentation " + PathShortened(guide) +
+                                                 " cannot be shown: xdg-open: no method available for opening '" + guide +
+                                                 "' (xdg-open, status 3)"});
 }
 
 TEST_F(ConsoleTest, EditCommandsOnlyOnAnEditorWindow) {

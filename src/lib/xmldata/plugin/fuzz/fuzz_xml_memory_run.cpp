@@ -51,13 +51,15 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   std::ofstream(files.data, std::ios::binary | std::ios::trunc).write(reinterpret_cast<const char*>(data + 1),
                                                                        static_cast<std::streamsize>(size - 1));
   static const char* const codePages[] = {"UTF-8", "ISO-8859-1", "Shift-JIS", "Big-Five"};
+  // Record level 1, the document element, is the loader's default: it is left unset, as
+  // the print agent leaves it without a record setting (repeated groups are then records).
   std::vector<std::string> args = {files.kci, "suppressBanner=1", "log.to=memory", "data.uri=" + files.data,
-                                   "data.record=" + std::to_string(1 + (options & 3)),
                                    std::string("useDataGroup=") + ((options & 4) ? "1" : "0"),
                                    std::string("useFormCommand=") + ((options & 8) ? "1" : "0"),
                                    std::string("codepage=") + codePages[(options >> 4) & 3],
                                    // as the print agent names its form: later records start copies of it
                                    "host.form=fuzz form"};
+  if ((options & 3) != 0) args.push_back("data.record=" + std::to_string(1 + (options & 3)));
   std::vector<char*> argv;
   for (std::string& a : args) argv.push_back(a.data());
   static const unsigned sizes[] = {2, 10, 64, 1027};

@@ -4,6 +4,7 @@
 // layout as X shows it (the layout record) with a screenshot of each.
 #include <fstream>
 
+#include "port/kit/kit.h"
 #include "qvserver/qvcntrl/tests/gui/gui_fixture.h"
 
 namespace {
@@ -23,7 +24,7 @@ class AdminGuiTest : public qvgui::ConsoleGuiTest, public ::testing::WithParamIn
     ::setenv("QV_RUNTIME_DIR", Path("run").c_str(), 1);
     Write("install.ini", "[Configuration]\nmain=" + Path("main.ini") + "\nsecond=" + Path("second.ini") + "\n");
     Write("second.ini", "[Vorlane]\nWindowTitle=Second Server\n");
-    Write("main.ini", "[Vorlane]\nWindowTitle=Main Server\nStatusFile=" + Path("server.sts") + "\nLogFile=" +
+    Write("main.ini", "[QvServer]\nServerName=main\n[Vorlane]\nWindowTitle=Main Server\nStatusFile=" + Path("server.sts") + "\nLogFile=" +
                           Path("server.log") + "\n[Processes]\nQVSERVER=Job server\nQVMERGE=Print agent\n[QVMERGE]\n"
                           "IniFileName=" + Path("qvmerge.ini") + "\n[Options]\nJMDFileName=" + Path("jobs.jmd") +
                           "\n[Paths]\nDataPath=" + Path("data") + "\nErrorPath=" + Path("error") +
@@ -35,6 +36,33 @@ class AdminGuiTest : public qvgui::ConsoleGuiTest, public ::testing::WithParamIn
   void TearDown() override {
     ConsoleGuiTest::TearDown();
     ::unsetenv("QV_RUNTIME_DIR");
+  }
+  static bool Dark(const kit::Picture& p, int x, int y) {
+    const std::size_t i = (static_cast<std::size_t>(y) * p.width + x) * 3;
+    return p.rgb[i] < 110 && p.rgb[i + 1] < 110 && p.rgb[i + 2] < 110;
+  }
+  // Rows of dark ink between y0 and y1 in the columns [x0, x1), as bands [first, last].
+  static std::vector<std::pair<int, int>> InkBands(const kit::Picture& p, int x0, int x1, int y0, int y1) {
+    std::vector<std::pair<int, int>> out;
+    for (int y = y0; y < y1; ++y) {
+      bool ink = false;
+      for (int x = x0; x < x1 && !ink; ++x) ink = Dark(p, x, y);
+      if (ink && (out.empty() || out.back().second != y - 1)) out.push_back({y, y});
+      else if (ink) out.back().second = y;
+    }
+    return out;
+  }
+  // Where words begin in a band: ink after at least `gap` blank columns.
+  static std::vector<int> WordStarts(const kit::Picture& p, int x0, int x1, std::pair<int, int> band, int gap = 5) {
+    std::vector<int> out;
+    int blank = 100;
+    for (int x = x0; x < x1; ++x) {
+      bool ink = false;
+      for (int y = band.first; y <= band.second && !ink; ++y) ink = Dark(p, x, y);
+      if (ink && blank >= gap) out.push_back(x);
+      blank = ink ? 0 : blank + 1;
+    }
+    return out;
   }
   // Leaves the console; the unsaved-changes question, if any, answered with the key.
   void Exit() {
@@ -200,34 +228,9 @@ TEST_P(AdminGuiTest, HeadingsLineUpWithTheirColumns) {
     std::this_thread::sleep_for(std::chrono::milliseconds(500));
     const kit::Picture p = Shot(std::string("headings-") + list);
     const auto [left, top] = WindowOrigin(list);
-    auto dark = [&](int x, int y) {
-      const std::size_t i = (static_cast<std::size_t>(y) * p.width + x) * 3;
-      return p.rgb[i] < 110 && p.rgb[i + 1] < 110 && p.rgb[i + 2] < 110;
-    };
-    // Rows of ink between y0 and y1 in the list's columns, as bands [first, last].
     const int x0 = left + 14, x1 = left + 436;
-    auto bands = [&](int y0, int y1) {
-      std::vector<std::pair<int, int>> out;
-      for (int y = y0; y < y1; ++y) {
-        bool ink = false;
-        for (int x = x0; x < x1 && !ink; ++x) ink = dark(x, y);
-        if (ink && (out.empty() || out.back().second != y - 1)) out.push_back({y, y});
-        else if (ink) out.back().second = y;
-      }
-      return out;
-    };
-    // Where words begin in a band: ink after at least 5 blank columns.
-    auto starts = [&](std::pair<int, int> band) {
-      std::vector<int> out;
-      int blank = 100;
-      for (int x = x0; x < x1; ++x) {
-        bool ink = false;
-        for (int y = band.first; y <= band.second && !ink; ++y) ink = dark(x, y);
-        if (ink && blank >= 5) out.push_back(x);
-        blank = ink ? 0 : blank + 1;
-      }
-      return out;
-    };
+    auto bands = [&](int y0, int y1) { return InkBands(p, x0, x1, y0, y1); };
+    auto starts = [&](std::pair<int, int> band) { return WordStarts(p, x0, x1, band); };
     const auto heading = bands(top + 8, top + 29);
     ASSERT_EQ(heading.size(), 1u) << list;
     // The first row is selected, light on dark; the second follows its highlight.
@@ -251,6 +254,67 @@ TEST_P(AdminGuiTest, HeadingsLineUpWithTheirColumns) {
       EXPECT_TRUE(under) << list << ": a column at x " << c - left << " has no heading above it";
     }
   }
+  Exit();
+}
+
+// The Edit menu as FLTK shows it reads each item once: Delete's key (Del) is not written
+// beside it under its X name "Delete", and the other items keep their shortcuts.
+TEST_P(AdminGuiTest, EditMenuReadsEachItemOnce) {
+  StartConsole();
+  ASSERT_TRUE(WaitWindow(kAdminMain, true));
+  Exit();
+  const auto items = MenuRecord(kAdminMain);
+  const std::pair<std::string, std::string> edit[] = {
+      {"&Edit/Cu&t", "Ctrl+X"}, {"&Edit/&Copy", "Ctrl+C"}, {"&Edit/&Paste", "Ctrl+V"}, {"&Edit/&Delete", ""}};
+  for (const auto& want : edit)
+    EXPECT_NE(std::find(items.begin(), items.end(), want), items.end()) << want.first << " with \"" << want.second << "\"";
+  for (const auto& [path, shortcut] : items) {
+    const std::string shown = kit::LabelShown(path.substr(path.rfind('/') + 1));
+    EXPECT_NE(shown, shortcut) << path;
+  }
+}
+
+// The Status and Queue window's heading: "Instance name / Collector directory" begins over
+// the instances' names and "Status / File list" over the column of the waiting files.
+TEST_P(AdminGuiTest, StatusHeadingStandsOverItsColumns) {
+  std::string ini = Read(Path("main.ini"));
+  Write("main.ini", ini.replace(ini.find("[Options]\n"), 10, "[Options]\nFileSpec=*.dat\n"));
+  Write("server.sts", "10:00 Job server started\n");
+  Write("data/waiting.dat", "x\n");
+  StartConsole();
+  ASSERT_TRUE(WaitWindow(kAdminMain, true));
+  const std::string title = "Orbanel Status and Queue";
+  Keys(kAdminMain, {"alt+d", "s"});
+  ASSERT_TRUE(WaitWindow(title, true));
+  std::this_thread::sleep_for(std::chrono::milliseconds(500));
+  const kit::Picture p = Shot("status-heading");
+  const auto [left, top] = WindowOrigin(title);
+  const int x0 = left + 1, x1 = left + 600;
+  const auto heading = InkBands(p, x0, x1, top + 5, top + 26);
+  ASSERT_EQ(heading.size(), 1u);
+  // The two headings, apart by a run of blanks far wider than a word's.
+  const std::vector<int> words = WordStarts(p, x0, x1, heading[0], 20);
+  // The list's lines: the title (selected, light on dark), the status, then the collector
+  // with the first waiting file.
+  int highlight = -1;
+  for (int y = top + 30; y < top + 80; ++y) {
+    const std::size_t i = (static_cast<std::size_t>(y) * p.width + left + 12) * 3;
+    if (p.rgb[i] < 60 && p.rgb[i + 1] < 60 && p.rgb[i + 2] > 90) highlight = y;
+  }
+  ASSERT_GT(highlight, 0);
+  auto rows = InkBands(p, x0 + 6, x1, highlight + 1, highlight + 40);
+  std::erase_if(rows, [](std::pair<int, int> band) { return band.second - band.first < 2; });
+  ASSERT_GE(rows.size(), 2u);
+  const std::vector<int> columns = WordStarts(p, x0 + 6, x1, rows[1]);
+  ASSERT_EQ(columns.size(), 2u) << "the collector and the file";
+  ASSERT_EQ(words.size(), 2u);
+  // The first heading starts within the list, left of the collector's column; the last one
+  // over the file's.
+  EXPECT_GT(words.front(), left + 5);
+  EXPECT_LE(words.front(), columns[0]);
+  EXPECT_LE(std::abs(words.back() - columns[1]), 1) << "heading at x " << words.back() - left << ", column at x "
+                                                   << columns[1] - left;
+  EXPECT_TRUE(LayoutRecord()[title].empty());
   Exit();
 }
 

@@ -68,7 +68,7 @@ TEST_F(ConsoleGuiTest, WithoutDisplayExitsWithItsMessage) {
 TEST_P(MainGuiTest, InstanceStatusEditorAndPagedLog) {
   Write("install.ini", "[Configuration]\nmain=" + Path("main.ini") + "\nsecond=" + Path("second.ini") + "\n");
   Write("second.ini", "[Vorlane]\nWindowTitle=Second Server\n");
-  Write("main.ini", "[Vorlane]\nWindowTitle=Main Server\nLogFile=" + Path("server.log") + "\nStatusFile=" +
+  Write("main.ini", "[QvServer]\nServerName=main\n[Vorlane]\nWindowTitle=Main Server\nLogFile=" + Path("server.log") + "\nStatusFile=" +
                         Path("server.sts") + "\n[Processes]\nQVSERVER=Vorlane Server\n[Options]\nPauseTime=120\n"
                         "FileSpec=*.dat\n[Paths]\nDataPath=" + Path("data") + "\n");
   Write("server.sts", "Idle: waiting up to 120 seconds\n");

@@ -101,7 +101,7 @@ class ConsoleGuiTest : public TempDirTest {
     std::filesystem::copy_file(QV_BIN_DIR "/qvcntrl.ini", Path("qvcntrl.ini"));
     // The shipped console INI names install.ini, here one instance.
     Write("install.ini", "[Configuration]\nmain=" + Path("main.ini") + "\n");
-    Write("main.ini", "[Vorlane]\nWindowTitle=Main Server\n");
+    Write("main.ini", "[Vorlane]\nWindowTitle=Main Server\n[QvServer]\nServerName=main\n");
   }
   void TearDown() override {
     // A failed test shows what the console, the window manager and X said, and whether the
@@ -184,6 +184,21 @@ class ConsoleGuiTest : public TempDirTest {
     for (std::string line; std::getline(in, line);) {
       if (line.rfind("window ", 0) == 0) out[window = line.substr(7)];
       else if (line.rfind("problem ", 0) == 0) out[window].push_back(line.substr(8));
+    }
+    return out;
+  }
+  // The menu items of the layout record's window of that title: each item's path and the
+  // shortcut FLTK writes beside it ("" for none).
+  std::vector<std::pair<std::string, std::string>> MenuRecord(const std::string& title) {
+    std::vector<std::pair<std::string, std::string>> out;
+    std::string window;
+    std::istringstream in(Read(Path("layout.txt")));
+    for (std::string line; std::getline(in, line);) {
+      if (line.rfind("window ", 0) == 0) window = line.substr(7);
+      else if (window == title && line.rfind("menu ", 0) == 0) {
+        const std::size_t tab = line.find('\t');
+        out.push_back({line.substr(5, tab - 5), tab == std::string::npos ? "" : line.substr(tab + 1)});
+      }
     }
     return out;
   }

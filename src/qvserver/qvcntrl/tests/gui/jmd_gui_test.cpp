@@ -25,7 +25,7 @@ class EditorGuiTest : public ConsoleGuiTest, public ::testing::WithParamInterfac
     Write("server.sts", "running\n");
     server = ListenAsServer("main");
     std::filesystem::create_directories(Path("data"));
-    Write("main.ini", "[Vorlane]\nWindowTitle=Main Server\nStatusFile=" + Path("server.sts") + "\n[Options]\nJMDFileName=" +
+    Write("main.ini", "[QvServer]\nServerName=main\n[Vorlane]\nWindowTitle=Main Server\nStatusFile=" + Path("server.sts") + "\n[Options]\nJMDFileName=" +
                           Path("jobs.jmd") + "\n[Paths]\nDataPath=" + Path("data") + "\n");
   }
   void TearDown() override {

@@ -8,6 +8,7 @@
 #include "qvserver/qvcntrl/console.h"
 #include "qvserver/qvcntrl/control_jobs.h"
 #include "qvserver/qvcntrl/help.h"
+#include "qvserver/qvcntrl/instances.h"
 #include "qvserver/qvcntrl/jmd_editor.h"
 #include "qvserver/qvcntrl/jmd_list.h"
 #include "qvserver/qvcntrl/jmd_resources.h"
@@ -208,6 +209,34 @@ TEST_F(ConsoleServer, TwoConsolesWritingAtOnceLoseNothing) {
   std::this_thread::sleep_for(std::chrono::milliseconds(500));
   EXPECT_EQ(reloads(), 100u);
   EXPECT_TRUE(qvtest::fs::is_empty(dir_ / "control"));
+}
+
+}  // namespace
+
+namespace {
+
+// The console finds the server by the name its INI gives it ([QvServer] ServerName), not
+// by the instance's key in the install INI, which may be spelt otherwise.
+TEST_F(ConsoleServer, TheServerIsFoundByTheNameItsIniGives) {
+  struct Case {
+    const char* key;  // the instance's key in the install INI
+  } cases[] = {{"consrv"}, {"Site Server"}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.key);
+    std::ofstream(dir_ / "install.ini", std::ios::trunc) << "[Configuration]\n" << c.key << "=" << ini_ << "\n";
+    ProfileFreeCache();
+    ProfileSetFile((dir_ / "qvcntrl.ini").string());
+    InstanceSelectIndex(task_, 0);
+    ASSERT_NE(CurrentInstance(), nullptr);
+    ASSERT_EQ(CurrentInstance()->name, c.key);
+    StartServer();
+    EXPECT_EQ(GetServerStatus(), ServerStatus::kRunning);
+    EXPECT_EQ(Command(kCmdPauseServer), std::vector<std::string>{"The pause of the server has been requested."});
+    ASSERT_TRUE(WaitUntil([&] { return GetServerStatus() == ServerStatus::kPaused; }, 15000)) << StatusLine();
+    EXPECT_EQ(Command(kCmdShutDownServer), std::vector<std::string>{"The shutdown of the server has been requested."});
+    ASSERT_TRUE(server_->Wait(20000));
+    EXPECT_EQ(GetServerStatus(), ServerStatus::kStopped);
+  }
 }
 
 }  // namespace
