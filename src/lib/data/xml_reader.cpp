@@ -18,6 +18,11 @@ namespace {
 
 constexpr uint32_t kReadStep = 2048;
 
+// The package frame takes five elements and the data element one; the records and
+// sections inside it nest no deeper than a data file's parser allows (100). A deeper
+// package is refused before any node is made, so no walk of the tree meets it.
+constexpr size_t kMaxElementDepth = 128;
+
 [[noreturn]] void Nesting(const qvString& what) { QvExThrow(qvFormat(qvDataMsg::kXmlNesting) << what); }
 
 qvString Trimmed(const qvString& s) {
@@ -150,7 +155,10 @@ void qvDataXML::BuildTokens() {
       }
       case 3:
         if (!open.empty()) open.back()->HasSubTag(1);
-        if (!tag->Terminated()) open.push_back(tag.get());
+        if (tag->Terminated()) break;
+        if (open.size() >= kMaxElementDepth)
+          QvExThrow(qvFormat(qvDataMsg::kXmlTooDeep) << int32_t{kMaxElementDepth} << tag->TagName());
+        open.push_back(tag.get());
         break;
       default: break;
     }

@@ -233,3 +233,44 @@ TEST(DataXml, ConvertedByQvdataPassesXmllint) {
 }
 
 }  // namespace
+
+namespace {
+
+// A package whose data element holds `depth` nested elements, each with an attribute.
+std::string DeepPackage(size_t depth) {
+  std::string xml = "<?xml version=\"1.0\"?>\n<kivo:Data xmlns:kivo=\"http://ns.vorlane.com/schema/kivo-data/1.0/\">";
+  for (size_t i = 0; i < depth; ++i) xml += "<a x=\"1\">";
+  for (size_t i = 0; i < depth; ++i) xml += "</a>";
+  return xml + "</kivo:Data>\n";
+}
+
+}  // namespace
+
+// A package nested far deeper than any data tree is refused with a message by the front
+// end, both when dumped and when converted; one within the limit still reads.
+TEST(DataXml, DeepPackageIsRefusedWithAMessage) {
+  TempDir dir;
+  struct Case {
+    size_t depth;
+    const char* command;
+    const char* message;  // the line qvdata prints; empty: read and the innermost field shown
+  } cases[] = {
+      {200000, "dump", "qvdata: 20493: The XML data nest their elements deeper than 128 levels (at <a>).\n"},
+      {200000, "convert", "qvdata: 20493: The XML data nest their elements deeper than 128 levels (at <a>).\n"},
+      {100, "dump", ""},
+  };
+  for (size_t i = 0; i < std::size(cases); ++i) {
+    const std::string in = dir.File("deep" + std::to_string(i) + ".xml");
+    WriteBytes(in, DeepPackage(cases[i].depth));
+    const std::string args = std::string(cases[i].command) == "dump" ? " dump '" + in + "'" : " convert '" + in + "' '" + dir.File("out.dat") + "' --type 2";
+    int ok = 0;
+    const std::string err = Shell(Tool("qvdata") + args + " 2>&1 >/dev/null", &ok);
+    if (*cases[i].message) {
+      EXPECT_FALSE(ok) << "case " << i;
+      EXPECT_EQ(err, cases[i].message) << "case " << i;
+    } else {
+      EXPECT_TRUE(ok) << "case " << i << ": " << err;
+      EXPECT_EQ(err, "") << "case " << i;
+    }
+  }
+}
