@@ -172,9 +172,17 @@ qvDataNode* qvDataFieldNode::CmdField(qvDataStreamFile& stream, const qvString&)
     }
   }
   if (stored.CompareCase(asRead) != 0) field->nameModified_ = 1;
+  // Every flag line that follows the field holds flags of that field: their tokens are
+  // taken together, as from one line (which is what the field writes back).
   qvString flags(u"");
-  if (!word.IsEmpty() && word == qvDataWords::Flags()) stream.ReadToNextCommand(flags, 0);
-  else stream.UnReadCmd();
+  while (!word.IsEmpty() && word == qvDataWords::Flags()) {
+    qvString line;
+    stream.ReadToNextCommand(line, 0);
+    flags += u' ';
+    flags += line;
+    word = stream.ReadNextCmd();
+  }
+  stream.UnReadCmd();
 
   field->Name(stored);
   if (field->nameModified_) field->readName_ = asRead;
@@ -184,6 +192,14 @@ qvDataNode* qvDataFieldNode::CmdField(qvDataStreamFile& stream, const qvString&)
   field->fontChanges_ = stream.InlineOn();
   field->ApplyFlagTokens(flags);
   return hold.release();
+}
+
+qvDataNode* qvDataFieldNode::CmdStrayFlags(qvDataStreamFile& stream, const qvString& word) {
+  qvString line;
+  stream.ReadToNextCommand(line, 0);
+  line.Trim();
+  line.TrimStart();
+  QvExThrow(qvFormat(qvDataMsg::kStrayFlags) << word << line);
 }
 
 qvDataNode* qvDataFieldNode::CmdInline(qvDataStreamFile& stream, const qvString&) {
