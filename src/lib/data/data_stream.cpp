@@ -64,6 +64,15 @@ int qvDataStreamFile::ReadLine() {
   if (!f || !f->IsOpen()) return 0;
   lineStart_ = f->Position();
   f->Read(line_);
+  // A 0 is a character of the data, not a line end: the line goes on after it.
+  while (f->LineEndedAtZero()) {
+    qvString zero;
+    zero.Set(1, 0);
+    line_ += zero;
+    qvString rest;
+    f->Read(rest);
+    line_ += rest;
+  }
   if (!f->AtEof()) line_ += u'\n';
   return !line_.IsEmpty() || !f->AtEof();
 }

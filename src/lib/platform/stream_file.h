@@ -85,6 +85,9 @@ class qvStreamFile : public qvFile {
   void Write(const char16_t* text, uint32_t count, int newline);
   // One line without its end (LF, CR LF, a lone CR or a 0).
   void Read(qvString& line);
+  // Whether the last line Read ended at a 0 (a byte, or a unit of a wide stream) rather
+  // than a line end, so that a reader that keeps zeros in its text can join it on.
+  int LineEndedAtZero() const { return endedAtZero_; }
 
   // The whole remaining stream as lines joined by LF; chunk (0: 1024) is the growth step.
   void ReadFile(qvString& text, uint32_t chunk);
@@ -170,5 +173,6 @@ class qvStreamFile : public qvFile {
   int reading_ = 1;
   std::unique_ptr<qvCharConverter> converter_;
   int wide_ = 0;
+  int endedAtZero_ = 0;
   uint32_t byteOrder_ = 2;  // 0 big-endian, 1 little-endian, 2 undecided
 };

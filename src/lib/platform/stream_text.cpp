@@ -23,7 +23,6 @@ void qvStreamFile::Write(const char16_t* text, uint32_t count, int newline) {
   constexpr uint32_t kShortUnits = 256, kShortBytes = 1024;
   char16_t shortUnits[kShortUnits + 1];
   std::vector<char16_t> longUnits;
-  qvString line;
   const char16_t* units = text;
   if (OpenFileMode().Type() == qvFileMode::kText) {
     if (newline) {
@@ -37,17 +36,17 @@ void qvStreamFile::Write(const char16_t* text, uint32_t count, int newline) {
       units = to;
     }
   } else {
-    qvString ends;
+    // Every unit is kept, a 0 too (the text's length, not a terminator, ends it).
+    longUnits.reserve(size_t{count} + count / 8 + 2);
     for (uint32_t i = 0; i < count; ++i) {
       const char16_t c = text[i];
-      if (c == u'\n' && (i == 0 || text[i - 1] != u'\r')) ends += u'\r';
-      ends += c;
-      if (c == u'\r' && (i + 1 >= count || text[i + 1] != u'\n')) ends += u'\n';
+      if (c == u'\n' && (i == 0 || text[i - 1] != u'\r')) longUnits.push_back(u'\r');
+      longUnits.push_back(c);
+      if (c == u'\r' && (i + 1 >= count || text[i + 1] != u'\n')) longUnits.push_back(u'\n');
     }
-    if (newline) ends += qvString(u"\r\n");
-    line = ends;
-    units = line;
-    count = line.Length();
+    if (newline) longUnits.insert(longUnits.end(), {u'\r', u'\n'});
+    units = longUnits.data();
+    count = static_cast<uint32_t>(longUnits.size());
   }
   // UTF-8 takes at most three bytes a unit: text of up to 64 Ki units needs no measuring
   // first (longer text is measured, so that its buffer is no larger than it needs).
@@ -67,6 +66,7 @@ void qvStreamFile::Write(const char16_t* text, uint32_t count, int newline) {
 
 void qvStreamFile::Read(qvString& line) {
   line.Empty();
+  endedAtZero_ = 0;
   std::vector<char> kept;
   kept.reserve(64);
   bool afterCr = false;
@@ -84,7 +84,10 @@ void qvStreamFile::Read(qvString& line) {
       }
       unit = byteOrder_ == 1 ? (b | b2 << 8) : (b << 8 | b2);
     }
-    if (unit == 10 || unit == 0) break;
+    if (unit == 10 || unit == 0) {
+      endedAtZero_ = unit == 0;
+      break;
+    }
     if (afterCr) {
       // The character after a lone CR starts the next line.
       Position(pastCr);

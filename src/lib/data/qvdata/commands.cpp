@@ -22,14 +22,21 @@ std::string Utf8(const qvString& s) {
   return out;
 }
 
-// A value on one line: line feeds and backslashes escaped.
+// A value on one line: line feeds, zeros and backslashes escaped. The text between zeros
+// is converted piece by piece (a converter ends its text at a zero).
 std::string OneLine(const qvString& s) {
   std::string out;
-  for (char c : Utf8(s)) {
-    if (c == '\n') out += "\\n";
-    else if (c == '\r') out += "\\r";
-    else if (c == '\\') out += "\\\\";
-    else out += c;
+  uint32_t start = 0;
+  for (uint32_t i = 0; i <= s.Length(); ++i) {
+    if (i < s.Length() && s[i] != 0) continue;
+    for (char c : Utf8(s.Substring(start, i - start))) {
+      if (c == '\n') out += "\\n";
+      else if (c == '\r') out += "\\r";
+      else if (c == '\\') out += "\\\\";
+      else out += c;
+    }
+    if (i < s.Length()) out += "\\0";
+    start = i + 1;
   }
   return out;
 }

@@ -291,6 +291,38 @@ TEST(DataFile, CodePagesAgreeWithIconv) {
   }
 }
 
+// A zero byte in a value is a byte of the value: qvdata shows it as \0, and every type
+// written holds the value's bytes as read.
+TEST(DataFile, ZeroBytesStayInTheValue) {
+  using namespace std::string_literals;
+  struct Case {
+    std::string value;  // the bytes of the value line
+    const char* shown;  // what qvdata dump shows
+  } cases[] = {
+      {"x\0y"s, "x\\0y"},
+      {"\0lead"s, "\\0lead"},
+      {"two\0\0zeros\0"s, "two\\0\\0zeros\\0"},
+  };
+  TempDir dir;
+  for (size_t i = 0; i < std::size(cases); ++i) {
+    const std::string in = dir.File("z.dat");
+    WriteBytes(in, "^field a\n" + cases[i].value + "\n^field b\nz\n");
+    const std::string dump = Shell(Tool("qvdata") + " dump '" + in + "'");
+    EXPECT_NE(dump.find("0x500a a = \""s + cases[i].shown + "\"\n      0x500a b = \"z\""), std::string::npos)
+        << "case " << i << "\n" << dump;
+    for (int type : {1, 2, 4}) {
+      const std::string out = dir.File("z" + std::to_string(type) + ".dat");
+      int ok = 0;
+      Shell(Tool("qvdata") + " convert '" + in + "' '" + out + "' --type " + std::to_string(type), &ok);
+      ASSERT_TRUE(ok) << "case " << i << " type " << type;
+      EXPECT_NE(ReadBytes(out).find("^field a\r\n" + cases[i].value + "\r\n^field b\r\n"), std::string::npos)
+          << "case " << i << " type " << type;
+      EXPECT_EQ(Shell(Tool("qvdata") + " dump '" + out + "' | grep 0x500a"), Shell("printf '%s' '" + dump + "' | grep 0x500a"))
+          << "case " << i << " type " << type;
+    }
+  }
+}
+
 TEST(DataFile, ConvertedTypesReadBackAlike) {
   TempDir dir;
   const std::string in = dir.File("in.dat");
