@@ -10,6 +10,7 @@
 #include "lib/data/data_stream.h"
 #include "lib/data/data_trans.h"
 #include "lib/data/data_words.h"
+#include "lib/data/xml_value_code.h"
 #include "lib/data/field_names.h"
 #include "lib/data/html.h"
 
@@ -275,7 +276,14 @@ void qvDataFieldNode::AddTokens(qvPtrArray<qvHTMLToken*>& tokens) {
   auto* text = new qvHTMLToken();
   text->SetType(2);
   uint32_t at = 0;
-  text->SetText(value_.FindNoCase(qvDataWords::MarkupMarker(), at, 0) ? value_ : qvHTMLString(value_).ToHTML(1, 0));
+  if (value_.FindNoCase(qvDataWords::MarkupMarker(), at, 0)) {
+    text->SetText(value_);
+  } else if (qvDataXmlNeedsCode(value_)) {
+    start->SetAttribute(qvDataXmlCodeAttr(), qvDataXmlCodeName());
+    text->SetText(qvDataXmlEncodeValue(value_));
+  } else {
+    text->SetText(qvHTMLString(value_).ToHTML(1, 0));
+  }
   tokens.Append(text);
   if (!comment_.IsEmpty() && kind_ != 5) qvDataComment(qvHTMLString(comment_).ToHTML(1, 0)).AddTokens(tokens);
   auto* end = new qvHTMLToken();

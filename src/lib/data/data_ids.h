@@ -23,6 +23,7 @@ constexpr uint16_t kMaxOleSizePref = 20491;     // setting MaxOleSize: the large
 constexpr uint16_t kNoteNumberTooLarge = 20492; // a note's position or size past 32 bits
 constexpr uint16_t kXmlTooDeep = 20493;         // XML elements nested deeper than %d, at %s
 constexpr uint16_t kStrayFlags = 20494;         // a flag line (word, tokens) that follows no field
+constexpr uint16_t kXmlBadCode = 20495;         // an encoded XML value that is no Base64 of units
 constexpr uint16_t kFlagMandatory = 20515;
 constexpr uint16_t kFlagMandOverride = 20516;
 constexpr uint16_t kFlagNoModify = 20517;

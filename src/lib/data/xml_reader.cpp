@@ -12,6 +12,7 @@
 #include "lib/data/data_trans.h"
 #include "lib/data/data_words.h"
 #include "lib/data/data_xml.h"
+#include "lib/data/xml_value_code.h"
 #include "lib/platform/stream_file.h"
 
 namespace {
@@ -304,7 +305,12 @@ void qvDataXML::OpenXmlFile(qvDataSet* set) {
           skipNextPop = 1;
           break;
         }
-        const int structured = tag.AttrCount() > 0 || tag.HasSubTag();
+        // A leaf whose only attribute says that its value is encoded is a field.
+        const int coded = tag.AttrCount() == 1 && !tag.HasSubTag() && tag.Attr(0) == qvDataXmlCodeAttr() &&
+                          tag.Value(0) == qvDataXmlCodeName();
+        const qvString leafValue = coded ? qvDataXmlDecodeValue(Trimmed(tag.Text()), name)
+                                         : qvHTMLString::String(tag.Text(), 0);
+        const int structured = !coded && (tag.AttrCount() > 0 || tag.HasSubTag());
         int pushed = 0;
         if (structured) {
           if (armed) {
@@ -320,14 +326,14 @@ void qvDataXML::OpenXmlFile(qvDataSet* set) {
           pushed = 1;
         } else if (stack.IsEmpty()) {
           auto* global = Made(new qvDataGlobal(name), set);
-          global->FieldData(qvHTMLString::String(tag.Text(), 0));
+          global->FieldData(leafValue);
           record->Append(global);
         } else {
           auto* field = Made(new qvDataFieldNode(name), set);
-          field->FieldData(qvHTMLString::String(tag.Text(), 0));
+          field->FieldData(leafValue);
           stack.Holder(record.get())->appendNode(field);
         }
-        for (uint32_t a = 0; a < tag.AttrCount(); ++a) {
+        for (uint32_t a = 0; !coded && a < tag.AttrCount(); ++a) {
           auto* field = Made(new qvDataFieldNode(tag.Attr(a)), set);
           field->FieldData(qvHTMLString::String(tag.Value(a), 0));
           field->IsXMLAttribute(1);

@@ -274,3 +274,38 @@ TEST(DataXml, DeepPackageIsRefusedWithAMessage) {
     }
   }
 }
+
+// Values with controls XML cannot carry (ESC and 0x01 of printer data, a 0) are written
+// encoded: xmllint finds every package well-formed, and the package reads back with the
+// values as they were, in a field, a global and a section's own field.
+TEST(DataXml, ControlCharactersRoundTripEncoded) {
+  using namespace std::string_literals;
+  struct Case {
+    std::string data;
+  } cases[] = {
+      {"^form f.mdf\n^field a\nx\x1b" "E\x01y\n^field b\nplain\n"s},
+      {"^global g\n\x1b(s3B\n^field z\nzero\0byte\n"s},
+      {"^field n\nx\n^section s\n^field s\n\x1bown\n^field t\ntab\tok\n^endsection\n"s},
+  };
+  TempDir dir;
+  for (size_t i = 0; i < std::size(cases); ++i) {
+    const std::string in = dir.File("c.dat");
+    WriteBytes(in, cases[i].data);
+    const auto fields = [](const std::string& file) {
+      return Shell(Tool("qvdata") + " dump '" + file + "' | grep -E '0x500a|0x5011' | sed 's/^ *//'");
+    };
+    const std::string expected = fields(in);
+    ASSERT_FALSE(expected.empty()) << "case " << i;
+    for (int type : {6, 7}) {
+      const std::string out = dir.File("c" + std::to_string(type) + ".xml");
+      int ok = 0;
+      Shell(Tool("qvdata") + " xml '" + in + "' '" + out + "' --type " + std::to_string(type), &ok);
+      ASSERT_TRUE(ok) << "case " << i << " type " << type;
+      EXPECT_EQ(Shell("xmllint --noout '" + out + "' 2>&1", &ok), "") << "case " << i << " type " << type;
+      EXPECT_TRUE(ok) << "case " << i << " type " << type;
+      EXPECT_EQ(fields(out), expected) << "case " << i << " type " << type;
+    }
+  }
+  qvString bad = U("<d><kivo:DataGroup><a kivo:encoding=\"base64-utf16le\">eAA*</a></kivo:DataGroup></d>");
+  EXPECT_EQ(RaisedIds([&] { qvDataFile file(bad, 0, nullptr); }), std::vector<int>{20495});
+}
