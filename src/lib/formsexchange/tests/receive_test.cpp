@@ -13,10 +13,10 @@ struct SentForm {
   FxSent sent;
 };
 
-SentForm SendOne(const FxDir& dir, FxEnv& env, const std::string& extra = "") {
+SentForm SendOne(const FxDir& dir, FxEnv& env, const std::string& extra = "", const std::string& head = "") {
   SentForm f;
   f.att = dir.File("att1.txt", "first attachment\n");
-  f.data = dir.File("form.dat", "^field to\na@x.org\n^field cc\nc@x.org\n^field subject\nOrder 12\n"
+  f.data = dir.File("form.dat", head + "^field to\na@x.org\n^field cc\nc@x.org\n^field subject\nOrder 12\n"
                                 "^field search_key_1\nK1\n^field attachments\n" + f.att + "\n" + extra);
   f.tpl = dir.File("order.mdf", "TEMPLATE BYTES");
   qvFxMessageBase form(env);
@@ -174,6 +174,22 @@ TEST(FxReceive, TrackedSendReportsToTheTrackingList) {
   for (const char* shown : {"tracking_status = \"Not tracked\"", "message_type = \"ORDERS\"", "search_key_1 = \"K1\"",
                             "step = \"1\"", "0x5008 tracking"})
     EXPECT_NE(dump.find(shown), std::string::npos) << shown << " in\n" << dump;
+}
+
+// The tracking report says which code page its bytes are in: values beyond ASCII read back
+// as sent, through the forms library and through qvdata.
+TEST(FxReceive, TrackingReportKeepsTextBeyondAscii) {
+  FxDir dir;
+  FxEnv env(dir.path());
+  SendOne(dir, env, "^field track_to\nwatch@x.org\n^field search_key_2\nOrder \xc3\xa9t\xc3\xa9\n", "^symbolset UTF8\n");
+  ASSERT_EQ(env.sent.size(), 2u);
+  const FxMembers m = FxUnpack(env.sent[1].files.at(0));
+  const std::string trk = dir.File("track.dat", m.bytes.at(1));
+  EXPECT_EQ(m.bytes[1].rfind("^job TRACK\n^form tracking\n^symbolset UTF8\n", 0), 0u) << m.bytes[1];
+  qvFxDataFile report(FxId(trk));
+  EXPECT_EQ(FxUtf8(report.FieldData(FxText("search_key_2"))), "Order \xc3\xa9t\xc3\xa9");
+  const std::string dump = Shell(std::string(QV_BIN_DIR) + "/qvdata dump '" + trk + "'");
+  EXPECT_NE(dump.find("search_key_2 = \"Order \xc3\xa9t\xc3\xa9\""), std::string::npos) << dump;
 }
 
 // The status of a send is "sent with tracking" when the full tracking list holds an
