@@ -1,5 +1,6 @@
-// The qvdata subcommands over the data services library. A numbered error is printed as
-// "qvdata: N: text" for each of its items, and the program ends with status 1.
+// The qvdata subcommands over the data services library. A numbered error is printed on
+// one line, "qvdata: N: text" and "M: text" for each further item of its chain, and the
+// program ends with status 1.
 #include "lib/data/qvdata/commands.h"
 #include "lib/data/qvdata/cli.h"
 
@@ -47,8 +48,10 @@ int Run(const std::function<void()>& work) {
     return 0;
   } catch (qvExFull& e) {
     e.Resolve();
-    for (uint32_t i = 0; i < e.Count(); ++i)
-      std::fprintf(stderr, "qvdata: %u: %s\n", unsigned{e[i].ResId()}, Utf8(e[i].Text()).c_str());
+    // One error, one line: the items of a chain follow one another on it.
+    std::string line = "qvdata:";
+    for (uint32_t i = 0; i < e.Count(); ++i) line += " " + std::to_string(e[i].ResId()) + ": " + Utf8(e[i].Text());
+    std::fprintf(stderr, "%s\n", line.c_str());
     return 1;
   }
 }

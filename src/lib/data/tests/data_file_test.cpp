@@ -80,10 +80,36 @@ TEST(DataFile, SaveRefusals) {
   WriteBytes(path, kPlain);
   qvDataFile file(Id(path), nullptr);
   chmod(path.c_str(), 0444);
-  EXPECT_EQ(RaisedIds([&] { file.Save(kDataFileExplicit, 1); }), std::vector<int>{qvDataMsg::kReadOnly});
+  EXPECT_EQ(RaisedIds([&] { file.Save(kDataFileExplicit, 1); }), std::vector<int>{qvDataMsg::kSaveOverReadOnly});
   EXPECT_EQ(ReadBytes(path), kPlain);
   // The file is still open: nothing was closed before the refusal.
   EXPECT_EQ(S(file.DataSet()->FindTransaction(0)->SectionAt(0)->LookupField(U("a"), 1)->FieldData()), "1");
+}
+
+// What qvdata says when a save or a read fails: one line for one error, the read-only
+// target named and left as it was.
+TEST(DataFile, QvdataSaysOneLinePerError) {
+  TempDir dir;
+  const std::string in = dir.File("in.dat"), ro = dir.File("ro.dat");
+  WriteBytes(in, kPlain);
+  WriteBytes(ro, "old\n");
+  chmod(ro.c_str(), 0444);
+  struct Case {
+    std::string args;
+    std::string said;
+  } cases[] = {
+      {"convert '" + in + "' '" + ro + "' --type 2",
+       "qvdata: 20496: The file " + ro + " is read-only: it is kept as it is, not saved over.\n"},
+      {"convert '" + in + "' '" + dir.File("none/x.dat") + "' --type 2",
+       "qvdata: 16585: The file could not be opened. 16652: The file is " + dir.File("none/x.dat") +
+           ". 16751: The system reports: No such file or directory.\n"},
+  };
+  for (size_t i = 0; i < std::size(cases); ++i) {
+    int ok = 1;
+    EXPECT_EQ(Shell(Tool("qvdata") + " " + cases[i].args + " 2>&1 >/dev/null", &ok), cases[i].said) << "case " << i;
+    EXPECT_FALSE(ok) << "case " << i;
+  }
+  EXPECT_EQ(ReadBytes(ro), "old\n");
 }
 
 qvDataNode* DropValue(qvDataStreamFile& stream, const qvString&) {
