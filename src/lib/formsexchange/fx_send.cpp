@@ -45,15 +45,28 @@ int ExchangeField(qvDataFieldNode* node, void* context) {
 }  // namespace
 
 void qvFxMessageBase::Prepare(const qvFxScanner* scanner) {
-  ClearFiles(1);
+  const int received = received_;
+  if (received) {
+    // A received form is sent on with its working copies; the message it came in was
+    // addressed to this step, so its recipients go.
+    FxDataFile(nullptr);
+    if (doc_)
+      for (qvEmPropCode kind : {qvEmTo, qvEmCc, qvEmBcc}) doc_->Recipients(kind).RemoveAll();
+  } else {
+    ClearFiles(1);
+  }
   if (!doc_) NewDoc();
   LoadDataFile(nullptr);
   if (step_ < circ_.Size()) {
     for (qvEmPropCode kind : {qvEmTo, qvEmCc, qvEmBcc}) {
+      // The circulation list names the next step of a received form, whatever the data
+      // file's mail fields (which named the first step) say.
       qvEmAddrList& list = doc_->Recipients(kind);
-      if (!list.Size()) list = *circ_.GetAddr(kind, step_);
+      const qvEmAddrList* next = circ_.GetAddr(kind, step_);
+      if (!list.Size() || (received && next->Size())) list = *next;
     }
   }
+  routed_ = received;
   delete scanner_;
   scanner_ = scanner ? new qvFxScanner(*scanner) : nullptr;
 }
@@ -95,6 +108,11 @@ void qvFxMessageBase::LoadDataFile(const qvFileId* file) {
 }
 
 int qvFxMessageBase::Send(qvSecurityContext& ctx) {
+  if (received_ && !routed_) {
+    // Sent on without Prepare: the next step's recipients all the same.
+    std::unique_ptr<qvFxScanner> scanner(scanner_ ? new qvFxScanner(*scanner_) : nullptr);
+    Prepare(scanner.get());
+  }
   ++step_;
   const TrackStatus status = trackFull_->Size() ? kTracked : kNotTracked;
   const int sent = DoSend(ctx, 1, status);

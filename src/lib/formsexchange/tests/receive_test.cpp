@@ -72,6 +72,84 @@ TEST(FxReceive, LoadFindsTheInboxMessageAndReturnGoesBack) {
   EXPECT_EQ(form.Step(), 0u);
 }
 
+// A received form sent on reaches the next step of its circulation list with its
+// template, with or without Prepare first and with its data edited in between; each step
+// records its own sender, not the data file's from field.
+TEST(FxReceive, ReceivedFormIsSentOnToTheNextStep) {
+  for (int prepare : {1, 0}) {
+    FxDir dir;
+    FxEnv env(dir.path());
+    env.user = "s1@x.org";
+    const std::string data =
+        dir.File("form.dat", "^field from\nboss@x.org\n^field subject\nOrder 7\n^field item\nCaf\x82 bolt\n");
+    const std::string tpl = dir.File("order.mdf", "TEMPLATE BYTES");
+    {
+      qvFxMessageBase form(env);
+      form.IgnoreQVMDataFile(1);
+      form.Data(FxId(data));
+      form.TplOriginal(FxId(tpl));
+      qvFxCircList circ(env);
+      circ.SetAddr(qvEmTo, 0, qvString(u"s2@x.org"));
+      circ.SetAddr(qvEmTo, 1, qvString(u"s3@x.org"));
+      form.CircList(circ);
+      qvFxOptions o;
+      o.IncludeTemplate(1);
+      form.Options(o);
+      form.Prepare(nullptr);
+      qvSecurityContext ctx;
+      ASSERT_EQ(form.Send(ctx), 1);
+    }
+    ASSERT_EQ(env.sent.size(), 1u);
+    EXPECT_EQ(env.sent[0].to, "s2@x.org");
+    // A data file the send does not change goes as the sender wrote it, byte for byte.
+    EXPECT_EQ(FxUnpack(env.sent[0].files.at(0)).bytes.at(1), FxReadFile(data));
+    // The second step: its inbox holds the message; the form is loaded, edited, sent on.
+    env.user = "s2";
+    env.sender = "s2@x.org";
+    env.Receive(env.sent[0].subject, {{"form.qvm", env.sent[0].files.at(0)}});
+    qvFxMessageBase form(env);
+    form.Load(FxId(env.sent[0].files.at(0)));
+    ASSERT_NE(form.Doc(), nullptr);
+    FxWriteFile(FxPath(form.Data()), FxReadFile(FxPath(form.Data())) + "^field checked\nyes\n");
+    if (prepare) form.Prepare(nullptr);
+    qvSecurityContext ctx;
+    ASSERT_EQ(form.Send(ctx), 1) << "prepare " << prepare;
+    ASSERT_EQ(env.sent.size(), 2u) << "prepare " << prepare;
+    const FxSent& on = env.sent[1];
+    EXPECT_EQ(on.to, "s3@x.org") << "prepare " << prepare;
+    EXPECT_EQ(on.subject, "QVM:Order 7") << "prepare " << prepare;
+    const FxMembers m = FxUnpack(on.files.at(0));
+    EXPECT_EQ(m.bytes.at(0), "TEMPLATE BYTES") << "prepare " << prepare;
+    EXPECT_EQ(m.names.at(0), tpl) << "prepare " << prepare;
+    EXPECT_EQ(m.bytes.at(1), FxReadFile(data) + "^field checked\nyes\n") << "prepare " << prepare;
+    const std::vector<std::string> record = FxLines(m.bytes.at(3));
+    const std::vector<std::string> steps(record.begin() + 3, record.begin() + 8);
+    const std::vector<std::string> expect = {"Step=2", "Sender00001=s1@x.org", "Template00001=" + tpl,
+                                             "Sender00002=s2@x.org", "Template00002=" + tpl};
+    EXPECT_EQ(steps, expect) << "prepare " << prepare;
+    EXPECT_EQ(record[0], "Originator=boss@x.org") << "prepare " << prepare;
+  }
+}
+
+// A sender recorded as a bare login is returned to at the returning sender's domain.
+TEST(FxReceive, ReturnToABareNameGoesToItsDomain) {
+  FxDir dir;
+  FxEnv env(dir.path());
+  env.user = "t2";
+  env.sender = "t2@mail.x.org";
+  const std::string packed =
+      FxPack(dir, "in.qvm",
+             {"", dir.File("d.dat", "^field x\n1\n"), "",
+              dir.File("r.rcv", "Originator=t1\nStep=1\nSender00001=t1\nTemplate00001=t1.mdf\nReturned=no\n")},
+             {});
+  qvFxMessageBase form(env);
+  form.NewDoc();
+  form.Load(FxId(packed));
+  form.Return(1);
+  ASSERT_EQ(env.sent.size(), 1u);
+  EXPECT_EQ(env.sent[0].to, "t1@mail.x.org");
+}
+
 std::string RecordOfStep3(const FxDir& dir, const std::string& extra = "") {
   return dir.File("rec.rcv", "Originator=s1@x.org\nOriginalDate=45000\nOriginalTime=3601\nStep=3\n"
                              "Sender00001=s1@x.org\nTemplate00001=t1.mdf\nSender00002=s2@x.org\nTemplate00002=t2.mdf\n"
