@@ -186,6 +186,8 @@ class qvFxMessageBase : public qvObj, public qvDependencySubject {
   qvString StepSender() const;
   // name, with the domain of the sender address behind it when it has none of its own.
   qvString Qualified(const qvString& name) const;
+  // The message type a received form was sent with, read from its received subject.
+  qvString ReceivedMsgType(const qvString& received) const;
 
   qvEmEnv* env_;
   qvEmDoc* doc_ = nullptr;
