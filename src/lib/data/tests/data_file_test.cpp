@@ -451,6 +451,32 @@ TEST(DataFile, MergeReadsConvertedData) {
 
 namespace {
 
+// A file of two invoices, the second begun by ^form, written as type 4 prints as the file
+// read: the same text on the same pages (the real qvmerge, the pages read by pdftotext).
+TEST(DataFile, TypeFourPrintsAsTheOriginal) {
+  TempDir dir;
+  int ok = 0;
+  Shell(Tool("invoice-demo") + " write '" + dir.path() + "' pdf", &ok);
+  ASSERT_TRUE(ok);
+  WriteBytes(dir.File("two.dat"), ReadBytes(dir.File("invoice.dat")) +
+                                       "^form invoice\n^field CUSTOMER\nSecond Customer Ltd\n^field INVNO\nINV-2\n");
+  Shell(Tool("qvdata") + " convert '" + dir.File("two.dat") + "' '" + dir.File("t4.dat") + "' --type 4", &ok);
+  ASSERT_TRUE(ok);
+  const auto printed = [&](const std::string& data) {
+    int merged = 0;
+    Shell("cd '" + dir.path() + "' && timeout 120 " + Tool("qvmerge") + " invoice " + data + ".dat -afp" + dir.path() +
+              "/ -z" + data + ".pdf -arx" + data + ".rsp -all" + data + ".log >/dev/null",
+          &merged);
+    EXPECT_TRUE(merged) << data;
+    return Shell("pdftotext -layout '" + dir.File(data + ".pdf") + "' -");
+  };
+  const std::string original = printed("two");
+  EXPECT_NE(original.find("Second Customer Ltd"), std::string::npos) << original;
+  EXPECT_EQ(printed("t4"), original);
+  // The usage says which type prints as the file read.
+  EXPECT_NE(Shell(Tool("qvdata") + " 2>&1").find("--type 4 prints as the file read"), std::string::npos);
+}
+
 TEST(DataFile, PrefixLineEndsTheFile) {
   TempDir dir;
   const std::string path = dir.File("a.dat");
