@@ -18,13 +18,24 @@ const qvString& qvDataXmlCodeName() {
   return s;
 }
 
+namespace {
+
+int Uncarried(char16_t c) { return (c < 0x20 && c != u'\t' && c != u'\n' && c != u'\r') || c == 0xFFFE || c == 0xFFFF; }
+
+}  // namespace
+
 int qvDataXmlNeedsCode(const qvString& value) {
-  for (uint32_t i = 0; i < value.Length(); ++i) {
-    const char16_t c = value[i];
-    if (c < 0x20 && c != u'\t' && c != u'\n' && c != u'\r') return 1;
-    if (c == 0xFFFE || c == 0xFFFF) return 1;
-  }
+  for (uint32_t i = 0; i < value.Length(); ++i)
+    if (Uncarried(value[i])) return 1;
   return 0;
+}
+
+qvString qvDataXmlCarried(const qvString& text) {
+  if (!qvDataXmlNeedsCode(text)) return text;
+  std::vector<char16_t> kept;
+  for (uint32_t i = 0; i < text.Length(); ++i)
+    if (!Uncarried(text[i])) kept.push_back(text[i]);
+  return kept.empty() ? qvString(u"") : qvString(kept.data(), static_cast<uint32_t>(kept.size()));
 }
 
 qvString qvDataXmlEncodeValue(const qvString& value) {

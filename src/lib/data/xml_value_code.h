@@ -15,6 +15,8 @@ const qvString& qvDataXmlCodeAttr();
 const qvString& qvDataXmlCodeName();
 // Whether the value holds a unit that XML text cannot carry.
 int qvDataXmlNeedsCode(const qvString& value);
+// The text without those units (for comments, which no attribute can mark as encoded).
+qvString qvDataXmlCarried(const qvString& text);
 qvString qvDataXmlEncodeValue(const qvString& value);
 // The value again; element names the element in the message of bad Base64 (20495).
 qvString qvDataXmlDecodeValue(const qvString& text, const qvString& element);

@@ -286,6 +286,7 @@ TEST(DataXml, ControlCharactersRoundTripEncoded) {
       {"^form f.mdf\n^field a\nx\x1b" "E\x01y\n^field b\nplain\n"s},
       {"^global g\n\x1b(s3B\n^field z\nzero\0byte\n"s},
       {"^field n\nx\n^section s\n^field s\n\x1bown\n^field t\ntab\tok\n^endsection\n"s},
+      {"^comment \x1b(s3B bold\n^field c\nv\n"s},
   };
   TempDir dir;
   for (size_t i = 0; i < std::size(cases); ++i) {
