@@ -174,5 +174,7 @@ class qvStreamFile : public qvFile {
   std::unique_ptr<qvCharConverter> converter_;
   int wide_ = 0;
   int endedAtZero_ = 0;
+  // count units (no 0 among them) through the converter, written.
+  void WriteConverted(const char16_t* units, uint32_t count);
   uint32_t byteOrder_ = 2;  // 0 big-endian, 1 little-endian, 2 undecided
 };

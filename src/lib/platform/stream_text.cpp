@@ -20,7 +20,7 @@ void qvStreamFile::Write(const qvString& text, int newline) { Write(text, text.L
 
 void qvStreamFile::Write(const char16_t* text, uint32_t count, int newline) {
   // Most lines are short: they are put together and converted in buffers on the stack.
-  constexpr uint32_t kShortUnits = 256, kShortBytes = 1024;
+  constexpr uint32_t kShortUnits = 256;
   char16_t shortUnits[kShortUnits + 1];
   std::vector<char16_t> longUnits;
   const char16_t* units = text;
@@ -48,6 +48,26 @@ void qvStreamFile::Write(const char16_t* text, uint32_t count, int newline) {
     units = longUnits.data();
     count = static_cast<uint32_t>(longUnits.size());
   }
+  // Converters end their text at a 0: the pieces between zeros are converted one by one,
+  // each 0 written as the stream's zero unit.
+  const char16_t* zero = std::find(units, units + count, u'\0');
+  if (zero == units + count) {
+    WriteConverted(units, count);
+    return;
+  }
+  static const char kZeroUnit[2] = {0, 0};
+  const char16_t* start = units;
+  for (const char16_t* end = units + count; start <= end;) {
+    const char16_t* stop = std::find(start, end, u'\0');
+    if (stop > start) WriteConverted(start, static_cast<uint32_t>(stop - start));
+    if (stop == end) break;
+    Write(static_cast<const void*>(kZeroUnit), wide_ ? 2u : 1u);
+    start = stop + 1;
+  }
+}
+
+void qvStreamFile::WriteConverted(const char16_t* units, uint32_t count) {
+  constexpr uint32_t kShortBytes = 1024;
   // UTF-8 takes at most three bytes a unit: text of up to 64 Ki units needs no measuring
   // first (longer text is measured, so that its buffer is no larger than it needs).
   constexpr uint32_t kUnmeasuredUnits = 64 * 1024;

@@ -322,17 +322,20 @@ TEST(DataFile, CodePagesAgreeWithIconv) {
 TEST(DataFile, ZeroBytesStayInTheValue) {
   using namespace std::string_literals;
   struct Case {
+    const char* head;   // the lines before the fields
     std::string value;  // the bytes of the value line
     const char* shown;  // what qvdata dump shows
   } cases[] = {
-      {"x\0y"s, "x\\0y"},
-      {"\0lead"s, "\\0lead"},
-      {"two\0\0zeros\0"s, "two\\0\\0zeros\\0"},
+      {"", "x\0y"s, "x\\0y"},
+      {"", "\0lead"s, "\\0lead"},
+      {"", "two\0\0zeros\0"s, "two\\0\\0zeros\\0"},
+      {"^symbolset UTF8\n", "x\0y\xc3\xa9"s, "x\\0y\xc3\xa9"},
+      {"^symbolset ACP_1252\n", "\xe9\0\xe9"s, "\xc3\xa9\\0\xc3\xa9"},
   };
   TempDir dir;
   for (size_t i = 0; i < std::size(cases); ++i) {
     const std::string in = dir.File("z.dat");
-    WriteBytes(in, "^field a\n" + cases[i].value + "\n^field b\nz\n");
+    WriteBytes(in, cases[i].head + "^field a\n"s + cases[i].value + "\n^field b\nz\n");
     const std::string dump = Shell(Tool("qvdata") + " dump '" + in + "'");
     EXPECT_NE(dump.find("0x500a a = \""s + cases[i].shown + "\"\n      0x500a b = \"z\""), std::string::npos)
         << "case " << i << "\n" << dump;
