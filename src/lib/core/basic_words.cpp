@@ -77,19 +77,25 @@ int QVVBReservedWordCompare(const qvString& a, const qvString& b) {
 void QVVBReservedWordCheck(qvString& name) {
   if (HasPrefix(name)) return;
   const qvCharConverter* conv = qvCharConverter::Default();
-  qvString out(u"");
-  for (uint32_t i = 0; i < name.Length(); ++i) {
-    const char16_t c = name[i];
-    if (c == u'_' || conv->IsAlnum(c)) {
-      out += c;
-      continue;
+  const auto legal = [conv](char16_t c) { return c == u'_' || conv->IsAlnum(c); };
+  uint32_t firstIllegal = 0;
+  while (firstIllegal < name.Length() && legal(name[firstIllegal])) ++firstIllegal;
+  // A name of legal characters only (most are) is kept as it is, not spelled out again.
+  if (name.IsEmpty() || firstIllegal < name.Length()) {
+    qvString out(u"");
+    for (uint32_t i = 0; i < name.Length(); ++i) {
+      const char16_t c = name[i];
+      if (legal(c)) {
+        out += c;
+        continue;
+      }
+      char hex[8];
+      std::snprintf(hex, sizeof hex, "0x%x", static_cast<unsigned>(c));
+      out += qvString(hex);
     }
-    char hex[8];
-    std::snprintf(hex, sizeof hex, "0x%x", static_cast<unsigned>(c));
-    out += qvString(hex);
+    name = out;
+    if (name.IsEmpty()) return;
   }
-  name = out;
-  if (name.IsEmpty()) return;
   if (!conv->IsAlpha(name[0]) || IsReservedWord(name)) name = BasicPrefix() + name;
 }
 

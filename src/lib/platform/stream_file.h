@@ -174,6 +174,13 @@ class qvStreamFile : public qvFile {
   std::unique_ptr<qvCharConverter> converter_;
   int wide_ = 0;
   int endedAtZero_ = 0;
+  // Whether the converter turns every byte 1-0x7F into the unit of the same number and
+  // back (-1: not asked yet); lines of such bytes then bypass it.
+  int asciiSame_ = -1;
+  int AsciiSame();
+  // A line of bytes 1-0x7F ending in LF, CR LF or 0 inside the input buffer, taken whole;
+  // 0 (nothing taken) when the line is not of that kind or reaches past the buffer.
+  int ReadAsciiLine(qvString& line);
   // count units (no 0 among them) through the converter, written.
   void WriteConverted(const char16_t* units, uint32_t count);
   uint32_t byteOrder_ = 2;  // 0 big-endian, 1 little-endian, 2 undecided
