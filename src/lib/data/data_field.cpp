@@ -225,10 +225,9 @@ qvDataNode* qvDataFieldNode::CmdGlobal(qvDataStreamFile& stream, const qvString&
 
 void qvDataFieldNode::WriteValue(qvDataStreamFile& stream, qvDataFileType type) const {
   const qvString& separator = qvDataWords::Kind5Separator();
-  const qvString joint = separator + qvDataWords::Kind5Marker();
   uint32_t at = 0;
   const int likeImplicit = type == kDataFileImplicit || type == kDataFileGroups || type == kDataFileLikeImplicit;
-  if (kind_ == 5 && likeImplicit && value_.FindCase(joint, at, 0)) {
+  if (kind_ == 5 && likeImplicit && value_.FindCase(separator + qvDataWords::Kind5Marker(), at, 0)) {
     qvString v = value_;
     v.Swallow(at + separator.Length(), qvDataWords::Kind5Marker().Length());
     uint32_t cut = 0;
@@ -243,7 +242,8 @@ void qvDataFieldNode::WriteValue(qvDataStreamFile& stream, qvDataFileType type) 
 }
 
 void qvDataFieldNode::Output(qvDataStreamFile& stream, qvDataFileType type) const {
-  if (FieldName() == qvString(u"QV_USER_CARD") || temporary_ || kind_ == 4) return;
+  static const qvThreadSafeString userCard(u"QV_USER_CARD");
+  if (FieldName() == userCard || temporary_ || kind_ == 4) return;
   const int likeImplicit = type == kDataFileImplicit || type == kDataFileGroups || type == kDataFileLikeImplicit;
   const int inlined = type == kDataFileGroups && fontChanges_ && !value_.IsEmpty();
   if (inlined) {

@@ -50,7 +50,7 @@ int WalkBelow(const qvIntDataNode* root, Visit visit) {
       continue;
     }
     qvDataNode* child = top.node->Children()[top.next++];
-    auto* inner = dynamic_cast<qvIntDataNode*>(child);
+    qvIntDataNode* inner = child->AsInterior();
     if (visit(child, inner)) return 1;
     if (inner) frames.push_back({inner, 0});
   }
@@ -92,7 +92,7 @@ void qvIntDataNode::DeleteChildren() {
   while (!doomed.empty()) {
     qvDataNode* node = doomed.back();
     doomed.pop_back();
-    if (auto* inner = dynamic_cast<qvIntDataNode*>(node)) detachChildren(*inner);
+    if (qvIntDataNode* inner = node->AsInterior()) detachChildren(*inner);
     delete node;
   }
 }
