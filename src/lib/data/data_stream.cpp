@@ -46,6 +46,7 @@ qvDataStreamFile& qvDataStreamFile::operator=(const qvDataStreamFile& o) {
   dataFile_ = o.dataFile_;
   lineStart_ = o.lineStart_;
   inline_ = o.inline_;
+  lineKept_ = lineKeepable_ = 0;
   return *this;
 }
 
@@ -61,10 +62,20 @@ const qvCharConverter* qvDataStreamFile::CharConverter() const { return File() ?
 
 int qvDataStreamFile::ReadLine() {
   qvStreamFile* f = File();
-  line_.Empty();
   cursor_ = 0;
+  const int kept = lineKept_;
+  lineKept_ = 0;
+  if (kept && f && f->IsOpen() && f == lineFile_ && f->ConverterGeneration() == lineGeneration_ &&
+      f->Position() == lineStart_) {
+    f->Position(lineEnd_);
+    return 1;
+  }
+  line_.Empty();
+  lineKeepable_ = 0;
   if (!f || !f->IsOpen()) return 0;
   lineStart_ = f->Position();
+  lineFile_ = f;
+  lineGeneration_ = f->ConverterGeneration();
   f->Read(line_);
   // A 0 is a character of the data, not a line end: the line goes on after it.
   while (f->LineEndedAtZero()) {
@@ -76,6 +87,8 @@ int qvDataStreamFile::ReadLine() {
     line_ += rest;
   }
   if (!f->AtEof()) line_ += u'\n';
+  lineKeepable_ = !f->AtEof() && f->ConverterGeneration() == lineGeneration_;
+  if (lineKeepable_) lineEnd_ = f->Position();
   return !line_.IsEmpty() || !f->AtEof();
 }
 
@@ -166,7 +179,10 @@ qvString qvDataStreamFile::ReadString() {
 
 void qvDataStreamFile::UnReadCmd() {
   cursor_ = 0;
-  if (File() && File()->IsOpen()) File()->Position(lineStart_);
+  if (File() && File()->IsOpen()) {
+    File()->Position(lineStart_);
+    lineKept_ = lineKeepable_;
+  }
 }
 
 void qvDataStreamFile::SetLastParsedPos() {

@@ -279,4 +279,5 @@ void qvStreamFile::CharConverter(const qvCharConverter* c) {
   byteOrder_ = !wide ? 2 : order == qvBigEndian ? 0 : order == qvLittleEndian ? 1 : 2;
   converter_.reset(c->Clone(c->CodePage()));
   asciiSame_ = -1;
+  ++converterGeneration_;
 }

@@ -99,6 +99,9 @@ class qvStreamFile : public qvFile {
 
   void CharConverter(const qvCharConverter* c);
   const qvCharConverter* CharConverter() const { return converter_.get(); }
+  // Counts the converters set (a byte-order mark's too): text read before and after
+  // differs in its count.
+  uint32_t ConverterGeneration() const { return converterGeneration_; }
 
   // Records: each open record collects its bytes in a buffer of its own, so that its length
   // can go in front (see stream_records.cpp).
@@ -177,6 +180,7 @@ class qvStreamFile : public qvFile {
   // Whether the converter turns every byte 1-0x7F into the unit of the same number and
   // back (-1: not asked yet); lines of such bytes then bypass it.
   int asciiSame_ = -1;
+  uint32_t converterGeneration_ = 0;
   int AsciiSame();
   // A line of bytes 1-0x7F ending in LF, CR LF or 0 inside the input buffer, taken whole;
   // 0 (nothing taken) when the line is not of that kind or reaches past the buffer.
