@@ -5,8 +5,6 @@
 #include <vector>
 
 #include "lib/core/charconv.h"
-#include "lib/platform/environment.h"
-#include "lib/platform/mutex.h"
 
 extern const char16_t* const kQvBasicReservedWords[];
 extern const size_t kQvBasicReservedWordCount;
@@ -29,32 +27,32 @@ int CompareWords(const char16_t* a, uint32_t an, const char16_t* b, uint32_t bn)
   return an == bn ? 0 : an < bn ? -1 : 1;
 }
 
-struct SortedWords {
-  std::vector<const char16_t*> words;
-  int unsorted = 1;
+struct Word {
+  const char16_t* text;
+  uint32_t length;
 };
-SortedWords& Table() {
-  static SortedWords t;
-  return t;
+
+// The words sorted once, with their lengths, by whichever thread checks first.
+const std::vector<Word>& SortedWords() {
+  static const std::vector<Word> words = [] {
+    std::vector<Word> w;
+    w.reserve(kQvBasicReservedWordCount);
+    for (size_t i = 0; i < kQvBasicReservedWordCount; ++i)
+      w.push_back({kQvBasicReservedWords[i], qvString::StringLength(kQvBasicReservedWords[i])});
+    std::sort(w.begin(), w.end(),
+              [](const Word& a, const Word& b) { return CompareWords(a.text, a.length, b.text, b.length) < 0; });
+    return w;
+  }();
+  return words;
 }
 
-// Under the environment's mutex: the table is sorted once, by whichever thread checks first.
 int IsReservedWord(const qvString& name) {
-  qvAcquireMutex hold(qvEnvironment::DefaultMutex());
-  SortedWords& t = Table();
-  if (t.unsorted) {
-    t.words.assign(kQvBasicReservedWords, kQvBasicReservedWords + kQvBasicReservedWordCount);
-    std::sort(t.words.begin(), t.words.end(), [](const char16_t* a, const char16_t* b) {
-      return CompareWords(a, qvString::StringLength(a), b, qvString::StringLength(b)) < 0;
-    });
-    t.unsorted = 0;
-  }
+  const std::vector<Word>& words = SortedWords();
   const char16_t* text = name;
   const uint32_t n = name.Length();
-  auto at = std::lower_bound(t.words.begin(), t.words.end(), 0, [&](const char16_t* w, int) {
-    return CompareWords(w, qvString::StringLength(w), text, n) < 0;
-  });
-  return at != t.words.end() && CompareWords(*at, qvString::StringLength(*at), text, n) == 0;
+  auto at = std::lower_bound(words.begin(), words.end(), 0,
+                             [&](const Word& w, int) { return CompareWords(w.text, w.length, text, n) < 0; });
+  return at != words.end() && CompareWords(at->text, at->length, text, n) == 0;
 }
 
 int HasPrefix(const qvString& s) {
@@ -77,19 +75,25 @@ int QVVBReservedWordCompare(const qvString& a, const qvString& b) {
 void QVVBReservedWordCheck(qvString& name) {
   if (HasPrefix(name)) return;
   const qvCharConverter* conv = qvCharConverter::Default();
-  qvString out(u"");
-  for (uint32_t i = 0; i < name.Length(); ++i) {
-    const char16_t c = name[i];
-    if (c == u'_' || conv->IsAlnum(c)) {
-      out += c;
-      continue;
+  const auto legal = [conv](char16_t c) { return c == u'_' || conv->IsAlnum(c); };
+  uint32_t firstIllegal = 0;
+  while (firstIllegal < name.Length() && legal(name[firstIllegal])) ++firstIllegal;
+  // A name of legal characters only (most are) is kept as it is, not spelled out again.
+  if (name.IsEmpty() || firstIllegal < name.Length()) {
+    qvString out(u"");
+    for (uint32_t i = 0; i < name.Length(); ++i) {
+      const char16_t c = name[i];
+      if (legal(c)) {
+        out += c;
+        continue;
+      }
+      char hex[8];
+      std::snprintf(hex, sizeof hex, "0x%x", static_cast<unsigned>(c));
+      out += qvString(hex);
     }
-    char hex[8];
-    std::snprintf(hex, sizeof hex, "0x%x", static_cast<unsigned>(c));
-    out += qvString(hex);
+    name = out;
+    if (name.IsEmpty()) return;
   }
-  name = out;
-  if (name.IsEmpty()) return;
   if (!conv->IsAlpha(name[0]) || IsReservedWord(name)) name = BasicPrefix() + name;
 }
 

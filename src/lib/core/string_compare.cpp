@@ -60,8 +60,9 @@ int qvString::Equals(const char16_t* p) const {
 
 int qvString::MatchesResource(uint16_t id) const { return *this == qvString(id); }
 
-bool operator==(const qvString& a, const qvString& b) { return a.CompareNoCase(b) == 0; }
-bool operator!=(const qvString& a, const qvString& b) { return a.CompareNoCase(b) != 0; }
+// Texts of different lengths never compare equal: they are told apart without comparing.
+bool operator==(const qvString& a, const qvString& b) { return a.Length() == b.Length() && a.CompareNoCase(b) == 0; }
+bool operator!=(const qvString& a, const qvString& b) { return !(a == b); }
 bool operator<(const qvString& a, const qvString& b) { return a.CompareNoCase(b) < 0; }
 bool operator<=(const qvString& a, const qvString& b) { return a.CompareNoCase(b) <= 0; }
 bool operator>(const qvString& a, const qvString& b) { return a.CompareNoCase(b) > 0; }

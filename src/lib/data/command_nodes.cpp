@@ -3,6 +3,7 @@
 #include "lib/data/command_nodes.h"
 #include "lib/data/data_stream.h"
 #include "lib/data/data_words.h"
+#include "lib/data/xml_value_code.h"
 #include "lib/data/html.h"
 #include "lib/platform/stream_file.h"
 
@@ -87,8 +88,8 @@ void qvDataComment::WriteCommand(qvDataStreamFile& stream, const qvString& text)
 }
 
 void qvDataComment::AddTokens(qvPtrArray<qvHTMLToken*>& tokens) {
-  // No two hyphens in a row inside a comment.
-  qvString t = text_;
+  // No two hyphens in a row inside a comment, and no character XML cannot carry.
+  qvString t = qvDataXmlCarried(text_);
   const qvString two(u"--");
   uint32_t at = 0;
   while (t.FindCase(two, at, 0)) t.Swallow(at, 1);

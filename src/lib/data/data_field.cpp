@@ -10,6 +10,7 @@
 #include "lib/data/data_stream.h"
 #include "lib/data/data_trans.h"
 #include "lib/data/data_words.h"
+#include "lib/data/xml_value_code.h"
 #include "lib/data/field_names.h"
 #include "lib/data/html.h"
 
@@ -172,9 +173,17 @@ qvDataNode* qvDataFieldNode::CmdField(qvDataStreamFile& stream, const qvString&)
     }
   }
   if (stored.CompareCase(asRead) != 0) field->nameModified_ = 1;
+  // Every flag line that follows the field holds flags of that field: their tokens are
+  // taken together, as from one line (which is what the field writes back).
   qvString flags(u"");
-  if (!word.IsEmpty() && word == qvDataWords::Flags()) stream.ReadToNextCommand(flags, 0);
-  else stream.UnReadCmd();
+  while (!word.IsEmpty() && word == qvDataWords::Flags()) {
+    qvString line;
+    stream.ReadToNextCommand(line, 0);
+    flags += u' ';
+    flags += line;
+    word = stream.ReadNextCmd();
+  }
+  stream.UnReadCmd();
 
   field->Name(stored);
   if (field->nameModified_) field->readName_ = asRead;
@@ -184,6 +193,14 @@ qvDataNode* qvDataFieldNode::CmdField(qvDataStreamFile& stream, const qvString&)
   field->fontChanges_ = stream.InlineOn();
   field->ApplyFlagTokens(flags);
   return hold.release();
+}
+
+qvDataNode* qvDataFieldNode::CmdStrayFlags(qvDataStreamFile& stream, const qvString& word) {
+  qvString line;
+  stream.ReadToNextCommand(line, 0);
+  line.Trim();
+  line.TrimStart();
+  QvExThrow(qvFormat(qvDataMsg::kStrayFlags) << word << line);
 }
 
 qvDataNode* qvDataFieldNode::CmdInline(qvDataStreamFile& stream, const qvString&) {
@@ -208,10 +225,9 @@ qvDataNode* qvDataFieldNode::CmdGlobal(qvDataStreamFile& stream, const qvString&
 
 void qvDataFieldNode::WriteValue(qvDataStreamFile& stream, qvDataFileType type) const {
   const qvString& separator = qvDataWords::Kind5Separator();
-  const qvString joint = separator + qvDataWords::Kind5Marker();
   uint32_t at = 0;
   const int likeImplicit = type == kDataFileImplicit || type == kDataFileGroups || type == kDataFileLikeImplicit;
-  if (kind_ == 5 && likeImplicit && value_.FindCase(joint, at, 0)) {
+  if (kind_ == 5 && likeImplicit && value_.FindCase(separator + qvDataWords::Kind5Marker(), at, 0)) {
     qvString v = value_;
     v.Swallow(at + separator.Length(), qvDataWords::Kind5Marker().Length());
     uint32_t cut = 0;
@@ -226,7 +242,8 @@ void qvDataFieldNode::WriteValue(qvDataStreamFile& stream, qvDataFileType type) 
 }
 
 void qvDataFieldNode::Output(qvDataStreamFile& stream, qvDataFileType type) const {
-  if (FieldName() == qvString(u"QV_USER_CARD") || temporary_ || kind_ == 4) return;
+  static const qvThreadSafeString userCard(u"QV_USER_CARD");
+  if (FieldName() == userCard || temporary_ || kind_ == 4) return;
   const int likeImplicit = type == kDataFileImplicit || type == kDataFileGroups || type == kDataFileLikeImplicit;
   const int inlined = type == kDataFileGroups && fontChanges_ && !value_.IsEmpty();
   if (inlined) {
@@ -259,7 +276,14 @@ void qvDataFieldNode::AddTokens(qvPtrArray<qvHTMLToken*>& tokens) {
   auto* text = new qvHTMLToken();
   text->SetType(2);
   uint32_t at = 0;
-  text->SetText(value_.FindNoCase(qvDataWords::MarkupMarker(), at, 0) ? value_ : qvHTMLString(value_).ToHTML(1, 0));
+  if (value_.FindNoCase(qvDataWords::MarkupMarker(), at, 0)) {
+    text->SetText(value_);
+  } else if (qvDataXmlNeedsCode(value_)) {
+    start->SetAttribute(qvDataXmlCodeAttr(), qvDataXmlCodeName());
+    text->SetText(qvDataXmlEncodeValue(value_));
+  } else {
+    text->SetText(qvHTMLString(value_).ToHTML(1, 0));
+  }
   tokens.Append(text);
   if (!comment_.IsEmpty() && kind_ != 5) qvDataComment(qvHTMLString(comment_).ToHTML(1, 0)).AddTokens(tokens);
   auto* end = new qvHTMLToken();

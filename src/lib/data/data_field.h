@@ -42,6 +42,8 @@ class qvDataFieldNode : public qvDataNode {
 
   static qvDataNode* CmdField(qvDataStreamFile& stream, const qvString& word);
   static qvDataNode* CmdInline(qvDataStreamFile& stream, const qvString& word);
+  // A flag line that follows no field (one after a field is read by CmdField): refused.
+  [[noreturn]] static qvDataNode* CmdStrayFlags(qvDataStreamFile& stream, const qvString& word);
   static qvDataNode* CmdGlobal(qvDataStreamFile& stream, const qvString& word);
 
   // The name as read while names are kept as read, else the stored name.

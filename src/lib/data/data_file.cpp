@@ -151,6 +151,7 @@ void qvDataFile::InitCommandCallbacks() {
   r.RegisterDataCommand(qvDataWords::Reformat(), qvDataReformat::CmdReformat);
   r.RegisterDataCommand(qvDataWords::Comment(), qvDataComment::CmdComment);
   r.RegisterDataCommand(qvDataWords::Inline(), qvDataFieldNode::CmdInline);
+  r.RegisterDataCommand(qvDataWords::Flags(), qvDataFieldNode::CmdStrayFlags);
   r.RegisterDataCommand(qvDataWords::Fax(), qvDataFax::CmdFax);
 }
 

@@ -78,7 +78,7 @@ class qvDataFile : public qvObj, public qvDataObj {
   void AddDataCmd(qvDataRegistry* commands);
 
   // Writes the tree over its own file: all or nothing, the old content kept until the new
-  // is whole. 20482 without a file, 16647 for a read-only one.
+  // is whole. 20482 without a file, 20496 for a read-only one.
   void Save(qvDataFileType type, int force);
   void Save(qvSecurityContext& context, qvDataFileType type, int force);
   // Writes the tree to another file, which the data file then stands for.

@@ -67,6 +67,8 @@ void qvDataFile::WriteXml(qvStreamFile* file, qvDataFileType type) {
 
 void qvDataFile::WriteWhole(const qvFileId& id, qvSecurityContext& context, qvDataFileType type, int structured) {
   const qvString name(id);
+  // A read-only file is the user's word that it stays as it is: it is not replaced.
+  if (id.Exists() && id.IsReadOnly()) QvExThrow(qvFormat(qvDataMsg::kSaveOverReadOnly) << name);
   if (!structured) {
     qvAtomicOutput output(name);
     writeFile(&output.Stream(), context, type);
@@ -99,7 +101,6 @@ void qvDataFile::Save(qvDataFileType type, int force) {
   qvSecurityManager::Unfulfill(*security_);
   qvSecurityManager::FulfillForWrite(*security_);
   const qvString name = FileName();
-  if (qvFileId(name).IsReadOnly()) QvExThrow(qvFormat(qvDataMsg::kReadOnly) << name);
   // Nothing may be read through the old file once it is gone.
   LoadAll();
   const int structured = type == kDataFileExplicit && saveStructured_;

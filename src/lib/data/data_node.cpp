@@ -1,17 +1,18 @@
 // The node base: names and their hash, change and lock state, the archive record.
 #include "lib/data/data_node.h"
 
+#include "lib/core/charconv.h"
 #include "lib/core/qvexception.h"
 #include "lib/data/data_application.h"
 #include "lib/data/data_set.h"
 #include "lib/platform/stream_file.h"
 
+// The first 64 units, each in lower case, weighted by their place (no lower-case copy of
+// the name is made).
 uint32_t HashName(const qvString& name) {
-  qvString lower = name;
-  lower.ToLower();
-  const uint32_t n = lower.Length() < 64 ? lower.Length() : 64;
+  const uint32_t n = name.Length() < 64 ? name.Length() : 64;
   uint32_t hash = 0;
-  for (uint32_t i = 0; i < n; ++i) hash += (i + 1) * static_cast<uint32_t>(lower[i]);
+  for (uint32_t i = 0; i < n; ++i) hash += (i + 1) * static_cast<uint32_t>(qvCharConverter::ToLower(name[i]));
   return hash;
 }
 

@@ -84,6 +84,9 @@ class qvDataNode : public qvArchObj, public qvDataObj {
   virtual qvDataNode* lookupType(uint16_t type, int32_t& n);
   virtual qvDataFieldNode* lookupField(const qvString& name, uint32_t hash, int32_t& n);
   virtual qvDataNode* Clone() const { return nullptr; }
+  // This node as an interior node, or null for a leaf: what a dynamic_cast would give, at
+  // the cost of a call (the tree's walks ask it of every node).
+  virtual qvIntDataNode* AsInterior() { return nullptr; }
   virtual int IsField() const { return 0; }
   virtual int IsGlobal() const { return 0; }
   virtual int IsTransaction() const { return 0; }
@@ -161,6 +164,7 @@ class qvIntDataNode : public qvDataNode {
   int EnumNodes(uint16_t type, int (*fn)(qvDataNode*, void*), void* context) override;
   qvDataNode* lookupType(uint16_t type, int32_t& n) override;
   qvDataFieldNode* lookupField(const qvString& name, uint32_t hash, int32_t& n) override;
+  qvIntDataNode* AsInterior() override { return this; }
   void PostProcess() override;
   void Matched(int m) override;
   using qvDataNode::Matched;

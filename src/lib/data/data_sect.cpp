@@ -12,6 +12,7 @@
 #include "lib/data/data_stream.h"
 #include "lib/data/data_trans.h"
 #include "lib/data/data_words.h"
+#include "lib/data/xml_value_code.h"
 #include "lib/data/html.h"
 #include "lib/platform/fileid.h"
 
@@ -209,7 +210,11 @@ void qvDataSect::AddTokens(qvPtrArray<qvHTMLToken*>& tokens) {
     }
     auto* field = static_cast<qvDataFieldNode*>(child);
     const qvString value = qvHTMLString(field->FieldData()).ToHTML(1, 0);
-    if (field->FieldName().CompareCase(tag) == 0) {
+    if (qvDataXmlNeedsCode(field->FieldData())) {
+      // Neither the section's own text nor an attribute can say that it is encoded: the
+      // field is an element of its own, which reads back as the same field.
+      field->AddTokens(tokens);
+    } else if (field->FieldName().CompareCase(tag) == 0) {
       if (!value.IsEmpty()) {
         auto* text = new qvHTMLToken();
         text->SetType(2);

@@ -1,6 +1,8 @@
 // Reading and writing field-nominated data line by line. See data_stream.h for the form.
 #include "lib/data/data_stream.h"
 
+#include <algorithm>
+
 #include "lib/core/qvexception.h"
 #include "lib/data/command_nodes.h"
 #include "lib/data/data_registry.h"
@@ -44,6 +46,7 @@ qvDataStreamFile& qvDataStreamFile::operator=(const qvDataStreamFile& o) {
   dataFile_ = o.dataFile_;
   lineStart_ = o.lineStart_;
   inline_ = o.inline_;
+  lineKept_ = lineKeepable_ = 0;
   return *this;
 }
 
@@ -59,12 +62,33 @@ const qvCharConverter* qvDataStreamFile::CharConverter() const { return File() ?
 
 int qvDataStreamFile::ReadLine() {
   qvStreamFile* f = File();
-  line_.Empty();
   cursor_ = 0;
+  const int kept = lineKept_;
+  lineKept_ = 0;
+  if (kept && f && f->IsOpen() && f == lineFile_ && f->ConverterGeneration() == lineGeneration_ &&
+      f->Position() == lineStart_) {
+    f->Position(lineEnd_);
+    return 1;
+  }
+  line_.Empty();
+  lineKeepable_ = 0;
   if (!f || !f->IsOpen()) return 0;
   lineStart_ = f->Position();
+  lineFile_ = f;
+  lineGeneration_ = f->ConverterGeneration();
   f->Read(line_);
+  // A 0 is a character of the data, not a line end: the line goes on after it.
+  while (f->LineEndedAtZero()) {
+    qvString zero;
+    zero.Set(1, 0);
+    line_ += zero;
+    qvString rest;
+    f->Read(rest);
+    line_ += rest;
+  }
   if (!f->AtEof()) line_ += u'\n';
+  lineKeepable_ = !f->AtEof() && f->ConverterGeneration() == lineGeneration_;
+  if (lineKeepable_) lineEnd_ = f->Position();
   return !line_.IsEmpty() || !f->AtEof();
 }
 
@@ -98,11 +122,30 @@ qvString qvDataStreamFile::ReadNextCmd() {
 void qvDataStreamFile::ReadToNextCommand(qvString& out, uint32_t grow) {
   out = qvString(u"");
   if (cursor_ < line_.Length() && line_[cursor_] == prefix_) return;
+  // The line feed ending a line is added only once another line follows it: the value
+  // does not end in the feed of its last line.
+  int feedDue = 0;
+  const auto take = [&](uint32_t from) {
+    const char16_t* text = line_;
+    const uint32_t end = line_.LastChar() == u'\n' ? line_.Length() - 1 : line_.Length();
+    if (feedDue) out += u'\n';
+    if (std::find(text + from, text + end, u'\0') == text + end) {
+      if (end > from) out += from == 0 && end == line_.Length() ? line_ : line_.Substring(from, end - from);
+      feedDue = end < line_.Length();
+      return;
+    }
+    // A line holding a 0 is appended as it stands (a part of it would end at the 0), its
+    // feed taken off again.
+    const qvString piece = from == 0 ? line_ : line_.Substring(from, UINT32_MAX);
+    out += piece;
+    feedDue = piece.LastChar() == u'\n';
+    if (feedDue) out.Truncate(out.Length() - 1);
+  };
   uint32_t i = cursor_;
   while (i < line_.Length() && qvDataIsWhite(line_[i])) ++i;
   if (i < line_.Length()) {
     if (AtWhite()) ++cursor_;
-    out = line_.Substring(cursor_, UINT32_MAX);
+    take(cursor_);
   }
   while (ReadLine()) {
     if (!line_.IsEmpty() && line_[0] == prefix_) {
@@ -110,9 +153,8 @@ void qvDataStreamFile::ReadToNextCommand(qvString& out, uint32_t grow) {
       break;
     }
     if (grow > 0 && out.AllocSize() < out.Length() + line_.Length()) out.ReAlloc(out.AllocSize() + grow, 1);
-    out += line_;
+    take(0);
   }
-  if (out.LastChar() == u'\n') out.Truncate(out.Length() - 1);
 }
 
 void qvDataStreamFile::Read(qvString& out) {
@@ -137,7 +179,10 @@ qvString qvDataStreamFile::ReadString() {
 
 void qvDataStreamFile::UnReadCmd() {
   cursor_ = 0;
-  if (File() && File()->IsOpen()) File()->Position(lineStart_);
+  if (File() && File()->IsOpen()) {
+    File()->Position(lineStart_);
+    lineKept_ = lineKeepable_;
+  }
 }
 
 void qvDataStreamFile::SetLastParsedPos() {

@@ -33,7 +33,7 @@ class qvDataStreamFile {
   qvDataStreamFile& operator=(const qvDataStreamFile& o);
   virtual ~qvDataStreamFile();
 
-  virtual void File(qvStreamFile* f) { file_ = f, ended_ = 0; }
+  virtual void File(qvStreamFile* f) { file_ = f, ended_ = 0, lineKept_ = 0; }
   virtual qvStreamFile* File() { return file_; }
   virtual const qvStreamFile* File() const { return file_; }
 
@@ -103,6 +103,14 @@ class qvDataStreamFile {
   qvDataApplication* application_ = nullptr;
   qvDataFile* dataFile_;
   qvFilePosition lineStart_;
+  // A command line given back (UnReadCmd) is nearly always read again at once: it is kept,
+  // and taken again while the file stands where the line starts and reads with the same
+  // converter (the last line of the file, whose end sets the file's end, is read again).
+  int lineKept_ = 0;
+  int lineKeepable_ = 0;
+  const qvStreamFile* lineFile_ = nullptr;
+  uint32_t lineGeneration_ = 0;
+  qvFilePosition lineEnd_;
   int inline_ = 0;
   int32_t depth_ = 0;
 };

@@ -11,6 +11,8 @@
 //   tab "\t" | line feed "\n" and the line feed | carriage return "\r" | backslash "\\"
 #pragma once
 
+#include <vector>
+
 #include <cstdint>
 
 #include "lib/core/lookup_map.h"
@@ -64,6 +66,9 @@ class qvHTMLToken {
   // 0 for an empty name; otherwise every attribute of that name (case ignored) goes and
   // the pair is stored.
   int SetAttribute(const qvString& name, const qvString& value);
+  // Every pair set as SetAttribute sets it, in order (a later pair of a name replaces an
+  // earlier one), in n log n steps rather than a scan of the map for each pair.
+  void SetAttributes(std::vector<qvMapItem<qvString, qvString>>& pairs);
   const qvString& GetAttributeValue(const qvString& name) const;
   int FindAttribute(const qvString& name, qvString& value);
   int RemoveAttribute(const qvString& name);
@@ -120,4 +125,8 @@ class qvHTMLPrep : public qvHTMLString {
   qvHTMLToken token_;
   qvStorage<qvHTMLToken> tokens_{256};
   qvString enclosing_;
+  // Where the next ">" at or after closeFrom_ stands (the length: none), so that finding
+  // it for each token does not search the rest of the document again.
+  uint32_t closeAt_ = 0;
+  uint32_t closeFrom_ = UINT32_MAX;
 };

@@ -8,6 +8,7 @@
 //   anything else   text up to the next "<" ("</script" inside a script element)
 #include <algorithm>
 #include <cctype>
+#include <vector>
 
 #include "lib/core/charconv.h"
 #include "lib/data/html.h"
@@ -26,6 +27,7 @@ qvHTMLPrep::qvHTMLPrep(const qvString& document) : qvHTMLString(document), work_
 int qvHTMLPrep::Tokenize() {
   token_.Reset();
   position_ = 0;
+  closeFrom_ = UINT32_MAX;
   work_.Empty();
   while (GetNextToken()) {
     AddToken();
@@ -71,8 +73,13 @@ int qvHTMLPrep::FindContext() {
     }
   }
   token_.SetTerminated(0);
-  uint32_t close = 0;
-  if (FindCase(qvString(u">"), close, position_) && close > 0 && Char(close - 1) == u'/') token_.SetTerminated(1);
+  // The next ">" is searched for again only once the position has passed the one found.
+  if (closeFrom_ == UINT32_MAX || position_ < closeFrom_ || (position_ > closeAt_ && closeAt_ < n)) {
+    uint32_t close = 0;
+    closeAt_ = FindCase(qvString(u">"), close, position_) ? close : n;
+    closeFrom_ = position_;
+  }
+  if (closeAt_ < n && closeAt_ > 0 && Char(closeAt_ - 1) == u'/') token_.SetTerminated(1);
   return position_ < n;
 }
 
@@ -153,6 +160,7 @@ int qvHTMLPrep::ParseTagToken(int isPI) {
   token_.SetTagName(name);
   if (isPI) token_.SetPI(nameEnd + 1 < n ? body.Substring(nameEnd + 1, UINT32_MAX) : qvString(u""));
 
+  std::vector<qvMapItem<qvString, qvString>> attributes;
   for (uint32_t i = nameEnd + 1; i < n;) {
     if (!IsLetter(body[i])) {
       ++i;
@@ -180,7 +188,8 @@ int qvHTMLPrep::ParseTagToken(int isPI) {
     } else {
       i = j + 1;
     }
-    token_.SetAttribute(attr, value);
+    attributes.emplace_back(attr, value);
   }
+  token_.SetAttributes(attributes);
   return 1;
 }

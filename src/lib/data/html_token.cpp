@@ -1,5 +1,7 @@
 // One markup token: its parts, its attributes (sorted by name, case ignored, each name
 // once) and the markup rebuilt from them.
+#include <algorithm>
+
 #include "lib/data/html.h"
 
 qvHTMLToken::qvHTMLToken() { Reset(); }
@@ -26,6 +28,8 @@ qvHTMLToken& qvHTMLToken::operator=(const qvHTMLToken& o) {
 
 void qvHTMLToken::CopyAttributes(const qvHTMLAttrMap& from) {
   attrs_.Clear();
+  // The items come sorted, each going at the end: room for all of them at once.
+  attrs_.SetGrowBy(std::max<uint32_t>(4, from.Count()));
   for (uint32_t i = 0; i < from.Count(); ++i) attrs_.Insert(from[i]->key, from[i]->value);
   attrs_.DefaultItem() = const_cast<qvHTMLAttrMap&>(from).DefaultItem();
 }
@@ -37,6 +41,22 @@ int qvHTMLToken::SetAttribute(const qvString& name, const qvString& value) {
   RemoveAttribute(name);
   attrs_.Insert(name, value);
   return 1;
+}
+
+void qvHTMLToken::SetAttributes(std::vector<qvMapItem<qvString, qvString>>& pairs) {
+  if (attrs_.Count()) {
+    for (const auto& p : pairs) SetAttribute(p.key, p.value);
+    return;
+  }
+  // Sorted by name (case ignored), a name's pairs in the order given: the last of each run
+  // is the one SetAttribute would keep, and it goes at the end of the sorted map.
+  std::stable_sort(pairs.begin(), pairs.end(), [](const auto& a, const auto& b) { return a.key < b.key; });
+  attrs_.SetGrowBy(std::max<uint32_t>(4, static_cast<uint32_t>(pairs.size())));
+  for (size_t i = 0; i < pairs.size(); ++i) {
+    if (pairs[i].key.IsEmpty()) continue;
+    if (i + 1 < pairs.size() && !(pairs[i].key < pairs[i + 1].key)) continue;
+    attrs_.Insert(pairs[i].key, pairs[i].value);
+  }
 }
 
 const qvString& qvHTMLToken::GetAttributeValue(const qvString& name) const {

@@ -2,6 +2,7 @@
 // the subtree, two-pass output and the archive record of a subtree.
 #include <bit>
 #include <memory>
+#include <vector>
 
 #include "lib/core/qvexception.h"
 #include "lib/core/qvformat.h"
@@ -31,6 +32,31 @@ class ArchiveDepth {
   ArchiveDepth& operator=(const ArchiveDepth&) = delete;
 };
 
+// Visits every node below root in pre-order without recursion, so that a tree of any
+// depth is walked on a bounded stack: visit(child, inner) is given each child and, for
+// an interior child, that child as an interior node (else null), and returns non-zero to
+// end the walk. The children of an interior child are visited after it.
+template <class Visit>
+int WalkBelow(const qvIntDataNode* root, Visit visit) {
+  struct Frame {
+    const qvIntDataNode* node;
+    uint32_t next;
+  };
+  std::vector<Frame> frames{{root, 0}};
+  while (!frames.empty()) {
+    Frame& top = frames.back();
+    if (top.next >= top.node->Children().Count()) {
+      frames.pop_back();
+      continue;
+    }
+    qvDataNode* child = top.node->Children()[top.next++];
+    qvIntDataNode* inner = child->AsInterior();
+    if (visit(child, inner)) return 1;
+    if (inner) frames.push_back({inner, 0});
+  }
+  return 0;
+}
+
 }  // namespace
 
 // One child of an archive: its record, its type id, a node of that type reading itself.
@@ -49,14 +75,26 @@ qvDataNode* qvDataReadNodeByType(qvStreamFile* f) {
 qvIntDataNode::~qvIntDataNode() { DeleteChildren(); }
 
 void qvIntDataNode::DeleteChildren() {
-  // From the back, so that each removal is at the end of the list.
-  while (children_.Count()) {
-    qvDataNode* child = children_.Last();
-    children_.RemoveLast();
-    child->Parent(nullptr);
-    delete child;
+  // Every interior node is emptied before it is deleted, its children put on a list of
+  // their own, so that deleting a tree of any depth takes no recursion. Children come off
+  // from the back, so that each removal is at the end of a list.
+  std::vector<qvDataNode*> doomed;
+  auto detachChildren = [&doomed](qvIntDataNode& node) {
+    while (node.children_.Count()) {
+      qvDataNode* child = node.children_.Last();
+      node.children_.RemoveLast();
+      child->Parent(nullptr);
+      doomed.push_back(child);
+    }
+    node.current_ = nullptr;
+  };
+  detachChildren(*this);
+  while (!doomed.empty()) {
+    qvDataNode* node = doomed.back();
+    doomed.pop_back();
+    if (qvIntDataNode* inner = node->AsInterior()) detachChildren(*inner);
+    delete node;
   }
-  current_ = nullptr;
 }
 
 void qvIntDataNode::CopyNodePart(const qvIntDataNode& o) {
@@ -140,30 +178,36 @@ void qvIntDataNode::Parse(qvDataStreamFile& stream) {
   }
 }
 
+// The walks below visit interior children themselves (WalkBelow) and leave leaves to
+// their own overrides.
 int qvIntDataNode::EnumFields(int (*fn)(qvDataFieldNode*, void*), void* context) {
-  for (uint32_t i = 0; i < children_.Count(); ++i)
-    if (!children_[i]->EnumFields(fn, context)) return 0;
-  return 1;
+  return !WalkBelow(this, [&](qvDataNode* child, qvIntDataNode* inner) { return !inner && !child->EnumFields(fn, context); });
 }
 
 int qvIntDataNode::EnumNodes(uint16_t type, int (*fn)(qvDataNode*, void*), void* context) {
   if (!qvDataNode::EnumNodes(type, fn, context)) return 0;
-  for (uint32_t i = 0; i < children_.Count(); ++i)
-    if (!children_[i]->EnumNodes(type, fn, context)) return 0;
-  return 1;
+  return !WalkBelow(this, [&](qvDataNode* child, qvIntDataNode* inner) {
+    return inner ? !inner->qvDataNode::EnumNodes(type, fn, context) : !child->EnumNodes(type, fn, context);
+  });
 }
 
 qvDataNode* qvIntDataNode::lookupType(uint16_t type, int32_t& n) {
   if (qvDataNode* self = qvDataNode::lookupType(type, n)) return self;
-  for (uint32_t i = 0; i < children_.Count(); ++i)
-    if (qvDataNode* found = children_[i]->lookupType(type, n)) return found;
-  return nullptr;
+  qvDataNode* found = nullptr;
+  WalkBelow(this, [&](qvDataNode* child, qvIntDataNode* inner) {
+    found = inner ? inner->qvDataNode::lookupType(type, n) : child->lookupType(type, n);
+    return found != nullptr;
+  });
+  return found;
 }
 
 qvDataFieldNode* qvIntDataNode::lookupField(const qvString& name, uint32_t hash, int32_t& n) {
-  for (uint32_t i = 0; i < children_.Count(); ++i)
-    if (qvDataFieldNode* found = children_[i]->lookupField(name, hash, n)) return found;
-  return nullptr;
+  qvDataFieldNode* found = nullptr;
+  WalkBelow(this, [&](qvDataNode* child, qvIntDataNode* inner) {
+    if (!inner) found = child->lookupField(name, hash, n);
+    return found != nullptr;
+  });
+  return found;
 }
 
 void qvIntDataNode::PostProcess() {
@@ -171,14 +215,21 @@ void qvIntDataNode::PostProcess() {
 }
 
 void qvIntDataNode::Matched(int m) {
-  if (m == 0)
-    for (uint32_t i = 0; i < children_.Count(); ++i) children_[i]->Matched(0);
+  if (m == 0) WalkBelow(this, [](qvDataNode* child, qvIntDataNode* inner) {
+      if (inner) inner->qvDataNode::Matched(0);
+      else child->Matched(0);
+      return 0;
+    });
   qvDataNode::Matched(m);
 }
 
 void qvIntDataNode::ResetChanged() {
   qvDataNode::ResetChanged();
-  for (uint32_t i = 0; i < children_.Count(); ++i) children_[i]->ResetChanged();
+  WalkBelow(this, [](qvDataNode* child, qvIntDataNode* inner) {
+    if (inner) inner->qvDataNode::ResetChanged();
+    else child->ResetChanged();
+    return 0;
+  });
 }
 
 void qvIntDataNode::OutputChildren(qvDataStreamFile& stream, qvDataFileType type) const {

@@ -12,11 +12,17 @@
 #include "lib/data/data_trans.h"
 #include "lib/data/data_words.h"
 #include "lib/data/data_xml.h"
+#include "lib/data/xml_value_code.h"
 #include "lib/platform/stream_file.h"
 
 namespace {
 
 constexpr uint32_t kReadStep = 2048;
+
+// The package frame takes five elements and the data element one; the records and
+// sections inside it nest no deeper than a data file's parser allows (100). A deeper
+// package is refused before any node is made, so no walk of the tree meets it.
+constexpr size_t kMaxElementDepth = 128;
 
 [[noreturn]] void Nesting(const qvString& what) { QvExThrow(qvFormat(qvDataMsg::kXmlNesting) << what); }
 
@@ -150,7 +156,10 @@ void qvDataXML::BuildTokens() {
       }
       case 3:
         if (!open.empty()) open.back()->HasSubTag(1);
-        if (!tag->Terminated()) open.push_back(tag.get());
+        if (tag->Terminated()) break;
+        if (open.size() >= kMaxElementDepth)
+          QvExThrow(qvFormat(qvDataMsg::kXmlTooDeep) << int32_t{kMaxElementDepth} << tag->TagName());
+        open.push_back(tag.get());
         break;
       default: break;
     }
@@ -296,7 +305,12 @@ void qvDataXML::OpenXmlFile(qvDataSet* set) {
           skipNextPop = 1;
           break;
         }
-        const int structured = tag.AttrCount() > 0 || tag.HasSubTag();
+        // A leaf whose only attribute says that its value is encoded is a field.
+        const int coded = tag.AttrCount() == 1 && !tag.HasSubTag() && tag.Attr(0) == qvDataXmlCodeAttr() &&
+                          tag.Value(0) == qvDataXmlCodeName();
+        const qvString leafValue = coded ? qvDataXmlDecodeValue(Trimmed(tag.Text()), name)
+                                         : qvHTMLString::String(tag.Text(), 0);
+        const int structured = !coded && (tag.AttrCount() > 0 || tag.HasSubTag());
         int pushed = 0;
         if (structured) {
           if (armed) {
@@ -312,14 +326,14 @@ void qvDataXML::OpenXmlFile(qvDataSet* set) {
           pushed = 1;
         } else if (stack.IsEmpty()) {
           auto* global = Made(new qvDataGlobal(name), set);
-          global->FieldData(qvHTMLString::String(tag.Text(), 0));
+          global->FieldData(leafValue);
           record->Append(global);
         } else {
           auto* field = Made(new qvDataFieldNode(name), set);
-          field->FieldData(qvHTMLString::String(tag.Text(), 0));
+          field->FieldData(leafValue);
           stack.Holder(record.get())->appendNode(field);
         }
-        for (uint32_t a = 0; a < tag.AttrCount(); ++a) {
+        for (uint32_t a = 0; !coded && a < tag.AttrCount(); ++a) {
           auto* field = Made(new qvDataFieldNode(tag.Attr(a)), set);
           field->FieldData(qvHTMLString::String(tag.Value(a), 0));
           field->IsXMLAttribute(1);

@@ -81,6 +81,8 @@ class qvEmEnv : public qvPnpObj, public qvDependencySubject {
   virtual void Logoff() = 0;
   virtual int IsLoggedOn() const = 0;
   virtual qvString UserName() const = 0;
+  // The address messages are sent from; the user name where the transport has no other.
+  virtual qvString SenderAddress() const { return UserName(); }
   virtual int AllowLogout() const { return IsLoggedOn(); }
   virtual void Initialize() {}
   virtual void UnInitialize() {}

@@ -46,6 +46,7 @@ int ProcessOne(qvDataFieldNode* node, void* self) {
 
 struct SendIndexUpdate {
   qvString text;
+  int changed = 0;
 };
 
 int UpdateIndex(qvDataFieldNode* node, void* context) {
@@ -53,7 +54,9 @@ int UpdateIndex(qvDataFieldNode* node, void* context) {
   qvString value = static_cast<SendIndexUpdate*>(context)->text;
   const uint32_t oldWidth = node->FieldData().Length();
   while (value.Length() < oldWidth) value = qvString(u"0") + value;
+  if (node->FieldData().CompareCase(value) == 0) return 1;
   node->FieldData(value);
+  static_cast<SendIndexUpdate*>(context)->changed = 1;
   return 1;
 }
 
@@ -193,17 +196,25 @@ void qvFxDataFile::ProcessFieldText(const qvString& value, qvString& member, uin
 
 void qvFxDataFile::UpdateForSend(const qvString& mailForm, long index) {
   Open();
+  // Only a change is saved: a file the send leaves as it was keeps its bytes (its line
+  // ends, no symbol set line added), so it prints as the sender's file does.
+  int changed = 0;
   if (index >= 0) {
     SendIndexUpdate update{QvFxDecimal(static_cast<uint32_t>(index), 0)};
     set_->EnumFields(UpdateIndex, &update);
+    changed = update.changed;
   }
   if (!mailForm.IsEmpty()) {
-    if (qvDataForm* form = LookupForm())
-      form->FormName(mailForm);
-    else
+    qvDataForm* form = LookupForm();
+    if (!form) {
       set_->insertBeforeNode(0, new qvDataForm(mailForm));
+      changed = 1;
+    } else if (form->FormName().CompareCase(mailForm) != 0) {
+      form->FormName(mailForm);
+      changed = 1;
+    }
   }
-  changed_ = 1;
+  if (changed) changed_ = 1;
 }
 
 void qvFxDataFile::Close(qvSecurityContext& ctx, int save) {

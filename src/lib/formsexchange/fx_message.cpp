@@ -117,6 +117,7 @@ qvString qvFxMessageBase::FieldData(const qvString& name) {
 
 void qvFxMessageBase::ClearFiles(int keepData) {
   FxDataFile(nullptr);
+  if (!keepData) received_ = routed_ = 0;
   if (!keepData && !ignoreData_) QvFxDeleteFile(data_);
   if (tplState_ == 0) {
     QvFxDeleteFile(tplCurrent_);
@@ -164,4 +165,6 @@ void qvFxMessageBase::Copy(const qvFxMessageBase& o) {
   delete scanner_;
   scanner_ = o.scanner_ ? new qvFxScanner(*o.scanner_) : nullptr;
   tplState_ = o.tplState_ == 0 ? 1 : o.tplState_;
+  received_ = o.received_;
+  routed_ = o.routed_;
 }

@@ -182,6 +182,12 @@ class qvFxMessageBase : public qvObj, public qvDependencySubject {
   void SendTrackMsg(TrackStatus status) const;
   void CreateTrackFile(const qvFileId& file, qvEmDoc* trackDoc, TrackStatus status) const;
   void ApplyLocalTrackingMarker(int& local);
+  // The mail identity that sends this step: the environment's sender address.
+  qvString StepSender() const;
+  // name, with the domain of the sender address behind it when it has none of its own.
+  qvString Qualified(const qvString& name) const;
+  // The message type a received form was sent with, read from its received subject.
+  qvString ReceivedMsgType(const qvString& received) const;
 
   qvEmEnv* env_;
   qvEmDoc* doc_ = nullptr;
@@ -218,6 +224,11 @@ class qvFxMessageBase : public qvObj, public qvDependencySubject {
   qvString from_;
   qvFxDataFile* reader_ = nullptr;
   int readerGiven_ = 0;
+  // A form loaded from a packed file: its files are working copies that go on with it,
+  // and its message's recipients are this step's, not the next one's. routed_: Prepare
+  // has chosen the next step's recipients since.
+  int received_ = 0;
+  int routed_ = 0;
   qvSecurityContext ctx_;
   qvString formName_;
   qvString author_;

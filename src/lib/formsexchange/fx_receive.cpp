@@ -83,6 +83,8 @@ void qvFxMessageBase::Load(const qvFileId& file) {
   }
   options_.EncryptMessage(pack.Encryption() != 0);
   TakeMembers(pack.CurrentFiles(), pack.OriginalFiles());
+  received_ = 1;
+  routed_ = 0;
   options_.SendAll(1);
 }
 
@@ -202,12 +204,13 @@ void qvFxMessageBase::Return(unsigned steps) {
   if (steps == 0 || steps > step_) QvExThrow(qvFxMsg::kTplHistoryIndex);
   const uint32_t to = step_ - steps;
   if (to >= history_->Size()) QvExThrow(qvFxMsg::kTplHistoryIndex);
-  const qvEmAddr* sender = (*history_)[to];
+  // A sender recorded as a bare name is mailed at the sender's own domain.
+  const qvString sender = Qualified((*history_)[to]->Name());
   qvSecurityManager::Unfulfill(ctx_);
   qvEmAddrList& recipients = doc_->Recipients(qvEmTo);
   recipients.RemoveAll();
-  recipients.Add(sender);
-  ctx_.AddRecipient(sender->Name());
+  recipients.Add(sender, nullptr);
+  ctx_.AddRecipient(sender);
   doc_->Recipients(qvEmCc).RemoveAll();
   doc_->Recipients(qvEmBcc).RemoveAll();
   mailForm_ = to < tplHistory_.Count() ? qvString(tplHistory_[to]) : qvString(u"");

@@ -7,7 +7,8 @@
 //   24662                    the original date: days since 1900 plus 1, decimal
 //   24663                    the original time: seconds since midnight plus 1, decimal
 //   24668 (step not 0)       the step, decimal
-//   24669 + n (step not 0)   the sender of step n (n from 1, five digits "%.5d")
+//   24669 + n (step not 0)   the sender of step n (n from 1, five digits "%.5d"): the mail
+//                            identity that sent it, a bare name with the sender's domain
 //   24661 + n                the template that sender used
 //   24665                    24666 when the form is being returned, 24667 otherwise
 //   24658/9/60 + step        the circulation list's To, Cc, Bcc lines (fx_circ_list.h)
@@ -25,7 +26,8 @@
 
 void qvFxMessageBase::WriteRcvFile(const qvFileId& file, int returned) const {
   auto* self = const_cast<qvFxMessageBase*>(this);
-  if (self->from_.IsEmpty()) self->from_ = env_->UserName();
+  const qvString sender = StepSender();
+  if (self->from_.IsEmpty()) self->from_ = sender;
   if (step_ == 0 && !returned) {
     self->origDate_ = qvDate();
     self->origTime_ = qvTime();
@@ -45,7 +47,9 @@ void qvFxMessageBase::WriteRcvFile(const qvFileId& file, int returned) const {
       const qvFileId tpl = i < tplHistory_.Count() ? tplHistory_[i] : qvFileId();
       WriteSenderFormPair(s, i, sender, tpl, sep);
     }
-    if (!returned) WriteSenderFormPair(s, count, from_, tplOriginal_, sep);
+    // Each step records who sent it: the mail identity, not the data file's from field,
+    // which names the originator and travels unchanged.
+    if (!returned) WriteSenderFormPair(s, count, sender, tplOriginal_, sep);
   }
   s.Write(ResString(qvFxText::kRcvReturned) + sep +
               ResString(returned ? qvFxText::kRcvReturnedYes : qvFxText::kRcvReturnedNo),
@@ -53,6 +57,19 @@ void qvFxMessageBase::WriteRcvFile(const qvFileId& file, int returned) const {
   circ_.Save(s);
   if (Tracking()) s.Write(ResString(qvFxText::kRcvTrack) + sep + TrackFull().Names(nullptr), 1);
   s.Close();
+}
+
+qvString qvFxMessageBase::StepSender() const {
+  const qvString address = env_->SenderAddress();
+  return Qualified(address.IsEmpty() ? env_->UserName() : address);
+}
+
+qvString qvFxMessageBase::Qualified(const qvString& name) const {
+  uint32_t at = 0;
+  if (name.IsEmpty() || name.CharInString(u'@', at, 0)) return name;
+  const qvString own = env_->SenderAddress();
+  if (!own.CharInString(u'@', at, 0)) return name;
+  return name + own.Substring(at, UINT32_MAX);
 }
 
 void qvFxMessageBase::WriteSenderFormPair(qvStreamFile& s, unsigned index, const qvString& sender,

@@ -45,15 +45,38 @@ int ExchangeField(qvDataFieldNode* node, void* context) {
 }  // namespace
 
 void qvFxMessageBase::Prepare(const qvFxScanner* scanner) {
-  ClearFiles(1);
+  const int received = received_;
+  qvString receivedSubject;
+  if (received) {
+    // A received form is sent on with its working copies, in a new message of this
+    // step's sender: the message it came in was the last sender's, to this step.
+    FxDataFile(nullptr);
+    if (doc_) {
+      qvString text;
+      doc_->GetProperty(qvEmSubject, receivedSubject);
+      const int hasText = doc_->GetProperty(qvEmText, text);
+      qvEmDoc* old = doc_;
+      doc_ = env_->NewDoc();
+      old->RemoveRef();  // not ClearDoc: the form's attachments stay
+      doc_->SetProperty(qvEmSubject, receivedSubject);
+      if (hasText) doc_->SetProperty(qvEmText, text);
+    }
+  } else {
+    ClearFiles(1);
+  }
   if (!doc_) NewDoc();
   LoadDataFile(nullptr);
+  if (received && msgType_.IsEmpty()) msgType_ = ReceivedMsgType(receivedSubject);
   if (step_ < circ_.Size()) {
     for (qvEmPropCode kind : {qvEmTo, qvEmCc, qvEmBcc}) {
+      // The circulation list names the next step of a received form, whatever the data
+      // file's mail fields (which named the first step) say.
       qvEmAddrList& list = doc_->Recipients(kind);
-      if (!list.Size()) list = *circ_.GetAddr(kind, step_);
+      const qvEmAddrList* next = circ_.GetAddr(kind, step_);
+      if (!list.Size() || (received && next->Size())) list = *next;
     }
   }
+  routed_ = received;
   delete scanner_;
   scanner_ = scanner ? new qvFxScanner(*scanner) : nullptr;
 }
@@ -94,7 +117,26 @@ void qvFxMessageBase::LoadDataFile(const qvFileId* file) {
   if (!reader->TextMessage().IsEmpty()) doc_->SetProperty(qvEmText, reader->TextMessage());
 }
 
+qvString qvFxMessageBase::ReceivedMsgType(const qvString& received) const {
+  // "QVM:" TYPE ":" SUBJECT, SUBJECT being the form's own subject now: what stands
+  // between is the type the form was sent with.
+  qvString subject;
+  if (doc_) doc_->GetProperty(qvEmSubject, subject);
+  const qvString a = ResString(qvFxText::kPrefixA), close = ResString(qvFxText::kPrefixAClose);
+  const uint32_t head = a.Length(), tail = close.Length() + subject.Length();
+  if (!QvFxStartsWith(received, a) || received.Length() <= head + tail) return qvString(u"");
+  if (received.Substring(received.Length() - tail, tail).CompareCase(close + subject) != 0) return qvString(u"");
+  const qvString type = received.Substring(head, received.Length() - head - tail);
+  uint32_t at = 0;
+  return type.FindCase(close, at, 0) ? qvString(u"") : type;
+}
+
 int qvFxMessageBase::Send(qvSecurityContext& ctx) {
+  if (received_ && !routed_) {
+    // Sent on without Prepare: the next step's recipients all the same.
+    std::unique_ptr<qvFxScanner> scanner(scanner_ ? new qvFxScanner(*scanner_) : nullptr);
+    Prepare(scanner.get());
+  }
   ++step_;
   const TrackStatus status = trackFull_->Size() ? kTracked : kNotTracked;
   const int sent = DoSend(ctx, 1, status);

@@ -5,6 +5,7 @@
 //
 //   T + 24649 + S + 24651          first opening command
 //   T + 24650 + S + 24652          second opening command
+//   T + symbolset + S + UTF8       the code page of the lines (written in UTF-8)
 //   T + F + S + <field name>       then one record of two lines per field:
 //   <value>                        the field's value
 //
@@ -21,6 +22,9 @@
 //   24615   the step
 //   24616   the message type
 //   24603-6 search keys 1 to 4
+#include <memory>
+
+#include "lib/data/data_words.h"
 #include "lib/formsexchange/fx_ids.h"
 #include "lib/formsexchange/fx_message.h"
 #include "lib/formsexchange/fx_temp_file.h"
@@ -95,8 +99,12 @@ void qvFxMessageBase::CreateTrackFile(const qvFileId& file, qvEmDoc* trackDoc, T
   if (s.IsEmpty() || s.LastChar() > u' ') s += u' ';
   qvStreamFile out;
   out.Open(qvString(file), qvFileMode::WriteText());
+  const std::unique_ptr<qvCharConverter> utf8(qvCharConverter::Default()->Clone(u"UTF-8"));
+  out.CharConverter(utf8.get());
   out.Write(t + ResString(qvFxText::kTrkHead1) + s + ResString(qvFxText::kTrkHead1Value), 1);
   out.Write(t + ResString(qvFxText::kTrkHead2) + s + ResString(qvFxText::kTrkHead2Value), 1);
+  // A data file without a symbol set line is read as PC850: the line says what the bytes are.
+  out.Write(t + qvDataWords::SymbolSet() + s + qvString(u"UTF8"), 1);
   auto field = [&](uint16_t id, const qvString& value) {
     out.Write(t + f + s + ResString(id), 1);
     out.Write(value, 1);

@@ -278,4 +278,6 @@ void qvStreamFile::CharConverter(const qvCharConverter* c) {
   wide_ = wide;
   byteOrder_ = !wide ? 2 : order == qvBigEndian ? 0 : order == qvLittleEndian ? 1 : 2;
   converter_.reset(c->Clone(c->CodePage()));
+  asciiSame_ = -1;
+  ++converterGeneration_;
 }

@@ -85,6 +85,9 @@ class qvStreamFile : public qvFile {
   void Write(const char16_t* text, uint32_t count, int newline);
   // One line without its end (LF, CR LF, a lone CR or a 0).
   void Read(qvString& line);
+  // Whether the last line Read ended at a 0 (a byte, or a unit of a wide stream) rather
+  // than a line end, so that a reader that keeps zeros in its text can join it on.
+  int LineEndedAtZero() const { return endedAtZero_; }
 
   // The whole remaining stream as lines joined by LF; chunk (0: 1024) is the growth step.
   void ReadFile(qvString& text, uint32_t chunk);
@@ -96,6 +99,9 @@ class qvStreamFile : public qvFile {
 
   void CharConverter(const qvCharConverter* c);
   const qvCharConverter* CharConverter() const { return converter_.get(); }
+  // Counts the converters set (a byte-order mark's too): text read before and after
+  // differs in its count.
+  uint32_t ConverterGeneration() const { return converterGeneration_; }
 
   // Records: each open record collects its bytes in a buffer of its own, so that its length
   // can go in front (see stream_records.cpp).
@@ -170,5 +176,16 @@ class qvStreamFile : public qvFile {
   int reading_ = 1;
   std::unique_ptr<qvCharConverter> converter_;
   int wide_ = 0;
+  int endedAtZero_ = 0;
+  // Whether the converter turns every byte 1-0x7F into the unit of the same number and
+  // back (-1: not asked yet); lines of such bytes then bypass it.
+  int asciiSame_ = -1;
+  uint32_t converterGeneration_ = 0;
+  int AsciiSame();
+  // A line of bytes 1-0x7F ending in LF, CR LF or 0 inside the input buffer, taken whole;
+  // 0 (nothing taken) when the line is not of that kind or reaches past the buffer.
+  int ReadAsciiLine(qvString& line);
+  // count units (no 0 among them) through the converter, written.
+  void WriteConverted(const char16_t* units, uint32_t count);
   uint32_t byteOrder_ = 2;  // 0 big-endian, 1 little-endian, 2 undecided
 };

@@ -20,10 +20,9 @@ void qvStreamFile::Write(const qvString& text, int newline) { Write(text, text.L
 
 void qvStreamFile::Write(const char16_t* text, uint32_t count, int newline) {
   // Most lines are short: they are put together and converted in buffers on the stack.
-  constexpr uint32_t kShortUnits = 256, kShortBytes = 1024;
+  constexpr uint32_t kShortUnits = 256;
   char16_t shortUnits[kShortUnits + 1];
   std::vector<char16_t> longUnits;
-  qvString line;
   const char16_t* units = text;
   if (OpenFileMode().Type() == qvFileMode::kText) {
     if (newline) {
@@ -37,17 +36,64 @@ void qvStreamFile::Write(const char16_t* text, uint32_t count, int newline) {
       units = to;
     }
   } else {
-    qvString ends;
+    // Every unit is kept, a 0 too (the text's length, not a terminator, ends it).
+    longUnits.reserve(size_t{count} + count / 8 + 2);
     for (uint32_t i = 0; i < count; ++i) {
       const char16_t c = text[i];
-      if (c == u'\n' && (i == 0 || text[i - 1] != u'\r')) ends += u'\r';
-      ends += c;
-      if (c == u'\r' && (i + 1 >= count || text[i + 1] != u'\n')) ends += u'\n';
+      if (c == u'\n' && (i == 0 || text[i - 1] != u'\r')) longUnits.push_back(u'\r');
+      longUnits.push_back(c);
+      if (c == u'\r' && (i + 1 >= count || text[i + 1] != u'\n')) longUnits.push_back(u'\n');
     }
-    if (newline) ends += qvString(u"\r\n");
-    line = ends;
-    units = line;
-    count = line.Length();
+    if (newline) longUnits.insert(longUnits.end(), {u'\r', u'\n'});
+    units = longUnits.data();
+    count = static_cast<uint32_t>(longUnits.size());
+  }
+  // Converters end their text at a 0: the pieces between zeros are converted one by one,
+  // each 0 written as the stream's zero unit.
+  const char16_t* zero = std::find(units, units + count, u'\0');
+  if (zero == units + count) {
+    WriteConverted(units, count);
+    return;
+  }
+  static const char kZeroUnit[2] = {0, 0};
+  const char16_t* start = units;
+  for (const char16_t* end = units + count; start <= end;) {
+    const char16_t* stop = std::find(start, end, u'\0');
+    if (stop > start) WriteConverted(start, static_cast<uint32_t>(stop - start));
+    if (stop == end) break;
+    Write(static_cast<const void*>(kZeroUnit), wide_ ? 2u : 1u);
+    start = stop + 1;
+  }
+}
+
+int qvStreamFile::AsciiSame() {
+  if (asciiSame_ < 0) {
+    asciiSame_ = 1;
+    for (unsigned c = 1; c < 0x80 && asciiSame_; ++c) {
+      const char byte = static_cast<char>(c);
+      const char16_t unit = static_cast<char16_t>(c);
+      char16_t units[4] = {};
+      char bytes[8] = {};
+      asciiSame_ = converter_->ConvertFromMB(units, 4, &byte, 1) == 1 && units[0] == unit &&
+                   converter_->ConvertToMB(bytes, 8, &unit, 1) == 1 && bytes[0] == byte;
+    }
+  }
+  return asciiSame_;
+}
+
+void qvStreamFile::WriteConverted(const char16_t* units, uint32_t count) {
+  constexpr uint32_t kShortBytes = 1024;
+  // Units 1-0x7F the converter keeps as they are: written as bytes, piece by piece.
+  if (!wide_ && std::all_of(units, units + count, [](char16_t u) { return u < 0x80; }) && AsciiSame()) {
+    char bytes[kShortBytes];
+    while (count > 0) {
+      const uint32_t piece = std::min(count, kShortBytes);
+      std::copy_n(units, piece, bytes);
+      Write(static_cast<const void*>(bytes), piece);
+      units += piece;
+      count -= piece;
+    }
+    return;
   }
   // UTF-8 takes at most three bytes a unit: text of up to 64 Ki units needs no measuring
   // first (longer text is measured, so that its buffer is no larger than it needs).
@@ -65,8 +111,51 @@ void qvStreamFile::Write(const char16_t* text, uint32_t count, int newline) {
   Write(static_cast<const void*>(mb), std::min(made, bytes));
 }
 
+int qvStreamFile::ReadAsciiLine(qvString& line) {
+  if (wide_ || !reading_ || inIndex_ >= inCount_ || OpenFileMode().Type() == qvFileMode::kText || !AsciiSame())
+    return 0;
+  const unsigned char* begin = in_ + inIndex_;
+  const unsigned char* end = in_ + inCount_;
+  const unsigned char* p = begin;
+  while (p < end && *p != 10 && *p != 13 && *p != 0 && *p < 0x80) ++p;
+  if (p == end || *p >= 0x80) return 0;
+  uint32_t ending = 1;
+  if (*p == 13) {
+    if (p + 1 == end || p[1] != 10) return 0;
+    ending = 2;
+  }
+  endedAtZero_ = *p == 0;
+  const auto n = static_cast<uint32_t>(p - begin);
+  if (n > 0) {
+    constexpr uint32_t kShortUnits = 256;
+    char16_t shortUnits[kShortUnits];
+    std::vector<char16_t> longUnits;
+    char16_t* units = shortUnits;
+    if (n > kShortUnits) {
+      longUnits.resize(n);
+      units = longUnits.data();
+    }
+    std::copy(begin, p, units);
+    line = qvString(units, n);
+  }
+  inIndex_ += n + ending;
+  eof_ = 0;
+  return 1;
+}
+
 void qvStreamFile::Read(qvString& line) {
   line.Empty();
+  endedAtZero_ = 0;
+  // Most lines lie whole in the input buffer and are plain ASCII: taken from it at once.
+  if (!wide_ && OpenFileMode().Type() != qvFileMode::kText) {
+    if (inIndex_ >= inCount_ || !reading_) {
+      // The buffer is filled by reading its first byte, which is then handed out again.
+      unsigned char first = 0;
+      if (!Read(&first)) return;
+      --inIndex_;
+    }
+    if (ReadAsciiLine(line)) return;
+  }
   std::vector<char> kept;
   kept.reserve(64);
   bool afterCr = false;
@@ -84,7 +173,10 @@ void qvStreamFile::Read(qvString& line) {
       }
       unit = byteOrder_ == 1 ? (b | b2 << 8) : (b << 8 | b2);
     }
-    if (unit == 10 || unit == 0) break;
+    if (unit == 10 || unit == 0) {
+      endedAtZero_ = unit == 0;
+      break;
+    }
     if (afterCr) {
       // The character after a lone CR starts the next line.
       Position(pastCr);
@@ -106,8 +198,15 @@ void qvStreamFile::Read(qvString& line) {
   }
   if (kept.empty()) return;
   const auto n = static_cast<uint32_t>(kept.size());
-  const uint32_t units = converter_->ConvertFromMB(nullptr, 0, kept.data(), n);
-  std::vector<char16_t> text(units + 1);
-  const uint32_t made = converter_->ConvertFromMB(text.data(), units, kept.data(), n);
+  // No code page makes more units than bytes: one conversion into room for one more unit
+  // than that, measured first only if it fills the room.
+  std::vector<char16_t> text(size_t{n} + 2);
+  uint32_t units = n + 1;
+  uint32_t made = converter_->ConvertFromMB(text.data(), units, kept.data(), n);
+  if (made >= units) {
+    units = converter_->ConvertFromMB(nullptr, 0, kept.data(), n);
+    text.assign(size_t{units} + 1, 0);
+    made = converter_->ConvertFromMB(text.data(), units, kept.data(), n);
+  }
   line = qvString(text.data(), std::min(made, units));
 }

@@ -1,5 +1,6 @@
-// The qvdata subcommands over the data services library. A numbered error is printed as
-// "qvdata: N: text" for each of its items, and the program ends with status 1.
+// The qvdata subcommands over the data services library. A numbered error is printed on
+// one line, "qvdata: N: text" and "M: text" for each further item of its chain, and the
+// program ends with status 1.
 #include "lib/data/qvdata/commands.h"
 #include "lib/data/qvdata/cli.h"
 
@@ -22,14 +23,21 @@ std::string Utf8(const qvString& s) {
   return out;
 }
 
-// A value on one line: line feeds and backslashes escaped.
+// A value on one line: line feeds, zeros and backslashes escaped. The text between zeros
+// is converted piece by piece (a converter ends its text at a zero).
 std::string OneLine(const qvString& s) {
   std::string out;
-  for (char c : Utf8(s)) {
-    if (c == '\n') out += "\\n";
-    else if (c == '\r') out += "\\r";
-    else if (c == '\\') out += "\\\\";
-    else out += c;
+  uint32_t start = 0;
+  for (uint32_t i = 0; i <= s.Length(); ++i) {
+    if (i < s.Length() && s[i] != 0) continue;
+    for (char c : Utf8(s.Substring(start, i - start))) {
+      if (c == '\n') out += "\\n";
+      else if (c == '\r') out += "\\r";
+      else if (c == '\\') out += "\\\\";
+      else out += c;
+    }
+    if (i < s.Length()) out += "\\0";
+    start = i + 1;
   }
   return out;
 }
@@ -40,8 +48,10 @@ int Run(const std::function<void()>& work) {
     return 0;
   } catch (qvExFull& e) {
     e.Resolve();
-    for (uint32_t i = 0; i < e.Count(); ++i)
-      std::fprintf(stderr, "qvdata: %u: %s\n", unsigned{e[i].ResId()}, Utf8(e[i].Text()).c_str());
+    // One error, one line: the items of a chain follow one another on it.
+    std::string line = "qvdata:";
+    for (uint32_t i = 0; i < e.Count(); ++i) line += " " + std::to_string(e[i].ResId()) + ": " + Utf8(e[i].Text());
+    std::fprintf(stderr, "%s\n", line.c_str());
     return 1;
   }
 }

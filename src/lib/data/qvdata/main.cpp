@@ -2,6 +2,9 @@
 //
 //   qvdata dump FILE
 //   qvdata convert IN OUT --type N [--structured]
+//                  type 4 keeps every record's commands where they stand and prints as
+//                  the file read; type 1 puts ^form at the head, ^eject between records
+//                  and drops ^job, so a file of several records may print otherwise
 //   qvdata export-cd IN OUT --delim C --quote C --max N
 //   qvdata xml IN OUT --type 6|7
 //   qvdata ole-list FILE
@@ -24,6 +27,8 @@ int main(int argc, char** argv) {
   std::fprintf(stderr,
                "usage: qvdata dump FILE\n"
                "       qvdata convert IN OUT --type N [--structured]\n"
+               "              (--type 4 prints as the file read; type 1 moves ^form to the head,\n"
+               "               puts ^eject between records and drops ^job)\n"
                "       qvdata export-cd IN OUT --delim C --quote C --max N\n"
                "       qvdata xml IN OUT --type 6|7\n"
                "       qvdata ole-list FILE\n"

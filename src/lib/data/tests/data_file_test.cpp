@@ -80,10 +80,36 @@ TEST(DataFile, SaveRefusals) {
   WriteBytes(path, kPlain);
   qvDataFile file(Id(path), nullptr);
   chmod(path.c_str(), 0444);
-  EXPECT_EQ(RaisedIds([&] { file.Save(kDataFileExplicit, 1); }), std::vector<int>{qvDataMsg::kReadOnly});
+  EXPECT_EQ(RaisedIds([&] { file.Save(kDataFileExplicit, 1); }), std::vector<int>{qvDataMsg::kSaveOverReadOnly});
   EXPECT_EQ(ReadBytes(path), kPlain);
   // The file is still open: nothing was closed before the refusal.
   EXPECT_EQ(S(file.DataSet()->FindTransaction(0)->SectionAt(0)->LookupField(U("a"), 1)->FieldData()), "1");
+}
+
+// What qvdata says when a save or a read fails: one line for one error, the read-only
+// target named and left as it was.
+TEST(DataFile, QvdataSaysOneLinePerError) {
+  TempDir dir;
+  const std::string in = dir.File("in.dat"), ro = dir.File("ro.dat");
+  WriteBytes(in, kPlain);
+  WriteBytes(ro, "old\n");
+  chmod(ro.c_str(), 0444);
+  struct Case {
+    std::string args;
+    std::string said;
+  } cases[] = {
+      {"convert '" + in + "' '" + ro + "' --type 2",
+       "qvdata: 20496: The file " + ro + " is read-only: it is kept as it is, not saved over.\n"},
+      {"convert '" + in + "' '" + dir.File("none/x.dat") + "' --type 2",
+       "qvdata: 16585: The file could not be opened. 16652: The file is " + dir.File("none/x.dat") +
+           ". 16751: The system reports: No such file or directory.\n"},
+  };
+  for (size_t i = 0; i < std::size(cases); ++i) {
+    int ok = 1;
+    EXPECT_EQ(Shell(Tool("qvdata") + " " + cases[i].args + " 2>&1 >/dev/null", &ok), cases[i].said) << "case " << i;
+    EXPECT_FALSE(ok) << "case " << i;
+  }
+  EXPECT_EQ(ReadBytes(ro), "old\n");
 }
 
 qvDataNode* DropValue(qvDataStreamFile& stream, const qvString&) {
@@ -291,6 +317,41 @@ TEST(DataFile, CodePagesAgreeWithIconv) {
   }
 }
 
+// A zero byte in a value is a byte of the value: qvdata shows it as \0, and every type
+// written holds the value's bytes as read.
+TEST(DataFile, ZeroBytesStayInTheValue) {
+  using namespace std::string_literals;
+  struct Case {
+    const char* head;   // the lines before the fields
+    std::string value;  // the bytes of the value line
+    const char* shown;  // what qvdata dump shows
+  } cases[] = {
+      {"", "x\0y"s, "x\\0y"},
+      {"", "\0lead"s, "\\0lead"},
+      {"", "two\0\0zeros\0"s, "two\\0\\0zeros\\0"},
+      {"^symbolset UTF8\n", "x\0y\xc3\xa9"s, "x\\0y\xc3\xa9"},
+      {"^symbolset ACP_1252\n", "\xe9\0\xe9"s, "\xc3\xa9\\0\xc3\xa9"},
+  };
+  TempDir dir;
+  for (size_t i = 0; i < std::size(cases); ++i) {
+    const std::string in = dir.File("z.dat");
+    WriteBytes(in, cases[i].head + "^field a\n"s + cases[i].value + "\n^field b\nz\n");
+    const std::string dump = Shell(Tool("qvdata") + " dump '" + in + "'");
+    EXPECT_NE(dump.find("0x500a a = \""s + cases[i].shown + "\"\n      0x500a b = \"z\""), std::string::npos)
+        << "case " << i << "\n" << dump;
+    for (int type : {1, 2, 4}) {
+      const std::string out = dir.File("z" + std::to_string(type) + ".dat");
+      int ok = 0;
+      Shell(Tool("qvdata") + " convert '" + in + "' '" + out + "' --type " + std::to_string(type), &ok);
+      ASSERT_TRUE(ok) << "case " << i << " type " << type;
+      EXPECT_NE(ReadBytes(out).find("^field a\r\n" + cases[i].value + "\r\n^field b\r\n"), std::string::npos)
+          << "case " << i << " type " << type;
+      EXPECT_EQ(Shell(Tool("qvdata") + " dump '" + out + "' | grep 0x500a"), Shell("printf '%s' '" + dump + "' | grep 0x500a"))
+          << "case " << i << " type " << type;
+    }
+  }
+}
+
 TEST(DataFile, ConvertedTypesReadBackAlike) {
   TempDir dir;
   const std::string in = dir.File("in.dat");
@@ -392,6 +453,32 @@ TEST(DataFile, MergeReadsConvertedData) {
 }  // namespace
 
 namespace {
+
+// A file of two invoices, the second begun by ^form, written as type 4 prints as the file
+// read: the same text on the same pages (the real qvmerge, the pages read by pdftotext).
+TEST(DataFile, TypeFourPrintsAsTheOriginal) {
+  TempDir dir;
+  int ok = 0;
+  Shell(Tool("invoice-demo") + " write '" + dir.path() + "' pdf", &ok);
+  ASSERT_TRUE(ok);
+  WriteBytes(dir.File("two.dat"), ReadBytes(dir.File("invoice.dat")) +
+                                       "^form invoice\n^field CUSTOMER\nSecond Customer Ltd\n^field INVNO\nINV-2\n");
+  Shell(Tool("qvdata") + " convert '" + dir.File("two.dat") + "' '" + dir.File("t4.dat") + "' --type 4", &ok);
+  ASSERT_TRUE(ok);
+  const auto printed = [&](const std::string& data) {
+    int merged = 0;
+    Shell("cd '" + dir.path() + "' && timeout 120 " + Tool("qvmerge") + " invoice " + data + ".dat -afp" + dir.path() +
+              "/ -z" + data + ".pdf -arx" + data + ".rsp -all" + data + ".log >/dev/null",
+          &merged);
+    EXPECT_TRUE(merged) << data;
+    return Shell("pdftotext -layout '" + dir.File(data + ".pdf") + "' -");
+  };
+  const std::string original = printed("two");
+  EXPECT_NE(original.find("Second Customer Ltd"), std::string::npos) << original;
+  EXPECT_EQ(printed("t4"), original);
+  // The usage says which type prints as the file read.
+  EXPECT_NE(Shell(Tool("qvdata") + " 2>&1").find("--type 4 prints as the file read"), std::string::npos);
+}
 
 TEST(DataFile, PrefixLineEndsTheFile) {
   TempDir dir;

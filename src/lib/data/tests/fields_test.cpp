@@ -63,6 +63,39 @@ TEST(DataFields, WrittenBackPerFileType) {
   for (size_t i = 0; i < std::size(cases); ++i) EXPECT_EQ(Body(cases[i].data, cases[i].type), cases[i].written) << "case " << i;
 }
 
+// Odd flag lines: every flag line after a field is that field's (tokens of no meaning are
+// passed over), and what is written reads back and writes the same again; a flag line
+// that follows no field is refused. The first case is a fuzzer's input that once changed
+// on every rewrite.
+TEST(DataFields, OddFlagLinesReachAFixedPoint) {
+  struct Case {
+    const char* data;
+    qvDataFileType type;
+    const char* written;  // empty: refused with the message
+    int message;
+  } cases[] = {
+      {" \n^field\n^fieldflags d\n^fieldflags n1\n^fieldflags ^\n^fieldflags\n^fieldflags ", kDataFileExplicit,
+       "^transaction\n^section 1\n^field \n^endsection\n", 0},
+      {" \n^field\n^fieldflags d\n^fieldflags n1\n^fieldflags ^\n^fieldflags\n^fieldflags ", kDataFileImplicit, "^field \n", 0},
+      {" \n^field\n^fieldflags d\n^fieldflags n1\n^fieldflags ^\n^fieldflags\n^fieldflags ", kDataFileGroups,
+       "^group G_1\n^field \n", 0},
+      {"^field a\nv\n^fieldflags M\n^fieldflags\n^fieldflags L 3 P\n", kDataFileExplicit,
+       "^transaction\n^section 1\n^field a\nv\n^fieldflags M P L 3\n^endsection\n", 0},
+      {"^fieldflags M\n^field a\nv\n", kDataFileExplicit, "", 20494},
+      {"^field a\nv\n^section s\n^fieldflags M\n^field b\n^endsection\n", kDataFileExplicit, "", 20494},
+  };
+  for (size_t i = 0; i < std::size(cases); ++i) {
+    if (!cases[i].message) {
+      const std::string once = Body(cases[i].data, cases[i].type);
+      EXPECT_EQ(once, cases[i].written) << "case " << i;
+      EXPECT_EQ(Body(Rewritten(cases[i].data, cases[i].type), cases[i].type), once) << "case " << i;
+      continue;
+    }
+    qvString text = U(cases[i].data);
+    EXPECT_EQ(RaisedIds([&] { qvDataFile file(text, 0, nullptr); }), std::vector<int>{cases[i].message}) << "case " << i;
+  }
+}
+
 TEST(DataFields, ReadState) {
   FirstField rich("^inline on\n^field r\nv\x01\x01\n^fieldflags MD CD VD U V\n");
   qvDataFieldNode& f = *rich.field;

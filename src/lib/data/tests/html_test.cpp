@@ -46,6 +46,49 @@ TEST(HtmlTokenizer, SplitsDocuments) {
   for (size_t i = 0; i < std::size(cases); ++i) EXPECT_EQ(Tokens(cases[i].doc), cases[i].tokens) << "case " << i;
 }
 
+// Shapes that once took time growing with the square of their length give the tokens they
+// always gave: "<" without ">" (each token once searched the rest of the page for ">"),
+// and tags of many attributes, repeated names among them (the last of a name, case
+// ignored, stays, sorted by name).
+TEST(HtmlTokenizer, LongHostileShapes) {
+  std::string lessThans, manyAttributes = "<input", lastWins = "<p";
+  for (int i = 0; i < 20000; ++i) lessThans += "x < ";
+  for (int i = 0; i < 40000; ++i) manyAttributes += " a" + std::to_string(i) + "=\"" + std::to_string(i) + "\"";
+  manyAttributes += " A7=\"last\">";
+  for (int i = 0; i < 3000; ++i) lastWins += " n=\"" + std::to_string(i) + "\" N=\"x\"";
+  lastWins += "/>";
+  struct Case {
+    std::string doc;
+    uint32_t count;      // tokens
+    uint32_t attributes; // of the first token
+    const char* name;    // an attribute of the first token and its value
+    const char* value;
+    int terminated;
+  } cases[] = {
+      {"a<b c=1 C=2 d=3 c=4 b=5>e<", 3, 3, "C", "4", 0},
+      {lessThans + "<b>", 20002, 0, "", "", 0},
+      {manyAttributes, 1, 40000, "a7", "last", 0},
+      {lastWins, 1, 1, "n", "x", 1},
+  };
+  for (size_t i = 0; i < std::size(cases); ++i) {
+    qvHTMLPrep prep(U(cases[i].doc));
+    prep.Tokenize();
+    qvStorage<qvHTMLToken>& list = prep.GetListOfTokens();
+    ASSERT_EQ(list.Count(), cases[i].count) << "case " << i;
+    qvHTMLToken& first = list[0];
+    const uint32_t tagAt = first.GetType() == 2 ? 1 : 0;
+    qvHTMLToken& tag = list[tagAt];
+    EXPECT_EQ(tag.GetAttrNameValuePairs().Count(), cases[i].attributes) << "case " << i;
+    if (*cases[i].name) EXPECT_EQ(S(tag.GetAttributeValue(U(cases[i].name))), cases[i].value) << "case " << i;
+    EXPECT_EQ(tag.GetTerminated(), cases[i].terminated) << "case " << i;
+    // The names come sorted, case ignored.
+    const qvHTMLAttrMap& attrs = tag.GetAttrNameValuePairs();
+    for (uint32_t a = 1; a < attrs.Count(); ++a) EXPECT_TRUE(attrs[a - 1]->key < attrs[a]->key) << "case " << i << " at " << a;
+  }
+  EXPECT_EQ(Tokens("a<b c=1 C=2 d=3 c=4 b=5>e"), "2::a|3:b:<b b=\"5\" c=\"4\" d=\"3\">");
+  EXPECT_EQ(Tokens("x < y <z> w < v"), "2::x |2::< y |3:z:<z>|2:: w ");
+}
+
 TEST(HtmlTokenizer, ProcessingInstructionAndComment) {
   qvHTMLPrep prep(U("<?xml version=\"1.0\"?><!-- -note- -->"));
   prep.Tokenize();

@@ -115,3 +115,31 @@ TEST(DataNodeTree, BaseParseMakesUnknownCommands) {
 }
 
 }  // namespace
+
+// A tree built by hand far deeper than any file can hold is walked and deleted on a
+// bounded stack: the lookups find its innermost field, the marks and counts reach it.
+TEST(DataNodeTree, DeepTreeWalksWithoutRecursion) {
+  constexpr int kDepth = 300000;
+  auto top = std::make_unique<qvDataSect>(U("top"));
+  qvDataSect* at = top.get();
+  for (int i = 0; i < kDepth; ++i) {
+    auto* next = new qvDataSect(U("s"));
+    at->Append(next);
+    at = next;
+  }
+  at->Append(Field("deep", "bottom"));
+  qvDataFieldNode* found = top->LookupField(U("deep"), 1);
+  ASSERT_NE(found, nullptr);
+  EXPECT_EQ(S(found->FieldData()), "bottom");
+  EXPECT_EQ(top->LookupType(qvDataType::kField, 1), found);
+  int fields = 0;
+  top->EnumFields([](qvDataFieldNode*, void* n) { return ++*static_cast<int*>(n), 1; }, &fields);
+  EXPECT_EQ(fields, 1);
+  int sections = 0;
+  top->EnumNodes(qvDataType::kSect, [](qvDataNode*, void* n) { return ++*static_cast<int*>(n), 1; }, &sections);
+  EXPECT_EQ(sections, kDepth + 1);
+  found->Matched(1);
+  top->Matched(0);
+  EXPECT_EQ(found->Matched(), 0);
+  top.reset();
+}

@@ -233,3 +233,80 @@ TEST(DataXml, ConvertedByQvdataPassesXmllint) {
 }
 
 }  // namespace
+
+namespace {
+
+// A package whose data element holds `depth` nested elements, each with an attribute.
+std::string DeepPackage(size_t depth) {
+  std::string xml = "<?xml version=\"1.0\"?>\n<kivo:Data xmlns:kivo=\"http://ns.vorlane.com/schema/kivo-data/1.0/\">";
+  for (size_t i = 0; i < depth; ++i) xml += "<a x=\"1\">";
+  for (size_t i = 0; i < depth; ++i) xml += "</a>";
+  return xml + "</kivo:Data>\n";
+}
+
+}  // namespace
+
+// A package nested far deeper than any data tree is refused with a message by the front
+// end, both when dumped and when converted; one within the limit still reads.
+TEST(DataXml, DeepPackageIsRefusedWithAMessage) {
+  TempDir dir;
+  struct Case {
+    size_t depth;
+    const char* command;
+    const char* message;  // the line qvdata prints; empty: read and the innermost field shown
+  } cases[] = {
+      {200000, "dump", "qvdata: 20493: The XML data nest their elements deeper than 128 levels (at <a>).\n"},
+      {200000, "convert", "qvdata: 20493: The XML data nest their elements deeper than 128 levels (at <a>).\n"},
+      {100, "dump", ""},
+  };
+  for (size_t i = 0; i < std::size(cases); ++i) {
+    const std::string in = dir.File("deep" + std::to_string(i) + ".xml");
+    WriteBytes(in, DeepPackage(cases[i].depth));
+    const std::string args = std::string(cases[i].command) == "dump" ? " dump '" + in + "'" : " convert '" + in + "' '" + dir.File("out.dat") + "' --type 2";
+    int ok = 0;
+    const std::string err = Shell(Tool("qvdata") + args + " 2>&1 >/dev/null", &ok);
+    if (*cases[i].message) {
+      EXPECT_FALSE(ok) << "case " << i;
+      EXPECT_EQ(err, cases[i].message) << "case " << i;
+    } else {
+      EXPECT_TRUE(ok) << "case " << i << ": " << err;
+      EXPECT_EQ(err, "") << "case " << i;
+    }
+  }
+}
+
+// Values with controls XML cannot carry (ESC and 0x01 of printer data, a 0) are written
+// encoded: xmllint finds every package well-formed, and the package reads back with the
+// values as they were, in a field, a global and a section's own field.
+TEST(DataXml, ControlCharactersRoundTripEncoded) {
+  using namespace std::string_literals;
+  struct Case {
+    std::string data;
+  } cases[] = {
+      {"^form f.mdf\n^field a\nx\x1b" "E\x01y\n^field b\nplain\n"s},
+      {"^global g\n\x1b(s3B\n^field z\nzero\0byte\n"s},
+      {"^field n\nx\n^section s\n^field s\n\x1bown\n^field t\ntab\tok\n^endsection\n"s},
+      {"^comment \x1b(s3B bold\n^field c\nv\n"s},
+  };
+  TempDir dir;
+  for (size_t i = 0; i < std::size(cases); ++i) {
+    const std::string in = dir.File("c.dat");
+    WriteBytes(in, cases[i].data);
+    const auto fields = [](const std::string& file) {
+      return Shell(Tool("qvdata") + " dump '" + file + "' | grep -E '0x500a|0x5011' | sed 's/^ *//'");
+    };
+    const std::string expected = fields(in);
+    ASSERT_FALSE(expected.empty()) << "case " << i;
+    for (int type : {6, 7}) {
+      const std::string out = dir.File("c" + std::to_string(type) + ".xml");
+      int ok = 0;
+      Shell(Tool("qvdata") + " xml '" + in + "' '" + out + "' --type " + std::to_string(type), &ok);
+      ASSERT_TRUE(ok) << "case " << i << " type " << type;
+      EXPECT_EQ(Shell("xmllint --noout '" + out + "' 2>&1", &ok), "") << "case " << i << " type " << type;
+      EXPECT_TRUE(ok) << "case " << i << " type " << type;
+      EXPECT_EQ(fields(out), expected) << "case " << i << " type " << type;
+    }
+  }
+  qvString bad = U("<d><kivo:DataGroup><a kivo:encoding=\"base64-utf16le\">eAA*</a></kivo:DataGroup></d>");
+  EXPECT_EQ(RaisedIds([&] { qvDataFile file(bad, 0, nullptr); }), std::vector<int>{20495});
+}

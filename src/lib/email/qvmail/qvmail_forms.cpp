@@ -4,6 +4,7 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <algorithm>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
@@ -23,6 +24,19 @@ qvString FormText(const std::string& s) { return qvString(s.c_str()); }
 
 void CopyOut(const qvFileId& from, const fs::path& to) {
   qvStreamFile::CopyTheFile(qvFileId(FormText(to.string())), from);
+}
+
+// The circulation list: the i-th of the ";"-separated addresses is the To of step i.
+void Route(qvFxMessageBase& form, qvEmEnv& env, const std::string& addresses) {
+  qvFxCircList circ(env);
+  unsigned step = 0;
+  std::size_t start = 0;
+  while (start <= addresses.size()) {
+    const std::size_t end = std::min(addresses.find(';', start), addresses.size());
+    if (end > start) circ.SetAddr(qvEmTo, step++, FormText(addresses.substr(start, end - start)));
+    start = end + 1;
+  }
+  form.CircList(circ);
 }
 
 int SendForm(qvEmEnv& env, int argc, char** argv) {
@@ -45,6 +59,7 @@ int SendForm(qvEmEnv& env, int argc, char** argv) {
     else if (value && opt == "--type") form.MsgType(FormText(value)), ++i;
     else if (value && opt == "--attach") attachments.push_back(value), ++i;
     else if (value && opt == "--text") text = QvMailReadFile(value), haveText = 1, ++i;
+    else if (value && opt == "--route") Route(form, env, value), ++i;
     else {
       std::fprintf(stderr, "qvmail: unknown option %s\n", opt.c_str());
       return 1;
@@ -113,6 +128,26 @@ int ReturnForm(qvEmEnv& env, const char* steps) {
   return 0;
 }
 
+// The inbox's first form message sent on to the next step of its circulation list with its
+// template; --data FILE first puts that file's bytes in place of the received data.
+int SendOn(qvEmEnv& env, int argc, char** argv) {
+  qvFxMessageBase form(env);
+  if (!LoadFirst(env, form)) {
+    std::fprintf(stderr, "qvmail: the inbox holds no form message\n");
+    return 1;
+  }
+  for (int i = 0; i < argc; ++i) {
+    if (std::strcmp(argv[i], "--data") == 0 && i + 1 < argc) {
+      qvStreamFile::CopyTheFile(form.Data(), qvFileId(FormText(argv[++i])));
+    } else {
+      std::fprintf(stderr, "qvmail: unknown option %s\n", argv[i]);
+      return 1;
+    }
+  }
+  qvSecurityContext ctx;
+  return form.Send(ctx) ? 0 : 1;
+}
+
 const char* Option(int argc, char** argv, const char* name) {
   for (int i = 0; i + 1 < argc; ++i)
     if (std::strcmp(argv[i], name) == 0) return argv[i + 1];
@@ -122,13 +157,15 @@ const char* Option(int argc, char** argv, const char* name) {
 }  // namespace
 
 int QvMailIsFormCommand(const char* command) {
-  return !std::strcmp(command, "send-form") || !std::strcmp(command, "load-form") || !std::strcmp(command, "return");
+  return !std::strcmp(command, "send-form") || !std::strcmp(command, "load-form") || !std::strcmp(command, "return") ||
+         !std::strcmp(command, "send-on");
 }
 
 int QvMailFormCommand(qvEmEnv& env, const char* command, int argc, char** argv) {
   if (!std::strcmp(command, "send-form")) return SendForm(env, argc, argv);
   if (!std::strcmp(command, "load-form") && argc >= 1) return LoadForm(env, argv[0]);
   if (!std::strcmp(command, "return") && argc >= 1) return ReturnForm(env, argv[0]);
+  if (!std::strcmp(command, "send-on")) return SendOn(env, argc, argv);
   std::fprintf(stderr, "qvmail: %s needs its arguments\n", command);
   return 1;
 }

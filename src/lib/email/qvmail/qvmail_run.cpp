@@ -126,7 +126,7 @@ int Run(qvEmEnv& env, const std::string& command, int argc, char** argv) {
 
 int QvMailRun(int argc, char** argv) {
   if (argc < 3) {
-    std::fprintf(stderr, "usage: qvmail INI send|list|retrieve DIR|delete N ...\n");
+    std::fprintf(stderr, "usage: qvmail INI send|list|retrieve DIR|delete N|send-form|load-form DIR|return N|send-on ...\n");
     return 1;
   }
   if (std::string(argv[1]) == "html-merge") return QvMailHtmlMerge(argc - 2, argv + 2);

@@ -201,7 +201,8 @@ class FxEnv : public qvEmEnv {
   int LogonDefault() override { return 1; }
   void Logoff() override {}
   int IsLoggedOn() const override { return 1; }
-  qvString UserName() const override { return qvString(u"clerk@example.org"); }
+  qvString UserName() const override { return FxText(user); }
+  qvString SenderAddress() const override { return FxText(sender.empty() ? user : sender); }
   int AllowReadFlagUpdate() override { return 1; }
   qvEmFolder* Folder(qvEmFolderCode) override {
     if (!inbox) inbox = std::make_unique<FxFolder>();
@@ -253,6 +254,8 @@ class FxEnv : public qvEmEnv {
   std::vector<FxSent> sent;
   std::unique_ptr<FxFolder> inbox;
   int refuse = 0;
+  std::string user = "clerk@example.org";  // the login
+  std::string sender;                      // the address sent from; empty: the login
 
  private:
   std::string keep_;

@@ -13,10 +13,10 @@ struct SentForm {
   FxSent sent;
 };
 
-SentForm SendOne(const FxDir& dir, FxEnv& env, const std::string& extra = "") {
+SentForm SendOne(const FxDir& dir, FxEnv& env, const std::string& extra = "", const std::string& head = "") {
   SentForm f;
   f.att = dir.File("att1.txt", "first attachment\n");
-  f.data = dir.File("form.dat", "^field to\na@x.org\n^field cc\nc@x.org\n^field subject\nOrder 12\n"
+  f.data = dir.File("form.dat", head + "^field to\na@x.org\n^field cc\nc@x.org\n^field subject\nOrder 12\n"
                                 "^field search_key_1\nK1\n^field attachments\n" + f.att + "\n" + extra);
   f.tpl = dir.File("order.mdf", "TEMPLATE BYTES");
   qvFxMessageBase form(env);
@@ -70,6 +70,84 @@ TEST(FxReceive, LoadFindsTheInboxMessageAndReturnGoesBack) {
   EXPECT_EQ(record[0], "Originator=clerk@example.org");
   EXPECT_EQ(record[3], "Returned=yes");
   EXPECT_EQ(form.Step(), 0u);
+}
+
+// A received form sent on reaches the next step of its circulation list with its
+// template, with or without Prepare first and with its data edited in between; each step
+// records its own sender, not the data file's from field.
+TEST(FxReceive, ReceivedFormIsSentOnToTheNextStep) {
+  for (int prepare : {1, 0}) {
+    FxDir dir;
+    FxEnv env(dir.path());
+    env.user = "s1@x.org";
+    const std::string data =
+        dir.File("form.dat", "^field from\nboss@x.org\n^field subject\nOrder 7\n^field item\nCaf\x82 bolt\n");
+    const std::string tpl = dir.File("order.mdf", "TEMPLATE BYTES");
+    {
+      qvFxMessageBase form(env);
+      form.IgnoreQVMDataFile(1);
+      form.Data(FxId(data));
+      form.TplOriginal(FxId(tpl));
+      qvFxCircList circ(env);
+      circ.SetAddr(qvEmTo, 0, qvString(u"s2@x.org"));
+      circ.SetAddr(qvEmTo, 1, qvString(u"s3@x.org"));
+      form.CircList(circ);
+      qvFxOptions o;
+      o.IncludeTemplate(1);
+      form.Options(o);
+      form.Prepare(nullptr);
+      qvSecurityContext ctx;
+      ASSERT_EQ(form.Send(ctx), 1);
+    }
+    ASSERT_EQ(env.sent.size(), 1u);
+    EXPECT_EQ(env.sent[0].to, "s2@x.org");
+    // A data file the send does not change goes as the sender wrote it, byte for byte.
+    EXPECT_EQ(FxUnpack(env.sent[0].files.at(0)).bytes.at(1), FxReadFile(data));
+    // The second step: its inbox holds the message; the form is loaded, edited, sent on.
+    env.user = "s2";
+    env.sender = "s2@x.org";
+    env.Receive(env.sent[0].subject, {{"form.qvm", env.sent[0].files.at(0)}});
+    qvFxMessageBase form(env);
+    form.Load(FxId(env.sent[0].files.at(0)));
+    ASSERT_NE(form.Doc(), nullptr);
+    FxWriteFile(FxPath(form.Data()), FxReadFile(FxPath(form.Data())) + "^field checked\nyes\n");
+    if (prepare) form.Prepare(nullptr);
+    qvSecurityContext ctx;
+    ASSERT_EQ(form.Send(ctx), 1) << "prepare " << prepare;
+    ASSERT_EQ(env.sent.size(), 2u) << "prepare " << prepare;
+    const FxSent& on = env.sent[1];
+    EXPECT_EQ(on.to, "s3@x.org") << "prepare " << prepare;
+    EXPECT_EQ(on.subject, "QVM:Order 7") << "prepare " << prepare;
+    const FxMembers m = FxUnpack(on.files.at(0));
+    EXPECT_EQ(m.bytes.at(0), "TEMPLATE BYTES") << "prepare " << prepare;
+    EXPECT_EQ(m.names.at(0), tpl) << "prepare " << prepare;
+    EXPECT_EQ(m.bytes.at(1), FxReadFile(data) + "^field checked\nyes\n") << "prepare " << prepare;
+    const std::vector<std::string> record = FxLines(m.bytes.at(3));
+    const std::vector<std::string> steps(record.begin() + 3, record.begin() + 8);
+    const std::vector<std::string> expect = {"Step=2", "Sender00001=s1@x.org", "Template00001=" + tpl,
+                                             "Sender00002=s2@x.org", "Template00002=" + tpl};
+    EXPECT_EQ(steps, expect) << "prepare " << prepare;
+    EXPECT_EQ(record[0], "Originator=boss@x.org") << "prepare " << prepare;
+  }
+}
+
+// A sender recorded as a bare login is returned to at the returning sender's domain.
+TEST(FxReceive, ReturnToABareNameGoesToItsDomain) {
+  FxDir dir;
+  FxEnv env(dir.path());
+  env.user = "t2";
+  env.sender = "t2@mail.x.org";
+  const std::string packed =
+      FxPack(dir, "in.qvm",
+             {"", dir.File("d.dat", "^field x\n1\n"), "",
+              dir.File("r.rcv", "Originator=t1\nStep=1\nSender00001=t1\nTemplate00001=t1.mdf\nReturned=no\n")},
+             {});
+  qvFxMessageBase form(env);
+  form.NewDoc();
+  form.Load(FxId(packed));
+  form.Return(1);
+  ASSERT_EQ(env.sent.size(), 1u);
+  EXPECT_EQ(env.sent[0].to, "t1@mail.x.org");
 }
 
 std::string RecordOfStep3(const FxDir& dir, const std::string& extra = "") {
@@ -174,6 +252,22 @@ TEST(FxReceive, TrackedSendReportsToTheTrackingList) {
   for (const char* shown : {"tracking_status = \"Not tracked\"", "message_type = \"ORDERS\"", "search_key_1 = \"K1\"",
                             "step = \"1\"", "0x5008 tracking"})
     EXPECT_NE(dump.find(shown), std::string::npos) << shown << " in\n" << dump;
+}
+
+// The tracking report says which code page its bytes are in: values beyond ASCII read back
+// as sent, through the forms library and through qvdata.
+TEST(FxReceive, TrackingReportKeepsTextBeyondAscii) {
+  FxDir dir;
+  FxEnv env(dir.path());
+  SendOne(dir, env, "^field track_to\nwatch@x.org\n^field search_key_2\nOrder \xc3\xa9t\xc3\xa9\n", "^symbolset UTF8\n");
+  ASSERT_EQ(env.sent.size(), 2u);
+  const FxMembers m = FxUnpack(env.sent[1].files.at(0));
+  const std::string trk = dir.File("track.dat", m.bytes.at(1));
+  EXPECT_EQ(m.bytes[1].rfind("^job TRACK\n^form tracking\n^symbolset UTF8\n", 0), 0u) << m.bytes[1];
+  qvFxDataFile report(FxId(trk));
+  EXPECT_EQ(FxUtf8(report.FieldData(FxText("search_key_2"))), "Order \xc3\xa9t\xc3\xa9");
+  const std::string dump = Shell(std::string(QV_BIN_DIR) + "/qvdata dump '" + trk + "'");
+  EXPECT_NE(dump.find("search_key_2 = \"Order \xc3\xa9t\xc3\xa9\""), std::string::npos) << dump;
 }
 
 // The status of a send is "sent with tracking" when the full tracking list holds an

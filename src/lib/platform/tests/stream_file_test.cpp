@@ -258,6 +258,49 @@ TEST(QvStreamFile, ReadingLines) {
   EXPECT_EQ(Lines(dir.Name("be16"), qvFileMode::ReadBinary()), (std::vector<std::string>{"h\xC3\xA9llo", "w\xC3\xB6rld"}));
 }
 
+// Lines ending on either side of the input buffer's end, in every line end, with and
+// without bytes past 0x7F; and a code page that does not keep ASCII bytes as they are.
+TEST(QvStreamFile, LinesAcrossTheBuffer) {
+  StreamScratch dir;
+  for (const std::string& ending : {std::string("\n"), std::string("\r\n"), std::string("\r"), std::string(1, '\0')}) {
+    for (size_t pad = qvStreamFile::kBufferSize - 4; pad <= qvStreamFile::kBufferSize + 2; ++pad) {
+      const std::string first(pad, 'a');
+      const std::string second = std::string(pad % 3, 'x') + "b\xC3\xA9";
+      dir.Put("edge", first + ending + second + ending + first + ending + "c");
+      EXPECT_EQ(Lines(dir.Name("edge"), qvFileMode::ReadBinary()), (std::vector<std::string>{first, second, first, "c"}))
+          << "pad " << pad << ", ending " << Hex(ending);
+    }
+  }
+  struct Case {
+    const char16_t* codePage;
+    std::string bytes, line;
+  } const cases[] = {
+      {u"UTF-7", "a+AOk-b\n", "a\xC3\xA9" "b"},
+      {u"ISO-8859-1", "plain\r\n", "plain"},
+      {u"ISO-8859-1", "caf\xE9\r\n", "caf\xC3\xA9"},
+  };
+  for (const Case& c : cases) {
+    dir.Put("page", c.bytes);
+    std::unique_ptr<qvCharConverter> conv(qvCharConverter::Default()->Clone(c.codePage));
+    qvStreamFile s;
+    s.CharConverter(conv.get());
+    s.Open(dir.Name("page"), qvFileMode::ReadBinary());
+    qvString line;
+    s.Read(line);
+    EXPECT_EQ(Utf8(line), c.line) << Hex(c.bytes);
+  }
+  // Written: plain ASCII goes through a converter that spells some of it otherwise.
+  std::unique_ptr<qvCharConverter> utf7(qvCharConverter::Default()->Clone(u"UTF-7"));
+  {
+    qvStreamFile s;
+    s.CharConverter(utf7.get());
+    s.Open(dir.Name("out7"), qvFileMode::WriteBinary());
+    s.Write(qvString(u"a+b"), 1);
+    s.Close();
+  }
+  EXPECT_EQ(dir.Bytes("out7"), "a+-b\r\n");
+}
+
 TEST(QvStreamFile, BuffersAndPositions) {
   StreamScratch dir;
   std::string data;

@@ -74,7 +74,7 @@ class qvEmPOP3Env : public qvEmEnv {
   const qvEmPOP3MsgOptions& Options() const { return options_; }
   const qvEmTransportLimits& Limits() const { return limits_; }
   const qvString& SmtpServer() const { return smtpServer_; }
-  const qvString& SenderAddress() const { return sender_; }
+  qvString SenderAddress() const override { return sender_; }
   qvEmPOP3Folder* Inbox() const { return inbox_; }
 
   // Raises the message for a protocol result (nothing for 0); detail follows the text.

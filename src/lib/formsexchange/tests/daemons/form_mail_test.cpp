@@ -108,6 +108,49 @@ TEST(FormMail, SentLoadedAndReturned) {
   EXPECT_EQ(smtpd.Mailboxes(), (std::vector<std::string>{"c1", "sender", "t1"}));
 }
 
+// A form routed along a circulation list: the first recipient's Dovecot receives it,
+// qvmail send-on sends it on with an edited data file, and the next recipient's mail
+// holds the template and that data, with both senders in the history.
+TEST(FormMail, ReceivedFormSentOnToTheNextStep) {
+  port::PrivateSmtpd smtpd;
+  ASSERT_TRUE(smtpd.ok()) << smtpd.error();
+  port::PrivateDovecot dovecot;
+  ASSERT_TRUE(dovecot.ok()) << dovecot.error();
+  ASSERT_TRUE(dovecot.AddUser("t1", "t1-pass")) << dovecot.error();
+  FxDir dir;
+  const std::string tpl = dir.File("order.mdf", RandomBytes(5000, 4));
+  const std::string data = dir.File("form.dat", "^field subject\nOrder 13\n^field item\nbolt\n");
+  const auto ini = [&](const std::string& user, const std::string& sender) {
+    const std::string path = dir.path() + "/" + user + ".ini";
+    std::ofstream(path) << "[qvmail]\nPlugin=" << QV_POP_PLUGIN << "\nUser=" << user
+                        << "\n[SMTP/POP3]\nSMTPServer=127.0.0.1:" << smtpd.port() << "\nSenderAddress=" << sender
+                        << "\nMIME=yes\nPOP3Server=127.0.0.1:" << dovecot.port() << "\n";
+    return path;
+  };
+  ::setenv("QVMAIL_PASSWORD", "unused", 1);
+  ASSERT_EQ(RunToExit({QV_QVMAIL, ini("jo", "sender@example.org"), "send-form", "--data", data, "--template", tpl,
+                       "--include-template", "--type", "ORDERS", "--route", "t1@example.org;t2@example.org"}),
+            0);
+  const auto first = smtpd.WaitForMail("t1", 1, 20000);
+  ASSERT_EQ(first.size(), 1u);
+  ASSERT_TRUE(dovecot.Deliver("t1", FxReadFile(first[0])));
+  ::setenv("QVMAIL_PASSWORD", "t1-pass", 1);
+  const std::string edited = dir.File("edited.dat", FxReadFile(data) + "^field checked\nyes\n");
+  ASSERT_EQ(RunToExit({QV_QVMAIL, ini("t1", "t1@example.org"), "send-on", "--data", edited}), 0);
+  const auto next = smtpd.WaitForMail("t2", 1, 20000);
+  ASSERT_EQ(next.size(), 1u);
+  const Mail on = ReadMail(dir, next[0], "on");
+  EXPECT_EQ(on.to, "t2@example.org\n");
+  EXPECT_EQ(on.subject, "QVM:ORDERS:Order 13");
+  ASSERT_FALSE(on.parts.empty());
+  const FxMembers m = FxUnpack(on.parts[0]);
+  EXPECT_EQ(m.bytes.at(0), FxReadFile(tpl));
+  EXPECT_EQ(m.bytes.at(1), FxReadFile(edited));
+  const std::vector<std::string> record = FxLines(m.bytes.at(3));
+  for (const std::string& line : {"Step=2", "Sender00001=sender@example.org", "Sender00002=t1@example.org"})
+    EXPECT_NE(std::find(record.begin(), record.end(), line), record.end()) << line;
+}
+
 TEST(FormMail, HtmlMergeThroughQvmail) {
   FxDir dir;
   const std::string data = dir.File("d.dat", "^symbolset ACP_1252\n^job INV\n^global region\nNorth\n^field city\nZ\xfcrich\n");
