@@ -357,9 +357,11 @@ TEST_F(ImageGraphicTest, TIFFEdges) {
   ASSERT_TRUE(Tool("convert p.ppm -compress none a0.tif && tiffcp -c lzw a0.tif a.tif"));
   ASSERT_TRUE(Tool("convert p.ppm -density 118 -units PixelsPerCentimeter -compress none b.tif"));
   ASSERT_TRUE(Tool("convert m.pbm -compress none c0.tif && tiffcp -c g4 -r 10 c0.tif c.tif"));
+  // LZW is decoded by the TIFF library like every compression it knows.
   ImageRecord r;
-  EXPECT_EQ(PrintTIFF(Path("a.tif").c_str(), 0, 0, r), 0);
-  EXPECT_EQ(Reports(-129), 1);
+  EXPECT_EQ(PrintTIFF(Path("a.tif").c_str(), 0, 0, r), 1);
+  EXPECT_EQ(Reports(-129), 0);
+  EXPECT_EQ(static_cast<int>(driver_.imageRows().size()), 6);
   ImageRecord q;
   EXPECT_EQ(PrintTIFF(Path("b.tif").c_str(), 0, 0, q), 1);
   EXPECT_EQ(Written().resolution, 300);
@@ -390,6 +392,9 @@ TEST_F(ImageGraphicTest, TIFFEdges) {
   ImageRecord t;
   EXPECT_EQ(PrintTIFF(Write("e.tif", bad).c_str(), 0, 0, t), 0);
   EXPECT_EQ(Reports(-129), 1);
+  // The library's own reason comes with it.
+  EXPECT_GE(Reports(-400), 1);
+  EXPECT_NE(LogText().find("TIFFFetchDirectory"), std::string::npos) << LogText();
 }
 
 // A decoder library that cannot be loaded fails the job with message 243, which names
@@ -408,7 +413,8 @@ TEST_F(ImageGraphicTest, ADecoderLibraryThatCannotBeLoadedFailsTheJob) {
       {"a.png", PrintPNG, "libpng", kImageLibraryMissing},
       {"a.jpg", PrintJPEG, "libjpeg", kImageLibraryMissing},
       {"g4.tif", PrintTIFF, "libtiff", kImageLibraryMissing},
-      {"u.tif", PrintTIFF, "libtiff", 1},  // uncompressed: read without the library
+      {"u.tif", PrintTIFF, "libtiff", kImageLibraryMissing},  // every TIFF is read by the library
+      {"a.jpg", PrintJPEG, "libtiff", 1},                     // a JPEG needs no TIFF library
   };
   for (std::size_t i = 0; i < std::size(cases); ++i) {
     UseImageIni("");
