@@ -63,6 +63,10 @@ enum EmfRecord : uint32_t {
   kEmrGdiComment = 70, kEmrBitBlt = 76, kEmrStretchDiBits = 81, kEmrExtCreateFontIndirectW = 82,
   kEmrExtTextOutW = 84, kEmrSetTextJustification = 120,
   kEmrOffsetClipRgn = 26, kEmrExcludeClipRect = 29, kEmrIntersectClipRect = 30, kEmrExtSelectClipRgn = 75,
+  // Curves and paths (other programs' pictures).
+  kEmrPolyBezier = 2, kEmrPolyBezierTo = 5, kEmrPolylineTo = 6, kEmrBeginPath = 59, kEmrEndPath = 60,
+  kEmrCloseFigure = 61, kEmrFillPath = 62, kEmrStrokeAndFillPath = 63, kEmrStrokePath = 64, kEmrAbortPath = 68,
+  kEmrPolyBezier16 = 85, kEmrPolyBezierTo16 = 88, kEmrPolylineTo16 = 89,
 };
 
 struct PlayOptions {
