@@ -755,6 +755,27 @@ GdiObject CreateFontFallingBack(DeviceContext& dc, LogFont lf) {
   return h;
 }
 
+bool PlaceEnhMetaFile(DeviceContext& dc, const EnhMetaFile& emf, const Rect& rect) {
+  // The frame in the reference's pixels, from the header's device size in pixels (72)
+  // and millimetres (80).
+  RecordReader header(emf.bytes());
+  const double px = header.I32(72), py = header.I32(76), mx = header.I32(80), my = header.I32(84);
+  const Rect f = emf.frame();
+  if (header.failed() || mx <= 0 || my <= 0 || px <= 0 || py <= 0) return false;
+  const double fl = f.left * px / (mx * 100), ft = f.top * py / (my * 100);
+  const double fw = (static_cast<double>(f.right) - f.left) * px / (mx * 100);
+  const double fh = (static_cast<double>(f.bottom) - f.top) * py / (my * 100);
+  if (fw <= 0 || fh <= 0) return false;
+  const double sx = (static_cast<double>(rect.right) - rect.left) / fw;
+  const double sy = (static_cast<double>(rect.bottom) - rect.top) / fh;
+  const XForm xf{static_cast<float>(sx), 0, 0, static_cast<float>(sy), static_cast<float>(rect.left - fl * sx),
+                 static_cast<float>(rect.top - ft * sy)};
+  const int mode = dc.SetGraphicsMode(kGraphicsAdvanced);
+  if (dc.SetWorldTransform(xf)) return true;
+  dc.SetGraphicsMode(mode);
+  return false;
+}
+
 PlayResult PlayEnhMetaFile(DeviceContext& dc, const EnhMetaFile& emf, const PlayOptions& options) {
   Player p(dc, emf);
   return p.Play(options.first, options.last, options.skipComments);

@@ -88,6 +88,12 @@ struct PlayResult {
 // at the end. Playback stops at the first record that fails.
 PlayResult PlayEnhMetaFile(DeviceContext& dc, const EnhMetaFile& emf, const PlayOptions& options = {});
 
+// Places the picture's frame (its header's, in hundredths of a millimetre on its
+// reference device) onto rect (device pixels) for a playback that follows: the context
+// goes into the advanced mode with the world transform that maps the frame's reference
+// pixels there. False (the context unchanged) for a frame or header of no size.
+bool PlaceEnhMetaFile(DeviceContext& dc, const EnhMetaFile& emf, const Rect& rect);
+
 // Plays one metafile onto one device context range by range (page by page between its
 // page marks): each range is played in the states the picture's records before it make,
 // which are made once, as the player moves on. Ranges go forwards; the picture's objects
