@@ -186,7 +186,7 @@ struct ReferenceCaps {
 ReferenceCaps CapsOf(const DeviceContext& dc);
 
 // A metafile recorder into memory (the 16-bit metafile converter's), and its end.
-std::unique_ptr<DeviceContext> CreateMemoryRecorder(const ReferenceCaps& caps);
+std::unique_ptr<DeviceContext> CreateMemoryRecorder(const ReferenceCaps& caps, std::optional<Rect> frame = std::nullopt);
 bool CloseMemoryRecorder(DeviceContext& recorder, std::vector<uint8_t>& bytes, GdiError& error);
 
 // The device context of a sink (for the factories of each device).

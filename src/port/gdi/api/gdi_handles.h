@@ -422,7 +422,8 @@ UINT RealizePalette(HDC dc);
 // --- pictures -----------------------------------------------------------------------
 // Recording: a context whose calls become the records of an enhanced metafile kept in
 // memory (file must be null: no file is written), with the reference's resolution and
-// fonts (the screen when 0). frame and description are not used.
+// fonts (the screen when 0). frame (hundredths of a millimetre) is the header's frame; without
+// one the drawing's bounds make it. description is not used.
 HDC CreateEnhMetaFileA(HDC reference, const char* file, const RECT* frame, const char* description);
 // Ends a recording: the picture, 0 on failure. The context is gone either way.
 HMETAFILE CloseEnhMetaFile(HDC recording);
