@@ -22,7 +22,7 @@ constexpr COLORREF kGrey = 0x808080, kLightGrey = 0xC0C0C0;
 class StepObject {
  public:
   StepObject(HDC dc, HGDIOBJ made) : dc_(dc), made_(made) {
-    if (made_ == 0) QvExThrow(qvGfxMsg::kGdiCreateFailed);
+    if (made_ == 0) ThrowGdiCreateFailed();
     old_ = ::SelectObject(dc_, made_);
   }
   StepObject(const StepObject&) = delete;
@@ -194,7 +194,7 @@ void qvGfxMsDriver::AbsFillRect(const qvRect& r, DrawMode) {
     const HRGN region = CreatePolygonRgn(p, 4, ALTERNATE);
     if (region == 0) {
       ::SelectObject(dc, brush);
-      QvExThrow(qvGfxMsg::kGdiCreateFailed);
+      ThrowGdiCreateFailed();
     }
     SetBrushOrgEx(dc, p[0].x, p[0].y, nullptr);
     FillRgn(dc, region, brush);
@@ -422,7 +422,7 @@ void qvGfxMsDriver::GradientFill(const qvRect& r, const qvGfxColour& c1, const q
     qvGfxColour c(0, 0, 0, 255);
     c.NormalRGB(r0 + dr * i, g0 + dg * i, b0 + db * i);
     const HPEN pen = ::CreatePen(PS_SOLID, 0, MapColour(c));
-    if (pen == 0) QvExThrow(qvGfxMsg::kGdiCreateFailed);
+    if (pen == 0) ThrowGdiCreateFailed();
     const HGDIOBJ old = ::SelectObject(dc, pen);
     if (columns) {
       MoveToEx(dc, I(x1 + i), I(y1), nullptr);

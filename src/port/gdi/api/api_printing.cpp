@@ -39,6 +39,7 @@ PrinterTable& Printers() {
 }
 
 thread_local DWORD lastError = 0;
+thread_local std::string failureText;
 
 std::shared_ptr<EnhMetaFile> PlayedPicture(HMETAFILE h) {
   return HandleTable::Get().Find<EnhMetaFile>(h, HandleKind::kMetafile);
@@ -99,6 +100,7 @@ void ForgetPrinter(HDC dc) {
 }
 
 void SetPrintError(DWORD error) { lastError = error; }
+void SetFailureText(std::string text) { failureText = std::move(text); }
 
 }  // namespace port::gdi::api
 
@@ -136,6 +138,7 @@ int AbortDoc(HDC dc) {
 }
 
 DWORD GetLastError(void) { return lastError; }
+const char* qvGetFailureText(void) { return failureText.c_str(); }
 
 DWORD GetProfileStringA(const char* section, const char* key, const char* fallback, char* out, DWORD size) {
   return Guard<DWORD>(0, [&]() -> DWORD {

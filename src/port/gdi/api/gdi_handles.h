@@ -419,6 +419,10 @@ HPALETTE CreatePalette(const LOGPALETTE* palette);
 HPALETTE SelectPalette(HDC dc, HPALETTE palette, BOOL background);
 UINT RealizePalette(HDC dc);
 
+// The device layer's reason for this thread's last object creation that failed (a font
+// without a font catalogue: where its configuration was looked for); "" before any.
+const char* qvGetFailureText(void);
+
 // --- pictures -----------------------------------------------------------------------
 // Recording: a context whose calls become the records of an enhanced metafile kept in
 // memory (file must be null: no file is written), with the reference's resolution and
