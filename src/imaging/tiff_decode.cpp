@@ -320,7 +320,7 @@ int LibraryLayout(TiffDescriptor& d, ImageRowSink& sink) {
     return -129;
   d.width = width;
   d.height = height;
-  if (!ImageSizeAcceptable(d.width, d.height)) return -129;
+  if (int r = ImageSizeCheck(d.width, d.height); r != 0) return r;
   d.bitsPerSample = Field<uint16_t>(d, TIFFTAG_BITSPERSAMPLE, 1);
   d.samplesPerPixel = Field<uint16_t>(d, TIFFTAG_SAMPLESPERPIXEL, 1);
   d.compression = Field<uint16_t>(d, TIFFTAG_COMPRESSION, COMPRESSION_NONE);

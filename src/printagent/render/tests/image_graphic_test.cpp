@@ -280,12 +280,25 @@ TEST_F(ImageGraphicTest, BMPEdges) {
   EXPECT_EQ(PrintBMP(Path("a.bmp").c_str(), 0, 0, r), 0);
   EXPECT_EQ(Written().resolution, 72);
   EXPECT_EQ(Reports(-127), 0);
-  for (const char* refused : {"b.bmp", "c.bmp"}) {  // 16 bits; 32 bits with masks
+  for (const char* decoded : {"b.bmp", "c.bmp"}) {  // 16 bits; 32 bits with masks
     UseImageIni("");
+    driver_.Clear();
     ImageRecord q;
-    EXPECT_EQ(PrintBMP(Path(refused).c_str(), 0, 0, q), 0) << refused;
-    EXPECT_EQ(Reports(-127), 1) << refused;
+    EXPECT_EQ(PrintBMP(Path(decoded).c_str(), 0, 0, q), 0) << decoded;
+    EXPECT_EQ(Reports(-127), 0) << decoded;
+    EXPECT_EQ(driver_.imageRows().size(), 2u) << decoded;
   }
+  // A header of 100,000 x 100,000 pixels: the size message, which names the limit.
+  UseImageIni("");
+  std::string huge = Read(Path("a.bmp"));
+  for (std::size_t at : {std::size_t{18}, std::size_t{22}}) {
+    const uint32_t v = 100000;
+    for (int k = 0; k < 4; ++k) huge[at + static_cast<std::size_t>(k)] = static_cast<char>(v >> (8 * k) & 0xFF);
+  }
+  ImageRecord big;
+  EXPECT_EQ(PrintBMP(Write("huge.bmp", huge).c_str(), 0, 0, big), 0);
+  EXPECT_EQ(Reports(-244), 1) << LogText();
+  EXPECT_NE(LogText().find("268,435,456 pixels"), std::string::npos) << LogText();
   // Cut inside the pixel data: the rows are read from the top of the picture, which the
   // file stores last, so nothing is printed before -129 and result 2.
   UseImageIni("");

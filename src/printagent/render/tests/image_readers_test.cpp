@@ -87,12 +87,20 @@ TEST_F(ImageReadersTest, DecodedPixelsMatchImageMagick) {
       {"b.gif", "pamtogif -interlace few.ppm > b.gif", PrintGIF, kImageRGB, 24, 0},
       {"c.gif", "convert rgb.ppm -colors 200 c.gif", PrintGIF, kImageRGB, 24, 0},
       {"d.gif", "convert mono.pbm d.gif", PrintGIF, kImageRGB, 24, 0},
+      // A transparent colour is left as paper (white), as ImageMagick lays it on white.
+      {"e.gif", "convert few.ppm -transparent \\#000000 e.gif", PrintGIF, kImageRGB, 24, 0},
       // BMP (ppmtobmp's 24, 8, 4 and 1 bit, and ImageMagick's RLE8).
       {"a.bmp", "ppmtobmp -bpp=24 rgb.ppm > a.bmp", PrintBMP, kImageRGB, 24, 0},
       {"b.bmp", "ppmtobmp few.ppm > b.bmp", PrintBMP, kImageRGB, 24, 0},
       {"c.bmp", "convert few.ppm -colors 16 ppm:- | ppmtobmp -bpp=4 > c.bmp", PrintBMP, kImageRGB, 24, 0},
       {"d.bmp", "ppmtobmp -bpp=1 mono.pbm > d.bmp", PrintBMP, kImageRGB, 24, 0},
       {"e.bmp", "convert few.ppm -compress RLE bmp3:e.bmp", PrintBMP, kImageRGB, 24, 0},
+      // 16 and 32 bits with bit fields (V4/V5 headers) and without.
+      {"f.bmp", "convert rgb.ppm -define bmp:subtype=RGB565 f.bmp", PrintBMP, kImageRGB, 24, 4},
+      {"g.bmp", "convert rgb.ppm -define bmp:subtype=RGB555 g.bmp", PrintBMP, kImageRGB, 24, 4},
+      {"h.bmp", "convert rgb.ppm -define bmp:subtype=ARGB8888 h.bmp", PrintBMP, kImageRGB, 24, 0},
+      {"i.bmp", "convert rgb.ppm -define bmp:subtype=XRGB8888 i.bmp", PrintBMP, kImageRGB, 24, 0},
+      {"j.bmp", "convert rgb.ppm -define bmp:subtype=RGB565 bmp3:j.bmp", PrintBMP, kImageRGB, 24, 4},
       // PCX (ppmtopcx: 8-bit palette, 24-bit, 4 planes of 1 bit, packed 4 bit, 1 bit),
       // decoded by pcxtoppm: ImageMagick ignores the palette of 1-bit files.
       {"a.pcx", "ppmtopcx few.ppm > a.pcx", PrintPCX, kImagePalette, 8, 0, "pcxtoppm"},
