@@ -294,7 +294,14 @@ void RasterLine(PixelCanvas& c, Point a, Point b, const RasterPen& pen, DashPhas
 
 void RasterFillRect(PixelCanvas& c, Rect r, const RasterBrush& brush) {
   r = Normalised(r);
-  for (int32_t y = std::max(r.top, c.Top()); y < std::min(r.bottom, c.Bottom()); ++y) c.Span(r.left, r.right, y, brush);
+  const int32_t top = std::max(r.top, c.Top()), bottom = std::min(r.bottom, c.Bottom());
+  // A solid brush is one colour at every pixel: the rows are filled without asking it.
+  if (brush.kind == RasterBrush::kSolid) {
+    const PenPaint paint{brush.rgb};
+    for (int32_t y = top; y < bottom; ++y) c.Span(r.left, r.right, y, paint);
+    return;
+  }
+  for (int32_t y = top; y < bottom; ++y) c.Span(r.left, r.right, y, brush);
 }
 
 void RasterShape(PixelCanvas& c, int kind, Rect r, Size corner, const RasterPen& pen, const RasterBrush& brush) {

@@ -262,7 +262,7 @@ HDC CreateICA(const char* driver, const char* device, const char* output, const 
 // pages between StartPage and EndPage (a first page is started at once).
 HDC qvCreateRasterDC(int dpi, int paperCode);
 // The page drawn so far of a raster context as a PNG file; the context goes on with a new
-// blank page.
+// blank page. On a memory context, the bitmap selected, at its own size.
 BOOL qvWriteRasterPng(HDC raster, const char* path);
 // The screen context (window 0 only).
 HDC GetDC(uintptr_t window);
