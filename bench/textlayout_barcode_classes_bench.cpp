@@ -166,25 +166,46 @@ BENCHMARK(BM_ZintBatchPng)->ArgName("kind")->Arg(kCode128)->Arg(kEan13)->Arg(kZi
 // must give its line; without zint or zbarimg the benchmark says which is missing.
 constexpr int kSymbols = 1000;
 
-// One symbol drawn into a new bitmap of its size on the memory context and written.
-bool SymbolPng(HDC memory, qvGfxMsEnv& env, const std::string& data, const std::string& path) {
+// The memory context's bitmap, made again only when a symbol of another size comes.
+class SymbolCanvas {
+ public:
+  explicit SymbolCanvas(HDC memory) : memory_(memory) {}
+  ~SymbolCanvas() { Release(); }
+  // A white bitmap of w x h pixels selected.
+  bool Blank(int w, int h) {
+    if (bitmap_ == 0 || w != w_ || h != h_) {
+      Release();
+      bitmap_ = CreateBitmap(w, h, 1, 32, nullptr);
+      before_ = bitmap_ != 0 ? SelectObject(memory_, bitmap_) : 0;
+      if (before_ == 0) return false;
+      w_ = w, h_ = h;
+    }
+    return PatBlt(memory_, 0, 0, w, h, WHITENESS) != 0;
+  }
+
+ private:
+  void Release() {
+    if (before_ != 0) SelectObject(memory_, before_);
+    if (bitmap_ != 0) DeleteObject(bitmap_);
+    bitmap_ = 0, before_ = 0;
+  }
+  HDC memory_;
+  HBITMAP bitmap_ = 0;
+  HGDIOBJ before_ = 0;
+  int w_ = 0, h_ = 0;
+};
+
+// One symbol built from its line, drawn into a white bitmap of its size and written.
+bool SymbolPng(HDC memory, SymbolCanvas& canvas, qvGfxMsEnv& env, const std::string& data, const std::string& path) {
   const std::unique_ptr<qvBarcode> barcode = MakeBarcode(kCode128, data);
   const auto pixels = [](qvUnitSpan span) {
     return static_cast<int>((int64_t{span.ValueAsUnit(qvUnitSpan::UnitInch)} * 300 + 71999) / 72000);
   };
-  const int w = pixels(barcode->Width()), h = pixels(barcode->Height());
-  const HBITMAP bitmap = CreateBitmap(w, h, 1, 32, nullptr);
-  const HGDIOBJ before = SelectObject(memory, bitmap);
-  bool ok = bitmap != 0 && before != 0 && PatBlt(memory, 0, 0, w, h, WHITENESS);
-  if (ok) {
-    env.DriverAttach();
-    barcode->GfxDraw(env);
-    env.DriverDetach();
-    ok = qvWriteRasterPng(memory, path.c_str()) != 0;
-  }
-  if (before != 0) SelectObject(memory, before);
-  DeleteObject(bitmap);
-  return ok;
+  if (!canvas.Blank(pixels(barcode->Width()), pixels(barcode->Height()))) return false;
+  env.DriverAttach();
+  barcode->GfxDraw(env);
+  env.DriverDetach();
+  return qvWriteRasterPng(memory, path.c_str()) != 0;
 }
 
 double Milliseconds(std::chrono::steady_clock::time_point since) {
@@ -218,6 +239,7 @@ void BM_Code128SymbolPngsBesideZint(benchmark::State& state) {
   const HDC reference = qvCreateRasterDC(300, kPaperA5), memory = CreateCompatibleDC(reference);
   double ours = 0, zintBatch = 0, zintSameSize = 0, zintEach = 0;
   {
+    SymbolCanvas canvas(memory);
     qvGfxMsEnv env(memory, 0, 0);
     const std::string batch = "zint -b 20 --batch --filetype=png -o '" + dir.ZintPattern() + "' -i '" + dir.Lines() + "' >/dev/null 2>&1";
     const std::string sameSize = "zint -b 20 --scale=1.5 --batch --filetype=png -o '" + dir.ZintPattern() + "' -i '" + dir.Lines() + "' >/dev/null 2>&1";
@@ -229,7 +251,7 @@ void BM_Code128SymbolPngsBesideZint(benchmark::State& state) {
     for (auto _ : state) {
       auto start = std::chrono::steady_clock::now();
       for (int i = 0; i < kSymbols; ++i)
-        if (!SymbolPng(memory, env, lines[static_cast<std::size_t>(i)], dir.Png(i))) state.SkipWithError("PNG not written");
+        if (!SymbolPng(memory, canvas, env, lines[static_cast<std::size_t>(i)], dir.Png(i))) state.SkipWithError("PNG not written");
       ours += Milliseconds(start);
       timed(batch, zintBatch);
       timed(sameSize, zintSameSize);

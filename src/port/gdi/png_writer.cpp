@@ -75,6 +75,7 @@ std::vector<uint8_t> Rows(const uint32_t* pixels, int32_t width, int32_t height,
     for (std::size_t x = 0; x < w;) {
       const uint32_t c = row[x] & 0xFFFFFF;
       std::size_t end = x + 1;
+      while (end + 4 <= w && ((row[end] ^ c) | (row[end + 1] ^ c) | (row[end + 2] ^ c) | (row[end + 3] ^ c)) << 8 == 0) end += 4;
       while (end < w && (row[end] & 0xFFFFFF) == c) ++end;
       if (c != lastColour) {
         std::size_t k = 0;
@@ -133,9 +134,23 @@ bool WritePngFile(const uint32_t* pixels, int32_t width, int32_t height, std::si
   std::vector<uint32_t> palette;
   int depth = 8;
   const std::vector<uint8_t> raw = Rows(pixels, width, height, stride, palette, depth);
-  uLongf packedSize = compressBound(static_cast<uLong>(raw.size()));
+  // Run-length matches only: the rows are runs of one index or zero rows, which it finds
+  // as well as a full search, much faster.
+  z_stream z{};
+  if (deflateInit2(&z, Z_BEST_SPEED, Z_DEFLATED, 15, 8, Z_RLE) != Z_OK) {
+    error = {ENOMEM, "the picture could not be compressed"};
+    return false;
+  }
+  const uLong packedSize = deflateBound(&z, static_cast<uLong>(raw.size()));
   const std::unique_ptr<uint8_t[]> packed(new uint8_t[packedSize]);
-  if (compress2(packed.get(), &packedSize, raw.data(), static_cast<uLong>(raw.size()), Z_BEST_SPEED) != Z_OK) {
+  z.next_in = const_cast<Bytef*>(raw.data());
+  z.avail_in = static_cast<uInt>(raw.size());
+  z.next_out = packed.get();
+  z.avail_out = static_cast<uInt>(packedSize);
+  const int done = deflate(&z, Z_FINISH);
+  const std::size_t packedUsed = z.total_out;
+  deflateEnd(&z);
+  if (done != Z_STREAM_END) {
     error = {ENOMEM, "the picture could not be compressed"};
     return false;
   }
@@ -150,7 +165,7 @@ bool WritePngFile(const uint32_t* pixels, int32_t width, int32_t height, std::si
     for (const uint32_t c : palette) plte.insert(plte.end(), {static_cast<uint8_t>(c >> 16), static_cast<uint8_t>(c >> 8), static_cast<uint8_t>(c)});
     Chunk(file, "PLTE", plte.data(), plte.size());
   }
-  Chunk(file, "IDAT", packed.get(), packedSize);
+  Chunk(file, "IDAT", packed.get(), packedUsed);
   Chunk(file, "IEND", nullptr, 0);
   std::unique_ptr<std::FILE, FileCloser> out(std::fopen(path.c_str(), "wb"));
   bool written = out && std::fwrite(file.data(), 1, file.size(), out.get()) == file.size();
