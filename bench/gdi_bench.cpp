@@ -2,8 +2,10 @@
 // page recorded into an enhanced metafile, then played into a PDF file (pages per second,
 // the process's peak memory); the font list a printer document builds at its start (fonts
 // listed, time per listing); emf2svg-conv on the same file as a rough reference when it
-// is installed.
+// is installed; a one-page metafile of 10,000 records played into a PNG page beside
+// emf2svg-conv and rsvg-convert making a PNG of the same size from it, in the same run.
 #include <benchmark/benchmark.h>
+#include <chrono>
 #include <sys/resource.h>
 
 #include <cstdio>
@@ -195,5 +197,101 @@ void BM_GdiEmf2SvgReference(benchmark::State& state) {
   state.counters["pages/s"] = benchmark::Counter(static_cast<double>(kPages) * state.iterations(), benchmark::Counter::kIsRate);
 }
 BENCHMARK(BM_GdiEmf2SvgReference)->Unit(benchmark::kMillisecond)->Iterations(1);
+
+// A page of 10,000 records at 150 dpi on Letter: rectangles, ellipses, lines and short
+// texts in a grid, a pen and a brush of their own. Played by the layer as a user's print
+// reads it (the file read, placed onto the page, played, the page written as PNG), and
+// the same file through emf2svg-conv and then rsvg-convert to a PNG of the page's pixel
+// size, each timed as a whole in the same run (ours_ms, emf2svg_ms, rsvg_ms); ratio is
+// ours over the two tools together. records is the file's count, header and end
+// included. Without either tool the benchmark says which is missing.
+constexpr int kPlaybackDpi = 150;
+constexpr int kShapes = 9991;
+
+std::string RecordShapes(const std::string& dir) {
+  GdiError e;
+  auto ref = CreateRasterDC(kPlaybackDpi, DevMode{.fields = kDmPaperSize, .paperSize = 1}, e);
+  if (!ref) return {};
+  const std::string path = dir + "/shapes.emf";
+  auto rec = CreateEnhMetaFile(*ref, path, u"bench", e);
+  if (!rec) return {};
+  LogFont lf;
+  lf.faceName = "Arial";
+  lf.height = -14;
+  rec->SelectObject(rec->CreateFontIndirect(lf));
+  rec->SelectObject(rec->CreatePenIndirect(LogPen{.style = kPenSolid, .width = 1, .color = 0x00802000}));
+  rec->SelectObject(rec->CreateSolidBrush(0x0020C0F0));
+  rec->SetBkMode(kBkTransparent);
+  for (int i = 0; i < kShapes; ++i) {
+    const int cell = i / 5, x = 40 + cell % 40 * 29, y = 40 + cell / 40 % 50 * 30;
+    switch (i % 5) {
+      case 0: rec->Rectangle(x, y, x + 20, y + 12); break;
+      case 1: rec->Ellipse(x + 2, y + 14, x + 18, y + 26); break;
+      case 2: rec->MoveToEx(x, y + 27); break;
+      case 3: rec->LineTo(x + 24, y + 2); break;
+      case 4: rec->TextOutA(x + 1, y + 10, std::to_string(i % 1000)); break;
+    }
+  }
+  if (!CloseEnhMetaFile(std::move(rec), e)) return {};
+  return path;
+}
+
+double MillisecondsSince(std::chrono::steady_clock::time_point start) {
+  return std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
+}
+
+void BM_GdiPlayEmfBesideEmf2svgRsvg(benchmark::State& state) {
+  for (const auto& [tool, package] : {std::pair{"emf2svg-conv", "emf2svg"}, std::pair{"rsvg-convert", "librsvg2-bin"}})
+    if (std::system((std::string("command -v ") + tool + " >/dev/null 2>&1").c_str()) != 0) {
+      state.SkipWithError((std::string(tool) + " is not installed (Debian package " + package + ")").c_str());
+      return;
+    }
+  BenchDir dir;
+  const std::string emfPath = RecordShapes(dir.path);
+  GdiError e;
+  std::optional<EnhMetaFile> probe = emfPath.empty() ? std::nullopt : EnhMetaFile::FromFile(emfPath, e);
+  if (!probe) {
+    state.SkipWithError("the metafile was not recorded");
+    return;
+  }
+  const std::string ours = dir.path + "/ours.png", svg = dir.path + "/shapes.svg", theirs = dir.path + "/theirs.png";
+  int width = 0, height = 0;
+  double oursMs = 0, emf2svgMs = 0, rsvgMs = 0;
+  for (auto _ : state) {
+    auto start = std::chrono::steady_clock::now();
+    {
+      std::optional<EnhMetaFile> emf = EnhMetaFile::FromFile(emfPath, e);
+      auto dc = CreateRasterDC(kPlaybackDpi, DevMode{.fields = kDmPaperSize, .paperSize = 1}, e);
+      if (!emf || !dc || dc->StartDoc(DocInfo{}) <= 0 || dc->StartPage() <= 0) {
+        state.SkipWithError("no page to play into");
+        return;
+      }
+      width = dc->GetDeviceCaps(DeviceCap::kPhysicalWidth);
+      height = dc->GetDeviceCaps(DeviceCap::kPhysicalHeight);
+      const int ox = dc->GetDeviceCaps(DeviceCap::kPhysicalOffsetX), oy = dc->GetDeviceCaps(DeviceCap::kPhysicalOffsetY);
+      if (!PlaceEnhMetaFile(*dc, *emf, Rect{-ox, -oy, width - ox, height - oy})) state.SkipWithError("not placed");
+      const PlayResult r = PlayEnhMetaFile(*dc, *emf);
+      if (!r.ok) state.SkipWithError(r.error.text.c_str());
+      if (dc->EndPage() <= 0 || !WritePagePng(*dc, 0, ours, e)) state.SkipWithError("page not written");
+    }
+    oursMs += MillisecondsSince(start);
+    start = std::chrono::steady_clock::now();
+    if (std::system(("emf2svg-conv -i '" + emfPath + "' -o '" + svg + "' >/dev/null 2>&1").c_str()) != 0)
+      state.SkipWithError("emf2svg-conv failed");
+    emf2svgMs += MillisecondsSince(start);
+    start = std::chrono::steady_clock::now();
+    const std::string rsvg = "rsvg-convert -w " + std::to_string(width) + " -h " + std::to_string(height) + " -o '" + theirs + "' '" + svg + "' >/dev/null 2>&1";
+    if (std::system(rsvg.c_str()) != 0) state.SkipWithError("rsvg-convert failed");
+    rsvgMs += MillisecondsSince(start);
+  }
+  const double runs = static_cast<double>(state.iterations());
+  state.counters["records"] = static_cast<double>(probe->records().size());
+  state.counters["ours_ms"] = oursMs / runs;
+  state.counters["emf2svg_ms"] = emf2svgMs / runs;
+  state.counters["rsvg_ms"] = rsvgMs / runs;
+  state.counters["ratio"] = emf2svgMs + rsvgMs > 0 ? oursMs / (emf2svgMs + rsvgMs) : 0;
+}
+// The tools run in children: wall clock.
+BENCHMARK(BM_GdiPlayEmfBesideEmf2svgRsvg)->Unit(benchmark::kMillisecond)->Iterations(5)->UseRealTime();
 
 }  // namespace

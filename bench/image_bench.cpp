@@ -1,6 +1,7 @@
 // Images: an A4 page at 300 and 600 dpi through each grey-scale method and through a
-// quarter turn with half scaling, a Group 4 fax page, and full pages in GIF, PNG and
-// JPEG; rows go to the recording driver, which keeps none of them. And the image
+// quarter turn with half scaling, a Group 4 fax page, full pages in GIF, PNG and JPEG,
+// and 50 MB sets of TIFF and JPEG beside ImageMagick; rows go to the recording driver,
+// which keeps none of them. And the image
 // writers of PCL, PCL XL, PostScript and PDF with an A4 page at 300 dpi, monochrome and
 // RGB, written through the output channel to a file. The test pictures are
 // made once per run in a temporary directory by libtiff, ImageMagick and netpbm; the
@@ -10,6 +11,7 @@
 #include <tiffio.h>
 #include <unistd.h>
 
+#include <chrono>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -208,6 +210,71 @@ BENCHMARK_CAPTURE(BM_FullPage, png, "page.png", "convert page.ppm PNG24:page.png
     ->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(BM_FullPage, jpeg, "page.jpg", "pnmtojpeg page.ppm > page.jpg", PrintJPEG)
     ->Unit(benchmark::kMillisecond);
+
+// About 50 MB of TIFF (uncompressed, LZW with a predictor, Deflate, tiled LZW) or of JPEG
+// (one A4 page at 300 dpi, quality 95, read as many times as make 50 MB), read to colour
+// rows, beside ImageMagick decoding the same files to raw RGB (`convert FILE rgb:-`, one
+// thread, as our readers use) in the same run: ours_ms and imagemagick_ms a set, ratio
+// ours / ImageMagick.
+void BM_DecodeSet(benchmark::State& state, const char* format) {
+  ImageBench& b = Bench();
+  if (!b.Pattern("page.ppm", A4Width(300), A4Height(300))) {
+    state.SkipWithError("cannot make the test page");
+    return;
+  }
+  struct Made {
+    const char* file;
+    const char* command;
+  };
+  const bool tiff = std::string(format) == "tiff";
+  const std::vector<Made> files =
+      tiff ? std::vector<Made>{{"set-none.tif", "convert page.ppm -compress none set-none.tif"},
+                               {"set-lzw.tif", "convert page.ppm -compress lzw -define tiff:predictor=2 set-lzw.tif"},
+                               {"set-zip.tif", "convert page.ppm -compress zip set-zip.tif"},
+                               {"set-tiles.tif",
+                                "convert page.ppm -compress lzw -define tiff:tile-geometry=256x256 set-tiles.tif"}}
+           : std::vector<Made>{{"set.jpg", "convert page.ppm -quality 95 set.jpg"}};
+  std::vector<std::string> paths;
+  for (const Made& m : files) {
+    if (!b.Make(m.file, m.command)) {
+      state.SkipWithError("cannot make the test files (ImageMagick)");
+      return;
+    }
+    paths.push_back(b.Path(m.file));
+  }
+  // The set: the files in turn until 50 MB are read.
+  std::vector<std::string> set;
+  uintmax_t total = 0;
+  for (std::size_t i = 0; total < 50u * 1000 * 1000; ++i) {
+    set.push_back(paths[i % paths.size()]);
+    total += std::filesystem::file_size(set.back());
+  }
+  Reader* reader = tiff ? PrintTIFF : PrintJPEG;
+  double ours = 0;
+  for (auto _ : state) {
+    const auto start = std::chrono::steady_clock::now();
+    for (const std::string& path : set) {
+      Reset(1);
+      ImageRecord r;
+      reader(path.c_str(), 0, 0, r);
+      if (b.driver.Count("OutputColourImage") != A4Height(300) + 2) state.SkipWithError("a page did not print");
+    }
+    ours += std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
+  }
+  ours /= static_cast<double>(state.iterations());
+  const auto start = std::chrono::steady_clock::now();
+  for (const std::string& path : set)
+    if (std::system(("convert -limit thread 1 '" + path + "' rgb:- > /dev/null 2>&1").c_str()) != 0)
+      state.SkipWithError("ImageMagick failed");
+  const double magick = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
+  state.counters["MB"] = static_cast<double>(total) / 1e6;
+  state.counters["ours_ms"] = ours;
+  state.counters["imagemagick_ms"] = magick;
+  state.counters["ratio"] = magick > 0 ? ours / magick : 0;
+  PeakMemory(state);
+}
+BENCHMARK_CAPTURE(BM_DecodeSet, tiff, "tiff")->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK_CAPTURE(BM_DecodeSet, jpeg, "jpeg")->Unit(benchmark::kMillisecond)->Iterations(3);
 
 // One A4 page at 300 dpi (2480 x 3508) through a language's writer, into a file: MB/s
 // of source raster (bytes a row x rows) in wall time, the file's writes included.

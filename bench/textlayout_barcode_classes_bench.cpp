@@ -9,6 +9,8 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <chrono>
+#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -152,5 +154,135 @@ void BM_ZintBatchPng(benchmark::State& state) {
 }
 // zint runs in a child process: its time is the wall clock.
 BENCHMARK(BM_ZintBatchPng)->ArgName("kind")->Arg(kCode128)->Arg(kEan13)->Arg(kZip4)->Unit(benchmark::kSecond)->Iterations(1)->UseRealTime();
+
+// 1,000 Code 128 symbols, each drawn by its barcode class through the Windows environment
+// into a 300-dpi memory bitmap of its own bounds (1,425 x 180 pixels, bars of 3 pixels a
+// module) and written as a PNG file, beside zint making a PNG of each of the same lines in
+// the same run: in one child (`--batch`) at its default scale (2 pixels a module, 928 x
+// 116) and at scale 1.5 (3 pixels a module, 1,392 x 174, our symbol's size), and in a child
+// a line at its default scale. ours_ms and the zint figures are for the 1,000; ratio is
+// ours over zint's batch at its default scale, ratio_same_size over the batch at scale 1.5,
+// ratio_each over a child a line. Every 100th of our files is read back by zbarimg, which
+// must give its line; without zint or zbarimg the benchmark says which is missing.
+constexpr int kSymbols = 1000;
+
+// The memory context's bitmap, made again only when a symbol of another size comes.
+class SymbolCanvas {
+ public:
+  explicit SymbolCanvas(HDC memory) : memory_(memory) {}
+  ~SymbolCanvas() { Release(); }
+  // A white bitmap of w x h pixels selected.
+  bool Blank(int w, int h) {
+    if (bitmap_ == 0 || w != w_ || h != h_) {
+      Release();
+      bitmap_ = CreateBitmap(w, h, 1, 32, nullptr);
+      before_ = bitmap_ != 0 ? SelectObject(memory_, bitmap_) : 0;
+      if (before_ == 0) return false;
+      w_ = w, h_ = h;
+    }
+    return PatBlt(memory_, 0, 0, w, h, WHITENESS) != 0;
+  }
+
+ private:
+  void Release() {
+    if (before_ != 0) SelectObject(memory_, before_);
+    if (bitmap_ != 0) DeleteObject(bitmap_);
+    bitmap_ = 0, before_ = 0;
+  }
+  HDC memory_;
+  HBITMAP bitmap_ = 0;
+  HGDIOBJ before_ = 0;
+  int w_ = 0, h_ = 0;
+};
+
+// One symbol built from its line, drawn into a white bitmap of its size and written.
+bool SymbolPng(HDC memory, SymbolCanvas& canvas, qvGfxMsEnv& env, const std::string& data, const std::string& path) {
+  const std::unique_ptr<qvBarcode> barcode = MakeBarcode(kCode128, data);
+  const auto pixels = [](qvUnitSpan span) {
+    return static_cast<int>((int64_t{span.ValueAsUnit(qvUnitSpan::UnitInch)} * 300 + 71999) / 72000);
+  };
+  if (!canvas.Blank(pixels(barcode->Width()), pixels(barcode->Height()))) return false;
+  env.DriverAttach();
+  barcode->GfxDraw(env);
+  env.DriverDetach();
+  return qvWriteRasterPng(memory, path.c_str()) != 0;
+}
+
+double Milliseconds(std::chrono::steady_clock::time_point since) {
+  return std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - since).count();
+}
+
+// What a command prints on its standard output.
+std::string Output(const std::string& command) {
+  std::string out;
+  if (FILE* p = ::popen(command.c_str(), "r")) {
+    char buffer[4096];
+    for (std::size_t n; (n = std::fread(buffer, 1, sizeof buffer, p)) > 0;) out.append(buffer, n);
+    ::pclose(p);
+  }
+  return out;
+}
+
+void BM_Code128SymbolPngsBesideZint(benchmark::State& state) {
+  for (const char* tool : {"zint", "zbarimg"})
+    if (std::system((std::string("command -v ") + tool + " >/dev/null 2>&1").c_str()) != 0) {
+      state.SkipWithError((std::string(tool) + " is not installed (Debian package " + (tool[1] == 'i' ? "zint" : "zbar-tools") + ")").c_str());
+      return;
+    }
+  const BatchDir dir(kCode128);
+  std::vector<std::string> lines;
+  for (int i = 0; i < kSymbols; ++i) lines.push_back(DataLine(kCode128, i));
+  {
+    std::ofstream thousand(dir.Lines());
+    for (const std::string& l : lines) thousand << l << "\n";
+  }
+  const HDC reference = qvCreateRasterDC(300, kPaperA5), memory = CreateCompatibleDC(reference);
+  double ours = 0, zintBatch = 0, zintSameSize = 0, zintEach = 0;
+  {
+    SymbolCanvas canvas(memory);
+    qvGfxMsEnv env(memory, 0, 0);
+    const std::string batch = "zint -b 20 --batch --filetype=png -o '" + dir.ZintPattern() + "' -i '" + dir.Lines() + "' >/dev/null 2>&1";
+    const std::string sameSize = "zint -b 20 --scale=1.5 --batch --filetype=png -o '" + dir.ZintPattern() + "' -i '" + dir.Lines() + "' >/dev/null 2>&1";
+    const auto timed = [&state](const std::string& command, double& total) {
+      const auto start = std::chrono::steady_clock::now();
+      if (std::system(command.c_str()) != 0) state.SkipWithError("zint failed");
+      total += Milliseconds(start);
+    };
+    for (auto _ : state) {
+      auto start = std::chrono::steady_clock::now();
+      for (int i = 0; i < kSymbols; ++i)
+        if (!SymbolPng(memory, canvas, env, lines[static_cast<std::size_t>(i)], dir.Png(i))) state.SkipWithError("PNG not written");
+      ours += Milliseconds(start);
+      timed(batch, zintBatch);
+      timed(sameSize, zintSameSize);
+      start = std::chrono::steady_clock::now();
+      for (int i = 0; i < kSymbols; ++i) {
+        const std::string one = "exec zint -b 20 --filetype=png -o '" + dir.Png(kSymbols + i) + "' -d '" + lines[static_cast<std::size_t>(i)] + "'";
+        if (std::system(one.c_str()) != 0) state.SkipWithError("zint failed");
+      }
+      zintEach += Milliseconds(start);
+    }
+  }
+  DeleteDC(memory);
+  DeleteDC(reference);
+  for (int i = 0; i < kSymbols; i += 100) {
+    const std::string read = Output("zbarimg --quiet --raw -Sdisable -Scode128.enable '" + dir.Png(i) + "' 2>/dev/null");
+    if (read != lines[static_cast<std::size_t>(i)] + "\n") {
+      state.SkipWithError(("zbarimg read '" + read + "' from symbol " + std::to_string(i)).c_str());
+      return;
+    }
+  }
+  const double runs = static_cast<double>(state.iterations());
+  state.counters["ours_ms"] = ours / runs;
+  state.counters["zint_batch_ms"] = zintBatch / runs;
+  state.counters["zint_same_size_ms"] = zintSameSize / runs;
+  state.counters["zint_each_ms"] = zintEach / runs;
+  state.counters["ratio"] = zintBatch > 0 ? ours / zintBatch : 0;
+  state.counters["ratio_same_size"] = zintSameSize > 0 ? ours / zintSameSize : 0;
+  state.counters["ratio_each"] = zintEach > 0 ? ours / zintEach : 0;
+  state.SetItemsProcessed(state.iterations() * kSymbols);
+}
+// The children's time is the wall clock.
+BENCHMARK(BM_Code128SymbolPngsBesideZint)->Unit(benchmark::kMillisecond)->Iterations(3)->UseRealTime();
 
 }  // namespace

@@ -14,7 +14,11 @@
 //              holds them, compression, image size, horizontal and vertical pixels per
 //              metre, colours used, colours important (4 each); colour table entries of
 //              4 bytes (blue, green, red, reserved)
-// The colour table follows the information header. Rows are padded to 4 bytes and
+// The colour table follows the information header. 16- and 32-bit pixels (little-endian
+// words) hold red, green and blue by masks: compression 3 (BITFIELDS) gives them, in the
+// header from its 52-byte versions on (V4, V5: offset 40) or as three words after a
+// 40-byte header; without them 16 bits are 5-5-5 and 32 bits 8-8-8 above a spare byte.
+// Rows are padded to 4 bytes and
 // stored from the bottom of the picture. Compression 1 (RLE8) and 2 (RLE4) code runs
 // and literal blocks by byte pairs:
 //   n > 0, c   n pixels of c (RLE4: the nibbles of c alternately)
@@ -46,12 +50,29 @@ struct BMPDescriptor {
   std::vector<uint8_t> table;  // red, green, blue per entry
   std::size_t rowLength = 0;   // bytes a stored row, padded
   int64_t fileSize = 0;
+  uint32_t masks[3] = {};      // red, green, blue of 16- and 32-bit pixels
 };
 
-// Reads the headers and the colour table; false when the file is not usable.
-bool BMPReadHeader(BMPDescriptor& d) {
+// A mask's channel in 8 bits: the masked bits shifted down and scaled to 0..255.
+struct Channel {
+  uint32_t mask = 0;
+  int shift = 0;
+  uint32_t top = 1;  // the largest value the mask holds
+  explicit Channel(uint32_t m) : mask(m) {
+    if (m == 0) return;
+    while (((m >> shift) & 1u) == 0) ++shift;
+    top = m >> shift;
+  }
+  uint8_t Of(uint32_t pixel) const {
+    return mask == 0 ? 0 : static_cast<uint8_t>((((pixel & mask) >> shift) * 255 + top / 2) / top);
+  }
+};
+
+// Reads the headers and the colour table; false when the file is not usable (tooLarge
+// set when its size passes the limit).
+bool BMPReadHeader(BMPDescriptor& d, bool& tooLarge) {
   uint8_t fh[14];
-  uint8_t ih[40] = {};
+  uint8_t ih[124] = {};
   if (!d.file.ReadAll(fh, sizeof fh) || fh[0] != 'B' || fh[1] != 'M') return false;
   d.dataOffset = GetU32LE(fh + 10);
   if (!d.file.ReadAll(ih, 4)) return false;
@@ -84,15 +105,30 @@ bool BMPReadHeader(BMPDescriptor& d) {
     height = -height;
   }
   const int bits = d.bitsPerPixel;
-  if (planes != 1 || (bits != 1 && bits != 4 && bits != 8 && bits != 24)) return false;
-  if (d.compression > 2 || (d.compression == 1 && bits != 8) || (d.compression == 2 && bits != 4)) return false;
-  if (d.compression != 0 && d.topDown) return false;  // compressed bitmaps are bottom-up
+  if (planes != 1 || (bits != 1 && bits != 4 && bits != 8 && bits != 16 && bits != 24 && bits != 32)) return false;
+  if (d.compression > 3 || (d.compression == 1 && bits != 8) || (d.compression == 2 && bits != 4) ||
+      (d.compression == 3 && bits != 16 && bits != 32))
+    return false;
+  if (bits == 16) d.masks[0] = 0x7C00, d.masks[1] = 0x03E0, d.masks[2] = 0x001F;
+  if (bits == 32) d.masks[0] = 0xFF0000, d.masks[1] = 0xFF00, d.masks[2] = 0xFF;
+  if (d.compression == 3) {
+    uint8_t m[12];
+    if (infoSize >= 52) {
+      std::memcpy(m, ih + 40, 12);
+    } else if (infoSize != 40 || !d.file.Seek(14 + 40) || !d.file.ReadAll(m, 12)) {
+      return false;
+    }
+    for (int k = 0; k < 3; ++k) d.masks[k] = GetU32LE(m + 4 * k);
+    if (d.masks[0] == 0 && d.masks[1] == 0 && d.masks[2] == 0) return false;
+  }
+  if ((d.compression == 1 || d.compression == 2) && d.topDown) return false;  // RLE bitmaps are bottom-up
+  tooLarge = ImageSizeCheck(width, height) == kImageTooLarge;
   if (!ImageSizeAcceptable(width, height)) return false;
   d.width = static_cast<int32_t>(width);
   d.height = static_cast<int32_t>(height);
   d.rowLength = ((static_cast<std::size_t>(bits) * static_cast<std::size_t>(width) + 31) / 32) * 4;
   // An uncompressed row must fit in the file.
-  if (d.compression == 0 && static_cast<int64_t>(d.rowLength) > d.fileSize) return false;
+  if ((d.compression == 0 || d.compression == 3) && static_cast<int64_t>(d.rowLength) > d.fileSize) return false;
 
   // The table: colours used when given, never more than the depth can index.
   if (bits < 16) {
@@ -163,8 +199,9 @@ bool BMPDecodeRLE(BMPDescriptor& d, std::vector<uint8_t>& pixels) {
 
 int DecodeBMP(ImageByteSource& source, ImageRowSink& sink) {
   BMPDescriptor d(source);
-  if ((d.fileSize = d.file.Size()) < 0 || !d.file.Seek(0) || !BMPReadHeader(d)) {
-    sink.Report(-127, nullptr);
+  bool tooLarge = false;
+  if ((d.fileSize = d.file.Size()) < 0 || !d.file.Seek(0) || !BMPReadHeader(d, tooLarge)) {
+    sink.Report(tooLarge ? kImageTooLarge : -127, nullptr);
     return 0;
   }
   ImagePicture picture;
@@ -174,7 +211,8 @@ int DecodeBMP(ImageByteSource& source, ImageRowSink& sink) {
   const std::size_t w = static_cast<std::size_t>(d.width);
   std::vector<uint8_t> indices;
   bool rleComplete = true;
-  if (d.compression != 0) {
+  const bool rle = d.compression == 1 || d.compression == 2;
+  if (rle) {
     if (!d.file.Seek(d.dataOffset)) {
       sink.Report(-127, nullptr);
       return 0;
@@ -186,11 +224,12 @@ int DecodeBMP(ImageByteSource& source, ImageRowSink& sink) {
   if (started != 1) return started;
   std::vector<uint8_t> row(3 * w);
   std::vector<uint8_t> stored(d.rowLength);
+  const Channel channels[3] = {Channel(d.masks[0]), Channel(d.masks[1]), Channel(d.masks[2])};
   int result = 0;
   for (int32_t k = 0; k < d.height; ++k) {
     if (row.size() < 3 * w) row.resize(3 * w);
     std::fill(row.begin(), row.begin() + static_cast<std::ptrdiff_t>(3 * w), 0);
-    if (d.compression != 0) {
+    if (rle) {
       const uint8_t* in = indices.data() + static_cast<std::size_t>(k) * w;
       for (std::size_t i = 0; i < w; ++i) PutIndexed(d, in[i], &row[3 * i]);
     } else {
@@ -207,6 +246,12 @@ int DecodeBMP(ImageByteSource& source, ImageRowSink& sink) {
           case 1: PutIndexed(d, (stored[i / 8] >> (7 - i % 8)) & 1u, out); break;
           case 4: PutIndexed(d, i % 2 == 0 ? stored[i / 2] >> 4 : stored[i / 2] & 0x0Fu, out); break;
           case 8: PutIndexed(d, stored[i], out); break;
+          case 16:
+          case 32: {
+            const uint32_t p = d.bitsPerPixel == 16 ? GetU16LE(&stored[2 * i]) : GetU32LE(&stored[4 * i]);
+            for (int c = 0; c < 3; ++c) out[c] = static_cast<uint8_t>(255 - channels[c].Of(p));
+            break;
+          }
           default:
             out[0] = static_cast<uint8_t>(255 - stored[3 * i + 2]);
             out[1] = static_cast<uint8_t>(255 - stored[3 * i + 1]);

@@ -22,12 +22,26 @@ bool BindJpeg(const port::SharedLibrary& lib, JpegApi& api, std::string& error) 
 
 bool BindTiff(const port::SharedLibrary& lib, TiffApi& api, std::string& error) {
   bool ok = true;
-  QV_BIND(SetErrorHandler, "TIFFSetErrorHandler");
-  QV_BIND(SetWarningHandler, "TIFFSetWarningHandler");
-  QV_BIND(ClientOpen, "TIFFClientOpen");
+  QV_BIND(OpenOptionsAlloc, "TIFFOpenOptionsAlloc");
+  QV_BIND(OpenOptionsFree, "TIFFOpenOptionsFree");
+  QV_BIND(OpenOptionsSetMaxSingleMemAlloc, "TIFFOpenOptionsSetMaxSingleMemAlloc");
+  QV_BIND(OpenOptionsSetErrorHandlerExtR, "TIFFOpenOptionsSetErrorHandlerExtR");
+  QV_BIND(OpenOptionsSetWarningHandlerExtR, "TIFFOpenOptionsSetWarningHandlerExtR");
+  QV_BIND(ClientOpenExt, "TIFFClientOpenExt");
   QV_BIND(Close, "TIFFClose");
-  QV_BIND(ScanlineSize, "TIFFScanlineSize");
+  QV_BIND(GetField, "TIFFGetField");
+  QV_BIND(GetFieldDefaulted, "TIFFGetFieldDefaulted");
+  QV_BIND(IsTiled, "TIFFIsTiled");
+  QV_BIND(ScanlineSize64, "TIFFScanlineSize64");
   QV_BIND(ReadScanline, "TIFFReadScanline");
+  QV_BIND(TileSize64, "TIFFTileSize64");
+  QV_BIND(TileRowSize64, "TIFFTileRowSize64");
+  QV_BIND(ComputeTile, "TIFFComputeTile");
+  QV_BIND(ReadEncodedTile, "TIFFReadEncodedTile");
+  QV_BIND(RGBAImageOK, "TIFFRGBAImageOK");
+  QV_BIND(RGBAImageBegin, "TIFFRGBAImageBegin");
+  QV_BIND(RGBAImageGet, "TIFFRGBAImageGet");
+  QV_BIND(RGBAImageEnd, "TIFFRGBAImageEnd");
   return ok;
 }
 

@@ -23,12 +23,26 @@ struct JpegApi {
 };
 
 struct TiffApi {
-  decltype(&TIFFSetErrorHandler) SetErrorHandler;
-  decltype(&TIFFSetWarningHandler) SetWarningHandler;
-  decltype(&TIFFClientOpen) ClientOpen;
+  decltype(&TIFFOpenOptionsAlloc) OpenOptionsAlloc;
+  decltype(&TIFFOpenOptionsFree) OpenOptionsFree;
+  decltype(&TIFFOpenOptionsSetMaxSingleMemAlloc) OpenOptionsSetMaxSingleMemAlloc;
+  decltype(&TIFFOpenOptionsSetErrorHandlerExtR) OpenOptionsSetErrorHandlerExtR;
+  decltype(&TIFFOpenOptionsSetWarningHandlerExtR) OpenOptionsSetWarningHandlerExtR;
+  decltype(&TIFFClientOpenExt) ClientOpenExt;
   decltype(&TIFFClose) Close;
-  decltype(&TIFFScanlineSize) ScanlineSize;
+  decltype(&TIFFGetField) GetField;
+  decltype(&TIFFGetFieldDefaulted) GetFieldDefaulted;
+  decltype(&TIFFIsTiled) IsTiled;
+  decltype(&TIFFScanlineSize64) ScanlineSize64;
   decltype(&TIFFReadScanline) ReadScanline;
+  decltype(&TIFFTileSize64) TileSize64;
+  decltype(&TIFFTileRowSize64) TileRowSize64;
+  decltype(&TIFFComputeTile) ComputeTile;
+  decltype(&TIFFReadEncodedTile) ReadEncodedTile;
+  decltype(&TIFFRGBAImageOK) RGBAImageOK;
+  decltype(&TIFFRGBAImageBegin) RGBAImageBegin;
+  decltype(&TIFFRGBAImageGet) RGBAImageGet;
+  decltype(&TIFFRGBAImageEnd) RGBAImageEnd;
 };
 
 // The library's functions, loaded on the first call; nullptr, with the loader's text in

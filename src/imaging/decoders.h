@@ -5,7 +5,8 @@
 // Every decoder returns what its file and the sink's calls make of it, as the print
 // agent's readers always have: 0 when nothing was handed on (the fault is reported to
 // the sink first), the sink's Begin result when that was not 1, a negative End result,
-// otherwise the decoder's own outcome (see each file). The reports:
+// otherwise the decoder's own outcome (see each file). A size past the limit is -244 in
+// every format. The reports:
 //   BMP   -127 for headers it cannot use; -129 for rows the file does not hold
 //   GIF   -129 not a GIF or no image, -128 the file ends early
 //   PCX   -129 a size the lines cannot hold (other unusable headers give 0 silently)

@@ -7,7 +7,8 @@
 //                 colour map of 2^((packed & 7) + 1) entries), background, aspect
 //   13      3n    global colour map: red, green, blue per entry
 // then blocks, each opened by a byte:
-//   "!" label sub-blocks...   extension (0xF9 graphic control, 0xFE comment, others)
+//   "!" label sub-blocks...   extension (0xF9 graphic control, 0xFE comment, others);
+//                             a graphic control's transparent index prints no ink
 //   "," 9 bytes               image: left, top, width, height (2 each), packed byte
 //                             (0x80 local colour map as above, 0x40 interlaced), then
 //                             the local map, the minimum code size byte and the data
@@ -35,6 +36,7 @@ struct GifDescriptor {
   int32_t width = 0;
   int32_t height = 0;
   std::vector<uint8_t> pixels;  // colour index per pixel, rows from the top
+  int transparent = -1;         // the index the graphic control extension leaves clear
 };
 
 // The data of one sub-block into buffer (256 bytes); its length, 0 at the block
@@ -176,7 +178,17 @@ int GifRead(GifDescriptor& d) {
     if (introducer == ';') return -129;  // no image in the file
     if (introducer == ',') break;
     if (introducer == '!') {
-      if (d.file.ReadByte() < 0 || !GifSkipSubBlocks(d.file)) return -128;
+      const int label = d.file.ReadByte();
+      if (label < 0) return -128;
+      if (label == 0xF9) {
+        // Graphic control: packed fields (bit 0: a transparent index), delay, the index.
+        uint8_t block[256];
+        const int n = GifReadSubBlock(block, d.file);
+        if (n < 0) return -128;
+        d.transparent = n >= 4 && (block[0] & 1) ? block[3] : -1;
+        if (n == 0) continue;
+      }
+      if (!GifSkipSubBlocks(d.file)) return -128;
     } else {
       return -129;
     }
@@ -185,7 +197,7 @@ int GifRead(GifDescriptor& d) {
   if (!d.file.ReadAll(image, sizeof image)) return -128;
   d.width = GetU16LE(image + 4);
   d.height = GetU16LE(image + 6);
-  if (!ImageSizeAcceptable(d.width, d.height)) return -129;
+  if (int r = ImageSizeCheck(d.width, d.height); r != 0) return r;
   if ((image[8] & 0x80) && !GifReadColourMap(d, image[8])) return -128;
   if (int r = GifDecodeLZW(d); r != 0) return r;
 
@@ -238,6 +250,11 @@ int DecodeGIF(ImageByteSource& source, ImageRowSink& sink) {
     if (row.size() < 3 * w) row.resize(3 * w);
     const uint8_t* in = &d.pixels[static_cast<std::size_t>(r) * w];
     for (std::size_t i = 0; i < w; ++i) {
+      if (in[i] == d.transparent) {
+        // Left clear: no ink, the paper shows.
+        row[3 * i] = row[3 * i + 1] = row[3 * i + 2] = 0;
+        continue;
+      }
       const uint8_t* c = &d.colourMap[3 * std::min<std::size_t>(in[i], entries - 1)];
       row[3 * i] = static_cast<uint8_t>(255 - c[0]);
       row[3 * i + 1] = static_cast<uint8_t>(255 - c[1]);

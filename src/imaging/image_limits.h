@@ -23,7 +23,15 @@ inline int64_t& ImagePixelLimit() {
   static int64_t limit = kMaxImagePixels;
   return limit;
 }
+// What a decoder reports for a picture whose header gives a size past the limit.
+inline constexpr int kImageTooLarge = -244;
+// The size check: -244 when width x height passes the limit, -129 for no size, else 0.
+inline int ImageSizeCheck(int64_t width, int64_t height);
 inline bool ImageSizeAcceptable(int64_t width, int64_t height) {
   const int64_t limit = ImagePixelLimit();
   return width >= 1 && height >= 1 && width <= limit && height <= limit && width * height <= limit;
+}
+inline int ImageSizeCheck(int64_t width, int64_t height) {
+  if (width < 1 || height < 1) return -129;
+  return ImageSizeAcceptable(width, height) ? 0 : kImageTooLarge;
 }

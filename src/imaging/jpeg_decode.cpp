@@ -109,7 +109,7 @@ int JpegBegin(JpegJob* j, ImageByteSource* file, ImageRowSink* sink) {
   j->source.manager.next_input_byte = nullptr;
   j->info.src = &j->source.manager;
   j->api->read_header(&j->info, TRUE);
-  if (!ImageSizeAcceptable(j->info.image_width, j->info.image_height)) return -129;
+  if (int r = ImageSizeCheck(j->info.image_width, j->info.image_height); r != 0) return r;
   if (j->info.jpeg_color_space == JCS_CMYK || j->info.jpeg_color_space == JCS_YCCK)
     j->info.out_color_space = JCS_CMYK;
   else if (j->info.jpeg_color_space != JCS_GRAYSCALE)

@@ -79,6 +79,10 @@ int DecodePCX(ImageByteSource& file, ImageRowSink& sink) {
   const std::size_t bytesPerLine = GetU16LE(h + 66);
   if (planes >= 5 || bitsPerPlane > 8 || planes < 1 || bitsPerPlane < 1) return 0;
   const int64_t width = xmax - xmin + 1, height = ymax - ymin + 1;
+  if (int r = ImageSizeCheck(width, height); r == kImageTooLarge) {
+    sink.Report(r, nullptr);
+    return 0;
+  }
   // Each plane's line must hold the row's pixels.
   if (!ImageSizeAcceptable(width, height) ||
       bytesPerLine * 8 < static_cast<std::size_t>(width) * static_cast<std::size_t>(bitsPerPlane)) {

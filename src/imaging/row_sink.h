@@ -2,7 +2,8 @@
 // picture (Begin), hands each row from the top (Row) and ends (End); faults of the file
 // go to Report as message numbers:
 //   -127 the file cannot be read as this format at all, -128 a read error, -129 not a
-//   valid or printable file; -400 a decoding library's own text.
+//   valid or printable file, -244 a picture larger than the size limit (image_limits.h);
+//   -400 a decoding library's own text.
 //
 // Row conventions, binding for every decoder and sink:
 //   bilevel (kind 1)  one bit a pixel, most significant bit first, 1 is printed (black);

@@ -1,8 +1,17 @@
-// TIFF files (type words tif and gr3): the first image file directory, read by our own
-// parser. Uncompressed, PackBits and CCITT Modified Huffman data are decoded here;
-// CCITT Group 3 and Group 4 data by the TIFF library, unless the caller takes CCITT
-// data as it is (the print agent hands it to printers that decode it). The library is
-// asked for by the first such image (decoder_libraries.h).
+// TIFF files (type words tif and gr3): the first image of the file, decoded by the TIFF
+// library (libtiff), which reads every compression (none, PackBits, CCITT, LZW, Deflate,
+// JPEG, ...), predictor, strip or tile layout, bit depth and colour space it knows. The
+// library is loaded by the first TIFF picture (decoder_libraries.h) and reads through
+// the byte source.
+//
+// Bilevel, grey (2 to 16 bits), palette and 8-bit RGB pictures reach the sink as their
+// samples are (polarity and byte order made those of the row conventions); every other
+// layout (CMYK, YCbCr, Lab, 16-bit colour, extra alpha samples, separate planes) goes
+// through the library's RGBA conversion and arrives as RGB rows, alpha laid on white.
+//
+// When the caller passes CCITT data to printers that decode it, our own parser reads the
+// directory (below) to find the strips; the picture is decoded as above when it holds
+// no CCITT strips it can pass.
 //
 // Header (byte order by its first two bytes):
 //   OFFSET  SIZE  DESCRIPTION
@@ -14,11 +23,11 @@
 //   2       2     type: 1 BYTE, 3 SHORT, 4 LONG, 5 RATIONAL (two LONGs), others skipped
 //   4       4     count
 //   8       4     the value when count x size <= 4 bytes, else the offset of the values
-// Tags read: 255 subfile type, 256 width, 257 height, 258 bits per sample, 259
-// compression, 262 photometric interpretation, 266 fill order, 273 strip offsets, 277
-// samples per pixel, 278 rows per strip, 279 strip byte counts, 282 and 283 resolution,
-// 284 planar configuration, 292 T4 options, 293 T6 options, 296 resolution unit, 320
-// colour map (all red values, then green, then blue, 16 bits each).
+// Tags our parser reads: 255 subfile type, 256 width, 257 height, 258 bits per sample,
+// 259 compression, 262 photometric interpretation, 266 fill order, 273 strip offsets,
+// 277 samples per pixel, 278 rows per strip, 279 strip byte counts, 282 and 283
+// resolution, 284 planar configuration, 292 T4 options, 293 T6 options, 296 resolution
+// unit, 320 colour map.
 #include <algorithm>
 #include <cmath>
 #include <cstdarg>
@@ -35,26 +44,17 @@ namespace {
 
 // --- The TIFF library over the byte source -----------------------------------------------
 // The library's callbacks are plain functions that hold no objects with destructors: the
-// library may report errors from inside them. Its message handlers are process-wide; the
-// sink of the picture being read on this thread hears them.
+// library may report errors from inside them. Its messages go to the sink of the picture
+// (the handle's own handlers); -400 with the library's text.
 
-thread_local ImageRowSink* t_tiffSink = nullptr;
-
-struct TiffSinkScope {
-  explicit TiffSinkScope(ImageRowSink* sink) : previous(t_tiffSink) { t_tiffSink = sink; }
-  ~TiffSinkScope() { t_tiffSink = previous; }
-  TiffSinkScope(const TiffSinkScope&) = delete;
-  TiffSinkScope& operator=(const TiffSinkScope&) = delete;
-  ImageRowSink* previous;
-};
-
-void TiffMessage(const char* module, const char* format, va_list args) {
+int TiffMessage(TIFF*, void* sink, const char* module, const char* format, va_list args) {
   char text[512];
   int n = 0;
   if (module != nullptr) n = std::snprintf(text, sizeof text, "%s: ", module);
   if (n < 0 || static_cast<std::size_t>(n) >= sizeof text) n = 0;
   std::vsnprintf(text + n, sizeof text - static_cast<std::size_t>(n), format, args);
-  if (t_tiffSink != nullptr) t_tiffSink->Report(-400, text);
+  if (sink != nullptr) static_cast<ImageRowSink*>(sink)->Report(-400, text);
+  return 1;  // heard: nothing goes to the standard error
 }
 
 tmsize_t TiffRead(thandle_t h, void* buffer, tmsize_t n) {
@@ -86,14 +86,23 @@ toff_t TiffSize(thandle_t h) {
 int TiffMap(thandle_t, void**, toff_t*) { return 0; }
 void TiffUnmap(thandle_t, void*, toff_t) {}
 
-TIFF* TiffOpenLibrary(const TiffApi& api, ImageByteSource* file, const char* name) {
-  api.SetErrorHandler(TiffMessage);
-  api.SetWarningHandler(TiffMessage);
-  return api.ClientOpen(name, "rm", static_cast<thandle_t>(file), TiffRead, TiffWrite, TiffSeek, TiffClose, TiffSize,
-                        TiffMap, TiffUnmap);
+// The library's largest single allocation: eight bytes a pixel of the largest picture
+// (16-bit RGBA), so that a header alone cannot make it allocate more.
+tmsize_t TiffMemoryLimit() { return static_cast<tmsize_t>(std::max<int64_t>(ImagePixelLimit(), 1 << 16) * 8); }
+
+TIFF* TiffOpenLibrary(const TiffApi& api, ImageByteSource* file, const char* name, ImageRowSink& sink) {
+  TIFFOpenOptions* options = api.OpenOptionsAlloc();
+  if (options == nullptr) return nullptr;
+  api.OpenOptionsSetMaxSingleMemAlloc(options, TiffMemoryLimit());
+  api.OpenOptionsSetErrorHandlerExtR(options, TiffMessage, &sink);
+  api.OpenOptionsSetWarningHandlerExtR(options, TiffMessage, &sink);
+  TIFF* t = api.ClientOpenExt(name, "rm", static_cast<thandle_t>(file), TiffRead, TiffWrite, TiffSeek, TiffClose,
+                              TiffSize, TiffMap, TiffUnmap, options);
+  api.OpenOptionsFree(options);
+  return t;
 }
 
-// --- The directory --------------------------------------------------------------------
+// --- Our own directory reader, for CCITT strips passed on undecoded ----------------------
 
 struct Entry {
   uint16_t tag = 0;
@@ -270,10 +279,16 @@ int ReadEntries(TiffDescriptor& d) {
 
 }  // namespace
 
-int TifReadDirectory(TiffDescriptor& d, bool decodeCCITT, TiffLibraryLoader library, ImageRowSink& sink) {
+namespace {
+
+// Our own directory, for CCITT strips handed on as they are: 0 when it holds such
+// strips the caller can pass.
+int PassableCCITT(TiffDescriptor& d) {
   d.fileSize = d.file->Size();
   if (d.fileSize < 8 || !d.file->Seek(0)) return -129;
   if (int r = ReadEntries(d); r != 0) return r;
+  if (d.compression != 2 && d.compression != 3 && d.compression != 4) return -129;
+  if (d.bitsPerSample != 1 || d.samplesPerPixel != 1 || d.photometric > 1) return -129;
   if (d.resolutionUnit == 3) {
     d.xResolution = static_cast<int32_t>(std::lround(d.xResolution * 2.54));
     d.yResolution = static_cast<int32_t>(std::lround(d.yResolution * 2.54));
@@ -281,43 +296,129 @@ int TifReadDirectory(TiffDescriptor& d, bool decodeCCITT, TiffLibraryLoader libr
   if (!ImageSizeAcceptable(d.width, d.height) || d.rowsPerStrip < 1 || d.stripOffsets.empty() ||
       d.stripOffsets.size() != d.stripByteCounts.size())
     return -129;
-  d.bytesPerScanline = (int64_t{d.bitsPerSample} * d.samplesPerPixel * d.width + 7) / 8;
-  if (d.bytesPerScanline < 1) return -129;
+  d.bytesPerScanline = (d.width + 7) / 8;
   for (std::size_t i = 0; i < d.stripOffsets.size(); ++i) {
     if (d.stripOffsets[i] <= 0 || d.stripByteCounts[i] <= 0 || d.stripOffsets[i] >= d.fileSize) return -129;
     // A strip is read no further than the file goes.
     d.stripByteCounts[i] = std::min(d.stripByteCounts[i], d.fileSize - d.stripOffsets[i]);
   }
-  // An uncompressed row must fit in the file.
-  if (d.compression == 1 && d.bytesPerScanline > d.fileSize) return -129;
-  // Layouts the row conventions can carry.
+  return 0;
+}
+
+template <typename T>
+T Field(const TiffDescriptor& d, uint32_t tag, T otherwise) {
+  T v = otherwise;
+  return d.libraryApi->GetFieldDefaulted(d.library, tag, &v) == 1 ? v : otherwise;
+}
+
+// Reads the picture's layout from the library's directory and settles how its rows are
+// made. 0 or -129.
+int LibraryLayout(TiffDescriptor& d, ImageRowSink& sink) {
+  const TiffApi& api = *d.libraryApi;
+  uint32_t width = 0, height = 0;
+  if (api.GetField(d.library, TIFFTAG_IMAGEWIDTH, &width) != 1 || api.GetField(d.library, TIFFTAG_IMAGELENGTH, &height) != 1)
+    return -129;
+  d.width = width;
+  d.height = height;
+  if (int r = ImageSizeCheck(d.width, d.height); r != 0) return r;
+  d.bitsPerSample = Field<uint16_t>(d, TIFFTAG_BITSPERSAMPLE, 1);
+  d.samplesPerPixel = Field<uint16_t>(d, TIFFTAG_SAMPLESPERPIXEL, 1);
+  d.compression = Field<uint16_t>(d, TIFFTAG_COMPRESSION, COMPRESSION_NONE);
+  d.planar = Field<uint16_t>(d, TIFFTAG_PLANARCONFIG, PLANARCONFIG_CONTIG);
+  d.fillOrder = Field<uint16_t>(d, TIFFTAG_FILLORDER, FILLORDER_MSB2LSB);
+  const uint16_t format = Field<uint16_t>(d, TIFFTAG_SAMPLEFORMAT, SAMPLEFORMAT_UINT);
+  uint16_t photometric = 0;
+  const bool havePhotometric = api.GetField(d.library, TIFFTAG_PHOTOMETRIC, &photometric) == 1;
+  // Without the tag a one-sample picture is taken as WhiteIsZero (as TIFF readers do).
+  d.photometric = havePhotometric ? photometric : d.samplesPerPixel == 1 ? PHOTOMETRIC_MINISWHITE : PHOTOMETRIC_RGB;
+  uint16_t extra = 0;
+  uint16_t* extraKinds = nullptr;
+  api.GetFieldDefaulted(d.library, TIFFTAG_EXTRASAMPLES, &extra, &extraKinds);
+
+  float resolution = 0;
+  if (api.GetField(d.library, TIFFTAG_XRESOLUTION, &resolution) == 1 && std::isfinite(resolution) && resolution > 0)
+    d.xResolution = static_cast<int32_t>(std::min<double>(std::floor(resolution + 0.5), INT32_MAX));
+  d.resolutionUnit = Field<uint16_t>(d, TIFFTAG_RESOLUTIONUNIT, RESUNIT_INCH);
+  if (d.resolutionUnit == RESUNIT_CENTIMETER) d.xResolution = static_cast<int32_t>(std::lround(d.xResolution * 2.54));
+
   const int32_t bits = d.bitsPerSample, spp = d.samplesPerPixel;
+  const bool oneSample = spp == 1 && extra == 0 && format == SAMPLEFORMAT_UINT;
+  bool native = false;
   switch (d.photometric) {
-    case 0:
-    case 1:
-      if (spp != 1 || (bits != 1 && bits != 2 && bits != 4 && bits != 8 && bits != 16)) return -129;
+    case PHOTOMETRIC_MINISWHITE:
+    case PHOTOMETRIC_MINISBLACK:
+      native = oneSample && (bits == 1 || bits == 2 || bits == 4 || bits == 8 || bits == 16);
       break;
-    case 2:
-      if (spp != 3 || bits != 8) return -129;
+    case PHOTOMETRIC_PALETTE: {
+      native = oneSample && (bits == 1 || bits == 2 || bits == 4 || bits == 8);
+      uint16_t *red = nullptr, *green = nullptr, *blue = nullptr;
+      if (native && api.GetField(d.library, TIFFTAG_COLORMAP, &red, &green, &blue) == 1) {
+        const std::size_t n = std::size_t{1} << bits;
+        // Some writers store 8-bit values in the 16-bit map.
+        bool eightBit = true;
+        for (std::size_t c = 0; c < n; ++c) eightBit = eightBit && red[c] < 256 && green[c] < 256 && blue[c] < 256;
+        const int shift = eightBit ? 0 : 8;
+        d.colourMap.resize(3 * n);
+        for (std::size_t c = 0; c < n; ++c) {
+          d.colourMap[3 * c] = static_cast<uint8_t>(red[c] >> shift);
+          d.colourMap[3 * c + 1] = static_cast<uint8_t>(green[c] >> shift);
+          d.colourMap[3 * c + 2] = static_cast<uint8_t>(blue[c] >> shift);
+        }
+      } else {
+        native = false;
+      }
       break;
-    case 3:
-      if (spp != 1 || bits < 1 || bits > 8 || (8 % bits) != 0 || d.colourMap.size() != 3 * (std::size_t{1} << bits))
-        return -129;
+    }
+    case PHOTOMETRIC_RGB:
+      native = spp == 3 && extra == 0 && bits == 8 && format == SAMPLEFORMAT_UINT && d.planar == PLANARCONFIG_CONTIG;
       break;
-    default: return -129;
+    default: break;
   }
-  if (d.compression == 5 || d.compression == 6) return -129;
-  if ((d.compression == 2 || d.compression == 3 || d.compression == 4) && bits != 1) return -129;
-  if ((d.compression == 3 || d.compression == 4) && decodeCCITT) {
-    d.libraryApi = library();
-    if (d.libraryApi == nullptr) return kImageLibraryMissing;
-    TiffSinkScope heard(&sink);
-    // The library reads its header from where the source stands.
-    if (!d.file->Seek(0)) return -128;
-    d.library = TiffOpenLibrary(*d.libraryApi, d.file, d.name.c_str());
-    if (d.library == nullptr) return -129;
+  d.tiled = api.IsTiled(d.library) != 0;
+  if (d.tiled) {
+    uint32_t tw = 0, tl = 0;
+    if (api.GetField(d.library, TIFFTAG_TILEWIDTH, &tw) != 1 || api.GetField(d.library, TIFFTAG_TILELENGTH, &tl) != 1 ||
+        tw == 0 || tl == 0 || !ImageSizeAcceptable(tw, tl))
+      return -129;
+    d.tileWidth = tw;
+    d.tileLength = tl;
+    // A tile that does not start on a byte of the scanline is left to the conversion.
+    native = native && (int64_t{tw} * bits) % 8 == 0;
+  }
+  d.viaRGBA = !native;
+  if (d.viaRGBA) {
+    char reason[1024] = "";
+    if (api.RGBAImageOK(d.library, reason) != 1) {
+      sink.Report(-400, reason);
+      return -129;
+    }
+    d.bytesPerScanline = 3 * d.width;
+  } else {
+    d.bytesPerScanline = (int64_t{bits} * spp * d.width + 7) / 8;
   }
   return 0;
+}
+
+}  // namespace
+
+int TifReadDirectory(TiffDescriptor& d, bool decodeCCITT, TiffLibraryLoader library, ImageRowSink& sink) {
+  if (!decodeCCITT) {
+    TiffDescriptor own;
+    own.file = d.file;
+    own.name = d.name;
+    if (PassableCCITT(own) == 0) {
+      d = own;
+      d.passCCITT = true;
+      return 0;
+    }
+  }
+  d.fileSize = d.file->Size();
+  if (d.fileSize < 8 || !d.file->Seek(0)) return -129;
+  d.libraryApi = library();
+  if (d.libraryApi == nullptr) return kImageLibraryMissing;
+  d.library = TiffOpenLibrary(*d.libraryApi, d.file, d.name.c_str(), sink);
+  if (d.library == nullptr) return -129;
+  return LibraryLayout(d, sink);
 }
 
 void TifCloseDescriptor(TiffDescriptor& d) {
@@ -327,113 +428,155 @@ void TifCloseDescriptor(TiffDescriptor& d) {
 
 namespace {
 
-// PackBits: decodes rows in sequence within a strip; another row starts again at the
-// start of its strip.
-int PackBitsRow(TiffDescriptor& d, int64_t row, uint8_t* buffer) {
-  const std::size_t n = static_cast<std::size_t>(d.bytesPerScanline);
-  const int64_t strip = row / d.rowsPerStrip;
-  if (strip >= static_cast<int64_t>(d.stripOffsets.size())) return -129;
-  int64_t r = row;
-  if (row != d.packNextRow || row % d.rowsPerStrip == 0) {
-    d.packPos = d.stripOffsets[static_cast<std::size_t>(strip)];
-    r = strip * d.rowsPerStrip;
+// Makes a row of the library's samples one of the row conventions: ink polarity (a
+// WhiteIsZero picture has it already), 16-bit samples most significant byte first.
+void ConventionRow(const TiffDescriptor& d, uint8_t* row, std::size_t n) {
+  if (d.photometric != PHOTOMETRIC_MINISWHITE)
+    for (std::size_t i = 0; i < n; ++i) row[i] = static_cast<uint8_t>(~row[i]);
+#if __BYTE_ORDER__ == __ORDER_LITTLE_ENDIAN__
+  if (d.bitsPerSample == 16)
+    for (std::size_t i = 0; i + 1 < n; i += 2) std::swap(row[i], row[i + 1]);
+#endif
+}
+
+// Hands rows from..to of a band (rows of n bytes one after the other) to the sink.
+struct RowFeed {
+  ImageRowSink& sink;
+  std::vector<uint8_t>& row;
+  std::size_t n;
+  uint8_t lastMask;
+  bool bilevel;
+  void Give(const uint8_t* from) {
+    if (row.size() < n) row.resize(n);
+    std::memcpy(row.data(), from, n);
+    if (bilevel) row[n - 1] &= lastMask;
+    sink.Row(row);
   }
-  if (!d.file->Seek(d.packPos)) return -128;
-  for (; r <= row; ++r) {
-    std::size_t got = 0;
-    while (got < n) {
-      const int h = d.file->ReadByte();
-      if (h < 0) return -128;
-      const int header = static_cast<int8_t>(h);
-      if (header >= 0) {
-        for (int i = 0; i <= header; ++i) {
-          const int b = d.file->ReadByte();
-          if (b < 0) return -128;
-          if (got < n) buffer[got++] = static_cast<uint8_t>(b);
-        }
-      } else if (header != -128) {
-        const int b = d.file->ReadByte();
-        if (b < 0) return -128;
-        for (int i = 0; i < 1 - header && got < n; ++i) buffer[got++] = static_cast<uint8_t>(b);
-      }
-    }
+};
+
+// Strips, every compression: the library's scanlines in order.
+int StripRows(TiffDescriptor& d, RowFeed& feed) {
+  const TiffApi& api = *d.libraryApi;
+  if (api.ScanlineSize64(d.library) < static_cast<uint64_t>(feed.n)) return -129;
+  std::vector<uint8_t> line(static_cast<std::size_t>(api.ScanlineSize64(d.library)));
+  for (int64_t r = 0; r < d.height; ++r) {
+    if (api.ReadScanline(d.library, line.data(), static_cast<uint32_t>(r), 0) < 0) return -128;
+    ConventionRow(d, line.data(), feed.n);
+    feed.Give(line.data());
   }
-  d.packPos = d.file->Tell();
-  d.packNextRow = row + 1;
   return 0;
 }
 
-// Reads scanline `row` into buffer in the row conventions. 0 or a message number.
-int TifReadRow(TiffDescriptor& d, int64_t row, uint8_t* buffer) {
-  const std::size_t n = static_cast<std::size_t>(d.bytesPerScanline);
-  switch (d.compression) {
-    case 1: {
-      // Each strip starts at its own offset.
-      const int64_t strip = row / d.rowsPerStrip;
-      if (strip >= static_cast<int64_t>(d.stripOffsets.size())) return -129;
-      const int64_t at = d.stripOffsets[static_cast<std::size_t>(strip)] + (row % d.rowsPerStrip) * d.bytesPerScanline;
-      if (!d.file->Seek(at) || !d.file->ReadAll(buffer, n)) return -128;
+// Tiles: each row of tiles decoded into a band of whole scanlines.
+int TileRows(TiffDescriptor& d, RowFeed& feed) {
+  const TiffApi& api = *d.libraryApi;
+  const uint64_t tileBytes = api.TileSize64(d.library), tileRow = api.TileRowSize64(d.library);
+  if (tileBytes == 0 || tileRow == 0 || tileBytes < tileRow * static_cast<uint64_t>(d.tileLength)) return -129;
+  std::vector<uint8_t> tile(static_cast<std::size_t>(tileBytes));
+  std::vector<uint8_t> band(feed.n * static_cast<std::size_t>(d.tileLength));
+  for (int64_t top = 0; top < d.height; top += d.tileLength) {
+    const int64_t rows = std::min(d.tileLength, d.height - top);
+    for (int64_t left = 0; left < d.width; left += d.tileWidth) {
+      const uint32_t t = api.ComputeTile(d.library, static_cast<uint32_t>(left), static_cast<uint32_t>(top), 0, 0);
+      if (api.ReadEncodedTile(d.library, t, tile.data(), static_cast<tmsize_t>(tileBytes)) < 0) return -128;
+      // Tile widths are multiples of 16 pixels: a tile starts on a byte of the scanline.
+      const std::size_t at = static_cast<std::size_t>(left / d.tileWidth * static_cast<int64_t>(tileRow));
+      const std::size_t bytes = std::min<std::size_t>(static_cast<std::size_t>(tileRow), feed.n - at);
+      for (int64_t y = 0; y < rows; ++y)
+        std::memcpy(&band[static_cast<std::size_t>(y) * feed.n + at], &tile[static_cast<std::size_t>(y) * tileRow],
+                    bytes);
+    }
+    for (int64_t y = 0; y < rows; ++y) {
+      uint8_t* line = &band[static_cast<std::size_t>(y) * feed.n];
+      ConventionRow(d, line, feed.n);
+      feed.Give(line);
+    }
+  }
+  return 0;
+}
+
+// Every other layout: the library's RGBA rows, a strip or a row of tiles at a time, made
+// RGB on white paper. The library gives colours multiplied by alpha, so the ink of a
+// sample is alpha - colour.
+int RGBARows(TiffDescriptor& d, RowFeed& feed, ImageRowSink& sink) {
+  const TiffApi& api = *d.libraryApi;
+  TIFFRGBAImage image;
+  char reason[1024] = "";
+  if (api.RGBAImageBegin(&image, d.library, 0, reason) != 1) {
+    sink.Report(-400, reason);
+    return -129;
+  }
+  image.req_orientation = ORIENTATION_TOPLEFT;
+  int64_t bandRows = d.tileLength;
+  if (!d.tiled) {
+    uint32_t perStrip = 0;
+    api.GetFieldDefaulted(d.library, TIFFTAG_ROWSPERSTRIP, &perStrip);
+    bandRows = perStrip;
+  }
+  bandRows = std::clamp<int64_t>(bandRows, 1, d.height);
+  const std::size_t w = static_cast<std::size_t>(d.width);
+  std::vector<uint32_t> raster(w * static_cast<std::size_t>(bandRows));
+  std::vector<uint8_t> line(feed.n);
+  int result = 0;
+  for (int64_t top = 0; top < d.height && result == 0; top += bandRows) {
+    const int64_t rows = std::min(bandRows, d.height - top);
+    image.row_offset = static_cast<int>(top);
+    image.col_offset = 0;
+    if (api.RGBAImageGet(&image, raster.data(), static_cast<uint32_t>(w), static_cast<uint32_t>(rows)) != 1) {
+      result = -128;
       break;
     }
-    case 32773:
-      if (int r = PackBitsRow(d, row, buffer); r != 0) return r;
-      break;
-    case 2:
-      if (int r = G3DecodeRow(d, buffer, row); r != 0) return r;
-      break;
-    case 3:
-    case 4:
-      if (d.library == nullptr) return -129;
-      if (d.libraryApi->ScanlineSize(d.library) != static_cast<tmsize_t>(n)) return -129;
-      if (d.libraryApi->ReadScanline(d.library, buffer, static_cast<uint32_t>(row), 0) < 0) return -128;
-      break;
-    default: return -129;
+    for (int64_t y = 0; y < rows; ++y) {
+      const uint32_t* from = &raster[static_cast<std::size_t>(y) * w];
+      for (std::size_t x = 0; x < w; ++x) {
+        const uint32_t p = from[x];
+        const int a = static_cast<int>(TIFFGetA(p));
+        line[3 * x] = static_cast<uint8_t>(std::max(0, a - static_cast<int>(TIFFGetR(p))));
+        line[3 * x + 1] = static_cast<uint8_t>(std::max(0, a - static_cast<int>(TIFFGetG(p))));
+        line[3 * x + 2] = static_cast<uint8_t>(std::max(0, a - static_cast<int>(TIFFGetB(p))));
+      }
+      feed.Give(line.data());
+    }
   }
-  // Ink polarity: WhiteIsZero data already has it, so has Modified Huffman data of a
-  // WhiteIsZero image; BlackIsZero Modified Huffman data is complemented like the rest.
-  if (d.photometric != 0)
-    for (std::size_t i = 0; i < n; ++i) buffer[i] = static_cast<uint8_t>(~buffer[i]);
-  if (d.bitsPerSample == 16 && !d.bigEndian)
-    for (std::size_t i = 0; i + 1 < n; i += 2) std::swap(buffer[i], buffer[i + 1]);
-  return 0;
+  api.RGBAImageEnd(&image);
+  return result;
 }
 
 }  // namespace
 
 int TIFFStreamRows(TiffDescriptor& d, ImageRowSink& sink) {
-  TiffSinkScope heard(&sink);
+  if (d.library == nullptr) return 0;
   ImagePicture record;
   record.width = static_cast<int32_t>(d.width);
   record.height = static_cast<int32_t>(d.height);
   record.bytesPerRow = static_cast<int32_t>(d.bytesPerScanline);
-  record.bitsPerPixel = d.bitsPerSample * d.samplesPerPixel;
   record.invert = 0;  // grey samples arrive as ink values (0 = white)
-  switch (d.photometric) {
-    case 2: record.kind = kImageRGB; break;
-    case 3:
-      record.kind = kImagePalette;
-      record.colourMap = d.colourMap;
-      break;
-    default: record.kind = d.bitsPerSample == 1 ? kImageBilevel : kImageGrey;
+  if (d.viaRGBA) {
+    ImageSetRGB24(record, record.width, record.height);
+  } else {
+    record.bitsPerPixel = d.bitsPerSample * d.samplesPerPixel;
+    switch (d.photometric) {
+      case PHOTOMETRIC_RGB: record.kind = kImageRGB; break;
+      case PHOTOMETRIC_PALETTE:
+        record.kind = kImagePalette;
+        record.colourMap = d.colourMap;
+        break;
+      default: record.kind = d.bitsPerSample == 1 ? kImageBilevel : kImageGrey;
+    }
   }
   record.resolution = d.xResolution;
 
   const int started = sink.Begin(record);
   if (started != 1) return started;
-  const std::size_t n = static_cast<std::size_t>(d.bytesPerScanline);
-  std::vector<uint8_t> row(n);
+  std::vector<uint8_t> row(static_cast<std::size_t>(d.bytesPerScanline));
   const int validBits = static_cast<int>(d.width % 8);
-  const uint8_t lastMask = static_cast<uint8_t>(validBits == 0 ? 0xFF : 0xFF << (8 - validBits));
+  RowFeed feed{sink, row, static_cast<std::size_t>(d.bytesPerScanline),
+               static_cast<uint8_t>(validBits == 0 ? 0xFF : 0xFF << (8 - validBits)), record.bitsPerPixel == 1};
+  const int e = d.viaRGBA ? RGBARows(d, feed, sink) : d.tiled ? TileRows(d, feed) : StripRows(d, feed);
   int result = started;
-  for (int64_t r = 0; r < d.height; ++r) {
-    if (row.size() < n) row.resize(n);
-    if (int e = TifReadRow(d, r, row.data()); e != 0) {
-      sink.Report(e, nullptr);
-      result = 0;
-      break;
-    }
-    if (record.bitsPerPixel == 1) row[n - 1] &= lastMask;
-    sink.Row(row);
+  if (e != 0) {
+    sink.Report(e, nullptr);
+    result = 0;
   }
   // The sink may do its work only at the end.
   if (const int ended = sink.End(); ended < 0) return ended;

@@ -1,5 +1,5 @@
-// The TIFF descriptor shared by the TIFF decoder, its CCITT Modified Huffman decoder and
-// the print agent's pass-through of CCITT strips to printers that decode them.
+// The TIFF descriptor shared by the TIFF decoder and the print agent's pass-through of
+// CCITT strips to printers that decode them.
 #pragma once
 
 #include <cstdint>
@@ -11,19 +11,6 @@
 #include "imaging/image_limits.h"
 
 struct tiff;  // the TIFF library's handle
-
-// The decoder position of Modified Huffman data: the strip being read, the next row
-// it gives, and its byte buffer.
-struct G3State {
-  int64_t strip = -1;
-  int64_t nextRow = -1;
-  int64_t filePos = 0;   // next byte of the strip to read into the buffer
-  int64_t stripEnd = 0;  // one past the strip's last byte
-  std::vector<uint8_t> buffer;
-  std::size_t bufferPos = 0;
-  uint32_t bits = 0;  // bits of the current byte not yet used, most significant first
-  int bitCount = 0;
-};
 
 struct TiffDescriptor {
   ImageByteSource* file = nullptr;  // the caller's, open
@@ -49,23 +36,24 @@ struct TiffDescriptor {
   int32_t t6Options = 0;
   std::vector<uint8_t> colourMap;  // red, green, blue per entry
   int32_t resolutionUnit = 2;
-  tiff* library = nullptr;    // open for Group 3 and 4 data that is decoded
+  // Set when the strips are CCITT data to be passed on undecoded (our own directory
+  // reader found them); otherwise the library decodes the picture.
+  bool passCCITT = false;
+  tiff* library = nullptr;              // open while the picture is decoded
   const TiffApi* libraryApi = nullptr;  // reads through file, seeking before each read
-  // PackBits: the next row and where its data starts.
-  int64_t packNextRow = -1;
-  int64_t packPos = 0;
-  G3State g3;
+  bool tiled = false;
+  int64_t tileWidth = 0;
+  int64_t tileLength = 0;
+  // True when the picture's layout is none the row conventions carry as it is (CMYK,
+  // YCbCr, 16-bit colour, alpha, separate planes ...): the library's RGBA conversion
+  // makes RGB rows of it, alpha laid on white paper.
+  bool viaRGBA = false;
 };
 
-// Modified Huffman (TIFF compression 2): decodes row `row` into buffer (bytes per
-// scanline bytes, a set bit black in coding terms). 0, -128 (read error) or -129
-// (corrupt data).
-int G3DecodeRow(TiffDescriptor& d, uint8_t* buffer, int64_t row);
-// The next row is decoded from the start of its strip.
-void G3ResetRow(TiffDescriptor& d);
-
-// Reads the first directory of d.file and checks that the picture can be decoded; Group 3
-// and 4 data opens the TIFF library when decodeCCITT is set. 0, a message number, or
+// Reads the first directory of d.file and checks that the picture can be decoded, by
+// the TIFF library (which reads every compression and layout it knows). With
+// decodeCCITT clear, CCITT strips (compressions 2, 3 and 4) are left undecoded for the
+// caller to pass on: our own directory reader finds them. 0, a message number, or
 // kImageLibraryMissing when the loader gave no library.
 int TifReadDirectory(TiffDescriptor& d, bool decodeCCITT, TiffLibraryLoader library, ImageRowSink& sink);
 // Describes the picture to the sink and hands it the rows; the sink's results.

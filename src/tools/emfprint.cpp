@@ -1,6 +1,7 @@
 // The EMF print utility's log, trays and page loop (emfprint.h).
 #include "tools/emfprint.h"
 
+#include <algorithm>
 #include <cctype>
 #include <cstdio>
 #include <ctime>
@@ -128,9 +129,19 @@ void EmfSystemError(EmfLog& log, const port::gdi::DeviceContext& dc) {
 // the states the records before it make. A delete-object that fails is passed over and
 // the page goes on after it.
 bool EmfPlayPage(port::gdi::DeviceContext& dc, const port::gdi::EnhMetaFile& emf, const EmfPage& page, int n,
-                 EmfLog& log) {
+                 const port::gdi::Rect& rect, EmfLog& log) {
   const auto& records = emf.records();
   if (log.debug()) log.Write(kEmfDebug, "Begin Target Page " + std::to_string(n));
+  // The page is played into the rectangle.
+  struct Placed {
+    port::gdi::DeviceContext& dc;
+    int saved;
+    ~Placed() { dc.RestoreDC(saved); }
+  } placed{dc, dc.SaveDC()};
+  if (!port::gdi::PlaceEnhMetaFile(dc, emf, rect)) {
+    log.Write(kEmfError, "the EMF header's frame has no size; page " + std::to_string(n) + " cannot be placed");
+    return false;
+  }
   for (std::size_t from = page.first;;) {
     port::gdi::EmfPagePlayer player(dc, emf);
     const port::gdi::PlayResult r = player.Play(from, page.last);
@@ -156,6 +167,17 @@ bool EmfPlayPage(port::gdi::DeviceContext& dc, const port::gdi::EnhMetaFile& emf
 
 }  // namespace
 
+port::gdi::Rect EmfPlaybackRect(const port::gdi::DeviceContext& dc, const port::gdi::EnhMetaFile& emf) {
+  // The picture's frame (hundredths of a millimetre) in the device's pixels.
+  const port::gdi::Rect f = emf.frame();
+  const int64_t hres = dc.GetDeviceCaps(port::gdi::DeviceCap::kHorzRes);
+  const int64_t vres = dc.GetDeviceCaps(port::gdi::DeviceCap::kVertRes);
+  const int64_t hsize = std::max(1, dc.GetDeviceCaps(port::gdi::DeviceCap::kHorzSize)) * int64_t{100};
+  const int64_t vsize = std::max(1, dc.GetDeviceCaps(port::gdi::DeviceCap::kVertSize)) * int64_t{100};
+  return {static_cast<int32_t>(f.left * hres / hsize), static_cast<int32_t>(f.top * vres / vsize),
+          static_cast<int32_t>(f.right * hres / hsize), static_cast<int32_t>(f.bottom * vres / vsize)};
+}
+
 int EmfPrintPages(port::gdi::DeviceContext& dc, const port::gdi::EnhMetaFile& emf, const std::vector<EmfTray>& trays,
                   EmfLog& log, int& pageCount) {
   const std::vector<EmfPage> pages = EmfFindPages(emf);
@@ -176,7 +198,7 @@ int EmfPrintPages(port::gdi::DeviceContext& dc, const port::gdi::EnhMetaFile& em
       } else if (dc.StartPage() <= 0) {
         failed = "unable start new print page";
       } else {
-        if (!EmfPlayPage(dc, emf, page, n, log))
+        if (!EmfPlayPage(dc, emf, page, n, EmfPlaybackRect(dc, emf), log))
           log.Write(kEmfError, "error while processing page " + std::to_string(n) + " of EMF");
         if (dc.EndPage() <= 0) failed = "unable end current print page";
       }

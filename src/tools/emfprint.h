@@ -70,9 +70,12 @@ struct EmfTray {
 std::vector<EmfTray> EmfTrays(const std::vector<std::string>& forms, const std::vector<int16_t>& offered,
                               EmfLog& log);
 
-// Prints every page of emf on dc (a document already started) once per tray, in order.
-// Returns the status: 1 when a page could not be reset, started or ended, else 0. pages
-// is set to the number of marked pages.
+// The playback rectangle: the header's frame converted to the device's pixels by its
+// resolution and size in millimetres.
+port::gdi::Rect EmfPlaybackRect(const port::gdi::DeviceContext& dc, const port::gdi::EnhMetaFile& emf);
+// Prints every page of emf on dc (a document already started) once per tray, in order,
+// each into the playback rectangle. Returns the status: 1 when a page could not be
+// reset, started or ended, else 0. pages is set to the number of marked pages.
 int EmfPrintPages(port::gdi::DeviceContext& dc, const port::gdi::EnhMetaFile& emf, const std::vector<EmfTray>& trays,
                   EmfLog& log, int& pages);
 

@@ -85,15 +85,9 @@ int EmfRun(int argc, char** argv, EmfLog& log, std::string& input) {
   if (job <= 0) log.Write(kEmfFatal, "failed to initiate print job");
   log.Write(kEmfInfo, "initiated print job, JobID=" + std::to_string(job));
   if (log.debug()) {
-    // The picture's frame (hundredths of a millimetre) in the device's pixels.
-    const port::gdi::Rect f = emf->frame();
-    const int hres = dc->GetDeviceCaps(port::gdi::DeviceCap::kHorzRes), vres = dc->GetDeviceCaps(port::gdi::DeviceCap::kVertRes);
-    const int hsize = std::max(1, dc->GetDeviceCaps(port::gdi::DeviceCap::kHorzSize)) * 100;
-    const int vsize = std::max(1, dc->GetDeviceCaps(port::gdi::DeviceCap::kVertSize)) * 100;
-    log.Write(kEmfDebug, "playback rectangle " + std::to_string(int64_t{f.left} * hres / hsize) + "," +
-                             std::to_string(int64_t{f.top} * vres / vsize) + "," +
-                             std::to_string(int64_t{f.right} * hres / hsize) + "," +
-                             std::to_string(int64_t{f.bottom} * vres / vsize));
+    const port::gdi::Rect r = EmfPlaybackRect(*dc, *emf);
+    log.Write(kEmfDebug, "playback rectangle " + std::to_string(r.left) + "," + std::to_string(r.top) + "," +
+                             std::to_string(r.right) + "," + std::to_string(r.bottom));
   }
   int pages = 0;
   int status = EmfPrintPages(*dc, *emf, trays, log, pages);

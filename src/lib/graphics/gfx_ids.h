@@ -64,7 +64,7 @@ inline constexpr uint16_t kScrollNullObject = 17848;  // scrolling state given n
 inline constexpr uint16_t kScrollNullArgs = 17849;    // scrolling state without env or object
 inline constexpr uint16_t kScrollerNullState = 17868; // scroller given no state
 inline constexpr uint16_t kNoFilter = 17580;          // no import filter for the type (a text)
-inline constexpr uint16_t kFilterLoad = 17581;        // the filter library cannot be loaded (name, code)
+inline constexpr uint16_t kFilterLoad = 17581;        // the filter library cannot be loaded (name, the loader's reason)
 inline constexpr uint16_t kFilterEntry = 17582;       // the filter lacks GetFilterInfo or ImportGr
 inline constexpr uint16_t kFilterFailed = 17584;      // the filter failed (its result)
 inline constexpr uint16_t kLogoOpen = 17878;          // the picture file cannot be opened
@@ -80,7 +80,7 @@ inline constexpr uint16_t kNoAttributeDc = 17569;     // the Windows driver has 
 inline constexpr uint16_t kNoWindowPaint = 17570;     // BeginPaint on a driver without a window
 inline constexpr uint16_t kNoWindowEndPaint = 17571;  // EndPaint on a driver without a window
 inline constexpr uint16_t kGdiSelectFailed = 17572;   // selecting an object or a clip region failed
-inline constexpr uint16_t kGdiCreateFailed = 17573;   // making a pen, brush, font, region or context failed
+inline constexpr uint16_t kGdiCreateFailed = 17573;   // making a pen, brush, font, region or context failed (the reason)
 inline constexpr uint16_t kGdiDeleteFailed = 17574;   // deleting an object or a memory context failed
 inline constexpr uint16_t kGdiCharWidthFailed = 17576;  // the character widths of a font could not be read
 }  // namespace qvGfxMsg

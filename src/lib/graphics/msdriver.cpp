@@ -76,8 +76,14 @@ qvGfxMsDriver::qvGfxMsDriver(HDC drawing, HDC attribute) {
 }
 
 qvGfxMsDriver::~qvGfxMsDriver() {
-  if (dc_ != 0) RestoreDefaultObjects();
-  CacheRemoveAll();
+  // Emptying the cache selects the default objects again, which raises when they cannot
+  // be made (no fonts): a destructor, often run while that very error unwinds, lets
+  // nothing out.
+  try {
+    if (dc_ != 0) RestoreDefaultObjects();
+    CacheRemoveAll();
+  } catch (...) {
+  }
 }
 
 HDC qvGfxMsDriver::ValidDC() const {
@@ -88,6 +94,13 @@ HDC qvGfxMsDriver::ValidDC() const {
 HDC qvGfxMsDriver::ValidAttrDC() const {
   if (attrDc_ == 0) QvExThrow(qvGfxMsg::kNoAttributeDc);
   return attrDc_;
+}
+
+void ThrowGdiCreateFailed() {
+  const char* reason = qvGetFailureText();
+  qvFormat f(qvGfxMsg::kGdiCreateFailed);
+  f << (reason != nullptr && *reason != '\0' ? reason : "the device gave no reason");
+  QvExThrow(f);
 }
 
 void qvGfxMsDriver::InitUsing(HDC dc) {
@@ -156,7 +169,7 @@ HPEN qvGfxMsDriver::CreatePen(const qvGfxLineAttr& a) const {
     default: break;
   }
   const HPEN pen = ::CreatePen(style, static_cast<int>(DevW(a.Width())), LineColour(a));
-  if (pen == 0) QvExThrow(qvGfxMsg::kGdiCreateFailed);
+  if (pen == 0) ThrowGdiCreateFailed();
   return pen;
 }
 
@@ -175,7 +188,7 @@ HBRUSH qvGfxMsDriver::CreateBrush(const qvGfxFillAttr& a) const {
   // A hatch shows one colour: the plain one when the shade is not a colour of the device.
   if (b.lbStyle == BS_HATCHED) b.lbColor = LineColour(a);
   const HBRUSH brush = CreateBrushIndirect(&b);
-  if (brush == 0) QvExThrow(qvGfxMsg::kGdiCreateFailed);
+  if (brush == 0) ThrowGdiCreateFailed();
   return brush;
 }
 
@@ -205,7 +218,7 @@ HFONT qvGfxMsDriver::CreateFontA(const qvGfxFont& f, const qvAngle& angle) const
   const qvString* substitute = SubstituteFont(f.Name());
   FaceInto(substitute != nullptr ? *substitute : f.Name(), lf.lfFaceName, lf.lfCharSet);
   HFONT font = CreateFontIndirectA(&lf);
-  if (font == 0) QvExThrow(qvGfxMsg::kGdiCreateFailed);
+  if (font == 0) ThrowGdiCreateFailed();
   // A face the device shows under another name is asked for again in other character
   // sets; the first that gives the face asked for is kept, else the ANSI font.
   char face[32];
@@ -364,7 +377,7 @@ qvGfxFont* qvGfxMsDriver::Reconcile(const qvGfxFont* f) {
     if (measure == 0) {
       SelectObject(attr, before);
       ::DeleteObject(font);
-      QvExThrow(qvGfxMsg::kGdiCreateFailed);
+      ThrowGdiCreateFailed();
     }
     SelectObject(attr, measure);
     ::DeleteObject(font);
@@ -478,7 +491,7 @@ void qvGfxMsDriver::SetClipRect(const qvRect& r) {
   DevRect(r, &left, &top, &right, &bottom);
   const HRGN region = CreateRectRgn(static_cast<int>(left), static_cast<int>(top), static_cast<int>(right),
                                     static_cast<int>(bottom));
-  if (region == 0) QvExThrow(qvGfxMsg::kGdiCreateFailed);
+  if (region == 0) ThrowGdiCreateFailed();
   const int kind = SelectClipRgn(ValidDC(), region);
   ::DeleteObject(region);
   if (kind == RGN_ERROR) QvExThrow(qvGfxMsg::kGdiSelectFailed);

@@ -74,6 +74,10 @@ struct qvGfxMsStretchBlt : qvGfxMsBlt {
   BOOL Blt(int offset, DWORD rop) override;
 };
 
+// Raises 17573 (a pen, brush, font, region, bitmap or context could not be made) with the
+// device layer's reason.
+[[noreturn]] void ThrowGdiCreateFailed();
+
 class qvGfxMsDriver : public qvGfxDriver {
  public:
   // The contexts are set later by a subclass.

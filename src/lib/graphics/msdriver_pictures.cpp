@@ -24,7 +24,7 @@ constexpr DWORD kMaskBrush = 0x00B8074A;
 class MemoryDC {
  public:
   explicit MemoryDC(HDC reference) : dc_(CreateCompatibleDC(reference)) {
-    if (dc_ == 0) QvExThrow(qvGfxMsg::kGdiCreateFailed);
+    if (dc_ == 0) ThrowGdiCreateFailed();
   }
   MemoryDC(const MemoryDC&) = delete;
   MemoryDC& operator=(const MemoryDC&) = delete;
@@ -104,7 +104,7 @@ HBITMAP qvGfxMsDriver::CreateBitmap(const qvGfxLogo& logo) {
   MemoryDC screen(0);
   const HBITMAP bitmap =
       CreateCompatibleBitmap(screen.Get(), static_cast<int>(logo.Width()), static_cast<int>(logo.Height()));
-  if (bitmap == 0) QvExThrow(qvGfxMsg::kGdiCreateFailed);
+  if (bitmap == 0) ThrowGdiCreateFailed();
   try {
     BITMAP info{};
     GetObjectA(bitmap, sizeof info, &info);

@@ -22,7 +22,7 @@ constexpr COLORREF kGrey = 0x808080, kLightGrey = 0xC0C0C0;
 class StepObject {
  public:
   StepObject(HDC dc, HGDIOBJ made) : dc_(dc), made_(made) {
-    if (made_ == 0) QvExThrow(qvGfxMsg::kGdiCreateFailed);
+    if (made_ == 0) ThrowGdiCreateFailed();
     old_ = ::SelectObject(dc_, made_);
   }
   StepObject(const StepObject&) = delete;
@@ -194,7 +194,7 @@ void qvGfxMsDriver::AbsFillRect(const qvRect& r, DrawMode) {
     const HRGN region = CreatePolygonRgn(p, 4, ALTERNATE);
     if (region == 0) {
       ::SelectObject(dc, brush);
-      QvExThrow(qvGfxMsg::kGdiCreateFailed);
+      ThrowGdiCreateFailed();
     }
     SetBrushOrgEx(dc, p[0].x, p[0].y, nullptr);
     FillRgn(dc, region, brush);
@@ -202,6 +202,23 @@ void qvGfxMsDriver::AbsFillRect(const qvRect& r, DrawMode) {
   }
   ::SelectObject(dc, brush);
 }
+
+namespace {
+
+// The clip of a gradient or a shadow: the rectangle pushed on the clip stack, and the
+// context's state saved, so that restoring it also ends the regions selected for the
+// shape. A metafile records the save and the restore (its driver records no clip
+// rectangle), so that what is drawn after the shape is not cut by them on playback.
+int SaveShapeClip(qvGfxMsDriver& d, HDC dc, const qvRect& r) {
+  d.PushClipRect(0, r);
+  return SaveDC(dc);
+}
+void RestoreShapeClip(qvGfxMsDriver& d, HDC dc, int saved) {
+  if (saved != 0) RestoreDC(dc, saved);
+  d.PopClipRect();
+}
+
+}  // namespace
 
 void qvGfxMsDriver::ShadowClipAndFill(const qvRect&, HRGN inside, HRGN moved) {
   // The shape's own clip, less where the moved shape covers it too.
@@ -227,15 +244,20 @@ void qvGfxMsDriver::AbsRect(const qvRect& r, const qvGfxRectDrawOptions& o, Draw
   if (k == 0 && !hidden) {
     if (gradient) GradientFill(r, o.GradColourStart(), o.GradColourEnd(), o.GraduatedFill());
     if (shadow) {
-      PushClipRect(0, r);
+      const int savedClip = SaveShapeClip(*this, dc, r);
       long sx1, sy1, sx2, sy2;
       DevicePoint(shadowRect.TopLeft(), sx1, sy1);
       DevicePoint(shadowRect.BottomRight(), sx2, sy2);
-      ShadowClipAndFill(shadowRect, 0, CreateRectRgn(I(sx1), I(sy1), I(sx2), I(sy2)));
+      // The rectangle's own region is selected too: a metafile driver's clip rectangle
+      // is not recorded, and the shadow's XOR must not fall on the whole page there.
+      long x1, y1, x2, y2;
+      DevRect(r, &x1, &y1, &x2, &y2);
+      ShadowClipAndFill(shadowRect, CreateRectRgn(I(x1), I(y1), I(x2), I(y2)),
+                        CreateRectRgn(I(sx1), I(sy1), I(sx2), I(sy2)));
       const qvGfxFillAttr* saved = FillAttr();
       FillAttr(qvGfxFillAttr::BlackFill());
       AbsRect(shadowRect, DrawNormal);
-      PopClipRect();
+      RestoreShapeClip(*this, dc, savedClip);
       FillAttr(saved);
       LineAttr(LineAttr());
     }
@@ -250,17 +272,17 @@ void qvGfxMsDriver::AbsRect(const qvRect& r, const qvGfxRectDrawOptions& o, Draw
     DevicePoint(r.TopLeft(), x1, y1);
     DevicePoint(r.BottomRight(), x2, y2);
     if (gradient) {
-      PushClipRect(0, r);
+      const int savedClip = SaveShapeClip(*this, dc, r);
       const HRGN region = CreateRoundRectRgn(I(x1), I(y1), I(x2), I(y2), rr, rr);
       const int kind = ExtSelectClipRgn(dc, region, RGN_AND);
       ::DeleteObject(region);
       if (kind == RGN_ERROR) QvExThrow(qvGfxMsg::kGdiSelectFailed);
       GradientFill(r, o.GradColourStart(), o.GradColourEnd(), o.GraduatedFill());
-      PopClipRect();
+      RestoreShapeClip(*this, dc, savedClip);
     }
     SetBrushOrg(x1, y1);
     if (shadow) {
-      PushClipRect(0, r);
+      const int savedClip = SaveShapeClip(*this, dc, r);
       long sx1, sy1, sx2, sy2;
       DevicePoint(shadowRect.TopLeft(), sx1, sy1);
       DevicePoint(shadowRect.BottomRight(), sx2, sy2);
@@ -269,7 +291,7 @@ void qvGfxMsDriver::AbsRect(const qvRect& r, const qvGfxRectDrawOptions& o, Draw
       const qvGfxFillAttr* saved = FillAttr();
       FillAttr(qvGfxFillAttr::BlackFill());
       RoundRect(dc, I(sx1), I(sy1), I(sx2), I(sy2), rr, rr);
-      PopClipRect();
+      RestoreShapeClip(*this, dc, savedClip);
       FillAttr(saved);
       LineAttr(LineAttr());
     }
@@ -333,17 +355,17 @@ void qvGfxMsDriver::RoundedRect(const qvRect& r, const qvGfxRectDrawOptions& o, 
   bounds[4] = pts.size();
   const int count = static_cast<int>(pts.size());
   if (o.GraduatedFill() != qvGfxRectDrawOptions::GradNone) {
-    PushClipRect(0, r);
+    const int savedClip = SaveShapeClip(*this, dc, r);
     const HRGN region = CreatePolygonRgn(pts.data(), count, ALTERNATE);
     const int kind = SelectClipRgn(dc, region);
     ::DeleteObject(region);
     if (region == 0 || kind == RGN_ERROR) QvExThrow(qvGfxMsg::kGdiSelectFailed);
     GradientFill(r, o.GradColourStart(), o.GradColourEnd(), o.GraduatedFill());
-    PopClipRect();
+    RestoreShapeClip(*this, dc, savedClip);
   }
   SetBrushOrg(pts[0].x, pts[0].y);
   if (o.ShadowX() != zero || o.ShadowY() != zero) {
-    PushClipRect(0, r);
+    const int savedClip = SaveShapeClip(*this, dc, r);
     long ax, ay, bx, by;
     DevicePoint(r.TopLeft(), ax, ay);
     DevicePoint(qvCoordPair(r.Left() + o.ShadowX(), r.Top() + o.ShadowY()), bx, by);
@@ -353,7 +375,7 @@ void qvGfxMsDriver::RoundedRect(const qvRect& r, const qvGfxRectDrawOptions& o, 
     const qvGfxFillAttr* saved = FillAttr();
     FillAttr(qvGfxFillAttr::BlackFill());
     Polygon(dc, moved.data(), count);
-    PopClipRect();
+    RestoreShapeClip(*this, dc, savedClip);
     FillAttr(saved);
     LineAttr(LineAttr());
   }
@@ -400,7 +422,7 @@ void qvGfxMsDriver::GradientFill(const qvRect& r, const qvGfxColour& c1, const q
     qvGfxColour c(0, 0, 0, 255);
     c.NormalRGB(r0 + dr * i, g0 + dg * i, b0 + db * i);
     const HPEN pen = ::CreatePen(PS_SOLID, 0, MapColour(c));
-    if (pen == 0) QvExThrow(qvGfxMsg::kGdiCreateFailed);
+    if (pen == 0) ThrowGdiCreateFailed();
     const HGDIOBJ old = ::SelectObject(dc, pen);
     if (columns) {
       MoveToEx(dc, I(x1 + i), I(y1), nullptr);

@@ -96,7 +96,7 @@ HMETAFILE qvGfxMsLogo::LoadMetaFile(HDC reference, HDC* memoryContext) {
   std::string error;
   if (!library.Open(FilterPaths(file), error)) {
     qvFormat f(qvGfxMsg::kFilterLoad);
-    f << file.c_str() << error.c_str();
+    f << file.c_str() << error.c_str();  // the loader's own words
     return Throw(f);
   }
   QvGetFilterInfoFn info = nullptr;

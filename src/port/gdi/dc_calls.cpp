@@ -153,22 +153,27 @@ std::string EncodeText(std::string_view utf8, int codePage) {
 
 // --- internals -----------------------------------------------------------------------
 
-Affine DeviceContext::Internals::PageToDevice() const {
-  const DcState& s = state;
+Affine PageMapping(int mode, Size windowExt, Size viewportExt, Point windowOrg, Point viewportOrg, double dpiX,
+                   double dpiY) {
   double sx = 1, sy = 1;
-  if (s.mapMode == kMapAnisotropic || s.mapMode == kMapIsotropic) {
-    sx = static_cast<double>(s.viewportExt.cx) / s.windowExt.cx;
-    sy = static_cast<double>(s.viewportExt.cy) / s.windowExt.cy;
-    if (s.mapMode == kMapIsotropic) {
+  if (mode == kMapAnisotropic || mode == kMapIsotropic) {
+    sx = static_cast<double>(viewportExt.cx) / windowExt.cx;
+    sy = static_cast<double>(viewportExt.cy) / windowExt.cy;
+    if (mode == kMapIsotropic) {
       const double m = std::min(std::abs(sx), std::abs(sy));
       sx = sx < 0 ? -m : m;
       sy = sy < 0 ? -m : m;
     }
-  } else if (const double upi = FixedModeUnitsPerInch(s.mapMode); upi > 0) {
-    sx = dpiX() / upi;
-    sy = -dpiY() / upi;
+  } else if (const double upi = FixedModeUnitsPerInch(mode); upi > 0) {
+    sx = dpiX / upi;
+    sy = -dpiY / upi;
   }
-  return {sx, 0, 0, sy, s.viewportOrg.x - s.windowOrg.x * sx, s.viewportOrg.y - s.windowOrg.y * sy};
+  return {sx, 0, 0, sy, viewportOrg.x - windowOrg.x * sx, viewportOrg.y - windowOrg.y * sy};
+}
+
+Affine DeviceContext::Internals::PageToDevice() const {
+  const DcState& s = state;
+  return PageMapping(s.mapMode, s.windowExt, s.viewportExt, s.windowOrg, s.viewportOrg, dpiX(), dpiY());
 }
 
 Affine DeviceContext::Internals::LogicalToDevice() const {
@@ -177,8 +182,18 @@ Affine DeviceContext::Internals::LogicalToDevice() const {
   return Affine::Of(state.world).Then(map);
 }
 
-double DeviceContext::Internals::ScaleX() const { return std::abs(PageToDevice().a); }
-double DeviceContext::Internals::ScaleY() const { return std::abs(PageToDevice().d); }
+// Logical units to device pixels along each axis; in the advanced mode the world
+// transform scales fonts and pens too.
+double DeviceContext::Internals::ScaleX() const {
+  if (state.graphicsMode != kGraphicsAdvanced) return std::abs(PageToDevice().a);
+  const Affine m = LogicalToDevice();
+  return std::hypot(m.a, m.b);
+}
+double DeviceContext::Internals::ScaleY() const {
+  if (state.graphicsMode != kGraphicsAdvanced) return std::abs(PageToDevice().d);
+  const Affine m = LogicalToDevice();
+  return std::hypot(m.c, m.d);
+}
 
 std::shared_ptr<FontInstance> DeviceContext::Internals::Font(GdiError& error) const {
   const std::shared_ptr<const GdiObjectEntry> e = Object(state.font);

@@ -30,6 +30,11 @@ struct Affine {
   static Affine Of(const XForm& x) { return {x.m11, x.m12, x.m21, x.m22, x.dx, x.dy}; }
 };
 
+// Logical units to device pixels by a mapping mode, its window and viewport; fixed
+// modes by the pixels an inch given.
+Affine PageMapping(int mode, Size windowExt, Size viewportExt, Point windowOrg, Point viewportOrg, double dpiX,
+                   double dpiY);
+
 struct DcState {
   int mapMode = kMapText;
   Size windowExt{1, 1};
@@ -181,7 +186,7 @@ struct ReferenceCaps {
 ReferenceCaps CapsOf(const DeviceContext& dc);
 
 // A metafile recorder into memory (the 16-bit metafile converter's), and its end.
-std::unique_ptr<DeviceContext> CreateMemoryRecorder(const ReferenceCaps& caps);
+std::unique_ptr<DeviceContext> CreateMemoryRecorder(const ReferenceCaps& caps, std::optional<Rect> frame = std::nullopt);
 bool CloseMemoryRecorder(DeviceContext& recorder, std::vector<uint8_t>& bytes, GdiError& error);
 
 // The device context of a sink (for the factories of each device).

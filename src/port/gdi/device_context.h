@@ -221,6 +221,8 @@ std::unique_ptr<DeviceContext> CreateScreenDC(GdiError& error);
 // The bitmap selected into a memory context; nullptr on other devices.
 std::shared_ptr<Bitmap> SelectedBitmap(const DeviceContext& memory);
 bool WritePagePng(const DeviceContext& raster, int page, const std::string& path, GdiError& error);
+// A bitmap (a memory context's, SelectedBitmap) as a PNG file of its own size.
+bool WriteBitmapPng(const Bitmap& bitmap, const std::string& path, GdiError& error);
 int RasterPageCount(const DeviceContext& raster);
 bool PagePixels(const DeviceContext& raster, int page, int32_t& width, int32_t& height,
                 std::vector<uint32_t>& pixels);

@@ -5,10 +5,23 @@
 // offsets are played; a clip region given as data (rectangles in the recording's device
 // pixels) is placed as the picture is, by the mapping in effect when the playback
 // starts, and its rectangles are checked to lie inside the record. Records
-// of kinds that draw nothing here (paths, palettes ...) are passed over and counted.
+// of kinds that draw nothing here (palettes, raster operations ...) are passed over and
+// counted.
+//
+// Mapping: the picture's own mapping mode, window and viewport (in the recording's
+// device pixels; fixed modes by the reference device's size in the header) and world
+// transform are kept by the player, which lays them over the placement the context has
+// when the playback starts and hands the context the whole as its world transform. So
+// fonts and pens scale with the placement too, and a picture's transforms cannot undo it.
+//
+// Paths: BEGINPATH to ENDPATH gathers figures (moves, lines, polylines, Bezier curves
+// made lines, polygons, rectangles, ellipses; CLOSEFIGURE closes one); FILLPATH fills
+// them by the fill mode without an outline, STROKEPATH draws their outlines with the
+// pen, STROKEANDFILLPATH both.
 #include <algorithm>
 #include <cmath>
 
+#include "port/gdi/dc_state.h"
 #include "port/gdi/emf_format.h"
 #include "port/gdi/metafile.h"
 
@@ -28,6 +41,28 @@ class Player {
     place_ = {static_cast<double>(o.x), static_cast<double>(o.y),   static_cast<double>(ex.x - o.x) / kPlaceUnit,
               static_cast<double>(ex.y - o.y) / kPlaceUnit,         static_cast<double>(ey.x - o.x) / kPlaceUnit,
               static_cast<double>(ey.y - o.y) / kPlaceUnit};
+    // The reference device's pixels a millimetre (header: size in pixels, in millimetres).
+    RecordReader header(emf.records().empty() ? std::span<const uint8_t>() : emf.records()[0].data);
+    const double px = header.I32(72), py = header.I32(76), mx = header.I32(80), my = header.I32(84);
+    if (px > 0 && py > 0 && mx > 0 && my > 0) referenceDpiX_ = px / mx * 25.4, referenceDpiY_ = py / my * 25.4;
+    // The picture starts in the context's mapping (a 16-bit metafile sets only its window
+    // in the caller's viewport); the context's world transform places it.
+    map_.mode = dc.GetMapMode();
+    map_.windowExt = dc.GetWindowExt();
+    map_.viewportExt = dc.GetViewportExt();
+    map_.windowOrg = dc.GetWindowOrg();
+    map_.viewportOrg = dc.GetViewportOrg();
+    const bool placedByWorld = dc.SetGraphicsMode(kGraphicsAdvanced) == kGraphicsAdvanced;
+    if (placedByWorld) placement_ = Affine::Of(dc.GetWorldTransform());
+    // The context's own fixed mode counts in its own pixels, until the picture sets one.
+    callerDpiX_ = dc.GetDeviceCaps(DeviceCap::kLogPixelsX);
+    callerDpiY_ = dc.GetDeviceCaps(DeviceCap::kLogPixelsY);
+    callersMode_ = true;
+    dc.SetMapMode(kMapText);
+    dc.SetWindowOrgEx(0, 0);
+    dc.SetViewportOrgEx(0, 0);
+    dc.SetGraphicsMode(kGraphicsAdvanced);
+    ApplyMapping();
   }
   Player(const Player&) = delete;
   Player& operator=(const Player&) = delete;
@@ -291,16 +326,297 @@ class Player {
       case kEmrGdiComment: case kEmrLineTo: case kEmrRectangle: case kEmrEllipse: case kEmrArc:
       case kEmrRoundRect: case kEmrPolygon: case kEmrPolyline: case kEmrPolyPolygon: case kEmrPolygon16:
       case kEmrPolyline16: case kEmrPolyPolygon16: case kEmrExtTextOutW: case kEmrExtTextOutA:
-      case kEmrStretchDiBits: case kEmrBitBlt: case kEmrStretchBlt:
+      case kEmrStretchDiBits: case kEmrBitBlt: case kEmrStretchBlt: case kEmrPolyBezier: case kEmrPolyBezier16:
+      case kEmrBeginPath: case kEmrEndPath: case kEmrCloseFigure: case kEmrFillPath: case kEmrStrokePath:
+      case kEmrStrokeAndFillPath: case kEmrAbortPath:
         return false;
       default:
         return true;
     }
   }
 
+  // --- the picture's mapping ----------------------------------------------------------
+
+  struct Mapping {
+    int mode = kMapText;
+    Size windowExt{1, 1};
+    Size viewportExt{1, 1};
+    Point windowOrg{};
+    Point viewportOrg{};
+    bool advanced = false;
+    Affine world;
+  };
+
+  // The picture's page: its logical units to the recording's device pixels.
+  Affine Page() const {
+    const Mapping& m = map_;
+    return PageMapping(m.mode, m.windowExt, m.viewportExt, m.windowOrg, m.viewportOrg,
+                       callersMode_ ? callerDpiX_ : referenceDpiX_, callersMode_ ? callerDpiY_ : referenceDpiY_);
+  }
+
+  // The context's world transform: the picture's world, its page, then the placement.
+  Outcome ApplyMapping() {
+    const Affine t = (map_.advanced ? map_.world : Affine{}).Then(Page()).Then(placement_);
+    for (double v : {t.a, t.b, t.c, t.d, t.e, t.f})
+      if (!std::isfinite(v) || std::abs(v) > 1e12) return Bad("mapping out of range");
+    const XForm xf{static_cast<float>(t.a), static_cast<float>(t.b), static_cast<float>(t.c),
+                   static_cast<float>(t.d), static_cast<float>(t.e), static_cast<float>(t.f)};
+    return Did(dc_.SetWorldTransform(xf));
+  }
+
+  Outcome Mapped(uint32_t type, RecordReader& r) {
+    const int32_t x = r.I32(8), y = type == kEmrSetMapMode ? 0 : r.I32(12);
+    if (r.failed()) return Bad("short mapping record");
+    const bool scaled = map_.mode == kMapAnisotropic || map_.mode == kMapIsotropic;
+    switch (type) {
+      case kEmrSetMapMode:
+        if (x < kMapText || x > kMapAnisotropic) return Bad("mapping mode " + std::to_string(x));
+        map_.mode = x;
+        callersMode_ = false;
+        break;
+      case kEmrSetWindowExtEx:
+      case kEmrSetViewportExtEx:
+        if (x == 0 || y == 0) return Bad("extent of 0");
+        // Extents count only in the scaled modes.
+        if (!scaled) return kPlayed;
+        (type == kEmrSetWindowExtEx ? map_.windowExt : map_.viewportExt) = {x, y};
+        break;
+      case kEmrSetWindowOrgEx: map_.windowOrg = {x, y}; break;
+      case kEmrSetViewportOrgEx: map_.viewportOrg = {x, y}; break;
+      default: {
+        const XForm xf = ReadXForm(r);
+        const Affine a = Affine::Of(xf);
+        if (type == kEmrSetWorldTransform) {
+          map_.world = a;
+        } else {
+          const int32_t mode = r.I32(32);
+          if (r.failed()) return Bad("short transform record");
+          if (mode == kWorldIdentity) map_.world = Affine{};
+          else if (mode == kWorldLeftMultiply) map_.world = a.Then(map_.world);
+          else if (mode == kWorldRightMultiply) map_.world = map_.world.Then(a);
+          else return Bad("world transform mode " + std::to_string(mode));
+        }
+        if (a.a * a.d - a.b * a.c == 0 && type == kEmrSetWorldTransform) return Bad("singular world transform");
+        map_.advanced = true;
+      }
+    }
+    return ApplyMapping();
+  }
+
+  // --- curves and paths ---------------------------------------------------------------
+
+  // The points of a POLYBEZIER, POLYBEZIERTO, POLYLINETO record (32 or 16 bits).
+  bool RecordPoints(uint32_t type, RecordReader& r, std::vector<Point>& pts) {
+    const bool small = type == kEmrPolyBezier16 || type == kEmrPolyBezierTo16 || type == kEmrPolylineTo16;
+    const std::size_t size = small ? 4 : 8;
+    const uint32_t n = r.U32(24);
+    if (r.failed() || n > r.size() / size || !r.Has(28, n * size)) return false;
+    pts.resize(n);
+    for (uint32_t k = 0; k < n; ++k) {
+      const std::size_t o = 28 + k * size;
+      pts[k] = small ? Point{r.I16(o), r.I16(o + 2)} : Point{r.I32(o), r.I32(o + 4)};
+    }
+    return true;
+  }
+
+  // A cubic Bezier curve from `from` through the control points, made lines: the points
+  // after `from`, as many as its size on the device needs.
+  void Flatten(Point from, Point c1, Point c2, Point to, std::vector<Point>& out) const {
+    double length = 0;
+    const Point ps[4] = {from, c1, c2, to};
+    for (int k = 0; k < 3; ++k) {
+      const Point a = dc_.LogicalToDevice(ps[k]), b = dc_.LogicalToDevice(ps[k + 1]);
+      length += std::hypot(static_cast<double>(b.x) - a.x, static_cast<double>(b.y) - a.y);
+    }
+    const int steps = static_cast<int>(std::clamp(length / 3, 2.0, 128.0));
+    for (int k = 1; k <= steps; ++k) {
+      const double t = static_cast<double>(k) / steps, u = 1 - t;
+      const double w0 = u * u * u, w1 = 3 * u * u * t, w2 = 3 * u * t * t, w3 = t * t * t;
+      out.push_back({static_cast<int32_t>(std::lround(w0 * from.x + w1 * c1.x + w2 * c2.x + w3 * to.x)),
+                     static_cast<int32_t>(std::lround(w0 * from.y + w1 * c1.y + w2 * c2.y + w3 * to.y))});
+    }
+  }
+
+  // Points from `from` along a POLYBEZIER(TO) or POLYLINETO's points, made lines.
+  std::vector<Point> Stroked(uint32_t type, Point from, const std::vector<Point>& pts) const {
+    std::vector<Point> line;
+    if (type == kEmrPolylineTo || type == kEmrPolylineTo16) return pts;
+    for (std::size_t k = 0; k + 3 <= pts.size(); k += 3) {
+      Flatten(from, pts[k], pts[k + 1], pts[k + 2], line);
+      from = pts[k + 2];
+    }
+    return line;
+  }
+
+  // The figure being added to, started at the current position when there is none.
+  std::vector<Point>& Figure() {
+    if (figures_.empty() || closed_.back()) {
+      figures_.push_back({dc_.GetCurrentPosition()});
+      closed_.push_back(false);
+    }
+    return figures_.back();
+  }
+  void NewFigure(Point at, bool closed) {
+    figures_.push_back({at});
+    closed_.push_back(closed);
+  }
+
+  Outcome Curve(uint32_t type, RecordReader& r) {
+    std::vector<Point> pts;
+    if (!RecordPoints(type, r, pts)) return Bad("point count");
+    if (pts.empty()) return kPlayed;
+    const bool to = type != kEmrPolyBezier && type != kEmrPolyBezier16;
+    const bool bezier = type != kEmrPolylineTo && type != kEmrPolylineTo16;
+    if (bezier && (pts.size() - (to ? 0 : 1)) % 3 != 0) return Bad("Bezier point count");
+    const Point from = to ? dc_.GetCurrentPosition() : pts[0];
+    if (!to) pts.erase(pts.begin());
+    std::vector<Point> line = Stroked(type, from, pts);
+    if (inPath_) {
+      if (!to) NewFigure(from, false);
+      std::vector<Point>& f = Figure();
+      f.insert(f.end(), line.begin(), line.end());
+    } else {
+      line.insert(line.begin(), from);
+      if (line.size() >= 2 && !dc_.Polyline(line)) return kFailed;
+    }
+    if (to && !pts.empty()) dc_.MoveToEx(pts.back().x, pts.back().y);
+    return kPlayed;
+  }
+
+  // A shape record inside a path: its outline as a closed figure.
+  Outcome ShapeInPath(uint32_t type, RecordReader& r) {
+    const Rect b = r.RectL(8);
+    if (r.failed()) return Bad("short shape record");
+    if (type == kEmrRectangle) {
+      NewFigure({b.left, b.top}, true);
+      figures_.back().insert(figures_.back().end(), {{b.right, b.top}, {b.right, b.bottom}, {b.left, b.bottom}});
+      return kPlayed;
+    }
+    // An ellipse: four quarter curves from the right, counter-clockwise on the page.
+    const double cx = (b.left + b.right) / 2.0, cy = (b.top + b.bottom) / 2.0;
+    const double rx = (b.right - b.left) / 2.0, ry = (b.bottom - b.top) / 2.0, k = 0.5522847498;
+    auto at = [&](double x, double y) {
+      return Point{static_cast<int32_t>(std::lround(cx + x)), static_cast<int32_t>(std::lround(cy + y))};
+    };
+    NewFigure(at(rx, 0), true);
+    const double q[4][6] = {{rx, -k * ry, k * rx, -ry, 0, -ry},
+                            {-k * rx, -ry, -rx, -k * ry, -rx, 0},
+                            {-rx, k * ry, -k * rx, ry, 0, ry},
+                            {k * rx, ry, rx, k * ry, rx, 0}};
+    Point from = at(rx, 0);
+    for (const auto& c : q) {
+      Flatten(from, at(c[0], c[1]), at(c[2], c[3]), at(c[4], c[5]), figures_.back());
+      from = at(c[4], c[5]);
+    }
+    return kPlayed;
+  }
+
+  Outcome PolyInPath(uint32_t type, RecordReader& r) {
+    const bool small = type == kEmrPolygon16 || type == kEmrPolyline16;
+    const std::size_t size = small ? 4 : 8;
+    const uint32_t n = r.U32(24);
+    if (r.failed() || n > r.size() / size || !r.Has(28, n * size)) return Bad("point count");
+    if (n == 0) return kPlayed;
+    std::vector<Point> pts(n);
+    for (uint32_t k = 0; k < n; ++k) {
+      const std::size_t o = 28 + k * size;
+      pts[k] = small ? Point{r.I16(o), r.I16(o + 2)} : Point{r.I32(o), r.I32(o + 4)};
+    }
+    NewFigure(pts[0], type == kEmrPolygon || type == kEmrPolygon16);
+    figures_.back().insert(figures_.back().end(), pts.begin() + 1, pts.end());
+    return kPlayed;
+  }
+
+  // FILLPATH, STROKEPATH, STROKEANDFILLPATH: the gathered figures drawn, the path ended.
+  Outcome DrawPath(uint32_t type) {
+    std::vector<std::vector<Point>> figures = std::move(figures_);
+    std::vector<bool> closed = std::move(closed_);
+    figures_.clear();
+    closed_.clear();
+    inPath_ = false;
+    bool ok = true;
+    if (type != kEmrStrokePath) {
+      std::vector<Point> all;
+      std::vector<int32_t> counts;
+      for (const std::vector<Point>& f : figures)
+        if (f.size() >= 3) {
+          all.insert(all.end(), f.begin(), f.end());
+          counts.push_back(static_cast<int32_t>(f.size()));
+        }
+      if (!counts.empty()) {
+        const GdiObject pen = dc_.SelectObject(kStockNullPen);
+        ok = dc_.PolyPolygon(all, counts);
+        if (pen != kNoObject) dc_.SelectObject(pen);
+      }
+    }
+    if (type != kEmrFillPath)
+      for (std::size_t k = 0; ok && k < figures.size(); ++k) {
+        std::vector<Point> f = figures[k];
+        if (closed[k] && f.size() >= 2) f.push_back(f.front());
+        if (f.size() >= 2) ok = dc_.Polyline(f);
+      }
+    return Did(ok);
+  }
+
+  Outcome PathRecord(uint32_t type, RecordReader& r) {
+    switch (type) {
+      case kEmrBeginPath:
+        figures_.clear();
+        closed_.clear();
+        inPath_ = true;
+        return kPlayed;
+      case kEmrEndPath: inPath_ = false; return kPlayed;
+      case kEmrAbortPath:
+        figures_.clear();
+        closed_.clear();
+        inPath_ = false;
+        return kPlayed;
+      case kEmrCloseFigure:
+        if (!figures_.empty() && !closed_.back()) {
+          closed_.back() = true;
+          dc_.MoveToEx(figures_.back().front().x, figures_.back().front().y);
+        }
+        return kPlayed;
+      case kEmrMoveToEx: {
+        const int32_t x = r.I32(8), y = r.I32(12);
+        if (r.failed()) return Bad("short move record");
+        NewFigure({x, y}, false);
+        return Did(dc_.MoveToEx(x, y));
+      }
+      case kEmrLineTo: {
+        const int32_t x = r.I32(8), y = r.I32(12);
+        if (r.failed()) return Bad("short line record");
+        Figure().push_back({x, y});
+        return Did(dc_.MoveToEx(x, y));
+      }
+      case kEmrRectangle:
+      case kEmrEllipse: return ShapeInPath(type, r);
+      case kEmrPolygon:
+      case kEmrPolyline:
+      case kEmrPolygon16:
+      case kEmrPolyline16: return PolyInPath(type, r);
+      default: return DrawPath(type);
+    }
+  }
+
+  static bool InPathKind(uint32_t type) {
+    switch (type) {
+      case kEmrCloseFigure: case kEmrMoveToEx: case kEmrLineTo: case kEmrRectangle: case kEmrEllipse:
+      case kEmrPolygon: case kEmrPolyline: case kEmrPolygon16: case kEmrPolyline16: case kEmrEndPath:
+      case kEmrAbortPath: case kEmrFillPath: case kEmrStrokePath: case kEmrStrokeAndFillPath:
+        return true;
+      default:
+        return false;
+    }
+  }
+
   XForm ReadXForm(RecordReader& r) { return {r.F32(8), r.F32(12), r.F32(16), r.F32(20), r.F32(24), r.F32(28)}; }
 
   Outcome PlayRecord(uint32_t type, RecordReader& r) {
+    const bool drawsPath = type == kEmrFillPath || type == kEmrStrokePath || type == kEmrStrokeAndFillPath ||
+                           type == kEmrAbortPath;
+    if (type == kEmrBeginPath || (inPath_ && InPathKind(type)) || (!figures_.empty() && drawsPath))
+      return PathRecord(type, r);
     switch (type) {
       case kEmrHeader: return kIgnored;
       case kEmrGdiComment:
@@ -310,11 +626,22 @@ class Player {
           if (!r.Has(12, n)) return Bad("comment runs past its record");
           return Did(dc_.GdiComment(r.Span(12, n)));
         }
-      case kEmrSetMapMode: return Did(dc_.SetMapMode(r.I32(8)) != 0);
-      case kEmrSetWindowExtEx: return Did(dc_.SetWindowExtEx(r.I32(8), r.I32(12)));
-      case kEmrSetViewportExtEx: return Did(dc_.SetViewportExtEx(r.I32(8), r.I32(12)));
-      case kEmrSetWindowOrgEx: return Did(dc_.SetWindowOrgEx(r.I32(8), r.I32(12)));
-      case kEmrSetViewportOrgEx: return Did(dc_.SetViewportOrgEx(r.I32(8), r.I32(12)));
+      case kEmrSetMapMode:
+      case kEmrSetWindowExtEx:
+      case kEmrSetViewportExtEx:
+      case kEmrSetWindowOrgEx:
+      case kEmrSetViewportOrgEx:
+      case kEmrSetWorldTransform:
+      case kEmrModifyWorldTransform: return Mapped(type, r);
+      case kEmrPolyBezier:
+      case kEmrPolyBezierTo:
+      case kEmrPolylineTo:
+      case kEmrPolyBezier16:
+      case kEmrPolyBezierTo16:
+      case kEmrPolylineTo16: return Curve(type, r);
+      case kEmrFillPath:
+      case kEmrStrokePath:
+      case kEmrStrokeAndFillPath: return kPlayed;  // no path: nothing to draw
       case kEmrSetBkMode: return Did(dc_.SetBkMode(r.I32(8)) != 0);
       case kEmrSetPolyFillMode: return Did(dc_.SetPolyFillMode(r.I32(8)) != 0);
       case kEmrSetStretchBltMode: return Did(dc_.SetStretchBltMode(r.I32(8)) != 0);
@@ -340,20 +667,17 @@ class Player {
       case kEmrSaveDc:
         ++depth_;
         dc_.SaveDC();
+        savedMaps_.push_back(map_);
         return kPlayed;
       case kEmrRestoreDc: {
         const int32_t rel = r.I32(8);
         // Only states the picture saved itself can be restored.
         if (rel >= 0 || -static_cast<int64_t>(rel) > depth_) return kSkipped;
         depth_ += rel;
+        map_ = savedMaps_[savedMaps_.size() - static_cast<std::size_t>(-static_cast<int64_t>(rel))];
+        savedMaps_.resize(static_cast<std::size_t>(depth_));
         return Did(dc_.RestoreDC(rel));
       }
-      case kEmrSetWorldTransform:
-        dc_.SetGraphicsMode(kGraphicsAdvanced);
-        return Did(dc_.SetWorldTransform(ReadXForm(r)));
-      case kEmrModifyWorldTransform:
-        dc_.SetGraphicsMode(kGraphicsAdvanced);
-        return Did(dc_.ModifyWorldTransform(ReadXForm(r), r.I32(32)));
       case kEmrSelectObject: return Select(r);
       case kEmrDeleteObject: return Delete(r);
       case kEmrExtCreateFontIndirectW: return CreateFont(r);
@@ -405,6 +729,15 @@ class Player {
   struct {
     double ox, oy, xx, xy, yx, yy;
   } place_{0, 0, 1, 0, 0, 1};
+  Affine placement_;  // the same, as a map
+  double referenceDpiX_ = 96, referenceDpiY_ = 96;
+  double callerDpiX_ = 96, callerDpiY_ = 96;
+  bool callersMode_ = false;  // the mapping mode is still the context's
+  Mapping map_;
+  std::vector<Mapping> savedMaps_;
+  bool inPath_ = false;
+  std::vector<std::vector<Point>> figures_;
+  std::vector<bool> closed_;
 };
 
 }  // namespace
@@ -420,6 +753,27 @@ GdiObject CreateFontFallingBack(DeviceContext& dc, LogFont lf) {
     h = dc.CreateFontIndirect(lf);
   }
   return h;
+}
+
+bool PlaceEnhMetaFile(DeviceContext& dc, const EnhMetaFile& emf, const Rect& rect) {
+  // The frame in the reference's pixels, from the header's device size in pixels (72)
+  // and millimetres (80).
+  RecordReader header(emf.bytes());
+  const double px = header.I32(72), py = header.I32(76), mx = header.I32(80), my = header.I32(84);
+  const Rect f = emf.frame();
+  if (header.failed() || mx <= 0 || my <= 0 || px <= 0 || py <= 0) return false;
+  const double fl = f.left * px / (mx * 100), ft = f.top * py / (my * 100);
+  const double fw = (static_cast<double>(f.right) - f.left) * px / (mx * 100);
+  const double fh = (static_cast<double>(f.bottom) - f.top) * py / (my * 100);
+  if (fw <= 0 || fh <= 0) return false;
+  const double sx = (static_cast<double>(rect.right) - rect.left) / fw;
+  const double sy = (static_cast<double>(rect.bottom) - rect.top) / fh;
+  const XForm xf{static_cast<float>(sx), 0, 0, static_cast<float>(sy), static_cast<float>(rect.left - fl * sx),
+                 static_cast<float>(rect.top - ft * sy)};
+  const int mode = dc.SetGraphicsMode(kGraphicsAdvanced);
+  if (dc.SetWorldTransform(xf)) return true;
+  dc.SetGraphicsMode(mode);
+  return false;
 }
 
 PlayResult PlayEnhMetaFile(DeviceContext& dc, const EnhMetaFile& emf, const PlayOptions& options) {

@@ -1,7 +1,8 @@
 // Checking an enhanced metafile before anything plays it (record layouts: emf_writer.cpp).
 // The header record comes first and is at least 88 bytes with the " EMF" signature; every
 // record's Size is a multiple of 4, at least 8, and ends inside the file; the header's
-// Bytes is the file's length and its Records the number of records; the last record is
+// Bytes is the file's length and its Records the number of records (or one fewer: some
+// writers leave the end record out of the count); the last record is
 // EOF and no record follows it.
 #include <algorithm>
 #include <fstream>
@@ -48,7 +49,9 @@ std::optional<EnhMetaFile> EnhMetaFile::FromBytes(std::vector<uint8_t> bytes, Gd
     error = BadMetafile(at, "no end record");
     return std::nullopt;
   }
-  if (file.U32(48) != all.size() || file.U32(52) != emf.records_.size()) {
+  // Some writers (LibreOffice) leave the end record out of the count.
+  const std::size_t counted = file.U32(52);
+  if (file.U32(48) != all.size() || (counted != emf.records_.size() && counted + 1 != emf.records_.size())) {
     error = BadMetafile(48, "header counts disagree with the records");
     return std::nullopt;
   }

@@ -80,8 +80,10 @@ namespace {
 
 class EmfWriterSink : public DeviceSink {
  public:
-  EmfWriterSink(const ReferenceCaps& caps, std::optional<AtomicFile> file, std::u16string description)
-      : caps_(caps), file_(std::move(file)), description_(std::move(description)), measureAtPlayback_(!file_) {
+  EmfWriterSink(const ReferenceCaps& caps, std::optional<AtomicFile> file, std::u16string description,
+                std::optional<Rect> frame = std::nullopt)
+      : caps_(caps), file_(std::move(file)), description_(std::move(description)), frame_(frame),
+        measureAtPlayback_(!file_) {
     if (description_.size() > 1024) description_.resize(1024);
     Put(HeaderRecord());
   }
@@ -322,11 +324,14 @@ class EmfWriterSink : public DeviceSink {
     const Rect bounds = drawn_ ? bounds_ : Rect{0, 0, -1, -1};
     const double mmx = 2540.0 / std::max(1, caps_.Get(DeviceCap::kLogPixelsX));
     const double mmy = 2540.0 / std::max(1, caps_.Get(DeviceCap::kLogPixelsY));
-    const Rect frame = drawn_ ? Rect{static_cast<int32_t>(std::lround(bounds.left * mmx)),
-                                     static_cast<int32_t>(std::lround(bounds.top * mmy)),
-                                     static_cast<int32_t>(std::lround(bounds.right * mmx)),
-                                     static_cast<int32_t>(std::lround(bounds.bottom * mmy))}
-                              : Rect{0, 0, -1, -1};
+    // The frame the recording was given, else the drawing's bounds in hundredths of a
+    // millimetre.
+    const Rect frame = frame_     ? *frame_
+                       : drawn_ ? Rect{static_cast<int32_t>(std::lround(bounds.left * mmx)),
+                                       static_cast<int32_t>(std::lround(bounds.top * mmy)),
+                                       static_cast<int32_t>(std::lround(bounds.right * mmx)),
+                                       static_cast<int32_t>(std::lround(bounds.bottom * mmy))}
+                                : Rect{0, 0, -1, -1};
     b.RectL(bounds).RectL(frame).U32(kEmfSignature).U32(0x10000);
     b.U32(static_cast<uint32_t>(bytes_ == 0 ? 0 : bytes_)).U32(records_);
     b.U16(static_cast<uint16_t>(maxIndex_ + 1)).U16(0);
@@ -365,6 +370,7 @@ class EmfWriterSink : public DeviceSink {
   std::optional<AtomicFile> file_;
   std::vector<uint8_t> memory_;
   std::u16string description_;
+  std::optional<Rect> frame_;
   uint64_t bytes_ = 0;
   uint32_t records_ = 0;
   std::vector<uint32_t> used_;
@@ -403,8 +409,8 @@ bool CloseEnhMetaFile(std::unique_ptr<DeviceContext> recorder, GdiError& error) 
 }
 
 // A recorder into memory with capabilities of its own (the metafile converter's).
-std::unique_ptr<DeviceContext> CreateMemoryRecorder(const ReferenceCaps& caps) {
-  return MakeDeviceContext(std::make_unique<EmfWriterSink>(caps, std::nullopt, std::u16string()), DevMode{});
+std::unique_ptr<DeviceContext> CreateMemoryRecorder(const ReferenceCaps& caps, std::optional<Rect> frame) {
+  return MakeDeviceContext(std::make_unique<EmfWriterSink>(caps, std::nullopt, std::u16string(), frame), DevMode{});
 }
 
 bool CloseMemoryRecorder(DeviceContext& recorder, std::vector<uint8_t>& bytes, GdiError& error) {

@@ -1,5 +1,6 @@
 #include "port/gdi/font_catalog.h"
 
+#include <dlfcn.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -12,6 +13,7 @@
 
 #include "port/gdi/gdi_libraries.h"
 #include "port/iconv.h"
+#include "port/install_layout.h"
 #include "port/paths.h"
 #include "port/registry.h"
 
@@ -137,8 +139,43 @@ int32_t FontInstance::Advance(char32_t c) const {
   return static_cast<int32_t>(std::lround(units * em_ / loaded_->unitsPerEm * xScale_));
 }
 
+namespace {
+
+// A path of the layout without its leading "../" steps, and how many there were.
+std::filesystem::path Below(std::string_view rel, int& ups) {
+  ups = 0;
+  while (rel.substr(0, 3) == "../") rel.remove_prefix(3), ++ups;
+  return std::filesystem::path(rel);
+}
+
+}  // namespace
+
+std::vector<std::string> FontCatalog::ShareCandidates() {
+  std::vector<std::string> dirs = ShareDirectories();
+  // Where the library holding this code is, for a program elsewhere that loads it: the
+  // installed layout's data directory beside its library directory, and a build tree's
+  // share/ beside its lib/.
+  Dl_info info{};
+  if (dladdr(reinterpret_cast<void*>(&FontCatalog::ShareCandidates), &info) != 0 && info.dli_fname != nullptr) {
+    std::error_code ec;
+    const std::filesystem::path lib = std::filesystem::weakly_canonical(info.dli_fname, ec).parent_path();
+    if (!ec && !lib.empty()) {
+      int libUps = 0, dataUps = 0;
+      const std::filesystem::path libRel = Below(layout::kLibFromBin, libUps);
+      const std::filesystem::path dataRel = Below(layout::kDataFromBin, dataUps);
+      std::filesystem::path prefix = lib;
+      for (auto it = libRel.begin(); it != libRel.end(); ++it) prefix = prefix.parent_path();
+      const std::string candidates[] = {(prefix / dataRel).lexically_normal().string(),
+                                        (lib.parent_path() / "share").lexically_normal().string()};
+      for (const std::string& d : candidates)
+        if (std::find(dirs.begin(), dirs.end(), d) == dirs.end()) dirs.push_back(d);
+    }
+  }
+  return dirs;
+}
+
 std::string FontCatalog::ConfigPath() {
-  for (const std::string& dir : ShareDirectories()) {
+  for (const std::string& dir : ShareCandidates()) {
     std::string path = dir + "/fonts/fonts.conf";
     std::error_code ec;
     if (std::filesystem::is_regular_file(path, ec)) return path;
@@ -176,7 +213,9 @@ FontCatalog::~FontCatalog() {
 bool FontCatalog::Load(GdiError& error) {
   const std::string path = ConfigPath();
   if (path.empty()) {
-    error = {kErrNoFont, "no share/fonts/fonts.conf in the share directories"};
+    std::string looked;
+    for (const std::string& dir : ShareCandidates()) looked += (looked.empty() ? "" : ", ") + dir;
+    error = {kErrNoFont, "no fonts/fonts.conf in the share directories (" + looked + ")"};
     return false;
   }
   if (!LoadFonts(error)) return false;

@@ -77,6 +77,9 @@ class FontCatalog {
   // The configuration file used (share/fonts/fonts.conf of the first share directory
   // holding one).
   static std::string ConfigPath();
+  // The directories looked in, in order: the program's (port/paths.h), then those of the
+  // library holding this code.
+  static std::vector<std::string> ShareCandidates();
 
   const std::vector<FontFaceInfo>& faces() const { return faces_; }
   // The face for a logical font: one whose family names include the face name (without

@@ -81,7 +81,6 @@ bool BindCairo(const SharedLibrary& lib, CairoApi& api, std::string& error) {
          lib.Bind(api.surfaceFlush, "cairo_surface_flush", error) &&
          lib.Bind(api.surfaceMarkDirty, "cairo_surface_mark_dirty", error) &&
          lib.Bind(api.surfaceStatus, "cairo_surface_status", error) &&
-         lib.Bind(api.surfaceWriteToPng, "cairo_surface_write_to_png", error) &&
          lib.Bind(api.translate, "cairo_translate", error);
 }
 

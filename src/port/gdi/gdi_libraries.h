@@ -93,7 +93,6 @@ struct CairoApi {
   decltype(&cairo_surface_flush) surfaceFlush;
   decltype(&cairo_surface_mark_dirty) surfaceMarkDirty;
   decltype(&cairo_surface_status) surfaceStatus;
-  decltype(&cairo_surface_write_to_png) surfaceWriteToPng;
   decltype(&cairo_translate) translate;
 };
 

@@ -63,6 +63,10 @@ enum EmfRecord : uint32_t {
   kEmrGdiComment = 70, kEmrBitBlt = 76, kEmrStretchDiBits = 81, kEmrExtCreateFontIndirectW = 82,
   kEmrExtTextOutW = 84, kEmrSetTextJustification = 120,
   kEmrOffsetClipRgn = 26, kEmrExcludeClipRect = 29, kEmrIntersectClipRect = 30, kEmrExtSelectClipRgn = 75,
+  // Curves and paths (other programs' pictures).
+  kEmrPolyBezier = 2, kEmrPolyBezierTo = 5, kEmrPolylineTo = 6, kEmrBeginPath = 59, kEmrEndPath = 60,
+  kEmrCloseFigure = 61, kEmrFillPath = 62, kEmrStrokeAndFillPath = 63, kEmrStrokePath = 64, kEmrAbortPath = 68,
+  kEmrPolyBezier16 = 85, kEmrPolyBezierTo16 = 88, kEmrPolylineTo16 = 89,
 };
 
 struct PlayOptions {
@@ -83,6 +87,12 @@ struct PlayResult {
 // state changes do not outlive it; the picture's objects are created on dc and deleted
 // at the end. Playback stops at the first record that fails.
 PlayResult PlayEnhMetaFile(DeviceContext& dc, const EnhMetaFile& emf, const PlayOptions& options = {});
+
+// Places the picture's frame (its header's, in hundredths of a millimetre on its
+// reference device) onto rect (device pixels) for a playback that follows: the context
+// goes into the advanced mode with the world transform that maps the frame's reference
+// pixels there. False (the context unchanged) for a frame or header of no size.
+bool PlaceEnhMetaFile(DeviceContext& dc, const EnhMetaFile& emf, const Rect& rect);
 
 // Plays one metafile onto one device context range by range (page by page between its
 // page marks): each range is played in the states the picture's records before it make,

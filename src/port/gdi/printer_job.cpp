@@ -25,6 +25,8 @@
 #include "port/atomic_file.h"
 #include "port/gdi/cairo_device.h"
 #include "port/gdi/gdi_libraries.h"
+#include "port/gdi/handle_table.h"
+#include "port/gdi/png_writer.h"
 #include "port/print_queue.h"
 #include "port/tempfile.h"
 
@@ -419,12 +421,24 @@ bool WritePagePng(const DeviceContext& raster, int page, const std::string& path
     error = {kErrInvalidArgument, "no such page"};
     return false;
   }
-  if (const cairo_status_t s = Cairo().surfaceWriteToPng(t->pages()[static_cast<std::size_t>(page)], path.c_str());
-      s != CAIRO_STATUS_SUCCESS) {
-    error = CairoFailure(s);
+  cairo_surface_t* s = t->pages()[static_cast<std::size_t>(page)];
+  return WritePngFile(reinterpret_cast<const uint32_t*>(Cairo().imageSurfaceGetData(s)), Cairo().imageSurfaceGetWidth(s),
+                      Cairo().imageSurfaceGetHeight(s), static_cast<std::size_t>(Cairo().imageSurfaceGetStride(s)) / 4, path,
+                      error);
+}
+
+bool WriteBitmapPng(const Bitmap& bitmap, const std::string& path, GdiError& error) {
+  if (bitmap.pixels.size() != static_cast<std::size_t>(bitmap.width) * static_cast<std::size_t>(bitmap.height)) {
+    error = {kErrInvalidArgument, "no bitmap"};
     return false;
   }
-  return true;
+  // A monochrome bitmap is written as it shows, each pixel black or white.
+  if (bitmap.bitsPixel == 1) {
+    std::vector<uint32_t> shown(bitmap.pixels.size());
+    for (std::size_t i = 0; i < shown.size(); ++i) shown[i] = NearestMono(bitmap.pixels[i] & 0xFFFFFF);
+    return WritePngFile(shown.data(), bitmap.width, bitmap.height, static_cast<std::size_t>(bitmap.width), path, error);
+  }
+  return WritePngFile(bitmap.pixels.data(), bitmap.width, bitmap.height, static_cast<std::size_t>(bitmap.width), path, error);
 }
 
 bool PagePixels(const DeviceContext& raster, int page, int32_t& width, int32_t& height, std::vector<uint32_t>& pixels) {

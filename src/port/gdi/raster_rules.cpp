@@ -294,7 +294,21 @@ void RasterLine(PixelCanvas& c, Point a, Point b, const RasterPen& pen, DashPhas
 
 void RasterFillRect(PixelCanvas& c, Rect r, const RasterBrush& brush) {
   r = Normalised(r);
-  for (int32_t y = std::max(r.top, c.Top()); y < std::min(r.bottom, c.Bottom()); ++y) c.Span(r.left, r.right, y, brush);
+  const int32_t top = std::max(r.top, c.Top()), bottom = std::min(r.bottom, c.Bottom());
+  // A solid brush is one colour at every pixel: the rectangle is cut to the canvas and to
+  // each clip rectangle once, and its rows filled without asking the brush.
+  if (brush.kind == RasterBrush::kSolid) {
+    const auto fill = [&](int32_t left, int32_t t, int32_t right, int32_t b) {
+      left = std::max(left, -c.originX), right = std::min(right, c.width - c.originX);
+      t = std::max(t, top), b = std::min(b, bottom);
+      for (int32_t y = t; left < right && y < b; ++y)
+        std::fill_n(c.data + static_cast<std::ptrdiff_t>(y + c.originY) * c.stride + left + c.originX, right - left, brush.rgb);
+    };
+    if (c.clip == nullptr) return fill(r.left, top, r.right, bottom);
+    for (const Rect& k : *c.clip) fill(std::max(r.left, k.left), k.top, std::min(r.right, k.right), k.bottom);
+    return;
+  }
+  for (int32_t y = top; y < bottom; ++y) c.Span(r.left, r.right, y, brush);
 }
 
 void RasterShape(PixelCanvas& c, int kind, Rect r, Size corner, const RasterPen& pen, const RasterBrush& brush) {

@@ -77,8 +77,7 @@ int PrintTIFF(const char* name, int x, int y, ImageRecord& record) {
   }
   int result = 0;
   if (!ImageInSilentField()) {
-    const bool ccitt = d.compression == 2 || d.compression == 3 || d.compression == 4;
-    result = ccitt && pass ? TIFFPassCCITT(d, name, x, y, record) : TIFFStreamRows(d, sink);
+    result = d.passCCITT ? TIFFPassCCITT(d, name, x, y, record) : TIFFStreamRows(d, sink);
   }
   TifCloseDescriptor(d);
   return result;

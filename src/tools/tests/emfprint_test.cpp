@@ -250,3 +250,69 @@ TEST(EmfPrint, ARecordThatFailsEndsItsPageOnly) {
 }
 
 }  // namespace
+
+namespace {
+
+// A page LibreOffice wrote (soffice --convert-to emf; its frame 98.55 x 72.09 mm, its
+// drawing in hundredths of a millimetre on a 96-dpi reference), marked as one page:
+// printed, it fills its frame on the sheet, its filled ellipse there in green.
+TEST(EmfPrint, AForeignPageIsPlayedIntoItsRectangle) {
+  port::TcpSink sink;
+  port::PrivateCupsd cupsd;
+  ASSERT_TRUE(cupsd.ok() && cupsd.AddPpdQueue("trays", sink.port(), std::string(QV_TEST_DATA) + "/tray-printer.ppd"))
+      << cupsd.error() << cupsd.ErrorLog();
+  TempDir dir;
+  std::string bytes = ReadText(std::string(QV_SOURCE_DIR) + "/../port/gdi/tests/data/libreoffice-drawing.emf");
+  ASSERT_GT(bytes.size(), 200u);
+  auto u32 = [&](std::size_t at) {
+    return static_cast<uint32_t>(static_cast<uint8_t>(bytes[at])) | static_cast<uint32_t>(static_cast<uint8_t>(bytes[at + 1])) << 8 |
+           static_cast<uint32_t>(static_cast<uint8_t>(bytes[at + 2])) << 16 |
+           static_cast<uint32_t>(static_cast<uint8_t>(bytes[at + 3])) << 24;
+  };
+  auto put = [](std::string& s, std::size_t at, uint32_t v) {
+    for (int k = 0; k < 4; ++k) s[at + static_cast<std::size_t>(k)] = static_cast<char>(v >> (8 * k) & 0xFF);
+  };
+  auto marker = [&](uint32_t kind) {
+    std::string m(20, '\0');
+    put(m, 0, kEmrGdiComment);
+    put(m, 4, 20);
+    put(m, 8, 8);
+    m.replace(12, 4, "QVEM");
+    put(m, 16, kind);
+    return m;
+  };
+  // The page's markers after the header and before the end record (20 bytes from the end).
+  const std::size_t header = u32(4);
+  std::string marked = bytes.substr(0, header) + marker(kQvemPageBegin) +
+                       bytes.substr(header, bytes.size() - 20 - header) + marker(kQvemPageEnd) +
+                       bytes.substr(bytes.size() - 20);
+  put(marked, 48, static_cast<uint32_t>(marked.size()));
+  put(marked, 52, u32(52) + 2);
+  WriteText(dir.path / "drawing.emf", marked);
+  const auto r = RunTool({ToolPath("emfprint"), "drawing.emf", "-f1", "-ztrays", "-d"}, dir.path);
+  ASSERT_EQ(r.status, 0) << r.out;
+  EXPECT_NE(r.out.find("Document has 1 pages total"), std::string::npos) << r.out;
+  const auto received = sink.WaitForJobs(1, 60000);
+  ASSERT_TRUE(received) << cupsd.ErrorLog();
+  const std::vector<std::string> docs = SplitPdfs(*received);
+  ASSERT_EQ(docs.size(), 1u);
+  WriteText(dir.path / "job.pdf", docs[0]);
+  // At 72 dpi a pixel is a point: the ink's box is the frame, 279 x 204 points (the
+  // drawing is cut at its frame on the right).
+  const auto box = RunTool({"sh", "-c",
+                            "pdftoppm -r 72 -png -singlefile job.pdf page && convert page.png -trim -format "
+                            "'%w %h %X %Y' info:"},
+                           dir.path);
+  int w = 0, h = 0, x = 0, y = 0;
+  ASSERT_EQ(std::sscanf(box.out.c_str(), "%d %d %d %d", &w, &h, &x, &y), 4) << box.out;
+  EXPECT_NEAR(w, 279, 6) << box.out;
+  EXPECT_NEAR(h, 204, 6) << box.out;
+  // The ellipse's middle: (206, 40) of the reference's 96-dpi pixels from the frame's corner.
+  const auto green = RunTool({"convert", "page.png", "-crop",
+                              "1x1+" + std::to_string(x + 206 * 3 / 4) + "+" + std::to_string(y + 40 * 3 / 4),
+                              "-depth", "8", "txt:-"},
+                             dir.path);
+  EXPECT_NE(green.out.find("#30A050"), std::string::npos) << green.out;
+}
+
+}  // namespace

@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "lib/graphics/msmetafile.h"
 #include "lib/graphics/tests/msdriver_fixture.h"
 
 namespace {
@@ -68,15 +69,27 @@ std::vector<uint32_t> ReadPng(const std::string& path) {
   return px;
 }
 
-// The case drawn by a driver on a white bitmap; its pixels.
-std::vector<uint32_t> Draw(const std::function<void(qvGfxMsDriver&)>& draw) {
+// The case drawn on a white bitmap, by a driver on it or, with recorded, by the
+// metafile driver into a recording that is then played onto it; its pixels.
+std::vector<uint32_t> Draw(const std::function<void(qvGfxMsDriver&)>& draw, bool recorded = false) {
   qvUnitSpan::DefaultUnits(qvUnitSpan::UnitInch);
   const HDC page = qvCreateRasterDC(300, 9);
   const HDC memory = CreateCompatibleDC(page);
   const HBITMAP bitmap = CreateBitmap(kWidth, kHeight, 1, 32, nullptr);
   const HGDIOBJ was = SelectObject(memory, bitmap);
   PatBlt(memory, 0, 0, kWidth, kHeight, WHITENESS);
-  {
+  if (recorded) {
+    const HDC recording = CreateEnhMetaFileA(page, nullptr, nullptr, nullptr);
+    {
+      qvGfxMsMetafileDriver driver(recording, page);
+      driver.Attach(0);
+      draw(driver);
+      driver.Detach(0);
+    }
+    const HMETAFILE picture = CloseEnhMetaFile(recording);
+    PlayMetaFile(memory, picture);
+    DeleteMetaFile(picture);
+  } else {
     qvGfxMsDriver driver(memory, memory);
     driver.Attach(0);
     draw(driver);
@@ -199,6 +212,55 @@ TEST(MsDriverGolden, PixelsMatchThePictures) {
     for (std::size_t i = 0; i < got.size(); ++i)
       if (got[i] != want[i] && differ++ == 0) first = static_cast<int>(i);
     EXPECT_EQ(differ, 0) << c.name << ": first at (" << first % kWidth << ", " << first / kWidth << ")";
+  }
+}
+
+// A rectangle with a shadow or a gradient in each of its three shapes, recorded by the
+// metafile driver and played, draws as the driver draws it directly; and what is drawn
+// after it is not cut away by the clip of the shadow.
+TEST(MsDriverGolden, ShadowsAndGradientsPlayedFromAMetafileAreTheDirectDrawing) {
+  const auto rounded = [] {
+    qvGfxRectDrawOptions o;
+    o.SetAllRadii(In3(8 * kPx));
+    return o;
+  };
+  const auto corner = [] {
+    qvGfxRectDrawOptions o;
+    o.RadiusBR(In3(10 * kPx));
+    return o;
+  };
+  struct Case {
+    const char* what;
+    qvGfxRectDrawOptions options;
+  } cases[] = {{"square corners", {}}, {"four equal corners", rounded()}, {"one rounded corner", corner()}};
+  for (Case& c : cases) {
+    for (const bool graded : {false, true}) {
+      qvGfxRectDrawOptions o = c.options;
+      if (graded) {
+        o.GraduatedFill(qvGfxRectDrawOptions::GradLeftToRight);
+        o.GradColourStart(Rgb(255, 0, 0));
+        o.GradColourEnd(Rgb(0, 0, 255));
+      }
+      o.Shadow(In3(4 * kPx), In3(4 * kPx));
+      const auto draw = [&o](qvGfxMsDriver& d) {
+        const qvGfxFillAttr grey(qvGfxAttr::StyleSolid, 100, Rgb(192, 192, 192), Rgb(255, 255, 255));
+        d.FillAttr(&grey);
+        d.AbsRect(PxRect(20, 20, 100, 70), o, D::DrawNormal);
+        // Drawn after it, away from it: outside every clip the shape selected.
+        const qvGfxFillAttr blue(qvGfxAttr::StyleSolid, 100, Rgb(0, 0, 200), Rgb(255, 255, 255));
+        d.FillAttr(&blue);
+        d.AbsRect(PxRect(140, 90, 220, 150), D::DrawNormal);
+      };
+      const std::vector<uint32_t> direct = Draw(draw), played = Draw(draw, true);
+      ASSERT_EQ(direct.size(), static_cast<std::size_t>(kWidth * kHeight)) << c.what;
+      ASSERT_EQ(played.size(), direct.size()) << c.what;
+      int differ = 0;
+      for (std::size_t i = 0; i < direct.size(); ++i) differ += direct[i] != played[i];
+      EXPECT_EQ(differ, 0) << c.what << (graded ? ", graded" : "");
+      EXPECT_EQ(played[120 * kWidth + 180], 0x0000C8u) << c.what << (graded ? ", graded" : "");
+      // The shadow is black below and right of the shape.
+      EXPECT_EQ(played[72 * kWidth + 60], 0x000000u) << c.what << (graded ? ", graded" : "");
+    }
   }
 }
 

@@ -73,7 +73,8 @@ TEST(MsDriverShapes, CallSequences) {
          d.AbsRect(PxRect(10, 10, 50, 30), o, D::DrawNormal);
        },
        {"CLIP", "RECTANGLE", "CREATEBRUSHINDIRECT"},
-       "CLIP mode 5 rects 1\nCLIP mode 3 rects 1\nCREATEBRUSHINDIRECT n 0 0x000000 0\nRECTANGLE 12 12 52 32\n"
+       "CLIP mode 5 rects 1\nCLIP mode 5 rects 1\nCLIP mode 3 rects 1\nCREATEBRUSHINDIRECT n 0 0x000000 0\n"
+       "RECTANGLE 12 12 52 32\n"
        "CLIP mode 5 rects 1\nRECTANGLE 10 10 50 30\n"},
       {"a check mark with the current pen",
        [](qvGfxMsDriver& d) { d.AbsCheck(PxRect(10, 10, 20, 20), D::DrawNormal); },

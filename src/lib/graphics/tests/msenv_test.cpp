@@ -1,9 +1,13 @@
 // qvGfxMsEnv's preview of a recorded page, its default printer entry, its constructors'
 // drivers, and the metafile driver's text cut at the clip rectangle.
+#include <dlfcn.h>
 #include <gtest/gtest.h>
 #include <uemf.h>
 #include <uemf_safe.h>
 
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
 #include <memory>
 #include <string>
 #include <vector>
@@ -186,6 +190,59 @@ TEST_F(MsEnv, TheMetafileDriverCutsTextAtTheClipRectangle) {
     DeleteMetaFile(page);
   }
   DeleteDC(raster);
+}
+
+// A program elsewhere that loads the graphics library finds the fonts beside the library
+// (here the build tree's share/ beside its lib/); where neither the program's nor the
+// library's directories hold them, 17573 names the reason and where it looked. The test
+// runs copies of its own program in its child mode.
+TEST_F(MsEnv, FontsAreFoundBesideTheLibraryAndAMissingCatalogueIsNamed) {
+  if (std::getenv("QV_TEST_SHARE_CHILD") != nullptr) {
+    const HDC raster = qvCreateRasterDC(300, 9);
+    try {
+      qvGfxMsEnv plain(raster, 0, 0);
+      std::printf("MADE\n");
+    } catch (qvExFull& e) {
+      qvString* text = e.String();
+      std::printf("RAISED %d %s\n", static_cast<int>(e.FirstResId()), text != nullptr ? static_cast<const char*>(*text) : "");
+      delete text;
+    }
+    DeleteDC(raster);
+    return;
+  }
+  Dl_info lib{};
+  ASSERT_NE(dladdr(reinterpret_cast<void*>(&CreateEnhMetaFileA), &lib), 0);
+  namespace fs = std::filesystem;
+  char tmpl[] = "/tmp/qv-share-XXXXXX";
+  ASSERT_NE(mkdtemp(tmpl), nullptr);
+  const fs::path root(tmpl);
+  struct Case {
+    const char* dir;
+    bool withLibrary;  // a copy of the library beside the program, loaded first
+    const char* expect;
+  } cases[] = {{"alone", false, "MADE"}, {"with-library", true, "RAISED 17573 "}};
+  for (const Case& c : cases) {
+    const fs::path dir = root / c.dir;
+    fs::create_directories(dir);
+    fs::copy_file("/proc/self/exe", dir / "program");
+    fs::permissions(dir / "program", fs::perms::owner_all);
+    if (c.withLibrary) fs::copy_file(lib.dli_fname, dir / fs::path(lib.dli_fname).filename());
+    const std::string command = "cd '" + dir.string() + "' && QV_TEST_SHARE_CHILD=1 LD_LIBRARY_PATH='" + dir.string() +
+                                (c.withLibrary ? "" : "/none") + "' ./program --gtest_filter=" +
+                                "MsEnv.FontsAreFoundBesideTheLibraryAndAMissingCatalogueIsNamed 2>&1";
+    std::string out;
+    if (FILE* p = popen(command.c_str(), "r")) {
+      char buffer[4096];
+      for (std::size_t n; (n = std::fread(buffer, 1, sizeof buffer, p)) > 0;) out.append(buffer, n);
+      pclose(p);
+    }
+    EXPECT_NE(out.find(c.expect), std::string::npos) << c.dir << "\n" << out;
+    if (c.withLibrary) {
+      EXPECT_NE(out.find("no fonts/fonts.conf in the share directories ("), std::string::npos) << out;
+      EXPECT_NE(out.find((root / "share").string()), std::string::npos) << "where it looked\n" << out;
+    }
+  }
+  fs::remove_all(root);
 }
 
 }  // namespace

@@ -141,8 +141,13 @@ HDC qvCreateRasterDC(int dpi, int paperCode) {
 BOOL qvWriteRasterPng(HDC raster, const char* path) {
   return Guard<BOOL>(0, [&]() -> BOOL {
     std::shared_ptr<DcEntry> e = DcOf(raster);
-    if (!e || e->kind != DcEntry::kRaster || path == nullptr) return 0;
+    if (!e || path == nullptr) return 0;
     GdiError err;
+    if (e->kind == DcEntry::kMemory) {
+      const std::shared_ptr<Bitmap> b = SelectedBitmap(*e->dc);
+      return b && WriteBitmapPng(*b, path, err) ? 1 : 0;
+    }
+    if (e->kind != DcEntry::kRaster) return 0;
     // The page being drawn is ended to be read, and a new one started for what follows.
     if (e->dc->EndPage() <= 0) return 0;
     const bool ok = WritePagePng(*e->dc, RasterPageCount(*e->dc) - 1, path, err);

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <memory>
+#include <string>
 #include <utility>
 
 #include "port/gdi/api/gdi_handles.h"
@@ -35,6 +36,9 @@ R Guard(R fallback, F&& f) noexcept {
     return fallback;
   }
 }
+
+// The reason qvGetFailureText gives for this thread's last call that failed.
+void SetFailureText(std::string text);
 
 inline Rect RectOf(const RECT& r) { return {r.left, r.top, r.right, r.bottom}; }
 inline RECT RectOf(const Rect& r) { return {r.left, r.top, r.right, r.bottom}; }

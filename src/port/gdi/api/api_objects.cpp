@@ -106,7 +106,10 @@ HFONT CreateFontIndirectA(const LOGFONTA* font) {
     if (font == nullptr) return 0;
     GdiError e;
     FontCatalog* catalog = FontCatalog::Get(e);
-    if (catalog == nullptr) return 0;
+    if (catalog == nullptr) {
+      SetFailureText(e.text);
+      return 0;
+    }
     LogFont lf = LogFontOf(*font);
     int face = catalog->Match(lf);
     if (face < 0) {
@@ -115,7 +118,10 @@ HFONT CreateFontIndirectA(const LOGFONTA* font) {
       any.faceName.clear();
       face = catalog->Match(any);
     }
-    if (face < 0) return 0;
+    if (face < 0) {
+      SetFailureText("no font in the catalogue for " + lf.faceName);
+      return 0;
+    }
     return AddEntry(GdiObjectEntry{.kind = GdiObjectEntry::kFont, .font = lf, .face = face});
   });
 }

@@ -32,12 +32,15 @@ using namespace port::gdi::api;
 
 extern "C" {
 
-HDC CreateEnhMetaFileA(HDC reference, const char* file, const RECT*, const char*) {
+HDC CreateEnhMetaFileA(HDC reference, const char* file, const RECT* frame, const char*) {
   return Guard<HDC>(0, [&]() -> HDC {
     if (file != nullptr) return 0;  // pictures are kept in memory only
     DeviceContext* ref = ContextOf(reference == 0 ? ScreenHandle() : reference);
     if (ref == nullptr) return 0;
-    return AddDc(DcEntry::kRecording, CreateMemoryRecorder(CapsOf(*ref)));
+    // The frame given is the header's; without one the drawing's bounds make it.
+    std::optional<Rect> given;
+    if (frame != nullptr) given = Rect{frame->left, frame->top, frame->right, frame->bottom};
+    return AddDc(DcEntry::kRecording, CreateMemoryRecorder(CapsOf(*ref), given));
   });
 }
 

@@ -39,14 +39,10 @@ PrinterTable& Printers() {
 }
 
 thread_local DWORD lastError = 0;
+thread_local std::string failureText;
 
 std::shared_ptr<EnhMetaFile> PlayedPicture(HMETAFILE h) {
   return HandleTable::Get().Find<EnhMetaFile>(h, HandleKind::kMetafile);
-}
-
-uint32_t HeaderWord(const std::vector<uint8_t>& b, std::size_t o) {
-  if (o + 4 > b.size()) return 0;
-  return static_cast<uint32_t>(b[o]) | b[o + 1] << 8 | b[o + 2] << 16 | static_cast<uint32_t>(b[o + 3]) << 24;
 }
 
 }  // namespace
@@ -104,6 +100,7 @@ void ForgetPrinter(HDC dc) {
 }
 
 void SetPrintError(DWORD error) { lastError = error; }
+void SetFailureText(std::string text) { failureText = std::move(text); }
 
 }  // namespace port::gdi::api
 
@@ -141,6 +138,7 @@ int AbortDoc(HDC dc) {
 }
 
 DWORD GetLastError(void) { return lastError; }
+const char* qvGetFailureText(void) { return failureText.c_str(); }
 
 DWORD GetProfileStringA(const char* section, const char* key, const char* fallback, char* out, DWORD size) {
   return Guard<DWORD>(0, [&]() -> DWORD {
@@ -163,21 +161,9 @@ BOOL PlayEnhMetaFile(HDC dc, HENHMETAFILE picture, const RECT* rect) {
     std::shared_ptr<EnhMetaFile> emf = PlayedPicture(picture);
     if (c == nullptr || !emf) return 0;
     if (rect == nullptr) return PlayEnhMetaFile(*c, *emf).ok ? 1 : 0;
-    // The frame (hundredths of a millimetre) in the reference's pixels, from the header's
-    // device size in pixels (72) and millimetres (80).
-    const std::vector<uint8_t>& b = emf->bytes();
-    const double px = HeaderWord(b, 72), py = HeaderWord(b, 76), mx = HeaderWord(b, 80), my = HeaderWord(b, 84);
-    const Rect f = emf->frame();
-    if (mx <= 0 || my <= 0) return 0;
-    const double fl = f.left * px / (mx * 100), ft = f.top * py / (my * 100);
-    const double fw = (f.right - f.left) * px / (mx * 100), fh = (f.bottom - f.top) * py / (my * 100);
-    if (fw <= 0 || fh <= 0) return 0;
-    const double sx = (rect->right - rect->left) / fw, sy = (rect->bottom - rect->top) / fh;
     const int saved = c->SaveDC();
-    c->SetGraphicsMode(kGraphicsAdvanced);
-    const XForm xf{static_cast<float>(sx), 0, 0, static_cast<float>(sy), static_cast<float>(rect->left - fl * sx),
-                   static_cast<float>(rect->top - ft * sy)};
-    const bool ok = c->SetWorldTransform(xf) && PlayEnhMetaFile(*c, *emf).ok;
+    const bool ok = PlaceEnhMetaFile(*c, *emf, {rect->left, rect->top, rect->right, rect->bottom}) &&
+                    PlayEnhMetaFile(*c, *emf).ok;
     c->RestoreDC(saved);
     return ok ? 1 : 0;
   });

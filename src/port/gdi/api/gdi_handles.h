@@ -262,7 +262,7 @@ HDC CreateICA(const char* driver, const char* device, const char* output, const 
 // pages between StartPage and EndPage (a first page is started at once).
 HDC qvCreateRasterDC(int dpi, int paperCode);
 // The page drawn so far of a raster context as a PNG file; the context goes on with a new
-// blank page.
+// blank page. On a memory context, the bitmap selected, at its own size.
 BOOL qvWriteRasterPng(HDC raster, const char* path);
 // The screen context (window 0 only).
 HDC GetDC(uintptr_t window);
@@ -419,10 +419,15 @@ HPALETTE CreatePalette(const LOGPALETTE* palette);
 HPALETTE SelectPalette(HDC dc, HPALETTE palette, BOOL background);
 UINT RealizePalette(HDC dc);
 
+// The device layer's reason for this thread's last object creation that failed (a font
+// without a font catalogue: where its configuration was looked for); "" before any.
+const char* qvGetFailureText(void);
+
 // --- pictures -----------------------------------------------------------------------
 // Recording: a context whose calls become the records of an enhanced metafile kept in
 // memory (file must be null: no file is written), with the reference's resolution and
-// fonts (the screen when 0). frame and description are not used.
+// fonts (the screen when 0). frame (hundredths of a millimetre) is the header's frame; without
+// one the drawing's bounds make it. description is not used.
 HDC CreateEnhMetaFileA(HDC reference, const char* file, const RECT* frame, const char* description);
 // Ends a recording: the picture, 0 on failure. The context is gone either way.
 HMETAFILE CloseEnhMetaFile(HDC recording);

@@ -555,3 +555,88 @@ TEST(GdiEmf, AnOutsideRendererDrawsTheRecordingAsTheDirectPage) {
 
 }  // namespace
 }  // namespace port::gdi
+
+namespace port::gdi {
+namespace {
+
+// A drawing LibreOffice wrote as an EMF (from tests/data/libreoffice-drawing.svg by
+// soffice --convert-to emf): its header counts one record fewer than it holds, its
+// curves and ellipses are paths, its mapping is MM_ANISOTROPIC in hundredths of a
+// millimetre on a 96-dpi reference. Played at 96 dpi it is the SVG as rsvg-convert draws
+// it, but for pixels along edges (antialiasing) and a bounded few others.
+TEST(GdiEmf, ALibreOfficeDrawingPlaysAsTheDrawingItCameFrom) {
+  testing::TestDir dir;
+  GdiError e;
+  const std::string data = std::string(QV_TEST_DATA) + "/libreoffice-drawing";
+  std::optional<EnhMetaFile> emf = EnhMetaFile::FromFile(data + ".emf", e);
+  ASSERT_TRUE(emf) << e.text;
+  EXPECT_EQ(emf->records().size(), 1602u);
+  GdiError made;
+  auto dc = CreateRasterDC(96, DevMode{.fields = kDmPaperSize, .paperSize = 9}, made);
+  ASSERT_TRUE(dc) << made.text;
+  dc->StartDoc({"played", ""});
+  dc->StartPage();
+  const PlayResult r = PlayEnhMetaFile(*dc, *emf);
+  ASSERT_TRUE(r.ok) << r.error.text;
+  int32_t pw = 0, ph = 0;
+  std::vector<uint32_t> page;
+  dc->EndPage();
+  ASSERT_TRUE(PagePixels(*dc, 0, pw, ph, page));
+  // LibreOffice's own rendering of the drawing: the SVG by rsvg-convert, 400 x 300 at 96 dpi.
+  int status = -1;
+  const std::string out = testing::RunTool("rsvg-convert -b white '" + data + ".svg' -o '" + dir.path +
+                                               "/svg.png' && convert '" + dir.path +
+                                               "/svg.png' -alpha off -depth 8 'rgb:" + dir.path + "/svg.rgb'",
+                                           &status);
+  ASSERT_EQ(status, 0) << out;
+  const std::string svg = testing::ReadAll(dir.path + "/svg.rgb");
+  ASSERT_EQ(svg.size(), 400u * 300u * 3u);
+  auto svgPixel = [&](int x, int y) {
+    const std::size_t o = (static_cast<std::size_t>(y) * 400 + static_cast<std::size_t>(x)) * 3;
+    return static_cast<uint32_t>(static_cast<uint8_t>(svg[o])) << 16 |
+           static_cast<uint32_t>(static_cast<uint8_t>(svg[o + 1])) << 8 | static_cast<uint8_t>(svg[o + 2]);
+  };
+  auto played = [&](int x, int y) {
+    x = std::clamp(x, 0, pw - 1), y = std::clamp(y, 0, ph - 1);
+    return page[static_cast<std::size_t>(y) * static_cast<std::size_t>(pw) + static_cast<std::size_t>(x)];
+  };
+  auto near = [](uint32_t a, uint32_t b) {
+    for (int shift = 0; shift < 24; shift += 8)
+      if (std::abs(static_cast<int>(a >> shift & 0xFF) - static_cast<int>(b >> shift & 0xFF)) > 64) return false;
+    return true;
+  };
+  // The picture's frame holds the drawing's shapes; where it starts on the SVG's page is
+  // LibreOffice's choice: the offset that matches best.
+  const Rect bounds = emf->bounds();
+  const int w = bounds.right - bounds.left, h = bounds.bottom - bounds.top;
+  std::size_t best = SIZE_MAX, ink = 0, edges = 0, others = 0;
+  for (int oy = 0; oy <= 300 - h; ++oy)
+    for (int ox = 0; ox <= 400 - w; ++ox) {
+      std::size_t differ = 0;
+      for (int y = 0; y < h && differ < best; y += 2)
+        for (int x = 0; x < w; x += 2) differ += !near(played(x, y), svgPixel(x + ox, y + oy));
+      if (differ >= best) continue;
+      best = differ;
+      ink = edges = others = 0;
+      for (int y = 0; y < h; ++y)
+        for (int x = 0; x < w; ++x) {
+          const uint32_t want = svgPixel(x + ox, y + oy);
+          ink += want != 0xFFFFFF;
+          if (near(played(x, y), want)) continue;
+          bool edge = false;
+          for (int dy = -2; dy <= 2 && !edge; ++dy)
+            for (int dx = -2; dx <= 2 && !edge; ++dx)
+              edge = x + ox + dx >= 0 && x + ox + dx < 400 && y + oy + dy >= 0 && y + oy + dy < 300 &&
+                     !near(svgPixel(x + ox + dx, y + oy + dy), want);
+          ++(edge ? edges : others);
+        }
+    }
+  EXPECT_GT(ink, 20000u) << "the drawing is there";
+  // Antialiased edges and hinted text (LibreOffice's conversion moves outlines by a
+  // fraction of a pixel) differ along edges; nothing else may.
+  EXPECT_LT(edges, ink / 5) << "edge pixels";
+  EXPECT_LT(others, 100u) << "pixels away from any edge (of " << w << " x " << h << ")";
+}
+
+}  // namespace
+}  // namespace port::gdi

@@ -7,6 +7,8 @@
 //   b.bmp: ppmtobmp -bpp=8 p.ppm
 //   c.bmp: ppmtobmp -bpp=1 m.pbm
 //   d.bmp: convert p.ppm -compress RLE bmp3:d.bmp
+//   bitfields-565.bmp: convert -size 6x4 gradient:red-blue -define bmp:subtype=RGB565 bitfields-565.bmp
+//   v5-argb.bmp: convert -size 6x4 gradient:red-blue -define bmp:subtype=ARGB8888 v5-argb.bmp
 #include "printagent/render/fuzz/fuzz_images.h"
 #include "printagent/render/image_readers.h"
 

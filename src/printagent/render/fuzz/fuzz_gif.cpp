@@ -5,6 +5,7 @@
 // g.pgm (12 x 8 grey) and m.pbm (13 x 6 bilevel).
 //   a.gif: pamtogif p.ppm
 //   b.gif: pamtogif -interlace p.ppm
+//   transparent.gif: convert -size 6x4 gradient:red-blue -colors 8 -transparent red transparent.gif
 #include "printagent/render/fuzz/fuzz_images.h"
 #include "printagent/render/image_readers.h"
 

@@ -280,12 +280,25 @@ TEST_F(ImageGraphicTest, BMPEdges) {
   EXPECT_EQ(PrintBMP(Path("a.bmp").c_str(), 0, 0, r), 0);
   EXPECT_EQ(Written().resolution, 72);
   EXPECT_EQ(Reports(-127), 0);
-  for (const char* refused : {"b.bmp", "c.bmp"}) {  // 16 bits; 32 bits with masks
+  for (const char* decoded : {"b.bmp", "c.bmp"}) {  // 16 bits; 32 bits with masks
     UseImageIni("");
+    driver_.Clear();
     ImageRecord q;
-    EXPECT_EQ(PrintBMP(Path(refused).c_str(), 0, 0, q), 0) << refused;
-    EXPECT_EQ(Reports(-127), 1) << refused;
+    EXPECT_EQ(PrintBMP(Path(decoded).c_str(), 0, 0, q), 0) << decoded;
+    EXPECT_EQ(Reports(-127), 0) << decoded;
+    EXPECT_EQ(driver_.imageRows().size(), 2u) << decoded;
   }
+  // A header of 100,000 x 100,000 pixels: the size message, which names the limit.
+  UseImageIni("");
+  std::string huge = Read(Path("a.bmp"));
+  for (std::size_t at : {std::size_t{18}, std::size_t{22}}) {
+    const uint32_t v = 100000;
+    for (int k = 0; k < 4; ++k) huge[at + static_cast<std::size_t>(k)] = static_cast<char>(v >> (8 * k) & 0xFF);
+  }
+  ImageRecord big;
+  EXPECT_EQ(PrintBMP(Write("huge.bmp", huge).c_str(), 0, 0, big), 0);
+  EXPECT_EQ(Reports(-244), 1) << LogText();
+  EXPECT_NE(LogText().find("268,435,456 pixels"), std::string::npos) << LogText();
   // Cut inside the pixel data: the rows are read from the top of the picture, which the
   // file stores last, so nothing is printed before -129 and result 2.
   UseImageIni("");
@@ -357,9 +370,11 @@ TEST_F(ImageGraphicTest, TIFFEdges) {
   ASSERT_TRUE(Tool("convert p.ppm -compress none a0.tif && tiffcp -c lzw a0.tif a.tif"));
   ASSERT_TRUE(Tool("convert p.ppm -density 118 -units PixelsPerCentimeter -compress none b.tif"));
   ASSERT_TRUE(Tool("convert m.pbm -compress none c0.tif && tiffcp -c g4 -r 10 c0.tif c.tif"));
+  // LZW is decoded by the TIFF library like every compression it knows.
   ImageRecord r;
-  EXPECT_EQ(PrintTIFF(Path("a.tif").c_str(), 0, 0, r), 0);
-  EXPECT_EQ(Reports(-129), 1);
+  EXPECT_EQ(PrintTIFF(Path("a.tif").c_str(), 0, 0, r), 1);
+  EXPECT_EQ(Reports(-129), 0);
+  EXPECT_EQ(static_cast<int>(driver_.imageRows().size()), 6);
   ImageRecord q;
   EXPECT_EQ(PrintTIFF(Path("b.tif").c_str(), 0, 0, q), 1);
   EXPECT_EQ(Written().resolution, 300);
@@ -390,6 +405,9 @@ TEST_F(ImageGraphicTest, TIFFEdges) {
   ImageRecord t;
   EXPECT_EQ(PrintTIFF(Write("e.tif", bad).c_str(), 0, 0, t), 0);
   EXPECT_EQ(Reports(-129), 1);
+  // The library's own reason comes with it.
+  EXPECT_GE(Reports(-400), 1);
+  EXPECT_NE(LogText().find("TIFFFetchDirectory"), std::string::npos) << LogText();
 }
 
 // A decoder library that cannot be loaded fails the job with message 243, which names
@@ -408,7 +426,8 @@ TEST_F(ImageGraphicTest, ADecoderLibraryThatCannotBeLoadedFailsTheJob) {
       {"a.png", PrintPNG, "libpng", kImageLibraryMissing},
       {"a.jpg", PrintJPEG, "libjpeg", kImageLibraryMissing},
       {"g4.tif", PrintTIFF, "libtiff", kImageLibraryMissing},
-      {"u.tif", PrintTIFF, "libtiff", 1},  // uncompressed: read without the library
+      {"u.tif", PrintTIFF, "libtiff", kImageLibraryMissing},  // every TIFF is read by the library
+      {"a.jpg", PrintJPEG, "libtiff", 1},                     // a JPEG needs no TIFF library
   };
   for (std::size_t i = 0; i < std::size(cases); ++i) {
     UseImageIni("");

@@ -3,6 +3,8 @@
 // regard to case, each load error raised once, file names that do not fit the
 // descriptor, and a metafile rendered into a white bitmap one pixel per frame unit.
 #include <gtest/gtest.h>
+
+#include <cstring>
 #include <stdlib.h>
 
 #include <filesystem>
@@ -112,6 +114,12 @@ TEST_F(MsLogoTest, TheTypeTextOrTheExtensionChoosesTheFilter) {
     const FilterLoad got = LoadFile(cases[i].path, cases[i].type, false);
     EXPECT_EQ(got.raised, cases[i].raised) << "case " << i << " " << got.text;
     EXPECT_NE(got.text.find(cases[i].inText), std::string::npos) << "case " << i << " " << got.text;
+    if (cases[i].raised == qvGfxMsg::kFilterLoad) {
+      // The loader's own reason follows the name (dlopen's words name the file again).
+      const std::string after = got.text.substr(got.text.find(cases[i].inText) + std::strlen(cases[i].inText));
+      EXPECT_EQ(after.rfind(" cannot be loaded: ", 0), 0u) << "case " << i << " " << got.text;
+      EXPECT_NE(after.find(cases[i].inText), std::string::npos) << "case " << i << " " << got.text;
+    }
     if (cases[i].raised == 0) {
       EXPECT_EQ(got.metaW, 1000) << "case " << i;
     }

@@ -2,8 +2,10 @@
 // shared by every context, memory contexts start monochrome, pictures record and play.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 
+#include "port/gdi/api/gdi_windows.h"
 #include "port/gdi/api/tests/api_test_util.h"
 #include "port/gdi/tests/wmf_builder.h"
 
@@ -143,6 +145,48 @@ TEST(GdiHandles, ARecordedBitmapIsOneStretchDibitsThatPlaysBack) {
   EXPECT_EQ(Joined(canvas.Picture(0xFF0000)), ".#\n#.\n");
   EXPECT_TRUE(DeleteMetaFile(mf));
   EXPECT_FALSE(PlayMetaFile(canvas.dc, mf));
+}
+
+// The frame a recording is given is the picture's, whatever it draws; without one the
+// drawing's bounds make it. Played into a rectangle, the given frame fills it.
+TEST(GdiHandles, ARecordingKeepsTheFrameItIsGiven) {
+  struct Case {
+    bool given;
+    RECT frame;  // what the header holds
+  } cases[] = {{true, {0, 0, 21590, 27940}}, {false, {0, 0, 2540, 2540}}};
+  for (const Case& c : cases) {
+    HDC rec = CreateEnhMetaFileA(0, nullptr, c.given ? &c.frame : nullptr, nullptr);
+    ASSERT_NE(rec, 0u);
+    // A square an inch wide at 96 dpi: (0, 0) to (96, 96).
+    SelectObject(rec, GetStockObject(BLACK_BRUSH));
+    SelectObject(rec, GetStockObject(NULL_PEN));
+    Rectangle(rec, 0, 0, 96, 96);
+    const HMETAFILE mf = CloseEnhMetaFile(rec);
+    ASSERT_NE(mf, 0u);
+    QVMETAFILEINFO info;
+    ASSERT_TRUE(qvGetMetaFileInfo(mf, &info));
+    // The drawing's bounds: the square, in hundredths of a millimetre, to a pixel.
+    EXPECT_NEAR(info.rclFrame.left, c.frame.left, 30) << c.given;
+    EXPECT_NEAR(info.rclFrame.top, c.frame.top, 30) << c.given;
+    EXPECT_NEAR(info.rclFrame.right, c.frame.right, 30) << c.given;
+    EXPECT_NEAR(info.rclFrame.bottom, c.frame.bottom, 30) << c.given;
+    if (c.given) EXPECT_EQ(info.rclFrame.right, 21590);
+    // Into 170 x 220 pixels (a letter page at 20 dpi): the inch square covers 20 x 20 of
+    // them (to an edge row) with the given frame, nearly all of them with its own.
+    BitmapCanvas canvas(170, 220);
+    const RECT into{0, 0, 170, 220};
+    ASSERT_TRUE(PlayEnhMetaFile(canvas.dc, mf, &into));
+    const std::vector<std::string> rows = canvas.Picture(0);
+    std::size_t black = 0;
+    for (const std::string& row : rows) black += static_cast<std::size_t>(std::count(row.begin(), row.end(), '#'));
+    if (c.given) {
+      EXPECT_GE(black, 19u * 19u);
+      EXPECT_LE(black, 21u * 21u);
+    } else {
+      EXPECT_GE(black, 168u * 218u);
+    }
+    DeleteMetaFile(mf);
+  }
 }
 
 // A 16-bit metafile becomes a picture once and plays in the context's mapping.
