@@ -25,6 +25,9 @@ class TempFile {
 
   int fd() const { return fd_; }
   const std::string& path() const { return path_; }
+  // A name of the open file for a second open of its own ("/proc/self/fd/N"), also of one
+  // that has no name.
+  std::string SelfPath() const;
   // Appends data where the last write ended; false (errno set) when the file does not
   // take all of it.
   bool Write(std::string_view data);
