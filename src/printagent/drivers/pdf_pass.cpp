@@ -173,6 +173,7 @@ int PDFWriter::Run() {
       }
     }
     ok = ok && RecordLoop();
+    if (ok) drivers::BeforeLastLink(*out_);
     if (ok && !out_->Commit()) {
       ReportWriteFailure();
       ok = false;
