@@ -196,12 +196,13 @@ bool InFlightWrite(InFlightJob& job, bool durable, std::string* failure) {
   std::string text = "dir " + Escape(job.dir) + "\nname " + Escape(job.name) + "\nstamp " + job.stamp +
                      "\nlogsize " + std::to_string(job.logSize) + "\nprinter " + Escape(job.printer) +
                      "\ncommand " + Escape(job.command) + "\noutput " + Escape(job.output) + "\nfinal " +
-                     (job.final ? "yes" : "no") + "\n";
+                     (job.final ? "yes" : "no") + "\nfirst " + (job.first ? "yes" : "no") + "\n";
   for (const std::string& t : job.temps) text += "temp " + Escape(t) + "\n";
   if (job.ended)
     text += "ended " + std::to_string(job.endStatus) + "\noutfile " + Escape(job.endOutput) + "\nsaid " +
             Escape(job.endMessage) + "\n";
   if (job.settled) text += "settled yes\n";
+  if (!job.task.empty()) text += "task " + job.task + "\n";
   if (job.disposing)
     text += "disposing yes\nfailed " + std::string(job.failed ? "yes" : "no") + "\nmessage " + Escape(job.message) +
             "\ntarget " + Escape(job.target) + "\n";
@@ -240,6 +241,8 @@ std::optional<InFlightJob> InFlightRead() {
     else if (key == "command") job.command = Unescape(value);
     else if (key == "output") job.output = Unescape(value);
     else if (key == "final") job.final = value == "yes";
+    else if (key == "first") job.first = value == "yes";
+    else if (key == "task") job.task = value;
     else if (key == "temp") job.temps.push_back(Unescape(value));
     else if (key == "ended") {
       job.ended = true;
@@ -296,7 +299,7 @@ std::optional<RunningTask> RunningTaskRead() {
   while (!command.empty() && command.back() == '\n') command.pop_back();
   task.dir = Unescape(dir);
   task.command = Unescape(command);
-  return task.pid > 0 ? std::optional<RunningTask>(task) : std::nullopt;
+  return task.pid >= 0 ? std::optional<RunningTask>(task) : std::nullopt;
 }
 
 void RunningTaskClear() {

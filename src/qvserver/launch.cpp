@@ -105,14 +105,15 @@ std::string TaskOutputFile() {
   return path;
 }
 
-// The running task's process, once the runner has handed it the command line: recorded
-// without a sync (only a crash of the machine loses it, and with it the server that would
-// wait for the task).
+// The running task's process, once the runner has handed it the command line, and pid 0
+// before: recorded without a sync (only a crash of the machine loses it, and with it the
+// server that would wait for the task).
 void NoteTaskProcess(int pid) {
   std::error_code ec;
   std::string dir = std::filesystem::current_path(ec).string();
   if (!dir.empty() && !PathIsSeparator(dir.back())) dir += kPathSeparator;
-  RunningTaskWrite({.pid = pid, .start = port::ProcessStartTime(pid).value_or(0), .dir = dir, .command = g_line});
+  const unsigned long long start = pid > 0 ? port::ProcessStartTime(pid).value_or(0) : 0;
+  RunningTaskWrite({.pid = pid, .start = start, .dir = dir, .command = g_line});
 }
 
 // The task's answer, recorded before the runner deletes its response file: a server that
@@ -200,6 +201,9 @@ bool SpawnTask(const std::string& program, const std::string& parameters) {
   // Before a data file's task starts, a record that it runs: a server started after a
   // crash must not run the job a second time, and says what was cut short.
   if (ServerState& s = Server(); s.inFlight && !s.inFlight->disposing) {
+    // Only a job none of whose tasks has started may be run again after a stop.
+    s.inFlight->first = s.inFlight->command.empty();
+    s.inFlight->task.clear();
     s.inFlight->command = line;
     s.inFlight->output = TaskOutputFile();
     s.inFlight->printer = ParamGet("JobPrinterName");
@@ -218,6 +222,8 @@ bool SpawnTask(const std::string& program, const std::string& parameters) {
   int status = 0;
   std::optional<std::string> message;
   g_line = line;
+  // Until this is written, a server started after a stop knows the task did not start.
+  NoteTaskProcess(0);
   TaskStartedHook before = TaskSetStartedHook(NoteTaskProcess);
   TaskEndedHook beforeEnd = TaskSetEndedHook(NoteTaskEnd);
   bool ran = TaskRunEx(line, status, message, 1) == 0;

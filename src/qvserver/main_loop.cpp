@@ -389,7 +389,10 @@ bool WaitForTask(const RunningTask& task) {
   const std::string response = task.dir + kTaskResponseFile;
   for (int waited = 0;; waited += kLeftTaskPollMs) {
     std::optional<unsigned long long> now = port::ProcessStartTime(pid);
-    if (!now || (task.start != 0 && *now != task.start) || port::FileExists(response) || TaskTakeAnswer())
+    // An answer given before the task's output is linked is no end yet.
+    const std::optional<std::string> answer = TaskTakeAnswer();
+    if (!now || (task.start != 0 && *now != task.start) || port::FileExists(response) ||
+        (answer && answer->find(kTaskLinkedOutputField) == std::string::npos))
       return true;
     if (waited >= kLeftTaskWaitMs) {
       Info("Task process " + std::to_string(pid) + " of " + what + " still runs");
@@ -406,14 +409,20 @@ void SettleInFlightTask() {
   std::optional<InFlightJob> job = InFlightRead();
   if (job && (job->disposing || job->ended || job->settled)) job.reset();
   std::optional<RunningTask> task = RunningTaskRead();
+  // The record of the running task names the job's command line from just before it went
+  // to a task: without that, the job's task never started.
+  bool started = job && task && task->command == job->command;
+  if (task && task->pid == 0) task.reset();  // its process, if any, is not known
   if (job && (!task || task->command != job->command)) {
     // Stopped between the task's start and the record of its process: the job's task is
     // the process that runs the recorded command line, if it still runs.
     std::vector<std::string> argv;
     if (CmdLineTokenize(job->command, argv) == 0)
-      if (std::optional<int> pid = port::FindProcessByArguments(argv))
+      if (std::optional<int> pid = port::FindProcessByArguments(argv)) {
         task = RunningTask{.pid = *pid, .start = port::ProcessStartTime(*pid).value_or(0), .dir = job->dir,
                            .command = job->command};
+        started = true;
+      }
   }
   const std::string here = ParamGet("DataPath");
   bool ended = true;
@@ -425,7 +434,7 @@ void SettleInFlightTask() {
   } else if (job && ended && EnterDir(job->dir)) {
     int status = 0;
     std::string message;
-    if (TaskReadResponse(status, message)) {
+    if (started && TaskReadResponse(status, message)) {
       job->ended = true;
       job->endStatus = status;
       job->endMessage = message;
@@ -434,6 +443,7 @@ void SettleInFlightTask() {
     }
     TaskClearReturnFields();
   }
+  if (job && !job->ended) job->task = !started ? "unstarted" : ended ? "unanswered" : "running";
   if (job) {
     // Into the record before the response file goes: a stop from here on still finds the
     // task's answer, and a later server takes no other task's response for it.
@@ -467,6 +477,13 @@ bool RecoverInFlightJob() {
     Info("Finishing the disposal of " + path + ", which the server stopped in");
     ParamSet("TaskFailed", job->failed ? "yes" : "no");
     ParamSet("SpawnMessage", job->message);
+  } else if (!job->ended && job->task == "unstarted" && job->first) {
+    // Nothing of the job ran: it is run again, as a file that has just arrived.
+    Report(-331, path, job->command);
+    for (const NVNode& n : s.tempFiles->entries()) port::RemoveFile(n.name);
+    NVListFree(s.tempFiles.get());
+    InFlightRemove();
+    return true;
   } else {
     // The job's output file: the one the task's answer names, else the one its step
     // named.
@@ -485,6 +502,10 @@ bool RecoverInFlightJob() {
       const int said = output.empty() ? -329 : outputThere ? -327 : -328;
       Report(said, output);
       std::string message = MessageText(-326, path, job->command) + " " + MessageText(said, output);
+      // Which case it is: how the task ended, or what the server found of it.
+      const int how = job->ended ? -332 : job->task == "running" ? -334 : job->task == "unstarted" ? -335 : -333;
+      Report(how, job->command, std::to_string(job->endStatus));
+      message += " " + MessageText(how, job->command, std::to_string(job->endStatus));
       if (job->ended && job->endStatus != 0 && !job->endMessage.empty()) message += " " + job->endMessage;
       ParamSet("TaskFailed", "yes");
       ParamSet("SpawnMessage", message);
