@@ -166,8 +166,13 @@ bool LoadRows(JMDTables* set, const char* fileName, LineReader& reader) {
     // can no longer be loaded.
     const GDBColumnDef& key = k.columns[k.keyColumn];
     if ((key.flags & kGDBUnique) && row[static_cast<std::size_t>(key.offset)] == '\0') row[static_cast<std::size_t>(key.offset)] = '*';
+    VListClearLastError();
     if (GDBRowAdd(set->table[kind], row.data(), kGDBAppend) == 0) {
-      MsgReportStr(-387, JMDDescribeRow(kind, row.data()).c_str());
+      // The table's file in the temporary directory, which may be full, or a key that a
+      // row before it holds (said just before).
+      const int error = VListLastSystemError();
+      MsgReportStr2(-387, JMDDescribeRow(kind, row.data()).c_str(),
+                    error != 0 ? std::strerror(error) : "a row before it holds the same key");
       return false;
     }
   }
