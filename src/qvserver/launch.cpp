@@ -118,17 +118,23 @@ void NoteTaskProcess(int pid) {
 
 // The task's answer, recorded before the runner deletes its response file: a server that
 // stops after this knows how the task ended.
+// The record of the running task goes only then: a server that stops in between still
+// knows that the task ran.
 void NoteTaskEnd(int status, bool answered) {
+  if (ServerState& s = Server(); s.inFlight && !s.inFlight->disposing) {
+    if (answered) {
+      s.inFlight->ended = true;
+      s.inFlight->endStatus = status;
+      s.inFlight->endMessage.clear();
+      s.inFlight->endOutput.clear();
+      for (const auto& [name, value] : TaskReturnFields())
+        if (StrEqualNoCase(name, "OutputFileName")) s.inFlight->endOutput = value;
+    } else {
+      s.inFlight->task = "unanswered";
+    }
+    InFlightWrite(*s.inFlight, false);
+  }
   RunningTaskClear();
-  ServerState& s = Server();
-  if (!answered || !s.inFlight || s.inFlight->disposing) return;
-  s.inFlight->ended = true;
-  s.inFlight->endStatus = status;
-  s.inFlight->endMessage.clear();
-  s.inFlight->endOutput.clear();
-  for (const auto& [name, value] : TaskReturnFields())
-    if (StrEqualNoCase(name, "OutputFileName")) s.inFlight->endOutput = value;
-  InFlightWrite(*s.inFlight, false);
 }
 
 }  // namespace

@@ -379,6 +379,9 @@ namespace {
 // How long a server started again waits for the task a crashed server left running.
 constexpr int kLeftTaskWaitMs = 120000;
 constexpr int kLeftTaskPollMs = 100;
+// How long it looks for the process of a task that was being started.
+constexpr int kSpawnWaitMs = 2000;
+constexpr int kSpawnPollMs = 20;
 
 // Waits (bounded) until the task has answered (its response file is in its directory: a
 // task that stays resident after a command answers and goes on running) or its process
@@ -410,18 +413,27 @@ void SettleInFlightTask() {
   if (job && (job->disposing || job->ended || job->settled)) job.reset();
   std::optional<RunningTask> task = RunningTaskRead();
   // The record of the running task names the job's command line from just before it went
-  // to a task: without that, the job's task never started.
-  bool started = job && task && task->command == job->command;
+  // to a task (pid 0), and its process once that started: without either, the job's task
+  // never started.
+  const bool named = job && task && task->command == job->command;
+  const bool spawning = named && task->pid == 0;
+  bool started = named && !spawning;
   if (task && task->pid == 0) task.reset();  // its process, if any, is not known
   if (job && (!task || task->command != job->command)) {
     // Stopped between the task's start and the record of its process: the job's task is
-    // the process that runs the recorded command line, if it still runs.
+    // the process that runs the recorded command line, if it still runs. One just made may
+    // not show that command line yet: it is looked for a while.
     std::vector<std::string> argv;
     if (CmdLineTokenize(job->command, argv) == 0)
-      if (std::optional<int> pid = port::FindProcessByArguments(argv)) {
-        task = RunningTask{.pid = *pid, .start = port::ProcessStartTime(*pid).value_or(0), .dir = job->dir,
-                           .command = job->command};
-        started = true;
+      for (int waited = 0;; waited += kSpawnPollMs) {
+        if (std::optional<int> pid = port::FindProcessByArguments(argv)) {
+          task = RunningTask{.pid = *pid, .start = port::ProcessStartTime(*pid).value_or(0), .dir = job->dir,
+                             .command = job->command};
+          started = true;
+          break;
+        }
+        if (!spawning || waited >= kSpawnWaitMs) break;
+        std::this_thread::sleep_for(std::chrono::milliseconds(kSpawnPollMs));
       }
   }
   const std::string here = ParamGet("DataPath");
@@ -434,7 +446,8 @@ void SettleInFlightTask() {
   } else if (job && ended && EnterDir(job->dir)) {
     int status = 0;
     std::string message;
-    if (started && TaskReadResponse(status, message)) {
+    // A task that was being started may have run to its answer already.
+    if ((started || spawning) && TaskReadResponse(status, message)) {
       job->ended = true;
       job->endStatus = status;
       job->endMessage = message;
@@ -443,7 +456,8 @@ void SettleInFlightTask() {
     }
     TaskClearReturnFields();
   }
-  if (job && !job->ended) job->task = !started ? "unstarted" : ended ? "unanswered" : "running";
+  // (A task that ended without an answer under the stopped server is said in the record.)
+  if (job && !job->ended && job->task.empty()) job->task = !started ? "unstarted" : ended ? "unanswered" : "running";
   if (job) {
     // Into the record before the response file goes: a stop from here on still finds the
     // task's answer, and a later server takes no other task's response for it.
@@ -677,5 +691,6 @@ int ServerMain(int argc, char** argv) {
     Report(-379, s.disposalFault->first, s.disposalFault->second);
     code = 1;
   }
+  if (s.databaseFault) code = 1;
   return code;
 }
