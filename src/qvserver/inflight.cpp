@@ -15,6 +15,7 @@
 #include "port/paths.h"
 #include "port/registry.h"
 #include "qvserver/server_state.h"
+#include "runtime/task.h"
 #include "port/slot_file.h"
 
 namespace {
@@ -264,11 +265,20 @@ std::optional<InFlightJob> InFlightRead() {
 
 namespace {
 
-port::SlotFile* OpenTaskRecord(bool create) {
+std::string TaskRecordPath() {
   const std::string record = InFlightPath();
-  if (record.empty()) return nullptr;
-  const std::string path = record.substr(0, record.size() - 4) + ".task";
+  return record.empty() ? record : record.substr(0, record.size() - 4) + ".task";
+}
+
+port::SlotFile& TaskRecordFile() {
   static port::SlotFile file;
+  return file;
+}
+
+port::SlotFile* OpenTaskRecord(bool create) {
+  const std::string path = TaskRecordPath();
+  if (path.empty()) return nullptr;
+  port::SlotFile& file = TaskRecordFile();
   if (file.IsOpen() && file.path() == path) return &file;
   if (!create && !port::FileExists(path)) return nullptr;
   return file.Open(path) ? &file : nullptr;
@@ -304,6 +314,20 @@ std::optional<RunningTask> RunningTaskRead() {
 
 void RunningTaskClear() {
   if (port::SlotFile* f = OpenTaskRecord(false)) f->Write("", false);
+}
+
+bool InFlightRemoveFiles() {
+  if (InFlightPath().empty() || !LastJobText().empty() || !Removed().files.empty() || RunningTaskRead())
+    return false;
+  RecordFile().Close();
+  TaskRecordFile().Close();
+  TaskSetAnswerFile("");
+  bool ok = true;
+  for (const std::string& path : {InFlightPath(), TaskRecordPath(), InFlightAnswerPath()}) {
+    std::error_code ec;
+    if (!std::filesystem::remove(path, ec) && ec) ok = false;
+  }
+  return ok;
 }
 
 void InFlightRemove() {

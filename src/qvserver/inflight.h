@@ -100,6 +100,10 @@ std::string InFlightStamp(const std::string& path);
 bool InFlightWrite(InFlightJob& job, bool durable, std::string* failure = nullptr);
 std::optional<InFlightJob> InFlightRead();
 void InFlightRemove();
+// At a clean end of the server: with no job in flight, no removal left to sync and no task
+// named, the record, the record of the running task and the answer file are closed and
+// removed (a server of that name started later makes them again). False when they stay.
+bool InFlightRemoveFiles();
 
 // Files deleted by the disposals of jobs whose task ran, whose removal may not be on the
 // disk yet. A stop of the machine could bring such a file back, and it would be run again,

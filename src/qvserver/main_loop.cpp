@@ -692,5 +692,7 @@ int ServerMain(int argc, char** argv) {
     code = 1;
   }
   if (s.databaseFault) code = 1;
+  // A clean end leaves no files of the job in flight behind.
+  if (started && !s.disposalFault && !s.databaseFault) InFlightRemoveFiles();
   return code;
 }
