@@ -83,6 +83,10 @@ TEST(DataNodeTree, DelimitedExport) {
       {{"a", "b'c", "d,e"}, 100, "a,'b''c','d,e'\n", 0},
       {{"abc", "def", nullptr}, 5, "abc\ndef\n", 1},
       {{"toolong", "x", nullptr}, 5, "toolong\nx\n", 2},
+      // What the print agent would take for more than a value goes in quotes: the prefix
+      // at the start, the field character, a form feed.
+      {{"^eject", "5`^shell x", "a\fb"}, 100, "'^eject','5`^shell x','a\fb'\n", 0},
+      {{"x^y", "plain", nullptr}, 100, "x^y,plain\n", 0},
   };
   for (size_t i = 0; i < std::size(cases); ++i) {
     qvDataSect s(U("1"));
