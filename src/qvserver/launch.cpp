@@ -2,8 +2,14 @@
 // the network queue settings ask for it, the launch table's uniqueness test while forms
 // are downloaded, and the task run through the common task runner. The task's status
 // decides TaskFailed; its returned fields reach later steps.
+#include <fcntl.h>
+#include <unistd.h>
+
 #include <cctype>
+#include <cerrno>
+#include <cstring>
 #include <filesystem>
+#include <set>
 #include <system_error>
 #include <vector>
 
@@ -137,6 +143,23 @@ void NoteTaskEnd(int status, bool answered) {
   RunningTaskClear();
 }
 
+// A task whose log cannot be opened writes it to standard error instead (runtime/log.cpp):
+// said here once for each such log, since the task's own words go nowhere the server keeps.
+void NoteTaskLog(const std::string& line) {
+  static std::set<std::string> said;
+  std::vector<std::string> args;
+  if (CmdLineTokenize(line, args) != 0) return;
+  const std::string log = TaskLogFile(args);
+  if (log.empty() || said.count(log) != 0) return;
+  const int fd = ::open(log.c_str(), O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC, 0666);
+  if (fd >= 0) {
+    ::close(fd);
+    return;
+  }
+  said.insert(log);
+  Report(-397, log, std::strerror(errno));
+}
+
 }  // namespace
 
 bool SubstituteTaskParms() {
@@ -224,6 +247,7 @@ bool SpawnTask(const std::string& program, const std::string& parameters) {
       return true;
     }
   }
+  NoteTaskLog(line);
   Report(-307, line);
   int status = 0;
   std::optional<std::string> message;

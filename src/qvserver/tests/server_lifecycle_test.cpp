@@ -133,6 +133,26 @@ TEST_F(ServerLife, ACleanEndLeavesNoFilesOfTheJobInFlight) {
   EXPECT_EQ(runs, 2u) << record;
 }
 
+// A task whose log cannot be opened (it writes to standard error then) is said in the
+// server's log, once for that log however many jobs run the task; the jobs print.
+TEST_F(ServerLife, ATasksLogThatCannotBeOpenedIsSaidOnce) {
+  const std::string log = (dir_ / "no" / "such" / "task.log").string();
+  WriteJmd("!f LOGGED * l.mdf * 0 * LOGTASK * * * *\n!p DEFAULT DEF nul * 0\n" +
+           Task("LOGTASK", "logged @InFileBase -all" + log));
+  const std::string ini = WriteIni("SRVTASKLOG", false);
+  Drop("collector/a.dat", "^job LOGGED\n", 40);
+  Drop("collector/b.dat", "^job LOGGED\n", 30);
+  ASSERT_EQ(RunSingleScan({}, ini), 0) << Log();
+  EXPECT_TRUE(exists(dir_ / "backup" / "a.dat")) << Log();
+  EXPECT_TRUE(exists(dir_ / "backup" / "b.dat")) << Log();
+  const std::string text = Log();
+  const std::string said = "[397]A task's log cannot be opened, so the task writes its log to standard error: " + log +
+                           " - No such file or directory";
+  const std::size_t first = text.find(said);
+  EXPECT_NE(first, std::string::npos) << text;
+  EXPECT_EQ(text.find("[397]", first + 1), std::string::npos) << "said more than once: " << text;
+}
+
 // A file that its producer still holds open is passed over, and taken once it is closed:
 // the directory watch reports the close, and without one (or when the close slips by
 // with the pass's own events) the server looks again within a second instead of waiting
