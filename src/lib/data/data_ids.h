@@ -21,6 +21,7 @@ constexpr uint16_t kTooDeep = 20489;           // records and sections nested de
 constexpr uint16_t kBlobOutsideCompound = 20490; // a blob node written outside a compound document
 constexpr uint16_t kMaxOleSizePref = 20491;     // setting MaxOleSize: the largest in-line OLE object
 constexpr uint16_t kNoteNumberTooLarge = 20492; // a note's position or size past 32 bits
+constexpr uint16_t kValueEndsField = 20493;     // %s: a value holding the field character or a form feed
 constexpr uint16_t kFlagMandatory = 20515;
 constexpr uint16_t kFlagMandOverride = 20516;
 constexpr uint16_t kFlagNoModify = 20517;
