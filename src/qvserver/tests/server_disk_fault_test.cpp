@@ -239,6 +239,29 @@ TEST_F(ServerDiskFault, AFullTemporaryDirectoryStopsTheServerWithTheReason) {
   unsetenv("TMPDIR");
 }
 
+// Killed as it syncs the record of the job in flight, before the job's task started: the
+// server started again runs the job (once), saying so, instead of failing it.
+TEST_F(ServerDiskFault, AJobWhoseTaskHadNotStartedIsRunAgain) {
+  const std::string content = "^job GOOD\nkept whole\n";
+  const std::string ini = WriteIni("SRVUNSTARTED", false);
+  Clear();
+  Drop("collector/inv.dat", content);
+  StartFaulted({"-e"}, ini, {.calls = "fsync", .after = 0, .error = "SIGKILL", .dir = (dir_ / "state").string()});
+  ASSERT_TRUE(server_ && server_->Wait(60000));
+  ASSERT_TRUE(server_->Exit());
+  EXPECT_EQ(server_->Exit()->signal, SIGKILL) << Log();
+  EXPECT_EQ(Count(Record(), "done inv"), 0u) << "the task ran: " << Record();
+  EXPECT_EQ(ReadText(dir_ / "collector/inv.dat"), content);
+  EXPECT_EQ(RunSingleScan({}, ini), 0) << Log();
+  EXPECT_NE(Log().find("[331]The server stopped before the first task of the job of " +
+                       (dir_ / "collector" / "inv.dat").string()),
+            std::string::npos)
+      << Log();
+  EXPECT_EQ(Count(Record(), "done inv"), 1u) << Record();
+  EXPECT_EQ(ReadText(dir_ / "backup/inv.dat"), content) << Log();
+  EXPECT_TRUE(Files("error").empty()) << ::testing::PrintToString(Files("error"));
+}
+
 TEST_F(ServerDiskFault, FaultsThatNeedNotStopItAreReportedOnceAndJobsGoOn) {
   fs::create_directories(dir_ / "disk");
   const std::string disk = (dir_ / "disk").string();
