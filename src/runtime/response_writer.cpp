@@ -75,7 +75,14 @@ bool WriteText(const std::string& text, bool durable) {
   }
   auto f = port::AtomicFile::Open(*g_name);
   if (!f) return failed(errno);
-  if (!f->Write(text) || !f->Commit(durable)) return failed(f->error());
+  if (!f->Write(text) || !f->Commit(durable)) {
+    // A commit whose directory could not be synced has put the file in place already: it
+    // goes, so that no reader takes it for an answer that was given (the name held no
+    // other file since RspSetFileName).
+    const int error = f->error();
+    port::RemoveFile(*g_name);
+    return failed(error);
+  }
   g_name.reset();
   return true;
 }
