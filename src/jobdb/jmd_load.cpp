@@ -122,11 +122,17 @@ void Report400(const std::string& text) { MsgReportStr(-400, text.c_str()); }
 bool OpenTables(JMDTables* set) {
   for (int k = 0; k < kJMDKinds; ++k) {
     const JMDKindInfo& info = JMDKindOf(k);
-    // A new file of a name nobody else holds, in the system's temporary directory.
+    // A new file without a name in the system's temporary directory (a killed server
+    // leaves nothing), else one of a name nobody else holds, which the table removes.
     errno = 0;
-    auto file = port::TempFile::Create("", "QVX");
+    auto file = [] {
+      std::optional<port::TempFile> made = port::TempFile::CreateUnnamed("", "QVX");
+      if (made || (errno != EOPNOTSUPP && errno != EISDIR && errno != EINVAL)) return made;
+      errno = 0;
+      return port::TempFile::Create("", "QVX");
+    }();
     int error = file ? 0 : errno;
-    std::string name = file ? file->path() : port::TempDirectory() + "/QVXXXXXXX";
+    std::string name = file ? file->Where() : port::TempDirectory() + "/QVXXXXXXX";
     if (file) {
       set->table[k] = GDBTableOpen(std::move(*file), info.rowSize, info.columns, info.columnCount);
       if (!set->table[k]) error = VListLastSystemError();

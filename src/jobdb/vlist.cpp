@@ -276,10 +276,14 @@ VList* VLOpen(const char* name, std::int32_t recordSize, int flags, int priority
 }
 
 VList* VLOpenTemp(port::TempFile file, std::int32_t recordSize, int priority) {
-  VList* vl = NewHandle(file.path().c_str(), recordSize, kVLTemporary | kVLCreate, priority);
+  // A file without a name (O_TMPFILE) is nameless from the start, reached through its
+  // descriptor.
+  const bool unnamed = !file.named();
+  VList* vl = NewHandle(file.Where().c_str(), recordSize, kVLTemporary | kVLCreate, priority);
   if (!vl) return nullptr;  // the file goes with `file`
   vl->temp.emplace(std::move(file));
-  vl->file = port::File::Open(vl->temp->path(), "r+");
+  vl->nameless = unnamed;
+  vl->file = port::File::Open(unnamed ? vl->temp->SelfPath() : vl->temp->path(), "r+");
   if (!vl->file) {
     VLSetLastError(kVLErrOpen);
     Abandon(vl);

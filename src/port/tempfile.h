@@ -45,6 +45,9 @@ class TempFile {
   // gives target. False (errno set) when it cannot be linked.
   bool LinkAs(const std::string& target);
   bool named() const { return pattern_.empty(); }
+  // The file's name, or, for one without a name, the pattern of the name it would get
+  // ("<dir>/<prefix>XXXXXX"): for messages, and where the file lives.
+  std::string Where() const { return named() ? path_ : pattern_ + "XXXXXX"; }
 
  private:
   TempFile(int fd, std::string path) : fd_(fd), path_(std::move(path)) {}
