@@ -2,6 +2,7 @@
 #include <cstdio>
 
 #include "jobdb/gdb_internal.h"
+#include "jobdb/vlist.h"
 #include "port/file.h"
 #include "runtime/log.h"
 #include "runtime/pathutil.h"
@@ -78,7 +79,9 @@ std::string GDBIndexFileName(const GDBTable* t, int column) {
 
 BTreeIndex* GDBIndexCreate(GDBTable* t, int column, int flags) {
   std::string file = GDBIndexFileName(t, column);
-  BTreeIndex* ix = btopen(file.c_str(), flags, GDBIndexCompare);
+  // The index of a nameless table is made without a name where it can be.
+  BTreeIndex* ix = btopen(file.c_str(), flags | (t->nameless && (flags & kGDBTemporary) ? kVLNameless : 0),
+                          GDBIndexCompare);
   if (!ix) return nullptr;
   // The index of a nameless table is nameless too. Its name follows the table's, which is
   // free by now: another table given that name meanwhile makes this exclusive create fail,

@@ -129,7 +129,8 @@ GDBTable* GDBTableOpen(const char* name, std::int32_t rowSize, int flags, const 
 }
 
 GDBTable* GDBTableOpen(port::TempFile file, std::int32_t rowSize, const GDBColumnDef* columns, int count) {
-  const std::string name = file.path();
+  const bool unnamed = !file.named();
+  const std::string name = file.Where();
   const int flags = kGDBTemporary | kGDBCreate;
   GDBTable* t = TakeSlot(name.c_str(), rowSize, columns, count);
   if (!t) {
@@ -139,8 +140,9 @@ GDBTable* GDBTableOpen(port::TempFile file, std::int32_t rowSize, const GDBColum
   t->path = name;
   t->flags = flags;
   t->list = VLOpenTemp(std::move(file), rowSize, kGDBRowPriority);
-  // Nothing of the table is left by a process that is killed: the names go at once.
-  if (t->list) t->nameless = VLUnlinkName(t->list);
+  // Nothing of the table is left by a process that is killed: it has no name, or its name
+  // goes at once.
+  if (t->list) t->nameless = unnamed || VLUnlinkName(t->list);
   GDBTable* ok = t->list ? Setup(t, columns, count) : nullptr;
   if (!ok) FreeSlot(t);
   TraceOpen(name.c_str(), rowSize, flags, columns, count, ok != nullptr);

@@ -122,11 +122,17 @@ void Report400(const std::string& text) { MsgReportStr(-400, text.c_str()); }
 bool OpenTables(JMDTables* set) {
   for (int k = 0; k < kJMDKinds; ++k) {
     const JMDKindInfo& info = JMDKindOf(k);
-    // A new file of a name nobody else holds, in the system's temporary directory.
+    // A new file without a name in the system's temporary directory (a killed server
+    // leaves nothing), else one of a name nobody else holds, which the table removes.
     errno = 0;
-    auto file = port::TempFile::Create("", "QVX");
+    auto file = [] {
+      std::optional<port::TempFile> made = port::TempFile::CreateUnnamed("", "QVX");
+      if (made || (errno != EOPNOTSUPP && errno != EISDIR && errno != EINVAL)) return made;
+      errno = 0;
+      return port::TempFile::Create("", "QVX");
+    }();
     int error = file ? 0 : errno;
-    std::string name = file ? file->path() : port::TempDirectory() + "/QVXXXXXXX";
+    std::string name = file ? file->Where() : port::TempDirectory() + "/QVXXXXXXX";
     if (file) {
       set->table[k] = GDBTableOpen(std::move(*file), info.rowSize, info.columns, info.columnCount);
       if (!set->table[k]) error = VListLastSystemError();
@@ -166,8 +172,13 @@ bool LoadRows(JMDTables* set, const char* fileName, LineReader& reader) {
     // can no longer be loaded.
     const GDBColumnDef& key = k.columns[k.keyColumn];
     if ((key.flags & kGDBUnique) && row[static_cast<std::size_t>(key.offset)] == '\0') row[static_cast<std::size_t>(key.offset)] = '*';
+    VListClearLastError();
     if (GDBRowAdd(set->table[kind], row.data(), kGDBAppend) == 0) {
-      MsgReportStr(-387, JMDDescribeRow(kind, row.data()).c_str());
+      // The table's file in the temporary directory, which may be full, or a key that a
+      // row before it holds (said just before).
+      const int error = VListLastSystemError();
+      MsgReportStr2(-387, JMDDescribeRow(kind, row.data()).c_str(),
+                    error != 0 ? std::strerror(error) : "a row before it holds the same key");
       return false;
     }
   }

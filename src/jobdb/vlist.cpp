@@ -1,4 +1,7 @@
 // VList handles and record access; the block cache is in vlist_cache.cpp.
+#include <fcntl.h>
+#include <unistd.h>
+
 #include <algorithm>
 #include <cerrno>
 #include <cstdio>
@@ -221,6 +224,10 @@ void VLSetLastError(int code) {
 }
 int VListLastError() { return g_lastError; }
 int VListLastSystemError() { return g_lastSystemError; }
+void VListClearLastError() {
+  g_lastError = 0;
+  g_lastSystemError = 0;
+}
 
 VListFaultHook VLSetFaultHook(VListFaultHook hook) {
   VListFaultHook old = g_hook;
@@ -239,7 +246,21 @@ VList* VLOpen(const char* name, std::int32_t recordSize, int flags, int priority
   if (vl->flags & kVLTemporary) {
     // Made new and exclusively ("x"): a temporary file never takes over a file that is
     // already there, nor follows a link planted under its name.
-    vl->file = port::File::Open(name, "w+x");
+    if (vl->flags & kVLNameless) {
+      const std::string path(name);
+      const std::size_t slash = path.rfind('/');
+      const std::string dir = slash == std::string::npos ? "." : slash == 0 ? "/" : path.substr(0, slash);
+      const int fd = ::open(dir.c_str(), O_TMPFILE | O_RDWR | O_CLOEXEC, 0600);
+      if (fd >= 0) {
+        if (std::FILE* f = ::fdopen(fd, "w+b")) {
+          vl->file = port::File(f);
+          vl->nameless = true;
+        } else {
+          ::close(fd);
+        }
+      }
+    }
+    if (!vl->file) vl->file = port::File::Open(name, "w+x");
   } else {
     vl->file = port::File::Open(name, (vl->flags & kVLReadOnly) ? "r" : "r+");
     existed = static_cast<bool>(vl->file);
@@ -255,10 +276,14 @@ VList* VLOpen(const char* name, std::int32_t recordSize, int flags, int priority
 }
 
 VList* VLOpenTemp(port::TempFile file, std::int32_t recordSize, int priority) {
-  VList* vl = NewHandle(file.path().c_str(), recordSize, kVLTemporary | kVLCreate, priority);
+  // A file without a name (O_TMPFILE) is nameless from the start, reached through its
+  // descriptor.
+  const bool unnamed = !file.named();
+  VList* vl = NewHandle(file.Where().c_str(), recordSize, kVLTemporary | kVLCreate, priority);
   if (!vl) return nullptr;  // the file goes with `file`
   vl->temp.emplace(std::move(file));
-  vl->file = port::File::Open(vl->temp->path(), "r+");
+  vl->nameless = unnamed;
+  vl->file = port::File::Open(unnamed ? vl->temp->SelfPath() : vl->temp->path(), "r+");
   if (!vl->file) {
     VLSetLastError(kVLErrOpen);
     Abandon(vl);

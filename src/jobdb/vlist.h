@@ -16,6 +16,10 @@ enum : int {
   kVLTemporary = 1,  // made new and exclusively, deleted on close; implies kVLCreate
   kVLCreate = 2,     // create the file when it is missing
   kVLReadOnly = 4,   // no write access; writes refused, nothing flushed
+  // With kVLTemporary: the file is made without a name (O_TMPFILE) in the directory of the
+  // name given, where the file system can, so that a process that is killed leaves
+  // nothing; elsewhere it is made under the name, as without the flag.
+  kVLNameless = 8,
 };
 
 // Codes of VListLastError().
@@ -73,6 +77,8 @@ int VListLastError();
 // The errno value of the system call behind the last error (a file that could not be
 // opened, read or written), 0 when that error was not the system's.
 int VListLastSystemError();
+// Forgets the last error, so that the next failure's reason is not taken from an earlier one.
+void VListClearLastError();
 
 // Seam for tests: called before every record read or write; a true result makes that
 // access fail as a failed device read or write would. Gives the hook it replaces.

@@ -127,7 +127,12 @@ bool AtomicFile::Commit(bool durable) {
     }
   }
   tmp_.Keep();
-  if (durable) SyncDirectory(std::filesystem::path(target_).parent_path().string());
+  // A rename that is not on the disk is no durable commit: said like any other failure.
+  if (durable)
+    if (int error = SyncDirectory(std::filesystem::path(target_).parent_path().string()); error != 0) {
+      Fail(error);
+      return false;
+    }
   return true;
 }
 

@@ -36,8 +36,9 @@ class AtomicFile {
   static std::optional<AtomicFile> OpenNew(std::string_view path, unsigned mode = 0666);
   // The file the text will land in (the link's target for OpenReplacing).
   const std::string& target() const { return target_; }
-  // The temporary file's descriptor, for a writer that reads back what it wrote (none of
-  // it is the target's until the commit).
+  // The temporary file's descriptor: for a writer that reads back what it wrote (none of
+  // it is the target's until the commit), and for the file's identity (it keeps its inode
+  // when the commit links it).
   int fd() const { return tmp_.fd(); }
 
   bool Write(std::string_view data);
@@ -45,7 +46,9 @@ class AtomicFile {
   // next Write where it was (formats that patch a place holder once its value is known).
   bool WriteAt(std::uint64_t offset, std::string_view data);
   // Makes the written text the file's content; false (and the target untouched) when any
-  // write, the flush or the rename failed.
+  // write, the flush or the rename failed. Also false when, durable, the sync of the
+  // directory failed after the rename: the target then has the new text, which a crash of
+  // the machine may take back.
   bool Commit(bool durable = true);
   // The errno value of the first write, flush or rename that failed; 0 while none has.
   int error() const { return error_; }

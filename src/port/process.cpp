@@ -294,8 +294,15 @@ std::optional<int> FindProcessByArguments(const std::vector<std::string>& argv) 
        it.increment(ec)) {
     const std::string name = it->path().filename().string();
     if (name.empty() || name.find_first_not_of("0123456789") != std::string::npos) continue;
-    std::ifstream in(it->path() / "cmdline", std::ios::binary);
-    std::string args((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    // Read with plain calls: a process that ends meanwhile fails the read (ESRCH), which
+    // a stream would throw for.
+    std::string args;
+    if (const int fd = ::open((it->path() / "cmdline").c_str(), O_RDONLY | O_CLOEXEC); fd >= 0) {
+      char buffer[4096];
+      for (ssize_t n; (n = ::read(fd, buffer, sizeof buffer)) > 0 && args.size() <= wanted.size();)
+        args.append(buffer, static_cast<std::size_t>(n));
+      ::close(fd);
+    }
     if (args != wanted) continue;
     const int pid = std::atoi(name.c_str());
     if (ProcessStartTime(pid)) return pid;

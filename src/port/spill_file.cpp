@@ -25,7 +25,8 @@ SpillFile& SpillFile::operator=(SpillFile&& o) noexcept {
 }
 
 std::string SpillFile::Name() const {
-  return file_ ? file_->path() : TempFilePattern(dir_, prefix_);
+  // The file has no name: the pattern says where it is.
+  return TempFilePattern(dir_, prefix_);
 }
 
 bool SpillFile::Write(std::string_view bytes) {
@@ -45,12 +46,19 @@ bool SpillFile::Write(std::string_view bytes) {
     return true;
   }
   if (!file_) {
-    std::optional<TempFile> made = TempFile::Create(dir_, prefix_);
-    if (!made) {
+    // Without a name, so that a process that is killed leaves nothing behind; where the
+    // file system cannot make such a file, the name goes at once.
+    std::optional<TempFile> made = TempFile::CreateUnnamed(dir_, prefix_);
+    if (made) {
+      file_.emplace(std::move(*made));
+    } else if (errno == EOPNOTSUPP || errno == EISDIR || errno == EINVAL) {
+      if (std::optional<TempFile> named = TempFile::Create(dir_, prefix_); named && named->Unlink())
+        file_.emplace(std::move(*named));
+    }
+    if (!file_) {
       error_ = errno;
       return false;
     }
-    file_.emplace(std::move(*made));
     // What was held goes first; the memory it took is given back.
     if (!Flush()) return false;
     std::string().swap(held_);
@@ -91,7 +99,7 @@ File SpillFile::OpenForReading() {
   }
   if (!file_) return File(::fmemopen(held_.data(), held_.size(), "rb"));
   if (!Flush()) return File();
-  return File::Open(file_->path(), "rb");
+  return File::Open(file_->SelfPath(), "rb");
 }
 
 }  // namespace port

@@ -1,5 +1,7 @@
 // Bytes a process writes once and reads back once, held in memory up to a limit and only
-// past it in a temporary file, made at that moment: a small job makes no file at all.
+// past it in a temporary file, made at that moment: a small job makes no file at all. The
+// file has no name (O_TMPFILE, or unlinked at once), so a process that is killed leaves
+// none behind.
 // Every file made and removed costs the file system an inode, and on ext4 without a journal
 // each later allocation in the same group passes over every inode freed in the last minutes,
 // so a busy print server pays for a job's scratch files again in every job after it.
@@ -44,9 +46,10 @@ class SpillFile {
   File OpenForReading();
 
   bool spilled() const { return file_.has_value(); }
-  // The file, once made; "" while the bytes are held.
-  std::string path() const { return file_ ? file_->path() : std::string(); }
-  // The name the file has, or the pattern of the one it would get: for messages.
+  // Where the file is, once made (a pattern: the file has no name); "" while the bytes are
+  // held.
+  std::string path() const { return file_ ? Name() : std::string(); }
+  // The pattern of the file's name: for messages.
   std::string Name() const;
   // What is held in memory: everything written, while nothing has spilled.
   std::size_t held() const { return file_ ? 0 : held_.size(); }

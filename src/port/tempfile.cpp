@@ -52,6 +52,8 @@ std::optional<TempFile> TempFile::CreateUnnamed(std::string_view dir, std::strin
   return file;
 }
 
+std::string TempFile::SelfPath() const { return SelfLink(fd_); }
+
 bool TempFile::Link() {
   if (pattern_.empty()) return true;
   // The name is taken as mkstemp would take it: six letters or digits, tried until one is

@@ -25,6 +25,9 @@ class TempFile {
 
   int fd() const { return fd_; }
   const std::string& path() const { return path_; }
+  // A name of the open file for a second open of its own ("/proc/self/fd/N"), also of one
+  // that has no name.
+  std::string SelfPath() const;
   // Appends data where the last write ended; false (errno set) when the file does not
   // take all of it.
   bool Write(std::string_view data);
@@ -42,6 +45,9 @@ class TempFile {
   // gives target. False (errno set) when it cannot be linked.
   bool LinkAs(const std::string& target);
   bool named() const { return pattern_.empty(); }
+  // The file's name, or, for one without a name, the pattern of the name it would get
+  // ("<dir>/<prefix>XXXXXX"): for messages, and where the file lives.
+  std::string Where() const { return named() ? path_ : pattern_ + "XXXXXX"; }
 
  private:
   TempFile(int fd, std::string path) : fd_(fd), path_(std::move(path)) {}

@@ -3,8 +3,10 @@
 // OnErrorFlag "s" ending the job after a failed step.
 #include <algorithm>
 #include <cctype>
+#include <cstring>
 #include <vector>
 
+#include "jobdb/vlist.h"
 #include "port/file.h"
 #include "qvserver/query_guard.h"
 #include "qvserver/server.h"
@@ -49,20 +51,30 @@ bool DispatchJobSteps(bool reload, bool firstOnly) {
   bool jobPrinterFromCard = s.cardPrinter;
   Info("Scanning !f for candidates");
   GDBTable* f = s.jmd->table[kJMDJobSteps];
+  VListClearLastError();
   QueryGuard q(GDBQueryStart(f, reload ? kJSMDFName : kJSFormName, reload ? mdf.c_str() : jobName.c_str(), true));
-  if (!q) return false;
+  if (!q) {
+    // Its index goes to the temporary directory, which may be full: the file stays in the
+    // collector for the server a supervisor starts again.
+    const int error = VListLastSystemError();
+    Report(-396, GDBTableName(f), std::string(error != 0 ? std::strerror(error) : "its index could not be built"));
+    s.databaseFault = true;
+    return false;
+  }
   // The rows first, so that a step knows whether another can follow it.
   std::vector<JMDJobStep> rows;
   for (std::int32_t n; (n = GDBQueryNext(q.get())) != 0;) {
     JMDJobStep row;
     if (!GDBRowGet(f, n, &row)) {
       Report(-357, GDBTableName(f));
+      s.databaseFault = true;
       return false;
     }
     rows.push_back(row);
   }
   if (GDBQueryFailed(q.get())) {
     Report(-357, GDBTableName(f));
+    s.databaseFault = true;
     return false;
   }
   auto candidate = [&](const JMDJobStep& row) {

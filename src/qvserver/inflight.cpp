@@ -15,6 +15,7 @@
 #include "port/paths.h"
 #include "port/registry.h"
 #include "qvserver/server_state.h"
+#include "runtime/task.h"
 #include "port/slot_file.h"
 
 namespace {
@@ -196,12 +197,13 @@ bool InFlightWrite(InFlightJob& job, bool durable, std::string* failure) {
   std::string text = "dir " + Escape(job.dir) + "\nname " + Escape(job.name) + "\nstamp " + job.stamp +
                      "\nlogsize " + std::to_string(job.logSize) + "\nprinter " + Escape(job.printer) +
                      "\ncommand " + Escape(job.command) + "\noutput " + Escape(job.output) + "\nfinal " +
-                     (job.final ? "yes" : "no") + "\n";
+                     (job.final ? "yes" : "no") + "\nfirst " + (job.first ? "yes" : "no") + "\n";
   for (const std::string& t : job.temps) text += "temp " + Escape(t) + "\n";
   if (job.ended)
     text += "ended " + std::to_string(job.endStatus) + "\noutfile " + Escape(job.endOutput) + "\nsaid " +
             Escape(job.endMessage) + "\n";
   if (job.settled) text += "settled yes\n";
+  if (!job.task.empty()) text += "task " + job.task + "\n";
   if (job.disposing)
     text += "disposing yes\nfailed " + std::string(job.failed ? "yes" : "no") + "\nmessage " + Escape(job.message) +
             "\ntarget " + Escape(job.target) + "\n";
@@ -240,6 +242,8 @@ std::optional<InFlightJob> InFlightRead() {
     else if (key == "command") job.command = Unescape(value);
     else if (key == "output") job.output = Unescape(value);
     else if (key == "final") job.final = value == "yes";
+    else if (key == "first") job.first = value == "yes";
+    else if (key == "task") job.task = value;
     else if (key == "temp") job.temps.push_back(Unescape(value));
     else if (key == "ended") {
       job.ended = true;
@@ -261,11 +265,20 @@ std::optional<InFlightJob> InFlightRead() {
 
 namespace {
 
-port::SlotFile* OpenTaskRecord(bool create) {
+std::string TaskRecordPath() {
   const std::string record = InFlightPath();
-  if (record.empty()) return nullptr;
-  const std::string path = record.substr(0, record.size() - 4) + ".task";
+  return record.empty() ? record : record.substr(0, record.size() - 4) + ".task";
+}
+
+port::SlotFile& TaskRecordFile() {
   static port::SlotFile file;
+  return file;
+}
+
+port::SlotFile* OpenTaskRecord(bool create) {
+  const std::string path = TaskRecordPath();
+  if (path.empty()) return nullptr;
+  port::SlotFile& file = TaskRecordFile();
   if (file.IsOpen() && file.path() == path) return &file;
   if (!create && !port::FileExists(path)) return nullptr;
   return file.Open(path) ? &file : nullptr;
@@ -296,11 +309,25 @@ std::optional<RunningTask> RunningTaskRead() {
   while (!command.empty() && command.back() == '\n') command.pop_back();
   task.dir = Unescape(dir);
   task.command = Unescape(command);
-  return task.pid > 0 ? std::optional<RunningTask>(task) : std::nullopt;
+  return task.pid >= 0 ? std::optional<RunningTask>(task) : std::nullopt;
 }
 
 void RunningTaskClear() {
   if (port::SlotFile* f = OpenTaskRecord(false)) f->Write("", false);
+}
+
+bool InFlightRemoveFiles() {
+  if (InFlightPath().empty() || !LastJobText().empty() || !Removed().files.empty() || RunningTaskRead())
+    return false;
+  RecordFile().Close();
+  TaskRecordFile().Close();
+  TaskSetAnswerFile("");
+  bool ok = true;
+  for (const std::string& path : {InFlightPath(), TaskRecordPath(), InFlightAnswerPath()}) {
+    std::error_code ec;
+    if (!std::filesystem::remove(path, ec) && ec) ok = false;
+  }
+  return ok;
 }
 
 void InFlightRemove() {

@@ -17,6 +17,8 @@
 // unsynced (runtime/task.h, TaskSetOutcomeKept): lost with the machine before the
 // disposal, the job counts as cut short.
 //
+//   task not started      -> the job's first task: the file stays in the collector and is
+//                            run again; a later task: as one that ran
 //   task ran or running   -> the next server waits for the task's process when it still
 //                            runs; when that was the job's last step and its response file
 //                            says success (its output file, when it names one, there), the
@@ -37,11 +39,15 @@
 //   output     that task's output file ("" when it names none)
 //   final      "yes" when that task is the job's last step (no later step of the job
 //              database can follow it, and it is no job card handler)
+//   first      "yes" when that task is the job's first: no task of the job ran before it
 //   ended      the status the task answered, once read (before its response file goes)
 //   outfile    the OutputFileName it returned with that answer
 //   said       the message it answered
 //   settled    "yes" once a server started again has looked for the task's answer: a
 //              response file found later is another task's
+//   task       what that server found of a task without an answer: "unstarted" (the
+//              stopped server had not handed the command line on), "unanswered" (it ran
+//              and ended without one), "running" (it still ran after the wait)
 //   temp       a step temporary file of the job (one line each)
 //   disposing  "yes" once the disposal began; then
 //   failed     the job's TaskFailed
@@ -67,12 +73,14 @@ struct InFlightJob {
   std::string command;
   std::string output;
   bool final = false;
+  bool first = false;
   std::vector<std::string> temps;
   bool ended = false;
   int endStatus = 0;
   std::string endOutput;
   std::string endMessage;
   bool settled = false;
+  std::string task;  // "unstarted", "unanswered", "running" or ""
   bool disposing = false;
   bool failed = false;
   std::string message;
@@ -92,6 +100,10 @@ std::string InFlightStamp(const std::string& path);
 bool InFlightWrite(InFlightJob& job, bool durable, std::string* failure = nullptr);
 std::optional<InFlightJob> InFlightRead();
 void InFlightRemove();
+// At a clean end of the server: with no job in flight, no removal left to sync and no task
+// named, the record, the record of the running task and the answer file are closed and
+// removed (a server of that name started later makes them again). False when they stay.
+bool InFlightRemoveFiles();
 
 // Files deleted by the disposals of jobs whose task ran, whose removal may not be on the
 // disk yet. A stop of the machine could bring such a file back, and it would be run again,
@@ -117,6 +129,8 @@ int InFlightRedoRemoved(std::string& failedPath);
 // record beside the job in flight ("<server>.task", one line "pid start dir\tcommand",
 // empty when no task runs), so that a server started after a crash waits for the task it
 // left, which would otherwise answer into the directory while the next task runs there.
+// It is written with pid 0 before the command line goes to a task: a record that does not
+// name the command line of the job in flight says that its task never started.
 struct RunningTask {
   int pid = 0;
   unsigned long long start = 0;  // ProcessStartTime

@@ -2,8 +2,14 @@
 // the network queue settings ask for it, the launch table's uniqueness test while forms
 // are downloaded, and the task run through the common task runner. The task's status
 // decides TaskFailed; its returned fields reach later steps.
+#include <fcntl.h>
+#include <unistd.h>
+
 #include <cctype>
+#include <cerrno>
+#include <cstring>
 #include <filesystem>
+#include <set>
 #include <system_error>
 #include <vector>
 
@@ -105,29 +111,53 @@ std::string TaskOutputFile() {
   return path;
 }
 
-// The running task's process, once the runner has handed it the command line: recorded
-// without a sync (only a crash of the machine loses it, and with it the server that would
-// wait for the task).
+// The running task's process, once the runner has handed it the command line, and pid 0
+// before: recorded without a sync (only a crash of the machine loses it, and with it the
+// server that would wait for the task).
 void NoteTaskProcess(int pid) {
   std::error_code ec;
   std::string dir = std::filesystem::current_path(ec).string();
   if (!dir.empty() && !PathIsSeparator(dir.back())) dir += kPathSeparator;
-  RunningTaskWrite({.pid = pid, .start = port::ProcessStartTime(pid).value_or(0), .dir = dir, .command = g_line});
+  const unsigned long long start = pid > 0 ? port::ProcessStartTime(pid).value_or(0) : 0;
+  RunningTaskWrite({.pid = pid, .start = start, .dir = dir, .command = g_line});
 }
 
 // The task's answer, recorded before the runner deletes its response file: a server that
 // stops after this knows how the task ended.
+// The record of the running task goes only then: a server that stops in between still
+// knows that the task ran.
 void NoteTaskEnd(int status, bool answered) {
+  if (ServerState& s = Server(); s.inFlight && !s.inFlight->disposing) {
+    if (answered) {
+      s.inFlight->ended = true;
+      s.inFlight->endStatus = status;
+      s.inFlight->endMessage.clear();
+      s.inFlight->endOutput.clear();
+      for (const auto& [name, value] : TaskReturnFields())
+        if (StrEqualNoCase(name, "OutputFileName")) s.inFlight->endOutput = value;
+    } else {
+      s.inFlight->task = "unanswered";
+    }
+    InFlightWrite(*s.inFlight, false);
+  }
   RunningTaskClear();
-  ServerState& s = Server();
-  if (!answered || !s.inFlight || s.inFlight->disposing) return;
-  s.inFlight->ended = true;
-  s.inFlight->endStatus = status;
-  s.inFlight->endMessage.clear();
-  s.inFlight->endOutput.clear();
-  for (const auto& [name, value] : TaskReturnFields())
-    if (StrEqualNoCase(name, "OutputFileName")) s.inFlight->endOutput = value;
-  InFlightWrite(*s.inFlight, false);
+}
+
+// A task whose log cannot be opened writes it to standard error instead (runtime/log.cpp):
+// said here once for each such log, since the task's own words go nowhere the server keeps.
+void NoteTaskLog(const std::string& line) {
+  static std::set<std::string> said;
+  std::vector<std::string> args;
+  if (CmdLineTokenize(line, args) != 0) return;
+  const std::string log = TaskLogFile(args);
+  if (log.empty() || said.count(log) != 0) return;
+  const int fd = ::open(log.c_str(), O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC, 0666);
+  if (fd >= 0) {
+    ::close(fd);
+    return;
+  }
+  said.insert(log);
+  Report(-397, log, std::strerror(errno));
 }
 
 }  // namespace
@@ -200,6 +230,9 @@ bool SpawnTask(const std::string& program, const std::string& parameters) {
   // Before a data file's task starts, a record that it runs: a server started after a
   // crash must not run the job a second time, and says what was cut short.
   if (ServerState& s = Server(); s.inFlight && !s.inFlight->disposing) {
+    // Only a job none of whose tasks has started may be run again after a stop.
+    s.inFlight->first = s.inFlight->command.empty();
+    s.inFlight->task.clear();
     s.inFlight->command = line;
     s.inFlight->output = TaskOutputFile();
     s.inFlight->printer = ParamGet("JobPrinterName");
@@ -214,10 +247,13 @@ bool SpawnTask(const std::string& program, const std::string& parameters) {
       return true;
     }
   }
+  NoteTaskLog(line);
   Report(-307, line);
   int status = 0;
   std::optional<std::string> message;
   g_line = line;
+  // Until this is written, a server started after a stop knows the task did not start.
+  NoteTaskProcess(0);
   TaskStartedHook before = TaskSetStartedHook(NoteTaskProcess);
   TaskEndedHook beforeEnd = TaskSetEndedHook(NoteTaskEnd);
   bool ran = TaskRunEx(line, status, message, 1) == 0;

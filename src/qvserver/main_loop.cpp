@@ -392,6 +392,9 @@ namespace {
 // How long a server started again waits for the task a crashed server left running.
 constexpr int kLeftTaskWaitMs = 120000;
 constexpr int kLeftTaskPollMs = 100;
+// How long it looks for the process of a task that was being started.
+constexpr int kSpawnWaitMs = 2000;
+constexpr int kSpawnPollMs = 20;
 
 // Waits (bounded) until the task has answered (its response file is in its directory: a
 // task that stays resident after a command answers and goes on running) or its process
@@ -402,7 +405,10 @@ bool WaitForTask(const RunningTask& task) {
   const std::string response = task.dir + kTaskResponseFile;
   for (int waited = 0;; waited += kLeftTaskPollMs) {
     std::optional<unsigned long long> now = port::ProcessStartTime(pid);
-    if (!now || (task.start != 0 && *now != task.start) || port::FileExists(response) || TaskTakeAnswer())
+    // An answer given before the task's output is linked is no end yet.
+    const std::optional<std::string> answer = TaskTakeAnswer();
+    if (!now || (task.start != 0 && *now != task.start) || port::FileExists(response) ||
+        (answer && answer->find(kTaskLinkedOutputField) == std::string::npos))
       return true;
     if (waited >= kLeftTaskWaitMs) {
       Info("Task process " + std::to_string(pid) + " of " + what + " still runs");
@@ -419,14 +425,29 @@ void SettleInFlightTask() {
   std::optional<InFlightJob> job = InFlightRead();
   if (job && (job->disposing || job->ended || job->settled)) job.reset();
   std::optional<RunningTask> task = RunningTaskRead();
+  // The record of the running task names the job's command line from just before it went
+  // to a task (pid 0), and its process once that started: without either, the job's task
+  // never started.
+  const bool named = job && task && task->command == job->command;
+  const bool spawning = named && task->pid == 0;
+  bool started = named && !spawning;
+  if (task && task->pid == 0) task.reset();  // its process, if any, is not known
   if (job && (!task || task->command != job->command)) {
     // Stopped between the task's start and the record of its process: the job's task is
-    // the process that runs the recorded command line, if it still runs.
+    // the process that runs the recorded command line, if it still runs. One just made may
+    // not show that command line yet: it is looked for a while.
     std::vector<std::string> argv;
     if (CmdLineTokenize(job->command, argv) == 0)
-      if (std::optional<int> pid = port::FindProcessByArguments(argv))
-        task = RunningTask{.pid = *pid, .start = port::ProcessStartTime(*pid).value_or(0), .dir = job->dir,
-                           .command = job->command};
+      for (int waited = 0;; waited += kSpawnPollMs) {
+        if (std::optional<int> pid = port::FindProcessByArguments(argv)) {
+          task = RunningTask{.pid = *pid, .start = port::ProcessStartTime(*pid).value_or(0), .dir = job->dir,
+                             .command = job->command};
+          started = true;
+          break;
+        }
+        if (!spawning || waited >= kSpawnWaitMs) break;
+        std::this_thread::sleep_for(std::chrono::milliseconds(kSpawnPollMs));
+      }
   }
   const std::string here = ParamGet("DataPath");
   bool ended = true;
@@ -438,7 +459,8 @@ void SettleInFlightTask() {
   } else if (job && ended && EnterDir(job->dir)) {
     int status = 0;
     std::string message;
-    if (TaskReadResponse(status, message)) {
+    // A task that was being started may have run to its answer already.
+    if ((started || spawning) && TaskReadResponse(status, message)) {
       job->ended = true;
       job->endStatus = status;
       job->endMessage = message;
@@ -447,6 +469,8 @@ void SettleInFlightTask() {
     }
     TaskClearReturnFields();
   }
+  // (A task that ended without an answer under the stopped server is said in the record.)
+  if (job && !job->ended && job->task.empty()) job->task = !started ? "unstarted" : ended ? "unanswered" : "running";
   if (job) {
     // Into the record before the response file goes: a stop from here on still finds the
     // task's answer, and a later server takes no other task's response for it.
@@ -480,6 +504,13 @@ bool RecoverInFlightJob() {
     Info("Finishing the disposal of " + path + ", which the server stopped in");
     ParamSet("TaskFailed", job->failed ? "yes" : "no");
     ParamSet("SpawnMessage", job->message);
+  } else if (!job->ended && job->task == "unstarted" && job->first) {
+    // Nothing of the job ran: it is run again, as a file that has just arrived.
+    Report(-331, path, job->command);
+    for (const NVNode& n : s.tempFiles->entries()) port::RemoveFile(n.name);
+    NVListFree(s.tempFiles.get());
+    InFlightRemove();
+    return true;
   } else {
     // The job's output file: the one the task's answer names, else the one its step
     // named.
@@ -498,6 +529,10 @@ bool RecoverInFlightJob() {
       const int said = output.empty() ? -329 : outputThere ? -327 : -328;
       Report(said, output);
       std::string message = MessageText(-326, path, job->command) + " " + MessageText(said, output);
+      // Which case it is: how the task ended, or what the server found of it.
+      const int how = job->ended ? -332 : job->task == "running" ? -334 : job->task == "unstarted" ? -335 : -333;
+      Report(how, job->command, std::to_string(job->endStatus));
+      message += " " + MessageText(how, job->command, std::to_string(job->endStatus));
       if (job->ended && job->endStatus != 0 && !job->endMessage.empty()) message += " " + job->endMessage;
       ParamSet("TaskFailed", "yes");
       ParamSet("SpawnMessage", message);
@@ -675,5 +710,8 @@ int ServerMain(int argc, char** argv) {
     Report(-379, s.disposalFault->first, s.disposalFault->second);
     code = 1;
   }
+  if (s.databaseFault) code = 1;
+  // A clean end leaves no files of the job in flight behind.
+  if (started && !s.disposalFault && !s.databaseFault) InFlightRemoveFiles();
   return code;
 }

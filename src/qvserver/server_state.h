@@ -48,6 +48,9 @@ struct ServerState {
   // The disposal that stopped the server: the file, and the target with the system's
   // reason; the server's last message repeats them.
   std::optional<std::pair<std::string, std::string>> disposalFault;
+  // A fault of the job management database stopped the server (said when it happened): it
+  // ends failing as a program, so that a supervisor starts it again.
+  bool databaseFault = false;
 };
 
 ServerState& Server();

@@ -43,8 +43,12 @@ WriteResult LogOpenAndWrite(LogState& s, const std::string& line, int& error) {
   // was; asking the open file costs no path look-up.
   if (s.logKept && s.logKept->Gone()) s.logKept.reset();
   if (!s.logKept) {
+    errno = 0;
     s.logKept = port::KeptFile::Open(s.logFile, port::KeptFile::Mode::kAppend);
-    if (!s.logKept) return WriteResult::kCannotOpen;
+    if (!s.logKept) {
+      error = errno != 0 ? errno : EIO;
+      return WriteResult::kCannotOpen;
+    }
   }
   errno = 0;
   if (s.logKept->Write(line)) return WriteResult::kWritten;
@@ -145,6 +149,10 @@ std::string LogFormatLine(std::string_view text) {
   return line;
 }
 
+namespace {
+constexpr int kLogOpenRetrySeconds = 2;
+}  // namespace
+
 bool LogWrite(std::string_view text) {
   LogState& s = LogGetState();
   if (s.logFile.empty()) return true;
@@ -152,11 +160,15 @@ bool LogWrite(std::string_view text) {
   WriteResult r;
   int counter = 0;
   int error = 0;
+  // A log that cannot be opened is tried once more after a short wait (a brief fault), then
+  // given up at once for standard error, saying why there: every later line, and every
+  // program started with the same log, would wait in vain otherwise.
   while ((r = LogOpenAndWrite(s, line, error)) == WriteResult::kCannotOpen) {
     std::string panic = s.programName + ":  The logfile \"" + s.logFile + "\" has been unavailable for too long.";
-    if (RetryOrPanic(2, &counter, 10, panic) != 0) {
+    if (RetryOrPanic(kLogOpenRetrySeconds, &counter, 0, panic) != 0) {
       std::fputs("Redirecting logfile output to stderr.\n", stdout);
       std::fflush(stdout);
+      LogReportFileFault(LogFileFaultText(s.logFile, error));
       LogSetFile("stderr");
     }
   }

@@ -33,6 +33,13 @@ bool RspIsBasicFormat();
 bool RspWrite(int status, const char* message, const std::vector<std::string>& names = {},
               const std::vector<std::string>& values = {});
 bool RspWriteStatus(int status, const char* message);
+// The success answer (as RspWrite writes it) given just before the last output file, output,
+// is linked at its name, the file's device and inode said with it (runtime/task.h,
+// kTaskLinkedOutputField): a runner that finds the task killed after the link takes it for
+// done. Written only into the answer file of a runner that keeps the outcome, and no
+// substitute for the answer RspWrite gives at the end; false when not written.
+bool RspWriteBeforeLink(const char* message, std::vector<std::string> names, std::vector<std::string> values,
+                        const std::string& output, unsigned long long device, unsigned long long inode);
 bool RspWriteBasic(int status, const char* message);
 // Whether a success is synced to the disk (yes unless told): a run that did no work (a
 // usage request, a job that printed nothing) clears it, since losing its file cannot fail

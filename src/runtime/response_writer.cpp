@@ -38,6 +38,24 @@ bool g_durable = true;
 bool g_outcomeKept = false;
 std::string g_answerFile;  // where the answer to a runner that keeps the outcome goes
 
+// Into the runner's answer file: only one that holds a valid slot already, as the runner
+// leaves it (a name that reached this program otherwise is no answer file, and nothing is
+// written there).
+bool WriteAnswerFile(const std::string& text) {
+  if (g_answerFile.empty()) return false;
+  port::SlotFile answer;
+  return answer.Open(g_answerFile, false) && answer.HoldsSlot() && answer.Write(text, false);
+}
+
+std::string FieldText(int status, const char* message, const std::vector<std::string>& names,
+                      const std::vector<std::string>& values) {
+  std::string text = "^field status\n" + std::to_string(status) + "\n^field message\n" +
+                     (message ? message : "") + "\n";
+  for (std::size_t i = 0; i < names.size(); ++i)
+    text += "^field " + names[i] + "\n" + (i < values.size() ? values[i] : std::string()) + "\n";
+  return text;
+}
+
 bool WriteText(const std::string& text, bool durable) {
   if (!g_name || g_name->empty()) return false;
   // A reader takes a missing response file for a failure; the log says why it is missing,
@@ -50,19 +68,21 @@ bool WriteText(const std::string& text, bool durable) {
   };
   if (g_outcomeKept && *g_name == kTaskResponseFile) {
     durable = false;
-    if (!g_answerFile.empty()) {
-      // Only into a file that holds a valid slot already, as the runner leaves it: a name
-      // that reached this program otherwise is no answer file, and nothing is written there.
-      port::SlotFile answer;
-      if (answer.Open(g_answerFile, false) && answer.HoldsSlot() && answer.Write(text, false)) {
-        g_name.reset();
-        return true;
-      }
+    if (WriteAnswerFile(text)) {
+      g_name.reset();
+      return true;
     }
   }
   auto f = port::AtomicFile::Open(*g_name);
   if (!f) return failed(errno);
-  if (!f->Write(text) || !f->Commit(durable)) return failed(f->error());
+  if (!f->Write(text) || !f->Commit(durable)) {
+    // A commit whose directory could not be synced has put the file in place already: it
+    // goes, so that no reader takes it for an answer that was given (the name held no
+    // other file since RspSetFileName).
+    const int error = f->error();
+    port::RemoveFile(*g_name);
+    return failed(error);
+  }
   g_name.reset();
   return true;
 }
@@ -89,11 +109,18 @@ bool RspWriteBasic(int status, const char* message) {
 bool RspWrite(int status, const char* message, const std::vector<std::string>& names,
               const std::vector<std::string>& values) {
   if (g_basic) return RspWriteBasic(status, message);
-  std::string text = "^field status\n" + std::to_string(status) + "\n^field message\n" +
-                     (message ? message : "") + "\n";
-  for (std::size_t i = 0; i < names.size(); ++i)
-    text += "^field " + names[i] + "\n" + (i < values.size() ? values[i] : std::string()) + "\n";
-  return WriteText(text, status == 0 && g_durable);
+  return WriteText(FieldText(status, message, names, values), status == 0 && g_durable);
+}
+
+bool RspWriteBeforeLink(const char* message, std::vector<std::string> names, std::vector<std::string> values,
+                        const std::string& output, unsigned long long device, unsigned long long inode) {
+  if (g_basic || !g_name || *g_name != kTaskResponseFile || !g_outcomeKept) return false;
+  std::error_code ec;
+  const std::filesystem::path where = std::filesystem::absolute(port::MapPath(output), ec);
+  if (ec) return false;
+  names.emplace_back(kTaskLinkedOutputField);
+  values.push_back(std::to_string(device) + " " + std::to_string(inode) + " " + where.string());
+  return WriteAnswerFile(FieldText(0, message, names, values));
 }
 
 bool RspWriteStatus(int status, const char* message) { return RspWrite(status, message); }

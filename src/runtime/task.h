@@ -94,6 +94,13 @@ bool TaskReadResponse(int& status, std::string& message);
 // fields are kept as the returned fields of the run (TaskReturnFields).
 bool TaskReadFieldResponse(int& status, std::string& message);
 
+// An answer a task gives before it links its last output file at its name (so that a task
+// killed between the link and its final answer still counts as done) holds this field,
+// "<device> <inode> <path>" of that file: it stands only when the file at path is that
+// one, and is no answer otherwise (the task was cut short before the link). The field is
+// not among the returned fields.
+inline constexpr const char* kTaskLinkedOutputField = "AnswerStandsOnceLinked";
+
 // The name/value fields beyond status and message that the last task's response file
 // returned, in file order; cleared when a new run starts. The job server takes the values
 // its [ReturnParms] section lists from here.

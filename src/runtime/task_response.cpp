@@ -9,8 +9,13 @@
 //
 // A status that is not a whole decimal number in the range of an int is no status: the
 // task then gave no usable response.
+#include <sys/stat.h>
+
+#include <algorithm>
 #include <cctype>
 #include <charconv>
+#include <filesystem>
+#include <sstream>
 #include <cstdio>
 #include <optional>
 #include <string>
@@ -114,6 +119,28 @@ bool TaskReadBasicResponse(int& status, std::string& message) {
   return ReadBasicResponse(port::File::Open(kTaskResponseFile, "r"), status, message);
 }
 
+namespace {
+
+// False for an answer given before the link of an output file that is not there (see
+// kTaskLinkedOutputField); the field leaves the returned fields.
+bool AnswerStands() {
+  auto it = std::find_if(g_returnFields.begin(), g_returnFields.end(),
+                         [](const auto& f) { return StrEqualNoCase(f.first, kTaskLinkedOutputField); });
+  if (it == g_returnFields.end()) return true;
+  std::istringstream in(it->second);
+  g_returnFields.erase(it);
+  unsigned long long device = 0, inode = 0;
+  std::string path;
+  if (!(in >> device >> inode) || !std::getline(in >> std::ws, path) || path.empty()) return false;
+  struct stat st {};
+  if (::stat(path.c_str(), &st) != 0 || st.st_dev != device || st.st_ino != inode) return false;
+  // The task may have been cut short before its link reached the disk.
+  port::SyncDirectory(std::filesystem::path(path).parent_path().string());
+  return true;
+}
+
+}  // namespace
+
 bool TaskReadResponse(int& status, std::string& message) {
   // The answer file's text is read as the file would be; it outlives the reading.
   const std::optional<std::string> answer = TaskTakeAnswer();
@@ -124,5 +151,8 @@ bool TaskReadResponse(int& status, std::string& message) {
   // reader of that format, opened once.
   const int first = std::fgetc(f.get());
   if (first != EOF) std::ungetc(first, f.get());
-  return first == '^' ? ReadFieldResponse(std::move(f), status, message) : ReadBasicResponse(f, status, message);
+  if (first != '^') return ReadBasicResponse(f, status, message);
+  if (ReadFieldResponse(std::move(f), status, message) && AnswerStands()) return true;
+  g_returnFields.clear();
+  return false;
 }

@@ -2,7 +2,8 @@
 // and settle the status from how it ended and what it answered.
 //
 //   how the wait ended                  response file       status
-//   process ended by a signal           (ignored)           -620 (reported)
+//   process ended by a signal           success             the file's status (624 said)
+//   process ended by a signal           other or none       -620 (reported)
 //   process ended, or event set         readable status     the file's status
 //   process ended with exit code != 0   none or unreadable  the exit code
 //   the wait failed                     none or unreadable  1
@@ -36,6 +37,12 @@ int SettleStatus(const std::string& task, const TaskEnd& end, bool& answered) {
   int status = 0;
   std::string message;
   answered = TaskReadResponse(status, message);
+  if (end.signal != 0 && answered && status == 0) {
+    // Killed after its answer: what it answered is done, output and all.
+    MsgReportStrInt(624, task.c_str(), end.signal);
+    g_message = message;
+    return status;
+  }
   if (end.signal != 0) {
     MsgReportStrInt(-620, task.c_str(), end.signal);
     // The task's message, so that the job's report says which signal ended it.

@@ -17,6 +17,9 @@
 #include "transform/regex.h"
 #include "transform/text_reader.h"
 
+// What no value substituted into the output may hold: the print agent's field character
+// (its default) and a form feed, which would end the value there.
+inline constexpr char kTransValueStops[] = "`\f";
 inline constexpr int kTransLogged = 4096;         // n - 4096: message n already logged
 inline constexpr uint32_t kTransLineEnd = 4294967285u;  // "to the end of the page"
 inline constexpr std::size_t kTransNameMax = 54;

@@ -3,6 +3,8 @@
 // again: GetProfile, Replace, Strip, "@(" expressions and references.
 #include <cctype>
 #include <cstdio>
+#include <string_view>
+#include <vector>
 
 #include "runtime/expr.h"
 #include "runtime/log.h"
@@ -204,6 +206,12 @@ int TransSubstitute(TransScriptRun& run, std::string_view segment, std::string& 
   const char prefix = c.special.substitutionPrefix;
   out.assign(segment);
   if (prefix == '\0') return 0;
+  // Where the outermost substituted values stand in out, and the references they replaced.
+  struct Substituted {
+    std::size_t at, size;
+    std::string reference;
+  };
+  std::vector<Substituted> values;
   for (std::size_t i = out.size(); i-- > 0;) {
     if (out[i] != prefix) continue;
     const std::string_view t = out;
@@ -230,7 +238,21 @@ int TransSubstitute(TransScriptRun& run, std::string_view segment, std::string& 
     }
     if (rc != 0) return rc;
     if (out.size() - (pos - i) + value.size() > kTransSegmentMax) return 125;
+    // The references inside this one (its arguments, substituted first) are part of its
+    // value now; those after it move with the new length.
+    std::erase_if(values, [&](const Substituted& v) { return v.at < pos; });
+    for (Substituted& v : values) v.at = v.at + value.size() - (pos - i);
+    values.push_back({i, value.size(), out.substr(i, pos - i)});
     out.replace(i, pos - i, value);
   }
+  // The print agent's field character and a form feed end a value of the field-nominated
+  // stream, and the text after them would be read as a record of its own (a command, when
+  // it begins with the prefix): a value copied in may hold neither (the definition's own
+  // text may).
+  for (const Substituted& v : values)
+    if (std::string_view(out).substr(v.at, v.size).find_first_of(kTransValueStops) != std::string_view::npos) {
+      MsgReportStr(275, v.reference.c_str());
+      return 275 - kTransLogged;
+    }
   return 0;
 }

@@ -62,11 +62,11 @@ TEST_F(JMDTest, RefusedFiles) {
       {"", {-384}, nullptr},
       {"# vorlane job management database (JMD) file\n", {-384}, nullptr},
       {"# Vorlane Job Management Database (JMD)\n", {-384}, nullptr},
-      {h + "!p LASER1 L1 dev parms\n!p laser1 L9 dev2 parms2\n", {-370, -387}, "!p laser1 L9 dev2 parms2"},
-      {h + "!x T1 c p o\n!x t1 c p o\n", {-370, -387}, "!x t1 c p o"},
-      {h + "!m M1 5\n!m m1 6\n", {-370, -387}, "!m m1 6"},
+      {h + "!p LASER1 L1 dev parms\n!p laser1 L9 dev2 parms2\n", {-370, -387}, "!p laser1 L9 dev2 parms2 - a row before it holds the same key"},
+      {h + "!x T1 c p o\n!x t1 c p o\n", {-370, -387}, "!x t1 c p o - a row before it holds the same key"},
+      {h + "!m M1 5\n!m m1 6\n", {-370, -387}, "!m m1 6 - a row before it holds the same key"},
       // An absent unique key is "*", as a save would write it.
-      {h + "!p\n!p * I2\n", {-370, -387}, "!p * I2"},
+      {h + "!p\n!p * I2\n", {-370, -387}, "!p * I2   - a row before it holds the same key"},
       // Damaged row lines, named by their line number.
       {h + "!f A B c.mdf\n!f A B c.mdf * 0", {-389}, "damaged at line 3"},
       {h + "!f A B \"c.mdf\n", {-389}, "damaged at line 2"},

@@ -4,8 +4,10 @@
 #include <memory>
 
 #include "lib/core/qvexception.h"
+#include "lib/core/qvformat.h"
 #include "lib/data/command_nodes.h"
 #include "lib/data/data_file.h"
+#include "lib/data/data_ids.h"
 #include "lib/data/data_registry.h"
 #include "lib/data/data_stream.h"
 #include "lib/data/data_trans.h"
@@ -224,6 +226,10 @@ qvDataNode* qvDataFieldNode::CmdGlobal(qvDataStreamFile& stream, const qvString&
 }
 
 void qvDataFieldNode::WriteValue(qvDataStreamFile& stream, qvDataFileType type) const {
+  // The print agent ends a value at its field character or a form feed, and reads what
+  // follows as a record (a command when it begins with the prefix): such a value is refused.
+  for (uint32_t i = 0; i < value_.Length(); ++i)
+    if (value_[i] == u'`' || value_[i] == u'\f') QvExThrow(qvFormat(qvDataMsg::kValueEndsField) << Name());
   const qvString& separator = qvDataWords::Kind5Separator();
   uint32_t at = 0;
   const int likeImplicit = type == kDataFileImplicit || type == kDataFileGroups || type == kDataFileLikeImplicit;

@@ -1,6 +1,8 @@
 // The character-delimited export: each record's and each section's plain fields make one
 // line, values joined by the delimiter; a value holding the delimiter or the quote is
-// quoted, quotes doubled always. A value that would make the line longer than the maximum
+// quoted, quotes doubled always; so is one that begins with the print agent's prefix ('^')
+// or holds its field character ('`') or a form feed, which the agent reads as a value only
+// in quotes. A value that would make the line longer than the maximum
 // starts a line of its own, with a warning.
 #include "lib/core/qvformat.h"
 #include "lib/data/data_field.h"
@@ -14,7 +16,9 @@ qvString Quoted(const qvString& value, char16_t delimiter, char16_t quote) {
   int needsQuotes = 0;
   for (uint32_t i = 0; i < value.Length(); ++i) {
     const char16_t c = value[i];
-    if (c == delimiter || c == quote) needsQuotes = 1;
+    // Quoted also when the print agent would take it for more than a value: the prefix at
+    // its start (a command), the field character or a form feed (the end of the value).
+    if (c == delimiter || c == quote || c == u'`' || c == u'\f' || (i == 0 && c == u'^')) needsQuotes = 1;
     text += c;
     if (c == quote) text += c;
   }

@@ -44,4 +44,6 @@ constexpr uint16_t kPoolIndex = 18460;
 constexpr uint16_t kFieldsTooDeep = 18461;
 // An undo journal names a place past the end of its stream.
 constexpr uint16_t kJournalIndex = 18462;
+// A text whose lines can hold none of its characters: every line would end where it began.
+constexpr uint16_t kLineHoldsNothing = 18463;
 }  // namespace qvTextMsg

@@ -10,6 +10,7 @@
 #include "lib/core/qvexception.h"
 #include "lib/richtext/attr.h"
 #include "lib/richtext/text_field.h"
+#include "lib/richtext/text_ids.h"
 #include "lib/richtext/text_range.h"
 #include "lib/textlayout/disp_str.h"
 
@@ -126,6 +127,7 @@ int qvTextDisplay::Format(int invalidate) {
   if (scratch) next = 0, stack.Push(stream_);
 
   try {
+    unsigned emptyLines = 0;
     qvTextDispLine* line = NewLine(stack, 1, changeIndex, insertion, next, oldp);
     auto startLine = [&] {
       line->Finish(stack, 0);
@@ -206,6 +208,13 @@ int qvTextDisplay::Format(int invalidate) {
         default: break;
       }
       if (restart) {
+        // A line that ends where it began places nothing; the next may, once (the first
+        // line's margins are its own), but two in a row would be followed by such lines
+        // without end.
+        const qvTextDispStack& began = line->StartState();
+        const bool nothing = restart->Depth() == began.Depth() && *restart->Top() == *began.Top();
+        emptyLines = nothing ? emptyLines + 1 : 0;
+        if (emptyLines > 1) QvExThrow(qvTextMsg::kLineHoldsNothing);
         stack.Restore(*restart);
         if (!startLine()) break;
       } else if (advance) {

@@ -117,8 +117,18 @@ qvTextDispStack* qvTextDispLine::AddIndentItem(const qvTextDispItem& item, qvTex
   const int increased = level > indentLevel_;
   indentLevel_ = level;
   qvUnitSpan t = tabs[level].TabStop();
-  if (wrap_) {
-    while (t > rightLimit_ && level > 0) t = tabs[--level].TabStop();
+  if (wrap_ && t > rightLimit_) {
+    // The highest level whose stop is within the limit, else 0. The stops do not fall
+    // from one level to the next, so a search finds it: a level taken from the input may
+    // be far past the tab list.
+    uint32_t low = 0, high = level;  // stop(high) is past the limit
+    while (high - low > 1) {
+      const uint32_t mid = low + (high - low) / 2;
+      if (tabs[mid].TabStop() > rightLimit_) high = mid;
+      else low = mid;
+    }
+    level = low;
+    t = tabs[level].TabStop();
   }
   if (increased ? t > x_ : t >= x_) {
     AddTabFiller(t);

@@ -20,7 +20,8 @@
  *   QV_FAULT_AFTER        this many counted calls succeed; the next ones fail
  *   QV_FAULT_AFTER_BYTES  this many bytes are written; the write that crosses the limit
  *                         is cut short there (as on a full disk), the ones after fail
- *   QV_FAULT_ERRNO        ENOSPC (default), EIO or EDQUOT
+ *   QV_FAULT_ERRNO        ENOSPC (default), EIO or EDQUOT; or SIGKILL: the call that would
+ *                         fail kills the process instead (a crash at that very moment)
  *   QV_FAULT_DIR          only files under this directory count (else every regular file);
  *                         several directories are separated by ':'
  *   QV_FAULT_PROGRAM      only in the process of this program name (argv[0]'s base name)
@@ -46,6 +47,7 @@
 #include <errno.h>
 #include <fcntl.h>
 #include <limits.h>
+#include <signal.h>
 #include <stdarg.h>
 #include <stdio.h>
 #include <stdlib.h>
@@ -63,6 +65,7 @@ static struct {
   int kinds;      /* of the enum */
   long long afterCalls, afterBytes; /* -1: no limit */
   int error;
+  int kill; /* SIGKILL instead of a failure */
   char dir[PATH_MAX];
   size_t dirLength;
   char switchFile[PATH_MAX];
@@ -155,6 +158,7 @@ static void Setup(void) {
   const char* e = getenv("QV_FAULT_ERRNO");
   g.error = !e || !*e || strcmp(e, "ENOSPC") == 0 ? ENOSPC : strcmp(e, "EIO") == 0 ? EIO
                                                            : strcmp(e, "EDQUOT") == 0 ? EDQUOT : ENOSPC;
+  g.kill = e && strcmp(e, "SIGKILL") == 0;
   CopyEnv("QV_FAULT_DIR", g.dir, sizeof g.dir);
   g.dirLength = strlen(g.dir);
   while (g.dirLength > 1 && g.dir[g.dirLength - 1] == '/') g.dir[--g.dirLength] = '\0';
@@ -266,6 +270,7 @@ static int Decide(int kind, int counted, size_t want, size_t* allowed) {
   }
   if (__atomic_load_n(&g.tripped, __ATOMIC_RELAXED) || (g.afterCalls >= 0 && call > g.afterCalls)) {
     __atomic_store_n(&g.tripped, 1, __ATOMIC_RELAXED);
+    if (g.kill) raise(SIGKILL);
     errno = g.error;
     return -1;
   }

@@ -3,6 +3,11 @@
 // and it goes with the object.
 #include "port/spill_file.h"
 
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <csignal>
+
 #include <gtest/gtest.h>
 #include <stdlib.h>
 
@@ -71,7 +76,7 @@ TEST_F(SpillFileTest, ReadsBackWhatWasWrittenHeldOrSpilled) {
         written += piece;
       }
       EXPECT_EQ(s.spilled(), cases[i].spilled) << "case " << i;
-      EXPECT_EQ(Files(), cases[i].spilled ? 1u : 0u) << "case " << i;
+      EXPECT_EQ(Files(), 0u) << "case " << i << ": a spilled file has no name";
       EXPECT_EQ(ReadAll(s), written) << "case " << i;
       if (s.spilled()) {
         EXPECT_EQ(s.path().rfind((dir_ / "QVT").string(), 0), 0u) << s.path();
@@ -87,6 +92,24 @@ TEST_F(SpillFileTest, ReadsBackWhatWasWrittenHeldOrSpilled) {
       }
     }
     EXPECT_EQ(Files(), 0u) << "case " << i << ": the file outlived its object";
+  }
+}
+
+// A process killed while its bytes are in the file leaves nothing in the directory.
+TEST_F(SpillFileTest, AKilledWriterLeavesNoFile) {
+  for (std::size_t limit : {std::size_t{0}, std::size_t{16}}) {
+    const pid_t child = ::fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+      port::SpillFile s(dir_.string(), "QVM", limit);
+      if (!s.Write(std::string(3 * port::kSpillBuffer, 'x')) || !s.Flush() || !s.spilled()) ::_exit(1);
+      ::raise(SIGKILL);
+      ::_exit(2);
+    }
+    int status = 0;
+    ASSERT_EQ(::waitpid(child, &status, 0), child);
+    ASSERT_TRUE(WIFSIGNALED(status)) << "the writer failed before it was killed, status " << status;
+    EXPECT_EQ(Files(), 0u) << "limit " << limit;
   }
 }
 

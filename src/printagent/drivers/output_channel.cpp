@@ -1,5 +1,6 @@
 #include "printagent/drivers/output_channel.h"
 
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -472,6 +473,7 @@ int PortClose() {
       break;
     }
     case SinkKind::kFile:
+      if (keep) BeforeLastLink(*p.file);
       if (keep && !p.file->Commit(p.durable)) {
         ReportFileFailure(p, p.file->error());
         result = 0;
@@ -552,6 +554,17 @@ std::vector<std::string>& Committed() {
 const std::vector<std::string>& CommittedOutputFiles() { return Committed(); }
 void NoteCommittedOutputFile(const std::string& path) { Committed().push_back(path); }
 void ForgetCommittedOutputFiles() { Committed().clear(); }
+
+namespace {
+BeforeLastLinkHook g_beforeLastLink = nullptr;
+}  // namespace
+
+void SetBeforeLastLink(BeforeLastLinkHook hook) { g_beforeLastLink = hook; }
+
+void BeforeLastLink(const port::AtomicFile& file) {
+  struct stat st {};
+  if (g_beforeLastLink && ::fstat(file.fd(), &st) == 0) g_beforeLastLink(file.target(), st.st_dev, st.st_ino);
+}
 
 bool OutputDestinationAbandoned() { return Ch().abandoned; }
 

@@ -37,6 +37,7 @@
 #include <string>
 #include <vector>
 
+#include "port/atomic_file.h"
 #include "printagent/drivers/driver_services.h"
 
 namespace drivers {
@@ -63,6 +64,13 @@ bool OutputDestinationAbandoned();
 const std::vector<std::string>& CommittedOutputFiles();
 void NoteCommittedOutputFile(const std::string& path);
 void ForgetCommittedOutputFiles();
+// What the job's end does just before the commit that links its last output file at its
+// name (the job's answer, runtime/response.h RspWriteBeforeLink): set by the job's end
+// around its last output, null otherwise. BeforeLastLink calls it with the file's name
+// and identity.
+using BeforeLastLinkHook = void (*)(const std::string& target, unsigned long long device, unsigned long long inode);
+void SetBeforeLastLink(BeforeLastLinkHook hook);
+void BeforeLastLink(const port::AtomicFile& file);
 
 // The job's output stream writer: n bytes to the open destination. 0, or -8 after
 // reporting message -8 when the destination failed (then, and after any earlier

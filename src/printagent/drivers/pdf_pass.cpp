@@ -177,11 +177,14 @@ int PDFWriter::Run() {
     ok = ok && RecordLoop();
     if (ok && !settings_.portDestination.empty()) {
       ok = drivers::PortSendFile(settings_.portDestination, out_->fd(), settings_.pdfFileName);
-    } else if (ok && !out_->Commit()) {
-      ReportWriteFailure();
-      ok = false;
-    } else if (ok) {
-      drivers::NoteCommittedOutputFile(out_->target());
+    } else {
+      if (ok) drivers::BeforeLastLink(*out_);
+      if (ok && !out_->Commit()) {
+        ReportWriteFailure();
+        ok = false;
+      } else if (ok) {
+        drivers::NoteCommittedOutputFile(out_->target());
+      }
     }
   } catch (const std::bad_alloc&) {
     MsgReportStr(-163, "PDF writer - not enough memory");

@@ -11,7 +11,10 @@
 //                 trailing blanks go, trailing bytes 0x01 become blanks
 //   not line mode the field character ends a record and stands for "^FIELD" (no name)
 //   comma (1)     each value becomes "^FIELD" then the value; the quote character
-//                 groups text with commas in it and is dropped
+//                 groups text with commas in it and is dropped; inside quotes a form
+//                 feed and the field character are the value's own, and a quoted value
+//                 that begins with the prefix character is data, no command
+//                 (LastRecordIsValue)
 //   line (3)      with carriage control, the first byte of a line is its ASA control:
 //                 ' ' single, '0' double (one empty record first), '-' triple (two),
 //                 '1' new page (a form feed first), '+' on the next line overprints
@@ -77,6 +80,9 @@ inline constexpr char kDataCtrlZ = 26;
 // Reads the next record into record (without its line end). The record's length, -1 at
 // the end of the data, or -20 (a read error of the copy spool).
 int ReadRecord(std::string& record, char terminator, bool& endedByLineFeed);
+// Whether the record ReadRecord gave last is a quoted value of comma mode that begins with
+// the prefix character: data, which no reader takes for a command.
+bool LastRecordIsValue();
 // Clears the record reader's state.
 void ResetRecordReader();
 // How many inputs are open (tests).

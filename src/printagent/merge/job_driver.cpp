@@ -169,6 +169,38 @@ void MergeSymSetMessage(int code, int /*level*/, const char* text1, const char* 
   }
 }
 
+namespace {
+
+// The answer of a job that went well: its pages and output file, and the warning it
+// printed with, if any.
+struct SuccessAnswer {
+  std::vector<std::string> names, values;
+  std::string warning;
+};
+
+SuccessAnswer SuccessAnswerOf(const JobState& j) {
+  SuccessAnswer a;
+  a.names = {"NumberPages"};
+  a.values = {std::to_string(j.numpagesprinted)};
+  if (!IsUnsetText(j.OutputFileName)) {
+    a.names.emplace_back("OutputFileName");
+    a.values.push_back(*j.OutputFileName);
+  }
+  // A job that printed with a warning (a field dropped, a setting refused) says so: the
+  // kept warning is the response's message, so that no dropped output goes unnoticed.
+  if (LogGetLastMessage(a.warning) == 0 || LogGetState().keptLevel < kWarningLevel) a.warning.clear();
+  return a;
+}
+
+// The job's last output file is about to be linked: a task killed from here on has printed.
+void AnswerBeforeLastLink(const std::string& target, unsigned long long device, unsigned long long inode) {
+  if (JobFailureStatus() != 0) return;
+  const SuccessAnswer a = SuccessAnswerOf(Job());
+  RspWriteBeforeLink(a.warning.c_str(), a.names, a.values, target, device, inode);
+}
+
+}  // namespace
+
 int RunJob(int argc, char** argv) {
   drivers::ForgetCommittedOutputFiles();
   if (int r = InitJobState(); r != 0) return r;
@@ -183,6 +215,8 @@ int RunJob(int argc, char** argv) {
   // A failed job's output is dropped at the close: no half file under its name.
   if (JobFailureStatus() != 0) drivers::AbandonOutputDestination();
   int closeStatus = 0;
+  // The output files linked from here on are the job's last.
+  if (JobFailureStatus() == 0) drivers::SetBeforeLastLink(AnswerBeforeLastLink);
   if (stepStatus != -8) closeStatus = CloseOutputDestination();
   // Nor is a PDF made of a failed job or of a preparation file that did not close: the
   // PDF pass runs only over a job that has gone well so far.
@@ -191,6 +225,7 @@ int RunJob(int argc, char** argv) {
     drivers::AbandonOutputDestination();
   }
   if (FinishPDFOutput() != 0) NoteJobFailure(-99);
+  drivers::SetBeforeLastLink(nullptr);
   DeletePDF417TempFiles();
   RemoveTempFiles();
   ClearAllVarScopes();
@@ -225,16 +260,10 @@ int QvMergeMain(int argc, char** argv) {
     if (text.empty()) text = MsgSubstitute(MsgGetText(status)).value_or(MsgGetText(status));
     RspWriteStatus(status, text.c_str());
   } else {
-    std::vector<std::string> names = {"NumberPages"};
-    std::vector<std::string> values = {std::to_string(j.numpagesprinted)};
-    if (!IsUnsetText(j.OutputFileName)) {
-      names.emplace_back("OutputFileName");
-      values.push_back(*j.OutputFileName);
-    }
-    // A job that printed with a warning (a field dropped, a setting refused) says so: the
-    // kept warning is the response's message, so that no dropped output goes unnoticed.
-    std::string warning;
-    if (LogGetLastMessage(warning) == 0 || LogGetState().keptLevel < kWarningLevel) warning.clear();
+    const SuccessAnswer a = SuccessAnswerOf(j);
+    const std::vector<std::string>& names = a.names;
+    const std::vector<std::string>& values = a.values;
+    const std::string& warning = a.warning;
     // A job whose response file is missing has not gone well to its reader, nor to its
     // exit code; nor is it a printed job, so the files it made go (a job handed to a
     // queue or a port is out of reach by now). One that printed nothing (a usage request)

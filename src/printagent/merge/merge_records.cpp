@@ -364,8 +364,9 @@ namespace {
 }  // namespace
 
 int ProcessCommandLine(std::string& record, int& firstRecord) {
-  // A data record, every other record of a job, goes back without the command steps' setup.
-  if (record.empty() || record[0] != Job().active.prefixchar) return -1;
+  // A data record, every other record of a job, goes back without the command steps' setup;
+  // so does a quoted value of comma mode, whatever it begins with.
+  if (record.empty() || record[0] != Job().active.prefixchar || LastRecordIsValue()) return -1;
   return CommandRecord(record, firstRecord);
 }
 

@@ -27,8 +27,13 @@ struct RecordReaderState {
   bool fieldPending = false;
   bool inQuotes = false;
   int commaState = 0;  // 0 line start, 1 after a separator, 2 inside a value
+  // The next value read is a quoted one that begins with the prefix character: data, not
+  // a command.
+  bool quotedValue = false;
 };
 RecordReaderState g_reader;
+// The record ReadRecord gave last is such a value.
+bool g_lastIsValue = false;
 
 int NextChar() {
   if (g_reader.hasPushed) {
@@ -204,6 +209,13 @@ std::size_t RunLength(std::string_view text, const std::array<bool, 256>& stops)
       if (!st.inQuotes) st.commaState = 0;
       return End::LineEnd;
     }
+    // Inside quotes of comma mode, a form feed and the field character are the value's
+    // own: a quoted value is a value, whatever it holds.
+    if (comma && st.inQuotes && (c == kFormFeed || (c == static_cast<unsigned char>(a.fieldchar) && a.fieldchar != 0))) {
+      record.push_back(static_cast<char>(c));
+      st.commaState = 2;
+      continue;
+    }
     if (c == kFormFeed) {
       if (comma && st.commaState == 1 && !st.inQuotes) {
         st.fieldPending = true;
@@ -234,7 +246,9 @@ std::size_t RunLength(std::string_view text, const std::array<bool, 256>& stops)
         continue;
       }
       if (c == '\r') continue;
-      if (st.commaState != 2 && c != static_cast<unsigned char>(a.prefixchar)) {
+      if (st.commaState != 2 && (c != static_cast<unsigned char>(a.prefixchar) || st.inQuotes)) {
+        // A value; one in quotes that begins with the prefix character too, taken as data.
+        st.quotedValue = st.inQuotes && c == static_cast<unsigned char>(a.prefixchar);
         st.fieldPending = true;
         st.commaState = 2;
         PushBack(c);
@@ -381,14 +395,22 @@ int CarriageControl(std::string& record, char terminator, bool& endedByLineFeed,
 
 void ResetRecordReader() { g_reader = RecordReaderState{}; }
 
+bool LastRecordIsValue() { return g_lastIsValue; }
+
 int ReadRecord(std::string& record, char terminator, bool& endedByLineFeed) {
   const JobState& j = Job();
-  const RecordReaderState& st = g_reader;
+  RecordReaderState& st = g_reader;
   record.clear();
   endedByLineFeed = false;
+  g_lastIsValue = false;
   if ((j.active.multi > 0 && j.curpage >= 1) || st.formFeedPending || st.fieldPending || st.hasHeld)
     return ReadHeldRecord(record);
+  // The value that the field made pending before stands for (a record read on to the next
+  // value's field gives that field instead, and leaves the flag to the record after it).
+  const bool quoted = st.quotedValue;
+  st.quotedValue = false;
   const End end = ReadRaw(record, terminator, endedByLineFeed);
+  if (quoted && !(end == End::Pending && record.empty())) g_lastIsValue = true;
   // Most records: a line of its own.
   if (end == End::LineEnd && !(j.active.carriagecontrol == 1 && j.active.datamode == kDataModeLine)) {
     TrimRecord(record);

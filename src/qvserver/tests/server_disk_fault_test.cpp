@@ -13,6 +13,10 @@
 //  - A task whose record of the job in flight cannot be written is refused: it never
 //    starts, message 380 names the record and the reason, and the data file goes to the
 //    error directory with a report that says why.
+//  - A temporary directory that fills while the server runs (a job's search of the job
+//    management database cannot make or write its index there) stops it with the reason and a
+//    failed exit status, the data file left in the collector, which a server started
+//    again prints.
 //  - The status file, the log and its rotation need not stop it: each is reported once
 //    when it starts failing, and jobs go on being printed and backed up.
 #include "port/testing/fault_env.h"
@@ -199,6 +203,63 @@ TEST_F(ServerDiskFault, ATaskWhoseRecordCannotBeWrittenIsRefused) {
     EXPECT_EQ(Count(Record(), "done next"), 1u) << Record();
     EXPECT_EQ(ReadText(dir_ / "backup/next.dat"), content) << Log();
   }
+}
+
+TEST_F(ServerDiskFault, AFullTemporaryDirectoryStopsTheServerWithTheReason) {
+  fs::create_directories(dir_ / "tmp");
+  const std::string tmp = (dir_ / "tmp").string(), counts = (dir_ / "counts").string();
+  setenv("TMPDIR", tmp.c_str(), 1);
+  const std::string content = "^job GOOD\nkept whole\n";
+  const std::string ini = WriteIni("SRVTMP", false);
+  Clear();
+  Drop("collector/inv.dat", content);
+  ASSERT_EQ(RunFaulted(ini, {.calls = "write,pwrite,mkstemp", .dir = tmp, .countFile = counts}), 0) << Log();
+  const long long n = qvtest::FaultCalls(counts, "qvserver");
+  ASSERT_GT(n, 0) << "nothing was made in the temporary directory";
+  // The files made and written there (tables at the start, indexes of searches): the fault
+  // at each call in turn, until it is one of the job's search.
+  bool searched = false;
+  for (long long at = 0; at < n && !searched; ++at) {
+    Clear();
+    Drop("collector/inv.dat", content);
+    const int code = RunFaulted(ini, {.calls = "write,pwrite,mkstemp", .after = at, .error = "ENOSPC", .dir = tmp});
+    if (Log().find("[396]") == std::string::npos) continue;
+    searched = true;
+    EXPECT_EQ(code, 1) << Log();
+    EXPECT_NE(Log().find("its table " + tmp), std::string::npos) << Log();
+    EXPECT_NE(Log().find("No space left on device"), std::string::npos) << Log();
+    EXPECT_EQ(ReadText(dir_ / "collector/inv.dat"), content) << Log();
+    EXPECT_EQ(Count(Record(), "done inv"), 0u) << Record();
+  }
+  ASSERT_TRUE(searched) << "no fault landed on the job's search";
+  // Space is back: the server started again prints the file once.
+  EXPECT_EQ(RunSingleScan({}, ini), 0) << Log();
+  EXPECT_EQ(Count(Record(), "done inv"), 1u) << Record();
+  EXPECT_EQ(ReadText(dir_ / "backup/inv.dat"), content) << Log();
+  unsetenv("TMPDIR");
+}
+
+// Killed as it syncs the record of the job in flight, before the job's task started: the
+// server started again runs the job (once), saying so, instead of failing it.
+TEST_F(ServerDiskFault, AJobWhoseTaskHadNotStartedIsRunAgain) {
+  const std::string content = "^job GOOD\nkept whole\n";
+  const std::string ini = WriteIni("SRVUNSTARTED", false);
+  Clear();
+  Drop("collector/inv.dat", content);
+  StartFaulted({"-e"}, ini, {.calls = "fsync", .after = 0, .error = "SIGKILL", .dir = (dir_ / "state").string()});
+  ASSERT_TRUE(server_ && server_->Wait(60000));
+  ASSERT_TRUE(server_->Exit());
+  EXPECT_EQ(server_->Exit()->signal, SIGKILL) << Log();
+  EXPECT_EQ(Count(Record(), "done inv"), 0u) << "the task ran: " << Record();
+  EXPECT_EQ(ReadText(dir_ / "collector/inv.dat"), content);
+  EXPECT_EQ(RunSingleScan({}, ini), 0) << Log();
+  EXPECT_NE(Log().find("[331]The server stopped before the first task of the job of " +
+                       (dir_ / "collector" / "inv.dat").string()),
+            std::string::npos)
+      << Log();
+  EXPECT_EQ(Count(Record(), "done inv"), 1u) << Record();
+  EXPECT_EQ(ReadText(dir_ / "backup/inv.dat"), content) << Log();
+  EXPECT_TRUE(Files("error").empty()) << ::testing::PrintToString(Files("error"));
 }
 
 TEST_F(ServerDiskFault, FaultsThatNeedNotStopItAreReportedOnceAndJobsGoOn) {

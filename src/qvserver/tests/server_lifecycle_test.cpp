@@ -3,7 +3,8 @@
 // outgrows LogFileSize, the idle lines kept out of the log at the default verbosity, an
 // idle server that waits without waking itself and stops on SIGTERM, a data file that
 // its producer still holds open, and the job table's temporary files, which no start,
-// reload or end of the server leaves behind.
+// reload or end of the server leaves behind; nor does a clean end leave the files of the
+// job in flight, which a killed server leaves for the next.
 #include <fcntl.h>
 #include <unistd.h>
 
@@ -98,6 +99,60 @@ TEST_F(ServerLife, SigtermStopsWaitingServer) {
   EXPECT_EQ(Record(), "startup\n");
   EXPECT_NE(Log().find("Job server ended"), std::string::npos);
   EXPECT_FALSE(exists(socket)) << "pipe manager still listening";
+}
+
+TEST_F(ServerLife, ACleanEndLeavesNoFilesOfTheJobInFlight) {
+  const std::string name = "SRVSLOTS";
+  const std::string ini = WriteIni(name, false);
+  const qvtest::fs::path state = dir_ / "state" / "qvserver";
+  auto slots = [&] {
+    std::vector<std::string> there;
+    for (const char* ext : {".job", ".task", ".answer"})
+      if (exists(state / (name + ext))) there.push_back(name + ext);
+    return there;
+  };
+  // Killed while it waits: the files stay for the next server.
+  Drop("collector/a.dat", "^job GOOD\n");
+  Start({}, ini);
+  ASSERT_TRUE(WaitUntil([&] { return exists(dir_ / "backup" / "a.dat"); }, 20000)) << Log();
+  ASSERT_EQ(::kill(server_->pid(), SIGKILL), 0);
+  server_->Wait(15000);
+  EXPECT_EQ(slots(), (std::vector<std::string>{name + ".job", name + ".task", name + ".answer"}));
+  // Ended after its scan, and by SIGTERM: none is left, and the job was printed once.
+  Drop("collector/b.dat", "^job GOOD\n");
+  ASSERT_EQ(RunSingleScan({}, ini), 0) << Log();
+  EXPECT_EQ(slots(), std::vector<std::string>{});
+  EXPECT_TRUE(exists(dir_ / "backup" / "b.dat")) << Log();
+  Start({}, ini);
+  ASSERT_TRUE(WaitUntil([&] { return exists(state / (name + ".answer")); }, 20000)) << Log();
+  ASSERT_EQ(::kill(server_->pid(), SIGTERM), 0);
+  ASSERT_TRUE(server_->Wait(15000));
+  EXPECT_EQ(slots(), std::vector<std::string>{});
+  // Each of the two jobs once.
+  const std::string record = Record();
+  std::size_t runs = 0;
+  for (std::size_t at = record.find("good GOOD"); at != std::string::npos; at = record.find("good GOOD", at + 1)) ++runs;
+  EXPECT_EQ(runs, 2u) << record;
+}
+
+// A task whose log cannot be opened (it writes to standard error then) is said in the
+// server's log, once for that log however many jobs run the task; the jobs print.
+TEST_F(ServerLife, ATasksLogThatCannotBeOpenedIsSaidOnce) {
+  const std::string log = (dir_ / "no" / "such" / "task.log").string();
+  WriteJmd("!f LOGGED * l.mdf * 0 * LOGTASK * * * *\n!p DEFAULT DEF nul * 0\n" +
+           Task("LOGTASK", "logged @InFileBase -all" + log));
+  const std::string ini = WriteIni("SRVTASKLOG", false);
+  Drop("collector/a.dat", "^job LOGGED\n", 40);
+  Drop("collector/b.dat", "^job LOGGED\n", 30);
+  ASSERT_EQ(RunSingleScan({}, ini), 0) << Log();
+  EXPECT_TRUE(exists(dir_ / "backup" / "a.dat")) << Log();
+  EXPECT_TRUE(exists(dir_ / "backup" / "b.dat")) << Log();
+  const std::string text = Log();
+  const std::string said = "[397]A task's log cannot be opened, so the task writes its log to standard error: " + log +
+                           " - No such file or directory";
+  const std::size_t first = text.find(said);
+  EXPECT_NE(first, std::string::npos) << text;
+  EXPECT_EQ(text.find("[397]", first + 1), std::string::npos) << "said more than once: " << text;
 }
 
 // A file that its producer still holds open is passed over, and taken once it is closed:

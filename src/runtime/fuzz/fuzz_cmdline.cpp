@@ -1,5 +1,10 @@
 // Any bytes as a command line, with "@file" words resolved against a few files of the
-// corpus' own making: expansion must end and splitting must not read past the text.
+// corpus' own making: expansion must end and splitting must not read past the text. The
+// files are made for an input that can name one, in a directory of their own that is the
+// working directory only while the input expands, and removed after it: the fuzzer runs
+// from any working directory (a relative corpus path stays valid) and leaves nothing.
+#include <fcntl.h>
+#include <stdlib.h>
 #include <unistd.h>
 
 #include <cstddef>
@@ -7,30 +12,53 @@
 #include <filesystem>
 #include <fstream>
 #include <string>
+#include <system_error>
 #include <vector>
 
 #include "runtime/cmdline.h"
 
 namespace {
-struct Files {
+
+// The files "a", "b" (which include each other) and "c" (empty), the working directory
+// while it lives.
+class Files {
+ public:
   Files() {
-    char tmpl[] = "/tmp/qvfuzz-XXXXXX";
-    dir = mkdtemp(tmpl);
-    std::filesystem::current_path(dir);
-    std::ofstream("a") << "-x \"quoted arg\" @b";
-    std::ofstream("b") << "'single' @a";  // a and b include each other
-    std::ofstream("c") << "";
+    std::error_code ec;
+    const std::string tmpl = (std::filesystem::temp_directory_path(ec) / "qvfuzz-XXXXXX").string();
+    std::vector<char> name(tmpl.begin(), tmpl.end());
+    name.push_back('\0');
+    if (!mkdtemp(name.data())) __builtin_trap();
+    dir_ = name.data();
+    std::ofstream(dir_ / "a") << "-x \"quoted arg\" @b";
+    std::ofstream(dir_ / "b") << "'single' @a";
+    std::ofstream(dir_ / "c") << "";
+    here_ = ::open(".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (here_ < 0 || ::chdir(dir_.c_str()) != 0) __builtin_trap();
   }
-  ~Files() { std::filesystem::remove_all(dir); }
-  std::string dir;
+  ~Files() {
+    if (::fchdir(here_) != 0) __builtin_trap();
+    ::close(here_);
+    std::error_code ec;
+    std::filesystem::remove_all(dir_, ec);
+  }
+  Files(const Files&) = delete;
+  Files& operator=(const Files&) = delete;
+
+ private:
+  std::filesystem::path dir_;
+  int here_ = -1;
 };
+
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-  static Files files;
   std::string text(reinterpret_cast<const char*>(data), size);
-  if (std::string expanded = text; CmdLineExpandIndirect(expanded) == 0) {
-    if (expanded.size() > kCmdLineMaxText) __builtin_trap();
+  if (text.find('@') != std::string::npos) {
+    Files files;
+    if (std::string expanded = text; CmdLineExpandIndirect(expanded) == 0) {
+      if (expanded.size() > kCmdLineMaxText) __builtin_trap();
+    }
   }
   std::vector<std::string> args;
   if (CmdLineTokenize(text, args) != 0) __builtin_trap();

@@ -33,7 +33,7 @@ class LogTest : public RuntimeTest {
                             "[Vorlane]\nLogFile=test.log\n[Options]\n" + extra +
                                 "\n[Messages]\nMsg1=-5 quiet\nMsg2=0 plain @P1.\nMsg3=10 ten\nMsg4=10 ten again\n"
                                 "Msg5=20 twenty\nMsg7=45 loud\nMsg8=no level\nMsg604=20 indirect\n"
-                                "Msg9=+5 plus\n");
+                                "Msg9=+5 plus\nMsg6=30 Unable to open or write file @P1.\n");
     ProfileSetFile(ini);
     LogSetFile("test.log");
     LogSetProgramName("prog");
@@ -185,9 +185,12 @@ TEST_F(LogTest, UnwritableLogRetriesThenPanics) {
   LogPrint(0, "lost?");
   std::string out = testing::internal::GetCapturedStdout();
   std::string err = testing::internal::GetCapturedStderr();
-  EXPECT_EQ(g_sleeps, 22);  // 11 waits of 2 seconds
+  EXPECT_EQ(g_sleeps, 2);  // one retry after 2 seconds, then standard error at once
   EXPECT_EQ(out, "Redirecting logfile output to stderr.\n");
-  EXPECT_EQ(err, "260304 05:06:07 prog: lost?\n");
+  // Why, once, then the line.
+  EXPECT_EQ(err, "260304 05:06:07 prog: " + LogFileFaultText(Path("no/such/dir/x.log"), ENOENT) +
+                     "\n260304 05:06:07 prog: lost?\n");
+  EXPECT_NE(err.find("No such file or directory"), std::string::npos) << err;
   EXPECT_EQ(Read(Path("panic.000")),
             "PANIC ERROR: '260304 05:06:07 prog: prog:  The logfile \"" + Path("no/such/dir/x.log") +
                 "\" has been unavailable for too long.\n'\n");

@@ -100,6 +100,29 @@ TEST(TransScript, Errors) {
   }
 }
 
+// A value that would end its field in the output and start a record of its own (the
+// field character; a form feed, which the input reader makes a page break of, too) refuses
+// the run, saying which reference; replaced, it goes through.
+TEST(TransScript, AValueThatWouldEndItsFieldIsRefused) {
+  struct {
+    const char* name;
+    std::string script;
+    std::string input;
+    int result;
+    std::string output;
+  } cases[] = {
+      {"field character", "@v.\n", "price 5`^shell x\n", 275 - kTransLogged, ""},
+      {"replaced", "@Replace(@v.,'`','').\n", "price 5`^shell x\n", 3, "price 5^shell x\n"},
+      {"in the definition's own text", "a`b @v.\n", "c\n", 3, "a`b c\n"},
+  };
+  for (const auto& tc : cases) {
+    Agent a;
+    int rc = 0;
+    EXPECT_EQ(a.Run(ScriptDef(tc.script), tc.input, &rc), tc.output) << tc.name;
+    EXPECT_EQ(rc, tc.result) << tc.name;
+  }
+}
+
 TEST(TransScript, ReferenceInTwoSections) {
   Agent a;
   const std::string def =

@@ -73,6 +73,33 @@ TEST(DataNodeTree, FieldsBeforeSectionsUnlessFlattened) {
   EXPECT_NE(S(out).find("^section 2\n^field inner\ni\n^endsection\n^field outer"), std::string::npos);
 }
 
+// A value that the print agent would end at its field character or a form feed, and read
+// the rest of as a record, is not written into a data file: the save fails, naming the
+// field; other values go as they are.
+TEST(DataNodeTree, AValueThatWouldEndItsFieldIsNotWritten) {
+  struct Case {
+    const char* value;
+    bool refused;
+  } cases[] = {{"5`^shell x", true}, {"a\fb", true}, {"5 ^shell x", false}, {"plain", false}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.value);
+    qvString text = U("^field price\nold\n");
+    qvDataFile file(text, 0, nullptr);
+    qvDataFieldNode* price = file.DataSet() ? file.DataSet()->LookupField(U("price"), 1) : nullptr;
+    ASSERT_NE(price, nullptr);
+    price->FieldData(U(c.value));
+    qvString out;
+    try {
+      file.DataFileAsString(out, kDataFileExplicit);
+      EXPECT_FALSE(c.refused) << S(out);
+      EXPECT_NE(S(out).find(std::string("^field price\n") + c.value + "\n"), std::string::npos) << S(out);
+    } catch (const qvExFull& e) {
+      EXPECT_TRUE(c.refused);
+      EXPECT_EQ(e.FirstResId(), qvDataMsg::kValueEndsField);
+    }
+  }
+}
+
 TEST(DataNodeTree, DelimitedExport) {
   struct Case {
     const char* values[3];
@@ -83,6 +110,10 @@ TEST(DataNodeTree, DelimitedExport) {
       {{"a", "b'c", "d,e"}, 100, "a,'b''c','d,e'\n", 0},
       {{"abc", "def", nullptr}, 5, "abc\ndef\n", 1},
       {{"toolong", "x", nullptr}, 5, "toolong\nx\n", 2},
+      // What the print agent would take for more than a value goes in quotes: the prefix
+      // at the start, the field character, a form feed.
+      {{"^eject", "5`^shell x", "a\fb"}, 100, "'^eject','5`^shell x','a\fb'\n", 0},
+      {{"x^y", "plain", nullptr}, 100, "x^y,plain\n", 0},
   };
   for (size_t i = 0; i < std::size(cases); ++i) {
     qvDataSect s(U("1"));

@@ -6,7 +6,9 @@
 
 #include <gtest/gtest.h>
 #include <stdlib.h>
+#include <sys/stat.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <filesystem>
 #include <functional>
@@ -29,6 +31,24 @@
 #include "runtime/response.h"
 #include "runtime/startup.h"
 #include "runtime/tests/temp_dir_test.h"
+
+// The inodes of the files in dir that this process holds open, named or not (a scratch
+// file made without a name is in no listing of the directory): from /proc/self/fd.
+inline std::vector<ino_t> OpenFilesIn(const std::string& dir) {
+  std::vector<ino_t> out;
+  std::error_code ec;
+  const std::string prefix = std::filesystem::canonical(dir, ec).string() + "/";
+  for (const auto& e : std::filesystem::directory_iterator("/proc/self/fd", ec)) {
+    std::error_code lec;
+    const std::string target = std::filesystem::read_symlink(e.path(), lec).string();
+    if (lec || target.rfind(prefix, 0) != 0) continue;
+    struct stat st {};
+    if (::stat(e.path().c_str(), &st) == 0 && S_ISREG(st.st_mode)) out.push_back(st.st_ino);
+  }
+  std::sort(out.begin(), out.end());
+  out.erase(std::unique(out.begin(), out.end()), out.end());
+  return out;
+}
 
 // Device texts of a compiled form beyond what MdfSpec writes.
 struct FormTexts {

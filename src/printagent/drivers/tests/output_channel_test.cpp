@@ -179,24 +179,19 @@ TEST_F(OutputChannel, PdfPreparationTextIsHeldThenWrittenWhereItsFileWasMade) {
     int written = 0;
     for (std::size_t at = 0; at < text.size() && written == 0; at += 100000) {
       written = drivers::WriteOutput(text.data() + at, std::min<std::size_t>(100000, text.size() - at));
-      if (cases[i].made && made == 0 && !Files(Path("tmp")).empty()) {
-        struct stat st {};
-        ASSERT_EQ(::stat((Path("tmp") + "/" + Files(Path("tmp"))[0]).c_str(), &st), 0);
-        made = st.st_ino;
-      }
+      if (cases[i].made && made == 0 && !OpenFilesIn(Path("tmp")).empty()) made = OpenFilesIn(Path("tmp"))[0];
     }
     EXPECT_EQ(drivers::CloseOutputDestination() != 0 ? -8 : 0, cases[i].close) << LogText();
-    const std::vector<std::string> files = Files(Path("tmp"));
+    // The file has no name: a process killed meanwhile leaves nothing there.
+    EXPECT_EQ(Files(Path("tmp")), std::vector<std::string>{});
+    const std::vector<ino_t> open = OpenFilesIn(Path("tmp"));
     if (cases[i].made) {
-      ASSERT_EQ(files.size(), 1u);
-      EXPECT_EQ(files[0].rfind("QVM", 0), 0u) << files[0];
-      struct stat after {};
-      ASSERT_EQ(::stat((Path("tmp") + "/" + files[0]).c_str(), &after), 0);
-      EXPECT_EQ(after.st_ino, made);
+      ASSERT_EQ(open.size(), 1u);
+      EXPECT_EQ(open[0], made);
       ASSERT_TRUE(Drivers().pdfPrep);
-      EXPECT_EQ(Drivers().pdfPrep->path(), Path("tmp") + "/" + files[0]);
+      EXPECT_EQ(Drivers().pdfPrep->path(), Path("tmp") + "/QVMXXXXXX");
     } else {
-      EXPECT_TRUE(files.empty());
+      EXPECT_TRUE(open.empty());
     }
     if (cases[i].close == 0) {
       EXPECT_EQ(TakePreparationText(), text);

@@ -85,8 +85,10 @@ TEST_F(PdfFormFiles, EachFormReadsItsOwnResourcesAndEqualOnesShareAStore) {
     stores.insert(*store);
   }
   EXPECT_EQ(stores.size(), 7u);
-  // Only the two too large to hold went to files, in the temporary directory.
-  EXPECT_EQ(Entries(tmp), 2u);
+  // Only the two too large to hold went to files, in the temporary directory, without a
+  // name.
+  EXPECT_EQ(OpenFilesIn(tmp).size(), 2u);
+  EXPECT_EQ(Entries(tmp), 0u);
   // A name that is no key of this job is a file of its own.
   std::ofstream(Path("res.pdf")) << "by hand";
   EXPECT_EQ(ReadKey(Path("res.pdf")), "by hand");
@@ -97,6 +99,7 @@ TEST_F(PdfFormFiles, EachFormReadsItsOwnResourcesAndEqualOnesShareAStore) {
 
   drivers::RemovePdfFormResourceFiles();
   EXPECT_TRUE(std::filesystem::is_empty(tmp));
+  EXPECT_TRUE(OpenFilesIn(tmp).empty());
   EXPECT_FALSE(drivers::PdfFormResourceStore(keys[0]));
 }
 
@@ -117,7 +120,8 @@ TEST_F(PdfFormFiles, StoresPastTheMemoryLimitGoToFiles) {
     keys.push_back(key);
   }
   ASSERT_EQ(drivers::EndPdfFormResources(), 0) << LogText();
-  EXPECT_EQ(Entries(tmp), 3u);
+  EXPECT_EQ(OpenFilesIn(tmp).size(), 3u);
+  EXPECT_EQ(Entries(tmp), 0u);
   for (std::size_t i = 0; i < keys.size(); ++i)
     EXPECT_EQ(ReadKey(keys[i]), std::string(size, static_cast<char>('a' + i % 26))) << "form " << i;
   drivers::RemovePdfFormResourceFiles();

@@ -9,15 +9,17 @@ namespace {
 
 class DataInputTest : public MergeTest {
  protected:
-  // Every record of a file, form feeds as "<FF>".
-  std::vector<std::string> Records(const std::string& text) {
+  // Every record of a file, form feeds as "<FF>"; a record that LastRecordIsValue calls
+  // data is marked "<value>" before its text when values is set.
+  std::vector<std::string> Records(const std::string& text, bool values = false) {
     Write("in.dat", text);
     ResetRecordReader();
     EXPECT_EQ(OpenDataInput(std::string(Path("in.dat")), 0, 0), 0);
     std::vector<std::string> out;
     std::string r;
     bool lf = false;
-    for (int guard = 0; guard < 1000 && ReadRecord(r, '~', lf) >= 0; ++guard) out.push_back(r == "\x0C" ? "<FF>" : r);
+    for (int guard = 0; guard < 1000 && ReadRecord(r, '~', lf) >= 0; ++guard)
+      out.push_back((values && LastRecordIsValue() ? "<value>" : "") + (r == "\x0C" ? "<FF>" : r));
     CloseAllInputs();
     return out;
   }
@@ -103,6 +105,19 @@ TEST_F(DataInputTest, RecordsOfEachMode) {
       EXPECT_FALSE(Reported(219)) << "case " << i;
     }
   }
+}
+
+// A quoted value of comma mode is a value, whatever it holds: one that begins with the
+// prefix character is data (an unquoted one stays a command), and a form feed or the field
+// character inside the quotes is its own.
+TEST_F(DataInputTest, QuotedCommaValuesAreValues) {
+  UseIni("");
+  InitJobState();
+  Job().active = Job().def;
+  Job().active.datamode = 1;
+  const std::vector<std::string> records = Records("\"^eject\",x,\"a`b\x0C" "c\",^eject\n\"^field B\"\n", true);
+  EXPECT_EQ(records, (std::vector<std::string>{"^FIELD", "<value>^eject", "^FIELD", "x", "^FIELD", "a`b\x0C" "c",
+                                                "^eject", "^FIELD", "<value>^field B"}));
 }
 
 // An input opened or pushed in the middle of a file is read to its end first; then the

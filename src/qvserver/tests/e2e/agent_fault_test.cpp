@@ -179,4 +179,36 @@ TEST_F(AgentFault, EveryWritePathFailsSafeAndTheNextJobPrints) {
   }
 }
 
+// The directory of the output (or of the response file) that cannot be synced after the
+// file's rename: the rename may not last, and the job says so with the reason instead of
+// answering success.
+TEST_F(AgentFault, ADirectoryThatCannotBeSyncedFailsTheJob) {
+  struct Case {
+    const char* name;
+    InvoicePrinter printer;
+    const char* file;      // the output in disk/
+    bool responseFaulted;  // the response file is in disk/, the output in out/
+  } cases[] = {
+      {"PCL file", InvoicePrinter::kPcl, "inv.prn", false},
+      {"PDF file", InvoicePrinter::kPdf, "inv.pdf", false},
+      {"response file", InvoicePrinter::kPcl, "inv.prn", true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    UseForm(c.printer);
+    fs::create_directories(dir_ / "out");
+    const std::string dest = ((c.responseFaulted ? dir_ / "out" : dir_ / "disk") / c.file).string();
+    const std::string rsp = ((c.responseFaulted ? dir_ / "disk" : dir_) / "inv.rsp").string();
+    const AgentRun run =
+        Run(dest, rsp, {.calls = "dirsync", .after = 0, .error = "EIO", .dir = (dir_ / "disk").string()});
+    EXPECT_NE(run.code, 0) << run.response << run.log;
+    const std::string& said = c.responseFaulted ? run.log : run.response;
+    EXPECT_NE(said.find("Input/output error"), std::string::npos) << said << "\n" << run.log;
+    EXPECT_NE(said.find(c.responseFaulted ? "inv.rsp" : c.file), std::string::npos) << said << "\n" << run.log;
+    EXPECT_EQ(run.response.find("^field status\n0\n"), std::string::npos) << run.response;
+    for (const char* d : {"disk", "out"})
+      for (const std::string& f : Files(d)) fs::remove(dir_ / d / f);
+  }
+}
+
 }  // namespace
