@@ -17,6 +17,7 @@
 #include "printagent/drivers/windows_drawing.h"
 #include "printagent/drivers/output_writer.h"
 #include "printagent/drivers/pclxl_encoder.h"
+#include "printagent/drivers/pdf_shown_set.h"
 #include "printagent/drivers/pdf_text_bytes.h"
 #include "printagent/drivers/text_output.h"
 #include "printagent/merge/form_sections.h"
@@ -124,9 +125,10 @@ char* Put(char* out, std::string_view text) {
 int PdfFieldText(const char* text, std::size_t length, int x, int y, int colour) {
   JobState& j = Job();
   const std::string_view name = CurrentFieldName();
-  // The font's symbol set and selection, as FontSymbolSetOf and FontSelectionOf give them.
+  // The font's symbol set and selection, as FontSymbolSetOf and FontSelectionOf give them;
+  // the text is given in the set the font's encoding shows, which the field record names.
   const FontDef* font = FontDefOf(j.currentFont);
-  const int set = font != nullptr ? font->symbolSet : 0;
+  const int set = PdfShownSet(font != nullptr ? font->symbolSet : 0);
   const std::string_view colourLine = PdfColourLine(colour);
   const std::string_view fontLine = PdfFontLine(font != nullptr ? std::string_view(font->descriptor) : std::string_view());
   SetCurrentPositionDots(x, y);

@@ -18,6 +18,7 @@
 #include "printagent/drivers/windows_drawing.h"
 #include "printagent/drivers/output_writer.h"
 #include "printagent/drivers/pclxl_encoder.h"
+#include "printagent/drivers/pdf_shown_set.h"
 #include "printagent/drivers/pdf_text_bytes.h"
 #include "printagent/drivers/xml_fields.h"
 #include "printagent/merge/inline_position.h"
@@ -416,7 +417,8 @@ int OutputTextString(const char* text, std::size_t length, int font, int colour,
   if (j.OutputLanguage == kLangPDF) {
     std::string storage;
     std::string_view t;
-    if (int r = TextInFontSet(text, length, convert != 0, storage, t); r != 0) return r;
+    const int shown = PdfShownSet(FontSymbolSetOf(j.currentFont));
+    if (int r = TextInFontSet(text, length, convert != 0, shown, storage, t); r != 0) return r;
     return WriteMadeOutput(PdfTextShowRoom(t.size()),
                            [&](char* out) { return PutPdfTextShow(out, t, j.active.datamode); });
   }

@@ -22,7 +22,7 @@ void SelectInput(int set) {
 
 }  // namespace
 
-int SymbolSetCommand(int /*code*/, const char* name) {
+int SymbolSetCommand(int code, const char* name) {
   SymSetId s = SymSetFromName(name != nullptr ? name : "");
   if (s < 0) {
     MsgReportStr(-161, name);
@@ -30,6 +30,7 @@ int SymbolSetCommand(int /*code*/, const char* name) {
   }
   JobState& j = Job();
   SelectInput(s);
+  if (code != 0) j.symbolSetLine = true;
   const int field = j.UTF8TextConvert && SymSetCanConvert(s, kSymSetUTF8) ? kSymSetUTF8 : s;
   j.job.fieldsymbolset = field;
   j.active.fieldsymbolset = field;

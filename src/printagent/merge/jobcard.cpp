@@ -108,9 +108,16 @@ int ProcessJobCommand(const char* text) {
 
   FormStreamAside aside;
   const OptText kept = j.mdfname;
+  // The symbol set a ^symbolset line chose is the one the data after it is in: a card
+  // that names none keeps it (else the form's stored data set would read the data).
+  const int inputSet = j.job.inputsymbolset, fieldSet = j.job.fieldsymbolset;
   ResetOptions(j.job);
   ResetOptions(j.form);
   const int r = ParseCard(args, j.job);
+  if (j.symbolSetLine && j.job.inputsymbolset == kUnsetInt && j.job.fieldsymbolset == kUnsetInt) {
+    j.job.inputsymbolset = inputSet;
+    j.job.fieldsymbolset = fieldSet;
+  }
   aside.Restore();
   // A card cannot change the form while one is open; a card that names none keeps the
   // form named before it (the command line's) rather than leaving the job without one.

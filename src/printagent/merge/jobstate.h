@@ -207,6 +207,7 @@ struct JobState {
   int AllowFieldGlobalEvents = 0;
   std::vector<std::string> startedForms;  // forms started in this job
   int inputsymset = 0;                    // to restore after an input with its own set; -1 none
+  bool symbolSetLine = false;             // a ^symbolset line of the data chose the input set
   int formSelection = 0;
   LoadedForm loadedForm;  // the rest of the loaded compiled form (form_records.h)
   FormDirectory formDirectory;

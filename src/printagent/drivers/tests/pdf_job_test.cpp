@@ -299,3 +299,45 @@ TEST_F(PdfJob, APdfToAQueueReachesItsPrinter) {
 }
 
 }  // namespace
+
+namespace {
+
+using PdfShownText = DriverTest;
+
+// Text for a font in PC-850 (the sample invoice's fonts) prints as read, from a file
+// marked as PC-850 before its job card and from one marked as UTF-8: under the form's
+// WinAnsiEncoding it is given in Windows-1252 bytes; a form whose encoding object maps
+// the PC-850 bytes itself (a /Differences array) gets them as they are. pdftotext reads
+// the printed text.
+TEST_F(PdfShownText, LatinTextPrintsAsReadUnderTheFormsEncoding) {
+  const std::string winAnsi = "<< /Type /Encoding /BaseEncoding /WinAnsiEncoding >>";
+  const std::string differences =
+      "<< /Type /Encoding /BaseEncoding /WinAnsiEncoding /Differences [ 129 /udieresis /eacute ] >>";
+  struct Case {
+    std::string encoding;
+    std::string data;
+    std::string shown;  // the string in the page content
+  } cases[] = {
+      {winAnsi, "^symbolset OEMCP_850\n^job invoice\n^field CUSTOMER\nCaf\x82 M\x81ller\n", "(Caf\xe9 M\xfcller)"},
+      {winAnsi, "^symbolset UTF8\n^job invoice\n^field CUSTOMER\nCaf\xc3\xa9 M\xc3\xbcller\n", "(Caf\xe9 M\xfcller)"},
+      {winAnsi, "^job invoice\n^symbolset OEMCP_850\n^field CUSTOMER\nCaf\x82 M\x81ller\n", "(Caf\xe9 M\xfcller)"},
+      {differences, "^symbolset OEMCP_850\n^job invoice\n^field CUSTOMER\nCaf\x82 M\x81ller\n",
+       "(Caf\\202 M\\201ller)"},
+  };
+  for (std::size_t i = 0; i < std::size(cases); ++i) {
+    MdfSpec form = SampleInvoiceForm(InvoicePrinter::kPdf);
+    ASSERT_EQ(form.prologue, PdfInvoicePrologue());
+    form.prologue = PdfPreparationRecord("HEDR", "%PDF-1.4\n%Vorlane PDF Support Version 2.3.0\n") +
+                    PdfPreparationRecord("ENCD", "2 0 obj\n" + cases[i].encoding + "\nendobj\n");
+    ASSERT_TRUE(WriteMdfFile(Path("invoice.mdf"), form));
+    Write("data.dat", cases[i].data);
+    ASSERT_EQ(RunQvMerge({"invoice", "data.dat", "-z" + Path("out.pdf")}), 0)
+        << "case " << i << Read(Path("qvmerge.log"));
+    const ToolRun text = RunTool({"pdftotext", Path("out.pdf"), "-"});
+    EXPECT_NE(text.out.find("Caf\xc3\xa9 M\xc3\xbcller"), std::string::npos) << "case " << i << text.out;
+    ASSERT_EQ(RunTool({"qpdf", "--qdf", "--object-streams=disable", Path("out.pdf"), Path("q.pdf")}).code, 0);
+    EXPECT_NE(Read(Path("q.pdf")).find(cases[i].shown), std::string::npos) << "case " << i;
+  }
+}
+
+}  // namespace
