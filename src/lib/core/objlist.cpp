@@ -33,25 +33,31 @@ qvObjWrap qvArrayObjIter::next() {
 
 void qvArrayObjIter::remove() {
   storage_->RemoveAt(index_);
+  ++*generation_;
   started_ = 0;
 }
 
 int qvObjArrayListImpl::add(const qvObjWrap& w) {
   list_.Append(w);
+  ++generation_;
   return 1;
 }
 
-void qvObjArrayListImpl::add(uint32_t index, const qvObjWrap& w) { list_.InsertAt(index, w); }
+void qvObjArrayListImpl::add(uint32_t index, const qvObjWrap& w) {
+  list_.InsertAt(index, w);
+  ++generation_;
+}
 
 qvObjWrap qvObjArrayListImpl::get(uint32_t index) {
   if (index >= list_.Count()) QvExThrow(16984);
   return list_[index];
 }
 
-qvObjIter qvObjArrayListImpl::iterator() { return qvObjIter(new qvArrayObjIter(list_)); }
+qvObjIter qvObjArrayListImpl::iterator() { return qvObjIter(new qvArrayObjIter(list_, &generation_)); }
 
 uint32_t qvObjArrayListImpl::remove(uint32_t index) {
   list_.RemoveAt(index);
+  ++generation_;
   return list_.Count();
 }
 
@@ -93,12 +99,12 @@ qvObjWrap qvObjArrayList::get(uint32_t index) const {
   return impl()->get(index);
 }
 
-int qvObjArrayList::isEmpty() const { return existing().Storage().Count() == 0; }
+int qvObjArrayList::isEmpty() const { return static_cast<const qvObjArrayListImpl&>(existing()).Storage().Count() == 0; }
 
 qvObjIter qvObjArrayList::iterator() const { return existing().iterator(); }
 
 int32_t qvObjArrayList::indexOf(const qvObjWrap& w) const {
-  qvStorage<qvObjWrap>& s = existing().Storage();
+  const qvStorage<qvObjWrap>& s = static_cast<const qvObjArrayListImpl&>(existing()).Storage();
   for (uint32_t i = 0; i < s.Count(); ++i)
     if (s[i] == w) return static_cast<int32_t>(i);
   return -1;
@@ -136,8 +142,8 @@ int qvObjArrayList::removeAll(const qvObjArrayList& other) {
 
 qvObjArrayList qvObjArrayList::clone() const {
   if (!impl()) return qvObjArrayList();
-  qvObjArrayList copy(impl()->Storage().Count());
-  qvStorage<qvObjWrap>& from = impl()->Storage();
+  const qvStorage<qvObjWrap>& from = constImpl()->Storage();
+  qvObjArrayList copy(from.Count());
   for (uint32_t i = 0; i < from.Count(); ++i) copy.add(from[i]);
   return copy;
 }

@@ -35,7 +35,8 @@ class qvObjIter {
 
 class qvArrayObjIter : public qvAbstractObjIter {
  public:
-  explicit qvArrayObjIter(qvStorage<qvObjWrap>& s) : storage_(&s) {}
+  // `generation` is the list's change count: a removal through the iterator moves it on.
+  qvArrayObjIter(qvStorage<qvObjWrap>& s, uint64_t* generation) : storage_(&s), generation_(generation) {}
   qvArrayObjIter(const qvArrayObjIter&) = default;
   int hasNext() override;
   qvObjWrap next() override;
@@ -47,6 +48,7 @@ class qvArrayObjIter : public qvAbstractObjIter {
   uint32_t index_ = 0;
   int started_ = 0;
   qvStorage<qvObjWrap>* storage_;
+  uint64_t* generation_;
 };
 
 class qvAbstractObjList : public qvObjImpl {
@@ -80,10 +82,19 @@ class qvObjArrayListImpl : public qvAbstractObjList {
   // go of its handle.
   uint32_t remove(uint32_t index) override;
 
-  qvStorage<qvObjWrap>& Storage() { return list_; }
+  // The mutable storage counts as a change; reads go through the const one.
+  qvStorage<qvObjWrap>& Storage() {
+    ++generation_;
+    return list_;
+  }
+  const qvStorage<qvObjWrap>& Storage() const { return list_; }
+  // Moves on with every change of the list (and every handing out of its mutable storage),
+  // so that a reader can tell whether what it derived from the list still holds.
+  uint64_t Generation() const { return generation_; }
 
  private:
   qvStorage<qvObjWrap> list_{4};
+  uint64_t generation_ = 0;
 };
 
 class qvObjArrayList : public qvObjWrap {
@@ -113,13 +124,15 @@ class qvObjArrayList : public qvObjWrap {
   void ensureCapacity(uint32_t n);
   void extendSize(uint32_t n);
 
-  uint32_t size() const { return impl() ? impl()->Storage().Count() : 0; }
+  uint32_t size() const { return impl() ? constImpl()->Storage().Count() : 0; }
+  // The list's change count (qvObjArrayListImpl::Generation); 0 for a null handle.
+  uint64_t generation() const { return impl() ? constImpl()->Generation() : 0; }
   qvObjWrap get(uint32_t index) const;
   // What get(index) holds, without making a handle on it: for walks that only look at the
   // objects of a list that keeps them (16984 as get).
   qvObjImpl* at(uint32_t index) const {
-    if (!impl() || index >= impl()->Storage().Count()) ThrowOutOfRange();
-    return impl()->Storage()[index].getObjPtr();
+    if (!impl() || index >= constImpl()->Storage().Count()) ThrowOutOfRange();
+    return constImpl()->Storage()[index].getObjPtr();
   }
   int isEmpty() const;
   qvObjIter iterator() const;
@@ -133,6 +146,7 @@ class qvObjArrayList : public qvObjWrap {
  private:
   explicit qvObjArrayList(const qvObjArrayListImpl* p) : qvObjWrap(p) {}
   qvObjArrayListImpl* impl() const { return static_cast<qvObjArrayListImpl*>(getObjPtr()); }
+  const qvObjArrayListImpl* constImpl() const { return impl(); }
   qvObjArrayListImpl& implicitConstructImpl() {
     if (!impl()) MakeImpl();
     return *impl();

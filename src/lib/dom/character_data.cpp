@@ -1,4 +1,5 @@
 // Character data, texts, comments, processing instructions, fragments and attribute values.
+#include "lib/core/name_epoch.h"
 #include "lib/core/qvexception.h"
 #include "lib/dom/document_impl.h"
 
@@ -44,12 +45,14 @@ qvString qvCharacterDataImpl::substringData(unsigned offset, unsigned count) con
 void qvCharacterDataImpl::appendData(const qvString& text) {
   checkWritable();
   text_ += text;
+  qvNamesChanged();
 }
 
 void qvCharacterDataImpl::insertData(unsigned offset, const qvString& text) {
   checkWritable();
   if (offset > text_.Length()) QvExThrow(30209);
   text_ = text_.Substring(0, offset) + text + text_.Substring(offset, text_.Length() - offset);
+  qvNamesChanged();
 }
 
 void qvCharacterDataImpl::deleteData(unsigned offset, unsigned count) {
@@ -57,6 +60,7 @@ void qvCharacterDataImpl::deleteData(unsigned offset, unsigned count) {
   if (offset >= text_.Length()) QvExThrow(30209);
   const unsigned n = std::min(count, text_.Length() - offset);
   text_ = text_.Substring(0, offset) + text_.Substring(offset + n, text_.Length() - offset - n);
+  qvNamesChanged();
 }
 
 void qvCharacterDataImpl::replaceData(unsigned offset, unsigned count, const qvString& text) {
@@ -81,6 +85,7 @@ qvTextImpl* qvTextImpl::splitText(unsigned offset) {
   qvTextImpl* rest = document()->createTextNode(text_.Substring(offset, text_.Length() - offset));
   if (parent_) parent_->insertBefore(rest, next_);
   text_.Truncate(offset);
+  qvNamesChanged();
   return rest;
 }
 
@@ -125,4 +130,5 @@ void qvAttrImpl::setNodeValue(const qvString& value) {
   }
   if (!value.IsNull() && !value.IsEmpty()) linkBefore(document()->createTextNode(value), nullptr);
   specified_ = 1;
+  qvNamesChanged();
 }

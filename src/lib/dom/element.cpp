@@ -1,4 +1,5 @@
 // Elements: attributes, the ID map's upkeep, normalize, element lists.
+#include "lib/core/name_epoch.h"
 #include "lib/core/qvexception.h"
 #include "lib/dom/document_impl.h"
 #include "lib/dom/same_text.h"
@@ -37,6 +38,7 @@ qvNamedNodeMapImpl* qvElementImpl::attributeMap() const {
 }
 
 void qvElementImpl::forgetAttributeMap() {
+  qvNamesChanged();
   document()->forgetAttributeMap(this);
   setFlag(kHasAttributeMap, 0);
 }
@@ -192,6 +194,7 @@ void qvElementImpl::normalize() {
       qvNodeImpl* next = c->next_;
       if (c->nodeType() == kText && next && next->nodeType() == kText) {
         c->text_ += next->text_;
+        qvNamesChanged();
         e->unlink(next);
         deleteIfDetached(next);
         continue;
@@ -226,6 +229,7 @@ qvAttrImpl* qvNamedNodeMapImpl::setNamedItemNS(qvNodeImpl* node) {
   if (!element_ || !node || node->getOwnerDocument() != owner_ || node->nodeType() != qvNodeImpl::kAttribute)
     QvExThrow(30212);
   auto* attr = static_cast<qvAttrImpl*>(node);
+  qvNamesChanged();
   const int i = indexOf(attr->getNameSpaceURI(), attr->getLocalName());
   if (i >= 0) {
     qvAttrImpl* old = items_[i];
@@ -241,6 +245,7 @@ qvAttrImpl* qvNamedNodeMapImpl::removeNamedItemNS(const qvString& ns, const qvSt
   if (i < 0) QvExThrow(30216);
   qvAttrImpl* a = items_[i];
   items_.erase(items_.begin() + i);
+  qvNamesChanged();
   a->ownerElement(nullptr);
   return a;
 }
@@ -252,6 +257,7 @@ void qvNamedNodeMapImpl::setReadOnly(int flag, int deep) {
 }
 
 void qvNamedNodeMapImpl::release(std::vector<qvNodeImpl*>& orphans) {
+  qvNamesChanged();
   for (qvAttrImpl* a : items_) {
     a->ownerElement(nullptr);
     orphans.push_back(a);

@@ -2,6 +2,7 @@
 #include <string_view>
 #include <vector>
 
+#include "lib/core/name_epoch.h"
 #include "lib/core/qvexception.h"
 #include "lib/dom/document_impl.h"
 #include "lib/dom/same_text.h"
@@ -65,6 +66,8 @@ void qvNodeImpl::loseJoin() {
 }
 
 void qvNodeImpl::childrenChanged(int delta) {
+  // An attribute's value is the text of its children.
+  if (nodeType() == kAttribute) qvNamesChanged();
   if (!flag(kIndexed)) return;
   qvChildIndex& index = *document()->findChildIndex(this);
   index.count = static_cast<unsigned>(static_cast<int>(index.count) + delta);
@@ -109,6 +112,7 @@ void qvNodeImpl::checkWritable() const {
 void qvNodeImpl::setNodeValue(const qvString& value) {
   checkWritable();
   if (qvString* v = valueSlot()) *v = value;
+  qvNamesChanged();
 }
 
 void qvNodeImpl::setReadOnly(int flag, int deep) {
@@ -262,6 +266,7 @@ void qvNodeImpl::setNodeName(const qvString& name) {
   const NodeType t = nodeType();
   if (t != kElement && t != kAttribute) return;
   text_ = name;
+  qvNamesChanged();
   checkName();
 }
 

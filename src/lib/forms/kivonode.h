@@ -38,6 +38,8 @@ class qvStreamFile;
 // A node's identity path: one full-width identity per ancestor, root first, own last.
 using KivoNodeID = qvStorage<intptr_t>;
 
+struct KivoLikeIndexes;
+
 class KivoNodeImpl : public KivoObjectImpl {
  public:
   static constexpr uint16_t kTypeId = 0x7084;
@@ -182,6 +184,11 @@ class KivoNodeImpl : public KivoObjectImpl {
   void rebindAsPeer(KivoNode& node);
   // Makes a node placed below this one part of this node's model.
   void adoptIntoModel(KivoNode& node);
+  // The index among its alike siblings of `child`, one of this node's children: read for
+  // all the children in one pass and kept while neither the list nor any name changes.
+  // 0 when `child` is not in the list.
+  unsigned likeIndexOf(const KivoNodeImpl* child);
+  void forgetLikeIndexes();
   // Appends the node's DOM peer under this element (append step of appendNode).
   void appendDomPeer(KivoNode& node);
 
@@ -202,6 +209,8 @@ class KivoNodeImpl : public KivoObjectImpl {
   // Whether the side table of identity paths holds one for this node (getNodeID): most nodes
   // of a loaded document are never asked for theirs.
   int8_t hasNodeID_ = 0;
+  // What likeIndexOf read last; made on the first question (most nodes are never asked).
+  KivoLikeIndexes* likeIndexes_ = nullptr;
 };
 
 class KivoNode : public KivoObject {

@@ -3,6 +3,7 @@
 // routing of prefixed option names.
 #include <vector>
 
+#include "lib/core/name_epoch.h"
 #include "lib/core/qvexception.h"
 #include "lib/core/qvformat.h"
 #include "lib/forms/kivo.h"
@@ -41,7 +42,10 @@ qvString KivoModelImpl::getName() {
   return KivoNodeImpl::getName();
 }
 
-void KivoModelImpl::setName(const qvString& name) { name_ = name; }
+void KivoModelImpl::setName(const qvString& name) {
+  name_ = name;
+  qvNamesChanged();
+}
 
 KivoModel KivoModelImpl::getRootModel() const { return rootModel_ ? KivoModel(rootModel_) : KivoModel(); }
 

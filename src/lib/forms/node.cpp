@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <vector>
 
+#include "lib/core/name_epoch.h"
 #include "lib/core/qvexception.h"
 #include "lib/forms/kivo.h"
 #include "lib/forms/kivomodel.h"
@@ -37,6 +38,7 @@ KivoNodeImpl::KivoNodeImpl(KivoNodeImpl* parent, const qvDomNode& peer, KivoMode
 
 KivoNodeImpl::~KivoNodeImpl() {
   forgetNodeID();
+  forgetLikeIndexes();
   // A node without children, as most are, has nothing to hand on.
   if (children_.size() == 0) return;
   std::vector<qvObjWrap> pending;
@@ -120,6 +122,7 @@ void KivoNodeImpl::setDomPeer(const qvDomNode& peer) {
   if (peer_ == peer) return;
   unbindPeer();
   peer_ = peer;
+  qvNamesChanged();
   if (qvPeerImpl* dom = DomPeerObject(peer_)) {
     dom->addPeerObject(this);
     unbound_ = 0;

@@ -1,9 +1,12 @@
 // Finding nodes among their neighbours: children by class, alike siblings and their
 // indexes, named children, and copies of a node or a subtree. The walks over subtrees keep
 // their own stack.
+#include <string>
+#include <unordered_map>
 #include <utility>
 #include <vector>
 
+#include "lib/core/name_epoch.h"
 #include "lib/core/qvexception.h"
 #include "lib/forms/kivo.h"
 #include "lib/forms/message_ids.h"
@@ -70,16 +73,65 @@ KivoNodeList KivoNodeImpl::getAll() {
   return all;
 }
 
+// The indexes of a parent's children among their alike siblings (as isLikeNode compares
+// them: by name), with what they were read from. The list is held so that its address
+// cannot come back as another list's.
+struct KivoLikeIndexes {
+  qvObjArrayList list;
+  uint64_t generation = 0;
+  uint64_t names = 0;
+  std::unordered_map<const KivoNodeImpl*, unsigned> index;
+};
+
+void KivoNodeImpl::forgetLikeIndexes() {
+  delete likeIndexes_;
+  likeIndexes_ = nullptr;
+}
+
+unsigned KivoNodeImpl::likeIndexOf(const KivoNodeImpl* child) {
+  KivoNode self(this);
+  if (children_.isNull()) return 0;
+  KivoLikeIndexes* kept = likeIndexes_;
+  if (kept && kept->list.getObjPtr() == children_.getObjPtr() && kept->generation == children_.generation() &&
+      kept->names == qvNameEpoch()) {
+    const auto found = kept->index.find(child);
+    return found == kept->index.end() ? 0 : found->second;
+  }
+  // Counts are taken before the names are read: a name read that changes a name or the
+  // list (a prototype resolved on the way) leaves what was read unkept.
+  const uint64_t names = qvNameEpoch();
+  const uint64_t generation = children_.generation();
+  const qvObjArrayList list = children_;
+  std::unordered_map<const KivoNodeImpl*, unsigned> index;
+  std::unordered_map<std::u16string, unsigned> alike;
+  unsigned nullNames = 0;
+  for (uint32_t i = 0; i < childCount(list); ++i) {
+    KivoNodeImpl* c = childAt(list, i);
+    KivoNode hold(c);
+    const qvString name = c->getName();
+    // Alike as KivoSameName: a null name only with a null one, texts by their characters.
+    const unsigned n = name.IsNull() ? ++nullNames
+                                     : ++alike[std::u16string(static_cast<const char16_t*>(name), name.Length())];
+    index.emplace(c, n);
+  }
+  const auto found = index.find(child);
+  const unsigned answer = found == index.end() ? 0 : found->second;
+  if (names == qvNameEpoch() && generation == list.generation() && list.getObjPtr() == children_.getObjPtr()) {
+    if (!likeIndexes_) likeIndexes_ = new KivoLikeIndexes();
+    likeIndexes_->list = list;
+    likeIndexes_->generation = generation;
+    likeIndexes_->names = names;
+    likeIndexes_->index.swap(index);
+  }
+  return answer;
+}
+
 unsigned KivoNodeImpl::getIndex() {
   if (!parent_) return 1;
   KivoNode self(this);
-  unsigned count = 0;
-  for (uint32_t i = 0, n = childCount(parent_->children_); i < n; ++i) {
-    KivoNodeImpl* c = childAt(parent_->children_, i);
-    if (isLikeNode(KivoNode(c))) ++count;
-    if (c == this) return count;
-  }
-  QvExThrow(KivoMsg::kNotFound);
+  const unsigned index = parent_->likeIndexOf(this);
+  if (index == 0) QvExThrow(KivoMsg::kNotFound);
+  return index;
 }
 
 KivoNode KivoNodeImpl::getSibling(unsigned n, int raise) {

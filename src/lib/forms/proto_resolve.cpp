@@ -11,6 +11,7 @@
 #include <utility>
 #include <vector>
 
+#include "lib/core/name_epoch.h"
 #include "lib/core/qvexception.h"
 #include "lib/core/qvformat.h"
 #include "lib/forms/kivo.h"
@@ -210,6 +211,8 @@ void KivoProtoableNodeImpl::addByRefProto(KivoProtoableNode proto, int deep) {
       continue;
     }
     impl->byRef_ = prototype;
+    // A name the node does not give itself comes from its prototype.
+    qvNamesChanged();
     if (!deep || prototype.isNull()) continue;
 
     qvObjArrayList& own = impl->childNodes();
@@ -302,6 +305,7 @@ int KivoProtoableNodeImpl::resolveByValProtos(KivoProtoableNode proto) {
       copy.nodeImpl()->isTransient(1);
     }
     impl->byValResolved_ = 1;
+    qvNamesChanged();
   }
   return 1;
 }

@@ -6,6 +6,7 @@
 
 #include <cstdint>
 
+#include "lib/core/name_epoch.h"
 #include "lib/core/qvobjimpl.h"
 #include "lib/core/qvstring.h"
 #include "lib/forms/kivoschema.h"
@@ -39,7 +40,10 @@ class KivoConfigurationElement : public qvObjWrap {
   qvString getClassName() const { return impl().className_; }
   // The class name without a copy, for look-ups.
   const qvString& classNameText() const { return impl().className_; }
-  void setClassName(const qvString& name) { impl().className_ = name; }
+  void setClassName(const qvString& name) {
+    impl().className_ = name;
+    qvNamesChanged();
+  }
   uint32_t getType() const { return impl().nodeType_; }
   void setType(uint32_t type) { impl().nodeType_ = type; }
   const KivoNodeSchema* getNodeSchema() const { return impl().schema_; }

@@ -12,6 +12,7 @@
 
 #include <cstdint>
 
+#include "lib/core/name_epoch.h"
 #include "lib/core/qvstring.h"
 #include "lib/forms/proto.h"
 #include "lib/formsvc/configuration/config_element.h"
@@ -28,7 +29,11 @@ class KivoConfigurationNodeImpl : public KivoProtoableNodeImpl {
   // The copy keeps this node's validate flag.
   KivoNode clone(int deep) override;
 
-  void setClassName(const qvString& name) { className_ = name; }
+  // The class name is the node's name too.
+  void setClassName(const qvString& name) {
+    className_ = name;
+    qvNamesChanged();
+  }
   int getValidate() const { return validate_; }
   void setValidate(int flag) { validate_ = flag; }
 

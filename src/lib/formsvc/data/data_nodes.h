@@ -6,6 +6,7 @@
 
 #include <cstdint>
 
+#include "lib/core/name_epoch.h"
 #include "lib/forms/kivonode.h"
 
 class KivoDataModelImpl;
@@ -30,7 +31,10 @@ class KivoDataGroupImpl : public KivoNodeImpl {
   void insertNode(KivoNode& node, const KivoNode& before) override;
   void appendNode(KivoNode& node, int validate) override;
 
-  void setNameOverride(const qvString& name) { override_ = name; }
+  void setNameOverride(const qvString& name) {
+    override_ = name;
+    qvNamesChanged();
+  }
 
  private:
   // The detached data root enters the document with its first child.
