@@ -148,16 +148,24 @@ TEST(RtfIn, PandocRtfReadsAsPandocReadsIt) {
   EXPECT_TRUE(std::regex_search(calls.out, std::regex("li=720[^\\n]*\\nText \"Quoted"))) << calls.out;
 }
 
-TEST(RtfIn, PandocRtfOfNonLatinTextReadsAsItsSource) {
-  const std::string source = "caf\xC3\xA9, \xE2\x82\xAC and \xE4\xB8\xAD\xE6\x96\x87 \xCE\xB1\xCE\xB2\xCE\xB3.";
-  const std::string md = TempFile(source + "\n", ".md");
-  const std::string rtf = md + ".rtf";
-  ASSERT_EQ(qvtest::RunTool({"pandoc", "-s", "-f", "markdown", "-t", "rtf", "-o", rtf, md}).code, 0);
-  const qvtest::ToolRun ours = qvtest::RunTool({kConvert, "rtf", "text", rtf});
-  std::remove(md.c_str());
-  std::remove(rtf.c_str());
-  ASSERT_EQ(ours.code, 0) << ours.out;
-  EXPECT_EQ(Fold(ours.out), source);
+// RTF that pandoc writes from a text reads as the text it was made from: non-Latin scripts,
+// and typographic quotes, a dash and an accented letter (whose \uN fallbacks are a quote,
+// a hyphen and "?").
+TEST(RtfIn, PandocRtfReadsAsItsSource) {
+  const std::string sources[] = {
+      "caf\xC3\xA9, \xE2\x82\xAC and \xE4\xB8\xAD\xE6\x96\x87 \xCE\xB1\xCE\xB2\xCE\xB3.",
+      "Say \xE2\x80\x9Cquoted\xE2\x80\x9D \xE2\x80\x94 dash, caf\xC3\xA9 au lait.",
+  };
+  for (const std::string& source : sources) {
+    const std::string md = TempFile(source + "\n", ".md");
+    const std::string rtf = md + ".rtf";
+    ASSERT_EQ(qvtest::RunTool({"pandoc", "-s", "-f", "markdown", "-t", "rtf", "-o", rtf, md}).code, 0) << source;
+    const qvtest::ToolRun ours = qvtest::RunTool({kConvert, "rtf", "text", rtf});
+    std::remove(md.c_str());
+    std::remove(rtf.c_str());
+    ASSERT_EQ(ours.code, 0) << source << "\n" << ours.out;
+    EXPECT_EQ(Fold(ours.out), source);
+  }
 }
 
 TEST(RtfIn, WordStyleRtfGivesItsAttributes) {
@@ -238,20 +246,6 @@ TEST(RtfIn, ToggleWordsAndTheirNumbers) {
   ASSERT_NE(rtf.find("\\ulnone"), std::string::npos) << rtf;
   const std::string back = ReadRtf(rtf).Calls();
   EXPECT_NE(back.find("Attr ul=1\nText \"plain\""), std::string::npos) << rtf << "\n" << back;
-}
-
-// RTF pandoc writes from text with typographic quotes, a dash and an accented letter (its
-// \uN fallbacks are a quote, a hyphen and "?") reads as the text it was made from.
-TEST(RtfIn, PandocRtfWithTypographicCharactersReadsAsItsSource) {
-  const std::string source = "Say \xE2\x80\x9Cquoted\xE2\x80\x9D \xE2\x80\x94 dash, caf\xC3\xA9 au lait.";
-  const std::string md = TempFile(source + "\n", ".md");
-  const std::string rtf = md + ".rtf";
-  ASSERT_EQ(qvtest::RunTool({"pandoc", "-s", "-f", "markdown", "-t", "rtf", "-o", rtf, md}).code, 0);
-  const qvtest::ToolRun ours = qvtest::RunTool({kConvert, "rtf", "text", rtf});
-  std::remove(md.c_str());
-  std::remove(rtf.c_str());
-  ASSERT_EQ(ours.code, 0) << ours.out;
-  EXPECT_EQ(Fold(ours.out), source);
 }
 
 // RTF of the double-byte code pages: the text's bytes in the page made by the system's
