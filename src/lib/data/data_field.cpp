@@ -15,6 +15,7 @@
 #include "lib/data/xml_value_code.h"
 #include "lib/data/field_names.h"
 #include "lib/data/html.h"
+#include "lib/data/prefix_switch.h"
 
 qvDataFieldNode::qvDataFieldNode(const qvRegObj&) { qvObj::Register(this); }
 
@@ -256,6 +257,16 @@ void qvDataFieldNode::Output(qvDataStreamFile& stream, qvDataFileType type) cons
     stream.WriteCommandName(qvDataWords::Inline());
     stream.WriteNL(qvString(u" on"));
   }
+  // A graph's value begins with the graph command it was read from, prefix and all, and
+  // is written as that command: its first line needs no switch.
+  const char16_t current[2] = {stream.Prefix(), 0};
+  uint32_t at = 0;
+  qvString lines = value_;
+  if (value_.FindCase(qvString(current) + qvDataWords::Graph(), at, 0) && at == 0) {
+    uint32_t end = 0;
+    lines = value_.CharInString(u'\n', end, 0) ? value_.Substring(end + 1, value_.Length() - end - 1) : qvString();
+  }
+  const char16_t prefix = qvDataSwitchPrefix(stream, {&lines, &comment_});
   stream.WriteCommandName(qvDataWords::Field());
   stream.WriteNL(qvString(u" ") + (likeImplicit ? OriginalFieldName() : Name()));
   WriteValue(stream, type);
@@ -268,6 +279,7 @@ void qvDataFieldNode::Output(qvDataStreamFile& stream, qvDataFileType type) cons
       stream.WriteNL(tokens);
     }
   }
+  qvDataSwitchPrefixBack(stream, prefix);
   if (inlined) {
     stream.WriteCommandName(qvDataWords::Inline());
     stream.WriteNL(qvString(u" off"));
@@ -299,9 +311,12 @@ void qvDataFieldNode::AddTokens(qvPtrArray<qvHTMLToken*>& tokens) {
 }
 
 void qvDataGlobal::Output(qvDataStreamFile& stream, qvDataFileType) const {
+  const qvString& value = FieldData();
+  const char16_t prefix = qvDataSwitchPrefix(stream, {&value});
   stream.WriteCommandName(qvDataWords::Global());
   stream.WriteNL(qvString(u" ") + FieldName());
-  if (!FieldData().IsEmpty()) stream.WriteNL(FieldData());
+  if (!value.IsEmpty()) stream.WriteNL(value);
+  qvDataSwitchPrefixBack(stream, prefix);
 }
 
 void qvDataGlobal::PostProcess() {

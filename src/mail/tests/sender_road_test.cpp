@@ -226,6 +226,34 @@ TEST_F(SenderRoad, MessageKinds) {
   }
 }
 
+// A value whose line begins with the command prefix: the data file switches the prefix
+// around it, as the data file format has it (and as the XML import writes such values). A
+// line that begins with the prefix after the field line is a command (here a second job
+// card), so without the switch the subject arrives empty.
+TEST_F(SenderRoad, ASubjectThatBeginsWithThePrefixCharacter) {
+  const struct {
+    const char* to;
+    std::string data;
+    const char* subject;
+  } cases[] = {
+      {"p1", "^field to\np1@example.org\n^prefix `\n`field subject\n^job INVOICE\n`prefix ^\n^field note\nx\n",
+       "^job INVOICE"},
+      {"p2", "^field to\np2@example.org\n^field subject\n^job INVOICE\n", ""},
+  };
+  for (const auto& c : cases) {
+    dir_.Write("prefix.dat", c.data);
+    ASSERT_EQ(Send({"-emsys=smtp", "*", dir_ / "prefix.dat"}), 0) << c.to;
+    const auto files = smtpd_.WaitForMail(c.to, 1, 20000);
+    ASSERT_EQ(files.size(), 1u) << c.to;
+    RunTool({"python3", "-c",
+             "import sys;from email import policy;from email.parser import BytesParser;"
+             "m=BytesParser(policy=policy.default).parsebytes(open(sys.argv[1],'rb').read());"
+             "open(sys.argv[2],'w').write(str(m['Subject'] or ''))",
+             files[0], dir_ / "subject"});
+    EXPECT_EQ(ReadAll(dir_ / "subject"), c.subject) << c.to;
+  }
+}
+
 TEST_F(SenderRoad, DataFileSettingsRankAndPreparedData) {
   dir_.Write("five.dat", "^field to\nr@example.org\n^field qv_email_system\nmapi\n^field note\nABC\n");
   // The data file's mail system goes first: MAPI, which has no profile here to log on with.

@@ -480,6 +480,43 @@ TEST(DataFile, TypeFourPrintsAsTheOriginal) {
   EXPECT_NE(Shell(Tool("qvdata") + " 2>&1").find("--type 4 prints as the file read"), std::string::npos);
 }
 
+// A value whose line begins with the command prefix, from an XML package (where nothing
+// marks it), is written between prefix switches: read back, and printed by the real
+// qvmerge, it is the customer's name, not a job card.
+TEST(DataFile, AValueThatBeginsWithThePrefixReadsBackAsItself) {
+  TempDir dir;
+  int ok = 0;
+  Shell(Tool("invoice-demo") + " write '" + dir.path() + "' pdf", &ok);
+  ASSERT_TRUE(ok);
+  std::string data = ReadBytes(dir.File("invoice.dat"));
+  const std::string customer = "^field CUSTOMER\nOrvex Instruments Ltd\n";
+  ASSERT_NE(data.find(customer), std::string::npos);
+  data.replace(data.find(customer), customer.size(), "^prefix !\n!field CUSTOMER\n^job Acme\n!prefix ^\n");
+  WriteBytes(dir.File("p.dat"), data);
+  Shell(Tool("qvdata") + " xml '" + dir.File("p.dat") + "' '" + dir.File("p.xml") + "' --type 6", &ok);
+  ASSERT_TRUE(ok);
+  for (int type : {1, 4}) {
+    const std::string t = "p" + std::to_string(type);
+    Shell(Tool("qvdata") + " convert '" + dir.File("p.xml") + "' '" + dir.File(t + ".dat") + "' --type " +
+              std::to_string(type),
+          &ok);
+    ASSERT_TRUE(ok) << type;
+    Shell(Tool("qvdata") + " convert '" + dir.File(t + ".dat") + "' '" + dir.File(t + "b.dat") + "' --type " +
+              std::to_string(type),
+          &ok);
+    EXPECT_EQ(ReadBytes(dir.File(t + "b.dat")), ReadBytes(dir.File(t + ".dat"))) << type;
+    EXPECT_NE(Shell(Tool("qvdata") + " dump '" + dir.File(t + ".dat") + "'").find("CUSTOMER = \"^job Acme\""),
+              std::string::npos)
+        << ReadBytes(dir.File(t + ".dat"));
+    int merged = 0;
+    Shell("cd '" + dir.path() + "' && timeout 120 " + Tool("qvmerge") + " invoice " + t + ".dat -afp" + dir.path() +
+              "/ -z" + t + ".pdf -arx" + t + ".rsp -all" + t + ".log >/dev/null",
+          &merged);
+    EXPECT_TRUE(merged) << type;
+    EXPECT_NE(Shell("pdftotext '" + dir.File(t + ".pdf") + "' -").find("^job Acme"), std::string::npos) << type;
+  }
+}
+
 TEST(DataFile, PrefixLineEndsTheFile) {
   TempDir dir;
   const std::string path = dir.File("a.dat");

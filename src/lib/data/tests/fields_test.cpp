@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "lib/data/tests/data_test_support.h"
+#include "lib/data/prefix_switch.h"
 
 namespace {
 
@@ -61,6 +62,31 @@ TEST(DataFields, WrittenBackPerFileType) {
       {"^global  Name \nv\n^field a\n1\n", kDataFileImplicit, "^global Name \nv\n^field a\n1\n"},
   };
   for (size_t i = 0; i < std::size(cases); ++i) EXPECT_EQ(Body(cases[i].data, cases[i].type), cases[i].written) << "case " << i;
+}
+
+// The prefix a value is written under: the first candidate that begins none of its lines
+// (or its comment's), "~" and "`" never among them.
+TEST(DataFields, APrefixThatBeginsNoLine) {
+  const struct {
+    const char* value;
+    const char* comment;
+    char16_t expected;
+  } cases[] = {
+      {"a^b\nc ^", "", u'^'},       // not at a line start
+      {"^job X", "", u'!'},          // the first line
+      {"a\n^b\n!c", "", u'@'},      // later lines, and the first candidate taken too
+      {"a\r^b", "", u'!'},           // after a carriage return
+      {"x", "^c", u'!'},             // the comment's lines count
+      {"^\n!\n@\n#\n$\n%\n*\n(\n)\n-\n+\n=\n?", "", u'^'},  // every candidate taken
+  };
+  for (const auto& c : cases) {
+    const qvString value = U(c.value), comment = U(c.comment);
+    EXPECT_EQ(qvDataPrefixFor({&value, &comment}, u'^'), c.expected) << c.value;
+  }
+  // Written and read back, a value with such lines is itself, and so is the file.
+  const std::string once = Body("^prefix !\n!field a\n^one\n^two\n!prefix ^\n", kDataFileImplicit);
+  EXPECT_EQ(once, "^prefix !\n!field a\n^one\n^two\n!prefix ^\n");
+  EXPECT_EQ(Body(once, kDataFileImplicit), once);
 }
 
 // Odd flag lines: every flag line after a field is that field's (tokens of no meaning are
