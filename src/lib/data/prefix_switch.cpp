@@ -21,7 +21,7 @@ bool BeginsALine(std::initializer_list<const qvString*> texts, char16_t c) {
 
 char16_t qvDataPrefixFor(std::initializer_list<const qvString*> texts, char16_t current) {
   if (!BeginsALine(texts, current)) return current;
-  for (char16_t c : std::u16string_view(u"!@#$%*()-+=?"))
+  for (char16_t c : std::u16string_view(u"!#$%*()-+=?"))
     if (!BeginsALine(texts, c)) return c;
   return current;
 }

@@ -12,10 +12,10 @@
 class qvDataStreamFile;
 
 // The prefix to write text under: the current one when no line of the texts begins with
-// it, else the first of "!@#$%*()-+=?" that begins none of them (the current one when
-// every candidate does). "~" and "`" are not candidates: the print agent takes them for the
-// line break and the field separator in values (and a form may make either its field
-// character, which the print agent refuses as a prefix).
+// it, else the first of "!#$%*()-+=?" that begins none of them (the current one when
+// every candidate does). "~", "`" and "@" are not candidates: the print agent takes them for
+// the line break, the field separator and the variable prefix (and a form may make any of
+// them its field character, which the print agent refuses as a prefix).
 char16_t qvDataPrefixFor(std::initializer_list<const qvString*> texts, char16_t current);
 
 // Writes the switch when the texts need one; gives the prefix to switch back to.

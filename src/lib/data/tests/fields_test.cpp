@@ -65,7 +65,7 @@ TEST(DataFields, WrittenBackPerFileType) {
 }
 
 // The prefix a value is written under: the first candidate that begins none of its lines
-// (or its comment's), "~" and "`" never among them.
+// (or its comment's), "~", "`" and "@" never among them.
 TEST(DataFields, APrefixThatBeginsNoLine) {
   const struct {
     const char* value;
@@ -74,10 +74,10 @@ TEST(DataFields, APrefixThatBeginsNoLine) {
   } cases[] = {
       {"a^b\nc ^", "", u'^'},       // not at a line start
       {"^job X", "", u'!'},          // the first line
-      {"a\n^b\n!c", "", u'@'},      // later lines, and the first candidate taken too
+      {"a\n^b\n!c", "", u'#'},      // later lines, and the first candidate taken too
       {"a\r^b", "", u'!'},           // after a carriage return
       {"x", "^c", u'!'},             // the comment's lines count
-      {"^\n!\n@\n#\n$\n%\n*\n(\n)\n-\n+\n=\n?", "", u'^'},  // every candidate taken
+      {"^\n!\n#\n$\n%\n*\n(\n)\n-\n+\n=\n?", "", u'^'},  // every candidate taken
   };
   for (const auto& c : cases) {
     const qvString value = U(c.value), comment = U(c.comment);
