@@ -191,6 +191,7 @@ int FinishPDFOutput() {
     if (result == -99) MsgReport(-265);
   }
   d.pdfUniqueFile.clear();
+  d.pdfCommand.clear();
   d.pdfPrep.reset();
   pdf::SetPDFPreparationFile("");
   RemovePdfFormResourceFiles();

@@ -235,8 +235,8 @@ TEST_F(PdfJob, APdfToAQueueReachesItsPrinter) {
   } tmpDir(tmp);
   struct Case {
     std::string outloc;
-    std::string file;     // the file of the test directory the PDF is in; empty: the printer gets it
-    std::string refusal;  // the log's message of a job that fails; empty: the job prints
+    std::string file = {};     // the file of the test directory the PDF is in; empty: the printer gets it
+    std::string refusal = {};  // the log's message of a job that fails; empty: the job prints
     int items = 2;        // the invoice's item lines: 4000 make a PDF of many sends
   } cases[] = {
       {.outloc = "vorlane_pdf"},
@@ -244,6 +244,8 @@ TEST_F(PdfJob, APdfToAQueueReachesItsPrinter) {
       {.outloc = "vorlane_pdf/Q"},
       {.outloc = "plain.pdf", .file = "plain.pdf"},
       {.outloc = Path("out.pdf"), .file = "out.pdf"},
+      // A command gets the finished PDF on its standard input.
+      {.outloc = "dd of=piped.pdf status=none,p", .file = "piped.pdf"},
       {.outloc = "vorlane_none/Q", .refusal = "[3015]The print queue vorlane_none does not exist"},
   };
   std::size_t received = 0;  // the bytes the printer got before the case
@@ -283,7 +285,9 @@ TEST_F(PdfJob, APdfToAQueueReachesItsPrinter) {
       pdf = Read(Path(cases[i].file));
     }
     EXPECT_EQ(pdf.substr(0, 5), "%PDF-") << "case " << i;
-    if (cases[i].items > 2) EXPECT_GT(pdf.size(), 2 * std::size_t{65536}) << "case " << i;
+    if (cases[i].items > 2) {
+      EXPECT_GT(pdf.size(), 2 * std::size_t{65536}) << "case " << i;
+    }
     const std::string got = Write("got" + std::to_string(i) + ".pdf", pdf);
     const ToolRun check = RunTool({"qpdf", "--check", got});
     EXPECT_EQ(check.code, 0) << "case " << i << check.out << log;
@@ -295,6 +299,57 @@ TEST_F(PdfJob, APdfToAQueueReachesItsPrinter) {
     EXPECT_NE(text.out.find("INV-2026-0417"), std::string::npos) << "case " << i << text.out;
     const std::string last = "Item " + std::to_string(cases[i].items) + " ";
     EXPECT_NE(text.out.find(last), std::string::npos) << "case " << i << ": " << pdf.size() << " bytes";
+  }
+}
+
+// A PDF whose output location is a name without its full path is written under the
+// output directory of the agent's INI file, [Paths] OutputPath, whether the PDF writer
+// makes the file (a name no queue can have) or the port does once the scheduler has no
+// queue of that name: pdftotext reads the merged values from the file there, and the
+// working directory gets none. A name whose ".." would leave the directory is refused.
+// The scheduler asked about the bare name is a private cupsd without queues.
+TEST_F(PdfJob, APlainNameIsWrittenUnderTheOutputDirectory) {
+  port::PrivateCupsd cupsd;
+  ASSERT_TRUE(cupsd.ok()) << cupsd.error();
+  ASSERT_TRUE(WriteMdfFile(Path("invoice.mdf"), SampleInvoiceForm(InvoicePrinter::kPdf)));
+  std::filesystem::create_directories(Path("out/sub"));
+  std::string ini = Read(std::string(QV_BIN_DIR) + "/qvmerge.ini");
+  ini.replace(ini.find("[Paths]\n"), 8, "[Paths]\nOutputPath=" + Path("out") + "\n");
+  Write("job.ini", ini);
+  struct Case {
+    std::string outloc;
+    std::string file = {};     // below out/; empty: the job is refused
+    std::string refusal = {};  // the log's message
+  } cases[] = {
+      {.outloc = "plain.pdf", .file = "plain.pdf"},
+      {.outloc = "with blank.pdf", .file = "with blank.pdf"},
+      {.outloc = "sub/in.pdf", .file = "sub/in.pdf"},
+      {.outloc = "../up.pdf", .refusal = "[3045]The output file ../up.pdf is not written: it lies outside the output "
+                                         "directory " + Path("out")},
+  };
+  for (std::size_t i = 0; i < std::size(cases); ++i) {
+    const std::string customer = "Customer " + std::to_string(i);
+    std::string data = SampleInvoiceData(2);
+    data.replace(data.find("Orvex Instruments Ltd"), 21, customer);
+    Write("data.dat", data);
+    const int rc = RunQvMerge({"invoice", "data.dat", "-z" + cases[i].outloc}, Path("job.ini"));
+    const std::string log = Read(Path("qvmerge.log"));
+    EXPECT_FALSE(std::filesystem::exists(Path(cases[i].outloc))) << "case " << i;
+    EXPECT_FALSE(std::filesystem::exists(Path("up.pdf"))) << "case " << i;
+    if (!cases[i].refusal.empty()) {
+      EXPECT_NE(rc, 0) << "case " << i << log;
+      EXPECT_NE(Read(Path("qvmerge.rsp")).find(cases[i].refusal), std::string::npos)
+          << "case " << i << Read(Path("qvmerge.rsp"));
+      continue;
+    }
+    ASSERT_EQ(rc, 0) << "case " << i << log;
+    const std::string pdf = Path("out/" + cases[i].file);
+    EXPECT_NE(Read(Path("qvmerge.rsp")).find("^field OutputFileName\n" + pdf + "\n"), std::string::npos)
+        << "case " << i << Read(Path("qvmerge.rsp"));
+    const ToolRun text = RunTool({"pdftotext", "-layout", pdf, "-"});
+    EXPECT_EQ(text.code, 0) << "case " << i << text.out;
+    EXPECT_NE(text.out.find(customer), std::string::npos) << "case " << i << text.out;
+    EXPECT_NE(text.out.find("INV-2026-0417"), std::string::npos) << "case " << i << text.out;
   }
 }
 
