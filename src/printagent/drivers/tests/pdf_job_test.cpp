@@ -237,7 +237,8 @@ TEST_F(PdfJob, APdfToAQueueReachesItsPrinter) {
     std::string outloc;
     std::string file = {};     // the file of the test directory the PDF is in; empty: the printer gets it
     std::string refusal = {};  // the log's message of a job that fails; empty: the job prints
-    int items = 2;        // the invoice's item lines: 4000 make a PDF of many sends
+    std::string answer = {};   // the response's message then: the last failure, as for PostScript
+    int items = 2;             // the invoice's item lines: 4000 make a PDF of many sends
   } cases[] = {
       {.outloc = "vorlane_pdf"},
       {.outloc = "vorlane_pdf", .items = 4000},
@@ -246,7 +247,9 @@ TEST_F(PdfJob, APdfToAQueueReachesItsPrinter) {
       {.outloc = Path("out.pdf"), .file = "out.pdf"},
       // A command gets the finished PDF on its standard input.
       {.outloc = "dd of=piped.pdf status=none,p", .file = "piped.pdf"},
-      {.outloc = "vorlane_none/Q", .refusal = "[3015]The print queue vorlane_none does not exist"},
+      {.outloc = "vorlane_none/Q",
+       .refusal = "[3015]The print queue vorlane_none does not exist",
+       .answer = "[2]Unable to open vorlane_none/Q"},
   };
   std::size_t received = 0;  // the bytes the printer got before the case
   int jobs = 0;
@@ -269,9 +272,12 @@ TEST_F(PdfJob, APdfToAQueueReachesItsPrinter) {
     EXPECT_TRUE(std::filesystem::is_empty(tmp)) << "case " << i;
     if (!cases[i].refusal.empty()) {
       EXPECT_EQ(rc, 99) << "case " << i << log;
-      EXPECT_EQ(response.substr(0, 45), "^field status\n-99\n^field message\n[265]The PDF")
+      // The response says why, as the pass found it; the log says the PDF was not written.
+      const std::string head = "^field status\n-99\n^field message\n";
+      EXPECT_EQ(response.substr(0, head.size() + cases[i].answer.size()), head + cases[i].answer)
           << "case " << i << response;
       EXPECT_NE(log.find(cases[i].refusal), std::string::npos) << "case " << i << log;
+      EXPECT_NE(log.find("[265]The PDF file could not be written."), std::string::npos) << "case " << i << log;
       continue;
     }
     ASSERT_EQ(rc, 0) << "case " << i << log << response;
@@ -351,6 +357,18 @@ TEST_F(PdfJob, APlainNameIsWrittenUnderTheOutputDirectory) {
     EXPECT_NE(text.out.find(customer), std::string::npos) << "case " << i << text.out;
     EXPECT_NE(text.out.find("INV-2026-0417"), std::string::npos) << "case " << i << text.out;
   }
+  // As a job server's task (the environment the server gives it), with the shipped INI
+  // file that sets no output directory, the job fails and its response says why, both
+  // for a name the writer makes and for one the port makes once the pass is done.
+  setenv("QV_TASK_OUTCOME_KEPT", "1", 1);
+  for (const char* name : {"with blank.pdf", "plain.pdf"}) {
+    const int rc = RunQvMerge({"invoice", "data.dat", std::string("-z") + name});
+    EXPECT_NE(rc, 0) << name;
+    const std::string message = "^field message\n[3044]The output file " + std::string(name) + " is not written";
+    EXPECT_NE(Read(Path("qvmerge.rsp")).find(message), std::string::npos) << Read(Path("qvmerge.rsp"));
+    EXPECT_FALSE(std::filesystem::exists(Path(name))) << name;
+  }
+  unsetenv("QV_TASK_OUTCOME_KEPT");
 }
 
 }  // namespace
