@@ -275,14 +275,11 @@ int PortOpenFile(const std::string& name) {
     }
     return 1;
   }
-  // A unique name was made where the output goes already.
+  // A unique name was made where the output goes already. A name refused has said why.
   const std::string mapped = port::MapPath(name);
   const bool fresh = !p.uniqueFile.empty() && port::MapPath(p.uniqueFile) == mapped;
-  const std::optional<std::string> where = fresh ? mapped : OutputFilePath(mapped);
-  if (!where) {
-    Ch().fileStatus = -3044;
-    return 0;
-  }
+  const std::optional<std::string> where = fresh ? mapped : OutputFilePath(mapped, &Ch().fileStatus);
+  if (!where) return 0;
   const std::string& path = *where;
   if (port::IsSpecialFile(path)) {
     if (!p.device.Open(path, error)) {

@@ -22,14 +22,18 @@ bool LeavesItsDirectory(const std::string& path) {
 }
 }  // namespace
 
-std::optional<std::string> OutputFilePath(const std::string& path) {
+std::optional<std::string> OutputFilePath(const std::string& path, int* refusal) {
+  auto refuse = [refusal](int n) {
+    if (refusal != nullptr) *refusal = n;
+    return std::nullopt;
+  };
   if (IsAbsolute(path)) return path;
   std::string resolved = path;
   const std::string dir = port::MapPath(ProfileGetString("Paths", "OutputPath", ""));
   if (!dir.empty()) {
     if (LeavesItsDirectory(path)) {
       MsgReportStr2(-3045, path.c_str(), dir.c_str());
-      return std::nullopt;
+      return refuse(-3045);
     }
     // An empty name (a unique name's directory left out) is the output directory itself.
     // The "." and ".." that stay inside it are taken out, as they were checked: a symbolic
@@ -39,7 +43,7 @@ std::optional<std::string> OutputFilePath(const std::string& path) {
   // An output directory itself relative would be the collector's again.
   if (RspOutcomeKept() && !IsAbsolute(resolved)) {
     MsgReportStr(-3044, resolved.empty() ? "." : resolved.c_str());
-    return std::nullopt;
+    return refuse(-3044);
   }
   return resolved;
 }

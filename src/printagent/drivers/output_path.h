@@ -16,7 +16,7 @@ namespace drivers {
 // The path to make for the output file path (a name the path mapping has seen; empty for
 // the directory itself, as a unique name without its directory gives), or nullopt after
 // reporting -3044 (no full path under a job server) or -3045 (outside the output
-// directory).
-std::optional<std::string> OutputFilePath(const std::string& path);
+// directory), which then goes to refusal when given.
+std::optional<std::string> OutputFilePath(const std::string& path, int* refusal = nullptr);
 
 }  // namespace drivers
