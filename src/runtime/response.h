@@ -54,6 +54,10 @@ void RspSetOutcomeKept(bool kept, std::string answerFile = {});
 // The start-up's part: takes kTaskOutcomeKeptEnv out of the environment ("1": kept, an
 // absolute path: kept with that answer file), so that it is said to this program alone.
 void RspTakeOutcomeKept();
+// Whether this program runs as the task of a job server that keeps its outcome (above):
+// such a server starts it in its collector, so the current directory is no place for
+// the job's output.
+bool RspOutcomeKept();
 
 void RspReaderOpen(std::string_view name);
 // RspReaderOpen for a file the caller has opened by that name already: read on from where

@@ -144,6 +144,8 @@ void RspTakeOutcomeKept() {
   ::unsetenv(kTaskOutcomeKeptEnv);
 }
 
+bool RspOutcomeKept() { return g_outcomeKept; }
+
 void RspReset() {
   g_name.reset();
   g_basic = false;

@@ -173,6 +173,29 @@ int EndDocument() {
   return fields < 0 ? fields : result;
 }
 
+namespace {
+
+// The level of a message that fails a job (the levels a message's text begins with).
+constexpr int kErrorLevel = 20;
+
+// A failed pass is reported as -265. When the pass has said why itself (a queue that
+// does not exist, an output file it may not write), that reason stays the message the
+// response gives, which a job server puts first in the job's report: "the PDF could not
+// be written" alone would send the administrator to the agent's log for it.
+void ReportFailedPass(const std::string& keptBefore) {
+  LogState& s = LogGetState();
+  const int number = s.keptNumber;
+  const int level = s.keptLevel;
+  const std::string reason = s.keptText;
+  MsgReport(-265);
+  if (level < kErrorLevel || reason == keptBefore) return;
+  s.keptNumber = number;
+  s.keptLevel = level;
+  s.keptText = reason;
+}
+
+}  // namespace
+
 int FinishPDFOutput() {
   JobState& j = Job();
   DriverState& d = Drivers();
@@ -187,10 +210,12 @@ int FinishPDFOutput() {
   // failed job or fail over a preparation file the job never made, does not run. The
   // temporary files go in either case.
   if (!OutputDestinationAbandoned()) {
+    const std::string keptBefore = LogGetState().keptText;
     result = ::PDFSecondPass();
-    if (result == -99) MsgReport(-265);
+    if (result == -99) ReportFailedPass(keptBefore);
   }
   d.pdfUniqueFile.clear();
+  d.pdfCommand.clear();
   d.pdfPrep.reset();
   pdf::SetPDFPreparationFile("");
   RemovePdfFormResourceFiles();

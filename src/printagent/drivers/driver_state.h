@@ -32,6 +32,7 @@ struct DriverState {
   // The PDF preparation text of the job, from the output's close to the PDF pass.
   std::optional<port::SpillFile> pdfPrep;
   std::string pdfUniqueFile;  // the unique name chosen for the job's PDF, which no file holds yet
+  std::string pdfCommand;     // the output location "command,p" the finished PDF goes to, or empty
 
   // The character printer's last row.
   int32_t charPrinterLastY = 0;

@@ -239,7 +239,9 @@ int WriteFaxHeader() {
   f.trailer = j.loadedForm.printerOptions[1].present ? j.loadedForm.printerOptions[1].bytes : std::string();
   if (j.deviceFlags & kFlagFaxMode) {
     f.attachment = true;
-    f.commandFile = j.active.outloc.value_or("");
+    // The command file where the port writes it: a plain name is the output directory's.
+    f.commandFile = OpenOutputFile();
+    if (f.commandFile.empty()) f.commandFile = j.active.outloc.value_or("");
     const std::string dir = PathGetDirectory(f.commandFile);
     const std::string prefix = j.active.TempPrefix.size() >= 2 ? j.active.TempPrefix : "qv";
     const std::optional<std::string> unique = FileMakeUniqueName(dir, prefix.c_str(), "ps");

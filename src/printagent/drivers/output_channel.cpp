@@ -23,6 +23,7 @@
 #include "printagent/drivers/fax_commands.h"
 #include "printagent/drivers/macro_status.h"
 #include "printagent/drivers/output_languages.h"
+#include "printagent/drivers/output_path.h"
 #include "printagent/drivers/pdf_writer.h"
 #include "printagent/drivers/windows_document.h"
 #include "printagent/merge/jobstate.h"
@@ -274,7 +275,12 @@ int PortOpenFile(const std::string& name) {
     }
     return 1;
   }
-  const std::string path = port::MapPath(name);
+  // A unique name was made where the output goes already. A name refused has said why.
+  const std::string mapped = port::MapPath(name);
+  const bool fresh = !p.uniqueFile.empty() && port::MapPath(p.uniqueFile) == mapped;
+  const std::optional<std::string> where = fresh ? mapped : OutputFilePath(mapped, &Ch().fileStatus);
+  if (!where) return 0;
+  const std::string& path = *where;
   if (port::IsSpecialFile(path)) {
     if (!p.device.Open(path, error)) {
       ReportSystemError(error);
@@ -286,7 +292,6 @@ int PortOpenFile(const std::string& name) {
     return 1;
   }
   p.file.reset();
-  const bool fresh = !p.uniqueFile.empty() && port::MapPath(p.uniqueFile) == path;
   if (std::optional<port::AtomicFile> f = fresh ? port::AtomicFile::OpenNew(path) : port::AtomicFile::Open(path))
     p.file.emplace(std::move(*f));
   if (!p.file) {
@@ -354,15 +359,34 @@ void ReportPortOpenFailure(const std::string& name) {
     MsgReportStr2(-275, name.c_str(), c.openError.c_str());
 }
 
+// The response names the file the port made for name where the job named name: the
+// output directory's, not the name as the job gave it.
+void NoteOutputFileOpened(const std::string& name) {
+  JobState& j = Job();
+  const Port& p = Ch().port;
+  if (p.kind == SinkKind::kFile && p.file && j.OutputFileName == name) j.OutputFileName = p.file->target();
+}
+
+// "command,p": the command of an output location that names one, else empty.
+std::string CommandOf(const std::string& outloc) {
+  if (outloc.size() < 2 || outloc[outloc.size() - 2] != ',' || (outloc.back() != 'p' && outloc.back() != 'P')) return {};
+  return outloc.substr(0, outloc.size() - 2);
+}
+
+// Commands come only from the INI file or the command line, never from the data: false
+// after refusing one that a job card or a form gave.
+bool CommandAllowed(const std::string& command) {
+  const JobState& j = Job();
+  if (IsUnsetText(j.form.outloc) && IsUnsetText(j.job.outloc)) return true;
+  MsgReportStr(-2, command.c_str());
+  ReportSystemError("an output command may not come from a job card");
+  return false;
+}
+
 int CommandDestination(std::string command, OutputHandle& handle) {
   JobState& j = Job();
   Channel& c = Ch();
-  // Commands come only from the INI file or the command line, never from the data.
-  if (!IsUnsetText(j.form.outloc) || !IsUnsetText(j.job.outloc)) {
-    MsgReportStr(-2, command.c_str());
-    ReportSystemError("an output command may not come from a job card");
-    return 0;
-  }
+  if (!CommandAllowed(command)) return 0;
   if (!IsUnsetText(j.QueueOptions)) command += " " + *j.QueueOptions;
   std::vector<std::string> argv;
   std::string error;
@@ -568,6 +592,11 @@ void BeforeLastLink(const port::AtomicFile& file) {
 
 bool OutputDestinationAbandoned() { return Ch().abandoned; }
 
+std::string OpenOutputFile() {
+  const Port& p = Ch().port;
+  return p.kind == SinkKind::kFile && p.file ? p.file->target() : std::string();
+}
+
 int OpenOutputDestination(OutputHandle& handle) {
   JobState& j = Job();
   Channel& c = Ch();
@@ -589,15 +618,19 @@ int OpenOutputDestination(OutputHandle& handle) {
   }
   std::string outloc = j.active.outloc.value_or("");
   std::string name;
-  // Command destination: "command,p".
-  if (outloc.size() >= 2 && outloc[outloc.size() - 2] == ',' && (outloc.back() == 'p' || outloc.back() == 'P')) {
-    return CommandDestination(outloc.substr(0, outloc.size() - 2), handle);
-  }
+  // Command destination: "command,p". A PDF is made whole first (the writer patches what
+  // it wrote) and goes to the command at the end of its pass.
+  const std::string command = CommandOf(outloc);
+  if (!command.empty() && j.OutputLanguage != kLangPDF) return CommandDestination(command, handle);
+  if (!command.empty() && !CommandAllowed(command)) return 0;
+  Drivers().pdfCommand = command.empty() ? std::string() : outloc;
   // Unique file: "dir,u[.ext]".
-  const std::size_t comma = outloc.rfind(',');
+  const std::size_t comma = command.empty() ? outloc.rfind(',') : std::string::npos;
   if (comma != std::string::npos && comma + 1 < outloc.size() &&
       (outloc[comma + 1] == 'u' || outloc[comma + 1] == 'U')) {
-    const std::string dir = port::MapPath(outloc.substr(0, comma));
+    const std::optional<std::string> where = OutputFilePath(port::MapPath(outloc.substr(0, comma)));
+    if (!where) return 0;
+    const std::string& dir = *where;
     const std::size_t dot = outloc.find('.', comma);
     const std::string ext = dot != std::string::npos ? outloc.substr(dot + 1)
                             : (j.deviceFlags & kFlagFaxMode) != 0 ? "fx" : "tmp";
@@ -611,7 +644,7 @@ int OpenOutputDestination(OutputHandle& handle) {
     j.OutputFileName = *unique;
     name = *unique;
     c.port.uniqueFile = *unique;
-  } else {
+  } else if (command.empty()) {
     name = outloc;
   }
   if (j.OutputLanguage == kLangPDF) {
@@ -619,8 +652,19 @@ int OpenOutputDestination(OutputHandle& handle) {
     Drivers().pdfPrep.reset();
     // No file holds the unique name until the pass links the PDF there.
     Drivers().pdfUniqueFile = c.port.uniqueFile;
-    if (!c.port.uniqueFile.empty()) j.OutputFileName = c.port.uniqueFile;
-    else if (!name.empty()) j.OutputFileName = name;
+    if (!c.port.uniqueFile.empty()) {
+      j.OutputFileName = c.port.uniqueFile;
+    } else if (!name.empty()) {
+      // A name the port takes (PortSendFile) is resolved there, once the scheduler has
+      // said it is no queue; the PDF writer makes any other file itself, where it goes.
+      std::optional<std::string> where = name;
+      if (!PortMayOpenQueue(name)) where = OutputFilePath(port::MapPath(name));
+      if (!where) {
+        handle = kOutputClosed;
+        return 0;
+      }
+      j.OutputFileName = *where;
+    }
     c.port.uniqueFile.clear();
     handle = PortOpenPreparation() ? kOutputViaPort : kOutputClosed;
     j.Winspool = 0;
@@ -635,6 +679,7 @@ int OpenOutputDestination(OutputHandle& handle) {
       ReportPortOpenFailure(name);
       return 0;
     }
+    NoteOutputFileOpened(name);
     c.port.uniqueFile = unique;
   }
   if (!IsUnsetText(j.active.outmst)) MstRead(*j.active.outmst);
@@ -699,9 +744,14 @@ bool PortSendFile(const std::string& name, int fd, const std::string& fileName) 
   c.abandoned = false;
   c.fileStatus = 0;
   c.openError.clear();
-  if (!PortOpen(name)) {
+  if (const std::string command = CommandOf(name); !command.empty()) {
+    OutputHandle handle = kOutputClosed;
+    if (!CommandDestination(command, handle)) return false;
+  } else if (!PortOpen(name)) {
     ReportPortOpenFailure(name);
     return false;
+  } else {
+    NoteOutputFileOpened(name);
   }
   // The file goes a send at a time: JobOutputWrite passes bytes of a send's size on at once.
   std::unique_ptr<char[]> buffer = std::make_unique_for_overwrite<char[]>(kBulkBuffer);

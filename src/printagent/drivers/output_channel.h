@@ -5,17 +5,20 @@
 //                     its standard input. Only from the INI file or the command line.
 //   "dir,u[.ext]"     a new file with a unique name in dir, which no file holds: the
 //                     finished file is linked there, never over another file (the
-//                     job fails instead); outloc becomes that name.
+//                     job fails instead); outloc becomes that name. A relative dir is
+//                     taken as a file's name is (below).
 //   "name/Q"          the CUPS print queue name; a missing queue is an error.
 //   "LPTn" "COMn" "PRN" "EPT" (one trailing ':' dropped)
 //                     a device file named in the INI's [Ports] section; COM ports take the
 //                     serial settings of CommPortSettings when CommPortSetup is on.
-//   anything else     a CUPS queue of that name when the scheduler has one, else a file.
+//   anything else     a CUPS queue of that name when the scheduler has one, else a file:
+//                     a relative name is taken under [Paths] OutputPath (output_path.h).
 // An empty location is the form's own, else "LPT1". PDF output goes to the preparation
 // text first (the PDF writer makes the final file): held in memory up to
 // kHeldPreparation bytes, past them in a file "QVMxxxxxx" of the temporary directory. A
-// finished PDF for a name that could be a queue is sent through the port (PortSendFile),
-// which tells a queue from a file as it does for every other language.
+// finished PDF for a name that could be a queue, or for a command, is sent through the
+// port (PortSendFile), which tells a queue from a file as it does for every other
+// language.
 //
 // Files are written to a temporary file beside the target and renamed into place when
 // the job ends well; a failed job leaves no file under the final name. An existing
@@ -59,6 +62,9 @@ int CloseOutputDestination();
 void AbandonOutputDestination();
 // True once the job's output was abandoned, until the next open.
 bool OutputDestinationAbandoned();
+// The file the open output is written to, by the name it gets at the close (a plain name
+// resolved under the output directory); empty when the output is no file.
+std::string OpenOutputFile();
 // The files the job's output was committed to (output files, PDF files), in order; the
 // list starts empty with each job (ForgetCommittedOutputFiles).
 const std::vector<std::string>& CommittedOutputFiles();
@@ -96,8 +102,8 @@ int PortStripQueueSuffix(std::string& name);
 bool PortMayOpenQueue(const std::string& name);
 // A finished file (a PDF the writer made in a temporary file, fileName in messages) sent
 // from its start to the destination name as a job's own bytes go there: opened with
-// PortOpen (a print queue, else a file of that name), written and closed. True when it
-// arrived; false after reporting why.
+// PortOpen (a print queue, else a file of that name), or a command's standard input for
+// "command,p", written and closed. True when it arrived; false after reporting why.
 bool PortSendFile(const std::string& name, int fd, const std::string& fileName);
 // The document name of a queued job: [Windows] SpoolFileName substituted, else the
 // compiled form's base name; at most 31 characters.

@@ -383,8 +383,12 @@ int PDFSecondPass() {
   // go there, a print queue or else the file of that name: it is made in a temporary file
   // (the writer patches what it wrote) and sent once complete. A device or FIFO keeps its
   // refusal below.
-  if (!s.pdfFileIsNew && drivers::PortMayOpenQueue(s.pdfFileName) &&
-      !port::IsSpecialFile(port::MapPath(s.pdfFileName))) {
+  // A command gets it the same way, on its standard input.
+  if (!::Drivers().pdfCommand.empty()) {
+    s.portDestination = ::Drivers().pdfCommand;
+    s.pdfFileName = port::TempFilePattern(port::TempDirectory(), "QVP");
+  } else if (!s.pdfFileIsNew && drivers::PortMayOpenQueue(s.pdfFileName) &&
+             !port::IsSpecialFile(port::MapPath(s.pdfFileName))) {
     s.portDestination = s.pdfFileName;
     s.pdfFileName = port::TempFilePattern(port::TempDirectory(), "QVP");
   }

@@ -21,9 +21,9 @@ struct PDFPassSettings {
   port::SpillFile* prepText = nullptr;  // the job's own preparation text, read in place of the file
   std::string pdfFileName;        // the PDF to write (through a temporary file and rename)
   bool pdfFileIsNew = false;      // pdfFileName is a unique name no file holds: linked, not renamed over
-  // Not empty: the destination of the PDF as the port opens it (a print queue, or a file
-  // of that name); the PDF is made in a temporary file, pdfFileName in messages, and sent
-  // there once it is complete.
+  // Not empty: the destination of the PDF as the port opens it (a print queue, a file of
+  // that name, or "command,p"); the PDF is made in a temporary file, pdfFileName in
+  // messages, and sent there once it is complete.
   std::string portDestination;
   std::string bookmarkFile;       // switch ABMK; empty: no outlines
   std::string bookmarkSet;        // switch ABMS; empty: the definitions before the first set

@@ -80,26 +80,47 @@ TEST_F(FaxCommands, AttachmentPairs) {
   texts.faxHeader = "{}{FAXHEADER\n}FOR{TO @FAX:To_%d.\n}ENDFOR{FILE @FAX:ATTACHMENT_NAME.\n}";
   texts.faxTrailer = "{}FOR{%%%% sent %d\n}ENDFOR{%%EOF trailer\n}";
   std::ofstream(Path("fax.mdf"), std::ios::binary) << BuildDriverForm(spec, texts);
-  std::filesystem::create_directories(Path("fax"));
-  Write("job.dat", "^fax To 555\n^fax To 777\n^field Name\nOrvex\n");
-  ASSERT_EQ(RunQvMerge({"fax", "job.dat", "-z" + Path("fax/out.txt")}), 0) << Read(Path("qvmerge.log"));
-  std::string commands, attachment;
-  for (const auto& e : std::filesystem::directory_iterator(Path("fax"))) {
-    if (e.path().extension() == ".fax") commands = e.path().string();
-    if (e.path().extension() == ".ps") attachment = e.path().string();
+  // The pair goes where the output location says, a name without its full path under the
+  // INI file's output directory, both files: none in the working directory.
+  std::string ini = Read(std::string(QV_BIN_DIR) + "/qvmerge.ini");
+  ini.replace(ini.find("[Paths]\n"), 8, "[Paths]\nOutputPath=" + Path("spool") + "\n");
+  Write("spool.ini", ini);
+  struct Case {
+    std::string outloc;
+    std::string ini;
+    std::string dir;  // where the pair is
+  } cases[] = {
+      {Path("fax/out.txt"), "", Path("fax")},
+      {"fax/out.txt", Path("spool.ini"), Path("spool/fax")},
+  };
+  for (std::size_t i = 0; i < std::size(cases); ++i) {
+    for (const char* d : {"fax", "spool/fax"}) std::filesystem::create_directories(Path(d));
+    Write("job.dat", "^fax To 555\n^fax To 777\n^field Name\nOrvex\n");
+    ASSERT_EQ(RunQvMerge({"fax", "job.dat", "-z" + cases[i].outloc}, cases[i].ini), 0)
+        << "case " << i << Read(Path("qvmerge.log"));
+    std::string commands, attachment;
+    for (const auto& e : std::filesystem::directory_iterator(cases[i].dir)) {
+      if (e.path().extension() == ".fax") commands = e.path().string();
+      if (e.path().extension() == ".ps") attachment = e.path().string();
+    }
+    EXPECT_FALSE(std::filesystem::exists(cases[i].dir + "/out.txt")) << "case " << i;
+    ASSERT_FALSE(commands.empty()) << "case " << i;
+    ASSERT_FALSE(attachment.empty()) << "case " << i;
+    EXPECT_EQ(Read(commands), "FAXHEADER\nTO 555\nTO 777\nFILE " + attachment.substr(attachment.rfind('/') + 1) + "\n")
+        << "case " << i;
+    const std::string ps = Read(attachment);
+    EXPECT_NE(ps.find("Orvex"), std::string::npos) << "case " << i;
+    // The trailer ends the attachment: loop segments formatted, the closing one as it is.
+    const std::string trailer = "%% sent 1\n%% sent 2\n%%EOF trailer\n";
+    EXPECT_EQ(ps.substr(ps.size() - trailer.size()), trailer) << "case " << i;
+    const ToolRun gs = RunTool({"gs", "-q", "-dSAFER", "-dBATCH", "-dNOPAUSE", "-sDEVICE=nullpage", attachment});
+    EXPECT_EQ(gs.code, 0) << "case " << i << gs.out;
+    EXPECT_EQ(gs.out.find("Error"), std::string::npos) << "case " << i << gs.out;
+    if (cases[i].dir != Path("fax")) {
+      EXPECT_TRUE(std::filesystem::is_empty(Path("fax"))) << "case " << i;
+    }
+    for (const char* d : {"fax", "spool"}) std::filesystem::remove_all(Path(d));
   }
-  EXPECT_FALSE(std::filesystem::exists(Path("fax/out.txt")));
-  ASSERT_FALSE(commands.empty());
-  ASSERT_FALSE(attachment.empty());
-  EXPECT_EQ(Read(commands), "FAXHEADER\nTO 555\nTO 777\nFILE " + attachment.substr(attachment.rfind('/') + 1) + "\n");
-  const std::string ps = Read(attachment);
-  EXPECT_NE(ps.find("Orvex"), std::string::npos);
-  // The trailer ends the attachment: loop segments formatted, the closing one as it is.
-  const std::string trailer = "%% sent 1\n%% sent 2\n%%EOF trailer\n";
-  EXPECT_EQ(ps.substr(ps.size() - trailer.size()), trailer);
-  const ToolRun gs = RunTool({"gs", "-q", "-dSAFER", "-dBATCH", "-dNOPAUSE", "-sDEVICE=nullpage", attachment});
-  EXPECT_EQ(gs.code, 0) << gs.out;
-  EXPECT_EQ(gs.out.find("Error"), std::string::npos) << gs.out;
   // A job that fails after the header leaves neither file of its pair.
   std::filesystem::remove_all(Path("fax"));
   std::filesystem::create_directories(Path("fax"));

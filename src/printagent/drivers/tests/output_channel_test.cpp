@@ -14,6 +14,7 @@
 #include "printagent/drivers/output_languages.h"
 #include "printagent/drivers/output_writer.h"
 #include "printagent/drivers/tests/driver_fixture.h"
+#include "runtime/response.h"
 
 namespace {
 
@@ -402,6 +403,101 @@ TEST_F(OutputChannel, WriterDropsAndRedirects) {
   EXPECT_EQ(drivers::WriteOutput(std::string("\0z", 2).data(), 2), 0);
   ASSERT_EQ(drivers::CloseOutputDestination(), 0);
   EXPECT_EQ(Read(Path("w.out")), std::string("a\0z", 3));
+}
+
+// A plain name without its full path is written under [Paths] OutputPath, never in the
+// current directory: "..", as a job card could give it, may not climb out of it, and a
+// full path stays as it is. What is checked is the bytes in the file the name gives. The
+// names hold a blank or a directory, so that no scheduler is asked for them as queues.
+TEST_F(OutputChannel, PlainNamesAreWrittenUnderTheOutputDirectory) {
+  const std::string out = Path("out");
+  for (const char* d : {"out/sub", "out/spool"}) std::filesystem::create_directories(Path(d));
+  UseIni("[Paths]\nOutputPath=" + out + "\n");
+  struct Case {
+    std::string outloc;
+    std::string file = {};     // where the bytes are, below the test directory; empty: refused
+    std::string refusal = {};  // the log's message of a refused name
+  } cases[] = {
+      {.outloc = "job one.prn", .file = "out/job one.prn"},
+      {.outloc = "sub/../job2.prn", .file = "out/job2.prn"},
+      {.outloc = "sub\\job3.prn", .file = "out/sub/job3.prn"},
+      {.outloc = Path("abs.prn"), .file = "abs.prn"},
+      {.outloc = "spool,u.prn", .file = "out/spool"},  // a unique name in that directory
+      {.outloc = "../up.prn", .refusal = "[3045]The output file ../up.prn is not written: it lies outside the "
+                                         "output directory " + out + " ([Paths] OutputPath)."},
+      {.outloc = "sub/../../up.prn", .refusal = "[3045]The output file sub/../../up.prn is not written"},
+      {.outloc = "..,u.prn", .refusal = "[3045]The output file .. is not written"},
+  };
+  for (std::size_t i = 0; i < std::size(cases); ++i) {
+    const Case& c = cases[i];
+    UseIni("[Paths]\nOutputPath=" + out + "\n");
+    const std::string bytes = "job " + std::to_string(i) + "\n";
+    if (!c.refusal.empty()) {
+      EXPECT_EQ(OpenTo(c.outloc), 0) << "case " << i;
+      EXPECT_NE(LogText().find(c.refusal), std::string::npos) << "case " << i << LogText();
+      EXPECT_FALSE(Reported(-2)) << "case " << i << LogText();
+      EXPECT_FALSE(std::filesystem::exists(Path("up.prn"))) << "case " << i;
+      continue;
+    }
+    ASSERT_EQ(OpenTo(c.outloc), 1) << "case " << i << LogText();
+    ASSERT_EQ(drivers::WriteOutput(bytes.data(), bytes.size()), 0) << "case " << i;
+    ASSERT_EQ(drivers::CloseOutputDestination(), 0) << "case " << i << LogText();
+    std::string file = Path(c.file);
+    if (std::filesystem::is_directory(file)) {
+      ASSERT_EQ(Files(file).size(), 1u) << "case " << i;
+      file += "/" + Files(file)[0];
+    }
+    // The response names the file where it is.
+    EXPECT_EQ(Job().OutputFileName.value_or(""), file) << "case " << i;
+    EXPECT_EQ(Read(file), bytes) << "case " << i;
+    Job().OutputFileName.reset();
+  }
+  // Nothing of any job in the current directory but the absolute one.
+  EXPECT_EQ(Files(Path("")), (std::vector<std::string>{"abs.prn", "drivers.log", "out", "qvmerge.ini"}));
+}
+
+// Without an output directory a plain name is the current directory's, as for a run by
+// hand; a task of a job server that keeps its outcome runs in the server's collector,
+// where the job would leave its output among the data files: the job fails naming the
+// file and the key, and makes no file. An output directory that is itself relative is
+// the collector's again. A full path prints either way. (Names no queue can have, as
+// above.)
+TEST_F(OutputChannel, UnderAJobServerAPlainNameNeedsAnOutputDirectory) {
+  struct Case {
+    bool server;
+    std::string ini = {};
+    std::string outloc;
+    std::string file = {};     // the file that gets the bytes; empty: the job fails
+    std::string refusal = {};  // the start of the log's message
+  } cases[] = {
+      {.server = false, .outloc = "by hand.prn", .file = "by hand.prn"},
+      {.server = true, .outloc = Path("full.prn"), .file = "full.prn"},
+      {.server = true, .outloc = "task one.prn", .refusal = "[3044]The output file task one.prn is not written: the job "
+                                                         "server runs the print agent in its collector, so the file "
+                                                         "needs its full path, or [Paths] OutputPath a full path"},
+      {.server = true, .outloc = ",u.prn", .refusal = "[3044]The output file . is not written"},
+      {.server = true, .ini = "[Paths]\nOutputPath=rel\n", .outloc = "task one.prn",
+       .refusal = "[3044]The output file rel/task one.prn is not written"},
+  };
+  std::filesystem::create_directory(Path("rel"));
+  for (std::size_t i = 0; i < std::size(cases); ++i) {
+    const Case& c = cases[i];
+    UseIni(c.ini);
+    RspSetOutcomeKept(c.server);
+    if (!c.refusal.empty()) {
+      EXPECT_EQ(OpenTo(c.outloc), 0) << "case " << i;
+      EXPECT_NE(LogText().find(c.refusal), std::string::npos) << "case " << i << LogText();
+      EXPECT_FALSE(Reported(-2)) << "case " << i << LogText();
+      EXPECT_FALSE(std::filesystem::exists(Path("task one.prn"))) << "case " << i;
+      EXPECT_TRUE(std::filesystem::is_empty(Path("rel"))) << "case " << i;
+      continue;
+    }
+    ASSERT_EQ(OpenTo(c.outloc), 1) << "case " << i << LogText();
+    ASSERT_EQ(drivers::WriteOutput("printed\n", 8), 0) << "case " << i;
+    ASSERT_EQ(drivers::CloseOutputDestination(), 0) << "case " << i << LogText();
+    EXPECT_EQ(Read(Path(c.file)), "printed\n") << "case " << i;
+  }
+  EXPECT_EQ(Files(Path("")), (std::vector<std::string>{"by hand.prn", "drivers.log", "full.prn", "qvmerge.ini", "rel"}));
 }
 
 }  // namespace

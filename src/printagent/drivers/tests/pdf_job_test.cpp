@@ -235,16 +235,21 @@ TEST_F(PdfJob, APdfToAQueueReachesItsPrinter) {
   } tmpDir(tmp);
   struct Case {
     std::string outloc;
-    std::string file;     // the file of the test directory the PDF is in; empty: the printer gets it
-    std::string refusal;  // the log's message of a job that fails; empty: the job prints
-    int items = 2;        // the invoice's item lines: 4000 make a PDF of many sends
+    std::string file = {};     // the file of the test directory the PDF is in; empty: the printer gets it
+    std::string refusal = {};  // the log's message of a job that fails; empty: the job prints
+    std::string answer = {};   // the response's message then: the last failure, as for PostScript
+    int items = 2;             // the invoice's item lines: 4000 make a PDF of many sends
   } cases[] = {
       {.outloc = "vorlane_pdf"},
       {.outloc = "vorlane_pdf", .items = 4000},
       {.outloc = "vorlane_pdf/Q"},
       {.outloc = "plain.pdf", .file = "plain.pdf"},
       {.outloc = Path("out.pdf"), .file = "out.pdf"},
-      {.outloc = "vorlane_none/Q", .refusal = "[3015]The print queue vorlane_none does not exist"},
+      // A command gets the finished PDF on its standard input.
+      {.outloc = "dd of=piped.pdf status=none,p", .file = "piped.pdf"},
+      {.outloc = "vorlane_none/Q",
+       .refusal = "[3015]The print queue vorlane_none does not exist",
+       .answer = "[2]Unable to open vorlane_none/Q"},
   };
   std::size_t received = 0;  // the bytes the printer got before the case
   int jobs = 0;
@@ -267,9 +272,12 @@ TEST_F(PdfJob, APdfToAQueueReachesItsPrinter) {
     EXPECT_TRUE(std::filesystem::is_empty(tmp)) << "case " << i;
     if (!cases[i].refusal.empty()) {
       EXPECT_EQ(rc, 99) << "case " << i << log;
-      EXPECT_EQ(response.substr(0, 45), "^field status\n-99\n^field message\n[265]The PDF")
+      // The response says why, as the pass found it; the log says the PDF was not written.
+      const std::string head = "^field status\n-99\n^field message\n";
+      EXPECT_EQ(response.substr(0, head.size() + cases[i].answer.size()), head + cases[i].answer)
           << "case " << i << response;
       EXPECT_NE(log.find(cases[i].refusal), std::string::npos) << "case " << i << log;
+      EXPECT_NE(log.find("[265]The PDF file could not be written."), std::string::npos) << "case " << i << log;
       continue;
     }
     ASSERT_EQ(rc, 0) << "case " << i << log << response;
@@ -283,7 +291,9 @@ TEST_F(PdfJob, APdfToAQueueReachesItsPrinter) {
       pdf = Read(Path(cases[i].file));
     }
     EXPECT_EQ(pdf.substr(0, 5), "%PDF-") << "case " << i;
-    if (cases[i].items > 2) EXPECT_GT(pdf.size(), 2 * std::size_t{65536}) << "case " << i;
+    if (cases[i].items > 2) {
+      EXPECT_GT(pdf.size(), 2 * std::size_t{65536}) << "case " << i;
+    }
     const std::string got = Write("got" + std::to_string(i) + ".pdf", pdf);
     const ToolRun check = RunTool({"qpdf", "--check", got});
     EXPECT_EQ(check.code, 0) << "case " << i << check.out << log;
@@ -296,6 +306,69 @@ TEST_F(PdfJob, APdfToAQueueReachesItsPrinter) {
     const std::string last = "Item " + std::to_string(cases[i].items) + " ";
     EXPECT_NE(text.out.find(last), std::string::npos) << "case " << i << ": " << pdf.size() << " bytes";
   }
+}
+
+// A PDF whose output location is a name without its full path is written under the
+// output directory of the agent's INI file, [Paths] OutputPath, whether the PDF writer
+// makes the file (a name no queue can have) or the port does once the scheduler has no
+// queue of that name: pdftotext reads the merged values from the file there, and the
+// working directory gets none. A name whose ".." would leave the directory is refused.
+// The scheduler asked about the bare name is a private cupsd without queues.
+TEST_F(PdfJob, APlainNameIsWrittenUnderTheOutputDirectory) {
+  port::PrivateCupsd cupsd;
+  ASSERT_TRUE(cupsd.ok()) << cupsd.error();
+  ASSERT_TRUE(WriteMdfFile(Path("invoice.mdf"), SampleInvoiceForm(InvoicePrinter::kPdf)));
+  std::filesystem::create_directories(Path("out/sub"));
+  std::string ini = Read(std::string(QV_BIN_DIR) + "/qvmerge.ini");
+  ini.replace(ini.find("[Paths]\n"), 8, "[Paths]\nOutputPath=" + Path("out") + "\n");
+  Write("job.ini", ini);
+  struct Case {
+    std::string outloc;
+    std::string file = {};     // below out/; empty: the job is refused
+    std::string refusal = {};  // the log's message
+  } cases[] = {
+      {.outloc = "plain.pdf", .file = "plain.pdf"},
+      {.outloc = "with blank.pdf", .file = "with blank.pdf"},
+      {.outloc = "sub/in.pdf", .file = "sub/in.pdf"},
+      {.outloc = "../up.pdf", .refusal = "[3045]The output file ../up.pdf is not written: it lies outside the output "
+                                         "directory " + Path("out")},
+  };
+  for (std::size_t i = 0; i < std::size(cases); ++i) {
+    const std::string customer = "Customer " + std::to_string(i);
+    std::string data = SampleInvoiceData(2);
+    data.replace(data.find("Orvex Instruments Ltd"), 21, customer);
+    Write("data.dat", data);
+    const int rc = RunQvMerge({"invoice", "data.dat", "-z" + cases[i].outloc}, Path("job.ini"));
+    const std::string log = Read(Path("qvmerge.log"));
+    EXPECT_FALSE(std::filesystem::exists(Path(cases[i].outloc))) << "case " << i;
+    EXPECT_FALSE(std::filesystem::exists(Path("up.pdf"))) << "case " << i;
+    if (!cases[i].refusal.empty()) {
+      EXPECT_NE(rc, 0) << "case " << i << log;
+      EXPECT_NE(Read(Path("qvmerge.rsp")).find(cases[i].refusal), std::string::npos)
+          << "case " << i << Read(Path("qvmerge.rsp"));
+      continue;
+    }
+    ASSERT_EQ(rc, 0) << "case " << i << log;
+    const std::string pdf = Path("out/" + cases[i].file);
+    EXPECT_NE(Read(Path("qvmerge.rsp")).find("^field OutputFileName\n" + pdf + "\n"), std::string::npos)
+        << "case " << i << Read(Path("qvmerge.rsp"));
+    const ToolRun text = RunTool({"pdftotext", "-layout", pdf, "-"});
+    EXPECT_EQ(text.code, 0) << "case " << i << text.out;
+    EXPECT_NE(text.out.find(customer), std::string::npos) << "case " << i << text.out;
+    EXPECT_NE(text.out.find("INV-2026-0417"), std::string::npos) << "case " << i << text.out;
+  }
+  // As a job server's task (the environment the server gives it), with the shipped INI
+  // file that sets no output directory, the job fails and its response says why, both
+  // for a name the writer makes and for one the port makes once the pass is done.
+  setenv("QV_TASK_OUTCOME_KEPT", "1", 1);
+  for (const char* name : {"with blank.pdf", "plain.pdf"}) {
+    const int rc = RunQvMerge({"invoice", "data.dat", std::string("-z") + name});
+    EXPECT_NE(rc, 0) << name;
+    const std::string message = "^field message\n[3044]The output file " + std::string(name) + " is not written";
+    EXPECT_NE(Read(Path("qvmerge.rsp")).find(message), std::string::npos) << Read(Path("qvmerge.rsp"));
+    EXPECT_FALSE(std::filesystem::exists(Path(name))) << name;
+  }
+  unsetenv("QV_TASK_OUTCOME_KEPT");
 }
 
 }  // namespace

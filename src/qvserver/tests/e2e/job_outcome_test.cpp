@@ -23,11 +23,13 @@ class JobOutcome : public ServerFixture {
     for (const char* d : {"forms", "output"}) fs::create_directories(dir_ / d);
     ASSERT_TRUE(WriteMdfFile((dir_ / "forms" / "invoice.mdf").string(), SampleInvoiceForm(InvoicePrinter::kPcl)));
   }
-  // The job database: the printer DEFAULT on the given device, the print agent as task.
-  void UseDevice(const std::string& device) const {
+  // The job database: the printer DEFAULT on the given device, the print agent as task
+  // with the given INI file (its shipped one when none).
+  void UseDevice(const std::string& device, std::string agentIni = {}) const {
     const std::string bin = QV_BIN_DIR;
+    if (agentIni.empty()) agentIni = bin + "/qvmerge.ini";
     WriteJmd("!p DEFAULT DEF " + device + " * 0\n" + "!x DEFAULT * " + bin + "/qvmerge \"@MDFName @InFile -afp" +
-             (dir_ / "forms").string() + "/ -z@PhysicalDev -aii" + bin + "/qvmerge.ini\"\n");
+             (dir_ / "forms").string() + "/ -z@PhysicalDev -aii" + agentIni + "\"\n");
   }
 };
 
@@ -69,6 +71,52 @@ TEST_F(JobOutcome, UnreachableQueueFailsTheJob) {
           << report;
     }
     for (const char* d : {"backup", "error"})
+      for (const std::string& f : Files(d)) fs::remove(dir_ / d / f);
+  }
+}
+
+// A printer whose device is a plain file name, which the scheduler has no queue of,
+// prints into the print agent's output directory ([Paths] OutputPath of its INI file),
+// never into the collector the agent runs in, and the job is backed up; with no output
+// directory set (the shipped INI file of a build) the job fails, the report naming the
+// file and the key, and its data file goes to the error directory.
+TEST_F(JobOutcome, APlainFileNamePrintsIntoTheOutputDirectory) {
+  port::PrivateCupsd cupsd;
+  ASSERT_TRUE(cupsd.ok()) << cupsd.error();
+  const std::string shipped = std::string(QV_BIN_DIR) + "/qvmerge.ini";
+  std::string agentIni = ReadText(shipped);
+  agentIni.replace(agentIni.find("[Paths]\n"), 8, "[Paths]\nOutputPath=" + (dir_ / "output").string() + "\n");
+  std::ofstream(dir_ / "agent.ini") << agentIni;
+  struct Case {
+    const char* name;
+    std::string ini;
+    bool printed;
+  } cases[] = {{"output directory set", (dir_ / "agent.ini").string(), true}, {"no output directory", shipped, false}};
+  const std::string data = SampleInvoiceData(3);
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    UseDevice("invoice.prn", c.ini);
+    const std::string ini = WriteIni("SRVPLAIN", false);
+    Drop("collector/inv.dat", data);
+    ASSERT_EQ(RunSingleScan({}, ini), 0);
+    EXPECT_EQ(Files("collector"), std::vector<std::string>{}) << "the output went to the collector";
+    if (c.printed) {
+      EXPECT_EQ(ReadText(dir_ / "backup/inv.dat"), data) << ReadText(dir_ / "error/inv.err");
+      // The PCL a printer would get: each merged value after the cursor move placing it.
+      const std::string pcl = ReadText(dir_ / "output/invoice.prn");
+      EXPECT_NE(pcl.find("\x1b*p150x345YOrvex Instruments Ltd"), std::string::npos) << pcl;
+      EXPECT_NE(pcl.find("Item 3  Calibration service   120.00"), std::string::npos) << pcl;
+    } else {
+      EXPECT_EQ(ReadText(dir_ / "error/inv.dat"), data);
+      EXPECT_FALSE(fs::exists(dir_ / "backup/inv.dat"));
+      EXPECT_EQ(Files("output"), std::vector<std::string>{});
+      const std::string report = ReadText(dir_ / "error/inv.err");
+      EXPECT_EQ(report.substr(0, report.find('\n')),
+                "[3044]The output file invoice.prn is not written: the job server runs the print agent in its "
+                "collector, so the file needs its full path, or [Paths] OutputPath a full path to put it under.")
+          << report;
+    }
+    for (const char* d : {"backup", "error", "output"})
       for (const std::string& f : Files(d)) fs::remove(dir_ / d / f);
   }
 }
