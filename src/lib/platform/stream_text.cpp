@@ -21,6 +21,21 @@ void qvStreamFile::Write(const qvString& text, int newline) { Write(text, text.L
 void qvStreamFile::Write(const char16_t* text, uint32_t count, int newline) {
   // Most lines are short: they are put together and converted in buffers on the stack.
   constexpr uint32_t kShortUnits = 256;
+  // The commonest line of all, short and of units 1-0x7F without a line end in it, on a
+  // binary stream whose converter keeps them: its bytes, and CR LF, go out at once.
+  if (!wide_ && count <= kShortUnits && OpenFileMode().Type() != qvFileMode::kText) {
+    char bytes[kShortUnits + 2];
+    uint32_t n = 0;
+    while (n < count && text[n] < 0x80 && text[n] != u'\n' && text[n] != u'\r' && text[n] != 0) {
+      bytes[n] = static_cast<char>(text[n]);
+      ++n;
+    }
+    if (n == count && AsciiSame()) {
+      if (newline) bytes[n++] = '\r', bytes[n++] = '\n';
+      if (n > 0) Write(static_cast<const void*>(bytes), n);
+      return;
+    }
+  }
   char16_t shortUnits[kShortUnits + 1];
   std::vector<char16_t> longUnits;
   const char16_t* units = text;
@@ -128,15 +143,20 @@ int qvStreamFile::ReadAsciiLine(qvString& line) {
   const auto n = static_cast<uint32_t>(p - begin);
   if (n > 0) {
     constexpr uint32_t kShortUnits = 256;
-    char16_t shortUnits[kShortUnits];
+    char16_t shortUnits[kShortUnits + 1];
     std::vector<char16_t> longUnits;
     char16_t* units = shortUnits;
     if (n > kShortUnits) {
-      longUnits.resize(n);
+      longUnits.resize(size_t{n} + 1);
       units = longUnits.data();
     }
     std::copy(begin, p, units);
-    line = qvString(units, n);
+    // Terminated (no 0 is among the units): the line's own block takes the text when it
+    // has the room, as it mostly has from the line before.
+    units[n] = 0;
+    line = static_cast<const char16_t*>(units);
+  } else {
+    line.Empty();
   }
   inIndex_ += n + ending;
   eof_ = 0;
@@ -144,18 +164,22 @@ int qvStreamFile::ReadAsciiLine(qvString& line) {
 }
 
 void qvStreamFile::Read(qvString& line) {
-  line.Empty();
   endedAtZero_ = 0;
-  // Most lines lie whole in the input buffer and are plain ASCII: taken from it at once.
+  // Most lines lie whole in the input buffer and are plain ASCII: taken from it at once
+  // (the line is emptied only where it is not taken so, keeping its block for the text).
   if (!wide_ && OpenFileMode().Type() != qvFileMode::kText) {
     if (inIndex_ >= inCount_ || !reading_) {
       // The buffer is filled by reading its first byte, which is then handed out again.
       unsigned char first = 0;
-      if (!Read(&first)) return;
+      if (!Read(&first)) {
+        line.Empty();
+        return;
+      }
       --inIndex_;
     }
     if (ReadAsciiLine(line)) return;
   }
+  line.Empty();
   std::vector<char> kept;
   kept.reserve(64);
   bool afterCr = false;
