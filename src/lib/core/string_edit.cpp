@@ -78,6 +78,7 @@ void qvString::TrimStart() {
   const qvCharConverter* conv = qvCharConverter::Default();
   uint32_t n = 0;
   while (n < length_ && conv->IsSpace(Text()[n])) ++n;
+  if (n == 0 && length_ != 0) return;  // nothing to take (and a text is never null)
   Swallow(0, n);
 }
 

@@ -2,6 +2,7 @@
 // no translation. Reading takes LF, CR LF, a lone CR or a 0 as the end of a line, and a
 // byte-order mark at the start switches the stream's converter to UTF-16 or UTF-8.
 #include <algorithm>
+#include <cstring>
 #include <memory>
 #include <vector>
 
@@ -131,8 +132,16 @@ int qvStreamFile::ReadAsciiLine(qvString& line) {
     return 0;
   const unsigned char* begin = in_ + inIndex_;
   const unsigned char* end = in_ + inCount_;
-  const unsigned char* p = begin;
-  while (p < end && *p != 10 && *p != 13 && *p != 0 && *p < 0x80) ++p;
+  // The line feed found at once, then the bytes before it checked in one pass; a line
+  // with a CR, a 0 or a byte from 0x80 up before it is taken byte by byte.
+  const unsigned char* p = static_cast<const unsigned char*>(std::memchr(begin, 10, static_cast<size_t>(end - begin)));
+  if (!p) p = end;
+  unsigned odd = 0;
+  for (const unsigned char* q = begin; q < p; ++q) odd |= static_cast<unsigned>(*q == 13 || *q == 0 || *q >= 0x80);
+  if (odd) {
+    p = begin;
+    while (p < end && *p != 10 && *p != 13 && *p != 0 && *p < 0x80) ++p;
+  }
   if (p == end || *p >= 0x80) return 0;
   uint32_t ending = 1;
   if (*p == 13) {
