@@ -153,6 +153,8 @@ uint32_t qvStdioStreamFileImpl::Read(void* to, uint32_t n) {
     uint32_t done = 0;
     while (done < n) {
       if (r.index == r.length) {
+        // The end met stays met until the place is set again, as with the C run-time.
+        if (r.atEnd) break;
         ssize_t got = 0;
         do got = ::read(::fileno(file_), r.bytes.get(), ReadBlock::kSize);
         while (got < 0 && errno == EINTR);
