@@ -1,5 +1,7 @@
 // The data services library: a 50 MB field-nominated file (100,000 records of 20 fields)
-// parsed into the tree and written as types 1 and 2 (MB/s, peak memory), the file opened
+// parsed into the tree and written as types 1 and 2 (MB/s, peak memory); qvdata convert
+// reading and writing a 100 MB file as type 4, a whole process, beside awk '{print}'
+// copying the same file in the same run (seconds, MB/s, peak memory, ratios); the file opened
 // lazily and the last record's Number() asked, and a million field names legalized. The
 // references: grep -c over the same file (line-scan speed) and the print agent's record
 // reader of datastream_bench.cpp. XML data packages of 10,000 records of 20 fields written
@@ -22,6 +24,7 @@
 #include "port/tempfile.h"
 #include "printagent/merge/data_input.h"
 #include "printagent/merge/jobstate.h"
+#include "whole_process.h"
 
 namespace qv_data_bench {
 
@@ -52,6 +55,15 @@ const std::string& DataPath() {
 
 double FileBytes() {
   FILE* f = std::fopen(DataPath().c_str(), "rb");
+  std::fseek(f, 0, SEEK_END);
+  const double n = static_cast<double>(std::ftell(f));
+  std::fclose(f);
+  return n;
+}
+
+double SizeOfFile(const std::string& path) {
+  FILE* f = std::fopen(path.c_str(), "rb");
+  if (!f) return 0;
   std::fseek(f, 0, SEEK_END);
   const double n = static_cast<double>(std::ftell(f));
   std::fclose(f);
@@ -91,6 +103,50 @@ void Write(benchmark::State& state, qvDataFileType type) {
   std::remove(target.c_str());
   state.counters["MB/s"] = benchmark::Counter(bytes / 1e6 * state.iterations(), benchmark::Counter::kIsRate);
   state.counters["peak MiB"] = PeakMiB();
+}
+
+// The file of data-vs-awk at path: records of 20 fields between ^eject lines, to 100 MB.
+void WriteBigData(const std::string& path) {
+  port::File f = port::File::Open(path, "w");
+  std::string block;
+  size_t size = 0;
+  for (int r = 0; size < 100000000; ++r) {
+    for (int i = 0; i < kFields; ++i)
+      block += "^field Name" + std::to_string(i) + "\nvalue of record " + std::to_string(r) + "\n";
+    block += "^eject\n";
+    if (block.size() > (1u << 16)) {
+      size += block.size();
+      f.Write(block);
+      block.clear();
+    }
+  }
+  f.Write(block);
+  f.Close();
+}
+
+// Each iteration runs both programs, awk first; the counters are of the last run.
+void BM_DataConvertBesideAwk(benchmark::State& state) {
+  wholeprocess::ScratchDir dir;
+  if (!dir.ok()) return state.SkipWithError("no scratch directory");
+  const std::string in = (dir.path() / "in.dat").string();
+  WriteBigData(in);
+  const double bytes = SizeOfFile(in);
+  const std::string out = (dir.path() / "out.dat").string();
+  const std::vector<std::string> awk = {"/bin/sh", "-c", "awk '{print}' '" + in + "' > awk.dat"};
+  const std::vector<std::string> qvdata = {(wholeprocess::ProgramDir() / "qvdata").string(), "convert", in, out, "--type", "4"};
+  wholeprocess::RunResult a, q;
+  for (auto _ : state) {
+    a = wholeprocess::RunWhole(awk, dir.path(), {}, true);
+    q = wholeprocess::RunWhole(qvdata, dir.path(), {}, true);
+    if (a.exitCode != 0 || q.exitCode != 0) return state.SkipWithError("awk or qvdata failed");
+  }
+  if (SizeOfFile(out) < bytes) return state.SkipWithError("qvdata wrote less than it read");
+  state.counters["qvdata s"] = q.seconds;
+  state.counters["awk s"] = a.seconds;
+  state.counters["qvdata MB/s"] = bytes / 1e6 / q.seconds;
+  state.counters["qvdata/awk time"] = q.seconds / a.seconds;
+  state.counters["qvdata peak MiB"] = static_cast<double>(q.peakKb) / 1024.0;
+  state.counters["peak/file"] = static_cast<double>(q.peakKb) * 1024.0 / bytes;
 }
 
 void BM_DataWriteType1(benchmark::State& state) { Write(state, kDataFileImplicit); }
@@ -321,6 +377,7 @@ void BM_HtmlRefXmllint(benchmark::State& state) {
 using namespace qv_data_bench;
 
 BENCHMARK(BM_DataParse)->Unit(benchmark::kMillisecond)->Iterations(2);
+BENCHMARK(BM_DataConvertBesideAwk)->Unit(benchmark::kMillisecond)->Iterations(2)->UseRealTime();
 BENCHMARK(BM_DataWriteType1)->Unit(benchmark::kMillisecond)->Iterations(2);
 BENCHMARK(BM_DataWriteType2)->Unit(benchmark::kMillisecond)->Iterations(2);
 BENCHMARK(BM_DataLastRecordNumber)->Unit(benchmark::kMicrosecond);

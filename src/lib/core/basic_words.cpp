@@ -46,10 +46,43 @@ const std::vector<Word>& SortedWords() {
   return words;
 }
 
+// Which lengths and folded first units the words have: most names share neither with any
+// word, and are told apart without a search.
+constexpr uint32_t kShapeLengths = 32;
+struct Shapes {
+  bool longer = false;                 // a word of kShapeLengths units or more
+  bool seen[kShapeLengths][128] = {};  // [length][folded first unit], for ASCII first units
+  bool otherFirst[kShapeLengths] = {}; // [length]: a first unit from 0x80 up
+};
+
+const Shapes& WordShapes() {
+  static const Shapes shapes = [] {
+    Shapes s;
+    for (const Word& w : SortedWords()) {
+      if (w.length >= kShapeLengths) {
+        s.longer = true;
+        continue;
+      }
+      const char16_t first = w.length ? FoldAscii(w.text[0]) : 0;
+      if (first < 128) s.seen[w.length][first] = true;
+      else s.otherFirst[w.length] = true;
+    }
+    return s;
+  }();
+  return shapes;
+}
+
 int IsReservedWord(const qvString& name) {
   const std::vector<Word>& words = SortedWords();
   const char16_t* text = name;
   const uint32_t n = name.Length();
+  const Shapes& shapes = WordShapes();
+  if (n >= kShapeLengths) {
+    if (!shapes.longer) return 0;
+  } else if (n > 0) {
+    const char16_t first = FoldAscii(text[0]);
+    if (first < 128 ? !shapes.seen[n][first] : !shapes.otherFirst[n]) return 0;
+  }
   auto at = std::lower_bound(words.begin(), words.end(), 0,
                              [&](const Word& w, int) { return CompareWords(w.text, w.length, text, n) < 0; });
   return at != words.end() && CompareWords(at->text, at->length, text, n) == 0;
@@ -75,7 +108,12 @@ int QVVBReservedWordCompare(const qvString& a, const qvString& b) {
 void QVVBReservedWordCheck(qvString& name) {
   if (HasPrefix(name)) return;
   const qvCharConverter* conv = qvCharConverter::Default();
-  const auto legal = [conv](char16_t c) { return c == u'_' || conv->IsAlnum(c); };
+  // ASCII by itself (the wide locale's classes agree with it there), the rest by the
+  // converter.
+  const auto legal = [conv](char16_t c) {
+    if (c < 0x80) return c == u'_' || (c >= u'0' && c <= u'9') || (c >= u'a' && c <= u'z') || (c >= u'A' && c <= u'Z');
+    return conv->IsAlnum(c) != 0;
+  };
   uint32_t firstIllegal = 0;
   while (firstIllegal < name.Length() && legal(name[firstIllegal])) ++firstIllegal;
   // A name of legal characters only (most are) is kept as it is, not spelled out again.

@@ -186,12 +186,16 @@ int qvMsCharConverter::IsAlpha(char16_t c) const { return iswalpha_l(c, qvWideLo
 int qvMsCharConverter::IsAlnum(char16_t c) const { return iswalnum_l(c, qvWideLocale()) != 0; }
 int qvMsCharConverter::IsSpace(char16_t c) const { return iswspace_l(c, qvWideLocale()) != 0; }
 
+// The wide locale is C.UTF-8 (or C), where ASCII maps as ASCII: the commonest units take
+// no call into the C library.
 char16_t qvCharConverter::ToUpper(char16_t c) {
+  if (c < 0x80) return c >= u'a' && c <= u'z' ? static_cast<char16_t>(c - 32) : c;
   wint_t u = towupper_l(c, qvWideLocale());
   return u <= 0xFFFF ? static_cast<char16_t>(u) : c;
 }
 
 char16_t qvCharConverter::ToLower(char16_t c) {
+  if (c < 0x80) return c >= u'A' && c <= u'Z' ? static_cast<char16_t>(c + 32) : c;
   wint_t l = towlower_l(c, qvWideLocale());
   return l <= 0xFFFF ? static_cast<char16_t>(l) : c;
 }

@@ -36,6 +36,9 @@ void qvString::Replace(const qvString& s, uint32_t start, uint32_t count) {
     Empty();
     return;
   }
+  // Nothing taken out and nothing put in: the text stays, and so does its block (a copy
+  // made first would only be thrown away).
+  if (count == 0 && add == 0) return;
   const uint32_t tail = length_ - start - count;
   qvString keep(*this);  // the old text, while the block may be replaced
   const char16_t* old = keep.Text();
@@ -53,6 +56,14 @@ void qvString::Swallow(uint32_t start, uint32_t count) { Replace(qvString(), sta
 void qvString::Truncate(uint32_t n) {
   flags_ &= ~kNullBit;
   if (n >= length_) return;
+  // A block of this string's own is cut where it stands (as a line's end is cut off
+  // every line read); a shared one is copied first.
+  if (n > 0 && block_ && block_->count == 1) {
+    ReAlloc(length_, 1);
+    Text()[n] = 0;
+    length_ = n;
+    return;
+  }
   Replace(qvString(), n, length_ - n);
 }
 
@@ -67,6 +78,7 @@ void qvString::TrimStart() {
   const qvCharConverter* conv = qvCharConverter::Default();
   uint32_t n = 0;
   while (n < length_ && conv->IsSpace(Text()[n])) ++n;
+  if (n == 0 && length_ != 0) return;  // nothing to take (and a text is never null)
   Swallow(0, n);
 }
 

@@ -259,16 +259,22 @@ void qvDataFieldNode::Output(qvDataStreamFile& stream, qvDataFileType type) cons
   }
   // A graph's value begins with the graph command it was read from, prefix and all, and
   // is written as that command: its first line needs no switch.
-  const char16_t current[2] = {stream.Prefix(), 0};
-  uint32_t at = 0;
+  const qvString& graph = qvDataWords::Graph();
+  const uint32_t skip = stream.Prefix() ? 1 : 0;
   qvString lines = value_;
-  if (value_.FindCase(qvString(current) + qvDataWords::Graph(), at, 0) && at == 0) {
+  if (value_.Length() >= skip + graph.Length() && (!skip || value_[0] == stream.Prefix()) &&
+      value_.Substring(skip, graph.Length()).CompareCase(graph) == 0) {
     uint32_t end = 0;
     lines = value_.CharInString(u'\n', end, 0) ? value_.Substring(end + 1, value_.Length() - end - 1) : qvString();
   }
   const char16_t prefix = qvDataSwitchPrefix(stream, {&lines, &comment_});
   stream.WriteCommandName(qvDataWords::Field());
-  stream.WriteNL(qvString(u" ") + (likeImplicit ? OriginalFieldName() : Name()));
+  const qvString& name = likeImplicit ? OriginalFieldName() : Name();
+  qvString line;  // " " and the name, made in one block
+  line.ReAlloc(name.Length() + 1, 0);
+  line += u' ';
+  line += name;
+  stream.WriteNL(line);
   WriteValue(stream, type);
   if (kind_ != 5 && !comment_.IsEmpty()) qvDataComment::WriteCommand(stream, comment_);
   if (foreign_) foreign_->Output(stream, type);

@@ -94,6 +94,16 @@ class qvDataFile : public qvObj, public qvDataObj {
   void SaveAsCD(const qvFileId& id, char16_t delimiter, char16_t quote, int32_t maxLength,
                 qvCollection<qvString>& warnings);
   void DataFileAsString(qvString& out, qvDataFileType type);
+  // Writes the data file at in to out in the type (1, 4, and 2 and 5 unless saved
+  // structured) as SaveCopy writes it once the file is opened, reading, writing and freeing
+  // one node of the top level at a time, so that a file of many records takes the memory
+  // of one. For a data file that has opened nothing yet. 0, out untouched, where only the
+  // whole tree tells what to write (a head with a form, fax, job card, reformat, draft
+  // marks or a symbol set of the file's own; a form's template; an XML package; a compound
+  // document; another type): the file is to be opened and saved then.
+  int CopyStreamed(const qvFileId& in, const qvFileId& out, qvDataFileType type);
+  // The same from a stream to another; after 0, out holds a part to be dropped.
+  int CopyStreamed(qvStreamFile* in, qvStreamFile* out, qvDataFileType type);
   qvStreamFile* Create(const qvFileId& id, qvDataFileType type);
 
   qvDataStreamFile& DataStream() { return stream_; }
@@ -111,9 +121,16 @@ class qvDataFile : public qvObj, public qvDataObj {
   // The tree in the type, onto an open stream.
   // The security layer (types 2, 3 and 5 while saving structured) is left out of a string.
   void writeFile(qvStreamFile* file, qvSecurityContext& context, qvDataFileType type, int secureLayer = 1);
+  // The output stream set up for the tree: application, memory flag and the converter of
+  // the set's symbol set (one made first for a set without).
+  void PrepareOutput(qvDataStreamFile& out, qvDataFileType type);
   // The tree in the type, to a new file written whole (types 2, 3 and 5 as a compound
   // document when structured).
   void WriteWhole(const qvFileId& id, qvSecurityContext& context, qvDataFileType type, int structured);
+  // Whether CopyStreamed takes the type.
+  int CopiesStreamed(qvDataFileType type) const;
+  // 20496 naming the file when it exists read-only.
+  static void RefuseReadOnly(const qvFileId& id);
   void LoadAll();
 
   qvDataStreamFile stream_;

@@ -38,6 +38,13 @@ void qvDataFile::writeFile(qvStreamFile* file, qvSecurityContext& context, qvDat
   const int secure = secureLayer && !IsLikeImplicit(type) && saveStructured_;
   if (secure) file->PushTransformer(qvSecureWriteStreamTransformer(context));
   qvDataStreamFile out(writePrefix_, this, file);
+  PrepareOutput(out, type);
+  set_->Output(out, type);
+  if (secure) file->PopTransformer();
+  out.Flush();
+}
+
+void qvDataFile::PrepareOutput(qvDataStreamFile& out, qvDataFileType type) {
   out.DataApplication(qvDataObj::DataApplication());
   out.MemoryStream(stream_.MemoryStream());
   if (!LookupDataSymbolSet()) {
@@ -51,9 +58,6 @@ void qvDataFile::writeFile(qvStreamFile* file, qvSecurityContext& context, qvDat
     }
   }
   out.CharConverter(LookupDataSymbolSet()->Converter());
-  set_->Output(out, type);
-  if (secure) file->PopTransformer();
-  out.Flush();
 }
 
 void qvDataFile::WriteXml(qvStreamFile* file, qvDataFileType type) {
@@ -65,10 +69,14 @@ void qvDataFile::WriteXml(qvStreamFile* file, qvDataFileType type) {
   file->Flush();
 }
 
+void qvDataFile::RefuseReadOnly(const qvFileId& id) {
+  // A read-only file is the user's word that it stays as it is: it is not replaced.
+  if (id.Exists() && id.IsReadOnly()) QvExThrow(qvFormat(qvDataMsg::kSaveOverReadOnly) << qvString(id));
+}
+
 void qvDataFile::WriteWhole(const qvFileId& id, qvSecurityContext& context, qvDataFileType type, int structured) {
   const qvString name(id);
-  // A read-only file is the user's word that it stays as it is: it is not replaced.
-  if (id.Exists() && id.IsReadOnly()) QvExThrow(qvFormat(qvDataMsg::kSaveOverReadOnly) << name);
+  RefuseReadOnly(id);
   if (!structured) {
     qvAtomicOutput output(name);
     writeFile(&output.Stream(), context, type);

@@ -5,6 +5,7 @@
 #include "lib/core/qvexception.h"
 #include "lib/data/data_application.h"
 #include "lib/data/data_set.h"
+#include "lib/data/data_stream.h"
 #include "lib/platform/stream_file.h"
 
 // The first 64 units, each in lower case, weighted by their place (no lower-case copy of

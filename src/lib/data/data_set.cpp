@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <memory>
+#include <vector>
 
 #include "lib/core/charconv.h"
 #include "lib/data/command_nodes.h"
@@ -16,6 +17,10 @@
 #include "lib/platform/fileid.h"
 
 namespace {
+
+// The fields whose first non-empty value a type 4 file's job card line is made of.
+constexpr char16_t kUserCardField[] = u"QV_USER_CARD";
+constexpr char16_t kJobCardField[] = u"QV_JOB_CARD";
 
 int IsRecord(const qvDataNode* n) { return n->Type() == qvDataType::kTrans; }
 
@@ -42,47 +47,112 @@ qvDataSet::qvDataSet(const qvRegObj&) : file_(nullptr) { qvObj::Register(this); 
 
 void qvDataSet::Parse(qvDataStreamFile& stream) {
   fileType_ = kDataFileExplicit;
-  for (;;) {
-    const qvString word = stream.ReadNextCmd();
-    if (word.IsEmpty()) break;
-    if (word == qvDataWords::Draft()) {
-      Draft(stream, word);
-      continue;
-    }
-    std::unique_ptr<qvDataNode> node;
-    if (word == qvDataWords::Page() || word == qvDataWords::Group() || word == qvDataWords::Field() ||
-        word == qvDataWords::Note() || word == qvDataWords::Global()) {
-      if (word == qvDataWords::Group()) fileType_ = kDataFileGroups;
-      else if (fileType_ == kDataFileExplicit) fileType_ = kDataFileImplicit;
-      stream.UnReadCmd();
-      node.reset(new qvDataTrans(stream));
-    } else {
-      qvDataFactory factory = stream.Registry()->LookupDataCommand(word);
-      node.reset(factory ? factory(stream, word) : new qvDataUnknownCmd(this, stream, word));
-    }
-    if (word == qvDataWords::FormSet()) {
-      appendNode(node.release());
-      auto* record = new qvDataTrans(this, qvString(u""));
-      node.reset(record);
-      record->qvDataObj::DataApplication(stream.DataApplication());
-      record->Parse(stream);
-    }
-    if (!node) continue;
-    if (node->Type() == qvDataType::kJobCard) {
-      qvString name;
-      if (static_cast<qvDataJobCardNode*>(node.get())->CodePage(name)) {
-        auto* symbols = new qvDataSymbolSet(name);
-        stream.CharConverter(symbols->Converter());
-        SymbolSet(symbols);
-      }
-      appendNode(node.release());
-    } else if (node->Type() == qvDataType::kSymbolSet) {
-      SymbolSet(static_cast<qvDataSymbolSet*>(node.release()));
-    } else {
-      appendNode(node.release());
-    }
+  while (ParseNext(stream)) {
   }
   PostProcess();
+}
+
+int qvDataSet::ParseNext(qvDataStreamFile& stream) {
+  const qvString word = stream.ReadNextCmd();
+  if (word.IsEmpty()) return 0;
+  if (word == qvDataWords::Draft()) {
+    Draft(stream, word);
+    return 1;
+  }
+  std::unique_ptr<qvDataNode> node;
+  if (word == qvDataWords::Page() || word == qvDataWords::Group() || word == qvDataWords::Field() ||
+      word == qvDataWords::Note() || word == qvDataWords::Global()) {
+    if (word == qvDataWords::Group()) fileType_ = kDataFileGroups;
+    else if (fileType_ == kDataFileExplicit) fileType_ = kDataFileImplicit;
+    stream.UnReadCmd();
+    node.reset(new qvDataTrans(stream));
+  } else {
+    qvDataFactory factory = stream.Registry()->LookupDataCommand(word);
+    node.reset(factory ? factory(stream, word) : new qvDataUnknownCmd(this, stream, word));
+  }
+  if (word == qvDataWords::FormSet()) {
+    appendNode(node.release());
+    auto* record = new qvDataTrans(this, qvString(u""));
+    node.reset(record);
+    record->qvDataObj::DataApplication(stream.DataApplication());
+    record->Parse(stream);
+  }
+  if (!node) return 1;
+  if (node->Type() == qvDataType::kJobCard) {
+    qvString name;
+    if (static_cast<qvDataJobCardNode*>(node.get())->CodePage(name)) {
+      auto* symbols = new qvDataSymbolSet(name);
+      stream.CharConverter(symbols->Converter());
+      SymbolSet(symbols);
+    }
+    appendNode(node.release());
+  } else if (node->Type() == qvDataType::kSymbolSet) {
+    SymbolSet(static_cast<qvDataSymbolSet*>(node.release()));
+  } else {
+    appendNode(node.release());
+  }
+  return 1;
+}
+
+namespace {
+
+// Whether node, or a node below it, is one that the head of a file of the type is written
+// from (qvDataSet::OutputStartOfCommand).
+int FeedsHead(qvDataNode* node, qvDataFileType type) {
+  static const qvThreadSafeString userCard(kUserCardField), jobCard(kJobCardField);
+  std::vector<qvDataNode*> todo{node};
+  while (!todo.empty()) {
+    qvDataNode* n = todo.back();
+    todo.pop_back();
+    const uint16_t t = n->Type();
+    if (t == qvDataType::kForm || t == qvDataType::kSymbolSet || t == qvDataType::kFax || t == qvDataType::kJobCard ||
+        t == qvDataType::kReformat)
+      return 1;
+    if (type == kDataFileGroups && n->IsField()) {
+      const auto* f = static_cast<const qvDataFieldNode*>(n);
+      if (!f->FieldData().IsEmpty() && (f->FieldName() == userCard || f->FieldName() == jobCard)) return 1;
+    }
+    if (qvIntDataNode* inner = n->AsInterior())
+      for (uint32_t i = 0; i < inner->Children().Count(); ++i) todo.push_back(inner->Children()[i]);
+  }
+  return 0;
+}
+
+}  // namespace
+
+int qvDataSet::HeadChanged(uint32_t from, uint32_t symbolSets, qvDataFileType type) {
+  if (symbolSetsSet_ != symbolSets || !drafts_.empty() || RefExternalTemplate()) return 1;
+  for (uint32_t i = from; i < Children().Count(); ++i)
+    if (FeedsHead(Children()[i], type)) return 1;
+  return 0;
+}
+
+int qvDataSet::ParseWriting(qvDataStreamFile& in, qvDataStreamFile& out, qvDataFileType type) {
+  fileType_ = kDataFileExplicit;
+  if (Children().Count() != 1 || Children()[0]->Type() != qvDataType::kSymbolSet) return 0;
+  const uint32_t symbolSets = symbolSetsSet_;
+  OutputStartOfCommand(out, type);
+  int recordWritten = 0;
+  for (;;) {
+    const uint32_t from = Children().Count();
+    if (!ParseNext(in)) break;
+    for (uint32_t i = from; i < Children().Count(); ++i) Children()[i]->PostProcess();
+    if (HeadChanged(from, symbolSets, type)) return 0;
+    int record = 0;
+    for (uint32_t i = from; i < Children().Count(); ++i) {
+      Children()[i]->Output(out, type);
+      record |= IsRecord(Children()[i]);
+    }
+    while (Children().Count() > from) delete Children().Last();
+    // An empty record stands for the first one written, so that every record after it
+    // knows that it is not the first (which writes no separator).
+    if (record && !recordWritten) {
+      recordWritten = 1;
+      appendNode(new qvDataTrans(this, qvString(u"")));
+    }
+  }
+  OutputEndOfCommand(out, type);
+  return 1;
 }
 
 void qvDataSet::Draft(qvDataStreamFile& stream, const qvString&) {
@@ -110,6 +180,7 @@ qvDataSymbolSet* qvDataSet::SymbolSet() { return static_cast<qvDataSymbolSet*>(L
 
 void qvDataSet::SymbolSet(qvDataSymbolSet* s) {
   if (!s) return;
+  ++symbolSetsSet_;
   if (qvDataSymbolSet* old = SymbolSet()) {
     if (old->Parent()) old->Parent()->removeNode(old);
     old->Parent(nullptr);
@@ -118,12 +189,12 @@ void qvDataSet::SymbolSet(qvDataSymbolSet* s) {
   insertBeforeNode(0, s);
 }
 
-qvString qvDataSet::UserCardData() { return FirstFieldValue(*this, u"QV_USER_CARD"); }
+qvString qvDataSet::UserCardData() { return FirstFieldValue(*this, kUserCardField); }
 
 qvString qvDataSet::CardData() {
   auto* card = static_cast<qvDataJobCardNode*>(LookupType(qvDataType::kJobCard, 1));
   qvString text = card ? card->Data() : qvString(u"");
-  const qvString value = FirstFieldValue(*this, u"QV_JOB_CARD");
+  const qvString value = FirstFieldValue(*this, kJobCardField);
   uint32_t at = 0;
   if (!value.IsEmpty() && !text.FindNoCase(value, at, 0)) text += qvString(u" ") + value;
   return text;

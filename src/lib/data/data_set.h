@@ -28,6 +28,13 @@ class qvDataSet : public qvIntDataNode {
   uint16_t Type() const override { return qvDataType::kSet; }
   void Output(qvDataStreamFile& stream, qvDataFileType type) const override;
   void Parse(qvDataStreamFile& stream) override;
+  // Parses the stream as Parse does, writing each node of the top level to out in the type
+  // as soon as it is read whole and freeing it then, so that the set holds one record at a
+  // time: the head of the file is written first, from the set as it stands before the
+  // first node (its symbol set alone). 1 when the whole stream went so; 0 when the set
+  // holds more than its symbol set, or at the first node that changes what the head is
+  // written from (see HeadChanged), out then holding a part to be dropped.
+  int ParseWriting(qvDataStreamFile& in, qvDataStreamFile& out, qvDataFileType type);
   void OutputStartOfCommand(qvDataStreamFile& stream, qvDataFileType type) const override;
 
   qvDataFile* DataFile() const { return file_; }
@@ -65,6 +72,15 @@ class qvDataSet : public qvIntDataNode {
  private:
   // The child index of the record at record position index; the child count past them.
   uint32_t RecordChildIndex(uint32_t index, int* found);
+  // Reads the next node of the top level into the set (a draft line into its marks); 0 at
+  // the end of the data.
+  int ParseNext(qvDataStreamFile& stream);
+  // Whether the head written before the children from from on were read no longer holds:
+  // one of them, or a node below one, is a form, symbol set, fax, job card or reformat
+  // (the head is written from them), or for type 4 a field QV_USER_CARD or QV_JOB_CARD
+  // with a value; the set's symbol set was replaced; the set took draft marks or a form's
+  // template (records are then written with their globals moved).
+  int HeadChanged(uint32_t from, uint32_t symbolSets, qvDataFileType type);
 
   qvDataFile* file_;
   qvDataFileType fileType_ = kDataFileExplicit;
@@ -73,4 +89,6 @@ class qvDataSet : public qvIntDataNode {
   std::vector<int32_t> drafts_;
   int flatten_ = 0;
   int oneSubformDone_ = 0;
+  // How many symbol sets the set was given, so that a replaced one is seen.
+  uint32_t symbolSetsSet_ = 0;
 };

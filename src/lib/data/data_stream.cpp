@@ -47,6 +47,7 @@ qvDataStreamFile& qvDataStreamFile::operator=(const qvDataStreamFile& o) {
   lineStart_ = o.lineStart_;
   inline_ = o.inline_;
   lineKept_ = lineKeepable_ = 0;
+  wordEnd_ = 0;
   return *this;
 }
 
@@ -70,9 +71,12 @@ int qvDataStreamFile::ReadLine() {
     f->Position(lineEnd_);
     return 1;
   }
-  line_.Empty();
+  wordEnd_ = 0;
   lineKeepable_ = 0;
-  if (!f || !f->IsOpen()) return 0;
+  if (!f || !f->IsOpen()) {
+    line_.Empty();
+    return 0;
+  }
   lineStart_ = f->Position();
   lineFile_ = f;
   lineGeneration_ = f->ConverterGeneration();
@@ -111,12 +115,23 @@ qvString qvDataStreamFile::ReadNextCmd() {
   do {
     if (!ReadLine()) return qvString(u"");
   } while (line_.IsEmpty() || line_[0] != prefix_);
+  // A command line given back is mostly read again by the next parser in turn: its word
+  // is kept with it rather than cut out again.
+  if (wordEnd_ && word_.Length()) {
+    cursor_ = wordEnd_;
+    return word_;
+  }
   cursor_ = 1;
   while (cursor_ < line_.Length() && AtWhite()) ++cursor_;
   const uint32_t start = cursor_;
   while (cursor_ < line_.Length() && !AtWhite()) ++cursor_;
-  if (cursor_ == start) ended_ = 1;
-  return line_.Substring(start, cursor_ - start);
+  if (cursor_ == start) {
+    ended_ = 1;
+    return qvString(u"");
+  }
+  word_ = line_.Substring(start, cursor_ - start);
+  wordEnd_ = cursor_;
+  return word_;
 }
 
 void qvDataStreamFile::ReadToNextCommand(qvString& out, uint32_t grow) {
@@ -216,8 +231,16 @@ void qvDataStreamFile::WriteNL(const qvString& s) {
 }
 
 void qvDataStreamFile::WriteCommandName(const qvString& word) {
-  const char16_t p[2] = {prefix_, 0};
-  WriteString(qvString(p, prefix_ ? 1 : 0) + word);
+  // A file writes the same few command words over and over: the last one is kept put
+  // together with its prefix.
+  if (commandPrefix_ != prefix_ || commandWord_.Length() != word.Length() || commandWord_.CompareCase(word) != 0 ||
+      commandName_.IsNull()) {
+    const char16_t p[2] = {prefix_, 0};
+    commandName_ = qvString(p, prefix_ ? 1 : 0) + word;
+    commandWord_ = word;
+    commandPrefix_ = prefix_;
+  }
+  WriteString(commandName_);
 }
 
 void qvDataStreamFile::Flush() {

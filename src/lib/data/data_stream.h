@@ -96,6 +96,12 @@ class qvDataStreamFile {
   char16_t newLine_ = u'~';
   qvString line_;
   uint32_t cursor_ = 0;
+  // The command word of line_ and where it ends (0: not cut out yet).
+  qvString word_;
+  uint32_t wordEnd_ = 0;
+  // The command word written last, its prefix and the two together.
+  qvString commandWord_, commandName_;
+  char16_t commandPrefix_ = 0;
   qvFilePosition lastParsed_;
   qvDataRegistry* registry_;
   int ownsRegistry_ = 1;

@@ -92,6 +92,8 @@ qvString qvDataFieldNode::FlagTokens() const {
 }
 
 void qvDataFieldNode::ApplyFlagTokens(const qvString& list) {
+  // Most fields have no flag line.
+  if (list.IsEmpty()) return;
   const qvThreadSafeString* texts = TokenTexts();
   const qvString blanks(u" \t\r\n");
   qvString token;

@@ -27,31 +27,54 @@ constexpr uint16_t kOpenFailed = 16585;
 constexpr uint16_t kWriteFailed = 16648;
 
 // A write-only byte store over the temporary file: the stream layer writes in order and
-// asks only where it is. Clones share the file.
+// asks only where it is. The stream hands over its bytes 1,000 at a time: they are
+// gathered into larger writes, which the stream's Flush (and so the commit) sends on.
+// Clones share the file and what is gathered.
 class AtomicFileStore : public qvStreamAdapterBase {
  public:
   AtomicFileStore(std::shared_ptr<port::AtomicFile> file, qvString name)
-      : file_(std::move(file)), name_(std::move(name)), written_(std::make_shared<int64_t>(0)) {}
+      : file_(std::move(file)), name_(std::move(name)), shared_(std::make_shared<Shared>()) {}
 
   qvStreamAdapterBase* Clone() const override { return new AtomicFileStore(*this); }
   int AtEof() override { return 1; }
   void ChangeSize(const qvFilePosition&) override {}
-  void Flush() override {}
+  void Flush() override { Send(); }
   qvFilePosition Position() override {
-    return qvFilePosition(static_cast<int32_t>(std::min<int64_t>(*written_, INT32_MAX)), qvFilePosition::kStart);
+    return qvFilePosition(static_cast<int32_t>(std::min<int64_t>(shared_->written, INT32_MAX)), qvFilePosition::kStart);
   }
   void SetPosition(const qvFilePosition&) override {}
   uint32_t ReadData(void*, uint32_t) override { return 0; }
   void WriteData(const void* from, uint32_t n) override {
-    if (!file_->Write(std::string_view(static_cast<const char*>(from), n)))
-      ThrowFileError(qvExFull(kWriteFailed), name_, file_->error());
-    *written_ += n;
+    std::string& pending = shared_->pending;
+    if (pending.size() + n > kGathered) Send();
+    if (n >= kGathered) Write(std::string_view(static_cast<const char*>(from), n));
+    else pending.append(static_cast<const char*>(from), n);
+    shared_->written += n;
   }
 
  private:
+  static constexpr size_t kGathered = 64 * 1024;
+  struct Shared {
+    std::string pending;
+    int64_t written = 0;
+  };
+
+  // What is gathered, written; dropped when the write fails, which the commit then says.
+  void Send() {
+    if (shared_->pending.empty()) return;
+    std::string bytes;
+    bytes.swap(shared_->pending);
+    Write(bytes);
+    bytes.clear();
+    shared_->pending.swap(bytes);
+  }
+  void Write(std::string_view bytes) {
+    if (!file_->Write(bytes)) ThrowFileError(qvExFull(kWriteFailed), name_, file_->error());
+  }
+
   std::shared_ptr<port::AtomicFile> file_;
   qvString name_;
-  std::shared_ptr<int64_t> written_;
+  std::shared_ptr<Shared> shared_;
 };
 
 // The file a name stands for: a symbolic link's target, else the mapped path itself.

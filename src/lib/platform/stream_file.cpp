@@ -149,11 +149,15 @@ void qvStreamFile::FixPosition() {
 void qvStreamFile::FlushBufferQuickly() {
   if (!reading_ && !out_.empty() && !fixing_ && (!serializing_ || applying_)) {
     if (!CanWrite()) Error(kWriteOnReadStream, 1, nullptr);
-    // Emptied first: a failed write is not repeated by the close that follows.
-    std::vector<unsigned char> bytes;
-    bytes.swap(out_);
+    // Emptied first: a failed write is not repeated by the close that follows. The two
+    // buffers trade places, so that neither is allocated again for the next bytes (a
+    // record's larger buffer is given back).
+    flushing_.swap(out_);
+    out_.clear();
     outEnd_ = 0;
-    Top().Write(bytes.data(), static_cast<uint32_t>(bytes.size()));
+    Top().Write(flushing_.data(), static_cast<uint32_t>(flushing_.size()));
+    if (flushing_.capacity() > kBufferSize) std::vector<unsigned char>().swap(flushing_);
+    else flushing_.clear();
   }
   inIndex_ = inCount_ = 0;
 }

@@ -168,6 +168,7 @@ class qvStreamFile : public qvFile {
   int32_t inStart_ = 0;
   std::vector<unsigned char> out_;  // the current buffer: the file's, or the innermost record's
   size_t outEnd_ = 0;               // where the next byte goes; below the size while fix-ups write
+  std::vector<unsigned char> flushing_;  // the bytes being written out, kept for its room
   std::vector<std::vector<unsigned char>> outStack_;
   std::vector<std::unique_ptr<FileOffset>> fixups_;
   std::vector<InRecord> inRecords_;

@@ -3,9 +3,11 @@
 // the readers take CR LF and LF alike and lines are written with LF.
 #include "lib/platform/stream_impl.h"
 
+#include <sys/stat.h>
 #include <sys/types.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 #include <string>
@@ -74,7 +76,15 @@ int qvStdioStreamFileImpl::Open(const qvString& name, const qvFileMode& mode) {
   }
   file_ = f;
   name_ = name;
+  if (mode.Access() == qvFileMode::kRead) reading_ = std::make_unique<ReadBlock>();
   return 1;
+}
+
+void qvStdioStreamFileImpl::HandBack() {
+  if (!reading_) return;
+  const int64_t at = reading_->start + reading_->index;
+  reading_.reset();
+  ::fseeko(file_, static_cast<off_t>(at), SEEK_SET);
 }
 
 // The standard streams are only let go: the process keeps them.
@@ -82,6 +92,7 @@ int qvStdioStreamFileImpl::Close() {
   if (!file_) return 1;
   std::FILE* f = file_;
   file_ = nullptr;
+  reading_.reset();
   const int fd = ::fileno(f);
   if (fd >= 0 && fd <= 2) {
     std::fflush(f);
@@ -93,11 +104,12 @@ int qvStdioStreamFileImpl::Close() {
 }
 
 void qvStdioStreamFileImpl::Flush() {
+  if (reading_) return;  // nothing is held that is not in the file
   if (std::fflush(file_) != 0) Fail(kFlushFailed, errno);
 }
 
 qvFilePosition qvStdioStreamFileImpl::GetPosition() {
-  const off_t at = ::ftello(file_);
+  const off_t at = reading_ ? static_cast<off_t>(reading_->start + reading_->index) : ::ftello(file_);
   if (at < 0) Fail(kSeekFailed, errno);
   if (at > INT32_MAX) Fail(kSeekFailed, EOVERFLOW);
   return qvFilePosition(static_cast<int32_t>(at), qvFilePosition::kStart);
@@ -105,6 +117,28 @@ qvFilePosition qvStdioStreamFileImpl::GetPosition() {
 
 void qvStdioStreamFileImpl::SetPosition(const qvFilePosition& p) {
   const int whence = p.GetBase() == qvFilePosition::kEnd ? SEEK_END : p.GetBase() == qvFilePosition::kCurrent ? SEEK_CUR : SEEK_SET;
+  if (reading_) {
+    ReadBlock& r = *reading_;
+    int64_t to = p.GetOffset();
+    if (whence == SEEK_CUR) to += r.start + r.index;
+    if (whence == SEEK_END) {
+      struct stat st {};
+      if (::fstat(::fileno(file_), &st) != 0) Fail(kSeekFailed, errno);
+      to += st.st_size;
+    }
+    if (to < 0) Fail(kSeekFailed, EINVAL);
+    // A place that the position cannot name is refused rather than reached.
+    if (to > INT32_MAX) Fail(kSeekFailed, EOVERFLOW);
+    r.atEnd = 0;
+    if (to >= r.start && to <= r.start + r.length) {
+      r.index = static_cast<uint32_t>(to - r.start);
+      return;
+    }
+    if (::lseek(::fileno(file_), static_cast<off_t>(to), SEEK_SET) < 0) Fail(kSeekFailed, errno);
+    r.start = to;
+    r.length = r.index = 0;
+    return;
+  }
   if (::fseeko(file_, p.GetOffset(), whence) != 0) Fail(kSeekFailed, errno);
   // A place that the position cannot name is refused rather than reached.
   const off_t at = ::ftello(file_);
@@ -113,6 +147,33 @@ void qvStdioStreamFileImpl::SetPosition(const qvFilePosition& p) {
 
 uint32_t qvStdioStreamFileImpl::Read(void* to, uint32_t n) {
   if (n == 0) return 0;
+  if (reading_) {
+    ReadBlock& r = *reading_;
+    auto* dst = static_cast<char*>(to);
+    uint32_t done = 0;
+    while (done < n) {
+      if (r.index == r.length) {
+        // The end met stays met until the place is set again, as with the C run-time.
+        if (r.atEnd) break;
+        ssize_t got = 0;
+        do got = ::read(::fileno(file_), r.bytes.get(), ReadBlock::kSize);
+        while (got < 0 && errno == EINTR);
+        if (got < 0) Fail(kReadFailed, errno);
+        r.start += r.length;
+        r.length = static_cast<uint32_t>(got);
+        r.index = 0;
+        if (got == 0) {
+          r.atEnd = 1;
+          break;
+        }
+      }
+      const uint32_t piece = std::min(n - done, r.length - r.index);
+      std::memcpy(dst + done, r.bytes.get() + r.index, piece);
+      r.index += piece;
+      done += piece;
+    }
+    return done;
+  }
   const size_t got = std::fread(to, 1, n, file_);
   if (got < n && std::ferror(file_)) Fail(kReadFailed, errno);
   return static_cast<uint32_t>(got);
@@ -126,12 +187,14 @@ void qvStdioStreamFileImpl::Write(const void* from, uint32_t n) {
 int qvStdioStreamFileImpl::Attach(const qvStreamVariant& handle, const qvString& name, const qvFileMode&) {
   const auto* h = dynamic_cast<const qvStreamStdio*>(handle.Handle());
   if (!h || !h->File()) return 0;
+  reading_.reset();
   file_ = h->File();
   name_ = name;
   return 1;
 }
 
 void qvStdioStreamFileImpl::Detach(qvStreamVariant& handle) {
+  if (file_) HandBack();
   handle = file_ ? qvStreamVariant(qvStreamStdio(file_)) : qvStreamVariant();
   file_ = nullptr;
   name_.Empty();
@@ -140,6 +203,7 @@ void qvStdioStreamFileImpl::Detach(qvStreamVariant& handle) {
 // The new size counts from the given base; the position stays unless the file got shorter
 // than it, when it goes to the new end.
 void qvStdioStreamFileImpl::ChangeSize(const qvFilePosition& size) {
+  HandBack();
   Flush();
   const qvFilePosition was = GetPosition();
   SetPosition(qvFilePosition(0, size.GetBase()));

@@ -50,7 +50,7 @@ class qvStdioStreamFileImpl : public qvStreamFileImpl {
   // without regard to case.
   int Open(const qvString& name, const qvFileMode& mode) override;
   int Close() override;
-  int AtEof() override { return file_ && std::feof(file_); }
+  int AtEof() override { return file_ && (reading_ ? reading_->atEnd : std::feof(file_)); }
   void ChangeSize(const qvFilePosition& size) override;
   void Flush() override;
   void SetPosition(const qvFilePosition& p) override;
@@ -65,8 +65,24 @@ class qvStdioStreamFileImpl : public qvStreamFileImpl {
 
  private:
   [[noreturn]] void Fail(uint16_t id, int err) const;
+  // The file's descriptor put where the reader stands (the C run-time's file then reads
+  // on from there).
+  void HandBack();
 
   std::FILE* file_ = nullptr;
+  // A file opened for reading only is read here, in blocks, past the C run-time: the stream
+  // above sets its place back by a line and on again at every line that crosses its
+  // buffer, which the C run-time answers with a seek and a read of the block again each
+  // time; within the block held it is a step of the index. The descriptor stands at the
+  // block's end.
+  struct ReadBlock {
+    static constexpr uint32_t kSize = 64 * 1024;
+    std::unique_ptr<char[]> bytes{new char[kSize]};
+    int64_t start = 0;  // the file offset of bytes[0]
+    uint32_t length = 0, index = 0;
+    int atEnd = 0;  // a read met the end, as the C run-time's end-of-file flag
+  };
+  std::unique_ptr<ReadBlock> reading_;
 };
 
 // A stream over a byte store in memory: a clone of the attached handle's store.

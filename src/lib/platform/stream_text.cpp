@@ -2,6 +2,7 @@
 // no translation. Reading takes LF, CR LF, a lone CR or a 0 as the end of a line, and a
 // byte-order mark at the start switches the stream's converter to UTF-16 or UTF-8.
 #include <algorithm>
+#include <cstring>
 #include <memory>
 #include <vector>
 
@@ -21,6 +22,21 @@ void qvStreamFile::Write(const qvString& text, int newline) { Write(text, text.L
 void qvStreamFile::Write(const char16_t* text, uint32_t count, int newline) {
   // Most lines are short: they are put together and converted in buffers on the stack.
   constexpr uint32_t kShortUnits = 256;
+  // The commonest line of all, short and of units 1-0x7F without a line end in it, on a
+  // binary stream whose converter keeps them: its bytes, and CR LF, go out at once.
+  if (!wide_ && count <= kShortUnits && OpenFileMode().Type() != qvFileMode::kText) {
+    char bytes[kShortUnits + 2];
+    uint32_t n = 0;
+    while (n < count && text[n] < 0x80 && text[n] != u'\n' && text[n] != u'\r' && text[n] != 0) {
+      bytes[n] = static_cast<char>(text[n]);
+      ++n;
+    }
+    if (n == count && AsciiSame()) {
+      if (newline) bytes[n++] = '\r', bytes[n++] = '\n';
+      if (n > 0) Write(static_cast<const void*>(bytes), n);
+      return;
+    }
+  }
   char16_t shortUnits[kShortUnits + 1];
   std::vector<char16_t> longUnits;
   const char16_t* units = text;
@@ -116,8 +132,16 @@ int qvStreamFile::ReadAsciiLine(qvString& line) {
     return 0;
   const unsigned char* begin = in_ + inIndex_;
   const unsigned char* end = in_ + inCount_;
-  const unsigned char* p = begin;
-  while (p < end && *p != 10 && *p != 13 && *p != 0 && *p < 0x80) ++p;
+  // The line feed found at once, then the bytes before it checked in one pass; a line
+  // with a CR, a 0 or a byte from 0x80 up before it is taken byte by byte.
+  const unsigned char* p = static_cast<const unsigned char*>(std::memchr(begin, 10, static_cast<size_t>(end - begin)));
+  if (!p) p = end;
+  unsigned odd = 0;
+  for (const unsigned char* q = begin; q < p; ++q) odd |= static_cast<unsigned>(*q == 13 || *q == 0 || *q >= 0x80);
+  if (odd) {
+    p = begin;
+    while (p < end && *p != 10 && *p != 13 && *p != 0 && *p < 0x80) ++p;
+  }
   if (p == end || *p >= 0x80) return 0;
   uint32_t ending = 1;
   if (*p == 13) {
@@ -128,15 +152,20 @@ int qvStreamFile::ReadAsciiLine(qvString& line) {
   const auto n = static_cast<uint32_t>(p - begin);
   if (n > 0) {
     constexpr uint32_t kShortUnits = 256;
-    char16_t shortUnits[kShortUnits];
+    char16_t shortUnits[kShortUnits + 1];
     std::vector<char16_t> longUnits;
     char16_t* units = shortUnits;
     if (n > kShortUnits) {
-      longUnits.resize(n);
+      longUnits.resize(size_t{n} + 1);
       units = longUnits.data();
     }
     std::copy(begin, p, units);
-    line = qvString(units, n);
+    // Terminated (no 0 is among the units): the line's own block takes the text when it
+    // has the room, as it mostly has from the line before.
+    units[n] = 0;
+    line = static_cast<const char16_t*>(units);
+  } else {
+    line.Empty();
   }
   inIndex_ += n + ending;
   eof_ = 0;
@@ -144,18 +173,22 @@ int qvStreamFile::ReadAsciiLine(qvString& line) {
 }
 
 void qvStreamFile::Read(qvString& line) {
-  line.Empty();
   endedAtZero_ = 0;
-  // Most lines lie whole in the input buffer and are plain ASCII: taken from it at once.
+  // Most lines lie whole in the input buffer and are plain ASCII: taken from it at once
+  // (the line is emptied only where it is not taken so, keeping its block for the text).
   if (!wide_ && OpenFileMode().Type() != qvFileMode::kText) {
     if (inIndex_ >= inCount_ || !reading_) {
       // The buffer is filled by reading its first byte, which is then handed out again.
       unsigned char first = 0;
-      if (!Read(&first)) return;
+      if (!Read(&first)) {
+        line.Empty();
+        return;
+      }
       --inIndex_;
     }
     if (ReadAsciiLine(line)) return;
   }
+  line.Empty();
   std::vector<char> kept;
   kept.reserve(64);
   bool afterCr = false;

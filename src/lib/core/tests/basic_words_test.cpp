@@ -3,6 +3,9 @@
 
 #include <gtest/gtest.h>
 
+extern const char16_t* const kQvBasicReservedWords[];
+extern const size_t kQvBasicReservedWordCount;
+
 namespace {
 
 TEST(QvBasicWords, CheckAndRevert) {
@@ -33,6 +36,31 @@ TEST(QvBasicWords, CheckAndRevert) {
     EXPECT_EQ(name.Equals(qvString(cases[i].identifier)), 1) << "case " << i;
     EXPECT_EQ(QVVBReservedWordRevert(name).Equals(qvString(cases[i].reverted)), 1) << "case " << i;
   }
+}
+
+// Every word of the table (of letters and digits) is taken for a word in either letter
+// case, and the word with two letters more is not.
+TEST(QvBasicWords, EveryWordOfTheTableIsReserved) {
+  ASSERT_GT(kQvBasicReservedWordCount, 100u);
+  size_t checked = 0;
+  for (size_t i = 0; i < kQvBasicReservedWordCount; ++i) {
+    const qvString word(kQvBasicReservedWords[i]);
+    bool plain = !word.IsEmpty() && word.IsAlpha(0, 1);
+    for (uint32_t k = 0; k < word.Length(); ++k) plain = plain && (word.IsAlnum(k, 1) || word[k] == u'_');
+    if (!plain) continue;
+    ++checked;
+    qvString upper = word;
+    upper.ToUpper();
+    for (const qvString& spelled : {word, upper}) {
+      qvString name = spelled;
+      QVVBReservedWordCheck(name);
+      EXPECT_EQ(name.Equals(qvString(u"QV_") + spelled), 1) << i;
+    }
+    qvString longer = word + qvString(u"zq");
+    QVVBReservedWordCheck(longer);
+    EXPECT_EQ(longer.Equals(word + qvString(u"zq")), 1) << i;
+  }
+  EXPECT_GT(checked, 100u);
 }
 
 // The revert reads two digits: characters escaped with one or three come back otherwise.

@@ -1,5 +1,6 @@
 // Random bytes as field-nominated data text, as an archive and as markup: a numbered error
-// or a tree; a tree written in types 1, 2 and 4 reads back to the same text again.
+// or a tree; a tree written in types 1, 2 and 4 reads back to the same text again; copied
+// record by record, the bytes give what the whole tree writes, or the same kind of end.
 #include <cstddef>
 #include <cstdint>
 #include <string>
@@ -7,6 +8,7 @@
 #include "lib/core/qvexception.h"
 #include "lib/data/qvdtl52.h"
 #include "lib/platform/memory_stream.h"
+#include "lib/platform/security.h"
 
 namespace {
 
@@ -91,6 +93,50 @@ void RoundTrip(const qvString& text) {
   }
 }
 
+// The bytes written, or none after an error.
+struct Copy {
+  bool failed = false;
+  std::string bytes;
+};
+
+std::string Bytes(qvMemoryStreamFile& out) {
+  out.Flush();
+  return std::string(static_cast<const char*>(out), out.Length());
+}
+
+// The record-by-record copy, when it takes the data, is what the whole tree read and then
+// written gives; an error of one is an error of the other.
+void StreamedCopies(const char* bytes, size_t size) {
+  for (qvDataFileType type : {kDataFileImplicit, kDataFileExplicit, kDataFileGroups}) {
+    Copy streamed, whole;
+    int taken = 0;
+    try {
+      qvFixedMemoryStreamFile in(bytes, static_cast<uint32_t>(size));
+      qvMemoryStreamFile out;
+      qvDataFile file;
+      file.SaveStructured(0);
+      taken = file.CopyStreamed(&in, &out, type);
+      if (taken) streamed.bytes = Bytes(out);
+    } catch (const qvExFull&) {
+      streamed.failed = true;
+      taken = 1;
+    }
+    if (!taken) continue;
+    try {
+      qvFixedMemoryStreamFile in(bytes, static_cast<uint32_t>(size));
+      qvMemoryStreamFile out;
+      qvDataFile file(&in, nullptr);
+      file.SaveStructured(0);
+      qvSecurityContext plain;
+      file.SaveCopy(&out, plain, type);
+      whole.bytes = Bytes(out);
+    } catch (const qvExFull&) {
+      whole.failed = true;
+    }
+    if (streamed.failed != whole.failed || (!whole.failed && streamed.bytes != whole.bytes)) __builtin_trap();
+  }
+}
+
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
@@ -102,6 +148,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   } catch (const qvExFull&) {
     __builtin_trap();  // what the writer wrote must read back
   }
+  StreamedCopies(bytes, size);
   try {
     qvFixedMemoryStreamFile in(bytes, static_cast<uint32_t>(size));
     qvDataSet set;

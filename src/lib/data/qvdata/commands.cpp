@@ -134,9 +134,17 @@ int QvDataConvert(const std::vector<std::string>& args) {
   if (args.size() < 4 || type < 1 || type > 7)
     return std::fprintf(stderr, "usage: qvdata convert IN OUT --type N [--structured]\n"), 2;
   return Run([&] {
-    qvDataFile file(qvFileId(FromUtf8(args[0])), nullptr);
-    file.SaveStructured(HasFlag(args, "--structured"));
-    file.SaveCopy(qvFileId(FromUtf8(args[1])), static_cast<qvDataFileType>(type));
+    const qvFileId in(FromUtf8(args[0])), out(FromUtf8(args[1]));
+    const int structured = HasFlag(args, "--structured");
+    {
+      // Record by record where the file allows it; the whole tree read first where not.
+      qvDataFile streamed;
+      streamed.SaveStructured(structured);
+      if (streamed.CopyStreamed(in, out, static_cast<qvDataFileType>(type))) return;
+    }
+    qvDataFile file(in, nullptr);
+    file.SaveStructured(structured);
+    file.SaveCopy(out, static_cast<qvDataFileType>(type));
   });
 }
 

@@ -352,6 +352,49 @@ TEST(QvStreamFile, BuffersAndPositions) {
   EXPECT_EQ(StreamErrorId([&] { big.Read(static_cast<void*>(buf), 8u); }), 16645);
 }
 
+// A file opened for reading only: reads and places across the blocks it is read in (64
+// KiB) give the file's bytes, placed from the start and from the end; the end met stays
+// met until the place is set again.
+TEST(QvStreamFile, ReadOnlyPlacesAcrossBlocks) {
+  StreamScratch dir;
+  std::string data;
+  for (int i = 0; i < 300000; ++i) data += static_cast<char>('a' + (i * 7 + i / 26) % 26);
+  dir.Put("r", data);
+  qvStreamFile s;
+  s.Open(dir.Name("r"), qvFileMode::ReadBinary());
+  const struct {
+    qvFilePosition::PositionBase base;
+    int32_t offset;
+    uint32_t wanted;
+    int64_t from;  // where the bytes read start in the file
+  } cases[] = {
+      {qvFilePosition::kStart, 0, 10, 0},
+      {qvFilePosition::kStart, 65530, 20, 65530},      // across the first block's end
+      {qvFilePosition::kStart, 100, 5, 100},           // back into a block read before
+      {qvFilePosition::kStart, 200000, 3000, 200000},  // far ahead
+      {qvFilePosition::kEnd, -7, 10, 300000 - 7},      // to the end: 7 bytes
+      {qvFilePosition::kStart, 131071, 2, 131071},
+  };
+  for (size_t i = 0; i < std::size(cases); ++i) {
+    const auto& c = cases[i];
+    s.Position(qvFilePosition(c.offset, c.base));
+    EXPECT_EQ(s.Position(), qvFilePosition(static_cast<int32_t>(c.from), qvFilePosition::kStart)) << i;
+    std::string got(c.wanted, '\0');
+    got.resize(s.Read(static_cast<void*>(got.data()), c.wanted));
+    EXPECT_EQ(got, data.substr(static_cast<size_t>(c.from), c.wanted)) << i;
+  }
+  s.Position(qvFilePosition(0, qvFilePosition::kEnd));
+  char c = 0;
+  EXPECT_EQ(s.Read(static_cast<void*>(&c), 1u), 0u);
+  EXPECT_TRUE(s.AtEof());
+  // Bytes added behind the end are not read until the place is set again.
+  std::ofstream(dir.path / "r", std::ios::binary | std::ios::app) << "Z";
+  EXPECT_EQ(s.Read(static_cast<void*>(&c), 1u), 0u);
+  s.Position(qvFilePosition(300000, qvFilePosition::kStart));
+  EXPECT_EQ(s.Read(static_cast<void*>(&c), 1u), 1u);
+  EXPECT_EQ(c, 'Z');
+}
+
 TEST(QvStreamFile, OpenRulesAndErrors) {
   StreamScratch dir;
   dir.Put("Mixed.TXT", "found");
