@@ -29,7 +29,7 @@ namespace {
 struct SetAnswer {
   bool known = false;
   int fontSet = 0;
-  uint64_t epoch = 0;  // the symbol sets' epoch it was found in: a keys file may redefine sets
+  uint64_t epoch = 0;  // the symbol sets' epoch it was found in: each job sets them up anew
   bool underFormEncoding = false;
 };
 struct PrologueAnswer {
