@@ -173,6 +173,15 @@ bool PDFWriter::PutZlibChecksum() {
 }
 
 bool PDFWriter::DeflateBytes(uint8_t* bytes, std::size_t n, int flush) {
+  if (zResetDue_) {
+    const int r = deflateReset(&z_);
+    if (r != Z_OK) {
+      MsgReportInt(518, r);
+      failed_ = true;
+      return false;
+    }
+    zResetDue_ = false;
+  }
   if (!PutZlibHeader()) return false;
   adler_ = Adler32(adler_, bytes, n);
   z_.next_in = bytes;
@@ -283,20 +292,25 @@ int WholeLevel(int level) {
 // One deflate state serves every content stream of the pass: a reset between pages gives
 // the same stream as a fresh start without allocating the compressor's window anew for
 // each page. It is deflateInit's (a 32 KB window, memory level 8, the default strategy)
-// without zlib's framing, which Deflate adds. The one-call compressor is made once a
-// pass, when the level has one; when it cannot be made, zlib compresses every stream.
+// without zlib's framing, which Deflate adds. The reset clears zlib's hash table (128 KB),
+// so it waits until zlib takes a stream: one compressed whole never needs it. The
+// one-call compressor is made once a pass, when the level has one; when it cannot be
+// made, zlib compresses every stream.
 bool PDFWriter::StartCompression() {
   if (failed_) return false;
   constexpr int kRawWindowBits = -MAX_WBITS;
   constexpr int kMemoryLevel = 8;
-  int r = zActive_ ? deflateReset(&z_)
-                   : deflateInit2(&z_, settings_.pdfCompression, Z_DEFLATED, kRawWindowBits, kMemoryLevel,
-                                  Z_DEFAULT_STRATEGY);
-  if (r != Z_OK) {
-    MsgReportInt(518, r);
-    return false;
+  if (!zActive_) {
+    const int r = deflateInit2(&z_, settings_.pdfCompression, Z_DEFLATED, kRawWindowBits, kMemoryLevel,
+                               Z_DEFAULT_STRATEGY);
+    if (r != Z_OK) {
+      MsgReportInt(518, r);
+      return false;
+    }
+    zActive_ = true;
+  } else {
+    zResetDue_ = true;
   }
-  zActive_ = true;
   if (!whole_ && WholeLevel(settings_.pdfCompression) > 0)
     whole_.reset(libdeflate_alloc_compressor(WholeLevel(settings_.pdfCompression)));
   wholeStream_ = whole_ != nullptr;

@@ -288,6 +288,7 @@ class PDFWriter {
   int64_t streamBytes_ = 0;
   z_stream z_{};
   bool zActive_ = false;
+  bool zResetDue_ = false;  // z_ holds the last stream's state: reset before zlib's next use
   // The one-call compressor, at the level that matches PDFCompression's, and whether the
   // open stream still waits for it whole (else zlib streams it).
   struct WholeCompressorFree {

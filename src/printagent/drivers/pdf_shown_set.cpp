@@ -1,6 +1,8 @@
 #include "printagent/drivers/pdf_shown_set.h"
 
 #include <cstddef>
+#include <cstdint>
+#include <string>
 
 #include "printagent/merge/jobstate.h"
 #include "runtime/symset.h"
@@ -19,13 +21,58 @@ bool FormEncodingIsWinAnsi(std::string_view formData) {
          body.find("/Differences") == std::string_view::npos;
 }
 
+namespace {
+
+// What was found last for a font's set and for a form's prologue. Every field of a page asks
+// with the same set and the same form, and looking the set up again, or reading the whole
+// prologue for its encoding object, costs more than comparing with what was kept.
+struct SetAnswer {
+  bool known = false;
+  int fontSet = 0;
+  uint64_t epoch = 0;  // the symbol sets' epoch it was found in: each job sets them up anew
+  bool underFormEncoding = false;
+};
+struct PrologueAnswer {
+  bool known = false;
+  std::string prologue;
+  bool winAnsi = false;
+};
+// At namespace scope, made before main, so that a use needs no check of construction.
+SetAnswer g_setAnswer;
+PrologueAnswer g_prologueAnswer;
+
+// Whether the font's bytes are shown under the form's encoding object: a single-byte Latin
+// set without a PDF encoding of its own.
+bool ShownUnderFormEncoding(int fontSet) {
+  SetAnswer& a = g_setAnswer;
+  const uint64_t epoch = SymbolSetEpoch();
+  if (!a.known || a.fontSet != fontSet || a.epoch != epoch) {
+    const SymSetInfo* info = SymSetGet(fontSet);
+    a.underFormEncoding = info != nullptr && info->encodingClass == 1 && info->fontType == kFontTypeLatin &&
+                          info->pdfName[0] == 0;
+    a.fontSet = fontSet;
+    a.epoch = epoch;
+    a.known = true;
+  }
+  return a.underFormEncoding;
+}
+
+bool PrologueIsWinAnsi(const std::string& prologue) {
+  PrologueAnswer& a = g_prologueAnswer;
+  if (!a.known || prologue != a.prologue) {
+    a.winAnsi = FormEncodingIsWinAnsi(prologue);
+    a.prologue = prologue;
+    a.known = true;
+  }
+  return a.winAnsi;
+}
+
+}  // namespace
+
 int PdfShownSet(int fontSet) {
-  if (fontSet == kSymSetWinLatin1) return fontSet;
-  const SymSetInfo* info = SymSetGet(fontSet);
-  if (info == nullptr || info->encodingClass != 1 || info->fontType != kFontTypeLatin || info->pdfName[0] != 0)
-    return fontSet;
+  if (fontSet == kSymSetWinLatin1 || !ShownUnderFormEncoding(fontSet)) return fontSet;
   const LoadedForm& form = Job().loadedForm;
-  if (!form.prologue.present || !FormEncodingIsWinAnsi(form.prologue.bytes)) return fontSet;
+  if (!form.prologue.present || !PrologueIsWinAnsi(form.prologue.bytes)) return fontSet;
   return kSymSetWinLatin1;
 }
 
