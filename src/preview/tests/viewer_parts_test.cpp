@@ -84,7 +84,9 @@ TEST_F(ViewerParts, TheLockIsTheUsersAndAFailureIsNoOtherInstance) {
     EXPECT_EQ(error, c.error) << c.lock;
     EXPECT_EQ(taken.has_value(), c.error == 0) << c.lock;
     EXPECT_NE(error, EWOULDBLOCK) << c.lock;
-    if (taken) EXPECT_EQ(fs::status(fs::path(Path(c.lock)).parent_path()).permissions() & fs::perms::all, fs::perms::owner_all);
+    if (taken) {
+      EXPECT_EQ(fs::status(fs::path(Path(c.lock)).parent_path()).permissions() & fs::perms::all, fs::perms::owner_all);
+    }
   }
   ::unsetenv("QV_RUNTIME_DIR");
   ::unsetenv("XDG_RUNTIME_DIR");

@@ -79,7 +79,9 @@ TEST(HtmlTokenizer, LongHostileShapes) {
     const uint32_t tagAt = first.GetType() == 2 ? 1 : 0;
     qvHTMLToken& tag = list[tagAt];
     EXPECT_EQ(tag.GetAttrNameValuePairs().Count(), cases[i].attributes) << "case " << i;
-    if (*cases[i].name) EXPECT_EQ(S(tag.GetAttributeValue(U(cases[i].name))), cases[i].value) << "case " << i;
+    if (*cases[i].name) {
+      EXPECT_EQ(S(tag.GetAttributeValue(U(cases[i].name))), cases[i].value) << "case " << i;
+    }
     EXPECT_EQ(tag.GetTerminated(), cases[i].terminated) << "case " << i;
     // The names come sorted, case ignored.
     const qvHTMLAttrMap& attrs = tag.GetAttrNameValuePairs();

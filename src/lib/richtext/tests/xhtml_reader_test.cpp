@@ -225,8 +225,9 @@ TEST(XhtmlReader, ElementsItDoesNotReadKeepTheirText) {
     std::vector<std::string> unread;
     for (const qvString& n : reader.UnreadElements()) unread.push_back(TextUtf8(n));
     EXPECT_EQ(unread, cases[i].unread) << "case " << i;
-    if (!std::strstr(cases[i].xhtml, "<b>"))
+    if (!std::strstr(cases[i].xhtml, "<b>")) {
       EXPECT_EQ(sink.Calls().find("weight=700"), std::string::npos) << "case " << i << "\n" << sink.Calls();
+    }
   }
 }
 

@@ -159,8 +159,9 @@ TEST_F(KitKeysTest, AHeadingStandsOverItsListsColumn) {
       EXPECT_EQ(r.left, fitsAt);
       EXPECT_GE(r.left, 0);
       // One size larger (up to the list's) would not fit.
-      if (font.size < FixedFont().size)
+      if (font.size < FixedFont().size) {
         EXPECT_LT(columnX - 3 - TextWidth(text.substr(0, at), Font{"system", 0, font.size + 1}), 0);
+      }
     } else {
       EXPECT_EQ(r.left, 0);
       EXPECT_LT(fitsAt, 0);

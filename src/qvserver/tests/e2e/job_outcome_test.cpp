@@ -257,9 +257,10 @@ TEST_F(JobOutcome, RepeatedXmlRecordsPrintAPageEach) {
       const std::string page = ReadText(dir_ / "pages" / ("p" + std::to_string(i + 1) + ".txt"));
       // A page each, each with its own customer only (the record set: the one page).
       for (std::size_t k = 0; k < std::size(customers); ++k)
-        if (!c.record)
+        if (!c.record) {
           EXPECT_EQ(page.find(customers[k]) != std::string::npos, k == i) << "page " << i + 1 << " " << customers[k]
                                                                           << "\n" << page;
+        }
     }
   }
 }

@@ -147,7 +147,7 @@ TEST(FormMail, ReceivedFormSentOnToTheNextStep) {
   EXPECT_EQ(m.bytes.at(0), FxReadFile(tpl));
   EXPECT_EQ(m.bytes.at(1), FxReadFile(edited));
   const std::vector<std::string> record = FxLines(m.bytes.at(3));
-  for (const std::string& line : {"Step=2", "Sender00001=sender@example.org", "Sender00002=t1@example.org"})
+  for (const char* line : {"Step=2", "Sender00001=sender@example.org", "Sender00002=t1@example.org"})
     EXPECT_NE(std::find(record.begin(), record.end(), line), record.end()) << line;
 }
 

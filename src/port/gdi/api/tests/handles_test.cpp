@@ -170,7 +170,9 @@ TEST(GdiHandles, ARecordingKeepsTheFrameItIsGiven) {
     EXPECT_NEAR(info.rclFrame.top, c.frame.top, 30) << c.given;
     EXPECT_NEAR(info.rclFrame.right, c.frame.right, 30) << c.given;
     EXPECT_NEAR(info.rclFrame.bottom, c.frame.bottom, 30) << c.given;
-    if (c.given) EXPECT_EQ(info.rclFrame.right, 21590);
+    if (c.given) {
+      EXPECT_EQ(info.rclFrame.right, 21590);
+    }
     // Into 170 x 220 pixels (a letter page at 20 dpi): the inch square covers 20 x 20 of
     // them (to an edge row) with the given frame, nearly all of them with its own.
     BitmapCanvas canvas(170, 220);
