@@ -1,12 +1,12 @@
 #include "port/gdi/png_writer.h"
 
-#include <zlib.h>
-
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
 #include <memory>
 #include <vector>
+
+#include "port/zlib_library.h"
 
 namespace port::gdi {
 
@@ -17,12 +17,13 @@ void PutU32(std::vector<uint8_t>& out, uint32_t v) {
 }
 
 // One chunk: length, type, data, the CRC of type and data.
-void Chunk(std::vector<uint8_t>& out, const char (&type)[5], const uint8_t* data, std::size_t size) {
+void Chunk(const ZlibApi& zlib, std::vector<uint8_t>& out, const char (&type)[5], const uint8_t* data,
+           std::size_t size) {
   PutU32(out, static_cast<uint32_t>(size));
   const std::size_t start = out.size();
   out.insert(out.end(), type, type + 4);
   if (size != 0) out.insert(out.end(), data, data + size);
-  PutU32(out, static_cast<uint32_t>(crc32(0, out.data() + start, static_cast<uInt>(out.size() - start))));
+  PutU32(out, static_cast<uint32_t>(zlib.crc32(0, out.data() + start, static_cast<uInt>(out.size() - start))));
 }
 
 // Whether row y holds the same pixels as the row above it. Such a row is written with
@@ -136,20 +137,27 @@ bool WritePngFile(const uint32_t* pixels, int32_t width, int32_t height, std::si
   const std::vector<uint8_t> raw = Rows(pixels, width, height, stride, palette, depth);
   // Run-length matches only: the rows are runs of one index or zero rows, which it finds
   // as well as a full search, much faster.
+  std::string zlibName, zlibError;
+  const ZlibApi* zlib = Zlib(zlibName, zlibError);
+  if (zlib == nullptr) {
+    error = {ENOENT, "the picture could not be compressed: " + zlibName + " cannot be loaded: " + zlibError};
+    return false;
+  }
   z_stream z{};
-  if (deflateInit2(&z, Z_BEST_SPEED, Z_DEFLATED, 15, 8, Z_RLE) != Z_OK) {
+  if (zlib->initDeflate(&z, Z_BEST_SPEED, Z_DEFLATED, 15, 8, Z_RLE, ZLIB_VERSION, static_cast<int>(sizeof(z_stream))) !=
+      Z_OK) {
     error = {ENOMEM, "the picture could not be compressed"};
     return false;
   }
-  const uLong packedSize = deflateBound(&z, static_cast<uLong>(raw.size()));
+  const uLong packedSize = zlib->boundDeflate(&z, static_cast<uLong>(raw.size()));
   const std::unique_ptr<uint8_t[]> packed(new uint8_t[packedSize]);
   z.next_in = const_cast<Bytef*>(raw.data());
   z.avail_in = static_cast<uInt>(raw.size());
   z.next_out = packed.get();
   z.avail_out = static_cast<uInt>(packedSize);
-  const int done = deflate(&z, Z_FINISH);
+  const int done = zlib->runDeflate(&z, Z_FINISH);
   const std::size_t packedUsed = z.total_out;
-  deflateEnd(&z);
+  zlib->endDeflate(&z);
   if (done != Z_STREAM_END) {
     error = {ENOMEM, "the picture could not be compressed"};
     return false;
@@ -159,14 +167,14 @@ bool WritePngFile(const uint32_t* pixels, int32_t width, int32_t height, std::si
   PutU32(header, static_cast<uint32_t>(width));
   PutU32(header, static_cast<uint32_t>(height));
   header.insert(header.end(), {static_cast<uint8_t>(depth), static_cast<uint8_t>(palette.empty() ? 2 : 3), 0, 0, 0});
-  Chunk(file, "IHDR", header.data(), header.size());
+  Chunk(*zlib, file, "IHDR", header.data(), header.size());
   if (!palette.empty()) {
     std::vector<uint8_t> plte;
     for (const uint32_t c : palette) plte.insert(plte.end(), {static_cast<uint8_t>(c >> 16), static_cast<uint8_t>(c >> 8), static_cast<uint8_t>(c)});
-    Chunk(file, "PLTE", plte.data(), plte.size());
+    Chunk(*zlib, file, "PLTE", plte.data(), plte.size());
   }
-  Chunk(file, "IDAT", packed.get(), packedUsed);
-  Chunk(file, "IEND", nullptr, 0);
+  Chunk(*zlib, file, "IDAT", packed.get(), packedUsed);
+  Chunk(*zlib, file, "IEND", nullptr, 0);
   std::unique_ptr<std::FILE, FileCloser> out(std::fopen(path.c_str(), "wb"));
   bool written = out && std::fwrite(file.data(), 1, file.size(), out.get()) == file.size();
   if (out) written = std::fclose(out.release()) == 0 && written;

@@ -173,16 +173,7 @@ bool PDFWriter::PutZlibChecksum() {
 }
 
 bool PDFWriter::DeflateBytes(uint8_t* bytes, std::size_t n, int flush) {
-  if (zResetDue_) {
-    const int r = deflateReset(&z_);
-    if (r != Z_OK) {
-      MsgReportInt(518, r);
-      failed_ = true;
-      return false;
-    }
-    zResetDue_ = false;
-  }
-  if (!PutZlibHeader()) return false;
+  if (!PutZlibHeader() || !ReadyZlib()) return false;
   adler_ = Adler32(adler_, bytes, n);
   z_.next_in = bytes;
   z_.avail_in = static_cast<uInt>(n);
@@ -191,7 +182,7 @@ bool PDFWriter::DeflateBytes(uint8_t* bytes, std::size_t n, int flush) {
     if (outFill_ >= outBuf_.size() && !Flush()) return false;
     z_.next_out = outBuf_.data() + outFill_;
     z_.avail_out = static_cast<uInt>(outBuf_.size() - outFill_);
-    r = deflate(&z_, flush);
+    r = zlib_->runDeflate(&z_, flush);
     if (r != Z_OK && r != Z_STREAM_END && r != Z_BUF_ERROR) {
       MsgReportInt(518, r);
       failed_ = true;
@@ -289,28 +280,46 @@ int WholeLevel(int level) {
 
 }  // namespace
 
-// One deflate state serves every content stream of the pass: a reset between pages gives
-// the same stream as a fresh start without allocating the compressor's window anew for
-// each page. It is deflateInit's (a 32 KB window, memory level 8, the default strategy)
-// without zlib's framing, which Deflate adds. The reset clears zlib's hash table (128 KB),
-// so it waits until zlib takes a stream: one compressed whole never needs it. The
-// one-call compressor is made once a pass, when the level has one; when it cannot be
+const port::ZlibApi* Zlib() {
+  std::string name, error;
+  const port::ZlibApi* api = port::Zlib(name, error);
+  if (api == nullptr) MsgReportStr2(538, name.c_str(), error.c_str());
+  return api;
+}
+
+// One deflate state serves every content stream of the pass that zlib compresses: a reset
+// between pages gives the same stream as a fresh start without allocating the
+// compressor's window anew for each page. It is deflateInit's (a 32 KB window, memory
+// level 8, the default strategy) without zlib's framing, which Deflate adds. It is made,
+// or reset, when a stream first gives zlib bytes: a document whose streams all go to the
+// one-call compressor (a page or two of an invoice) never loads zlib (port/zlib_library.h) nor
+// pays for the quarter megabyte it allocates and the hash table it clears, which a job of
+// one page felt as some 20 pages of fresh memory faulted in.
+bool PDFWriter::ReadyZlib() {
+  if (zReady_) return true;
+  if (!zlib_ && !(zlib_ = Zlib())) {
+    failed_ = true;
+    return false;
+  }
+  constexpr int kRawWindowBits = -MAX_WBITS;
+  constexpr int kMemoryLevel = 8;
+  int r = zActive_ ? zlib_->resetDeflate(&z_)
+                   : zlib_->initDeflate(&z_, settings_.pdfCompression, Z_DEFLATED, kRawWindowBits, kMemoryLevel,
+                                         Z_DEFAULT_STRATEGY, ZLIB_VERSION, static_cast<int>(sizeof(z_stream)));
+  if (r != Z_OK) {
+    MsgReportInt(518, r);
+    failed_ = true;
+    return false;
+  }
+  zActive_ = zReady_ = true;
+  return true;
+}
+
+// The one-call compressor is made once a pass, when the level has one; when it cannot be
 // made, zlib compresses every stream.
 bool PDFWriter::StartCompression() {
   if (failed_) return false;
-  constexpr int kRawWindowBits = -MAX_WBITS;
-  constexpr int kMemoryLevel = 8;
-  if (!zActive_) {
-    const int r = deflateInit2(&z_, settings_.pdfCompression, Z_DEFLATED, kRawWindowBits, kMemoryLevel,
-                               Z_DEFAULT_STRATEGY);
-    if (r != Z_OK) {
-      MsgReportInt(518, r);
-      return false;
-    }
-    zActive_ = true;
-  } else {
-    zResetDue_ = true;
-  }
+  zReady_ = false;
   if (!whole_ && WholeLevel(settings_.pdfCompression) > 0)
     whole_.reset(libdeflate_alloc_compressor(WholeLevel(settings_.pdfCompression)));
   wholeStream_ = whole_ != nullptr;

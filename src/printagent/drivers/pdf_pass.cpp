@@ -100,7 +100,7 @@ bool PDFWriter::ArgumentLength(int64_t& length) {
 PDFWriter::PDFWriter(const PDFPassSettings& settings) : settings_(settings) {}
 
 PDFWriter::~PDFWriter() {
-  if (zActive_) deflateEnd(&z_);
+  if (zActive_) zlib_->endDeflate(&z_);
 }
 
 bool PDFWriter::DATOpen() {

@@ -13,8 +13,6 @@
 // reported), the first 0 ending the pass.
 #pragma once
 
-#include <zlib.h>
-
 #include <cstdint>
 #include <cstring>
 #include <memory>
@@ -27,6 +25,7 @@
 #include "port/atomic_file.h"
 #include "port/file.h"
 #include "port/mapped_windows.h"
+#include "port/zlib_library.h"
 #include "printagent/drivers/pdf_record_kinds.h"
 #include "printagent/drivers/pdf_writer.h"
 
@@ -43,6 +42,10 @@ inline constexpr std::size_t kMaxName = 255;
 inline constexpr int kDeepestOutlineLevel = 20;
 inline constexpr std::size_t kMaxBookmarkName = 50;
 inline constexpr std::size_t kMaxTitle = 50;
+
+// zlib for the streams it takes, loaded by the first (port/zlib_library.h); nullptr after
+// message 538 when it cannot be loaded: the PDF cannot be written.
+const port::ZlibApi* Zlib();
 
 struct NamedObject {
   std::string name;
@@ -191,6 +194,7 @@ class PDFWriter {
   bool CurrentOffset(int64_t& offset);
   bool PatchAt(int64_t offset, std::string_view text);
   bool StartCompression();
+  bool ReadyZlib();
   bool EndCompression();
   bool EnsureLineEnd();
   int32_t NewObjectNumber() { return ++lastObject_; }
@@ -287,8 +291,9 @@ class PDFWriter {
   bool compressing_ = false;
   int64_t streamBytes_ = 0;
   z_stream z_{};
-  bool zActive_ = false;
-  bool zResetDue_ = false;  // z_ holds the last stream's state: reset before zlib's next use
+  const port::ZlibApi* zlib_ = nullptr;  // loaded for the first stream zlib takes
+  bool zActive_ = false;                 // made (deflateEnd is due)
+  bool zReady_ = false;                  // made or reset for the open stream
   // The one-call compressor, at the level that matches PDFCompression's, and whether the
   // open stream still waits for it whole (else zlib streams it).
   struct WholeCompressorFree {

@@ -269,8 +269,10 @@ bool PDFWriter::ExpandInlineMacro(int64_t length) {
     // The second ">", CR LF, "stream", CR LF.
     for (int i = 0; i < 11 && next(b); ++i) {
     }
+    const port::ZlibApi* zlib = Zlib();
+    if (!zlib) return false;
     z_stream in{};
-    if (inflateInit(&in) != Z_OK) {
+    if (zlib->initInflate(&in, ZLIB_VERSION, static_cast<int>(sizeof(z_stream))) != Z_OK) {
       MsgReportInt(518, Z_STREAM_ERROR);
       return false;
     }
@@ -290,7 +292,7 @@ bool PDFWriter::ExpandInlineMacro(int64_t length) {
       do {
         in.next_out = plain;
         in.avail_out = sizeof plain;
-        r = inflate(&in, Z_NO_FLUSH);
+        r = zlib->runInflate(&in, Z_NO_FLUSH);
         if (r != Z_OK && r != Z_STREAM_END && r != Z_BUF_ERROR) {
           MsgReportInt(518, r);
           ok = false;
@@ -302,7 +304,7 @@ bool PDFWriter::ExpandInlineMacro(int64_t length) {
         }
       } while (in.avail_out == 0 && r != Z_STREAM_END);
     }
-    inflateEnd(&in);
+    zlib->endInflate(&in);
     if (!ok) return false;
   }
   // Whatever the macro holds after the stream is passed over.

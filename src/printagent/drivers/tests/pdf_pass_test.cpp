@@ -3,6 +3,9 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
+#include <optional>
+
+#include "port/shared_library.h"
 #include "printagent/drivers/tests/pdf_fixture.h"
 #include "printagent/merge/jobstate.h"
 
@@ -45,6 +48,7 @@ TEST_F(PdfPassTest, FailuresReportTheirMessageAndWriteNoFile) {
     int64_t bufferSize = 16384;
     int compression = 9;
     bool prepMissing = false;
+    std::string absentLibrary{};  // made to look uninstalled
   };
   std::vector<Case> cases = {
       {.prep = "", .message = 506},
@@ -59,6 +63,8 @@ TEST_F(PdfPassTest, FailuresReportTheirMessageAndWriteNoFile) {
       {.prep = StandardForm("h") + "![FONT] 400 /F2\n/Type /Font", .message = 530},
       {.prep = StandardForm("i") + "![FONT] many /F2\n", .message = 531},
       {.prep = Form("j", Header() + Body("XOBJ", "/Type /XObject /Subtype /Form", "/Fm0002")), .message = 536},
+      // A page of a few words goes to zlib, which is not there.
+      {.prep = StandardForm("k") + Page("k", "NAME", "x"), .message = 538, .absentLibrary = "libz"},
   };
   for (std::size_t i = 0; i < cases.size(); ++i) {
     std::filesystem::remove(Path("pdf.log"));
@@ -68,6 +74,8 @@ TEST_F(PdfPassTest, FailuresReportTheirMessageAndWriteNoFile) {
     s.maxPagesTreeNodeKids = cases[i].kids;
     s.bufferSize = cases[i].bufferSize;
     s.pdfCompression = cases[i].compression;
+    std::optional<port::ScopedLibraryRefusal> absent;
+    if (!cases[i].absentLibrary.empty()) absent.emplace(cases[i].absentLibrary);
     EXPECT_EQ(pdf::PDFWritePass(s), -99) << "case " << i;
     EXPECT_TRUE(Reported(cases[i].message)) << "case " << i << "\n" << LogText();
     EXPECT_EQ(Read(Path("out.pdf")), "old") << "case " << i;
@@ -77,6 +85,21 @@ TEST_F(PdfPassTest, FailuresReportTheirMessageAndWriteNoFile) {
       if (e.path().filename().string().rfind(".out.pdf", 0) == 0) ++files;
     EXPECT_EQ(files, 0) << "case " << i;
   }
+}
+
+// zlib is loaded only for the streams it takes: a page whose content stream is compressed
+// whole (1 KB or more) prints where zlib cannot be loaded, and reads back.
+TEST_F(PdfPassTest, APageCompressedWholeNeedsNoZlib) {
+  port::ScopedLibraryRefusal absent("libz");
+  std::string page = Rec("PAGE", "0 0 612 792") + "1 0 0 -1 0 792 cm\r\n![PREF] 0000000000 Fm0001 invoice\r\n";
+  for (int line = 1; line <= 30; ++line)
+    page += "BT 1 0 0 -1 72 " + std::to_string(100 + 20 * line) + " Tm /F1 12 Tf\r\n(Line " + std::to_string(line) +
+            " of the page) Tj ET\r\n";
+  ASSERT_EQ(Pass(StandardForm() + page + Rec("PGCT")), 0) << LogText();
+  ExpectValidPdf(Path("out.pdf"));
+  const std::string text = Tool("pdftotext '" + Path("out.pdf") + "' -");
+  EXPECT_NE(text.find("Line 30 of the page"), std::string::npos) << text;
+  EXPECT_FALSE(Reported(538)) << LogText();
 }
 
 // A PDF is put in place by renaming a finished file over its name, and its pages are
