@@ -1,6 +1,7 @@
 # Set-up and the everyday commands. Each installs what the build needs first.
 #   make test   one sanitizer build (clang when present): every test, then each fuzz target
-#               briefly; prints the time of each step (tools/run-tests)
+#               briefly, and with clang a gcc build of every target with warnings as errors;
+#               prints the time of each step (tools/run-tests)
 #   make demo   build optimised, warnings as errors as in the test build, and print the
 #               demonstration (demo/run): invoices, the server road
 #   make bench  build the benchmarks optimised and run them
