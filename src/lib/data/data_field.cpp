@@ -261,13 +261,15 @@ void qvDataFieldNode::Output(qvDataStreamFile& stream, qvDataFileType type) cons
   // is written as that command: its first line needs no switch.
   const qvString& graph = qvDataWords::Graph();
   const uint32_t skip = stream.Prefix() ? 1 : 0;
-  qvString lines = value_;
+  const qvString* lines = &value_;
+  qvString afterGraph;
   if (value_.Length() >= skip + graph.Length() && (!skip || value_[0] == stream.Prefix()) &&
       value_.Substring(skip, graph.Length()).CompareCase(graph) == 0) {
     uint32_t end = 0;
-    lines = value_.CharInString(u'\n', end, 0) ? value_.Substring(end + 1, value_.Length() - end - 1) : qvString();
+    if (value_.CharInString(u'\n', end, 0)) afterGraph = value_.Substring(end + 1, value_.Length() - end - 1);
+    lines = &afterGraph;
   }
-  const char16_t prefix = qvDataSwitchPrefix(stream, {&lines, &comment_});
+  const char16_t prefix = qvDataSwitchPrefix(stream, {lines, &comment_});
   stream.WriteCommandName(qvDataWords::Field());
   const qvString& name = likeImplicit ? OriginalFieldName() : Name();
   qvString line;  // " " and the name, made in one block
