@@ -117,22 +117,26 @@ void ReportFileFailure(const Port& p, int error) {
 
 // A queue step that failed: the spool file is named with the system's reason, as the
 // other files of the output are; the server's refusals say which step, with its text.
-void ReportQueueFailure(const port::QueueError& error) {
+// The message said (the spool file's 279 even when said before).
+int ReportQueueFailure(const port::QueueError& error) {
   Channel& c = Ch();
   if (error.step == port::QueueStep::kSpoolFile) {
-    if (c.fileStatus != 0) return;
+    if (c.fileStatus != 0) return -279;
     c.fileStatus = -279;
     MsgReportStr2(c.fileStatus, error.file.c_str(), error.text.c_str());
-    return;
+    return -279;
   }
+  int said = -3019;
   switch (error.step) {
-    case port::QueueStep::kStartDocument: MsgReport(-3014); break;
-    case port::QueueStep::kStartPage: MsgReport(-3017); break;
-    case port::QueueStep::kWrite: MsgReport(-3020); break;
-    case port::QueueStep::kEndPage: MsgReport(-3018); break;
-    default: MsgReport(-3019); break;
+    case port::QueueStep::kStartDocument: said = -3014; break;
+    case port::QueueStep::kStartPage: said = -3017; break;
+    case port::QueueStep::kWrite: said = -3020; break;
+    case port::QueueStep::kEndPage: said = -3018; break;
+    default: break;
   }
+  MsgReport(said);
   ReportSystemError(error.text);
+  return said;
 }
 
 // Sends n bytes to the sink; false after reporting why.
@@ -318,6 +322,7 @@ int PortOpenPreparation() {
 
 // libcups is loaded by the first queue a job uses; 0 after saying why it could not be.
 int ReportSpoolerLibraryMissing(const port::QueueError& error) {
+  Ch().fileStatus = -3042;
   MsgReportStr2(-3042, error.library.c_str(), error.text.c_str());
   return 0;
 }
@@ -332,12 +337,17 @@ int PortOpenQueue(const std::string& printer, const std::string& documentName, b
     p.capacity = kBulkBuffer;
     return 1;
   }
+  // Each reason said here stands for the job: the port's general "Unable to open" is not
+  // said after it (ReportPortOpenFailure), since the job's answer is the last thing said.
+  Channel& c = Ch();
   if (error.step == port::QueueStep::kLoadLibrary) return ReportSpoolerLibraryMissing(error);
   if (error.step != port::QueueStep::kOpenPrinter) {
-    ReportQueueFailure(error);
+    const int said = ReportQueueFailure(error);
+    if (c.fileStatus == 0) c.fileStatus = said;
     return 0;
   }
   if (!report) return 0;
+  c.fileStatus = -3015;
   MsgReportStr(-3015, printer.c_str());
   ReportSystemError(error.text);
   return 0;

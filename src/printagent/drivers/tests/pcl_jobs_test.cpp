@@ -14,6 +14,7 @@
 #include "printagent/drivers/tests/pcl_stream_check.h"
 #include "printagent/drivers/tests/pclxl_stream_check.h"
 #include "printagent/merge/form_start.h"
+#include "runtime/log.h"
 
 namespace {
 
@@ -186,10 +187,15 @@ TEST_F(PclJobs, QueuesGetWhatFilesGet) {
     ASSERT_TRUE(got) << "case " << i << cupsd.ErrorLog();
     EXPECT_EQ(*got, expected) << "case " << i;
   }
-  // A queue that does not exist is an error, never a file of that name.
-  EXPECT_EQ(RunJob(PclSpec(), PclTexts(), "vorlane_tset/Q"), -2);
-  EXPECT_TRUE(Reported(-3015));
-  EXPECT_FALSE(std::filesystem::exists(Path("vorlane_tset")));
+  // A queue that does not exist is an error, never a file of that name, and the job's
+  // answer (the last thing said) is the queue's reason, not the port's general failure.
+  for (const Case& c : {cases[0], cases[2]}) {
+    EXPECT_EQ(RunJob(c.spec, c.texts, "vorlane_tset/Q"), -2);
+    std::string answer;
+    EXPECT_EQ(LogGetLastMessage(answer), -3015) << answer;
+    EXPECT_NE(answer.find("vorlane_tset does not exist"), std::string::npos) << answer;
+    EXPECT_FALSE(std::filesystem::exists(Path("vorlane_tset")));
+  }
 }
 
 // Jobs from data through qvmerge, for each language: to a file, then the same job to a

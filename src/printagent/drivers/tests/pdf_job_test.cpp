@@ -237,7 +237,7 @@ TEST_F(PdfJob, APdfToAQueueReachesItsPrinter) {
     std::string outloc;
     std::string file = {};     // the file of the test directory the PDF is in; empty: the printer gets it
     std::string refusal = {};  // the log's message of a job that fails; empty: the job prints
-    std::string answer = {};   // the response's message then: the last failure, as for PostScript
+    std::string answer = {};   // the response's message then: the reason, as for PCL and PostScript
     int items = 2;             // the invoice's item lines: 4000 make a PDF of many sends
   } cases[] = {
       {.outloc = "vorlane_pdf"},
@@ -249,7 +249,7 @@ TEST_F(PdfJob, APdfToAQueueReachesItsPrinter) {
       {.outloc = "dd of=piped.pdf status=none,p", .file = "piped.pdf"},
       {.outloc = "vorlane_none/Q",
        .refusal = "[3015]The print queue vorlane_none does not exist",
-       .answer = "[2]Unable to open vorlane_none/Q"},
+       .answer = "[3015]The print queue vorlane_none does not exist"},
   };
   std::size_t received = 0;  // the bytes the printer got before the case
   int jobs = 0;
