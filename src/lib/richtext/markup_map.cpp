@@ -14,9 +14,11 @@ struct Entry {
   int argument;
 };
 
-template <size_t N>
-void AddTable(qvMarkupAttr& map, const Entry (&table)[N]) {
-  for (const Entry& e : table) map.AddCommand(e.tag, e.word, e.argument);
+// Each entry punctuated as the calling constructor's class punctuates commands.
+template <class Map, size_t N>
+void AddTable(Map& map, const Entry (&table)[N]) {
+  for (const Entry& e : table)
+    map.AddCommandAs(e.tag, e.word, e.argument, map.Map::CommandPrefix(), map.Map::CommandTerminator());
 }
 
 }  // namespace
@@ -47,8 +49,17 @@ qvMarkupAttr& qvMarkupAttr::operator=(const qvMarkupAttr& o) {
 }
 
 void qvMarkupAttr::AddCommand(MarkupTag tag, const qvString& word, int takesArgument) {
+  AddCommandAs(tag, word, takesArgument, CommandPrefix(), CommandTerminator());
+}
+
+void qvMarkupAttr::AddCommandAs(MarkupTag tag, const qvString& word, int takesArgument, const char16_t* prefix,
+                                const char16_t* terminator) {
   AddWord(tag, word);
-  AddTagString(word, tag, takesArgument);
+  RemoveKey(out_, tag);
+  qvString text(prefix);
+  text += word;
+  if (!takesArgument) text += qvString(terminator);
+  out_.Insert(tag, text);
 }
 
 void qvMarkupAttr::AddWord(MarkupTag tag, const qvString& word) {
@@ -117,7 +128,7 @@ qvMarkupRtfAttr::qvMarkupRtfAttr() {
       {TabRight, u"tqr", 0}, {TabDecimal, u"tqdec", 0},
   };
   AddTable(*this, kTable);
-  AddCommand(UnderlineOff, u"ulnone", 0);
+  AddCommandAs(UnderlineOff, u"ulnone", 0, qvMarkupRtfAttr::CommandPrefix(), qvMarkupRtfAttr::CommandTerminator());
   AddWord(TabDecimal, u"tqd");  // the word some writers use for tqdec
   static const char16_t* const kIgnored[] = {
       u"strike", u"caps", u"deleted", u"dn", u"sub", u"nosupersub", u"expnd", u"expndtw", u"kerning", u"outl",
@@ -132,25 +143,28 @@ const qvMarkupRtfAttr* qvMarkupRtfAttr::Shared() {
 }
 
 qvMarkupQv5Attr::qvMarkupQv5Attr() {
+  const auto add = [this](MarkupTag tag, const char16_t* word, int takesArgument) {
+    AddCommandAs(tag, word, takesArgument, qvMarkupQv5Attr::CommandPrefix(), qvMarkupQv5Attr::CommandTerminator());
+  };
   AddExact(Par, u"\\n.\n");
   AddExact(Line, u"\\n.\n");
   AddExact(LineSpacing, u"");
-  AddCommand(Outdent, u"ui", 1);
-  AddCommand(Font, u"fn", 1);
+  add(Outdent, u"ui", 1);
+  add(Font, u"fn", 1);
   AddWord(Font, u"f");
-  AddCommand(BoldOn, u"b", 0);
-  AddCommand(BoldOff, u"b0", 0);
-  AddCommand(ItalicOn, u"i", 0);
-  AddCommand(ItalicOff, u"i0", 0);
+  add(BoldOn, u"b", 0);
+  add(BoldOff, u"b0", 0);
+  add(ItalicOn, u"i", 0);
+  add(ItalicOff, u"i0", 0);
   AddExact(StrikeOn, u"");
   AddExact(StrikeOff, u"");
-  AddCommand(Underline, u"ul", 0);
-  AddCommand(UnderlineDouble, u"uldb", 0);
-  AddCommand(UnderlineOff, u"ul0", 0);
-  AddCommand(AlignLeft, u"group!ymqt_left", 0);
-  AddCommand(AlignCenter, u"group!ymqt_center", 0);
-  AddCommand(AlignRight, u"group!ymqt_right", 0);
-  AddCommand(Tab, u"t", 0);
+  add(Underline, u"ul", 0);
+  add(UnderlineDouble, u"uldb", 0);
+  add(UnderlineOff, u"ul0", 0);
+  add(AlignLeft, u"group!ymqt_left", 0);
+  add(AlignCenter, u"group!ymqt_center", 0);
+  add(AlignRight, u"group!ymqt_right", 0);
+  add(Tab, u"t", 0);
   AddWord(Tab, u"tab");
 }
 

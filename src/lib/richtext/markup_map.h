@@ -37,7 +37,14 @@ class qvMarkupAttr {
 
   const qvString& TagToString(MarkupTag tag) const { return out_.Lookup(tag)->value; }
   MarkupTag StringToTag(const qvString& word) const { return words_.Lookup(word)->value; }
+  // A command word and its output, punctuated as the object's kind punctuates commands.
   void AddCommand(MarkupTag tag, const qvString& word, int takesArgument);
+  // AddCommand with the punctuation given: what a constructor adds its entries with, its
+  // own class's. Through the virtual calls, a base's entries are meant to get the base's
+  // (the class being constructed), but gcc's optimiser at -O3 gave them the most derived
+  // class's: the in-line maps' "\pard" came out as "\pard." instead of "\pard ".
+  void AddCommandAs(MarkupTag tag, const qvString& word, int takesArgument, const char16_t* prefix,
+                    const char16_t* terminator);
   void AddWord(MarkupTag tag, const qvString& word);
   void AddTagString(const qvString& word, MarkupTag tag, int takesArgument);
   void AddExact(MarkupTag tag, const qvString& text);
