@@ -102,8 +102,37 @@ bool KeptFile::Write(std::string_view data) {
 }
 
 bool KeptFile::Gone() const {
+  if (fd_ < 0) return false;
+  // Only the link count is asked for. A stat that asks for the file's times (fstat does)
+  // makes the kernel give the next write a fine-grained time of its own, so that the change
+  // shows to whoever read the old one, and write the inode for it: asked before every log
+  // line, that doubled what each line's write costs.
+  struct statx sx {};
+  if (::statx(fd_, "", AT_EMPTY_PATH, STATX_NLINK, &sx) == 0) {
+    if ((sx.stx_mask & STATX_NLINK) != 0) return sx.stx_nlink == 0;
+  } else if (errno != ENOSYS && errno != EPERM) {
+    return false;
+  }
+  // A kernel without statx (or a sandbox that refuses it), or a file system that does not
+  // tell the count through it.
   struct stat st {};
-  return fd_ >= 0 && ::fstat(fd_, &st) == 0 && st.st_nlink == 0;
+  return ::fstat(fd_, &st) == 0 && st.st_nlink == 0;
+}
+
+std::optional<std::uint64_t> SizeOfFile(const std::string& path) {
+  struct statx sx {};
+  constexpr unsigned kWanted = STATX_TYPE | STATX_SIZE;
+  if (::statx(AT_FDCWD, path.c_str(), 0, kWanted, &sx) == 0) {
+    if ((sx.stx_mask & kWanted) == kWanted) {
+      if (!S_ISREG(sx.stx_mode)) return std::nullopt;
+      return sx.stx_size;
+    }
+  } else if (errno != ENOSYS && errno != EPERM) {
+    return std::nullopt;
+  }
+  struct stat st {};
+  if (::stat(path.c_str(), &st) != 0 || !S_ISREG(st.st_mode)) return std::nullopt;
+  return static_cast<std::uint64_t>(st.st_size);
 }
 
 void KeptFile::Close() {

@@ -19,6 +19,7 @@
 // inherit it), and made when missing, never truncated when opened.
 #pragma once
 
+#include <cstdint>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -45,7 +46,8 @@ class KeptFile {
   void Close();
   bool IsOpen() const { return fd_ >= 0; }
   // True when the file was removed (or replaced by a rename) since it was opened: what is
-  // written now reaches no file that a reader can open by the name.
+  // written now reaches no file that a reader can open by the name. Asked before every
+  // write to a log, so it asks for the link count alone (kept_file.cpp says why).
   bool Gone() const;
 
  private:
@@ -54,6 +56,11 @@ class KeptFile {
   std::size_t length_ = 0;  // kReplace: the length of what the file holds
   std::string record_;      // kReplace: the last whole record, put back after a failure
 };
+
+// The size of the file at path (taken as it is, not through MapPath), asked without its
+// times as Gone asks (a size asked through stat makes the next line written to a kept log
+// cost an inode write); nothing when it cannot be told.
+std::optional<std::uint64_t> SizeOfFile(const std::string& path);
 
 // The first maxBytes of the file at path, read until two reads in a row agree and hold a
 // line end (at most a few dozen times), so that a record rewritten in place meanwhile is

@@ -22,9 +22,11 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <cstdint>
 #include <cstring>
 #include <filesystem>
 #include <functional>
+#include <optional>
 #include <system_error>
 #include <utility>
 #include <vector>
@@ -32,6 +34,7 @@
 #include "jobdb/wildcard.h"
 #include "port/atomic_file.h"
 #include "port/file.h"
+#include "port/kept_file.h"
 #include "port/paths.h"
 #include "port/sleep.h"
 #include "qvserver/file_move.h"
@@ -332,11 +335,11 @@ bool PostJobFiles(const std::string& name, DirListing& listing, long startSize) 
 namespace {
 
 // The size of the log file, -1 when it cannot be told. Asked once or twice for every file:
-// the size alone, without opening the log.
+// the size alone, without opening the log, and without its times (port::SizeOfFile), as
+// the server's next line goes to that log.
 long LogFileSize(const std::string& log) {
-  std::error_code ec;
-  const std::uintmax_t size = std::filesystem::file_size(port::MapPath(log), ec);
-  return ec || !std::in_range<long>(size) ? -1 : static_cast<long>(size);
+  const std::optional<std::uint64_t> size = port::SizeOfFile(port::MapPath(log));
+  return !size || !std::in_range<long>(*size) ? -1 : static_cast<long>(*size);
 }
 
 }  // namespace

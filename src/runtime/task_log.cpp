@@ -20,9 +20,9 @@
 #include <filesystem>
 #include <map>
 #include <sstream>
-#include <system_error>
 
 #include "port/file.h"
+#include "port/kept_file.h"
 #include "port/paths.h"
 #include "runtime/profile.h"
 #include "runtime/strutil.h"
@@ -97,9 +97,9 @@ std::string TaskLogFile(const std::vector<std::string>& args) {
 
 long TaskLogSize(const std::string& log) {
   if (log.empty()) return -1;
-  std::error_code ec;
-  const auto size = std::filesystem::file_size(log, ec);
-  return ec ? -1 : static_cast<long>(size);
+  // Without the log's times (port::SizeOfFile): the runner may log to the same file.
+  const std::optional<std::uint64_t> size = port::SizeOfFile(log);
+  return size ? static_cast<long>(*size) : -1;
 }
 
 std::string TaskLogLastMessage(const std::string& log, long from) {

@@ -386,6 +386,46 @@ TEST_F(PortTest, KeptFileGoneAfterTheNameIsRemoved) {
   EXPECT_FALSE(port::KeptFile::Open((dir_ / "no/such/dir/x").string(), port::KeptFile::Mode::kAppend));
 }
 
+// Gone is whether any name still leads to the file, whatever happened to its own name.
+TEST_F(PortTest, KeptFileGoneOnlyWhenNoNameLeadsToIt) {
+  const fs::path path = dir_ / "log";
+  const fs::path other = dir_ / "other";
+  const struct {
+    const char* what;
+    bool gone;
+  } cases[] = {{"untouched", false}, {"removed", true}, {"replaced", true}, {"moved", false}, {"linked, then removed", false}};
+  for (const auto& c : cases) {
+    fs::remove(path);
+    fs::remove(other);
+    auto f = port::KeptFile::Open(path.string(), port::KeptFile::Mode::kAppend);
+    ASSERT_TRUE(f && f->Write("line\n")) << c.what;
+    const std::string what = c.what;
+    if (what == "removed") fs::remove(path);
+    if (what == "replaced") {
+      std::ofstream(other) << "another file\n";
+      fs::rename(other, path);
+    }
+    if (what == "moved") fs::rename(path, other);
+    if (what == "linked, then removed") {
+      fs::create_hard_link(path, other);
+      fs::remove(path);
+    }
+    EXPECT_EQ(f->Gone(), c.gone) << c.what;
+  }
+}
+
+// A file's size as a directory listing would tell it; nothing for what is no regular file.
+TEST_F(PortTest, SizeOfFileTellsRegularFilesOnly) {
+  std::ofstream(dir_ / "twelve") << "twelve bytes";
+  fs::create_directory(dir_ / "dir");
+  EXPECT_EQ(port::SizeOfFile((dir_ / "twelve").string()), 12u);
+  EXPECT_EQ(port::SizeOfFile((dir_ / "missing").string()), std::nullopt);
+  EXPECT_EQ(port::SizeOfFile((dir_ / "dir").string()), std::nullopt);
+  auto log = port::KeptFile::Open((dir_ / "twelve").string(), port::KeptFile::Mode::kAppend);
+  ASSERT_TRUE(log && log->Write(" and eight more\n"));
+  EXPECT_EQ(port::SizeOfFile((dir_ / "twelve").string()), 28u);
+}
+
 }  // namespace
 
 namespace {

@@ -89,6 +89,52 @@ TEST_F(LogTest, LevelsRouteMessages) {
   EXPECT_NE(LogText().find("260304 05:06:07 prog: [2]plain p\n"), std::string::npos);
 }
 
+// The kept log follows its name as a log opened for every line would: a log removed, or
+// replaced by another file renamed over it, is made again (or appended to) by the next
+// line; a log moved away (rotated) keeps the lines until LogReopen lets go of it.
+TEST_F(LogTest, KeptLogFollowsItsName) {
+  Init("");
+  const std::string log = Path("test.log");
+  const std::string moved = Path("moved.log");
+  struct Step {
+    const char* what;
+    const char* line;
+    const char* logAfter;    // test.log's lines afterwards
+    const char* movedAfter;  // moved.log's
+  } steps[] = {
+      {"", "one", "one", ""},
+      {"remove", "two", "two", ""},
+      {"replace", "three", "other\nthree", ""},
+      {"move", "four", "", "other\nthree\nfour"},
+      {"reopen", "five", "five", "other\nthree\nfour"},
+  };
+  auto lines = [&](const std::string& path) {
+    std::string out;
+    const std::string text = std::filesystem::exists(path) ? Read(path) : "";
+    for (std::size_t at = 0; at < text.size();) {
+      const std::size_t end = text.find('\n', at);
+      std::string line = text.substr(at, end - at);
+      if (const std::size_t p = line.find("[2]plain "); p != std::string::npos) line = line.substr(p + 9);
+      out += (out.empty() ? "" : "\n") + line;
+      at = end + 1;
+    }
+    return out;
+  };
+  for (const Step& step : steps) {
+    const std::string what = step.what;
+    if (what == "remove") std::filesystem::remove(log);
+    if (what == "replace") {
+      Write("other.log", "other\n");
+      std::filesystem::rename(Path("other.log"), log);
+    }
+    if (what == "move") std::filesystem::rename(log, moved);
+    if (what == "reopen") LogReopen();
+    MsgReportStr(-2, step.line);
+    EXPECT_EQ(lines(log), step.logAfter) << step.line;
+    EXPECT_EQ(lines(moved), step.movedAfter) << step.line;
+  }
+}
+
 // A held status file keeps the state's line; the messages still reach the log and the
 // kept message, and the next line after the release goes to the file again.
 TEST_F(LogTest, HeldStatusKeepsItsLine) {
