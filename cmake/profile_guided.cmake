@@ -104,8 +104,7 @@ function(qv_profile_guided_agent)
     SOURCE_DIR ${PROJECT_SOURCE_DIR}
     BINARY_DIR ${_optimised}
     CMAKE_GENERATOR ${CMAKE_GENERATOR}
-    # ccache would not know when the counts change.
-    CMAKE_CACHE_ARGS ${_twin} -DQV_PROFILE_STAGE:STRING=use -DCCACHE_PROGRAM:FILEPATH=CCACHE_PROGRAM-NOTFOUND
+    CMAKE_CACHE_ARGS ${_twin} -DQV_PROFILE_STAGE:STRING=use
     BUILD_COMMAND ${CMAKE_COMMAND} --build ${_optimised} --target qvmerge
     BUILD_BYPRODUCTS ${_optimised}/bin/qvmerge
     INSTALL_COMMAND ""
