@@ -77,8 +77,19 @@ function(qv_profile_guided_agent)
   set(_counts ${_train}/counts)
   # The two trees are this one's twins: the same compilers, flags and build type (a
   # package build's hardening flags too), so that the code the counts describe is the code
-  # compiled from them.
-  set(_twin
+  # compiled from them, and the same install directories and project options, which the
+  # programs carry (port/install_layout.h: where an installed qvmerge finds its plug-ins).
+  set(_twin)
+  get_cmake_property(_cached CACHE_VARIABLES)
+  foreach(_v IN LISTS _cached)
+    if(_v MATCHES "^(CMAKE_INSTALL_|QV_)" AND NOT _v MATCHES "^(QV_TESTS|QV_BENCH|QV_WERROR|QV_PROFILE_.*)$")
+      get_property(_type CACHE ${_v} PROPERTY TYPE)
+      if(_type MATCHES "^(BOOL|STRING|PATH|FILEPATH)$" AND NOT "${${_v}}" MATCHES ";")
+        list(APPEND _twin "-D${_v}:${_type}=${${_v}}")
+      endif()
+    endif()
+  endforeach()
+  list(APPEND _twin
     -DCMAKE_BUILD_TYPE:STRING=${CMAKE_BUILD_TYPE}
     -DCMAKE_C_COMPILER:FILEPATH=${CMAKE_C_COMPILER}
     -DCMAKE_CXX_COMPILER:FILEPATH=${CMAKE_CXX_COMPILER}
