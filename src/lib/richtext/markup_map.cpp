@@ -55,11 +55,7 @@ void qvMarkupAttr::AddCommand(MarkupTag tag, const qvString& word, int takesArgu
 void qvMarkupAttr::AddCommandAs(MarkupTag tag, const qvString& word, int takesArgument, const char16_t* prefix,
                                 const char16_t* terminator) {
   AddWord(tag, word);
-  RemoveKey(out_, tag);
-  qvString text(prefix);
-  text += word;
-  if (!takesArgument) text += qvString(terminator);
-  out_.Insert(tag, text);
+  AddTagStringAs(word, tag, takesArgument, prefix, terminator);
 }
 
 void qvMarkupAttr::AddWord(MarkupTag tag, const qvString& word) {
@@ -68,10 +64,15 @@ void qvMarkupAttr::AddWord(MarkupTag tag, const qvString& word) {
 }
 
 void qvMarkupAttr::AddTagString(const qvString& word, MarkupTag tag, int takesArgument) {
+  AddTagStringAs(word, tag, takesArgument, CommandPrefix(), CommandTerminator());
+}
+
+void qvMarkupAttr::AddTagStringAs(const qvString& word, MarkupTag tag, int takesArgument, const char16_t* prefix,
+                                  const char16_t* terminator) {
   RemoveKey(out_, tag);
-  qvString text(CommandPrefix());
+  qvString text(prefix);
   text += word;
-  if (!takesArgument) text += qvString(CommandTerminator());
+  if (!takesArgument) text += qvString(terminator);
   out_.Insert(tag, text);
 }
 

@@ -61,6 +61,9 @@ class qvMarkupAttr {
   ~qvMarkupAttr() = default;
 
  private:
+  // AddTagString with the punctuation given (AddCommandAs says why).
+  void AddTagStringAs(const qvString& word, MarkupTag tag, int takesArgument, const char16_t* prefix,
+                      const char16_t* terminator);
   template <class K, class V>
   static void RemoveKey(qvLookupMap<K, V>& map, const K& key);
   template <class K, class V>
