@@ -113,48 +113,64 @@ void AppendPdfFontSelection(std::string& cmd) { cmd += PdfFontLine(FontSelection
 // Room for a text object's opening lines without growing the buffer again.
 constexpr std::size_t kPdfTextStart = 160;
 
-// An empty view may have no bytes at all, which memcpy must not be given.
-char* Put(char* out, std::string_view text) {
-  if (!text.empty()) std::memcpy(out, text.data(), text.size());
-  return out + text.size();
+// What an unturned PDF field puts: its field record (name and symbol set), the text
+// object's start at (x, y), its colour and font lines (empty when unchanged) and, when
+// the text could be had in the font's set, the text shown.
+struct PdfFieldPieces {
+  std::string_view name;
+  int set = 0;
+  int x = 0;
+  int y = 0;
+  std::string_view colourLine;
+  std::string_view fontLine;
+  bool withText = false;
+  std::string_view shown;
+  int datamode = 0;
+};
+
+// "![FELD] " 8, the name, " <set> \nBT 1 0 0 -1 <x> <y> Tm \r\n" 1 + 11 + 14 + 11 + 1 + 11 + 6.
+std::size_t PdfFieldRoom(const PdfFieldPieces& p) {
+  return 8 + p.name.size() + 55 + p.colourLine.size() + p.fontLine.size() +
+         (p.withText ? PdfTextShowRoom(p.shown.size()) : 0);
 }
 
-// An unturned PDF field: its field record (name and symbol set), the text object's start
-// at (x, y), its colour and font when they changed, and the text, made in one piece in
-// place. A cursor move writes nothing in PDF: only the print position is set.
+char* PutPdfField(char* out, const PdfFieldPieces& p) {
+  out = PutText(out, "![FELD] ");
+  out = PutText(out, p.name);
+  *out++ = ' ';
+  out = PutDecimal(out, p.set);
+  out = PutText(out, " \nBT 1 0 0 -1 ");
+  out = PutDecimal(out, p.x);
+  *out++ = ' ';
+  out = PutDecimal(out, p.y);
+  out = PutText(out, " Tm \r\n");
+  out = PutText(out, p.colourLine);
+  out = PutText(out, p.fontLine);
+  if (p.withText) out = PutPdfTextShow(out, p.shown, p.datamode);
+  return out;
+}
+
+// An unturned PDF field, made in one piece in place. A cursor move writes nothing in PDF:
+// only the print position is set.
 int PdfFieldText(const char* text, std::size_t length, int x, int y, int colour) {
   JobState& j = Job();
-  const std::string_view name = CurrentFieldName();
+  PdfFieldPieces p;
+  p.name = CurrentFieldName();
   // The font's symbol set and selection, as FontSymbolSetOf and FontSelectionOf give them;
   // the text is given in the set the font's encoding shows, which the field record names.
   const FontDef* font = FontDefOf(j.currentFont);
-  const int set = PdfShownSet(font != nullptr ? font->symbolSet : 0);
-  const std::string_view colourLine = PdfColourLine(colour);
-  const std::string_view fontLine = PdfFontLine(font != nullptr ? std::string_view(font->descriptor) : std::string_view());
+  p.set = PdfShownSet(font != nullptr ? font->symbolSet : 0);
+  p.x = x;
+  p.y = y;
+  p.colourLine = PdfColourLine(colour);
+  p.fontLine = PdfFontLine(font != nullptr ? std::string_view(font->descriptor) : std::string_view());
   SetCurrentPositionDots(x, y);
   // A text that cannot be converted leaves the object open, as it stood before its text.
   std::string storage;
-  std::string_view shown;
-  const int converted = TextInFontSet(text, length, true, set, storage, shown);
-  const int datamode = j.active.datamode;
-  // "![FELD] " 8, the name, " <set> \nBT 1 0 0 -1 <x> <y> Tm \r\n" 1 + 11 + 14 + 11 + 1 + 11 + 6.
-  const std::size_t room = 8 + name.size() + 55 + colourLine.size() + fontLine.size() +
-                           (converted == 0 ? PdfTextShowRoom(shown.size()) : 0);
-  const int written = WriteMadeOutput(room, [&](char* out) {
-    out = Put(out, "![FELD] ");
-    out = Put(out, name);
-    *out++ = ' ';
-    out = PutDecimal(out, set);
-    out = Put(out, " \nBT 1 0 0 -1 ");
-    out = PutDecimal(out, x);
-    *out++ = ' ';
-    out = PutDecimal(out, y);
-    out = Put(out, " Tm \r\n");
-    out = Put(out, colourLine);
-    out = Put(out, fontLine);
-    if (converted == 0) out = PutPdfTextShow(out, shown, datamode);
-    return out;
-  });
+  const int converted = TextInFontSet(text, length, true, p.set, storage, p.shown);
+  p.withText = converted == 0;
+  p.datamode = j.active.datamode;
+  const int written = WriteMadeOutput(PdfFieldRoom(p), [&p](char* out) { return PutPdfField(out, p); });
   return converted != 0 ? converted : written;
 }
 
@@ -419,6 +435,8 @@ int OutputFieldText(const char* text, std::size_t length, int x, int y, int rota
   JobState& j = Job();
   if (j.currentFont == 0) return 0;
   const int lang = j.OutputLanguage;
+  // An unturned PDF field, nearly every field of a PDF job, is made in one piece.
+  if (lang == kLangPDF && rotation == 0) return PdfFieldText(text, length, x, y, colour);
   switch (lang) {
     case kLangPCLXL: {
       std::string t;
@@ -437,7 +455,6 @@ int OutputFieldText(const char* text, std::size_t length, int x, int y, int rota
     default: break;
   }
   int r = 0;
-  if (lang == kLangPDF && rotation == 0) return PdfFieldText(text, length, x, y, colour);
   if (rotation != 0) RotateField(rotation, colour, x, y, length, 1);
   if (rotation == 0) {
     if (lang == kLangMetacode) y -= (3 * FontAdvanceOf(j.currentFont) + 2) / 4;

@@ -6,8 +6,11 @@
 
 #include <array>
 #include <cstddef>
+#include <cstdint>
 #include <cstring>
 #include <string_view>
+
+#include "runtime/word_load.h"
 
 namespace drivers {
 
@@ -49,6 +52,33 @@ inline char* PutDecimal(char* out, int v) {
     return PutPair(out + 1, v % 100);
   }
   return PutPair(PutPair(out, v / 100), v % 100);
+}
+
+// The text as it stands: text.size() bytes. The pieces of a text object (a field's name,
+// its font line, the operators) are a few to twenty bytes, which are put here as two words
+// (or bytes) that may overlap, without a call; a longer text by memcpy. An empty view may
+// have no bytes at all and puts none.
+inline char* PutText(char* out, std::string_view text) {
+  const char* p = text.data();
+  const std::size_t n = text.size();
+  if (n > 16) {
+    std::memcpy(out, p, n);
+  } else if (n >= 8) {
+    const uint64_t head = LoadWord8(p), tail = LoadWord8(p + n - 8);
+    std::memcpy(out, &head, 8);
+    std::memcpy(out + n - 8, &tail, 8);
+  } else if (n >= 4) {
+    const auto head = static_cast<uint32_t>(LoadWord4(p)), tail = static_cast<uint32_t>(LoadWord4(p + n - 4));
+    std::memcpy(out, &head, 4);
+    std::memcpy(out + n - 4, &tail, 4);
+  } else if (n > 0) {
+    // One to three bytes: the first, the middle and the last, some of them the same.
+    const char first = p[0], middle = p[n / 2], last = p[n - 1];
+    out[0] = first;
+    out[n / 2] = middle;
+    out[n - 1] = last;
+  }
+  return out + n;
 }
 
 // '(' and the text with '(' ')' '\' escaped by a backslash; the string is left open for

@@ -78,6 +78,24 @@ TEST(PdfTextBytes, StringsAsByteByByte) {
       }
 }
 
+// Each length up to well past the word copies, in room of exactly that many bytes between
+// two guard bytes that must stay as they were.
+TEST(PdfTextBytes, TextsAsTheyStand) {
+  std::string source;
+  for (int i = 0; i < 40; ++i) source += static_cast<char>('A' + i);
+  for (std::size_t n = 0; n <= source.size(); ++n) {
+    const std::string text = source.substr(0, n);
+    std::vector<char> room(n + 2, '#');
+    char* end = drivers::PutText(room.data() + 1, text);
+    EXPECT_EQ(end, room.data() + 1 + n) << "length " << n;
+    EXPECT_EQ(std::string(room.data(), room.size()), "#" + text + "#") << "length " << n;
+  }
+  // An empty view without bytes puts nothing.
+  char one = '#';
+  EXPECT_EQ(drivers::PutText(&one, std::string_view()), &one);
+  EXPECT_EQ(one, '#');
+}
+
 TEST(PdfTextBytes, TextShowEnds) {
   struct Case {
     int datamode;

@@ -16,6 +16,7 @@
 #include "printagent/drivers/tests/pcl_stream_check.h"
 #include "printagent/drivers/tests/pclxl_stream_check.h"
 #include "printagent/drivers/text_output.h"
+#include "printagent/merge/string_pool.h"
 
 namespace {
 
@@ -298,6 +299,44 @@ TEST_F(Primitives, PdfTextStartNumbers) {
     EXPECT_EQ(px, mx) << "case " << i;
     EXPECT_EQ(py, my) << "case " << i;
   }
+}
+
+// An unturned PDF field's record carries the field's name and its text object the font's
+// selection, each as it stands whatever its length.
+TEST_F(Primitives, PdfFieldNamesAndFontLines) {
+  struct Case {
+    std::string name;
+    std::string selection;
+  } cases[] = {
+      {.name = "A", .selection = "/F"},
+      {.name = "AB", .selection = "/F1"},
+      {.name = "ABC", .selection = "/F12"},
+      {.name = "ABCD", .selection = "/F123"},
+      {.name = "ABCDEFG", .selection = "/F12345"},
+      {.name = "ABCDEFGH", .selection = "/F123456"},
+      {.name = "ABCDEFGHI", .selection = "/F1234567"},
+      {.name = "INVOICE_NUMBER16", .selection = "/Helvetica-Bold"},
+      {.name = "INVOICE_NUMBER_17", .selection = "/Helvetica-Oblique"},
+      {.name = std::string(200, 'N'), .selection = "/" + std::string(100, 'S')},
+  };
+  Job().formpages[0].fields.resize(1);
+  Job().curfield = 0;
+  for (std::size_t i = 0; i < std::size(cases); ++i) {
+    const Case& c = cases[i];
+    Job().formpages[0].fields[0].nameId = StrPoolIntern(c.name);
+    Job().regularFonts[1].descriptor = c.selection;
+    const std::string pdf = Capture(kLangPDF, [&] {
+      Job().currentFont = 1;
+      EXPECT_EQ(drivers::OutputFieldText("ab", 2, 30, 60, 0, 0), 0) << "case " << i;
+    });
+    // The colour line only for the first field: the colour stays.
+    const std::string colour = i == 0 ? "0.000 0.000 0.000 rg\r\n" : "";
+    EXPECT_EQ(pdf, "![FELD] " + c.name + " 2 \nBT 1 0 0 -1 30 60 Tm \r\n" + colour + c.selection +
+                       " 50 Tf\r\n(ab) Tj ET\r\n")
+        << "case " << i;
+  }
+  Job().regularFonts[1].descriptor = "<font1>";
+  Job().curfield = -1;
 }
 
 // An unturned PDF field is made straight in the output's buffer when it has the room,
