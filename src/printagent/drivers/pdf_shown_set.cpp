@@ -41,30 +41,41 @@ struct PrologueAnswer {
 SetAnswer g_setAnswer;
 PrologueAnswer g_prologueAnswer;
 
-// Whether the font's bytes are shown under the form's encoding object: a single-byte Latin
-// set without a PDF encoding of its own.
-bool ShownUnderFormEncoding(int fontSet) {
+// Finds and keeps the set answer for fontSet in the symbol sets of epoch.
+[[gnu::noinline]] bool FindSetAnswer(int fontSet, uint64_t epoch) {
   SetAnswer& a = g_setAnswer;
-  const uint64_t epoch = SymbolSetEpoch();
-  if (!a.known || a.fontSet != fontSet || a.epoch != epoch) {
-    const SymSetInfo* info = SymSetGet(fontSet);
-    a.underFormEncoding = info != nullptr && info->encodingClass == 1 && info->fontType == kFontTypeLatin &&
-                          info->pdfName[0] == 0;
-    a.fontSet = fontSet;
-    a.epoch = epoch;
-    a.known = true;
-  }
+  const SymSetInfo* info = SymSetGet(fontSet);
+  a.underFormEncoding =
+      info != nullptr && info->encodingClass == 1 && info->fontType == kFontTypeLatin && info->pdfName[0] == 0;
+  a.fontSet = fontSet;
+  a.epoch = epoch;
+  a.known = true;
   return a.underFormEncoding;
 }
 
-bool PrologueIsWinAnsi(const std::string& prologue) {
+// Whether the font's bytes are shown under the form's encoding object: a single-byte Latin
+// set without a PDF encoding of its own. The answer kept is only compared here, its finding
+// is out of the way.
+bool ShownUnderFormEncoding(int fontSet) {
+  const SetAnswer& a = g_setAnswer;
+  const uint64_t epoch = SymbolSetEpoch();
+  if (a.known && a.fontSet == fontSet && a.epoch == epoch) return a.underFormEncoding;
+  return FindSetAnswer(fontSet, epoch);
+}
+
+// Finds and keeps the prologue answer for prologue.
+[[gnu::noinline]] bool FindPrologueAnswer(const std::string& prologue) {
   PrologueAnswer& a = g_prologueAnswer;
-  if (!a.known || prologue != a.prologue) {
-    a.winAnsi = FormEncodingIsWinAnsi(prologue);
-    a.prologue = prologue;
-    a.known = true;
-  }
+  a.winAnsi = FormEncodingIsWinAnsi(prologue);
+  a.prologue = prologue;
+  a.known = true;
   return a.winAnsi;
+}
+
+bool PrologueIsWinAnsi(const std::string& prologue) {
+  const PrologueAnswer& a = g_prologueAnswer;
+  if (a.known && prologue == a.prologue) return a.winAnsi;
+  return FindPrologueAnswer(prologue);
 }
 
 }  // namespace

@@ -24,6 +24,8 @@ TEST_F(PdfShownSetTest, EachAnswerFollowsTheFormAndTheFontSetAskedWith) {
   const std::string differences =
       Prologue("<< /Type /Encoding /BaseEncoding /WinAnsiEncoding /Differences [ 129 /udieresis /eacute ] >>");
   const std::string noEncoding = PdfPreparationRecord("HEDR", "%PDF-1.4\n");
+  // As long as winAnsi, and not WinAnsiEncoding: told apart by its bytes, not its size.
+  const std::string otherName = Prologue("<< /Type /Encoding /BaseEncoding /WinAnsiEncodinX >>");
   struct Case {
     std::string prologue;
     bool present = true;
@@ -42,6 +44,8 @@ TEST_F(PdfShownSetTest, EachAnswerFollowsTheFormAndTheFontSetAskedWith) {
       {.prologue = winAnsi, .fontSet = kSymSetUTF8, .shown = kSymSetUTF8},
       {.prologue = winAnsi},
       {.prologue = differences, .shown = kSymSetPC850},
+      {.prologue = winAnsi},
+      {.prologue = otherName, .shown = kSymSetPC850},
   };
   for (std::size_t i = 0; i < std::size(cases); ++i) {
     Job().loadedForm.prologue = FormBlob{cases[i].present, cases[i].prologue};
