@@ -26,6 +26,7 @@
 #include "printagent/render/font_tables.h"
 #include "printagent/render/text_measure.h"
 #include "runtime/symset.h"
+#include "runtime/word_load.h"
 
 namespace drivers {
 
@@ -88,7 +89,7 @@ struct PdfFontLineMade {
 };
 PdfFontLineMade g_pdfFontLine;
 
-[[gnu::noinline]] void MakePdfFontLine(std::string_view selection, int size) {
+[[gnu::noinline]] std::string_view MakePdfFontLine(std::string_view selection, int size) {
   PdfFontLineMade& last = g_pdfFontLine;
   last.selection = selection;
   last.size = size;
@@ -96,6 +97,21 @@ PdfFontLineMade g_pdfFontLine;
   last.text += ' ';
   AppendInt(last.text, size);
   last.text += std::string_view(" Tf\r\n");
+  return last.text;
+}
+
+// Whether two texts hold the same bytes. A font selection is a few bytes, compared here as
+// two words that may overlap (or bytes) without a call; a longer one by memcmp.
+bool SameText(std::string_view a, std::string_view b) {
+  const std::size_t n = a.size();
+  if (n != b.size()) return false;
+  const char* p = a.data();
+  const char* q = b.data();
+  if (n > 16) return std::memcmp(p, q, n) == 0;
+  if (n >= 8) return ((LoadWord8(p) ^ LoadWord8(q)) | (LoadWord8(p + n - 8) ^ LoadWord8(q + n - 8))) == 0;
+  if (n >= 4) return ((LoadWord4(p) ^ LoadWord4(q)) | (LoadWord4(p + n - 4) ^ LoadWord4(q + n - 4))) == 0;
+  // Up to three bytes: the first, the middle and the last, some of them the same.
+  return n == 0 || (p[0] == q[0] && p[n / 2] == q[n / 2] && p[n - 1] == q[n - 1]);
 }
 
 // The font line of a PDF text object. Fields of a page mostly share one or two fonts, so
@@ -104,8 +120,8 @@ PdfFontLineMade g_pdfFontLine;
 std::string_view PdfFontLine(std::string_view selection) {
   const PdfFontLineMade& last = g_pdfFontLine;
   const int size = PdfFontSize();
-  if (last.text.empty() || size != last.size || selection != last.selection) MakePdfFontLine(selection, size);
-  return last.text;
+  if (!last.text.empty() && size == last.size && SameText(selection, last.selection)) return last.text;
+  return MakePdfFontLine(selection, size);
 }
 
 void AppendPdfFontSelection(std::string& cmd) { cmd += PdfFontLine(FontSelectionOf(Job().currentFont)); }

@@ -309,15 +309,25 @@ TEST_F(Primitives, PdfFieldNamesAndFontLines) {
     std::string selection;
   } cases[] = {
       {.name = "A", .selection = "/F"},
+      {.name = "A", .selection = "/G"},  // each selection after one as long, another byte
       {.name = "AB", .selection = "/F1"},
+      {.name = "AB", .selection = "/F2"},
       {.name = "ABC", .selection = "/F12"},
+      {.name = "ABC", .selection = "/G12"},
       {.name = "ABCD", .selection = "/F123"},
+      {.name = "ABCD", .selection = "/F124"},
       {.name = "ABCDEFG", .selection = "/F12345"},
+      {.name = "ABCDEFG", .selection = "/F12845"},
       {.name = "ABCDEFGH", .selection = "/F123456"},
+      {.name = "ABCDEFGH", .selection = "/F123457"},
       {.name = "ABCDEFGHI", .selection = "/F1234567"},
+      {.name = "ABCDEFGHI", .selection = "/F1234568"},
+      {.name = "ABCDEFGHI", .selection = "/F1204567"},
       {.name = "INVOICE_NUMBER16", .selection = "/Helvetica-Bold"},
       {.name = "INVOICE_NUMBER_17", .selection = "/Helvetica-Oblique"},
+      {.name = "INVOICE_NUMBER_17", .selection = "/Helvetica-Obliquf"},
       {.name = std::string(200, 'N'), .selection = "/" + std::string(100, 'S')},
+      {.name = std::string(200, 'N'), .selection = "/" + std::string(50, 'S') + "T" + std::string(49, 'S')},
   };
   Job().formpages[0].fields.resize(1);
   Job().curfield = 0;
