@@ -170,22 +170,21 @@ char* PutPdfField(char* out, const PdfFieldPieces& p) {
 // only the print position is set.
 int PdfFieldText(const char* text, std::size_t length, int x, int y, int colour) {
   JobState& j = Job();
-  PdfFieldPieces p;
-  p.name = CurrentFieldName();
+  const std::string_view name = CurrentFieldName();
   // The font's symbol set and selection, as FontSymbolSetOf and FontSelectionOf give them;
   // the text is given in the set the font's encoding shows, which the field record names.
   const FontDef* font = FontDefOf(j.currentFont);
-  p.set = PdfShownSet(font != nullptr ? font->symbolSet : 0);
-  p.x = x;
-  p.y = y;
-  p.colourLine = PdfColourLine(colour);
-  p.fontLine = PdfFontLine(font != nullptr ? std::string_view(font->descriptor) : std::string_view());
+  const int set = PdfShownSet(font != nullptr ? font->symbolSet : 0);
+  const std::string_view colourLine = PdfColourLine(colour);
+  const std::string_view fontLine =
+      PdfFontLine(font != nullptr ? std::string_view(font->descriptor) : std::string_view());
   SetCurrentPositionDots(x, y);
   // A text that cannot be converted leaves the object open, as it stood before its text.
   std::string storage;
-  const int converted = TextInFontSet(text, length, true, p.set, storage, p.shown);
-  p.withText = converted == 0;
-  p.datamode = j.active.datamode;
+  std::string_view shown;
+  const int converted = TextInFontSet(text, length, true, set, storage, shown);
+  // Made whole here, not filled in member by member after a clearing of all of them.
+  const PdfFieldPieces p{name, set, x, y, colourLine, fontLine, converted == 0, shown, j.active.datamode};
   const int written = WriteMadeOutput(PdfFieldRoom(p), [&p](char* out) { return PutPdfField(out, p); });
   return converted != 0 ? converted : written;
 }

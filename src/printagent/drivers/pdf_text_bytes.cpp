@@ -34,14 +34,19 @@ char* PutStringByte(char* out, char c) {
   return out + 1;
 }
 
-}  // namespace
-
-char* pdf_text_detail::PutDecimalAnyValue(char* out, int v) {
-  return std::to_chars(out, out + kDecimalRoom, v).ptr;
+// A text of fewer than eight bytes, the most common field text: four to seven bytes are
+// looked at as one word (their first four and their last four, which may overlap) and put
+// as they stand when none needs escaping, the rest a byte at a time.
+char* PutShortPdfString(char* out, std::string_view text) {
+  const char* p = text.data();
+  const std::size_t n = text.size();
+  if (n >= 4 && !AnyEscaped(LoadWord4(p) | LoadWord4(p + n - 4) << 32)) return PutText(out, text);
+  for (std::size_t i = 0; i < n; ++i) out = PutStringByte(out, p[i]);
+  return out;
 }
 
-char* PutPdfString(char* out, std::string_view text) {
-  *out++ = '(';
+// A text of eight bytes or more, after its '('.
+[[gnu::noinline]] char* PutLongPdfString(char* out, std::string_view text) {
   const char* p = text.data();
   const std::size_t n = text.size();
   std::size_t i = 0;
@@ -59,12 +64,23 @@ char* PutPdfString(char* out, std::string_view text) {
   // The last bytes, as the eight that end the text when none of them needs escaping: the
   // ones of them already put went unescaped, one for one, right in front of out, and are
   // put again as they were.
-  if (n >= 8 && !AnyEscaped(LoadWord8(p + n - 8))) {
+  if (!AnyEscaped(LoadWord8(p + n - 8))) {
     std::memcpy(out - (i - (n - 8)), p + n - 8, 8);
     return out + (n - i);
   }
   for (; i < n; ++i) out = PutStringByte(out, p[i]);
   return out;
+}
+
+}  // namespace
+
+char* pdf_text_detail::PutDecimalAnyValue(char* out, int v) {
+  return std::to_chars(out, out + kDecimalRoom, v).ptr;
+}
+
+char* PutPdfString(char* out, std::string_view text) {
+  *out++ = '(';
+  return text.size() < 8 ? PutShortPdfString(out, text) : PutLongPdfString(out, text);
 }
 
 char* PutPdfTextShow(char* out, std::string_view text, int datamode) {
