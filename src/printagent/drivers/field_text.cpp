@@ -450,9 +450,11 @@ int OutputFieldText(const char* text, std::size_t length, int x, int y, int rota
   JobState& j = Job();
   if (j.currentFont == 0) return 0;
   const int lang = j.OutputLanguage;
-  // An unturned PDF field, nearly every field of a PDF job, is made in one piece.
-  if (lang == kLangPDF && rotation == 0) return PdfFieldText(text, length, x, y, colour);
   switch (lang) {
+    case kLangPDF:
+      // An unturned PDF field, nearly every field of a PDF job, is made in one piece.
+      if (rotation == 0) return PdfFieldText(text, length, x, y, colour);
+      break;
     case kLangPCLXL: {
       std::string t;
       if (int r = ConvertToFontSet(text, length, true, t); r != 0) return r;
