@@ -13,6 +13,7 @@
 #include "printagent/merge/format_stack.h"
 #include "printagent/merge/groups_events.h"
 #include "printagent/merge/inline_attributes.h"
+#include "printagent/merge/inline_position.h"
 #include "printagent/merge/inline_walk.h"
 #include "printagent/merge/itc_commands.h"
 #include "printagent/merge/jobstate.h"
@@ -392,7 +393,13 @@ std::optional<TextFieldPlan> PlanTextField(TextHolder& value, const FormField& f
     planned.reset();
   };
   if (mode == kReformatO) {
-    if (FormSteps().OverflowToNextPage() == kFieldUsedAgain && FireEvent(kEventUsedAgain, nullptr, V.c_str())) {
+    // The overflow step is left out where it could only confirm the line the data stream
+    // found for the field (the line fits and the position already follows the field): it
+    // would then change nothing and give 0.
+    const FormStepTable& steps = FormSteps();
+    const bool confirmsOnly = steps.FieldLineFits() && PositionFollowsField();
+    if (!confirmsOnly && steps.OverflowToNextPage() == kFieldUsedAgain &&
+        FireEvent(kEventUsedAgain, nullptr, V.c_str())) {
       consumed();
       return planned;
     }
