@@ -82,8 +82,13 @@ inline int Millionths(int64_t a, int b) {
   // unless it is one; so integer rounding, half away from zero, gives what lround gives.
   constexpr int64_t kExact = int64_t{1} << 24;
   if (a > -kExact && a < kExact && b > -kExact && b < kExact) {
+    // The magnitude is divided unsigned: a constant divisor of an unsigned dividend is a
+    // multiplication, where the signed quotient of either sign became a division
+    // instruction (this runs for every line drawn).
     const int64_t n = a * b;
-    return static_cast<int>(n >= 0 ? (n + 500000) / 1000000 : -((500000 - n) / 1000000));
+    const uint64_t magnitude = n >= 0 ? static_cast<uint64_t>(n) : static_cast<uint64_t>(-n);
+    const auto rounded = static_cast<int64_t>((magnitude + 500000) / 1000000);
+    return static_cast<int>(n >= 0 ? rounded : -rounded);
   }
   return static_cast<int>(std::lround(static_cast<double>(a) * b / 1000000.0));
 }
