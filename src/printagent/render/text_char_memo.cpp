@@ -249,28 +249,28 @@ namespace {
 // asked (a plain text of the font's own characters is measured and remembered), what is
 // not plain or not in the font refused. Out of line: nearly every text takes the one pass
 // of OneFontWidth alone.
-[[gnu::noinline]] std::optional<int64_t> OneFontWidthAsking(std::string_view text, int font, bool autoFonts,
-                                                             int64_t limit, MemoEntry* table, uint32_t stamp) {
+[[gnu::noinline]] bool OneFontWidthAsking(std::string_view text, int font, bool autoFonts, int64_t limit,
+                                          MemoEntry* table, uint32_t stamp, int64_t& result) {
   const std::array<bool, 256>& plain = PlainChars(Job().active.fieldsymbolset);
   for (const char c : text)
-    if (!plain[static_cast<unsigned char>(c)]) return std::nullopt;
+    if (!plain[static_cast<unsigned char>(c)]) return false;
   int64_t width = 0;
   for (std::size_t i = 0; i < text.size(); ++i) {
     const std::string_view at = text.substr(i);
     if (table == nullptr) {
-      if (autoFonts && FontForCharQuietly(font, at) != font) return std::nullopt;
+      if (autoFonts && FontForCharQuietly(font, at) != font) return false;
       width += MeasureChar(at, font);
     } else {
       const auto byte = static_cast<unsigned char>(text[i]);
       MemoEntry& e = table[byte];
       if (autoFonts && e.fontStamp != stamp) {
         const std::optional<int> known = FontForCharQuietly(font, at);
-        if (!known) return std::nullopt;
+        if (!known) return false;
         e.fontStamp = stamp;
         e.chosen = *known;
         MarkReady(e, byte, font, stamp);
       }
-      if (autoFonts && e.chosen != font) return std::nullopt;
+      if (autoFonts && e.chosen != font) return false;
       if (e.widthStamp != stamp) {
         e.width = MeasureChar(at, font);
         e.shift = GetShiftState();
@@ -279,17 +279,18 @@ namespace {
       }
       width += e.width;
     }
-    if (width > limit) return std::nullopt;
+    if (width > limit) return false;
   }
   // The state the last character's measuring leaves.
   if (table != nullptr && !text.empty() && SetsShift(font))
     SetShiftState(table[static_cast<unsigned char>(text.back())].shift);
-  return width;
+  result = width;
+  return true;
 }
 
 }  // namespace
 
-std::optional<int64_t> LayoutCharMemo::OneFontWidth(std::string_view text, int font, bool autoFonts, int64_t limit) {
+bool LayoutCharMemo::OneFontWidth(std::string_view text, int font, bool autoFonts, int64_t limit, int64_t& result) {
   uint32_t stamp = 0;
   MemoEntry* table = FontTable(font, stamp);
   // Nearly always every answer was given before: then one pass adds the widths and asks
@@ -307,10 +308,11 @@ std::optional<int64_t> LayoutCharMemo::OneFontWidth(std::string_view text, int f
     }
     if (any >= 0) {
       // No width is negative: the sum passed the limit only if it ends past it.
-      if (width > limit) return std::nullopt;
+      if (width > limit) return false;
       if (!text.empty() && SetsShift(font)) SetShiftState(table[static_cast<unsigned char>(text.back())].shift);
-      return width;
+      result = width;
+      return true;
     }
   }
-  return OneFontWidthAsking(text, font, autoFonts, limit, table, stamp);
+  return OneFontWidthAsking(text, font, autoFonts, limit, table, stamp, result);
 }

@@ -256,8 +256,8 @@ std::optional<int> DrawOneLineText(std::string_view T, const TextFieldRequest& r
   const LayoutRequest& L = r.layout;
   // A line in no font of its own or justified is drawn run by run.
   if (L.font < 0 || (L.kind & kKindJustifyAll) == kKindJustifyAll) return std::nullopt;
-  const std::optional<OneLineShape> shape = LayOutAsOneLine(T, L);
-  if (!shape) return std::nullopt;
+  OneLineShape shape;
+  if (!LayOutAsOneLine(T, L, shape)) return std::nullopt;
   g_draw.font = Job().currentFont;
   g_draw.colour = GetDeviceColour();
   // All of it is drawn; every byte is a character.
@@ -266,18 +266,18 @@ std::optional<int> DrawOneLineText(std::string_view T, const TextFieldRequest& r
   overflow.charIndex = length;
   overflow.handled = false;
   overflow.rest.clear();
-  g_draw.y = StartY(r.y, L.boxWidth, L.boxHeight, shape->height, shape->width, L.kind, r.rotation, L.marginX,
+  g_draw.y = StartY(r.y, L.boxWidth, L.boxHeight, shape.height, shape.width, L.kind, r.rotation, L.marginX,
                     L.marginY);
   g_draw.x = r.x;
-  g_draw.baseline = BaselineOffset(L.font, shape->advance, L.advanceMode);
+  g_draw.baseline = BaselineOffset(L.font, shape.advance, L.advanceMode);
   TextLine line;
   line.length = length;
   line.chars = length;
-  line.width = shape->width;
+  line.width = shape.width;
   line.font = L.font;
-  line.advance = shape->advance;
+  line.advance = shape.advance;
   DrawTextLine(T, line, r);
-  g_draw.y += shape->advance;
+  g_draw.y += shape.advance;
   return 1;
 }
 
