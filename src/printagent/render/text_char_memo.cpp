@@ -296,17 +296,18 @@ bool LayoutCharMemo::OneFontWidth(std::string_view text, int font, bool autoFont
   // Nearly always every answer was given before: then one pass adds the widths and asks
   // nothing, and the way that asks for what is missing is not needed.
   if (table != nullptr) {
-    // The widths are added and or-ed together: a character not ready (-1) leaves the
-    // sign bit in the or, and the text then goes the other way from its start.
+    // A character not ready (-1) ends the pass, and the text then goes the other way from
+    // its start.
     const int32_t* ready = Tables().ready[static_cast<std::size_t>(font)][autoFonts ? 1 : 0].data();
     int64_t width = 0;
-    int32_t any = 0;
-    for (const char c : text) {
-      const int32_t w = ready[static_cast<unsigned char>(c)];
-      any |= w;
+    const auto* p = reinterpret_cast<const unsigned char*>(text.data());
+    const unsigned char* const end = p + text.size();
+    for (; p != end; ++p) {
+      const int32_t w = ready[*p];
+      if (w < 0) break;
       width += w;
     }
-    if (any >= 0) {
+    if (p == end) {
       // No width is negative: the sum passed the limit only if it ends past it.
       if (width > limit) return false;
       if (!text.empty() && SetsShift(font)) SetShiftState(table[static_cast<unsigned char>(text.back())].shift);
