@@ -264,6 +264,7 @@ void SaveCurrentPosition() {
 
 bool PositionIsExplicit() { return g_pos.explicitSet; }
 bool PositionIsFieldDerived() { return g_pos.fieldDerived; }
+bool PositionFollowsField() { return !g_pos.explicitSet && g_pos.fieldDerived; }
 
 void SavePosition(const std::string& name) {
   int x = 0, y = 0;

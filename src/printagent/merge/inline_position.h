@@ -34,6 +34,8 @@ int MoveToCurrentPosition();
 void SaveCurrentPosition();
 bool PositionIsExplicit();
 bool PositionIsFieldDerived();
+// Whether SetPositionFromField would leave both flags as they are.
+bool PositionFollowsField();
 
 void SavePosition(const std::string& name);
 // The saved position, or x and y unchanged when the name is not saved. True when found.

@@ -122,35 +122,35 @@ BaseMetrics MetricsOf(const LayoutRequest& r) {
 // the empty line opened after it, without asking the questions of every character that
 // only matter to values that wrap, change font or carry attributes. Reporting nothing (a
 // character's font not yet known is chosen and remembered only where the choice needs no
-// message, as the general breaker would choose and remember it), it gives none for any
+// message, as the general breaker would choose and remember it), it answers false for any
 // other value, which the general breaker then lays out from the start as if this had not
-// been tried. The shift state is left as measuring the line leaves it.
-std::optional<OneLineShape> ShapeOfOneLine(std::string_view T, const LayoutRequest& r, LayoutCharMemo& memo,
-                                           const BaseMetrics& m) {
-  if (r.boxHeight < 0 || HasAttributeRuns(r)) return std::nullopt;
+// been tried. The shift state is left as measuring the line leaves it. True and the shape
+// written, or false with the shape untouched.
+bool ShapeOfOneLine(std::string_view T, const LayoutRequest& r, LayoutCharMemo& memo, const BaseMetrics& m,
+                    OneLineShape& shape) {
+  if (r.boxHeight < 0 || HasAttributeRuns(r)) return false;
   SetShiftState(false);  // the general breaker starts so too; the memo refuses control characters
-  const std::optional<int64_t> width = memo.OneFontWidth(T, r.font, Job().AutoFontSymbolSet != 0, m.usable);
-  if (!width) return std::nullopt;
-  OneLineShape shape;
-  shape.width = static_cast<int>(*width);
+  int64_t width = 0;
+  if (!memo.OneFontWidth(T, r.font, Job().AutoFontSymbolSet != 0, m.usable, width)) return false;
+  shape.width = static_cast<int>(width);
   // A line whose pitch follows its largest font has the field font's pitch once it has a character.
   shape.advance = r.advanceMode == 1 && !T.empty() ? m.fontPitch : m.baseAdvance;
   shape.height = shape.advance != 0 ? shape.advance : m.baseAdvance;
   if (m.baseAdvance > m.fontPitch) shape.height -= m.baseAdvance - m.fontPitch;
-  return shape;
+  return true;
 }
 
 // The one line of ShapeOfOneLine and the empty line opened after it, in the table.
 bool LayOutOneLine(std::string_view T, const LayoutRequest& r, Layout& L, LayoutCharMemo& memo, const BaseMetrics& m) {
-  const std::optional<OneLineShape> shape = ShapeOfOneLine(T, r, memo, m);
-  if (!shape) return false;
+  OneLineShape shape;
+  if (!ShapeOfOneLine(T, r, memo, m, shape)) return false;
   TextLine line;
   line.length = static_cast<int>(T.size());
   line.chars = static_cast<int>(T.size());
-  line.width = shape->width;
+  line.width = shape.width;
   line.justify = (r.kind & 48) == 48 ? 1 : 0;
   line.font = r.font;
-  line.advance = shape->advance;
+  line.advance = shape.advance;
   line.lastByte = T.empty() ? 0 : static_cast<int>(T.size()) - 1;
   line.lastChar = line.lastByte;
   line.shiftEnd = GetShiftState() ? 1 : 0;
@@ -167,7 +167,7 @@ bool LayOutOneLine(std::string_view T, const LayoutRequest& r, Layout& L, Layout
   L.current = 1;
   L.oneByteChars = true;
   L.widest = std::max(0, line.width);
-  L.height = shape->height;
+  L.height = shape.height;
   return true;
 }
 
@@ -464,13 +464,13 @@ int BreakLinesImpl(std::string_view T, const LayoutRequest& r, Layout& L) {
 
 }  // namespace
 
-std::optional<OneLineShape> LayOutAsOneLine(std::string_view text, const LayoutRequest& request) {
+bool LayOutAsOneLine(std::string_view text, const LayoutRequest& request, OneLineShape& shape) {
   try {
     const BaseMetrics metrics = MetricsOf(request);
     LayoutCharMemo memo;
-    return ShapeOfOneLine(text, request, memo, metrics);
+    return ShapeOfOneLine(text, request, memo, metrics, shape);
   } catch (const std::bad_alloc&) {
-    return std::nullopt;
+    return false;
   }
 }
 

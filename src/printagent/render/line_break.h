@@ -99,11 +99,13 @@ struct OneLineShape {
   int advance = 0;  // lines[0].advance
   int height = 0;   // Layout.height
 };
-// That line as BreakLines would lay it out, the shift state and the remembered widths and
-// fonts left as BreakLines leaves them; none, with nothing reported, for any other value
-// and when memory runs out (BreakLines then lays the value out, or meets the shortage and
-// reports it, as if this had not been asked).
-std::optional<OneLineShape> LayOutAsOneLine(std::string_view text, const LayoutRequest& request);
+// True and that line as BreakLines would lay it out, the shift state and the remembered
+// widths and fonts left as BreakLines leaves them; false, shape untouched and nothing
+// reported, for any other value and when memory runs out (BreakLines then lays the value
+// out, or meets the shortage and reports it, as if this had not been asked). The shape is
+// written to the caller's place: an optional returned would be composed in memory from its
+// members' stores and read back whole, which stalls the processor at every field.
+bool LayOutAsOneLine(std::string_view text, const LayoutRequest& request, OneLineShape& shape);
 class LayoutCharMemo;
 // Closes the current line and opens the next one at the byte offset and character index.
 // A memo, when given, answers for the characters the layout asked about before.

@@ -41,20 +41,16 @@ struct alignas(32) MemoEntry {
   int32_t chosen = 0;
   int32_t width = 0;
   bool shift = false;
-  // The stamp while the character may be added up by OneFontWidth without a question:
-  // [0] it takes room of its own and its width is known and not negative, [1] also its
-  // font is known to be the font itself. One comparison a character instead of four, and
-  // a sum that only grows, so that it is compared with the limit once at the end.
-  std::array<uint32_t, 2> ready{};
 };
 
-// Kept true after every change to an entry of a one-byte character (the only entries
-// there are), so that the ready stamps say what the other members say.
-void MarkReady(MemoEntry& e, unsigned char byte, int font, uint32_t stamp) {
-  const bool measured = byte >= 32 && e.widthStamp == stamp && e.width >= 0;
-  e.ready[0] = measured ? stamp : 0;
-  e.ready[1] = measured && e.fontStamp == stamp && e.chosen == font ? stamp : 0;
-}
+// For each font and byte, the width while the character may be added up by OneFontWidth
+// without a question, else -1: [0] it takes room of its own and its width is known and not
+// negative, [1] also its font is known to be the font itself. One load and one sign test a
+// character, and a sum that only grows, so that it is compared with the limit once at the
+// end. They describe the entries under the font's current stamp: every new stamp sets
+// them all to -1 (TakeFontAgain) before an entry is read under it.
+using ReadyWidths = std::array<std::array<int32_t, 256>, 2>;
+constexpr int32_t kNotReady = -1;
 
 // What the answers of every font depend on besides the font.
 struct JobPart {
@@ -121,6 +117,7 @@ void Take(FontPart& p, int font) {
 
 struct MemoTables {
   std::array<std::array<MemoEntry, 256>, kMemoFonts> entries{};
+  std::array<ReadyWidths, kMemoFonts> ready{};
   std::array<FontPart, kMemoFonts> fonts{};
   // The stamp a font's entries carry while they stand (0: none given yet), and the layout
   // in which the font was checked last (0: none).
@@ -137,6 +134,15 @@ constinit MemoTables g_tables;
 
 MemoTables& Tables() { return g_tables; }
 
+// Kept true after every change to an entry of a one-byte character (the only entries
+// there are) of a font with a table, so that the ready widths say what the entry says.
+void MarkReady(const MemoEntry& e, unsigned char byte, int font, uint32_t stamp) {
+  ReadyWidths& ready = Tables().ready[static_cast<std::size_t>(font)];
+  const bool measured = byte >= 32 && e.widthStamp == stamp && e.width >= 0;
+  ready[0][byte] = measured ? e.width : kNotReady;
+  ready[1][byte] = measured && e.fontStamp == stamp && e.chosen == font ? e.width : kNotReady;
+}
+
 // A stamp no entry carries. After the counter wraps every entry is cleared and every font
 // checked again, so that an old stamp cannot match.
 uint32_t NewStamp(MemoTables& t) {
@@ -149,6 +155,16 @@ uint32_t NewStamp(MemoTables& t) {
   return t.lastStamp;
 }
 
+// The font's part taken again and a new stamp given to its entries. Out of line: it runs
+// when a font is first used or changed, and its frame (the clearing of every entry when
+// the stamps wrap) would otherwise be made at each check.
+[[gnu::noinline]] void TakeFontAgain(MemoTables& t, std::size_t f, int font) {
+  Take(t.fonts[f], font);
+  const uint32_t fresh = NewStamp(t);
+  t.stamp[f] = fresh;
+  for (auto& widths : t.ready[f]) widths.fill(kNotReady);
+}
+
 // The entries of a font with a table, or null; the font's answers checked first in each
 // layout. Entries that carry the stamp stand.
 MemoEntry* FontTable(int font, uint32_t& stamp) {
@@ -156,11 +172,7 @@ MemoEntry* FontTable(int font, uint32_t& stamp) {
   MemoTables& t = Tables();
   const auto f = static_cast<std::size_t>(font);
   if (t.checked[f] != t.layout) {
-    if (t.stamp[f] == 0 || !Matches(t.fonts[f], font)) {
-      Take(t.fonts[f], font);
-      const uint32_t fresh = NewStamp(t);
-      t.stamp[f] = fresh;
-    }
+    if (t.stamp[f] == 0 || !Matches(t.fonts[f], font)) TakeFontAgain(t, f, font);
     t.checked[f] = t.layout;
   }
   stamp = t.stamp[f];
@@ -231,49 +243,34 @@ int LayoutCharMemo::Width(std::string_view text, int font) {
   return width;
 }
 
-std::optional<int64_t> LayoutCharMemo::OneFontWidth(std::string_view text, int font, bool autoFonts, int64_t limit) {
-  uint32_t stamp = 0;
-  MemoEntry* table = FontTable(font, stamp);
-  // Nearly always every answer was given before: then one pass adds the widths and asks
-  // nothing, and the way below, which asks for what is missing (and refuses what is not
-  // plain or not in the font), is not needed.
-  if (table != nullptr) {
-    const std::size_t which = autoFonts ? 1 : 0;
-    int64_t width = 0;
-    const char* p = text.data();
-    const char* const end = p + text.size();
-    for (; p != end; ++p) {
-      const MemoEntry& e = table[static_cast<unsigned char>(*p)];
-      if (e.ready[which] != stamp) break;
-      width += e.width;
-    }
-    if (p == end) {
-      // No width is negative: the sum passed the limit only if it ends past it.
-      if (width > limit) return std::nullopt;
-      if (!text.empty() && SetsShift(font)) SetShiftState(table[static_cast<unsigned char>(text.back())].shift);
-      return width;
-    }
-  }
+namespace {
+
+// OneFontWidth for a text with a character not known to be ready: what is missing is
+// asked (a plain text of the font's own characters is measured and remembered), what is
+// not plain or not in the font refused. Out of line: nearly every text takes the one pass
+// of OneFontWidth alone.
+[[gnu::noinline]] bool OneFontWidthAsking(std::string_view text, int font, bool autoFonts, int64_t limit,
+                                          MemoEntry* table, uint32_t stamp, int64_t& result) {
   const std::array<bool, 256>& plain = PlainChars(Job().active.fieldsymbolset);
   for (const char c : text)
-    if (!plain[static_cast<unsigned char>(c)]) return std::nullopt;
+    if (!plain[static_cast<unsigned char>(c)]) return false;
   int64_t width = 0;
   for (std::size_t i = 0; i < text.size(); ++i) {
     const std::string_view at = text.substr(i);
     if (table == nullptr) {
-      if (autoFonts && FontForCharQuietly(font, at) != font) return std::nullopt;
+      if (autoFonts && FontForCharQuietly(font, at) != font) return false;
       width += MeasureChar(at, font);
     } else {
       const auto byte = static_cast<unsigned char>(text[i]);
       MemoEntry& e = table[byte];
       if (autoFonts && e.fontStamp != stamp) {
         const std::optional<int> known = FontForCharQuietly(font, at);
-        if (!known) return std::nullopt;
+        if (!known) return false;
         e.fontStamp = stamp;
         e.chosen = *known;
         MarkReady(e, byte, font, stamp);
       }
-      if (autoFonts && e.chosen != font) return std::nullopt;
+      if (autoFonts && e.chosen != font) return false;
       if (e.widthStamp != stamp) {
         e.width = MeasureChar(at, font);
         e.shift = GetShiftState();
@@ -282,10 +279,41 @@ std::optional<int64_t> LayoutCharMemo::OneFontWidth(std::string_view text, int f
       }
       width += e.width;
     }
-    if (width > limit) return std::nullopt;
+    if (width > limit) return false;
   }
   // The state the last character's measuring leaves.
   if (table != nullptr && !text.empty() && SetsShift(font))
     SetShiftState(table[static_cast<unsigned char>(text.back())].shift);
-  return width;
+  result = width;
+  return true;
+}
+
+}  // namespace
+
+bool LayoutCharMemo::OneFontWidth(std::string_view text, int font, bool autoFonts, int64_t limit, int64_t& result) {
+  uint32_t stamp = 0;
+  MemoEntry* table = FontTable(font, stamp);
+  // Nearly always every answer was given before: then one pass adds the widths and asks
+  // nothing, and the way that asks for what is missing is not needed.
+  if (table != nullptr) {
+    // A character not ready (-1) ends the pass, and the text then goes the other way from
+    // its start.
+    const int32_t* ready = Tables().ready[static_cast<std::size_t>(font)][autoFonts ? 1 : 0].data();
+    int64_t width = 0;
+    const auto* p = reinterpret_cast<const unsigned char*>(text.data());
+    const unsigned char* const end = p + text.size();
+    for (; p != end; ++p) {
+      const int32_t w = ready[*p];
+      if (w < 0) break;
+      width += w;
+    }
+    if (p == end) {
+      // No width is negative: the sum passed the limit only if it ends past it.
+      if (width > limit) return false;
+      if (!text.empty() && SetsShift(font)) SetShiftState(table[static_cast<unsigned char>(text.back())].shift);
+      result = width;
+      return true;
+    }
+  }
+  return OneFontWidthAsking(text, font, autoFonts, limit, table, stamp, result);
 }

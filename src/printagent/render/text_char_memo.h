@@ -31,13 +31,16 @@ class LayoutCharMemo {
   bool FontRepeats() const { return fontRepeats_; }
   // As MeasureChar(text, font), the shift state it leaves included.
   int Width(std::string_view text, int font);
-  // The width of text in the font as Width gives it character by character (and the
-  // shift state so left), when every character is of one byte, none a control character
-  // (below 32), and, where fonts are chosen per character (autoFonts), printed in the font
-  // itself; none for any other text and as soon as the width passes limit. Reports nothing: a font choice not yet known is made
-  // as the general line breaker would make it (FontForCharQuietly), so that a form loaded
-  // again, which forgets the choices, still lays its values out here.
-  std::optional<int64_t> OneFontWidth(std::string_view text, int font, bool autoFonts, int64_t limit);
+  // True and the width of text in the font as Width gives it character by character (and
+  // the shift state so left), when every character is of one byte, none a control
+  // character (below 32), and, where fonts are chosen per character (autoFonts), printed in
+  // the font itself; false, width untouched, for any other text and as soon as the width
+  // passes limit. Reports nothing: a font choice not yet known is made as the general line
+  // breaker would make it (FontForCharQuietly), so that a form loaded again, which forgets
+  // the choices, still lays its values out here. (The answer is a flag and a width written
+  // to the caller's place, not an optional: one composed in memory by stores of its parts
+  // and read back whole stalls the processor on every field.)
+  bool OneFontWidth(std::string_view text, int font, bool autoFonts, int64_t limit, int64_t& width);
 
  private:
   bool fontRepeats_ = true;

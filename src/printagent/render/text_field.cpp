@@ -13,6 +13,7 @@
 #include "printagent/merge/format_stack.h"
 #include "printagent/merge/groups_events.h"
 #include "printagent/merge/inline_attributes.h"
+#include "printagent/merge/inline_position.h"
 #include "printagent/merge/inline_walk.h"
 #include "printagent/merge/itc_commands.h"
 #include "printagent/merge/jobstate.h"
@@ -81,8 +82,13 @@ inline int Millionths(int64_t a, int b) {
   // unless it is one; so integer rounding, half away from zero, gives what lround gives.
   constexpr int64_t kExact = int64_t{1} << 24;
   if (a > -kExact && a < kExact && b > -kExact && b < kExact) {
+    // The magnitude is divided unsigned: a constant divisor of an unsigned dividend is a
+    // multiplication, where the signed quotient of either sign became a division
+    // instruction (this runs for every line drawn).
     const int64_t n = a * b;
-    return static_cast<int>(n >= 0 ? (n + 500000) / 1000000 : -((500000 - n) / 1000000));
+    const uint64_t magnitude = n >= 0 ? static_cast<uint64_t>(n) : static_cast<uint64_t>(-n);
+    const auto rounded = static_cast<int64_t>((magnitude + 500000) / 1000000);
+    return static_cast<int>(n >= 0 ? rounded : -rounded);
   }
   return static_cast<int>(std::lround(static_cast<double>(a) * b / 1000000.0));
 }
@@ -250,8 +256,8 @@ std::optional<int> DrawOneLineText(std::string_view T, const TextFieldRequest& r
   const LayoutRequest& L = r.layout;
   // A line in no font of its own or justified is drawn run by run.
   if (L.font < 0 || (L.kind & kKindJustifyAll) == kKindJustifyAll) return std::nullopt;
-  const std::optional<OneLineShape> shape = LayOutAsOneLine(T, L);
-  if (!shape) return std::nullopt;
+  OneLineShape shape;
+  if (!LayOutAsOneLine(T, L, shape)) return std::nullopt;
   g_draw.font = Job().currentFont;
   g_draw.colour = GetDeviceColour();
   // All of it is drawn; every byte is a character.
@@ -260,18 +266,18 @@ std::optional<int> DrawOneLineText(std::string_view T, const TextFieldRequest& r
   overflow.charIndex = length;
   overflow.handled = false;
   overflow.rest.clear();
-  g_draw.y = StartY(r.y, L.boxWidth, L.boxHeight, shape->height, shape->width, L.kind, r.rotation, L.marginX,
+  g_draw.y = StartY(r.y, L.boxWidth, L.boxHeight, shape.height, shape.width, L.kind, r.rotation, L.marginX,
                     L.marginY);
   g_draw.x = r.x;
-  g_draw.baseline = BaselineOffset(L.font, shape->advance, L.advanceMode);
+  g_draw.baseline = BaselineOffset(L.font, shape.advance, L.advanceMode);
   TextLine line;
   line.length = length;
   line.chars = length;
-  line.width = shape->width;
+  line.width = shape.width;
   line.font = L.font;
-  line.advance = shape->advance;
+  line.advance = shape.advance;
   DrawTextLine(T, line, r);
-  g_draw.y += shape->advance;
+  g_draw.y += shape.advance;
   return 1;
 }
 
@@ -392,7 +398,13 @@ std::optional<TextFieldPlan> PlanTextField(TextHolder& value, const FormField& f
     planned.reset();
   };
   if (mode == kReformatO) {
-    if (FormSteps().OverflowToNextPage() == kFieldUsedAgain && FireEvent(kEventUsedAgain, nullptr, V.c_str())) {
+    // The overflow step is left out where it could only confirm the line the data stream
+    // found for the field (the line fits and the position already follows the field): it
+    // would then change nothing and give 0.
+    const FormStepTable& steps = FormSteps();
+    const bool confirmsOnly = steps.FieldLineFits() && PositionFollowsField();
+    if (!confirmsOnly && steps.OverflowToNextPage() == kFieldUsedAgain &&
+        FireEvent(kEventUsedAgain, nullptr, V.c_str())) {
       consumed();
       return planned;
     }

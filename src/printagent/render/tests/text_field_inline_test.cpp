@@ -4,7 +4,9 @@
 #include <vector>
 
 #include "printagent/merge/attribute_runs.h"
+#include "printagent/merge/datastream_steps.h"
 #include "printagent/merge/format_stack.h"
+#include "printagent/merge/inline_position.h"
 #include "printagent/merge/variables.h"
 #include "printagent/merge/inline_attributes.h"
 #include "printagent/merge/itc_commands.h"
@@ -316,6 +318,54 @@ TEST_F(TextFieldInline, LineDistanceFollowsEachFieldsSpacingAndResolution) {
       if (call.operation == "OutputFieldText") ys.push_back(std::stoi(call.args[3]));
     ASSERT_EQ(ys.size(), 2u) << "case " << i;
     EXPECT_EQ(ys[1] - ys[0], c.distance) << "case " << i;
+  }
+}
+
+// In mode O a text field finds its line again before it is drawn. Where that can change
+// something (the field is full, a line is still to be counted, the position was set
+// explicitly) it does: the field moves on, or the position follows the field again; where
+// the line fits and the position follows the field it stays as it is. The position is
+// where the next graphic would go: the field's origin in dots, (100, 200) for Memo on its
+// first line, (100, 400) for Next.
+TEST_F(TextFieldInline, ModeOFindsTheFieldsLineAgainBeforeDrawing) {
+  JobState& j = Job();
+  j.active.ITCReformat = 0;
+  j.active.reformat = 0;
+  FormField next = field_;
+  next.nameId = StrPoolIntern("Next");
+  next.y = 400;
+  j.formpages[0].fields.push_back(next);
+  j.formpages[0].details.resize(2);
+  struct Case {
+    int position;  // the field's line position
+    int pending;   // lines still to be counted
+    const char* command;  // a ^position command before the field, or none
+    int field;     // the current field afterwards
+    long x, y;     // the position in dots afterwards
+  } cases[] = {
+      {.position = 0, .pending = 0, .command = nullptr, .field = 0, .x = 100, .y = 200},
+      {.position = 1, .pending = 0, .command = nullptr, .field = 0, .x = 100, .y = 250},
+      {.position = 0, .pending = 0, .command = "ABSOLUTE 10 20", .field = 0, .x = 100, .y = 200},
+      {.position = 3, .pending = 0, .command = nullptr, .field = 1, .x = 100, .y = 400},
+      {.position = 2, .pending = 1, .command = nullptr, .field = 1, .x = 100, .y = 400},
+  };
+  for (std::size_t i = 0; i < std::size(cases); ++i) {
+    const Case& c = cases[i];
+    j.curfield = 0;
+    for (FormField& f : j.formpages[0].fields) f.used = 1;
+    FormSteps().SetPositionFromField();
+    if (c.command != nullptr) {
+      ASSERT_EQ(PositionCommand(c.command), 0) << "case " << i;
+    }
+    j.fieldPosition[0] = c.position;
+    j.fieldlines = c.pending;
+    TextHolder value = std::string("text");
+    EXPECT_EQ(OutputTextField(value, field_, 0, 0), 1) << "case " << i;
+    EXPECT_EQ(j.curfield, c.field) << "case " << i;
+    long x = 0, y = 0;
+    GetCurrentPositionDots(x, y);
+    EXPECT_EQ(x, c.x) << "case " << i;
+    EXPECT_EQ(y, c.y) << "case " << i;
   }
 }
 
