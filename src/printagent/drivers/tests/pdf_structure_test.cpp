@@ -227,6 +227,10 @@ TEST_F(PdfStructureTest, ContentCutAtAnyBufferEndWritesTheSameFile) {
       // A field record's argument past the longest a record line holds: the rest of the
       // line is content, whether the line is read or passed over.
       "0 0 m ![FELD] " + std::string(300, 'N') + " 5 (x) \nq /Fm0001 Do Q\n1 1 l S\n",
+      // Field records one after another and what may follow one: a form name, a slash
+      // name, a string, a ")" outside one, a "!" that opens no record, another record.
+      "![FELD] A 5 \n![FELD] B 5 \n/Fm0001 Do ![FELD] C 5 \n/F1 9 Tf ![FELD] D 5 \n(![FELD] E 5 \n) Tj "
+      "![FELD] F 5 \n) ![FELD] G 5 \n!![FELD] H 5 \n![FEL] ![FELD] I 5 \n/a![FELD] J 5 \n![FELD]\n",
       "1 0 0 1 5 5 cm\n/",  // the input ends after a slash
   };
   for (std::size_t i = 0; i < std::size(contents); ++i) {
