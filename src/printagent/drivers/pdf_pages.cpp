@@ -41,7 +41,7 @@ bool PDFWriter::HandlePAGE() {
   for (int64_t& v : box)
     if (!ReadLong(text, v)) break;
 
-  // The page object's text is made on the stack: 79 bytes of words, two object numbers
+  // The page object's text is made on the stack: 80 bytes of words, two object numbers
   // and the four numbers of the box. Its "/Parent" line holds a placeholder of the width
   // ParentLine gives every node, patched once the tree is known.
   constexpr std::string_view kParentPlaceholder = "/Parent      99999 0 R\n";
@@ -49,7 +49,7 @@ bool PDFWriter::HandlePAGE() {
   if (!BeginObject(page)) return false;
   contents_ = NewObjectNumber();
   if (!Write("<<\n/Type /Page\n") || !PDFSavePage(page)) return false;
-  ObjectText<79 + 6 * kNumberRoom> dict;
+  ObjectText<80 + 6 * kNumberRoom> dict;
   dict << kParentPlaceholder << "/Resources " << resources_ << " 0 R\n/MediaBox [" << box[0] << " " << box[1] << " "
        << box[2] << " " << box[3] << "]\n/Contents " << contents_ << " 0 R\n>>\nendobj\n";
   if (!Write(dict.view())) return false;
