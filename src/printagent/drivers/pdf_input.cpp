@@ -167,7 +167,22 @@ bool PDFWriter::CopyPlainRun(bool& inString, int& record) {
         // A record line as the writers make it, "![" four letters "]", with the bytes
         // Scan would look at in the buffer: taken here as Scan would take it.
         if (end - q >= 8 && q[1] == '[' && q[6] == ']') record = RecordKindAt(q + 2);
-        break;
+        if (record != kRecFELD || !settings_.bookmarkFile.empty()) break;
+        // A field record while there are no bookmarks does nothing but end the run: when
+        // its whole line is in the buffer it is passed over here, as Scan, its handler and
+        // the next Scan would pass it (the argument left empty, outside strings), and the
+        // run goes on after it.
+        const uint8_t* line = q + 7;
+        const uint8_t* limit = line + std::min(static_cast<std::size_t>(end - line), kMaxArgument);
+        const uint8_t* lf = FindShort(line, limit, '\n');
+        if (lf == limit) break;
+        if (q != p && !Write(std::string_view(reinterpret_cast<const char*>(p), static_cast<std::size_t>(q - p))))
+          return false;
+        Consume(static_cast<std::size_t>(lf + 1 - p));
+        arg_.clear();
+        record = 0;
+        p = q = lf + 1;
+        continue;
       }
       if (end - q < 3 || !IsPlainSlash(q[1], q[2])) break;
       if (q[2] == '(') inString = true;

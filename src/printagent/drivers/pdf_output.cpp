@@ -29,6 +29,7 @@
 #include <new>
 
 #include "printagent/drivers/device_text.h"
+#include "printagent/drivers/pdf_object_text.h"
 #include "printagent/drivers/pdf_pass.h"
 #include "printagent/drivers/pdf_zlib_frame.h"
 #include "runtime/log.h"
@@ -358,7 +359,11 @@ bool PDFWriter::PDFSaveObject(int32_t number) {
   return true;
 }
 
-bool PDFWriter::BeginObject(int32_t number) { return PDFSaveObject(number) && Write(Num(number) + " 0 obj\n"); }
+bool PDFWriter::BeginObject(int32_t number) {
+  ObjectText<7 + kNumberRoom> line;
+  line << number << " 0 obj\n";
+  return PDFSaveObject(number) && Write(line.view());
+}
 
 bool PDFWriter::HandleHEDR() {
   int64_t length;

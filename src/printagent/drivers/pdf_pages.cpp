@@ -12,7 +12,7 @@
 // one node is left, which takes the pages root number reserved with the catalog.
 #include <iterator>
 
-#include "printagent/drivers/device_text.h"
+#include "printagent/drivers/pdf_object_text.h"
 #include "printagent/drivers/pdf_pass.h"
 #include "runtime/log.h"
 
@@ -41,30 +41,23 @@ bool PDFWriter::HandlePAGE() {
   for (int64_t& v : box)
     if (!ReadLong(text, v)) break;
 
-  // The page object's text is built in one string rather than from temporaries.
+  // The page object's text is made on the stack: 80 bytes of words, two object numbers
+  // and the four numbers of the box. Its "/Parent" line holds a placeholder of the width
+  // ParentLine gives every node, patched once the tree is known.
+  constexpr std::string_view kParentPlaceholder = "/Parent      99999 0 R\n";
   int32_t page = NewObjectNumber();
   if (!BeginObject(page)) return false;
   contents_ = NewObjectNumber();
   if (!Write("<<\n/Type /Page\n") || !PDFSavePage(page)) return false;
-  std::string dict = ParentLine(99999);
-  dict += "/Resources ";
-  drivers::AppendInt(dict, resources_);
-  dict += " 0 R\n/MediaBox [";
-  for (std::size_t i = 0; i < std::size(box); ++i) {
-    if (i > 0) dict += ' ';
-    drivers::AppendInt(dict, box[i]);
-  }
-  dict += "]\n/Contents ";
-  drivers::AppendInt(dict, contents_);
-  dict += " 0 R\n>>\nendobj\n";
-  if (!Write(dict)) return false;
+  ObjectText<80 + 6 * kNumberRoom> dict;
+  dict << kParentPlaceholder << "/Resources " << resources_ << " 0 R\n/MediaBox [" << box[0] << " " << box[1] << " "
+       << box[2] << " " << box[3] << "]\n/Contents " << contents_ << " 0 R\n>>\nendobj\n";
+  if (!Write(dict.view())) return false;
 
   length_ = NewObjectNumber();
-  dict.clear();
-  dict += "<</Length ";
-  drivers::AppendInt(dict, length_);
-  dict += " 0 R /Filter /FlateDecode>>\nstream\n";
-  if (!BeginObject(contents_) || !Write(dict) || !StartCompression()) return false;
+  ObjectText<45 + kNumberRoom> stream;
+  stream << "<</Length " << length_ << " 0 R /Filter /FlateDecode>>\nstream\n";
+  if (!BeginObject(contents_) || !Write(stream.view()) || !StartCompression()) return false;
   contentOpen_ = true;
   return true;
 }
@@ -75,8 +68,9 @@ bool PDFWriter::ClosePageContent() {
   // A compressor error is reported; the page's objects are finished all the same.
   EndCompression();
   contentOpen_ = false;
-  int64_t n = streamBytes_;
-  return Write("\nendstream\nendobj\n") && BeginObject(length_) && Write(Num(n) + "\nendobj\n");
+  ObjectText<8 + kNumberRoom> length;
+  length << streamBytes_ << "\nendobj\n";
+  return Write("\nendstream\nendobj\n") && BeginObject(length_) && Write(length.view());
 }
 
 std::string PDFWriter::ResourceEntries(bool withForms) const {

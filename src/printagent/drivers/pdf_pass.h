@@ -134,7 +134,8 @@ class PDFWriter {
   // (a "!" or "/" that may start a record or a form name), from the input buffer to the
   // output in one piece; the string parentheses in it are followed in inString. When the
   // run ends at a record name of the usual shape, the name is taken too and record is
-  // its kind (else 0), its argument still to be read.
+  // its kind (else 0), its argument still to be read. A field record that nothing reads
+  // (no bookmarks) with its line whole in the buffer is passed over and the run goes on.
   bool CopyPlainRun(bool& inString, int& record);
   // The rest of a record line, up to its LF, as arg_; false when the input ended first.
   // keep false, for a record whose argument nothing reads (a field record while there are

@@ -39,6 +39,11 @@ TEST_F(PdfContentTest, ContentIsCopiedWithFormNamesGivenTheirForm) {
       {"![EGRA]\nq 3 0 0 1 9 9 cm BI /W 3 /H 1 /CS /G /BPC 8 ID /Fm EI Q\nq /Fm0001 Do Q\n![FELD] X 5 \n"
        "q /Fm0001 Do Q\n",
        "ID /Fm EI Q\nq /Fm0001 Do Q\nq /Fm0001_invoice Do Q"},
+      // Field records, which nothing reads without bookmarks, leave the content around
+      // them joined; what follows one is read as at the start of a scan: outside strings,
+      // a form name renamed, a record right after it, a "(" opening a string.
+      {"![FELD] A 5 \nBT (a!) Tj ET\n![FELD] B 5 \n/Fm0001 Do\n![FELD] C 5 \n![FELD] D 5 \n(![FELD] E) Tj\n",
+       "BT (a!) Tj ET\n/Fm0001_invoice Do\n(![FELD] E) Tj\n", "![FELD] A"},
   };
   for (std::size_t i = 0; i < std::size(cases); ++i) {
     SCOPED_TRACE("case " + std::to_string(i));
@@ -65,6 +70,25 @@ TEST_F(PdfContentTest, ArgumentLinesLongerThan254CharactersAreCut) {
     EXPECT_EQ(out.find("Maximum command string size exceeded while building command!") != std::string::npos,
               length == 255)
         << length;
+  }
+}
+
+// A field record's line is passed over whole, even when nothing reads its argument: one
+// too long is cut as any other, and the rest of its line is page content.
+TEST_F(PdfContentTest, FieldRecordLinesLongerThan254CharactersAreCut) {
+  for (std::size_t length : {254u, 255u}) {
+    const std::string prep = StandardForm() + Rec("PAGE", "0 0 612 792") + "0 0 m\n![FELD]" +
+                             std::string(length, ' ') + "\n1 1 l S\n" + Rec("PGCT");
+    testing::internal::CaptureStdout();
+    const int r = Pass(prep);
+    const std::string out = testing::internal::GetCapturedStdout();
+    ASSERT_EQ(r, 0) << length << "\n" << LogText();
+    EXPECT_EQ(out.find("Maximum command string size exceeded while building command!") != std::string::npos,
+              length == 255)
+        << length;
+    const std::string qdf = Qdf();
+    EXPECT_NE(qdf.find(length == 255 ? "0 0 m\n\n1 1 l S\n" : "0 0 m\n1 1 l S\n"), std::string::npos)
+        << length << "\n" << qdf;
   }
 }
 

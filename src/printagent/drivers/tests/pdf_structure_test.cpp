@@ -127,6 +127,24 @@ TEST_F(PdfStructureTest, CrossReferenceTablesMatchTheirGoldens) {
   }
 }
 
+// A page's object holds its box whatever numbers the PAGE record gives: the longest a
+// record's number can be (a sign and 19 digits) are written whole, as are the shortest.
+TEST_F(PdfStructureTest, APageObjectHoldsItsWholeBox) {
+  const std::string longest = "-9223372036854775799";
+  const std::string boxes[] = {"0 0 612 792", "0 0 0 0", longest + " " + longest + " " + longest.substr(1) + " " + longest};
+  for (std::size_t i = 0; i < std::size(boxes); ++i) {
+    const std::string prep = StandardForm() + Rec("PAGE", boxes[i]) + "0 0 m 1 1 l S\n" + Rec("PGCT");
+    ASSERT_EQ(Pass(prep), 0) << "case " << i << "\n" << LogText();
+    const std::string pdf = Read(Path("out.pdf"));
+    const std::size_t at = pdf.find("/Type /Page\n/Parent ");
+    ASSERT_NE(at, std::string::npos) << "case " << i;
+    const std::string object = pdf.substr(at, pdf.find("endobj\n", at) + 7 - at);
+    EXPECT_EQ(object.substr(object.find("/MediaBox")),
+              "/MediaBox [" + boxes[i] + "]\n/Contents 8 0 R\n>>\nendobj\n")
+        << "case " << i << "\n" << object;
+  }
+}
+
 TEST_F(PdfStructureTest, AnyBufferSizeWritesTheSameFile) {
   std::string prep = StandardForm() + Page("invoice", "NAME", "Hello World") + Page("invoice", "NAME", "Again");
   std::string reference;
@@ -227,6 +245,10 @@ TEST_F(PdfStructureTest, ContentCutAtAnyBufferEndWritesTheSameFile) {
       // A field record's argument past the longest a record line holds: the rest of the
       // line is content, whether the line is read or passed over.
       "0 0 m ![FELD] " + std::string(300, 'N') + " 5 (x) \nq /Fm0001 Do Q\n1 1 l S\n",
+      // Field records one after another and what may follow one: a form name, a slash
+      // name, a string, a ")" outside one, a "!" that opens no record, another record.
+      "![FELD] A 5 \n![FELD] B 5 \n/Fm0001 Do ![FELD] C 5 \n/F1 9 Tf ![FELD] D 5 \n(![FELD] E 5 \n) Tj "
+      "![FELD] F 5 \n) ![FELD] G 5 \n!![FELD] H 5 \n![FEL] ![FELD] I 5 \n/a![FELD] J 5 \n![FELD]\n",
       "1 0 0 1 5 5 cm\n/",  // the input ends after a slash
   };
   for (std::size_t i = 0; i < std::size(contents); ++i) {
