@@ -453,7 +453,7 @@ int ReadRecord(std::string& record, char terminator, bool& endedByLineFeed) {
   if (quoted && !(end == End::Pending && record.empty())) g_lastIsValue = true;
   // Most records: a line of its own.
   if (end == End::LineEnd && !(j.active.carriagecontrol == 1 && j.active.datamode == kDataModeLine)) {
-    TrimRecord(record);
+    if (!record.empty() && (record.back() == ' ' || record.back() == '\x01')) TrimRecord(record);
     return static_cast<int>(record.size());
   }
   return FinishRecord(record, terminator, endedByLineFeed, end);
