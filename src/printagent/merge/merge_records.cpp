@@ -4,6 +4,7 @@
 #include <cstring>
 #include <string>
 #include <string_view>
+#include <utility>
 
 #include "printagent/drivers/output_languages.h"
 #include "printagent/merge/commands.h"
@@ -104,12 +105,14 @@ int Overflow(const std::string& record) {
 // buffers is the one kept.
 class LentRecord {
  public:
-  explicit LentRecord(std::string& buffer) : buffer_(buffer) { text_.swap(buffer_); }
+  // Moves, not swaps: a move takes over the other's block and leaves it empty, where a
+  // swap also copies the characters a string holds within itself.
+  explicit LentRecord(std::string& buffer) : buffer_(buffer), text_(std::move(buffer)) {}
   LentRecord(const LentRecord&) = delete;
   LentRecord& operator=(const LentRecord&) = delete;
   ~LentRecord() {
     if (buffer_.capacity() > text_.capacity()) buffer_.assign(text_);  // fits: allocates nothing
-    else buffer_.swap(text_);
+    else buffer_ = std::move(text_);
   }
   std::string& Text() { return text_; }
 
