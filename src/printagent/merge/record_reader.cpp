@@ -95,11 +95,19 @@ class RunStops {
     bool lineMode = false;
     SymSetId inputSet = kSymSetNone;  // none when below 0
     uint64_t epoch = 0;  // of the symbol sets, while an input set is selected
-    bool operator==(const Key&) const = default;
   };
 
-  void Update(const Key& key) {
-    if (!made_ || !(key == key_)) Make(key);
+  // Remakes the table when the key of these options differs from the one it was made
+  // for; the symbol sets' epoch, a call away, is asked last.
+  void Update(char terminator, char fieldChar, bool lineMode, SymSetId inputSet) {
+    if (made_ && terminator == key_.terminator && fieldChar == key_.fieldChar && lineMode == key_.lineMode &&
+        inputSet == key_.inputSet && (inputSet < 0 || key_.epoch == SymbolSetEpoch()))
+      return;
+    Make({.terminator = terminator,
+          .fieldChar = fieldChar,
+          .lineMode = lineMode,
+          .inputSet = inputSet,
+          .epoch = inputSet >= 0 ? SymbolSetEpoch() : 0});
   }
   bool MultiByte() const { return multiByte_; }
   // Whether a line feed is a character of its own, which ends a record.
@@ -305,11 +313,7 @@ End ReadRaw(std::string& record, char terminator, bool& endedByLineFeed) {
   const MergeOptions& a = Job().active;
   const int mode = a.datamode;
   const SymSetId inset = a.inputsymbolset;
-  g_runStops.Update({.terminator = terminator,
-                     .fieldChar = a.fieldchar,
-                     .lineMode = mode == kDataModeLine,
-                     .inputSet = inset,
-                     .epoch = inset >= 0 ? SymbolSetEpoch() : 0});
+  g_runStops.Update(terminator, a.fieldchar, mode == kDataModeLine, inset);
   RecordReaderState& st = g_reader;
   if (mode != kDataModeComma && !st.hasPushed && g_runStops.LineFeedEnds()) {
     // The common record: a whole line that the stream holds read ahead, with no stop
