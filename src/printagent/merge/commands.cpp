@@ -457,13 +457,33 @@ void TrimFieldName(std::string& name) {
   }
 }
 
-int FindCommandWord(const std::string& line, std::size_t& arguments) {
-  const char prefix = Job().active.prefixchar;
-  if (line.empty() || prefix == 0 || line[0] != prefix) return 0;
-  // The word ends at a blank or at the line's end, where c_str() has its NUL: the scan stops
-  // at any of the three without a bound check, and goes on past a NUL within the line.
+namespace {
+
+// The code of the command word of the given length and first letter for which equal(i)
+// holds of its entry i, or 0: only the words of its slot (mostly one) are compared.
+template <typename Equal>
+int CodeInSlot(std::size_t length, unsigned char first, Equal equal) {
+  for (std::uint8_t i = kCommandWordIndex.first[WordSlot(length, first)]; i != kNoWord; i = kCommandWordIndex.next[i])
+    if (kCommandWords[i].word.size() == length && equal(i)) return kCommandWords[i].code;
+  return 0;
+}
+
+// Where the argument of a command word that ends at end begins: past the blank or tab
+// that ends the word and the blanks and tabs after it.
+std::size_t ArgumentsAt(const char* text, std::size_t size, std::size_t end) {
+  if (end >= size) return end;
+  std::size_t at = end + 1;
+  while (at < size && IsBlank(text[at])) ++at;
+  return at;
+}
+
+// FindCommandWord for any word: scanned byte by byte. Out of line, so that the registers
+// its scan and comparisons take are not saved for the short words of most records.
+[[gnu::noinline]] int FindCommandWordByBytes(const std::string& line, std::size_t& arguments) {
   const std::size_t size = line.size();
   const char* text = line.c_str();
+  // The word ends at a blank or at the line's end, where c_str() has its NUL: the scan stops
+  // at any of the three without a bound check, and goes on past a NUL within the line.
   std::size_t end = 1;
   for (;;) {
     while (!kWordEnds[static_cast<unsigned char>(text[end])]) ++end;
@@ -471,19 +491,43 @@ int FindCommandWord(const std::string& line, std::size_t& arguments) {
     ++end;
   }
   const std::string_view word = std::string_view(line).substr(1, end - 1);
-  arguments = end;
-  if (end < line.size()) {
-    ++arguments;
-    while (arguments < line.size() && IsBlank(line[arguments])) ++arguments;
-  }
+  arguments = ArgumentsAt(text, size, end);
   if (word.empty() || word.size() >= 16) return 0;
-  // Every command record asks: only the words of its slot (mostly one) are compared.
-  for (std::uint8_t i = kCommandWordIndex.first[WordSlot(word.size(), static_cast<unsigned char>(word[0]))];
-       i != kNoWord; i = kCommandWordIndex.next[i])
-    if (kCommandWords[i].word.size() == word.size() &&
-        EqualsLoweredWords(word.data(), word.size(), size, kLowerWords[i]))
-      return kCommandWords[i].code;
-  return 0;
+  return CodeInSlot(word.size(), static_cast<unsigned char>(word[0]), [&](std::uint8_t i) {
+    return EqualsLoweredWords(word.data(), word.size(), size, kLowerWords[i]);
+  });
+}
+
+}  // namespace
+
+int FindCommandWord(const std::string& line, std::size_t& arguments) {
+  const char prefix = Job().active.prefixchar;
+  const std::size_t size = line.size();
+  if (size == 0 || prefix == 0 || line[0] != prefix) return 0;
+  if constexpr (std::endian::native == std::endian::little) {
+    // Most command words are short: in a line of eight bytes or more, the eight after the
+    // prefix (the last of them may be the NUL after the line) are read at once. When the
+    // first of them at most a blank is a blank, a tab or the line's end, the word is the
+    // bytes before it, and those eight bytes, lowered, are compared with each word of its
+    // slot as one number. Any other word, one of eight letters or more or with a control
+    // byte or a NUL in it, is scanned byte by byte.
+    const char* text = line.c_str();
+    if (size >= 8) {
+      const std::uint64_t bytes = LoadWord8(text + 1);
+      if (const std::uint64_t low = BytesBelow(bytes, ' ' + 1); low != 0) {
+        const std::size_t length = static_cast<std::size_t>(std::countr_zero(low)) / 8;
+        const char ends = text[1 + length];
+        if (ends == ' ' || ends == '\t' || 1 + length == size) {
+          arguments = ArgumentsAt(text, size, 1 + length);
+          if (length == 0) return 0;
+          const std::uint64_t word = StrLowerAsciiWord(bytes) & ((std::uint64_t{1} << (8 * length)) - 1);
+          return CodeInSlot(length, static_cast<unsigned char>(text[1]),
+                            [&](std::uint8_t i) { return LoadWord8(kLowerWords[i].text.data()) == word; });
+        }
+      }
+    }
+  }
+  return FindCommandWordByBytes(line, arguments);
 }
 
 int DispatchCommand(int code, const char* arguments) {

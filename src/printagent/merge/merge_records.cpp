@@ -1,9 +1,11 @@
 // The record loop of one job: command records to the interpreter, data records to the
 // current field or the variable being defined, and line mode.
 #include <algorithm>
+#include <cstdint>
 #include <cstring>
 #include <string>
 #include <string_view>
+#include <utility>
 
 #include "printagent/drivers/output_languages.h"
 #include "printagent/merge/commands.h"
@@ -104,12 +106,14 @@ int Overflow(const std::string& record) {
 // buffers is the one kept.
 class LentRecord {
  public:
-  explicit LentRecord(std::string& buffer) : buffer_(buffer) { text_.swap(buffer_); }
+  // Moves, not swaps: a move takes over the other's block and leaves it empty, where a
+  // swap also copies the characters a string holds within itself.
+  explicit LentRecord(std::string& buffer) : buffer_(buffer), text_(std::move(buffer)) {}
   LentRecord(const LentRecord&) = delete;
   LentRecord& operator=(const LentRecord&) = delete;
   ~LentRecord() {
     if (buffer_.capacity() > text_.capacity()) buffer_.assign(text_);  // fits: allocates nothing
-    else buffer_.swap(text_);
+    else buffer_ = std::move(text_);
   }
   std::string& Text() { return text_; }
 
@@ -191,19 +195,53 @@ int DataRecord(std::string& record) {
   return 0;
 }
 
-void ConvertRecordToUtf8(std::string& record) {
+// Whether the input set converts to UTF-8, which every record that is not taken over as
+// it is asks (all of them where the set has no translation), while the answer changes
+// only with the set or with the symbol sets themselves (their epoch): the registry is
+// asked again only when one of those has changed.
+class Utf8Target {
+ public:
+  bool From(SymSetId set) {
+    const uint64_t epoch = SymbolSetEpoch();
+    if (!known_ || set != set_ || epoch != epoch_) {
+      converts_ = SymSetCanConvert(set, kSymSetUTF8);
+      set_ = set;
+      epoch_ = epoch;
+      known_ = true;
+    }
+    return converts_;
+  }
+
+ private:
+  bool known_ = false;
+  bool converts_ = false;
+  SymSetId set_ = kSymSetNone;
+  uint64_t epoch_ = 0;
+};
+Utf8Target g_utf8Target;
+
+// A record that is not plain text in a set that takes plain text as it is: converted
+// whole when its set has a translation, else kept as it is in its own set.
+[[gnu::noinline]] void ConvertWholeRecord(std::string& record, SymSetId in) {
   JobState& j = Job();
-  const SymSetId in = j.active.inputsymbolset;
-  // A pair that takes plain text as it is has a translation.
-  const bool unchanged = in != kSymSetUTF8 && in >= 0 && j.plainTextSets.Unchanged(in, kSymSetUTF8, record);
-  if (!unchanged && (in == kSymSetUTF8 || in < 0 || !SymSetCanConvert(in, kSymSetUTF8))) {
+  if (in == kSymSetUTF8 || in < 0 || !g_utf8Target.From(in)) {
     j.job.fieldsymbolset = j.active.fieldsymbolset = in;
     return;
   }
   std::string out;
-  if (!unchanged && SymSetConvertAlloc(in, kSymSetUTF8, record.data(), record.size(), out) == 0)
-    record = std::move(out);
+  if (SymSetConvertAlloc(in, kSymSetUTF8, record.data(), record.size(), out) == 0) record = std::move(out);
   j.job.fieldsymbolset = j.active.fieldsymbolset = kSymSetUTF8;
+}
+
+void ConvertRecordToUtf8(std::string& record) {
+  JobState& j = Job();
+  const SymSetId in = j.active.inputsymbolset;
+  // A pair that takes plain text as it is has a translation.
+  if (in != kSymSetUTF8 && in >= 0 && j.plainTextSets.Unchanged(in, kSymSetUTF8, record)) {
+    j.job.fieldsymbolset = j.active.fieldsymbolset = kSymSetUTF8;
+    return;
+  }
+  ConvertWholeRecord(record, in);
 }
 
 // The end of a job's records: the field's and the data's exit events.

@@ -66,19 +66,21 @@ bool IsPrintableAscii(std::string_view text) { return AllPrintable(text); }
 
 bool PlainTextSets::Unchanged(SymSetId from, SymSetId to, std::string_view text) {
   if (!AllPrintable(text)) return false;
-  if (epoch_ != SymbolSetEpoch()) {
+  const uint64_t epoch = SymbolSetEpoch();
+  if (epoch_ != epoch) {
     pairs_.clear();
-    epoch_ = SymbolSetEpoch();
+    epoch_ = epoch;
   }
   const int copy = SymSetGetOptions().copyUnchanged;
+  const uint64_t sets = Pair::Sets(from, to);
   for (const Pair& p : pairs_)
-    if (p.from == from && p.to == to && p.copyUnchanged == copy) return p.unchanged;
+    if (p.sets == sets && p.copyUnchanged == copy) return p.unchanged;
   return Probe(from, to, copy);
 }
 
 // Out of line: its scratch text would otherwise cost every call of Unchanged.
 [[gnu::noinline]] bool PlainTextSets::Probe(SymSetId from, SymSetId to, int copyUnchanged) {
-  Pair p{from, to, copyUnchanged, false};
+  Pair p{Pair::Sets(from, to), copyUnchanged, false};
   if (SymSetCanConvert(from, to)) {
     // A set of bytes and UTF-8 answer from their table; other pairs convert the probe.
     if (std::optional<bool> keeps = SymSetKeepsPrintableAscii(from, to)) {

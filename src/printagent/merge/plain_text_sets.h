@@ -29,8 +29,11 @@ class PlainTextSets {
 
  private:
   struct Pair {
-    SymSetId from = 0;
-    SymSetId to = 0;
+    // Both sets in one number, so that a pair is told by one comparison.
+    static uint64_t Sets(SymSetId from, SymSetId to) {
+      return uint64_t{static_cast<uint32_t>(from)} << 32 | static_cast<uint32_t>(to);
+    }
+    uint64_t sets = 0;
     int copyUnchanged = 0;
     bool unchanged = false;
   };

@@ -4,6 +4,11 @@
 #include <cstdint>
 #include <cstdio>
 #include <string>
+#include <string_view>
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 #include "printagent/merge/data_input.h"
 #include "printagent/merge/data_lines.h"
@@ -90,19 +95,58 @@ class RunStops {
     bool lineMode = false;
     SymSetId inputSet = kSymSetNone;  // none when below 0
     uint64_t epoch = 0;  // of the symbol sets, while an input set is selected
-    bool operator==(const Key&) const = default;
   };
 
-  void Update(const Key& key) {
-    if (!made_ || !(key == key_)) Make(key);
+  // Remakes the table when the key of these options differs from the one it was made
+  // for; the symbol sets' epoch, a call away, is asked last.
+  void Update(char terminator, char fieldChar, bool lineMode, SymSetId inputSet) {
+    if (made_ && terminator == key_.terminator && fieldChar == key_.fieldChar && lineMode == key_.lineMode &&
+        inputSet == key_.inputSet && (inputSet < 0 || key_.epoch == SymbolSetEpoch()))
+      return;
+    Make({.terminator = terminator,
+          .fieldChar = fieldChar,
+          .lineMode = lineMode,
+          .inputSet = inputSet,
+          .epoch = inputSet >= 0 ? SymbolSetEpoch() : 0});
   }
-  const std::array<bool, 256>& Stops() const { return stops_; }
   bool MultiByte() const { return multiByte_; }
   // Whether a line feed is a character of its own, which ends a record.
   bool LineFeedEnds() const { return lineFeedEnds_; }
 
+  // How many bytes of text come before the first stop byte (text.size() when there is
+  // none).
+  std::size_t RunLength(std::string_view text) const {
+#if defined(__SSE2__)
+    // Outside a multi-byte set the stops are the five bytes of Make (some of them the
+    // same), which sixteen bytes at a time are compared with at once. A line of data
+    // mostly ends within the first sixteen. The bytes after the last whole sixteen go the
+    // table's way: nothing is read past the end of text.
+    if (!multiByte_) {
+      const char* p = text.data();
+      const std::size_t size = text.size();
+      std::size_t n = 0;
+      for (; n + 16 <= size; n += 16) {
+        const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + n));
+        const __m128i hits =
+            _mm_or_si128(_mm_or_si128(_mm_or_si128(_mm_cmpeq_epi8(v, lanes_[0]), _mm_cmpeq_epi8(v, lanes_[1])),
+                                      _mm_or_si128(_mm_cmpeq_epi8(v, lanes_[2]), _mm_cmpeq_epi8(v, lanes_[3]))),
+                         _mm_cmpeq_epi8(v, lanes_[4]));
+        if (const unsigned mask = static_cast<unsigned>(_mm_movemask_epi8(hits)); mask != 0)
+          return n + static_cast<std::size_t>(__builtin_ctz(mask));
+      }
+      return n + TableRunLength(text.substr(n));
+    }
+#endif
+    return TableRunLength(text);
+  }
+
  private:
   std::array<bool, 256> stops_{};
+#if defined(__SSE2__)
+  // Each stop byte of a set of single bytes, in every lane (a plain array: a vector type
+  // keeps its alignment attribute only there).
+  __m128i lanes_[5] = {};
+#endif
   bool multiByte_ = false;
   bool lineFeedEnds_ = true;
   bool made_ = false;
@@ -113,42 +157,47 @@ class RunStops {
     multiByte_ = set >= 0 && SymSetIsMultiByte(set);
     lineFeedEnds_ = !multiByte_ || SymSetCharLen(set, '\n') <= 1;
     stops_.fill(false);
-    for (char c : {'\n', key.terminator, kFormFeed, kDataCtrlZ}) stops_[static_cast<unsigned char>(c)] = true;
-    if (key.fieldChar != 0 && !key.lineMode) stops_[static_cast<unsigned char>(key.fieldChar)] = true;
+    // The field character only where it ends a record; a line feed again in its place
+    // otherwise, which stops nothing new.
+    const char fieldStop = key.fieldChar != 0 && !key.lineMode ? key.fieldChar : '\n';
+    const std::array<char, 5> single = {'\n', key.terminator, kFormFeed, kDataCtrlZ, fieldStop};
+    for (char c : single) stops_[static_cast<unsigned char>(c)] = true;
+#if defined(__SSE2__)
+    for (std::size_t i = 0; i < single.size(); ++i) lanes_[i] = _mm_set1_epi8(single[i]);
+#endif
     if (multiByte_)
       for (int b = 0; b < 256; ++b)
         if (SymSetCharLen(set, static_cast<unsigned char>(b)) > 1) stops_[static_cast<std::size_t>(b)] = true;
     made_ = true;
     key_ = key;
   }
+
+  // RunLength by the table, four bytes a step. A whole line ends with its line feed, a
+  // stop: then the scan needs no bound.
+  std::size_t TableRunLength(std::string_view text) const {
+    const auto* p = reinterpret_cast<const unsigned char*>(text.data());
+    const std::size_t size = text.size();
+    if (size == 0) return 0;
+    if (!stops_[p[size - 1]]) {
+      std::size_t n = 0;
+      for (; n + 4 <= size; n += 4) {
+        if (stops_[p[n]]) return n;
+        if (stops_[p[n + 1]]) return n + 1;
+        if (stops_[p[n + 2]]) return n + 2;
+        if (stops_[p[n + 3]]) return n + 3;
+      }
+      while (n < size && !stops_[p[n]]) ++n;
+      return n;
+    }
+    for (std::size_t n = 0;; n += 4) {
+      if (stops_[p[n]]) return n;
+      if (stops_[p[n + 1]]) return n + 1;
+      if (stops_[p[n + 2]]) return n + 2;
+      if (stops_[p[n + 3]]) return n + 3;
+    }
+  }
 };
 RunStops g_runStops;
-
-// How many bytes of text come before the first stop byte (text.size() when there is none),
-// four bytes a step. A whole line ends with its line feed, a stop: then the scan needs no
-// bound.
-std::size_t RunLength(std::string_view text, const std::array<bool, 256>& stops) {
-  const auto* p = reinterpret_cast<const unsigned char*>(text.data());
-  const std::size_t size = text.size();
-  if (size == 0) return 0;
-  if (!stops[p[size - 1]]) {
-    std::size_t n = 0;
-    for (; n + 4 <= size; n += 4) {
-      if (stops[p[n]]) return n;
-      if (stops[p[n + 1]]) return n + 1;
-      if (stops[p[n + 2]]) return n + 2;
-      if (stops[p[n + 3]]) return n + 3;
-    }
-    while (n < size && !stops[p[n]]) ++n;
-    return n;
-  }
-  for (std::size_t n = 0;; n += 4) {
-    if (stops[p[n]]) return n;
-    if (stops[p[n + 1]]) return n + 1;
-    if (stops[p[n + 2]]) return n + 2;
-    if (stops[p[n + 3]]) return n + 3;
-  }
-}
 
 // Reads characters into record until it ends, once ReadRaw (below) has set the stops up.
 [[gnu::noinline]] End ReadRawBytes(std::string& record, char terminator, bool& endedByLineFeed) {
@@ -160,12 +209,11 @@ std::size_t RunLength(std::string_view text, const std::array<bool, 256>& stops)
   // below), so a run of them is taken from the input's buffer at once.
   const bool runs = mode != kDataModeComma;
   const bool multiByte = g_runStops.MultiByte();
-  const std::array<bool, 256>& stops = g_runStops.Stops();
   for (;;) {
     int c;
     if (runs && !st.hasPushed) {
       const std::string_view buffered = DataBufferedBytes();
-      const std::size_t n = RunLength(buffered, stops);
+      const std::size_t n = g_runStops.RunLength(buffered);
       if (n > 0) record.append(buffered.data(), n);
       if (n < buffered.size() && buffered[n] != kDataCtrlZ) {
         // The byte that stopped the run, as NextChar would give it; a Ctrl-Z is left to
@@ -265,18 +313,14 @@ End ReadRaw(std::string& record, char terminator, bool& endedByLineFeed) {
   const MergeOptions& a = Job().active;
   const int mode = a.datamode;
   const SymSetId inset = a.inputsymbolset;
-  g_runStops.Update({.terminator = terminator,
-                     .fieldChar = a.fieldchar,
-                     .lineMode = mode == kDataModeLine,
-                     .inputSet = inset,
-                     .epoch = inset >= 0 ? SymbolSetEpoch() : 0});
+  g_runStops.Update(terminator, a.fieldchar, mode == kDataModeLine, inset);
   RecordReaderState& st = g_reader;
   if (mode != kDataModeComma && !st.hasPushed && g_runStops.LineFeedEnds()) {
     // The common record: a whole line that the stream holds read ahead, with no stop
     // before its line feed, taken from the stream's buffer at once. It ends as the byte
     // loop would end it at that line feed; any other line goes the loop's way.
     const std::string_view ahead = DataLineAhead();
-    const std::size_t n = RunLength(ahead, g_runStops.Stops());
+    const std::size_t n = g_runStops.RunLength(ahead);
     if (n < ahead.size() && ahead[n] == '\n' && (ahead[0] != a.prefixchar || DataLineKept(ahead.substr(0, n + 1)))) {
       record.append(ahead.data(), n);
       DataTakeLine(n + 1);
@@ -413,7 +457,7 @@ int ReadRecord(std::string& record, char terminator, bool& endedByLineFeed) {
   if (quoted && !(end == End::Pending && record.empty())) g_lastIsValue = true;
   // Most records: a line of its own.
   if (end == End::LineEnd && !(j.active.carriagecontrol == 1 && j.active.datamode == kDataModeLine)) {
-    TrimRecord(record);
+    if (!record.empty() && (record.back() == ' ' || record.back() == '\x01')) TrimRecord(record);
     return static_cast<int>(record.size());
   }
   return FinishRecord(record, terminator, endedByLineFeed, end);

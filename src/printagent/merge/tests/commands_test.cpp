@@ -38,7 +38,14 @@ TEST_F(CommandsTest, FindCommandWord) {
                // scan stops at the NUL after the line's last byte only).
                {std::string("^fi\0ld x", 9), 0, ""}, {std::string("^field\0 x", 9), 0, ""},
                {std::string("^field \0x", 9), kCmdField, std::string("\0x", 2)},
-               {std::string("^\0", 2), 0, ""}};
+               {std::string("^\0", 2), 0, ""},
+               // Lines of eight bytes or more, whose word is found from the eight bytes after
+               // the prefix when it ends among them: at the line's end, at a blank or tab,
+               // and words that a control byte other than those goes on through.
+               {"^Comment", kCmdComment, ""},        {"^Field \t", kCmdField, ""},
+               {"^FIELD\t\t Name", kCmdField, "Name"}, {"^  field x", 0, ""},
+               {"^fie\rld x", 0, ""},                {"^field\r x", 0, ""},
+               {"^Comment\x01 x", 0, ""},             {"^Comma\x7F x", 0, ""}};
   for (std::size_t i = 0; i < std::size(cases); ++i) {
     std::size_t at = 0;
     EXPECT_EQ(FindCommandWord(cases[i].line, at), cases[i].code) << "case " << i;

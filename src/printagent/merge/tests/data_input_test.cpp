@@ -107,6 +107,52 @@ TEST_F(DataInputTest, RecordsOfEachMode) {
   }
 }
 
+// Each byte that ends a record, at every place in a line from its first byte to past the
+// third sixteen, with data bytes of every other value around it; in line mode the field
+// character is data.
+TEST_F(DataInputTest, ARecordEndsAtItsStopWhereverItIs) {
+  // The bytes 1 to 255 that end nothing here (blanks only inside: trailing ones go).
+  std::string others;
+  for (int b = 1; b < 256; ++b)
+    if (b != '\n' && b != '~' && b != '`' && b != 0x0C && b != 0x1A && b != '\r' && b != ' ' && b != 0x01)
+      others += static_cast<char>(b);
+  struct Stop {
+    char byte;
+    int datamode;
+    std::vector<std::string> after;  // the records the stop and the text "b" behind it give
+    bool endsData = false;           // Ctrl-Z: nothing after it is read
+  } stops[] = {
+      {'~', 0, {"b"}},
+      {'\n', 0, {"b"}},
+      {'`', 0, {"^FIELD", "b"}},
+      {0x0C, 0, {"<FF>", "b"}},
+      {0x1A, 0, {}, true},
+      {'`', 3, {}},
+  };
+  for (std::size_t s = 0; s < std::size(stops); ++s) {
+    for (std::size_t at = 0; at <= 50; ++at) {
+      UseIni("");
+      InitJobState();
+      Job().active = Job().def;
+      Job().active.datamode = stops[s].datamode;
+      std::string head;
+      for (std::size_t k = 0; k < at; ++k) head += others[(k * 37 + s) % others.size()];
+      const std::string text = head + stops[s].byte + "b\n" + head + "\n";
+      std::vector<std::string> want;
+      if (stops[s].datamode == 3) {
+        want = {head + stops[s].byte + "b", head};
+      } else {
+        // An empty record before a terminator or a line feed is a record; before the
+        // others, nothing.
+        if (!head.empty() || stops[s].byte == '~' || stops[s].byte == '\n') want.push_back(head);
+        want.insert(want.end(), stops[s].after.begin(), stops[s].after.end());
+        if (!stops[s].endsData) want.push_back(head);
+      }
+      EXPECT_EQ(Records(text), want) << "stop " << s << " at " << at;
+    }
+  }
+}
+
 // A quoted value of comma mode is a value, whatever it holds: one that begins with the
 // prefix character is data (an unquoted one stays a command), and a form feed or the field
 // character inside the quotes is its own.

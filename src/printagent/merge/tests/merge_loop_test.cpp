@@ -9,6 +9,7 @@
 #include "printagent/merge/tests/datastream_fakes.h"
 #include "printagent/merge/tests/merge_fixture.h"
 #include "printagent/merge/variables.h"
+#include "runtime/symset.h"
 
 namespace {
 
@@ -73,6 +74,43 @@ TEST_F(MergeLoopTest, FieldsCommandsAndBadInput) {
     }
     EXPECT_EQ(OpenInputCount(), 0) << "case " << i;
   }
+}
+
+// Each record becomes UTF-8 where its input set has a translation to it and stays in its
+// own set where it has none (the field symbol set, which the drivers print the text in,
+// says which): the answer follows a change of the set within a job, and a new
+// initialisation of the symbol sets between jobs.
+TEST_F(MergeLoopTest, RecordsBecomeUtf8WhereTheirSetConverts) {
+  const std::string table = std::string(QV_PROJECT_DIR) + "/share/tables/0to102.tbl";
+  const std::string roman8 = Write("roman8.ini", "[Translate 0 to 102]\nTablefile=" + table + "\nDefaultChar=0xFFFD\n");
+  const std::string none = Write("none.ini", "[SymbolSet 200]\nDescription=Private\n");
+  // An e with an acute accent is C5 in Roman-8 (0), 82 in PC-8 (6), C3 A9 in UTF-8.
+  struct Case {
+    std::string keys;
+    std::string data;  // read in Roman-8 until a ^symbolset
+    std::vector<std::string> values;
+    SymSetId fieldSet;  // at the end
+  } cases[] = {
+      {roman8, "^field A\n\xC5t\xC5\n^symbolset 6\n^field B\n\x82t\n", {"\xC3\xA9t\xC3\xA9", "\x82t"}, 6},
+      {none, "^field A\n\xC5t\xC5\n", {"\xC5t\xC5"}, kSymSetRoman8},
+      {roman8, "^field A\n\xC5t\xC5\n", {"\xC3\xA9t\xC3\xA9"}, kSymSetUTF8},
+  };
+  for (std::size_t i = 0; i < std::size(cases); ++i) {
+    UseIni("");
+    InitJobState();
+    SymSetInit(cases[i].keys.c_str(), nullptr, 0, 1, 0);
+    NewSymbolSetEpoch();
+    Job().active = Job().def;
+    Job().active.inputsymbolset = kSymSetRoman8;
+    Job().mdfname = "form";
+    ResetMergeLoop();
+    ResetRecordReader();
+    driver_.Clear();
+    EXPECT_EQ(Merge(cases[i].data), 0) << "case " << i;
+    EXPECT_EQ(Values(), cases[i].values) << "case " << i;
+    EXPECT_EQ(Job().active.fieldsymbolset, cases[i].fieldSet) << "case " << i;
+  }
+  SymSetTerm();
 }
 
 TEST_F(MergeLoopTest, GlobalCollectsLines) {
