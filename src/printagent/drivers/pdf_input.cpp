@@ -180,6 +180,7 @@ bool PDFWriter::CopyPlainRun(bool& inString, int& record) {
           return false;
         Consume(static_cast<std::size_t>(lf + 1 - p));
         arg_.clear();
+        currentKind_ = kRecFELD;
         record = 0;
         p = q = lf + 1;
         continue;

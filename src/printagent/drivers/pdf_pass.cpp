@@ -232,12 +232,13 @@ bool PDFWriter::RunRecords(uint8_t first) {
 
 bool PDFWriter::Dispatch(int kind) {
   egraMode_ = false;
-  currentKind_ = kind;
-  if (kind == kScanEndOfInput) return true;
   if (kind == kScanCutAfterSlash) {
-    MsgReportStr(520, arg_.c_str());
+    // Named by the record read last, whatever the buffer held of its line.
+    MsgReportStr(520, RecordKindName(currentKind_));
     return false;
   }
+  currentKind_ = kind;
+  if (kind == kScanEndOfInput) return true;
   // The header record makes the catalog and reserves the numbers 2 and 3 that the
   // encoding body and the pages root rely on: no object may come before it.
   if (!headerWritten_ && CreatesObjects(kind)) {

@@ -279,7 +279,7 @@ class PDFWriter {
   bool egraMode_ = false;
   bool scanEnded_ = false;  // the last scan met the end of the input
   std::string arg_;         // the last record's argument text
-  int currentKind_ = 0;     // the record being handled
+  int currentKind_ = 0;     // the record being handled; between records the one read last
 
   // Output: the file buffer, and the content of an open stream waiting for the
   // compressor. position_ counts the bytes already in the file.

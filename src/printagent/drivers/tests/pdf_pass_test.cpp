@@ -87,6 +87,26 @@ TEST_F(PdfPassTest, FailuresReportTheirMessageAndWriteNoFile) {
   }
 }
 
+// An input that ends within the two bytes after a "/" names the record read last, the
+// same whatever the buffer held of that record's line: a field record that the pass over
+// the content steps across in a large buffer, or reads through in a small one.
+TEST_F(PdfPassTest, AnInputCutAfterASlashNamesTheRecordReadLast) {
+  const std::string prep = StandardForm("c") + Rec("PAGE", "0 0 612 792") + "0 0 m\r\n" + Rec("FELD", "TOTAL 0") +
+                           "BT 1 0 0 -1 72 100 Tm /F";
+  for (const int64_t bufferSize : {16384, 3, 7}) {
+    std::filesystem::remove(Path("pdf.log"));
+    pdf::PDFPassSettings s = Settings(prep);
+    s.bufferSize = bufferSize;
+    EXPECT_EQ(pdf::PDFWritePass(s), -99) << "buffer " << bufferSize;
+    const std::string log = LogText();
+    const std::size_t at = log.find("[520]");
+    ASSERT_NE(at, std::string::npos) << "buffer " << bufferSize << "\n" << log;
+    const std::string line = log.substr(at, log.find('\n', at) - at);
+    EXPECT_NE(line.find("FELD"), std::string::npos) << "buffer " << bufferSize << ": " << line;
+    EXPECT_EQ(line.find("TOTAL"), std::string::npos) << "buffer " << bufferSize << ": " << line;
+  }
+}
+
 // zlib is loaded only for the streams it takes: a page whose content stream is compressed
 // whole (1 KB or more) prints where zlib cannot be loaded, and reads back.
 TEST_F(PdfPassTest, APageCompressedWholeNeedsNoZlib) {
