@@ -147,9 +147,14 @@ void SetCurrentPosition(int x, int y) {
   g_pos.fieldDerived = false;
 }
 
-void SetCurrentPositionDots(int x, int y) {
-  const JobState& j = Job();
-  SetCurrentPosition(Round(x * PerDot(j.xdpi)), Round(y * PerDot(j.ydpi)));
+// Only the flags, as SetPositionFromField: with the explicit flag cleared, the next read
+// (GetCurrentPosition) finds the position again from the current field and overwrites
+// x and y, and every other path that reads them (RestorePosition, PositionCommand) writes
+// them first, so a position converted and stored here would never be looked at. The
+// drivers call this for every field they print.
+void SetCurrentPositionDots(int /*x*/, int /*y*/) {
+  g_pos.explicitSet = false;
+  g_pos.fieldDerived = false;
 }
 
 namespace {

@@ -106,6 +106,12 @@ TEST_F(PrintPosition, FollowsTheField) {
   SetCurrentPositionDots(-3, 3);
   EXPECT_FALSE(PositionIsExplicit());
   EXPECT_FALSE(PositionIsFieldDerived());
+  // What is read next is the field's position again (here the active offsets), not the
+  // dots given: nothing explicit was set.
+  FormSteps().GetCurrentPositionDots(x, y);
+  EXPECT_EQ(x, 300);
+  EXPECT_EQ(y, 0);
+  SetCurrentPositionDots(-3, 3);
   FormSteps().PositionCommand("RELATIVE 0 0");
   int mx = 0, my = 0;
   GetCurrentPosition(mx, my);
