@@ -25,7 +25,11 @@ std::string ItcCurrentFieldName() {
 }
 
 int ItcCurrentFieldColour() {
-  if (ItcCurrentField() == nullptr) return -1;
-  const FieldDetail* d = ItcCurrentFieldDetail();
-  return d != nullptr ? static_cast<int8_t>(d->colour) : 0;
+  // The field and its detail from one look at the page (ItcCurrentField and
+  // ItcCurrentFieldDetail each find it): every ^field asks this on a colour device.
+  const FormPage* page = CurrentFormPage();
+  const int f = Job().curfield;
+  if (page == nullptr || f < 0 || static_cast<std::size_t>(f) >= page->fields.size()) return -1;
+  const auto index = static_cast<std::size_t>(f);
+  return index < page->details.size() ? static_cast<int8_t>(page->details[index].colour) : 0;
 }

@@ -730,7 +730,12 @@ int ResetFieldITCFormat() {
   // SetDefaultFont and SetFieldDefaultColour with the current field found once: every
   // ^field comes here.
   ITCFormat& level = ResetITCFormatToBase();
-  const FormField* f = ItcCurrentField();
+  // The current field as ItcCurrentField gives it, found here without the call.
+  const FormPage* page = CurrentFormPage();
+  const int index = Job().curfield;
+  const FormField* f = page != nullptr && index >= 0 && static_cast<std::size_t>(index) < page->fields.size()
+                           ? &page->fields[static_cast<std::size_t>(index)]
+                           : nullptr;
   level.font = f != nullptr ? f->font : -1;
   level.colour = f != nullptr ? FieldDefaultColour() : -1;
   return 0;

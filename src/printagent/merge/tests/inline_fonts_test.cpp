@@ -7,7 +7,9 @@
 #include <vector>
 
 #include "printagent/drivers/output_languages.h"
+#include "printagent/merge/datastream_steps.h"
 #include "printagent/merge/im_stream.h"
+#include "printagent/merge/inline_field.h"
 #include "printagent/merge/tests/inline_fixture.h"
 #include "printagent/render/text_measure.h"
 #include "runtime/symset.h"
@@ -319,6 +321,52 @@ TEST_F(InlineFonts, NamesReadFromTheForm) {
   EXPECT_EQ(EnsureFontNames(), -99);
   EXPECT_TRUE(j.regularFontInfo.empty());
   ImFclose();
+}
+
+TEST_F(InlineFonts, AFieldStartsWithItsOwnFontAndColour) {
+  // Each ^field goes back to the base level with the field's font and, on a device that
+  // takes colour, the signed colour byte of its detail (0 without one); -1 for both
+  // without a current field.
+  struct Case {
+    int page;
+    int field;
+    std::size_t details;
+    uint8_t colourByte;
+    uint32_t deviceFlags;
+    int language;
+    int font;
+    int colour;
+    int fieldColour;  // whatever the device
+  } cases[] = {
+      {0, 0, 2, 3, 0x80, 0, 1, 3, 3},
+      {0, 0, 2, 0xFE, 0, kLangPostScript, 1, -2, -2},
+      {0, 0, 2, 3, 0, kLangPDF, 1, 0, 3},  // no colour on the device
+      {0, 1, 2, 0, 0x80, 0, 2, 0, 0},
+      {0, 1, 1, 7, 0x80, 0, 2, 0, 0},  // the field has no detail
+      {0, 2, 2, 3, 0x80, 0, -1, -1, -1},
+      {0, -1, 2, 3, 0x80, 0, -1, -1, -1},
+      {2, 0, 2, 3, 0x80, 0, -1, -1, -1},  // past the form's pages
+  };
+  for (std::size_t i = 0; i < std::size(cases); ++i) {
+    const Case& c = cases[i];
+    JobState& j = Job();
+    FormPage& page = j.formpages[0];
+    page.fields[1].font = 2;
+    page.details.resize(c.details);
+    page.details[0].colour = c.colourByte;
+    j.deviceFlags = c.deviceFlags;
+    j.OutputLanguage = c.language;
+    j.curpage = c.page;
+    j.curfield = c.field;
+    CurrentITCFormat().font = 4;
+    CurrentITCFormat().colour = 9;
+    CurrentITCFormat().underline = 2;
+    EXPECT_EQ(FormSteps().ResetFieldITCState(), 0) << "case " << i;
+    EXPECT_EQ(GetITCFont(), c.font) << "case " << i;
+    EXPECT_EQ(GetITCColour(), c.colour) << "case " << i;
+    EXPECT_EQ(GetITCUnderline(), 0) << "case " << i;
+    EXPECT_EQ(ItcCurrentFieldColour(), c.fieldColour) << "case " << i;
+  }
 }
 
 }  // namespace
