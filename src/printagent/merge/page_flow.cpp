@@ -416,11 +416,21 @@ int NextLine(std::string* fullLast = nullptr) {
 int NextFieldLine() { return NextLine(); }
 
 bool FieldLineFits() {
+  // The same answer as from CurrentFormField, PendingLines, LinePosition and
+  // IsInlineGraphic, with the page and field indexed once and no pointer tested for null
+  // after indexing: it is asked twice for every field the merge fills.
   const JobState& j = Job();
-  FormPage* page = CurrentFormPage();
-  const FormField* f = FieldOf(page, j.curfield);
-  if (f == nullptr || PendingLines() != 0 || LinePosition() < 0 || !f->used) return false;
-  return LinePosition() < f->lines || IsInlineGraphic(*page, j.curfield);
+  const int line = j.fieldPosition[0];
+  if (j.fieldlines != 0 || line < 0 || j.curpage < 0 || j.curfield < 0) return false;
+  const auto pageIndex = static_cast<std::size_t>(j.curpage);
+  const auto index = static_cast<std::size_t>(j.curfield);
+  if (pageIndex >= j.formpages.size()) return false;
+  const FormPage& page = j.formpages[pageIndex];
+  if (index >= page.fields.size()) return false;
+  const FormField& f = page.fields[index];
+  if (!f.used) return false;
+  if (line < f.lines) return true;
+  return index < page.details.size() && page.details[index].values[2] == kContentInlineGraphic;
 }
 
 int OverflowToNextPage() {

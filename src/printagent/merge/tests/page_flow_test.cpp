@@ -1,6 +1,7 @@
 // Page sequencing and field navigation over a loaded form, with the page starts of the
 // recording driver followed by the page-start stand-in.
 #include <string>
+#include <vector>
 
 #include "printagent/merge/form_start.h"
 #include "printagent/merge/jobstate.h"
@@ -264,6 +265,7 @@ TEST_F(PageFlowTest, FieldLineFitsOnlyWhereTheOverflowStepChangesNothing) {
     int pending;
     bool used;
     bool fits;
+    bool graphic = false;  // an in-line graphic field, which takes no lines of its own
   } cases[] = {
       {.field = "A", .position = 0, .pending = 0, .used = true, .fits = true},
       {.field = "A", .position = 1, .pending = 0, .used = true, .fits = true},
@@ -274,6 +276,10 @@ TEST_F(PageFlowTest, FieldLineFitsOnlyWhereTheOverflowStepChangesNothing) {
       {.field = "Z", .position = 0, .pending = 0, .used = true, .fits = false},  // no lines at all
       {.field = "B", .position = 0, .pending = 0, .used = true, .fits = true},
       {.field = "B", .position = 1, .pending = 0, .used = true, .fits = false},  // the page's last, full
+      {.field = "A", .position = 2, .pending = 0, .used = true, .fits = true, .graphic = true},
+      {.field = "Z", .position = 0, .pending = 0, .used = true, .fits = true, .graphic = true},
+      {.field = "B", .position = 1, .pending = 1, .used = true, .fits = false, .graphic = true},
+      {.field = "B", .position = 1, .pending = 0, .used = false, .fits = false, .graphic = true},
   };
   JobState& j = Job();
   const auto state = [this, &j] {
@@ -288,6 +294,10 @@ TEST_F(PageFlowTest, FieldLineFitsOnlyWhereTheOverflowStepChangesNothing) {
     CurrentFormPage()->fields[static_cast<std::size_t>(j.curfield)].used = c.used ? 1 : 0;
     j.fieldPosition[0] = c.position;
     j.fieldlines = c.pending;
+    // The form gives no detail records; one a field, of no graphic kind unless the case has it.
+    std::vector<FieldDetail>& details = CurrentFormPage()->details;
+    details.assign(CurrentFormPage()->fields.size(), FieldDetail{});
+    if (c.graphic) details[static_cast<std::size_t>(j.curfield)].values[2] = 5;
     EXPECT_EQ(FieldLineFits(), c.fits) << "case " << i;
     const std::string before = state();
     const int r = OverflowToNextPage();
