@@ -17,8 +17,10 @@ int GetPrintableBottom();
 // The step of the data stream: the four edges in dots. 0.
 int GetPrintableArea(long& left, long& top, long& right, long& bottom);
 
-// Sets the position (millionths of an inch, or dots) and clears both flags.
+// Sets the position (millionths of an inch) and clears both flags.
 void SetCurrentPosition(int x, int y);
+// Clears both flags for a position given in dots: a position that is not explicit is
+// found again from the current field when next read, so the dots given are not kept.
 void SetCurrentPositionDots(int x, int y);
 // The position; unless it was set explicitly it is first recomputed from the field: the
 // field's origin plus its printed lines (kind 5 fields by their rotation), without a field
