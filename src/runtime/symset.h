@@ -94,7 +94,10 @@ void SymSetInit(const char* keyFile, SymSetCallback callback, int level, int cop
 void SymSetTerm();
 
 void SymSetSetOptions(int level, int copyUnchanged, int searchPastOverride);
-SymSetOptions SymSetGetOptions();
+// Inline: the conversions of every text ask it, and it is only the options as last set
+// (the defaults before SymSetInit and after SymSetTerm).
+extern SymSetOptions g_symSetOptions;
+inline SymSetOptions SymSetGetOptions() { return g_symSetOptions; }
 // Passes a message to the callback when one is set and the level option allows it.
 void SymSetReport(int code, const char* text1, const char* text2);
 

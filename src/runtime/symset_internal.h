@@ -30,7 +30,6 @@ struct SymSetState {
   void (*keysFileHook)() = nullptr;
   bool keysFileHookCalled = false;
   SymSetCallback callback = nullptr;
-  SymSetOptions options;
   // unique_ptr keeps each record where it is while the list grows.
   std::vector<std::unique_ptr<SymSetUserSet>> userSets;
   bool userSetsLoaded = false;

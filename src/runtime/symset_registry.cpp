@@ -8,6 +8,8 @@
 #include "runtime/symset_internal.h"
 #include "runtime/symset_roundtrip.h"
 
+SymSetOptions g_symSetOptions;
+
 namespace {
 
 SymSetState g_symsets;
@@ -108,19 +110,18 @@ void SymSetTerm() {
   void (*hook)() = g_symsets.keysFileHook;
   g_symsets = SymSetState{};
   g_symsets.keysFileHook = hook;
+  g_symSetOptions = SymSetOptions{};
 }
 
 void SymSetSetOptions(int level, int copyUnchanged, int searchPastOverride) {
-  g_symsets.options = SymSetOptions{level, copyUnchanged, searchPastOverride};
+  g_symSetOptions = SymSetOptions{level, copyUnchanged, searchPastOverride};
 }
-
-SymSetOptions SymSetGetOptions() { return g_symsets.options; }
 
 void SymSetReport(int code, const char* text1, const char* text2) {
   int level = 1;
   if (code >= 50 && code <= 99) level = 2;
   else if (code >= 100 && code <= 149) level = 3;
-  if (g_symsets.callback && g_symsets.options.level >= level)
+  if (g_symsets.callback && g_symSetOptions.level >= level)
     g_symsets.callback(code, level, text1 ? text1 : "", text2 ? text2 : "");
 }
 

@@ -15,11 +15,8 @@
 
 JobState g_jobState;
 
-namespace {
 uint64_t g_symbolSetEpoch = 0;
-}  // namespace
 
-uint64_t SymbolSetEpoch() { return g_symbolSetEpoch; }
 void NewSymbolSetEpoch() { ++g_symbolSetEpoch; }
 
 int CreateJobStructures() {

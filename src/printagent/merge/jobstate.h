@@ -236,5 +236,7 @@ int FreeJobState();
 // A number that changes whenever the symbol sets may have changed under what the print
 // agent remembers of their answers: with every new or cleared job state, and with each
 // initialisation of the symbol sets for a job (NewSymbolSetEpoch).
-uint64_t SymbolSetEpoch();
+// Inline: the texts of every record and field ask it for their kept symbol-set answers.
+extern uint64_t g_symbolSetEpoch;
+inline uint64_t SymbolSetEpoch() { return g_symbolSetEpoch; }
 void NewSymbolSetEpoch();

@@ -67,20 +67,21 @@ bool IsPrintableAscii(std::string_view text) { return AllPrintable(text); }
 bool PlainTextSets::Unchanged(SymSetId from, SymSetId to, std::string_view text) {
   if (!AllPrintable(text)) return false;
   const uint64_t epoch = SymbolSetEpoch();
-  if (epoch_ != epoch) {
+  const int copy = SymSetGetOptions().copyUnchanged;
+  if (epoch_ != epoch || copyUnchanged_ != copy) {
     pairs_.clear();
     epoch_ = epoch;
+    copyUnchanged_ = copy;
   }
-  const int copy = SymSetGetOptions().copyUnchanged;
   const uint64_t sets = Pair::Sets(from, to);
   for (const Pair& p : pairs_)
-    if (p.sets == sets && p.copyUnchanged == copy) return p.unchanged;
-  return Probe(from, to, copy);
+    if (p.sets == sets) return p.unchanged;
+  return Probe(from, to);
 }
 
 // Out of line: its scratch text would otherwise cost every call of Unchanged.
-[[gnu::noinline]] bool PlainTextSets::Probe(SymSetId from, SymSetId to, int copyUnchanged) {
-  Pair p{Pair::Sets(from, to), copyUnchanged, false};
+[[gnu::noinline]] bool PlainTextSets::Probe(SymSetId from, SymSetId to) {
+  Pair p{Pair::Sets(from, to), false};
   if (SymSetCanConvert(from, to)) {
     // A set of bytes and UTF-8 answer from their table; other pairs convert the probe.
     if (std::optional<bool> keeps = SymSetKeepsPrintableAscii(from, to)) {

@@ -34,14 +34,17 @@ class PlainTextSets {
       return uint64_t{static_cast<uint32_t>(from)} << 32 | static_cast<uint32_t>(to);
     }
     uint64_t sets = 0;
-    int copyUnchanged = 0;
     bool unchanged = false;
   };
   // Converts the probe for a pair not asked about before and keeps the answer.
-  bool Probe(SymSetId from, SymSetId to, int copyUnchanged);
+  bool Probe(SymSetId from, SymSetId to);
 
+  // The answers of the pairs asked about under one epoch and one copy option: either
+  // changing drops them all, so that a pair is looked up by its sets alone (the option
+  // seldom changes within a job, and a pair is probed again at little cost).
   std::vector<Pair> pairs_;  // a job uses two or three pairs
   uint64_t epoch_ = 0;       // the symbol sets' epoch the pairs were asked in
+  int copyUnchanged_ = 0;    // the copy option they were asked under
 };
 
 // Whether every byte of text is printable ASCII (32 to 126).

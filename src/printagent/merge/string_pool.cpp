@@ -7,6 +7,8 @@
 #include <string_view>
 #include <vector>
 
+constinit unsigned g_strPoolGeneration = 0;  // StrPoolFree calls
+
 namespace {
 
 constexpr int kPageSize = 256;
@@ -54,7 +56,6 @@ Pool& ThePool() {
 // the pool's construction and no walk through the owning pointers.
 constinit const char* const* g_pageTexts = nullptr;
 constinit std::size_t g_pageCount = 0;
-constinit unsigned g_generation = 0;  // StrPoolFree calls
 std::vector<const char*>& PageTexts() {
   static std::vector<const char*> texts;
   return texts;
@@ -210,7 +211,5 @@ void StrPoolFree() {
   PageTexts().shrink_to_fit();
   g_pageTexts = nullptr;
   g_pageCount = 0;
-  ++g_generation;
+  ++g_strPoolGeneration;
 }
-
-unsigned StrPoolGeneration() { return g_generation; }

@@ -31,4 +31,6 @@ bool StrPoolGrow();
 void StrPoolFree();
 
 // Counts the calls of StrPoolFree: ids kept from before a change of it are invalid.
-unsigned StrPoolGeneration();
+// Inline: the answers kept by name id (several a field) check it at every reading.
+extern unsigned g_strPoolGeneration;
+inline unsigned StrPoolGeneration() { return g_strPoolGeneration; }
