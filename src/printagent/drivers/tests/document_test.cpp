@@ -11,6 +11,7 @@
 #include "printagent/drivers/output_languages.h"
 #include "printagent/drivers/page_end.h"
 #include "printagent/drivers/page_start.h"
+#include "printagent/drivers/pdf_shown_set.h"
 #include "printagent/drivers/tests/driver_fixture.h"
 #include "printagent/merge/form_loader.h"
 #include "printagent/merge/format_stack.h"
@@ -24,6 +25,8 @@ class Document : public DriverTest {
 
   static void Texts(const std::string& start, const std::string& end, const std::string& copies = "") {
     LoadedForm& lf = Job().loadedForm;
+    // Replaced as the form loader replaces it, which says so first.
+    drivers::FormPrologueReplaced();
     lf.prologue = FormBlob{!start.empty(), start};
     lf.epilogue = FormBlob{!end.empty(), end};
     lf.printTemplate = FormBlob{!copies.empty(), copies};
