@@ -49,11 +49,50 @@ std::string FormBaseName() {
   return name;
 }
 
-// The PDF form name: the base name lower-cased, blanks as '_'.
-std::string PdfFormName() {
+// A PDF page start's text found from one input, kept with that input: every page of a
+// form asks with the same one, and comparing it costs less than finding the text again.
+template <typename Input>
+struct KeptPageText {
+  bool known = false;
+  Input input{};
+  std::string text;
+};
+// At namespace scope, made before main, so that a use needs no check of construction.
+KeptPageText<std::string> g_pdfFormName;
+KeptPageText<std::pair<int, int>> g_pdfScale;
+
+// The PDF form name: the base name lower-cased, blanks as '_'. Found from the form's path
+// (its name as asked for before one is opened) alone.
+const std::string& PdfFormName() {
+  const JobState& j = Job();
+  // FormBaseName's input, compared without a copy of it.
+  const std::string_view from = !j.loadedForm.path.empty() ? std::string_view(j.loadedForm.path)
+                                : j.mdfname                ? std::string_view(*j.mdfname)
+                                                           : std::string_view();
+  KeptPageText<std::string>& kept = g_pdfFormName;
+  if (kept.known && kept.input == from) return kept.text;
   std::string name = FormBaseName();
   for (char& c : name) c = c == ' ' ? '_' : static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-  return name;
+  kept.input = from;
+  kept.text = std::move(name);
+  kept.known = true;
+  return kept.text;
+}
+
+// "x 0 0 -y 0 ": the PDF page's scale from the form's dots to points, found from the two
+// resolutions alone.
+const std::string& PdfScaleText(int xdpi, int ydpi) {
+  KeptPageText<std::pair<int, int>>& kept = g_pdfScale;
+  if (kept.known && kept.input == std::pair{xdpi, ydpi}) return kept.text;
+  std::string text;
+  AppendFixed(text, 72.0 / xdpi, 6);
+  text += " 0 0 -";
+  AppendFixed(text, 72.0 / ydpi, 6);
+  text += " 0 ";
+  kept.input = {xdpi, ydpi};
+  kept.text = std::move(text);
+  kept.known = true;
+  return kept.text;
 }
 
 std::string PageStartData(int macro, const char* what) {
@@ -233,10 +272,10 @@ int EmitPageStart(int macro, int orientation, int reentry, int page) {
         const FormBlob& b = j.loadedForm.macroCall;
         if (b.present)
           text = FillFormTemplate(b.bytes, {TemplateArg::Int(w), TemplateArg::Int(h)}, "page-start data").value_or("");
-        AppendFixed(text, 72.0 / xdpi, 6);
-        text += " 0 0 -";
-        AppendFixed(text, 72.0 / ydpi, 6);
-        text += " 0 ";
+        const std::string& scale = PdfScaleText(xdpi, ydpi);
+        // Room for the rest of the page start: the text grows once, not at each piece.
+        text.reserve(text.size() + scale.size() + 48 + PdfFormName().size());
+        text += scale;
         AppendInt(text, h);
         text += " cm\r\n";
       }

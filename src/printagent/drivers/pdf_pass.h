@@ -155,6 +155,8 @@ class PDFWriter {
   void CheckVersion();
   // "Fm%04d_%s": the number read after the first two letters and the current form name.
   std::string NewFormName(std::string_view name) const;
+  // The same name added to out, for text built around it without a string of its own.
+  void AppendNewFormName(std::string& out, std::string_view name) const;
 
   // --- Output (pdf_output.cpp) -----------------------------------------------------------
   bool PutByte(uint8_t b) {
@@ -348,6 +350,7 @@ class PDFWriter {
 
 // "Fm%04d_%s": a form XObject name for page number and compiled-form name.
 std::string NumberedName(int64_t number, std::string_view form);
+void AppendNumberedName(std::string& out, int64_t number, std::string_view form);
 // Reads a decimal number after white space and takes it off text.
 bool ReadLong(std::string_view& text, int64_t& value);
 // Decimal text of a number (locale-free).

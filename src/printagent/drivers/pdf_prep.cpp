@@ -41,6 +41,7 @@
 #include <cstdio>
 #include <cstring>
 
+#include "printagent/drivers/device_text.h"
 #include "printagent/drivers/pdf_form_files.h"
 #include "printagent/drivers/pdf_pass.h"
 #include "runtime/log.h"
@@ -96,11 +97,29 @@ bool FindVersion(std::FILE* f, std::string& version, std::string* form) {
 
 const char* RecordKindName(int kind) { return kind >= 1 && kind <= kRecordKinds ? kRecordKindWords[kind - 1].data() : ""; }
 
+void AppendNumberedName(std::string& out, int64_t number, std::string_view form) {
+  out += "Fm";
+  drivers::AppendIntPadded(out, number, 4, true);
+  out += '_';
+  out += form;
+}
+
 std::string NumberedName(int64_t number, std::string_view form) {
-  return "Fm" + PadNum(number, 4, '0') + "_" + std::string(form);
+  std::string name;
+  // "Fm", at least four digits, "_": one allocation for the usual name.
+  name.reserve(8 + form.size());
+  AppendNumberedName(name, number, form);
+  return name;
 }
 
 std::string PDFWriter::NewFormName(std::string_view name) const {
+  std::string out;
+  out.reserve(8 + currentForm_.size());
+  AppendNewFormName(out, name);
+  return out;
+}
+
+void PDFWriter::AppendNewFormName(std::string& out, std::string_view name) const {
   // The number is read after the first two letters as a decimal: "FMono" gives 0.
   std::size_t p = name.size() < 2 ? name.size() : 2;
   bool negative = p < name.size() && name[p] == '-';
@@ -108,7 +127,7 @@ std::string PDFWriter::NewFormName(std::string_view name) const {
   int64_t number = 0;
   while (p < name.size() && name[p] >= '0' && name[p] <= '9' && number < 100000000)
     number = number * 10 + (name[p++] - '0');
-  return NumberedName(negative ? -number : number, currentForm_);
+  AppendNumberedName(out, negative ? -number : number, currentForm_);
 }
 
 void PDFWriter::CheckVersion() {

@@ -9,6 +9,7 @@
 //
 // SREF and PREF records in page content become uses of the form XObjects ("/Fm… Do"),
 // or, with InlineMacros, the overlay's own operators inflated into the page content.
+#include <algorithm>
 #include <new>
 
 #include "printagent/drivers/pdf_pass.h"
@@ -18,19 +19,25 @@ namespace pdf {
 
 namespace {
 
-std::string FirstWord(std::string_view& text) {
-  std::size_t p = text.find_first_not_of(" \t\r\n");
-  if (p == std::string_view::npos) {
+bool IsWordSpace(char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n'; }
+
+// The next blank-delimited word of text, at most kMaxName bytes of it, taken off text with
+// everything before its end. A view into text's bytes, for a caller that only reads it.
+std::string_view FirstWordView(std::string_view& text) {
+  std::size_t p = 0;
+  while (p < text.size() && IsWordSpace(text[p])) ++p;
+  if (p == text.size()) {
     text = {};
     return {};
   }
-  std::size_t e = text.find_first_of(" \t\r\n", p);
-  if (e == std::string_view::npos) e = text.size();
-  std::string word(text.substr(p, e - p));
+  std::size_t e = p;
+  while (e < text.size() && !IsWordSpace(text[e])) ++e;
+  std::string_view word = text.substr(p, std::min(e - p, kMaxName));
   text.remove_prefix(e);
-  if (word.size() > kMaxName) word.resize(kMaxName);
   return word;
 }
+
+std::string FirstWord(std::string_view& text) { return std::string(FirstWordView(text)); }
 
 bool SaveNamed(std::vector<NamedObject>& list, int32_t number, std::string name, const char* first, const char* grow) {
   try {
@@ -227,11 +234,17 @@ bool PDFWriter::HandleMacroRef(int kind) {
     MsgReportStr2(531, RecordKindName(kind), arg_.c_str());
     return false;
   }
-  std::string xobject = FirstWord(rest);
-  std::string form = FirstWord(rest);
+  // Both words are read from arg_, which nothing below changes before they are used.
+  const std::string_view xobject = FirstWordView(rest);
+  const std::string_view form = FirstWordView(rest);
   if (!PDFSaveMdf(form)) return false;
   if (!settings_.inlineMacros) {
-    std::string text = "/" + NewFormName(xobject) + " Do\r\n";
+    // "/" name " Do" CR LF, and "Q" CR LF after a saved state: made in one string.
+    std::string text;
+    text.reserve(24 + currentForm_.size());
+    text += '/';
+    AppendNewFormName(text, xobject);
+    text += " Do\r\n";
     if (kind == kRecSREF) text += "Q\r\n";
     return Write(text) && SkipBody(length);
   }

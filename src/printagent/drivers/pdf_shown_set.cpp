@@ -33,10 +33,12 @@ struct SetAnswer {
   bool underFormEncoding = false;
 };
 struct PrologueAnswer {
-  bool known = false;
-  std::string prologue;
+  uint64_t epoch = 0;  // the prologue epoch it was found in; 0: none found yet
   bool winAnsi = false;
 };
+// Counts the prologues read: an answer found in the current count is for the prologue
+// loaded now. It starts above an answer's "none found yet".
+uint64_t g_prologueEpoch = 1;
 // At namespace scope, made before main, so that a use needs no check of construction.
 SetAnswer g_setAnswer;
 PrologueAnswer g_prologueAnswer;
@@ -63,22 +65,25 @@ bool ShownUnderFormEncoding(int fontSet) {
   return FindSetAnswer(fontSet, epoch);
 }
 
-// Finds and keeps the prologue answer for prologue.
+// Finds and keeps the prologue answer for prologue, read in the current prologue epoch.
 [[gnu::noinline]] bool FindPrologueAnswer(const std::string& prologue) {
   PrologueAnswer& a = g_prologueAnswer;
   a.winAnsi = FormEncodingIsWinAnsi(prologue);
-  a.prologue = prologue;
-  a.known = true;
+  a.epoch = g_prologueEpoch;
   return a.winAnsi;
 }
 
+// The prologue can only change through a form load, which moves the epoch on first: an
+// answer kept from the current epoch is the one for these bytes, however long they are.
 bool PrologueIsWinAnsi(const std::string& prologue) {
   const PrologueAnswer& a = g_prologueAnswer;
-  if (a.known && prologue == a.prologue) return a.winAnsi;
+  if (a.epoch == g_prologueEpoch) return a.winAnsi;
   return FindPrologueAnswer(prologue);
 }
 
 }  // namespace
+
+void FormPrologueReplaced() { ++g_prologueEpoch; }
 
 int PdfShownSet(int fontSet) {
   if (fontSet == kSymSetWinLatin1 || !ShownUnderFormEncoding(fontSet)) return fontSet;

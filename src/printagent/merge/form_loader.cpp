@@ -71,6 +71,7 @@
 #include <string>
 
 #include "port/paths.h"
+#include "printagent/drivers/pdf_shown_set.h"
 #include "printagent/merge/form_path_check.h"
 #include "printagent/merge/form_sections.h"
 #include "printagent/merge/im_stream.h"
@@ -603,6 +604,7 @@ int LoadMdf(const char* name, OutputHandle& output) {
   j.OutputLanguage = OutputLanguageForDevice(lf.deviceType);
 
   // Header blobs.
+  drivers::FormPrologueReplaced();
   for (auto [offset, blob] : {std::pair{28, &lf.prologue}, {36, &lf.macroBegin}, {44, &lf.macroEnd},
                               {52, &lf.macroCall}, {170, &lf.keptMacros}, {96, &lf.cursorTemplate},
                               {104, &lf.printTemplate}, {120, &lf.beginPage}, {60, &lf.pageEnd}}) {

@@ -11,6 +11,7 @@
 #include "printagent/drivers/output_languages.h"
 #include "printagent/drivers/page_end.h"
 #include "printagent/drivers/page_start.h"
+#include "printagent/drivers/pdf_shown_set.h"
 #include "printagent/drivers/tests/driver_fixture.h"
 #include "printagent/merge/form_loader.h"
 #include "printagent/merge/format_stack.h"
@@ -24,6 +25,8 @@ class Document : public DriverTest {
 
   static void Texts(const std::string& start, const std::string& end, const std::string& copies = "") {
     LoadedForm& lf = Job().loadedForm;
+    // Replaced as the form loader replaces it, which says so first.
+    drivers::FormPrologueReplaced();
     lf.prologue = FormBlob{!start.empty(), start};
     lf.epilogue = FormBlob{!end.empty(), end};
     lf.printTemplate = FormBlob{!copies.empty(), copies};
@@ -214,6 +217,39 @@ TEST_F(Document, PdfPageRecords) {
             "612 792 page\r\n0.240000 0 0 -0.240000 0 792 cm\r\n![PREF] 0000000000 Fm0001 my_invoice\r\n");
   EXPECT_EQ(Capture(kLangPDF, [&] { EXPECT_EQ(drivers::EmitPageStart(0, 0, 1, 0), 0); }),
             "![SREF] 0000000000 Fm0001 my_invoice\r\n");
+}
+
+// Page starts of one job after another form or resolution: each page names the form it
+// belongs to (its path, or before one is opened the name asked for) and is scaled by its own
+// resolution, not by those of the page before it.
+TEST_F(Document, PdfPageRecordsFollowTheFormAndResolutionOfEachPage) {
+  JobState& j = Job();
+  j.formpages.resize(1);
+  j.formpages[0].pageWidth = 2550;
+  j.formpages[0].pageHeight = 3300;
+  j.active.InlineMacros = 0;
+  struct Case {
+    std::string path;
+    OptText asked;
+    int xdpi, ydpi;
+    std::string out;
+  } cases[] = {
+      {"/forms/My Invoice.mdf", {}, 300, 300, "0.240000 0 0 -0.240000 0 792 cm\r\n![PREF] 0000000000 Fm0001 my_invoice\r\n"},
+      {"/forms/Credit Note.mdf", {}, 300, 300, "0.240000 0 0 -0.240000 0 792 cm\r\n![PREF] 0000000000 Fm0001 credit_note\r\n"},
+      {"/forms/Credit Note.mdf", {}, 200, 300, "0.360000 0 0 -0.240000 0 792 cm\r\n![PREF] 0000000000 Fm0001 credit_note\r\n"},
+      {"/forms/Credit Note.mdf", {}, 200, 600, "0.360000 0 0 -0.120000 0 396 cm\r\n![PREF] 0000000000 Fm0001 credit_note\r\n"},
+      {"", std::string("Statement.mdf"), 200, 600, "0.360000 0 0 -0.120000 0 396 cm\r\n![PREF] 0000000000 Fm0001 statement\r\n"},
+      {"", {}, 300, 300, "0.240000 0 0 -0.240000 0 792 cm\r\n![PREF] 0000000000 Fm0001 \r\n"},
+      {"/forms/My Invoice.mdf", {}, 300, 300, "0.240000 0 0 -0.240000 0 792 cm\r\n![PREF] 0000000000 Fm0001 my_invoice\r\n"},
+  };
+  for (std::size_t i = 0; i < std::size(cases); ++i) {
+    j.loadedForm.path = cases[i].path;
+    j.mdfname = cases[i].asked;
+    j.xdpi = cases[i].xdpi;
+    j.ydpi = cases[i].ydpi;
+    EXPECT_EQ(Capture(kLangPDF, [&] { EXPECT_EQ(drivers::EmitPageStart(0, 0, 0, 0), 0); }), cases[i].out)
+        << "case " << i;
+  }
 }
 
 TEST_F(Document, PclXlPageEndCarriesTheCopies) {

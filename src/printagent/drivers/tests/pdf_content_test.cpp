@@ -177,6 +177,30 @@ TEST_F(PdfContentTest, ASubformSeenBeforeSkipsItsResources) {
   EXPECT_NE(Count(LogText(), "[521]"), 0);
 }
 
+// The words of an overlay use are found after any run of blanks, tabs or line ends, and
+// the XObject's number is read after its first two letters whatever they are: the page
+// uses the name the form's XObject was given.
+TEST_F(PdfContentTest, OverlayUseNamesTheXObjectWhateverSeparatesItsWords) {
+  struct Case {
+    std::string use;
+    std::string expected;
+  } cases[] = {
+      {"![PREF] 0000000000 Fm0001 invoice\r\n", "/Fm0001_invoice Do"},
+      {"![PREF] 0000000000\t\tFm0001 \t invoice\r\n", "/Fm0001_invoice Do"},
+      {"![SREF]   0000000000   fm2   invoice\r\n", "/Fm0002_invoice Do\nQ\n"},
+      {"![PREF] 0000000000 XX12345 invoice\r\n", "/Fm12345_invoice Do"},
+      {"![PREF] 0000000000 Fm-3 invoice\r\n", "/Fm-003_invoice Do"},
+      {"![PREF] 0000000000 F invoice\r\n", "/Fm0000_invoice Do"},
+  };
+  for (std::size_t i = 0; i < std::size(cases); ++i) {
+    std::string prep = Form("invoice", Header() + Encoding() + Helvetica() + FormXObject("Fm0001")) +
+                       Rec("PAGE", "0 0 612 792") + "q\r\n" + cases[i].use + Rec("PGCT");
+    ASSERT_EQ(Pass(prep), 0) << "case " << i << ": " << LogText();
+    const std::string qdf = Qdf();
+    EXPECT_NE(qdf.find(cases[i].expected), std::string::npos) << "case " << i << ": " << qdf;
+  }
+}
+
 TEST_F(PdfContentTest, SubformsAndInlineMacros) {
   // A subform placed at (300, 450) is a use of its XObject inside a saved state.
   std::string overlay = Form("invoice", Header() + Encoding() + Helvetica() + FormXObject("Fm0001") +

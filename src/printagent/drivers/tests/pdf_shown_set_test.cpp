@@ -3,10 +3,12 @@
 // font's set, not an answer given for an earlier form or set.
 #include <gtest/gtest.h>
 
+#include <fstream>
 #include <string>
 
 #include "printagent/drivers/pdf_shown_set.h"
 #include "printagent/drivers/tests/driver_fixture.h"
+#include "printagent/merge/form_loader.h"
 #include "printagent/merge/jobstate.h"
 #include "printagent/merge/testing/sample_invoice.h"
 #include "runtime/symset.h"
@@ -48,8 +50,35 @@ TEST_F(PdfShownSetTest, EachAnswerFollowsTheFormAndTheFontSetAskedWith) {
       {.prologue = otherName, .shown = kSymSetPC850},
   };
   for (std::size_t i = 0; i < std::size(cases); ++i) {
+    // Set here as the form loader sets it, which says so first.
+    drivers::FormPrologueReplaced();
     Job().loadedForm.prologue = FormBlob{cases[i].present, cases[i].prologue};
     EXPECT_EQ(drivers::PdfShownSet(cases[i].fontSet), cases[i].shown) << "case " << i;
+  }
+}
+
+// Forms loaded one after another by the form loader, each prologue read into the buffer the
+// one before it held, of the same size and differing in one byte: each field is shown in
+// the set its own form's encoding object gives, the same form loaded again included.
+TEST_F(PdfShownSetTest, EachLoadedFormGetsTheAnswerForItsOwnPrologue) {
+  const std::string winAnsi = Prologue("<< /Type /Encoding /BaseEncoding /WinAnsiEncoding >>");
+  const std::string otherName = Prologue("<< /Type /Encoding /BaseEncoding /WinAnsiEncodinX >>");
+  ASSERT_EQ(winAnsi.size(), otherName.size());
+  struct Case {
+    const std::string* prologue;
+    int shown;
+  } cases[] = {
+      {&winAnsi, kSymSetWinLatin1}, {&otherName, kSymSetPC850}, {&otherName, kSymSetPC850},
+      {&winAnsi, kSymSetWinLatin1}, {&winAnsi, kSymSetWinLatin1}, {&otherName, kSymSetPC850},
+  };
+  for (std::size_t i = 0; i < std::size(cases); ++i) {
+    const std::string form = Path("f" + std::to_string(i) + ".mdf");
+    std::ofstream(form, std::ios::binary) << BuildMdf(LogoPageSpec(98, *cases[i].prologue, "![PGCT]\n"));
+    Job().command.outloc = Path("shown.out");
+    OutputHandle handle = kOutputClosed;
+    ASSERT_EQ(LoadMdf(form.c_str(), handle), 0) << "case " << i << ": " << LogText();
+    ASSERT_EQ(Job().loadedForm.prologue.bytes, *cases[i].prologue) << "case " << i;
+    EXPECT_EQ(drivers::PdfShownSet(kSymSetPC850), cases[i].shown) << "case " << i;
   }
 }
 
