@@ -42,9 +42,10 @@ bool PDFWriter::HandlePAGE() {
     if (!ReadLong(text, v)) break;
 
   // The page object's text is made on the stack: 80 bytes of words, two object numbers
-  // and the four numbers of the box. Its "/Parent" line holds a placeholder of the width
-  // ParentLine gives every node, patched once the tree is known.
-  constexpr std::string_view kParentPlaceholder = "/Parent      99999 0 R\n";
+  // and the four numbers of the box. Its "/Parent" line is a placeholder made by
+  // ParentLine, so that it has the width of every node's line patched over it once the
+  // tree is known.
+  static const std::string kParentPlaceholder = ParentLine(99999);
   int32_t page = NewObjectNumber();
   if (!BeginObject(page)) return false;
   contents_ = NewObjectNumber();
