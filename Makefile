@@ -3,7 +3,8 @@
 #               briefly, and with clang a gcc build of every target with warnings as errors;
 #               prints the time of each step (tools/run-tests)
 #   make demo   build optimised, warnings as errors as in the test build, and print the
-#               demonstration (demo/run): invoices, the server road
+#               demonstration (demo/run): invoices, the server road; then the disk the
+#               tree takes against its goal (tools/check-build-size)
 #   make bench  build the benchmarks optimised and run them
 #   make install  build optimised and install below PREFIX (default /usr/local), into
 #               DESTDIR when given; the install manifest (DESTDIR left out) goes to
@@ -17,6 +18,13 @@ INSTALLDIR ?= build/install
 PREFIX   ?= /usr/local
 DESTDIR  ?=
 export JOBS TESTDIR
+# The optimised builds of demo and install (and make test's gcc compile check): -O2, as
+# CMake's RelWithDebInfo, without its debugging information, which is three times the size
+# of the code in every object, library and program; a person debugs in the sanitizer build.
+OPTIMISED = -DCMAKE_BUILD_TYPE=Release -DCMAKE_C_FLAGS_RELEASE="-O2 -DNDEBUG" -DCMAKE_CXX_FLAGS_RELEASE="-O2 -DNDEBUG"
+# Warnings as errors in make install's build: off for a site (a newer compiler's new
+# warning must not stop an installation), on where make test checks the installation.
+INSTALL_WERROR ?= OFF
 export QV_FUZZ_SECONDS ?= 8
 
 .PHONY: deps test demo bench install package clean
@@ -28,9 +36,10 @@ test: deps
 	@tools/run-tests
 
 demo: deps
-	cmake -S . -B $(DEMODIR) -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DQV_BENCH=OFF -DQV_WERROR=ON
+	cmake -S . -B $(DEMODIR) -G Ninja $(OPTIMISED) -DQV_BENCH=OFF -DQV_TESTS=OFF -DQV_WERROR=ON
 	cmake --build $(DEMODIR) -j $(JOBS)
 	demo/run $(DEMODIR)
+	@tools/check-build-size demo release=$(DEMODIR)
 
 bench: deps
 	cmake -S . -B $(BENCHDIR) -G Ninja -DCMAKE_BUILD_TYPE=Release -DQV_BENCH=ON -DQV_WERROR=ON
@@ -38,7 +47,7 @@ bench: deps
 	$(BENCHDIR)/bin/qv_bench $(BENCH_ARGS)
 
 install:
-	cmake -S . -B $(INSTALLDIR) -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DQV_BENCH=OFF -DQV_TESTS=OFF -DCMAKE_INSTALL_PREFIX=$(PREFIX)
+	cmake -S . -B $(INSTALLDIR) -G Ninja $(OPTIMISED) -DQV_BENCH=OFF -DQV_TESTS=OFF -DQV_WERROR=$(INSTALL_WERROR) -DCMAKE_INSTALL_PREFIX=$(PREFIX)
 	cmake --build $(INSTALLDIR) -j $(JOBS)
 	DESTDIR=$(DESTDIR) cmake --install $(INSTALLDIR)
 	tools/write-manifest $(INSTALLDIR)/install_manifest.txt "$(DESTDIR)" $(PREFIX)

@@ -75,8 +75,8 @@ function(qv_profile_guided_agent)
   set(_train ${CMAKE_BINARY_DIR}/profile-training)
   set(_optimised ${CMAKE_BINARY_DIR}/profile-optimised)
   set(_counts ${_train}/counts)
-  # The two trees are this one's twins: the same compilers, flags and build type (a
-  # package build's hardening flags too), so that the code the counts describe is the code
+  # The two trees are this one's twins: the same compilers, flags and build type with its
+  # flags (a package build's hardening flags too), so that the code the counts describe is the code
   # compiled from them, and the same install directories and project options, which the
   # programs carry (port/install_layout.h: where an installed qvmerge finds its plug-ins).
   set(_twin)
@@ -89,8 +89,11 @@ function(qv_profile_guided_agent)
       endif()
     endif()
   endforeach()
+  string(TOUPPER "${CMAKE_BUILD_TYPE}" _config)
   list(APPEND _twin
     -DCMAKE_BUILD_TYPE:STRING=${CMAKE_BUILD_TYPE}
+    "-DCMAKE_C_FLAGS_${_config}:STRING=${CMAKE_C_FLAGS_${_config}}"
+    "-DCMAKE_CXX_FLAGS_${_config}:STRING=${CMAKE_CXX_FLAGS_${_config}}"
     -DCMAKE_C_COMPILER:FILEPATH=${CMAKE_C_COMPILER}
     -DCMAKE_CXX_COMPILER:FILEPATH=${CMAKE_CXX_COMPILER}
     -DCMAKE_C_FLAGS:STRING=${CMAKE_C_FLAGS}

@@ -7,11 +7,25 @@
 # of one directory both define is a compile error in the unity build, so name it after what
 # it does in its file.
 
-# Standard headers that most library files include: precompiled once per library.
+# Standard headers that most library files include, and GoogleTest with the headers test
+# files pull. Each set is precompiled once a build tree, by a target of its own compiled as
+# the targets of its kind are (qv_pch_library: position-independent, with the fuzzing
+# build's coverage counters; qv_pch_test: a test program's options), and every library and
+# test program reuses that one (REUSE_FROM): a precompiled header is 50-200 MB, and one a
+# target was most of an optimised tree. A target of either kind whose own definitions or
+# include directories differ still reuses it: the headers precompiled are system headers
+# that none of those reach.
 set(QV_LIBRARY_PCH <algorithm> <cstdint> <cstring> <functional> <map> <memory> <optional>
     <string> <string_view> <utility> <vector>)
-# GoogleTest and the headers test files pull: precompiled once per test program.
 set(QV_TEST_PCH <gtest/gtest.h> <gmock/gmock.h> <filesystem> <fstream> <sstream> ${QV_LIBRARY_PCH})
+
+# qv_library_pch(TARGET): a library (static, object or shared, position-independent) takes
+# the standard headers precompiled once for all libraries.
+function(qv_library_pch target)
+  if(QV_PCH)
+    target_precompile_headers(${target} REUSE_FROM qv_pch_library)
+  endif()
+endfunction()
 
 # qv_library(NAME [OBJECT] [EXCLUDE files...]): one library target per subsystem directory,
 # built from the .cpp files at the top of that directory but those excluded (a unit with a
@@ -33,8 +47,8 @@ function(qv_library name)
   set_target_properties(${name} PROPERTIES POSITION_INDEPENDENT_CODE ON)
   qv_fuzz_instrument(${name})
   list(LENGTH _srcs _count)
-  if(QV_PCH AND _count GREATER 8)
-    target_precompile_headers(${name} PRIVATE ${QV_LIBRARY_PCH})
+  if(_count GREATER 8)
+    qv_library_pch(${name})
   endif()
 endfunction()
 
@@ -53,6 +67,21 @@ function(qv_test_only target)
     set_target_properties(${target} PROPERTIES EXCLUDE_FROM_ALL ON)
   endif()
 endfunction()
+
+# The two precompiled headers' own targets (see QV_LIBRARY_PCH above).
+if(QV_PCH)
+  set(_qv_pch_source ${CMAKE_BINARY_DIR}/qv_pch_source.cpp)
+  file(CONFIGURE OUTPUT ${_qv_pch_source} CONTENT "// The precompiled headers' own target compiles nothing else.\n")
+  add_library(qv_pch_library OBJECT ${_qv_pch_source})
+  set_target_properties(qv_pch_library PROPERTIES POSITION_INDEPENDENT_CODE ON UNITY_BUILD OFF)
+  target_precompile_headers(qv_pch_library PRIVATE ${QV_LIBRARY_PCH})
+  qv_fuzz_instrument(qv_pch_library)
+  add_library(qv_pch_test OBJECT ${_qv_pch_source})
+  qv_test_only(qv_pch_test)
+  set_target_properties(qv_pch_test PROPERTIES UNITY_BUILD OFF)
+  target_link_libraries(qv_pch_test PRIVATE GTest::gtest GTest::gmock)
+  target_precompile_headers(qv_pch_test PRIVATE ${QV_TEST_PCH})
+endif()
 
 # qv_test_program(NAME SOURCES files... LIBS libs... [LOCK resource]): a GoogleTest program
 # whose tests CTest lists when it runs them (not at build time), with the directory's
@@ -73,7 +102,7 @@ function(qv_test_program name)
     QV_PROJECT_DIR="${PROJECT_SOURCE_DIR}"
     QV_BIN_DIR="${CMAKE_BINARY_DIR}/bin")
   if(QV_PCH)
-    target_precompile_headers(${name} PRIVATE ${QV_TEST_PCH})
+    target_precompile_headers(${name} REUSE_FROM qv_pch_test)
   endif()
   # Under the sanitizers the tests and the programs they start leave dynamic TLS untracked:
   # with this toolchain's runtime and glibc, tracking it can record a garbage block for a
