@@ -22,6 +22,10 @@ export JOBS TESTDIR
 # CMake's RelWithDebInfo, without its debugging information, which is three times the size
 # of the code in every object, library and program; a person debugs in the sanitizer build.
 OPTIMISED = -DCMAKE_BUILD_TYPE=Release -DCMAKE_C_FLAGS_RELEASE="-O2 -DNDEBUG" -DCMAKE_CXX_FLAGS_RELEASE="-O2 -DNDEBUG"
+# A tree configured as these builds were before (RelWithDebInfo: debugging information,
+# and demo's test programs) holds gigabytes that no build of today writes again, and would
+# pass its goal (tools/build-size-goals): it is started afresh.
+former_tree = grep -qsx 'CMAKE_BUILD_TYPE:STRING=RelWithDebInfo' $(1)/CMakeCache.txt && rm -rf $(1) || true
 # Warnings as errors in make install's build: off for a site (a newer compiler's new
 # warning must not stop an installation), on where make test checks the installation.
 INSTALL_WERROR ?= OFF
@@ -36,6 +40,7 @@ test: deps
 	@tools/run-tests
 
 demo: deps
+	@$(call former_tree,$(DEMODIR))
 	cmake -S . -B $(DEMODIR) -G Ninja $(OPTIMISED) -DQV_BENCH=OFF -DQV_TESTS=OFF -DQV_WERROR=ON
 	cmake --build $(DEMODIR) -j $(JOBS)
 	demo/run $(DEMODIR)
@@ -47,6 +52,7 @@ bench: deps
 	$(BENCHDIR)/bin/qv_bench $(BENCH_ARGS)
 
 install:
+	@$(call former_tree,$(INSTALLDIR))
 	cmake -S . -B $(INSTALLDIR) -G Ninja $(OPTIMISED) -DQV_BENCH=OFF -DQV_TESTS=OFF -DQV_WERROR=$(INSTALL_WERROR) -DCMAKE_INSTALL_PREFIX=$(PREFIX)
 	cmake --build $(INSTALLDIR) -j $(JOBS)
 	DESTDIR=$(DESTDIR) cmake --install $(INSTALLDIR)
