@@ -14,7 +14,9 @@
 # test program reuses that one (REUSE_FROM): a precompiled header is 50-200 MB, and one a
 # target was most of an optimised tree. A target of either kind whose own definitions or
 # include directories differ still reuses it: the headers precompiled are system headers
-# that none of those reach.
+# that none of those reach. One whose own options change what the compiler predefines or
+# how it reads C++ (-O0 in an optimised tree, -fno-exceptions, another standard) cannot,
+# and sets DISABLE_PRECOMPILE_HEADERS on itself.
 set(QV_LIBRARY_PCH <algorithm> <cstdint> <cstring> <functional> <map> <memory> <optional>
     <string> <string_view> <utility> <vector>)
 set(QV_TEST_PCH <gtest/gtest.h> <gmock/gmock.h> <filesystem> <fstream> <sstream> ${QV_LIBRARY_PCH})
