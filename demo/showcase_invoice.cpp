@@ -15,6 +15,62 @@ constexpr int kTitle = 4;  // Helvetica-Bold 20 points: the company's name and "
 constexpr int kCode128 = 5;
 constexpr int kPdf417 = 6;
 
+// Advance widths of the text fonts' characters, codes 32 to 255 of Windows-1252, in
+// thousandths of the font's size: the published Helvetica and Helvetica-Bold metrics
+// (Courier's are all 600). A printer language that places each character itself (PCL XL)
+// is given them, and the form's fonts carry them in dots.
+constexpr int16_t kHelveticaWidths[224] = {
+    278, 278, 355, 556, 556, 889, 667, 191, 333, 333, 389, 584, 278, 333, 278, 278,
+    556, 556, 556, 556, 556, 556, 556, 556, 556, 556, 278, 278, 584, 584, 584, 556,
+    1015, 667, 667, 722, 722, 667, 611, 778, 722, 278, 500, 667, 556, 833, 722, 778,
+    667, 778, 722, 667, 611, 722, 667, 944, 667, 667, 611, 278, 278, 278, 469, 556,
+    333, 556, 556, 500, 556, 556, 278, 556, 556, 222, 222, 500, 222, 833, 556, 556,
+    556, 556, 333, 500, 278, 556, 500, 722, 500, 500, 500, 334, 260, 334, 584, 350,
+    556, 350, 222, 556, 333, 1000, 556, 556, 333, 1000, 667, 333, 1000, 350, 611, 350,
+    350, 222, 222, 333, 333, 350, 556, 1000, 333, 1000, 500, 333, 944, 350, 500, 667,
+    278, 333, 556, 556, 556, 556, 260, 556, 333, 737, 370, 556, 584, 333, 737, 333,
+    400, 584, 333, 333, 333, 556, 537, 278, 333, 333, 365, 556, 834, 834, 834, 611,
+    667, 667, 667, 667, 667, 667, 1000, 722, 667, 667, 667, 667, 278, 278, 278, 278,
+    722, 722, 778, 778, 778, 778, 778, 584, 778, 722, 722, 722, 722, 667, 667, 611,
+    556, 556, 556, 556, 556, 556, 889, 500, 556, 556, 556, 556, 278, 278, 278, 278,
+    556, 556, 556, 556, 556, 556, 556, 584, 611, 556, 556, 556, 556, 500, 556, 500,
+};
+constexpr int16_t kHelveticaBoldWidths[224] = {
+    278, 333, 474, 556, 556, 889, 722, 238, 333, 333, 389, 584, 278, 333, 278, 278,
+    556, 556, 556, 556, 556, 556, 556, 556, 556, 556, 333, 333, 584, 584, 584, 611,
+    975, 722, 722, 722, 722, 667, 611, 778, 722, 278, 556, 722, 611, 833, 722, 778,
+    667, 778, 722, 667, 611, 722, 667, 944, 667, 667, 611, 333, 278, 333, 584, 556,
+    333, 556, 611, 556, 611, 556, 333, 611, 611, 278, 278, 556, 278, 889, 611, 611,
+    611, 611, 389, 556, 333, 611, 556, 778, 556, 556, 500, 389, 280, 389, 584, 350,
+    556, 350, 278, 556, 500, 1000, 556, 556, 333, 1000, 667, 333, 1000, 350, 611, 350,
+    350, 278, 278, 500, 500, 350, 556, 1000, 333, 1000, 556, 333, 944, 350, 500, 667,
+    278, 333, 556, 556, 556, 556, 280, 556, 333, 737, 370, 556, 584, 333, 737, 333,
+    400, 584, 333, 333, 333, 611, 556, 278, 333, 333, 365, 556, 834, 834, 834, 611,
+    722, 722, 722, 722, 722, 722, 1000, 722, 667, 667, 667, 667, 278, 278, 278, 278,
+    722, 722, 778, 778, 778, 778, 778, 584, 778, 722, 722, 722, 722, 667, 667, 611,
+    556, 556, 556, 556, 556, 556, 889, 556, 556, 556, 556, 556, 278, 278, 278, 278,
+    611, 611, 611, 611, 611, 611, 611, 584, 611, 611, 611, 611, 611, 556, 611, 556,
+};
+
+// The text fonts' sizes in dots (300 to the inch).
+constexpr double kFontDots[] = {0, 50, 50, 37.5, 250.0 / 3};
+
+// The advance of character c in font (a text font), in dots.
+int AdvanceDots(int font, unsigned char c) {
+  if (c < 32) return 0;
+  const int thousandths = font == kBody    ? 600
+                          : font == kSmall ? kHelveticaWidths[c - 32]
+                                           : kHelveticaBoldWidths[c - 32];
+  return static_cast<int>(thousandths * kFontDots[font] / 1000 + 0.5);
+}
+
+// A text font's width table for the form: the advances of codes 32 to 255.
+std::vector<int> FontWidths(int font) {
+  std::vector<int> w;
+  for (int c = 32; c < 256; ++c) w.push_back(AdvanceDots(font, static_cast<unsigned char>(c)));
+  return w;
+}
+
 // Columns of an item line in characters of the body font (30 dots each from x 150):
 // number, description, quantity, unit price, amount.
 constexpr int kLineLeft = 150;
@@ -164,14 +220,22 @@ void Barcodes(std::vector<MdfFontSpec>& fonts) {
 }
 
 // Height, width and flags of the text fonts (the form's numbers for them).
-const char* const kFontNumbers[] = {"0 50 30 0 2 0", "0 50 30 0 2 0", "0 50 30 0 2 0", "0 38 21 0 2 0",
-                                    "0 83 50 0 2 0"};
+// The proportional fonts carry a width table (224 entries, codes 32 up).
+const char* const kFontNumbers[] = {"0 50 30 0 2 0", "0 50 30 0 2 0", "0 50 30 224 2 0", "0 38 21 224 2 0",
+                                    "0 83 50 224 2 0"};
+
+// A text font of the form: its numbers, its selection and, when proportional, its widths.
+MdfFontSpec TextFont(int font, const std::string& numbers, const std::string& descriptor) {
+  MdfFontSpec f{numbers, "", descriptor};
+  if (font != kBody) f.widths = FontWidths(font);
+  return f;
+}
 
 // The fonts of a language whose printer has them resident: descriptor(n) selects text
 // font n; the barcode fonts select the body font for their text.
 std::vector<MdfFontSpec> DeviceFonts(std::string (*descriptor)(int font)) {
   std::vector<MdfFontSpec> fonts = {MdfFontSpec{kFontNumbers[0], "", ""}};
-  for (int f = kBody; f <= kTitle; ++f) fonts.push_back(MdfFontSpec{kFontNumbers[f], "", descriptor(f)});
+  for (int f = kBody; f <= kTitle; ++f) fonts.push_back(TextFont(f, kFontNumbers[f], descriptor(f)));
   for (int f = kCode128; f <= kPdf417; ++f) fonts.push_back(MdfFontSpec{kFontNumbers[kBody], "", descriptor(kBody)});
   Barcodes(fonts);
   return fonts;
@@ -224,8 +288,10 @@ MdfSpec PdfForm() {
   auto font = [](const std::string& numbers, const std::string& base, int id, const std::string& name,
                  const std::string& nameNumbers) {
     const std::string tag = "/F" + std::to_string(id);
-    MdfFontSpec f{numbers, PdfPreparationRecord("FONT", "/Type /Font /Subtype /Type1 /BaseFont /" + base + " /Encoding 2 0 R\n", tag),
-                  tag};
+    MdfFontSpec f = TextFont(
+        id, numbers,
+        tag);
+    f.download = PdfPreparationRecord("FONT", "/Type /Font /Subtype /Type1 /BaseFont /" + base + " /Encoding 2 0 R\n", tag);
     f.name = name;
     f.nameNumbers = nameNumbers;
     return f;
@@ -237,9 +303,9 @@ MdfSpec PdfForm() {
   bars.nameNumbers = "1 0 0 120 10 0 0";
   s.fonts = {none,
              font("0 50 30 0 2 1", "Courier", 1, "Courier", "1 0 0 120 10 0 0"),
-             font("0 50 30 0 2 1", "Helvetica-Bold", 2, "Helvetica", "2 1 0 120 0 0 0"),
-             font("0 38 21 0 2 1", "Helvetica", 3, "Helvetica", "3 0 0 90 0 0 0"),
-             font("0 83 50 0 2 1", "Helvetica-Bold", 4, "Helvetica", "4 1 0 200 0 0 0"),
+             font("0 50 30 224 2 1", "Helvetica-Bold", 2, "Helvetica", "2 1 0 120 0 0 0"),
+             font("0 38 21 224 2 1", "Helvetica", 3, "Helvetica", "3 0 0 90 0 0 0"),
+             font("0 83 50 224 2 1", "Helvetica-Bold", 4, "Helvetica", "4 1 0 200 0 0 0"),
              bars,
              bars};
   Barcodes(s.fonts);
@@ -311,11 +377,11 @@ MdfSpec PclForm() {
 
 // ---- PCL XL: the overlay's operators after the page's set-up records, 300 units an inch.
 
-// SetFont: the font name (16 bytes), the size in units, symbol set 277 (Roman-8).
+// SetFont: FontName (A8, 16 bytes), CharSize (A6, in units), SymbolSet (AA, 277: Roman-8).
 std::string XlFont(const std::string& name, int units) {
   std::string n = name;
   n.resize(16, ' ');
-  return std::string("\xC8\xC1\x10\x00", 4) + n + "\xF8\xA8\xC1" + Le16(units) + "\xF8\xA2\xC1\x15\x01\xF8\xA9\x6F";
+  return std::string("\xC8\xC1\x10\x00", 4) + n + "\xF8\xA8\xC1" + Le16(units) + "\xF8\xA6\xC1\x15\x01\xF8\xAA\x6F";
 }
 
 std::string XlFontOf(int font) {
@@ -329,14 +395,22 @@ std::string XlFontOf(int font) {
 
 std::string XlPoint(int x, int y) { return "\xD1" + Le16(x) + Le16(y); }
 
+// Text (A8): TextData (AB), then XSpacingData (AF), each character's advance: without
+// it a printer draws every character at the one cursor position.
+std::string XlText(int font, const std::string& text) {
+  const int n = static_cast<int>(text.size());
+  std::string xl = "\xC8\xC1" + Le16(n) + text + "\xF8\xAB\xCB\xC1" + Le16(n);
+  for (char c : text) xl += Le16(AdvanceDots(font, static_cast<unsigned char>(c)));
+  return xl + "\xF8\xAF\xA8";
+}
+
 std::string PclXlOverlay(const Overlay& o) {
   std::string xl;
   for (const Rule& r : o.rules)
     xl += "\x85\xC1" + Le16(r.width) + "\xF8\x4B\x7A" + XlPoint(r.x1, r.y) + "\xF8\x4C\x6B" + XlPoint(r.x2, r.y) +
           "\xF8\x45\x9B\x86";
   for (const Text& t : o.texts)
-    xl += XlFontOf(t.font) + XlPoint(t.x, t.y) + "\xF8\x4C\x6B\xC8\xC1" + Le16(static_cast<int>(t.text.size())) + t.text +
-          "\xF8\xAB\xA8";
+    xl += XlFontOf(t.font) + XlPoint(t.x, t.y) + "\xF8\x4C\x6B" + XlText(t.font, t.text);
   // The set-up records come first: their length as 8 characters, one media size (letter).
   const std::string records("\x01\x03\x04\xC0\x00\xF8\x25", 7);
   char length[9];

@@ -80,7 +80,7 @@ MdfSpec PclxlSpec() {
   MdfFontSpec courier;
   courier.numbers = "0 100 60 0 2 0";
   courier.descriptor = B({0xC8, 0xC1, 0x10, 0x00}) + "Courier         " +
-                       B({0xF8, 0xA8, 0xC1, 0x64, 0x00, 0xF8, 0xA2, 0xC1, 0x15, 0x01, 0xF8, 0xA9, 0x6F});
+                       B({0xF8, 0xA8, 0xC1, 0x64, 0x00, 0xF8, 0xA6, 0xC1, 0x15, 0x01, 0xF8, 0xAA, 0x6F});
   s.fonts = {none, courier};
   return s;
 }
@@ -345,6 +345,42 @@ TEST_F(PclJobs, UnknownDuplexWordsLeaveTheSettingAndPrint) {
     EXPECT_EQ(check.text, "Orvex\x0c" "Bern\x0c") << "case " << i;
     EXPECT_EQ(check.count("&l1S"), cases[i].longCommands) << "case " << i;
     EXPECT_EQ(check.count("&l0S") + check.count("&l2S"), 0) << "case " << i;
+  }
+}
+
+
+// The PCL XL checker holds each operator to the attributes the feature reference gives
+// it: a stream that a printer refuses is refused, and the same stream mended passes.
+TEST(PclXlChecker, RefusesAttributesTheOperatorDoesNotTake) {
+  const std::string session = std::string(") HP-PCL XL;2;0\n") +
+                              B({0xD1, 0x2C, 0x01, 0x2C, 0x01, 0xF8, 0x89, 0xC0, 0x00, 0xF8, 0x86, 0x41}) +
+                              B({0xC0, 0x00, 0xF8, 0x28, 0x43});
+  const std::string name = B({0xC8, 0xC1, 0x10, 0x00}) + "Courier         " + B({0xF8, 0xA8});
+  const std::string text = B({0xC8, 0xC1, 0x02, 0x00}) + "Hi" + B({0xF8, 0xAB});
+  struct Case {
+    std::string ops;
+    const char* problem;  // the start of the first problem; empty: none
+  } cases[] = {
+      // SetFont with the size as CharCode (A2) and the symbol set as FontFormat (A9).
+      {name + B({0xC1, 0x64, 0x00, 0xF8, 0xA2, 0xC1, 0x15, 0x01, 0xF8, 0xA9, 0x6F}), "attribute 0xA2 of operator 0x6F"},
+      {name + B({0xC1, 0x64, 0x00, 0xF8, 0xA6, 0xC1, 0x15, 0x01, 0xF8, 0xA9, 0x6F}), "attribute 0xA9 of operator 0x6F"},
+      {name + B({0xC1, 0x64, 0x00, 0xF8, 0xA6, 0x6F}), "no attribute 0xAA of operator 0x6F"},
+      {name + B({0xC1, 0x64, 0x00, 0xF8, 0xA6, 0xC1, 0x15, 0x01, 0xF8, 0xAA, 0x6F}), ""},
+      // Text whose spacing array is shorter than its text; without TextData.
+      {text + B({0xCB, 0xC1, 0x01, 0x00, 0x1E, 0x00, 0xF8, 0xAF, 0xA8}), "spacing of 1 for 2 characters"},
+      {B({0xCB, 0xC1, 0x01, 0x00, 0x1E, 0x00, 0xF8, 0xAF, 0xA8}), "no attribute 0xAB of operator 0xA8"},
+      {text + B({0xCB, 0xC1, 0x02, 0x00, 0x1E, 0x00, 0x1E, 0x00, 0xF8, 0xAF, 0xA8}), ""},
+      // SetCursor given an end point (45) instead of its point (4C).
+      {B({0xD1, 0x64, 0x00, 0x64, 0x00, 0xF8, 0x45, 0x6B}), "attribute 0x45 of operator 0x6B"},
+  };
+  for (std::size_t i = 0; i < std::size(cases); ++i) {
+    const XLCheck check = CheckPCLXLStream(session + cases[i].ops + B({0x44, 0x42}));
+    if (std::string(cases[i].problem).empty()) {
+      EXPECT_TRUE(check.problems.empty()) << "case " << i << ": " << check.problems.front();
+    } else {
+      ASSERT_FALSE(check.problems.empty()) << "case " << i;
+      EXPECT_EQ(check.problems.front().rfind(cases[i].problem, 0), 0u) << "case " << i << ": " << check.problems.front();
+    }
   }
 }
 
