@@ -2,6 +2,8 @@
 
 #include <cstdint>
 #include <cstdio>
+#include <string>
+#include <vector>
 
 #include "printagent/merge/testing/sample_invoice.h"
 
@@ -350,14 +352,31 @@ MdfSpec PostScriptForm() {
 const char* const kPclFonts[] = {"", "\x1b(10U\x1b(s0p10h12v0s0b3T", "\x1b(10U\x1b(s1p12v0s3b4148T",
                                  "\x1b(10U\x1b(s1p9v0s0b4148T", "\x1b(10U\x1b(s1p20v0s3b4148T"};
 
+// PCL 5 positions are taken from the logical page's left edge, a quarter of an inch in
+// from the paper's (75 dots), and, with no top margin (ESC&l0E), from the paper's top:
+// the form's positions, taken from the paper's edges, less that quarter inch.
+constexpr int kPclLogicalLeft = 75;
+
+std::string PclPoint(int x, int y) {
+  return "\x1b*p" + std::to_string(x - kPclLogicalLeft) + "x" + std::to_string(y) + "Y";
+}
+
 std::string PclOverlay(const Overlay& o) {
   std::string pcl;
   for (const Rule& r : o.rules)
-    pcl += "\x1b*p" + std::to_string(r.x1) + "x" + std::to_string(r.y) + "Y\x1b*c" + std::to_string(r.x2 - r.x1) + "a" +
-           std::to_string(r.width) + "b0P";
-  for (const Text& t : o.texts)
-    pcl += std::string(kPclFonts[t.font]) + "\x1b*p" + std::to_string(t.x) + "x" + std::to_string(t.y) + "Y" + t.text;
+    pcl += PclPoint(r.x1, r.y) + "\x1b*c" + std::to_string(r.x2 - r.x1) + "a" + std::to_string(r.width) + "b0P";
+  for (const Text& t : o.texts) pcl += std::string(kPclFonts[t.font]) + PclPoint(t.x, t.y) + t.text;
   return pcl;
+}
+
+// The pages with each field's x (its numbers' first value) less the logical page's left.
+std::vector<MdfPageSpec> PclPages(std::vector<MdfPageSpec> pages) {
+  for (MdfPageSpec& p : pages)
+    for (MdfFieldSpec& f : p.fields) {
+      const std::size_t space = f.numbers.find(' ');
+      f.numbers = std::to_string(std::stoi(f.numbers.substr(0, space)) - kPclLogicalLeft) + f.numbers.substr(space);
+    }
+  return pages;
 }
 
 MdfSpec PclForm() {
@@ -365,10 +384,11 @@ MdfSpec PclForm() {
   s.deviceType = 1;
   s.xdpi = s.ydpi = 300;
   s.macronum = -1;
-  s.prologue = "\x1b%-12345X@PJL JOB NAME=\"invoice\"\r\n@PJL ENTER LANGUAGE = PCL\r\n\x1b" "E";
+  // Reset, letter paper (ESC&l2A), no top margin (ESC&l0E).
+  s.prologue = "\x1b%-12345X@PJL JOB NAME=\"invoice\"\r\n@PJL ENTER LANGUAGE = PCL\r\n\x1b" "E\x1b&l2A\x1b&l0E";
   s.pageEnd = "\x0c";
   s.epilogue = "\x1b" "E\x1b%-12345X@PJL EOJ\r\n\x1b%-12345X";
-  s.pages = Pages("0 0 2550 3300 2550 3300");
+  s.pages = PclPages(Pages("0 0 2550 3300 2550 3300"));
   s.pages[0].content = PclOverlay(FirstPage());
   s.pages[1].content = PclOverlay(MorePage());
   s.fonts = DeviceFonts([](int font) { return std::string(kPclFonts[font]); });
