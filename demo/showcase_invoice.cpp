@@ -335,11 +335,16 @@ MdfSpec PostScriptForm() {
   s.deviceType = 10;
   s.xdpi = s.ydpi = 300;
   s.macronum = -1;  // each page's overlay is sent with the page
-  s.prologue = "%!PS-Adobe-3.0\r\n%%BoundingBox: 0 0 612 792\r\n<< /PageSize [612 792] >> setpagedevice\r\n" +
+  // A conforming document (device flag 400: page comments, the trailer at the output's
+  // end): its header comments, each page's "%%Page:" comment (the document variable
+  // Page_Default), the page count in the trailer.
+  s.deviceFlags = 0x400;
+  s.prologue = "%!PS-Adobe-3.0\r\n%%BoundingBox: 0 0 612 792\r\n%%Pages: (atend)\r\n%%EndComments\r\n"
+               "<< /PageSize [612 792] >> setpagedevice\r\n" +
                InvoicePostScriptProcedures() + "save\r\n";
   s.pageEnd = "restore save showpage\r\n";
   s.cursor = "%d un %d un neg moveto\r\n";
-  s.epilogue = "restore\r\n%%EOF\r\n";
+  s.epilogue = "restore\r\n%%Trailer\r\n%%Pages: @$PAGE.\r\n%%EOF\r\n";
   s.pages = Pages("0 0 2550 3300 2550 3300");
   s.pages[0].content = PsOverlay(FirstPage());
   s.pages[1].content = PsOverlay(MorePage());
@@ -484,6 +489,10 @@ MdfSpec ShowcaseInvoiceForm(ShowcasePrinter printer) {
   s.library = true;
   s.icfName = "INVOICE";
   s.docVars = {{"Title", "Invoice"}};
+  if (printer == ShowcasePrinter::kPostScript) {
+    s.docVars.push_back({"Page_Default", "%%Page: @$PAGE. @$PAGE."});
+    s.docVars.push_back({"EndSetup", "%%EndSetup"});
+  }
   s.detailLayout = 2;
   return s;
 }

@@ -12,12 +12,15 @@
 #include <cmath>
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
 #include <map>
+#include <optional>
 #include <regex>
 #include <sstream>
 #include <string>
 #include <vector>
 
+#include "port/testing/private_cupsd.h"
 #include "tool_run.h"
 
 namespace {
@@ -185,6 +188,45 @@ TEST_F(PrintedPages, AccentedLettersPrintAsThePdf) {
   for (const char* w : {"Müller", "Söhne", "Gerätebau", "Ærø", "façade", "Hauptstraße", "Zürich", "Ørsted", "Århus",
                         "Señor", "Núñez", "Vitória"})
     EXPECT_NE(pdf[0].text.find(w), std::string::npos) << w << "\n" << pdf[0].text;
+}
+
+// The PostScript is one conforming document: through a private PostScript queue (CUPS's
+// pstops) the scheduler's page log counts its six pages, and page-ranges=2 prints page 2
+// alone.
+TEST_F(PrintedPages, PostScriptPagesCountAndSelectThroughPstops) {
+  if (!OnPath("lp")) GTEST_SKIP() << "lp is not installed";
+  const fs::path ps = Print(kCompared[0], "demo", "");
+  port::TcpSink sink;
+  port::PrivateCupsd cupsd;
+  ASSERT_TRUE(cupsd.ok() && cupsd.AddPpdQueue("psq", sink.port(),
+                                              std::string(QV_PROJECT_DIR) + "/demo/tests/data/ps-printer.ppd"))
+      << cupsd.error();
+  struct Case {
+    const char* options;
+    int pages;
+    const char* text;  // on the first page printed
+  } cases[] = {{"", 6, "1 of 3"}, {"-o page-ranges=2", 1, "2 of 3"}};
+  std::size_t before = 0;
+  for (std::size_t i = 0; i < std::size(cases); ++i) {
+    const ToolRun lp = Shell("lp -d psq " + std::string(cases[i].options) + " " + Quote(ps) + " 2>&1");
+    ASSERT_EQ(lp.code, 0) << "case " << i << ": " << lp.out;
+    const std::optional<std::string> received = sink.WaitForJobs(static_cast<int>(i + 1), 60000);
+    ASSERT_TRUE(received) << "case " << i << "\n" << cupsd.ErrorLog();
+    const fs::path got = dir_ / ("received-" + std::to_string(i) + ".ps");
+    std::ofstream(got, std::ios::binary) << received->substr(before);
+    before = received->size();
+    const ToolRun bbox = Shell("gs -q -dSAFER -dNOPAUSE -dBATCH -sDEVICE=bbox " + Quote(got) + " 2>&1");
+    EXPECT_EQ(static_cast<int>(std::count(bbox.out.begin(), bbox.out.end(), '\n') / 2), cases[i].pages)
+        << "case " << i << "\n" << bbox.out.substr(0, 400);
+    const ToolRun text = Shell("gs -q -dSAFER -dNOPAUSE -dBATCH -sDEVICE=txtwrite -dFirstPage=1 -dLastPage=1 "
+                               "-sOutputFile=- " + Quote(got) + " 2>&1");
+    EXPECT_NE(text.out.find(cases[i].text), std::string::npos) << "case " << i << "\n" << text.out;
+  }
+  // The page log: each job's page total.
+  const std::string log = ReadFile(fs::path(cupsd.dir()) / "log" / "page_log");
+  EXPECT_TRUE(std::regex_search(log, std::regex(" 1 \\[.*\\] total 6 "))) << log;
+  EXPECT_TRUE(std::regex_search(log, std::regex(" 2 \\[.*\\] total 1 "))) << log;
+  EXPECT_EQ(cupsd.ErrorLog().find("There wasn't a %%Pages: comment"), std::string::npos) << cupsd.ErrorLog();
 }
 
 }  // namespace
