@@ -215,16 +215,16 @@ std::vector<MdfPageSpec> Pages(const std::string& layout) {
 // The barcode descriptions: Code 128 B, no text line, modules of 3 dots; PDF417 with rows
 // three modules high, modules of 3 dots, security level 2, six data columns.
 void Barcodes(std::vector<MdfFontSpec>& fonts) {
-  fonts[kCode128].numbers = "0 110 30 0 2 0";
+  fonts[kCode128].numbers = "0 110 30 0 5 0";
   fonts[kCode128].barcode = "14 0 0 3 6 9 0 3 6 9 0";
-  fonts[kPdf417].numbers = "0 50 30 0 2 0";
+  fonts[kPdf417].numbers = "0 50 30 0 5 0";
   fonts[kPdf417].barcode = "21 0 3 3 2 6 0 0 0 0 0";
 }
 
 // Height, width and flags of the text fonts (the form's numbers for them).
 // The proportional fonts carry a width table (224 entries, codes 32 up).
-const char* const kFontNumbers[] = {"0 50 30 0 2 0", "0 50 30 0 2 0", "0 50 30 224 2 0", "0 38 21 224 2 0",
-                                    "0 83 50 224 2 0"};
+const char* const kFontNumbers[] = {"0 50 30 0 5 0", "0 50 30 0 5 0", "0 50 30 224 5 0", "0 38 21 224 5 0",
+                                    "0 83 50 224 5 0"};
 
 // A text font of the form: its numbers, its selection and, when proportional, its widths.
 MdfFontSpec TextFont(int font, const std::string& numbers, const std::string& descriptor) {
@@ -298,16 +298,16 @@ MdfSpec PdfForm() {
     f.nameNumbers = nameNumbers;
     return f;
   };
-  MdfFontSpec none{"0 50 30 0 2 0", "", ""};
+  MdfFontSpec none{"0 50 30 0 5 0", "", ""};
   none.name = "none";
-  MdfFontSpec bars{"0 50 30 0 2 0", "", "/F1"};
+  MdfFontSpec bars{"0 50 30 0 5 0", "", "/F1"};
   bars.name = "Courier";
   bars.nameNumbers = "1 0 0 120 10 0 0";
   s.fonts = {none,
-             font("0 50 30 0 2 1", "Courier", 1, "Courier", "1 0 0 120 10 0 0"),
-             font("0 50 30 224 2 1", "Helvetica-Bold", 2, "Helvetica", "2 1 0 120 0 0 0"),
-             font("0 38 21 224 2 1", "Helvetica", 3, "Helvetica", "3 0 0 90 0 0 0"),
-             font("0 83 50 224 2 1", "Helvetica-Bold", 4, "Helvetica", "4 1 0 200 0 0 0"),
+             font("0 50 30 0 5 1", "Courier", 1, "Courier", "1 0 0 120 10 0 0"),
+             font("0 50 30 224 5 1", "Helvetica-Bold", 2, "Helvetica", "2 1 0 120 0 0 0"),
+             font("0 38 21 224 5 1", "Helvetica", 3, "Helvetica", "3 0 0 90 0 0 0"),
+             font("0 83 50 224 5 1", "Helvetica-Bold", 4, "Helvetica", "4 1 0 200 0 0 0"),
              bars,
              bars};
   Barcodes(s.fonts);
@@ -316,8 +316,49 @@ MdfSpec PdfForm() {
 
 // ---- PostScript: coordinates in dots turned into points by "un", y downwards.
 
-const char* const kPsFonts[] = {"", "/Courier findfont 12", "/Helvetica-Bold findfont 12", "/Helvetica findfont 9",
-                                "/Helvetica-Bold findfont 20"};
+// The fonts are the base fonts re-encoded to Windows-1252 (the form's fonts' symbol set
+// 5): the prologue defines Courier-1252, Helvetica-1252 and Helvetica-Bold-1252.
+const char* const kPsFonts[] = {"", "/Courier-1252 findfont 12", "/Helvetica-Bold-1252 findfont 12",
+                                "/Helvetica-1252 findfont 9", "/Helvetica-Bold-1252 findfont 20"};
+
+// The glyph names of Windows-1252 codes 32 to 255.
+constexpr const char* kWin1252Glyphs =
+    "/space /exclam /quotedbl /numbersign /dollar /percent /ampersand /quotesingle\r\n"
+    "/parenleft /parenright /asterisk /plus /comma /hyphen /period /slash\r\n"
+    "/zero /one /two /three /four /five /six /seven\r\n"
+    "/eight /nine /colon /semicolon /less /equal /greater /question\r\n"
+    "/at /A /B /C /D /E /F /G\r\n"
+    "/H /I /J /K /L /M /N /O\r\n"
+    "/P /Q /R /S /T /U /V /W\r\n"
+    "/X /Y /Z /bracketleft /backslash /bracketright /asciicircum /underscore\r\n"
+    "/grave /a /b /c /d /e /f /g\r\n"
+    "/h /i /j /k /l /m /n /o\r\n"
+    "/p /q /r /s /t /u /v /w\r\n"
+    "/x /y /z /braceleft /bar /braceright /asciitilde /bullet\r\n"
+    "/Euro /bullet /quotesinglbase /florin /quotedblbase /ellipsis /dagger /daggerdbl\r\n"
+    "/circumflex /perthousand /Scaron /guilsinglleft /OE /bullet /Zcaron /bullet\r\n"
+    "/bullet /quoteleft /quoteright /quotedblleft /quotedblright /bullet /endash /emdash\r\n"
+    "/tilde /trademark /scaron /guilsinglright /oe /bullet /zcaron /Ydieresis\r\n"
+    "/space /exclamdown /cent /sterling /currency /yen /brokenbar /section\r\n"
+    "/dieresis /copyright /ordfeminine /guillemotleft /logicalnot /hyphen /registered /macron\r\n"
+    "/degree /plusminus /twosuperior /threesuperior /acute /mu /paragraph /periodcentered\r\n"
+    "/cedilla /onesuperior /ordmasculine /guillemotright /onequarter /onehalf /threequarters /questiondown\r\n"
+    "/Agrave /Aacute /Acircumflex /Atilde /Adieresis /Aring /AE /Ccedilla\r\n"
+    "/Egrave /Eacute /Ecircumflex /Edieresis /Igrave /Iacute /Icircumflex /Idieresis\r\n"
+    "/Eth /Ntilde /Ograve /Oacute /Ocircumflex /Otilde /Odieresis /multiply\r\n"
+    "/Oslash /Ugrave /Uacute /Ucircumflex /Udieresis /Yacute /Thorn /germandbls\r\n"
+    "/agrave /aacute /acircumflex /atilde /adieresis /aring /ae /ccedilla\r\n"
+    "/egrave /eacute /ecircumflex /edieresis /igrave /iacute /icircumflex /idieresis\r\n"
+    "/eth /ntilde /ograve /oacute /ocircumflex /otilde /odieresis /divide\r\n"
+    "/oslash /ugrave /uacute /ucircumflex /udieresis /yacute /thorn /ydieresis\r\n";
+
+std::string PsReencodedFonts() {
+  return std::string("/Win1252Vector [ 32 {/.notdef} repeat\r\n") + kWin1252Glyphs +
+         "] def\r\n/Reencode { findfont dup length dict begin { 1 index /FID ne { def } { pop pop } ifelse } forall"
+         " /Encoding Win1252Vector def currentdict end definefont pop } bind def\r\n"
+         "/Courier-1252 /Courier Reencode\r\n/Helvetica-1252 /Helvetica Reencode\r\n"
+         "/Helvetica-Bold-1252 /Helvetica-Bold Reencode\r\n";
+}
 
 std::string PsOverlay(const Overlay& o) {
   std::string ps = "0 792 translate\r\n";
@@ -341,7 +382,7 @@ MdfSpec PostScriptForm() {
   s.deviceFlags = 0x400;
   s.prologue = "%!PS-Adobe-3.0\r\n%%BoundingBox: 0 0 612 792\r\n%%Pages: (atend)\r\n%%EndComments\r\n"
                "<< /PageSize [612 792] >> setpagedevice\r\n" +
-               InvoicePostScriptProcedures() + "save\r\n";
+               InvoicePostScriptProcedures() + PsReencodedFonts() + "save\r\n";
   s.pageEnd = "restore save showpage\r\n";
   s.cursor = "%d un %d un neg moveto\r\n";
   s.epilogue = "restore\r\n%%Trailer\r\n%%Pages: @$PAGE.\r\n%%EOF\r\n";
@@ -354,8 +395,9 @@ MdfSpec PostScriptForm() {
 
 // ---- PCL 5: the overlay sent with each page, the printer's resident fonts.
 
-const char* const kPclFonts[] = {"", "\x1b(10U\x1b(s0p10h12v0s0b3T", "\x1b(10U\x1b(s1p12v0s3b4148T",
-                                 "\x1b(10U\x1b(s1p9v0s0b4148T", "\x1b(10U\x1b(s1p20v0s3b4148T"};
+// Symbol set 19U (Windows 3.1 Latin 1): the form's fonts' symbol set 5, Windows-1252.
+const char* const kPclFonts[] = {"", "\x1b(19U\x1b(s0p10h12v0s0b3T", "\x1b(19U\x1b(s1p12v0s3b4148T",
+                                 "\x1b(19U\x1b(s1p9v0s0b4148T", "\x1b(19U\x1b(s1p20v0s3b4148T"};
 
 // PCL 5 positions are taken from the logical page's left edge, a quarter of an inch in
 // from the paper's (75 dots), and, with no top margin (ESC&l0E), from the paper's top:
@@ -402,11 +444,12 @@ MdfSpec PclForm() {
 
 // ---- PCL XL: the overlay's operators after the page's set-up records, 300 units an inch.
 
-// SetFont: FontName (A8, 16 bytes), CharSize (A6, in units), SymbolSet (AA, 277: Roman-8).
+// SetFont: FontName (A8, 16 bytes), CharSize (A6, in units), SymbolSet (AA, 629: 19U,
+// Windows 3.1 Latin 1, the form's fonts' symbol set 5).
 std::string XlFont(const std::string& name, int units) {
   std::string n = name;
   n.resize(16, ' ');
-  return std::string("\xC8\xC1\x10\x00", 4) + n + "\xF8\xA8\xC1" + Le16(units) + "\xF8\xA6\xC1\x15\x01\xF8\xAA\x6F";
+  return std::string("\xC8\xC1\x10\x00", 4) + n + "\xF8\xA8\xC1" + Le16(units) + "\xF8\xA6\xC1\x75\x02\xF8\xAA\x6F";
 }
 
 std::string XlFontOf(int font) {

@@ -105,7 +105,8 @@ class PrintedPages : public ::testing::Test {
     const std::string forms = (dir_ / l.printer).string() + "/";
     const ToolRun run = Shell("cd " + Quote(dir_) + " && " + Quote(fs::path(QV_BIN_DIR) / "qvmerge") + " invoice " +
                               Quote(Data(data)) + " " + Quote("-afp" + forms) + " " + Quote("-z" + out.string()) +
-                              " -aiiqvmerge.ini " + Quote("-apr" + forms + "globals.dat") + " " + options + " 2>&1");
+                              " -aiiqvmerge.ini " + Quote("-apr" + forms + "globals.dat") + " " + Quote("-all" + out.string() + ".log") +
+                              " " + options + " 2>&1");
     EXPECT_EQ(run.code, 0) << l.printer << " " << data << "\n" << run.out;
     return out;
   }
@@ -186,8 +187,14 @@ TEST_F(PrintedPages, AccentedLettersPrintAsThePdf) {
   const std::vector<Page> pdf = Compare("var-u8accent.dat", "-ass108");
   ASSERT_FALSE(pdf.empty());
   for (const char* w : {"Müller", "Söhne", "Gerätebau", "Ærø", "façade", "Hauptstraße", "Zürich", "Ørsted", "Århus",
-                        "Señor", "Núñez", "Vitória"})
+                        "Señor", "Núñez", "Vitória", "–", "€", "“quoted”"})
     EXPECT_NE(pdf[0].text.find(w), std::string::npos) << w << "\n" << pdf[0].text;
+  // Every character printed: no job says a font cannot print one.
+  for (const char* ext : {"pdf", "ps", "pcl", "pxl"}) {
+    const std::string log = ReadFile(dir_ / (std::string("var-u8accent.") + ext + ".log"));
+    EXPECT_FALSE(log.empty()) << ext;
+    EXPECT_EQ(log.find("No font of the form can print"), std::string::npos) << ext << "\n" << log;
+  }
 }
 
 // The PostScript is one conforming document: through a private PostScript queue (CUPS's
