@@ -349,6 +349,43 @@ TEST_F(PclJobs, UnknownDuplexWordsLeaveTheSettingAndPrint) {
 }
 
 
+// The duplex option in PCL XL, as in PCL 5 and PostScript, also for a form whose pages
+// have no duplex set-up record: the first BeginPage says DuplexPageMode (1 long edge,
+// 0 short edge) or SimplexPageMode; GhostPCL prints both pages of the stream.
+TEST_F(PclJobs, PclXlTakesTheDuplexOption) {
+  MdfSpec spec = PclxlSpec();
+  spec.pages[0].fields = {{"Name", "300 600 30 1 1 0 0 0 0"}};
+  std::ofstream(Path("dpx.mdf"), std::ios::binary) << BuildDriverForm(spec, PclxlTexts());
+  Write("dpx.dat", "^field Name\nOrvex\n^page 2\n");
+  struct Case {
+    const char* option;
+    uint8_t attribute;  // of the first BeginPage
+    int64_t value;
+  } cases[] = {{"-adu1", 0x35, 1}, {"-adushort", 0x35, 0}, {"-adu0", 0x34, 0}};
+  for (std::size_t i = 0; i < std::size(cases); ++i) {
+    std::filesystem::remove(Path("dpx.pxl"));
+    ASSERT_EQ(RunQvMerge({"dpx", "dpx.dat", "-z" + Path("dpx.pxl"), cases[i].option}), 0)
+        << "case " << i << Read(Path("qvmerge.log"));
+    const std::string pxl = Read(Path("dpx.pxl"));
+    const XLCheck check = CheckPCLXLStream(pxl);
+    EXPECT_TRUE(check.problems.empty()) << "case " << i << ": " << check.problems.front();
+    const XLOperatorRecord* begin = nullptr;
+    for (const XLOperatorRecord& r : check.operators)
+      if (r.op == 0x43 && begin == nullptr) begin = &r;
+    ASSERT_NE(begin, nullptr) << "case " << i;
+    const std::vector<int64_t>* v = begin->value(cases[i].attribute);
+    ASSERT_NE(v, nullptr) << "case " << i;
+    EXPECT_EQ(*v, std::vector<int64_t>{cases[i].value}) << "case " << i;
+    const std::string gpcl6 = Gpcl6Path();
+    if (gpcl6.empty()) continue;  // no GhostPCL: the stream checker's reading stands
+    const ToolRun run = RunTool({gpcl6, "-dNOPAUSE", "-dBATCH", "-sDEVICE=bbox", Path("dpx.pxl")});
+    EXPECT_EQ(run.out.find("rror"), std::string::npos) << "case " << i << run.out;
+    std::size_t pages = 0;
+    for (std::size_t at = 0; (at = run.out.find("%%HiResBoundingBox", at)) != std::string::npos; ++at) ++pages;
+    EXPECT_EQ(pages, 2u) << "case " << i << run.out;
+  }
+}
+
 // The PCL XL checker holds each operator to the attributes the feature reference gives
 // it: a stream that a printer refuses is refused, and the same stream mended passes.
 TEST(PclXlChecker, RefusesAttributesTheOperatorDoesNotTake) {
