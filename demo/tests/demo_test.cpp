@@ -77,7 +77,16 @@ TEST_F(DemoTest, RunsToTheEndAndKeepsEveryOutput) {
   ASSERT_EQ(run_.code, 0) << run_.out;
   for (const char* f : {"invoice.pdf", "invoice.ps", "invoice.pcl", "invoice.pxl", "invoice-xml.pdf",
                         "server-road-pdf.pdf", "server-road-cups.ps", "server-road-label.zpl", "server-road-report.pdf",
-                        "invoice-page1.png", "invoice-ps-page1.png", "server-road-cups-ps-page1.png"})
+                        "invoice-page1.png", "invoice-ps-page1.png", "server-road-cups-ps-page1.png",
+                        "invoice-languages-page1.png"})
+    EXPECT_GT(fs::exists(Output(f)) ? fs::file_size(Output(f)) : 0, 0u) << f << "\n" << run_.out;
+  // The PCL pages and the label rendered too, where their renderers are there.
+  std::vector<std::string> rendered;
+  if (run_.out.find("(GhostPCL's gpcl6 is not in") == std::string::npos)
+    rendered = {"invoice-pcl-page1.png", "invoice-pxl-page1.png"};
+  if (run_.out.find("(zpl-renderer-js is not installed") == std::string::npos)
+    rendered.push_back("server-road-label-zpl-page1.png");
+  for (const std::string& f : rendered)
     EXPECT_GT(fs::exists(Output(f)) ? fs::file_size(Output(f)) : 0, 0u) << f << "\n" << run_.out;
   EXPECT_EQ(run_.out.find("FAIL"), std::string::npos) << run_.out;
   // Every output of the three invoices has six pages: the response files' page counts,
