@@ -169,6 +169,23 @@ TEST_F(PrintedPages, TheDemonstrationsInvoicesPrintAsThePdf) {
   const std::vector<Page> pdf = Compare("demo");
   ASSERT_EQ(pdf.size(), 6u);
   EXPECT_NE(pdf[0].text.find("INV-2026-0417"), std::string::npos) << pdf[0].text;
+  // The Code 128 of each invoice's first page reads back in every language (page 1 of
+  // the job, and page 4: the second invoice).
+  if (!OnPath("zbarimg")) GTEST_SKIP() << "zbarimg is not installed";
+  for (const Language& l : {kPdf, kCompared[0], kCompared[1], kCompared[2]}) {
+    const fs::path file = dir_ / (std::string("demo.") + l.ext);
+    for (const auto& [page, number] : {std::pair{1, "INV-2026-0417"}, std::pair{4, "INV-2026-0418"}}) {
+      const fs::path png = dir_ / (std::string(l.ext) + "-scan.png");
+      const std::string program = l.pcl ? Quote(gpcl6_) : std::string("gs -q -dSAFER");
+      const ToolRun scan = Shell(program + " -dNOPAUSE -dBATCH -sDEVICE=pnggray -r300 -dFirstPage=" +
+                                 std::to_string(page) + " -dLastPage=" + std::to_string(page) + " " +
+                                 Quote("-sOutputFile=" + png.string()) + " " + Quote(file) + " 2>&1");
+      ASSERT_EQ(scan.code, 0) << l.printer << "\n" << scan.out;
+      EXPECT_EQ(Shell("zbarimg --quiet -Sdisable -Scode128.enable " + Quote(png) + " 2>/dev/null").out,
+                std::string("CODE-128:") + number + "\n")
+          << l.printer << " page " << page;
+    }
+  }
 }
 
 // Seven pages: pages 2 to 7 have the continuation overlay (company name, labels,
