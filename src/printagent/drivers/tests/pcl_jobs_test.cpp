@@ -440,6 +440,32 @@ TEST_F(PclJobs, ValuesNeverCarryCommands) {
   }
 }
 
+// The PCL 5 checker holds a stream to the reference's command tables: a command that
+// does not exist is refused, as is a macro called but never defined.
+TEST(Pcl5Checker, RefusesCommandsTheReferenceDoesNotHave) {
+  struct Case {
+    std::string stream;
+    const char* problem;  // the start of the first problem; empty: none
+  } cases[] = {
+      {"\x1b" "E\x1b&l2A\x1b&l0E\x1b(19U\x1b(s1p12v0s3b4148T\x1b*p75x265YText\x1b&p1X\x1b\x0c", ""},
+      {"\x1b&l2Q", "unknown command ESC &l2Q"},
+      {"\x1b*p10x10Q", "unknown command ESC *p10Q"},
+      {"\x1b&y5X", "unknown command ESC &y5X"},
+      {"\x1bK", "unknown command ESC K"},
+      {"\x1b&f2y2X", "macro 2 called but not defined"},
+      {"\x1b&f2y0X\x1b*p0x0YA\x1b&f1X\x1b&f2y2X", ""},
+  };
+  for (std::size_t i = 0; i < std::size(cases); ++i) {
+    const PCLCheck check = CheckPCLStream(cases[i].stream);
+    if (std::string(cases[i].problem).empty()) {
+      EXPECT_TRUE(check.problems.empty()) << "case " << i << ": " << check.problems.front();
+    } else {
+      ASSERT_FALSE(check.problems.empty()) << "case " << i;
+      EXPECT_EQ(check.problems.front().rfind(cases[i].problem, 0), 0u) << "case " << i << ": " << check.problems.front();
+    }
+  }
+}
+
 // The PCL XL checker holds each operator to the attributes the feature reference gives
 // it: a stream that a printer refuses is refused, and the same stream mended passes.
 TEST(PclXlChecker, RefusesAttributesTheOperatorDoesNotTake) {
