@@ -2,6 +2,8 @@
 
 #include <cstdint>
 #include <cstdio>
+#include <string>
+#include <vector>
 
 #include "printagent/merge/testing/sample_invoice.h"
 
@@ -14,6 +16,62 @@ constexpr int kSmall = 3;  // Helvetica 9 points: the company's address and the 
 constexpr int kTitle = 4;  // Helvetica-Bold 20 points: the company's name and "INVOICE"
 constexpr int kCode128 = 5;
 constexpr int kPdf417 = 6;
+
+// Advance widths of the text fonts' characters, codes 32 to 255 of Windows-1252, in
+// thousandths of the font's size: the published Helvetica and Helvetica-Bold metrics
+// (Courier's are all 600). A printer language that places each character itself (PCL XL)
+// is given them, and the form's fonts carry them in dots.
+constexpr int16_t kHelveticaWidths[224] = {
+    278, 278, 355, 556, 556, 889, 667, 191, 333, 333, 389, 584, 278, 333, 278, 278,
+    556, 556, 556, 556, 556, 556, 556, 556, 556, 556, 278, 278, 584, 584, 584, 556,
+    1015, 667, 667, 722, 722, 667, 611, 778, 722, 278, 500, 667, 556, 833, 722, 778,
+    667, 778, 722, 667, 611, 722, 667, 944, 667, 667, 611, 278, 278, 278, 469, 556,
+    333, 556, 556, 500, 556, 556, 278, 556, 556, 222, 222, 500, 222, 833, 556, 556,
+    556, 556, 333, 500, 278, 556, 500, 722, 500, 500, 500, 334, 260, 334, 584, 350,
+    556, 350, 222, 556, 333, 1000, 556, 556, 333, 1000, 667, 333, 1000, 350, 611, 350,
+    350, 222, 222, 333, 333, 350, 556, 1000, 333, 1000, 500, 333, 944, 350, 500, 667,
+    278, 333, 556, 556, 556, 556, 260, 556, 333, 737, 370, 556, 584, 333, 737, 333,
+    400, 584, 333, 333, 333, 556, 537, 278, 333, 333, 365, 556, 834, 834, 834, 611,
+    667, 667, 667, 667, 667, 667, 1000, 722, 667, 667, 667, 667, 278, 278, 278, 278,
+    722, 722, 778, 778, 778, 778, 778, 584, 778, 722, 722, 722, 722, 667, 667, 611,
+    556, 556, 556, 556, 556, 556, 889, 500, 556, 556, 556, 556, 278, 278, 278, 278,
+    556, 556, 556, 556, 556, 556, 556, 584, 611, 556, 556, 556, 556, 500, 556, 500,
+};
+constexpr int16_t kHelveticaBoldWidths[224] = {
+    278, 333, 474, 556, 556, 889, 722, 238, 333, 333, 389, 584, 278, 333, 278, 278,
+    556, 556, 556, 556, 556, 556, 556, 556, 556, 556, 333, 333, 584, 584, 584, 611,
+    975, 722, 722, 722, 722, 667, 611, 778, 722, 278, 556, 722, 611, 833, 722, 778,
+    667, 778, 722, 667, 611, 722, 667, 944, 667, 667, 611, 333, 278, 333, 584, 556,
+    333, 556, 611, 556, 611, 556, 333, 611, 611, 278, 278, 556, 278, 889, 611, 611,
+    611, 611, 389, 556, 333, 611, 556, 778, 556, 556, 500, 389, 280, 389, 584, 350,
+    556, 350, 278, 556, 500, 1000, 556, 556, 333, 1000, 667, 333, 1000, 350, 611, 350,
+    350, 278, 278, 500, 500, 350, 556, 1000, 333, 1000, 556, 333, 944, 350, 500, 667,
+    278, 333, 556, 556, 556, 556, 280, 556, 333, 737, 370, 556, 584, 333, 737, 333,
+    400, 584, 333, 333, 333, 611, 556, 278, 333, 333, 365, 556, 834, 834, 834, 611,
+    722, 722, 722, 722, 722, 722, 1000, 722, 667, 667, 667, 667, 278, 278, 278, 278,
+    722, 722, 778, 778, 778, 778, 778, 584, 778, 722, 722, 722, 722, 667, 667, 611,
+    556, 556, 556, 556, 556, 556, 889, 556, 556, 556, 556, 556, 278, 278, 278, 278,
+    611, 611, 611, 611, 611, 611, 611, 584, 611, 611, 611, 611, 611, 556, 611, 556,
+};
+
+// The text fonts' sizes in dots (300 to the inch).
+constexpr double kFontDots[] = {0, 50, 50, 37.5, 250.0 / 3};
+
+// The advance of character c in font (a text font), in dots.
+int AdvanceDots(int font, unsigned char c) {
+  if (c < 32) return 0;
+  const int thousandths = font == kBody    ? 600
+                          : font == kSmall ? kHelveticaWidths[c - 32]
+                                           : kHelveticaBoldWidths[c - 32];
+  return static_cast<int>(thousandths * kFontDots[font] / 1000 + 0.5);
+}
+
+// A text font's width table for the form: the advances of codes 32 to 255.
+std::vector<int> FontWidths(int font) {
+  std::vector<int> w;
+  for (int c = 32; c < 256; ++c) w.push_back(AdvanceDots(font, static_cast<unsigned char>(c)));
+  return w;
+}
 
 // Columns of an item line in characters of the body font (30 dots each from x 150):
 // number, description, quantity, unit price, amount.
@@ -157,21 +215,29 @@ std::vector<MdfPageSpec> Pages(const std::string& layout) {
 // The barcode descriptions: Code 128 B, no text line, modules of 3 dots; PDF417 with rows
 // three modules high, modules of 3 dots, security level 2, six data columns.
 void Barcodes(std::vector<MdfFontSpec>& fonts) {
-  fonts[kCode128].numbers = "0 110 30 0 2 0";
+  fonts[kCode128].numbers = "0 110 30 0 5 0";
   fonts[kCode128].barcode = "14 0 0 3 6 9 0 3 6 9 0";
-  fonts[kPdf417].numbers = "0 50 30 0 2 0";
+  fonts[kPdf417].numbers = "0 50 30 0 5 0";
   fonts[kPdf417].barcode = "21 0 3 3 2 6 0 0 0 0 0";
 }
 
 // Height, width and flags of the text fonts (the form's numbers for them).
-const char* const kFontNumbers[] = {"0 50 30 0 2 0", "0 50 30 0 2 0", "0 50 30 0 2 0", "0 38 21 0 2 0",
-                                    "0 83 50 0 2 0"};
+// The proportional fonts carry a width table (224 entries, codes 32 up).
+const char* const kFontNumbers[] = {"0 50 30 0 5 0", "0 50 30 0 5 0", "0 50 30 224 5 0", "0 38 21 224 5 0",
+                                    "0 83 50 224 5 0"};
+
+// A text font of the form: its numbers, its selection and, when proportional, its widths.
+MdfFontSpec TextFont(int font, const std::string& numbers, const std::string& descriptor) {
+  MdfFontSpec f{numbers, "", descriptor};
+  if (font != kBody) f.widths = FontWidths(font);
+  return f;
+}
 
 // The fonts of a language whose printer has them resident: descriptor(n) selects text
 // font n; the barcode fonts select the body font for their text.
 std::vector<MdfFontSpec> DeviceFonts(std::string (*descriptor)(int font)) {
   std::vector<MdfFontSpec> fonts = {MdfFontSpec{kFontNumbers[0], "", ""}};
-  for (int f = kBody; f <= kTitle; ++f) fonts.push_back(MdfFontSpec{kFontNumbers[f], "", descriptor(f)});
+  for (int f = kBody; f <= kTitle; ++f) fonts.push_back(TextFont(f, kFontNumbers[f], descriptor(f)));
   for (int f = kCode128; f <= kPdf417; ++f) fonts.push_back(MdfFontSpec{kFontNumbers[kBody], "", descriptor(kBody)});
   Barcodes(fonts);
   return fonts;
@@ -224,22 +290,24 @@ MdfSpec PdfForm() {
   auto font = [](const std::string& numbers, const std::string& base, int id, const std::string& name,
                  const std::string& nameNumbers) {
     const std::string tag = "/F" + std::to_string(id);
-    MdfFontSpec f{numbers, PdfPreparationRecord("FONT", "/Type /Font /Subtype /Type1 /BaseFont /" + base + " /Encoding 2 0 R\n", tag),
-                  tag};
+    MdfFontSpec f = TextFont(
+        id, numbers,
+        tag);
+    f.download = PdfPreparationRecord("FONT", "/Type /Font /Subtype /Type1 /BaseFont /" + base + " /Encoding 2 0 R\n", tag);
     f.name = name;
     f.nameNumbers = nameNumbers;
     return f;
   };
-  MdfFontSpec none{"0 50 30 0 2 0", "", ""};
+  MdfFontSpec none{"0 50 30 0 5 0", "", ""};
   none.name = "none";
-  MdfFontSpec bars{"0 50 30 0 2 0", "", "/F1"};
+  MdfFontSpec bars{"0 50 30 0 5 0", "", "/F1"};
   bars.name = "Courier";
   bars.nameNumbers = "1 0 0 120 10 0 0";
   s.fonts = {none,
-             font("0 50 30 0 2 1", "Courier", 1, "Courier", "1 0 0 120 10 0 0"),
-             font("0 50 30 0 2 1", "Helvetica-Bold", 2, "Helvetica", "2 1 0 120 0 0 0"),
-             font("0 38 21 0 2 1", "Helvetica", 3, "Helvetica", "3 0 0 90 0 0 0"),
-             font("0 83 50 0 2 1", "Helvetica-Bold", 4, "Helvetica", "4 1 0 200 0 0 0"),
+             font("0 50 30 0 5 1", "Courier", 1, "Courier", "1 0 0 120 10 0 0"),
+             font("0 50 30 224 5 1", "Helvetica-Bold", 2, "Helvetica", "2 1 0 120 0 0 0"),
+             font("0 38 21 224 5 1", "Helvetica", 3, "Helvetica", "3 0 0 90 0 0 0"),
+             font("0 83 50 224 5 1", "Helvetica-Bold", 4, "Helvetica", "4 1 0 200 0 0 0"),
              bars,
              bars};
   Barcodes(s.fonts);
@@ -248,8 +316,49 @@ MdfSpec PdfForm() {
 
 // ---- PostScript: coordinates in dots turned into points by "un", y downwards.
 
-const char* const kPsFonts[] = {"", "/Courier findfont 12", "/Helvetica-Bold findfont 12", "/Helvetica findfont 9",
-                                "/Helvetica-Bold findfont 20"};
+// The fonts are the base fonts re-encoded to Windows-1252 (the form's fonts' symbol set
+// 5): the prologue defines Courier-1252, Helvetica-1252 and Helvetica-Bold-1252.
+const char* const kPsFonts[] = {"", "/Courier-1252 findfont 12", "/Helvetica-Bold-1252 findfont 12",
+                                "/Helvetica-1252 findfont 9", "/Helvetica-Bold-1252 findfont 20"};
+
+// The glyph names of Windows-1252 codes 32 to 255.
+constexpr const char* kWin1252Glyphs =
+    "/space /exclam /quotedbl /numbersign /dollar /percent /ampersand /quotesingle\r\n"
+    "/parenleft /parenright /asterisk /plus /comma /hyphen /period /slash\r\n"
+    "/zero /one /two /three /four /five /six /seven\r\n"
+    "/eight /nine /colon /semicolon /less /equal /greater /question\r\n"
+    "/at /A /B /C /D /E /F /G\r\n"
+    "/H /I /J /K /L /M /N /O\r\n"
+    "/P /Q /R /S /T /U /V /W\r\n"
+    "/X /Y /Z /bracketleft /backslash /bracketright /asciicircum /underscore\r\n"
+    "/grave /a /b /c /d /e /f /g\r\n"
+    "/h /i /j /k /l /m /n /o\r\n"
+    "/p /q /r /s /t /u /v /w\r\n"
+    "/x /y /z /braceleft /bar /braceright /asciitilde /bullet\r\n"
+    "/Euro /bullet /quotesinglbase /florin /quotedblbase /ellipsis /dagger /daggerdbl\r\n"
+    "/circumflex /perthousand /Scaron /guilsinglleft /OE /bullet /Zcaron /bullet\r\n"
+    "/bullet /quoteleft /quoteright /quotedblleft /quotedblright /bullet /endash /emdash\r\n"
+    "/tilde /trademark /scaron /guilsinglright /oe /bullet /zcaron /Ydieresis\r\n"
+    "/space /exclamdown /cent /sterling /currency /yen /brokenbar /section\r\n"
+    "/dieresis /copyright /ordfeminine /guillemotleft /logicalnot /hyphen /registered /macron\r\n"
+    "/degree /plusminus /twosuperior /threesuperior /acute /mu /paragraph /periodcentered\r\n"
+    "/cedilla /onesuperior /ordmasculine /guillemotright /onequarter /onehalf /threequarters /questiondown\r\n"
+    "/Agrave /Aacute /Acircumflex /Atilde /Adieresis /Aring /AE /Ccedilla\r\n"
+    "/Egrave /Eacute /Ecircumflex /Edieresis /Igrave /Iacute /Icircumflex /Idieresis\r\n"
+    "/Eth /Ntilde /Ograve /Oacute /Ocircumflex /Otilde /Odieresis /multiply\r\n"
+    "/Oslash /Ugrave /Uacute /Ucircumflex /Udieresis /Yacute /Thorn /germandbls\r\n"
+    "/agrave /aacute /acircumflex /atilde /adieresis /aring /ae /ccedilla\r\n"
+    "/egrave /eacute /ecircumflex /edieresis /igrave /iacute /icircumflex /idieresis\r\n"
+    "/eth /ntilde /ograve /oacute /ocircumflex /otilde /odieresis /divide\r\n"
+    "/oslash /ugrave /uacute /ucircumflex /udieresis /yacute /thorn /ydieresis\r\n";
+
+std::string PsReencodedFonts() {
+  return std::string("/Win1252Vector [ 32 {/.notdef} repeat\r\n") + kWin1252Glyphs +
+         "] def\r\n/Reencode { findfont dup length dict begin { 1 index /FID ne { def } { pop pop } ifelse } forall"
+         " /Encoding Win1252Vector def currentdict end definefont pop } bind def\r\n"
+         "/Courier-1252 /Courier Reencode\r\n/Helvetica-1252 /Helvetica Reencode\r\n"
+         "/Helvetica-Bold-1252 /Helvetica-Bold Reencode\r\n";
+}
 
 std::string PsOverlay(const Overlay& o) {
   std::string ps = "0 792 translate\r\n";
@@ -267,11 +376,16 @@ MdfSpec PostScriptForm() {
   s.deviceType = 10;
   s.xdpi = s.ydpi = 300;
   s.macronum = -1;  // each page's overlay is sent with the page
-  s.prologue = "%!PS-Adobe-3.0\r\n%%BoundingBox: 0 0 612 792\r\n<< /PageSize [612 792] >> setpagedevice\r\n" +
-               InvoicePostScriptProcedures() + "save\r\n";
+  // A conforming document (device flag 400: page comments, the trailer at the output's
+  // end): its header comments, each page's "%%Page:" comment (the document variable
+  // Page_Default), the page count in the trailer.
+  s.deviceFlags = 0x400;
+  s.prologue = "%!PS-Adobe-3.0\r\n%%BoundingBox: 0 0 612 792\r\n%%Pages: (atend)\r\n%%EndComments\r\n"
+               "<< /PageSize [612 792] >> setpagedevice\r\n" +
+               InvoicePostScriptProcedures() + PsReencodedFonts() + "save\r\n";
   s.pageEnd = "restore save showpage\r\n";
   s.cursor = "%d un %d un neg moveto\r\n";
-  s.epilogue = "restore\r\n%%EOF\r\n";
+  s.epilogue = "restore\r\n%%Trailer\r\n%%Pages: @$PAGE.\r\n%%EOF\r\n";
   s.pages = Pages("0 0 2550 3300 2550 3300");
   s.pages[0].content = PsOverlay(FirstPage());
   s.pages[1].content = PsOverlay(MorePage());
@@ -281,17 +395,35 @@ MdfSpec PostScriptForm() {
 
 // ---- PCL 5: the overlay sent with each page, the printer's resident fonts.
 
-const char* const kPclFonts[] = {"", "\x1b(10U\x1b(s0p10h12v0s0b3T", "\x1b(10U\x1b(s1p12v0s3b4148T",
-                                 "\x1b(10U\x1b(s1p9v0s0b4148T", "\x1b(10U\x1b(s1p20v0s3b4148T"};
+// Symbol set 19U (Windows 3.1 Latin 1): the form's fonts' symbol set 5, Windows-1252.
+const char* const kPclFonts[] = {"", "\x1b(19U\x1b(s0p10h12v0s0b3T", "\x1b(19U\x1b(s1p12v0s3b4148T",
+                                 "\x1b(19U\x1b(s1p9v0s0b4148T", "\x1b(19U\x1b(s1p20v0s3b4148T"};
+
+// PCL 5 positions are taken from the logical page's left edge, a quarter of an inch in
+// from the paper's (75 dots), and, with no top margin (ESC&l0E), from the paper's top:
+// the form's positions, taken from the paper's edges, less that quarter inch.
+constexpr int kPclLogicalLeft = 75;
+
+std::string PclPoint(int x, int y) {
+  return "\x1b*p" + std::to_string(x - kPclLogicalLeft) + "x" + std::to_string(y) + "Y";
+}
 
 std::string PclOverlay(const Overlay& o) {
   std::string pcl;
   for (const Rule& r : o.rules)
-    pcl += "\x1b*p" + std::to_string(r.x1) + "x" + std::to_string(r.y) + "Y\x1b*c" + std::to_string(r.x2 - r.x1) + "a" +
-           std::to_string(r.width) + "b0P";
-  for (const Text& t : o.texts)
-    pcl += std::string(kPclFonts[t.font]) + "\x1b*p" + std::to_string(t.x) + "x" + std::to_string(t.y) + "Y" + t.text;
+    pcl += PclPoint(r.x1, r.y) + "\x1b*c" + std::to_string(r.x2 - r.x1) + "a" + std::to_string(r.width) + "b0P";
+  for (const Text& t : o.texts) pcl += std::string(kPclFonts[t.font]) + PclPoint(t.x, t.y) + t.text;
   return pcl;
+}
+
+// The pages with each field's x (its numbers' first value) less the logical page's left.
+std::vector<MdfPageSpec> PclPages(std::vector<MdfPageSpec> pages) {
+  for (MdfPageSpec& p : pages)
+    for (MdfFieldSpec& f : p.fields) {
+      const std::size_t space = f.numbers.find(' ');
+      f.numbers = std::to_string(std::stoi(f.numbers.substr(0, space)) - kPclLogicalLeft) + f.numbers.substr(space);
+    }
+  return pages;
 }
 
 MdfSpec PclForm() {
@@ -299,10 +431,11 @@ MdfSpec PclForm() {
   s.deviceType = 1;
   s.xdpi = s.ydpi = 300;
   s.macronum = -1;
-  s.prologue = "\x1b%-12345X@PJL JOB NAME=\"invoice\"\r\n@PJL ENTER LANGUAGE = PCL\r\n\x1b" "E";
+  // Reset, letter paper (ESC&l2A), no top margin (ESC&l0E).
+  s.prologue = "\x1b%-12345X@PJL JOB NAME=\"invoice\"\r\n@PJL ENTER LANGUAGE = PCL\r\n\x1b" "E\x1b&l2A\x1b&l0E";
   s.pageEnd = "\x0c";
   s.epilogue = "\x1b" "E\x1b%-12345X@PJL EOJ\r\n\x1b%-12345X";
-  s.pages = Pages("0 0 2550 3300 2550 3300");
+  s.pages = PclPages(Pages("0 0 2550 3300 2550 3300"));
   s.pages[0].content = PclOverlay(FirstPage());
   s.pages[1].content = PclOverlay(MorePage());
   s.fonts = DeviceFonts([](int font) { return std::string(kPclFonts[font]); });
@@ -311,11 +444,12 @@ MdfSpec PclForm() {
 
 // ---- PCL XL: the overlay's operators after the page's set-up records, 300 units an inch.
 
-// SetFont: the font name (16 bytes), the size in units, symbol set 277 (Roman-8).
+// SetFont: FontName (A8, 16 bytes), CharSize (A6, in units), SymbolSet (AA, 629: 19U,
+// Windows 3.1 Latin 1, the form's fonts' symbol set 5).
 std::string XlFont(const std::string& name, int units) {
   std::string n = name;
   n.resize(16, ' ');
-  return std::string("\xC8\xC1\x10\x00", 4) + n + "\xF8\xA8\xC1" + Le16(units) + "\xF8\xA2\xC1\x15\x01\xF8\xA9\x6F";
+  return std::string("\xC8\xC1\x10\x00", 4) + n + "\xF8\xA8\xC1" + Le16(units) + "\xF8\xA6\xC1\x75\x02\xF8\xAA\x6F";
 }
 
 std::string XlFontOf(int font) {
@@ -329,14 +463,22 @@ std::string XlFontOf(int font) {
 
 std::string XlPoint(int x, int y) { return "\xD1" + Le16(x) + Le16(y); }
 
+// Text (A8): TextData (AB), then XSpacingData (AF), each character's advance: without
+// it a printer draws every character at the one cursor position.
+std::string XlText(int font, const std::string& text) {
+  const int n = static_cast<int>(text.size());
+  std::string xl = "\xC8\xC1" + Le16(n) + text + "\xF8\xAB\xCB\xC1" + Le16(n);
+  for (char c : text) xl += Le16(AdvanceDots(font, static_cast<unsigned char>(c)));
+  return xl + "\xF8\xAF\xA8";
+}
+
 std::string PclXlOverlay(const Overlay& o) {
   std::string xl;
   for (const Rule& r : o.rules)
     xl += "\x85\xC1" + Le16(r.width) + "\xF8\x4B\x7A" + XlPoint(r.x1, r.y) + "\xF8\x4C\x6B" + XlPoint(r.x2, r.y) +
           "\xF8\x45\x9B\x86";
   for (const Text& t : o.texts)
-    xl += XlFontOf(t.font) + XlPoint(t.x, t.y) + "\xF8\x4C\x6B\xC8\xC1" + Le16(static_cast<int>(t.text.size())) + t.text +
-          "\xF8\xAB\xA8";
+    xl += XlFontOf(t.font) + XlPoint(t.x, t.y) + "\xF8\x4C\x6B" + XlText(t.font, t.text);
   // The set-up records come first: their length as 8 characters, one media size (letter).
   const std::string records("\x01\x03\x04\xC0\x00\xF8\x25", 7);
   char length[9];
@@ -390,6 +532,10 @@ MdfSpec ShowcaseInvoiceForm(ShowcasePrinter printer) {
   s.library = true;
   s.icfName = "INVOICE";
   s.docVars = {{"Title", "Invoice"}};
+  if (printer == ShowcasePrinter::kPostScript) {
+    s.docVars.push_back({"Page_Default", "%%Page: @$PAGE. @$PAGE."});
+    s.docVars.push_back({"EndSetup", "%%EndSetup"});
+  }
   s.detailLayout = 2;
   return s;
 }

@@ -19,36 +19,16 @@
 #include <string>
 #include <vector>
 
+#include "tool_run.h"
+
 namespace {
 
 namespace fs = std::filesystem;
 
-struct ToolRun {
-  int code = -1;
-  std::string out;
-};
-
-// The command's standard output (and its error output when the command sends it there).
-ToolRun Shell(const std::string& command) {
-  ToolRun r;
-  FILE* p = popen(command.c_str(), "r");
-  if (p == nullptr) return r;
-  char buffer[4096];
-  std::size_t n;
-  while ((n = fread(buffer, 1, sizeof buffer, p)) > 0) r.out.append(buffer, n);
-  const int status = pclose(p);
-  r.code = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-  return r;
-}
-
-std::string Quote(const fs::path& p) { return "'" + p.string() + "'"; }
-
-std::string ReadFile(const fs::path& p) {
-  std::ifstream in(p, std::ios::binary);
-  std::ostringstream s;
-  s << in.rdbuf();
-  return s.str();
-}
+using demotest::Quote;
+using demotest::ReadFile;
+using demotest::Shell;
+using demotest::ToolRun;
 
 // The invoices of the demonstration's data file, as a customer would check them.
 struct Invoice {
@@ -97,7 +77,16 @@ TEST_F(DemoTest, RunsToTheEndAndKeepsEveryOutput) {
   ASSERT_EQ(run_.code, 0) << run_.out;
   for (const char* f : {"invoice.pdf", "invoice.ps", "invoice.pcl", "invoice.pxl", "invoice-xml.pdf",
                         "server-road-pdf.pdf", "server-road-cups.ps", "server-road-label.zpl", "server-road-report.pdf",
-                        "invoice-page1.png", "invoice-ps-page1.png", "server-road-cups-ps-page1.png"})
+                        "invoice-page1.png", "invoice-ps-page1.png", "server-road-cups-ps-page1.png",
+                        "invoice-languages-page1.png"})
+    EXPECT_GT(fs::exists(Output(f)) ? fs::file_size(Output(f)) : 0, 0u) << f << "\n" << run_.out;
+  // The PCL pages and the label rendered too, where their renderers are there.
+  std::vector<std::string> rendered;
+  if (run_.out.find("(GhostPCL's gpcl6 is not in") == std::string::npos)
+    rendered = {"invoice-pcl-page1.png", "invoice-pxl-page1.png"};
+  if (run_.out.find("(zpl-renderer-js is not installed") == std::string::npos)
+    rendered.push_back("server-road-label-zpl-page1.png");
+  for (const std::string& f : rendered)
     EXPECT_GT(fs::exists(Output(f)) ? fs::file_size(Output(f)) : 0, 0u) << f << "\n" << run_.out;
   EXPECT_EQ(run_.out.find("FAIL"), std::string::npos) << run_.out;
   // Every output of the three invoices has six pages: the response files' page counts,

@@ -53,6 +53,11 @@ struct DriverState {
   std::vector<DownloadedResource> downloaded;
   std::size_t downloadedCursor = 0;
   bool faxHeaderSent = false;
+  // PostScript with page comments (device flag 400): the output holds one conforming
+  // document. Its header comments went out with the first form's start text; the
+  // trailer comments of the last end text wait for the output's close.
+  bool dscHeaderSent = false;
+  std::string dscTrailer;
   bool placingSubform = false;  // a subform's form is being started
   // Where the subform being placed lands, in dots: the print position before the
   // placement moved the output origin there (read after, the position has that origin

@@ -1,7 +1,10 @@
 #include "printagent/drivers/job_prologue.h"
 
+#include <algorithm>
 #include <cstdlib>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "printagent/drivers/device_text.h"
 #include "printagent/drivers/driver_state.h"
@@ -30,6 +33,24 @@ std::string Substituted(const std::string& text) {
   TextHolder t = text;
   SubstituteVars(t);
   return t.value_or("");
+}
+
+// A PostScript text cut into its document-structuring comment lines ("%!" and "%%"
+// lines) and the rest.
+struct DscSplit {
+  std::string comments;
+  std::string rest;
+};
+DscSplit SplitDscComments(const std::string& text) {
+  DscSplit out;
+  for (std::size_t at = 0; at < text.size();) {
+    std::size_t end = text.find('\n', at);
+    end = end == std::string::npos ? text.size() : end + 1;
+    const bool comment = text.compare(at, 2, "%%") == 0 || text.compare(at, 2, "%!") == 0;
+    (comment ? out.comments : out.rest).append(text, at, end - at);
+    at = end;
+  }
+  return out;
 }
 
 bool FlashStorage() {
@@ -223,7 +244,9 @@ int StartDocument() {
       break;
     case kLangPostScript:
       if (PermanentPostScript()) status = SendPostScriptJobHeader();
-      else if (j.deviceFlags & kFlag400) status = WriteOutputText(Substituted(start));
+      else if (j.deviceFlags & kFlag400)
+        // One document an output: a later form's start text without its header comments.
+        status = WriteOutputText(d.dscHeaderSent ? SplitDscComments(Substituted(start)).rest : Substituted(start));
       else status = WriteOutputText(start);
       break;
     case kLangTEC:
@@ -246,7 +269,7 @@ int StartDocument() {
   FreeDuplexCache();
   FreeTrayCaches();
   FreePageFormatCaches();
-  if (lang == kLangPostScript && (j.deviceFlags & kFlag400))
+  if (lang == kLangPostScript && (j.deviceFlags & kFlag400) && !std::exchange(d.dscHeaderSent, true))
     if (int r = WriteOutputText("%%BeginSetup\r\n"); r != 0) return r;
   if (lang == kLangPCLXL || lang == kLangZPLStored || lang == kLangEPLStored || lang == kLangZPL) return 0;
   const FormBlob& copies = j.loadedForm.printTemplate;
@@ -282,7 +305,15 @@ int SendDocumentEpilogue() {
         return WriteOutputText(cmd);
       }
       r = WriteOutputText("restore\r\n");
-      if (int e = WriteOutputText((j.deviceFlags & kFlag400) ? Substituted(end) : end); e != 0) r = e;
+      if (j.deviceFlags & kFlag400) {
+        // The trailer comments end the output's one document: held until it closes, the
+        // last form's (its page count) standing.
+        DscSplit split = SplitDscComments(Substituted(end));
+        d.dscTrailer = std::move(split.comments);
+        if (int e = WriteOutputText(split.rest); e != 0) r = e;
+        return r;
+      }
+      if (int e = WriteOutputText(end); e != 0) r = e;
       return r;
     case kLangWindows:
     case kLangWindowsFormFonts:
@@ -305,8 +336,12 @@ int SendDocumentEpilogue() {
       if (lang == kLangTEC) return 0;
       if (lang == kLangZPL) {
         r = WriteOutputText(end);
-        if (storage == 'T')
+        // Only the formats this job stored are deleted (its form's macro-begin format
+        // stores them): another name may be a format the printer keeps for other jobs.
+        if (storage == 'T' && j.loadedForm.macroBegin.present)
           for (const FormPage& p : j.formpages) {
+            const std::vector<int32_t>& defined = d.definedMacros;
+            if (p.macro < 0 || std::find(defined.begin(), defined.end(), p.macro) == defined.end()) continue;
             std::string cmd = "^XA^ID";
             AppendIntPadded(cmd, p.macro, 8, true);
             cmd += ".ZPL^XZ\r\n";
@@ -351,6 +386,13 @@ int SendDocumentEpilogue() {
       }
       return WriteOutputText(end);
   }
+}
+
+int WriteDscTrailer() {
+  DriverState& d = Drivers();
+  d.dscHeaderSent = false;
+  const std::string trailer = std::exchange(d.dscTrailer, std::string());
+  return trailer.empty() ? 0 : WriteOutputText(trailer);
 }
 
 int AddDownloadedResource(const char* name, char kind) {

@@ -12,6 +12,9 @@ namespace drivers {
 int StartDocument();          // 0, a write failure, or -3040
 int SendDocumentEpilogue();   // 0 or the status of its last write
 int SendPostScriptJobHeader();
+// The PostScript trailer comments held for the output's end, written and dropped; the
+// next output starts a document of its own.
+int WriteDscTrailer();
 // Writes text up to marker; the marker's position, or npos (nothing written).
 std::size_t WriteUpTo(const std::string& text, const std::string& marker, int& status);
 int GetPostScriptOptionsValue();

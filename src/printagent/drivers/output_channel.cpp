@@ -21,6 +21,7 @@
 #include "port/tempfile.h"
 #include "printagent/drivers/driver_state.h"
 #include "printagent/drivers/fax_commands.h"
+#include "printagent/drivers/job_prologue.h"
 #include "printagent/drivers/macro_status.h"
 #include "printagent/drivers/output_languages.h"
 #include "printagent/drivers/output_path.h"
@@ -743,7 +744,16 @@ int CloseOutputDestination() {
   Channel& c = Ch();
   // The fax trailer goes to the output still open: the attachment in attachment mode.
   if (Job().outputstream != kOutputClosed && FaxTrailerDue()) WriteFaxTrailer();
-  const int result = CloseOutputNow();
+  // So do the PostScript document's trailer comments.
+  int trailer = 0;
+  if (Job().outputstream != kOutputClosed) {
+    trailer = WriteDscTrailer();
+  } else {
+    Drivers().dscTrailer.clear();
+    Drivers().dscHeaderSent = false;
+  }
+  const int closed = CloseOutputNow();
+  const int result = closed != 0 ? closed : trailer;
   const int fax = FinishFaxOutput(result == 0 && !c.abandoned && !c.failed);
   return result != 0 ? result : fax;
 }

@@ -128,6 +128,20 @@ int EvictForRoom(int32_t size, bool& changed) {
   }
 }
 
+// Whether a download under storage letter would define the overlay as a macro. In PCL 5
+// and PostScript the form's macro-begin format is the whole of the definition's start:
+// without one the overlay would reach the printer as the page's content and the pages
+// after would call a macro never defined. Such an overlay is not made a macro (it is
+// sent with each page). Stored forms and PJL macro downloads frame it themselves.
+bool DefinesMacro(char letter) {
+  const JobState& j = Job();
+  const int lang = j.OutputLanguage;
+  if (lang != kLangPCL && lang != kLangPostScript) return true;
+  if (letter == 'H' && ((lang == kLangPCL && !(j.deviceFlags & kFlag200)) || lang == kLangPostScript)) return true;
+  if (letter == 'R' && lang == kLangPCL && (j.deviceFlags & kFlag8000)) return true;
+  return BeginFormat(letter == 'T').present;
+}
+
 int SendOverlay(int macroNumber, int pageIndex, bool write, int64_t& size) {
   return SendOverlayData(pageIndex, size, write, false, macroNumber, true);
 }
@@ -348,6 +362,10 @@ int PrepareFormMacro(int macroNumber, int pageIndex, bool checkResidency, char s
     download = !(entry && EntryMatches(*entry, storageLetter, page, pageIndex));
   else download = false;
 
+  if (download && !DefinesMacro(storageLetter)) {
+    page.macro = -1;
+    return 0;
+  }
   const bool jit = j.JustInTimeMacros != 0;
   if (jit && download && storageLetter == 'T' && allowDeferral &&
       (lang == kLangPostScript || lang == kLangPCL || lang == kLangPCLXL ||

@@ -185,6 +185,18 @@ int PCLXLBeginPage(int page) {
   const auto count = static_cast<uint8_t>(block[0]);
   std::size_t pos = 1;
   bool mediaSize = false;
+  bool duplexRecord = false;
+  // The job's duplex option (as PCL 5 and PostScript take it): DuplexPageMode, 1 vertical
+  // binding (long edge) or 0 horizontal binding (short edge), or SimplexPageMode,
+  // whenever it changes; whether the page has a set-up record for it or not.
+  const bool duplexOption = !IsUnsetText(j.active.zSDuplexOption);
+  auto putDuplexOption = [&] {
+    const int v = std::max(0, std::atoi(j.active.zSDuplexOption->c_str()));
+    if (v == d.lastPCLXLDuplex) return;
+    d.lastPCLXLDuplex = v;
+    PutUByte(attrs, v == 1 ? 1 : 0);
+    PutAttr(attrs, v == 1 || v == 2 ? kXADuplexPageMode : kXASimplexPageMode);
+  };
   for (int i = 0; i < count && pos + 2 <= block.size(); ++i) {
     const auto type = static_cast<uint8_t>(block[pos]);
     const auto n = static_cast<uint8_t>(block[pos + 1]);
@@ -192,15 +204,11 @@ int PCLXLBeginPage(int page) {
     if (pos + n > block.size()) break;  // a record past the block's end: ignored
     std::string data = block.substr(pos, n);
     pos += n;
+    duplexRecord = duplexRecord || type == 0;
     switch (type) {
       case 0: {
-        if (!IsUnsetText(j.active.zSDuplexOption)) {
-          const int v = std::max(0, std::atoi(j.active.zSDuplexOption->c_str()));
-          if (v != d.lastPCLXLDuplex) {
-            d.lastPCLXLDuplex = v;
-            PutUByte(attrs, v == 1 ? 1 : 0);
-            PutAttr(attrs, v == 1 || v == 2 ? kXADuplexPageMode : kXASimplexPageMode);
-          }
+        if (duplexOption) {
+          putDuplexOption();
         } else if (!c.duplex || *c.duplex != data) {
           c.duplex = data;
           attrs += data;
@@ -228,6 +236,7 @@ int PCLXLBeginPage(int page) {
     }
   }
   if (!mediaSize && c.pageSize) attrs += *c.pageSize;
+  if (duplexOption && !duplexRecord) putDuplexOption();
   PutByte(attrs, kXLBeginPage);
   WriteOutputText(attrs);
   std::string gs;

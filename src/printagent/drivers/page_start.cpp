@@ -167,6 +167,9 @@ int EmitPageStart(int macro, int orientation, int reentry, int page) {
       user = std::string("@DOCVAR:Page_Default.");
       SubstituteVarsQuietKeep(user);
     }
+    // The comment is the form's text: its own variables ("%%Page: @$PAGE. @$PAGE.") are
+    // the page's.
+    if (user.value_or("").find('@') != std::string::npos) SubstituteVarsQuiet(user);
     if (int r = WriteOutputText(user.value_or("") + "\r\n"); r != 0) return r;
   }
   switch (lang) {

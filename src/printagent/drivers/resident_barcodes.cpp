@@ -299,7 +299,9 @@ int ZPLBarcode(ResidentBarcode b) {
     }
     label::Write(LabelFormat("^FO%d,%d", x, y));
   } else {
-    ::MoveCursor(x, y, b.font);
+    // A field origin is where the bars start: no font, so the position is not moved up to
+    // where a text's top would stand.
+    ::MoveCursor(x, y, fieldOrigin ? 0 : b.font);
   }
   const char indicator = Job().active.ZebraHexControlChar != 0 ? Job().active.ZebraHexControlChar : '_';
   cmd += "^FH";

@@ -411,6 +411,30 @@ void ResetCharPrinterPosition() {
   j.active.yoffset = d.savedYOffset;
 }
 
+std::string PclTextBytes(std::string_view text) {
+  // A carriage return keeps its meaning (the line starts again at its origin, as in
+  // PostScript); every other control code, ESC first of all, goes as transparent print
+  // data (ESC&p#X): the printer shows what its symbol set has at that code and carries
+  // out nothing.
+  auto control = [](char c) { return static_cast<unsigned char>(c) < 0x20 && c != '\r'; };
+  std::string out;
+  out.reserve(text.size());
+  for (std::size_t i = 0; i < text.size();) {
+    if (!control(text[i])) {
+      out += text[i++];
+      continue;
+    }
+    std::size_t end = i;
+    while (end < text.size() && control(text[end])) ++end;
+    out += "\x1b&p";
+    AppendInt(out, static_cast<int64_t>(end - i));
+    out += 'X';
+    out.append(text, i, end - i);
+    i = end;
+  }
+  return out;
+}
+
 int OutputTextString(const char* text, std::size_t length, int font, int colour, int convert) {
   JobState& j = Job();
   if (j.currentFont == 0) return 0;
@@ -512,6 +536,8 @@ int OutputTextString(const char* text, std::size_t length, int font, int colour,
       }
       cmd += ";\x03\r\n";
       return WriteOutputText(cmd);
+    case kLangPCL:
+      return WriteOutputText(PclTextBytes(t));
     default:
       return WriteOutputText(t);
   }

@@ -7,6 +7,7 @@
 
 #include <cstddef>
 #include <string>
+#include <string_view>
 
 struct FontDef;
 
@@ -18,6 +19,9 @@ int SelectDeviceFont(int font);               // 0 or a failure; on 0 the font i
 // text in the field data symbol set when convert is set, else in the font's own set.
 int OutputTextString(const char* text, std::size_t length, int font, int colour, int convert);
 int FindCarriageReturn(const char* text, int n);  // index of the first CR, -1 none
+// PCL 5 text bytes as sent: control codes other than CR as transparent print data, so
+// that a value never carries a command.
+std::string PclTextBytes(std::string_view text);
 void ResetCharPrinterPosition();
 
 // The print position in dots, through the merge engine's print position.

@@ -113,12 +113,17 @@ TEST_F(Document, Epilogues) {
     std::string end;
     std::vector<std::string> options;
     std::string out;
+    bool beginFormat = false;          // the form stores its overlays as formats
+    std::vector<int32_t> defined = {};  // the formats this job stored
   } cases[] = {
       {kLangPostScript, 0, 'T', 1, "%%EOF", {}, "restore\r\n%%EOF"},
       {kLangPostScript, kFlag4000, 'P', 0, "x", {}, "end\r\nrestore\x04"},
       {kLangPostScript, kFlag4000, 'P', 1, "x", {"", "", "postscriptoptions/1"}, "end"},
       {kLangPrescribe, 0, 'T', 1, "!R!", {}, "DELM J3;DELM J4;!R!"},
-      {kLangZPL, 0, 'T', 1, "E", {}, "E^XA^ID00000003.ZPL^XZ\r\n^XA^ID00000004.ZPL^XZ\r\n"},
+      {kLangZPL, 0, 'T', 1, "E", {}, "E^XA^ID00000003.ZPL^XZ\r\n^XA^ID00000004.ZPL^XZ\r\n", true, {3, 4}},
+      // Only the formats the job stored are deleted; none without a format to store them.
+      {kLangZPL, 0, 'T', 1, "E", {}, "E^XA^ID00000004.ZPL^XZ\r\n", true, {4}},
+      {kLangZPL, 0, 'T', 1, "E", {}, "E", false, {3, 4}},
       {kLangEPLStored, 0, 'T', 1, "E", {}, ""},  // an empty list: nothing
       {kLangTEC, 0, 'T', 1, "E", {}, ""},
       {kLangPCL, 0, 'T', 1, "\x1b" "E", {}, "\x1b" "E"},
@@ -133,6 +138,8 @@ TEST_F(Document, Epilogues) {
     for (std::size_t k = 0; k < c.options.size(); ++k)
       j.loadedForm.printerOptions[k] = FormBlob{!c.options[k].empty(), c.options[k]};
     Texts("", c.end);
+    j.loadedForm.macroBegin = FormBlob{c.beginFormat, c.beginFormat ? "^XA^DFR:%08d.ZPL^FS" : ""};
+    Drivers().definedMacros = c.defined;
     EXPECT_EQ(Capture(c.lang, [&] { drivers::SendDocumentEpilogue(); }), c.out) << "case " << i;
   }
   // EPL with storage letter T deletes what the job stored, then forgets it.

@@ -5,6 +5,7 @@
 #include <fcntl.h>
 #include <unistd.h>
 
+#include <filesystem>
 #include <fstream>
 #include <sstream>
 
@@ -148,6 +149,15 @@ std::string PclxlLogoForm() {
   t.macroBegin = ") HP-PCL XL;2;0\n";
   t.macroEnd = B({0x5D});
   return BuildDriverForm(s, t);
+}
+
+std::string Gpcl6Path() {
+  for (std::filesystem::path dir = QV_PROJECT_DIR; !dir.empty(); dir = dir.parent_path()) {
+    const std::filesystem::path tool = dir / "shared" / "tools" / "pcl-interpreter" / "gpcl6";
+    if (access(tool.c_str(), X_OK) == 0) return tool.string();
+    if (dir == dir.parent_path()) break;
+  }
+  return {};
 }
 
 ToolRun RunTool(const std::vector<std::string>& argv) {

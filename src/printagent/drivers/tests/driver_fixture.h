@@ -85,6 +85,9 @@ struct ToolRun {
 // Runs a program from PATH (argv[0] a bare name) and collects its output; code -1 when
 // it cannot be started.
 ToolRun RunTool(const std::vector<std::string>& argv);
+// GhostPCL's gpcl6 from the shared tools beside the project (shared/tools/pcl-interpreter
+// in its root's parent or a folder above); empty when it is not there.
+std::string Gpcl6Path();
 // What a stream holds from where it stands to its end; nothing for a stream that did not
 // open.
 std::optional<std::string> ReadStream(const port::File& f);

@@ -101,7 +101,7 @@ TEST_F(ImageWriters, PCLXLBlocks) {
   };
   for (std::size_t i = 0; i < std::size(cases); ++i) {
     // A session and a page around the image, as the page start and end write them.
-    const std::string out = std::string("\xC0\x00\xF8\x86\x41\xC0\x00\xF8\x28\x43", 10) +
+    const std::string out = std::string("\xD1\x58\x02\x58\x02\xF8\x89\xC0\x00\xF8\x86\x41\xC0\x00\xF8\x28\x43", 17) +
                             Draw(kLangPCLXL, cases[i].image, 0x81) + "\x44\x42";
     XLCheck check = CheckPCLXLStream(out, false);
     std::vector<XLImage> images = DecodeXLImages(check);
@@ -136,7 +136,7 @@ TEST_F(ImageWriters, PCLXLPlacement) {
     im.rotation = cases[i].rotation;
     im.boxWidth = cases[i].boxWidth;
     im.boxHeight = cases[i].boxHeight;
-    const std::string out = std::string("\xC0\x00\xF8\x86\x41\xC0\x00\xF8\x28\x43", 10) +
+    const std::string out = std::string("\xD1\x58\x02\x58\x02\xF8\x89\xC0\x00\xF8\x86\x41\xC0\x00\xF8\x28\x43", 17) +
                             Draw(kLangPCLXL, im, 0xFF, 100, 200) + "\x44\x42";
     XLCheck check = CheckPCLXLStream(out, false);
     const std::vector<XLImage> images = DecodeXLImages(check);

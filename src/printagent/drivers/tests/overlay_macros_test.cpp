@@ -1,6 +1,9 @@
 // Form overlays as printer macros: the download decision with and without the status
 // table, evictions with their deletes, the per-language begin, end and delete commands,
 // and the commands of printer storage.
+#include <algorithm>
+
+#include "printagent/drivers/driver_state.h"
 #include "printagent/drivers/macro_status.h"
 #include "printagent/drivers/output_languages.h"
 #include "printagent/drivers/overlay_data.h"
@@ -76,6 +79,41 @@ TEST_F(OverlayMacros, DownloadDecisions) {
     EXPECT_EQ(j.formpages[0].macro, c.macro) << "case " << i;
     if (!c.table.empty() && c.table != "-") {
       EXPECT_EQ(Read(Path("t.mst")), kTableHeaderLine + c.after) << "case " << i;
+    }
+  }
+}
+
+// A form without a macro-begin format cannot define its overlay as a PCL 5 or PostScript
+// macro: nothing is downloaded or recorded, the page keeps no macro (its overlay is then
+// sent with each page), whether at once or just in time; with the format it is defined.
+TEST_F(OverlayMacros, NoBeginFormatNoMacro) {
+  struct Case {
+    int lang;
+    bool beginFormat;
+    bool allowDeferral;
+    int macro;         // the page's macro afterwards
+    bool defined;      // recorded as defined in the printer
+  } cases[] = {
+      {kLangPCL, false, false, -1, false},        {kLangPCL, false, true, -1, false},
+      {kLangPostScript, false, false, -1, false}, {kLangPCL, true, false, 2, true},
+  };
+  for (std::size_t i = 0; i < std::size(cases); ++i) {
+    const Case& c = cases[i];
+    UseOverlays({"\x1b*p100x100YHeader"});
+    JobState& j = Job();
+    j.JustInTimeMacros = 1;
+    j.loadedForm.macroBegin.present = c.beginFormat;
+    j.loadedForm.libMacroBegin.present = false;
+    Drivers().definedMacros.clear();
+    const std::string out =
+        Capture(c.lang, [&] { EXPECT_EQ(drivers::PrepareFormMacro(2, 0, false, 'T', 0, c.allowDeferral), 0) << "case " << i; });
+    EXPECT_EQ(j.formpages[0].macro, c.macro) << "case " << i;
+    const std::vector<int32_t>& defined = Drivers().definedMacros;
+    EXPECT_EQ(std::find(defined.begin(), defined.end(), 2) != defined.end(), c.defined) << "case " << i;
+    if (!c.defined) {
+      EXPECT_EQ(out, "") << "case " << i;
+    } else {
+      EXPECT_NE(out.find("\x1b&f2Y\x1b&f0X"), std::string::npos) << "case " << i << ": " << out;
     }
   }
 }

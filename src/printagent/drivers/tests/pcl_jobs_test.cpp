@@ -80,7 +80,7 @@ MdfSpec PclxlSpec() {
   MdfFontSpec courier;
   courier.numbers = "0 100 60 0 2 0";
   courier.descriptor = B({0xC8, 0xC1, 0x10, 0x00}) + "Courier         " +
-                       B({0xF8, 0xA8, 0xC1, 0x64, 0x00, 0xF8, 0xA2, 0xC1, 0x15, 0x01, 0xF8, 0xA9, 0x6F});
+                       B({0xF8, 0xA8, 0xC1, 0x64, 0x00, 0xF8, 0xA6, 0xC1, 0x15, 0x01, 0xF8, 0xAA, 0x6F});
   s.fonts = {none, courier};
   return s;
 }
@@ -345,6 +345,159 @@ TEST_F(PclJobs, UnknownDuplexWordsLeaveTheSettingAndPrint) {
     EXPECT_EQ(check.text, "Orvex\x0c" "Bern\x0c") << "case " << i;
     EXPECT_EQ(check.count("&l1S"), cases[i].longCommands) << "case " << i;
     EXPECT_EQ(check.count("&l0S") + check.count("&l2S"), 0) << "case " << i;
+  }
+}
+
+
+// The duplex option in PCL XL, as in PCL 5 and PostScript, also for a form whose pages
+// have no duplex set-up record: the first BeginPage says DuplexPageMode (1 long edge,
+// 0 short edge) or SimplexPageMode; GhostPCL prints both pages of the stream.
+TEST_F(PclJobs, PclXlTakesTheDuplexOption) {
+  MdfSpec spec = PclxlSpec();
+  spec.pages[0].fields = {{"Name", "300 600 30 1 1 0 0 0 0"}};
+  std::ofstream(Path("dpx.mdf"), std::ios::binary) << BuildDriverForm(spec, PclxlTexts());
+  Write("dpx.dat", "^field Name\nOrvex\n^page 2\n");
+  struct Case {
+    const char* option;
+    uint8_t attribute;  // of the first BeginPage
+    int64_t value;
+  } cases[] = {{"-adu1", 0x35, 1}, {"-adushort", 0x35, 0}, {"-adu0", 0x34, 0}};
+  for (std::size_t i = 0; i < std::size(cases); ++i) {
+    std::filesystem::remove(Path("dpx.pxl"));
+    ASSERT_EQ(RunQvMerge({"dpx", "dpx.dat", "-z" + Path("dpx.pxl"), cases[i].option}), 0)
+        << "case " << i << Read(Path("qvmerge.log"));
+    const std::string pxl = Read(Path("dpx.pxl"));
+    const XLCheck check = CheckPCLXLStream(pxl);
+    EXPECT_TRUE(check.problems.empty()) << "case " << i << ": " << check.problems.front();
+    const XLOperatorRecord* begin = nullptr;
+    for (const XLOperatorRecord& r : check.operators)
+      if (r.op == 0x43 && begin == nullptr) begin = &r;
+    ASSERT_NE(begin, nullptr) << "case " << i;
+    const std::vector<int64_t>* v = begin->value(cases[i].attribute);
+    ASSERT_NE(v, nullptr) << "case " << i;
+    EXPECT_EQ(*v, std::vector<int64_t>{cases[i].value}) << "case " << i;
+    const std::string gpcl6 = Gpcl6Path();
+    if (gpcl6.empty()) continue;  // no GhostPCL: the stream checker's reading stands
+    const ToolRun run = RunTool({gpcl6, "-dNOPAUSE", "-dBATCH", "-sDEVICE=bbox", Path("dpx.pxl")});
+    EXPECT_EQ(run.out.find("rror"), std::string::npos) << "case " << i << run.out;
+    std::size_t pages = 0;
+    for (std::size_t at = 0; (at = run.out.find("%%HiResBoundingBox", at)) != std::string::npos; ++at) ++pages;
+    EXPECT_EQ(pages, 2u) << "case " << i << run.out;
+  }
+}
+
+// Values holding printer commands (a universal exit, a reset, 99 copies) print as text in
+// PCL 5 (their control codes as transparent print data) and PCL XL (control codes left
+// out, with a warning): no command of a value is carried out, GhostPCL prints one copy
+// of one page with the value's other characters on it.
+TEST_F(PclJobs, ValuesNeverCarryCommands) {
+  const std::string value = "A\x1b%-12345XJOB B\x1b" "EC\x1b&l99XD";
+  struct Case {
+    MdfSpec spec;
+    FormTexts texts;
+    const char* file;
+    bool xl;
+  } cases[] = {{PclSpec(), PclTexts(), "cmd.pcl", false}, {PclxlSpec(), PclxlTexts(), "cmd.pxl", true}};
+  for (std::size_t i = 0; i < std::size(cases); ++i) {
+    Case& c = cases[i];
+    c.spec.pages[0].fields = {{"Name", "300 600 40 1 1 0 0 0 0"}};
+    c.texts.ncopies = 1;
+    std::ofstream(Path("cmd.mdf"), std::ios::binary | std::ios::trunc) << BuildDriverForm(c.spec, c.texts);
+    Write("cmd.dat", "^field Name\n" + value + "\n");
+    ASSERT_EQ(RunQvMerge({"cmd", "cmd.dat", "-z" + Path(c.file)}), 0) << "case " << i << Read(Path("qvmerge.log"));
+    const std::string out = Read(Path(c.file));
+    if (c.xl) {
+      const XLCheck check = CheckPCLXLStream(out);
+      EXPECT_TRUE(check.problems.empty()) << "case " << i << ": " << check.problems.front();
+      EXPECT_EQ(out.find("A\x1b"), std::string::npos) << "case " << i;
+      EXPECT_NE(out.find("A%-12345XJOB BEC&l99XD"), std::string::npos) << "case " << i;
+      EXPECT_NE(Read(Path("qvmerge.log")).find("[447]The text of field Name holds 3 control characters"),
+                std::string::npos)
+          << "case " << i << Read(Path("qvmerge.log"));
+    } else {
+      const PCLCheck check = CheckPCLStream(out);
+      EXPECT_TRUE(check.problems.empty()) << "case " << i << ": " << check.problems.front();
+      EXPECT_EQ(check.count("&l99X"), 0) << "case " << i;
+      EXPECT_EQ(check.count("E"), 2) << "case " << i;  // the form's own resets only
+      EXPECT_EQ(check.count("&p1X"), 3) << "case " << i;
+    }
+    const std::string gpcl6 = Gpcl6Path();
+    if (gpcl6.empty()) continue;  // no GhostPCL: the stream checkers' reading stands
+    const ToolRun bbox = RunTool({gpcl6, "-dNOPAUSE", "-dBATCH", "-sDEVICE=bbox", Path(c.file)});
+    std::size_t pages = 0;
+    for (std::size_t at = 0; (at = bbox.out.find("%%HiResBoundingBox", at)) != std::string::npos; ++at) ++pages;
+    EXPECT_EQ(pages, 1u) << "case " << i << bbox.out;
+    const ToolRun text = RunTool({gpcl6, "-dNOPAUSE", "-dBATCH", "-sDEVICE=txtwrite", "-sOutputFile=-", Path(c.file)});
+    // Without spaces, and without the arrow that PCL 5's symbol set shows for ESC.
+    std::string unspaced;
+    for (char ch : text.out)
+      if (ch != ' ') unspaced += ch;
+    for (std::size_t at; (at = unspaced.find("\u2190")) != std::string::npos;) unspaced.erase(at, 3);
+    EXPECT_NE(unspaced.find("A%-12345XJOBBEC&l99XD"), std::string::npos) << "case " << i << text.out;
+    if (!c.xl) {
+      EXPECT_NE(text.out.find("A\u2190%-12345XJOB"), std::string::npos) << "case " << i << text.out;
+    }
+  }
+}
+
+// The PCL 5 checker holds a stream to the reference's command tables: a command that
+// does not exist is refused, as is a macro called but never defined.
+TEST(Pcl5Checker, RefusesCommandsTheReferenceDoesNotHave) {
+  struct Case {
+    std::string stream;
+    const char* problem;  // the start of the first problem; empty: none
+  } cases[] = {
+      {"\x1b" "E\x1b&l2A\x1b&l0E\x1b(19U\x1b(s1p12v0s3b4148T\x1b*p75x265YText\x1b&p1X\x1b\x0c", ""},
+      {"\x1b&l2Q", "unknown command ESC &l2Q"},
+      {"\x1b*p10x10Q", "unknown command ESC *p10Q"},
+      {"\x1b&y5X", "unknown command ESC &y5X"},
+      {"\x1bK", "unknown command ESC K"},
+      {"\x1b&f2y2X", "macro 2 called but not defined"},
+      {"\x1b&f2y0X\x1b*p0x0YA\x1b&f1X\x1b&f2y2X", ""},
+  };
+  for (std::size_t i = 0; i < std::size(cases); ++i) {
+    const PCLCheck check = CheckPCLStream(cases[i].stream);
+    if (std::string(cases[i].problem).empty()) {
+      EXPECT_TRUE(check.problems.empty()) << "case " << i << ": " << check.problems.front();
+    } else {
+      ASSERT_FALSE(check.problems.empty()) << "case " << i;
+      EXPECT_EQ(check.problems.front().rfind(cases[i].problem, 0), 0u) << "case " << i << ": " << check.problems.front();
+    }
+  }
+}
+
+// The PCL XL checker holds each operator to the attributes the feature reference gives
+// it: a stream that a printer refuses is refused, and the same stream mended passes.
+TEST(PclXlChecker, RefusesAttributesTheOperatorDoesNotTake) {
+  const std::string session = std::string(") HP-PCL XL;2;0\n") +
+                              B({0xD1, 0x2C, 0x01, 0x2C, 0x01, 0xF8, 0x89, 0xC0, 0x00, 0xF8, 0x86, 0x41}) +
+                              B({0xC0, 0x00, 0xF8, 0x28, 0x43});
+  const std::string name = B({0xC8, 0xC1, 0x10, 0x00}) + "Courier         " + B({0xF8, 0xA8});
+  const std::string text = B({0xC8, 0xC1, 0x02, 0x00}) + "Hi" + B({0xF8, 0xAB});
+  struct Case {
+    std::string ops;
+    const char* problem;  // the start of the first problem; empty: none
+  } cases[] = {
+      // SetFont with the size as CharCode (A2) and the symbol set as FontFormat (A9).
+      {name + B({0xC1, 0x64, 0x00, 0xF8, 0xA2, 0xC1, 0x15, 0x01, 0xF8, 0xA9, 0x6F}), "attribute 0xA2 of operator 0x6F"},
+      {name + B({0xC1, 0x64, 0x00, 0xF8, 0xA6, 0xC1, 0x15, 0x01, 0xF8, 0xA9, 0x6F}), "attribute 0xA9 of operator 0x6F"},
+      {name + B({0xC1, 0x64, 0x00, 0xF8, 0xA6, 0x6F}), "no attribute 0xAA of operator 0x6F"},
+      {name + B({0xC1, 0x64, 0x00, 0xF8, 0xA6, 0xC1, 0x15, 0x01, 0xF8, 0xAA, 0x6F}), ""},
+      // Text whose spacing array is shorter than its text; without TextData.
+      {text + B({0xCB, 0xC1, 0x01, 0x00, 0x1E, 0x00, 0xF8, 0xAF, 0xA8}), "spacing of 1 for 2 characters"},
+      {B({0xCB, 0xC1, 0x01, 0x00, 0x1E, 0x00, 0xF8, 0xAF, 0xA8}), "no attribute 0xAB of operator 0xA8"},
+      {text + B({0xCB, 0xC1, 0x02, 0x00, 0x1E, 0x00, 0x1E, 0x00, 0xF8, 0xAF, 0xA8}), ""},
+      // SetCursor given an end point (45) instead of its point (4C).
+      {B({0xD1, 0x64, 0x00, 0x64, 0x00, 0xF8, 0x45, 0x6B}), "attribute 0x45 of operator 0x6B"},
+  };
+  for (std::size_t i = 0; i < std::size(cases); ++i) {
+    const XLCheck check = CheckPCLXLStream(session + cases[i].ops + B({0x44, 0x42}));
+    if (std::string(cases[i].problem).empty()) {
+      EXPECT_TRUE(check.problems.empty()) << "case " << i << ": " << check.problems.front();
+    } else {
+      ASSERT_FALSE(check.problems.empty()) << "case " << i;
+      EXPECT_EQ(check.problems.front().rfind(cases[i].problem, 0), 0u) << "case " << i << ": " << check.problems.front();
+    }
   }
 }
 

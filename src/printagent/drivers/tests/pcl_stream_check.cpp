@@ -3,6 +3,7 @@
 #include <array>
 #include <cctype>
 #include <cstdlib>
+#include <map>
 
 int PCLCheck::count(const std::string& prefix) const {
   int n = 0;
@@ -11,6 +12,53 @@ int PCLCheck::count(const std::string& prefix) const {
 }
 
 namespace {
+
+// The parameterized commands of the technical reference, by their two-character prefix
+// (ESC and the parameterized and group characters) and the parameter characters each
+// takes, upper case. "(" and ")" alone take a symbol set's letter or "@" (the primary and
+// secondary font: symbol set, font id "X", default "@").
+const std::map<std::string, std::string>& CommandTable() {
+  static const std::map<std::string, std::string> table = {
+      {"%", "XAB"},          // universal exit, enter PCL, enter HP-GL/2
+      {"&a", "CHRVLMPG"},    // column, horizontal and vertical position, row, margins, direction, page side
+      {"&b", "W"},           // AppleTalk configuration
+      {"&c", "T"},           // PCL 5 text path
+      {"&d", "D@"},          // underline on, off
+      {"&f", "SXY"},         // cursor stack, macro control, macro id
+      {"&k", "GHS"},         // line termination, horizontal motion index, pitch mode
+      {"&l", "ACDEFGHLMOPSTUXZ"},  // page size ... copies, top offset
+      {"&n", "W"},           // alphanumeric id
+      {"&p", "X"},           // transparent print data
+      {"&r", "F"},           // flush all pages
+      {"&s", "C"},           // end-of-line wrap
+      {"&t", "P"},           // text parsing method
+      {"&u", "D"},           // unit of measure
+      {"(s", "BHPSTVW"},     // stroke, pitch, spacing, style, typeface, height, character data
+      {")s", "BHPSTVW"},     // the same for the secondary font; font header
+      {"*b", "MOVWY"},       // compression, CCITT options (printers that take CCITT rows), plane, row, y offset
+      {"*c", "ABDEFGHKLPQRSTVWXY"},  // rectangles, patterns, font and symbol set control, picture frame
+      {"*g", "W"},           // configure raster data
+      {"*i", "W"},           // viewing illuminant
+      {"*l", "OR"},          // logical operation, pixel placement
+      {"*m", "W"},           // dither matrix
+      {"*o", "MW"},          // print quality, driver configuration
+      {"*p", "PRXY"},        // push/pop palette, pattern reference point, position in dots
+      {"*r", "ABCFSTU"},     // raster start, ends, presentation, width, height, simple colour
+      {"*s", "IMTWX"},       // status read back (inquiry)
+      {"*t", "HIJRV"},       // destination size, gamma, render algorithm, resolution
+      {"*v", "ABCINOSTW"},   // colour components, index, transparency, foreground, pattern, CID
+  };
+  return table;
+}
+
+bool KnownCommand(const std::string& prefix, char param) {
+  if (prefix == "(" || prefix == ")") return (param >= 'A' && param <= 'Z') || param == '@';
+  const auto found = CommandTable().find(prefix);
+  return found != CommandTable().end() && found->second.find(param) != std::string::npos;
+}
+
+// The two-character commands: reset, clear margins, half line feed, display functions.
+bool KnownTwoCharacter(char c) { return c == 'E' || c == '9' || c == '=' || c == 'Y' || c == 'Z' || c == 'z'; }
 
 // The macro commands in stream order: which numbers are defined, called and deleted.
 void FollowMacros(PCLCheck& out) {
@@ -76,6 +124,9 @@ PCLCheck CheckPCLStream(const std::string& s, const std::set<int>& resident) {
     }
     const unsigned char p = static_cast<unsigned char>(s[i]);
     if (p >= 48 && p <= 126) {  // two-character sequence: ESC E, ESC 9, ...
+      if (!KnownTwoCharacter(static_cast<char>(p)))
+        out.problems.push_back("unknown command ESC " + std::string(1, static_cast<char>(p)) + " at " +
+                               std::to_string(start));
       out.commands.push_back({std::string(1, static_cast<char>(p)), {}});
       ++i;
       continue;
@@ -122,6 +173,8 @@ PCLCheck CheckPCLStream(const std::string& s, const std::set<int>& resident) {
         out.problems.push_back("value field without digits at " + std::to_string(i));
       // A combined sequence is the same as its parts written one by one.
       PCLCommand command{prefix + value + static_cast<char>(std::toupper(param)), {}};
+      if (!KnownCommand(prefix, static_cast<char>(std::toupper(param))))
+        out.problems.push_back("unknown command ESC " + command.text + " at " + std::to_string(start));
       i = v + 1;
       // Counted binary data: "W" commands and transparent print (ESC &p#X).
       const char upper = static_cast<char>(std::toupper(param));

@@ -1,7 +1,7 @@
 // Test support: a checker of PCL 5 streams written from the published PCL 5 technical
 // reference, sharing nothing with the drivers. It splits a stream into escape sequences
 // and text and reports what a printer would misread: an ESC followed by a byte that
-// starts no sequence, a parameterized sequence without its terminating (upper-case)
+// starts no sequence, a command the reference's command tables do not have, a parameterized sequence without its terminating (upper-case)
 // parameter character, a value field that is not a number, and binary data counts
 // (the "W" commands, transparent print) that run past the bytes that follow. PJL lines
 // after a universal exit are skipped up to the next ESC; a PJL FSDOWNLOAD takes exactly

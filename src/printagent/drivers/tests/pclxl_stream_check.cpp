@@ -1,6 +1,7 @@
 #include "printagent/drivers/tests/pclxl_stream_check.h"
 
 #include <cstdio>
+#include <map>
 #include <set>
 
 namespace {
@@ -21,6 +22,68 @@ const std::set<int>& Operators() {
       0x96, 0x97, 0x98, 0x99, 0x9B, 0x9D, 0x9E, 0x9F, 0xA0, 0xA1, 0xA2, 0xA3, 0xA8, 0xA9, 0xB0, 0xB1, 0xB2,
       0xB3, 0xB4, 0xB5, 0xB6, 0xB7, 0xB8, 0xB9};
   return ops;
+}
+
+// The attributes an operator takes, from the feature reference's operator descriptions
+// (attribute ids of its appendix), with those it cannot go without; operators not listed
+// are not checked for their attributes.
+struct OperatorAttributes {
+  std::set<int> allowed;
+  std::set<int> required;
+};
+const std::map<int, OperatorAttributes>& AttributeTable() {
+  static const std::map<int, OperatorAttributes> table = {
+      {0x41, {{0x86, 0x89, 0x8F}, {0x86, 0x89}}},                                    // BeginSession
+      {0x42, {{}, {}}},                                                              // EndSession
+      {0x43, {{0x24, 0x25, 0x26, 0x27, 0x28, 0x2F, 0x30, 0x34, 0x35, 0x36}, {}}},    // BeginPage
+      {0x44, {{0x31}, {}}},                                                          // EndPage
+      {0x48, {{0x82, 0x88}, {0x82, 0x88}}},                                          // OpenDataSource
+      {0x49, {{}, {}}},                                                              // CloseDataSource
+      {0x5B, {{0x8B}, {0x8B}}},                                                      // BeginStream
+      {0x5C, {{0x8C}, {0x8C}}},                                                      // ReadStream
+      {0x5D, {{}, {}}},                                                              // EndStream
+      {0x5E, {{0x8B}, {0x8B}}},                                                      // ExecStream
+      {0x60, {{}, {}}},                                                              // PopGS
+      {0x61, {{}, {}}},                                                              // PushGS
+      {0x63, {{0x04, 0x08, 0x09, 0x0B, 0x0C, 0x0D, 0x0E, 0x0F}, {}}},                // SetBrushSource
+      {0x64, {{0xA1}, {0xA1}}},                                                      // SetCharAngle
+      {0x6A, {{0x02, 0x03, 0x06, 0x11, 0x12, 0x13, 0x14, 0x15}, {}}},                // SetColorSpace
+      {0x6B, {{0x4C}, {0x4C}}},                                                      // SetCursor
+      {0x6E, {{0x46}, {0x46}}},                                                      // SetFillMode
+      {0x6F, {{0xA6, 0xA8, 0xAA}, {0xA6, 0xA8, 0xAA}}},                              // SetFont
+      {0x70, {{0x43, 0x4A, 0x4E}, {}}},                                              // SetLineDash
+      {0x75, {{0x2A}, {0x2A}}},                                                      // SetPageOrigin
+      {0x76, {{0x29}, {0x29}}},                                                      // SetPageRotation
+      {0x79, {{0x05, 0x08, 0x09, 0x0B, 0x0C, 0x0D, 0x0E, 0x0F}, {}}},                // SetPenSource
+      {0x7A, {{0x4B}, {0x4B}}},                                                      // SetPenWidth
+      {0x7F, {{0x54}, {0x54}}},                                                      // SetClipMode
+      {0x85, {{}, {}}},                                                              // NewPath
+      {0x86, {{}, {}}},                                                              // PaintPath
+      {0x91, {{0x42}, {0x42}}},                                                      // Rectangle
+      {0x9B, {{0x45, 0x4D, 0x50}, {}}},                                              // LinePath
+      {0xA8, {{0xAB, 0xAF, 0xB0}, {0xAB}}},                                          // Text
+      {0xB0, {{0x62, 0x64, 0x67, 0x6B, 0x6C}, {0x62, 0x64, 0x67, 0x6B, 0x6C}}},      // BeginImage
+      {0xB1, {{0x63, 0x65, 0x6D, 0x6E, 0x6F}, {0x63, 0x65, 0x6D}}},                  // ReadImage
+      {0xB2, {{}, {}}},                                                              // EndImage
+  };
+  return table;
+}
+
+// Problems of an operator's attributes: ids it does not take, ids it needs, and, for
+// Text, spacing arrays of another length than its text.
+void CheckAttributes(const XLOperatorRecord& r, std::size_t at, std::vector<std::string>& problems) {
+  const auto found = AttributeTable().find(r.op);
+  if (found == AttributeTable().end()) return;
+  const std::string where = " of operator " + Hex(r.op) + " at " + Hex(at);
+  for (uint8_t id : r.attributes)
+    if (found->second.allowed.count(id) == 0) problems.push_back("attribute " + Hex(id) + where);
+  for (int id : found->second.required)
+    if (r.value(static_cast<uint8_t>(id)) == nullptr) problems.push_back("no attribute " + Hex(static_cast<std::size_t>(id)) + where);
+  if (r.op == 0xA8 && r.value(0xAB) != nullptr)
+    for (uint8_t id : {uint8_t{0xAF}, uint8_t{0xB0}})
+      if (const auto* v = r.value(id); v != nullptr && v->size() != r.value(0xAB)->size())
+        problems.push_back("spacing of " + std::to_string(v->size()) + " for " + std::to_string(r.value(0xAB)->size()) +
+                           " characters" + where);
 }
 
 // Operators followed by embedded data.
@@ -247,6 +310,7 @@ XLCheck CheckPCLXLStream(const std::string& bytes, bool requireHeader, const std
     if (pendingValues != 0) out.problems.push_back("value without an attribute id before operator at " + Hex(i));
     pendingValues = 0;
     current.op = static_cast<uint8_t>(t);
+    CheckAttributes(current, i, out.problems);
     out.operators.push_back(current);
     current = XLOperatorRecord{};
     lastOp = t;

@@ -454,7 +454,7 @@ TEST_F(Primitives, PCLXLEncoding) {
     Job().currentFont = 1;
     EXPECT_EQ(drivers::OutputFieldText("Hi", 2, 105, 500, 0, 0), 0);
   });
-  const std::string page = std::string(") HP-PCL XL;2;0\n") + B({0xC0, 0x00, 0xF8, 0x86, 0x41}) +
+  const std::string page = std::string(") HP-PCL XL;2;0\n") + B({0xD1, 0x58, 0x02, 0x58, 0x02, 0xF8, 0x89, 0xC0, 0x00, 0xF8, 0x86, 0x41}) +
                            B({0xC0, 0x00, 0xF8, 0x28, 0x43}) + field + B({0x44, 0x42});
   const XLCheck check = CheckPCLXLStream(page);
   EXPECT_TRUE(check.problems.empty()) << check.problems.front();
