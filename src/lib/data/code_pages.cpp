@@ -93,7 +93,10 @@ qvDataNode* qvDataSymbolSet::CmdSymbolSet(qvDataStreamFile& stream, const qvStri
   stream.Read(name);
   name.Trim();
   auto* node = new qvDataSymbolSet(name);
-  stream.CharConverter(node->Converter());
+  // UTF-16 text (its byte-order mark chose the converter) stays UTF-16 whatever the line
+  // names: the bytes can be nothing else.
+  const qvCharConverter* current = stream.CharConverter();
+  if (!current || !qvCharConverter::IsUTF16CodePage(current->CodePageNum())) stream.CharConverter(node->Converter());
   return node;
 }
 
