@@ -106,6 +106,13 @@ const Variant kVariants[] = {
      [](const DataEncodings& t, const std::string& o) { return t.Iconv(Replace(o, "^symbolset UTF8", "^symbolset ACP_1252"), "WINDOWS-1252"); }},
     {"XML by ElementTree", false, [](const DataEncodings&, const std::string&) { return DataFile("X1-et-kivo.xml"); }},
     {"XML in UTF-16 by ElementTree", false, [](const DataEncodings&, const std::string&) { return DataFile("X7-et-utf16.xml"); }},
+    {"XML in ISO-8859-15 by ElementTree", false,
+     [](const DataEncodings&, const std::string&) { return DataFile("X8-et-iso8859-15.xml"); }},
+    {"XML in windows-1250 by iconv", false,
+     [](const DataEncodings& t, const std::string&) {
+       return t.Iconv(Replace(Replace(DataFile("X1-et-kivo.xml"), "encoding='UTF-8'", "encoding='windows-1250'"), " € ", " &#8364; "),
+                      "WINDOWS-1250");
+     }},
 };
 
 TEST_F(DataEncodings, ThePrintAgentPrintsEachAsTheUtf8Original) {
@@ -165,6 +172,24 @@ TEST_F(DataEncodings, ConvertedFilesPrintAsTheUtf8Original) {
       EXPECT_EQ(text, expected) << ReadText(dir_ / "in" / "converted.dat");
     }
   }
+}
+
+// XML whose declared encoding no program reads is refused by both, each naming it.
+TEST_F(DataEncodings, AnEncodingNotReadIsRefusedByName) {
+  const std::string bin = QV_BIN_DIR;
+  Write("bogus.xml", Replace(DataFile("X8-et-iso8859-15.xml"), "iso-8859-15", "x-no-such-set"));
+  std::string text;
+  EXPECT_NE(Merge("bogus.xml", text), 0);
+  EXPECT_EQ(text, "");
+  EXPECT_NE(ReadText(dir_ / "agent.log").find("[283]XML data import: Unknown encoding"), std::string::npos)
+      << ReadText(dir_ / "agent.log");
+  const ToolRun convert = RunTool({bin + "/qvdata", "convert", (dir_ / "in" / "bogus.xml").string(),
+                                   (dir_ / "in" / "bogus.dat").string(), "--type", "4"});
+  EXPECT_NE(convert.code, 0);
+  EXPECT_NE(convert.out.find("20498: The XML data declare the encoding x-no-such-set, which is not read"),
+            std::string::npos)
+      << convert.out;
+  EXPECT_FALSE(fs::exists(dir_ / "in" / "bogus.dat"));
 }
 
 }  // namespace
