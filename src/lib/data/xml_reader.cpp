@@ -195,6 +195,10 @@ void qvDataXML::BuildTokens() {
         const qvString text = tag->Token()->GetText();
         const qvString trimmed = Trimmed(text);
         if (trimmed.IsEmpty() || trimmed.CompareCase(separator) == 0) break;
+        // A document type declaration (and its internal subset, whose entities would stand
+        // in the values) is not read: refused as such, not as data out of place.
+        if (open.empty() && trimmed.Length() >= 9 && trimmed.Substring(0, 9) == qvString(u"<!DOCTYPE"))
+          QvExThrow(qvFormat(qvDataMsg::kXmlDoctype) << trimmed.Substring(0, 40));
         if (open.empty()) Nesting(trimmed.Substring(0, 40));
         open.back()->Text(text);
         tag->ParentName(open.back()->TagName());

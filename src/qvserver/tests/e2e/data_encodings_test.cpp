@@ -106,6 +106,8 @@ const Variant kVariants[] = {
      [](const DataEncodings& t, const std::string& o) { return t.Iconv(Replace(o, "^symbolset UTF8", "^symbolset ACP_1252"), "WINDOWS-1252"); }},
     {"XML by ElementTree", false, [](const DataEncodings&, const std::string&) { return DataFile("X1-et-kivo.xml"); }},
     {"XML in UTF-16 by ElementTree", false, [](const DataEncodings&, const std::string&) { return DataFile("X7-et-utf16.xml"); }},
+    {"XML by lxml, CDATA, pretty printed", false,
+     [](const DataEncodings&, const std::string&) { return DataFile("X4-lxml-cdata-pretty.xml"); }},
     {"XML in ISO-8859-15 by ElementTree", false,
      [](const DataEncodings&, const std::string&) { return DataFile("X8-et-iso8859-15.xml"); }},
     {"XML in windows-1250 by iconv", false,
@@ -174,22 +176,46 @@ TEST_F(DataEncodings, ConvertedFilesPrintAsTheUtf8Original) {
   }
 }
 
-// XML whose declared encoding no program reads is refused by both, each naming it.
-TEST_F(DataEncodings, AnEncodingNotReadIsRefusedByName) {
+// XML whose declared encoding no program reads is refused by both, each naming it; a
+// document type declaration, which the print agent's XML reader takes, the data library
+// refuses as such.
+TEST_F(DataEncodings, WhatIsNotReadIsRefusedByName) {
   const std::string bin = QV_BIN_DIR;
-  Write("bogus.xml", Replace(DataFile("X8-et-iso8859-15.xml"), "iso-8859-15", "x-no-such-set"));
-  std::string text;
-  EXPECT_NE(Merge("bogus.xml", text), 0);
-  EXPECT_EQ(text, "");
-  EXPECT_NE(ReadText(dir_ / "agent.log").find("[283]XML data import: Unknown encoding"), std::string::npos)
-      << ReadText(dir_ / "agent.log");
-  const ToolRun convert = RunTool({bin + "/qvdata", "convert", (dir_ / "in" / "bogus.xml").string(),
-                                   (dir_ / "in" / "bogus.dat").string(), "--type", "4"});
-  EXPECT_NE(convert.code, 0);
-  EXPECT_NE(convert.out.find("20498: The XML data declare the encoding x-no-such-set, which is not read"),
-            std::string::npos)
-      << convert.out;
-  EXPECT_FALSE(fs::exists(dir_ / "in" / "bogus.dat"));
+  std::string expected;
+  Write("original.dat", Original());
+  ASSERT_EQ(Merge("original.dat", expected), 0);
+  struct Case {
+    std::string xml;
+    const char* agent;    // in the print agent's log; "" when it prints the invoice
+    const char* library;  // qvdata's message
+  } cases[] = {
+      {Replace(DataFile("X8-et-iso8859-15.xml"), "iso-8859-15", "x-no-such-set"), "[283]XML data import: Unknown encoding",
+       "20498: The XML data declare the encoding x-no-such-set, which is not read: save them as UTF-8."},
+      {Replace(DataFile("X1-et-kivo.xml"), "?>\n<kivo:Data", "?>\n<!DOCTYPE kivo:Data [\n<!ENTITY co \"Orvex\">\n]>\n<kivo:Data"),
+       "", "20499: The XML data hold a document type declaration (<!DOCTYPE kivo:Data [), which is not read"},
+  };
+  for (std::size_t i = 0; i < std::size(cases); ++i) {
+    SCOPED_TRACE("case " + std::to_string(i));
+    const Case& c = cases[i];
+    Write("refused.xml", c.xml);
+    fs::remove(dir_ / "agent.log");
+    std::string text;
+    const int merged = Merge("refused.xml", text);
+    if (*c.agent) {
+      EXPECT_NE(merged, 0);
+      EXPECT_EQ(text, "");
+      EXPECT_NE(ReadText(dir_ / "agent.log").find(c.agent), std::string::npos) << ReadText(dir_ / "agent.log");
+    } else {
+      EXPECT_EQ(merged, 0) << ReadText(dir_ / "agent.log");
+      EXPECT_EQ(text, expected);
+    }
+    fs::remove(dir_ / "in" / "refused.dat");
+    const ToolRun convert = RunTool({bin + "/qvdata", "convert", (dir_ / "in" / "refused.xml").string(),
+                                     (dir_ / "in" / "refused.dat").string(), "--type", "4"});
+    EXPECT_NE(convert.code, 0);
+    EXPECT_NE(convert.out.find(c.library), std::string::npos) << convert.out;
+    EXPECT_FALSE(fs::exists(dir_ / "in" / "refused.dat"));
+  }
 }
 
 }  // namespace
