@@ -74,6 +74,7 @@ qvDataSymbolSet& qvDataSymbolSet::operator=(const qvDataSymbolSet& o) {
   if (this == &o) return *this;
   qvDataNode::operator=(o);
   converter_.reset(o.converter_ ? o.converter_->Clone(o.converter_->CodePage()) : nullptr);
+  implied_ = o.implied_;
   return *this;
 }
 
@@ -101,6 +102,7 @@ qvDataNode* qvDataSymbolSet::CmdSymbolSet(qvDataStreamFile& stream, const qvStri
 }
 
 void qvDataSymbolSet::Output(qvDataStreamFile& stream, qvDataFileType type) const {
+  if (implied_) return;  // the output's converter is this set's already (PrepareOutput)
   const qvString name = CodePage();
   stream.WriteCommandName(qvDataWords::SymbolSet() + qvString(u" "));
   stream.WriteNL(name.CompareCase(u"UTF-8") == 0 ? qvString(u"UTF8") : name);

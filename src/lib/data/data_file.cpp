@@ -262,6 +262,7 @@ void qvDataFile::InstallCodePage() {
     const std::unique_ptr<qvCharConverter> pc850(system->Clone(u"PC850"));
     symbols = new qvDataSymbolSet(qvString(pc850->CodePage()));
   }
+  symbols->Implied(1);
   set_->SymbolSet(symbols);
   stream_.CharConverter(symbols->Converter());
 }

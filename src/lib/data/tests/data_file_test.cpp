@@ -19,11 +19,11 @@
 namespace {
 
 const char kPlain[] = "^field a\n1\n^field b\nzwei\n";
-const char kType2Text[] = "^symbolset OEMCP_850\n^transaction\n^section 1\n^field a\n1\n^field b\nzwei\n^endsection\n";
+const char kType2Text[] = "^transaction\n^section 1\n^field a\n1\n^field b\nzwei\n^endsection\n";
 // Files are written in binary mode: every line break is a carriage return and a line feed.
 const char kType2[] =
-    "^symbolset OEMCP_850\r\n^transaction\r\n^section 1\r\n^field a\r\n1\r\n^field b\r\nzwei\r\n^endsection\r\n";
-const char kType1[] = "^symbolset OEMCP_850\r\n^field a\r\n1\r\n^field b\r\nzwei\r\n";
+    "^transaction\r\n^section 1\r\n^field a\r\n1\r\n^field b\r\nzwei\r\n^endsection\r\n";
+const char kType1[] = "^field a\r\n1\r\n^field b\r\nzwei\r\n";
 
 qvFileId Id(const std::string& path) { return qvFileId(U(path)); }
 
@@ -169,7 +169,7 @@ TEST(DataFile, RegisteredCommandReplacesBuiltIn) {
   file.Open(Id(path));
   qvString out;
   file.DataFileAsString(out, kDataFileImplicit);
-  EXPECT_EQ(S(out), "^symbolset OEMCP_850\n^comment dropped\n^comment dropped\n");
+  EXPECT_EQ(S(out), "^comment dropped\n^comment dropped\n");
 }
 
 TEST(DataFile, UnescapedText) {
@@ -570,7 +570,7 @@ TEST(DataFile, PrefixLineEndsTheFile) {
   EXPECT_EQ(last->SectionAt(0)->LookupField(U("c"), 1), nullptr);
   qvString out;
   file.DataFileAsString(out, kDataFileImplicit);
-  EXPECT_EQ(S(out), "^symbolset OEMCP_850\n^field a\n1\n^eject\n^field b\n2\n");
+  EXPECT_EQ(S(out), "^field a\n1\n^eject\n^field b\n2\n");
 }
 
 }  // namespace

@@ -176,6 +176,31 @@ TEST_F(DataEncodings, ConvertedFilesPrintAsTheUtf8Original) {
   }
 }
 
+// 8-bit data that name no symbol set: the data library reads them in PC-850 and writes them
+// back as the same bytes without a symbol set line, so that the print agent reads the
+// saved file in the set it read the original in (the form's data symbol set once the job
+// card is read) and prints it alike.
+TEST_F(DataEncodings, EightBitDataWithoutASymbolSetPrintAsTheirSave) {
+  const std::string bin = QV_BIN_DIR;
+  const std::string original = "^job invoice\n^field CUSTOMER\nCaf\x82 M\x81ller \xAB\xAC\n^field INVNO\nX1\n";
+  Write("eight.dat", original);
+  std::string expected;
+  ASSERT_EQ(Merge("eight.dat", expected), 0) << ReadText(dir_ / "agent.log");
+  ASSERT_NE(expected.find("X1"), std::string::npos) << expected;
+  const ToolRun dump = RunTool({bin + "/qvdata", "dump", (dir_ / "in" / "eight.dat").string()});
+  EXPECT_NE(dump.out.find("CUSTOMER = \"Caf\xC3\xA9 M\xC3\xBCller \xC2\xBD\xC2\xBC\""), std::string::npos) << dump.out;
+  fs::remove(dir_ / "in" / "saved.dat");
+  const ToolRun convert = RunTool({bin + "/qvdata", "convert", (dir_ / "in" / "eight.dat").string(),
+                                   (dir_ / "in" / "saved.dat").string(), "--type", "4"});
+  ASSERT_EQ(convert.code, 0) << convert.out;
+  const std::string saved = ReadText(dir_ / "in" / "saved.dat");
+  EXPECT_EQ(saved.find("symbolset"), std::string::npos) << saved;
+  EXPECT_NE(saved.find("Caf\x82 M\x81ller \xAB\xAC\r\n"), std::string::npos) << saved;
+  std::string text;
+  EXPECT_EQ(Merge("saved.dat", text), 0) << ReadText(dir_ / "agent.log");
+  EXPECT_EQ(text, expected);
+}
+
 // XML whose declared encoding no program reads is refused by both, each naming it; a
 // document type declaration, which the print agent's XML reader takes, the data library
 // refuses as such.
