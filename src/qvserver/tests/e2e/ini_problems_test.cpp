@@ -45,8 +45,9 @@ TEST_F(IniProblems, AnIniFileThatCannotBeReadIsNamedOnStandardError) {
     const ToolRun run = RunTool(argv);
     EXPECT_NE(run.code, 0) << run.out;
     EXPECT_NE(run.out.find(c.said), std::string::npos) << run.out;
-    if (std::string(c.program) == "qvserver")
+    if (std::string(c.program) == "qvserver") {
       EXPECT_NE(run.out.find("qvserver: INI file is missing or corrupted\n"), std::string::npos) << run.out;
+    }
   }
 }
 
