@@ -48,6 +48,10 @@ constexpr CodePageName kCodePages[] = {
     {28592, "ISO-8859-2", {"ISO8859-2", "LATIN2"}},
     {28595, "ISO-8859-5", {"ISO8859-5", "CYRILLIC"}},
     {28597, "ISO-8859-7", {"ISO8859-7", "GREEK"}},
+    {28593, "ISO-8859-3", {"ISO8859-3", "LATIN3"}},
+    {28594, "ISO-8859-4", {"ISO8859-4", "LATIN4"}},
+    {28603, "ISO-8859-13", {"ISO8859-13", "LATIN7"}},
+    {28605, "ISO-8859-15", {"ISO8859-15", "LATIN-9"}},
     {50220, "ISO-2022-JP", {}},
     {50222, "ISO-2022-JP-2", {}},
     {50225, "ISO-2022-KR", {}},
@@ -69,7 +73,7 @@ bool EqualNoCase(std::string_view a, std::string_view b) {
 }
 
 bool IsAnsiCodePage(int cp) {
-  for (int ansi : {874, 932, 936, 949, 950, 28592, 28595, 28597})
+  for (int ansi : {874, 932, 936, 949, 950, 28592, 28593, 28594, 28595, 28597, 28603, 28605})
     if (cp == ansi) return true;
   return cp >= 1250 && cp <= 1258;
 }

@@ -17,6 +17,7 @@
 #include "qvserver/server_state.h"
 #include "runtime/profile.h"
 #include "runtime/strutil.h"
+#include "runtime/text_form.h"
 
 namespace {
 
@@ -144,7 +145,9 @@ bool ReadJobCardLine(const std::string& path) {
     Info("File is zero length.");
     return false;
   }
-  std::string line(*bytes);
+  // Read as the print agent reads the file: after its byte-order mark, UTF-16 as UTF-8,
+  // a lone CR as a line end.
+  std::string line = NormalizedText(*bytes);
   if (std::size_t lf = line.find('\n'); lf != std::string::npos) line.resize(lf);
   while (!line.empty() && IsBlank(line.back())) line.pop_back();
   line.erase(std::remove(line.begin(), line.end(), '\0'), line.end());

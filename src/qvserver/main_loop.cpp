@@ -46,6 +46,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <chrono>
+#include <cstdio>
 #include <cstring>
 #include <filesystem>
 #include <limits>
@@ -599,6 +600,18 @@ void ServerCleanup() {
   }
 }
 
+namespace {
+
+// A server that cannot start says so on standard error, with the message that stopped it
+// (the log's kept message), as well as in its log.
+void SayCannotStart() {
+  std::string why;
+  LogGetLastMessage(why);
+  std::fprintf(stderr, "qvserver: the job server cannot start%s%s\n", why.empty() ? "" : ": ", why.c_str());
+}
+
+}  // namespace
+
 int ServerMain(int argc, char** argv) {
   ServerState& s = Server();
   LoopState st;
@@ -610,7 +623,7 @@ int ServerMain(int argc, char** argv) {
   TaskSetOutcomeKept(true);
   ServerBanner();
   if (ProfileGetString("Messages", "Msg300", "", 16).empty()) {
-    LogPrint(0, "INI file is missing or corrupted");
+    StartupReportFatal("INI file is missing or corrupted");
     return kCannotStart;
   }
   std::string name = Cut(ProfileGetString("QvServer", "ServerName", "", 64), 63);
@@ -628,6 +641,7 @@ int ServerMain(int argc, char** argv) {
       } else if (std::error_code ec; error == EADDRINUSE && std::filesystem::is_socket(wake, ec)) {
         // A server of this name listens there: two would take the same files.
         Report(-342, name, wake);
+        SayCannotStart();
         return kCannotStart;
       } else {
         Report(-382, std::to_string(error));
@@ -700,8 +714,11 @@ int ServerMain(int argc, char** argv) {
   }
   // The removals of the last files done reach the disk before the server ends.
   if (started) SyncRemovedFiles(ParamGet("CollectorPath"));
-  // A server that could not start fails as a program, whatever stopped it.
+  // A server that could not start fails as a program, whatever stopped it, and says why
+  // on standard error as well as in its log: under a service manager that restarts it,
+  // that is where its administrator looks first.
   int code = !started ? kCannotStart : single && ParamIsYes("TaskFailed") ? 1 : 0;
+  if (!started) SayCannotStart();
   ServerCleanup();
   st.wake.reset();
   // A server stopped by a disposal that failed ends saying which file stays where, and

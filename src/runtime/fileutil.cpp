@@ -13,6 +13,7 @@
 #include "port/paths.h"
 #include "port/tempfile.h"
 #include "runtime/pathutil.h"
+#include "runtime/text_form.h"
 
 bool FileExists(std::string_view path) { return port::FileExists(path); }
 
@@ -74,19 +75,21 @@ std::optional<std::string> FileChooseUniqueName(std::string_view dir, const char
 }
 
 bool IsXMLFile(std::FILE* file) {
-  unsigned char head[8] = {};
+  char head[16] = {};
   std::rewind(file);
-  std::size_t n = std::fread(head, 1, sizeof head, file);
-  std::size_t start = 0;
-  if (n >= 3 && head[0] == 0xEF && head[1] == 0xBB && head[2] == 0xBF)
-    start = 3;
-  else if (n >= 2 && ((head[0] == 0xFF && head[1] == 0xFE) || (head[0] == 0xFE && head[1] == 0xFF)))
-    start = 2;
-  std::fseek(file, static_cast<long>(start), SEEK_SET);
+  const std::size_t n = std::fread(head, 1, sizeof head, file);
+  const TextHead form = SniffTextHead(std::string_view(head, n));
+  std::fseek(file, static_cast<long>(form.markLength), SEEK_SET);
+  // UTF-16 is compared unit by unit: "<?xml" is 10 bytes there, each letter beside a 0.
+  const std::size_t step = IsUtf16(form.encoding) ? 2 : 1;
+  const std::size_t low = form.encoding == TextEncoding::kUtf16BE ? 1 : 0;
   static const char kTag[] = "<?xml";
-  if (n < start + 5) return false;
-  for (std::size_t i = 0; i < 5; ++i)
-    if (std::tolower(head[start + i]) != kTag[i]) return false;
+  if (n < form.markLength + 5 * step) return false;
+  for (std::size_t i = 0; i < 5; ++i) {
+    const std::size_t at = form.markLength + i * step;
+    if (step == 2 && head[at + 1 - low] != 0) return false;
+    if (std::tolower(static_cast<unsigned char>(head[at + low])) != kTag[i]) return false;
+  }
   return true;
 }
 

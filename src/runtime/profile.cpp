@@ -4,6 +4,7 @@
 #include <sys/stat.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
@@ -17,6 +18,7 @@
 #include "runtime/ascii.h"
 #include "runtime/startup.h"
 #include "runtime/strutil.h"
+#include "runtime/text_form.h"
 
 namespace {
 
@@ -402,6 +404,7 @@ TextIndex IndexText(std::string_view text) {
 struct CacheEntry {
   std::string name;
   std::optional<std::string> text;
+  std::string problem;  // why the file gave no text: for its reader to say
   FileVersion version{};
   mutable TextIndex index;  // a section's keys are indexed as it is first looked into
 };
@@ -431,10 +434,22 @@ void LoadEntry(CacheEntry& e) {
   e.version = g_watchChanges ? VersionOf(e.name) : FileVersion{};
   e.index.Clear();  // it points into the text
   e.text.reset();
-  if (auto raw = port::ReadWholeFile(e.name)) {
-    e.text = NormaliseText(std::move(*raw));
-    e.index = IndexText(*e.text);
+  e.problem.clear();
+  std::optional<std::string> raw = port::ReadWholeFile(e.name);
+  if (!raw) {
+    e.problem = "cannot read INI file " + e.name + ": " + std::strerror(errno);
+    return;
   }
+  // A byte-order mark is no part of the first section's name. UTF-16 is refused as a
+  // whole: read as bytes every key would be missing, each with its default, unsaid.
+  const TextHead head = SniffTextHead(*raw);
+  if (IsUtf16(head.encoding)) {
+    e.problem = "INI file " + e.name + " is " + TextEncodingName(head.encoding) + ": save it as UTF-8";
+    return;
+  }
+  raw->erase(0, head.markLength);
+  e.text = NormaliseText(std::move(*raw));
+  e.index = IndexText(*e.text);
 }
 
 const CacheEntry& ProfileLoadFile(std::string_view name) {
@@ -588,6 +603,10 @@ int ProfileGetInt(std::string_view section, std::string_view key, int def, const
 void ProfileSetFile(std::string_view name) {
   g_fileName = std::string(name.substr(0, kMaxProfileName));
   ProfileLoadFile(g_fileName);
+}
+
+std::string ProfileFileProblem(const char* file) {
+  return ProfileLoadFile(file != nullptr ? std::string_view(file) : std::string_view(ProfileGetFileName())).problem;
 }
 
 const std::string& ProfileGetFileName() {

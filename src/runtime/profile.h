@@ -42,6 +42,9 @@ int ProfileGetInt(std::string_view section, std::string_view key, int def, const
 
 void ProfileSetFile(std::string_view name);
 const std::string& ProfileGetFileName();
+// Why a file (null: the program's INI file) gives no keys: "cannot read INI file NAME:
+// REASON", or that it is UTF-16; empty when it was read.
+std::string ProfileFileProblem(const char* file = nullptr);
 void ProfileFreeCache();
 // Drops one file (null: the program's INI file) from the cache, so that the next look-up
 // reads it again: the console calls it before it rewrites a file.

@@ -8,6 +8,7 @@
 #include "runtime/startup.h"
 
 #include <cstdint>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <string_view>
@@ -56,7 +57,20 @@ void ApplyOne(int kind, const char* value) {
   }
 }
 
+// "PROGRAM: text" on standard error, the program named by its file name alone.
+void SayOnStderr(std::string_view text) {
+  const std::string& program = LogGetState().programName;
+  const std::size_t slash = program.find_last_of('/');
+  const std::string name = slash == std::string::npos ? program : program.substr(slash + 1);
+  std::fprintf(stderr, "%s: %.*s\n", name.empty() ? "vorlane" : name.c_str(), static_cast<int>(text.size()), text.data());
+}
+
 }  // namespace
+
+void StartupReportFatal(std::string_view text) {
+  LogPrint(0, text);
+  SayOnStderr(text);
+}
 
 bool StartupApplyOptions(int argc, char** argv, int kind) {
   if (kind < 1 || kind > 6) return false;
@@ -85,8 +99,13 @@ int StartupInit(int* argc, char*** argv) {
   LogSetProgramName(*argc > 0 ? (*argv)[0] : "");
   StartupApplyOptions(*argc, *argv, kOptServer);
   StartupApplyOptions(*argc, *argv, kOptIni);
+  // An INI file that cannot be read names the log and the response file too: the reason
+  // goes to standard error now, and into the log once one is named (-all).
+  const std::string iniProblem = ProfileFileProblem();
+  if (!iniProblem.empty()) SayOnStderr(iniProblem);
   LogSetFile(ProfileGetString("Vorlane", "LogFile", ""));
   StartupApplyOptions(*argc, *argv, kOptLog);
+  if (!iniProblem.empty()) LogPrint(0, iniProblem);
   LogSetDateFormat(ProfileGetString("Vorlane", "MsgDateStampFormat", ""));
   LogSetTraceFile(ProfileGetString("Vorlane", "TraceFile", ""));
   RspSetFileName(ProfileGetString("Vorlane", "RspFile", "vorlane.rsp"));

@@ -33,6 +33,9 @@ bool StartupApplyOptions(int argc, char** argv, int kind);
 // Restores the process's own arguments and writes the response file with code and the
 // text of "Msg<code>" (signed) or the built-in text.
 void StartupReportError(int code);
+// A start-up failure that stops the program: into the log and, since the log may be
+// what could not be set up, also on standard error as "PROGRAM: text".
+void StartupReportFatal(std::string_view text);
 
 // 0..count-1: that argument; -1: argument 2 when there are 3 or more; -2: argument 1 when
 // there are 2 or more; -3: the text after "-z" of the first argument that begins "-z".

@@ -17,7 +17,8 @@ struct CodePageNames {
 // sign and the curly quotes. ISO-8859-2, -5 and -7 have pages of their own (Windows
 // numbers them 28592, 28595, 28597): windows-1250, -1251 and -1253 put many of their
 // letters elsewhere (Cyrillic A is B0 in ISO-8859-5, C0 in windows-1251), so text named
-// by the ISO name would load with wrong letters through the Windows page. The pages iconv carries without a Windows number have a
+// by the ISO name would load with wrong letters through the Windows page; ISO-8859-3, -4,
+// -13 and -15 (the euro's Latin-9) have no Windows page that holds their letters at all. The pages iconv carries without a Windows number have a
 // platform name that reads back, so that a converter made by name converts by them.
 constexpr CodePageNames kNames[] = {
     {646, "ISO-646", "ACP_646"},
@@ -47,6 +48,10 @@ constexpr CodePageNames kNames[] = {
     {28592, "ISO-8859-2", "ACP_28592"},
     {28595, "ISO-8859-5", "ACP_28595"},
     {28597, "ISO-8859-7", "ACP_28597"},
+    {28593, "ISO-8859-3", "ACP_28593"},
+    {28594, "ISO-8859-4", "ACP_28594"},
+    {28603, "ISO-8859-13", "ACP_28603"},
+    {28605, "ISO-8859-15", "ACP_28605"},
     {16777200, nullptr, "ROMAN8"},  // HP Roman-8: its canonical name is the converter's own
 };
 
@@ -114,6 +119,7 @@ int ExtractCodePageNum(const char16_t* name) {
   if (c == "KSC5601") return 949;
   if (c == "BIGFIVE") return 950;
   if (c == "ANSI" || c == "LATIN1" || c == "USASCII") return 1252;
+  if (c == "LATIN9") return 28605;
   if (c == "ANSIX341968") return 1968;
   if (has("2022JP2")) return 50222;
   if (has("2022JP")) return 50220;
@@ -149,7 +155,8 @@ int ExtractCodePageNum(const char16_t* name) {
 
 int qvCharConverter::IsAnsiCodePage(int cp) {
   switch (cp) {
-    case 646: case 932: case 936: case 949: case 950: case 28592: case 28595: case 28597:
+    case 646: case 932: case 936: case 949: case 950: case 28592: case 28593: case 28594: case 28595: case 28597:
+    case 28603: case 28605:
     case 50220: case 50222: case 50225: case 65000: case 65001:
       return 1;
     default:
@@ -218,6 +225,10 @@ qvString qvCharConverter::CodePageName(const char16_t* anyName) const {
     case 30: case 37: n = 950; break;
     case 35: case 36: n = 936; break;
     case 88592: n = 28592; break;
+    case 88593: n = 28593; break;
+    case 88594: n = 28594; break;
+    case 885913: n = 28603; break;
+    case 885915: n = 28605; break;
     case 88595: n = 28595; break;
     case 88596: n = 1265; break;
     case 88597: n = 28597; break;

@@ -74,6 +74,7 @@ qvDataSymbolSet& qvDataSymbolSet::operator=(const qvDataSymbolSet& o) {
   if (this == &o) return *this;
   qvDataNode::operator=(o);
   converter_.reset(o.converter_ ? o.converter_->Clone(o.converter_->CodePage()) : nullptr);
+  implied_ = o.implied_;
   return *this;
 }
 
@@ -93,11 +94,15 @@ qvDataNode* qvDataSymbolSet::CmdSymbolSet(qvDataStreamFile& stream, const qvStri
   stream.Read(name);
   name.Trim();
   auto* node = new qvDataSymbolSet(name);
-  stream.CharConverter(node->Converter());
+  // UTF-16 text (its byte-order mark chose the converter) stays UTF-16 whatever the line
+  // names: the bytes can be nothing else.
+  const qvCharConverter* current = stream.CharConverter();
+  if (!current || !qvCharConverter::IsUTF16CodePage(current->CodePageNum())) stream.CharConverter(node->Converter());
   return node;
 }
 
 void qvDataSymbolSet::Output(qvDataStreamFile& stream, qvDataFileType type) const {
+  if (implied_) return;  // the output's converter is this set's already (PrepareOutput)
   const qvString name = CodePage();
   stream.WriteCommandName(qvDataWords::SymbolSet() + qvString(u" "));
   stream.WriteNL(name.CompareCase(u"UTF-8") == 0 ? qvString(u"UTF8") : name);

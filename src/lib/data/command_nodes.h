@@ -160,9 +160,15 @@ class qvDataSymbolSet : public qvDataNode {
   void CodePage(const qvString& name);
   qvString CodePage() const;
   const qvCharConverter* Converter() const { return converter_.get(); }
+  // A set the reader took for data that named none: the data are written in it again, as
+  // the bytes they were read from, without a symbol set line, so that every reader reads
+  // the file written as it read the one read (the print agent by its own default).
+  void Implied(int on) { implied_ = on; }
+  int Implied() const { return implied_; }
 
  private:
   std::unique_ptr<qvCharConverter> converter_;
+  int implied_ = 0;
 };
 
 class qvDataComment : public qvDataNode {

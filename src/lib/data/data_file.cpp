@@ -175,8 +175,15 @@ void qvDataFile::Open(const qvFileId& id) {
   Open(file_.get());
 }
 
-int qvDataFile::PreParse() {
+bool qvDataFile::ReadPrefixMarked() {
+  qvStreamFile* file = stream_.File();
+  const uint32_t before = file ? file->ConverterGeneration() : 0;
   stream_.ReadPrefix();
+  return file && file->ConverterGeneration() != before;
+}
+
+int qvDataFile::PreParse() {
+  marked_ = ReadPrefixMarked();
   if (stream_.Prefix() != u'<') return 0;
   ReadXml();
   return 1;
@@ -238,6 +245,14 @@ void qvDataFile::ReadXml() {
 }
 
 void qvDataFile::InstallCodePage() {
+  if (marked_) {
+    // The mark says what the text is: it is read on as the mark chose, and saved as UTF-8
+    // (the print agent reads a marked file as UTF-8 too, UTF-16 from a UTF-8 copy).
+    auto* symbols = new qvDataSymbolSet(qvString(u"UTF-8"));
+    set_->SymbolSet(symbols);
+    if (!qvCharConverter::IsUTF16CodePage(stream_.CharConverter()->CodePageNum())) stream_.CharConverter(symbols->Converter());
+    return;
+  }
   const qvCharConverter* system = qvCharConverter::Default();
   if (!qvEnvironment::DefaultPrefBool(qvDataMsg::kConvertSymbolSetPref, DefaultConvertSymbolSet())) return;
   qvDataSymbolSet* symbols = nullptr;
@@ -247,6 +262,7 @@ void qvDataFile::InstallCodePage() {
     const std::unique_ptr<qvCharConverter> pc850(system->Clone(u"PC850"));
     symbols = new qvDataSymbolSet(qvString(pc850->CodePage()));
   }
+  symbols->Implied(1);
   set_->SymbolSet(symbols);
   stream_.CharConverter(symbols->Converter());
 }

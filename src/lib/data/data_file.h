@@ -113,6 +113,9 @@ class qvDataFile : public qvObj, public qvDataObj {
   void InitCommandCallbacks();
   void FileOpen(const qvFileId& id);
   int PreParse();
+  // Reads the command prefix; true when a byte-order mark at the file's start chose the
+  // stream's converter (UTF-8 or UTF-16) on the way.
+  bool ReadPrefixMarked();
   // An XML file: read as a package, or as the data stream it carries embedded.
   void ReadXml();
   void WriteXml(qvStreamFile* file, qvDataFileType type);
@@ -143,6 +146,7 @@ class qvDataFile : public qvObj, public qvDataObj {
   char16_t readPrefix_ = u'^';
   char16_t writePrefix_ = u'^';
   int saveStructured_ = 1;
+  bool marked_ = false;  // the file read began with a byte-order mark
 };
 
 // The data set of the data file that a stream belongs to; none for a stream of no file.

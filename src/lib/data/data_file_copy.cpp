@@ -28,7 +28,7 @@ int qvDataFile::CopyStreamed(qvStreamFile* in, qvStreamFile* out, qvDataFileType
   // As Open reads a stream, up to the parse.
   in->PushTransformer(qvSecureReadStreamTransformer(*security_));
   stream_.File(in);
-  stream_.ReadPrefix();
+  marked_ = ReadPrefixMarked();
   if (stream_.Prefix() == u'<') return 0;
   InstallCodePage();
   readPrefix_ = writePrefix_ = stream_.Prefix();

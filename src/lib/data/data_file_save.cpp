@@ -19,8 +19,6 @@
 
 namespace {
 
-int IsCJKPage(int codePage) { return codePage == 932 || codePage == 936 || codePage == 949 || codePage == 950; }
-
 int IsLikeImplicit(qvDataFileType type) { return type == kDataFileImplicit || type == kDataFileGroups; }
 
 }  // namespace
@@ -44,19 +42,13 @@ void qvDataFile::writeFile(qvStreamFile* file, qvSecurityContext& context, qvDat
   out.Flush();
 }
 
-void qvDataFile::PrepareOutput(qvDataStreamFile& out, qvDataFileType type) {
+void qvDataFile::PrepareOutput(qvDataStreamFile& out, qvDataFileType) {
   out.DataApplication(qvDataObj::DataApplication());
   out.MemoryStream(stream_.MemoryStream());
-  if (!LookupDataSymbolSet()) {
-    const qvCharConverter* system = qvCharConverter::Default();
-    const int convert = qvEnvironment::DefaultPrefBool(qvDataMsg::kConvertSymbolSetPref, DefaultConvertSymbolSet());
-    if (type == kDataFileExplicit || !convert || IsCJKPage(system->CodePageNum())) {
-      set_->SymbolSet(new qvDataSymbolSet(qvString(system->CodePage())));
-    } else {
-      const std::unique_ptr<qvCharConverter> pc850(system->Clone(u"PC850"));
-      set_->SymbolSet(new qvDataSymbolSet(qvString(pc850->CodePage())));
-    }
-  }
+  // A set that has no symbol set of its own (read from XML, or made in memory) holds
+  // Unicode text: it is written in UTF-8, which holds all of it, as the print agent reads
+  // it from the "^symbolset UTF8" line.
+  if (!LookupDataSymbolSet()) set_->SymbolSet(new qvDataSymbolSet(qvString(u"UTF-8")));
   out.CharConverter(LookupDataSymbolSet()->Converter());
 }
 

@@ -2,9 +2,12 @@
 #include "lib/data/data_stream.h"
 
 #include <algorithm>
+#include <string>
+#include <vector>
 
 #include "lib/core/qvexception.h"
 #include "lib/data/command_nodes.h"
+#include "lib/data/data_ids.h"
 #include "lib/data/data_registry.h"
 #include "lib/data/html.h"
 #include "lib/platform/stream_file.h"
@@ -222,12 +225,57 @@ qvString qvDataStreamFile::FileName() { return File() ? qvString(File()->OpenFil
 
 int qvDataStreamFile::AtEof() { return ended_ || !File() || !File()->IsOpen() || File()->AtEof(); }
 
+void qvDataStreamFile::RefuseUnwritable(const qvString& s) const {
+  const qvStreamFile* file = File();
+  const qvCharConverter* c = file ? file->CharConverter() : nullptr;
+  if (!c) return;
+  const int cp = c->CodePageNum();
+  if (qvCharConverter::IsUTF8CodePage(cp) || qvCharConverter::IsUTF16CodePage(cp) || cp == 65000) return;
+  const uint32_t n = s.Length();
+  uint32_t first = 0;
+  while (first < n && s[first] < 0x80) ++first;
+  if (first == n) return;  // ASCII: every code page of a data file holds it
+  // A character the page lacks comes back as another (a blank) from the round trip.
+  auto holds = [&](const char16_t* text, uint32_t units) {
+    const uint32_t bytes = c->ConvertToMB(nullptr, 0, text, units);
+    std::vector<char> mb(size_t{bytes} + 1);
+    c->ConvertToMB(mb.data(), bytes + 1, text, units);
+    std::vector<char16_t> back(size_t{bytes} + 2);
+    const uint32_t got = c->ConvertFromMB(back.data(), bytes + 1, mb.data(), bytes);
+    return got == units && std::equal(text, text + units, back.data());
+  };
+  std::u16string tail;
+  for (uint32_t i = first; i < n; ++i) tail += s[i];
+  if (holds(tail.data(), static_cast<uint32_t>(tail.size()))) return;
+  qvString lacking(u"");
+  int named = 0;
+  for (uint32_t i = first; i < n && named < 8; ++i) {
+    const char16_t one[2] = {s[i], 0};
+    const uint32_t units = (s[i] >= 0xD800 && s[i] <= 0xDBFF && i + 1 < n) ? 2 : 1;
+    const char16_t pair[3] = {s[i], units == 2 ? s[i + 1] : char16_t{0}, 0};
+    if (s[i] >= 0x80 && !holds(units == 2 ? pair : one, units)) {
+      const qvString character(units == 2 ? pair : one);
+      uint32_t at = 0;
+      if (!lacking.FindCase(character, at, 0)) {
+        if (named++) lacking += qvString(u" ");
+        lacking += qvString(u"\u201C") + character + qvString(u"\u201D");
+      }
+    }
+    i += units - 1;
+  }
+  QvExThrow(qvFormat(qvDataMsg::kUnwritable) << lacking << qvString(c->CodePage()));
+}
+
 void qvDataStreamFile::WriteString(const qvString& s) {
-  if (File()) File()->Write(s, 0);
+  if (!File()) return;
+  RefuseUnwritable(s);
+  File()->Write(s, 0);
 }
 
 void qvDataStreamFile::WriteNL(const qvString& s) {
-  if (File()) File()->Write(s, 1);
+  if (!File()) return;
+  RefuseUnwritable(s);
+  File()->Write(s, 1);
 }
 
 void qvDataStreamFile::WriteCommandName(const qvString& word) {

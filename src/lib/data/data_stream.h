@@ -84,6 +84,9 @@ class qvDataStreamFile {
   int32_t& ParseDepth() { return depth_; }
 
  private:
+  // Refuses text the file's code page cannot hold (20500, the characters named), which
+  // the conversion would write as blanks unsaid.
+  void RefuseUnwritable(const qvString& s) const;
   int ReadLine();
   int AtWhite() const;
 

@@ -110,6 +110,8 @@ class qvHTMLPrep : public qvHTMLString {
   int AddToken();
   int FindContext();
   int GetTextToken();
+  // True when a CDATA section begins at at and ends: close is then where its "]]>" is.
+  int CdataEnd(uint32_t at, uint32_t& close) const;
   int GetCommentToken();
   int GetProcessingToken();
   int GetStartTagToken();

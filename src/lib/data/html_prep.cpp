@@ -5,7 +5,8 @@
 //   "<!--"          comment, ends at "-->" (or at a later "--" ... ">")
 //   "</" letter     end tag, ends at ">"
 //   "<" letter      start tag, ends at ">" ("/>" marks it terminated)
-//   anything else   text up to the next "<" ("</script" inside a script element)
+//   anything else   text up to the next "<" ("</script" inside a script element), on
+//                   through CDATA sections ("<![CDATA[" ... "]]>"), which are text
 #include <algorithm>
 #include <cctype>
 #include <vector>
@@ -83,15 +84,41 @@ int qvHTMLPrep::FindContext() {
   return position_ < n;
 }
 
+int qvHTMLPrep::CdataEnd(uint32_t at, uint32_t& close) const {
+  static const qvThreadSafeString open(u"<![CDATA[");
+  const uint32_t n = open.Length();
+  return at + n <= Length() && Substring(at, n) == open && FindCase(qvString(u"]]>"), close, at + n);
+}
+
 int qvHTMLPrep::GetTextToken() {
   const int script = enclosing_ == qvString(u"script");
   const qvString marker(script ? u"</script" : u"<");
-  const uint32_t from = Char(position_) == u'<' ? position_ + 1 : position_;
-  uint32_t at = 0;
-  if (!FindNoCase(marker, at, from)) return 0;
+  // Text runs on through CDATA sections, whose characters are text as they stand: they go
+  // into the token escaped, so that the text reads back (FromHTML) as they were. A section
+  // without its "]]>" is ordinary text.
+  qvHTMLString text(u"");
+  uint32_t start = position_;  // where the part not taken yet begins
+  for (int first = 1;; first = 0) {
+    uint32_t close = 0;
+    if (!script && CdataEnd(start, close)) {
+      text += qvHTMLString(Substring(start + 9, close - start - 9)).ToHTML(1, 1);
+      start = close + 3;
+      continue;
+    }
+    // A "<" that begins the token and no tag is text, as any other character.
+    const uint32_t from = first && start < Length() && Char(start) == u'<' ? start + 1 : start;
+    uint32_t at = 0;
+    if (!FindNoCase(marker, at, from)) {
+      if (text.IsEmpty()) return 0;
+      break;
+    }
+    text += Substring(start, at - start);
+    start = at;
+    if (script || !CdataEnd(at, close)) break;
+  }
   token_.SetType(2);
-  token_.SetText(Substring(position_, at - position_));
-  position_ = at;
+  token_.SetText(text);
+  position_ = start;
   return 1;
 }
 

@@ -86,6 +86,45 @@ Node* Made(Node* n, qvDataSet* set) {
   return n;
 }
 
+// The converter of the encoding the XML declaration at the start of text names, when it is
+// another than the one the text was read in (current); none when it names none, UTF-8 or
+// UTF-16 (which a byte-order mark decides). A name no code page answers to is a fatal
+// error of the document: it is refused, named.
+std::unique_ptr<qvCharConverter> DeclaredConverter(const qvString& text, const qvCharConverter* current) {
+  uint32_t start = text.Length() > 0 && text[0] == 0xFEFF ? 1 : 0;
+  uint32_t end = 0;
+  if (text.Length() < start + 5 || !(text.Substring(start, 5) == qvString(u"<?xml")) ||
+      !text.FindCase(qvString(u"?>"), end, start))
+    return nullptr;
+  const qvString declaration = text.Substring(start, end - start);
+  uint32_t at = 0;
+  if (!declaration.FindCase(qvString(u"encoding"), at, 0)) return nullptr;
+  at += 8;
+  auto skipBlanks = [&] {
+    while (at < declaration.Length() && (declaration[at] == u' ' || declaration[at] == u'\t' ||
+                                         declaration[at] == u'\r' || declaration[at] == u'\n'))
+      ++at;
+  };
+  skipBlanks();
+  if (at >= declaration.Length() || declaration[at] != u'=') return nullptr;
+  ++at;
+  skipBlanks();
+  if (at >= declaration.Length() || (declaration[at] != u'"' && declaration[at] != u'\'')) return nullptr;
+  const char16_t quote = declaration[at++];
+  uint32_t close = at;
+  while (close < declaration.Length() && declaration[close] != quote) ++close;
+  const qvString name = declaration.Substring(at, close - at);
+  if (name.IsEmpty()) return nullptr;
+  const qvCharConverter* system = qvCharConverter::Default();
+  const qvString platform = system->CodePageName(name);
+  if (platform.IsEmpty()) QvExThrow(qvFormat(qvDataMsg::kXmlUnknownEncoding) << name);
+  std::unique_ptr<qvCharConverter> declared(system->Clone(platform));
+  const int cp = declared->CodePageNum();
+  if (qvCharConverter::IsUTF8CodePage(cp) || qvCharConverter::IsUTF16CodePage(cp)) return nullptr;
+  if (current && current->CodePageNum() == cp) return nullptr;
+  return declared;
+}
+
 }  // namespace
 
 std::unique_ptr<qvFileId> qvDataXML::PreParseXmlFile(qvDataStreamFile* stream) {
@@ -96,6 +135,13 @@ std::unique_ptr<qvFileId> qvDataXML::PreParseXmlFile(qvDataStreamFile* stream) {
   if (file) {
     file->Position(qvFilePosition(0, qvFilePosition::kStart));
     file->ReadFile(text, kReadStep);
+    // Read again in the encoding the declaration names (its ASCII reads alike in both).
+    if (const std::unique_ptr<qvCharConverter> declared = DeclaredConverter(text, file->CharConverter())) {
+      file->CharConverter(declared.get());
+      file->Position(qvFilePosition(0, qvFilePosition::kStart));
+      text = qvString(u"");
+      file->ReadFile(text, kReadStep);
+    }
   }
   qvHTMLPrep prep(text);
   prep.Tokenize();
@@ -149,6 +195,10 @@ void qvDataXML::BuildTokens() {
         const qvString text = tag->Token()->GetText();
         const qvString trimmed = Trimmed(text);
         if (trimmed.IsEmpty() || trimmed.CompareCase(separator) == 0) break;
+        // A document type declaration (and its internal subset, whose entities would stand
+        // in the values) is not read: refused as such, not as data out of place.
+        if (open.empty() && trimmed.Length() >= 9 && trimmed.Substring(0, 9) == qvString(u"<!DOCTYPE"))
+          QvExThrow(qvFormat(qvDataMsg::kXmlDoctype) << trimmed.Substring(0, 40));
         if (open.empty()) Nesting(trimmed.Substring(0, 40));
         open.back()->Text(text);
         tag->ParentName(open.back()->TagName());

@@ -243,6 +243,12 @@ int OpenDataInput(const OptText& name, int skipLines, int skipChars) {
     }
   }
   in.opened = true;
+  // A file whose byte-order mark says UTF-8 is read so until the data says otherwise; the
+  // set before it is back once it is closed, as for a file pushed with a symbol set.
+  if (in.stream->impliedSymbolSet != -1) {
+    in.savedSymbolSet = j.active.inputsymbolset;
+    SymbolSetCommand(1, std::to_string(in.stream->impliedSymbolSet).c_str());
+  }
   const int buflen = j.active.buflen;
   in.bufferSize = buflen < 1 ? kDefaultBuffer : static_cast<std::size_t>(buflen);
   in.buffer.assign(in.bufferSize, '\0');

@@ -14,6 +14,8 @@
 #include "printagent/merge/xml_trans_api.h"
 #include "runtime/fileutil.h"
 #include "runtime/log.h"
+#include "runtime/symset.h"
+#include "runtime/text_form.h"
 
 namespace {
 
@@ -222,15 +224,30 @@ DataStreamPtr XmlDataOpen(const std::string& name, const char* mode) {
   port::File file = port::File::Open(name, mode != nullptr ? mode : "rb");
   if (!file) return nullptr;
   std::setvbuf(file.get(), readBuffer.get(), _IOFBF, kDataReadBuffer);
+  int impliedSymbolSet = -1;
   if (CanSeek(file.get())) {
     const bool xml = IsXMLFile(file.get());
     if (xml) {
       file = port::File{};  // the plug-in reads the file itself
       return Translate(port::MapPath(name));
     }
-    std::rewind(file.get());  // a byte-order mark stays part of the data, as it always was
+    // The mark is no part of the data. UTF-16, and lines that end with a lone CR, are
+    // read from a copy in UTF-8 with LF line ends; a marked file is UTF-8 to the reader.
+    char head[8192];
+    std::rewind(file.get());
+    const TextHead form = SniffTextHead(std::string_view(head, std::fread(head, 1, sizeof head, file.get())));
+    std::rewind(file.get());
+    if (IsUtf16(form.encoding) || form.crLines) {
+      std::FILE* copy = NormalizedTextCopy(file.get(), form);
+      if (copy == nullptr) return nullptr;
+      file = port::File(copy);
+    } else {
+      std::fseek(file.get(), static_cast<long>(form.markLength), SEEK_SET);
+    }
+    if (form.encoding != TextEncoding::kBytes) impliedSymbolSet = kSymSetUTF8;
   }
   DataStreamPtr stream(new DataStream);
+  stream->impliedSymbolSet = impliedSymbolSet;
   stream->file = file.get();
   stream->readBuffer = std::move(readBuffer);
   stream->owned = std::move(file);

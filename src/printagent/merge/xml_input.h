@@ -10,9 +10,11 @@
 // translated stream is open and is unloaded when the last one closes, so the next XML
 // file loads it again.
 //
-//   XmlDataOpen    a file that begins with "<?xml" (after a byte-order mark) is
-//                  translated; any other file, and any stream that cannot seek (a FIFO),
-//                  is read as it is, from its first byte
+//   XmlDataOpen    a file that begins with "<?xml" (after a byte-order mark, in UTF-8 or
+//                  UTF-16) is translated; any other file is read after its byte-order
+//                  mark, a UTF-16 one or one with lone CR line ends from a UTF-8 copy
+//                  with LF line ends (text_form.h); a stream that cannot seek (a FIFO) is
+//                  read as it is, from its first byte
 //   XmlDataGets    a line, or the next part of a long one (at most n - 1 bytes)
 //   XmlDataRead    block reads: plain streams only (-285 for a translation)
 //   XmlDataEof     a translation ends through XmlDataGets, never here
@@ -42,6 +44,9 @@ struct DataStream {
   std::FILE* file = nullptr;    // the plain stream (owned, or standard input); null for a translation
   void* translation = nullptr;  // the plug-in's handle of a translated stream
   bool atLineStart = true;      // the next line read begins a line (the last one ended with LF)
+  // The symbol set the file's byte-order mark (or its UTF-16) says it is in: UTF-8, since a
+  // UTF-16 file is read from a UTF-8 copy; -1 for a file without one.
+  int impliedSymbolSet = -1;
   std::vector<char> buffer;     // a translation's lines are read into this, kept between reads
   // A translation's line read ahead into buffer (XmlTranslationAhead) and not all taken yet:
   // the plug-in's result for it and the bytes [aheadBegin, aheadEnd) still to give.

@@ -77,6 +77,32 @@ TEST_F(ProfileTest, KeyLookup) {
   }
 }
 
+// A file that gives no keys says why; a UTF-8 byte-order mark is read past.
+TEST_F(ProfileTest, AFileThatCannotBeReadSaysWhy) {
+  using namespace std::string_literals;
+  struct Case {
+    std::string bytes;  // nothing: no file
+    const char* problem;
+    const char* value;  // of [Vorlane] LogFile
+  } cases[] = {
+      {"[Vorlane]\nLogFile=a.log\n", "", "a.log"},
+      {"\xEF\xBB\xBF[Vorlane]\r\nLogFile=a.log\r\n", "", "a.log"},
+      {"\xFF\xFE[\0V\0]\0"s, " is UTF-16LE: save it as UTF-8", "-"},
+      {"\xFE\xFF\0[\0V\0]"s, " is UTF-16BE: save it as UTF-8", "-"},
+      {"", ": No such file or directory", "-"},
+  };
+  for (std::size_t i = 0; i < std::size(cases); ++i) {
+    const std::string name = "p" + std::to_string(i) + ".ini";
+    const std::string ini = cases[i].bytes.empty() ? Path(name) : Write(name, cases[i].bytes);
+    const std::string problem = cases[i].problem;
+    const std::string want = problem.empty()                ? ""
+                             : problem[0] == ':' ? "cannot read INI file " + ini + problem
+                                                 : "INI file " + ini + problem;
+    EXPECT_EQ(ProfileFileProblem(ini.c_str()), want) << "case " << i;
+    EXPECT_EQ(ProfileGetString("Vorlane", "LogFile", "-", 100, ini.c_str()), cases[i].value) << "case " << i;
+  }
+}
+
 TEST_F(ProfileTest, LongLinesContinueAsNextLine) {
   std::string ini = Write("long.ini", "[S]\nK=" + std::string(600, 'v') + "\n");
   std::string v = ProfileGetString("S", "K", "", 1000, ini.c_str());

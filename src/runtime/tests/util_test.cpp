@@ -161,8 +161,11 @@ TEST_F(FileUtilTest, SniffsXml) {
   } cases[] = {
       {"\xEF\xBB\xBF<?xml version", true, 3},
       {"<?XML?>", true, 0},
-      {std::string("\xFF\xFE<\0?\0x\0", 8), false, 2},  // compared byte by byte
-      {"\xFE\xFF<?xml", true, 2},
+      {std::string("\xFF\xFE<\0?\0x\0", 8), false, 2},  // three units of five
+      {std::string("\xFF\xFE<\0?\0x\0m\0l\0", 12), true, 2},  // compared unit by unit
+      {std::string("\xFE\xFF\0<\0?\0x\0m\0l", 12), true, 2},
+      {std::string("<\0?\0x\0m\0l\0", 10), true, 0},  // UTF-16 known by its first bytes
+      {"\xFE\xFF<?xml", false, 2},                     // bytes after a UTF-16 mark
       {"^job inv", false, 0},
       {"<?x", false, 0},
   };

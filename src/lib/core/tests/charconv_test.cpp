@@ -59,6 +59,10 @@ TEST(QvMsCharConverter, EveryCodePageAgainstIconv) {
       {28592, "Za\u017C\u00F3\u0142\u0107 g\u0119\u015Bl\u0105 \u0104\u0160"},
       {28595, "\u041F\u0440\u0438\u0432\u0435\u0442, \u043C\u0438\u0440"},
       {28597, "\u039A\u03B1\u03BB\u03B7\u03BC\u03AD\u03C1\u03B1 \u0386"},
+      {28593, "\u0124\u0125 \u011C\u011D \u015C\u015D \u016C\u016D"},
+      {28594, "\u0100\u0101 \u0112\u0113 \u012A\u012B \u0138"},
+      {28603, "\u0104 \u010C \u0116 \u201D \u2019"},
+      {28605, "M\u00FCller \u20AC \u0160\u0161 \u017D\u017E \u0152\u0153 \u0178"},
       {50220, "\u65E5\u672C\u8A9E text"},
       {50222, "\u65E5\u672C\u8A9E text"},
       {50225, "\uD55C\uAD6D\uC5B4 text"},
@@ -103,7 +107,8 @@ TEST(QvCharConverter, Names) {
     int codePage;
   } cases[] = {{u"utf8", 65001},          {u"UTF-8", 65001},         {u"Fss-Utf", 65001},     {u"ISO-2022-JP-2", 50222},
                {u"ISO-2022-JP", 50220},   {u"windows-1251", 1251},   {u"cp1250", 1250},       {u"ISO-8859-2", 28592},
-               {u"ISO_8859-5", 28595},    {u"iso-8859-7", 28597},
+               {u"ISO_8859-5", 28595},    {u"iso-8859-7", 28597},    {u"iso-8859-15", 28605}, {u"ISO-8859-13", 28603},
+               {u"ISO-8859-3", 28593},    {u"iso8859-4", 28594},     {u"Latin9", 28605},
                {u"Shift_JIS", 932},       {u"UTF-16LE", 65004},      {u"latin1", 1252},       {u"IBM850", 850},
                {u"windows-1252", 1252},   {u"Big5", 950},            {u"KS_C_5601-1987", 949}, {u"ANSI_X3.4-1968", 1968}, {u"roman8", 16777200}};
   for (size_t i = 0; i < std::size(cases); ++i)
@@ -114,11 +119,12 @@ TEST(QvCharConverter, Names) {
   EXPECT_EQ(U(FromBytes(qvMsCharConverter(u"ISO-8859-5"), "\xB0\xD0")), u"\u0410\u0430");
   EXPECT_EQ(U(FromBytes(qvMsCharConverter(u"ISO-8859-2"), "\xA1\xA9")), u"\u0104\u0160");
   EXPECT_EQ(U(FromBytes(qvMsCharConverter(u"ISO-8859-7"), "\xB6")), u"\u0386");
+  EXPECT_EQ(U(FromBytes(qvMsCharConverter(u"ISO-8859-15"), "\xA4\xA6")), u"\u20AC\u0160");
   EXPECT_EQ(U(any.CodePageName(u"ISO-8859-6")), u"");  // 1265: neither ANSI nor OEM
   EXPECT_EQ(U(any.CodePageName(u"no-such-name")), u"");
   // Every canonical name reads back as its page.
-  for (int cp : {646, 850, 932, 936, 949, 950, 1250, 1251, 1252, 1253, 1254, 1255, 1256, 1257, 28592, 28595, 28597,
-                 65000, 65001}) {
+  for (int cp : {646, 850, 932, 936, 949, 950, 1250, 1251, 1252, 1253, 1254, 1255, 1256, 1257, 28592, 28593, 28594,
+                 28595, 28597, 28603, 28605, 65000, 65001}) {
     qvString iso = qvMsCharConverter(cp).ISOCodePage();
     EXPECT_EQ(qvMsCharConverter(iso).CodePageNum(), cp) << static_cast<const char*>(iso);
   }

@@ -43,23 +43,23 @@ TEST(DataCommands, WrittenBack) {
     const char* written;
   } cases[] = {
       {"^form c:\\forms\\inv.mdf\n^field a\n1\n", kDataFileExplicit,
-       "^symbolset OEMCP_850\n^form /opt/vorlane/forms/inv\n^transaction\n^section 1\n^field a\n1\n^endsection\n"},
+       "^form /opt/vorlane/forms/inv\n^transaction\n^section 1\n^field a\n1\n^endsection\n"},
       {"^symbolset UTF-8\n^field a\n1\n", kDataFileImplicit, "^symbolset UTF8\n^field a\n1\n"},
       {"^mystery  one two\nline 1\nline 2\n^field a\n1\n", kDataFileImplicit,
-       "^symbolset OEMCP_850\n^mystery one two\nline 1\nline 2\n^field a\n1\n"},
+       "^mystery one two\nline 1\nline 2\n^field a\n1\n"},
       {"^reformat\n^fax +49 30\n^comment c1\n^field a\n1\n", kDataFileImplicit,
-       "^fax +49 30\n^reformat default\n^symbolset OEMCP_850\n^comment c1\n^field a\n1\n"},
+       "^fax +49 30\n^reformat default\n^comment c1\n^field a\n1\n"},
       {"^reformat wide\n^field a\n1\n", kDataFileExplicit,
-       "^symbolset OEMCP_850\n^transaction\n^section 1\n^field a\n1\n^endsection\n"},
+       "^transaction\n^section 1\n^field a\n1\n^endsection\n"},
       {"^symbolset ACP_1252\n^symbolset UTF-8\n^field a\n1\n", kDataFileImplicit, "^symbolset UTF8\n^field a\n1\n"},
       {"^draft 2, 5;x 0 -1\n^field a\n1\n", kDataFileExplicit,
-       "^Draft 2 5\n^symbolset OEMCP_850\n^transaction\n^section 1\n^field a\n1\n^endsection\n"},
+       "^Draft 2 5\n^transaction\n^section 1\n^field a\n1\n^endsection\n"},
       {"^job abc\n^field a\n1\n^field QV_JOB_CARD\nxyz\n", kDataFileGroups,
-       "^job abc xyz\n^symbolset OEMCP_850\n^group G_1\n^field a\n1\n^field QV_JOB_CARD\nxyz\n"},
-      {"~job abc\n~field QV_USER_CARD\n^job user card\n", kDataFileGroups, "^job user card\n~symbolset OEMCP_850\n~group G_1\n"},
+       "^job abc xyz\n^group G_1\n^field a\n1\n^field QV_JOB_CARD\nxyz\n"},
+      {"~job abc\n~field QV_USER_CARD\n^job user card\n", kDataFileGroups, "^job user card\n~group G_1\n"},
       // A line of the prefix alone ends the parse.
-      {"^field a\n1\n^\n^field b\n2\n", kDataFileImplicit, "^symbolset OEMCP_850\n^field a\n1\n"},
-      {"^field a\n1\n^eject\n^  \t\n^field b\n2\n", kDataFileImplicit, "^symbolset OEMCP_850\n^field a\n1\n"},
+      {"^field a\n1\n^\n^field b\n2\n", kDataFileImplicit, "^field a\n1\n"},
+      {"^field a\n1\n^eject\n^  \t\n^field b\n2\n", kDataFileImplicit, "^field a\n1\n"},
   };
   for (size_t i = 0; i < std::size(cases); ++i) EXPECT_EQ(Rewritten(cases[i].data, cases[i].type), cases[i].written) << "case " << i;
 }
@@ -72,11 +72,11 @@ TEST(DataCommands, CommentsKeepTheirLinesThroughSaves) {
     const char* data;
     const char* written;
   } cases[] = {
-      {"^comment\n\n\nfirst\n^field a\n1\n", "^symbolset OEMCP_850\n^comment \n\n\nfirst\n^field a\n1\n"},
-      {"^comment\n   \n^field a\n1\n", "^symbolset OEMCP_850\n^comment \n   \n^field a\n1\n"},
-      {"^comment c1\n\nc3\n^field a\n1\n", "^symbolset OEMCP_850\n^comment c1\n\nc3\n^field a\n1\n"},
+      {"^comment\n\n\nfirst\n^field a\n1\n", "^comment \n\n\nfirst\n^field a\n1\n"},
+      {"^comment\n   \n^field a\n1\n", "^comment \n   \n^field a\n1\n"},
+      {"^comment c1\n\nc3\n^field a\n1\n", "^comment c1\n\nc3\n^field a\n1\n"},
       // A comment after a field is the field's.
-      {"^field a\n1\n^field b\n^comment\n\nx\n", "^symbolset OEMCP_850\n^field a\n1\n^field b\n^comment \n\nx\n"},
+      {"^field a\n1\n^field b\n^comment\n\nx\n", "^field a\n1\n^field b\n^comment \n\nx\n"},
   };
   for (size_t i = 0; i < std::size(cases); ++i) {
     const std::string once = Rewritten(cases[i].data, kDataFileImplicit);
@@ -97,7 +97,7 @@ TEST(DataCommands, FormAndFormSetChangeLaterForms) {
   EXPECT_EQ(S(record->SectionAt(0)->Name()), "A");
   EXPECT_EQ(S(inSet.LookupDataForm()->OriginalName()), "Orders");
   EXPECT_EQ(Rewritten(S(sets), kDataFileImplicit),
-            "^formset Orders.FST\n^symbolset OEMCP_850\n^form A\n^field a\n1\n^form B\n^field b\n2\n");
+            "^formset Orders.FST\n^form A\n^field a\n1\n^form B\n^field b\n2\n");
 
   qvString forms = U("^form A\n^field a\n1\n^form B\n^field b\n2\n");
   qvDataFile plain(forms, 0, nullptr);

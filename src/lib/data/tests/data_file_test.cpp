@@ -19,11 +19,11 @@
 namespace {
 
 const char kPlain[] = "^field a\n1\n^field b\nzwei\n";
-const char kType2Text[] = "^symbolset OEMCP_850\n^transaction\n^section 1\n^field a\n1\n^field b\nzwei\n^endsection\n";
+const char kType2Text[] = "^transaction\n^section 1\n^field a\n1\n^field b\nzwei\n^endsection\n";
 // Files are written in binary mode: every line break is a carriage return and a line feed.
 const char kType2[] =
-    "^symbolset OEMCP_850\r\n^transaction\r\n^section 1\r\n^field a\r\n1\r\n^field b\r\nzwei\r\n^endsection\r\n";
-const char kType1[] = "^symbolset OEMCP_850\r\n^field a\r\n1\r\n^field b\r\nzwei\r\n";
+    "^transaction\r\n^section 1\r\n^field a\r\n1\r\n^field b\r\nzwei\r\n^endsection\r\n";
+const char kType1[] = "^field a\r\n1\r\n^field b\r\nzwei\r\n";
 
 qvFileId Id(const std::string& path) { return qvFileId(U(path)); }
 
@@ -86,6 +86,46 @@ TEST(DataFile, SaveRefusals) {
   EXPECT_EQ(S(file.DataSet()->FindTransaction(0)->SectionAt(0)->LookupField(U("a"), 1)->FieldData()), "1");
 }
 
+// A value the file's code page cannot hold is never written as a blank: the save is
+// refused (20500) and the file left as it was; text the page holds is written in it.
+TEST(DataFile, ASaveNeverDropsCharactersUnsaid) {
+  struct Case {
+    const char* head;   // the file's symbol set line
+    const char* value;  // set after the read
+    int message;
+  } cases[] = {
+      {"^symbolset OEMCP_850\n", "M\xc3\xbcller \xc3\xa9", 0},
+      {"^symbolset OEMCP_850\n", "M\xc3\xbcller \xe2\x80\x93 100 \xe2\x82\xac", qvDataMsg::kUnwritable},
+      {"^symbolset ACP_1252\n", "\xe2\x80\x93 \xe2\x82\xac \xe2\x80\x9c\xe2\x80\x9d", 0},
+      {"^symbolset ACP_1252\n", "\xc5\x81\xc3\xb3" "d\xc5\xba", qvDataMsg::kUnwritable},  // Latin-2 letters
+      {"^symbolset UTF8\n", "\xc5\x81\xc3\xb3" "d\xc5\xba \xe2\x82\xac \xf0\x9f\x98\x80", 0},
+  };
+  TempDir dir;
+  for (size_t i = 0; i < std::size(cases); ++i) {
+    const std::string path = dir.File("w.dat"), out = dir.File("out.dat");
+    WriteBytes(path, std::string(cases[i].head) + "^field a\nx\n");
+    std::remove(out.c_str());
+    qvDataFile file(Id(path), nullptr);
+    file.DataSet()->FindTransaction(0)->SectionAt(0)->LookupField(U("a"), 1)->FieldData(U(cases[i].value));
+    const std::vector<int> raised = RaisedIds([&] { file.SaveCopy(Id(out), kDataFileGroups); });
+    if (cases[i].message) {
+      EXPECT_EQ(raised, std::vector<int>{cases[i].message}) << "case " << i;
+      EXPECT_EQ(ReadBytes(out), "") << "case " << i;
+      continue;
+    }
+    EXPECT_EQ(raised, std::vector<int>{}) << "case " << i;
+    qvDataFile back(Id(out), nullptr);
+    EXPECT_EQ(S(back.DataSet()->FindTransaction(0)->SectionAt(0)->LookupField(U("a"), 1)->FieldData()), cases[i].value)
+        << "case " << i;
+  }
+  // qvdata names the characters and the code page.
+  WriteBytes(dir.File("x.xml"), "<?xml version=\"1.0\"?><d><kivo:DataGroup><a>\xe2\x80\x93</a></kivo:DataGroup></d>");
+  int ok = 0;
+  Shell(Tool("qvdata") + " convert '" + dir.File("x.xml") + "' '" + dir.File("x.dat") + "' --type 4", &ok);
+  EXPECT_TRUE(ok);
+  EXPECT_NE(ReadBytes(dir.File("x.dat")).find("^symbolset UTF8"), std::string::npos) << ReadBytes(dir.File("x.dat"));
+}
+
 // What qvdata says when a save or a read fails: one line for one error, the read-only
 // target named and left as it was.
 TEST(DataFile, QvdataSaysOneLinePerError) {
@@ -129,7 +169,7 @@ TEST(DataFile, RegisteredCommandReplacesBuiltIn) {
   file.Open(Id(path));
   qvString out;
   file.DataFileAsString(out, kDataFileImplicit);
-  EXPECT_EQ(S(out), "^symbolset OEMCP_850\n^comment dropped\n^comment dropped\n");
+  EXPECT_EQ(S(out), "^comment dropped\n^comment dropped\n");
 }
 
 TEST(DataFile, UnescapedText) {
@@ -530,7 +570,7 @@ TEST(DataFile, PrefixLineEndsTheFile) {
   EXPECT_EQ(last->SectionAt(0)->LookupField(U("c"), 1), nullptr);
   qvString out;
   file.DataFileAsString(out, kDataFileImplicit);
-  EXPECT_EQ(S(out), "^symbolset OEMCP_850\n^field a\n1\n^eject\n^field b\n2\n");
+  EXPECT_EQ(S(out), "^field a\n1\n^eject\n^field b\n2\n");
 }
 
 }  // namespace

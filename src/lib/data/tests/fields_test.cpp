@@ -31,13 +31,8 @@ struct FirstField {
   qvDataFieldNode* field;
 };
 
-// The lines after the symbol-set line.
-std::string Body(const std::string& data, qvDataFileType type) {
-  const std::string out = Rewritten(data, type);
-  const std::string head = "^symbolset OEMCP_850\n";
-  const size_t at = out.find(head);
-  return at == std::string::npos ? out : out.substr(0, at) + out.substr(at + head.size());
-}
+// The data written back: a file that names no symbol set is written without one.
+std::string Body(const std::string& data, qvDataFileType type) { return Rewritten(data, type); }
 
 TEST(DataFields, WrittenBackPerFileType) {
   struct Case {

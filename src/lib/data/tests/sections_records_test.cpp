@@ -8,21 +8,14 @@
 
 namespace {
 
-constexpr const char* kHead = "^symbolset OEMCP_850\n";
-
 struct RewriteCase {
   const char* data;
   qvDataFileType type;
-  const char* written;  // after the symbol-set line (types 1, 4) or before it (the rest)
+  const char* written;  // the data name no symbol set, and none is written
 };
 
 void CheckRewrites(const RewriteCase* cases, size_t n) {
-  for (size_t i = 0; i < n; ++i) {
-    const std::string out = Rewritten(cases[i].data, cases[i].type);
-    const size_t head = out.find(kHead);
-    ASSERT_NE(head, std::string::npos) << "case " << i << ": " << out;
-    EXPECT_EQ(out.substr(0, head) + out.substr(head + std::strlen(kHead)), cases[i].written) << "case " << i;
-  }
+  for (size_t i = 0; i < n; ++i) EXPECT_EQ(Rewritten(cases[i].data, cases[i].type), cases[i].written) << "case " << i;
 }
 
 TEST(DataSections, PagesAndGroupsWrittenBack) {
@@ -93,7 +86,7 @@ TEST(DataSections, FormSetsAndLookups) {
   // Written back as the form set, the form and its pages.
   qvString out;
   file.DataFileAsString(out, kDataFileImplicit);
-  EXPECT_EQ(S(out), "^formset Orders.FST\n^symbolset OEMCP_850\n^form A\n^field a\n1\n^page 2\n^field b\n2\n"
+  EXPECT_EQ(S(out), "^formset Orders.FST\n^form A\n^field a\n1\n^page 2\n^field b\n2\n"
                     "^page 3\n^field c\n3\n");
 }
 
@@ -110,7 +103,7 @@ TEST(DataSections, WriteFlagUnnamedSectionsAndDuplicates) {
   record->Append(unnamed);
   qvString out;
   file.DataFileAsString(out, kDataFileExplicit);
-  EXPECT_EQ(S(out), "^symbolset OEMCP_850\n^transaction\n^section s\n^endsection\n^section\n^endsection\n");
+  EXPECT_EQ(S(out), "^transaction\n^section s\n^endsection\n^section\n^endsection\n");
   // A copy is deep: its fields are its own.
   first->WriteOut(1);
   qvDataSect copy(*first);
@@ -141,9 +134,9 @@ TEST(DataRecords, GlobalsAfterTheFirstFormPage) {
   qvString out;
   file.DataFileAsString(out, kDataFileImplicit);
   // The second record has no page: its global is written at its end, not dropped.
-  EXPECT_EQ(S(out), "^symbolset OEMCP_850\n^page P1\n^global A\na\n^global B\nb\n^page P2\n^eject\n^global C\nc\n");
+  EXPECT_EQ(S(out), "^page P1\n^global A\na\n^global B\nb\n^page P2\n^eject\n^global C\nc\n");
   file.DataFileAsString(out, kDataFileExplicit);
-  EXPECT_EQ(S(out), "^symbolset OEMCP_850\n^transaction\n^global A\na\n^global B\nb\n^section P1\n^endsection\n"
+  EXPECT_EQ(S(out), "^transaction\n^global A\na\n^global B\nb\n^section P1\n^endsection\n"
                     "^section P2\n^endsection\n^transaction\n^global C\nc\n");
 }
 
@@ -158,7 +151,7 @@ TEST(DataRecords, NumbersFirstInSetAndGlobals) {
   set->FindTransaction(1)->FirstInSet(1);
   qvString out;
   file.DataFileAsString(out, kDataFileImplicit);
-  EXPECT_EQ(S(out), "^symbolset OEMCP_850\n^field a\n1\n^field b\n2\n^eject\n^field c\n3\n");
+  EXPECT_EQ(S(out), "^field a\n1\n^field b\n2\n^eject\n^field c\n3\n");
   EXPECT_FALSE(set->FindTransaction(1)->FirstInSet());
 
   qvDataTrans* record = set->FindTransaction(0);

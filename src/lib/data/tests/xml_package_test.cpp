@@ -120,6 +120,15 @@ TEST(DataXml, ElementsBecomeRecordsSectionsFieldsAndGlobals) {
        "R 1{S s{F @a=1 F m=<kivo:Markup>x <b>y</b></kivo:Markup>}}"},
       {"<d><kivo:DataGroup><a>&#x1F600;|&#1114112;|&#0;|&apos;|&x;</a></kivo:DataGroup></d>",
        "R 1{G a=\xF0\x9F\x98\x80|?|?|'|&x;}"},
+      // CDATA sections are text as they stand, alone, beside text and one after another;
+      // one without its end is text.
+      {"<d><kivo:DataGroup><a><![CDATA[MÃ¼ller & SÃ¶hne <GmbH>]]></a></kivo:DataGroup></d>",
+       "R 1{G a=MÃ¼ller & SÃ¶hne <GmbH>}"},
+      {"<d><kivo:DataGroup><s x=\"1\"><f>a &amp; <![CDATA[<b>&amp;]]> &lt;c&gt;<![CDATA[]]]]><![CDATA[>]]></f></s>"
+       "</kivo:DataGroup></d>",
+       "R 1{S s{F @x=1 F f=a & <b>&amp; <c>]]>}}"},
+      {"<d><kivo:DataGroup><a>\n  <![CDATA[x\ny]]>\n</a><b><![CDATA[</b></kivo:DataGroup></d>",
+       "R 1{G a=\n  x\ny\n G b=<![CDATA[}"},
       // A package whose first token is a comment is read as a bare document.
       {"<!--x--><KPF><Package><Resource Location=\"f.mdf\"><Link ContentType=\"application/x-vorlane-mdf\"/>"
        "</Resource></Package></KPF>",
@@ -145,7 +154,11 @@ TEST(DataXml, NestingErrors) {
       {"<d><kivo:DataGroup><a>1</a></kivo:DataGroup></d><unterminated", 0},
       // A document type is no element: it stands outside every element, and nothing of it is read.
       {"<!DOCTYPE d [<!ENTITY x SYSTEM \"file:///etc/passwd\">]><d><kivo:DataGroup><a>&x;</a></kivo:DataGroup></d>",
-       20553},
+       20499},
+      {"<?xml version=\"1.0\"?>\n<!DOCTYPE d>\n<d><kivo:DataGroup><a>1</a></kivo:DataGroup></d>", 20499},
+      // Declared encodings: read in theirs, refused when no code page answers to the name.
+      {"<?xml version=\"1.0\" encoding=\"x-none\"?><d><kivo:DataGroup><a>1</a></kivo:DataGroup></d>", 20498},
+      {"<?xml version='1.0' encoding = 'iso-8859-15' ?><d><kivo:DataGroup><a>1</a></kivo:DataGroup></d>", 0},
   };
   for (size_t i = 0; i < std::size(cases); ++i) {
     qvString text = U(cases[i].xml);

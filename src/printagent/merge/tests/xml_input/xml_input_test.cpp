@@ -404,7 +404,8 @@ TEST_F(XmlInputTest, ATranslationsLinesMakeThePlainFilesRecords) {
 }
 
 // Files that are not XML, and streams that cannot be looked at twice, are read as they
-// are and never load the plug-in.
+// are (after a byte-order mark; UTF-16 and lone CR line ends as UTF-8 and LF) and never
+// load the plug-in.
 TEST_F(XmlInputTest, OtherDataIsReadAsItIs) {
   InstallPlugIn();
   struct Case {
@@ -412,7 +413,12 @@ TEST_F(XmlInputTest, OtherDataIsReadAsItIs) {
     std::vector<std::string> records;
   } cases[] = {
       {"^field A\nx\n", {"^field A", "x"}},
-      {"\xEF\xBB\xBF^field A\n", {"\xEF\xBB\xBF^field A"}},  // the mark stays data, as always
+      {"\xEF\xBB\xBF^field A\n", {"^field A"}},  // the mark is no data
+      // UTF-16 is read as UTF-8, lone CRs as line ends.
+      {std::string("\xFF\xFE^\0f\0i\0e\0l\0d\0 \0\xFC\0\n\0", 20), {"^field \xC3\xBC"}},
+      {std::string("\xFE\xFF\0^\0A\0\r\0x\0\r", 12), {"^A", "x"}},
+      {"^field A\rx\r", {"^field A", "x"}},
+      {"^field A\r\nx\ry\r\n", {"^field A", "x\ry"}},  // a lone CR among CR LFs stays
       {" <?xml version=\"1.0\"?>\n", {" <?xml version=\"1.0\"?>"}},
       {"<?xm\n", {"<?xm"}},
   };
