@@ -164,7 +164,9 @@ TEST_F(PipeKeeperAttack, SilentConnectionsHoldNothingAndAreClosedWhenIdle) {
   for (int i = 0; i < 200; ++i) {
     auto c = port::LocalSocket::Connect(socket_, 10000, error);
     ASSERT_TRUE(c) << "connection " << i << ": " << error;
-    if (i % 2 == 1) ASSERT_TRUE(c->Write("^", 1000, error)) << i;
+    if (i % 2 == 1) {
+      ASSERT_TRUE(c->Write("^", 1000, error)) << i;
+    }
     stalled.push_back(std::move(*c));
   }
   const std::string job = "^job HONEST\nvalue\n";
