@@ -268,6 +268,11 @@ function(qv_install_program)
   endforeach()
 endfunction()
 
+# A script an administrator runs (as root): into sbin/.
+function(qv_install_admin_script)
+  install(PROGRAMS ${ARGN} DESTINATION ${CMAKE_INSTALL_SBINDIR})
+endfunction()
+
 function(qv_install_library)
   foreach(_t IN LISTS ARGN)
     set_target_properties(${_t} PROPERTIES INSTALL_RPATH "$ORIGIN")

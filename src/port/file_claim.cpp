@@ -25,15 +25,17 @@ WriterProbe::~WriterProbe() {
   if (fd_ >= 0) ::close(fd_);
 }
 
-std::optional<std::string> WriterProbe::Head(std::size_t max) const {
-  if (fd_ < 0) {
+std::optional<std::string> WriterProbe::Head(std::size_t max) const { return ReadFileHead(fd_, max); }
+
+std::optional<std::string> ReadFileHead(int fd, std::size_t max) {
+  if (fd < 0) {
     errno = EBADF;
     return std::nullopt;
   }
   std::string bytes(max, '\0');
   std::size_t got = 0;
   while (got < max) {
-    const ssize_t n = ::pread(fd_, bytes.data() + got, max - got, static_cast<off_t>(got));
+    const ssize_t n = ::pread(fd, bytes.data() + got, max - got, static_cast<off_t>(got));
     if (n < 0 && errno == EINTR) continue;
     if (n < 0) return std::nullopt;
     if (n == 0) break;

@@ -37,6 +37,9 @@ class WriterProbe {
   int fd_ = -1;
   WriterState state_ = WriterState::kUnknown;
 };
+// Up to max bytes from the start of the open file fd (read with pread, so its offset stays);
+// nothing, with errno set, when fd is not open or the read failed.
+std::optional<std::string> ReadFileHead(int fd, std::size_t max);
 // Seconds since the file was last written, or -1 when it cannot be told.
 long FileAgeSeconds(const std::string& path);
 

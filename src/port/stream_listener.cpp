@@ -40,6 +40,16 @@ long StreamConnection::Read(char* buffer, std::size_t size, int timeoutMs, int& 
   }
 }
 
+bool StreamConnection::SendNow(std::string_view bytes) {
+  while (!bytes.empty()) {
+    const ssize_t n = ::send(fd_, bytes.data(), bytes.size(), MSG_NOSIGNAL | MSG_DONTWAIT);
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) return false;
+    bytes.remove_prefix(static_cast<std::size_t>(n));
+  }
+  return true;
+}
+
 std::optional<StreamListener> StreamListener::Listen(const std::string& path, unsigned mode, int& error) {
   sockaddr_un addr;
   std::memset(&addr, 0, sizeof addr);

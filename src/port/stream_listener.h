@@ -7,6 +7,7 @@
 #include <cstddef>
 #include <optional>
 #include <string>
+#include <string_view>
 
 namespace port {
 
@@ -20,6 +21,11 @@ class StreamConnection {
   // Waits up to timeoutMs for data: the count read (at most size), 0 when the peer closed
   // its end, -1 with error set (ETIMEDOUT when nothing came in time).
   long Read(char* buffer, std::size_t size, int timeoutMs, int& error);
+  // The descriptor, for a wait on many connections at once.
+  int fd() const { return fd_; }
+  // Writes the bytes without waiting (and without SIGPIPE when the peer has gone): true
+  // when all of them went.
+  bool SendNow(std::string_view bytes);
 
  private:
   friend class StreamListener;

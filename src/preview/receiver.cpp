@@ -179,6 +179,7 @@ class Session {
       if (control.hasKey) Log(std::string(kTextSecurityKey) + "\n");
       return std::nullopt;
     }
+    if (hooks_.authenticated) hooks_.authenticated();
     if (!Closing()) return std::nullopt;
     return control;
   }
@@ -250,19 +251,47 @@ class Session {
 
 }  // namespace
 
-SocketStream::SocketStream(int fd, int timeoutMs) : fd_(fd) { port::NetSetTimeouts(fd, timeoutMs); }
+SocketStream::SocketStream(int fd, int timeoutMs) : fd_(fd), timeoutMs_(timeoutMs) {
+  port::NetSetTimeouts(fd, timeoutMs);
+}
+
+void SocketStream::SetDeadline(std::chrono::steady_clock::time_point deadline) { deadline_ = deadline; }
+
+void SocketStream::ClearDeadline() {
+  deadline_.reset();
+  port::NetSetTimeouts(fd_, timeoutMs_);
+}
+
+bool SocketStream::Arm(int& error) {
+  if (!deadline_) return true;
+  const auto left =
+      std::chrono::ceil<std::chrono::milliseconds>(*deadline_ - std::chrono::steady_clock::now()).count();
+  if (left <= 0) {
+    deadlinePassed_ = true;
+    error = EAGAIN;
+    return false;
+  }
+  port::NetSetTimeouts(fd_, static_cast<int>(std::min<long long>(left, timeoutMs_)));
+  return true;
+}
 
 long SocketStream::Read(char* buffer, std::size_t size, int& error) {
+  if (!Arm(error)) return -1;
   const int n = port::NetRecv(fd_, buffer, static_cast<int>(std::min<std::size_t>(size, 1 << 30)), 0);
-  if (n < 0) error = errno;
+  if (n < 0) {
+    error = errno;
+    if (deadline_ && std::chrono::steady_clock::now() >= *deadline_) deadlinePassed_ = true;
+  }
   return n;
 }
 
 bool SocketStream::Write(std::string_view data, int& error) {
   while (!data.empty()) {
+    if (!Arm(error)) return false;
     const int n = port::NetSend(fd_, data.data(), static_cast<int>(data.size()), 0);
     if (n <= 0) {
       error = n < 0 ? errno : EPIPE;
+      if (deadline_ && std::chrono::steady_clock::now() >= *deadline_) deadlinePassed_ = true;
       return false;
     }
     data.remove_prefix(static_cast<std::size_t>(n));

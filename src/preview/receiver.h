@@ -8,6 +8,7 @@
 // with it. Anything short of that removes the file again: nothing is stored.
 #pragma once
 
+#include <chrono>
 #include <cstdint>
 #include <functional>
 #include <optional>
@@ -27,15 +28,24 @@ class PreviewStream {
   virtual bool Write(std::string_view data, int& error) = 0;
 };
 
-// A connected socket whose every receive and send gives up after timeoutMs.
+// A connected socket whose every receive and send gives up after timeoutMs, and, while a
+// deadline is set, once the deadline has passed (EAGAIN, and deadlinePassed() true).
 class SocketStream : public PreviewStream {
  public:
   SocketStream(int fd, int timeoutMs);
   long Read(char* buffer, std::size_t size, int& error) override;
   bool Write(std::string_view data, int& error) override;
+  void SetDeadline(std::chrono::steady_clock::time_point deadline);
+  void ClearDeadline();
+  bool deadlinePassed() const { return deadlinePassed_; }
 
  private:
+  // The waits of the next receive or send: false (EAGAIN) when the deadline has passed.
+  bool Arm(int& error);
   int fd_;
+  int timeoutMs_;
+  std::optional<std::chrono::steady_clock::time_point> deadline_;
+  bool deadlinePassed_ = false;
 };
 
 struct ReceiverSettings {
@@ -63,6 +73,8 @@ struct ReceiverReport {
 struct ReceiverHooks {
   std::function<void(const ReceiverReport&)> report;
   std::function<void(const std::string&)> log;
+  // The control file held the preview key: the sender is who it must be.
+  std::function<void()> authenticated;
 };
 
 // The texts the receiver reports that are not numbered errors.

@@ -4,8 +4,11 @@
 #include <fcntl.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <chrono>
+#include <memory>
+#include <system_error>
 
 #include "port/clock.h"
 #include "port/process.h"
@@ -91,8 +94,30 @@ ViewManager::Listening ViewManager::StartReceiving() {
   return Listening::kOn;
 }
 
+std::size_t ViewManager::Reap(bool all) {
+  std::size_t kept = 0;
+  for (std::size_t i = 0; i < connections_.size(); ++i) {
+    Connection& c = connections_[i];
+    if (all || *c.ended) {
+      c.thread.join();
+    } else if (kept++ != i) {
+      // Onto a slot whose thread was joined (a thread moved onto a live one would end the
+      // program).
+      connections_[kept - 1] = std::move(c);
+    }
+  }
+  connections_.resize(kept);
+  return kept;
+}
+
 void ViewManager::Receiving() {
   while (!stop_) {
+    if (Reap(false) >= static_cast<std::size_t>(kMaxReceiving)) {
+      // Every slot is taken: the next connection waits in the queue until one ends.
+      std::unique_lock lock(endedLock_);
+      connectionEnded_.wait_for(lock, std::chrono::milliseconds(200));
+      continue;
+    }
     int error = 0;
     const int fd = listener_->Accept(200, error);
     if (fd < 0) {
@@ -102,10 +127,24 @@ void ViewManager::Receiving() {
       }
       continue;
     }
-    ServeOne(fd);
-    port::NetClose(fd);
-    if (hooks_.refresh) hooks_.refresh();
+    auto ended = std::make_shared<std::atomic<bool>>(false);
+    try {
+      connections_.push_back(Connection{std::thread([this, fd, ended] {
+                                          ServeOne(fd);
+                                          port::NetClose(fd);
+                                          if (hooks_.refresh) hooks_.refresh();
+                                          {
+                                            std::lock_guard lock(endedLock_);
+                                            *ended = true;
+                                          }
+                                          connectionEnded_.notify_all();
+                                        }),
+                                        ended});
+    } catch (const std::system_error&) {
+      port::NetClose(fd);  // no thread to be had: the sender tries again
+    }
   }
+  Reap(true);
 }
 
 void ViewManager::ServeOne(int fd) {
@@ -117,14 +156,32 @@ void ViewManager::ServeOne(int fd) {
     }
   }
   SocketStream stream(fd, config_.timeoutMs);
+  // Until the control file has shown the key: a short deadline, whatever the time-out.
+  stream.SetDeadline(std::chrono::steady_clock::now() +
+                     std::chrono::milliseconds(std::min(kAuthenticateMs, config_.timeoutMs)));
+  bool authenticated = false;
   ReceiverHooks hooks;
-  hooks.report = [this](const ReceiverReport& r) {
+  hooks.report = [this, &stream](const ReceiverReport& r) {
+    if (stream.deadlinePassed()) return;  // said once below
+    std::lock_guard lock(reportLock_);
     if (r.error != 0 && hooks_.error) hooks_.error(ViewerError{r.error, r.item, r.code});
     if (r.error == 0 && hooks_.note) hooks_.note(r.text);
   };
-  hooks.log = [this](const std::string& text) { log_.Write(text); };
+  hooks.log = [this](const std::string& text) {
+    std::lock_guard lock(reportLock_);
+    log_.Write(text);
+  };
+  hooks.authenticated = [&] {
+    authenticated = true;
+    stream.ClearDeadline();
+  };
   const ReceiverSettings settings{config_.key, config_.workDir, settings_.YesNo("Preserve"), config_.maxData};
   auto got = PreviewReceive(stream, settings, hooks);
+  if (!authenticated && stream.deadlinePassed()) {
+    std::lock_guard lock(reportLock_);
+    log_.Write("Dropped a connection from " + port::NetPeerAddress(fd) + " that did not show the preview key within " +
+               std::to_string(std::min(kAuthenticateMs, config_.timeoutMs) / 1000) + " seconds.\n");
+  }
   if (!got || !IsDisplayable(got->path)) return;
   {
     std::lock_guard lock(lock_);

@@ -1,6 +1,9 @@
-// The view manager's threads beside the window's: the receiving thread, which serves one
-// connection at a time (accept, receive, hand the file over), and the display thread,
-// which shows one file at a time and waits while its viewer runs.
+// The view manager's threads beside the window's: the receiving thread, which accepts
+// connections and serves each on a thread of its own (up to kMaxReceiving at once: receive,
+// hand the file over), and the display thread, which shows one file at a time and waits
+// while its viewer runs. A connection must show the preview key (its control file) within
+// kAuthenticateMs of its accept, else it is dropped: one that sends nothing holds nobody
+// up for longer than that, and never the others.
 //
 //   receiving thread                 display lock                 display thread
 //   accept -> PreviewReceive -> file --push--> pending queue --pop--> prompt? -> viewer
@@ -16,6 +19,7 @@
 #include <condition_variable>
 #include <deque>
 #include <functional>
+#include <memory>
 #include <mutex>
 #include <optional>
 #include <string>
@@ -29,6 +33,9 @@
 #include "preview/viewer_settings.h"
 
 namespace preview {
+
+inline constexpr int kMaxReceiving = 64;
+inline constexpr int kAuthenticateMs = 5000;
 
 struct PromptRequest {
   std::string path;
@@ -88,6 +95,8 @@ class ViewManager {
   };
   void Receiving();
   void ServeOne(int fd);
+  // Joins the connection threads that have ended (all of them with all); their number.
+  std::size_t Reap(bool all);
   void Display();
   // Shows a file (the prompt when asked for, then the viewer); with check, only one stamped
   // later than LastViewDate.
@@ -102,6 +111,15 @@ class ViewManager {
   std::optional<port::NetListener> listener_;
   std::atomic<bool> stop_{false};
   std::thread receiving_, display_;
+  // The threads of the connections being served, each with its end flag.
+  struct Connection {
+    std::thread thread;
+    std::shared_ptr<std::atomic<bool>> ended;
+  };
+  std::vector<Connection> connections_;  // the receiving thread's alone
+  std::mutex reportLock_;                // one connection's report or log line at a time
+  std::mutex endedLock_;
+  std::condition_variable connectionEnded_;
   mutable std::mutex lock_;  // the display lock
   std::condition_variable changed_;
   std::deque<Pending> pending_;

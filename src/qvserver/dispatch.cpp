@@ -11,6 +11,7 @@
 #include "qvserver/query_guard.h"
 #include "qvserver/server.h"
 #include "qvserver/server_state.h"
+#include "qvserver/step_files.h"
 #include "runtime/pathutil.h"
 #include "runtime/strutil.h"
 
@@ -31,7 +32,9 @@ char Upper(char c) { return static_cast<char>(std::toupper(static_cast<unsigned 
 }  // namespace
 
 std::string TempDataFileName(char letter) {
-  return ParamGet("DataPath") + "QvServer.TF" + std::string(1, Upper(letter));
+  std::string why;
+  const std::string dir = StepFilesDir(why);
+  return dir.empty() ? std::string() : dir + "QvServer.TF" + std::string(1, Upper(letter));
 }
 
 bool DispatchJobSteps(bool reload, bool firstOnly) {
@@ -110,6 +113,12 @@ bool DispatchJobSteps(bool reload, bool firstOnly) {
     if (std::string pre = Field(row.PreambleName); !IsStar(pre)) ParamSet("@PreambleName", pre);
     char in = row.InFile, out = row.OutFile;
     bool inLetter = in != 0 && in != '*';
+    if (std::string why; (inLetter || (out != 0 && out != '*')) && StepFilesDir(why).empty()) {
+      Report(-353, why);
+      ParamSet("TaskFailed", "yes");
+      if (ParamGet("SpawnMessage").empty()) ParamSet("SpawnMessage", MessageText(-353, why));
+      return true;
+    }
     SetInFile(inLetter ? TempDataFileName(in) : ParamGet("DataFile"));
     if (out != 0 && out != '*') {
       std::string name = TempDataFileName(out);

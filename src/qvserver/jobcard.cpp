@@ -13,6 +13,7 @@
 #include "port/file.h"
 #include "port/file_claim.h"
 #include "port/paths.h"
+#include "qvserver/collector_file.h"
 #include "qvserver/server.h"
 #include "qvserver/server_state.h"
 #include "runtime/profile.h"
@@ -121,6 +122,17 @@ std::optional<std::string> ReadCardBytes(const std::string& path, const port::Wr
 }  // namespace
 
 bool ReadJobCardLine(const std::string& path) {
+  // A name that leads elsewhere (a link) or to no file of data is refused unread.
+  ParamSet("RefusedDataFile", "");
+  const CollectorFile checked(path);
+  if (!checked.refusal().empty()) {
+    ParamSet("DataFile", path);
+    ParamSet("@DataFile", path);
+    ParamSet("@UserId", "");
+    ParamSet("JobCard", "");
+    ParamSet("RefusedDataFile", checked.refusal());
+    return true;
+  }
   // The producer may still be writing: such a file is passed over and taken when it is
   // closed (the directory watch reports the close).
   const port::WriterProbe probe(path);
@@ -139,7 +151,8 @@ bool ReadJobCardLine(const std::string& path) {
     Info("Unable to open data file " + path + ".  Error: 32");
     return false;
   }
-  const std::optional<std::string> bytes = ReadCardBytes(path, probe);
+  // The card is read from the file checked above, whatever the name leads to by now.
+  const std::optional<std::string> bytes = checked.opened() ? checked.Head(kMaxCard) : ReadCardBytes(path, probe);
   if (!bytes) return false;
   if (bytes->empty()) {
     Info("File is zero length.");
@@ -176,6 +189,13 @@ bool ProcessJob() {
   s.lastStep = false;
   s.cardPrinter = false;
   s.cardTask = false;
+  if (const std::string why = ParamGet("RefusedDataFile"); !why.empty()) {
+    ParamSet("RefusedDataFile", "");  // this job's alone, not the error job's after it
+    Report(-352, ParamGet("DataFile"), why);
+    ParamSet("TaskFailed", "yes");
+    ParamSet("SpawnMessage", MessageText(-352, ParamGet("DataFile"), why));
+    return true;
+  }
   std::string card = ParamGet("JobCard");
   std::size_t pos = FindJobWord(card);
   bool hasPrinter = false;

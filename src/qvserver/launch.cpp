@@ -37,6 +37,9 @@ struct StepArgs {
 StepArgs g_step;
 // The command line of the task that runs now.
 std::string g_line;
+// The argument vector of the task about to start: handed to the runner as it stands, so
+// that nothing in it (a data file's name, a value) is split or expanded again.
+std::vector<std::string> g_argv;
 
 std::string JoinPlain(const std::vector<std::string>& v) {
   std::string s;
@@ -89,7 +92,7 @@ void NetworkCapture() {
   Info("About to issue network capture command '" + line + "'");
   int status = -1;
   std::optional<std::string> message;
-  if (!line.empty() && TaskRun(line, status, message) == 0 && status == 0) {
+  if (!line.empty() && TaskRunArgs(argv, line, status, message) == 0 && status == 0) {
     ParamSet("@PhysicalDev", ParamGet("NetworkLocalDevice"));
     SubstituteTask();
     return;
@@ -219,6 +222,7 @@ bool LaunchTask() {
     FailStep(program.empty() ? "no program" : error);
     return true;
   }
+  g_argv = std::move(argv);
   return SpawnTask(line, ParamGet("@TaskParms"));
 }
 
@@ -256,7 +260,10 @@ bool SpawnTask(const std::string& program, const std::string& parameters) {
   NoteTaskProcess(0);
   TaskStartedHook before = TaskSetStartedHook(NoteTaskProcess);
   TaskEndedHook beforeEnd = TaskSetEndedHook(NoteTaskEnd);
-  bool ran = TaskRunEx(line, status, message, 1) == 0;
+  std::vector<std::string> argv = std::move(g_argv);
+  g_argv.clear();
+  if (argv.empty() && CmdLineTokenize(line, argv) != 0) argv.clear();
+  bool ran = TaskRunArgs(argv, line, status, message) == 0;
   TaskSetStartedHook(before);
   TaskSetEndedHook(beforeEnd);
   Server().returnFields = TaskReturnFields();

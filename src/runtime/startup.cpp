@@ -5,6 +5,7 @@
 //   4. hand the new vector to the caller            10. -arf, -arx, -adt
 //   5. the log's program name is argv[0]            11. the build line, once, if LogBuild
 //   6. -asn, then -aii                               12. done
+// A task of the runner skips 2 and 3: its vector is final (kTaskArgsFinalEnv, task.h).
 #include "runtime/startup.h"
 
 #include <cstdint>
@@ -90,9 +91,19 @@ int StartupInit(int* argc, char*** argv) {
   g_start.origArgv = *argv;
   std::vector<std::string> given;
   for (int i = 0; i < *argc; ++i) given.emplace_back((*argv)[i] ? (*argv)[i] : "");
-  std::vector<std::string> split;
-  if (int rc = CmdLineSplit(CmdLineJoin(given), split); rc != 0) return rc;
-  SetArgs(std::move(split));
+  // A task of the runner (a job server's, a print agent's) gets its arguments as a final
+  // vector: a file name or a value in them is never split or read as an indirect file.
+  // Only arguments a person typed are expanded. The mark is this process's alone.
+  const char* final = std::getenv(kTaskArgsFinalEnv);
+  const bool verbatim = final != nullptr && std::strcmp(final, "1") == 0;
+  ::unsetenv(kTaskArgsFinalEnv);
+  if (verbatim) {
+    SetArgs(std::move(given));
+  } else {
+    std::vector<std::string> split;
+    if (int rc = CmdLineSplit(CmdLineJoin(given), split); rc != 0) return rc;
+    SetArgs(std::move(split));
+  }
   *argc = static_cast<int>(g_start.args.size());
   *argv = g_start.argv.data();
 

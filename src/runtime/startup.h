@@ -4,7 +4,9 @@
 // "@file" indirect arguments, splits the text again, applies the common "-a" options and
 // the [Vorlane] settings of the program's INI file (log, date format, trace, response file
 // name and format, build line) and gives the new argument vector back. The "-a" arguments
-// stay in the vector; a program's own option reader passes over them.
+// stay in the vector; a program's own option reader passes over them. A program started
+// by the task runner (kTaskArgsFinalEnv in its environment, task.h) keeps the vector it
+// was given: indirect files are expanded only in arguments a person typed.
 //
 //   option  kind  effect (value = rest of the same argument)
 //   -aii    1     the program's INI file (loaded at once)

@@ -52,6 +52,16 @@ struct TaskEnd {
 // and did not fail by exit code, gets a failure status (-620, -621). flags is not used.
 int TaskRun(std::string_view commandLine, int& status, std::optional<std::string>& message);
 int TaskRunEx(std::string_view commandLine, int& status, std::optional<std::string>& message, int flags);
+// The same for an argument vector (argv[0] the program) that the process gets exactly as
+// it stands, never split or expanded again; commandLine is its text for the log and for a
+// live task of the program, which is handed the text.
+int TaskRunArgs(const std::vector<std::string>& argv, std::string_view commandLine, int& status,
+                std::optional<std::string>& message);
+
+// Every process the runner starts finds kTaskArgsFinalEnv ("1") in its environment: its
+// arguments are the vector it was given, and its start-up expands no "@file" indirect
+// argument file in them (only arguments a person typed are expanded).
+inline constexpr const char* kTaskArgsFinalEnv = "QV_TASK_ARGS_FINAL";
 
 // Index of the entry of a live task of that program (compared without case), or -1. A
 // matching entry whose process has ended is closed and freed on the way.
@@ -64,6 +74,8 @@ int TaskAllocSlot(std::string_view programName);
 int TaskStart(std::string_view commandLine, int index, int flags);
 // 0 or 255.
 int TaskCreateProcess(std::string_view commandLine, int index);
+// The same for the argument vector as it stands.
+int TaskCreateProcessArgs(std::vector<std::string> args, int index);
 // Hands the command line to the live task of entry index: 0 or -1 (logged).
 int TaskSendCommand(int index, std::string_view commandLine);
 // Waits without limit for the task's end (its entry is then closed) or its event.

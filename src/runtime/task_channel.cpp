@@ -24,8 +24,9 @@
 //                 answering: the connection is dropped before any command went over, and
 //                 a new process is started for the command line
 //   6     task    reads up to the NUL (a connection that closes before it carries no
-//                 command) and runs the command line (program name first, as in step 1);
-//                 then as in step 2
+//                 command) and runs the command line (program name first, as in step 1),
+//                 split into arguments and never expanded ("@file" is an argument like
+//                 any other); then as in step 2
 //   7     runner  waits for the task's end or its event, then closes the connection
 //
 // The runner trusts the response file over the exit code. A task that dies by a signal,
@@ -85,9 +86,13 @@ bool TaskChannelNames(std::string_view serverName, std::string_view taskName, st
 }
 
 int TaskCreateProcess(std::string_view commandLine, int index) {
-  if (!ValidTaskIndex(index)) return 255;
   std::vector<std::string> args;
-  if (CmdLineTokenize(std::string(commandLine), args) != 0 || args.empty()) return 255;
+  if (CmdLineTokenize(std::string(commandLine), args) != 0) return 255;
+  return TaskCreateProcessArgs(std::move(args), index);
+}
+
+int TaskCreateProcessArgs(std::vector<std::string> args, int index) {
+  if (!ValidTaskIndex(index) || args.empty()) return 255;
   const std::string task = TaskNameOf(args[0]);
   std::string pipePath, eventPath;
   if (!TaskChannelNames(StartupGetServerName(), task, pipePath, eventPath)) {
@@ -104,7 +109,8 @@ int TaskCreateProcess(std::string_view commandLine, int index) {
   }
   event->Reset();
   args[0] = port::MapPath(args[0]);
-  std::vector<std::string> environment;
+  // The arguments are final: the task's start-up reads no indirect argument file in them.
+  std::vector<std::string> environment{std::string(kTaskArgsFinalEnv) + "=1"};
   if (g_outcomeKept) {
     const std::string& answer = TaskAnswerFile();
     environment.push_back(std::string(kTaskOutcomeKeptEnv) + "=" + (answer.empty() ? "1" : answer));

@@ -76,14 +76,20 @@ int TaskRun(std::string_view commandLine, int& status, std::optional<std::string
   return TaskRunEx(commandLine, status, message, 0);
 }
 
-int TaskRunEx(std::string_view commandLine, int& status, std::optional<std::string>& message, int flags) {
-  status = -1;
-  message.reset();
-  TaskClearReturnFields();
+int TaskRunEx(std::string_view commandLine, int& status, std::optional<std::string>& message, int /*flags*/) {
   // The program is the command line's first argument, quotes removed, so that a path
   // with blanks is one program and two such paths are two.
   std::vector<std::string> args;
-  if (CmdLineTokenize(std::string(commandLine), args) != 0 || args.empty()) {
+  if (CmdLineTokenize(std::string(commandLine), args) != 0) args.clear();
+  return TaskRunArgs(args, commandLine, status, message);
+}
+
+int TaskRunArgs(const std::vector<std::string>& args, std::string_view commandLine, int& status,
+                std::optional<std::string>& message) {
+  status = -1;
+  message.reset();
+  TaskClearReturnFields();
+  if (args.empty()) {
     TaskRemoveResponse();
     return 0;
   }
@@ -109,7 +115,7 @@ int TaskRunEx(std::string_view commandLine, int& status, std::optional<std::stri
       return 0;
     }
     TaskRemoveResponse();
-    if (TaskStart(commandLine, index, flags) != 0) {
+    if (TaskCreateProcessArgs(args, index) != 0) {
       TaskCloseSlot(index);
       TaskFreeSlotName(index);
       TaskRemoveResponse();

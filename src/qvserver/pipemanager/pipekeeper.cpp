@@ -1,28 +1,44 @@
 // The pipe manager's program.
 //
-// States of one serving thread:
-//   listening  -- a client connects (taken from the shared socket)    --> connected
+// One serving thread waits on the listening socket and on every open connection at once,
+// so a client that connects and sends nothing holds no thread, and new clients are taken
+// while others stall. States of one connection:
 //   connected  -- the first data arrives: a temporary file is made in
-//                 "<spool dir>/.spool/"                                --> spooling
-//              -- the client closes without data                       --> listening
-//   spooling   -- data is appended; the client closes: the file is synced and renamed to
-//                 the next free "sp%06u.<ext>", the server is kicked   --> listening
-//              -- a read or write fails, or the program stops: the temporary file is
-//                 removed, nothing reaches the collector               --> listening
-// The program: starting -- serving (threads grow by 32 while at most four are idle, up
-// to 256) -- the terminate event "TerminateVorlanePipeKeeper<server>" or SIGTERM/SIGINT
-// -- end (threads joined, spool id saved).
+//                 "<spool dir>/.spool/", the pipe manager's own directory    --> spooling
+//              -- the client closes without data                            --> closed
+//   spooling   -- data is appended; the client closes (or shuts its sending
+//                 side): the file goes to a finishing thread, which syncs it
+//                 and renames it to the next free "sp%06u.<ext>", tells the
+//                 client it is stored (one byte 0x06) and kicks the server   --> closed
+//   either     -- nothing arrives for the idle time, the data passes the size
+//                 limit, a read fails, the temporary file cannot be made or
+//                 written, or the program stops: the temporary file is
+//                 removed, nothing reaches the collector and the client is
+//                 told nothing (its connection is closed)                   --> closed
+// The program: starting -- serving (up to as many connections as its descriptors allow)
+// -- the terminate event "TerminateVorlanePipeKeeper<server>" or SIGTERM/SIGINT -- end
+// (threads joined, files whose client had finished stored, spool id saved).
 //
 // Temporary files live in a subdirectory, which the server never lists, so a spool file
-// appears in the collector only complete and under its final name.
+// appears in the collector only complete and under its final name. The subdirectory must
+// be the pipe manager's own (a directory of its user, mode 0700): anything else found under
+// its name is moved aside and the directory made anew before a file is made in it.
 #include "qvserver/pipemanager/pipekeeper.h"
+
+#include <poll.h>
+#include <sys/resource.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include <atomic>
 #include <cerrno>
+#include <chrono>
+#include <condition_variable>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <filesystem>
+#include <deque>
+#include <memory>
 #include <mutex>
 #include <system_error>
 #include <thread>
@@ -42,11 +58,15 @@
 namespace {
 
 constexpr int kPollMs = 200;
-constexpr int kGrowBy = 32;
 constexpr int kKickWaitMs = 10000;
-constexpr std::size_t kBufferSize = 4096;
+constexpr std::size_t kBufferSize = 65536;
+// Reads of one connection in one round, so that a fast client does not starve the others.
+constexpr int kReadsPerRound = 16;
 // Names tried before a spool file gives up: far more than a collector holds.
 constexpr int kMaxNameTries = 1000;
+// Finishing threads at most, whatever COUNT asks for: each mostly waits for a sync.
+constexpr int kMaxFinishers = 16;
+using Clock = std::chrono::steady_clock;
 
 // An errno value as the log shows it: the number and the system's words for it.
 std::string Reason(int error) { return std::to_string(error) + " (" + std::strerror(error) + ")"; }
@@ -58,17 +78,32 @@ std::string TimeOfDay() {
   return buf;
 }
 
+// One client's connection and what it sent so far.
+struct Client {
+  explicit Client(port::StreamConnection c) : conn(std::move(c)), last(Clock::now()) {}
+  port::StreamConnection conn;
+  std::string tempPath;
+  port::File out;
+  std::uint64_t size = 0;
+  Clock::time_point last;  // when it last sent data (or connected)
+};
+
 struct Keeper {
   std::string server, dir, ext, tracePath;
-  std::mutex lock;  // guards total, inUse, spoolId and the two log files
-  int total = 0;
+  std::mutex lock;  // guards inUse, spoolId and the two log files
   int inUse = 0;
   std::uint32_t spoolId = 0;
   std::atomic<bool> stop{false};
   std::atomic<int> kicksPending{0};
-  std::atomic<bool> createMore{false};
   std::atomic<unsigned> tempCounter{0};
   std::optional<port::StreamListener> listener;
+  std::size_t maxClients = 64;
+  int idleMs = kPipeIdleMs;
+  // Connections whose client has finished, for the finishing threads.
+  std::mutex queueLock;
+  std::condition_variable queued;
+  std::deque<std::unique_ptr<Client>> finished;
+  bool servingDone = false;  // under queueLock: nothing more will be queued
   std::vector<std::thread> threads;
 
   void ErrorLog(const std::string& text) {
@@ -81,63 +116,93 @@ struct Keeper {
     if (port::File f = port::File::Open(tracePath, "a")) f.Write(TimeOfDay() + "-> " + text + "\n");
   }
 
-  void Spool(port::StreamConnection& conn, int index);
-  void Serve(int index);
-  void StartThreads(int first, int count);
+  bool SpoolDirReady();
+  bool Store(Client& c, const char* data, std::size_t n);
+  void Drop(Client& c);
+  void Finish(Client& c);
+  // Reads what the client sent; false when the connection is done with (finished or dropped).
+  bool Take(std::unique_ptr<Client>& c, char* buffer);
+  void ServeAll();
+  void FinishQueued();
+  void StartThreads(int count);
 };
 
-void Keeper::Spool(port::StreamConnection& conn, int index) {
-  std::string tempPath;
-  port::File out;
-  bool failed = false;
-  char buffer[kBufferSize];
-  for (;;) {
-    int error = 0;
-    long n = conn.Read(buffer, sizeof buffer, kPollMs, error);
-    if (n < 0 && error == ETIMEDOUT) {
-      if (stop) {
-        failed = true;
-        break;
-      }
-      continue;
+bool Keeper::SpoolDirReady() {
+  const std::string work = dir + "/.spool";
+  struct stat st {};
+  if (::lstat(work.c_str(), &st) == 0) {
+    if (S_ISDIR(st.st_mode) && st.st_uid == ::geteuid() && (st.st_mode & (S_IWGRP | S_IWOTH)) == 0) return true;
+    // Not the pipe manager's own: a file, a link or a directory somebody else made there.
+    const std::string aside = work + ".refused." + std::to_string(port::ProcessId()) + "." + std::to_string(tempCounter++);
+    if (::rename(work.c_str(), aside.c_str()) != 0) {
+      ErrorLog("The spool's work directory " + work + " is not the pipe manager's own and cannot be moved aside: " +
+               Reason(errno));
+      return false;
     }
-    if (n < 0) {
-      ErrorLog("Read of pipe failed: " + std::to_string(error) + ".");
-      failed = true;
-      break;
+    ErrorLog("The spool's work directory " + work + " was not the pipe manager's own: moved aside to " + aside);
+  } else if (errno != ENOENT) {
+    ErrorLog("The spool's work directory " + work + " cannot be examined: " + Reason(errno));
+    return false;
+  }
+  if (::mkdir(work.c_str(), 0700) != 0 && errno != EEXIST) {
+    ErrorLog("The spool's work directory " + work + " cannot be made: " + Reason(errno));
+    return false;
+  }
+  // Made now, or by a thread beside; checked as found.
+  if (::lstat(work.c_str(), &st) != 0 || !S_ISDIR(st.st_mode) || st.st_uid != ::geteuid() ||
+      (st.st_mode & (S_IWGRP | S_IWOTH)) != 0) {
+    ErrorLog("The spool's work directory " + work + " is not the pipe manager's own");
+    return false;
+  }
+  return true;
+}
+
+bool Keeper::Store(Client& c, const char* data, std::size_t n) {
+  if (!c.out) {
+    if (!SpoolDirReady()) return false;
+    {
+      std::lock_guard<std::mutex> g(lock);
+      ++inUse;
     }
-    if (n == 0) break;
-    if (!out) {
-      {
-        std::lock_guard<std::mutex> g(lock);
-        ++inUse;
-        if (inUse > total - 2) createMore = true;
-      }
-      Trace("Num In use (+) " + std::to_string(inUse));
-      std::error_code ec;
-      std::filesystem::create_directories(dir + "/.spool", ec);
-      tempPath = dir + "/.spool/sp" + std::to_string(port::ProcessId()) + "_" + std::to_string(index) + "_" +
-                 std::to_string(tempCounter++) + ".part";
-      out = port::File::Open(tempPath, "wx");
-      if (!out) {
-        ErrorLog("File Open of " + tempPath + " Failed: " + Reason(errno) + ". Terminating");
-        failed = true;
-        break;
-      }
-    }
-    if (!out.Write(std::string_view(buffer, static_cast<std::size_t>(n)))) {
-      ErrorLog("File Write of " + tempPath + " Failed: " + Reason(errno) + ". Terminating");
-      failed = true;
-      break;
+    Trace("Num In use (+) " + std::to_string(inUse));
+    c.tempPath = dir + "/.spool/sp" + std::to_string(port::ProcessId()) + "_" + std::to_string(tempCounter++) + ".part";
+    c.out = port::File::Open(c.tempPath, "wx");
+    if (!c.out) {
+      ErrorLog("File Open of " + c.tempPath + " Failed: " + Reason(errno) + ". The job is refused");
+      return false;
     }
   }
-  Trace("Thread " + std::to_string(index) + " closing connection");
-  if (!out && tempPath.empty()) return;  // connected and left without data
+  if (c.size + n > kPipeMaxSpoolBytes) {
+    ErrorLog("The data of the connection spooled to " + c.tempPath + " is over " + std::to_string(kPipeMaxSpoolBytes) +
+             " bytes. The job is refused");
+    return false;
+  }
+  c.size += n;
+  if (!c.out.Write(std::string_view(data, n))) {
+    ErrorLog("File Write of " + c.tempPath + " Failed: " + Reason(errno) + ". The job is refused");
+    return false;
+  }
+  return true;
+}
+
+// The connection ends without its data reaching the collector, and without a word to the
+// client: its temporary file goes.
+void Keeper::Drop(Client& c) {
+  if (c.out) c.out.Close();
+  if (!c.tempPath.empty()) {
+    port::RemoveFile(c.tempPath);
+    std::lock_guard<std::mutex> g(lock);
+    --inUse;
+  }
+  c.tempPath.clear();
+}
+
+void Keeper::Finish(Client& c) {
   errno = 0;
-  bool closed = out ? out.Close() : false;
+  const bool closed = c.out.Close();
   bool done = false;
   int syncError = 0;
-  const bool synced = !failed && closed && (port::SyncFile(tempPath) || ((syncError = errno), false));
+  const bool synced = closed && (port::SyncFile(c.tempPath) || ((syncError = errno), false));
   if (synced) {
     for (int i = 0; i < kMaxNameTries && !done; ++i) {
       std::string name;
@@ -146,46 +211,145 @@ void Keeper::Spool(port::StreamConnection& conn, int index) {
         spoolId = NextSpoolId(spoolId);
         name = SpoolFileName(dir, spoolId, ext);
       }
-      int rc = port::RenameNoReplace(tempPath, name);
+      int rc = port::RenameNoReplace(c.tempPath, name);
       if (rc == 0) {
         done = true;
       } else if (rc != EEXIST) {
-        ErrorLog("File Open of " + name + " Failed: " + Reason(rc) + ". Terminating");
+        ErrorLog("File Open of " + name + " Failed: " + Reason(rc) + ". The job is refused");
         break;
       }
     }
-  } else if (!failed) {
+  } else {
     const int error = syncError != 0 ? syncError : errno != 0 ? errno : EIO;
-    ErrorLog("File Write of " + tempPath + " Failed: " + Reason(error) + ". Terminating");
+    ErrorLog("File Write of " + c.tempPath + " Failed: " + Reason(error) + ". The job is refused");
   }
-  if (!done) port::RemoveFile(tempPath);
+  if (!done) port::RemoveFile(c.tempPath);
   {
     std::lock_guard<std::mutex> g(lock);
     --inUse;
   }
+  c.tempPath.clear();
   Trace("Num In use (- " + std::to_string(inUse) + ")");
-  if (done) ++kicksPending;
+  if (!done) return;
+  // Only a stored job is acknowledged; a client that has gone does not hear it.
+  c.conn.SendNow(std::string_view(&kPipeStored, 1));
+  ++kicksPending;
 }
 
-void Keeper::Serve(int index) {
+bool Keeper::Take(std::unique_ptr<Client>& c, char* buffer) {
+  for (int round = 0; round < kReadsPerRound; ++round) {
+    int error = 0;
+    const long n = c->conn.Read(buffer, kBufferSize, 0, error);
+    if (n < 0 && error == ETIMEDOUT) return true;  // nothing more now
+    if (n < 0) {
+      ErrorLog("Read of pipe failed: " + std::to_string(error) + ".");
+      Drop(*c);
+      return false;
+    }
+    if (n == 0) {
+      Trace("Closing connection");
+      if (c->tempPath.empty()) return false;  // connected and left without data
+      {
+        std::lock_guard<std::mutex> g(queueLock);
+        finished.push_back(std::move(c));
+      }
+      queued.notify_one();
+      return false;
+    }
+    c->last = Clock::now();
+    if (!Store(*c, buffer, static_cast<std::size_t>(n))) {
+      Drop(*c);
+      return false;
+    }
+  }
+  return true;
+}
+
+void Keeper::ServeAll() {
+  std::vector<std::unique_ptr<Client>> clients;
+  std::vector<pollfd> fds;
+  std::vector<char> buffer(kBufferSize);
   while (!stop) {
-    if (port::WaitAnyReadable({listener->fd()}, kPollMs) != 0) continue;
-    if (auto conn = listener->TryAccept()) Spool(*conn, index);
+    fds.clear();
+    const bool room = clients.size() < maxClients;
+    fds.push_back({room ? listener->fd() : -1, POLLIN, 0});
+    for (const auto& c : clients) fds.push_back({c->conn.fd(), POLLIN, 0});
+    if (::poll(fds.data(), fds.size(), kPollMs) < 0 && errno != EINTR) continue;
+    const std::size_t polled = clients.size();
+    if (room && (fds[0].revents & POLLIN) != 0) {
+      while (clients.size() < maxClients) {
+        std::optional<port::StreamConnection> conn = listener->TryAccept();
+        if (!conn) break;
+        clients.push_back(std::make_unique<Client>(std::move(*conn)));
+      }
+    }
+    const Clock::time_point now = Clock::now();
+    std::size_t kept = 0;
+    for (std::size_t i = 0; i < clients.size(); ++i) {
+      std::unique_ptr<Client>& c = clients[i];
+      bool open = true;
+      if (i < polled && (fds[i + 1].revents & (POLLIN | POLLHUP | POLLERR)) != 0) open = Take(c, buffer.data());
+      if (open && now - c->last > std::chrono::milliseconds(idleMs)) {
+        ErrorLog("A connection sent nothing for " + std::to_string(idleMs / 1000) +
+                 " seconds and is closed; its job is refused");
+        Drop(*c);
+        open = false;
+      }
+      if (open) clients[kept++] = std::move(c);
+    }
+    clients.resize(kept);
+  }
+  for (auto& c : clients) Drop(*c);
+  {
+    std::lock_guard<std::mutex> g(queueLock);
+    servingDone = true;
+  }
+  queued.notify_all();
+}
+
+// Until serving has ended and nothing waits: a client that finished before the stop has
+// its file stored.
+void Keeper::FinishQueued() {
+  for (;;) {
+    std::unique_ptr<Client> c;
+    {
+      std::unique_lock<std::mutex> g(queueLock);
+      queued.wait(g, [&] { return !finished.empty() || servingDone; });
+      if (finished.empty()) return;
+      c = std::move(finished.front());
+      finished.pop_front();
+    }
+    Finish(*c);
   }
 }
 
-void Keeper::StartThreads(int first, int count) {
-  Trace("Create pipe and threads: start " + std::to_string(first) + " num to start " + std::to_string(count) +
-        ", current: " + std::to_string(total));
-  for (int i = first; i < first + count && i < kPipeMaxInstances; ++i) {
+void Keeper::StartThreads(int count) {
+  const int finishers = count < kMaxFinishers ? count : kMaxFinishers;
+  Trace("Create threads: " + std::to_string(finishers) + " finishing, one serving up to " +
+        std::to_string(maxClients) + " connections");
+  for (int i = 0; i < finishers; ++i) {
     try {
-      threads.emplace_back([this, i] { Serve(i); });
+      threads.emplace_back([this] { FinishQueued(); });
     } catch (const std::system_error&) {
       break;
     }
-    std::lock_guard<std::mutex> g(lock);
-    total = static_cast<int>(threads.size());
   }
+  threads.emplace_back([this] { ServeAll(); });
+}
+
+// As many connections as the descriptors allow (two each: the socket and its file), the
+// limit raised to what the system permits.
+std::size_t ConnectionLimit() {
+  rlimit r{};
+  if (::getrlimit(RLIMIT_NOFILE, &r) != 0) return 64;
+  if (r.rlim_cur < r.rlim_max) {
+    rlimit raised = r;
+    raised.rlim_cur = r.rlim_max == RLIM_INFINITY ? 65536 : r.rlim_max;
+    if (::setrlimit(RLIMIT_NOFILE, &raised) == 0) r = raised;
+  }
+  const std::uint64_t fds = r.rlim_cur == RLIM_INFINITY ? 65536 : r.rlim_cur;
+  const std::uint64_t n = fds > 96 ? (fds - 64) / 2 : 16;
+  return static_cast<std::size_t>(n > kPipeMaxConnections ? kPipeMaxConnections : n);
 }
 
 void KickServer(const std::string& server) {
@@ -252,7 +416,10 @@ int PipeKeeperMain(int argc, char** argv) {
     k.ErrorLog("Unable to create the spool pipe: " + std::to_string(error) + ". Terminating");
     return 1;
   }
-  k.StartThreads(0, ClampInstanceCount(std::atoi(argv[4])));
+  k.maxClients = ConnectionLimit();
+  if (const char* idle = std::getenv(kPipeIdleEnv); idle != nullptr && std::atoi(idle) > 0) k.idleMs = std::atoi(idle);
+  k.SpoolDirReady();
+  k.StartThreads(ClampInstanceCount(std::atoi(argv[4])));
   k.Trace("Waiting for Event");
   int kicks = 0;
   for (;;) {
@@ -263,19 +430,6 @@ int PipeKeeperMain(int argc, char** argv) {
       KickServer(k.server);
       ++kicks;
       k.Trace("Wake up count: " + std::to_string(kicks));
-    }
-    if (k.createMore.exchange(false)) {
-      int total, inUse;
-      {
-        std::lock_guard<std::mutex> g(k.lock);
-        total = k.total;
-        inUse = k.inUse;
-      }
-      k.Trace("Wake up to create more. have: " + std::to_string(total) + " in use: " + std::to_string(inUse));
-      if (inUse > total - 5 && total < kPipeMaxInstances) {
-        k.Trace("Will create more");
-        k.StartThreads(total, kGrowBy);
-      }
     }
   }
   k.Trace("Woke up Cleaning up. Number of kicks: " + std::to_string(kicks));

@@ -8,8 +8,19 @@
 //   SERVER    the job server's name (at most 63 characters)
 //   SPOOLDIR  the collector directory, no trailing separator (at most 260 characters)
 //   EXT       spool file extension, one leading "." skipped (at most 63 characters)
-//   COUNT     serving threads to start with: below 1 gives 10, above 256 gives 256
+//   COUNT     threads that finish spool files (sync, rename): below 1 gives 10, above 256
+//             gives 256, and at most 16 are started; one further thread serves every
+//             connection
 //   TRACEFILE optional debug trace
+//
+// A client connects, writes its job and closes its end (or shuts down its sending side).
+// Once the job is stored under its final name the pipe manager writes one byte, 0x06, to
+// the client before it closes the connection: a client that waits for it knows its job is
+// in the collector. A job that cannot be stored (its temporary file cannot be made or
+// written, its data passes kPipeMaxSpoolBytes, or nothing came for the idle time) is never
+// acknowledged: its connection is closed without that byte, and nothing of it reaches the
+// collector. The idle time is kPipeIdleMs, or the milliseconds in the environment variable
+// kPipeIdleEnv when that holds a positive number.
 //
 // The spool id (last one used, 0..999999) is kept in the registry key
 // "SYSTEM\CurrentControlSet\Services\VorlaneOrbanel\Servers\<server>", value "SpoolId".
@@ -19,6 +30,14 @@
 #include <string>
 
 inline constexpr int kPipeMaxInstances = 256;
+inline constexpr int kPipeIdleMs = 30000;
+inline constexpr const char* kPipeIdleEnv = "QV_PIPEKEEPER_IDLE_MS";
+inline constexpr unsigned long long kPipeMaxSpoolBytes = 1ULL << 30;
+// Connections served at once at most (fewer when the process may open fewer descriptors);
+// further clients wait in the socket's queue.
+inline constexpr unsigned long long kPipeMaxConnections = 16384;
+// The byte that tells a client its job is stored.
+inline constexpr char kPipeStored = '\x06';
 inline constexpr std::uint32_t kSpoolIdMax = 999999;
 
 // The usage line, printed to standard error when arguments are missing (exit code 1).

@@ -277,7 +277,7 @@ TEST_F(ServerFault, KillWhileTaskRunsGivesReport) {
     ASSERT_TRUE(server_);
     ASSERT_TRUE(WaitForTaskOf("done " + stem, from));
     if (i == 0) {
-      ASSERT_TRUE(WaitUntil([&] { return fs::exists(dir_ / "collector/QvServer.TFA"); }, 10000));
+      ASSERT_TRUE(WaitUntil([&] { return fs::exists(Steps("SRVINFLIGHT") / "QvServer.TFA"); }, 10000));
     }
     std::this_thread::sleep_for(std::chrono::milliseconds(delay(rng)));
     KillServerAndTasks();
@@ -347,10 +347,10 @@ TEST_F(ServerFault, KillsOfTheServerAloneKeepFinishedJobs) {
 // removes it, when the task dies under it and when a server started after a crash
 // disposes of the job; the step's temporary files go too.
 TEST_F(ServerFault, ATaskKilledWhileWritingLeavesNoTemporaryOutput) {
-  const std::string left = ".QvServer.TFA.Ab12Cd";
+  const std::string left = (Steps("SRVLEFT") / ".QvServer.TFA.Ab12Cd").string();
   WriteJmd("!f DIES * t.mdf * 0 * DYINGTASK * A * *\n!f CUT * t.mdf * 0 * SLOWTASK * A * *\n!p DEFAULT DEF nul * 0\n" +
-           Task("DYINGTASK", "!touch=QvServer.TFA !touch=" + left + " !crash") +
-           Task("SLOWTASK", "!touch=QvServer.TFA !touch=" + left + " !sleep=3000 done @InFileBase"));
+           Task("DYINGTASK", "!touch=@OutFile !touch=" + left + " !crash") +
+           Task("SLOWTASK", "!touch=@OutFile !touch=" + left + " !sleep=3000 done @InFileBase"));
   const std::string ini = WriteIni("SRVLEFT", false);
   struct Case {
     const char* job;
@@ -363,12 +363,13 @@ TEST_F(ServerFault, ATaskKilledWhileWritingLeavesNoTemporaryOutput) {
     if (cases[i].killServer) {
       Start({}, ini);
       ASSERT_TRUE(server_);
-      ASSERT_TRUE(WaitUntil([&] { return fs::exists(dir_ / "collector" / left); }, 20000)) << Log();
+      ASSERT_TRUE(WaitUntil([&] { return fs::exists(left); }, 20000)) << Log();
       KillServerAndTasks();
     }
     ASSERT_EQ(RunSingleScan({}, ini), 0);
     EXPECT_TRUE(fs::exists(dir_ / "error" / name)) << Log();
     EXPECT_EQ(Files("collector"), std::vector<std::string>{}) << Log();
+    EXPECT_TRUE(fs::is_empty(Steps("SRVLEFT"))) << Log();
     if (!cases[i].killServer) {
       // The job's report names the signal that ended its task.
       const std::string report = ReadText(dir_ / "error" / ("t" + std::to_string(i) + ".err"));

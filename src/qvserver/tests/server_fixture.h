@@ -137,6 +137,8 @@ class ServerFixture : public ::testing::Test {
     return names;
   }
   std::string Log() const { return ReadText(dir_ / "server.log"); }
+  // The directory of the step files of the server of that name.
+  fs::path Steps(const std::string& server) const { return dir_ / "state" / "qvserver" / (server + ".steps"); }
 
   fs::path dir_;
   std::string rec_;

@@ -137,6 +137,36 @@ TEST_F(StartupTest, AKeptOutcomeIsNotPassedOn) {
   }
 }
 
+// A task of the runner gets its vector as it stands: a name with a blank and an '@' and a
+// quote in it stays one argument, and no indirect file is read, however the words would
+// split; a person's arguments are still expanded. The mark is gone once read.
+TEST_F(StartupTest, ATaskVectorIsNeverExpandedOrSplitAgain) {
+  Write("x.dat\"", "k\" -aiiown.ini");
+  Write("words", "-adt5 two");
+  struct Case {
+    const char* mark;  // kTaskArgsFinalEnv, or null for none
+    std::vector<std::string> args;
+    std::vector<std::string> expect;
+  } cases[] = {
+      {"1", {"prog", "/c/j @x.dat\""}, {"prog", "/c/j @x.dat\""}},
+      {"1", {"prog", "@words"}, {"prog", "@words"}},
+      {"1", {"prog", "", "a  b", "\"q\""}, {"prog", "", "a  b", "\"q\""}},
+      {nullptr, {"prog", "@words"}, {"prog", "-adt5", "two"}},
+      // Only the runner's own mark counts.
+      {"yes", {"prog", "@words"}, {"prog", "-adt5", "two"}},
+  };
+  for (std::size_t i = 0; i < std::size(cases); ++i) {
+    ResetAll();
+    if (cases[i].mark) ::setenv(kTaskArgsFinalEnv, cases[i].mark, 1);
+    else ::unsetenv(kTaskArgsFinalEnv);
+    ASSERT_EQ(Start(cases[i].args), 0) << "case " << i;
+    std::vector<std::string> got(out_, out_ + argc_);
+    EXPECT_EQ(got, cases[i].expect) << "case " << i;
+    EXPECT_EQ(std::getenv(kTaskArgsFinalEnv), nullptr) << "case " << i;
+    EXPECT_EQ(ProfileGetFileName().find("own.ini"), std::string::npos) << "case " << i;
+  }
+}
+
 // The common main() of a real program: a missing indirect file ends it with 604 mapped to
 // 255 before the program's own code runs.
 TEST_F(StartupTest, ProgramExitsWithTheStartupStatus) {

@@ -20,6 +20,7 @@
 #include "port/stream_listener.h"
 #include "port/testing/fault_env.h"
 #include "qvserver/pipemanager/pipekeeper.h"
+#include "qvserver/pipemanager/tests/pipekeeper_testing.h"
 
 namespace {
 
@@ -49,20 +50,8 @@ TEST(PipeKeeperNames, Rules) {
   }
 }
 
-std::string ReadFile(const fs::path& p) {
-  std::ifstream in(p, std::ios::binary);
-  std::stringstream ss;
-  ss << in.rdbuf();
-  return ss.str();
-}
-
-bool WaitFor(const std::function<bool()>& done, int ms) {
-  for (int waited = 0; waited < ms; waited += 20) {
-    if (done()) return true;
-    std::this_thread::sleep_for(std::chrono::milliseconds(20));
-  }
-  return done();
-}
+using pipekeeper_testing::ReadFile;
+using pipekeeper_testing::WaitFor;
 
 class PipeKeeperRun : public ::testing::Test {
  protected:

@@ -1,0 +1,31 @@
+// A file of the collector opened as a data file: never through a symbolic link, and only
+// when the opened file is a regular file with one link. Anybody who may drop files into the
+// collector can make a name there; what the name leads to is checked on the opened file,
+// not on the name, so that a link cannot make the server (or its log) read a file the
+// submitter could not read.
+#pragma once
+
+#include <cstddef>
+#include <optional>
+#include <string>
+
+class CollectorFile {
+ public:
+  explicit CollectorFile(const std::string& path);
+  CollectorFile(const CollectorFile&) = delete;
+  CollectorFile& operator=(const CollectorFile&) = delete;
+  ~CollectorFile();
+
+  // Why the file is no data file ("" when it is one): a symbolic link, not a regular file
+  // (a directory, a pipe, a device, a socket), or a hard link (more than one name). Also
+  // "" when it could not be opened for another reason (gone, not readable): opened() says so.
+  const std::string& refusal() const { return refusal_; }
+  bool opened() const { return fd_ >= 0; }
+  // Up to max bytes from the opened file's start; nothing, with errno set, when it is not
+  // open or the read failed.
+  std::optional<std::string> Head(std::size_t max) const;
+
+ private:
+  int fd_ = -1;
+  std::string refusal_;
+};
