@@ -1,5 +1,7 @@
 #include "lib/richtext/rtf_in.h"
 
+#include <algorithm>
+
 #include "lib/richtext/classic_number.h"
 
 using namespace qvMarkup;
@@ -298,9 +300,15 @@ int qvTextRtfIn::SkipThisCommand(MarkupTag tag) {
 const qvTextCodePage& qvTextRtfIn::Page(int n) const {
   auto found = pages_.find(n);
   if (found != pages_.end()) return *found->second;
+  // A document that names page after page keeps only the last few open; each unknown
+  // page is named once, and a few dozen at most.
+  constexpr size_t kOpenPages = 32, kNamedPages = 16;
+  if (pages_.size() >= kOpenPages) pages_.clear();
   auto page = std::make_unique<qvTextCodePage>();
   if (!page->Open(n) && n != 1252) {
-    unknownPages_.push_back(n);
+    if (unknownPages_.size() < kNamedPages &&
+        std::find(unknownPages_.begin(), unknownPages_.end(), n) == unknownPages_.end())
+      unknownPages_.push_back(n);
     page->Open(1252);
   }
   return *pages_.emplace(n, std::move(page)).first->second;

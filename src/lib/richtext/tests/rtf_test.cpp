@@ -340,13 +340,31 @@ TEST(RtfIn, WhatWordProcessorsWriteReadsAsItsText) {
        .rtf = "{\\rtf1\\ansi\\ansicpg1252{\\fonttbl{\\f0\\fcharset204 Cyr;}{\\f1\\fcharset0 Lat;}}\\f0 \\'cf\\'f0\\f1 \\'e9{\\f0 \\'e0}\\'e9\\par}",
        .text = "\xD0\x9F\xD1\x80\xC3\xA9\xD0\xB0\xC3\xA9\n"},
       {.what = "a Shift JIS font name", .file = "fontname_sjis.rtf", .text = "Gothic\n"},
+      {.what = "page after page unknown: each named once, sixteen at most",
+       .rtf = [] {
+         std::string r = "{\\rtf1";
+         for (int k = 0; k < 300; ++k) r += "\\ansicpg" + std::to_string(60000 + k % 100) + " \\'e9";
+         return r + "\\par}";
+       }(),
+       .text = "",
+       .messages = [] {
+         std::vector<std::string> m;
+         for (int k = 0; k < 16; ++k)
+           m.push_back("18465 The rich text names code page " + std::to_string(60000 + k) +
+                       ", which iconv does not know: its characters are read as code page 1252.");
+         return m;
+       }()},
   };
   for (size_t i = 0; i < std::size(cases); ++i) {
+    std::string text = cases[i].text;
+    if (i + 1 == std::size(cases))
+      for (int k = 0; k < 300; ++k) text += "\xC3\xA9";
+    if (i + 1 == std::size(cases)) text += "\n";
     const std::string path = cases[i].file.empty() ? TempFile(cases[i].rtf, ".rtf") : data + cases[i].file;
     const Converted run = Convert({"rtf", "text", path});
     if (cases[i].file.empty()) std::remove(path.c_str());
     EXPECT_EQ(run.code, 0) << "case " << i << ": " << cases[i].what;
-    EXPECT_EQ(run.text, cases[i].text) << "case " << i << ": " << cases[i].what;
+    EXPECT_EQ(run.text, text) << "case " << i << ": " << cases[i].what;
     EXPECT_EQ(run.messages, cases[i].messages) << "case " << i << ": " << cases[i].what;
   }
 }
