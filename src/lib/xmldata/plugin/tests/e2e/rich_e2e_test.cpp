@@ -48,10 +48,9 @@ class RichEndToEnd : public XmlEndToEnd {
     ASSERT_TRUE(WriteMdfFile((dir_ / "forms" / "rich.mdf").string(), RichTextPdfForm()));
     ASSERT_TRUE(WriteMdfFile((dir_ / "forms" / "invoice.mdf").string(), RichTextPdfForm()));
   }
-  // A print agent of its own in agent/bin, its plug-in and libraries those of the build:
-  // qvmerge.kci beside it turns enhanced rich text on with the alignment groups defined.
-  // A print agent of its own in agent/bin (as EnhancedAgent), its configuration file
-  // with these lines added, and a kci that turns enhanced rich text on or leaves it off.
+  // A print agent of its own in agent/bin, its plug-in and libraries those of the build,
+  // its configuration file with these lines added; with enhanced, qvmerge.kci beside it
+  // turns enhanced rich text on with the alignment groups defined.
   void AgentWith(const std::string& iniLines, bool enhanced) {
     const fs::path bin = dir_ / "agent" / "bin";
     fs::remove_all(dir_ / "agent");
@@ -67,19 +66,7 @@ class RichEndToEnd : public XmlEndToEnd {
              "</quillex></config></kivo>";
     agentBin_ = bin.string();
   }
-  void EnhancedAgent() {
-    const fs::path bin = dir_ / "agent" / "bin";
-    fs::create_directories(bin);
-    fs::copy_file(fs::path(QV_BIN_DIR) / "qvmerge", bin / "qvmerge");
-    fs::copy_file(fs::path(QV_BIN_DIR) / "qvmerge.ini", bin / "qvmerge.ini");
-    fs::create_directory_symlink(fs::path(QV_BIN_DIR).parent_path() / "lib", dir_ / "agent" / "lib");
-    std::ofstream(bin / "qvmerge.kci")
-        << "<?xml version=\"1.0\" encoding=\"UTF-8\"?><kivo><config xmlns=\"http://ns.vorlane.com/schema/kci/1.0/\">"
-           "<quillex><enhancedRichText>1</enhancedRichText><enhancedRichTextPreamble>^define group:!ymqt_left "
-           "\\n.&#10;^define group:!ymqt_center \\n.&#10;^define group:!ymqt_right \\n.</enhancedRichTextPreamble>"
-           "</quillex></config></kivo>";
-    agentBin_ = bin.string();
-  }
+  void EnhancedAgent() { AgentWith("", true); }
 };
 
 TEST_F(RichEndToEnd, ARichLetterDroppedIntoTheCollectorPrintsStyled) {
