@@ -101,6 +101,12 @@ TEST_F(ImageReadersTest, DecodedPixelsMatchImageMagick) {
       {"h.bmp", "convert rgb.ppm -define bmp:subtype=ARGB8888 h.bmp", PrintBMP, kImageRGB, 24, 0},
       {"i.bmp", "convert rgb.ppm -define bmp:subtype=XRGB8888 i.bmp", PrintBMP, kImageRGB, 24, 0},
       {"j.bmp", "convert rgb.ppm -define bmp:subtype=RGB565 bmp3:j.bmp", PrintBMP, kImageRGB, 24, 4},
+      // 32 bits with alpha (ImageMagick's V5 header with an alpha mask; GIMP writes the
+      // same): laid on white paper, as ImageMagick flattens it.
+      {"k.bmp", "convert rgb.ppm -alpha set -channel A -fx 'i/w' +channel -define bmp:subtype=ARGB8888 k.bmp",
+       PrintBMP, kImageRGB, 24, 2},
+      {"l.bmp", "convert rgb.ppm -alpha set -channel A -fx '(i+j)%2' +channel k2.png && convert k2.png l.bmp",
+       PrintBMP, kImageRGB, 24, 1},
       // PCX (ppmtopcx: 8-bit palette, 24-bit, 4 planes of 1 bit, packed 4 bit, 1 bit),
       // decoded by pcxtoppm: ImageMagick ignores the palette of 1-bit files.
       {"a.pcx", "ppmtopcx few.ppm > a.pcx", PrintPCX, kImagePalette, 8, 0, "pcxtoppm"},
