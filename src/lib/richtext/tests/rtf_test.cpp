@@ -311,11 +311,11 @@ TEST(RtfIn, WhatWordProcessorsWriteReadsAsItsText) {
   const std::string data = std::string(QV_TEST_DATA) + "/rtf/";
   const std::string leftOut = "18464 Left out of the rich text, which a text stream does not hold: ";
   struct Case {
-    const char* what;
-    std::string file;  // a file of tests/data/rtf, or
-    std::string rtf;   // the document itself
-    const char* text;
-    std::vector<std::string> messages;
+    const char* what = "";
+    std::string file{};  // a file of tests/data/rtf, or
+    std::string rtf{};   // the document itself
+    const char* text = "";
+    std::vector<std::string> messages{};
   } const cases[] = {
       {.what = "header and footer places are section properties", .file = "footery.rtf", .text = "Body\nTwo\n"},
       {.what = "a header's place in a paragraph", .rtf = "{\\rtf1\\headery720 a\\par\\footery100 b\\par}", .text = "a\nb\n"},
