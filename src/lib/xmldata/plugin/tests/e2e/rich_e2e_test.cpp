@@ -343,14 +343,16 @@ TEST_F(RichEndToEnd, ParagraphsKeepTheirLinesAndIndentsInEveryReformatMode) {
           const Line& want = cases[i].lines[k];
           EXPECT_EQ(firsts[k].text, want.word) << what << ", line " << k;
           EXPECT_NEAR(firsts[k].x, want.x, 0.5) << what << ", line " << k;
-          if (k > 0) EXPECT_NEAR(firsts[k].y - firsts[k - 1].y, want.below * pitch, 0.5) << what << ", line " << k;
+          if (k > 0) {
+            EXPECT_NEAR(firsts[k].y - firsts[k - 1].y, want.below * pitch, 0.5) << what << ", line " << k;
+          }
         }
         size_t tails = 0;
-        for (const PlacedWord& w : words)
-          if (w.text == "tailvalue") {
-            ++tails;
-            EXPECT_NEAR(w.y, 2900 * 72.0 / 300, 3) << what;  // PATH's line
-          }
+        for (const PlacedWord& w : words) {
+          if (w.text != "tailvalue") continue;
+          ++tails;
+          EXPECT_NEAR(w.y, 2900 * 72.0 / 300, 3) << what;  // PATH's line
+        }
         EXPECT_EQ(tails, 1u) << what;
       }
     }
