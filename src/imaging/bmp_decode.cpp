@@ -18,6 +18,8 @@
 // words) hold red, green and blue by masks: compression 3 (BITFIELDS) gives them, in the
 // header from its 52-byte versions on (V4, V5: offset 40) or as three words after a
 // 40-byte header; without them 16 bits are 5-5-5 and 32 bits 8-8-8 above a spare byte.
+// With bit fields, a header of 56 bytes or more gives an alpha mask too (offset 52): such
+// pixels are laid on white paper by their opacity.
 // Rows are padded to 4 bytes and
 // stored from the bottom of the picture. Compression 1 (RLE8) and 2 (RLE4) code runs
 // and literal blocks by byte pairs:
@@ -51,6 +53,7 @@ struct BMPDescriptor {
   std::size_t rowLength = 0;   // bytes a stored row, padded
   int64_t fileSize = 0;
   uint32_t masks[3] = {};      // red, green, blue of 16- and 32-bit pixels
+  uint32_t alphaMask = 0;      // of 16- and 32-bit pixels with bit fields; 0: opaque
 };
 
 // A mask's channel in 8 bits: the masked bits shifted down and scaled to 0..255.
@@ -120,6 +123,8 @@ bool BMPReadHeader(BMPDescriptor& d, bool& tooLarge) {
     }
     for (int k = 0; k < 3; ++k) d.masks[k] = GetU32LE(m + 4 * k);
     if (d.masks[0] == 0 && d.masks[1] == 0 && d.masks[2] == 0) return false;
+    // The alpha mask of a 56-byte and longer header (offset 52).
+    if (infoSize >= 56) d.alphaMask = GetU32LE(ih + 52) & ~(d.masks[0] | d.masks[1] | d.masks[2]);
   }
   if ((d.compression == 1 || d.compression == 2) && d.topDown) return false;  // RLE bitmaps are bottom-up
   tooLarge = ImageSizeCheck(width, height) == kImageTooLarge;
@@ -225,6 +230,7 @@ int DecodeBMP(ImageByteSource& source, ImageRowSink& sink) {
   std::vector<uint8_t> row(3 * w);
   std::vector<uint8_t> stored(d.rowLength);
   const Channel channels[3] = {Channel(d.masks[0]), Channel(d.masks[1]), Channel(d.masks[2])};
+  const Channel alpha(d.alphaMask);
   int result = 0;
   for (int32_t k = 0; k < d.height; ++k) {
     if (row.size() < 3 * w) row.resize(3 * w);
@@ -250,6 +256,11 @@ int DecodeBMP(ImageByteSource& source, ImageRowSink& sink) {
           case 32: {
             const uint32_t p = d.bitsPerPixel == 16 ? GetU16LE(&stored[2 * i]) : GetU32LE(&stored[4 * i]);
             for (int c = 0; c < 3; ++c) out[c] = static_cast<uint8_t>(255 - channels[c].Of(p));
+            // A pixel with alpha lies on the paper: its ink scaled by its opacity.
+            if (d.alphaMask != 0) {
+              const unsigned a = alpha.Of(p);
+              for (int c = 0; c < 3; ++c) out[c] = static_cast<uint8_t>((out[c] * a + 127) / 255);
+            }
             break;
           }
           default:

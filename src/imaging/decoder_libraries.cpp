@@ -17,6 +17,7 @@ bool BindJpeg(const port::SharedLibrary& lib, JpegApi& api, std::string& error) 
   QV_BIND(start_decompress, "jpeg_start_decompress");
   QV_BIND(read_scanlines, "jpeg_read_scanlines");
   QV_BIND(finish_decompress, "jpeg_finish_decompress");
+  QV_BIND(save_markers, "jpeg_save_markers");
   return ok;
 }
 

@@ -20,6 +20,7 @@ struct JpegApi {
   decltype(&jpeg_start_decompress) start_decompress;
   decltype(&jpeg_read_scanlines) read_scanlines;
   decltype(&jpeg_finish_decompress) finish_decompress;
+  decltype(&jpeg_save_markers) save_markers;
 };
 
 struct TiffApi {

@@ -4,6 +4,12 @@
 // images are decoded as CMYK and converted to RGB here (Adobe files store the inks
 // inverted). Every sample is complemented (the row conventions).
 //
+// The orientation a camera or scanner records (EXIF tag 0x0112 in the first image file
+// directory of the APP1 "Exif" segment: a TIFF header, II or MM, then IFD0's entries of
+// 12 bytes: tag, type, count, value) is applied: the decoded rows are kept and handed on
+// turned as the tag says, 1 as stored, 2 mirrored, 3 turned half round, 4 flipped, 5
+// transposed, 6 turned a quarter clockwise, 7 transversed, 8 a quarter anticlockwise.
+//
 // libjpeg reports fatal errors through its error_exit handler, which longjmps back.
 // Everything between setjmp and the library calls lives in the plain functions below,
 // which hold no objects with destructors; rows are handed to the sink only between
@@ -15,6 +21,7 @@
 #include <jerror.h>
 
 #include <algorithm>
+#include <cstring>
 #include <memory>
 #include <vector>
 
@@ -108,6 +115,7 @@ int JpegBegin(JpegJob* j, ImageByteSource* file, ImageRowSink* sink) {
   j->source.manager.bytes_in_buffer = 0;
   j->source.manager.next_input_byte = nullptr;
   j->info.src = &j->source.manager;
+  j->api->save_markers(&j->info, JPEG_APP0 + 1, 0xFFFF);
   j->api->read_header(&j->info, TRUE);
   if (int r = ImageSizeCheck(j->info.image_width, j->info.image_height); r != 0) return r;
   if (j->info.jpeg_color_space == JCS_CMYK || j->info.jpeg_color_space == JCS_YCCK)
@@ -135,6 +143,64 @@ int JpegFinish(JpegJob* j) {
 void JpegDestroy(JpegJob* j) {
   if (j->created) j->api->destroy_decompress(&j->info);
   j->created = false;
+}
+
+// The EXIF orientation of the saved APP1 segments: 1 to 8, 1 without one (or a value
+// out of range).
+int ExifOrientation(const jpeg_decompress_struct& info) {
+  for (jpeg_saved_marker_ptr m = info.marker_list; m != nullptr; m = m->next) {
+    if (m->marker != JPEG_APP0 + 1 || m->data_length < 14 || std::memcmp(m->data, "Exif\0\0", 6) != 0) continue;
+    const JOCTET* t = m->data + 6;
+    const std::size_t size = m->data_length - 6;
+    const bool little = t[0] == 'I' && t[1] == 'I';
+    if (!little && !(t[0] == 'M' && t[1] == 'M')) continue;
+    auto u16 = [&](std::size_t at) -> unsigned {
+      return little ? t[at] | t[at + 1] << 8 : t[at] << 8 | t[at + 1];
+    };
+    auto u32 = [&](std::size_t at) -> uint32_t {
+      return little ? static_cast<uint32_t>(u16(at)) | static_cast<uint32_t>(u16(at + 2)) << 16
+                    : static_cast<uint32_t>(u16(at)) << 16 | u16(at + 2);
+    };
+    const uint32_t ifd = u32(4);
+    if (ifd > size || size - ifd < 2) continue;
+    const unsigned entries = u16(ifd);
+    for (unsigned k = 0; k < entries; ++k) {
+      const std::size_t e = ifd + 2 + 12 * static_cast<std::size_t>(k);
+      if (e + 12 > size) break;
+      if (u16(e) != 0x0112) continue;
+      const unsigned type = u16(e + 2), value = type == 3 ? u16(e + 8) : type == 4 ? u32(e + 8) : 0;
+      return value >= 1 && value <= 8 ? static_cast<int>(value) : 1;
+    }
+  }
+  return 1;
+}
+
+// The rows of a picture of w x h pixels of n bytes, from the top, handed to the sink
+// turned by orientation (2 to 8).
+void SendOriented(const std::vector<uint8_t>& pixels, std::size_t w, std::size_t h, std::size_t n, int orientation,
+                  ImageRowSink& sink) {
+  const bool swap = orientation >= 5;
+  const std::size_t ow = swap ? h : w, oh = swap ? w : h;
+  std::vector<uint8_t> row(ow * n);
+  for (std::size_t y = 0; y < oh; ++y) {
+    for (std::size_t x = 0; x < ow; ++x) {
+      // The stored pixel shown at (x, y).
+      std::size_t sx = x, sy = y;
+      switch (orientation) {
+        case 2: sx = w - 1 - x; break;
+        case 3: sx = w - 1 - x, sy = h - 1 - y; break;
+        case 4: sy = h - 1 - y; break;
+        case 5: sx = y, sy = x; break;
+        case 6: sx = y, sy = h - 1 - x; break;
+        case 7: sx = w - 1 - y, sy = h - 1 - x; break;
+        case 8: sx = w - 1 - y, sy = x; break;
+        default: break;
+      }
+      std::memcpy(&row[x * n], &pixels[(sy * w + sx) * n], n);
+    }
+    sink.Row(row);
+    if (row.size() < ow * n) row.resize(ow * n);
+  }
 }
 
 struct JpegCleanup {
@@ -167,9 +233,11 @@ int DecodeJPEG(ImageByteSource& file, ImageRowSink& sink, const JpegApi& api) {
   record.kind = components == 1 ? kImageGrey : kImageRGB;
   record.invert = 0;
   record.bitsPerPixel = static_cast<int32_t>(8 * components);
-  record.width = static_cast<int32_t>(width);
-  record.bytesPerRow = static_cast<int32_t>(width * components);
-  record.height = static_cast<int32_t>(info.output_height);
+  const int orientation = ExifOrientation(info);
+  const std::size_t height = info.output_height;
+  record.width = static_cast<int32_t>(orientation >= 5 ? height : width);
+  record.bytesPerRow = static_cast<int32_t>((orientation >= 5 ? height : width) * components);
+  record.height = static_cast<int32_t>(orientation >= 5 ? width : height);
   record.colourMap.clear();
   int64_t dpi = 72;
   if (info.density_unit == 1)
@@ -186,6 +254,9 @@ int DecodeJPEG(ImageByteSource& file, ImageRowSink& sink, const JpegApi& api) {
     return 0;
   }
   std::vector<uint8_t> row(width * components);
+  // A turned picture is kept whole, then handed on turned (its size passed the limit).
+  std::vector<uint8_t> kept;
+  if (orientation != 1) kept.reserve(width * height * components);
   int result = started;
   while (info.output_scanline < info.output_height) {
     if (JpegReadRow(job, decoded.data()) != 0) {
@@ -207,7 +278,15 @@ int DecodeJPEG(ImageByteSource& file, ImageRowSink& sink, const JpegApi& api) {
     } else {
       for (std::size_t i = 0; i < width * components; ++i) row[i] = static_cast<uint8_t>(255 - decoded[i]);
     }
-    sink.Row(row);
+    if (orientation != 1)
+      kept.insert(kept.end(), row.begin(), row.begin() + static_cast<std::ptrdiff_t>(width * components));
+    else
+      sink.Row(row);
+  }
+  // Rows the file did not hold are paper, as the sink would have had them.
+  if (orientation != 1) {
+    kept.resize(width * height * components, 0);
+    SendOriented(kept, width, height, components, orientation, sink);
   }
   // The sink may do its work only at the end.
   const int ended = sink.End();

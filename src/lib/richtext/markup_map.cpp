@@ -134,7 +134,7 @@ qvMarkupRtfAttr::qvMarkupRtfAttr() {
   static const char16_t* const kIgnored[] = {
       u"strike", u"caps", u"deleted", u"dn", u"sub", u"nosupersub", u"expnd", u"expndtw", u"kerning", u"outl",
       u"shad", u"up", u"super", u"v", u"cf", u"cb", u"rtlch", u"ltrch", u"cs", u"cchs", u"lang",
-      u"cell", u"row", u"trowd", u"trleft", u"cl", u"ch", u"trowd"};
+      u"trowd", u"trleft", u"cl", u"ch"};
   for (const char16_t* w : kIgnored) AddWord(Ignored, w);
 }
 

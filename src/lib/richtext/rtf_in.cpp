@@ -1,5 +1,7 @@
 #include "lib/richtext/rtf_in.h"
 
+#include <algorithm>
+
 #include "lib/richtext/classic_number.h"
 
 using namespace qvMarkup;
@@ -20,6 +22,23 @@ bool WordIs(const qvString& word, const char16_t* name, qvString& number) {
     if (!((number[i] >= u'0' && number[i] <= u'9') || (i == 0 && number[i] == u'-'))) return false;
   return true;
 }
+
+std::u16string Key(const qvString& s) {
+  std::u16string k;
+  for (uint32_t i = 0; i < s.Length(); ++i) k += s[i];
+  return k;
+}
+
+// The header, footer and footnote destinations, and what each is reported as.
+struct LeftOutWord {
+  const char16_t* word;
+  const char16_t* what;
+};
+constexpr LeftOutWord kLeftOut[] = {
+    {u"header", u"header"}, {u"headerl", u"header"}, {u"headerr", u"header"}, {u"headerf", u"header"},
+    {u"footer", u"footer"}, {u"footerl", u"footer"}, {u"footerr", u"footer"}, {u"footerf", u"footer"},
+    {u"footnote", u"footnote"},
+};
 
 bool IsLetter(char16_t c) { return (c >= u'a' && c <= u'z') || (c >= u'A' && c <= u'Z'); }
 bool IsDigit(char16_t c) { return c >= u'0' && c <= u'9'; }
@@ -61,7 +80,10 @@ void qvTextRtfIn::CopyFrom(const qvTextRtfIn& o) {
   for (uint32_t i = 0; i < o.fonts_.Count(); ++i) fonts_.Append(new qvMapItem<int, qvString>(*o.fonts_[i]));
   defaultFont_ = o.defaultFont_, hasDefaultFont_ = o.hasDefaultFont_;
   skipGroup_ = o.skipGroup_, uc_ = o.uc_, codePage_ = o.codePage_, leadByte_ = o.leadByte_;
-  conv_.reset();
+  pages_.clear();
+  facePages_ = o.facePages_;
+  leftOut_ = o.leftOut_;
+  unknownPages_ = o.unknownPages_;
   li_ = o.li_, fi_ = o.fi_;
   SetSourceText(*given_);
 }
@@ -92,7 +114,8 @@ void qvTextRtfIn::Translate() {
   }
   // The code page the header names, for the font table's names too.
   codePage_ = 1252;
-  conv_.reset();
+  pages_.clear();
+  unknownPages_.clear();
   uint32_t cpg = 0;
   if (prepared_.FindCase(qvString(u"\\ansicpg"), cpg)) {
     int32_t n = 0;
@@ -100,8 +123,11 @@ void qvTextRtfIn::Translate() {
     while (end < prepared_.Length() && prepared_[end] >= u'0' && prepared_[end] <= u'9' && end < cpg + 14) ++end;
     if (qvTextNumber::ParseInt(prepared_.Substring(cpg + 8, end - cpg - 8), n)) codePage_ = n;
   }
+  Page(codePage_);  // named when unknown
+  NoteLeftOut();
   qvString table;
   fonts_.Clear();
+  facePages_.clear();
   if (ExtractFontTableData(prepared_, table)) BuildFontMap(table);
   hasDefaultFont_ = false, defaultFont_ = -1, uc_ = 1, skipGroup_ = false, leadByte_ = -1;
   li_ = fi_ = qvUnitSpan(qvUnitSpan::DefaultUnits(), 0);
@@ -128,6 +154,13 @@ int qvTextRtfIn::ExtractFontTableData(qvString& text, qvString& table) {
     } else if (c == u'}' && --depth == 0) {
       table = text.Substring(at, i - at);
       text.Swallow(at, i - at + 1);
+      // A control word right before the table ("\ansi{\fonttbl ...}Hello") ends where the
+      // table stood: a blank keeps it from taking the text after it in.
+      uint32_t k = at;
+      while (k > 0 && (IsLetter(text[k - 1]) || IsDigit(text[k - 1]) || text[k - 1] == u'-')) --k;
+      uint32_t slashes = 0;
+      while (k > slashes && text[k - 1 - slashes] == u'\\') ++slashes;
+      if (k < at && IsLetter(text[k]) && slashes % 2 == 1) text.Replace(qvString(u" "), at, 0);
       return 1;
     }
   }
@@ -136,9 +169,17 @@ int qvTextRtfIn::ExtractFontTableData(qvString& text, qvString& table) {
 
 void qvTextRtfIn::BuildFontMap(const qvString& table) {
   fonts_.Clear();
+  facePages_.clear();
   int number = -1;
-  int lead = -1;  // a double-byte character's first byte
+  int charset = -1;
+  unsigned skip = 0;   // fallback characters of a \uN still to pass over
+  std::string bytes;   // the name's bytes not yet decoded
   qvString name;
+  const auto decode = [&] {
+    const int page = charset >= 0 ? qvTextCodePage::ForCharset(charset) : 0;
+    DecodeName(bytes, page ? Page(page) : Page(codePage_), name);
+    bytes.clear();
+  };
   const uint32_t start = 9;  // behind "{\fonttbl"
   for (uint32_t i = start; i < table.Length(); ++i) {
     const char16_t c = table[i];
@@ -147,29 +188,25 @@ void qvTextRtfIn::BuildFontMap(const qvString& table) {
       if (next.Substring(0, 2).Equals(u"\\*") || next.Equals(u"\\falt")) {
         i = SkipBlock(i + 1, table);  // an entry's alternative name, panose number
       } else {
-        number = -1;
-        name.Empty();
+        number = charset = -1;
+        name.Empty(), bytes.clear();
       }
     } else if (c == u'}') {
-      number = -1;
-      name.Empty();
+      number = charset = -1;
+      name.Empty(), bytes.clear();
     } else if (c == u'\\') {
       uint32_t end = i + 1;
       if (end < table.Length() && table[end] == u'\'') {
         const int hi = end + 1 < table.Length() ? HexDigit(table[end + 1]) : -1;
         const int lo = end + 2 < table.Length() ? HexDigit(table[end + 2]) : -1;
-        if (hi >= 0 && lo >= 0) {
-          const unsigned byte = static_cast<unsigned>(hi * 16 + lo);
-          if (lead >= 0) name += FromCodePage(static_cast<unsigned>(lead), byte), lead = -1;
-          else if (IsLeadByte(byte)) lead = static_cast<int>(byte);
-          else name += FromCodePage(byte);
-        }
+        if (hi >= 0 && lo >= 0 && skip) --skip;
+        else if (hi >= 0 && lo >= 0) bytes += static_cast<char>(hi * 16 + lo);
         i = end + 2 < table.Length() ? end + 2 : table.Length();
         continue;
       }
       while (end < table.Length() && !MarkupAttr()->EndsCommandWord(table[end])) ++end;
       if (end == i + 1 && end < table.Length()) {
-        name += table[end];  // an escaped character
+        bytes += static_cast<char>(table[end]);  // an escaped character
         i = end;
         continue;
       }
@@ -177,18 +214,66 @@ void qvTextRtfIn::BuildFontMap(const qvString& table) {
       qvString arg;
       int32_t n = 0;
       if (WordIs(word, u"f", arg) && qvTextNumber::ParseInt(arg, n) && n >= 0) number = n;
+      else if (WordIs(word, u"fcharset", arg) && qvTextNumber::ParseInt(arg, n)) charset = n;
+      else if (WordIs(word, u"uc", arg) && qvTextNumber::ParseInt(arg, n) && n >= 0 && n <= 16) uc_ = static_cast<unsigned>(n);
+      else if (WordIs(word, u"u", arg) && qvTextNumber::ParseInt(arg, n) && n >= -32768 && n <= 65535) {
+        decode();
+        name += static_cast<char16_t>(n < 0 ? n + 65536 : n);
+        skip = uc_;
+      }
       i = end < table.Length() && table[end] == u' ' ? end : end - 1;
     } else if (c == u';') {
+      decode();
       name.Trim();
       name.TrimStart();
       if (number >= 0 && !name.IsEmpty()) {
         for (uint32_t k = fonts_.Count(); k-- > 0;)
           if (fonts_[k]->key == number) delete fonts_[k], fonts_.RemoveAt(k);
         fonts_.Insert(number, name);
+        if (const int page = charset >= 0 ? qvTextCodePage::ForCharset(charset) : 0) facePages_[Key(name)] = page;
       }
       name.Empty();
-    } else {
+      skip = 0;
+    } else if (skip) {
+      --skip;
+    } else if (c > 0xFF) {
+      decode();
       name += c;
+    } else {
+      bytes += static_cast<char>(c);
+    }
+  }
+  uc_ = 1;
+}
+
+void qvTextRtfIn::DecodeName(const std::string& bytes, const qvTextCodePage& page, qvString& name) const {
+  for (size_t k = 0; k < bytes.size(); ++k) {
+    const auto b = static_cast<unsigned char>(bytes[k]);
+    if (page.IsLeadByte(b) && k + 1 < bytes.size()) {
+      name += page.Pair(b, static_cast<unsigned char>(bytes[++k]));
+    } else {
+      const char16_t ch = page.Byte(b);
+      name += ch == u'\uFFFD' && !page.DoubleByte() ? static_cast<char16_t>(b) : ch;
+    }
+  }
+}
+
+void qvTextRtfIn::NoteLeftOut() {
+  leftOut_.clear();
+  const qvString& text = prepared_;
+  for (uint32_t i = 0; i + 1 < text.Length(); ++i) {
+    if (text[i] != u'{') continue;
+    uint32_t at = i + 1;
+    if (at + 2 < text.Length() && text[at] == u'\\' && text[at + 1] == u'*') at += 2;
+    if (at >= text.Length() || text[at] != u'\\') continue;
+    uint32_t end = at + 1;
+    while (end < text.Length() && IsLetter(text[end])) ++end;
+    const qvString word = text.Substring(at + 1, end - at - 1);
+    for (const LeftOutWord& w : kLeftOut) {
+      if (!word.Equals(w.word)) continue;
+      bool seen = false;
+      for (const qvString& s : leftOut_) seen = seen || s.Equals(w.what);
+      if (!seen) leftOut_.emplace_back(w.what);
     }
   }
 }
@@ -212,41 +297,42 @@ int qvTextRtfIn::SkipThisCommand(MarkupTag tag) {
   return skip;
 }
 
-bool qvTextRtfIn::DoubleBytePage() const {
-  return codePage_ == 932 || codePage_ == 936 || codePage_ == 949 || codePage_ == 950;
-}
-
-const qvCharConverter* qvTextRtfIn::Converter() const {
-  if (!conv_) {
-    const int cp = (codePage_ >= 1250 && codePage_ <= 1258) || DoubleBytePage() ? codePage_ : 1252;
-    qvString name(u"windows-");
-    name += qvTextNumber::Decimal(cp, 0);
-    const_cast<qvTextRtfIn*>(this)->conv_.reset(qvCharConverter::Default()->Clone(name));
+const qvTextCodePage& qvTextRtfIn::Page(int n) const {
+  auto found = pages_.find(n);
+  if (found != pages_.end()) return *found->second;
+  // A document that names page after page keeps only the last few open; each unknown
+  // page is named once, and a few dozen at most.
+  constexpr size_t kOpenPages = 32, kNamedPages = 16;
+  if (pages_.size() >= kOpenPages) pages_.clear();
+  auto page = std::make_unique<qvTextCodePage>();
+  if (!page->Open(n) && n != 1252) {
+    if (unknownPages_.size() < kNamedPages &&
+        std::find(unknownPages_.begin(), unknownPages_.end(), n) == unknownPages_.end())
+      unknownPages_.push_back(n);
+    page->Open(1252);
   }
-  return conv_.get();
+  return *pages_.emplace(n, std::move(page)).first->second;
 }
 
-bool qvTextRtfIn::IsLeadByte(unsigned byte) const {
-  const qvCharConverter* conv = DoubleBytePage() ? Converter() : nullptr;
-  return conv && byte >= 0x80 && conv->IsMBLeadByte(static_cast<char>(byte));
+const qvTextCodePage& qvTextRtfIn::PageInForce() const {
+  const qvTextAttr& pending = const_cast<qvTextRtfIn*>(this)->TextAttr();
+  const qvString& face = pending.TypefaceEnable() ? pending.Typeface() : InForce().Typeface();
+  if (!facePages_.empty()) {
+    const auto found = facePages_.find(Key(face));
+    if (found != facePages_.end()) return Page(found->second);
+  }
+  return Page(codePage_);
 }
+
+bool qvTextRtfIn::IsLeadByte(unsigned byte) const { return PageInForce().IsLeadByte(byte); }
 
 char16_t qvTextRtfIn::FromCodePage(unsigned byte) const {
-  if (byte < 0x80) return static_cast<char16_t>(byte);
-  const qvCharConverter* conv = Converter();
-  const char in = static_cast<char>(byte);
-  char16_t out[2] = {0, 0};
-  if (conv && conv->ConvertFromMB(out, 2, &in, 1) == 1 && out[0]) return out[0];
-  return DoubleBytePage() ? u'\uFFFD' : static_cast<char16_t>(byte);  // Latin-1 where the code page gives nothing
+  const qvTextCodePage& page = PageInForce();
+  const char16_t ch = page.Byte(byte);
+  return ch == u'\uFFFD' && !page.DoubleByte() ? static_cast<char16_t>(byte) : ch;  // Latin-1 where the page gives nothing
 }
 
-char16_t qvTextRtfIn::FromCodePage(unsigned lead, unsigned trail) const {
-  const qvCharConverter* conv = Converter();
-  const char in[2] = {static_cast<char>(lead), static_cast<char>(trail)};
-  char16_t out[2] = {0, 0};
-  if (conv && conv->ConvertFromMB(out, 2, in, 2) == 1 && out[0] && out[0] != u'\uFFFD') return out[0];
-  return u'\uFFFD';
-}
+char16_t qvTextRtfIn::FromCodePage(unsigned lead, unsigned trail) const { return PageInForce().Pair(lead, trail); }
 
 int qvTextRtfIn::WantsTrailByte() const { return leadByte_ >= 0; }
 
@@ -288,14 +374,27 @@ int qvTextRtfIn::OnWord(const qvString& word) {
   if (WordIs(word, u"bin", arg)) return 1;  // its data is skipped by the walk
   if (WordIs(word, u"ansicpg", arg) && qvTextNumber::ParseInt(arg, n)) {
     codePage_ = n;
-    conv_.reset();
+    Page(n);
     return 1;
   }
-  static const char16_t* const kSkipped[] = {u"colortbl", u"pict", u"object", u"shp", u"nonshppict", u"footnote"};
+  // A cell ends with a tab, a row (of a table, or of a table inside a cell) with a line end.
+  if (word.Equals(u"cell") || word.Equals(u"nestcell")) {
+    FlushAttr();
+    Text(u"\t");
+    return 1;
+  }
+  if (word.Equals(u"row") || word.Equals(u"nestrow")) {
+    FlushAttr();
+    FirstPara(0);
+    Para();
+    return 1;
+  }
+  static const char16_t* const kSkipped[] = {u"colortbl", u"pict", u"object", u"shp", u"nonshppict"};
   for (const char16_t* w : kSkipped) {
     if (WordIs(word, w, arg)) return skipGroup_ = true, 1;
   }
-  if (StartsWith(word, u"header", arg) || StartsWith(word, u"footer", arg)) return skipGroup_ = true, 1;
+  for (const LeftOutWord& w : kLeftOut)
+    if (word.Equals(w.word)) return skipGroup_ = true, 1;
   return 0;
 }
 

@@ -1,25 +1,35 @@
 // qvTextRtfIn: reads a subset of RTF into a markup sink: character formatting, paragraph
 // indents, spacing and alignment, tab stops, special characters, Unicode characters and
 // the font table. Style sheets, information groups, ignorable destinations, colour tables,
-// pictures, objects, shapes, headers, footers and footnotes are skipped; any other unknown
-// word is ignored and the text after it kept. Every \par reaches the sink.
+// pictures, objects and shapes are skipped; so are the header, footer and footnote
+// destinations, which LeftOut names for the caller to report. Any other unknown word is
+// ignored and the text after it kept. Every \par reaches the sink; a table cell (\cell)
+// ends with a tab and a row (\row) with a paragraph mark.
 //
 // What the reader takes from the RTF it is given:
 //   - line ends (CR, LF) are not text; a backslash before one is a paragraph mark;
-//   - \'xx is a byte of the ANSI code page (\ansicpgN, 1250 to 1258, and the double-byte
-//     pages 932, 936, 949 and 950 through the system's converters, where a lead byte and
-//     its trail byte, escaped or not, are one character; 1252 otherwise);
+//   - \'xx is a byte of the code page of the font in force when its \fcharsetN names one,
+//     else of the document's (\ansicpgN, any page iconv knows, qvTextCodePage; 1252
+//     without one, and for a page iconv does not know, which UnknownCodePages names); in
+//     the double-byte pages 932, 936, 949 and 950 a lead byte and its trail byte, escaped
+//     or not, are one character;
 //   - \uN is the UTF-16 unit N (N + 65536 when negative), followed by \ucN (default 1)
 //     fallback characters that are skipped, of any kind (a quote, a hyphen, a letter);
 //   - the data of \binN is N bytes that are skipped;
-//   - the font table {\fonttbl ...} maps \fN to the name written before the entry's ';';
+//   - the font table {\fonttbl ...} maps \fN to the name written before the entry's ';',
+//     its bytes in the entry's character set, \uN as in text; the table's place ends a
+//     control word written before it;
 //   - numbers that do not fit 32 bits are ignored like unknown values; groups nest at most
 //     200 deep (18440).
 #pragma once
+#include <map>
 #include <memory>
+#include <string>
+#include <vector>
 
 #include "lib/core/charconv.h"
 #include "lib/core/lookup_map.h"
+#include "lib/richtext/code_page.h"
 #include "lib/richtext/markup_in.h"
 
 class qvTextRtfIn : public qvTextMarkupEngineIn {
@@ -33,6 +43,12 @@ class qvTextRtfIn : public qvTextMarkupEngineIn {
   ~qvTextRtfIn() override;
 
   void Translate() override;
+
+  // What the last translation left out, each once in the order met: "header", "footer",
+  // "footnote".
+  const std::vector<qvString>& LeftOut() const { return leftOut_; }
+  // Code pages the last translation named that iconv does not know (read as 1252).
+  const std::vector<int>& UnknownCodePages() const { return unknownPages_; }
 
  protected:
   int OnCommand(MarkupTag tag, const qvString& argument) override;
@@ -53,12 +69,19 @@ class qvTextRtfIn : public qvTextMarkupEngineIn {
  private:
   int OnWord(const qvString& word);
   void SetTabs(const qvTextTabList& tabs) { TextAttr().Tabs(tabs); }
-  // The byte, or the double-byte character, in the document's code page.
+  // The byte, or the double-byte character, in the code page in force (of the font, else
+  // of the document).
   char16_t FromCodePage(unsigned byte) const;
   char16_t FromCodePage(unsigned lead, unsigned trail) const;
-  const qvCharConverter* Converter() const;
-  bool DoubleBytePage() const;
   bool IsLeadByte(unsigned byte) const;
+  // The code page in force: the font's (by the typeface in force) or the document's.
+  const qvTextCodePage& PageInForce() const;
+  // Code page n, opened once; 1252 for a page iconv does not know, which is noted.
+  const qvTextCodePage& Page(int n) const;
+  // Bytes of a font name decoded in page, appended to name.
+  void DecodeName(const std::string& bytes, const qvTextCodePage& page, qvString& name) const;
+  // Notes the header, footer and footnote destinations of the prepared text.
+  void NoteLeftOut();
   int WantsTrailByte() const override;
   void TrailByte(char16_t ch) override;
   void CopyFrom(const qvTextRtfIn& o);
@@ -73,7 +96,12 @@ class qvTextRtfIn : public qvTextMarkupEngineIn {
   unsigned uc_ = 1;
   int codePage_ = 1252;
   int leadByte_ = -1;  // a double-byte character's first byte, read as \'xx
-  std::unique_ptr<qvCharConverter> conv_;
+  // Opened code pages by number; a copy opens its own.
+  mutable std::map<int, std::unique_ptr<qvTextCodePage>> pages_;
+  // The code page of each typeface whose table entry names a character set.
+  std::map<std::u16string, int> facePages_;
+  std::vector<qvString> leftOut_;
+  mutable std::vector<int> unknownPages_;
   // The paragraph's left indent and first-line indent as read; MarginL is li + fi for a
   // negative fi.
   qvUnitSpan li_, fi_;

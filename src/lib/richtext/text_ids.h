@@ -46,4 +46,8 @@ constexpr uint16_t kFieldsTooDeep = 18461;
 constexpr uint16_t kJournalIndex = 18462;
 // A text whose lines can hold none of its characters: every line would end where it began.
 constexpr uint16_t kLineHoldsNothing = 18463;
+// What an RTF reader left out (headers, footers, footnotes): their names.
+constexpr uint16_t kLeftOut = 18464;
+// A code page an RTF document names that iconv does not know: its number.
+constexpr uint16_t kUnknownCodePage = 18465;
 }  // namespace qvTextMsg

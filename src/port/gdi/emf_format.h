@@ -112,5 +112,10 @@ bool ReadDibHeader(RecordReader& r, std::size_t o, std::size_t limit, BitmapInfo
 class DeviceContext;
 GdiObject CreateFontFallingBack(DeviceContext& dc, LogFont lf);
 
+// The rings of a polypolygon record that enclose an area: a ring of fewer than three
+// points (a glyph outline's dot written as one point) is passed over with its points, the
+// others kept in order. False when none is left.
+bool KeepRingsWithArea(std::vector<Point>& points, std::vector<int32_t>& counts);
+
 
 }  // namespace port::gdi

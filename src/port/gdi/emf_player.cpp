@@ -219,7 +219,7 @@ class Player {
     }
     if (pts.size() < 2) return kSkipped;
     if (many) {
-      if (std::any_of(counts.begin(), counts.end(), [](int32_t c) { return c < 2; })) return kSkipped;
+      if (!KeepRingsWithArea(pts, counts)) return kSkipped;
       return Did(dc_.PolyPolygon(pts, counts));
     }
     if (type == kEmrPolygon || type == kEmrPolygon16) return Did(dc_.Polygon(pts));
@@ -741,6 +741,24 @@ class Player {
 };
 
 }  // namespace
+
+bool KeepRingsWithArea(std::vector<Point>& points, std::vector<int32_t>& counts) {
+  std::vector<Point> kept;
+  std::vector<int32_t> keptCounts;
+  std::size_t from = 0;
+  for (const int32_t c : counts) {
+    const auto n = static_cast<std::size_t>(c);
+    if (c >= 3) {
+      kept.insert(kept.end(), points.begin() + static_cast<std::ptrdiff_t>(from),
+                  points.begin() + static_cast<std::ptrdiff_t>(from + n));
+      keptCounts.push_back(c);
+    }
+    from += n;
+  }
+  points.swap(kept);
+  counts.swap(keptCounts);
+  return !counts.empty();
+}
 
 GdiObject CreateFontFallingBack(DeviceContext& dc, LogFont lf) {
   GdiObject h = dc.CreateFontIndirect(lf);

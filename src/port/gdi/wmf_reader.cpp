@@ -189,7 +189,7 @@ class WmfConverter {
       if (!r.Has(at, 4 * total)) return Bad("points run past their record");
       std::vector<Point> pts;
       for (std::size_t k = 0; k < total; ++k) pts.push_back({r.I16(at + 4 * k), r.I16(at + 4 * k + 2)});
-      if (std::any_of(counts.begin(), counts.end(), [](int32_t c) { return c < 2; })) return kSkipped;
+      if (!KeepRingsWithArea(pts, counts)) return kSkipped;
       return Did(dc_.PolyPolygon(pts, counts));
     }
     const uint16_t n = r.U16(0);

@@ -24,6 +24,7 @@
 //   </FieldGraphic>
 #include <algorithm>
 #include <cstring>
+#include <vector>
 
 #include "printagent/drivers/device_text.h"
 #include "printagent/drivers/field_output.h"
@@ -279,10 +280,67 @@ int PCLOutputColourImage(int phase, const uint8_t* rowOrName, int x, int y, Imag
   return 1;
 }
 
+// A palette picture the PostScript device takes no palette for (its form does not offer
+// them, or the map is longer than an indexed colour space holds), printed as RGB: each
+// row's indexes looked up in the map, as PDF output shows them.
+struct PSExpandedPalette {
+  bool on = false;
+  ImageRecord rgb;                 // the picture as RGB rows
+  std::vector<uint8_t> colourMap;  // red, green, blue per entry
+  int bits = 8;
+  std::vector<uint8_t> row;
+};
+
+PSExpandedPalette& ExpandedPalette() {
+  static PSExpandedPalette state;
+  return state;
+}
+
+// The row of palette values (complemented, bits a pixel) as complemented RGB.
+const uint8_t* ExpandPaletteRow(PSExpandedPalette& e, const uint8_t* row, int width) {
+  const std::size_t w = static_cast<std::size_t>(std::max(0, width));
+  e.row.assign(3 * w, 0);
+  const unsigned top = (1u << e.bits) - 1;
+  const std::size_t entries = e.colourMap.size() / 3;
+  for (std::size_t i = 0; i < w; ++i) {
+    unsigned v = 0;
+    if (e.bits == 8) {
+      v = row[i];
+    } else {
+      const std::size_t bit = i * static_cast<std::size_t>(e.bits);
+      v = (row[bit / 8] >> (8 - e.bits - bit % 8)) & top;
+    }
+    const std::size_t index = top - v;
+    for (std::size_t c = 0; c < 3; ++c)
+      e.row[3 * i + c] = static_cast<uint8_t>(255 - (index < entries ? e.colourMap[3 * index + c] : 255));
+  }
+  return e.row.data();
+}
+
 int PSOutputColourImage(int phase, const uint8_t* rowOrName, int x, int y, ImageRecord& image) {
-  if (phase == kImageBegin)
-    if (int r = PSColourSpace(rowOrName, image); r < 0) return r;
-  return PSImageBlocks(phase, rowOrName, x, y, image, PSFlushColourBlock);
+  PSExpandedPalette& e = ExpandedPalette();
+  if (phase == kImageBegin) {
+    e.on = image.kind == kImagePalette &&
+           (image.colourMapSize > kPSMaxPalette || (Job().deviceFlags & kFlagPSPalettes) == 0) &&
+           (image.bitsPerPixel == 1 || image.bitsPerPixel == 2 || image.bitsPerPixel == 4 || image.bitsPerPixel == 8);
+    if (e.on) {
+      e.colourMap.assign(image.colourMap.begin(), image.colourMap.begin() + 3 * Colours(image));
+      e.bits = image.bitsPerPixel;
+      e.rgb = image;
+      e.rgb.kind = kImageRGB;
+      e.rgb.bitsPerPixel = 24;
+      e.rgb.bytesPerRow = 3 * std::max(0, image.width);
+      e.rgb.colourMap.clear();
+      e.rgb.colourMapSize = 0;
+    }
+    if (int r = PSColourSpace(rowOrName, e.on ? e.rgb : image); r < 0) return r;
+  }
+  if (!e.on) return PSImageBlocks(phase, rowOrName, x, y, image, PSFlushColourBlock);
+  const uint8_t* row = phase == kImageRow ? ExpandPaletteRow(e, rowOrName, image.width) : rowOrName;
+  const int r = PSImageBlocks(phase, row, x, y, e.rgb, PSFlushColourBlock);
+  image.scale = e.rgb.scale;
+  if (phase == kImageEnd) e.on = false;
+  return r;
 }
 
 int XMLOutputGraphic(int phase, const uint8_t* rowOrName, int x, int y, ImageRecord& image) {

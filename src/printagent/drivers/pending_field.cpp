@@ -102,26 +102,41 @@ bool JoinsWithoutSpace(const std::string& value, const std::string& line) {
   return SymSetIsWideChar(line, set) && SymSetIsWideChar(std::string_view(value).substr(last), set);
 }
 
+// True when, with in-line text commands on, the value ends with the new-line command (the
+// prefix, "n" and its terminator; a doubled prefix is a printed one): the line it ends is
+// over, so the next data line starts a line without the separator (line mode) or the blank
+// (text mode) that would otherwise follow it. A rich value's paragraph end is this command
+// and the end of its data line.
+bool EndsWithNewLineCommand(const std::string& value) {
+  const MergeOptions& a = Job().active;
+  if (a.ITCReformat != 1 || a.ITCPrefixChar == 0 || value.size() < 3) return false;
+  const std::size_t n = value.size();
+  if (value[n - 1] != '.' || (value[n - 2] != 'n' && value[n - 2] != 'N')) return false;
+  std::size_t prefixes = 0;
+  while (prefixes + 2 < n && value[n - 3 - prefixes] == a.ITCPrefixChar) ++prefixes;
+  return prefixes % 2 == 1;
+}
+
 int AppendFieldDataLine(const std::string& line) {
   TextHolder& pending = Pending();
   const std::string sep = Separator();
   try {
     if (!pending) {
       pending = line;
-      if (LineMode()) *pending += sep;
+      if (LineMode() && !EndsWithNewLineCommand(line)) *pending += sep;
       return 0;
     }
     std::string& v = *pending;
     v.reserve(v.size() + line.size() + 2 * sep.size() + 4);
     if (LineMode()) {
       v += line;
-      v += sep;
+      if (!EndsWithNewLineCommand(line)) v += sep;
       return 0;
     }
-    const bool endsLF = !v.empty() && v.back() == '\n';
+    const bool endsLF = (!v.empty() && v.back() == '\n') || EndsWithNewLineCommand(v);
     if ((line.empty() || line[0] == ' ') && !endsLF) v += sep;
     if (line.empty()) v += sep;
-    if (!(!v.empty() && v.back() == '\n') && !JoinsWithoutSpace(v, line)) v += ' ';
+    if (!(!v.empty() && v.back() == '\n') && !EndsWithNewLineCommand(v) && !JoinsWithoutSpace(v, line)) v += ' ';
     v += line;
   } catch (const std::bad_alloc&) {
     MsgReport(-4);
@@ -221,7 +236,9 @@ int FillPendingField(TextHolder& text, std::size_t* bufferSize, int& lines) {
       v.pop_back();
     }
     ClearTextFieldOverflow();
+    TextFieldRestCarriedOver(j.active.reformat == 4 && type == 0 && !IsGraphicField());
     int r = OutputCurrentFieldValue(text, bufferSize, true);
+    TextFieldRestCarriedOver(false);
     if (r >= 0) {
       j.fieldlines = r != 0 ? r : 1;
       lines += r;
@@ -246,10 +263,14 @@ int FillPendingField(TextHolder& text, std::size_t* bufferSize, int& lines) {
       FireEvent(kEventOverflow, name.c_str(), rest.c_str());
       return r;
     }
-    if (FireEvent(kEventOverflow, name.c_str(), rest.c_str()) || FireEvent(kEventFieldExit, name.c_str(), nullptr))
+    if (FireEvent(kEventOverflow, name.c_str(), rest.c_str()) || FireEvent(kEventFieldExit, name.c_str(), nullptr)) {
+      // An action took the rest: the field is full here, and no page flow names it.
+      if (j.active.reformat == 4) MsgReportStr(-165, name.c_str());
       return r;
+    }
     j.fieldlines = 9999;
     if (int o = OverflowToNextPage(); o < 0) return o;
+    StartTextFieldPieces();
   }
 }
 
@@ -277,6 +298,7 @@ int RunDeferredCommands() {
       TextHolder taken = std::move(j.deferredText);
       j.deferredText.reset();
       FreeEventRunList();
+      StartTextFieldPieces();
       if (int f = FillPendingField(taken, nullptr); f < 0) return f;
       continue;
     }
@@ -311,6 +333,14 @@ int FlushPendingField() {
     pending.reset();
     return 0;
   }
+  // The pieces the flush prints into a field go one below the other; what is printed
+  // outside a flush starts at its field's top.
+  struct Pieces {
+    Pieces() { TextFieldPieces(true); }
+    ~Pieces() { TextFieldPieces(false); }
+    Pieces(const Pieces&) = delete;
+    Pieces& operator=(const Pieces&) = delete;
+  } pieces;
   if (int r = RunDeferredCommands(); r != 0) return r;
   int lines = 0;
   TextHolder value = std::move(Pending());

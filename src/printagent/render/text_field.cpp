@@ -48,6 +48,25 @@ struct DrawState {
   int colour = -1;
 };
 DrawState g_draw;
+// The top of the text just drawn, and the advance of its last line.
+int g_drawTop = 0;
+int g_lastAdvance = 0;
+
+// A field printed in pieces in a reformat mode other than O (the text around the control
+// commands that an enhanced rich value's paragraph ends run, printed one after the other
+// into the same field): where the next piece starts, below the lines of the pieces
+// before it, and whether the last of those lines is still open (a piece that is only a
+// line end then just ends it).
+struct Continuation {
+  int page = -1, field = -1;
+  int dots = 0;
+  bool lineOpen = false;
+};
+Continuation g_continue;
+int g_piecesOn = 0;  // flushes under way: only a pending field's flush prints in pieces
+// Whether the text that does not fit is carried over by the caller (the pending field in
+// mode Y), whose page flow then names the full field as it moves on.
+bool g_restCarried = false;
 OverflowPosition g_overflow;
 
 double Radians(int degrees) { return degrees * std::numbers::pi / 180.0; }
@@ -266,8 +285,10 @@ std::optional<int> DrawOneLineText(std::string_view T, const TextFieldRequest& r
   overflow.charIndex = length;
   overflow.handled = false;
   overflow.rest.clear();
+  g_lastAdvance = shape.advance;
   g_draw.y = StartY(r.y, L.boxWidth, L.boxHeight, shape.height, shape.width, L.kind, r.rotation, L.marginX,
                     L.marginY);
+  g_drawTop = g_draw.y;
   g_draw.x = r.x;
   g_draw.baseline = BaselineOffset(L.font, shape.advance, L.advanceMode);
   TextLine line;
@@ -446,12 +467,35 @@ std::optional<TextFieldPlan> PlanTextField(TextHolder& value, const FormField& f
   return planned;
 }
 
+void StartTextFieldPieces() { g_continue = Continuation{}; }
+void TextFieldPieces(bool on) {
+  g_piecesOn = std::max(0, g_piecesOn + (on ? 1 : -1));
+  g_continue = Continuation{};
+}
+void TextFieldRestCarriedOver(bool carried) { g_restCarried = carried; }
+
 int DrawPlannedTextField(const TextFieldPlan& plan, const FormField& field, int xOffset, int yOffset) {
   JobState& j = Job();
   const int mode = j.active.reformat;
   const int kind = plan.kind;
   const std::string_view drawn = plan.Drawn();
   const std::string& rest = plan.rest;
+  // A piece of a field printed in pieces goes below the pieces before it (top-aligned,
+  // unrotated fields, in the modes whose field offset does not count lines).
+  const bool pieces =
+      g_piecesOn > 0 && mode > kReformatO && field.rotation == 0 && (kind & (kKindMiddle | kKindBottom)) == 0;
+  if (pieces && (g_continue.page != j.curpage || g_continue.field != j.curfield))
+    g_continue = Continuation{j.curpage, j.curfield, 0, false};
+  const int below = pieces ? g_continue.dots : 0;
+  if (pieces && drawn == "\n" && g_continue.lineOpen) {
+    // Only the end of the open line: nothing to draw, the next piece starts below it.
+    g_continue.lineOpen = false;
+    g_overflow.offset = 1;
+    g_overflow.charIndex = 1;
+    g_overflow.rest.clear();
+    if (!rest.empty() && ITCIsControlCommand(rest) != 0) AppendDeferredCommands(rest.c_str());
+    return 1;
+  }
   int boxX = field.x;
   if ((kind & kKindRight) != 0 && field.rotation == 0) boxX -= field.width;
   // What takes a call is found before the request is made: made around the calls, its
@@ -465,13 +509,13 @@ int DrawPlannedTextField(const TextFieldPlan& plan, const FormField& field, int 
   L.advanceParam = advanceParam;
   L.wrap = plan.wrap;
   L.boxWidth = field.width;
-  L.boxHeight = field.depth;
+  L.boxHeight = std::max(0, field.depth - below);
   L.font = field.font;
   L.kind = kind;
   L.advanceMode = advanceMode;
   r.rotation = field.rotation;
   r.x = boxX + xOffset;
-  r.y = field.y + yOffset;
+  r.y = field.y + yOffset + below;
   r.fieldName = nullptr;
   r.fieldNameId = field.nameId;
   r.reformat = mode;
@@ -504,6 +548,14 @@ int DrawPlannedTextField(const TextFieldPlan& plan, const FormField& field, int 
   // the field (the next data line goes directly below).
   if (mode == kReformatO && ItcOn() && allDrawn && lines > 1 && drawn.back() == '\n') --lines;
   if (mode == kReformatO) j.fieldlines = std::max(1, lines);
+  if (pieces && lines > 0) {
+    // The next piece starts on the line this one's final line end opens, else below it.
+    const bool endsLine = !drawn.empty() && drawn.back() == '\n';
+    int height = g_draw.y - g_drawTop;
+    if (endsLine && lines > 1) height -= g_lastAdvance;
+    g_continue.dots += std::max(0, height);
+    g_continue.lineOpen = !endsLine;
+  }
   if (!allDrawn && ItcOn()) SetITCStatesToChars(overflow.charIndex);
   // 8. The rest behind the cut runs later; when the lines in front of it did not all fit,
   // it stays behind them and overflows with them.
@@ -550,7 +602,8 @@ int DrawTextField(std::string_view T, const TextFieldRequest& r, OverflowPositio
     const char* name = r.fieldName != nullptr ? r.fieldName : PooledName(r.fieldNameId);
     // With B the rest goes on in the next field, which the page flow names as it moves on
     // (the lines are printed): only the other modes leave them out.
-    if (r.reformat != kReformatB) MsgReportStr(r.reformat == kReformatY ? -165 : -166, name);
+    if (r.reformat != kReformatB && !(r.reformat == kReformatY && g_restCarried))
+      MsgReportStr(r.reformat == kReformatY ? -165 : -166, name);
     TextLine& last = lines[static_cast<std::size_t>(count) - 1];
     const std::size_t end = static_cast<std::size_t>(last.start + last.length);
     const std::size_t next = static_cast<std::size_t>(overflow.offset);
@@ -568,6 +621,8 @@ int DrawTextField(std::string_view T, const TextFieldRequest& r, OverflowPositio
   }
   g_draw.y = StartY(r.y, L.boxWidth, L.boxHeight, layout.height, lines.empty() ? 0 : lines[0].width, L.kind,
                         r.rotation, L.marginX, L.marginY);
+  g_drawTop = g_draw.y;
+  g_lastAdvance = 0;
   g_draw.x = r.x;
   const bool more = overflow.offset < static_cast<int>(T.size());
   for (int i = 0; i < count; ++i) {
@@ -579,6 +634,7 @@ int DrawTextField(std::string_view T, const TextFieldRequest& r, OverflowPositio
       return 0;
     }
     g_draw.y += line.advance;
+    g_lastAdvance = line.advance;
   }
   if (count == 0) g_draw.y += GetFontLinePitch(g_draw.font);
   return count;

@@ -82,6 +82,15 @@ struct TextFieldPlan {
 };
 std::optional<TextFieldPlan> PlanTextField(TextHolder& value, const FormField& field);
 int DrawPlannedTextField(const TextFieldPlan& plan, const FormField& field, int xOffset, int yOffset);
+// A pending field's flush prints its text in pieces (the text around the control commands
+// that run between them): while on, in the reformat modes other than O, each piece printed
+// into one field goes below the lines of the pieces before it. On and off both start at
+// the field's top; StartTextFieldPieces does so for the rest carried onto a new page.
+void TextFieldPieces(bool on);
+void StartTextFieldPieces();
+// Whether the caller carries the text that does not fit over (mode Y): the page flow then
+// names the full field once, as it moves on, and the drawing names none.
+void TextFieldRestCarriedOver(bool carried);
 // Where the text of the last OutputTextField not drawn starts (the job's overflow
 // position), and that text.
 const OverflowPosition& TextFieldOverflow();

@@ -13,7 +13,8 @@
 //   (C escapes \n \t \\ in TEXT; the import's defaults otherwise); --measure writes the tab
 //   text and the alignment suffix, a line each, instead of the commands.
 // Exit 1 with the error's number and text on standard error when reading fails, 2 for
-// wrong arguments.
+// wrong arguments. What an RTF reader left out (18464) and code pages it could not decode
+// (18465) are named on standard error.
 #include <cstdio>
 #include <cstring>
 #include <fstream>
@@ -30,6 +31,8 @@
 #include "lib/richtext/rtf_in.h"
 #include "lib/richtext/rtf_out.h"
 #include "lib/richtext/testing/call_sink.h"
+#include "lib/richtext/classic_number.h"
+#include "lib/richtext/text_ids.h"
 #include "lib/richtext/text_posn.h"
 #include "lib/richtext/text_stream.h"
 #include "lib/richtext/xhtml_in.h"
@@ -188,6 +191,27 @@ int main(int argc, char** argv) {
     if (from == "rtf") reader = std::make_unique<qvTextRtfIn>(source);
     else if (from == "xhtml") reader = std::make_unique<qvTextXHTMLIn>(source);
     else reader = std::make_unique<qvTextQvIn>(source);
+    // What the RTF reader left out or could not decode, on standard error as messages.
+    auto* rtf = dynamic_cast<qvTextRtfIn*>(reader.get());
+    struct Report {
+      qvTextRtfIn* rtf;
+      ~Report() {
+        if (!rtf) return;
+        if (!rtf->LeftOut().empty()) {
+          qvString names;
+          for (const qvString& n : rtf->LeftOut()) {
+            if (!names.IsEmpty()) names += qvString(u", ");
+            names += n;
+          }
+          Message(qvFormatPos(qvTextMsg::kLeftOut) << names);
+        }
+        for (const int cp : rtf->UnknownCodePages())
+          Message(qvFormatPos(qvTextMsg::kUnknownCodePage) << qvTextNumber::Decimal(cp, 0));
+      }
+      static void Message(qvFormatPos& f) {
+        std::fprintf(stderr, "qvtext_convert: %u %s\n", f.ResId(), TextUtf8(f.GetString()).c_str());
+      }
+    } report{rtf};
     if (stream) return ThroughStream(*reader, to, settings);
     if (to == "rtf" || to == "itc") {
       std::unique_ptr<qvTextRtfOut> out;

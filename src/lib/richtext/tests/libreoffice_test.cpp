@@ -184,4 +184,74 @@ TEST(RtfLibreOffice, OurRtfOfItsRtfKeepsParagraphsTabStopsAndUnderlining) {
   }
 }
 
+// The words of a plain text in order: white space folded, the rules of pandoc's tables
+// and LibreOffice's byte-order mark dropped.
+std::string Words(const std::string& text) {
+  std::string t = std::regex_replace(text, std::regex("\xEF\xBB\xBF"), "");
+  t = std::regex_replace(t, std::regex("(^|\\s)-+(?=\\s|$)"), " ");
+  return Fold(t);
+}
+
+// A document LibreOffice writes as RTF with what real documents hold around their text: a
+// header and a footer with a page number (section properties and destinations), a
+// footnote, a table, a Japanese face and right-to-left text. Read by us it gives the words
+// pandoc reads, in order, each cell ending with a tab and each row with a line end, and
+// names what it left out; our RTF of it read by LibreOffice keeps the words and the face.
+TEST(RtfLibreOffice, ItsRtfOfADocumentWithHeaderFooterNotesAndATableReadsAsPandocReadsIt) {
+  TempDir dir;
+  ASSERT_FALSE(dir.path.empty());
+  const std::string fodt = Put(dir, "doc.fodt",
+      "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n"
+      "<office:document xmlns:office=\"urn:oasis:names:tc:opendocument:xmlns:office:1.0\""
+      " xmlns:style=\"urn:oasis:names:tc:opendocument:xmlns:style:1.0\" xmlns:text=\"urn:oasis:names:tc:opendocument:xmlns:text:1.0\""
+      " xmlns:table=\"urn:oasis:names:tc:opendocument:xmlns:table:1.0\""
+      " xmlns:fo=\"urn:oasis:names:xsl-formatting-objects:xmlns:xsl-fo-compatible:1.0\""
+      " xmlns:svg=\"urn:oasis:names:tc:opendocument:xmlns:svg-compatible:1.0\" office:version=\"1.3\""
+      " office:mimetype=\"application/vnd.oasis.opendocument.text\">"
+      "<office:font-face-decls><style:font-face style:name=\"MS Gothic\" svg:font-family=\"&apos;\xEF\xBC\xAD\xEF\xBC\xB3 "
+      "\xE3\x82\xB4\xE3\x82\xB7\xE3\x83\x83\xE3\x82\xAF&apos;\"/></office:font-face-decls>"
+      "<office:automatic-styles><style:page-layout style:name=\"pm1\"><style:page-layout-properties fo:page-width=\"8.5in\""
+      " fo:page-height=\"11in\"/><style:header-style/><style:footer-style/></style:page-layout>"
+      "<style:style style:name=\"P9\" style:family=\"paragraph\"><style:text-properties style:font-name=\"MS Gothic\""
+      " style:font-name-asian=\"MS Gothic\"/></style:style></office:automatic-styles>"
+      "<office:master-styles><style:master-page style:name=\"Standard\" style:page-layout-name=\"pm1\">"
+      "<style:header><text:p>Running head</text:p></style:header><style:footer><text:p>Page <text:page-number>1"
+      "</text:page-number> foot</text:p></style:footer></style:master-page></office:master-styles>"
+      "<office:body><office:text><text:p>Before table<text:note text:note-class=\"footnote\"><text:note-citation>1"
+      "</text:note-citation><text:note-body><text:p>Note body</text:p></text:note-body></text:note> after note</text:p>"
+      "<table:table table:name=\"T\"><table:table-column table:number-columns-repeated=\"3\"/>"
+      "<table:table-row><table:table-cell><text:p>Item</text:p></table:table-cell><table:table-cell><text:p>Qty</text:p>"
+      "</table:table-cell><table:table-cell><text:p>Price</text:p></table:table-cell></table:table-row>"
+      "<table:table-row><table:table-cell><text:p>Widget alpha</text:p></table:table-cell><table:table-cell><text:p>3"
+      "</text:p></table:table-cell><table:table-cell><text:p>12.50</text:p></table:table-cell></table:table-row>"
+      "</table:table><text:p text:style-name=\"P9\">\xE6\x97\xA5\xE6\x9C\xAC\xE8\xAA\x9E \xE3\x82\xB4\xE3\x82\xB7\xE3\x83\x83\xE3\x82\xAF</text:p>"
+      "<text:p>\xD7\xA9\xD7\x9C\xD7\x95\xD7\x9D \xD7\xA2\xD7\x95\xD7\x9C\xD7\x9D end</text:p></office:text></office:body></office:document>");
+  ASSERT_EQ(Soffice(dir, "rtf", {fodt}).code, 0);
+  const std::string theirs = dir.path + "/theirs.rtf";
+  ASSERT_EQ(qvtest::RunTool({"mv", dir.path + "/out/doc.rtf", theirs}).code, 0);
+  const std::string convert = std::string(QV_BIN_DIR) + "/qvtext_convert";
+  const qvtest::ToolRun plain = qvtest::RunTool({"pandoc", "-f", "rtf", "-t", "plain", "--wrap=none", theirs});
+  const qvtest::ToolRun text = qvtest::RunTool({convert, "rtf", "text", theirs});
+  ASSERT_EQ(text.code, 0) << text.out;
+  const std::string message = "qvtext_convert: 18464 Left out of the rich text, which a text stream does not hold: header, footer, footnote.\n";
+  const size_t at = text.out.find(message);
+  ASSERT_NE(at, std::string::npos) << text.out;
+  const std::string ourText = text.out.substr(0, at) + text.out.substr(at + message.size());
+  const std::string words = "Before table after note Item Qty Price Widget alpha 3 12.50 \xE6\x97\xA5\xE6\x9C\xAC\xE8\xAA\x9E "
+                            "\xE3\x82\xB4\xE3\x82\xB7\xE3\x83\x83\xE3\x82\xAF \xD7\xA9\xD7\x9C\xD7\x95\xD7\x9D \xD7\xA2\xD7\x95\xD7\x9C\xD7\x9D end";
+  EXPECT_EQ(Words(plain.out), words) << plain.out;
+  EXPECT_EQ(Words(ourText), words) << ourText;
+  EXPECT_NE(ourText.find("Item\tQty\tPrice\t\nWidget alpha\t3\t12.50\t\n"), std::string::npos) << ourText;
+  const qvtest::ToolRun ours = qvtest::RunTool({convert, "rtf", "rtf", theirs});
+  ASSERT_EQ(ours.code, 0) << ours.out;
+  const std::string oursPath = Put(dir, "ours.rtf", std::regex_replace(ours.out, std::regex("qvtext_convert: [^\n]*\n"), ""));
+  ASSERT_EQ(Soffice(dir, "txt:Text (encoded):UTF8", {oursPath}).code, 0);
+  ASSERT_EQ(Soffice(dir, "fodt", {oursPath}).code, 0);
+  EXPECT_EQ(Words(Slurp(dir.path + "/out/ours.txt")), words);
+  const qvtest::ToolRun face = qvtest::RunTool(
+      {"xmllint", "--xpath", "count(//*[local-name()='font-face'][@*[local-name()='name']='\xEF\xBC\xAD\xEF\xBC\xB3 "
+       "\xE3\x82\xB4\xE3\x82\xB7\xE3\x83\x83\xE3\x82\xAF'])", dir.path + "/out/ours.fodt"});
+  EXPECT_EQ(face.out, "1\n") << ours.out.substr(0, 600);
+}
+
 }  // namespace

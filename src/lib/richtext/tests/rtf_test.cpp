@@ -12,6 +12,7 @@
 #include "lib/richtext/rtf_out.h"
 #include "lib/richtext/testing/call_sink.h"
 #include "lib/richtext/tests/text_fixture.h"
+#include "lib/richtext/tests/tool_fixture.h"
 #include "qvserver/tests/e2e/outside_tool.h"
 
 namespace {
@@ -280,6 +281,120 @@ TEST(RtfIn, DoubleByteCodePagesReadAsTheirText) {
     std::remove(path.c_str());
     EXPECT_EQ(run.code, 0) << run.out;
     EXPECT_EQ(run.out, c.text + "\n") << c.codePage << ": " << rtf;
+  }
+}
+
+// qvtext_convert's output split into the text and the messages it names on standard error
+// ("NUMBER TEXT" each).
+struct Converted {
+  int code;
+  std::string text;
+  std::vector<std::string> messages;
+};
+
+Converted Convert(const std::vector<std::string>& args) {
+  std::vector<std::string> argv = {kConvert};
+  argv.insert(argv.end(), args.begin(), args.end());
+  const qvtest::ToolRun run = qvtest::RunTool(argv);
+  Converted c{run.code, "", {}};
+  static const std::regex message("qvtext_convert: ([0-9]+ [^\n]*)\n");
+  c.text = std::regex_replace(run.out, message, "");
+  for (std::sregex_iterator m(run.out.begin(), run.out.end(), message), end; m != end; ++m) c.messages.push_back((*m)[1]);
+  return c;
+}
+
+// What word processors write around and inside the text: section properties that name a
+// header's place, the header, footer and footnote destinations (left out, and named), the
+// first word right behind the font table, table cells and rows, code pages of the
+// document and of a font (LibreOffice 7.4's Thai and Shift JIS samples among them).
+TEST(RtfIn, WhatWordProcessorsWriteReadsAsItsText) {
+  const std::string data = std::string(QV_TEST_DATA) + "/rtf/";
+  const std::string leftOut = "18464 Left out of the rich text, which a text stream does not hold: ";
+  struct Case {
+    const char* what = "";
+    std::string file{};  // a file of tests/data/rtf, or
+    std::string rtf{};   // the document itself
+    const char* text = "";
+    std::vector<std::string> messages{};
+  } const cases[] = {
+      {.what = "header and footer places are section properties", .file = "footery.rtf", .text = "Body\nTwo\n"},
+      {.what = "a header's place in a paragraph", .rtf = "{\\rtf1\\headery720 a\\par\\footery100 b\\par}", .text = "a\nb\n"},
+      {.what = "header, footer and footnote destinations",
+       .rtf = "{\\rtf1{\\header H}{\\footerr F}{\\headerf G}Body\\chftn{\\*\\footnote\\pard N}\\par}",
+       .text = "Body\n", .messages = {leftOut + "header, footer, footnote."}},
+      {.what = "a footnote without the star", .rtf = "{\\rtf1 a{\\footnote n}b\\par}", .text = "ab\n",
+       .messages = {leftOut + "footnote."}},
+      {.what = "the first word behind the font table", .file = "glued_word.rtf", .text = "Hello world\nSecond\n"},
+      {.what = "behind the table after a number", .rtf = "{\\rtf1\\deff0{\\fonttbl{\\f0 A;}}Hi\\par}", .text = "Hi\n"},
+      {.what = "an escaped backslash before the table", .rtf = "{\\rtf1 a\\\\ansi{\\fonttbl{\\f0 A;}}b\\par}",
+       .text = "a\\ansib\n"},
+      {.what = "a blank behind the table stays text", .rtf = "{\\rtf1 x{\\fonttbl{\\f0 A;}} y\\par}", .text = "x y\n"},
+      {.what = "table cells and rows",
+       .rtf = "{\\rtf1\\trowd\\cellx1000\\cellx2000\\intbl A\\cell B\\cell\\row\\trowd\\cellx1000\\intbl C\\cell D\\cell\\row after\\par}",
+       .text = "A\tB\t\nC\tD\t\nafter\n"},
+      {.what = "Thai code page", .file = "cp874.rtf", .text = "A \xE0\xB8\xAA\xE0\xB8\xA7\xE0\xB8\xB1\xE0\xB8\xAA\xE0\xB8\x94\xE0\xB8\xB5 Z\n"},
+      {.what = "an OEM code page", .rtf = "{\\rtf1\\ansi\\ansicpg866 \\'8f\\'e0\\'a8\\par}", .text = "\xD0\x9F\xD1\x80\xD0\xB8\n"},
+      {.what = "a code page iconv does not know", .rtf = "{\\rtf1\\ansi\\ansicpg9999 caf\\'e9\\par}", .text = "caf\xC3\xA9\n",
+       .messages = {"18465 The rich text names code page 9999, which iconv does not know: its characters are read as code page 1252."}},
+      {.what = "a font's character set over the document's page, restored at a group's end",
+       .rtf = "{\\rtf1\\ansi\\ansicpg1252{\\fonttbl{\\f0\\fcharset204 Cyr;}{\\f1\\fcharset0 Lat;}}\\f0 \\'cf\\'f0\\f1 \\'e9{\\f0 \\'e0}\\'e9\\par}",
+       .text = "\xD0\x9F\xD1\x80\xC3\xA9\xD0\xB0\xC3\xA9\n"},
+      {.what = "a Shift JIS font name", .file = "fontname_sjis.rtf", .text = "Gothic\n"},
+      {.what = "page after page unknown: each named once, sixteen at most",
+       .rtf = [] {
+         std::string r = "{\\rtf1";
+         for (int k = 0; k < 300; ++k) r += "\\ansicpg" + std::to_string(60000 + k % 100) + " \\'e9";
+         return r + "\\par}";
+       }(),
+       .text = "",
+       .messages = [] {
+         std::vector<std::string> m;
+         for (int k = 0; k < 16; ++k)
+           m.push_back("18465 The rich text names code page " + std::to_string(60000 + k) +
+                       ", which iconv does not know: its characters are read as code page 1252.");
+         return m;
+       }()},
+  };
+  for (size_t i = 0; i < std::size(cases); ++i) {
+    std::string text = cases[i].text;
+    if (i + 1 == std::size(cases))
+      for (int k = 0; k < 300; ++k) text += "\xC3\xA9";
+    if (i + 1 == std::size(cases)) text += "\n";
+    const std::string path = cases[i].file.empty() ? TempFile(cases[i].rtf, ".rtf") : data + cases[i].file;
+    const Converted run = Convert({"rtf", "text", path});
+    if (cases[i].file.empty()) std::remove(path.c_str());
+    EXPECT_EQ(run.code, 0) << "case " << i << ": " << cases[i].what;
+    EXPECT_EQ(run.text, text) << "case " << i << ": " << cases[i].what;
+    EXPECT_EQ(run.messages, cases[i].messages) << "case " << i << ": " << cases[i].what;
+  }
+}
+
+// Font names are decoded by their entry's character set (LibreOffice writes a Japanese
+// face in Shift JIS under \fcharset128, and a Unicode name as \uN), so that the face is
+// the name LibreOffice shows, and our RTF of it reads as the same face.
+TEST(RtfIn, FontNamesReadInTheirCharacterSet) {
+  struct Case {
+    const char* what;
+    std::string rtf;
+    const char* face;
+  } const cases[] = {
+      {"Shift JIS name", Slurp(std::string(QV_TEST_DATA) + "/rtf/fontname_sjis.rtf"),
+       "\xEF\xBC\xAD\xEF\xBC\xB3 \xE3\x82\xB4\xE3\x82\xB7\xE3\x83\x83\xE3\x82\xAF"},  // ＭＳ ゴシック
+      {"Cyrillic name under a Western page", "{\\rtf1\\ansi\\ansicpg1252{\\fonttbl{\\f0\\fcharset204 \\'c0\\'f0;}}\\f0 x}",
+       "\xD0\x90\xD1\x80"},
+      {"Unicode name with fallbacks", "{\\rtf1{\\fonttbl{\\f0\\fprq2 \\u-211 ?\\u12468\\'3f X;}}\\f0 x}",
+       "\xEF\xBC\xAD\xE3\x82\xB4 X"},
+      {"Latin-1 name without a set", "{\\rtf1\\ansi{\\fonttbl{\\f0 Caf\\'e9;}}\\f0 x}", "Caf\xC3\xA9"},
+  };
+  for (size_t i = 0; i < std::size(cases); ++i) {
+    const std::string calls = ReadRtf(cases[i].rtf).Calls();
+    EXPECT_NE(calls.find(std::string("face=") + cases[i].face + "\n"), std::string::npos) << "case " << i << ": " << cases[i].what << "\n" << calls;
+    // Written by our writer and read again: the same face.
+    const std::string path = TempFile(cases[i].rtf, ".rtf");
+    const Converted ours = Convert({"rtf", "rtf", path});
+    std::remove(path.c_str());
+    const std::string again = ReadRtf(ours.text).Calls();
+    EXPECT_NE(again.find(std::string("face=") + cases[i].face), std::string::npos) << "case " << i << ": " << cases[i].what << "\n" << ours.text;
   }
 }
 

@@ -153,6 +153,57 @@ TEST(GdiWmf, ClipRecordsClipTheOverlay) {
   }
 }
 
+// A POLYPOLYGON whose rings include some without area (LibreOffice writes a glyph's dot as
+// a one-point ring next to its outline): the rings with area are drawn, the others passed
+// over; a record of nothing but such rings draws nothing. polypoly1.wmf (1000 units an
+// inch) is two black squares, (100,100)-(400,400) and (600,600)-(900,900), and a point at
+// (500,500) in one record. Played at 100 dpi, 10 units a pixel.
+TEST(GdiWmf, PolyPolygonRingsWithoutAreaArePassedOver) {
+  const std::string file = testing::ReadAll(std::string(QV_TEST_DATA) + "/polypoly1.wmf");
+  const std::vector<uint8_t> repro(file.begin(), file.end());
+  const auto build = [](std::vector<uint16_t> counts, std::vector<uint16_t> points) {
+    WmfBuilder b;
+    b.Rec(0x02FC, WmfBuilder::Join({{0}, WmfBuilder::Colour(0, 0, 0), {0}}));  // black brush -> 0
+    b.Rec(0x012D, {0});
+    b.Rec(0x0538, WmfBuilder::Join({{static_cast<uint16_t>(counts.size())}, counts, points}));
+    return b.Finish(1);
+  };
+  const std::vector<uint16_t> square1 = {100, 100, 400, 100, 400, 400, 100, 400, 100, 100};
+  const std::vector<uint16_t> square2 = {600, 600, 900, 600, 900, 900, 600, 900, 600, 600};
+  struct Case {
+    const char* what;
+    std::vector<uint8_t> wmf;
+    std::vector<std::pair<int, int>> black, white;  // page pixels
+    std::size_t skipped;
+  } const cases[] = {
+      {"LibreOffice's file: two squares and a point", repro, {{25, 25}, {75, 75}, {11, 39}}, {{50, 50}, {45, 45}, {5, 5}}, 0},
+      {"a two-point ring between them", build({5, 2, 5}, WmfBuilder::Join({square1, {500, 500, 510, 510}, square2})),
+       {{25, 25}, {75, 75}}, {{50, 50}}, 0},
+      {"only a point", build({1}, {500, 500}), {}, {{50, 50}, {25, 25}}, 1},
+  };
+  for (size_t i = 0; i < std::size(cases); ++i) {
+    SCOPED_TRACE(::testing::Message() << "case " << i << ": " << cases[i].what);
+    std::size_t skipped = 0;
+    GdiError e;
+    std::optional<EnhMetaFile> emf = ConvertWmfToEmf(cases[i].wmf, skipped, e);
+    ASSERT_TRUE(emf) << e.text;
+    EXPECT_EQ(skipped, cases[i].skipped);
+    GdiError made;
+    auto page = CreateRasterDC(100, DevMode{.fields = kDmPaperSize, .paperSize = 1}, made);
+    ASSERT_TRUE(page) << made.text;
+    page->StartDoc({"polypolygon", ""});
+    page->StartPage();
+    page->SetMapMode(kMapAnisotropic);
+    page->SetWindowExtEx(1000, 1000);
+    page->SetViewportExtEx(100, 100);
+    const PlayResult r = PlayEnhMetaFile(*page, *emf);
+    ASSERT_TRUE(r.ok) << r.error.text;
+    const std::vector<uint32_t> px = testing::EndedPagePixels(*page);
+    for (auto [x, y] : cases[i].black) EXPECT_EQ(px.at(static_cast<std::size_t>(y) * 850 + x), 0u) << x << "," << y;
+    for (auto [x, y] : cases[i].white) EXPECT_EQ(px.at(static_cast<std::size_t>(y) * 850 + x), 0x00FFFFFFu) << x << "," << y;
+  }
+}
+
 TEST(GdiWmf, AnOverlayWithoutDrawingIsEmpty) {
   std::size_t skipped = 0;
   GdiError e;

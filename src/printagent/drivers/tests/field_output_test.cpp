@@ -99,21 +99,33 @@ TEST_F(FieldOutputTest, DataLinesJoinByReformatMode) {
     int reformat;
     std::vector<std::string> data;
     std::string pending;
+    int inlineOn = 0;
   } cases[] = {
       {0, {"one", "two", "", "three"}, "one two\n\nthree"},
       {1, {"one", "two", "", "three"}, "one\ntwo\n\nthree\n"},
       {0, {"one", " two"}, "one\n two"},
       {0, {"one\r\ntwo\n\nthree"}, "one two\n\nthree"},
       {3, {"a\rb"}, "a\nb\n"},
+      // With in-line commands on, a line that ends in the new-line command (a rich value's
+      // paragraph end) is ended there: no blank (text mode) or separator (line mode) after.
+      {2, {"one\\n.", "two\\n.", "three"}, "one\\n.two\\n.three", 1},
+      {4, {"one\\N.", "", "two"}, "one\\N.\ntwo", 1},
+      {1, {"one\\n.", "two\\n.", "three"}, "one\\n.two\\n.three\n", 1},
+      {6, {"one\\n."}, "one\\n.", 1},
+      {2, {"a doubled prefix\\\\n.", "is text"}, "a doubled prefix\\\\n. is text", 1},
+      {2, {"off\\n.", "joins"}, "off\\n. joins", 0},
   };
   for (std::size_t i = 0; i < std::size(cases); ++i) {
     SCOPED_TRACE("case " + std::to_string(i));
     fields::ResetPendingField();
     Job().active.reformat = cases[i].reformat;
+    Job().active.ITCReformat = cases[i].inlineOn;
+    Job().active.ITCPrefixChar = '\\';
     for (const std::string& line : cases[i].data) ASSERT_EQ(fields::AddFieldDataLines(line.c_str()), 0);
     ASSERT_TRUE(fields::PendingFieldValue().has_value());
     EXPECT_EQ(*fields::PendingFieldValue(), cases[i].pending);
   }
+  Job().active.ITCReformat = 0;
   // QR Code fields keep their lines apart, joined by QRCODEEOL.
   fields::ResetPendingField();
   Job().regularFonts[1].barcodeParams =

@@ -39,6 +39,16 @@ std::string PostScriptForm() {
   return BuildDriverForm(s, t);
 }
 
+// A PostScript form that offers no palettes (an indexed colour space): palette pictures
+// are printed as RGB.
+std::string PostScriptFormWithoutPalettes() {
+  MdfSpec s = PostScriptSpec(1);
+  s.pages[0].fields.push_back(MdfFieldSpec{"Logo", "300 450 30 1 1 0 0 0 0"});
+  FormTexts t = PostScriptTexts();
+  t.deviceFlags = 0;
+  return BuildDriverForm(s, t);
+}
+
 std::string PdfForm() {
   MdfSpec s = LogoPageSpec(98, PdfTest::Header() + PdfTest::Encoding() + PdfTest::Helvetica(), "![PGCT]\n");
   s.pages[0].content = PdfTest::FormXObject("Fm0001", "0 0 m\n");  // an overlay that draws nothing
@@ -80,7 +90,7 @@ class ImageJobs : public DriverTest {
   // output could not be read back.
   bool PrintedImage(const LanguageForm& lang, const std::string& out, const std::string& name) {
     const std::string bytes = Read(out);
-    if (std::string(lang.name) == "PostScript" || std::string(lang.name) == "PDF") {
+    if (std::string(lang.output) == "ps" || std::string(lang.name) == "PDF") {
       if (std::string(lang.name) == "PDF") {
         // Structure and a second renderer: poppler resamples image edges, so the pixels
         // are Ghostscript's.
@@ -193,6 +203,7 @@ TEST_F(ImageJobs, GraphicsPrintTheirSourcePixels) {
   Write("job.ini", ini);
   const LanguageForm languages[] = {
       {"PostScript", PostScriptForm(), "ps"},
+      {"PostScript without palettes", PostScriptFormWithoutPalettes(), "ps"},
       {"PDF", PdfForm(), "pdf"},
       {"PCL", PclForm(), "pcl"},
       {"PCL XL", PclxlLogoForm(), "pxl"},

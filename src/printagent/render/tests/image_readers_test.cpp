@@ -4,6 +4,8 @@
 // what ImageMagick decodes from the same file.
 #include <tiffio.h>
 
+#include <fstream>
+
 #include "printagent/render/image_readers.h"
 #include "printagent/render/tests/image_fixture.h"
 
@@ -101,6 +103,12 @@ TEST_F(ImageReadersTest, DecodedPixelsMatchImageMagick) {
       {"h.bmp", "convert rgb.ppm -define bmp:subtype=ARGB8888 h.bmp", PrintBMP, kImageRGB, 24, 0},
       {"i.bmp", "convert rgb.ppm -define bmp:subtype=XRGB8888 i.bmp", PrintBMP, kImageRGB, 24, 0},
       {"j.bmp", "convert rgb.ppm -define bmp:subtype=RGB565 bmp3:j.bmp", PrintBMP, kImageRGB, 24, 4},
+      // 32 bits with alpha (ImageMagick's V5 header with an alpha mask; GIMP writes the
+      // same): laid on white paper, as ImageMagick flattens it.
+      {"k.bmp", "convert rgb.ppm -alpha set -channel A -fx 'i/w' +channel -define bmp:subtype=ARGB8888 k.bmp",
+       PrintBMP, kImageRGB, 24, 2},
+      {"l.bmp", "convert rgb.ppm -alpha set -channel A -fx '(i+j)%2' +channel k2.png && convert k2.png l.bmp",
+       PrintBMP, kImageRGB, 24, 1},
       // PCX (ppmtopcx: 8-bit palette, 24-bit, 4 planes of 1 bit, packed 4 bit, 1 bit),
       // decoded by pcxtoppm: ImageMagick ignores the palette of 1-bit files.
       {"a.pcx", "ppmtopcx few.ppm > a.pcx", PrintPCX, kImagePalette, 8, 0, "pcxtoppm"},
@@ -177,6 +185,34 @@ TEST_F(ImageReadersTest, DecodedPixelsMatchImageMagick) {
   }
 }
 
+
+// A camera's EXIF orientation, 1 to 8, in an APP1 segment of either byte order put in
+// front of a JPEG that pnmtojpeg made: printed as ImageMagick's -auto-orient turns it.
+TEST_F(ImageReadersTest, ExifOrientationTurnsAJpeg) {
+  WritePattern("rgb.ppm", 37, 23);
+  ASSERT_TRUE(Tool("pnmtojpeg -quality 95 rgb.ppm > plain.jpg"));
+  const std::string plain = Read(Path("plain.jpg"));
+  ASSERT_GT(plain.size(), 2u);
+  int i = 0;
+  for (const bool motorola : {false, true}) {
+    for (int orientation = 1; orientation <= 8; ++orientation, ++i) {
+      // FF E1, the length (34), "Exif" and two zeros, a TIFF header, IFD0 of one entry:
+      // tag 0112, type 3 (SHORT), count 1, the value; no next directory.
+      const char o = static_cast<char>(orientation);
+      const std::string tiff = motorola ? std::string("MM\0\x2A\0\0\0\x08\0\x01\x01\x12\0\x03\0\0\0\x01\0", 19) + o +
+                                              std::string("\0\0\0\0\0\0", 6)
+                                        : std::string("II\x2A\0\x08\0\0\0\x01\0\x12\x01\x03\0\x01\0\0\0", 18) + o +
+                                              std::string("\0\0\0\0\0\0\0", 7);
+      ASSERT_EQ(tiff.size(), 26u);
+      const std::string app1 = std::string("\xFF\xE1\0\x22" "Exif\0\0", 10) + tiff;
+      const std::string name = "o" + std::to_string(i) + ".jpg";
+      std::ofstream(Path(name), std::ios::binary) << plain.substr(0, 2) + app1 + plain.substr(2);
+      ASSERT_TRUE(Tool("test \"$(identify -format %[orientation] " + name + ")\" != Undefined")) << name;
+      Check(static_cast<std::size_t>(i), name, PrintJPEG, kImageRGB, 24, 1,
+            "sh -c 'convert \"$0\" -auto-orient -depth 8 ppm:-'");
+    }
+  }
+}
 TEST_F(ImageReadersTest, ModifiedHuffmanHonoursPhotometric) {
   WriteBilevelPattern("mono.pbm", 45, 21);
   struct Case {

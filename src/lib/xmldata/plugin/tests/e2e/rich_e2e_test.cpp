@@ -3,9 +3,13 @@
 // field output; hostile rich values.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cstdio>
 #include <filesystem>
 #include <fstream>
+#include <regex>
 #include <string>
+#include <vector>
 
 #include "lib/richtext/testing/rich_text_form.h"
 #include "lib/xmldata/plugin/tests/e2e/xml_e2e_fixture.h"
@@ -44,21 +48,25 @@ class RichEndToEnd : public XmlEndToEnd {
     ASSERT_TRUE(WriteMdfFile((dir_ / "forms" / "rich.mdf").string(), RichTextPdfForm()));
     ASSERT_TRUE(WriteMdfFile((dir_ / "forms" / "invoice.mdf").string(), RichTextPdfForm()));
   }
-  // A print agent of its own in agent/bin, its plug-in and libraries those of the build:
-  // qvmerge.kci beside it turns enhanced rich text on with the alignment groups defined.
-  void EnhancedAgent() {
+  // A print agent of its own in agent/bin, its plug-in and libraries those of the build,
+  // its configuration file with these lines added; with enhanced, qvmerge.kci beside it
+  // turns enhanced rich text on with the alignment groups defined.
+  void AgentWith(const std::string& iniLines, bool enhanced) {
     const fs::path bin = dir_ / "agent" / "bin";
+    fs::remove_all(dir_ / "agent");
     fs::create_directories(bin);
     fs::copy_file(fs::path(QV_BIN_DIR) / "qvmerge", bin / "qvmerge");
-    fs::copy_file(fs::path(QV_BIN_DIR) / "qvmerge.ini", bin / "qvmerge.ini");
+    std::ofstream(bin / "qvmerge.ini") << ReadText(fs::path(QV_BIN_DIR) / "qvmerge.ini") << "\n" << iniLines << "\n";
     fs::create_directory_symlink(fs::path(QV_BIN_DIR).parent_path() / "lib", dir_ / "agent" / "lib");
-    std::ofstream(bin / "qvmerge.kci")
-        << "<?xml version=\"1.0\" encoding=\"UTF-8\"?><kivo><config xmlns=\"http://ns.vorlane.com/schema/kci/1.0/\">"
-           "<quillex><enhancedRichText>1</enhancedRichText><enhancedRichTextPreamble>^define group:!ymqt_left "
-           "\\n.&#10;^define group:!ymqt_center \\n.&#10;^define group:!ymqt_right \\n.</enhancedRichTextPreamble>"
-           "</quillex></config></kivo>";
+    if (enhanced)
+      std::ofstream(bin / "qvmerge.kci")
+          << "<?xml version=\"1.0\" encoding=\"UTF-8\"?><kivo><config xmlns=\"http://ns.vorlane.com/schema/kci/1.0/\">"
+             "<quillex><enhancedRichText>1</enhancedRichText><enhancedRichTextPreamble>^define group:!ymqt_left "
+             "\\n.&#10;^define group:!ymqt_center \\n.&#10;^define group:!ymqt_right \\n.</enhancedRichTextPreamble>"
+             "</quillex></config></kivo>";
     agentBin_ = bin.string();
   }
+  void EnhancedAgent() { AgentWith("", true); }
 };
 
 TEST_F(RichEndToEnd, ARichLetterDroppedIntoTheCollectorPrintsStyled) {
@@ -261,6 +269,148 @@ TEST_F(RichEndToEnd, EnhancedFieldNamesInTheXmlFieldOutput) {
   EXPECT_NE(lines.out.find(once, first + 1), std::string::npos) << lines.out;
   EXPECT_NE(lines.out.find("\\plain.\\defineresolveuser:ymqt_fieldname,\"inv.total\".") , std::string::npos) << lines.out;
   EXPECT_NE(lines.out.find("C:\\\\new"), std::string::npos) << lines.out;
+}
+
+// A printed word and where pdftotext -bbox puts it: its page, its left edge and top.
+struct PlacedWord {
+  int page;
+  double x, y;
+  std::string text;
+};
+
+std::vector<PlacedWord> PlacedWords(const std::string& pdf) {
+  const ToolRun run = RunTool({"pdftotext", "-bbox", pdf, "-"});
+  EXPECT_EQ(run.code, 0) << run.out;
+  std::vector<PlacedWord> out;
+  static const std::regex item("<page |<word xMin=\"([0-9.]+)\" yMin=\"([0-9.]+)\"[^>]*>([^<]*)</word>");
+  int page = 0;
+  for (std::sregex_iterator m(run.out.begin(), run.out.end(), item), end; m != end; ++m) {
+    if (!(*m)[1].matched) {
+      ++page;
+      continue;
+    }
+    out.push_back({page, std::stod((*m)[1].str()), std::stod((*m)[2].str()), (*m)[3].str()});
+  }
+  return out;
+}
+
+// Paragraphs, line breaks and list items of a rich value, in every reformat mode, plain
+// and enhanced, printed into the letter form's NOTE (x 36 pt, Courier 12 on a 14.4 pt
+// pitch), read with pdftotext -bbox: each line's first word where its line starts (at its
+// paragraph's indent), on a line of its own below the one before, and the field after it
+// printed once, in its own place.
+TEST_F(RichEndToEnd, ParagraphsKeepTheirLinesAndIndentsInEveryReformatMode) {
+  const std::string body = "<body xmlns=\"http://www.w3.org/1999/xhtml\">";
+  struct Line {
+    const char* word;  // the line's first word
+    double x;          // its left edge, pt
+    int below;         // lines below the one before (2 after an empty line)
+  };
+  struct Case {
+    const char* what;
+    std::string value;
+    std::vector<Line> lines;
+  } const cases[] = {
+      {"paragraphs, two with a left margin (x_indent.xml)",
+       body + "<p>Zero para</p><p style=\"margin-left:1in\">OneInch para</p><p>Third para</p>"
+              "<p style=\"margin-left:0in\">Fourth para</p></body>",
+       {{"Zero", 36, 0}, {"OneInch", 108, 1}, {"Third", 36, 1}, {"Fourth", 36, 1}}},
+      {"line breaks, an empty line among them (x_br.xml)",
+       body + "<p>Line one<br/>Line two<br/><br/>Line four</p><p>Para two</p></body>",
+       {{"Line", 36, 0}, {"Line", 36, 1}, {"Line", 36, 2}, {"Para", 36, 1}}},
+      {"list items and a paragraph", body + "<ul><li>First item</li><li>Second item</li></ul><p>After list</p></body>",
+       {{"First", 36, 0}, {"Second", 36, 1}, {"After", 36, 1}}},
+  };
+  const double pitch = 14.4;
+  for (const char* mode : {"O", "C", "Y", "N", "B"}) {
+    for (const bool enhanced : {false, true}) {
+      AgentWith(std::string("[Field]\nReformat=") + mode, enhanced);
+      for (size_t i = 0; i < std::size(cases); ++i) {
+        const std::string what = "case " + std::to_string(i) + " (" + cases[i].what + "), mode " + mode +
+                                 (enhanced ? ", enhanced" : ", plain");
+        int code = -1;
+        const std::string rsp = Merge("<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<invoices><invoice><QV_JOB_CARD>rich"
+                                      "</QV_JOB_CARD><NOTE>" + cases[i].value + "</NOTE><PATH>tailvalue</PATH>"
+                                      "</invoice></invoices>\n", &code);
+        ASSERT_EQ(code, 0) << what << "\n" << rsp;
+        const std::vector<PlacedWord> words = PlacedWords((dir_ / "job" / "out.pdf").string());
+        // The first word of each line, in the order the page shows them from the top.
+        std::vector<PlacedWord> firsts;
+        for (const PlacedWord& w : words)
+          if (w.page == 1 && w.text != "tailvalue" && (firsts.empty() || w.y > firsts.back().y + 1)) firsts.push_back(w);
+        ASSERT_EQ(firsts.size(), cases[i].lines.size()) << what << "\n" << rsp;
+        for (size_t k = 0; k < firsts.size(); ++k) {
+          const Line& want = cases[i].lines[k];
+          EXPECT_EQ(firsts[k].text, want.word) << what << ", line " << k;
+          EXPECT_NEAR(firsts[k].x, want.x, 0.5) << what << ", line " << k;
+          if (k > 0) {
+            EXPECT_NEAR(firsts[k].y - firsts[k - 1].y, want.below * pitch, 0.5) << what << ", line " << k;
+          }
+        }
+        size_t tails = 0;
+        for (const PlacedWord& w : words) {
+          if (w.text != "tailvalue") continue;
+          ++tails;
+          EXPECT_NEAR(w.y, 2900 * 72.0 / 300, 3) << what;  // PATH's line
+        }
+        EXPECT_EQ(tails, 1u) << what;
+      }
+    }
+  }
+}
+
+// 1,200 words of rich text in the reformat modes that flow a field over pages: every word
+// printed once, in order, page after page (pdftotext -bbox); each overflow named once, by
+// the field that overflows (165 in mode Y; mode B names none).
+TEST_F(RichEndToEnd, LongRichTextFlowsOverPagesOnceInOrder) {
+  std::string text;
+  for (int k = 0; k < 1200; ++k) {
+    char w[8];
+    std::snprintf(w, sizeof w, "w%04d", k);
+    text += std::string(k % 100 == 0 && k ? "</p><p>" : k ? " " : "") + w;
+  }
+  // The note 60 characters wide, so that its lines (432 pt from x 36) stay on the page.
+  MdfSpec form = RichTextPdfForm();
+  form.pages[0].fields[0].numbers = "150 300 60 40 1 0 10 0 0";
+  ASSERT_TRUE(WriteMdfFile((dir_ / "forms" / "rich.mdf").string(), form));
+  for (const char* mode : {"Y", "B"}) {
+    for (const bool enhanced : {false, true}) {
+      const std::string what = std::string("mode ") + mode + (enhanced ? ", enhanced" : ", plain");
+      AgentWith(std::string("[Field]\nReformat=") + mode, enhanced);
+      int code = -1;
+      const std::string rsp = Merge("<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<invoices><invoice><QV_JOB_CARD>rich"
+                                    "</QV_JOB_CARD><NOTE><body xmlns=\"http://www.w3.org/1999/xhtml\"><p>" + text +
+                                    "</p></body></NOTE><PATH>tailvalue</PATH></invoice></invoices>\n", &code);
+      ASSERT_EQ(code, 0) << what << "\n" << rsp;
+      std::vector<PlacedWord> words = PlacedWords((dir_ / "job" / "out.pdf").string());
+      std::stable_sort(words.begin(), words.end(), [](const PlacedWord& a, const PlacedWord& b) {
+        return a.page != b.page ? a.page < b.page : a.y + 1 < b.y ? true : b.y + 1 < a.y ? false : a.x < b.x;
+      });
+      std::vector<std::string> printed;
+      int pages = 0;
+      for (const PlacedWord& w : words) {
+        if (w.text[0] == 'w') printed.push_back(w.text);
+        pages = std::max(pages, w.page);
+      }
+      std::string seen;
+      for (const std::string& p : printed) seen += p + " ";
+      ASSERT_EQ(printed.size(), 1200u) << what << "\n" << seen << "\n" << rsp;
+      for (int k = 0; k < 1200; ++k) {
+        char w[8];
+        std::snprintf(w, sizeof w, "w%04d", k);
+        ASSERT_EQ(printed[static_cast<size_t>(k)], w) << what << ", word " << k;
+      }
+      EXPECT_GT(pages, 1) << what;
+      // Each field the text fills names itself once as its rest moves on: the note, then the
+      // two one-line fields below it, on every page but the last.
+      std::vector<std::string> full, expected;
+      static const std::regex carried("qvmerge: \\[165\\]The text of field ([A-Z]+) does not fit");
+      for (std::sregex_iterator m(rsp.begin(), rsp.end(), carried), end; m != end; ++m) full.push_back((*m)[1].str());
+      if (std::string(mode) == "Y")
+        for (int p = 1; p < pages; ++p) expected.insert(expected.end(), {"NOTE", "PATH", "TOTAL"});
+      EXPECT_EQ(full, expected) << what << "\n" << rsp;
+    }
+  }
 }
 
 }  // namespace
