@@ -65,6 +65,7 @@
 #include "port/stream_listener.h"
 #include "port/wait_any.h"
 #include "qvserver/server.h"
+#include "qvserver/server_locks.h"
 #include "qvserver/server_state.h"
 #include "runtime/cmdline.h"
 #include "runtime/log.h"
@@ -87,6 +88,8 @@ enum ListingClass : std::size_t { kStopFiles, kControlFiles, kDataFiles };
 std::vector<std::string> ListingClasses() { return {"stopserv.msg*", "qv*.msg*", ParamGet("FileSpec")}; }
 
 struct LoopState {
+  // Held from the start to the end (server_locks.h).
+  std::optional<port::FileLock> nameLock, collectorLock;
   std::optional<port::StreamListener> wake;
   std::optional<port::DirWatch> watch;
   std::optional<port::StopSignals> signals;
@@ -152,7 +155,7 @@ std::vector<std::string> OwnFileNames(const std::string& dir) {
   std::error_code ec;
   fs::path here = fs::absolute(dir.empty() ? "." : dir, ec).lexically_normal();
   if (!here.has_filename()) here = here.parent_path();  // "collector/" is "collector"
-  std::vector<std::string> names{kTaskResponseFile};
+  std::vector<std::string> names{kTaskResponseFile, kCollectorLockFile};
   std::string log = ParamGet("LogFile");
   std::vector<std::string> owned = {log, ParamGet("MsgStatusFileName"), PathGetDirectory(log) + "ServerLog.err"};
   for (const std::string& generation : LogBackupNames()) owned.push_back(generation);
@@ -623,15 +626,12 @@ int ServerMain(int argc, char** argv) {
     } else {
       int error = 0;
       const std::string wake = PipePath(name + ".ctr");
-      if (auto w = port::StreamListener::Listen(wake, 0660, error)) {
+      // A server of this name holds its lock: two would take the same files.
+      if (!LockServerName(name, wake, st.nameLock)) return kCannotStart;
+      if (auto w = port::StreamListener::Listen(wake, 0660, error))
         st.wake.emplace(std::move(*w));
-      } else if (std::error_code ec; error == EADDRINUSE && std::filesystem::is_socket(wake, ec)) {
-        // A server of this name listens there: two would take the same files.
-        Report(-342, name, wake);
-        return kCannotStart;
-      } else {
+      else
         Report(-382, std::to_string(error));
-      }
     }
   }
   bool notify = StrEqualNoCase(ProfileGetString("Options", "UseDirectoryNotify", "", 16), "yes");
@@ -639,6 +639,12 @@ int ServerMain(int argc, char** argv) {
   Report(-300);
   ParamSet("@ControlDir", ParamGet("DataPath"));
   bool started = EnterDir(ParamGet("DataPath"));
+  if (started) {
+    // One server to a collector, or two would take the same files.
+    std::error_code ec;
+    std::string here = std::filesystem::current_path(ec).string();
+    started = LockCollector(ec ? std::string() : here, name, st.collectorLock);
+  }
   if (started) {
     Report(-301, ParamGet("JMDFileName"));
     s.jmd = JMDOpen(port::MapPath(ParamGet("JMDFileName")).c_str());

@@ -193,8 +193,8 @@ TEST_F(JobOutcome, ASecondServerOfTheSameNameRefusesToStart) {
   ASSERT_TRUE(second->Wait(30000)) << "the second server runs";
   ASSERT_TRUE(second->Exit());
   EXPECT_EQ(second->Exit()->code, 1);
-  EXPECT_NE(Log().find("[342]Another job server named " + name + " is running (its wake socket " + wake.string() +
-                       " answers), so this one does not start"),
+  EXPECT_NE(Log().find("[342]Another job server named " + name + " is running (it holds the lock file " +
+                       (dir_ / "run" / "Vorlane" / (name + ".lock")).string() + "), so this one does not start"),
             std::string::npos)
       << Log();
   EXPECT_TRUE(server_->IsAlive()) << "the first server stopped";
