@@ -89,7 +89,8 @@ std::vector<std::string> ListingClasses() { return {"stopserv.msg*", "qv*.msg*",
 
 struct LoopState {
   // Held from the start to the end (server_locks.h).
-  std::optional<port::FileLock> nameLock, collectorLock;
+  std::optional<port::FileLock> nameLock;
+  DirectoryLock collectorLock;
   std::optional<port::StreamListener> wake;
   std::optional<port::DirWatch> watch;
   std::optional<port::StopSignals> signals;
@@ -155,7 +156,7 @@ std::vector<std::string> OwnFileNames(const std::string& dir) {
   std::error_code ec;
   fs::path here = fs::absolute(dir.empty() ? "." : dir, ec).lexically_normal();
   if (!here.has_filename()) here = here.parent_path();  // "collector/" is "collector"
-  std::vector<std::string> names{kTaskResponseFile, kCollectorLockFile};
+  std::vector<std::string> names{kTaskResponseFile};
   std::string log = ParamGet("LogFile");
   std::vector<std::string> owned = {log, ParamGet("MsgStatusFileName"), PathGetDirectory(log) + "ServerLog.err"};
   for (const std::string& generation : LogBackupNames()) owned.push_back(generation);
@@ -642,8 +643,12 @@ int ServerMain(int argc, char** argv) {
   if (started) {
     // One server to a collector, or two would take the same files.
     std::error_code ec;
-    std::string here = std::filesystem::current_path(ec).string();
-    started = LockCollector(ec ? std::string() : here, name, st.collectorLock);
+    const std::filesystem::path here = std::filesystem::current_path(ec);
+    started = LockCollector(ec ? std::string(".") : here.string(), name, st.collectorLock);
+  }
+  if (started && ParamGet("JMDFileName").empty()) {
+    Report(-349);
+    started = false;
   }
   if (started) {
     Report(-301, ParamGet("JMDFileName"));

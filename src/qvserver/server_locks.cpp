@@ -1,16 +1,20 @@
 #include "qvserver/server_locks.h"
 
 #include <fcntl.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
+#include <chrono>
 #include <cstring>
 #include <filesystem>
 #include <system_error>
+#include <thread>
 
+#include "port/atomic_file.h"
+#include "port/registry.h"
 #include "qvserver/server_state.h"
-#include "runtime/pathutil.h"
 
 namespace {
 
@@ -20,8 +24,14 @@ namespace {
 // milliseconds more; a running server holds them for good.
 constexpr int kLockWaitMs = 2000;
 
-// What the holder wrote into its lock file: one line, printable.
-std::string Holder(const std::string& path) {
+// Where the holder of the collector at dir names itself.
+std::string HolderPath(const struct stat& dir) {
+  return port::StateDir() + "/qvserver/collector-" + std::to_string(dir.st_dev) + "-" + std::to_string(dir.st_ino) +
+         ".holder";
+}
+
+// What the holder wrote: one line, printable.
+std::string ReadHolder(const std::string& path) {
   int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK);
   if (fd < 0) return {};
   char buffer[160];
@@ -34,30 +44,38 @@ std::string Holder(const std::string& path) {
 }
 
 void WriteHolder(const std::string& path, const std::string& name) {
-  // A description of its own: closing it lets go of nothing (flock locks belong to the
-  // description that took them).
-  int fd = ::open(path.c_str(), O_WRONLY | O_TRUNC | O_CLOEXEC | O_NOFOLLOW);
-  if (fd < 0) return;
-  const std::string text = name + " (process " + std::to_string(::getpid()) + ")\n";
-  [[maybe_unused]] ssize_t n = ::write(fd, text.data(), text.size());
-  ::close(fd);
+  std::error_code ec;
+  std::filesystem::create_directories(std::filesystem::path(path).parent_path(), ec);
+  if (auto file = port::AtomicFile::Open(path)) {
+    const std::string text = name + " (process " + std::to_string(::getpid()) + ")\n";
+    if (file->Write(text)) file->Commit(false);
+  }
 }
 
-// The lock at path; false after 346 when its file cannot be opened, and with lock empty
-// when another holds it.
-bool Take(const std::string& path, std::optional<port::FileLock>& lock) {
-  lock.reset();
-  errno = 0;
-  if (std::optional<port::FileLock> held = port::FileLock::Acquire(path, kLockWaitMs)) {
-    lock.emplace(std::move(*held));
-    return true;
+// flock on fd, waiting up to kLockWaitMs for a holder that is ending: true when taken.
+bool LockWithin(int fd) {
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(kLockWaitMs);
+  for (;;) {
+    if (::flock(fd, LOCK_EX | LOCK_NB) == 0) return true;
+    if ((errno != EWOULDBLOCK && errno != EINTR) || std::chrono::steady_clock::now() >= deadline) return false;
+    std::this_thread::sleep_for(std::chrono::milliseconds(5));
   }
-  if (errno == EWOULDBLOCK) return true;
-  Report(-346, path, std::strerror(errno));
-  return false;
 }
 
 }  // namespace
+
+DirectoryLock& DirectoryLock::operator=(DirectoryLock&& o) noexcept {
+  if (this != &o) {
+    if (fd_ >= 0) ::close(fd_);
+    fd_ = o.fd_;
+    o.fd_ = -1;
+  }
+  return *this;
+}
+
+DirectoryLock::~DirectoryLock() {
+  if (fd_ >= 0) ::close(fd_);
+}
 
 bool LockServerName(const std::string& name, const std::string& wake, std::optional<port::FileLock>& lock) {
   namespace fs = std::filesystem;
@@ -65,9 +83,15 @@ bool LockServerName(const std::string& name, const std::string& wake, std::optio
   std::error_code ec;
   if (!dir.empty() && !fs::exists(dir, ec) && fs::create_directories(dir, ec)) ::chmod(dir.c_str(), 0750);
   const std::string path = (dir / (name + ".lock")).string();
-  if (!Take(path, lock)) return false;
-  if (!lock) {
+  lock.reset();
+  errno = 0;
+  if (std::optional<port::FileLock> held = port::FileLock::Acquire(path, kLockWaitMs)) {
+    lock.emplace(std::move(*held));
+  } else if (errno == EWOULDBLOCK) {
     Report(-342, name, path);
+    return false;
+  } else {
+    Report(-346, path, std::strerror(errno));
     return false;
   }
   // No server of the name runs: a socket there is what a server that ended left.
@@ -76,18 +100,26 @@ bool LockServerName(const std::string& name, const std::string& wake, std::optio
   return true;
 }
 
-bool LockCollector(const std::string& dir, const std::string& name, std::optional<port::FileLock>& lock) {
-  std::string path = dir.empty() ? std::string(kCollectorLockFile) : dir;
-  if (!dir.empty()) {
-    if (!PathIsSeparator(path.back())) path += kPathSeparator;
-    path += kCollectorLockFile;
-  }
-  if (!Take(path, lock)) return false;
-  if (!lock) {
-    const std::string holder = Holder(path);
-    Report(-345, path, holder.empty() ? "a server" : holder);
+bool LockCollector(const std::string& dir, const std::string& name, DirectoryLock& lock) {
+  int fd = ::open(dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  struct stat st;
+  if (fd < 0 || ::fstat(fd, &st) != 0) {
+    Report(-346, dir, std::strerror(errno));
+    if (fd >= 0) ::close(fd);
     return false;
   }
-  WriteHolder(path, name);
+  DirectoryLock held(fd);
+  const std::string holder = HolderPath(st);
+  if (!LockWithin(fd)) {
+    if (errno != EWOULDBLOCK && errno != EINTR) {
+      Report(-346, dir, std::strerror(errno));
+      return false;
+    }
+    const std::string who = ReadHolder(holder);
+    Report(-345, dir, who.empty() ? "a server" : who);
+    return false;
+  }
+  lock = std::move(held);
+  WriteHolder(holder, name);
   return true;
 }

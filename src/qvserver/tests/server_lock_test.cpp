@@ -1,5 +1,5 @@
 // One job server to a collector: a second server on the same collector, whatever its name,
-// log and status file, refuses to start and names the first and the lock it holds, so
+// log and status file, refuses to start and names the first and the directory it locks, so
 // every file is taken once; and a server killed with SIGKILL leaves nothing that stops
 // the next one from starting at once.
 #include <signal.h>
@@ -37,7 +37,7 @@ class ServerLock : public ServerFixture {
 };
 
 // Two servers on one collector, the second started while the first runs: it ends at once
-// (exit code 1) naming the first server and the collector's lock file, and the twenty
+// (exit code 1) naming the first server and the collector it locks, and the twenty
 // files dropped after it are each printed once and backed up.
 TEST_F(ServerLock, ASecondServerOnTheCollectorRefusesToStart) {
   const std::string first = IniOf("SRVFIRST"), second = IniOf("SRVSECOND");
@@ -48,11 +48,10 @@ TEST_F(ServerLock, ASecondServerOnTheCollectorRefusesToStart) {
   ASSERT_TRUE(server_->Wait(30000)) << "the second server runs";
   ASSERT_TRUE(server_->Exit());
   EXPECT_EQ(server_->Exit()->code, 1);
-  const std::string lock = (dir_ / "collector" / "qvserver.lock").string();
   const std::string refused = ReadText(LogOf("SRVSECOND"));
-  EXPECT_NE(refused.find("[345]Another job server works in this collector: SRVFIRST (process " +
-                         std::to_string(running->pid()) + ") holds its lock file " + lock +
-                         ", so this one does not start"),
+  EXPECT_NE(refused.find("[345]Another job server works in collector " + (dir_ / "collector").string() +
+                         ": SRVFIRST (process " + std::to_string(running->pid()) +
+                         ") holds the lock on that directory, so this one does not start"),
             std::string::npos)
       << refused;
   EXPECT_EQ(refused.find("[305]"), std::string::npos) << "the refused server scanned\n" << refused;
@@ -65,7 +64,7 @@ TEST_F(ServerLock, ASecondServerOnTheCollectorRefusesToStart) {
     const std::string done = "done j" + std::to_string(i) + "\n";
     EXPECT_EQ(Count(record, done), 1u) << i << "\n" << record;
   }
-  EXPECT_EQ(Files("collector"), std::vector<std::string>{"qvserver.lock"});
+  EXPECT_EQ(Files("collector"), std::vector<std::string>{});
   EXPECT_EQ(Files("error"), std::vector<std::string>{});
   StopServer();
   // With the first stopped the second starts and works the collector.
