@@ -57,7 +57,7 @@ bool DispatchJobSteps(bool reload, bool firstOnly) {
     // Its index goes to the temporary directory, which may be full: the file stays in the
     // collector for the server a supervisor starts again.
     const int error = VListLastSystemError();
-    Report(-396, GDBTableName(f), std::string(error != 0 ? std::strerror(error) : "its index could not be built"));
+    Report(-396, GDBTableShownName(f), std::string(error != 0 ? std::strerror(error) : "its index could not be built"));
     s.databaseFault = true;
     return false;
   }
@@ -66,14 +66,14 @@ bool DispatchJobSteps(bool reload, bool firstOnly) {
   for (std::int32_t n; (n = GDBQueryNext(q.get())) != 0;) {
     JMDJobStep row;
     if (!GDBRowGet(f, n, &row)) {
-      Report(-357, GDBTableName(f));
+      Report(-357, GDBTableShownName(f));
       s.databaseFault = true;
       return false;
     }
     rows.push_back(row);
   }
   if (GDBQueryFailed(q.get())) {
-    Report(-357, GDBTableName(f));
+    Report(-357, GDBTableShownName(f));
     s.databaseFault = true;
     return false;
   }
@@ -143,13 +143,24 @@ bool DispatchJobSteps(bool reload, bool firstOnly) {
   // A job name the database does not know whose step is then refused (its printer or
   // task not in the database) is named first: its report begins with the job, then why.
   // A task that ran and failed says what it could not find itself.
+  // A file without a card is the QvNoJob task's; rows of the job for other printers than
+  // the card's are the job's, not for its printer.
+  const bool noCard = StrEqualNoCase(ParamGet("@TaskId"), "QvNoJob");
   const bool failedBefore = ParamIsYes("TaskFailed");
   const bool ok = proctask();
   const std::string said = ParamGet("SpawnMessage");
-  if (!failedBefore && ParamIsYes("TaskFailed") &&
-      (said == MessageText(-324, ParamGet("@PrinterName")) || said == MessageText(-325, ParamGet("@TaskId")))) {
-    Report(-344, ParamGet("@JobName"));
-    ParamSet("SpawnMessage", MessageText(-344, ParamGet("@JobName")) + ": " + ParamGet("SpawnMessage"));
+  const bool noTask = said == MessageText(-325, ParamGet("@TaskId"));
+  if (!failedBefore && ParamIsYes("TaskFailed") && (said == MessageText(-324, ParamGet("@PrinterName")) || noTask)) {
+    if (noCard && noTask) {
+      Report(-348, ParamGet("DataFile"));
+      ParamSet("SpawnMessage", MessageText(-348, ParamGet("DataFile")));
+    } else if (!rows.empty()) {
+      Report(-347, ParamGet("@JobName"), printer);
+      ParamSet("SpawnMessage", MessageText(-347, ParamGet("@JobName"), printer) + ": " + said);
+    } else {
+      Report(-344, ParamGet("@JobName"));
+      ParamSet("SpawnMessage", MessageText(-344, ParamGet("@JobName")) + ": " + said);
+    }
   }
   return ok;
 }

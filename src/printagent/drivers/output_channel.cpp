@@ -116,9 +116,11 @@ void ReportFileFailure(const Port& p, int error) {
 }
 
 // A queue step that failed: the spool file is named with the system's reason, as the
-// other files of the output are; the server's refusals say which step, with its text.
-// The message said (the spool file's 279 even when said before).
-int ReportQueueFailure(const port::QueueError& error) {
+// other files of the output are; the server's refusals say which step, with its text (a
+// job the queue did not take names the queue and the scheduler's reason). What is said
+// stands for the output's failure: no "output device" message follows it. The message
+// said (the spool file's 279 even when said before).
+int ReportQueueFailure(const port::QueueError& error, const std::string& queue) {
   Channel& c = Ch();
   if (error.step == port::QueueStep::kSpoolFile) {
     if (c.fileStatus != 0) return -279;
@@ -134,6 +136,13 @@ int ReportQueueFailure(const port::QueueError& error) {
     case port::QueueStep::kEndPage: said = -3018; break;
     default: break;
   }
+  if (c.fileStatus == 0) c.fileStatus = said;
+  if (said == -3014) {
+    std::string reason = error.text;
+    TrimRight(reason);
+    MsgReportStr2(said, queue.c_str(), reason.c_str());
+    return said;
+  }
   MsgReport(said);
   ReportSystemError(error.text);
   return said;
@@ -148,7 +157,7 @@ bool Send(Port& p, const char* bytes, std::size_t n) {
     case SinkKind::kQueue: {
       port::QueueError qe;
       ok = p.queue && p.queue->Write(bytes, n, qe);
-      if (!ok) ReportQueueFailure(qe);
+      if (!ok) ReportQueueFailure(qe, p.name);
       break;
     }
     case SinkKind::kFile:
@@ -342,8 +351,7 @@ int PortOpenQueue(const std::string& printer, const std::string& documentName, b
   Channel& c = Ch();
   if (error.step == port::QueueStep::kLoadLibrary) return ReportSpoolerLibraryMissing(error);
   if (error.step != port::QueueStep::kOpenPrinter) {
-    const int said = ReportQueueFailure(error);
-    if (c.fileStatus == 0) c.fileStatus = said;
+    ReportQueueFailure(error, printer);
     return 0;
   }
   if (!report) return 0;
@@ -500,7 +508,7 @@ int PortClose() {
     case SinkKind::kQueue: {
       port::QueueError qe;
       if (keep && !p.queue->Finish(qe)) {
-        ReportQueueFailure(qe);
+        ReportQueueFailure(qe, p.name);
         result = 0;
       }
       p.queue.reset();  // an unfinished job leaves nothing on the server, nor its spool file

@@ -395,3 +395,27 @@ TEST_F(JobOutcome, AFormOfAnotherLanguageFailsTheJobAndDeliversNothing) {
       for (const std::string& f : Files(d)) fs::remove(dir_ / d / f);
   }
 }
+
+// A queue that does not accept jobs (cupsreject) fails the job, the report's first line
+// naming the queue and the scheduler's reason, and the printer gets nothing.
+TEST_F(JobOutcome, AQueueThatRejectsJobsIsNamedWithItsReason) {
+  port::TcpSink printer;
+  port::PrivateCupsd cupsd;
+  ASSERT_TRUE(cupsd.ok()) << cupsd.error();
+  ASSERT_TRUE(cupsd.AddRawQueue("forms", printer.port())) << cupsd.error() << cupsd.ErrorLog();
+  const ToolRun rejected = RunTool({"cupsreject", "-r", "closed for the audit", "forms"});
+  if (rejected.code == -1) GTEST_SKIP() << "cupsreject is missing (Debian package cups-client)";
+  ASSERT_EQ(rejected.code, 0) << rejected.out;
+  UseDevice("forms");
+  const std::string ini = WriteIni("SRVREJECT", false);
+  const std::string data = SampleInvoiceData(3);
+  Drop("collector/inv.dat", data);
+  ASSERT_EQ(RunSingleScan({}, ini), 0);
+  EXPECT_EQ(ReadText(dir_ / "error/inv.dat"), data);
+  const std::string report = ReadText(dir_ / "error/inv.err");
+  EXPECT_EQ(report.substr(0, report.find('\n')),
+            "[3014]The print queue forms did not accept the job: Destination \"forms\" is not accepting jobs.")
+      << report;
+  EXPECT_EQ(report.find("output device"), std::string::npos) << report;
+  EXPECT_EQ(QueueJobs("all"), "");
+}
