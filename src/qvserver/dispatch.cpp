@@ -57,7 +57,7 @@ bool DispatchJobSteps(bool reload, bool firstOnly) {
     // Its index goes to the temporary directory, which may be full: the file stays in the
     // collector for the server a supervisor starts again.
     const int error = VListLastSystemError();
-    Report(-396, GDBTableShownName(f), std::string(error != 0 ? std::strerror(error) : "its index could not be built"));
+    Report(-396, GDBTableName(f), std::string(error != 0 ? std::strerror(error) : "its index could not be built"));
     s.databaseFault = true;
     return false;
   }

@@ -119,7 +119,8 @@ std::optional<std::string> ReadCardBytes(const std::string& path, const port::Wr
 
 }  // namespace
 
-bool ReadJobCardLine(const std::string& path) {
+bool ReadJobCardLine(const std::string& path, PassedOver* why) {
+  if (why) *why = PassedOver::kBusy;
   // The producer may still be writing: such a file is passed over and taken when it is
   // closed (the directory watch reports the close).
   const port::WriterProbe probe(path);
@@ -139,6 +140,7 @@ bool ReadJobCardLine(const std::string& path) {
     return false;
   }
   const std::optional<std::string> bytes = ReadCardBytes(path, probe);
+  if (why) *why = !bytes ? PassedOver::kUnreadable : bytes->empty() ? PassedOver::kEmpty : PassedOver::kNot;
   if (!bytes) return false;
   if (bytes->empty()) {
     Info("File is zero length.");

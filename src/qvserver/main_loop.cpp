@@ -64,6 +64,7 @@
 #include "port/sleep.h"
 #include "port/stream_listener.h"
 #include "port/wait_any.h"
+#include "qvserver/passed_over.h"
 #include "qvserver/server.h"
 #include "qvserver/server_locks.h"
 #include "qvserver/server_state.h"
@@ -218,8 +219,12 @@ ScanResult ScanDir(const std::string& dir, DirListing& listing, bool isControl, 
   auto readable = [&](bool announce) {
     return [&, announce](const std::string& name) {
       if (announce) Info("Processing '" + name + "'");
-      if (ReadJobCardLine(dir + name)) return true;
-      if (!port::FileExists(dir + name)) gone.push_back(name);
+      PassedOver why = PassedOver::kNot;
+      if (ReadJobCardLine(dir + name, &why)) return true;
+      if (!port::FileExists(dir + name))
+        gone.push_back(name);
+      else if (!isControl)
+        NotePassedOver(dir, name, why);
       return false;
     };
   };
@@ -359,6 +364,7 @@ void RunLoop(LoopState& st) {
       st.lastFromCollector = true;
       continue;
     }
+    NoteMisnamed(collectorPath, collector, ListingClasses());
     st.announce = false;
     st.lastFromCollector = false;
     if (st.worked) {
