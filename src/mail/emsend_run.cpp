@@ -371,7 +371,7 @@ int QvEmSendMain(int argc, char** argv) {
   try {
     run.ReadArguments(argc, argv);
     if (env.Prefs().GetBoolPref(kEmtPrefBanner, 1))
-      PrintBanner(stdout, "Messaging Agent", "Vorlane messaging agent", "Mail through the transport plug-ins");
+      PrintProgramBanner("Messaging Agent", "Vorlane messaging agent", "Mail through the transport plug-ins");
     if (!run.Zone().empty()) ::setenv("NON_RFC2822_COMPLIANT_UT_TIME_ZONE", run.Zone().c_str(), 1);
     skipped = env.Prefs().GetBoolPref(120, 0) ||
               (env.Prefs().GetPrefText(100).empty() && env.Prefs().GetPrefText(101).empty() &&

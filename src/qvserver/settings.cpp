@@ -203,5 +203,5 @@ bool ServerReadOptions(int argc, char** argv) {
 
 void ServerBanner() {
   if (!ParamIsYes("Visible")) return;
-  PrintBanner(stdout, kServerBanner.title, kServerBanner.left, kServerBanner.right);
+  PrintProgramBanner(kServerBanner.title, kServerBanner.left, kServerBanner.right);
 }
