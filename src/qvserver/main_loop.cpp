@@ -588,7 +588,12 @@ void StopPipeManager() {
   int error = 0;
   std::string name = port::RuntimeDir() + "/Vorlane/TerminateVorlanePipeKeeper" + ParamGet("ServerName");
   if (auto ev = port::NamedEvent::Create(name, error)) ev->Set();
-  s.pipeManager->Wait(5000);
+  // Once the pipe manager has ended, nobody waits on its terminate event: a clean stop
+  // leaves no FIFO behind.
+  if (s.pipeManager->Wait(5000)) {
+    std::error_code ec;
+    if (std::filesystem::is_fifo(name, ec)) std::filesystem::remove(name, ec);
+  }
   s.pipeManager.reset();
 }
 

@@ -2,6 +2,7 @@
 // is wrong with the job (a printer the job's rows do not have, a file without a card), and
 // a server that cannot start names the setting or the file and the system's reason,
 // never an empty name or a temporary file's pattern.
+#include "qvserver/tests/e2e/outside_tool.h"
 #include "qvserver/tests/server_fixture.h"
 
 namespace {
@@ -101,6 +102,26 @@ TEST_F(ServerCause, AProgramThatCannotBeStartedIsNamed) {
   const std::string said = "[625]The program " + missing + " of the task cannot be started: No such file or directory";
   EXPECT_NE(Log().find(said), std::string::npos) << Log();
   EXPECT_TRUE(qvtest::fs::exists(dir_ / "error/job.dat"));
+}
+
+// "-?" asks for the usage, as it does of the print agent: it is printed and nothing starts.
+TEST_F(ServerCause, AskingForTheUsageStartsNothing) {
+  WriteJmd("!p DEFAULT DEF nul * 0\n");
+  // The shipped usage text, in the fixture's INI file.
+  const std::string built = ReadText(std::string(QV_BIN_DIR) + "/qvserver.ini");
+  const std::size_t usage = built.find("[Usage]\n");
+  ASSERT_NE(usage, std::string::npos);
+  const std::string ini =
+      WriteIni("SRVUSAGE", false, "", built.substr(usage, built.find("\n[", usage + 1) + 1 - usage));
+  Drop("collector/job.dat", "^job invoice\n");
+  for (const char* ask : {"-?", "-h"}) {
+    SCOPED_TRACE(ask);
+    const qvtest::ToolRun run = qvtest::RunTool({std::string(QV_BIN_DIR) + "/qvserver", "-e", ask, "-aii" + ini});
+    EXPECT_EQ(run.code, 0) << run.out;
+    EXPECT_EQ(run.out.rfind("usage: qvserver", 0), 0u) << run.out;
+    EXPECT_EQ(Log().find("[300]"), std::string::npos) << Log();
+    EXPECT_TRUE(qvtest::fs::exists(dir_ / "collector/job.dat"));
+  }
 }
 
 }  // namespace

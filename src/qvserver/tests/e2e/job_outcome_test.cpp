@@ -404,7 +404,7 @@ TEST_F(JobOutcome, AQueueThatRejectsJobsIsNamedWithItsReason) {
   ASSERT_TRUE(cupsd.ok()) << cupsd.error();
   ASSERT_TRUE(cupsd.AddRawQueue("forms", printer.port())) << cupsd.error() << cupsd.ErrorLog();
   const ToolRun rejected = RunTool({"cupsreject", "-r", "closed for the audit", "forms"});
-  if (rejected.code == -1) GTEST_SKIP() << "cupsreject is missing (Debian package cups-client)";
+  if (rejected.code == 127) GTEST_SKIP() << "cupsreject is missing (Debian package cups-client)";
   ASSERT_EQ(rejected.code, 0) << rejected.out;
   UseDevice("forms");
   const std::string ini = WriteIni("SRVREJECT", false);
