@@ -338,9 +338,15 @@ void Run::Send(qvEmEnv& mail) {
   DeleteFiles(textFile, attachments);
 }
 
+// The exit status of a run without arguments.
+constexpr int kBareRunStatus = 2;
+
 }  // namespace
 
 int QvEmSendMain(int argc, char** argv) {
+  // Run without a word it can do nothing: it fails, rather than answer success for a mail
+  // never sent, and the common main prints its usage.
+  if (argc < 2) return kBareRunStatus;
   std::setlocale(LC_ALL, "");
   // The framework's log state is per thread; the main thread keeps what start-up set.
   LogSetPerThread(true);
