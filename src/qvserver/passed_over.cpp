@@ -62,6 +62,8 @@ void NoteMisnamed(const std::string& dir, const DirListing& listing, const std::
     bool matched = false;
     for (const std::string& p : patterns) matched = matched || WildcardCompare(p.c_str(), name.c_str(), false);
     if (matched || port::FileAgeSeconds(dir + name) < kQuietSeconds) continue;
+    // A file its producer still writes (under a name to be renamed when it is whole).
+    if (port::WriterProbe(dir + name).state() == port::WriterState::kWriting) continue;
     Name(dir + name, "its name does not match [Options] FileSpec " + (patterns.empty() ? "" : patterns.back()));
   }
   // Files gone from the directory are forgotten.

@@ -475,7 +475,8 @@ int PortOpen(const std::string& name) {
   const std::string doc = PortSpoolDocName();
   std::string queue = p.name;
   if (PortStripQueueSuffix(queue)) return PortOpenQueue(queue, doc, true);
-  if (!IsDeviceName(p.name) && CouldBeQueueName(p.name)) {
+  const bool couldBeQueue = !IsDeviceName(p.name) && CouldBeQueueName(p.name);
+  if (couldBeQueue) {
     // Without the spooler library, or with a scheduler this machine is pointed at that
     // cannot be asked, the name cannot be told from a queue's: the job fails, naming
     // the queue and the scheduler's reason, rather than write a printer's output into a
@@ -489,7 +490,11 @@ int PortOpen(const std::string& name) {
       return 0;
     }
   }
-  return PortOpenFile(p.name);
+  const int opened = PortOpenFile(p.name);
+  // A name a queue could have became a file: the log says which, since the job's author
+  // may have meant a queue.
+  if (opened == 1 && couldBeQueue) MsgReportStr2(-3046, p.name.c_str(), OpenOutputFile().c_str());
+  return opened;
 }
 
 int PortWrite(const void* bytes, std::size_t n) { return PortBufferWrite(bytes, n, false); }
