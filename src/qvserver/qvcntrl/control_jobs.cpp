@@ -257,12 +257,15 @@ ServerStatus GetServerStatus() {
   // A server on another computer cannot be asked here; one here that does not answer has
   // gone without ending its status file.
   const ConsoleInstance* inst = CurrentInstance();
-  if (inst && InstanceServerGone(inst->name)) return ServerStatus::kStopped;
+  if (inst && !(GetRemoteFlags(inst->name) & kRemoteOtherNode) && !ServerAnswers(inst->name))
+    return ServerStatus::kStopped;
   return !paused.empty() && line.find(paused) != std::string::npos ? ServerStatus::kPaused : ServerStatus::kRunning;
 }
 
 bool InstanceServerGone(const std::string& instance) {
-  return !(GetRemoteFlags(instance) & kRemoteOtherNode) && !ServerAnswers(instance);
+  if (GetRemoteFlags(instance) & kRemoteOtherNode || !InstanceNamePlain(ServerNameOf(instance))) return false;
+  std::error_code ec;
+  return fs::is_socket(WakeSocketPath(instance, false), ec) && !ServerAnswers(instance);
 }
 
 bool IsEmailAgentRunning() {
