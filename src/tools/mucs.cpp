@@ -192,7 +192,7 @@ bool TableToText(const std::string& from, const std::string& to, const MucsOptio
 }  // namespace
 
 int MucsMain(int argc, char** argv) {
-  PrintProgramBanner(kMucsBanner.title, kMucsBanner.left, kMucsBanner.right);
+  PrintBanner(stdout, kMucsBanner.title, kMucsBanner.left, kMucsBanner.right);
   std::vector<std::string> names;
   MucsOptions options;
   for (int i = 1; i < argc; ++i) {
