@@ -78,6 +78,10 @@ bool GDBTableClose(GDBTable* t);
 bool GDBFlush(GDBTable* t);
 GDBTableInfoRecord* GDBTableInfo(GDBTable* t, GDBTableInfoRecord* out);
 const char* GDBTableName(const GDBTable* t);
+// What messages call the table: its name, or what GDBTableShowAs gave (a table in a file
+// without a name has none worth showing).
+const char* GDBTableShownName(const GDBTable* t);
+void GDBTableShowAs(GDBTable* t, const std::string& shown);
 // The open table of that name (compared without case), or null.
 GDBTable* GDBTableFind(const char* name);
 const char* GDBColumnName(const GDBTable* t, int column);

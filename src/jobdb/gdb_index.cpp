@@ -19,7 +19,7 @@ void TraceRowOp(const char* op, const GDBTable* t, std::int32_t row, int column,
 bool RowKey(GDBTable* t, std::int32_t row, int column, std::int32_t* key) {
   const GDBColumnDef& c = t->columns[column];
   if (!GDBReadRow(t, row, t->row1.data())) {
-    MsgReportStr(-357, t->name.c_str());
+    MsgReportStr(-357, GDBTableShownName(t));
     return false;
   }
   if (!GDBColumnKeyOf(c.type, t->row1.data() + c.offset, c.width, key)) return false;
@@ -35,7 +35,7 @@ Insert InsertRow(GDBTable* t, std::int32_t row, int column) {
   bool duplicate = false;
   if (!btinsert(t->indexes[static_cast<std::size_t>(column)], key, row, 1, &duplicate)) return Insert::kFailed;
   if (duplicate) {
-    MsgReportStr2(-370, t->name.c_str(), t->columns[column].name);
+    MsgReportStr2(-370, GDBTableShownName(t), t->columns[column].name);
     return Insert::kDuplicate;
   }
   return Insert::kDone;
@@ -105,7 +105,7 @@ bool GDBIndexAdd(GDBTable* t, int column, int flags) {
   if (!t || !t->inUse) return false;
   bool ok = false;
   if (!GDBColumnOk(t, column) || t->indexes[static_cast<std::size_t>(column)]) {
-    MsgReportStr(-357, t->name.c_str());
+    MsgReportStr(-357, GDBTableShownName(t));
   } else {
     // Built on demand, so always temporary.
     ok = GDBIndexCreate(t, column, t->flags | flags | kGDBTemporary | kGDBCreate) != nullptr;
@@ -119,7 +119,7 @@ bool GDBIndexAdd(GDBTable* t, int column, int flags) {
 bool GDBIndexDrop(GDBTable* t, int column) {
   if (!t || !t->inUse) return false;
   if (!GDBColumnOk(t, column)) {
-    MsgReportStr(-357, t->name.c_str());
+    MsgReportStr(-357, GDBTableShownName(t));
     return false;
   }
   Drop(t, column);
@@ -130,7 +130,7 @@ bool GDBIndexDrop(GDBTable* t, int column) {
 bool GDBIndexRowInsert(GDBTable* t, std::int32_t row, int column) {
   if (!t || !t->inUse) return false;
   if (!GDBColumnOk(t, column)) {
-    MsgReportStr(-357, t->name.c_str());
+    MsgReportStr(-357, GDBTableShownName(t));
     return false;
   }
   if (!t->indexes[static_cast<std::size_t>(column)]) return true;
@@ -142,7 +142,7 @@ bool GDBIndexRowInsert(GDBTable* t, std::int32_t row, int column) {
 bool GDBIndexRowDelete(GDBTable* t, std::int32_t row, int column) {
   if (!t || !t->inUse) return false;
   if (!GDBColumnOk(t, column)) {
-    MsgReportStr(-357, t->name.c_str());
+    MsgReportStr(-357, GDBTableShownName(t));
     return false;
   }
   BTreeIndex* ix = t->indexes[static_cast<std::size_t>(column)];

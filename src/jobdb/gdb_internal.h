@@ -36,6 +36,7 @@ struct GDBTable {
   bool inUse = false;
   std::uint32_t generation = 0;  // grows at every open of the slot
   std::string name;              // as given to open
+  std::string shownName;         // what messages call it, when not its name
   std::string path;              // the file, after the temporary path
   std::int32_t rowSize = 0;
   std::int32_t rowCount = 0;

@@ -45,7 +45,7 @@ bool Usable(GDBQuery* m) {
     return false;
   }
   if (CursorAlive(m)) return true;
-  MsgReportStr(-357, m->table->name.c_str());
+  MsgReportStr(-357, GDBTableShownName(m->table));
   m->failed = true;
   return false;
 }

@@ -48,12 +48,12 @@ std::int32_t Append(GDBTable* t, const void* row) {
   t->row2Holds = 0;
   const std::int32_t n = t->rowCount + 1;
   if (n <= 0 || !VLExtend(t->list, n + 1)) {
-    MsgReportStr(-357, t->name.c_str());
+    MsgReportStr(-357, GDBTableShownName(t));
     return 0;
   }
   if (!GDBBuildUniqueIndexes(t)) return 0;
   if (!VLPut(t->list, n, row)) {
-    MsgReportStr(-357, t->name.c_str());
+    MsgReportStr(-357, GDBTableShownName(t));
     return 0;
   }
   std::vector<int> done;
@@ -67,7 +67,7 @@ std::int32_t Append(GDBTable* t, const void* row) {
   }
   ++t->rowCount;
   if (!WriteCount(t)) {
-    MsgReportStr(-357, t->name.c_str());
+    MsgReportStr(-357, GDBTableShownName(t));
     RemoveEntries(t, n, done);
     --t->rowCount;
     return 0;
@@ -80,7 +80,7 @@ bool Update(GDBTable* t, std::int32_t n, const void* row) {
   if (n < 1 || n > t->rowCount) return false;
   t->row2Holds = 0;
   if (!GDBReadRow(t, n, t->row3.data())) {
-    MsgReportStr(-357, t->name.c_str());
+    MsgReportStr(-357, GDBTableShownName(t));
     return false;
   }
   if (!GDBBuildUniqueIndexes(t)) return false;
@@ -93,7 +93,7 @@ bool Update(GDBTable* t, std::int32_t n, const void* row) {
   std::vector<int> removed;
   for (int c : moved) {
     if (!GDBIndexRowDelete(t, n, c)) {
-      MsgReportStr(-357, t->name.c_str());
+      MsgReportStr(-357, GDBTableShownName(t));
       for (int r : removed) GDBIndexRowInsert(t, n, r);
       return false;
     }
@@ -139,7 +139,7 @@ bool GDBRowGet(GDBTable* t, std::int32_t n, void* buffer) {
   bool ok = false;
   if (n >= 1 && n <= t->rowCount) {
     ok = VLGet(t->list, n, buffer);
-    if (!ok) MsgReportStr(-357, t->name.c_str());
+    if (!ok) MsgReportStr(-357, GDBTableShownName(t));
   }
   if (GDBTraceIsOn()) {
     GDBTraceLine("RowGet " + t->name + " " + std::to_string(n) + " " + std::to_string(ok ? 1 : 0) + "\n");

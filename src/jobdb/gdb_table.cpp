@@ -73,7 +73,7 @@ GDBTable* Setup(GDBTable* t, const GDBColumnDef* columns, int count) {
   if (records > 0) {
     // The stored row count must name rows the file holds.
     if (!VLGet(t->list, 0, t->row1.data()) || Get32(t->row1.data()) < 0 || Get32(t->row1.data()) > records - 1) {
-      MsgReportStr(-357, t->name.c_str());
+      MsgReportStr(-357, GDBTableShownName(t));
       return nullptr;
     }
     t->rowCount = Get32(t->row1.data());
@@ -187,6 +187,15 @@ GDBTableInfoRecord* GDBTableInfo(GDBTable* t, GDBTableInfoRecord* out) {
 }
 
 const char* GDBTableName(const GDBTable* t) { return (t && t->inUse) ? t->name.c_str() : nullptr; }
+
+const char* GDBTableShownName(const GDBTable* t) {
+  if (!t || !t->inUse) return nullptr;
+  return t->shownName.empty() ? t->name.c_str() : t->shownName.c_str();
+}
+
+void GDBTableShowAs(GDBTable* t, const std::string& shown) {
+  if (t && t->inUse) t->shownName = shown;
+}
 
 GDBTable* GDBTableFind(const char* name) {
   if (!name) return nullptr;

@@ -203,13 +203,17 @@ JMDTables* JMDOpen(const char* fileName) {
     return nullptr;
   };
   if (!OpenTables(set.get())) return fail();
+  // The tables' files have no names of their own: messages name a table by its kind and
+  // the database it holds.
+  for (int k = 0; k < kJMDKinds; ++k)
+    GDBTableShowAs(set->table[k], std::string("!") + JMDKindOf(k).tag + " of " + (*fileName ? fileName : "the job management database"));
   Report400("jmd: database initialized successfully");
 
   port::File f = port::File::Open(fileName, "r");
   if (!f) {
     int error = errno;
     Report400("Open of jmd failed in jmd: errno " + std::to_string(error));
-    MsgReportStr(-386, fileName);
+    MsgReportStr2(-386, fileName, std::strerror(error));
     return fail();
   }
   auto reader = std::make_unique<LineReader>(f.get());

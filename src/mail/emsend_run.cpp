@@ -338,9 +338,15 @@ void Run::Send(qvEmEnv& mail) {
   DeleteFiles(textFile, attachments);
 }
 
+// The exit status of a run without arguments.
+constexpr int kBareRunStatus = 2;
+
 }  // namespace
 
 int QvEmSendMain(int argc, char** argv) {
+  // Run without a word it can do nothing: it fails, rather than answer success for a mail
+  // never sent, and the common main prints its usage.
+  if (argc < 2) return kBareRunStatus;
   std::setlocale(LC_ALL, "");
   // The framework's log state is per thread; the main thread keeps what start-up set.
   LogSetPerThread(true);
@@ -371,7 +377,7 @@ int QvEmSendMain(int argc, char** argv) {
   try {
     run.ReadArguments(argc, argv);
     if (env.Prefs().GetBoolPref(kEmtPrefBanner, 1))
-      PrintBanner(stdout, "Messaging Agent", "Vorlane messaging agent", "Mail through the transport plug-ins");
+      PrintProgramBanner("Messaging Agent", "Vorlane messaging agent", "Mail through the transport plug-ins");
     if (!run.Zone().empty()) ::setenv("NON_RFC2822_COMPLIANT_UT_TIME_ZONE", run.Zone().c_str(), 1);
     skipped = env.Prefs().GetBoolPref(120, 0) ||
               (env.Prefs().GetPrefText(100).empty() && env.Prefs().GetPrefText(101).empty() &&

@@ -69,14 +69,14 @@ bool DispatchJobSteps(bool reload, bool firstOnly) {
   for (std::int32_t n; (n = GDBQueryNext(q.get())) != 0;) {
     JMDJobStep row;
     if (!GDBRowGet(f, n, &row)) {
-      Report(-357, GDBTableName(f));
+      Report(-357, GDBTableShownName(f));
       s.databaseFault = true;
       return false;
     }
     rows.push_back(row);
   }
   if (GDBQueryFailed(q.get())) {
-    Report(-357, GDBTableName(f));
+    Report(-357, GDBTableShownName(f));
     s.databaseFault = true;
     return false;
   }
@@ -152,13 +152,24 @@ bool DispatchJobSteps(bool reload, bool firstOnly) {
   // A job name the database does not know whose step is then refused (its printer or
   // task not in the database) is named first: its report begins with the job, then why.
   // A task that ran and failed says what it could not find itself.
+  // A file without a card is the QvNoJob task's; rows of the job for other printers than
+  // the card's are the job's, not for its printer.
+  const bool noCard = StrEqualNoCase(ParamGet("@TaskId"), "QvNoJob");
   const bool failedBefore = ParamIsYes("TaskFailed");
   const bool ok = proctask();
   const std::string said = ParamGet("SpawnMessage");
-  if (!failedBefore && ParamIsYes("TaskFailed") &&
-      (said == MessageText(-324, ParamGet("@PrinterName")) || said == MessageText(-325, ParamGet("@TaskId")))) {
-    Report(-344, ParamGet("@JobName"));
-    ParamSet("SpawnMessage", MessageText(-344, ParamGet("@JobName")) + ": " + ParamGet("SpawnMessage"));
+  const bool noTask = said == MessageText(-325, ParamGet("@TaskId"));
+  if (!failedBefore && ParamIsYes("TaskFailed") && (said == MessageText(-324, ParamGet("@PrinterName")) || noTask)) {
+    if (noCard && noTask) {
+      Report(-348, ParamGet("DataFile"));
+      ParamSet("SpawnMessage", MessageText(-348, ParamGet("DataFile")));
+    } else if (!rows.empty()) {
+      Report(-347, ParamGet("@JobName"), printer);
+      ParamSet("SpawnMessage", MessageText(-347, ParamGet("@JobName"), printer) + ": " + said);
+    } else {
+      Report(-344, ParamGet("@JobName"));
+      ParamSet("SpawnMessage", MessageText(-344, ParamGet("@JobName")) + ": " + said);
+    }
   }
   return ok;
 }

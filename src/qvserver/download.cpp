@@ -33,7 +33,7 @@ bool PrinterNameToId(const std::string& name, std::string& id) {
   }
   JMDPrinter row;
   if (!GDBRowGet(p, n, &row)) {
-    Report(-357, GDBTableName(p));
+    Report(-357, GDBTableShownName(p));
     return false;
   }
   id = Cut(Field(row.PrinterId), 8);

@@ -121,11 +121,13 @@ std::optional<std::string> ReadCardBytes(const std::string& path, const port::Wr
 
 }  // namespace
 
-bool ReadJobCardLine(const std::string& path) {
+bool ReadJobCardLine(const std::string& path, PassedOver* why) {
+  if (why) *why = PassedOver::kBusy;
   // A name that leads elsewhere (a link) or to no file of data is refused unread.
   ParamSet("RefusedDataFile", "");
   const CollectorFile checked(path);
   if (!checked.refusal().empty()) {
+    if (why) *why = PassedOver::kNot;
     ParamSet("DataFile", path);
     ParamSet("@DataFile", path);
     ParamSet("@UserId", "");
@@ -153,6 +155,7 @@ bool ReadJobCardLine(const std::string& path) {
   }
   // The card is read from the file checked above, whatever the name leads to by now.
   const std::optional<std::string> bytes = checked.opened() ? checked.Head(kMaxCard) : ReadCardBytes(path, probe);
+  if (why) *why = !bytes ? PassedOver::kUnreadable : bytes->empty() ? PassedOver::kEmpty : PassedOver::kNot;
   if (!bytes) return false;
   if (bytes->empty()) {
     Info("File is zero length.");

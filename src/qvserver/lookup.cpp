@@ -75,7 +75,7 @@ bool LookupPrinter(bool& refused) {
   JMDPrinter row;
   if (!GDBRowGet(p, n, &row)) {
     Info("proctask: GDBQueryNext returned row " + std::to_string(n) + " but RowGet failed");
-    Report(-357, GDBTableName(p));
+    Report(-357, GDBTableShownName(p));
     return false;
   }
   std::string id = StarEmpty(Field(row.PrinterId));
@@ -97,7 +97,7 @@ bool LookupTask(bool& refused) {
   if (n != 0) {
     JMDTask row;
     if (!GDBRowGet(x, n, &row)) {
-      Report(-357, GDBTableName(x));
+      Report(-357, GDBTableShownName(x));
       return false;
     }
     if (row.TaskName[0] == '*') {
@@ -123,7 +123,7 @@ bool LookupTask(bool& refused) {
     }
     JMDTask row;
     if (!GDBRowGet(x, m, &row)) {
-      Report(-357, GDBTableName(x));
+      Report(-357, GDBTableShownName(x));
       return false;
     }
     ParamSet("@WindowsClass", StarEmpty(Field(row.WindowsClass)));
@@ -164,7 +164,7 @@ bool LookupManagedMemory() {
   if (n == 0) return true;
   JMDManagedMemory row;
   if (!GDBRowGet(m, n, &row)) {
-    Report(-357, GDBTableName(m));
+    Report(-357, GDBTableShownName(m));
     return false;
   }
   ParamSet("@ManagedMem", std::to_string(row.Amount));

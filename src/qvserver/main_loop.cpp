@@ -65,7 +65,9 @@
 #include "port/sleep.h"
 #include "port/stream_listener.h"
 #include "port/wait_any.h"
+#include "qvserver/passed_over.h"
 #include "qvserver/server.h"
+#include "qvserver/server_locks.h"
 #include "qvserver/server_state.h"
 #include "runtime/cmdline.h"
 #include "runtime/log.h"
@@ -88,6 +90,9 @@ enum ListingClass : std::size_t { kStopFiles, kControlFiles, kDataFiles };
 std::vector<std::string> ListingClasses() { return {"stopserv.msg*", "qv*.msg*", ParamGet("FileSpec")}; }
 
 struct LoopState {
+  // Held from the start to the end (server_locks.h).
+  std::optional<port::FileLock> nameLock;
+  DirectoryLock collectorLock;
   std::optional<port::StreamListener> wake;
   std::optional<port::DirWatch> watch;
   std::optional<port::StopSignals> signals;
@@ -215,8 +220,12 @@ ScanResult ScanDir(const std::string& dir, DirListing& listing, bool isControl, 
   auto readable = [&](bool announce) {
     return [&, announce](const std::string& name) {
       if (announce) Info("Processing '" + name + "'");
-      if (ReadJobCardLine(dir + name)) return true;
-      if (!port::FileExists(dir + name)) gone.push_back(name);
+      PassedOver why = PassedOver::kNot;
+      if (ReadJobCardLine(dir + name, &why)) return true;
+      if (!port::FileExists(dir + name))
+        gone.push_back(name);
+      else if (!isControl)
+        NotePassedOver(dir, name, why);
       return false;
     };
   };
@@ -356,6 +365,7 @@ void RunLoop(LoopState& st) {
       st.lastFromCollector = true;
       continue;
     }
+    NoteMisnamed(collectorPath, collector, ListingClasses());
     st.announce = false;
     st.lastFromCollector = false;
     if (st.worked) {
@@ -579,7 +589,12 @@ void StopPipeManager() {
   int error = 0;
   std::string name = port::RuntimeDir() + "/Vorlane/TerminateVorlanePipeKeeper" + ParamGet("ServerName");
   if (auto ev = port::NamedEvent::Create(name, error)) ev->Set();
-  s.pipeManager->Wait(5000);
+  // Once the pipe manager has ended, nobody waits on its terminate event: a clean stop
+  // leaves no FIFO behind.
+  if (s.pipeManager->Wait(5000)) {
+    std::error_code ec;
+    if (std::filesystem::is_fifo(name, ec)) std::filesystem::remove(name, ec);
+  }
   s.pipeManager.reset();
 }
 
@@ -636,16 +651,15 @@ int ServerMain(int argc, char** argv) {
     } else {
       int error = 0;
       const std::string wake = PipePath(name + ".ctr");
-      if (auto w = port::StreamListener::Listen(wake, 0660, error)) {
-        st.wake.emplace(std::move(*w));
-      } else if (std::error_code ec; error == EADDRINUSE && std::filesystem::is_socket(wake, ec)) {
-        // A server of this name listens there: two would take the same files.
-        Report(-342, name, wake);
+      // A server of this name holds its lock: two would take the same files.
+      if (!LockServerName(name, wake, st.nameLock)) {
         SayCannotStart();
         return kCannotStart;
-      } else {
-        Report(-382, std::to_string(error));
       }
+      if (auto w = port::StreamListener::Listen(wake, 0660, error))
+        st.wake.emplace(std::move(*w));
+      else
+        Report(-382, std::to_string(error));
     }
   }
   bool notify = StrEqualNoCase(ProfileGetString("Options", "UseDirectoryNotify", "", 16), "yes");
@@ -653,6 +667,16 @@ int ServerMain(int argc, char** argv) {
   Report(-300);
   ParamSet("@ControlDir", ParamGet("DataPath"));
   bool started = EnterDir(ParamGet("DataPath"));
+  if (started) {
+    // One server to a collector, or two would take the same files.
+    std::error_code ec;
+    const std::filesystem::path here = std::filesystem::current_path(ec);
+    started = LockCollector(ec ? std::string(".") : here.string(), name, st.collectorLock);
+  }
+  if (started && ParamGet("JMDFileName").empty()) {
+    Report(-349);
+    started = false;
+  }
   if (started) {
     Report(-301, ParamGet("JMDFileName"));
     s.jmd = JMDOpen(port::MapPath(ParamGet("JMDFileName")).c_str());

@@ -24,7 +24,10 @@ void StopPipeManager();
 void ServerCleanup();
 
 // Job cards and control files (jobcard.cpp, control.cpp).
-bool ReadJobCardLine(const std::string& path);
+// Why ReadJobCardLine passed over a file: its writer may still have it, it cannot be
+// read, or it is empty.
+enum class PassedOver { kNot, kBusy, kUnreadable, kEmpty };
+bool ReadJobCardLine(const std::string& path, PassedOver* why = nullptr);
 bool ProcessJobCard();
 bool ProcessJob();
 class NVList;

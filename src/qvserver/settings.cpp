@@ -123,8 +123,9 @@ std::string LogGetFileName() {
 }
 
 bool ServerReadOptions(int argc, char** argv) {
+  // "-h..." and "-?" (as the print agent takes it) ask for the usage: nothing starts.
   for (int i = 1; i < argc; ++i)
-    if (std::strncmp(argv[i], "-h", 2) == 0) {
+    if (std::strncmp(argv[i], "-h", 2) == 0 || std::strcmp(argv[i], "-?") == 0) {
       MsgPrintUsage();
       return false;
     }
@@ -203,5 +204,5 @@ bool ServerReadOptions(int argc, char** argv) {
 
 void ServerBanner() {
   if (!ParamIsYes("Visible")) return;
-  PrintBanner(stdout, kServerBanner.title, kServerBanner.left, kServerBanner.right);
+  PrintProgramBanner(kServerBanner.title, kServerBanner.left, kServerBanner.right);
 }

@@ -10,6 +10,8 @@
 //   ║                                                            ║   line 4
 //   ║  <left>                                          <right>   ║   line 5
 //   ╚════════════════════════════════════════════════════════════╝   line 6
+#include <unistd.h>
+
 #include <algorithm>
 #include <cstring>
 
@@ -130,4 +132,9 @@ void PrintBanner(std::FILE* stream, std::string_view title, std::string_view lef
   out += '\n';
   std::fwrite(out.data(), 1, out.size(), stream);
   std::fflush(stream);
+}
+
+void PrintProgramBanner(std::string_view title, std::string_view left, std::string_view right) {
+  if (::isatty(STDOUT_FILENO) != 1) return;
+  PrintBanner(stdout, title, left, right);
 }

@@ -138,6 +138,10 @@ int PanicWrite(std::string_view text);
 
 // The boxed start-up banner (seven lines of 73 columns).
 void PrintBanner(std::FILE* stream, std::string_view title, std::string_view left, std::string_view right);
+// The program's banner on standard output when that is a terminal: a task's or a
+// service's standard output goes to its caller's log or the journal, which a banner at
+// every start would only fill.
+void PrintProgramBanner(std::string_view title, std::string_view left, std::string_view right);
 // The banner's lines as code page 437 bytes; PrintBanner writes them as UTF-8. A left text
 // that would run into the right one is cut a blank short of it.
 std::vector<std::string> BannerLines(std::string_view title, std::string_view left, std::string_view right);

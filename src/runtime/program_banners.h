@@ -5,17 +5,20 @@
 
 #include <string_view>
 
+#include "runtime/package_version.h"
+
 struct ProgramBanner {
   std::string_view title;
   std::string_view left;
   std::string_view right;
 };
 
-inline constexpr std::string_view kSuiteVersion = "Version 5.5.0.308";
+// Every program shows the package's version, as "--version" gives it.
+inline constexpr std::string_view kSuiteVersion = kPackageVersionText;
 
 inline constexpr ProgramBanner kServerBanner{"Vorlane Forms Output Server", "Vorlane job server", kSuiteVersion};
 inline constexpr ProgramBanner kTransBanner{"Transformation Agent", "Reports to field-nominated data", kSuiteVersion};
-inline constexpr ProgramBanner kMergeBanner{"Print Agent", "Vorlane forms output server", "Version 1.0"};
+inline constexpr ProgramBanner kMergeBanner{"Print Agent", "Vorlane forms output server", kSuiteVersion};
 
 inline constexpr ProgramBanner kMucsBanner{"UCS Translation Table File Utility", "Vorlane symbol-set tables",
                                           kSuiteVersion};

@@ -117,7 +117,7 @@ int TaskCreateProcessArgs(std::vector<std::string> args, int index) {
   }
   auto process = port::Process::Spawn(args, error, -1, environment);
   if (!process) {
-    LogSystemError("Create process", error);
+    MsgReportStr2(-625, args[0].c_str(), std::strerror(error));
     return 255;
   }
   TaskSlot& s = TaskSlotAt(index);

@@ -120,7 +120,7 @@ int TransMain(TransContext& c) {
   std::vector<std::string> args, names;
   for (int i = 1; const char* a = StartupGetArg(i); ++i) args.emplace_back(a);
   const int scan = TransScanCommandLine(c, args, names);
-  if (c.banner) PrintBanner(stdout, kTransBanner.title, kTransBanner.left, kTransBanner.right);
+  if (c.banner) PrintProgramBanner(kTransBanner.title, kTransBanner.left, kTransBanner.right);
   if (scan != 0) return scan;
   if (names.size() < 3) return 100;
   if (SameFile(names[0], names[1])) return 172;

@@ -80,6 +80,12 @@ TEST_F(JMDTest, RefusedFiles) {
     if (cases[i].inLog) {
       EXPECT_NE(log.find(cases[i].inLog), std::string::npos) << "case " << i << "\n" << log;
     }
+    // A table is named by its kind and the database file, never by its nameless file.
+    if (cases[i].errors.front() == -370) {
+      const std::string table = "[370]Table !" + cases[i].text.substr(h.size() + 1, 1) + " of " + Path("jobs.jmd");
+      EXPECT_NE(log.find(table + " already has a row"), std::string::npos) << "case " << i << "\n" << log;
+      EXPECT_EQ(log.find("XXXXXX"), std::string::npos) << "case " << i << "\n" << log;
+    }
   }
   // Nothing is left behind by the failed loads.
   EXPECT_EQ(FilesMatching([](const std::string& n) { return n.rfind("QVX", 0) == 0; }), std::vector<std::string>{});
@@ -91,6 +97,10 @@ TEST_F(JMDTest, MissingFile) {
   std::string log = LogText();
   EXPECT_EQ(Errors(), std::vector<int>{-386});
   EXPECT_NE(log.find("Open of jmd failed in jmd: errno 2"), std::string::npos) << log;
+  EXPECT_NE(log.find("[386]Unable to open the job management database file " + Path("none.jmd") +
+                     ": No such file or directory"),
+            std::string::npos)
+      << log;
   EXPECT_NE(log.find("jmd: database initialized successfully"), std::string::npos) << log;
 }
 

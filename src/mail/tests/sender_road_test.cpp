@@ -294,3 +294,19 @@ TEST_F(SenderRoad, ADrippingServerFailsWithinTheTimeOut) {
 }
 
 }  // namespace
+
+namespace {
+
+// Run without arguments the agent fails, answering nothing, and its usage is printed.
+TEST(SenderBare, ABareRunPrintsTheUsageAndFails) {
+  mailtest::AgentDir dir;
+  const std::string out = dir / "out.txt";
+  const int code =
+      mailtest::RunTool({"/bin/sh", "-c", "cd \"$1\" && exec \"$0\" > \"$2\" 2>&1", QV_QVEMSEND, dir / "", out});
+  EXPECT_EQ(code, 2);
+  const std::string printed = mailtest::ReadAll(out);
+  EXPECT_EQ(printed.rfind("usage: qvemsend", 0), 0u) << printed;
+  EXPECT_FALSE(mailtest::fs::exists(dir / "vorlane.rsp"));
+}
+
+}  // namespace

@@ -117,9 +117,11 @@ void ReportFileFailure(const Port& p, int error) {
 }
 
 // A queue step that failed: the spool file is named with the system's reason, as the
-// other files of the output are; the server's refusals say which step, with its text.
-// The message said (the spool file's 279 even when said before).
-int ReportQueueFailure(const port::QueueError& error) {
+// other files of the output are; the server's refusals say which step, with its text (a
+// job the queue did not take names the queue and the scheduler's reason). What is said
+// stands for the output's failure: no "output device" message follows it. The message
+// said (the spool file's 279 even when said before).
+int ReportQueueFailure(const port::QueueError& error, const std::string& queue) {
   Channel& c = Ch();
   if (error.step == port::QueueStep::kSpoolFile) {
     if (c.fileStatus != 0) return -279;
@@ -135,6 +137,13 @@ int ReportQueueFailure(const port::QueueError& error) {
     case port::QueueStep::kEndPage: said = -3018; break;
     default: break;
   }
+  if (c.fileStatus == 0) c.fileStatus = said;
+  if (said == -3014) {
+    std::string reason = error.text;
+    TrimRight(reason);
+    MsgReportStr2(said, queue.c_str(), reason.c_str());
+    return said;
+  }
   MsgReport(said);
   ReportSystemError(error.text);
   return said;
@@ -149,7 +158,7 @@ bool Send(Port& p, const char* bytes, std::size_t n) {
     case SinkKind::kQueue: {
       port::QueueError qe;
       ok = p.queue && p.queue->Write(bytes, n, qe);
-      if (!ok) ReportQueueFailure(qe);
+      if (!ok) ReportQueueFailure(qe, p.name);
       break;
     }
     case SinkKind::kFile:
@@ -343,8 +352,7 @@ int PortOpenQueue(const std::string& printer, const std::string& documentName, b
   Channel& c = Ch();
   if (error.step == port::QueueStep::kLoadLibrary) return ReportSpoolerLibraryMissing(error);
   if (error.step != port::QueueStep::kOpenPrinter) {
-    const int said = ReportQueueFailure(error);
-    if (c.fileStatus == 0) c.fileStatus = said;
+    ReportQueueFailure(error, printer);
     return 0;
   }
   if (!report) return 0;
@@ -468,7 +476,8 @@ int PortOpen(const std::string& name) {
   const std::string doc = PortSpoolDocName();
   std::string queue = p.name;
   if (PortStripQueueSuffix(queue)) return PortOpenQueue(queue, doc, true);
-  if (!IsDeviceName(p.name) && CouldBeQueueName(p.name)) {
+  const bool couldBeQueue = !IsDeviceName(p.name) && CouldBeQueueName(p.name);
+  if (couldBeQueue) {
     // Without the spooler library, or with a scheduler this machine is pointed at that
     // cannot be asked, the name cannot be told from a queue's: the job fails, naming
     // the queue and the scheduler's reason, rather than write a printer's output into a
@@ -482,7 +491,11 @@ int PortOpen(const std::string& name) {
       return 0;
     }
   }
-  return PortOpenFile(p.name);
+  const int opened = PortOpenFile(p.name);
+  // A name a queue could have became a file: the log says which, since the job's author
+  // may have meant a queue.
+  if (opened == 1 && couldBeQueue) MsgReportStr2(-3046, p.name.c_str(), OpenOutputFile().c_str());
+  return opened;
 }
 
 int PortWrite(const void* bytes, std::size_t n) { return PortBufferWrite(bytes, n, false); }
@@ -501,7 +514,7 @@ int PortClose() {
     case SinkKind::kQueue: {
       port::QueueError qe;
       if (keep && !p.queue->Finish(qe)) {
-        ReportQueueFailure(qe);
+        ReportQueueFailure(qe, p.name);
         result = 0;
       }
       p.queue.reset();  // an unfinished job leaves nothing on the server, nor its spool file

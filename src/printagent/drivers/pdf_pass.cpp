@@ -143,8 +143,11 @@ bool PDFWriter::DATOpen() {
 }
 
 int PDFWriter::Run() {
+  // The PDF by the name the job gave it (a queue's or a command's, not the temporary file
+  // it is made in first).
+  const std::string target = settings_.portDestination.empty() ? settings_.pdfFileName : settings_.portDestination;
   if (settings_.prepFileName.empty()) {
-    MsgReportStr(502, "");
+    MsgReportStr(539, target.c_str());
     return -99;
   }
   if (settings_.pdfFileName.empty()) {
@@ -164,7 +167,7 @@ int PDFWriter::Run() {
   bool ok = false;
   try {
     ok = DATOpen();
-    if (ok) MsgReportStr(523, settings_.prepFileName.c_str());
+    if (ok) MsgReportStr(523, target.c_str());
     if (ok && !settings_.bookmarkFile.empty()) {
       port::File bookmarks = port::File::Open(settings_.bookmarkFile, "rb");
       if (!bookmarks) {

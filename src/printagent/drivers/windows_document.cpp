@@ -259,7 +259,7 @@ int GdiOpen(const std::string& deviceString) {
     w.open = true;
     if (w.dc->StartDoc({.documentName = BuildSpoolDocumentName(), .output = w.printFile}) < 1) {
       ReportSystemError(w.dc->lastError());
-      MsgReport(-3014);
+      MsgReportStr2(-3014, w.printerName.c_str(), w.dc->lastError().text.c_str());
       r = -99;
     }
   }

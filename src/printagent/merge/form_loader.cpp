@@ -72,6 +72,7 @@
 
 #include "port/paths.h"
 #include "printagent/drivers/pdf_shown_set.h"
+#include "printagent/merge/form_language.h"
 #include "printagent/merge/form_path_check.h"
 #include "printagent/merge/form_sections.h"
 #include "printagent/merge/im_stream.h"
@@ -588,6 +589,9 @@ int LoadMdf(const char* name, OutputHandle& output) {
   m.date = ParseMdfDecimal(H(header, 136), 4);
   m.time = ParseMdfDecimal(H(header, 140), 4);
   lf.deviceType = ParseMdfDecimal(H(header, 156), 4);
+  // A form of another printer language than the job's is refused before it changes the
+  // job's language or writes anything.
+  if (int r = CheckFormLanguage(path, OutputLanguageForDevice(lf.deviceType)); r != 0) return r;
   j.deviceFlags = static_cast<uint32_t>(ParseMdfDecimal(H(header, 160), 8));
   m.macronum = ParseMdfDecimal(H(header, 204), 8);
   m.macrotype = m.macronum > 1 ? 'P' : 'T';

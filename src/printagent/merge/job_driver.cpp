@@ -98,7 +98,7 @@ int RunJobSteps(int argc, char** argv) {
 
 void ShowBanner() {
   if (Job().nobanner) return;
-  PrintBanner(stdout, kMergeBanner.title, kMergeBanner.left, kMergeBanner.right);
+  PrintProgramBanner(kMergeBanner.title, kMergeBanner.left, kMergeBanner.right);
 }
 
 int PrintFormWithoutData() {

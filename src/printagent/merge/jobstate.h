@@ -206,6 +206,10 @@ struct JobState {
   int AllowFieldGlobalFlagData = 0;
   int AllowFieldGlobalEvents = 0;
   std::vector<std::string> startedForms;  // forms started in this job
+  // The printer language of the job's first form that prints (form_language.h), and that
+  // form's file; -1 before it.
+  int jobLanguage = -1;
+  std::string jobLanguageForm;
   int inputsymset = 0;                    // to restore after an input with its own set; -1 none
   bool symbolSetLine = false;             // a ^symbolset line of the data chose the input set
   int formSelection = 0;

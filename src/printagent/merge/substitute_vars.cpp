@@ -159,6 +159,21 @@ void ResetSubstitutionSettings() { g_settings = SubstitutionSettings{}; }
 
 namespace {
 
+// Variables expanded inside one another at most this deep: a longer chain is left as
+// written (message -428).
+constexpr std::size_t kMaxExpansionDepth = 16;
+
+// Where the characters of text start in the multi-byte symbol set.
+std::vector<bool> CharStarts(const std::string& text, int set) {
+  std::vector<bool> starts(text.size() + 1, false);
+  for (std::size_t i = 0; i < text.size();) {
+    starts[i] = true;
+    std::size_t n = SymSetNextChar(std::string_view(text).substr(i), set);
+    i += n == 0 ? 1 : n;
+  }
+  return starts;
+}
+
 // The substitution of a text that holds the prefix somewhere. Out of line, so that the
 // texts without one, most of them, do not pay for this frame.
 [[gnu::noinline]] int SubstituteReferences(TextHolder& holder, bool quiet, bool keep, char prefix) {
@@ -167,15 +182,9 @@ namespace {
   const std::vector<bool> delim = Delimiters(a);
 
   // In a multi-byte field set a prefix byte counts only where a character starts.
+  const bool multiByte = a.fieldsymbolset >= 0 && SymSetIsMultiByte(a.fieldsymbolset);
   std::vector<bool> charStart;
-  if (a.fieldsymbolset >= 0 && SymSetIsMultiByte(a.fieldsymbolset)) {
-    charStart.assign(text.size() + 1, false);
-    for (std::size_t i = 0; i < text.size();) {
-      charStart[i] = true;
-      std::size_t n = SymSetNextChar(std::string_view(text).substr(i), a.fieldsymbolset);
-      i += n == 0 ? 1 : n;
-    }
-  }
+  if (multiByte) charStart = CharStarts(text, a.fieldsymbolset);
 
   bool changed = false;
   int count = 0;
@@ -187,6 +196,7 @@ namespace {
     if (a.verbose < 0) TraceSubstitution(++count, text.substr(0, kMaxTraceText));
     std::size_t end = pos + 1;  // one past the reference
     std::string value;
+    bool rescan = false;  // a variable's value: its references are expanded in turn
     if (pos + 1 < text.size() && text[pos + 1] == '(') {
       std::size_t close = 0;
       if (ExpressionValue(text, pos, quiet, close, value) != 0) {
@@ -207,6 +217,11 @@ namespace {
         }
       }
       if (resolved && !name.empty()) {
+        if (g_frames.size() >= kMaxExpansionDepth) {
+          MsgReportStr2(-428, name.c_str(), std::to_string(kMaxExpansionDepth).c_str());
+          PopExpansionFrames(pos);
+          continue;
+        }
         if (int r = PushExpansionFrame(pos, scope, name.c_str()); r == -207) {
           MsgReportStr(-207, name.c_str());
           PopExpansionFrames(pos);
@@ -216,6 +231,8 @@ namespace {
           if (!quiet) MsgReportStr(-179, name.c_str());
           resolved = false;
         }
+        // @At. gives the prefix itself, which is not read again.
+        rescan = resolved && !(value.size() == 1 && value[0] == prefix && CompareNoCase(name, "At") == 0);
       }
       if (!resolved) {
         if (keep) {
@@ -232,6 +249,12 @@ namespace {
     }
     text.replace(pos, end - pos, value);
     changed = true;
+    // The scan goes on at the last byte of a variable's value; the frames keep a variable
+    // from expanding into itself.
+    if (rescan) {
+      pos += value.size();
+      if (multiByte) charStart = CharStarts(text, a.fieldsymbolset);
+    }
   }
   if (a.verbose < 0 && count > 0) TraceSubstitution(count + 1, text.substr(0, kMaxTraceText));
   if (changed) holder = std::move(text);

@@ -4,11 +4,13 @@
 //
 // The text is scanned from its end towards its start, so inner references are expanded
 // before the references that contain them: in @(@a. + 1) the value of a is in place when
-// the expression runs. A value that has been put in is never scanned again for
-// references: text that came from a variable, a parameter or the data cannot make the
-// agent expand further variables. A result longer than kMaxSubstitutedText fails with
-// message -427, so a chain of definitions that doubles its text at every step ends the
-// job instead of exhausting memory.
+// the expression runs. A variable's value that has been put in is scanned in turn, from
+// its last byte, so the references it holds are expanded too; each of them is read as
+// any other (the SecurityLevel checks of ENV and INI included). A variable met again
+// inside its own value is left as written (message -207), and so is one nested more than
+// 16 deep (-428). An expression's result is not scanned again. A result longer than
+// kMaxSubstitutedText fails with message -427, so a chain of definitions that doubles its
+// text at every step ends the job instead of exhausting memory.
 //
 // A name runs up to the first delimiter: the in-line prefix character, blank, TAB, LF,
 // ".", and the characters of [Special] SubstitutionDelimiters (default , ; + - / * ( )

@@ -24,10 +24,11 @@ const std::vector<KeyField>& ServerFields() {
       {kSrvFileSpec, "Options", "FileSpec", "*.DAT", FieldKind::kText},
       {kSrvDeleteExt, "Options", "DeleteExt", "DA*", FieldKind::kText},
       // The server takes these two from [Options] before [Vorlane]; its Verbosity in effect
-      // is [Vorlane]'s, which it applies after the log is set up.
+      // is [Vorlane]'s, which it applies after the log is set up, 0 without one: the field
+      // shows what the server runs at.
       {kSrvLogFile, "Vorlane", "LogFile", "", FieldKind::kText, 256, true},
       {kSrvLogSize, "Vorlane", "LogFileSize", "100000", FieldKind::kDigits, 256, true},
-      {kSrvVerbosity, "Vorlane", "Verbosity", "-10", FieldKind::kDigits, 4},
+      {kSrvVerbosity, "Vorlane", "Verbosity", "0", FieldKind::kDigits, 4},
   };
   return fields;
 }

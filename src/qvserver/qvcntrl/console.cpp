@@ -10,6 +10,7 @@
 #include "qvserver/qvcntrl/jmd_editor.h"
 #include "qvserver/qvcntrl/jmd_rows.h"
 #include "qvserver/qvcntrl/messages.h"
+#include "qvserver/qvcntrl/monitor.h"
 #include "qvserver/qvcntrl/msgbox.h"
 #include "qvserver/qvcntrl/resources.h"
 #include "qvserver/qvcntrl/run_command.h"
@@ -52,6 +53,11 @@ int ConsoleMain(int argc, char** argv) {
   return 0;
 }
 
+namespace {
+// The timer of the menus that follow the server's state.
+int g_stateTimer = -1;
+}  // namespace
+
 bool ConsoleTaskEvent(kit::Window w, const kit::Event& e) {
   switch (e.type) {
     case kit::Ev::kCreate: {
@@ -61,11 +67,14 @@ bool ConsoleTaskEvent(kit::Window w, const kit::Event& e) {
       kit::WinSetTitle(w, ConsoleMsgText(kMsgCaption));
       InstanceSelectDefault(w, kCmdSelectInstance);
       JmdEditMenuState(kit::kNoWindow);
+      g_stateTimer = kit::TimerCreate(w, QueueRefreshMs());
       if (OptionInt("SplashTime", 0) >= 1 && kit::WinCreate(SplashRes(), kit::kNoWindow, SplashEvent) == kit::kNoWindow)
         MsgWarn(kMsgWindowNotCreated);
       break;
     }
     case kit::Ev::kDestroy:
+      if (g_stateTimer >= 0) kit::TimerKill(g_stateTimer);
+      g_stateTimer = -1;
       ProfileWatchChanges(false);
       HelpShutDown();
       ForgetCurrentInstance();
@@ -77,6 +86,12 @@ bool ConsoleTaskEvent(kit::Window w, const kit::Event& e) {
       ConsoleMenuCommand(w, e.id);
       break;
     case kit::Ev::kTimer:
+      if (e.id == g_stateTimer) {
+        // An instance an administrator adds to the install INI by hand can be chosen
+        // within a refresh cycle, whatever window is open.
+        if (CurrentInstance()) kit::MenuEnable(w, kCmdSelectInstance, InstanceList().size() >= 2);
+        break;
+      }
       DocumentationTimer(w, e);
       break;
     case kit::Ev::kQuit:

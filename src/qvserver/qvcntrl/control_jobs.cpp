@@ -262,6 +262,12 @@ ServerStatus GetServerStatus() {
   return !paused.empty() && line.find(paused) != std::string::npos ? ServerStatus::kPaused : ServerStatus::kRunning;
 }
 
+bool InstanceServerGone(const std::string& instance) {
+  if (GetRemoteFlags(instance) & kRemoteOtherNode || !InstanceNamePlain(ServerNameOf(instance))) return false;
+  std::error_code ec;
+  return fs::is_socket(WakeSocketPath(instance, false), ec) && !ServerAnswers(instance);
+}
+
 bool IsEmailAgentRunning() {
   const std::string agentIni = InstanceKey("QVEMIO", "IniFileName", true);
   if (agentIni.empty()) return true;

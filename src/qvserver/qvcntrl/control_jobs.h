@@ -53,6 +53,9 @@ std::vector<std::string> ControlTemplateParse(std::string_view iniText);
 // The instance's INI as a file of this machine ("" without a current instance).
 std::string CurrentInstanceIni();
 ServerStatus GetServerStatus();
+// True when the instance's server is on this machine and was killed: its wake socket is
+// there and nobody listens on it. A status file it left says nothing of a server that runs.
+bool InstanceServerGone(const std::string& instance);
 bool IsEmailAgentRunning();
 // The control directory of the current instance: [Paths] ControlPath when it names a
 // directory, else DataPath (messages 167, 302 and "" when that fails).

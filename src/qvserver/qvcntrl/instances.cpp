@@ -178,8 +178,10 @@ void InstanceMenuState(kit::Window task) {
   kit::MenuEnable(task, kCmdServerRejects, error);
   for (int id : {kCmdReloadPrinter, kCmdReloadJmd, kCmdPauseServer, kCmdResumeServer, kCmdShutDownServer})
     kit::MenuEnable(task, id, data);
-  const bool startable = (flags & kRemoteMayStart) &&
-                         ((flags & kRemoteAccessOn) || (exe && data && backup && error && jmd));
+  // Start stays open without an ExePath: the command then says why it cannot start the
+  // server from here (an installed server runs as its service).
+  (void)exe;
+  const bool startable = (flags & kRemoteMayStart) && ((flags & kRemoteAccessOn) || (data && backup && error && jmd));
   kit::MenuEnable(task, kCmdStartServer, startable);
 }
 

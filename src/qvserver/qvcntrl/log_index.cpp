@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <string_view>
 
 namespace {
 
@@ -73,10 +74,23 @@ LogFile SeekLogLine(const LogIndex& index, long line) {
   return f;
 }
 
+std::string WithoutProgramPath(std::string line) {
+  const std::size_t first = line.find(' ');
+  const std::size_t second = first == std::string::npos ? first : line.find(' ', first + 1);
+  if (second == std::string::npos || second == first + 1) return line;
+  const std::size_t end = line.find(' ', second + 1);
+  if (end == std::string::npos || end < second + 3 || line[end - 1] != ':') return line;
+  const std::string_view program(line.data() + second + 1, end - 1 - (second + 1));
+  if (program.find('/') == std::string_view::npos) return line;
+  line.erase(second + 1, end - second);
+  return line;
+}
+
 bool ReadLogLine(std::FILE* f, std::string& line) {
   if (!ReadPiece(f, line)) return false;
   if (!line.empty() && line.back() == '\r') line.pop_back();
   std::replace(line.begin(), line.end(), '\0', ' ');
+  line = WithoutProgramPath(std::move(line));
   return true;
 }
 

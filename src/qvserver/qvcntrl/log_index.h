@@ -40,7 +40,12 @@ bool IndexLogLines(LogIndex& index);
 // The file positioned at the line; nothing when the line is outside the index or the file
 // cannot be opened.
 LogFile SeekLogLine(const LogIndex& index, long line);
-// The next line (one piece) of the stream as the view shows it; false at the end.
+// A log line "<date> <time> <program>: <message>" whose program is named by its path, as
+// "<date> <time> <message>": the path would push the message past the window's edge.
+// Any other line as it is.
+std::string WithoutProgramPath(std::string line);
+// The next line (one piece) of the stream as the view shows it (WithoutProgramPath); false
+// at the end.
 bool ReadLogLine(std::FILE* f, std::string& line);
 
 // The rows of one line: the first wrap characters, then pieces of wrap - indent characters

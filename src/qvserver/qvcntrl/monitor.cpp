@@ -1,11 +1,13 @@
 #include "qvserver/qvcntrl/monitor.h"
 
 #include <algorithm>
+#include <filesystem>
 #include <fstream>
 #include <memory>
 
 #include "port/kept_file.h"
 #include "qvserver/qvcntrl/console.h"
+#include "qvserver/qvcntrl/control_jobs.h"
 #include "qvserver/qvcntrl/console_msg.h"
 #include "qvserver/qvcntrl/help.h"
 #include "qvserver/qvcntrl/instances.h"
@@ -89,7 +91,11 @@ void ListInstanceStatus(std::vector<std::string>& lines, const std::string& inst
   }
   const std::string statusFile = InstanceLocalPath(ProfileGetString("Vorlane", "StatusFile", "", 256, file));
   lines.push_back(title + " - ");
-  lines.push_back("  - " + StatusText(statusFile));
+  // A server killed leaves its last status: the line shows it stopped, with what it said.
+  std::string status = StatusText(statusFile);
+  if (std::error_code ec; !statusFile.empty() && std::filesystem::exists(statusFile, ec) && InstanceServerGone(instance))
+    status = ConsoleFormat(ConsoleMsgText(kMsgServerStopped), {status});
+  lines.push_back("  - " + status);
   // The collector as the instance INI gives it.
   const std::string shownPath = PadRight(dataSetting, kColumn - 2);
   if (control->empty() && data->empty()) {

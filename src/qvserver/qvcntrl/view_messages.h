@@ -31,3 +31,4 @@ inline constexpr int kMsgEmailQueueTitle = 259;     // the instance's title
 inline constexpr int kMsgRejectLabel = 260;
 inline constexpr int kMsgLogFilePrompt = 261;
 inline constexpr int kMsgNoPath = 304;
+inline constexpr int kMsgServerStopped = 307;  // the status file's last line

@@ -99,6 +99,7 @@ TEST_F(ServerLife, SigtermStopsWaitingServer) {
   EXPECT_EQ(Record(), "startup\n");
   EXPECT_NE(Log().find("Job server ended"), std::string::npos);
   EXPECT_FALSE(exists(socket)) << "pipe manager still listening";
+  EXPECT_FALSE(exists(dir_ / "run" / "Vorlane" / ("TerminateVorlanePipeKeeper" + name))) << "its terminate FIFO stays";
 }
 
 TEST_F(ServerLife, ACleanEndLeavesNoFilesOfTheJobInFlight) {

@@ -151,6 +151,13 @@ std::string SelfPath() { return std::filesystem::read_symlink("/proc/self/exe").
 
 class TaskRunTest : public RuntimeTest {
  protected:
+  // The runner's messages, as every program's INI carries them.
+  void UseShippedTaskMessages() {
+    std::ifstream shipped(std::string(QV_PROJECT_DIR) + "/src/runtime/messages/tasks.msg");
+    std::stringstream texts;
+    texts << shipped.rdbuf();
+    ProfileSetFile(Write("task.ini", "[Messages]\n" + texts.str()));
+  }
   void SetUp() override {
     RuntimeTest::SetUp();
     ::setenv("QV_RUNTIME_DIR", Path("run").c_str(), 1);
@@ -186,11 +193,7 @@ std::pair<std::string, std::string> SplitMessage(const std::optional<std::string
 }
 
 TEST_F(TaskRunTest, OneProgramCommandAfterCommand) {
-  // The runner's messages, as every program's INI carries them.
-  std::ifstream shipped(std::string(QV_PROJECT_DIR) + "/src/runtime/messages/tasks.msg");
-  std::stringstream texts;
-  texts << shipped.rdbuf();
-  ProfileSetFile(Write("task.ini", "[Messages]\n" + texts.str()));
+  UseShippedTaskMessages();
   struct {
     const char* action;
     const char* staleResponse;  // written before the run, as a crashed task would leave it
@@ -356,6 +359,7 @@ TEST_F(TaskRunTest, TaskNotTakingACommandIsStartedAfresh) {
 }
 
 TEST_F(TaskRunTest, CannotRun) {
+  UseShippedTaskMessages();
   struct {
     const char* server;
     std::string commandLine;
@@ -363,7 +367,7 @@ TEST_F(TaskRunTest, CannotRun) {
   } const cases[] = {
       {kServer, "", nullptr},
       {kServer, "   ", nullptr},
-      {kServer, "/nonexistent/qvconv -x", "Create process: Error: 2."},
+      {kServer, "/nonexistent/qvconv -x", "[625]The program /nonexistent/qvconv of the task cannot be started: No such file or directory"},
       {"../escape", Command("reply 0 x"), "[622]"},
       {"a/b", Command("reply 0 x"), "[622]"},
       {kServer, "/bin/.. x", "[622]"},

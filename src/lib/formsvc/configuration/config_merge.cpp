@@ -6,6 +6,9 @@
 //   a value without text    changes nothing
 //   a repeatable key        a deep copy is appended under the node at its parent's path
 //                           (made when missing); its children are not walked
+//   a key or value loaded   when this model has nothing at its path: a deep copy is
+//   unchecked (validate="0") appended as a repeatable key's is (the grammar, which does
+//                           not know it, cannot make it at its path); else as any other
 //   anything else           its children are walked
 //
 // Then the other model's errors are appended to this model's.
@@ -33,13 +36,13 @@ void KivoConfigurationModelImpl::mergeValue(KivoConfigurationValueImpl* value) {
   assignNode(path, text, isRepeatable(value) ? KivoNode::kCreateNew : KivoNode::kSet);
 }
 
-void KivoConfigurationModelImpl::mergeKey(KivoConfigurationKeyImpl* key) {
-  const qvString path = key->getParentImpl()->getSOMExpression();
+void KivoConfigurationModelImpl::mergeCopy(KivoConfigurationNodeImpl* node) {
+  const qvString path = node->getParentImpl()->getSOMExpression();
   KivoNode target = resolve(path);
   if (target.isNull()) target = resolve(path, kCreateLast);
   if (target.isNull()) return;
-  KivoModelImpl* from = key->getModelImpl();
-  KivoNode copy = key->clone(1);
+  KivoModelImpl* from = node->getModelImpl();
+  KivoNode copy = node->clone(1);
   target.appendNode(copy, 1);
   copy.nodeImpl()->moveToModel(from, this);
 }
@@ -55,12 +58,17 @@ void KivoConfigurationModelImpl::mergeModel(KivoConfigurationModelImpl* other) {
     KivoNode at = work.back();
     work.pop_back();
     KivoNodeImpl* n = at.nodeImpl();
+    if ((n->IsDerivedFrom(kKivoConfigValue) || n->IsDerivedFrom(kKivoConfigKey)) &&
+        static_cast<KivoConfigurationNodeImpl*>(n)->getValidate() == 0 && resolve(n->getSOMExpression()).isNull()) {
+      mergeCopy(static_cast<KivoConfigurationNodeImpl*>(n));
+      continue;
+    }
     if (n->IsDerivedFrom(kKivoConfigValue)) {
       mergeValue(static_cast<KivoConfigurationValueImpl*>(n));
       continue;
     }
     if (n->IsDerivedFrom(kKivoConfigKey) && isRepeatable(n)) {
-      mergeKey(static_cast<KivoConfigurationKeyImpl*>(n));
+      mergeCopy(static_cast<KivoConfigurationKeyImpl*>(n));
       continue;
     }
     const qvObjArrayList& kids = n->childNodes();

@@ -59,7 +59,9 @@ class KivoConfigurationModelImpl : public KivoModelImpl {
   // Gives an empty value of a class with a default its default text.
   void addDefaultText(KivoNodeImpl* value);
   void mergeValue(KivoConfigurationValueImpl* value);
-  void mergeKey(KivoConfigurationKeyImpl* key);
+  // A deep copy of the node (a repeatable key, or a setting outside the grammar that this
+  // model lacks) appended under the node at its parent's path.
+  void mergeCopy(KivoConfigurationNodeImpl* node);
 
   qvString context_;
 };

@@ -150,12 +150,15 @@ TEST_F(FieldOutputTest, APendingFieldIsPrintedOnceAndFreed) {
   EXPECT_TRUE(Lines().empty());
 }
 
-// A reference that a variable's value holds is text: the pending field (its lines
-// substituted as they came) and a field printed at once each substitute exactly once, and
-// a field format still substitutes its own references.
+// A reference that a variable's value holds is expanded in turn, within the one
+// substitution of the text: the pending field (its lines substituted as they came) and a
+// field printed at once each substitute exactly once (the "@" that @At. gives stays
+// text). A field format reads the value through the variable _$_, whose references are
+// expanded in turn as any variable's.
 TEST_F(FieldOutputTest, AValueIsSubstitutedOnce) {
   ASSERT_EQ(SetGlobalVar("v", "@w."), 0);
-  ASSERT_EQ(SetGlobalVar("w", "BAD"), 0);
+  ASSERT_EQ(SetGlobalVar("w", "@At.x."), 0);
+  ASSERT_EQ(SetGlobalVar("x", "TWICE"), 0);
   for (int reformat : {0, 1}) {
     SCOPED_TRACE("reformat " + std::to_string(reformat));
     driver_.Clear();
@@ -163,18 +166,18 @@ TEST_F(FieldOutputTest, AValueIsSubstitutedOnce) {
     Job().active.reformat = reformat;
     ASSERT_EQ(fields::AddFieldDataLines("is @v."), 0);
     ASSERT_GE(fields::FlushPendingField(), 0);
-    EXPECT_EQ(Lines(), std::vector<std::string>{"is @w."});
+    EXPECT_EQ(Lines(), std::vector<std::string>{"is @x."});
   }
   driver_.Clear();
   Job().active.reformat = 0;
   EXPECT_EQ(fields::OutputCurrentField("at once @v.", 11), 1);
-  EXPECT_EQ(Lines(), std::vector<std::string>{"at once @w."});
+  EXPECT_EQ(Lines(), std::vector<std::string>{"at once @x."});
   driver_.Clear();
   Job().curfield = 0;
   ASSERT_EQ(SetVar(kScopeGroup, "Total!Format", "[@GLOBAL:_$_.]"), 0);
   ASSERT_EQ(fields::AddFieldDataLines("@v."), 0);
   ASSERT_GE(fields::FlushPendingField(), 0);
-  EXPECT_EQ(Lines(), std::vector<std::string>{"[@w.]"});
+  EXPECT_EQ(Lines(), std::vector<std::string>{"[TWICE]"});
 }
 
 // The page offsets and the field's line move what a field draws; each field sees the

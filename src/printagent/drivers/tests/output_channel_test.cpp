@@ -11,6 +11,7 @@
 #include <thread>
 
 #include "port/shared_library.h"
+#include "port/testing/private_cupsd.h"
 #include "printagent/drivers/output_languages.h"
 #include "printagent/drivers/output_writer.h"
 #include "printagent/drivers/tests/driver_fixture.h"
@@ -454,6 +455,27 @@ TEST_F(OutputChannel, PlainNamesAreWrittenUnderTheOutputDirectory) {
   }
   // Nothing of any job in the current directory but the absolute one.
   EXPECT_EQ(Files(Path("")), (std::vector<std::string>{"abs.prn", "drivers.log", "out", "qvmerge.ini"}));
+}
+
+// A name a queue could have, which the scheduler has no queue of, is written as a file, and
+// the log names the file; written as NAME/Q it is a queue that must exist: the job fails.
+TEST_F(OutputChannel, AQueueNameThatBecameAFileIsNamed) {
+  port::PrivateCupsd cupsd;
+  ASSERT_TRUE(cupsd.ok()) << cupsd.error();
+  const std::string out = Path("out");
+  std::filesystem::create_directories(out);
+  UseIni("[Paths]\nOutputPath=" + out + "\n");
+  ASSERT_EQ(OpenTo("forms"), 1) << LogText();
+  ASSERT_EQ(drivers::WriteOutput("x", 1), 0);
+  ASSERT_EQ(drivers::CloseOutputDestination(), 0) << LogText();
+  EXPECT_EQ(Read(out + "/forms"), "x");
+  EXPECT_NE(LogText().find("[3046]No print queue is named forms, so the output is written to the file " + out +
+                           "/forms (a location written as NAME/Q is a print queue that must exist)."),
+            std::string::npos)
+      << LogText();
+  UseIni("[Paths]\nOutputPath=" + out + "\n");
+  EXPECT_EQ(OpenTo("other/Q"), 0) << LogText();
+  EXPECT_FALSE(std::filesystem::exists(out + "/other"));
 }
 
 // Without an output directory a plain name is the current directory's, as for a run by

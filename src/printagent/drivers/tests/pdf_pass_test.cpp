@@ -29,6 +29,9 @@ TEST_F(PdfPassTest, TwoPagesOfOneFormReadBackWithTheirValues) {
   std::string fonts = Tool("pdffonts '" + pdf + "'");
   EXPECT_NE(fonts.find("Helvetica"), std::string::npos) << fonts;
   EXPECT_TRUE(Reported(523) && Reported(524) && Reported(521) && Reported(522)) << LogText();
+  // The PDF is named by its own name, not by its preparation file's.
+  EXPECT_NE(LogText().find("[523]Writing the PDF " + pdf + " from its preparation text"), std::string::npos)
+      << LogText();
   // Both renderers draw it without complaint.
   std::string gs =
       Tool("gs -q -dBATCH -dNOPAUSE -dSAFER -sDEVICE=png16m -r36 -sOutputFile='" + Path("p%d.png") + "' '" + pdf + "'");
@@ -48,11 +51,13 @@ TEST_F(PdfPassTest, FailuresReportTheirMessageAndWriteNoFile) {
     int64_t bufferSize = 16384;
     int compression = 9;
     bool prepMissing = false;
+    bool prepUnnamed = false;  // no preparation text at all (a job that wrote none)
     std::string absentLibrary{};  // made to look uninstalled
   };
   std::vector<Case> cases = {
       {.prep = "", .message = 506},
       {.prep = "x", .message = 502, .prepMissing = true},
+      {.prep = "x", .message = 539, .prepUnnamed = true},
       {.prep = Form("a", Helvetica()) + Page("a", "NAME", "x", ""), .message = 532},
       {.prep = StandardForm("b"), .message = 533},
       {.prep = Header() + Rec("PAGE", "0 0 612 792") + "0 0 m\n" + Rec("PGCT"), .message = 535},
@@ -71,6 +76,7 @@ TEST_F(PdfPassTest, FailuresReportTheirMessageAndWriteNoFile) {
     Write("out.pdf", "old");
     pdf::PDFPassSettings s = Settings(cases[i].prep);
     if (cases[i].prepMissing) s.prepFileName = Path("missing");
+    if (cases[i].prepUnnamed) s.prepFileName.clear();
     s.maxPagesTreeNodeKids = cases[i].kids;
     s.bufferSize = cases[i].bufferSize;
     s.pdfCompression = cases[i].compression;
@@ -78,6 +84,11 @@ TEST_F(PdfPassTest, FailuresReportTheirMessageAndWriteNoFile) {
     if (!cases[i].absentLibrary.empty()) absent.emplace(cases[i].absentLibrary);
     EXPECT_EQ(pdf::PDFWritePass(s), -99) << "case " << i;
     EXPECT_TRUE(Reported(cases[i].message)) << "case " << i << "\n" << LogText();
+    if (cases[i].prepUnnamed) {
+      EXPECT_NE(LogText().find("[539]The PDF " + Path("out.pdf") + " cannot be made: the job wrote no PDF preparation text"),
+                std::string::npos)
+          << "case " << i << "\n" << LogText();
+    }
     EXPECT_EQ(Read(Path("out.pdf")), "old") << "case " << i;
     // No temporary file is left beside the target.
     int files = 0;

@@ -1,6 +1,10 @@
-#include "printagent/merge/job_driver.h"
+#include <poll.h>
+#include <pty.h>
+#include <unistd.h>
 
+#include "printagent/merge/job_driver.h"
 #include "printagent/merge/tests/merge_fixture.h"
+#include "runtime/package_version.h"
 
 namespace {
 
@@ -156,17 +160,43 @@ TEST_F(JobDriver, SymSetMessages) {
   }
 }
 
+// What ShowBanner writes with standard output on a terminal (a pseudo-terminal).
+std::string BannerOnATerminal() {
+  int master = -1, slave = -1;
+  if (::openpty(&master, &slave, nullptr, nullptr, nullptr) != 0) return "<no pty>";
+  std::fflush(stdout);
+  const int saved = ::dup(STDOUT_FILENO);
+  ::dup2(slave, STDOUT_FILENO);
+  ShowBanner();
+  std::fflush(stdout);
+  ::dup2(saved, STDOUT_FILENO);
+  ::close(saved);
+  ::close(slave);
+  std::string out;
+  char buffer[4096];
+  for (;;) {
+    pollfd p{master, POLLIN, 0};
+    if (::poll(&p, 1, 0) != 1) break;
+    const ssize_t n = ::read(master, buffer, sizeof buffer);
+    if (n <= 0) break;
+    out.append(buffer, static_cast<std::size_t>(n));
+  }
+  ::close(master);
+  return out;
+}
+
+// The banner shows the package's version, as "--version" does, on a terminal only: a task
+// of the job server writes nothing into the server's standard output.
 TEST_F(JobDriver, Banner) {
   InitJobState();
+  const std::string out = BannerOnATerminal();
+  EXPECT_NE(out.find("Print Agent"), std::string::npos) << out;
+  EXPECT_NE(out.find(std::string("Version ") + kPackageVersion), std::string::npos) << out;
   testing::internal::CaptureStdout();
   ShowBanner();
-  std::string out = testing::internal::GetCapturedStdout();
-  EXPECT_NE(out.find("Print Agent"), std::string::npos);
-  EXPECT_NE(out.find("Version 1.0"), std::string::npos);
+  EXPECT_EQ(testing::internal::GetCapturedStdout(), "") << "a banner where standard output is no terminal";
   Job().nobanner = 1;
-  testing::internal::CaptureStdout();
-  ShowBanner();
-  EXPECT_EQ(testing::internal::GetCapturedStdout(), "");
+  EXPECT_EQ(BannerOnATerminal(), "");
 }
 
 }  // namespace

@@ -33,6 +33,16 @@ TEST_F(VariablesTest, Substitution) {
   SetGlobalVar("total", "12");
   SetVar(kScopeGroup, "Invoice!OnEntry", "\\i.");
   SetGlobalVar("loop", "@loop.");
+  // References inside values: expanded in turn, each one read as any other.
+  SetVar(kScopeUser, "x", "inner");
+  SetVar(kScopeUser, "y", "<@USER:x.>");
+  SetGlobalVar("ping", "p@pong.");
+  SetGlobalVar("pong", "q@ping.");
+  SetGlobalVar("envref", "[@ENV:PATH.]");
+  SetGlobalVar("mail", "a@At.b.c");
+  for (int i = 0; i < 20; ++i) SetGlobalVar(("d" + std::to_string(i)).c_str(), ("@d" + std::to_string(i + 1) + ".").c_str());
+  SetGlobalVar("d20", "end");
+  SetGlobalVar("d5b", "@d10.");
   struct Case {
     std::string text;
     int mode;  // 0 keep with messages, 1 quiet, 2 quiet keep
@@ -51,7 +61,16 @@ TEST_F(VariablesTest, Substitution) {
       {"@(10/4)", 0, "2.5", 0},
       {"@(4/2)", 0, "2", 0},
       {"@(1+(2)", 0, "@(1+(2)", -417},
-      {"@loop.", 0, "@loop.", 0},  // an inserted value is not scanned again
+      // A variable met again inside its own value stays as written.
+      {"@loop.", 0, "@loop.", -207},
+      {"@USER:y.", 0, "<inner>", 0},
+      {"(@USER:y. @USER:y.)", 0, "(<inner> <inner>)", 0},
+      {"@ping.", 0, "pq@ping.", -207},
+      {"@envref.", 0, "[]", -259},
+      {"@mail.", 0, "a@b.c", 0},
+      // Sixteen deep at most: the seventeenth is left as written.
+      {"@d0.", 0, "@d16.", -428},
+      {"@d5b.", 0, "end", 0},
       {"@At.x", 0, "@x", 0},
       {"@NOSCOPE:v.", 1, "", 0},
       {"@ENV:PATH.", 0, "", -259},
@@ -336,6 +355,24 @@ TEST_F(VariablesTest, SystemVariablesAndAgentState) {
   for (std::size_t i = 0; i < std::size(states); ++i)
     EXPECT_EQ(JobStateText(states[i].path), states[i].want) << "case " << i;
   EXPECT_EQ(Sub("@D:active!ncopies."), "4");
+}
+
+}  // namespace
+
+namespace {
+
+// A variable defined by the data with a reference to one defined after it prints the
+// value the other has when it is used.
+TEST_F(VariablesTest, AReferenceInADefinedValueIsExpandedWhenUsed) {
+  ASSERT_EQ(DispatchCommand(kCmdDefine, "y <@USER:x.>"), 0);
+  ASSERT_EQ(DispatchCommand(kCmdDefine, "x inner"), 0);
+  EXPECT_EQ(Sub("@USER:y."), "<inner>");
+  ASSERT_EQ(DispatchCommand(kCmdDefine, "x other"), 0);
+  EXPECT_EQ(Sub("@USER:y."), "<other>");
+  // Defined to refer to itself: left as written, with -207.
+  ASSERT_EQ(DispatchCommand(kCmdDefine, "self a@USER:self.b"), 0);
+  EXPECT_EQ(Sub("@USER:self."), "a@USER:self.b");
+  EXPECT_TRUE(Reported(207));
 }
 
 }  // namespace

@@ -155,7 +155,8 @@ TEST_F(ConfigEditorsTest, ServerKeysAndLocations) {
     EXPECT_EQ(kit::CtlGetText(d, kSrvFileSpec), "*.DAT");
     EXPECT_EQ(kit::CtlGetText(d, kSrvDeleteExt), "DA*");
     EXPECT_EQ(kit::CtlGetText(d, kSrvLogSize), "100000");
-    EXPECT_EQ(kit::CtlGetText(d, kSrvVerbosity), "-10");
+    // Without a Verbosity the server runs at 0, and the field says so.
+    EXPECT_EQ(kit::CtlGetText(d, kSrvVerbosity), "0");
     h->Click(d, kSrvBackup);
     h->Type(d, kSrvFileSpec, "*.job");
     h->Type(d, kSrvVerbosity, "12345");  // three characters at most
@@ -185,7 +186,7 @@ TEST_F(ConfigEditorsTest, ServerKeysAndLocations) {
   const std::string untouched = Read(main);
   h->OnModal(kResServerConfig, [&](Window d) {
     EXPECT_TRUE(kit::CtlChecked(d, kSrvBackup));
-    EXPECT_EQ(kit::CtlGetText(d, kSrvVerbosity), "-10");
+    EXPECT_EQ(kit::CtlGetText(d, kSrvVerbosity), "0");
     h->Click(d, kIdOk);
   });
   Choose(task, "Server");

@@ -400,3 +400,27 @@ TEST_F(ControlTest, LocalStartInTheProgramDirectory) {
 }
 
 }  // namespace
+
+namespace {
+
+// With [Paths] ExePath empty (the shipped INI of a server that runs as its service), Start
+// is not greyed without a word: it says why it cannot start the server from here.
+TEST_F(ControlTest, StartWithoutAnExePathSaysWhy) {
+  const std::string ini = Path("main.ini");
+  std::string text = Read(ini);
+  text.replace(text.find("ExePath=" + Path("bin")), 8 + Path("bin").size(), "ExePath=");
+  Write("main.ini", text);
+  ProfileUnload(ini.c_str());
+  const Window task = Start();
+  EXPECT_TRUE(kit::MenuEnabled(task, kCmdStartServer));
+  h->ClearRecords();
+  h->Command(task, kCmdStartServer);
+  ASSERT_EQ(BoxTexts().size(), 1u);
+  EXPECT_TRUE(BoxTexts()[0].starts_with("The directory of [Paths] ExePath in ")) << BoxTexts()[0];
+  EXPECT_NE(BoxTexts()[0].find("is empty or no directory, so the program cannot be started from here; an installed "
+                               "server runs as its service (systemctl start VorlaneOrbanel)."),
+            std::string::npos)
+      << BoxTexts()[0];
+}
+
+}  // namespace

@@ -141,3 +141,26 @@ TEST_F(LogIndexTest, OddLogs) {
 }
 
 }  // namespace
+
+namespace {
+
+// A log line's program path goes, so the message begins after the stamp; every other line
+// stays as it is, and so does a message that names a path of its own.
+TEST(LogLineShown, TheProgramsPathGoes) {
+  struct Case {
+    const char* line;
+    const char* shown;
+  } cases[] = {
+      {"261226 01:38:50 /usr/bin/qvserver: [300]Job server starting", "261226 01:38:50 [300]Job server starting"},
+      {"261226 01:38:50 /usr/bin/qvserver: [386]Unable to open /etc/x.jmd: No such file",
+       "261226 01:38:50 [386]Unable to open /etc/x.jmd: No such file"},
+      {"261226 01:38:50 qvserver: [300]Job server starting", "261226 01:38:50 qvserver: [300]Job server starting"},
+      {"261226 01:38:50 [300]Job server starting", "261226 01:38:50 [300]Job server starting"},
+      {"ment database file /etc/x.jmd: No such file", "ment database file /etc/x.jmd: No such file"},
+      {"", ""},
+  };
+  for (std::size_t i = 0; i < std::size(cases); ++i)
+    EXPECT_EQ(WithoutProgramPath(cases[i].line), cases[i].shown) << "case " << i;
+}
+
+}  // namespace

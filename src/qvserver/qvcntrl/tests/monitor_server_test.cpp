@@ -115,6 +115,24 @@ TEST_F(MonitorServerTest, RunningPausedAndStopped) {
   EXPECT_EQ(block[1], "  - " + ConsoleFormat(ConsoleMsgText(kMsgStatusNotOpened), {sts_}));
 }
 
+// A server killed leaves its status file: the window shows the server stopped, with what
+// its status file last said, and the file it left waiting.
+TEST_F(MonitorServerTest, AKilledServerIsShownStopped) {
+  Start({}, ini_);
+  ASSERT_TRUE(WaitUntil([&] { return !FirstLine().empty() && Log().find("[302]") != std::string::npos; }, 20000)) << Log();
+  std::string status;
+  auto block = Block(status);
+  ASSERT_EQ(block.size(), 3u);
+  EXPECT_EQ(block[1], "  - " + status) << "a running server shown stopped";
+  ::kill(server_->pid(), SIGKILL);
+  ASSERT_TRUE(server_->Wait(10000));
+  Drop("collector/left.dat", "^job GOOD\n");
+  block = Block(status);
+  EXPECT_EQ(block, (std::vector<std::string>{"Live Server - ",
+                                             "  - " + ConsoleFormat(ConsoleMsgText(kMsgServerStopped), {status}),
+                                             DataLine("left.dat")}));
+}
+
 // What the server editor writes is what the server uses when it next starts.
 TEST_F(MonitorServerTest, ServerTakesTheEditorsValues) {
   qvtest::ReplaceInFile(ini_, "BackupFiles=yes", "BackupFiles=no");

@@ -168,6 +168,7 @@ TEST_F(MonitorTest, WindowRefreshesOnItsTimer) {
   WriteMain("", "FileSpec=*.dat\n");
   fs::create_directories(Path("data"));
   const Window task = Start();
+  const int own = h->liveTimers();  // the console's own
   h->Command(task, kCmdStatusQueue);
   const Window w = StatusWindow();
   ASSERT_NE(w, kit::kNoWindow);
@@ -194,7 +195,25 @@ TEST_F(MonitorTest, WindowRefreshesOnItsTimer) {
   EXPECT_EQ(StatusWindow(), w);
   h->Click(w, kStatusClose);
   EXPECT_EQ(StatusWindow(), kit::kNoWindow);
-  EXPECT_EQ(h->liveTimers(), 0);
+  EXPECT_EQ(h->liveTimers(), own);
+}
+
+// Without the status window open, an instance added to the install INI by hand can be
+// chosen in File -> Select Instance within a refresh cycle.
+TEST_F(MonitorTest, AnInstanceAddedByHandCanBeChosenWithoutTheStatusWindow) {
+  WriteIni("QueueRefreshCycle=2\n");
+  WriteMain("", "FileSpec=*.dat\n");
+  fs::create_directories(Path("data"));
+  const Window task = Start();
+  EXPECT_FALSE(kit::MenuEnabled(task, kCmdSelectInstance));
+  WriteInstanceIni("second.ini", "Second Server", "");
+  std::ofstream(Path("install.ini"), std::ios::app) << "second=" << Path("second.ini") << "\n";
+  ProfileUnload(Path("install.ini").c_str());
+  h->Advance(1999);
+  EXPECT_FALSE(kit::MenuEnabled(task, kCmdSelectInstance));
+  h->Advance(1);
+  EXPECT_TRUE(kit::MenuEnabled(task, kCmdSelectInstance));
+  EXPECT_EQ(StatusWindow(), kit::kNoWindow);
 }
 
 }  // namespace

@@ -193,8 +193,8 @@ TEST_F(JobOutcome, ASecondServerOfTheSameNameRefusesToStart) {
   ASSERT_TRUE(second->Wait(30000)) << "the second server runs";
   ASSERT_TRUE(second->Exit());
   EXPECT_EQ(second->Exit()->code, 1);
-  EXPECT_NE(Log().find("[342]Another job server named " + name + " is running (its wake socket " + wake.string() +
-                       " answers), so this one does not start"),
+  EXPECT_NE(Log().find("[342]Another job server named " + name + " is running (it holds the lock file " +
+                       (dir_ / "run" / "Vorlane" / (name + ".lock")).string() + "), so this one does not start"),
             std::string::npos)
       << Log();
   EXPECT_TRUE(server_->IsAlive()) << "the first server stopped";
@@ -313,3 +313,109 @@ TEST_F(JobOutcome, LinesPastAFieldAreSaidToGoOnInTheNextField) {
 }
 
 }  // namespace
+
+namespace {
+
+// The page_log lines of the private scheduler: one for each job it completed.
+std::string PageLog(const port::PrivateCupsd& cupsd) { return ReadText(fs::path(cupsd.dir()) / "log" / "page_log"); }
+
+// The scheduler's jobs of the queue in the state, as lpstat lists them.
+std::string QueueJobs(const char* which) { return RunTool({"lpstat", "-W", which, "-o", "forms"}).out; }
+
+}  // namespace
+
+// A job whose card names a PostScript form and whose "^form" lines then name a form of
+// another printer language fails before that form writes anything, its report naming both
+// forms and their languages; neither the queue nor the output directory gets anything of
+// it: the scheduler completes no job of it and no file stays. The same job with a second
+// form of its own language prints.
+TEST_F(JobOutcome, AFormOfAnotherLanguageFailsTheJobAndDeliversNothing) {
+  ASSERT_TRUE(WriteMdfFile((dir_ / "forms" / "invps.mdf").string(), SampleInvoiceForm(InvoicePrinter::kPostScript)));
+  ASSERT_TRUE(WriteMdfFile((dir_ / "forms" / "invpdf.mdf").string(), SampleInvoiceForm(InvoicePrinter::kPdf)));
+  ASSERT_TRUE(WriteMdfFile((dir_ / "forms" / "invps2.mdf").string(), SampleInvoiceForm(InvoicePrinter::kPostScript)));
+  struct Case {
+    const char* name;
+    const char* first;   // the card's form
+    const char* second;  // the form of the ^form line
+    bool queue;          // to the queue "forms", else to a file in output/
+    const char* firstLanguage;
+    const char* secondLanguage;  // nullptr: the job prints
+  } cases[] = {
+      {"PostScript then PDF, a queue", "invps", "invpdf", true, "PostScript", "PDF"},
+      {"PostScript then PDF, a file", "invps", "invpdf", false, "PostScript", "PDF"},
+      {"PDF then PostScript, a file", "invpdf", "invps", false, "PDF", "PostScript"},
+      {"PDF then PCL, a queue", "invpdf", "invoice", true, "PDF", "PCL 5"},
+      {"two PostScript forms, a queue", "invps", "invps2", true, "PostScript", nullptr},
+      {"two PostScript forms, a file", "invps", "invps2", false, "PostScript", nullptr},
+  };
+  for (std::size_t i = 0; i < std::size(cases); ++i) {
+    const Case& c = cases[i];
+    SCOPED_TRACE("case " + std::to_string(i) + ": " + c.name);
+    port::TcpSink printer;
+    port::PrivateCupsd cupsd;
+    ASSERT_TRUE(cupsd.ok()) << cupsd.error();
+    ASSERT_TRUE(cupsd.AddRawQueue("forms", printer.port())) << cupsd.error() << cupsd.ErrorLog();
+    UseDevice(c.queue ? std::string("forms") : (dir_ / "output").string() + "/mixed.out");
+    const std::string ini = WriteIni("SRVMIXED", false);
+    std::string data = SampleInvoiceData(3);
+    data.replace(0, data.find('\n'), std::string("^job ") + c.first);
+    const std::string again = SampleInvoiceData(2);
+    data += std::string("^form ") + c.second + again.substr(again.find('\n'));
+    Drop("collector/mixed.dat", data);
+    ASSERT_EQ(RunSingleScan({}, ini), 0);
+    if (!c.secondLanguage) {
+      EXPECT_EQ(ReadText(dir_ / "backup/mixed.dat"), data) << ReadText(dir_ / "error/mixed.err");
+      if (c.queue) {
+        const std::optional<std::string> got = printer.WaitForJobs(1, 60000);
+        ASSERT_TRUE(got.has_value()) << cupsd.ErrorLog();
+        EXPECT_EQ(got->rfind("%!", 0), 0u) << "not the PostScript job";
+        EXPECT_TRUE(qvtest::WaitUntil([&] { return !PageLog(cupsd).empty(); }, 30000)) << cupsd.ErrorLog();
+      } else {
+        EXPECT_EQ(ReadText(dir_ / "output/mixed.out").rfind("%!", 0), 0u);
+      }
+    } else {
+      EXPECT_EQ(ReadText(dir_ / "error/mixed.dat"), data);
+      EXPECT_FALSE(fs::exists(dir_ / "backup/mixed.dat"));
+      const std::string report = ReadText(dir_ / "error/mixed.err");
+      const std::string form = (dir_ / "forms" / c.second).string() + ".mdf (" + c.secondLanguage + ")";
+      const std::string first = (dir_ / "forms" / c.first).string() + ".mdf (" + c.firstLanguage + ")";
+      EXPECT_NE(report.find("[297]Form " + form + " is for another printer language than the job's first form " +
+                            first + ", and one job prints on one printer: the job is not printed."),
+                std::string::npos)
+          << report;
+      EXPECT_EQ(Files("output"), std::vector<std::string>{});
+      if (c.queue) {
+        // The scheduler is asked after the job has ended: what it has completed by now
+        // it logged; a job it was sent and told to cancel is not completed.
+        EXPECT_EQ(QueueJobs("completed"), "") << QueueJobs("all");
+        EXPECT_EQ(PageLog(cupsd), "");
+      }
+    }
+    for (const char* d : {"backup", "error", "output"})
+      for (const std::string& f : Files(d)) fs::remove(dir_ / d / f);
+  }
+}
+
+// A queue that does not accept jobs (cupsreject) fails the job, the report's first line
+// naming the queue and the scheduler's reason, and the printer gets nothing.
+TEST_F(JobOutcome, AQueueThatRejectsJobsIsNamedWithItsReason) {
+  port::TcpSink printer;
+  port::PrivateCupsd cupsd;
+  ASSERT_TRUE(cupsd.ok()) << cupsd.error();
+  ASSERT_TRUE(cupsd.AddRawQueue("forms", printer.port())) << cupsd.error() << cupsd.ErrorLog();
+  const ToolRun rejected = RunTool({"cupsreject", "-r", "closed for the audit", "forms"});
+  if (rejected.code == 127) GTEST_SKIP() << "cupsreject is missing (Debian package cups-client)";
+  ASSERT_EQ(rejected.code, 0) << rejected.out;
+  UseDevice("forms");
+  const std::string ini = WriteIni("SRVREJECT", false);
+  const std::string data = SampleInvoiceData(3);
+  Drop("collector/inv.dat", data);
+  ASSERT_EQ(RunSingleScan({}, ini), 0);
+  EXPECT_EQ(ReadText(dir_ / "error/inv.dat"), data);
+  const std::string report = ReadText(dir_ / "error/inv.err");
+  EXPECT_EQ(report.substr(0, report.find('\n')),
+            "[3014]The print queue forms did not accept the job: Destination \"forms\" is not accepting jobs.")
+      << report;
+  EXPECT_EQ(report.find("output device"), std::string::npos) << report;
+  EXPECT_EQ(QueueJobs("all"), "");
+}

@@ -121,3 +121,34 @@ TEST(KivoConfigurationMerge, RegisteredElementsMerge) {
 }
 
 }  // namespace
+
+namespace {
+
+// A setting outside the grammar, loaded unchecked (validate="0"), merges over a base that
+// lacks it as it loads alone: the value is made at its path with its text, and a key of
+// such settings comes with its values; the base's own settings stay, and the merge adds no
+// error.
+TEST(KivoConfigurationMerge, UncheckedSettingsTheBaseLacksAreMade) {
+  struct Case {
+    const char* over;
+    const char* path;
+    const char* text;
+  } cases[] = {
+      {"<config><pa><custom validate=\"0\">txt</custom></pa></config>", "config.pa.custom", "txt"},
+      {"<config><pa><site validate=\"0\"><room validate=\"0\">B2</room></site></pa></config>", "config.pa.site.room", "B2"},
+  };
+  for (std::size_t i = 0; i < std::size(cases); ++i) {
+    SCOPED_TRACE("case " + std::to_string(i));
+    auto alone = cfgLoad(cases[i].over);
+    ASSERT_EQ(cfgValue(alone->model, cases[i].path), cases[i].text);
+    auto base = cfgLoad("<config><pa><copies>3</copies></pa></config>");
+    const uint32_t errorsBefore = base->model.getErrorList().Count();
+    auto over = cfgLoad(cases[i].over);
+    EXPECT_NO_THROW(base->model.mergeModel(over->model));
+    EXPECT_EQ(cfgValue(base->model, cases[i].path), cases[i].text);
+    EXPECT_EQ(cfgValue(base->model, "config.pa.copies"), "3");
+    EXPECT_EQ(base->model.getErrorList().Count(), errorsBefore + over->model.getErrorList().Count());
+  }
+}
+
+}  // namespace
