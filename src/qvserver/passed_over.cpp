@@ -16,7 +16,7 @@
 namespace {
 
 // As long as a file must be left alone before the server takes it (jobcard.cpp).
-constexpr long kQuietSeconds = 2;
+constexpr long kMisnamedQuietSeconds = 2;
 
 // The files named so far: path -> the stamp they had.
 std::map<std::string, std::string>& Named() {
@@ -61,7 +61,7 @@ void NoteMisnamed(const std::string& dir, const DirListing& listing, const std::
     if (name.empty() || name[0] == '.') continue;
     bool matched = false;
     for (const std::string& p : patterns) matched = matched || WildcardCompare(p.c_str(), name.c_str(), false);
-    if (matched || port::FileAgeSeconds(dir + name) < kQuietSeconds) continue;
+    if (matched || port::FileAgeSeconds(dir + name) < kMisnamedQuietSeconds) continue;
     // A file its producer still writes (under a name to be renamed when it is whole).
     if (port::WriterProbe(dir + name).state() == port::WriterState::kWriting) continue;
     Name(dir + name, "its name does not match [Options] FileSpec " + (patterns.empty() ? "" : patterns.back()));
