@@ -192,14 +192,13 @@ SuccessAnswer SuccessAnswerOf(const JobState& j) {
   return a;
 }
 
-// The job's last output file is about to be linked: a task killed from here on has printed.
+}  // namespace
+
 void AnswerBeforeLastLink(const std::string& target, unsigned long long device, unsigned long long inode) {
   if (JobFailureStatus() != 0) return;
   const SuccessAnswer a = SuccessAnswerOf(Job());
   RspWriteBeforeLink(a.warning.c_str(), a.names, a.values, target, device, inode);
 }
-
-}  // namespace
 
 int RunJob(int argc, char** argv) {
   drivers::ForgetCommittedOutputFiles();
