@@ -22,6 +22,7 @@
 #include "printagent/merge/pdf417_files.h"
 #include "printagent/merge/variables.h"
 #include "runtime/log.h"
+#include "runtime/log_rotate.h"
 #include "runtime/nvlist.h"
 #include "runtime/profile.h"
 #include "runtime/program_banners.h"
@@ -275,6 +276,7 @@ int QvMergeMain(int argc, char** argv) {
     }
   }
   Job().OutputFileName.reset();
+  LogRotateOwn();
   LogClose();
   ProfileFreeCache();
   NVListFree(nullptr);
