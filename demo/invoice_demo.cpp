@@ -47,13 +47,29 @@ const std::map<std::string, InvoicePrinter>& Printers() {
   return printers;
 }
 
+// The invoice's fields as XML field output: the PCL invoice's layout, its device texts an
+// XML document's start and end.
+MdfSpec XmlInvoiceForm() {
+  MdfSpec s = SampleInvoiceForm(InvoicePrinter::kPcl);
+  s.deviceType = 21;
+  s.prologue = "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<invoice>\n";
+  s.epilogue = "</invoice>\n";
+  s.macroBegin.clear();
+  s.macroEnd.clear();
+  for (auto& font : s.fonts) font.download.clear();
+  for (auto& page : s.pages) page.content.clear();
+  return s;
+}
+
 int WriteSample(const std::string& dir, const std::string& printer) {
   const auto chosen = Printers().find(printer);
-  if (chosen == Printers().end()) {
-    std::fprintf(stderr, "invoice-demo: unknown printer \"%s\" (pcl, postscript or pdf)\n", printer.c_str());
+  if (chosen == Printers().end() && printer != "xml") {
+    std::fprintf(stderr, "invoice-demo: unknown printer \"%s\" (pcl, postscript, pdf or xml)\n", printer.c_str());
     return -99;
   }
-  if (!WriteMdfFile(dir + "/invoice.mdf", SampleInvoiceForm(chosen->second))) return -6;
+  if (!WriteMdfFile(dir + "/invoice.mdf",
+                    chosen == Printers().end() ? XmlInvoiceForm() : SampleInvoiceForm(chosen->second)))
+    return -6;
   std::ofstream data(dir + "/invoice.dat");
   data << SampleInvoiceData(17);
   if (!data) return -6;

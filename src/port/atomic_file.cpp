@@ -126,6 +126,12 @@ bool AtomicFile::Commit(bool durable) {
       return false;
     }
   }
+  struct stat st {};
+  if (durable && ::fstat(tmp_.fd(), &st) == 0) {
+    linked_ = true;
+    device_ = st.st_dev;
+    inode_ = st.st_ino;
+  }
   tmp_.Keep();
   // A rename that is not on the disk is no durable commit: said like any other failure.
   if (durable)
@@ -134,6 +140,14 @@ bool AtomicFile::Commit(bool durable) {
       return false;
     }
   return true;
+}
+
+void AtomicFile::Withdraw() {
+  if (!linked_ || !failed_) return;
+  struct stat held {};
+  if (::stat(target_.c_str(), &held) == 0 && held.st_dev == device_ && held.st_ino == inode_)
+    ::unlink(target_.c_str());
+  linked_ = false;
 }
 
 }  // namespace port

@@ -50,6 +50,10 @@ class AtomicFile {
   // directory failed after the rename: the target then has the new text, which a crash of
   // the machine may take back.
   bool Commit(bool durable = true);
+  // After a Commit that linked the text at the target but then failed (the directory's
+  // sync), takes the file away from the name again while the name still holds it, so
+  // that a writer who reports the failure leaves no file behind; nothing otherwise.
+  void Withdraw();
   // The errno value of the first write, flush or rename that failed; 0 while none has.
   int error() const { return error_; }
 
@@ -59,6 +63,8 @@ class AtomicFile {
   std::string target_;
   TempFile tmp_;
   bool newName_ = false;  // OpenNew: linked at the name, never renamed over a file
+  bool linked_ = false;   // the target holds the file (Commit linked or renamed it)
+  std::uint64_t device_ = 0, inode_ = 0;  // the linked file's identity
   bool failed_ = false;
   int error_ = 0;
 };

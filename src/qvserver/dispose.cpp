@@ -41,6 +41,7 @@
 #include "qvserver/server.h"
 #include "qvserver/server_state.h"
 #include "runtime/log.h"
+#include "runtime/log_rotate.h"
 #include "runtime/pathutil.h"
 #include "runtime/strutil.h"
 
@@ -353,39 +354,17 @@ long LogCurrentSize() {
 std::vector<std::string> LogBackupNames() {
   const std::string backup = ParamGet("LogBackupName");
   if (backup.empty()) return {};
-  // More generations than a directory would sensibly hold are taken as that many.
-  constexpr int kMaxGenerations = 999;
-  const int count = std::clamp(ParamInt("LogFileCount"), 1, kMaxGenerations);
-  std::vector<std::string> names{backup};
-  for (int i = 1; i < count; ++i) names.push_back(backup + "." + std::to_string(i));
-  return names;
+  return LogGenerationNames(backup, ParamInt("LogFileCount"));
 }
 
 void RotateServerLog() {
   std::string log = ParamGet("LogFile");
   if (log.empty() || StrEqualNoCase(log, "stdout") || StrEqualNoCase(log, "stderr")) return;
-  long limit = ParamInt("LogFileSize");
-  if (limit < 1) return;
-  long size = LogFileSize(log);
-  if (size < 0 || size <= limit) return;
-  // The older generations move one down, the oldest going, before the log becomes the
-  // newest: a generation that cannot move is overwritten by the one above it, never lost
-  // silently from the newest.
-  const std::vector<std::string> generations = LogBackupNames();
-  for (std::size_t i = generations.size() - 1; i > 0; --i)
-    if (port::FileExists(generations[i - 1])) {
-      port::RemoveFile(generations[i]);
-      port::MoveFile(generations[i - 1], generations[i]);
-    }
   std::string backup = ParamGet("LogBackupName");
-  bool moved = false;
   int error = 0;
-  for (int i = 0; i < kTries && !moved; ++i) {
-    port::RemoveFile(backup);
-    errno = 0;
-    moved = port::MoveFile(log, backup);
-    error = errno != 0 ? errno : EIO;
-  }
+  const LogRotation rotation = LogRotate(log, ParamInt("LogFileSize"), LogBackupNames(), kTries, error);
+  if (rotation == LogRotation::kNotDue) return;
+  const bool moved = rotation == LogRotation::kRotated;
   // The server goes on with the log it has: said once when the rotation starts failing,
   // not on every pass, until a rotation works again.
   ServerState& s = Server();
@@ -395,7 +374,6 @@ void RotateServerLog() {
     return;
   }
   s.rotationFailing = false;
-  LogReopen();  // the kept log is the backup now
   for (int i = 0; i < kTries; ++i) {
     port::File f = port::File::Open(log, "w");
     if (f) return;

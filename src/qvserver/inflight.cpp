@@ -286,11 +286,17 @@ port::SlotFile* OpenTaskRecord(bool create) {
 
 }  // namespace
 
-void RunningTaskWrite(const RunningTask& task) {
-  if (port::SlotFile* f = OpenTaskRecord(true))
-    f->Write(std::to_string(task.pid) + " " + std::to_string(task.start) + " " + Escape(task.dir) + "\t" +
-                 Escape(task.command) + "\n",
-             false);
+bool RunningTaskWrite(const RunningTask& task, bool durable, std::string* failure) {
+  errno = 0;
+  port::SlotFile* f = OpenTaskRecord(true);
+  const bool written = f && f->Write(std::to_string(task.pid) + " " + std::to_string(task.start) + " " +
+                                         Escape(task.dir) + "\t" + Escape(task.command) + "\n",
+                                     durable);
+  if (written || !durable) return true;
+  const std::string reason = std::strerror(errno != 0 ? errno : EIO);
+  Report(-380, TaskRecordPath(), reason);
+  if (failure) *failure = MessageText(-380, TaskRecordPath(), reason);
+  return false;
 }
 
 std::optional<RunningTask> RunningTaskRead() {

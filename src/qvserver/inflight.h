@@ -129,15 +129,19 @@ int InFlightRedoRemoved(std::string& failedPath);
 // record beside the job in flight ("<server>.task", one line "pid start dir\tcommand",
 // empty when no task runs), so that a server started after a crash waits for the task it
 // left, which would otherwise answer into the directory while the next task runs there.
-// It is written with pid 0 before the command line goes to a task: a record that does not
-// name the command line of the job in flight says that its task never started.
+// It is written with pid 0 before the command line goes to a task, for a data file's job
+// synced to the disk: a record that does not name the command line of the job in flight
+// says that its task never started, and one that names it, with pid 0 or a process, that
+// it may have started (it may have read the data file and printed).
 struct RunningTask {
   int pid = 0;
   unsigned long long start = 0;  // ProcessStartTime
   std::string dir;               // its working directory, with its separator
   std::string command;
 };
-void RunningTaskWrite(const RunningTask& task);
+// Synced when durable; false (and message 380, whose text goes to failure when given) when
+// a durable record cannot be written.
+bool RunningTaskWrite(const RunningTask& task, bool durable = false, std::string* failure = nullptr);
 std::optional<RunningTask> RunningTaskRead();
 void RunningTaskClear();
 

@@ -115,15 +115,18 @@ std::string TaskOutputFile() {
 }
 
 // The running task's process, once the runner has handed it the command line, and pid 0
-// before: recorded without a sync (only a crash of the machine loses it, and with it the
-// server that would wait for the task).
-void NoteTaskProcess(int pid) {
+// before. The process is recorded without a sync (only a crash of the machine loses it,
+// and with it the server that would wait for the task); pid 0 is synced when durable, the
+// record that a server started after a stop of the machine decides by whether the task
+// may have started (false when it cannot be written, failure then saying why).
+bool NoteTaskProcess(int pid, bool durable, std::string* failure) {
   std::error_code ec;
   std::string dir = std::filesystem::current_path(ec).string();
   if (!dir.empty() && !PathIsSeparator(dir.back())) dir += kPathSeparator;
   const unsigned long long start = pid > 0 ? port::ProcessStartTime(pid).value_or(0) : 0;
-  RunningTaskWrite({.pid = pid, .start = start, .dir = dir, .command = g_line});
+  return RunningTaskWrite({.pid = pid, .start = start, .dir = dir, .command = g_line}, durable, failure);
 }
+void NoteTaskProcess(int pid) { NoteTaskProcess(pid, false, nullptr); }
 
 // The task's answer, recorded before the runner deletes its response file: a server that
 // stops after this knows how the task ended.
@@ -256,8 +259,16 @@ bool SpawnTask(const std::string& program, const std::string& parameters) {
   int status = 0;
   std::optional<std::string> message;
   g_line = line;
-  // Until this is written, a server started after a stop knows the task did not start.
-  NoteTaskProcess(0);
+  // Until this is written, a server started after a stop knows the task did not start;
+  // once it is, that the task may have. For a data file's job it reaches the disk before
+  // the task starts, or the task is refused as above: a stop of the machine that lost it
+  // would have the job run again.
+  const bool job = Server().inFlight && !Server().inFlight->disposing;
+  if (std::string failure; !NoteTaskProcess(0, job, &failure)) {
+    RunningTaskClear();
+    FailStep(failure);
+    return true;
+  }
   TaskStartedHook before = TaskSetStartedHook(NoteTaskProcess);
   TaskEndedHook beforeEnd = TaskSetEndedHook(NoteTaskEnd);
   std::vector<std::string> argv = std::move(g_argv);

@@ -437,11 +437,12 @@ void SettleInFlightTask() {
   if (job && (job->disposing || job->ended || job->settled)) job.reset();
   std::optional<RunningTask> task = RunningTaskRead();
   // The record of the running task names the job's command line from just before it went
-  // to a task (pid 0), and its process once that started: without either, the job's task
-  // never started.
+  // to a task (pid 0, on the disk before the task started), and its process once that
+  // started: without either, the job's task never started; with either, it may have (a
+  // task whose process is not found has ended, perhaps after it printed).
   const bool named = job && task && task->command == job->command;
   const bool spawning = named && task->pid == 0;
-  bool started = named && !spawning;
+  bool started = named;
   if (task && task->pid == 0) task.reset();  // its process, if any, is not known
   if (job && (!task || task->command != job->command)) {
     // Stopped between the task's start and the record of its process: the job's task is

@@ -149,28 +149,22 @@ std::string LogFormatLine(std::string_view text) {
   return line;
 }
 
-namespace {
-constexpr int kLogOpenRetrySeconds = 2;
-}  // namespace
-
 bool LogWrite(std::string_view text) {
   LogState& s = LogGetState();
   if (s.logFile.empty()) return true;
   std::string line = LogFormatLine(text);
-  WriteResult r;
-  int counter = 0;
   int error = 0;
-  // A log that cannot be opened is tried once more after a short wait (a brief fault), then
-  // given up at once for standard error, saying why there: every later line, and every
-  // program started with the same log, would wait in vain otherwise.
-  while ((r = LogOpenAndWrite(s, line, error)) == WriteResult::kCannotOpen) {
-    std::string panic = s.programName + ":  The logfile \"" + s.logFile + "\" has been unavailable for too long.";
-    if (RetryOrPanic(kLogOpenRetrySeconds, &counter, 0, panic) != 0) {
-      std::fputs("Redirecting logfile output to stderr.\n", stdout);
-      std::fflush(stdout);
-      LogReportFileFault(LogFileFaultText(s.logFile, error));
-      LogSetFile("stderr");
-    }
+  WriteResult r = LogOpenAndWrite(s, line, error);
+  // A log that cannot be opened is given up at once for standard error, saying why there:
+  // a wait would cost every job of a program started for each job (and every program
+  // started with the same log) that wait in vain, and the current directory (a job
+  // server's collector, where its tasks run) is no place for a panic file.
+  if (r == WriteResult::kCannotOpen) {
+    std::fputs("Redirecting logfile output to stderr.\n", stdout);
+    std::fflush(stdout);
+    LogReportFileFault(LogFileFaultText(s.logFile, error));
+    LogSetFile("stderr");
+    r = LogOpenAndWrite(s, line, error);
   }
   if (r == WriteResult::kWritten) {
     s.logError = 0;

@@ -10,8 +10,9 @@
 // holds the file at the state's line while the state lasts; messages then still reach the
 // kept message and the log, but not the status file.
 // Log lines are "<date stamp> <program>: <text>\n". A log file that cannot be opened is
-// retried every 2 seconds, 11 times; then a panic file "panic.NNN" is written and the log
-// moves to standard error. A log or status file that opens but does not take the line (a
+// given up at once: the log moves to standard error, where message 6 names the file and
+// the system's reason first; no wait and no panic file (RetryOrPanic, PanicWrite stay for
+// their callers). A log or status file that opens but does not take the line (a
 // full disk) is reported once when the trouble starts, with message 6 naming the file and
 // the system's reason, on standard error (and for the log in the status file), not once
 // per message; a line that is written again ends that episode.

@@ -43,6 +43,7 @@ int OutputSink::Commit() {
   if (!file_) return 132;
   const bool ok = Flush() && file_->Commit();
   if (!ok && error_ == 0) error_ = file_->error();
+  if (!ok) file_->Withdraw();  // linked, but its directory not synced: no output of a failure
   file_.reset();
   return ok ? 0 : 132;
 }

@@ -14,14 +14,14 @@
 #include "mail/emsrvr.h"
 #include "mail/emt_environment.h"
 #include "mail/emt_text.h"
+#include "port/testing/fuzz_scratch_dir.h"
 #include "runtime/profile.h"
 
 namespace {
 
 struct Setup {
   Setup() {
-    char tmpl[] = "/tmp/qvfuzzmail-XXXXXX";
-    const std::string dir = ::mkdtemp(tmpl);
+    const std::string& dir = qvtest::FuzzScratchDir("qvfuzzmail");
     std::ofstream(dir + "/fuzz.ini") << "[email]\nsystem=smtp\n[Messages]\nMsg611=Setting [%s] %s\n";
     ProfileSetFile(dir + "/fuzz.ini");
     env = new qvEmtEnvironment("fuzz_mail_cmdline");

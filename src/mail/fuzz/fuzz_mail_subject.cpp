@@ -16,6 +16,7 @@
 #include "mail/emsrvr.h"
 #include "mail/emsrvr_ids.h"
 #include "mail/emt_text.h"
+#include "port/testing/fuzz_scratch_dir.h"
 #include "runtime/profile.h"
 
 namespace {
@@ -28,8 +29,7 @@ class FuzzEnvironment : public qvEmServerEnvironment {
 
 struct Setup {
   Setup() {
-    char tmpl[] = "/tmp/qvfuzzmail-XXXXXX";
-    dir = ::mkdtemp(tmpl);
+    dir = qvtest::FuzzScratchDir("qvfuzzmail");
     std::ofstream(dir + "/fuzz.ini") << "[settings]\nPath=/tmp/collector\nAllowedSenders=*\n"
                                         "[INVOICE]\nPath=/tmp/invoices\nDataFilters=*.xml=/tmp/xml\n"
                                         "[EMPTY]\nPath=\n[Messages]\nMsg801=no path\n";

@@ -9,11 +9,10 @@
 #include <string>
 
 #include "port/mailstore/mail_store.h"
+#include "port/testing/fuzz_scratch_dir.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-  static const std::filesystem::path root =
-      std::filesystem::temp_directory_path() / ("fuzz_address_book_" + std::to_string(::getpid()));
-  std::filesystem::create_directories(root);
+  static const std::filesystem::path root = qvtest::FuzzScratchDir("fuzz_address_book");
   const std::string text(reinterpret_cast<const char*>(data), size);
   if (FILE* out = std::fopen((root / "addressbook").c_str(), "wb")) {
     std::fwrite(text.data(), 1, text.size(), out);

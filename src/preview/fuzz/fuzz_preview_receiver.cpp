@@ -9,22 +9,14 @@
 #include <filesystem>
 #include <string>
 
+#include "port/testing/fuzz_scratch_dir.h"
 #include "preview/receiver.h"
 #include "preview/tests/memory_stream.h"
 
 namespace {
 
-// A directory of this run, removed at its end (a plain array: no destructor runs first).
-char g_workDir[] = "/tmp/fuzz-preview-XXXXXX";
-
-const std::string& WorkDir() {
-  static const std::string dir = [] {
-    std::string made = mkdtemp(g_workDir);
-    std::atexit([] { std::filesystem::remove_all(g_workDir); });
-    return made;
-  }();
-  return dir;
-}
+// A directory of this run, removed at its end.
+const std::string& WorkDir() { return qvtest::FuzzScratchDir("fuzz-preview"); }
 
 }  // namespace
 

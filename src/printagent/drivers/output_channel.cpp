@@ -524,6 +524,8 @@ int PortClose() {
       if (keep) BeforeLastLink(*p.file);
       if (keep && !p.file->Commit(p.durable)) {
         ReportFileFailure(p, p.file->error());
+        // A failed job leaves no output: not one whose directory could not be synced.
+        p.file->Withdraw();
         result = 0;
       } else if (keep) {
         NoteCommittedOutputFile(p.file->target());

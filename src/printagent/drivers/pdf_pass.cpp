@@ -184,6 +184,7 @@ int PDFWriter::Run() {
       if (ok) drivers::BeforeLastLink(*out_);
       if (ok && !out_->Commit()) {
         ReportWriteFailure();
+        out_->Withdraw();  // linked, but its directory not synced: the failed job leaves none
         ok = false;
       } else if (ok) {
         drivers::NoteCommittedOutputFile(out_->target());

@@ -22,6 +22,7 @@
 #include "printagent/merge/pdf417_files.h"
 #include "printagent/merge/variables.h"
 #include "runtime/log.h"
+#include "runtime/log_rotate.h"
 #include "runtime/nvlist.h"
 #include "runtime/profile.h"
 #include "runtime/program_banners.h"
@@ -192,14 +193,13 @@ SuccessAnswer SuccessAnswerOf(const JobState& j) {
   return a;
 }
 
-// The job's last output file is about to be linked: a task killed from here on has printed.
+}  // namespace
+
 void AnswerBeforeLastLink(const std::string& target, unsigned long long device, unsigned long long inode) {
   if (JobFailureStatus() != 0) return;
   const SuccessAnswer a = SuccessAnswerOf(Job());
   RspWriteBeforeLink(a.warning.c_str(), a.names, a.values, target, device, inode);
 }
-
-}  // namespace
 
 int RunJob(int argc, char** argv) {
   drivers::ForgetCommittedOutputFiles();
@@ -276,6 +276,7 @@ int QvMergeMain(int argc, char** argv) {
     }
   }
   Job().OutputFileName.reset();
+  LogRotateOwn();
   LogClose();
   ProfileFreeCache();
   NVListFree(nullptr);

@@ -7,6 +7,7 @@
 #include "printagent/drivers/output_channel.h"
 #include "printagent/merge/data_input.h"
 #include "printagent/merge/datastream_steps.h"
+#include "printagent/merge/job_driver.h"
 #include "printagent/merge/job_failure.h"
 #include "printagent/merge/jobstate.h"
 #include "printagent/merge/merge_state.h"
@@ -169,7 +170,13 @@ int MergeData(const OptText& preamble, const OptText& data) {
       result = ended;
     }
     if (result < 0) drivers::AbandonOutputDestination();
-    if (result != -8 && CloseOutputDestination() == -8) {
+    // The last document's output file is the job's last (a PDF's is linked later, at the
+    // job's end): the job answers before its link, as at the job's end.
+    const bool last = result != 2 && result >= 0 && JobFailureStatus() == 0;
+    if (last) drivers::SetBeforeLastLink(AnswerBeforeLastLink);
+    const int closed = result != -8 ? CloseOutputDestination() : 0;
+    if (last) drivers::SetBeforeLastLink(nullptr);
+    if (closed == -8) {
       CloseAllInputs();
       return -8;
     }

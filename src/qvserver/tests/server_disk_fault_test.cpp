@@ -170,26 +170,31 @@ TEST_F(ServerDiskFault, ADisposalThatCannotReachTheDiskStopsTheServer) {
 
 TEST_F(ServerDiskFault, ATaskWhoseRecordCannotBeWrittenIsRefused) {
   // The record's first write opens the file, writes its slot and syncs it: each of those
-  // fails in turn, the disk staying full for the rest of the run.
+  // fails in turn, the disk staying full for the rest of the run. Then the sync of the
+  // record that the task is being started, the one after it.
   struct Case {
     const char* calls;
     const char* error;
     const char* reason;
+    long long after = 0;
+    const char* record = "job";
   } cases[] = {
       {.calls = "openat", .error = "ENOSPC", .reason = "No space left on device"},
       {.calls = "pwrite", .error = "EIO", .reason = "Input/output error"},
       {.calls = "fsync", .error = "EDQUOT", .reason = "Disk quota exceeded"},
+      {.calls = "fsync", .error = "EIO", .reason = "Input/output error", .after = 1, .record = "task"},
   };
   const std::string content = "^job GOOD\nkept whole\n";
   const std::string ini = WriteIni("SRVREC", false);
-  const std::string record = (dir_ / "state" / "qvserver" / "SRVREC.job").string();
   for (const Case& c : cases) {
-    SCOPED_TRACE(c.calls);
+    SCOPED_TRACE(std::string(c.calls) + " " + c.record);
+    const std::string record = (dir_ / "state" / "qvserver" / ("SRVREC." + std::string(c.record))).string();
     Clear();
     Drop("collector/inv.dat", content);
     fs::create_directories(dir_ / "state" / "qvserver");
     // A refused task fails its job, not the server.
-    EXPECT_EQ(RunFaulted(ini, {.calls = c.calls, .after = 0, .error = c.error, .dir = (dir_ / "state").string()}), 0)
+    EXPECT_EQ(
+        RunFaulted(ini, {.calls = c.calls, .after = c.after, .error = c.error, .dir = (dir_ / "state").string()}), 0)
         << Log();
     const std::string said = "The record of the job in flight " + record + " cannot be written: " + c.reason;
     EXPECT_NE(Log().find("[380]" + said), std::string::npos) << Log();
@@ -260,6 +265,35 @@ TEST_F(ServerDiskFault, AJobWhoseTaskHadNotStartedIsRunAgain) {
   EXPECT_EQ(Count(Record(), "done inv"), 1u) << Record();
   EXPECT_EQ(ReadText(dir_ / "backup/inv.dat"), content) << Log();
   EXPECT_TRUE(Files("error").empty()) << ::testing::PrintToString(Files("error"));
+}
+
+// Killed as it syncs the record that the job's task is being started (after the record of
+// the job in flight): from there on the task may have started, read the data file and
+// printed, with no process left to find (a task that ran to its end, or was killed, before
+// the server recorded its process). The server started again never runs the job a second
+// time: the data file goes to the error directory, the report saying the task ended
+// without an answer.
+TEST_F(ServerDiskFault, AJobWhoseTaskMayHaveStartedIsNotRunAgain) {
+  const std::string content = "^job GOOD\nkept whole\n";
+  const std::string ini = WriteIni("SRVSPAWNING", false);
+  Clear();
+  Drop("collector/inv.dat", content);
+  StartFaulted({"-e"}, ini, {.calls = "fsync", .after = 1, .error = "SIGKILL", .dir = (dir_ / "state").string()});
+  ASSERT_TRUE(server_ && server_->Wait(60000));
+  ASSERT_TRUE(server_->Exit());
+  EXPECT_EQ(server_->Exit()->signal, SIGKILL) << Log();
+  ASSERT_EQ(Count(Record(), "done inv"), 0u) << "the task ran: " << Record();
+  ASSERT_NE(Log().find("[307]Starting task"), std::string::npos) << Log();
+  EXPECT_EQ(RunSingleScan({}, ini), 0) << Log();
+  EXPECT_EQ(Log().find("[331]"), std::string::npos) << Log();
+  EXPECT_EQ(Count(Record(), "done inv"), 0u) << "run again: " << Record();
+  EXPECT_FALSE(fs::exists(dir_ / "collector/inv.dat"));
+  EXPECT_EQ(ReadText(dir_ / "error/inv.dat"), content) << Log();
+  const std::string report = ReadText(dir_ / "error/inv.err");
+  EXPECT_NE(report.find("[326]The server stopped while the job of " + (dir_ / "collector" / "inv.dat").string()),
+            std::string::npos)
+      << report;
+  EXPECT_NE(report.find("The task had started and ended without an answer"), std::string::npos) << report;
 }
 
 TEST_F(ServerDiskFault, FaultsThatNeedNotStopItAreReportedOnceAndJobsGoOn) {

@@ -9,14 +9,12 @@
 #include <fstream>
 #include <string>
 
+#include "port/testing/fuzz_scratch_dir.h"
 #include "runtime/fielddata.h"
 #include "runtime/response.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
-  static const std::string dir = [] {
-    char tmpl[] = "/tmp/fuzz-fielddata-XXXXXX";
-    return std::string(::mkdtemp(tmpl));
-  }();
+  static const std::string dir = qvtest::FuzzScratchDir("fuzz-fielddata");
   const std::string file = dir + "/in.dat";
   std::ofstream(file, std::ios::binary | std::ios::trunc).write(reinterpret_cast<const char*>(data),
                                                                 static_cast<std::streamsize>(size));

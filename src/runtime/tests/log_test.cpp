@@ -221,7 +221,7 @@ TEST_F(LogTest, StreamNamesIgnoreCase) {
 int g_sleeps = 0;
 void CountSleep(int seconds) { g_sleeps += seconds; }
 
-TEST_F(LogTest, UnwritableLogRetriesThenPanics) {
+TEST_F(LogTest, UnwritableLogGoesToStandardErrorAtOnce) {
   Init("");
   port::SetSleepFunction(CountSleep);
   g_sleeps = 0;
@@ -231,18 +231,27 @@ TEST_F(LogTest, UnwritableLogRetriesThenPanics) {
   LogPrint(0, "lost?");
   std::string out = testing::internal::GetCapturedStdout();
   std::string err = testing::internal::GetCapturedStderr();
-  EXPECT_EQ(g_sleeps, 2);  // one retry after 2 seconds, then standard error at once
+  EXPECT_EQ(g_sleeps, 0);  // no wait
   EXPECT_EQ(out, "Redirecting logfile output to stderr.\n");
   // Why, once, then the line.
   EXPECT_EQ(err, "260304 05:06:07 prog: " + LogFileFaultText(Path("no/such/dir/x.log"), ENOENT) +
                      "\n260304 05:06:07 prog: lost?\n");
   EXPECT_NE(err.find("No such file or directory"), std::string::npos) << err;
-  EXPECT_EQ(Read(Path("panic.000")),
-            "PANIC ERROR: '260304 05:06:07 prog: prog:  The logfile \"" + Path("no/such/dir/x.log") +
-                "\" has been unavailable for too long.\n'\n");
-  // The log stays on standard error; a second panic goes to the next free name.
+  // No panic file in the current directory (the test's directory is the current one).
+  for (const auto& e : std::filesystem::directory_iterator(std::filesystem::current_path()))
+    EXPECT_NE(e.path().filename().string().rfind("panic.", 0), 0u) << e.path();
+  // The log stays on standard error.
   EXPECT_EQ(LogGetState().logFile, "stderr");
+  testing::internal::CaptureStderr();
+  LogPrint(0, "next");
+  EXPECT_EQ(testing::internal::GetCapturedStderr(), "260304 05:06:07 prog: next\n");
+}
+
+TEST_F(LogTest, PanicFilesTakeTheFirstFreeName) {
+  Init("");
+  PanicWrite("first");
   PanicWrite("again");
+  EXPECT_EQ(Read(Path("panic.000")), "PANIC ERROR: '260304 05:06:07 prog: first\n'\n");
   EXPECT_TRUE(std::filesystem::exists(Path("panic.001")));
 }
 

@@ -10,15 +10,12 @@
 #include <filesystem>
 #include <string>
 
+#include "port/testing/fuzz_scratch_dir.h"
+
 // The path of the file now holding the input; empty when it cannot be written.
 inline std::string FuzzInputFile(const char* name, const uint8_t* data, std::size_t size) {
   // Kept for the process: the directory is removed at exit.
-  static const std::string& dir = *[] {
-    char pattern[] = "/tmp/qvfuzz-picture-XXXXXX";
-    auto* made = new std::string(mkdtemp(pattern));
-    std::atexit([] { std::filesystem::remove_all(dir); });
-    return made;
-  }();
+  static const std::string& dir = qvtest::FuzzScratchDir("qvfuzz-picture");
   const std::string path = dir + "/" + name;
   std::FILE* f = std::fopen(path.c_str(), "wb");
   if (f == nullptr) return {};

@@ -15,6 +15,7 @@
 #include "lib/platform/packed_file.h"
 #include "lib/platform/security.h"
 #include "lib/platform/stream_file.h"
+#include "port/testing/fuzz_scratch_dir.h"
 
 namespace {
 
@@ -27,22 +28,11 @@ void Unpack(qvPackedFileMin& p, const qvFileId& id, int secured) {
   for (uint32_t i = 0; i < p.CurrentFiles().Count(); ++i) p.CurrentFiles()[i].SafeDelete(1);
 }
 
-// The private directory goes when the run ends.
-std::string privateTemp;
-void RemovePrivateTemp() {
-  std::error_code ignored;
-  if (!privateTemp.empty()) std::filesystem::remove_all(privateTemp, ignored);
-}
-
 }  // namespace
 
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
-  char tmpl[] = "/tmp/fuzz_qv_packed-XXXXXX";
-  if (const char* dir = ::mkdtemp(tmpl)) {
-    privateTemp = dir;
-    ::setenv("TMPDIR", dir, 1);
-    std::atexit(RemovePrivateTemp);
-  }
+  // The private directory goes when the run ends.
+  ::setenv("TMPDIR", qvtest::FuzzScratchDir("fuzz_qv_packed").c_str(), 1);
   return 0;
 }
 

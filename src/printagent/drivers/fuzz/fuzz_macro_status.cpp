@@ -9,14 +9,14 @@
 #include <string>
 
 #include "port/file.h"
+#include "port/testing/fuzz_scratch_dir.h"
 #include "printagent/drivers/macro_status.h"
 #include "runtime/log.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size) {
   static const std::string dir = [] {
     LogInit("fuzz");
-    char tmpl[] = "/tmp/qvfuzz-mst-XXXXXX";
-    return std::string(mkdtemp(tmpl));
+    return qvtest::FuzzScratchDir("qvfuzz-mst");
   }();
   const std::string path = dir + "/t.mst";
   {

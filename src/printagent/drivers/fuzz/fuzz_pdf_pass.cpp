@@ -3,9 +3,11 @@
 // and bodies from a large buffer in runs or reads around them a few bytes at a time (a
 // buffer of 3 bytes ends in every place a run, a record name or a form name can stand).
 //
-// A FORM record's resource file is looked for in the working directory, where this
-// target leaves one form ("f": header, encoding, a font and an overlay); an input that
-// names a device (a form resource file that would never end) is passed over.
+// A FORM record's resource file is looked for in the working directory: the target's own
+// directory while a pass runs (only then, so that a relative corpus path stays valid),
+// where it leaves one form ("f": header, encoding, a font and an overlay), and which goes
+// at exit; an input that names a device (a form resource file that would never end) is
+// passed over.
 #include <unistd.h>
 
 #include <cstddef>
@@ -15,6 +17,7 @@
 #include <string_view>
 
 #include "port/file.h"
+#include "port/testing/fuzz_scratch_dir.h"
 #include "printagent/drivers/pdf_form_files.h"
 #include "printagent/drivers/pdf_writer.h"
 #include "runtime/log.h"
@@ -49,11 +52,9 @@ std::string Body(std::string_view kind, std::string_view body, std::string_view 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size) {
   static const std::string dir = [] {
     LogInit("fuzz");
-    char tmpl[] = "/tmp/qvfuzz-pdf-XXXXXX";
-    std::string made = mkdtemp(tmpl);
-    if (::chdir(made.c_str()) != 0) std::abort();
+    const std::string made = qvtest::FuzzScratchDir("qvfuzz-pdf");
     const std::string ops = "0 0 1 rg 36 36 100 50 re f\n";
-    WriteFile("f", Body("HEDR", "%PDF-1.4\n%Vorlane PDF Support Version 2.3.0\n") +
+    WriteFile(made + "/f", Body("HEDR", "%PDF-1.4\n%Vorlane PDF Support Version 2.3.0\n") +
                        Body("ENCD", "2 0 obj\n<< /Type /Encoding /BaseEncoding /WinAnsiEncoding >>\nendobj\n") +
                        Body("FONT", "/Type /Font /Subtype /Type1 /BaseFont /Helvetica /Encoding 2 0 R\n", "/F1") +
                        Body("XOBJ",
@@ -68,6 +69,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size) {
     return 0;
   if (!WriteFile(dir + "/prep", input)) return 0;
 
+  const qvtest::FuzzWorkingDir there(dir);
   pdf::PDFPassSettings s;
   s.prepFileName = dir + "/prep";
   s.pdfFileName = dir + "/out.pdf";

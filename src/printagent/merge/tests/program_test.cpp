@@ -83,4 +83,68 @@ TEST_F(Program, AnOlderIniFallsBackOnTheBuiltInTexts) {
   }
 }
 
+// The agent's log, past LogFileSize bytes at the end of a job, becomes the newest of
+// LogFileCount generations beside it (agent.bak, agent.bak.1, the oldest going); a log
+// that cannot be opened gives way to standard error at once, and the job writes nothing
+// into its current directory.
+TEST_F(Program, TheLogIsRotatedAndAnUnopenableLogGoesToStandardError) {
+  std::string ini = Read(std::string(QV_BIN_DIR) + "/qvmerge.ini");
+  ini.insert(0, "[Options]\nLogFileSize=1\nLogFileCount=2\n");
+  const std::string small = Write("small.ini", ini);
+  Write("data.dat", "^field name\nOrvex\n");
+  // Each job logs its data file's name: a run's log tells which job wrote it.
+  auto run = [&](const std::string& log, const std::string& job) {
+    const std::string data = Write(job + ".dat", "^field name\nOrvex\n");
+    std::vector<std::string> argv = {std::string(QV_BIN_DIR) + "/qvmerge", "-j", "inv", data, "-ajb",
+                                     "-z" + Path(job + ".prn"), "-aii" + small, "-all" + log};
+    int error = 0;
+    std::optional<port::Process> p = port::Process::Spawn(argv, error);
+    EXPECT_TRUE(p && p->Wait(60000) && p->Exit() && p->Exit()->code == 0) << job << " errno " << error;
+  };
+  const std::string log = Path("agent.log");
+  run(log, "one");
+  run(log, "two");
+  run(log, "three");
+  struct Case {
+    const char* file;
+    const char* job;  // the job whose lines the file holds, "" when there is none
+  } cases[] = {{"agent.log", ""}, {"agent.bak", "three"}, {"agent.bak.1", "two"}, {"agent.bak.2", ""}};
+  for (std::size_t i = 0; i < std::size(cases); ++i) {
+    const std::string text = Read(Path(cases[i].file));
+    if (*cases[i].job == '\0') {
+      EXPECT_TRUE(text.empty()) << "case " << i << ": " << cases[i].file << "\n" << text;
+      continue;
+    }
+    EXPECT_NE(text.find(Path(std::string(cases[i].job) + ".dat")), std::string::npos)
+        << "case " << i << ": " << cases[i].file << "\n" << text;
+    EXPECT_EQ(text.find(Path("one.dat")), std::string::npos) << "case " << i << ": the oldest stayed\n" << text;
+  }
+
+  // A log in a directory that does not exist: the job prints, its lines on standard
+  // error after message 6 with the reason, and leaves no file in the current directory
+  // beside those it was given.
+  const std::string err = Path("stderr.txt");
+  const std::string missing = Path("no/such/agent.log");
+  std::vector<std::string> argv = {"/bin/sh", "-c", "exec \"$0\" \"$@\" 2>" + err,
+                                   std::string(QV_BIN_DIR) + "/qvmerge", "-j", "inv", Path("data.dat"), "-ajb",
+                                   "-z" + Path("four.prn"), "-aii" + small, "-all" + missing};
+  std::vector<std::string> before;
+  for (const auto& e : std::filesystem::directory_iterator(std::filesystem::current_path()))
+    before.push_back(e.path().filename().string());
+  int error = 0;
+  std::optional<port::Process> p = port::Process::Spawn(argv, error);
+  ASSERT_TRUE(p && p->Wait(60000) && p->Exit()) << error;
+  EXPECT_EQ(p->Exit()->code, 0);
+  const std::string said = Read(err);
+  EXPECT_NE(said.find("[6]"), std::string::npos) << said;
+  EXPECT_NE(said.find(missing + ": No such file or directory"), std::string::npos) << said;
+  EXPECT_NE(said.find(Path("data.dat")), std::string::npos) << "the job's lines: " << said;
+  for (const auto& e : std::filesystem::directory_iterator(std::filesystem::current_path())) {
+    const std::string name = e.path().filename().string();
+    EXPECT_TRUE(std::find(before.begin(), before.end(), name) != before.end() || name == "four.prn" ||
+                name == "stderr.txt")
+        << "left in the current directory: " << name;
+  }
+}
+
 }  // namespace

@@ -15,6 +15,7 @@
 #include <filesystem>
 #include <string>
 
+#include "port/testing/fuzz_scratch_dir.h"
 #include "printagent/drivers/testing/recording_driver.h"
 #include "printagent/merge/datastream_steps.h"
 #include "printagent/merge/jobstate.h"
@@ -29,12 +30,10 @@ inline int FuzzImageReader(FuzzReader reader, const char* fileName, const uint8_
   static RecordingDriver driver;
   static std::string dir;
   static bool started = [] {
-    char tmpl[] = "/tmp/qvfuzz-img-XXXXXX";
-    dir = mkdtemp(tmpl);
+    dir = qvtest::FuzzScratchDir("qvfuzz-img");
     std::FILE* ini = std::fopen((dir + "/qvmerge.ini").c_str(), "wb");
     if (ini != nullptr) std::fclose(ini);
     ProfileSetFile(dir + "/qvmerge.ini");
-    std::atexit([] { std::filesystem::remove_all(dir); });
     driver.SetKeepImageRows(false);
     InstallDriverServices(&driver);
     FormSteps().MoveToCurrentPosition = [] { return 0; };

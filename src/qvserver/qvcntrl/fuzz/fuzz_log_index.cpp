@@ -8,10 +8,12 @@
 #include <string>
 #include <vector>
 
+#include "port/testing/fuzz_scratch_dir.h"
 #include "qvserver/qvcntrl/log_index.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
-  char name[] = "/tmp/fuzz-log-XXXXXX";
+  std::string path = qvtest::FuzzScratchDir("fuzz-log") + "/log-XXXXXX";
+  char* name = path.data();
   const int fd = ::mkstemp(name);
   if (fd < 0) return 0;
   if (size && ::write(fd, data, size) != static_cast<ssize_t>(size)) {
