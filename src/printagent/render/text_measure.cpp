@@ -5,6 +5,8 @@
 #include <cstdio>
 #include <string>
 
+#include "printagent/drivers/output_languages.h"
+#include "printagent/drivers/pdf_shown_set.h"
 #include "printagent/merge/inline_fonts.h"
 #include "printagent/render/char_font_cache.h"
 #include "printagent/merge/jobstate.h"
@@ -285,9 +287,20 @@ int GetFontForChar(int font, std::string_view text, bool& repeatable) {
   repeatable = true;
   if (const std::optional<int> known = KnownFontForChar(font, text)) return *known;
   if (const std::optional<int> chosen = SearchFontForChar(font, text, repeatable)) return *chosen;
-  ReportNoFontForChar(text);
-  const SymSetId data = Job().active.fieldsymbolset;
-  return RememberChoice(font, data, ChoiceKey(text, data), font, repeatable);
+  // No font's own set holds the character, so the font asked for prints it: the report
+  // names it only when the set that font's text is given in cannot show it either.
+  const JobState& j = Job();
+  const SymSetId data = j.active.fieldsymbolset;
+  const std::string_view c = ChoiceKey(text, data);
+  const SymSetId own = Font(font)->symbolSet;
+  const SymSetId shown = j.OutputLanguage == kLangPDF ? drivers::PdfShownSet(own) : own;
+  if (!SymSetCharRoundTrips(c, data, shown))
+    ReportNoFontForChar(text);
+  else if (shown != own && !SymSetCharRoundTrips(c, data, own))
+    // Printed through the PDF form's encoding, which the next form may not share: the
+    // count makes the next form's load forget the choice, as it does after a report.
+    ++g_noFontReports;
+  return RememberChoice(font, data, c, font, repeatable);
 }
 
 std::optional<int> FontForCharQuietly(int font, std::string_view text) {

@@ -77,5 +77,9 @@ void ClearCharFontCache();
 // Counts ClearCharFontCache: a font KnownFontForChar gave stands while this count, the
 // font and the data's set stay as they are.
 uint64_t CharFontChoicesCleared();
-// Counts the reports that no font prints a character (-391, -392).
+// Counts the choices a later form's load must make anew: the reports that no font prints
+// a character (-391, -392), and the choices of a font that prints the character only
+// through the PDF form's encoding (a PDF font's text is given in the set its encoding
+// shows, which can hold characters that no font's own set holds). Only characters that
+// the set a font's text is given in cannot show are reported.
 uint64_t NoFontForCharReports();

@@ -4,6 +4,7 @@
 #include <fstream>
 #include <regex>
 #include <set>
+#include <sstream>
 
 #include "port/testing/private_cupsd.h"
 #include "printagent/drivers/tests/driver_fixture.h"
@@ -410,6 +411,61 @@ TEST_F(PdfShownText, LatinTextPrintsAsReadUnderTheFormsEncoding) {
     EXPECT_NE(text.out.find("Caf\xc3\xa9 M\xc3\xbcller"), std::string::npos) << "case " << i << text.out;
     ASSERT_EQ(RunTool({"qpdf", "--qdf", "--object-streams=disable", Path("out.pdf"), Path("q.pdf")}).code, 0);
     EXPECT_NE(Read(Path("q.pdf")).find(cases[i].shown), std::string::npos) << "case " << i;
+  }
+}
+
+// The message that no font prints a character names exactly the characters the page lacks.
+// The sample invoice's fonts are in PC-850, which has no dashes, curly quotes or euro
+// sign: under the PDF form's WinAnsiEncoding they are given in Windows-1252 and print,
+// so only the snowman, which no encoding here shows, is named; under an encoding with a
+// /Differences array the font's PC-850 bytes are shown as they are, and in PostScript
+// the font gets its PC-850 bytes too: there every one of them is lost and named.
+// pdftotext reads what the PDF prints.
+TEST_F(PdfShownText, OnlyCharactersThatDoNotPrintAreNamedAsUnprintable) {
+  const std::string data =
+      "^symbolset UTF8\n^job invoice\n^field CUSTOMER\nA\xe2\x80\x93" "B \xe2\x80\x9c" "C\xe2\x80\x9d 5\xe2\x82\xac "
+      "\xe2\x98\x83\n";
+  const std::string winAnsi = "<< /Type /Encoding /BaseEncoding /WinAnsiEncoding >>";
+  const std::string differences =
+      "<< /Type /Encoding /BaseEncoding /WinAnsiEncoding /Differences [ 129 /udieresis /eacute ] >>";
+  struct Case {
+    InvoicePrinter printer;
+    std::string encoding;              // the PDF form's encoding object
+    std::string printed;               // what pdftotext reads (PDF only)
+    std::set<std::string> unprintable;  // the code points message 391 names
+  } cases[] = {
+      {InvoicePrinter::kPdf, winAnsi, "A\xe2\x80\x93" "B \xe2\x80\x9c" "C\xe2\x80\x9d 5\xe2\x82\xac", {"2603"}},
+      {InvoicePrinter::kPdf, differences, "", {"2013", "201C", "201D", "20AC", "2603"}},
+      {InvoicePrinter::kPostScript, "", "", {"2013", "201C", "201D", "20AC", "2603"}},
+  };
+  const std::regex named(R"(\[391\][^\n]*U\+([0-9A-F]{4}))");
+  for (std::size_t i = 0; i < std::size(cases); ++i) {
+    MdfSpec form = SampleInvoiceForm(cases[i].printer);
+    for (std::size_t f = 1; f < form.fonts.size(); ++f) {
+      std::istringstream numbers(form.fonts[f].numbers);
+      int skipped = 0, height = 0, width = 0, w = 0, set = 0;
+      numbers >> skipped >> height >> width >> w >> set;
+      ASSERT_EQ(set, kSymSetPC850) << "case " << i << " font " << f;
+    }
+    if (cases[i].printer == InvoicePrinter::kPdf)
+      form.prologue = PdfPreparationRecord("HEDR", "%PDF-1.4\n%Vorlane PDF Support Version 2.3.0\n") +
+                      PdfPreparationRecord("ENCD", "2 0 obj\n" + cases[i].encoding + "\nendobj\n");
+    ASSERT_TRUE(WriteMdfFile(Path("invoice.mdf"), form));
+    Write("data.dat", data);
+    std::filesystem::remove(Path("qvmerge.log"));
+    const std::string out = Path(cases[i].printer == InvoicePrinter::kPdf ? "out.pdf" : "out.ps");
+    ASSERT_EQ(RunQvMerge({"invoice", "data.dat", "-z" + out}), 0) << "case " << i << Read(Path("qvmerge.log"));
+    const std::string log = Read(Path("qvmerge.log"));
+    std::set<std::string> got;
+    for (std::sregex_iterator m(log.begin(), log.end(), named), end; m != end; ++m) got.insert((*m)[1]);
+    EXPECT_EQ(got, cases[i].unprintable) << "case " << i << "\n" << log;
+    if (cases[i].printer != InvoicePrinter::kPdf) continue;
+    const ToolRun text = RunTool({"pdftotext", out, "-"});
+    ASSERT_EQ(text.code, 0) << "case " << i << text.out;
+    if (!cases[i].printed.empty())
+      EXPECT_NE(text.out.find(cases[i].printed), std::string::npos) << "case " << i << "\n" << text.out;
+    else
+      EXPECT_EQ(text.out.find("\xe2\x80\x93"), std::string::npos) << "case " << i << "\n" << text.out;
   }
 }
 
