@@ -332,6 +332,35 @@ TEST_F(ReaderRoad, AMessageWithAPartThatCannotBeTakenStaysInTheMailbox) {
   EXPECT_EQ(dovecot_.MailFiles("jo").size(), 1u);
 }
 
+// Messages that cannot become a job as they are: a message cut inside its last part's
+// base64 text (no closing boundary), and a subject with a NUL in its job card. Neither
+// makes a job file, both stay in the mailbox, one line at the default level says why,
+// and nothing of them stays in TMPDIR.
+TEST_F(ReaderRoad, CutMessagesAndNulSubjectsStayInTheMailbox) {
+  Ini();
+  struct Case {
+    const char* file;
+    const char* logged;
+  } cases[] = {
+      {"cut-mid-base64.eml",
+       "part 1 (x.dat): it is cut off: the closing boundary is missing and its base64 text ends inside a group of four "
+       "characters"},
+      {"nul-in-subject.eml", "control characters"},
+  };
+  for (const Case& c : cases) ASSERT_TRUE(dovecot_.Deliver("jo", ReadAll(kData + "/" + c.file))) << c.file;
+  Start();
+  const auto logged = [&](const Case& c) { return ReadAll(dir_ / "qvemsrvr.log").find(c.logged) != std::string::npos; };
+  ASSERT_TRUE(WaitUntil([&] { return logged(cases[0]) && logged(cases[1]); }, 30000)) << ReadAll(dir_ / "qvemsrvr.log");
+  const int passes = Passes();
+  ASSERT_TRUE(WaitUntil([&] { return Passes() >= passes + 1; }, 20000));
+  Stop();
+  const std::string log = ReadAll(dir_ / "qvemsrvr.log");
+  EXPECT_TRUE(Collector().empty());
+  EXPECT_EQ(dovecot_.MailFiles("jo").size(), 2u);
+  EXPECT_EQ(log.find("Message deleted"), std::string::npos) << log;
+  EXPECT_TRUE(Files(dir_.path() / "tmp").empty());
+}
+
 // Subjects as mail programs write them: a fold with a tab is one blank of the job card; a
 // decoded subject (B or Q words) with control characters, a form feed, or a job card with
 // the field character is refused, and one line at the default level says so.

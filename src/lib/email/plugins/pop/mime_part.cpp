@@ -194,6 +194,7 @@ int qvEmMimePart::Read(const std::string& headerText) {
   charset_.clear();
   problem_.clear();
   text_ = false;
+  declaredSize_ = -1;
   int mime = 0;
   // The type decides the kind; a disposition makes any other part an attachment.
   Kind typeKind = kInline;
@@ -250,6 +251,10 @@ int qvEmMimePart::Read(const std::string& headerText) {
       const std::string kind = QvTrimCopy(lower.substr(20, lower.find(';') == std::string::npos ? std::string::npos
                                                                                                  : lower.find(';') - 20));
       disposedAttachment = kind == "attachment" || !filename.empty();
+      const std::string size = ParameterValue(line, "size");
+      declaredSize_ = -1;
+      if (!size.empty() && size.size() <= 18 && size.find_first_not_of("0123456789") == std::string::npos)
+        declaredSize_ = std::stoll(size);
     } else if (qvEmStartsNoCase(line, "Content-Description:")) {
       std::string_view rest = std::string_view(line).substr(20);
       const std::size_t first = rest.find_first_not_of(" \t");
@@ -271,8 +276,29 @@ void qvEmMimePart::Refuse(qvEmMailRecord& record, const std::string& label, cons
   record.refused.push_back(part + ": " + why);
 }
 
+std::string qvEmMimePart::CutReason(const std::string& body, std::size_t decoded) const {
+  if (encoding_ == kBase64) {
+    // The characters of the alphabet up to the first "=", and the "=" run that pads it.
+    std::size_t n = 0;
+    bool padding = false;
+    for (const char c : body) {
+      const bool letter = std::isalnum(static_cast<unsigned char>(c)) || c == '+' || c == '/';
+      if (c == '=') padding = true;
+      else if (padding && letter) break;
+      if (letter || c == '=') ++n;
+    }
+    if (n % 4 != 0)
+      return "it is cut off: the closing boundary is missing and its base64 text ends inside a group of four "
+             "characters";
+  }
+  if (declaredSize_ >= 0 && decoded < static_cast<unsigned long long>(declaredSize_))
+    return "it is cut off: the closing boundary is missing and it holds " + std::to_string(decoded) + " of the " +
+           std::to_string(declaredSize_) + " bytes its size= gives";
+  return {};
+}
+
 void qvEmMimePart::Process(const std::string& body, qvEmMailRecord& record, std::size_t maxAttachment, int depth,
-                           const std::string& label) const {
+                           const std::string& label, bool unclosed) const {
   if (!problem_.empty()) {
     Refuse(record, label, problem_);
     return;
@@ -308,7 +334,7 @@ void qvEmMimePart::Process(const std::string& body, qvEmMailRecord& record, std:
         qvEmMimePart inner;
         inner.Read(headers);
         inner.Process(partBody, record, maxAttachment, depth + 1,
-                      (label.empty() ? std::string() : label + ".") + std::to_string(number));
+                      (label.empty() ? std::string() : label + ".") + std::to_string(number), last);
         if (last) return;
         at = next + delimiter.size();
       }
@@ -317,6 +343,11 @@ void qvEmMimePart::Process(const std::string& body, qvEmMailRecord& record, std:
       std::string bytes = encoding_ == kQuotedPrintable ? qvEmQuotedPrintableDecode(body)
                           : encoding_ == kBase64        ? qvEmBase64Decode(body)
                                                         : body;
+      if (unclosed)
+        if (const std::string cut = CutReason(body, bytes.size()); !cut.empty()) {
+          Refuse(record, label, cut);
+          return;
+        }
       record.text += qvEmTextInCharset(bytes, charset_);
       return;
     }
@@ -330,6 +361,11 @@ void qvEmMimePart::Process(const std::string& body, qvEmMailRecord& record, std:
       } else {
         bytes = LfOnly(body);
       }
+      if (unclosed)
+        if (const std::string cut = CutReason(body, bytes.size()); !cut.empty()) {
+          Refuse(record, label, cut);
+          return;
+        }
       AddAttachment(record, name_, std::move(bytes), maxAttachment);
       return;
     }
