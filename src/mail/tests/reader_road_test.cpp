@@ -361,6 +361,42 @@ TEST_F(ReaderRoad, CutMessagesAndNulSubjectsStayInTheMailbox) {
   EXPECT_TRUE(Files(dir_.path() / "tmp").empty());
 }
 
+// A message whose header block is over the 1 MiB limit (a 2 MiB "X-Long:" line) between
+// two good ones: the first pass makes both good jobs and deletes their messages, the big
+// one stays, and the log names the limit that was hit.
+TEST_F(ReaderRoad, AHugeHeaderRefusesOnlyItsMessage) {
+  Ini();
+  const std::string part = "MIME-Version: 1.0\r\nContent-Type: multipart/mixed; boundary=\"b\"\r\n\r\n--b\r\n"
+                           "Content-Type: application/octet-stream; name=\"x.dat\"\r\n"
+                           "Content-Transfer-Encoding: base64\r\n\r\n" + Base64(kInvoiceData) + "\r\n--b--\r\n";
+  ASSERT_TRUE(dovecot_.Deliver("jo", Message("Subject: ^job FIRST\r\n" + part, "")));
+  ASSERT_TRUE(dovecot_.Deliver(
+      "jo", "From: x@example.org\r\nSubject: ^job invoice\r\nX-Long: " + std::string(2u << 20, 'A') + "\r\n" + part));
+  ASSERT_TRUE(dovecot_.Deliver("jo", Message("Subject: ^job THIRD\r\n" + part, "")));
+  Start();
+  ASSERT_TRUE(WaitUntil([&] { return Passes() >= 2; }, 60000)) << ReadAll(dir_ / "qvemsrvr.log");
+  const std::string log = ReadAll(dir_ / "qvemsrvr.log");
+  // Both good messages in the first pass.
+  const size_t second = log.find("Checking the mailbox", log.find("Checking the mailbox") + 1);
+  const std::string first = log.substr(0, second);
+  EXPECT_NE(first.find("^job FIRST"), std::string::npos) << log;
+  EXPECT_NE(first.find("^job THIRD"), std::string::npos) << log;
+  EXPECT_NE(first.find("Refused the message from x@example.org; it stays in the mailbox: The message stays in the "
+                       "mailbox: its header block is larger than 1048576 bytes, the most a header block may hold."),
+            std::string::npos)
+      << log;
+  EXPECT_EQ(log.find("MaxMessageSize"), std::string::npos) << log;
+  EXPECT_EQ(log.find("transport failed"), std::string::npos) << log;
+  const auto files = Collector();
+  ASSERT_EQ(files.size(), 2u);
+  std::set<std::string> cards;
+  for (const std::string& f : files) cards.insert(ReadAll(dir_.path() / "collector" / f));
+  EXPECT_EQ(cards, (std::set<std::string>{std::string("^job FIRST\n") + kInvoiceData, std::string("^job THIRD\n") + kInvoiceData}));
+  ASSERT_TRUE(WaitUntil([&] { return dovecot_.MailFiles("jo").size() == 1u; }, 20000));
+  Stop();
+  EXPECT_TRUE(Files(dir_.path() / "tmp").empty());
+}
+
 // Subjects as mail programs write them: a fold with a tab is one blank of the job card; a
 // decoded subject (B or Q words) with control characters, a form feed, or a job card with
 // the field character is refused, and one line at the default level says so.

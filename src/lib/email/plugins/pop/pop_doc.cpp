@@ -142,6 +142,7 @@ void qvEmPOP3Doc::Copy(const qvEmDoc* other) {
 void qvEmPOP3Doc::Retrieve() const {
   if (loaded_ || !folder_) return;
   if (!env_->IsLoggedOn()) QvExThrow(kPopNotLoggedOn);
+  if (headerTooLarge_) QvExThrow(qvFormat(kPopHeaderTooLarge) << static_cast<unsigned long>(qvEmPOP3Client::kMaxHeaderBytes));
   env_->StartSession();
   qvEmPOP3Client& client = env_->Client();
   try {
