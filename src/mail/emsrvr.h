@@ -167,6 +167,30 @@ class qvSrMailboxLock {
   bool held_ = true;
 };
 
+// The reader's own temporary directory, TMPDIR/qvemsrvr-XXXXXX, made TMPDIR for the run so
+// that every temporary file of the reader and its transport goes there. It holds a lock
+// file that is locked while the reader runs: at start every qvemsrvr-* directory of TMPDIR
+// whose lock can be taken was left by a reader that ended without removing it (killed) and
+// is removed; the directory goes at the end of the run.
+class qvSrTempDirectory {
+ public:
+  qvSrTempDirectory();
+  ~qvSrTempDirectory();
+  qvSrTempDirectory(const qvSrTempDirectory&) = delete;
+  qvSrTempDirectory& operator=(const qvSrTempDirectory&) = delete;
+  // Empty when none could be made (TMPDIR stays as it was).
+  const std::string& path() const { return path_; }
+  // The directories of readers that are gone, removed: how many.
+  int removed() const { return removed_; }
+
+ private:
+  std::string path_;
+  std::string previous_;
+  bool hadPrevious_ = false;
+  int fd_ = -1;
+  int removed_ = 0;
+};
+
 class qvEmServerReader {
  public:
   explicit qvEmServerReader(qvEmServerEnvironment& env);

@@ -130,6 +130,14 @@ void qvEmServerReader::Handle(qvEmDoc& message) {
   };
   // What the transport cannot retrieve or read (a part it cannot take) leaves the message.
   const qvEmAttachList* attachmentList = nullptr;
+  // The attachments' files go as soon as the message is written or refused, not with the
+  // pass (a pass may hold many messages).
+  struct ReleaseFiles {
+    qvEmAttachList* list = nullptr;
+    ~ReleaseFiles() {
+      if (list) list->RemoveAll();
+    }
+  } retrieved;
   int packedIndex = -1;
   try {
     if (!settings.textFileName.empty()) {
@@ -145,6 +153,7 @@ void qvEmServerReader::Handle(qvEmDoc& message) {
       front += items.size() - before;
     }
     attachmentList = &message.Attachments();
+    retrieved.list = &message.Attachments();
     for (unsigned i = 0; i < attachmentList->Size(); ++i) {
       const qvEmAttach& a = (*attachmentList)[i];
       const std::string name = QvEmtBytes(a.OriginalFile().FileExt());
@@ -153,10 +162,16 @@ void qvEmServerReader::Handle(qvEmDoc& message) {
       else addNamed(name, QvEmtBytes(a.CurrentFile().UserName()), items.size());
     }
   } catch (qvException& e) {
+    // The whole list in the one line: what failed, then the file and the system's reason.
     if (!e.WasReported() && e.Count()) {
-      qvExErrItem item = e[0];
-      item.Resolve();
-      refuse(item.Text());
+      qvString text;
+      for (uint32_t i = 0; i < e.Count(); ++i) {
+        qvExErrItem item = e[i];
+        item.Resolve();
+        if (i) text += qvString(u" ");
+        text += item.Text();
+      }
+      refuse(text);
       e.WasReported(1);
     }
     throw;

@@ -174,16 +174,26 @@ void qvEmPOP3Doc::Retrieve() const {
     for (const auto& t : record.to) to_.Add(t, nullptr);
     for (const auto& t : record.cc) cc_.Add(t, nullptr);
     for (const auto& t : record.bcc) bcc_.Add(t, nullptr);
+    // A file that cannot be written leaves nothing of the message behind: the files
+    // written before it go, and a later use retrieves the message again.
+    try {
+      for (auto& a : record.attachments) {
+        const qvFileId named(SafeAttachmentName(a.name));
+        const qvFileId temp = WriteTempFile(a.contents, named);
+        auto* attach = new qvEmPOP3Attach();
+        attach->OriginalFile(named, 1, &temp);
+        AttachList()->Add(attach);
+        a.contents.clear();
+      }
+    } catch (...) {
+      AttachList()->RemoveAll();
+      to_.RemoveAll();
+      cc_.RemoveAll();
+      bcc_.RemoveAll();
+      throw;
+    }
     loaded_ = 1;
     text_ = record.text;
-    for (auto& a : record.attachments) {
-      const qvFileId named(SafeAttachmentName(a.name));
-      const qvFileId temp = WriteTempFile(a.contents, named);
-      auto* attach = new qvEmPOP3Attach();
-      attach->OriginalFile(named, 1, &temp);
-      AttachList()->Add(attach);
-      a.contents.clear();
-    }
     read_ = 1;
   } catch (...) {
     env_->EndSession(false);
