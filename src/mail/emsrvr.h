@@ -53,8 +53,12 @@ struct qvSrFilter {
 std::vector<qvSrFilter> QvEmSrvrParseFilters(const std::string& list);
 // The first entry matching name (case ignored, wildcards); its directory, or path for an
 // entry without one. None when nothing matches.
+// tnef: the file is a TNEF file, which only an entry without wildcards takes.
 std::optional<std::string> QvEmSrvrMatch(const std::vector<qvSrFilter>& filters, const std::string& name,
-                                         const std::string& path);
+                                         const std::string& path, bool tnef = false);
+// Whether the file holds TNEF (Outlook's winmail.dat): its first four bytes are the TNEF
+// signature 0x223E9F78, least significant byte first.
+bool QvEmSrvrIsTnef(const std::string& file);
 // A name from mail as a file name: the last part after either separator; none when that is
 // empty, ".", ".." or holds a control character.
 std::optional<std::string> QvEmSrvrSafeName(const std::string& name);
@@ -123,8 +127,9 @@ class qvSrJournal {
   };
   // Whether the message of this reference was written already.
   bool Done(const std::string& reference) const;
-  // Commits the entry, puts the files in place (saved files, then data files) and marks it done.
-  void Commit(const std::string& reference, std::vector<File> files);
+  // Commits the entry, puts the files in place (saved files, then data files) and marks it
+  // done; each file's final becomes the name it was placed as.
+  void Commit(const std::string& reference, std::vector<File>& files);
   // Completes unfinished entries, removes stray temporaries of the directories given.
   void Recover(const std::vector<std::string>& dirs);
   // Forgets done entries whose reference is not among those still in the mailbox.

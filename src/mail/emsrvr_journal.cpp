@@ -112,18 +112,21 @@ std::string FreeName(const std::string& wanted, int attempt) {
   return (p.parent_path() / (p.stem().string() + "-" + std::to_string(attempt + 1) + p.extension().string())).string();
 }
 
-// Puts every file whose temporary still exists in place, saved files first; dirs gets the
-// directories written (for the caller to sync).
-void PlaceFiles(const std::vector<qvSrJournal::File>& files, std::set<std::string>& dirs) {
+// Puts every file whose temporary still exists in place, saved files first, each final
+// becoming the name it was placed as; dirs gets the directories written (for the caller to
+// sync).
+void PlaceFiles(std::vector<qvSrJournal::File>& files, std::set<std::string>& dirs) {
   for (int pass = 0; pass < 2; ++pass)
-    for (const qvSrJournal::File& f : files) {
+    for (qvSrJournal::File& f : files) {
       if (f.data != (pass == 1)) continue;
       std::error_code ec;
       if (!fs::exists(f.temporary, ec)) continue;  // placed before
       int rc = EEXIST;
+      std::string placed;
       for (int attempt = 0; rc == EEXIST && attempt < 1000; ++attempt)
-        rc = port::RenameNoReplace(f.temporary, FreeName(f.final, attempt));
+        rc = port::RenameNoReplace(f.temporary, placed = FreeName(f.final, attempt));
       if (rc != 0) Fail(f.final, rc);
+      f.final = placed;
       dirs.insert(fs::path(f.final).parent_path().string());
     }
 }
@@ -155,7 +158,7 @@ bool qvSrJournal::Done(const std::string& reference) const {
   return ReadEntry(EntryPath(reference, ".done"), entry) && entry.reference == reference;
 }
 
-void qvSrJournal::Commit(const std::string& reference, std::vector<File> files) {
+void qvSrJournal::Commit(const std::string& reference, std::vector<File>& files) {
   std::string text = "ref\t" + Escape(reference) + "\n";
   for (const File& f : files)
     text += "file\t" + Escape(f.temporary) + "\t" + Escape(f.final) + "\t" + (f.data ? "1" : "0") + "\n";

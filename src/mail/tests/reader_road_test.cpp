@@ -487,6 +487,55 @@ TEST_F(ReaderRoad, AKilledReadersTemporaryFilesGoAtTheNextStart) {
                                                "someone-else.tmp"}));
 }
 
+// A message as Outlook and forwarding mail programs write it: two data files with one
+// extension, a TNEF winmail.dat, attachments without a name or an extension, a forwarded
+// message/rfc822 without a disposition. The log names each file as it was written, and
+// has one line for each part left out; the TNEF file makes no second job.
+TEST_F(ReaderRoad, TheLogNamesEveryFileWrittenAndEveryPartLeftOut) {
+  Ini();
+  const std::string tnef = std::string("\x78\x9F\x3E\x22\x01\x00\x01\x06\x90\x08\x00", 11) + std::string(40, '\x01');
+  const auto part = [](const std::string& headers, const std::string& body) {
+    return "--b\r\n" + headers + "\r\n\r\n" + body + "\r\n";
+  };
+  const std::string body =
+      part("Content-Type: text/plain", "see attached") +
+      part("Content-Type: application/octet-stream; name=\"inv.dat\"", "^field n\r\nfirst") +
+      part("Content-Type: application/octet-stream; name=\"more.dat\"", "^field n\r\nsecond") +
+      part("Content-Type: application/ms-tnef; name=\"winmail.dat\"\r\nContent-Transfer-Encoding: base64", Base64(tnef)) +
+      part("Content-Type: application/octet-stream\r\nContent-Transfer-Encoding: base64", Base64("nameless")) +
+      part("Content-Type: application/octet-stream; name=\"README\"", "no extension") +
+      part("Content-Type: message/rfc822", "From: bob@example.org\r\nSubject: old\r\n\r\nforwarded") + "--b--\r\n";
+  ASSERT_TRUE(dovecot_.Deliver(
+      "jo", Message("Subject: ^job OUTLOOK\r\nMIME-Version: 1.0\r\nContent-Type: multipart/mixed; boundary=b\r\n", body)));
+  Start();
+  ASSERT_TRUE(WaitUntil([&] { return dovecot_.MailFiles("jo").empty() && Passes() >= 2; }, 30000))
+      << ReadAll(dir_ / "qvemsrvr.log");
+  Stop();
+  const std::string log = ReadAll(dir_ / "qvemsrvr.log");
+  const auto files = Collector();
+  ASSERT_EQ(files.size(), 2u) << log;
+  // The names the log gives are the files' own.
+  std::set<std::string> contents;
+  for (const std::string& f : files) {
+    const std::string path = (dir_.path() / "collector" / f).string();
+    contents.insert(ReadAll(path));
+    const std::string named = ReadAll(path).find("first") != std::string::npos ? "inv.dat" : "more.dat";
+    EXPECT_NE(log.find("  " + named + " as " + path + "\n"), std::string::npos) << named << "\n" << log;
+  }
+  EXPECT_EQ(contents, (std::set<std::string>{"^job OUTLOOK\n^field n\nfirst", "^job OUTLOOK\n^field n\nsecond"}));
+  const char* leftOut[] = {
+      "Left out of the message from alice@example.org: the attachment winmail.dat, an Outlook TNEF file",
+      "Left out of the message from alice@example.org: the attachment attachment, which neither DataFilters nor "
+      "SaveFilters takes.",
+      "Left out of the message from alice@example.org: the attachment README, which neither DataFilters nor "
+      "SaveFilters takes.",
+      "qvbpop: Left out of the message from alice@example.org (^job OUTLOOK): part 7 (message/rfc822): it is not "
+      "disposed as an attachment",
+  };
+  for (const char* line : leftOut) EXPECT_NE(log.find(line), std::string::npos) << line << "\n" << log;
+  EXPECT_EQ(log.find("winmail.dat as"), std::string::npos) << log;
+}
+
 // Subjects as mail programs write them: a fold with a tab is one blank of the job card; a
 // decoded subject (B or Q words) with control characters, a form feed, or a job card with
 // the field character is refused, and one line at the default level says so.
@@ -619,7 +668,13 @@ TEST_F(ReaderRoad, AStopEndsAReaderHeldByADrippingServer) {
   ::kill(reader_->pid(), SIGTERM);
   ASSERT_TRUE(reader_->Wait(30000));
   EXPECT_LT(std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count(), 5.0);
-  EXPECT_NE(ReadAll(dir_ / "qvemsrvr.log").find("Mail reader stopped."), std::string::npos);
+  ASSERT_TRUE(reader_->Exit());
+  EXPECT_EQ(reader_->Exit()->code, 0);
+  // The stop ended a wait: no failure of the server is logged.
+  const std::string log = ReadAll(dir_ / "qvemsrvr.log");
+  EXPECT_NE(log.find("Mail reader stopped."), std::string::npos) << log;
+  EXPECT_EQ(log.find("could not be reached"), std::string::npos) << log;
+  EXPECT_EQ(log.find("transport failed"), std::string::npos) << log;
 }
 
 // One POP3 session lists, retrieves and deletes a pass's messages: draining eight messages

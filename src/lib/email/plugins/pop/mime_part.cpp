@@ -195,6 +195,7 @@ int qvEmMimePart::Read(const std::string& headerText) {
   problem_.clear();
   text_ = false;
   declaredSize_ = -1;
+  leftOutType_.clear();
   int mime = 0;
   // The type decides the kind; a disposition makes any other part an attachment.
   Kind typeKind = kInline;
@@ -233,6 +234,12 @@ int qvEmMimePart::Read(const std::string& headerText) {
       } else if (Contains(type, "text/")) {
         typeKind = kOtherText;
         typeName = NameParameter(line, "name");
+      } else if (Contains(type, "message/")) {
+        // A forwarded message: an attachment when disposed as one, else left out (and
+        // named in the record's left-out parts).
+        typeKind = kLeftOut;
+        typeName = NameParameter(line, "name");
+        leftOutType_ = QvTrimCopy(type.substr(13));
       } else {
         typeKind = kInline;
       }
@@ -371,6 +378,11 @@ void qvEmMimePart::Process(const std::string& body, qvEmMailRecord& record, std:
     }
     case kOtherText:
       return;
+    case kLeftOut: {
+      std::string part = label.empty() ? std::string("the message") : "part " + label;
+      record.leftOut.push_back(part + " (" + leftOutType_ + "): it is not disposed as an attachment");
+      return;
+    }
   }
 }
 

@@ -8,7 +8,9 @@
 //   Content-Type:               application/ image/ audio/ video/  -> attachment (name=)
 //                               multipart/  -> multipart (boundary=; none: not taken)
 //                               text/plain  -> attachment with a name=, else inline text
-//                               other text/ -> other text (ignored); anything else inline
+//                               other text/ -> other text (ignored)
+//                               message/    -> left out (named in the record's leftOut)
+//                               anything else inline
 //                               charset=    -> the character set of a text
 //   Content-Transfer-Encoding:  base64 | quoted-printable | 7bit, 8bit, binary or none;
 //                               any other: the part is not taken
@@ -39,7 +41,7 @@
 
 class qvEmMimePart {
  public:
-  enum Kind : int { kMultipart = 0, kInline = 1, kAttachment = 2, kOtherText = 3 };
+  enum Kind : int { kMultipart = 0, kInline = 1, kAttachment = 2, kOtherText = 3, kLeftOut = 4 };
   enum Encoding : int { kNone = 0, kBase64 = 1, kQuotedPrintable = 2 };
   static constexpr int kMaxDepth = 16;
 
@@ -69,6 +71,8 @@ class qvEmMimePart {
   std::string boundary_;
   std::string name_;
   std::string charset_;
+  // The type of a part left out ("message/rfc822").
+  std::string leftOutType_;
   // The size= of the Content-Disposition (-1: none given).
   long long declaredSize_ = -1;
   // Why the part cannot be taken (empty: it can).

@@ -1,6 +1,7 @@
 // Messages of the SMTP/POP3 transport: retrieved when first used, deleted on the server by
 // their reference, sent over SMTP.
 #include "lib/core/qvexception.h"
+#include "lib/email/em_notice.h"
 #include "lib/email/plugins/pop/pop_env.h"
 #include "lib/email/plugins/pop/pop_ids.h"
 #include "lib/email/plugins/pop/smtp_client.h"
@@ -195,6 +196,12 @@ void qvEmPOP3Doc::Retrieve() const {
     loaded_ = 1;
     text_ = record.text;
     read_ = 1;
+    // One line in the program's log for each part that goes nowhere.
+    for (const std::string& part : record.leftOut) {
+      qvFormat line(kPopLeftOut);
+      line << sender_ << subject_ << qvEmBytesToText(part);
+      qvEmNotice(line.GetString());
+    }
   } catch (...) {
     env_->EndSession(false);
     throw;

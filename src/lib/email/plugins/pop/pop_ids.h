@@ -31,6 +31,7 @@ inline constexpr uint16_t kPopTooSlow = 26969;            // a reply did not com
 inline constexpr uint16_t kPopPartRefused = 26970;        // a part cannot be taken (the parts and why)
 inline constexpr uint16_t kPopSmtpAnswered = 26975;       // the SMTP server's refusing reply
 inline constexpr uint16_t kPopBadStat = 26976;            // a STAT answer that is no count
+inline constexpr uint16_t kPopLeftOut = 26978;            // a part left out (sender, subject, part and why)
 inline constexpr uint16_t kPopHeaderTooLarge = 26977;     // a header block above its limit (the limit)
 inline constexpr uint16_t kPopStopped = 26972;            // a wait ended by a stop request
 inline constexpr uint16_t kPopNotLoggedOn = 26971;        // refused log-on, or not logged on
