@@ -355,6 +355,12 @@ void qvEmMimePart::Process(const std::string& body, qvEmMailRecord& record, std:
           Refuse(record, label, cut);
           return;
         }
+      // A message that is one text part (the plain layout with its character set) may
+      // carry uuencoded blocks as a plain body does.
+      if (depth == 0 && label.empty() && (bytes.rfind("begin ", 0) == 0 || bytes.find("\nbegin ") != std::string::npos)) {
+        qvEmReadPlainBody(bytes, record, maxAttachment);
+        return;
+      }
       record.text += qvEmTextInCharset(bytes, charset_);
       return;
     }

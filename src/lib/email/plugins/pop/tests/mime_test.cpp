@@ -134,6 +134,11 @@ TEST(PopMime, AttachmentsByEveryWriterAreTaken) {
            pdf + "\r\n--ZZ--\r\n",
        {{"inv.dat", "^field a\n"}, {"n.pdf", "%PDF-1.4\n"}},
        "order"},
+      {"the plain layout with its character set: one text part with uuencoded blocks",
+       "MIME-Version: 1.0\r\nContent-Type: text/plain; charset=\"UTF-8\"\r\nContent-Transfer-Encoding: quoted-printable\r\n\r\n"
+       "Gr=C3=BC=C3=9Fe\r\nbegin 600 report.txt\r\n#0V%T\r\n`\r\nend\r\n",
+       {{"report.txt", "Cat"}},
+       "Gr\xC3\xBC\xC3\x9F" "e\n"},
       {"inline disposition of a named attachment",
        "MIME-Version: 1.0\r\nContent-Type: multipart/mixed; boundary=b\r\n\r\n--b\r\n"
        "Content-Type: application/pdf; name=\"x.pdf\"\r\nContent-Disposition: inline\r\nContent-Transfer-Encoding: base64\r\n\r\n" +
