@@ -441,7 +441,9 @@ TEST_F(ReaderRoad, EachMessageReleasesItsTemporaryFiles) {
   EXPECT_EQ(jobs, 6u) << log;
   EXPECT_EQ(Collector().size(), 12u);
   for (const std::string& f : Collector())
-    if (f.ends_with(".pdf")) EXPECT_EQ(ReadAll(dir_.path() / "collector" / f), pdf) << f;
+    if (f.ends_with(".pdf")) {
+      EXPECT_EQ(ReadAll(dir_.path() / "collector" / f), pdf) << f;
+    }
   const size_t refused = first.find("Refused the message from alice@example.org; it stays in the mailbox: The file could not be written.");
   ASSERT_NE(refused, std::string::npos) << log;
   const std::string line = first.substr(refused, first.find('\n', refused) - refused);

@@ -85,7 +85,9 @@ TEST(PopWriter, LongSubjectsFold) {
       end = line.find('\n', at);
       if (end == std::string::npos) end = line.size();
       EXPECT_LE(end - at, 78u) << i << ": " << line.substr(at, end - at);
-      if (at > 0) EXPECT_EQ(line[at], ' ') << i;
+      if (at > 0) {
+        EXPECT_EQ(line[at], ' ') << i;
+      }
     }
     for (size_t w = line.find("=?"); w != std::string::npos; w = line.find("=?", w + 2)) {
       const size_t close = line.find("?=", line.find('?', line.find('?', w + 2) + 1) + 1);
