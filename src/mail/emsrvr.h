@@ -142,7 +142,9 @@ class qvSrJournal {
  private:
   std::string EntryPath(const std::string& reference, const char* state) const;
   std::string dir_;
+  // Directories whose names, and entries whose text, have changed since the last flush.
   std::set<std::string> unflushed_;
+  std::vector<std::string> unflushedEntries_;
 };
 
 // Writes all of data to a descriptor: false (errno set) when it could not.
