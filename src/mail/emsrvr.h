@@ -53,8 +53,12 @@ struct qvSrFilter {
 std::vector<qvSrFilter> QvEmSrvrParseFilters(const std::string& list);
 // The first entry matching name (case ignored, wildcards); its directory, or path for an
 // entry without one. None when nothing matches.
+// tnef: the file is a TNEF file, which only an entry without wildcards takes.
 std::optional<std::string> QvEmSrvrMatch(const std::vector<qvSrFilter>& filters, const std::string& name,
-                                         const std::string& path);
+                                         const std::string& path, bool tnef = false);
+// Whether the file holds TNEF (Outlook's winmail.dat): its first four bytes are the TNEF
+// signature 0x223E9F78, least significant byte first.
+bool QvEmSrvrIsTnef(const std::string& file);
 // A name from mail as a file name: the last part after either separator; none when that is
 // empty, ".", ".." or holds a control character.
 std::optional<std::string> QvEmSrvrSafeName(const std::string& name);
@@ -123,8 +127,9 @@ class qvSrJournal {
   };
   // Whether the message of this reference was written already.
   bool Done(const std::string& reference) const;
-  // Commits the entry, puts the files in place (saved files, then data files) and marks it done.
-  void Commit(const std::string& reference, std::vector<File> files);
+  // Commits the entry, puts the files in place (saved files, then data files) and marks it
+  // done; each file's final becomes the name it was placed as.
+  void Commit(const std::string& reference, std::vector<File>& files);
   // Completes unfinished entries, removes stray temporaries of the directories given.
   void Recover(const std::vector<std::string>& dirs);
   // Forgets done entries whose reference is not among those still in the mailbox.
@@ -137,7 +142,9 @@ class qvSrJournal {
  private:
   std::string EntryPath(const std::string& reference, const char* state) const;
   std::string dir_;
+  // Directories whose names, and entries whose text, have changed since the last flush.
   std::set<std::string> unflushed_;
+  std::vector<std::string> unflushedEntries_;
 };
 
 // Writes all of data to a descriptor: false (errno set) when it could not.
@@ -165,6 +172,30 @@ class qvSrMailboxLock {
   std::string path_;
   int fd_ = -1;
   bool held_ = true;
+};
+
+// The reader's own temporary directory, TMPDIR/qvemsrvr-XXXXXX, made TMPDIR for the run so
+// that every temporary file of the reader and its transport goes there. It holds a lock
+// file that is locked while the reader runs: at start every qvemsrvr-* directory of TMPDIR
+// whose lock can be taken was left by a reader that ended without removing it (killed) and
+// is removed; the directory goes at the end of the run.
+class qvSrTempDirectory {
+ public:
+  qvSrTempDirectory();
+  ~qvSrTempDirectory();
+  qvSrTempDirectory(const qvSrTempDirectory&) = delete;
+  qvSrTempDirectory& operator=(const qvSrTempDirectory&) = delete;
+  // Empty when none could be made (TMPDIR stays as it was).
+  const std::string& path() const { return path_; }
+  // The directories of readers that are gone, removed: how many.
+  int removed() const { return removed_; }
+
+ private:
+  std::string path_;
+  std::string previous_;
+  bool hadPrevious_ = false;
+  int fd_ = -1;
+  int removed_ = 0;
 };
 
 class qvEmServerReader {

@@ -45,3 +45,6 @@ inline constexpr uint16_t kSrWhySender = 850;          // why: the sender is not
 inline constexpr uint16_t kSrWhyControl = 851;         // why: control characters in the subject
 inline constexpr uint16_t kSrMsgMailboxBusy = 853;     // another reader holds the mailbox (mailbox, lock file)
 inline constexpr uint16_t kSrWhyFieldChar = 852;       // why: the field character in the job card
+inline constexpr uint16_t kSrMsgTempRemoved = 854;      // trace 1: temporary files of killed readers removed (TMPDIR)
+inline constexpr uint16_t kSrMsgLeftOut = 855;         // trace 1: an attachment no filter takes (sender, name)
+inline constexpr uint16_t kSrMsgLeftOutTnef = 856;     // trace 1: a TNEF attachment left out (sender, name)

@@ -11,8 +11,9 @@
 // FileSpec lists), synced, then the entry is committed (temporary entry file, rename),
 // then each file is renamed into place without replacing another (saved files first, data
 // files last: the job server starts on the data file), then the entry is renamed to done.
-// The entries and the directories reach the disk together at Flush(), which the reader
-// calls before anything that lets the server delete a message (the POP3 session's QUIT):
+// The entries (each synced) and the directories (each synced) reach the disk together at
+// Flush(), which the reader calls before anything that lets the server delete a message
+// (the POP3 session's QUIT):
 // a reader killed at any moment leaves complete entries (the kernel has them), and a
 // machine that loses power before a flush still has the messages in the mailbox. At
 // start, pending entries are completed and files left in the staging directories are
@@ -112,18 +113,21 @@ std::string FreeName(const std::string& wanted, int attempt) {
   return (p.parent_path() / (p.stem().string() + "-" + std::to_string(attempt + 1) + p.extension().string())).string();
 }
 
-// Puts every file whose temporary still exists in place, saved files first; dirs gets the
-// directories written (for the caller to sync).
-void PlaceFiles(const std::vector<qvSrJournal::File>& files, std::set<std::string>& dirs) {
+// Puts every file whose temporary still exists in place, saved files first, each final
+// becoming the name it was placed as; dirs gets the directories written (for the caller to
+// sync).
+void PlaceFiles(std::vector<qvSrJournal::File>& files, std::set<std::string>& dirs) {
   for (int pass = 0; pass < 2; ++pass)
-    for (const qvSrJournal::File& f : files) {
+    for (qvSrJournal::File& f : files) {
       if (f.data != (pass == 1)) continue;
       std::error_code ec;
       if (!fs::exists(f.temporary, ec)) continue;  // placed before
       int rc = EEXIST;
+      std::string placed;
       for (int attempt = 0; rc == EEXIST && attempt < 1000; ++attempt)
-        rc = port::RenameNoReplace(f.temporary, FreeName(f.final, attempt));
+        rc = port::RenameNoReplace(f.temporary, placed = FreeName(f.final, attempt));
       if (rc != 0) Fail(f.final, rc);
+      f.final = placed;
       dirs.insert(fs::path(f.final).parent_path().string());
     }
 }
@@ -155,7 +159,7 @@ bool qvSrJournal::Done(const std::string& reference) const {
   return ReadEntry(EntryPath(reference, ".done"), entry) && entry.reference == reference;
 }
 
-void qvSrJournal::Commit(const std::string& reference, std::vector<File> files) {
+void qvSrJournal::Commit(const std::string& reference, std::vector<File>& files) {
   std::string text = "ref\t" + Escape(reference) + "\n";
   for (const File& f : files)
     text += "file\t" + Escape(f.temporary) + "\t" + Escape(f.final) + "\t" + (f.data ? "1" : "0") + "\n";
@@ -171,21 +175,31 @@ void qvSrJournal::Commit(const std::string& reference, std::vector<File> files) 
   PlaceFiles(files, unflushed_);
   fs::rename(pending, done, ec);
   if (ec) Fail(done, ec.value());
+  unflushedEntries_.push_back(done);
 }
 
 void qvSrJournal::Flush() {
-  if (unflushed_.empty()) return;
-  // One flush a file system (syncfs), however many directories of it were written.
-  std::set<dev_t> flushed;
-  for (const std::string& d : unflushed_) {
-    struct stat st {};
-    if (::stat(d.c_str(), &st) != 0 || !flushed.insert(st.st_dev).second) continue;
-    const int fd = ::open(d.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (fd < 0) Fail(d, errno);
-    const int rc = ::syncfs(fd) == 0 ? 0 : errno;
+  // Exactly what the entries need, not the whole file system (a sync of it waits for
+  // every other writer's data too): each entry's text (the job files' own data was synced
+  // before their entry named them), then each directory whose names changed.
+  for (const std::string& entry : unflushedEntries_) {
+    const int fd = ::open(entry.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0) {
+      if (errno == ENOENT) continue;  // forgotten since
+      Fail(entry, errno);
+    }
+    int rc = 0;
+    while (::fsync(fd) != 0) {
+      if (errno == EINTR) continue;
+      rc = errno;
+      break;
+    }
     ::close(fd);
-    if (rc != 0) Fail(d, rc);
+    if (rc != 0) Fail(entry, rc);
   }
+  unflushedEntries_.clear();
+  for (const std::string& d : unflushed_)
+    if (const int rc = port::SyncDirectory(d); rc != 0) Fail(d, rc);
   unflushed_.clear();
 }
 

@@ -130,6 +130,14 @@ void qvEmServerReader::Handle(qvEmDoc& message) {
   };
   // What the transport cannot retrieve or read (a part it cannot take) leaves the message.
   const qvEmAttachList* attachmentList = nullptr;
+  // The attachments' files go as soon as the message is written or refused, not with the
+  // pass (a pass may hold many messages).
+  struct ReleaseFiles {
+    qvEmAttachList* list = nullptr;
+    ~ReleaseFiles() {
+      if (list) list->RemoveAll();
+    }
+  } retrieved;
   int packedIndex = -1;
   try {
     if (!settings.textFileName.empty()) {
@@ -145,6 +153,7 @@ void qvEmServerReader::Handle(qvEmDoc& message) {
       front += items.size() - before;
     }
     attachmentList = &message.Attachments();
+    retrieved.list = &message.Attachments();
     for (unsigned i = 0; i < attachmentList->Size(); ++i) {
       const qvEmAttach& a = (*attachmentList)[i];
       const std::string name = QvEmtBytes(a.OriginalFile().FileExt());
@@ -153,10 +162,16 @@ void qvEmServerReader::Handle(qvEmDoc& message) {
       else addNamed(name, QvEmtBytes(a.CurrentFile().UserName()), items.size());
     }
   } catch (qvException& e) {
+    // The whole list in the one line: what failed, then the file and the system's reason.
     if (!e.WasReported() && e.Count()) {
-      qvExErrItem item = e[0];
-      item.Resolve();
-      refuse(item.Text());
+      qvString text;
+      for (uint32_t i = 0; i < e.Count(); ++i) {
+        qvExErrItem item = e[i];
+        item.Resolve();
+        if (i) text += qvString(u" ");
+        text += item.Text();
+      }
+      refuse(text);
       e.WasReported(1);
     }
     throw;
@@ -197,16 +212,25 @@ void qvEmServerReader::Handle(qvEmDoc& message) {
     }
   }
   summary(1);
-  // Saved files ahead of data files, each group in list order.
+  // Saved files ahead of data files, each group in list order; one line for each file left
+  // out. A TNEF file (Outlook's winmail.dat) is taken only by an entry that names it
+  // without wildcards: it is no data file, and saved as ".dat" it would become a job.
   std::vector<Item> saved, data;
   for (Item item : items) {
-    if (auto dir = QvEmSrvrMatch(settings.dataFilters, item.name, settings.path)) {
+    const bool tnef = QvEmSrvrIsTnef(item.current);
+    const auto dir = QvEmSrvrMatch(settings.dataFilters, item.name, settings.path, tnef);
+    const auto dir2 = dir ? dir : QvEmSrvrMatch(settings.saveFilters, item.name, settings.path, tnef);
+    if (dir) {
       item.data = true;
       item.directory = *dir;
       data.push_back(item);
-    } else if (auto dir2 = QvEmSrvrMatch(settings.saveFilters, item.name, settings.path)) {
+    } else if (dir2) {
       item.directory = *dir2;
       saved.push_back(item);
+    } else {
+      qvFormat line(tnef ? kSrMsgLeftOutTnef : kSrMsgLeftOut);
+      line << QvEmtText(sender) << QvEmtText(item.name);
+      env_.Trace(1, qvExFull(line));
     }
   }
   saved.insert(saved.end(), data.begin(), data.end());
@@ -219,9 +243,6 @@ void qvEmServerReader::Handle(qvEmDoc& message) {
     const fs::path dir(item.directory);
     const std::string final =
         (dir / (settings.useAttachFileNames ? item.name : base + Extension(item.name))).string();
-    qvFormat line(kSrMsgWrittenFile);
-    line << QvEmtText(item.name) << QvEmtText(final);
-    list.Insert(qvExFull(line), 1);
     const fs::path staging = dir / ".qvemsrvr";
     std::error_code ec;
     fs::create_directories(staging, ec);
@@ -242,7 +263,13 @@ void qvEmServerReader::Handle(qvEmDoc& message) {
   // From here the journal owns the temporaries: one the commit did not place is completed
   // or removed at the next start, never deleted behind an entry that names it.
   for (port::TempFile& t : temporaries) t.Keep();
+  // Each file under the name it was placed as (a second "x.dat" of the message is x-2.dat).
   journal_->Commit(reference, files);
+  for (size_t i = 0; i < saved.size(); ++i) {
+    qvFormat line(kSrMsgWrittenFile);
+    line << QvEmtText(saved[i].name) << QvEmtText(files[i].final);
+    list.Insert(qvExFull(line), 1);
+  }
   env_.Trace(50, list);
   std::string made;
   for (const bool dataOnly : {true, false}) {

@@ -25,6 +25,7 @@
 #include "mail/emt_plugin.h"
 #include "mail/emt_text.h"
 #include "port/registry.h"
+#include "port/tempfile.h"
 
 namespace fs = std::filesystem;
 
@@ -85,6 +86,51 @@ qvSrMailboxLock::~qvSrMailboxLock() {
   if (fd_ >= 0) ::close(fd_);
 }
 
+qvSrTempDirectory::qvSrTempDirectory() {
+  const std::string base = port::TempDirectory();
+  std::error_code ec;
+  for (const auto& entry : fs::directory_iterator(base, ec)) {
+    const std::string name = entry.path().filename().string();
+    if (name.rfind("qvemsrvr-", 0) != 0 || !entry.is_directory(ec) || entry.is_symlink(ec)) continue;
+    const int fd = ::open((entry.path() / ".lock").c_str(), O_RDWR | O_CLOEXEC | O_NOFOLLOW);
+    if (fd < 0) continue;
+    if (::flock(fd, LOCK_EX | LOCK_NB) == 0) {
+      std::error_code removing;
+      fs::remove_all(entry.path(), removing);
+      if (!removing) ++removed_;
+    }
+    ::close(fd);
+  }
+  // Made under a name no other reader removes, locked, then given its name.
+  std::string pattern = (fs::path(base) / ".qvemsrvr-new-XXXXXX").string();
+  if (!::mkdtemp(pattern.data())) return;
+  const std::string lock = (fs::path(pattern) / ".lock").string();
+  fd_ = ::open(lock.c_str(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, 0600);
+  const std::string named =
+      (fs::path(base) / ("qvemsrvr-" + fs::path(pattern).filename().string().substr(sizeof ".qvemsrvr-new-" - 1))).string();
+  if (fd_ < 0 || ::flock(fd_, LOCK_EX) != 0 || ::rename(pattern.c_str(), named.c_str()) != 0) {
+    if (fd_ >= 0) ::close(fd_);
+    fd_ = -1;
+    fs::remove_all(pattern, ec);
+    return;
+  }
+  path_ = named;
+  if (const char* was = std::getenv("TMPDIR")) {
+    previous_ = was;
+    hadPrevious_ = true;
+  }
+  ::setenv("TMPDIR", path_.c_str(), 1);
+}
+
+qvSrTempDirectory::~qvSrTempDirectory() {
+  if (path_.empty()) return;
+  if (hadPrevious_) ::setenv("TMPDIR", previous_.c_str(), 1);
+  else ::unsetenv("TMPDIR");
+  std::error_code ec;
+  fs::remove_all(path_, ec);
+  ::close(fd_);
+}
+
 qvEmServerReader::qvEmServerReader(qvEmServerEnvironment& env) : env_(env) {}
 
 int qvEmServerReader::Run(int argc, char** argv) {
@@ -92,6 +138,8 @@ int qvEmServerReader::Run(int argc, char** argv) {
   env_.Prefs().ParseCommandLine(argc, argv);
   env_.ReadTraceLevel(argc, argv);
   env_.Trace(1, kSrMsgStart);
+  // Goes after the plug-in (declared before it): the transport's files are gone by then.
+  std::optional<qvSrTempDirectory> temp;
   std::optional<qvEmtPlugIn> plugIn;
   qvEmFolder* inbox = nullptr;
   // The status is that of an error that ended the run (before or outside the polling
@@ -111,6 +159,9 @@ int qvEmServerReader::Run(int argc, char** argv) {
       for (const qvSrFilter& f : *list)
         if (!f.directory.empty()) dirs.push_back(f.directory);
     journal_->Recover(dirs);
+    // Every temporary file of the run (the transport's too) in a directory of its own.
+    temp.emplace();
+    if (temp->removed()) env_.Trace(1, kSrMsgTempRemoved, QvEmtText(port::TempDirectory()));
     plugIn.emplace(env_);
     plugIn->LogIn(env_, 0);
     if (plugIn->MailEnv()) inbox = plugIn->MailEnv()->Folder(qvEmInbox);

@@ -1,5 +1,7 @@
 // The mail reader's text rules: subjects, filter lists, names from mail and senders.
 #include <cctype>
+#include <fstream>
+#include <string_view>
 
 #include "lib/core/pattern_matcher.h"
 #include "mail/emsrvr.h"
@@ -84,10 +86,18 @@ std::vector<qvSrFilter> QvEmSrvrParseFilters(const std::string& list) {
 }
 
 std::optional<std::string> QvEmSrvrMatch(const std::vector<qvSrFilter>& filters, const std::string& name,
-                                         const std::string& path) {
-  for (const qvSrFilter& f : filters)
+                                         const std::string& path, bool tnef) {
+  for (const qvSrFilter& f : filters) {
+    if (tnef && f.pattern.find_first_of("*?") != std::string::npos) continue;
     if (Matches(f.pattern, name)) return f.directory.empty() ? path : f.directory;
+  }
   return std::nullopt;
+}
+
+bool QvEmSrvrIsTnef(const std::string& file) {
+  std::ifstream in(file, std::ios::binary);
+  char head[4] = {};
+  return in.read(head, 4) && std::string_view(head, 4) == std::string_view("\x78\x9F\x3E\x22", 4);
 }
 
 std::optional<std::string> QvEmSrvrSafeName(const std::string& name) {

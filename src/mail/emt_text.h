@@ -19,10 +19,27 @@ inline qvString QvEmtText(std::string_view utf8) {
   return qvString(utf8.data(), static_cast<uint32_t>(utf8.size()), QvEmtUtf8());
 }
 
+// Every character of the text, a NUL among them (mail may carry one in a header: it stays,
+// so that the checks for control characters see it).
 inline std::string QvEmtBytes(const qvString& text) {
-  if (text.IsEmpty()) return {};
-  std::unique_ptr<char[]> bytes(text.GetAllocdChar(QvEmtUtf8()));
-  return bytes ? std::string(bytes.get()) : std::string();
+  std::string out;
+  uint32_t from = 0;
+  while (from < text.Length()) {
+    uint32_t nul = text.Length();
+    for (uint32_t i = from; i < text.Length(); ++i)
+      if (text[i] == u'\0') {
+        nul = i;
+        break;
+      }
+    if (nul > from) {
+      const qvString piece = from == 0 && nul == text.Length() ? text : text.Substring(from, nul - from);
+      std::unique_ptr<char[]> bytes(piece.GetAllocdChar(QvEmtUtf8()));
+      if (bytes) out += bytes.get();
+    }
+    if (nul < text.Length()) out += '\0';
+    from = nul + 1;
+  }
+  return out;
 }
 
 // A control character (below 0x20, or DEL) anywhere in the text.

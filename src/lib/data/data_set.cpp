@@ -131,9 +131,37 @@ int qvDataSet::ParseWriting(qvDataStreamFile& in, qvDataStreamFile& out, qvDataF
   fileType_ = kDataFileExplicit;
   if (Children().Count() != 1 || Children()[0]->Type() != qvDataType::kSymbolSet) return 0;
   const uint32_t symbolSets = symbolSetsSet_;
-  OutputStartOfCommand(out, type);
-  int recordWritten = 0;
+  // The head: the job cards and forms that begin the file (as every job file begins) are
+  // read into the set first, which the head is written from; each command is looked at
+  // before it is read, so that nothing else is read before the head is written.
+  // An empty word ends the parse, as it ends ParseNext's (the lines after it are not read).
+  bool ended = false;
   for (;;) {
+    const qvString word = in.ReadNextCmd();
+    if (word.IsEmpty()) {
+      ended = true;
+      break;
+    }
+    in.UnReadCmd();
+    if (!(word == qvDataWords::Job() || word == qvDataWords::Form())) break;
+    const uint32_t from = Children().Count();
+    if (!ParseNext(in)) {
+      ended = true;
+      break;
+    }
+    for (uint32_t i = from; i < Children().Count(); ++i) Children()[i]->PostProcess();
+  }
+  if (symbolSetsSet_ != symbolSets || !drafts_.empty() || RefExternalTemplate()) return 0;
+  for (uint32_t i = 1; i < Children().Count(); ++i) {
+    const uint16_t t = Children()[i]->Type();
+    if (t != qvDataType::kJobCard && t != qvDataType::kForm) return 0;
+  }
+  OutputStartOfCommand(out, type);
+  // As Output writes the children the head was not written from.
+  for (uint32_t i = 1; i < Children().Count(); ++i)
+    if (Children()[i]->Type() != qvDataType::kForm) Children()[i]->Output(out, type);
+  int recordWritten = 0;
+  while (!ended) {
     const uint32_t from = Children().Count();
     if (!ParseNext(in)) break;
     for (uint32_t i = from; i < Children().Count(); ++i) Children()[i]->PostProcess();

@@ -30,8 +30,9 @@ class qvDataSet : public qvIntDataNode {
   void Parse(qvDataStreamFile& stream) override;
   // Parses the stream as Parse does, writing each node of the top level to out in the type
   // as soon as it is read whole and freeing it then, so that the set holds one record at a
-  // time: the head of the file is written first, from the set as it stands before the
-  // first node (its symbol set alone). 1 when the whole stream went so; 0 when the set
+  // time: the head of the file is written first, from the set as it stands once the job
+  // cards and forms that begin the file are read (they stay in the set). 1 when the whole
+  // stream went so; 0 when the set
   // holds more than its symbol set, or at the first node that changes what the head is
   // written from (see HeadChanged), out then holding a part to be dropped.
   int ParseWriting(qvDataStreamFile& in, qvDataStreamFile& out, qvDataFileType type);

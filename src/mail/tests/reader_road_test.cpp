@@ -1,7 +1,9 @@
 // The mail reader through the built qvemsrvr: mail sent with Python's smtplib to a private
 // OpenSMTPD, its delivered message put into the Maildir a private Dovecot serves, and the
 // reader (console, CycleTime 1) turning it into job files in a collector directory.
+#include <fcntl.h>
 #include <signal.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 
 #include <algorithm>
@@ -68,8 +70,11 @@ class ReaderRoad : public ::testing::Test {
       }
   }
   // The reader at trace level 50, or at the default level with level "".
-  void Start(const std::vector<std::string>& extra = {}, const std::string& level = "-n50") {
-    std::vector<std::string> argv{QV_QVEMSRVR};
+  // prefix: a command the reader runs under (its arguments before the reader's).
+  void Start(const std::vector<std::string>& extra = {}, const std::string& level = "-n50",
+             const std::vector<std::string>& prefix = {}) {
+    std::vector<std::string> argv = prefix;
+    argv.push_back(QV_QVEMSRVR);
     if (!level.empty()) argv.push_back(level);
     for (const std::string& c : dir_.Common("qvemsrvr")) argv.push_back(c);
     argv.insert(argv.end(), extra.begin(), extra.end());
@@ -91,6 +96,14 @@ class ReaderRoad : public ::testing::Test {
     EXPECT_TRUE(reader_->Wait(20000));
   }
   std::vector<std::string> Collector() const { return Files(dir_.path() / "collector"); }
+  // Everything below the readers' TMPDIR, directories with a "/" at the end.
+  std::set<std::string> TempTree() const {
+    std::set<std::string> out;
+    std::error_code ec;
+    for (const auto& e : fs::recursive_directory_iterator(dir_.path() / "tmp", ec))
+      out.insert(fs::relative(e.path(), dir_.path() / "tmp").string() + (e.is_directory() ? "/" : ""));
+    return out;
+  }
   // Passes the reader completed (its "Checking the mailbox" lines).
   int Passes() const {
     const std::string log = ReadAll(dir_ / "qvemsrvr.log");
@@ -332,6 +345,199 @@ TEST_F(ReaderRoad, AMessageWithAPartThatCannotBeTakenStaysInTheMailbox) {
   EXPECT_EQ(dovecot_.MailFiles("jo").size(), 1u);
 }
 
+// Messages that cannot become a job as they are: a message cut inside its last part's
+// base64 text (no closing boundary), and a subject with a NUL in its job card. Neither
+// makes a job file, both stay in the mailbox, one line at the default level says why,
+// and nothing of them stays in TMPDIR.
+TEST_F(ReaderRoad, CutMessagesAndNulSubjectsStayInTheMailbox) {
+  Ini();
+  struct Case {
+    const char* file;
+    const char* logged;
+  } cases[] = {
+      {"cut-mid-base64.eml",
+       "part 1 (x.dat): it is cut off: the closing boundary is missing and its base64 text ends inside a group of four "
+       "characters"},
+      {"nul-in-subject.eml", "control characters"},
+  };
+  for (const Case& c : cases) ASSERT_TRUE(dovecot_.Deliver("jo", ReadAll(kData + "/" + c.file))) << c.file;
+  Start();
+  const auto logged = [&](const Case& c) { return ReadAll(dir_ / "qvemsrvr.log").find(c.logged) != std::string::npos; };
+  ASSERT_TRUE(WaitUntil([&] { return logged(cases[0]) && logged(cases[1]); }, 30000)) << ReadAll(dir_ / "qvemsrvr.log");
+  const int passes = Passes();
+  ASSERT_TRUE(WaitUntil([&] { return Passes() >= passes + 1; }, 20000));
+  Stop();
+  const std::string log = ReadAll(dir_ / "qvemsrvr.log");
+  EXPECT_TRUE(Collector().empty());
+  EXPECT_EQ(dovecot_.MailFiles("jo").size(), 2u);
+  EXPECT_EQ(log.find("Message deleted"), std::string::npos) << log;
+  EXPECT_TRUE(TempTree().empty());
+}
+
+// A message whose header block is over the 1 MiB limit (a 2 MiB "X-Long:" line) between
+// two good ones: the first pass makes both good jobs and deletes their messages, the big
+// one stays, and the log names the limit that was hit.
+TEST_F(ReaderRoad, AHugeHeaderRefusesOnlyItsMessage) {
+  Ini();
+  const std::string part = "MIME-Version: 1.0\r\nContent-Type: multipart/mixed; boundary=\"b\"\r\n\r\n--b\r\n"
+                           "Content-Type: application/octet-stream; name=\"x.dat\"\r\n"
+                           "Content-Transfer-Encoding: base64\r\n\r\n" + Base64(kInvoiceData) + "\r\n--b--\r\n";
+  ASSERT_TRUE(dovecot_.Deliver("jo", Message("Subject: ^job FIRST\r\n" + part, "")));
+  ASSERT_TRUE(dovecot_.Deliver(
+      "jo", "From: x@example.org\r\nSubject: ^job invoice\r\nX-Long: " + std::string(2u << 20, 'A') + "\r\n" + part));
+  ASSERT_TRUE(dovecot_.Deliver("jo", Message("Subject: ^job THIRD\r\n" + part, "")));
+  Start();
+  ASSERT_TRUE(WaitUntil([&] { return Passes() >= 2; }, 60000)) << ReadAll(dir_ / "qvemsrvr.log");
+  const std::string log = ReadAll(dir_ / "qvemsrvr.log");
+  // Both good messages in the first pass.
+  const size_t second = log.find("Checking the mailbox", log.find("Checking the mailbox") + 1);
+  const std::string first = log.substr(0, second);
+  EXPECT_NE(first.find("^job FIRST"), std::string::npos) << log;
+  EXPECT_NE(first.find("^job THIRD"), std::string::npos) << log;
+  EXPECT_NE(first.find("Refused the message from x@example.org; it stays in the mailbox: The message stays in the "
+                       "mailbox: its header block is larger than 1048576 bytes, the most a header block may hold."),
+            std::string::npos)
+      << log;
+  EXPECT_EQ(log.find("MaxMessageSize"), std::string::npos) << log;
+  EXPECT_EQ(log.find("transport failed"), std::string::npos) << log;
+  const auto files = Collector();
+  ASSERT_EQ(files.size(), 2u);
+  std::set<std::string> cards;
+  for (const std::string& f : files) cards.insert(ReadAll(dir_.path() / "collector" / f));
+  EXPECT_EQ(cards, (std::set<std::string>{std::string("^job FIRST\n") + kInvoiceData, std::string("^job THIRD\n") + kInvoiceData}));
+  ASSERT_TRUE(WaitUntil([&] { return dovecot_.MailFiles("jo").size() == 1u; }, 20000));
+  Stop();
+  EXPECT_TRUE(TempTree().empty());
+}
+
+// A TMPDIR of 8 MiB (a private tmpfs) and six messages with a 3 MiB PDF each: each
+// message's files go once it is written, so all six become jobs in the first pass; a
+// message whose 9 MiB attachment cannot be written stays, and the log names the file and
+// the system's reason.
+TEST_F(ReaderRoad, EachMessageReleasesItsTemporaryFiles) {
+  if (RunTool({"unshare", "-m", "sh", "-c", "mount -t tmpfs -o size=1m tmpfs \"$0\"", dir_ / "collector"}) != 0)
+    GTEST_SKIP() << "no private mount of a small tmpfs (unshare -m, mount -t tmpfs)";
+  Ini();
+  std::string pdf = "%PDF-1.4\n";
+  for (size_t i = 0; pdf.size() < (3u << 20); ++i) pdf += static_cast<char>((i * 7919) >> 3);
+  const auto attached = [&](const std::string& subject, const std::string& name, const std::string& bytes) {
+    return Message("Subject: " + subject + "\r\nMIME-Version: 1.0\r\nContent-Type: multipart/mixed; boundary=b\r\n",
+                   "--b\r\nContent-Type: application/octet-stream; name=\"m.dat\"\r\n\r\n^field n\r\n" + subject +
+                       "\r\n--b\r\nContent-Type: application/pdf; name=\"" + name +
+                       "\"\r\nContent-Transfer-Encoding: base64\r\n\r\n" + Base64(bytes) + "\r\n--b--\r\n");
+  };
+  for (int i = 0; i < 6; ++i) ASSERT_TRUE(dovecot_.Deliver("jo", attached("^job M" + std::to_string(i), "scan.pdf", pdf)));
+  ASSERT_TRUE(dovecot_.Deliver("jo", attached("^job BIG", "big.pdf", pdf + pdf + pdf)));
+  fs::create_directories(dir_.path() / "tmp");
+  Start({}, "-n50",
+        {"unshare", "-m", "sh", "-c", "mount -t tmpfs -o size=8m tmpfs \"$0\" && exec \"$@\"", dir_ / "tmp"});
+  ASSERT_TRUE(WaitUntil([&] { return Passes() >= 2; }, 90000)) << ReadAll(dir_ / "qvemsrvr.log");
+  Stop();
+  const std::string log = ReadAll(dir_ / "qvemsrvr.log");
+  const std::string first = log.substr(0, log.find("Checking the mailbox", log.find("Checking the mailbox") + 1));
+  size_t jobs = 0;
+  for (size_t at = first.find("became the job file"); at != std::string::npos; at = first.find("became the job file", at + 1))
+    ++jobs;
+  EXPECT_EQ(jobs, 6u) << log;
+  EXPECT_EQ(Collector().size(), 12u);
+  for (const std::string& f : Collector())
+    if (f.ends_with(".pdf")) {
+      EXPECT_EQ(ReadAll(dir_.path() / "collector" / f), pdf) << f;
+    }
+  const size_t refused = first.find("Refused the message from alice@example.org; it stays in the mailbox: The file could not be written.");
+  ASSERT_NE(refused, std::string::npos) << log;
+  const std::string line = first.substr(refused, first.find('\n', refused) - refused);
+  EXPECT_NE(line.find("The file is " + dir_ / "tmp/qvemsrvr-"), std::string::npos) << line;
+  EXPECT_NE(line.find(".pdf."), std::string::npos) << line;
+  EXPECT_NE(line.find("No space left on device"), std::string::npos) << line;
+  EXPECT_EQ(dovecot_.MailFiles("jo").size(), 1u);
+}
+
+// A killed reader's temporary directory (with what it held) is removed by the next start;
+// another running reader's directory and files that are no reader's stay; a stopped reader
+// leaves nothing.
+TEST_F(ReaderRoad, AKilledReadersTemporaryFilesGoAtTheNextStart) {
+  Ini();
+  ASSERT_TRUE(dovecot_.Deliver("jo", Message("Subject: ^job K\r\nMIME-Version: 1.0\r\nContent-Type: multipart/mixed; boundary=b\r\n",
+                                             "--b\r\nContent-Type: application/octet-stream; name=\"a.dat\"\r\n\r\nx\r\n--b--\r\n")));
+  Start();
+  ASSERT_TRUE(WaitUntil([&] { return Collector().size() == 1 && Passes() >= 2; }, 30000));
+  ::kill(reader_->pid(), SIGKILL);
+  ASSERT_TRUE(reader_->Wait(10000));
+  reader_.reset();
+  std::set<std::string> left = TempTree();
+  ASSERT_EQ(left.size(), 2u);  // its directory and the lock in it
+  const std::string killed = *left.begin();
+  ASSERT_TRUE(killed.starts_with("qvemsrvr-")) << killed;
+  dir_.Write("tmp/" + killed + "_half-written.pdf", std::string(100000, 'p'));
+  // A reader that still runs holds its lock.
+  fs::create_directories(dir_.path() / "tmp" / "qvemsrvr-running");
+  dir_.Write("tmp/qvemsrvr-running/_its.pdf", "in use");
+  const int held = ::open((dir_.path() / "tmp" / "qvemsrvr-running" / ".lock").c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
+  ASSERT_GE(held, 0);
+  ASSERT_EQ(::flock(held, LOCK_EX), 0);
+  dir_.Write("tmp/someone-else.tmp", "not the reader's");
+  const int passes = Passes();
+  Start();
+  ASSERT_TRUE(WaitUntil([&] { return Passes() >= passes + 1; }, 30000));
+  EXPECT_FALSE(fs::exists(dir_.path() / "tmp" / killed));
+  EXPECT_NE(ReadAll(dir_ / "qvemsrvr.log").find("Removed the temporary files that killed mail readers left in " + dir_ / "tmp"),
+            std::string::npos);
+  Stop();
+  ::close(held);
+  EXPECT_EQ(TempTree(), (std::set<std::string>{"qvemsrvr-running/", "qvemsrvr-running/.lock", "qvemsrvr-running/_its.pdf",
+                                               "someone-else.tmp"}));
+}
+
+// A message as Outlook and forwarding mail programs write it: two data files with one
+// extension, a TNEF winmail.dat, attachments without a name or an extension, a forwarded
+// message/rfc822 without a disposition. The log names each file as it was written, and
+// has one line for each part left out; the TNEF file makes no second job.
+TEST_F(ReaderRoad, TheLogNamesEveryFileWrittenAndEveryPartLeftOut) {
+  Ini();
+  const std::string tnef = std::string("\x78\x9F\x3E\x22\x01\x00\x01\x06\x90\x08\x00", 11) + std::string(40, '\x01');
+  const auto part = [](const std::string& headers, const std::string& body) {
+    return "--b\r\n" + headers + "\r\n\r\n" + body + "\r\n";
+  };
+  const std::string body =
+      part("Content-Type: text/plain", "see attached") +
+      part("Content-Type: application/octet-stream; name=\"inv.dat\"", "^field n\r\nfirst") +
+      part("Content-Type: application/octet-stream; name=\"more.dat\"", "^field n\r\nsecond") +
+      part("Content-Type: application/ms-tnef; name=\"winmail.dat\"\r\nContent-Transfer-Encoding: base64", Base64(tnef)) +
+      part("Content-Type: application/octet-stream\r\nContent-Transfer-Encoding: base64", Base64("nameless")) +
+      part("Content-Type: application/octet-stream; name=\"README\"", "no extension") +
+      part("Content-Type: message/rfc822", "From: bob@example.org\r\nSubject: old\r\n\r\nforwarded") + "--b--\r\n";
+  ASSERT_TRUE(dovecot_.Deliver(
+      "jo", Message("Subject: ^job OUTLOOK\r\nMIME-Version: 1.0\r\nContent-Type: multipart/mixed; boundary=b\r\n", body)));
+  Start();
+  ASSERT_TRUE(WaitUntil([&] { return dovecot_.MailFiles("jo").empty() && Passes() >= 2; }, 30000))
+      << ReadAll(dir_ / "qvemsrvr.log");
+  Stop();
+  const std::string log = ReadAll(dir_ / "qvemsrvr.log");
+  const auto files = Collector();
+  ASSERT_EQ(files.size(), 2u) << log;
+  // The names the log gives are the files' own.
+  std::set<std::string> contents;
+  for (const std::string& f : files) {
+    const std::string path = (dir_.path() / "collector" / f).string();
+    contents.insert(ReadAll(path));
+    const std::string named = ReadAll(path).find("first") != std::string::npos ? "inv.dat" : "more.dat";
+    EXPECT_NE(log.find("  " + named + " as " + path + "\n"), std::string::npos) << named << "\n" << log;
+  }
+  EXPECT_EQ(contents, (std::set<std::string>{"^job OUTLOOK\n^field n\nfirst", "^job OUTLOOK\n^field n\nsecond"}));
+  const char* leftOut[] = {
+      "Left out of the message from alice@example.org: the attachment winmail.dat, an Outlook TNEF file",
+      "Left out of the message from alice@example.org: the attachment attachment, which neither DataFilters nor "
+      "SaveFilters takes.",
+      "Left out of the message from alice@example.org: the attachment README, which neither DataFilters nor "
+      "SaveFilters takes.",
+      "qvbpop: Left out of the message from alice@example.org (^job OUTLOOK): part 7 (message/rfc822): it is not "
+      "disposed as an attachment",
+  };
+  for (const char* line : leftOut) EXPECT_NE(log.find(line), std::string::npos) << line << "\n" << log;
+  EXPECT_EQ(log.find("winmail.dat as"), std::string::npos) << log;
+}
+
 // Subjects as mail programs write them: a fold with a tab is one blank of the job card; a
 // decoded subject (B or Q words) with control characters, a form feed, or a job card with
 // the field character is refused, and one line at the default level says so.
@@ -464,7 +670,13 @@ TEST_F(ReaderRoad, AStopEndsAReaderHeldByADrippingServer) {
   ::kill(reader_->pid(), SIGTERM);
   ASSERT_TRUE(reader_->Wait(30000));
   EXPECT_LT(std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count(), 5.0);
-  EXPECT_NE(ReadAll(dir_ / "qvemsrvr.log").find("Mail reader stopped."), std::string::npos);
+  ASSERT_TRUE(reader_->Exit());
+  EXPECT_EQ(reader_->Exit()->code, 0);
+  // The stop ended a wait: no failure of the server is logged.
+  const std::string log = ReadAll(dir_ / "qvemsrvr.log");
+  EXPECT_NE(log.find("Mail reader stopped."), std::string::npos) << log;
+  EXPECT_EQ(log.find("could not be reached"), std::string::npos) << log;
+  EXPECT_EQ(log.find("transport failed"), std::string::npos) << log;
 }
 
 // One POP3 session lists, retrieves and deletes a pass's messages: draining eight messages

@@ -67,6 +67,30 @@ TEST(DataStreamedCopy, WritesWhatTheWholeTreeWrites) {
   }
 }
 
+// Job files as applications write them: a job card, then a form, records with ^form
+// separators between invoices (and one without a form at its head) stream as well, and
+// write what the whole tree writes.
+TEST(DataStreamedCopy, JobFilesStreamFromTheirCard) {
+  const char* files[] = {
+      "^job INVOICE -z1\n^form invoice\n^field a\n1\n^field b\n2\n^form invoice\n^field a\n3\n^field b\n4\n",
+      "^job INVOICE\n^field a\n1\n^eject\n^field a\n2\n",
+      "^job INVOICE\n^job SECOND\n^form invoice\n^field a\n1\n",
+      "^job INVOICE\n",
+  };
+  for (size_t f = 0; f < std::size(files); ++f) {
+    for (qvDataFileType type : {kDataFileImplicit, kDataFileExplicit, kDataFileGroups, kDataFileLikeImplicit}) {
+      TempDir dir;
+      const std::string in = dir.File("in.dat"), t = std::to_string(f) + "/" + std::to_string(type);
+      WriteBytes(in, files[f]);
+      const std::string whole = WholeCopy(in, dir.File("whole.dat"), type);
+      qvDataFile file;
+      file.SaveStructured(0);
+      ASSERT_EQ(file.CopyStreamed(Id(in), Id(dir.File("streamed.dat")), type), 1) << t;
+      EXPECT_EQ(ReadBytes(dir.File("streamed.dat")), whole) << t;
+    }
+  }
+}
+
 // Files whose head the whole tree decides, for the types given: the streamed copy writes
 // nothing (not even a temporary stays), and qvdata convert writes what the whole tree
 // writes.

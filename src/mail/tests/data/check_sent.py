@@ -3,7 +3,8 @@
 
 To must list the address, the subject must be SUBJECT, one attachment must be named
 ATTACHMENT_NAME with contents of that sha256, and TEXT (when given) must be in the body.
-Prints what differs and exits 1; exits 0 when all holds.
+The message is read with email.policy.strict (any defect is a fault) and must have one To
+field and a Message-ID. Prints what differs and exits 1; exits 0 when all holds.
 """
 import hashlib
 import sys
@@ -12,8 +13,16 @@ from email.parser import BytesParser
 from pathlib import Path
 
 path, to, subject, name, digest, *text = sys.argv[1:]
-msg = BytesParser(policy=policy.default).parsebytes(Path(path).read_bytes())
-bad = []
+try:
+    msg = BytesParser(policy=policy.strict).parsebytes(Path(path).read_bytes())
+    bad = [f"defects {p.defects}" for p in msg.walk() if p.defects]
+except Exception as e:  # noqa: BLE001 - whatever a strict reader raises is the fault
+    print(f"a strict reader refuses it: {e!r}")
+    sys.exit(1)
+if len(msg.get_all("To") or []) != 1:
+    bad.append(f"{len(msg.get_all('To') or [])} To fields")
+if msg["Message-ID"] is None:
+    bad.append("no Message-ID")
 if to not in str(msg["To"]):
     bad.append(f"To {msg['To']!r}")
 if str(msg["Subject"]) != subject:

@@ -15,6 +15,7 @@ void qvEmMailRecord::Clear() {
   bcc.clear();
   attachments.clear();
   refused.clear();
+  leftOut.clear();
 }
 
 void qvEmMailRecord::ParseHeaders(const std::string& headerText) {

@@ -34,6 +34,8 @@ class qvEmMailRecord {
   // The parts the MIME reader could not take, each named with why: a message with any is
   // not taken.
   std::vector<std::string> refused;
+  // The parts taken into neither the text nor the attachments, each named with why.
+  std::vector<std::string> leftOut;
 
   void Clear();
   // The header fields of a header text (folded lines already joined).

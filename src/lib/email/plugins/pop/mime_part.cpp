@@ -194,6 +194,8 @@ int qvEmMimePart::Read(const std::string& headerText) {
   charset_.clear();
   problem_.clear();
   text_ = false;
+  declaredSize_ = -1;
+  leftOutType_.clear();
   int mime = 0;
   // The type decides the kind; a disposition makes any other part an attachment.
   Kind typeKind = kInline;
@@ -232,6 +234,12 @@ int qvEmMimePart::Read(const std::string& headerText) {
       } else if (Contains(type, "text/")) {
         typeKind = kOtherText;
         typeName = NameParameter(line, "name");
+      } else if (Contains(type, "message/")) {
+        // A forwarded message: an attachment when disposed as one, else left out (and
+        // named in the record's left-out parts).
+        typeKind = kLeftOut;
+        typeName = NameParameter(line, "name");
+        leftOutType_ = QvTrimCopy(type.substr(13));
       } else {
         typeKind = kInline;
       }
@@ -250,6 +258,10 @@ int qvEmMimePart::Read(const std::string& headerText) {
       const std::string kind = QvTrimCopy(lower.substr(20, lower.find(';') == std::string::npos ? std::string::npos
                                                                                                  : lower.find(';') - 20));
       disposedAttachment = kind == "attachment" || !filename.empty();
+      const std::string size = ParameterValue(line, "size");
+      declaredSize_ = -1;
+      if (!size.empty() && size.size() <= 18 && size.find_first_not_of("0123456789") == std::string::npos)
+        declaredSize_ = std::stoll(size);
     } else if (qvEmStartsNoCase(line, "Content-Description:")) {
       std::string_view rest = std::string_view(line).substr(20);
       const std::size_t first = rest.find_first_not_of(" \t");
@@ -271,8 +283,29 @@ void qvEmMimePart::Refuse(qvEmMailRecord& record, const std::string& label, cons
   record.refused.push_back(part + ": " + why);
 }
 
+std::string qvEmMimePart::CutReason(const std::string& body, std::size_t decoded) const {
+  if (encoding_ == kBase64) {
+    // The characters of the alphabet up to the first "=", and the "=" run that pads it.
+    std::size_t n = 0;
+    bool padding = false;
+    for (const char c : body) {
+      const bool letter = std::isalnum(static_cast<unsigned char>(c)) || c == '+' || c == '/';
+      if (c == '=') padding = true;
+      else if (padding && letter) break;
+      if (letter || c == '=') ++n;
+    }
+    if (n % 4 != 0)
+      return "it is cut off: the closing boundary is missing and its base64 text ends inside a group of four "
+             "characters";
+  }
+  if (declaredSize_ >= 0 && decoded < static_cast<unsigned long long>(declaredSize_))
+    return "it is cut off: the closing boundary is missing and it holds " + std::to_string(decoded) + " of the " +
+           std::to_string(declaredSize_) + " bytes its size= gives";
+  return {};
+}
+
 void qvEmMimePart::Process(const std::string& body, qvEmMailRecord& record, std::size_t maxAttachment, int depth,
-                           const std::string& label) const {
+                           const std::string& label, bool unclosed) const {
   if (!problem_.empty()) {
     Refuse(record, label, problem_);
     return;
@@ -308,7 +341,7 @@ void qvEmMimePart::Process(const std::string& body, qvEmMailRecord& record, std:
         qvEmMimePart inner;
         inner.Read(headers);
         inner.Process(partBody, record, maxAttachment, depth + 1,
-                      (label.empty() ? std::string() : label + ".") + std::to_string(number));
+                      (label.empty() ? std::string() : label + ".") + std::to_string(number), last);
         if (last) return;
         at = next + delimiter.size();
       }
@@ -317,6 +350,17 @@ void qvEmMimePart::Process(const std::string& body, qvEmMailRecord& record, std:
       std::string bytes = encoding_ == kQuotedPrintable ? qvEmQuotedPrintableDecode(body)
                           : encoding_ == kBase64        ? qvEmBase64Decode(body)
                                                         : body;
+      if (unclosed)
+        if (const std::string cut = CutReason(body, bytes.size()); !cut.empty()) {
+          Refuse(record, label, cut);
+          return;
+        }
+      // A message that is one text part (the plain layout with its character set) may
+      // carry uuencoded blocks as a plain body does.
+      if (depth == 0 && label.empty() && (bytes.rfind("begin ", 0) == 0 || bytes.find("\nbegin ") != std::string::npos)) {
+        qvEmReadPlainBody(bytes, record, maxAttachment);
+        return;
+      }
       record.text += qvEmTextInCharset(bytes, charset_);
       return;
     }
@@ -330,11 +374,21 @@ void qvEmMimePart::Process(const std::string& body, qvEmMailRecord& record, std:
       } else {
         bytes = LfOnly(body);
       }
+      if (unclosed)
+        if (const std::string cut = CutReason(body, bytes.size()); !cut.empty()) {
+          Refuse(record, label, cut);
+          return;
+        }
       AddAttachment(record, name_, std::move(bytes), maxAttachment);
       return;
     }
     case kOtherText:
       return;
+    case kLeftOut: {
+      std::string part = label.empty() ? std::string("the message") : "part " + label;
+      record.leftOut.push_back(part + " (" + leftOutType_ + "): it is not disposed as an attachment");
+      return;
+    }
   }
 }
 

@@ -8,7 +8,9 @@
 //   Content-Type:               application/ image/ audio/ video/  -> attachment (name=)
 //                               multipart/  -> multipart (boundary=; none: not taken)
 //                               text/plain  -> attachment with a name=, else inline text
-//                               other text/ -> other text (ignored); anything else inline
+//                               other text/ -> other text (ignored)
+//                               message/    -> left out (named in the record's leftOut)
+//                               anything else inline
 //                               charset=    -> the character set of a text
 //   Content-Transfer-Encoding:  base64 | quoted-printable | 7bit, 8bit, binary or none;
 //                               any other: the part is not taken
@@ -21,7 +23,9 @@
 //
 // A multipart body is split at CR LF "--" boundary; each part's headers are read with a
 // fresh reader and its body processed by its own kind, up to kMaxDepth levels deep (deeper
-// raises 26966); a last part without the closing delimiter runs to the end. A body
+// raises 26966); a last part without the closing delimiter runs to the end, unless it is
+// certainly cut (its base64 text ends inside a group of four characters, or it holds fewer
+// bytes than its Content-Disposition size= says): that part is refused. A body
 // without MIME form is plain text with uuencoded blocks ("begin MODE NAME" ... "end").
 //
 // Text is decoded from its transfer encoding and turned from its character set into the
@@ -37,7 +41,7 @@
 
 class qvEmMimePart {
  public:
-  enum Kind : int { kMultipart = 0, kInline = 1, kAttachment = 2, kOtherText = 3 };
+  enum Kind : int { kMultipart = 0, kInline = 1, kAttachment = 2, kOtherText = 3, kLeftOut = 4 };
   enum Encoding : int { kNone = 0, kBase64 = 1, kQuotedPrintable = 2 };
   static constexpr int kMaxDepth = 16;
 
@@ -52,18 +56,25 @@ class qvEmMimePart {
 
   // Adds the body, read by this block's kind and encoding, to the record; an attachment
   // above maxAttachment bytes raises 26964.
-  // label names the part in refusals ("1.2"; empty for the message itself).
+  // label names the part in refusals ("1.2"; empty for the message itself); unclosed: the
+  // part is the last of a multipart that has no closing delimiter.
   void Process(const std::string& body, qvEmMailRecord& record, std::size_t maxAttachment, int depth = 0,
-               const std::string& label = "") const;
+               const std::string& label = "", bool unclosed = false) const;
 
  private:
   void Refuse(qvEmMailRecord& record, const std::string& label, const std::string& why) const;
+  // Why an unclosed part's body is certainly cut (empty: it may be whole).
+  std::string CutReason(const std::string& body, std::size_t decoded) const;
 
   Kind kind_ = kInline;
   Encoding encoding_ = kNone;
   std::string boundary_;
   std::string name_;
   std::string charset_;
+  // The type of a part left out ("message/rfc822").
+  std::string leftOutType_;
+  // The size= of the Content-Disposition (-1: none given).
+  long long declaredSize_ = -1;
   // Why the part cannot be taken (empty: it can).
   std::string problem_;
   // A text/ type: decoded text gets LF line ends.

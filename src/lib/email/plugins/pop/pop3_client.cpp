@@ -15,8 +15,7 @@ namespace {
 constexpr std::size_t kReplyBytes = 4096;
 // A reply line longer than this is no POP3 reply: the server is talking nonsense.
 constexpr std::size_t kMaxReplyLine = 65536;
-// Header lines of "top" beyond this many bytes in all are not a header block.
-constexpr std::size_t kMaxHeaderBytes = 1u << 20;
+constexpr std::size_t kMaxHeaderBytes = qvEmPOP3Client::kMaxHeaderBytes;
 constexpr int kConnectionReset = 104;
 // A listing has the reply time-out, and one second more for every this many bytes that
 // have come: a slow peer that drips lines cannot hold a session for ever.
@@ -168,14 +167,17 @@ int qvEmPOP3Client::ReadListing(std::vector<std::string>& lines, std::size_t max
   return 0;
 }
 
-int qvEmPOP3Client::ReadText(std::string& text, std::size_t maxBytes) {
+int qvEmPOP3Client::ReadText(std::string& text, std::size_t maxBytes, std::size_t drainBytes) {
   text.clear();
   std::size_t total = 0;
   const auto start = qvEmSocket::Clock::now();
   std::string line, whole;
+  // Past maxBytes (with drainBytes) the rest is read to its end and dropped.
+  bool over = false;
   for (;;) {
     // Whole lines, however long: the end "." and dot-unstuffing apply only to them.
     whole.clear();
+    bool longLine = false;
     do {
       const auto deadline = start + std::chrono::milliseconds(limits_.timeoutMs) +
                             std::chrono::seconds(static_cast<long long>(total / kBytesPerSecond));
@@ -183,18 +185,26 @@ int qvEmPOP3Client::ReadText(std::string& text, std::size_t maxBytes) {
         if (socket_.LastError() == ETIMEDOUT) detail_.LoadResource(kPopTooSlow);
         return 1;
       }
-      whole += line;
       total += line.size();
       if (total > maxBytes + 2) {
-        detail_.LoadResource(kPopTooLarge);
-        return 1;
+        if (total > drainBytes + 2) {
+          detail_.LoadResource(kPopTooLarge);
+          return 1;
+        }
+        over = true;
       }
-    } while (whole.back() != '\n');
+      // Only the lines that may still be the end are kept while the rest is dropped.
+      longLine = longLine || (over && whole.size() + line.size() > 3);
+      if (!longLine) whole += line;
+    } while (line.back() != '\n');
+    if (longLine) continue;
     whole.pop_back();
     if (!whole.empty() && whole.back() == '\r') whole.pop_back();
-    if (whole == ".") return 0;
-    text.append(whole, !whole.empty() && whole[0] == '.' ? 1 : 0, std::string::npos);
-    text += "\r\n";
+    if (whole == ".") return over ? kHeaderTooLarge : 0;
+    if (!over) {
+      text.append(whole, !whole.empty() && whole[0] == '.' ? 1 : 0, std::string::npos);
+      text += "\r\n";
+    }
   }
 }
 
@@ -255,9 +265,18 @@ int qvEmPOP3Client::Fetch(int index, std::string& header, std::string& body, int
   const int n = index + 1;
   if (n < 1 || n > count_) return 6;
   std::string text;
+  bool tooLarge = false;
   if (headerOnly) {
     if (Command(("top " + std::to_string(n) + " 0").c_str()) != 0) return 4;
-    if (ReadText(text, kMaxHeaderBytes) != 0) {
+    // A header block over its limit is read to its end (up to the largest message taken),
+    // so that the session goes on with the next message.
+    const int read = ReadText(text, kMaxHeaderBytes, limits_.maxMessage + kMaxHeaderBytes);
+    if (read == kHeaderTooLarge) {
+      qvFormat why(kPopHeaderTooLarge);
+      why << static_cast<unsigned long>(kMaxHeaderBytes);
+      detail_ = why.GetString();
+      tooLarge = true;
+    } else if (read != 0) {
       // The header text read so far stands; the session cannot go on.
       socket_.Drop();
       connected_ = loggedIn_ = 0;
@@ -281,11 +300,11 @@ int qvEmPOP3Client::Fetch(int index, std::string& header, std::string& body, int
   const std::size_t blank = text.compare(0, 2, "\r\n") == 0 ? 0 : text.find("\r\n\r\n");
   if (blank == std::string::npos) {
     header = std::move(text);
-    return 0;
+    return tooLarge ? kHeaderTooLarge : 0;
   }
   header = text.substr(0, blank == 0 ? 0 : blank + 2);
   if (!headerOnly) body = text.substr(blank == 0 ? 2 : blank + 4);
-  return 0;
+  return tooLarge ? kHeaderTooLarge : 0;
 }
 
 void qvEmPOP3Client::LoadSizes() {
@@ -334,8 +353,9 @@ int qvEmPOP3Client::Reference(int index, qvString& text) {
   // apart by their place among the messages with that block ("#2" for the second).
   while (headerRefs_.size() <= static_cast<std::size_t>(index)) {
     std::string header, body;
+    // A header block over its limit is known by the part of it that was read.
     const int fetched = Fetch(static_cast<int>(headerRefs_.size()), header, body, 1);
-    if (fetched != 0) return fetched;
+    if (fetched != 0 && fetched != kHeaderTooLarge) return fetched;
     // A folded line joins the one before it (its blank or tab stays).
     std::string joined;
     for (std::size_t i = 0; i < header.size(); ++i) {
@@ -406,13 +426,15 @@ int qvEmPOP3Client::Headers(int index, qvEmMailRecord& record) {
   const bool whole = size >= 0 && static_cast<std::size_t>(size) <= kPrefetchMessage &&
                      static_cast<std::size_t>(size) <= limits_.maxMessage && prefetchedBytes_ + size <= kPrefetchSession;
   const int fetched = Fetch(index, header, body, whole ? 0 : 1);
-  if (fetched != 0) return fetched;
+  if (fetched != 0 && fetched != kHeaderTooLarge) return fetched;
   if (whole) {
     prefetchedBytes_ += header.size() + body.size();
     prefetched_[index] = {header, std::move(body)};
   }
   record.Clear();
   record.ParseHeaders(qvEmUnfold(header));
+  // The fields read before the limit, and why the message cannot be taken.
+  if (fetched == kHeaderTooLarge) record.refused.push_back(qvEmTextToBytes(detail_));
   return 0;
 }
 

@@ -18,7 +18,8 @@
 // protocol codes: 0 success; 1 no connection, no reply in time, a failed read or an error
 // reply (and a failed or refused TLS start); 2 no command; 3 not connected; 4 a command
 // could not go out or was refused; 5 user or password refused; 6 a message number out of
-// range, a user or password over 1000 characters or holding a control character. Detail()
+// range, a user or password over 1000 characters or holding a control character; 7 a
+// header block over 1 MiB, read to its end (the session goes on). Detail()
 // says more about the last failure where there is more to say (never the password).
 #pragma once
 
@@ -48,6 +49,9 @@ class qvEmPOP3Client {
  public:
   static constexpr int kPort = 110;
   static constexpr std::size_t kMaxCredential = 1000;
+  static constexpr int kHeaderTooLarge = 7;
+  // Header lines of "top" beyond this many bytes in all are not a header block.
+  static constexpr std::size_t kMaxHeaderBytes = 1u << 20;
 
   qvEmPOP3Client() = default;
   explicit qvEmPOP3Client(const qvEmTransportLimits& limits) : limits_(limits) {}
@@ -84,8 +88,10 @@ class qvEmPOP3Client {
   // Reads the lines of a listing up to "." into lines (dot-unstuffed, without CR LF).
   int ReadListing(std::vector<std::string>& lines, std::size_t maxBytes);
   // The same as one text, each line ending in CR LF; at most maxBytes on the wire, within
-  // the time-out and a second more for every 64 KiB that came.
-  int ReadText(std::string& text, std::size_t maxBytes);
+  // the time-out and a second more for every 64 KiB that came. A text over maxBytes but
+  // within drainBytes is read to its end and gives kHeaderTooLarge with the lines before
+  // the limit.
+  int ReadText(std::string& text, std::size_t maxBytes, std::size_t drainBytes = 0);
   int StartTls(const std::string& host);
   int LoadUidls();
   // The sizes of this session's messages by number ("list" without a number); -1 where

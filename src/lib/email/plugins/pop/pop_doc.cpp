@@ -1,6 +1,7 @@
 // Messages of the SMTP/POP3 transport: retrieved when first used, deleted on the server by
 // their reference, sent over SMTP.
 #include "lib/core/qvexception.h"
+#include "lib/email/em_notice.h"
 #include "lib/email/plugins/pop/pop_env.h"
 #include "lib/email/plugins/pop/pop_ids.h"
 #include "lib/email/plugins/pop/smtp_client.h"
@@ -142,6 +143,7 @@ void qvEmPOP3Doc::Copy(const qvEmDoc* other) {
 void qvEmPOP3Doc::Retrieve() const {
   if (loaded_ || !folder_) return;
   if (!env_->IsLoggedOn()) QvExThrow(kPopNotLoggedOn);
+  if (headerTooLarge_) QvExThrow(qvFormat(kPopHeaderTooLarge) << static_cast<unsigned long>(qvEmPOP3Client::kMaxHeaderBytes));
   env_->StartSession();
   qvEmPOP3Client& client = env_->Client();
   try {
@@ -173,17 +175,33 @@ void qvEmPOP3Doc::Retrieve() const {
     for (const auto& t : record.to) to_.Add(t, nullptr);
     for (const auto& t : record.cc) cc_.Add(t, nullptr);
     for (const auto& t : record.bcc) bcc_.Add(t, nullptr);
+    // A file that cannot be written leaves nothing of the message behind: the files
+    // written before it go, and a later use retrieves the message again.
+    try {
+      for (auto& a : record.attachments) {
+        const qvFileId named(SafeAttachmentName(a.name));
+        const qvFileId temp = WriteTempFile(a.contents, named);
+        auto* attach = new qvEmPOP3Attach();
+        attach->OriginalFile(named, 1, &temp);
+        AttachList()->Add(attach);
+        a.contents.clear();
+      }
+    } catch (...) {
+      AttachList()->RemoveAll();
+      to_.RemoveAll();
+      cc_.RemoveAll();
+      bcc_.RemoveAll();
+      throw;
+    }
     loaded_ = 1;
     text_ = record.text;
-    for (auto& a : record.attachments) {
-      const qvFileId named(SafeAttachmentName(a.name));
-      const qvFileId temp = WriteTempFile(a.contents, named);
-      auto* attach = new qvEmPOP3Attach();
-      attach->OriginalFile(named, 1, &temp);
-      AttachList()->Add(attach);
-      a.contents.clear();
-    }
     read_ = 1;
+    // One line in the program's log for each part that goes nowhere.
+    for (const std::string& part : record.leftOut) {
+      qvFormat line(kPopLeftOut);
+      line << sender_ << subject_ << qvEmBytesToText(part);
+      qvEmNotice(line.GetString());
+    }
   } catch (...) {
     env_->EndSession(false);
     throw;

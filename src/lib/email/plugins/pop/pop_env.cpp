@@ -6,6 +6,7 @@
 #include "lib/email/plugins/pop/pop_ids.h"
 #include "lib/platform/mutex.h"
 #include "lib/platform/thread.h"
+#include "port/signals.h"
 
 namespace {
 
@@ -42,6 +43,9 @@ qvEmPOP3Env::~qvEmPOP3Env() {
 }
 
 void qvEmPOP3Env::RaiseResult(int code, const qvString& detail) {
+  if (code == 0) return;
+  // A step that a stop request ended did not fail: the program is stopping.
+  if (port::StopPending()) QvExThrow(kPopStopped);
   uint16_t further = 0;
   switch (code) {
     case 0: return;

@@ -213,6 +213,8 @@ class qvEmPOP3Doc : public qvEmDoc {
   qvEmPOP3MsgOptions& Options() { return options_; }
   int Loaded() const { return loaded_; }
   void DetachFromFolder() { folder_ = nullptr; }
+  // Its header block was over the limit: using its contents raises 26977.
+  void HeaderTooLarge() { headerTooLarge_ = true; }
   // Sends the message over SMTP (the environment checks the log-on first).
   void SendMessage();
 
@@ -231,4 +233,5 @@ class qvEmPOP3Doc : public qvEmDoc {
   qvEmPOP3MsgRef ref_;
   mutable int loaded_ = 0;
   mutable int read_ = 0;
+  bool headerTooLarge_ = false;
 };

@@ -76,6 +76,9 @@ int qvEmPOP3Folder::List(int n, qvPtrCollection<qvEmDoc*>& docs) const {
       if (const int got = client.Headers(i, headers); got != 0) qvEmPOP3Env::RaiseResult(got, client.Detail());
       doc = new qvEmPOP3Doc(*env_, headers.subject, headers.sender, qvEmPOP3MsgRef{text, i},
                             const_cast<qvEmPOP3Folder*>(this));
+      // A message whose header block is over its limit is listed by the fields read, and
+      // refused when it is used; the listing goes on.
+      if (!headers.refused.empty()) doc->HeaderTooLarge();
       messages_.emplace(text, doc);
     }
     doc->IncrementRef();

@@ -15,12 +15,16 @@
 // Replies are read whole: "NNN-" lines up to the "NNN " line, its code deciding. Every
 // step's failure gives 101; Detail() says more where there is more (a refused field, TLS).
 //
-// The message file (LF line ends):
-//   Subject: text, or =?charset?B?base64?= when any character is below 32 or above 127
+// The message file (LF line ends; no line over 78 characters in the header but a long
+// address):
+//   Subject: printable ASCII words folded before a blank, else encoded words
+//            =?charset?B?base64?= of at most 75 characters, one a line (RFC 2047)
 //   From: sender
 //   Date: Day, DD Mon YYYY HH:MM:SS +0000  (RFC 5322; a zone +HHMM/-HHMM in
 //                                    NON_RFC2822_COMPLIANT_UT_TIME_ZONE shifts it)
-//   To: each To / Cc: each Cc       (Bcc recipients have no line)
+//   Message-ID: <seconds.pid.random@sender's domain>
+//   To: every To, comma-separated, one a line / Cc: likewise (Bcc recipients: no line);
+//       a display name that is not ASCII as encoded words
 //   MIME form:
 //     MIME-Version: 1.0
 //     [Content-Type: multipart/mixed; boundary="----=_NextPart_000_<seconds>"
@@ -28,10 +32,12 @@
 //     text part: Content-Type: text/plain; charset="<ISO code page>"
 //                Content-Transfer-Encoding: 7bit (ASCII, lines <= 998) | quoted-printable
 //     each attachment: application/octet-stream; name="..", base64 in lines of 76,
-//                      Content-Disposition: attachment; filename=".."
+//                      Content-Disposition: attachment; filename=".." (a name that is
+//                      not ASCII or longer than 60: RFC 2231 sections name*0*=charset''..)
 //     (blank) --boundary between parts, --boundary-- after the last
 //   plain form: (blank) the text, then each attachment as "begin 600 NAME", uuencoded
-//     lines, "`", "end"
+//     lines, "`", "end"; text that is not 7-bit gets MIME-Version, its charset and 8bit
+//     (quoted-printable, the whole body, when a line is over 998 bytes)
 #pragma once
 
 #include <ctime>

@@ -86,11 +86,14 @@ int qvEmVimFolder::List(qvPtrCollection<qvEmDoc*>& docs) const {
 }
 
 void qvEmVimFolder::CloseListMoreDocs() const {
+  // A message its caller still counts stays until the caller's last RemoveRef; it leaves
+  // the folder now (its store message is closed, nothing of it is listed again).
   auto known = std::move(messages_);
   messages_.clear();
   for (auto& [ref, doc] : known) {
     doc->DetachFromFolder();
-    doc->COMEmDelete();
+    if (doc->RefCount() == 0) doc->COMEmDelete();
+    else doc->CloseMessage();
   }
   CloseContainer();
 }

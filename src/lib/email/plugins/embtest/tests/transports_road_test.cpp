@@ -116,8 +116,22 @@ TEST_P(StoreRoad, SentThroughTheStoreAndPrinted) {
                                      error);
   ASSERT_TRUE(reader) << error;
   const std::optional<std::string> printed = printer.WaitForJobs(1, 90000);
+  // The message taken, the reader waits for its next pass; a stop request (a site's
+  // "systemctl stop") ends it with status 0 on every transport.
+  const auto passes = [&] {
+    const std::string log = ReadText(dir_ / "reader.log");
+    int n = 0;
+    for (size_t at = log.find("Checking the mailbox"); at != std::string::npos; at = log.find("Checking the mailbox", at + 1))
+      ++n;
+    return n;
+  };
+  ASSERT_TRUE(WaitUntil([&] { return passes() >= 4; }, 60000));
   ::kill(reader->pid(), SIGTERM);
-  EXPECT_TRUE(reader->Wait(20000));
+  ASSERT_TRUE(reader->Wait(20000));
+  ASSERT_TRUE(reader->Exit());
+  EXPECT_EQ(reader->Exit()->signal, 0) << ReadText(dir_ / "reader.log");
+  EXPECT_EQ(reader->Exit()->code, 0) << ReadText(dir_ / "reader.log");
+  EXPECT_NE(ReadText(dir_ / "reader.log").find("Mail reader stopped."), std::string::npos);
   ASSERT_TRUE(printed) << cupsd.ErrorLog() << ReadText(dir_ / "reader.log") << Log();
   EXPECT_NE(printed->find("INV-2026-0417"), std::string::npos);
   EXPECT_NE(printed->find("Item 3  Calibration service   120.00"), std::string::npos);

@@ -134,6 +134,11 @@ TEST(PopMime, AttachmentsByEveryWriterAreTaken) {
            pdf + "\r\n--ZZ--\r\n",
        {{"inv.dat", "^field a\n"}, {"n.pdf", "%PDF-1.4\n"}},
        "order"},
+      {"the plain layout with its character set: one text part with uuencoded blocks",
+       "MIME-Version: 1.0\r\nContent-Type: text/plain; charset=\"UTF-8\"\r\nContent-Transfer-Encoding: quoted-printable\r\n\r\n"
+       "Gr=C3=BC=C3=9Fe\r\nbegin 600 report.txt\r\n#0V%T\r\n`\r\nend\r\n",
+       {{"report.txt", "Cat"}},
+       "Gr\xC3\xBC\xC3\x9F" "e\n"},
       {"inline disposition of a named attachment",
        "MIME-Version: 1.0\r\nContent-Type: multipart/mixed; boundary=b\r\n\r\n--b\r\n"
        "Content-Type: application/pdf; name=\"x.pdf\"\r\nContent-Disposition: inline\r\nContent-Transfer-Encoding: base64\r\n\r\n" +
@@ -166,11 +171,47 @@ TEST(PopMime, PartsThatCannotBeTakenAreNamed) {
        "the message: a multipart without a boundary"},
       {"MIME-Version: 1.0\r\nContent-Type: multipart/mixed; boundary=b\r\n\r\nno delimiter at all\r\n",
        "the message: no part of the multipart is there"},
+      // Cut messages: the last part without its closing delimiter and with its base64 text
+      // ending inside a group of four, or with fewer bytes than its size= says.
+      {"MIME-Version: 1.0\r\nContent-Type: multipart/mixed; boundary=b\r\n\r\n--b\r\n"
+       "Content-Type: application/octet-stream; name=\"x.dat\"\r\nContent-Transfer-Encoding: base64\r\n\r\n"
+       "XmZpZWxkIFgKeXl5\r\neXl5eXl",
+       "part 1 (x.dat): it is cut off: the closing boundary is missing and its base64 text ends inside a group of "
+       "four characters"},
+      {"MIME-Version: 1.0\r\nContent-Type: multipart/mixed; boundary=b\r\n\r\n--b\r\nContent-Type: text/plain\r\n\r\n"
+       "body\r\n--b\r\nContent-Type: multipart/mixed; boundary=c\r\n\r\n--c\r\n"
+       "Content-Type: application/pdf\r\nContent-Disposition: attachment; filename=\"n.pdf\"; size=300\r\n\r\n"
+       "%PDF-1.4 only the start\r\n",
+       "part 2.1 (n.pdf): it is cut off: the closing boundary is missing and it holds 23 of the 300 bytes its size= "
+       "gives"},
+      {"MIME-Version: 1.0\r\nContent-Type: multipart/mixed; boundary=b\r\n\r\n--b\r\nContent-Type: text/plain\r\n"
+       "Content-Transfer-Encoding: base64\r\n\r\nXmZpZWxkIG",
+       "part 1: it is cut off: the closing boundary is missing and its base64 text ends inside a group of four "
+       "characters"},
   };
   for (const Case& c : cases) {
     const qvEmMailRecord r = Read(c.message);
     ASSERT_EQ(r.refused.size(), 1u) << c.named;
     EXPECT_EQ(r.refused[0], c.named);
+    EXPECT_TRUE(r.attachments.empty()) << c.named;
+  }
+  // Closed parts, and unclosed ones whose base64 ends on a group or that hold all of
+  // their size=, are whole.
+  const std::string closed[] = {
+      "MIME-Version: 1.0\r\nContent-Type: multipart/mixed; boundary=b\r\n\r\n--b\r\n"
+      "Content-Type: application/octet-stream; name=\"x.dat\"\r\nContent-Transfer-Encoding: base64\r\n\r\n"
+      "XmZpZWxkIFgKeXl5\r\neXl5eXl\r\n--b--\r\n",
+      "MIME-Version: 1.0\r\nContent-Type: multipart/mixed; boundary=b\r\n\r\n--b\r\n"
+      "Content-Type: application/octet-stream; name=\"x.dat\"\r\nContent-Transfer-Encoding: base64\r\n\r\n"
+      "XmZpZWxkIFgKeQ==\r\n",
+      "MIME-Version: 1.0\r\nContent-Type: multipart/mixed; boundary=b\r\n\r\n--b\r\n"
+      "Content-Type: application/pdf\r\nContent-Disposition: attachment; filename=\"n.pdf\"; size=8\r\n\r\n"
+      "%PDF-1.4\r\n",
+  };
+  for (size_t i = 0; i < std::size(closed); ++i) {
+    const qvEmMailRecord r = Read(closed[i]);
+    EXPECT_TRUE(r.refused.empty()) << i << ": " << (r.refused.empty() ? "" : r.refused[0]);
+    EXPECT_EQ(r.attachments.size(), 1u) << i;
   }
 }
 

@@ -70,4 +70,34 @@ TEST(PopWriter, Layouts) {
   EXPECT_NE(mime.find("\n------=_NextPart_000_1015337229--\n"), std::string::npos);
 }
 
+// Long subjects fold: plain words before a blank within 78 characters a line, other text
+// as encoded words of at most 75 characters; either way the reader's unfolding and
+// decoding give the subject back.
+TEST(PopWriter, LongSubjectsFold) {
+  std::string ascii, wide, word(200, 'x');
+  for (int i = 0; ascii.size() < 1207; ++i) ascii += (i ? " " : "") + std::string("Rechnung-") + std::to_string(i);
+  for (int i = 0; i < 719; ++i) wide += i % 3 ? "\xC3\xBC" : "\xE2\x82\xAC";
+  const std::string cases[] = {ascii, wide, word, "=?utf-8?B?not-a-word?= but looks like one"};
+  for (size_t i = 0; i < std::size(cases); ++i) {
+    const std::string line = "Subject: " + qvEmSubjectText(qvEmBytesToText(cases[i]));
+    size_t at = 0;
+    for (size_t end; at <= line.size(); at = end + 1) {
+      end = line.find('\n', at);
+      if (end == std::string::npos) end = line.size();
+      EXPECT_LE(end - at, 78u) << i << ": " << line.substr(at, end - at);
+      if (at > 0) {
+        EXPECT_EQ(line[at], ' ') << i;
+      }
+    }
+    for (size_t w = line.find("=?"); w != std::string::npos; w = line.find("=?", w + 2)) {
+      const size_t close = line.find("?=", line.find('?', line.find('?', w + 2) + 1) + 1);
+      EXPECT_LE(close + 2 - w, 75u) << i;
+      w = close;
+    }
+    qvEmMailRecord r;
+    r.ParseHeaders(qvEmUnfold(line + "\n"));
+    EXPECT_EQ(qvEmTextToBytes(r.subject), cases[i]) << i;
+  }
+}
+
 }  // namespace

@@ -266,6 +266,31 @@ TEST_F(VimInbox, ListingTwiceGivesNothingNewAndReadingOpens) {
   EXPECT_TRUE(env.AllowLogout());
 }
 
+TEST_F(VimInbox, MessagesHeldPastTheListingsEndStayUntilReleased) {
+  Fill(2);
+  qvEmVimEnv& env = Bob();
+  qvEmFolder* inbox = env.Folder(qvEmInbox);
+  qvPtrArray<qvEmDoc*> docs;
+  inbox->ListDocs(docs);
+  ASSERT_EQ(docs.Count(), 2u);
+  qvString text;
+  docs[0]->GetProperty(qvEmText, text);
+  docs[0]->Delete();
+  // A reader ends its pass's listing before it lets go of the pass's messages.
+  inbox->CloseListMoreDocs();
+  for (unsigned i = 0; i < docs.Count(); ++i) {
+    qvString subject;
+    EXPECT_EQ(docs[i]->GetProperty(qvEmSubject, subject), 1) << i;
+    EXPECT_EQ(Text(subject), "Subject " + std::to_string(i)) << i;
+    docs[i]->RemoveRef();
+  }
+  EXPECT_EQ(Messages(store_.root() / "bob" / "inbox").size(), 1u);
+  qvPtrArray<qvEmDoc*> again;
+  inbox->ListDocs(again);
+  ASSERT_EQ(again.Count(), 1u);
+  again[0]->RemoveRef();
+}
+
 TEST_F(VimInbox, AttachmentSavedFromTheStore) {
   VimStore& store = store_;
   qvEmVimEnv& sender = store.Make();

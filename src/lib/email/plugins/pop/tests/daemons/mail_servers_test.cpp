@@ -214,4 +214,48 @@ TEST(MailServers, StartTlsServerTakesMailOnlyWithItsCertificate) {
             0);
 }
 
+// What receivers that enforce the limits refuse, sent through OpenSMTPD in both layouts and
+// read back with a strict reader: a 1,207-character subject (folded, no line over 998
+// octets), a 719-character subject in UTF-8 (encoded words of at most 75 characters), 100
+// recipients in one To field, an attachment name in UTF-8 (RFC 2231), UTF-8 text with a
+// 1,200-octet line; each copy with its Message-ID, the same subject, names and text.
+TEST(MailServers, SentMailPassesAStrictReader) {
+  std::string ascii, wide;
+  for (int i = 0; ascii.size() < 1207; ++i) ascii += (i ? " " : "") + std::string("Rechnung-") + std::to_string(i);
+  ascii.resize(1207);
+  if (ascii.back() == ' ') ascii.back() = 'x';
+  for (int i = 0; i < 719; ++i) wide += (i % 9 == 8) ? " " : (i % 2 ? "\xC3\xBC" : "\xE2\x82\xAC");
+  const std::string longName = "Lieferschein Nr. 5 \xE2\x80\x93 M\xC3\xBCller & S\xC3\xB6hne, Gro\xC3\x9F" "handel f\xC3\xBCr Schrauben.pdf";
+  struct Case {
+    const char* layout;
+    std::string subject;
+    int recipients;
+  } cases[] = {{"mime", wide, 100}, {"plain", ascii, 3}, {"mime", ascii, 2}, {"plain", wide, 2}};
+  for (size_t c = 0; c < std::size(cases); ++c) {
+    port::PrivateSmtpd smtpd;
+    ASSERT_TRUE(smtpd.ok()) << smtpd.error();
+    MailDir dir;
+    dir.Write("text.txt", "Gr\xC3\xBC\xC3\x9F" "e,\n" + std::string(1200, 'w') + "\nEnde.\n");
+    dir.Write(longName, RandomBytes(5000));
+    const std::string ini = dir.Ini({{"SMTPServer", "127.0.0.1:" + std::to_string(smtpd.port())},
+                                     {"SenderAddress", "sender@example.org"},
+                                     {"MIME", std::string(cases[c].layout) == "mime" ? "yes" : "no"}});
+    std::vector<std::string> send = {QV_QVMAIL, ini, "send", "--subject", cases[c].subject, "--text", dir / "text.txt",
+                                     "--attach", dir / longName};
+    std::string to;
+    for (int r = 0; r < cases[c].recipients; ++r) {
+      const std::string address = "r" + std::to_string(r) + "@example.org";
+      send.insert(send.end(), {"--to", address});
+      to += (r ? "," : "") + address;
+    }
+    ASSERT_EQ(RunToExit(send), 0) << c;
+    const auto files = smtpd.WaitForMail("r0", 1, 20000);
+    ASSERT_EQ(files.size(), 1u) << c;
+    EXPECT_EQ(RunToExit({"python3", kData + "/check_sent.py", "--to=" + to, cases[c].layout, cases[c].subject,
+                         dir / "text.txt", dir / longName, "--", files[0]}),
+              0)
+        << c << "\n" << ReadAll(files[0]).substr(0, 3000);
+  }
+}
+
 }  // namespace
