@@ -475,7 +475,9 @@ TEST(DataFile, MergeReadsConvertedData) {
               "/ -z" + out + ".pdf -arx" + out + ".rsp -all" + out + ".log >/dev/null",
           &merged);
     EXPECT_TRUE(merged) << data;
-    return Shell("cut -d' ' -f4- '" + dir.File(out + ".log") + "' | grep -v 'Reading data\\|Writing the PDF'");
+    // The lines that name the data or output file differ by name alone.
+    return Shell("cut -d' ' -f4- '" + dir.File(out + ".log") +
+                 "' | grep -v 'Reading data\\|Writing the PDF\\|No print queue is named'");
   };
   const std::string log = merge("invoice.dat", "o0");
   EXPECT_NE(log.find("pages printed"), std::string::npos) << log;
