@@ -329,36 +329,11 @@ TEST(EmfPrint, AForeignPageIsPlayedIntoItsRectangle) {
 }
 
 // A page of a drawing that LibreOffice converts to a metafile (soffice --convert-to, with
-// a private profile in dir/lo): an A4 page with margins of 1 cm, a frame round the page
-// inside them, a red circle of 8 cm in its middle and a line of text. The picture's
-// path; empty when soffice could not make it.
+// a private profile in dir/lo): libreoffice-page.fodg, an A4 page with margins of 1 cm, a
+// frame round the page inside them, a red circle of 8 cm in its middle and a line of
+// text. The picture's path; empty when soffice could not make it.
 std::string LibreOfficePage(const tools_test::fs::path& dir, const char* format) {
-  WriteText(dir / "page.fodg",
-            "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n"
-            "<office:document xmlns:office=\"urn:oasis:names:tc:opendocument:xmlns:office:1.0\"\n"
-            " xmlns:style=\"urn:oasis:names:tc:opendocument:xmlns:style:1.0\"\n"
-            " xmlns:text=\"urn:oasis:names:tc:opendocument:xmlns:text:1.0\"\n"
-            " xmlns:draw=\"urn:oasis:names:tc:opendocument:xmlns:drawing:1.0\"\n"
-            " xmlns:fo=\"urn:oasis:names:tc:opendocument:xmlns:xsl-fo-compatible:1.0\"\n"
-            " xmlns:svg=\"urn:oasis:names:tc:opendocument:xmlns:svg-compatible:1.0\"\n"
-            " office:version=\"1.2\" office:mimetype=\"application/vnd.oasis.opendocument.graphics\">\n"
-            "<office:automatic-styles>\n"
-            " <style:page-layout style:name=\"PM1\"><style:page-layout-properties fo:margin-top=\"1cm\""
-            " fo:margin-bottom=\"1cm\" fo:margin-left=\"1cm\" fo:margin-right=\"1cm\" fo:page-width=\"21cm\""
-            " fo:page-height=\"29.7cm\"/></style:page-layout>\n"
-            " <style:style style:name=\"frame\" style:family=\"graphic\"><style:graphic-properties draw:fill=\"none\""
-            " svg:stroke-color=\"#000000\" svg:stroke-width=\"0.05cm\" draw:stroke=\"solid\"/></style:style>\n"
-            " <style:style style:name=\"red\" style:family=\"graphic\"><style:graphic-properties draw:fill=\"solid\""
-            " draw:fill-color=\"#ff0000\" draw:stroke=\"none\"/></style:style>\n"
-            "</office:automatic-styles>\n"
-            "<office:master-styles><style:master-page style:name=\"Default\" style:page-layout-name=\"PM1\"/>"
-            "</office:master-styles>\n"
-            "<office:body><office:drawing><draw:page draw:name=\"page1\" draw:master-page-name=\"Default\">\n"
-            " <draw:rect draw:style-name=\"frame\" svg:x=\"1cm\" svg:y=\"1cm\" svg:width=\"19cm\" svg:height=\"27.7cm\"/>\n"
-            " <draw:ellipse draw:style-name=\"red\" svg:x=\"6.5cm\" svg:y=\"10.85cm\" svg:width=\"8cm\" svg:height=\"8cm\"/>\n"
-            " <draw:frame svg:x=\"2cm\" svg:y=\"2cm\" svg:width=\"12cm\" svg:height=\"2cm\"><draw:text-box>"
-            "<text:p>Page text</text:p></draw:text-box></draw:frame>\n"
-            "</draw:page></office:drawing></office:body></office:document>\n");
+  WriteText(dir / "page.fodg", ReadText(std::string(QV_SOURCE_DIR) + "/../port/gdi/tests/data/libreoffice-page.fodg"));
   RunTool({"soffice", "-env:UserInstallation=file://" + (dir / "lo").string(), "--headless", "--convert-to", format,
            "--outdir", dir.string(), "page.fodg"},
           dir);
