@@ -6,6 +6,8 @@
 #include <cups/cups.h>
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include "port/gdi/device_context.h"
 #include "port/gdi/metafile.h"
 #include "port/testing/private_cupsd.h"
@@ -122,7 +124,7 @@ TEST(EmfPrint, MissingPiecesAreFatal) {
     const auto r = RunTool(argv, dir.path);
     EXPECT_EQ(r.status, 1) << "case " << i;
     EXPECT_NE(r.out.find(std::string(" UNCOLLATE FATAL: ") + cases[i].message + "\n"), std::string::npos)
-        << "case " << i << r.out;
+        << "case " << i << ": " << r.out;
     EXPECT_NE(r.out.find(" UNCOLLATE FATAL: exiting due to previous error(s)\n"), std::string::npos) << "case " << i;
     EXPECT_EQ(ReadText(dir.path / "vorlane.rsp"), std::string("^field status\n1\n^field message\n") + cases[i].message + "\n")
         << "case " << i;
@@ -253,6 +255,45 @@ TEST(EmfPrint, ARecordThatFailsEndsItsPageOnly) {
 
 namespace {
 
+uint32_t U32(const std::string& s, std::size_t at) {
+  uint32_t v = 0;
+  for (int k = 3; k >= 0; --k) v = v << 8 | static_cast<uint8_t>(s[at + static_cast<std::size_t>(k)]);
+  return v;
+}
+int32_t I32(const std::string& s, std::size_t at) { return static_cast<int32_t>(U32(s, at)); }
+void Put32(std::string& s, std::size_t at, uint32_t v) {
+  for (int k = 0; k < 4; ++k) s[at + static_cast<std::size_t>(k)] = static_cast<char>(v >> (8 * k) & 0xFF);
+}
+
+// A foreign metafile made one marked page: a begin marker after the header and an end
+// marker before the end record (its last 20 bytes), the header's size and count mended.
+std::string MarkedAsOnePage(const std::string& bytes) {
+  auto marker = [](uint32_t kind) {
+    std::string m(20, '\0');
+    Put32(m, 0, kEmrGdiComment);
+    Put32(m, 4, 20);
+    Put32(m, 8, 8);
+    m.replace(12, 4, "QVEM");
+    Put32(m, 16, kind);
+    return m;
+  };
+  const std::size_t header = U32(bytes, 4);
+  std::string marked = bytes.substr(0, header) + marker(kQvemPageBegin) +
+                       bytes.substr(header, bytes.size() - 20 - header) + marker(kQvemPageEnd) +
+                       bytes.substr(bytes.size() - 20);
+  Put32(marked, 48, static_cast<uint32_t>(marked.size()));
+  Put32(marked, 52, U32(bytes, 52) + 2);
+  return marked;
+}
+
+// The colour of one pixel of a picture, as ImageMagick gives it ("#RRGGBB").
+std::string PixelAt(const tools_test::fs::path& dir, const std::string& png, int x, int y) {
+  const auto r = RunTool({"convert", png, "-crop", "1x1+" + std::to_string(x) + "+" + std::to_string(y), "+repage",
+                          "-depth", "8", "-format", "#%[hex:u.p{0,0}]", "info:"},
+                         dir);
+  return r.out;
+}
+
 // A page LibreOffice wrote (soffice --convert-to emf; its frame 98.55 x 72.09 mm, its
 // drawing in hundredths of a millimetre on a 96-dpi reference), marked as one page:
 // printed, it fills its frame on the sheet, its filled ellipse there in green.
@@ -262,33 +303,9 @@ TEST(EmfPrint, AForeignPageIsPlayedIntoItsRectangle) {
   ASSERT_TRUE(cupsd.ok() && cupsd.AddPpdQueue("trays", sink.port(), std::string(QV_TEST_DATA) + "/tray-printer.ppd"))
       << cupsd.error() << cupsd.ErrorLog();
   TempDir dir;
-  std::string bytes = ReadText(std::string(QV_SOURCE_DIR) + "/../port/gdi/tests/data/libreoffice-drawing.emf");
+  const std::string bytes = ReadText(std::string(QV_SOURCE_DIR) + "/../port/gdi/tests/data/libreoffice-drawing.emf");
   ASSERT_GT(bytes.size(), 200u);
-  auto u32 = [&](std::size_t at) {
-    return static_cast<uint32_t>(static_cast<uint8_t>(bytes[at])) | static_cast<uint32_t>(static_cast<uint8_t>(bytes[at + 1])) << 8 |
-           static_cast<uint32_t>(static_cast<uint8_t>(bytes[at + 2])) << 16 |
-           static_cast<uint32_t>(static_cast<uint8_t>(bytes[at + 3])) << 24;
-  };
-  auto put = [](std::string& s, std::size_t at, uint32_t v) {
-    for (int k = 0; k < 4; ++k) s[at + static_cast<std::size_t>(k)] = static_cast<char>(v >> (8 * k) & 0xFF);
-  };
-  auto marker = [&](uint32_t kind) {
-    std::string m(20, '\0');
-    put(m, 0, kEmrGdiComment);
-    put(m, 4, 20);
-    put(m, 8, 8);
-    m.replace(12, 4, "QVEM");
-    put(m, 16, kind);
-    return m;
-  };
-  // The page's markers after the header and before the end record (20 bytes from the end).
-  const std::size_t header = u32(4);
-  std::string marked = bytes.substr(0, header) + marker(kQvemPageBegin) +
-                       bytes.substr(header, bytes.size() - 20 - header) + marker(kQvemPageEnd) +
-                       bytes.substr(bytes.size() - 20);
-  put(marked, 48, static_cast<uint32_t>(marked.size()));
-  put(marked, 52, u32(52) + 2);
-  WriteText(dir.path / "drawing.emf", marked);
+  WriteText(dir.path / "drawing.emf", MarkedAsOnePage(bytes));
   const auto r = RunTool({ToolPath("emfprint"), "drawing.emf", "-f1", "-ztrays", "-d"}, dir.path);
   ASSERT_EQ(r.status, 0) << r.out;
   EXPECT_NE(r.out.find("Document has 1 pages total"), std::string::npos) << r.out;
@@ -308,11 +325,87 @@ TEST(EmfPrint, AForeignPageIsPlayedIntoItsRectangle) {
   EXPECT_NEAR(w, 279, 6) << box.out;
   EXPECT_NEAR(h, 204, 6) << box.out;
   // The ellipse's middle: (206, 40) of the reference's 96-dpi pixels from the frame's corner.
-  const auto green = RunTool({"convert", "page.png", "-crop",
-                              "1x1+" + std::to_string(x + 206 * 3 / 4) + "+" + std::to_string(y + 40 * 3 / 4),
-                              "-depth", "8", "txt:-"},
+  EXPECT_EQ(PixelAt(dir.path, "page.png", x + 206 * 3 / 4, y + 40 * 3 / 4), "#30A050");
+}
+
+// A page of a drawing that LibreOffice converts to a metafile (soffice --convert-to, with
+// a private profile in dir/lo): libreoffice-page.fodg, an A4 page with margins of 1 cm, a
+// frame round the page inside them, a red circle of 8 cm in its middle and a line of
+// text. The picture's path; empty when soffice could not make it.
+std::string LibreOfficePage(const tools_test::fs::path& dir, const char* format) {
+  WriteText(dir / "page.fodg", ReadText(std::string(QV_SOURCE_DIR) + "/../port/gdi/tests/data/libreoffice-page.fodg"));
+  RunTool({"soffice", "-env:UserInstallation=file://" + (dir / "lo").string(), "--headless", "--convert-to", format,
+           "--outdir", dir.string(), "page.fodg"},
+          dir);
+  const tools_test::fs::path made = dir / (std::string("page.") + format);
+  return tools_test::fs::exists(made) ? made.string() : std::string();
+}
+
+// A page LibreOffice drew, printed on a queue without margins and on one whose printable
+// area starts 18 points in (its device pixels count from there): the drawing's ink covers
+// the rectangle its header's frame gives on the sheet (the frame's hundredths of a
+// millimetre in points, at 72 dpi the rendering's pixels), as far as the sheet goes, and
+// the red circle is in the middle of the frame with its size.
+TEST(EmfPrint, ALibreOfficePageFillsTheRectangleOfItsFrame) {
+  TempDir dir;
+  const std::string made = LibreOfficePage(dir.path, "emf");
+  if (made.empty()) GTEST_SKIP() << "soffice cannot convert a drawing to EMF here";
+  const std::string bytes = ReadText(made);
+  ASSERT_GT(bytes.size(), 108u);
+  const double frame[4] = {I32(bytes, 24) * 72.0 / 2540, I32(bytes, 28) * 72.0 / 2540, I32(bytes, 32) * 72.0 / 2540,
+                           I32(bytes, 36) * 72.0 / 2540};
+  WriteText(dir.path / "marked.emf", MarkedAsOnePage(bytes));
+  struct Case {
+    bool ppd;
+    double margin;
+  } cases[] = {{false, 0}, {true, 18}};
+  for (std::size_t i = 0; i < std::size(cases); ++i) {
+    const Case& c = cases[i];
+    port::TcpSink sink;
+    port::PrivateCupsd cupsd;
+    ASSERT_TRUE(cupsd.ok() && (c.ppd ? cupsd.AddPpdQueue("trays", sink.port(), std::string(QV_TEST_DATA) + "/tray-printer.ppd")
+                                     : cupsd.AddRawQueue("trays", sink.port())))
+        << "case " << i << ": " << cupsd.error() << cupsd.ErrorLog();
+    const auto r = RunTool({ToolPath("emfprint"), "marked.emf", "-f1", "-ztrays"}, dir.path);
+    ASSERT_EQ(r.status, 0) << "case " << i << ": " << r.out;
+    const auto received = sink.WaitForJobs(1, 60000);
+    ASSERT_TRUE(received) << "case " << i << ": " << cupsd.ErrorLog();
+    const std::vector<std::string> docs = SplitPdfs(*received);
+    ASSERT_EQ(docs.size(), 1u) << "case " << i;
+    WriteText(dir.path / "job.pdf", docs[0]);
+    const auto box = RunTool({"sh", "-c",
+                              "pdftoppm -r 72 -png -singlefile job.pdf page && convert page.png -trim -format "
+                              "'%w %h %X %Y %W %H' info:"},
                              dir.path);
-  EXPECT_NE(green.out.find("#30A050"), std::string::npos) << green.out;
+    int w = 0, h = 0, x = 0, y = 0, pageW = 0, pageH = 0;
+    ASSERT_EQ(std::sscanf(box.out.c_str(), "%d %d %d %d %d %d", &w, &h, &x, &y, &pageW, &pageH), 6)
+        << "case " << i << ": " << box.out;
+    EXPECT_EQ(pageW, 612) << "case " << i << ": " << box.out;
+    EXPECT_EQ(pageH, 792) << "case " << i << ": " << box.out;
+    EXPECT_NEAR(x, c.margin + frame[0], 3) << "case " << i << ": " << box.out;
+    EXPECT_NEAR(y, c.margin + frame[1], 3) << "case " << i << ": " << box.out;
+    EXPECT_NEAR(w, frame[2] - frame[0], 4) << "case " << i << ": " << box.out;
+    EXPECT_NEAR(h, std::min(792.0, c.margin + frame[3]) - (c.margin + frame[1]), 4) << "case " << i << ": " << box.out;
+    // The circle: 4 cm of the frame's 19 across, in its middle.
+    const int cx = static_cast<int>(c.margin + (frame[0] + frame[2]) / 2);
+    const int cy = static_cast<int>(c.margin + (frame[1] + frame[3]) / 2);
+    const int radius = static_cast<int>((frame[2] - frame[0]) * 4 / 19);
+    struct Probe {
+      int dx, dy;
+      const char* colour;
+    } probes[] = {{0, 0, "#FF0000"},
+                  {radius * 9 / 10, 0, "#FF0000"},
+                  {-radius * 9 / 10, 0, "#FF0000"},
+                  {0, radius * 9 / 10, "#FF0000"},
+                  {0, -radius * 9 / 10, "#FF0000"},
+                  {radius * 11 / 10, 0, "#FFFFFF"},
+                  {0, -radius * 11 / 10, "#FFFFFF"}};
+    for (std::size_t k = 0; k < std::size(probes); ++k)
+      EXPECT_EQ(PixelAt(dir.path, "page.png", cx + probes[k].dx, cy + probes[k].dy), probes[k].colour)
+          << "case " << i << " probe " << k;
+    const auto text = RunTool({"pdftotext", "job.pdf", "-"}, dir.path);
+    EXPECT_NE(text.out.find("Page text"), std::string::npos) << "case " << i << ": " << text.out;
+  }
 }
 
 }  // namespace
