@@ -54,8 +54,12 @@ int ConsoleMain(int argc, char** argv) {
 }
 
 namespace {
-// The timer of the menus that follow the server's state.
+// The timer of the menus that follow the install INI.
 int g_stateTimer = -1;
+// The timer of the Control menu's items that follow the server's state: a server paused,
+// resumed, ended or killed shows in the menu within a second.
+int g_serverTimer = -1;
+constexpr int kServerStateMs = 1000;
 }  // namespace
 
 bool ConsoleTaskEvent(kit::Window w, const kit::Event& e) {
@@ -68,13 +72,16 @@ bool ConsoleTaskEvent(kit::Window w, const kit::Event& e) {
       InstanceSelectDefault(w, kCmdSelectInstance);
       JmdEditMenuState(kit::kNoWindow);
       g_stateTimer = kit::TimerCreate(w, QueueRefreshMs());
+      g_serverTimer = kit::TimerCreate(w, kServerStateMs);
       if (OptionInt("SplashTime", 0) >= 1 && kit::WinCreate(SplashRes(), kit::kNoWindow, SplashEvent) == kit::kNoWindow)
         MsgWarn(kMsgWindowNotCreated);
       break;
     }
     case kit::Ev::kDestroy:
-      if (g_stateTimer >= 0) kit::TimerKill(g_stateTimer);
-      g_stateTimer = -1;
+      for (int* timer : {&g_stateTimer, &g_serverTimer}) {
+        if (*timer >= 0) kit::TimerKill(*timer);
+        *timer = -1;
+      }
       ProfileWatchChanges(false);
       HelpShutDown();
       ForgetCurrentInstance();
@@ -90,6 +97,10 @@ bool ConsoleTaskEvent(kit::Window w, const kit::Event& e) {
         // An instance an administrator adds to the install INI by hand can be chosen
         // within a refresh cycle, whatever window is open.
         if (CurrentInstance()) kit::MenuEnable(w, kCmdSelectInstance, InstanceList().size() >= 2);
+        break;
+      }
+      if (e.id == g_serverTimer) {
+        ServerMenuState(w);
         break;
       }
       DocumentationTimer(w, e);

@@ -237,15 +237,18 @@ std::string CurrentInstanceIni() {
   return inst && !ValueMissing(inst->iniPath) ? port::MapPath(inst->iniPath) : std::string();
 }
 
-ServerStatus GetServerStatus() {
-  const std::string value = InstanceKey("Vorlane", "StatusFile", true);
+namespace {
+
+// The server's state; with report, what makes it unknown is shown (messages 167, 177).
+ServerStatus ReadServerStatus(bool report) {
+  const std::string value = InstanceKey("Vorlane", "StatusFile", report);
   if (value.empty()) return ServerStatus::kUnknown;
   const std::string status = InstanceLocalPath(value);
   std::error_code ec;
   if (!fs::exists(status, ec)) return ServerStatus::kStopped;
   std::ifstream in(status, std::ios::binary);
   if (!in) {
-    MsgWarnArgs(kMsgFileNotOpened, PathShortened(status));
+    if (report) MsgWarnArgs(kMsgFileNotOpened, PathShortened(status));
     return ServerStatus::kUnknown;
   }
   std::string line;
@@ -261,6 +264,12 @@ ServerStatus GetServerStatus() {
     return ServerStatus::kStopped;
   return !paused.empty() && line.find(paused) != std::string::npos ? ServerStatus::kPaused : ServerStatus::kRunning;
 }
+
+}  // namespace
+
+ServerStatus GetServerStatus() { return ReadServerStatus(true); }
+
+ServerStatus ServerStatusQuiet() { return ReadServerStatus(false); }
 
 bool InstanceServerGone(const std::string& instance) {
   if (GetRemoteFlags(instance) & kRemoteOtherNode || !InstanceNamePlain(ServerNameOf(instance))) return false;

@@ -53,6 +53,9 @@ std::vector<std::string> ControlTemplateParse(std::string_view iniText);
 // The instance's INI as a file of this machine ("" without a current instance).
 std::string CurrentInstanceIni();
 ServerStatus GetServerStatus();
+// The same state without a word: unknown where GetServerStatus shows why (no StatusFile in
+// the instance INI, a status file that does not open). For menus, which ask on a timer.
+ServerStatus ServerStatusQuiet();
 // True when the instance's server is on this machine and was killed: its wake socket is
 // there and nobody listens on it. A status file it left says nothing of a server that runs.
 bool InstanceServerGone(const std::string& instance);

@@ -5,6 +5,7 @@
 
 #include "port/paths.h"
 #include "qvserver/qvcntrl/console.h"
+#include "qvserver/qvcntrl/control_jobs.h"
 #include "qvserver/qvcntrl/messages.h"
 #include "qvserver/qvcntrl/msgbox.h"
 #include "qvserver/qvcntrl/remote_control.h"
@@ -156,17 +157,34 @@ void InstanceRefresh(kit::Window task) {
   if (list.size() <= 1) kit::MenuEnable(task, kCmdSelectInstance, false);
 }
 
+namespace {
+
+// Whether a path setting of the current instance is there once mapped.
+bool SettingExists(const char* section, const char* key) {
+  std::string value = InstanceIniValue(g_currentInst.iniPath, section, key);
+  InstanceMapPath(value);
+  return !value.empty();
+}
+
+}  // namespace
+
+void ServerMenuState(kit::Window task) {
+  if (!g_haveCurrentInst) return;
+  const bool data = SettingExists("Paths", "DataPath");
+  // A state the console cannot read leaves the three open: the command then says why.
+  const ServerStatus s = data ? ServerStatusQuiet() : ServerStatus::kStopped;
+  const bool unknown = s == ServerStatus::kUnknown;
+  kit::MenuEnable(task, kCmdPauseServer, unknown || s == ServerStatus::kRunning);
+  kit::MenuEnable(task, kCmdResumeServer, unknown || s == ServerStatus::kPaused);
+  kit::MenuEnable(task, kCmdShutDownServer, s != ServerStatus::kStopped);
+}
+
 void InstanceMenuState(kit::Window task) {
-  auto setting = [](const char* section, const char* key) {
-    std::string value = InstanceIniValue(g_currentInst.iniPath, section, key);
-    InstanceMapPath(value);
-    return !value.empty();
-  };
-  const bool data = setting("Paths", "DataPath");
-  const bool backup = setting("Paths", "BackupPath");
-  const bool error = setting("Paths", "ErrorPath");
-  const bool exe = setting("Paths", "ExePath");
-  const bool jmd = setting("Options", "JMDFileName");
+  const bool data = SettingExists("Paths", "DataPath");
+  const bool backup = SettingExists("Paths", "BackupPath");
+  const bool error = SettingExists("Paths", "ErrorPath");
+  const bool exe = SettingExists("Paths", "ExePath");
+  const bool jmd = SettingExists("Options", "JMDFileName");
   std::string log = InstanceIniValue(g_currentInst.iniPath, "Vorlane", "LogFile");
   InstanceMapPath(log);
   const bool logExists = !log.empty() && !StrEqualNoCase(log, "stdout");
@@ -176,8 +194,9 @@ void InstanceMenuState(kit::Window task) {
   kit::MenuEnable(task, kCmdJmdMenu, jmd);
   kit::MenuEnable(task, kCmdServerLog, logExists);
   kit::MenuEnable(task, kCmdServerRejects, error);
-  for (int id : {kCmdReloadPrinter, kCmdReloadJmd, kCmdPauseServer, kCmdResumeServer, kCmdShutDownServer})
-    kit::MenuEnable(task, id, data);
+  kit::MenuEnable(task, kCmdReloadPrinter, data);
+  kit::MenuEnable(task, kCmdReloadJmd, data);
+  ServerMenuState(task);
   // Start stays open without an ExePath: the command then says why it cannot start the
   // server from here (an installed server runs as its service).
   (void)exe;

@@ -41,6 +41,11 @@ void InstanceRefresh(kit::Window task);
 // No current instance and no mapping any more (the task window is gone).
 void ForgetCurrentInstance();
 void InstanceMenuState(kit::Window task);
+// Pause, Resume and Shut Down as the current instance's server allows them (each needs a
+// DataPath): running: Pause and Shut Down; paused: Resume and Shut Down; stopped or killed:
+// none; a state the console cannot read (no StatusFile, a status file that does not open):
+// all three, so that the command says why. Shows no message: the console asks on a timer.
+void ServerMenuState(kit::Window task);
 void TaskTitleSet(kit::Window w, const std::string& title);
 // The window's title used as a format for the current instance's title.
 void DialogTitleFill(kit::Window w);

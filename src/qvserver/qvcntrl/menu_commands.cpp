@@ -107,4 +107,6 @@ void ConsoleMenuCommand(kit::Window w, int command) {
     default:
       break;
   }
+  // What a command found or did shows in the Control menu at once, not a second later.
+  if (kit::WinExists(kit::TaskWindow())) ServerMenuState(kit::TaskWindow());
 }

@@ -63,13 +63,17 @@ TEST_F(ControlTest, ServerStatusFromTheFirstLineOfItsStatusFile) {
 }
 
 // A server killed leaves its status file and its socket file: nobody listens there, so it
-// is stopped. Pause says so at once and writes nothing; Start goes ahead.
+// is stopped. Pause chosen from a menu opened before the kill says so at once, writes
+// nothing and greys; a second later Pause, Resume and Shut Down are all greyed, whatever
+// the status file says; Start goes ahead.
 TEST_F(ControlTest, ServerThatWasKilledCountsAsStopped) {
   const Window task = Start();
   auto live = Listen();
   EXPECT_EQ(GetServerStatus(), ServerStatus::kStopped);  // no status file yet
   Status("10:00 [311]Job server started");
   EXPECT_EQ(GetServerStatus(), ServerStatus::kRunning);
+  Tick();
+  ASSERT_TRUE(kit::MenuEnabled(task, kCmdPauseServer));
   // Killed: its listening socket closes, its socket file stays.
   const std::string socket = port::MapPath("\\\\.\\pipe\\Vorlane\\main.ctr");
   { auto gone = std::move(live); }
@@ -81,55 +85,112 @@ TEST_F(ControlTest, ServerThatWasKilledCountsAsStopped) {
   ASSERT_EQ(::listen(fd, 1), 0);
   ::close(fd);
   ASSERT_TRUE(std::filesystem::exists(socket));
+  h->ClearRecords();
+  h->Command(task, kCmdPauseServer);
+  EXPECT_EQ(BoxTexts(), std::vector<std::string>{"The server is not running."});
+  EXPECT_TRUE(ControlFiles().empty());
+  EXPECT_FALSE(kit::MenuEnabled(task, kCmdPauseServer));
   for (const char* status : {"10:00 [311]Job server started", "10:00 [315]Server paused now"}) {
     Status(status);
     EXPECT_EQ(GetServerStatus(), ServerStatus::kStopped) << status;
-    h->ClearRecords();
-    h->Command(task, kCmdPauseServer);
-    EXPECT_EQ(BoxTexts(), std::vector<std::string>{"The server is not running."}) << status;
-    EXPECT_TRUE(ControlFiles().empty()) << status;
+    Tick();
+    for (int id : {kCmdPauseServer, kCmdResumeServer, kCmdShutDownServer})
+      EXPECT_FALSE(kit::MenuEnabled(task, id)) << status << ": item " << id;
     h->ClearRecords();
     h->Command(task, kCmdStartServer);
     for (const std::string& box : BoxTexts()) EXPECT_NE(box, "The server is already running.") << status;
   }
 }
 
+// The Control menu offers what the server's state allows, a second after it changed: the
+// state is read as the commands read it, without a message.
+TEST_F(ControlTest, ControlMenuFollowsTheServersState) {
+  const Window task = Start();
+  auto listener = Listen();
+  struct {
+    const char* what;
+    const char* status;  // nullptr: no status file
+    std::string statusKey;  // the instance INI's StatusFile line
+    bool pause, resume, shutDown;
+  } const cases[] = {
+      {"not started", nullptr, "StatusFile=" + Path("server.sts"), false, false, false},
+      {"running", "10:00 [311]Job server started", "StatusFile=" + Path("server.sts"), true, false, true},
+      {"paused", "10:00 [315]Server paused now", "StatusFile=" + Path("server.sts"), false, true, true},
+      {"ended", "10:00 [310]Job server ended", "StatusFile=" + Path("server.sts"), false, false, false},
+      // The console cannot tell: the command says why when chosen.
+      {"no StatusFile", "10:00 [311]Job server started", "StatusFile=", true, true, true},
+  };
+  for (std::size_t i = 0; i < std::size(cases); ++i) {
+    const auto& c = cases[i];
+    WriteInstanceIni("main.ini", "Main Server", "[Messages]\nMsg310=10 Job server ended\nMsg315=10 Server paused now\n",
+                     c.statusKey + "\n");
+    std::filesystem::remove(Path("server.sts"));
+    if (c.status) Status(c.status);
+    h->ClearRecords();
+    Tick();
+    EXPECT_EQ(kit::MenuEnabled(task, kCmdPauseServer), c.pause) << i << " " << c.what;
+    EXPECT_EQ(kit::MenuEnabled(task, kCmdResumeServer), c.resume) << i << " " << c.what;
+    EXPECT_EQ(kit::MenuEnabled(task, kCmdShutDownServer), c.shutDown) << i << " " << c.what;
+    EXPECT_TRUE(BoxTexts().empty()) << i << " " << c.what << ": " << BoxTexts()[0];
+    EXPECT_FALSE(Kicked(listener)) << i << " " << c.what;
+  }
+  // Without a DataPath there is nothing to steer.
+  std::string text = Read(Path("main.ini"));
+  text.replace(text.find("DataPath=" + Path("data")), 9 + Path("data").size(), "DataPath=");
+  Write("main.ini", text);
+  ProfileUnload(Path("main.ini").c_str());
+  Status("10:00 [311]Job server started");
+  Tick();
+  for (int id : {kCmdPauseServer, kCmdResumeServer, kCmdShutDownServer}) EXPECT_FALSE(kit::MenuEnabled(task, id)) << id;
+}
+
+// Each command checks the server's state again when chosen: the menu may have been opened
+// before the state changed. After the command the item shows the state it found.
 TEST_F(ControlTest, CommandsByServerState) {
   const Window task = Start();
   auto listener = Listen();
   struct {
     int command;
-    const char* status;  // nullptr: stopped (no status file)
+    const char* before;  // the status when the menu was opened (nullptr: no status file)
+    const char* status;  // the status when the item is chosen
     const char* box;
     const char* word;    // the command word written, "" for no file
+    bool offered;        // the item enabled after the command
   } const cases[] = {
-      {kCmdPauseServer, nullptr, "The server is not running.", ""},
-      {kCmdPauseServer, "Server paused now", "The server is already paused.", ""},
-      {kCmdPauseServer, "running", "The pause of the server has been requested.", "Pause Server"},
-      {kCmdResumeServer, "running", "The server is not paused.", ""},
-      {kCmdResumeServer, "Server paused now", "The resumption of the server has been requested.", "Resume Server"},
-      {kCmdReloadJmd, nullptr, "The server is not running.", ""},
-      {kCmdReloadJmd, "Server paused now", "The reload of the job management database has been requested.",
-       "Job Table Reload"},
-      {kCmdShutDownServer, nullptr, "The server is not running.", ""},
-      {kCmdStartServer, "running", "The server is already running.", ""},
+      {kCmdPauseServer, "running", nullptr, "The server is not running.", "", false},
+      {kCmdPauseServer, "running", "Server paused now", "The server is already paused.", "", false},
+      {kCmdPauseServer, "running", "running", "The pause of the server has been requested.", "Pause Server", true},
+      {kCmdResumeServer, "Server paused now", "running", "The server is not paused.", "", false},
+      {kCmdResumeServer, "Server paused now", "Server paused now", "The resumption of the server has been requested.",
+       "Resume Server", true},
+      {kCmdReloadJmd, nullptr, nullptr, "The server is not running.", "", true},
+      {kCmdReloadJmd, "Server paused now", "Server paused now",
+       "The reload of the job management database has been requested.", "Job Table Reload", true},
+      {kCmdShutDownServer, "running", nullptr, "The server is not running.", "", false},
+      {kCmdStartServer, "running", "running", "The server is already running.", "", true},
   };
-  for (const auto& c : cases) {
+  for (std::size_t i = 0; i < std::size(cases); ++i) {
+    const auto& c = cases[i];
     std::filesystem::remove_all(Path("data"));
     std::filesystem::create_directories(Path("data"));
+    std::filesystem::remove(Path("server.sts"));
+    if (c.before) Status(c.before);
+    Tick();
+    ASSERT_TRUE(kit::MenuEnabled(task, c.command)) << i;
     std::filesystem::remove(Path("server.sts"));
     if (c.status) Status(c.status);
     h->ClearRecords();
     h->Command(task, c.command);
-    EXPECT_EQ(BoxTexts(), std::vector<std::string>{c.box}) << c.command << " " << (c.status ? c.status : "");
+    EXPECT_EQ(BoxTexts(), std::vector<std::string>{c.box}) << i;
+    EXPECT_EQ(kit::MenuEnabled(task, c.command), c.offered) << i;
     const bool writes = *c.word != '\0';
-    EXPECT_EQ(ControlFiles(), writes ? std::vector<std::string>{"qvctrl00.msg"} : std::vector<std::string>{}) << c.command;
-    EXPECT_EQ(Kicked(listener), writes) << c.command;
+    EXPECT_EQ(ControlFiles(), writes ? std::vector<std::string>{"qvctrl00.msg"} : std::vector<std::string>{}) << i;
+    EXPECT_EQ(Kicked(listener), writes) << i;
     if (!writes) continue;
     // The shipped template: the form and printer fields stay empty but for a printer reload.
     const std::string file = Read(Path("data/qvctrl00.msg"));
     EXPECT_TRUE(file.starts_with("^job qvcntrl\n^field Command\n" + std::string(c.word) + "\n^field FormFile\n^field Printer\n^field Date\n"))
-        << file;
+        << i << ": " << file;
   }
 }
 
@@ -157,6 +218,7 @@ TEST_F(ControlTest, ShutdownPendingWritesNothingAndDoesNotKick) {
   const Window task = Start();
   auto listener = Listen();
   Status("running");
+  Tick();
   Write("data/stopserv.msg", "old");
   h->Command(task, kCmdShutDownServer);
   EXPECT_EQ(BoxTexts(), std::vector<std::string>{"A shutdown of the server is already pending."});
@@ -172,6 +234,7 @@ TEST_F(ControlTest, InstanceTemplateForShutdownOnly) {
   const Window task = Start();
   auto listener = Listen();
   Status("running");
+  Tick();
   h->Command(task, kCmdShutDownServer);
   EXPECT_EQ(Read(Path("data/stopserv.msg")), "^job qvcntrl\nShut Down Server\nown\n");
   EXPECT_TRUE(Kicked(listener));
@@ -186,6 +249,7 @@ TEST_F(ControlTest, NoTemplate) {
   const Window task = Start();
   auto listener = Listen();
   Status("running");
+  Tick();
   h->Command(task, kCmdPauseServer);
   ASSERT_EQ(BoxTexts().size(), 1u);
   EXPECT_EQ(BoxTexts()[0], "There is no section [QVCNTRLJOB] in qvcntrl.ini: no control file can be written.");

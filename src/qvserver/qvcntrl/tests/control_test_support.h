@@ -34,6 +34,8 @@ class ControlTest : public ConsoleTest {
     WriteIni(options + "\n" + shipped.substr(shipped.find("[QVCNTRLJOB]")));
   }
   void Status(const std::string& firstLine) { Write("server.sts", firstLine + "\nmore\n"); }
+  // A second on the console's clock: the Control menu has taken the server's state.
+  void Tick() { h->Advance(1000); }
   // Listens where the server of "main" (or its e-mail agent) is woken.
   port::LocalListener Listen(const std::string& pipe = "main.ctr") {
     int error = 0;

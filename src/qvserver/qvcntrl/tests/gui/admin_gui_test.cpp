@@ -2,6 +2,7 @@
 // on a list window while the main window has the focus, the question boxes' keys, labels'
 // mnemonics, a server that was killed, a hand-edited install INI, and every window's
 // layout as X shows it (the layout record) with a screenshot of each.
+#include <fcntl.h>
 #include <fstream>
 
 #include "port/kit/kit.h"
@@ -130,19 +131,37 @@ TEST_P(AdminGuiTest, EditMenuQuestionBoxesAndMnemonics) {
 }
 
 // A server killed with SIGKILL leaves its status file saying it runs and its socket file
-// with nobody behind it: Pause says the server is not running, at once, and writes nothing.
+// with nobody behind it. The Control menu of a live server shows Pause and Shut Down in
+// black; a second after the kill they are greyed as Resume is, so the open menu has fewer
+// black pixels, and Pause's letter does nothing: no box, no control file.
 TEST_P(AdminGuiTest, KilledServerIsNotRunning) {
   Write("server.sts", "10:00 [311]Job server started\n");
-  // A listener closed leaves its socket file, as the kill does.
-  ::close(ListenAsServer("main"));
-  ASSERT_TRUE(std::filesystem::exists(Path("run") + "/Vorlane/main.ctr"));
+  const int server = ListenAsServer("main");
+  ::fcntl(server, F_SETFD, FD_CLOEXEC);  // the console must not keep it listening
   StartConsole();
   ASSERT_TRUE(WaitWindow(kAdminMain, true));
-  Keys(kAdminMain, {"alt+c", "a"});
-  ASSERT_TRUE(WaitWindow("Orbanel Control", true));
-  Shot("killed-server-pause");
-  Keys("", {"Return"});
-  ASSERT_TRUE(WaitWindow("Orbanel Control", false));
+  auto black = [](const kit::Picture& p) {
+    long n = 0;
+    for (std::size_t i = 0; i + 2 < p.rgb.size(); i += 3) n += p.rgb[i] < 64 && p.rgb[i + 1] < 64 && p.rgb[i + 2] < 64;
+    return n;
+  };
+  Keys(kAdminMain, {"alt+c"});
+  const long live = black(Shot("control-menu-live"));
+  Keys("", {"Escape"});
+  // The kill: the listener closes, its socket file stays.
+  ::close(server);
+  ASSERT_TRUE(std::filesystem::exists(Path("run") + "/Vorlane/main.ctr"));
+  long killed = live;
+  for (int i = 0; i < 20 && killed >= live; ++i) {
+    Keys(kAdminMain, {"alt+c"});
+    killed = black(Shot("control-menu-killed"));
+    if (killed >= live) Keys("", {"Escape"});
+  }
+  EXPECT_LT(killed, live) << "Pause and Shut Down still black after the kill";
+  Keys("", {"a"});
+  EXPECT_TRUE(WaitWindow(kAdminMain, true));
+  EXPECT_NE(Xdo({"search", "--name", "^Orbanel Control$"}), 0) << "a box came up";
+  Keys("", {"Escape"});
   EXPECT_TRUE(std::filesystem::is_empty(Path("data")));
   Exit();
 }

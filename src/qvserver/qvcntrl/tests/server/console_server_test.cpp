@@ -65,12 +65,26 @@ class ConsoleServer : public qvtest::ServerFixture {
     const std::string text = ReadText(status_);
     return text.substr(0, text.find('\n'));
   }
-  // The console's command and the boxes it showed.
+  // The console's command chosen from a menu opened a second after the last one, and the
+  // boxes it showed.
   std::vector<std::string> Command(int command) {
+    h_->Advance(1000);
+    if (!kit::MenuEnabled(task_, command)) {
+      ADD_FAILURE() << "item " << command << " is greyed";
+      return {};
+    }
     h_->ClearRecords();
     h_->Command(task_, command);
     std::vector<std::string> out;
     for (const auto& b : h_->boxes()) out.push_back(b.text);
+    return out;
+  }
+  // The items of Pause, Resume and Shut Down the Control menu offers a second later.
+  std::vector<std::string> Offered() {
+    h_->Advance(1000);
+    std::vector<std::string> out;
+    for (int id : {kCmdPauseServer, kCmdResumeServer, kCmdShutDownServer})
+      if (kit::MenuEnabled(task_, id)) out.push_back(kit::MenuText(task_, id));
     return out;
   }
   void StartServer() {
@@ -95,7 +109,7 @@ TEST_F(ConsoleServer, PauseResumeReloadAndShutDown) {
   Drop("collector/a.dat", "^job DATA\n^field x\n1\n");
   std::this_thread::sleep_for(std::chrono::milliseconds(2500));
   EXPECT_EQ(Record().find("ran DATA"), std::string::npos);
-  EXPECT_EQ(Command(kCmdPauseServer), std::vector<std::string>{"The server is already paused."});
+  EXPECT_EQ(Offered(), (std::vector<std::string>{"&Resume Orbanel", "Shut &Down Orbanel"}));  // Pause is greyed
 
   // Resume: the waiting file runs.
   EXPECT_EQ(Command(kCmdResumeServer), std::vector<std::string>{"The resumption of the server has been requested."});
@@ -144,20 +158,27 @@ TEST_F(ConsoleServer, PauseResumeReloadAndShutDown) {
   ASSERT_TRUE(server_->Wait(20000));
   EXPECT_FALSE(qvtest::fs::exists(status_));
   EXPECT_EQ(GetServerStatus(), ServerStatus::kStopped);
-  EXPECT_EQ(Command(kCmdPauseServer), std::vector<std::string>{"The server is not running."});
+  EXPECT_EQ(Offered(), std::vector<std::string>{});
 }
 
 // A server killed with SIGKILL leaves its status file saying it runs: the console tells it
-// from a live one, refuses Pause at once and starts a new server, which takes over the
-// socket file the killed one left and takes the commands.
+// from a live one, greys Pause (and refuses it when chosen from a menu opened before) and
+// starts a new server, which takes over the socket file the killed one left and takes the
+// commands.
 TEST_F(ConsoleServer, KilledServerIsToldFromALiveOne) {
   StartServer();
   ASSERT_EQ(GetServerStatus(), ServerStatus::kRunning);
+  h_->Advance(1000);
+  ASSERT_TRUE(kit::MenuEnabled(task_, kCmdPauseServer));
   ::kill(server_->pid(), SIGKILL);
   ASSERT_TRUE(server_->Wait(10000));
   ASSERT_TRUE(qvtest::fs::exists(status_));
   EXPECT_EQ(GetServerStatus(), ServerStatus::kStopped) << StatusLine();
-  EXPECT_EQ(Command(kCmdPauseServer), std::vector<std::string>{"The server is not running."});
+  h_->ClearRecords();
+  h_->Command(task_, kCmdPauseServer);
+  ASSERT_EQ(h_->boxes().size(), 1u);
+  EXPECT_EQ(h_->boxes()[0].text, "The server is not running.");
+  EXPECT_EQ(Offered(), std::vector<std::string>{});
   EXPECT_TRUE(qvtest::fs::is_empty(dir_ / "control"));
   const std::string before = StatusLine();
   EXPECT_EQ(Command(kCmdStartServer), std::vector<std::string>{});
@@ -168,6 +189,24 @@ TEST_F(ConsoleServer, KilledServerIsToldFromALiveOne) {
   // The console's server is not the fixture's: it is shut down here.
   EXPECT_EQ(Command(kCmdShutDownServer), std::vector<std::string>{"The shutdown of the server has been requested."});
   EXPECT_TRUE(WaitUntil([&] { return !qvtest::fs::exists(status_); }, 20000)) << StatusLine();
+}
+
+// The Control menu offers what the server can do: nothing before it starts; Pause and
+// Shut Down while it runs; Resume and Shut Down while it is paused; nothing once it was
+// killed, though its status file still says it runs.
+TEST_F(ConsoleServer, ControlMenuOffersWhatTheServerCanDo) {
+  const std::string pause = "P&ause Orbanel", resume = "&Resume Orbanel", shutDown = "Shut &Down Orbanel";
+  EXPECT_EQ(Offered(), std::vector<std::string>{});
+  StartServer();
+  EXPECT_EQ(Offered(), (std::vector<std::string>{pause, shutDown})) << StatusLine();
+  EXPECT_EQ(Command(kCmdPauseServer), std::vector<std::string>{"The pause of the server has been requested."});
+  EXPECT_TRUE(WaitUntil([&] { return Offered() == std::vector<std::string>{resume, shutDown}; }, 15000)) << StatusLine();
+  EXPECT_EQ(Command(kCmdResumeServer), std::vector<std::string>{"The resumption of the server has been requested."});
+  EXPECT_TRUE(WaitUntil([&] { return Offered() == std::vector<std::string>{pause, shutDown}; }, 15000)) << StatusLine();
+  ::kill(server_->pid(), SIGKILL);
+  ASSERT_TRUE(server_->Wait(10000));
+  ASSERT_FALSE(StatusLine().empty());  // what it last said stays
+  EXPECT_EQ(Offered(), std::vector<std::string>{}) << StatusLine();
 }
 
 TEST_F(ConsoleServer, TwoConsolesWritingAtOnceLoseNothing) {
