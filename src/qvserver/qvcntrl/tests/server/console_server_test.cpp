@@ -5,6 +5,8 @@
 #include <unistd.h>
 
 #include "port/kit/headless.h"
+#include "port/named_event.h"
+#include "port/paths.h"
 #include "qvserver/qvcntrl/console.h"
 #include "qvserver/qvcntrl/control_jobs.h"
 #include "qvserver/qvcntrl/help.h"
@@ -205,6 +207,11 @@ TEST_F(ConsoleServer, ControlMenuOffersWhatTheServerCanDo) {
   EXPECT_TRUE(WaitUntil([&] { return Offered() == std::vector<std::string>{pause, shutDown}; }, 15000)) << StatusLine();
   ::kill(server_->pid(), SIGKILL);
   ASSERT_TRUE(server_->Wait(10000));
+  // The killed server's pipe manager lives on; it is ended as a clean stop ends it, so that
+  // it holds neither the test's directory nor the output the test runner reads.
+  int error = 0;
+  if (auto ev = port::NamedEvent::Create(port::RuntimeDir() + "/Vorlane/TerminateVorlanePipeKeeper" + kServer, error))
+    ev->Set();
   ASSERT_FALSE(StatusLine().empty());  // what it last said stays
   EXPECT_EQ(Offered(), std::vector<std::string>{}) << StatusLine();
 }
