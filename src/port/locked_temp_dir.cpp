@@ -59,9 +59,19 @@ std::optional<LockedTempDir> LockedTempDir::Create(std::string_view base, std::s
 int LockedTempDir::RemoveLeftovers(std::string_view base, std::string_view prefix) {
   int removed = 0;
   std::error_code ec;
+  const std::string made = kNewMark + std::string(prefix);
   for (const auto& entry : fs::directory_iterator(Base(base), ec)) {
-    if (entry.path().filename().string().rfind(prefix, 0) != 0 || entry.is_symlink(ec) || !entry.is_directory(ec)) continue;
-    if (RemoveIfUnlocked(entry.path())) ++removed;
+    const std::string name = entry.path().filename().string();
+    const bool named = name.rfind(prefix, 0) == 0, unnamed = name.rfind(made, 0) == 0;
+    if ((!named && !unnamed) || entry.is_symlink(ec) || !entry.is_directory(ec)) continue;
+    if (RemoveIfUnlocked(entry.path())) {
+      ++removed;
+    } else if (unnamed) {
+      // One whose maker ended before it made the lock file is empty; one being made now
+      // that loses it here is not made (Create fails), nothing else is lost.
+      std::error_code removing;
+      if (fs::remove(entry.path(), removing)) ++removed;
+    }
   }
   return removed;
 }

@@ -79,14 +79,18 @@ TEST_F(LockedTempDirTest, LeftoversAreThePrefixsUnlockedDirectories) {
       {.name = "qvx-left01", .lockFile = true, .removed = true},
       {.name = "qvx-nolock", .lockFile = false, .removed = false},
       {.name = "qvy-left01", .lockFile = true, .removed = false},
+      // Its maker ended before it was named: with or without its lock file.
+      {.name = ".new-qvx-AAAAAA", .lockFile = true, .removed = true},
+      {.name = ".new-qvx-BBBBBB", .lockFile = false, .removed = true},
   };
   for (const Case& c : cases) {
     fs::create_directories(base_ / c.name);
-    std::ofstream(base_ / c.name / "data") << "x";
+    // A directory not yet named holds nothing but its lock file.
+    if (!std::string_view(c.name).starts_with(".new-")) std::ofstream(base_ / c.name / "data") << "x";
     if (c.lockFile) std::ofstream(base_ / c.name / ".lock");
   }
   fs::create_symlink(base_ / "qvy-left01", base_ / "qvx-link");
-  EXPECT_EQ(port::LockedTempDir::RemoveLeftovers(base_.string(), "qvx-"), 1);
+  EXPECT_EQ(port::LockedTempDir::RemoveLeftovers(base_.string(), "qvx-"), 3);
   for (std::size_t i = 0; i < std::size(cases); ++i)
     EXPECT_EQ(fs::exists(base_ / cases[i].name), !cases[i].removed) << "case " << i << ": " << cases[i].name;
   EXPECT_TRUE(fs::exists(base_ / "qvy-left01" / "data"));
