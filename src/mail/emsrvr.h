@@ -30,6 +30,7 @@
 #include "lib/email/qvem52.h"
 #include "mail/emt_environment.h"
 #include "mail/emt_prefs.h"
+#include "port/locked_temp_dir.h"
 
 inline constexpr uint16_t kSrStoreJobCard = 811;
 inline constexpr uint16_t kSrStoreMsgType = 835;
@@ -186,15 +187,15 @@ class qvSrTempDirectory {
   qvSrTempDirectory(const qvSrTempDirectory&) = delete;
   qvSrTempDirectory& operator=(const qvSrTempDirectory&) = delete;
   // Empty when none could be made (TMPDIR stays as it was).
-  const std::string& path() const { return path_; }
+  const std::string& path() const { return dir_ ? dir_->path() : none_; }
   // The directories of readers that are gone, removed: how many.
   int removed() const { return removed_; }
 
  private:
-  std::string path_;
+  std::optional<port::LockedTempDir> dir_;
+  std::string none_;
   std::string previous_;
   bool hadPrevious_ = false;
-  int fd_ = -1;
   int removed_ = 0;
 };
 

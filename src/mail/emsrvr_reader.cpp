@@ -24,6 +24,7 @@
 #include "mail/emt_prefs.h"
 #include "mail/emt_plugin.h"
 #include "mail/emt_text.h"
+#include "port/locked_temp_dir.h"
 #include "port/registry.h"
 #include "port/tempfile.h"
 
@@ -87,48 +88,21 @@ qvSrMailboxLock::~qvSrMailboxLock() {
 }
 
 qvSrTempDirectory::qvSrTempDirectory() {
-  const std::string base = port::TempDirectory();
-  std::error_code ec;
-  for (const auto& entry : fs::directory_iterator(base, ec)) {
-    const std::string name = entry.path().filename().string();
-    if (name.rfind("qvemsrvr-", 0) != 0 || !entry.is_directory(ec) || entry.is_symlink(ec)) continue;
-    const int fd = ::open((entry.path() / ".lock").c_str(), O_RDWR | O_CLOEXEC | O_NOFOLLOW);
-    if (fd < 0) continue;
-    if (::flock(fd, LOCK_EX | LOCK_NB) == 0) {
-      std::error_code removing;
-      fs::remove_all(entry.path(), removing);
-      if (!removing) ++removed_;
-    }
-    ::close(fd);
-  }
-  // Made under a name no other reader removes, locked, then given its name.
-  std::string pattern = (fs::path(base) / ".qvemsrvr-new-XXXXXX").string();
-  if (!::mkdtemp(pattern.data())) return;
-  const std::string lock = (fs::path(pattern) / ".lock").string();
-  fd_ = ::open(lock.c_str(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, 0600);
-  const std::string named =
-      (fs::path(base) / ("qvemsrvr-" + fs::path(pattern).filename().string().substr(sizeof ".qvemsrvr-new-" - 1))).string();
-  if (fd_ < 0 || ::flock(fd_, LOCK_EX) != 0 || ::rename(pattern.c_str(), named.c_str()) != 0) {
-    if (fd_ >= 0) ::close(fd_);
-    fd_ = -1;
-    fs::remove_all(pattern, ec);
-    return;
-  }
-  path_ = named;
+  removed_ = port::LockedTempDir::RemoveLeftovers("", "qvemsrvr-");
+  std::optional<port::LockedTempDir> made = port::LockedTempDir::Create("", "qvemsrvr-");
+  if (!made) return;
+  dir_.emplace(std::move(*made));
   if (const char* was = std::getenv("TMPDIR")) {
     previous_ = was;
     hadPrevious_ = true;
   }
-  ::setenv("TMPDIR", path_.c_str(), 1);
+  ::setenv("TMPDIR", dir_->path().c_str(), 1);
 }
 
 qvSrTempDirectory::~qvSrTempDirectory() {
-  if (path_.empty()) return;
+  if (!dir_) return;
   if (hadPrevious_) ::setenv("TMPDIR", previous_.c_str(), 1);
   else ::unsetenv("TMPDIR");
-  std::error_code ec;
-  fs::remove_all(path_, ec);
-  ::close(fd_);
 }
 
 qvEmServerReader::qvEmServerReader(qvEmServerEnvironment& env) : env_(env) {}

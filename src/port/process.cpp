@@ -106,7 +106,7 @@ std::optional<Process> Process::Spawn(const std::vector<std::string>& argv, int&
 }
 
 std::optional<Process> Process::Spawn(const std::vector<std::string>& argv, int& error, int stdinFd,
-                                      const std::vector<std::string>& environment) {
+                                      const std::vector<std::string>& environment, int keepFd) {
   CollectDetached();
   error = 0;
   if (argv.empty()) {
@@ -154,12 +154,14 @@ std::optional<Process> Process::Spawn(const std::vector<std::string>& argv, int&
   pid_t pid = -1;
   // glibc reports a failed exec here, so a program that cannot run never looks started.
   posix_spawn_file_actions_t actions;
-  const bool redirect = stdinFd >= 0;
-  if (redirect) {
-    ::posix_spawn_file_actions_init(&actions);
+  const bool redirect = stdinFd >= 0 || keepFd >= 0;
+  if (redirect) ::posix_spawn_file_actions_init(&actions);
+  if (stdinFd >= 0) {
     ::posix_spawn_file_actions_adddup2(&actions, stdinFd, 0);
-    if (stdinFd != 0) ::posix_spawn_file_actions_addclose(&actions, stdinFd);
+    if (stdinFd != 0 && stdinFd != keepFd) ::posix_spawn_file_actions_addclose(&actions, stdinFd);
   }
+  // A descriptor duplicated onto itself loses its close-on-exec mark in the child.
+  if (keepFd >= 0) ::posix_spawn_file_actions_adddup2(&actions, keepFd, keepFd);
   int rc = ::posix_spawn(&pid, path->c_str(), redirect ? &actions : nullptr, &sa.attr, args.data(),
                            env.empty() ? environ : env.data());
   if (redirect) ::posix_spawn_file_actions_destroy(&actions);

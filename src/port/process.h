@@ -35,9 +35,10 @@ class Process {
   static std::optional<Process> Spawn(const std::vector<std::string>& argv, int& error, int stdinFd);
   // The same (stdinFd -1: the standard input inherited) with "NAME=value" entries in the
   // child's environment besides the inherited ones, each in place of an inherited one of
-  // that name.
+  // that name; keepFd (unless -1), a descriptor marked close-on-exec here, stays open in
+  // the child under its number.
   static std::optional<Process> Spawn(const std::vector<std::string>& argv, int& error, int stdinFd,
-                                      const std::vector<std::string>& environment);
+                                      const std::vector<std::string>& environment, int keepFd = -1);
 
   Process(Process&& o) noexcept;
   Process& operator=(Process&& o) noexcept;

@@ -57,6 +57,7 @@
 
 #include "jobdb/wildcard.h"
 #include "port/dir_watch.h"
+#include "port/locked_temp_dir.h"
 #include "port/file.h"
 #include "port/named_event.h"
 #include "port/paths.h"
@@ -664,6 +665,9 @@ int ServerMain(int argc, char** argv) {
     }
   }
   bool notify = StrEqualNoCase(ProfileGetString("Options", "UseDirectoryNotify", "", 16), "yes");
+  // The temporary directories of tasks of a server that was killed, once those tasks have
+  // ended too (task.h).
+  port::LockedTempDir::RemoveLeftovers("", kTaskTempPrefix);
 
   Report(-300);
   ParamSet("@ControlDir", ParamGet("DataPath"));
@@ -737,6 +741,8 @@ int ServerMain(int argc, char** argv) {
     RunInternalJob("QvShutDn");
     ProcessJobCard();
   }
+  // And those of tasks of an earlier server that ended since the start.
+  port::LockedTempDir::RemoveLeftovers("", kTaskTempPrefix);
   // The removals of the last files done reach the disk before the server ends.
   if (started) SyncRemovedFiles(ParamGet("CollectorPath"));
   // A server that could not start fails as a program, whatever stopped it, and says why

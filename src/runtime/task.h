@@ -18,6 +18,7 @@
 #include <string_view>
 
 #include "port/local_socket.h"
+#include "port/locked_temp_dir.h"
 #include "port/named_event.h"
 #include "port/process.h"
 
@@ -37,6 +38,9 @@ struct TaskSlot {
   std::optional<port::NamedEvent> event;
   std::optional<port::LocalSocket> pipe;
   std::string pipeName;  // the channel's socket path
+  // The process's TMPDIR, "<TMPDIR>/qvtask-XXXXXX", which goes with the entry's close: what
+  // a killed task made there does not outlive it.
+  std::optional<port::LockedTempDir> tempDir;
 };
 
 // How a wait for a task ended.
@@ -62,6 +66,8 @@ int TaskRunArgs(const std::vector<std::string>& argv, std::string_view commandLi
 // arguments are the vector it was given, and its start-up expands no "@file" indirect
 // argument file in them (only arguments a person typed are expanded).
 inline constexpr const char* kTaskArgsFinalEnv = "QV_TASK_ARGS_FINAL";
+// The name of every task's own temporary directory begins so (TaskSlot::tempDir).
+inline constexpr const char* kTaskTempPrefix = "qvtask-";
 
 // Index of the entry of a live task of that program (compared without case), or -1. A
 // matching entry whose process has ended is closed and freed on the way.

@@ -115,7 +115,11 @@ int TaskCreateProcessArgs(std::vector<std::string> args, int index) {
     const std::string& answer = TaskAnswerFile();
     environment.push_back(std::string(kTaskOutcomeKeptEnv) + "=" + (answer.empty() ? "1" : answer));
   }
-  auto process = port::Process::Spawn(args, error, -1, environment);
+  // Its own temporary directory, whose lock it holds while it runs, so that the directory
+  // stays while a task outlives its entry or the server; without one it has the server's.
+  std::optional<port::LockedTempDir> tempDir = port::LockedTempDir::Create("", kTaskTempPrefix);
+  if (tempDir) environment.push_back("TMPDIR=" + tempDir->path());
+  auto process = port::Process::Spawn(args, error, -1, environment, tempDir ? tempDir->lockFd() : -1);
   if (!process) {
     MsgReportStr2(-625, args[0].c_str(), std::strerror(error));
     return 255;
@@ -124,6 +128,7 @@ int TaskCreateProcessArgs(std::vector<std::string> args, int index) {
   s.pipeName = std::move(pipePath);
   s.process = std::move(*process);
   s.event = std::move(*event);
+  if (tempDir) s.tempDir.emplace(std::move(*tempDir));
   return 0;
 }
 

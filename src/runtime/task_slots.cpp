@@ -55,6 +55,7 @@ void TaskCloseSlot(int index) {
   s.event.reset();
   s.process.reset();
   s.pipeName.clear();
+  s.tempDir.reset();
 }
 
 void TaskFreeSlotName(int index) {

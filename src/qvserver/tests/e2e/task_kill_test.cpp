@@ -9,6 +9,11 @@
 //    report naming the signal.
 // Either way the agent's $TMPDIR is as it was, also when its preparation text went to a
 // file there (an invoice of thousands of items).
+#include <fcntl.h>
+#include <sys/file.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include "port/testing/fault_env.h"
 #include "printagent/merge/testing/sample_invoice.h"
 #include "qvserver/tests/e2e/outside_tool.h"
@@ -125,6 +130,84 @@ TEST_F(TaskKill, AnAgentKilledAfterItsOutputsLinkHasPrinted) {
       EXPECT_NE(report.substr(0, report.find('\n')).find("ended by signal 9"), std::string::npos) << report;
     }
   }
+}
+
+// A task that makes a file in its TMPDIR and is then killed cannot remove it: the server
+// does, once the task has ended. The task says where its TMPDIR was, so the test sees that
+// the file was made there and then gone; the second job's task is killed too, its file as
+// gone.
+TEST_F(TaskKill, WhatAKilledTaskLeftInTmpdirGoesWithIt) {
+  const fs::path script = dir_ / "leaves.sh";
+  std::ofstream(script) << "#!/bin/sh\nleft=$(mktemp \"${TMPDIR:-/tmp}/left.XXXXXX\") || exit 3\n"
+                           "echo \"$left\" >> \""
+                        << (dir_ / "made.txt").string() << "\"\nkill -KILL $$\n";
+  fs::permissions(script, fs::perms::owner_all);
+  WriteJmd("!p DEFAULT DEF nul * 0\n!x DEFAULT * " + script.string() + " \"@InFile\"\n");
+  const std::string ini = WriteIni("SRVTASKTMP", false);
+  Clear();
+  Drop("collector/one.dat", "^job x\n^field a\nb\n");
+  Drop("collector/two.dat", "^job x\n^field a\nb\n", 20);
+  setenv("TMPDIR", (dir_ / "tmp").c_str(), 1);
+  const int code = RunSingleScan({}, ini);
+  unsetenv("TMPDIR");
+  ASSERT_EQ(code, 0) << Log();
+  EXPECT_EQ(Files("error"), (std::vector<std::string>{"one.dat", "one.err", "two.dat", "two.err"})) << Log();
+  EXPECT_NE(ReadText(dir_ / "error" / "one.err").find("ended by signal 9"), std::string::npos)
+      << ReadText(dir_ / "error" / "one.err");
+  std::istringstream made(ReadText(dir_ / "made.txt"));
+  std::vector<std::string> files;
+  for (std::string line; std::getline(made, line);) files.push_back(line);
+  ASSERT_EQ(files.size(), 2u) << ReadText(dir_ / "made.txt");
+  for (std::size_t i = 0; i < files.size(); ++i) {
+    SCOPED_TRACE("job " + std::to_string(i));
+    // Made in a directory of the task's own in the server's TMPDIR, not the server's itself.
+    EXPECT_EQ(fs::path(files[i]).parent_path().parent_path(), dir_ / "tmp") << files[i];
+    EXPECT_FALSE(fs::exists(files[i]));
+  }
+  EXPECT_NE(fs::path(files[0]).parent_path(), fs::path(files[1]).parent_path());
+  EXPECT_EQ(Files("tmp"), std::vector<std::string>{}) << "left in TMPDIR";
+}
+
+// The task directories a killed server left: those whose task has ended go at the next
+// start, with what is in them; one whose task still runs (its lock held) and other names
+// stay.
+TEST_F(TaskKill, AKilledServersTaskDirectoriesGoAtTheNextStart) {
+  const std::string ini = WriteIni("SRVTASKLEFT", false);
+  Clear();
+  struct Left {
+    const char* name;
+    bool locked;
+    bool stays;
+  } lefts[] = {
+      {.name = "qvtask-AbC123", .locked = false, .stays = false},
+      {.name = "qvtask-zzzzzz", .locked = false, .stays = false},
+      {.name = "qvtask-held01", .locked = true, .stays = true},
+      {.name = "qvother-AbC123", .locked = false, .stays = true},
+  };
+  std::vector<int> held;
+  for (const Left& l : lefts) {
+    const fs::path d = dir_ / "tmp" / l.name;
+    fs::create_directories(d / "sub");
+    std::ofstream(d / "qvmABCDEF") << "image";
+    std::ofstream(d / "sub" / "x") << "x";
+    const int fd = ::open((d / ".lock").c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
+    ASSERT_GE(fd, 0);
+    if (l.locked) {
+      ASSERT_EQ(::flock(fd, LOCK_EX), 0);
+      held.push_back(fd);
+    } else {
+      ::close(fd);
+    }
+  }
+  setenv("TMPDIR", (dir_ / "tmp").c_str(), 1);
+  const int code = RunSingleScan({}, ini);
+  unsetenv("TMPDIR");
+  ASSERT_EQ(code, 0) << Log();
+  for (std::size_t i = 0; i < std::size(lefts); ++i)
+    EXPECT_EQ(fs::exists(dir_ / "tmp" / lefts[i].name / "qvmABCDEF"), lefts[i].stays)
+        << "case " << i << ": " << lefts[i].name;
+  for (int fd : held) ::close(fd);
+  EXPECT_EQ(Files("tmp"), (std::vector<std::string>{"qvother-AbC123", "qvtask-held01"}));
 }
 
 }  // namespace
