@@ -340,7 +340,7 @@ TEST_F(ReaderRoad, AMessageWithAPartThatCannotBeTakenStaysInTheMailbox) {
                         30000));
   const std::string log = ReadAll(dir_ / "qvemsrvr.log");
   EXPECT_NE(log.find("alice@example.org"), std::string::npos) << log;
-  EXPECT_NE(log.find("part 2 (scan.pdf): the transfer encoding x-gzip64 is not known"), std::string::npos) << log;
+  EXPECT_NE(log.find("body 2 (scan.pdf): the transfer encoding x-gzip64 is not known"), std::string::npos) << log;
   EXPECT_TRUE(Collector().empty());
   EXPECT_EQ(dovecot_.MailFiles("jo").size(), 1u);
 }
@@ -356,7 +356,7 @@ TEST_F(ReaderRoad, CutMessagesAndNulSubjectsStayInTheMailbox) {
     const char* logged;
   } cases[] = {
       {"cut-mid-base64.eml",
-       "part 1 (x.dat): it is cut off: the closing boundary is missing and its base64 text ends inside a group of four "
+       "body 1 (x.dat): it is cut off: the closing boundary is missing and its base64 text ends inside a group of four "
        "characters"},
       {"nul-in-subject.eml", "control characters"},
   };
@@ -531,7 +531,7 @@ TEST_F(ReaderRoad, TheLogNamesEveryFileWrittenAndEveryPartLeftOut) {
       "SaveFilters takes.",
       "Left out of the message from alice@example.org: the attachment README, which neither DataFilters nor "
       "SaveFilters takes.",
-      "qvbpop: Left out of the message from alice@example.org (^job OUTLOOK): part 7 (message/rfc822): it is not "
+      "qvbpop: Left out of the message from alice@example.org (^job OUTLOOK): body 7 (message/rfc822): it is not "
       "disposed as an attachment",
   };
   for (const char* line : leftOut) EXPECT_NE(log.find(line), std::string::npos) << line << "\n" << log;

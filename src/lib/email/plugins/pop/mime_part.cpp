@@ -278,7 +278,7 @@ int qvEmMimePart::Read(const std::string& headerText) {
 }
 
 void qvEmMimePart::Refuse(qvEmMailRecord& record, const std::string& label, const std::string& why) const {
-  std::string part = label.empty() ? std::string("the message") : "part " + label;
+  std::string part = label.empty() ? std::string("the message") : "body " + label;
   if (!name_.empty()) part += " (" + name_ + ")";
   record.refused.push_back(part + ": " + why);
 }
@@ -385,7 +385,7 @@ void qvEmMimePart::Process(const std::string& body, qvEmMailRecord& record, std:
     case kOtherText:
       return;
     case kLeftOut: {
-      std::string part = label.empty() ? std::string("the message") : "part " + label;
+      std::string part = label.empty() ? std::string("the message") : "body " + label;
       record.leftOut.push_back(part + " (" + leftOutType_ + "): it is not disposed as an attachment");
       return;
     }

@@ -166,7 +166,7 @@ TEST(PopMime, PartsThatCannotBeTakenAreNamed) {
   } cases[] = {
       {"MIME-Version: 1.0\r\nContent-Type: multipart/mixed; boundary=b\r\n\r\n--b\r\n"
        "Content-Type: application/pdf; name=\"x.pdf\"\r\nContent-Transfer-Encoding: x-uuencode\r\n\r\nbegin\r\n--b--\r\n",
-       "part 1 (x.pdf): the transfer encoding x-uuencode is not known"},
+       "body 1 (x.pdf): the transfer encoding x-uuencode is not known"},
       {"MIME-Version: 1.0\r\nContent-Type: multipart/mixed\r\n\r\n--b\r\nContent-Type: text/plain\r\n\r\nx\r\n",
        "the message: a multipart without a boundary"},
       {"MIME-Version: 1.0\r\nContent-Type: multipart/mixed; boundary=b\r\n\r\nno delimiter at all\r\n",
@@ -176,17 +176,17 @@ TEST(PopMime, PartsThatCannotBeTakenAreNamed) {
       {"MIME-Version: 1.0\r\nContent-Type: multipart/mixed; boundary=b\r\n\r\n--b\r\n"
        "Content-Type: application/octet-stream; name=\"x.dat\"\r\nContent-Transfer-Encoding: base64\r\n\r\n"
        "XmZpZWxkIFgKeXl5\r\neXl5eXl",
-       "part 1 (x.dat): it is cut off: the closing boundary is missing and its base64 text ends inside a group of "
+       "body 1 (x.dat): it is cut off: the closing boundary is missing and its base64 text ends inside a group of "
        "four characters"},
       {"MIME-Version: 1.0\r\nContent-Type: multipart/mixed; boundary=b\r\n\r\n--b\r\nContent-Type: text/plain\r\n\r\n"
        "body\r\n--b\r\nContent-Type: multipart/mixed; boundary=c\r\n\r\n--c\r\n"
        "Content-Type: application/pdf\r\nContent-Disposition: attachment; filename=\"n.pdf\"; size=300\r\n\r\n"
        "%PDF-1.4 only the start\r\n",
-       "part 2.1 (n.pdf): it is cut off: the closing boundary is missing and it holds 23 of the 300 bytes its size= "
+       "body 2.1 (n.pdf): it is cut off: the closing boundary is missing and it holds 23 of the 300 bytes its size= "
        "gives"},
       {"MIME-Version: 1.0\r\nContent-Type: multipart/mixed; boundary=b\r\n\r\n--b\r\nContent-Type: text/plain\r\n"
        "Content-Transfer-Encoding: base64\r\n\r\nXmZpZWxkIG",
-       "part 1: it is cut off: the closing boundary is missing and its base64 text ends inside a group of four "
+       "body 1: it is cut off: the closing boundary is missing and its base64 text ends inside a group of four "
        "characters"},
   };
   for (const Case& c : cases) {
