@@ -486,7 +486,9 @@ TEST(RtfLibreOffice, ItsRtfOfSevenKindsOfDocumentReadsAsPandocReadsItAndComesBac
     EXPECT_EQ(said, leftOut) << what;
     const std::string ourText = std::regex_replace(text.out, message, "");
     EXPECT_EQ(DocumentWords(ourText), c.words) << what << "\n" << ourText;
-    if (c.pandoc == nullptr) EXPECT_EQ(Unlabelled(DocumentWords(ourText)), pandocWords) << what;
+    if (c.pandoc == nullptr) {
+      EXPECT_EQ(Unlabelled(DocumentWords(ourText)), pandocWords) << what;
+    }
     const qvtest::ToolRun again = qvtest::RunTool({convert, "rtf", "rtf", rtf});
     ASSERT_EQ(again.code, 0) << what << "\n" << again.out;
     ours.push_back(Put(dir, std::string("ours/") + c.name + ".rtf", std::regex_replace(again.out, message, "")));
