@@ -1,7 +1,8 @@
 // qvGfxMsDriver's pictures: raster pictures (qvGfxLogo) become two-colour
 // bitmaps, Windows pictures (qvGfxMsLogo) metafiles or colour bitmaps; each is made once per
 // picture object into the driver's cache and drawn with a bit-block transfer at the current
-// position, or by playing the metafile into a viewport mapped there.
+// position, or by playing the metafile into a viewport mapped there. Drawn without a size,
+// a Windows picture takes its own (frame times unit) in device pixels.
 #include <algorithm>
 #include <cmath>
 #include <memory>
