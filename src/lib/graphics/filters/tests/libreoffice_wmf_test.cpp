@@ -1,7 +1,7 @@
 // A drawing LibreOffice writes as a WMF (soffice --convert-to wmf, with a private profile,
 // of an SVG the test writes: 8 x 6 cm, a pale yellow ground, a red disc, a blue bar and a
 // green triangle), loaded through qvGfxMsLogo and drawn by the GDI driver on a 300-dpi
-// page: in bitmap mode its bitmap is the picture's real size at 300 dpi (its placeable
+// page: its metafile's header gives its real frame; in bitmap mode its bitmap is the picture's real size at 300 dpi (its placeable
 // box over its units an inch, not one pixel a unit), in both modes it lands on the page
 // at that size, and what it shows there is LibreOffice's own rendering of the drawing (a
 // PNG of 8 x 6 cm at 300 dpi) but for pixels along edges, which LibreOffice smooths.
@@ -158,6 +158,18 @@ TEST(LibreOfficeWmf, APictureIsItsRealSizeAndLooksAsLibreOfficeDrawsIt) {
   EXPECT_LE(box.width, 8000);
   const int width = static_cast<int>(std::lround(box.width * 300.0 / box.inch));
   const int height = static_cast<int>(std::lround(box.height * 300.0 / box.inch));
+
+  // The metafile handle of the file says the same frame, in hundredths of a millimetre,
+  // on a reference of the file's own units.
+  const std::string bytes = GfxReadFile(made.wmf);
+  const HMETAFILE converted =
+      SetMetaFileBitsEx(static_cast<UINT>(bytes.size()), reinterpret_cast<const BYTE*>(bytes.data()));
+  QVMETAFILEINFO info{};
+  ASSERT_TRUE(qvGetMetaFileInfo(converted, &info));
+  DeleteMetaFile(converted);
+  EXPECT_NEAR(info.rclFrame.right - info.rclFrame.left, box.width * 2540.0 / box.inch, 1);
+  EXPECT_NEAR(info.rclFrame.bottom - info.rclFrame.top, box.height * 2540.0 / box.inch, 1);
+  EXPECT_EQ(info.dpiX, box.inch);
 
   // The bitmap the picture renders into at 300 dpi: its size there (about 880 x 644).
   qvGfxMsLogo alone(qvFileId(qvString(made.wmf.c_str())), nullptr, nullptr, nullptr, 0, nullptr);
