@@ -1,10 +1,11 @@
 // A drawing LibreOffice writes as a WMF (soffice --convert-to wmf, with a private profile,
 // of an SVG the test writes: 8 x 6 cm, a pale yellow ground, a red disc, a blue bar and a
 // green triangle), loaded through qvGfxMsLogo and drawn by the GDI driver on a 300-dpi
-// page: its metafile's header gives its real frame; in bitmap mode its bitmap is the picture's real size at 300 dpi (its placeable
-// box over its units an inch, not one pixel a unit), in both modes it lands on the page
-// at that size, and what it shows there is LibreOffice's own rendering of the drawing (a
-// PNG of 8 x 6 cm at 300 dpi) but for pixels along edges, which LibreOffice smooths.
+// page: its metafile's header gives its real frame; in bitmap mode its bitmap is the
+// picture's real size at 300 dpi (its placeable box over its units an inch, not one pixel
+// a unit); in both modes it lands on the page at that size, and what it shows there is
+// LibreOffice's own rendering of the drawing (a PNG of 8 x 6 cm at 300 dpi) but for
+// pixels along edges, which LibreOffice smooths.
 #include <gtest/gtest.h>
 
 #include <cmath>
