@@ -1,9 +1,12 @@
 // Pictures of 50 megapixels (8,660 x 5,774) through the import filters: BMP (24 bits),
 // GIF (256 colours), JPEG (quality 90) and TIFF (uncompressed RGB) loaded by
-// qvGfxMsLogo::LoadBitmapA into a bitmap of the screen, as a driver loads them, beside
-// ImageMagick's `convert FILE ppm:-` on the same file. MB/s counts the file's bytes; the
-// peak memory of a load is that of a whole process (bench/filter_import, or convert),
-// through /usr/bin/time. The pictures are made once per run by ImageMagick from a pattern.
+// qvGfxMsLogo::LoadBitmapA into a bitmap at 300 dpi (where a pixel of them is one pixel),
+// as a printer driver loads them, beside ImageMagick's `convert FILE ppm:-` on the same
+// file. MB/s counts the file's bytes; the peak memory of a load is that of a whole
+// process (bench/filter_import, or convert), through /usr/bin/time. The pictures are made
+// once per run by ImageMagick from a pattern. A drawing LibreOffice writes as a WMF (16 x
+// 12 cm, 280 discs: about 270 KB) rendered into a bitmap at 300 dpi as well: time, the
+// bitmap's size, the peak memory of a load.
 #include <benchmark/benchmark.h>
 #include <unistd.h>
 
@@ -80,18 +83,18 @@ void BM_FilterLoad(benchmark::State& state) {
   const std::filesystem::path file = Bench().dir.path() / f->name;
   for (auto _ : state) {
     qvGfxMsLogo logo(qvFileId(qvString(file.c_str())), nullptr, nullptr, nullptr, 0, nullptr);
-    const HDC screen = GetDC(0);
+    const HDC page = qvCreateRasterDC(300, 9);
     HBITMAP bitmap = 0;
     try {
-      bitmap = logo.LoadBitmapA(screen);
+      bitmap = logo.LoadBitmapA(page);
     } catch (const qvExFull&) {
       state.SkipWithError("the filter refused the picture");
     }
-    ReleaseDC(0, screen);
+    DeleteDC(page);
     if (bitmap == 0) break;
     DeleteObject(bitmap);
   }
-  Finish(state, file, {(wholeprocess::ProgramDir() / "qv_filter_import").string(), file.string()});
+  Finish(state, file, {(wholeprocess::ProgramDir() / "qv_filter_import").string(), file.string(), "300"});
 }
 
 void BM_ConvertToPpm(benchmark::State& state) {
@@ -106,6 +109,56 @@ void BM_ConvertToPpm(benchmark::State& state) {
     if (wholeprocess::RunWhole(argv, Bench().dir.path()).exitCode != 0) state.SkipWithError("convert failed");
   Finish(state, file, argv);
 }
+
+// The drawing as LibreOffice writes it (soffice --convert-to wmf of an SVG, with a
+// private profile), made once; empty when soffice cannot make it.
+std::filesystem::path LibreOfficeWmf() {
+  PictureBench& b = Bench();
+  const std::filesystem::path wmf = b.dir.path() / "discs.wmf";
+  if (std::filesystem::exists(wmf)) return wmf;
+  std::ofstream svg(b.dir.path() / "discs.svg");
+  svg << "<svg xmlns=\"http://www.w3.org/2000/svg\" width=\"16cm\" height=\"12cm\" viewBox=\"0 0 1600 1200\">\n"
+      << "<rect width=\"1600\" height=\"1200\" fill=\"#ffffee\"/>\n";
+  for (int row = 0; row < 14; ++row)
+    for (int column = 0; column < 20; ++column)
+      svg << "<circle cx=\"" << 40 + 80 * column << "\" cy=\"" << 43 + 80 * row << "\" r=\"36\" fill=\"rgb(" << 12 * column
+          << "," << 18 * row << ",160)\"/>\n";
+  svg << "</svg>\n";
+  svg.close();
+  const std::vector<std::string> argv = {"/usr/bin/soffice", "-env:UserInstallation=file://" + (b.dir.path() / "lo").string(),
+                                         "--headless", "--convert-to", "wmf", "--outdir", b.dir.path().string(),
+                                         (b.dir.path() / "discs.svg").string()};
+  return wholeprocess::RunWhole(argv, b.dir.path()).exitCode == 0 && std::filesystem::exists(wmf) ? wmf
+                                                                                                   : std::filesystem::path();
+}
+
+void BM_LibreOfficeWmfBitmap(benchmark::State& state) {
+  const std::filesystem::path file = LibreOfficeWmf();
+  if (file.empty()) {
+    state.SkipWithError("soffice could not make the drawing");
+    return;
+  }
+  const HDC page = qvCreateRasterDC(300, 9);
+  BITMAP made{};
+  for (auto _ : state) {
+    qvGfxMsLogo logo(qvFileId(qvString(file.c_str())), nullptr, nullptr, nullptr, 0, nullptr);
+    HBITMAP bitmap = 0;
+    try {
+      bitmap = logo.LoadBitmapA(page);
+    } catch (const qvExFull&) {
+      state.SkipWithError("the picture was refused");
+    }
+    if (bitmap == 0) break;
+    GetObjectA(bitmap, sizeof made, &made);
+    DeleteObject(bitmap);
+  }
+  DeleteDC(page);
+  state.counters["bitmap_w"] = made.bmWidth;
+  state.counters["bitmap_h"] = made.bmHeight;
+  Finish(state, file, {(wholeprocess::ProgramDir() / "qv_filter_import").string(), file.string(), "300"});
+}
+
+BENCHMARK(BM_LibreOfficeWmfBitmap)->Unit(benchmark::kMillisecond)->Iterations(3)->UseRealTime();
 
 void Formats(benchmark::internal::Benchmark* b) {
   b->ArgNames({"format"})->DenseRange(0, 3)->Unit(benchmark::kMillisecond)->Iterations(2)->UseRealTime();

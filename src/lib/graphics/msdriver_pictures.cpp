@@ -1,7 +1,8 @@
 // qvGfxMsDriver's pictures: raster pictures (qvGfxLogo) become two-colour
 // bitmaps, Windows pictures (qvGfxMsLogo) metafiles or colour bitmaps; each is made once per
 // picture object into the driver's cache and drawn with a bit-block transfer at the current
-// position, or by playing the metafile into a viewport mapped there.
+// position, or by playing the metafile into a viewport mapped there. Drawn without a size,
+// a Windows picture takes its own (frame times unit) in device pixels.
 #include <algorithm>
 #include <cmath>
 #include <memory>
@@ -137,29 +138,48 @@ void qvGfxMsDriver::DoLogo(qvGfxMsBlt& blt, const qvGfxLogo& logo, long width, l
   const HDC dc = ValidDC();
   long x, y;
   DevPoint(position_, &x, &y);
+  // A Windows picture's own size in device pixels: its frame times its unit (a hundred
+  // inches measure the device's pixels an inch at the driver's scale to 1/100 pixel).
+  const bool windows = logo.Type() == qvGfxType::kMsLogo;
+  long naturalW = 0, naturalH = 0;
+  if (windows) {
+    const qvUnitSpan hundred(100.0, qvUnitSpan::UnitInch);
+    const auto fit = [](int64_t v) { return static_cast<long>(std::min<int64_t>(v, int64_t{1} << 30)); };
+    naturalW = fit(GfxPictureDevicePixels(logo.Width(), logo.Resolution(), DevW(hundred) / 100.0));
+    naturalH = fit(GfxPictureDevicePixels(logo.Height(), logo.Resolution(), DevH(hundred) / 100.0));
+  }
   if (metafile != 0) {
-    const auto& windows = static_cast<const qvGfxMsLogo&>(logo);
+    const auto& picture = static_cast<const qvGfxMsLogo&>(logo);
     const int saved = SaveDC(dc);
     SetStretchBltMode(dc, COLORONCOLOR);
     SetMapMode(dc, MM_ANISOTROPIC);
-    SetWindowOrgEx(dc, windows.MetaX(), windows.MetaY(), nullptr);
-    SetWindowExtEx(dc, windows.MetaW(), windows.MetaH(), nullptr);
+    SetWindowOrgEx(dc, picture.MetaX(), picture.MetaY(), nullptr);
+    SetWindowExtEx(dc, picture.MetaW(), picture.MetaH(), nullptr);
     SetViewportOrgEx(dc, static_cast<int>(x), static_cast<int>(y), nullptr);
-    SetViewportExtEx(dc, static_cast<int>(width != 0 ? width : windows.MetaW()),
-                     static_cast<int>(height != 0 ? height : windows.MetaH()), nullptr);
+    SetViewportExtEx(dc, static_cast<int>(width != 0 ? width : naturalW),
+                     static_cast<int>(height != 0 ? height : naturalH), nullptr);
     PlayMetaFile(dc, metafile);
     RestoreDC(dc, saved);
     return;
   }
   if (bitmap == 0) return;
+  BITMAP made{};
+  if (GetObjectA(bitmap, sizeof made, &made) == 0) return;
+  // A Windows picture's bitmap is made at the attribute context's resolution: drawn at
+  // its own size where the drawing needs another (a scale, another device), it is
+  // stretched to it.
+  qvGfxMsStretchBlt natural(naturalW, naturalH);
+  qvGfxMsBlt& transfer = windows && width == 0 && height == 0 && (naturalW != made.bmWidth || naturalH != made.bmHeight)
+                             ? natural
+                             : blt;
   MemoryDC memory(ValidAttrDC());
   const HGDIOBJ was = ::SelectObject(memory.Get(), bitmap);
-  blt.destination = dc;
-  blt.source = memory.Get();
-  blt.sourceHeight = static_cast<long>(logo.Height());
-  blt.sourceWidth = static_cast<long>(logo.Width());
-  blt.x = x;
-  blt.y = y;
+  transfer.destination = dc;
+  transfer.source = memory.Get();
+  transfer.sourceHeight = made.bmHeight;
+  transfer.sourceWidth = made.bmWidth;
+  transfer.x = x;
+  transfer.y = y;
   const COLORREF colour = MapColour(FillAttr() != nullptr ? FillAttr()->Colour() : qvGfxColour(0, 0, 0, 255));
   if (logo.Monochrome()) {
     SetBkColor(dc, 0xFFFFFF);
@@ -168,21 +188,21 @@ void qvGfxMsDriver::DoLogo(qvGfxMsBlt& blt, const qvGfxLogo& logo, long width, l
     if (mode == 1) {
       // Embossed: white a step down and right, grey a step up and left.
       const int t = std::max(1, static_cast<int>(std::lround(Scale())));
-      blt.Blt(t, kMaskBrush);
+      transfer.Blt(t, kMaskBrush);
       const HBRUSH grey = CreateSolidBrush(0x808080);
       ::SelectObject(dc, grey);
-      blt.Blt(-t, kMaskBrush);
+      transfer.Blt(-t, kMaskBrush);
       ::SelectObject(dc, GetStockObject(WHITE_BRUSH));
       ::DeleteObject(grey);
     }
     const HBRUSH solid = CreateSolidBrush(colour);
     ::SelectObject(dc, solid);
-    blt.Blt(0, kMaskBrush);
+    transfer.Blt(0, kMaskBrush);
     ::SelectObject(dc, oldBrush);
     ::DeleteObject(solid);
   } else {
     const COLORREF text = SetTextColor(dc, colour);
-    blt.Blt(0, SRCCOPY);
+    transfer.Blt(0, SRCCOPY);
     SetTextColor(dc, text);
   }
   ::SelectObject(memory.Get(), was);

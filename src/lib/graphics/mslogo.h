@@ -9,10 +9,17 @@
 // each as libXXXflt32.so, from the program's directory, then its ../lib, then the
 // installation's lib/.
 //
+// The unit of one picture unit: the filter's units per inch with the use-metafile-units
+// flag; else the wanted resolution; else the wanted width over the frame's width when
+// width and height are given; else, for a drawing whose filter gives its units per inch
+// (a placeable metafile's Inch, EPS rendered at the reference's resolution), that unit,
+// so the picture has the size its maker gave it; else 1/300 inch (raster pictures).
+//
 // Errors (the first of each picture is raised, later loads give null): 17580 with the
 // format, no filter for it; 17581 with the library and the loader's text; 17582 an entry
 // point missing; 17584 with the filter's result (kFilterNameTooLong, our own, for a file
-// name of more than 129 bytes, which is never shortened: that would open another file).
+// name of more than 129 bytes, which is never shortened: that would open another file);
+// 17889 a bitmap rendering that would pass 2^28 pixels.
 //
 // The record is qvGfxLogo's.
 #pragma once
@@ -49,9 +56,10 @@ class qvGfxMsLogo : public qvGfxLogo {
   // picture and sets its size and unit; memoryContext, when given, receives the filter's
   // memory context (the caller deletes it). Null after an error already raised.
   HMETAFILE LoadMetaFile(HDC reference, HDC* memoryContext);
-  // Loads the file and renders it into a white bitmap compatible with the reference, one
-  // pixel per frame unit (the caller owns it); with a null reference only measures and
-  // gives null.
+  // Loads the file and renders it into a white bitmap compatible with the reference, of
+  // the picture's size (frame times unit) at the reference's resolution, the frame
+  // played onto all of it (the caller owns it); with a null reference only measures and
+  // gives null. A bitmap past the decoders' 2^28 pixels raises 17889.
   HBITMAP LoadBitmapA(HDC reference);
 
  private:
@@ -73,3 +81,7 @@ class qvGfxMsLogo : public qvGfxLogo {
 // The filter library's base name for a format text ("bmpflt32" ...), or null when the
 // table has none.
 const char* GfxFilterLibraryFor(const qvString& format);
+
+// The device pixels of units picture units of the given size at perInch pixels an inch,
+// rounded; 0 for none, and a count past every picture size for sizes past 10^15.
+int64_t GfxPictureDevicePixels(long units, const qvUnitSpan& unit, double perInch);

@@ -53,6 +53,7 @@
 // this layer does not draw (palettes, pattern brushes, regions) take their slot with a
 // stand-in, so later indexes stay right. Other functions are left out and counted.
 #include <algorithm>
+#include <cmath>
 #include <utility>
 
 #include "port/gdi/dc_state.h"
@@ -372,25 +373,49 @@ class WmfConverter {
 };
 
 // The converter's recorder: logical units are its pixels, at the 300 dots an inch forms
-// are drawn at, on a page large enough for any overlay.
-ReferenceCaps ConverterCaps() {
-  ReferenceCaps c;
-  auto set = [&](DeviceCap cap, int v) { c.values[static_cast<int>(cap)] = v; };
-  set(DeviceCap::kLogPixelsX, 300), set(DeviceCap::kLogPixelsY, 300);
-  set(DeviceCap::kHorzRes, 2550), set(DeviceCap::kVertRes, 3300);
-  set(DeviceCap::kPhysicalWidth, 2550), set(DeviceCap::kPhysicalHeight, 3300);
-  set(DeviceCap::kHorzSize, 216), set(DeviceCap::kVertSize, 279);
+// are drawn at, on a page large enough for any overlay. A placeable metafile's units are
+// its own (Inch an inch): its recorder counts those as its pixels, on a page of 10 x 10
+// inches (10 Inch pixels in 254 mm, so the header's pixels a millimetre are exact), and the
+// header's frame is the bounding box in hundredths of a millimetre. So the converted
+// picture says its real size, and its records are the same whatever the header.
+struct ConverterReference {
+  ReferenceCaps caps;
+  std::optional<Rect> frame;
+};
+
+ConverterReference ConverterCaps(std::span<const uint8_t> wmf) {
+  ConverterReference r;
+  auto set = [&](DeviceCap cap, int v) { r.caps.values[static_cast<int>(cap)] = v; };
+  RecordReader file(wmf);
+  const uint16_t inch = file.U32(0) == kPlaceableKey ? file.U16(14) : 0;
+  const int16_t left = file.I16(6), top = file.I16(8), right = file.I16(10), bottom = file.I16(12);
+  if (!file.failed() && inch > 0) {
+    set(DeviceCap::kLogPixelsX, inch), set(DeviceCap::kLogPixelsY, inch);
+    set(DeviceCap::kHorzRes, 10 * inch), set(DeviceCap::kVertRes, 10 * inch);
+    set(DeviceCap::kPhysicalWidth, 10 * inch), set(DeviceCap::kPhysicalHeight, 10 * inch);
+    set(DeviceCap::kHorzSize, 254), set(DeviceCap::kVertSize, 254);
+    if (right > left && bottom > top) {
+      const auto mm = [inch](int16_t v) { return static_cast<int32_t>(std::lround(v * 2540.0 / inch)); };
+      r.frame = Rect{mm(left), mm(top), mm(right), mm(bottom)};
+    }
+  } else {
+    set(DeviceCap::kLogPixelsX, 300), set(DeviceCap::kLogPixelsY, 300);
+    set(DeviceCap::kHorzRes, 2550), set(DeviceCap::kVertRes, 3300);
+    set(DeviceCap::kPhysicalWidth, 2550), set(DeviceCap::kPhysicalHeight, 3300);
+    set(DeviceCap::kHorzSize, 216), set(DeviceCap::kVertSize, 279);
+  }
   set(DeviceCap::kTextCaps, kTextCapScaleContinuous | kTextCapVectorScalable);
   set(DeviceCap::kBitsPixel, 24);
   set(DeviceCap::kTechnology, kTechRasPrinter);
-  return c;
+  return r;
 }
 
 }  // namespace
 
 std::optional<EnhMetaFile> ConvertWmfToEmf(std::span<const uint8_t> wmf, std::size_t& skipped, GdiError& error) {
   skipped = 0;
-  std::unique_ptr<DeviceContext> rec = CreateMemoryRecorder(ConverterCaps());
+  const ConverterReference reference = ConverterCaps(wmf);
+  std::unique_ptr<DeviceContext> rec = CreateMemoryRecorder(reference.caps, reference.frame);
   WmfConverter c(wmf, *rec);
   const bool ok = c.Run(skipped, error);
   c.Release();

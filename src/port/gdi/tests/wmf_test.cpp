@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "port/gdi/device_context.h"
+#include "port/gdi/emf_format.h"
 #include "port/gdi/metafile.h"
 #include "port/gdi/tests/gdi_test_util.h"
 #include "port/gdi/tests/wmf_builder.h"
@@ -202,6 +203,131 @@ TEST(GdiWmf, PolyPolygonRingsWithoutAreaArePassedOver) {
     for (auto [x, y] : cases[i].black) EXPECT_EQ(px.at(static_cast<std::size_t>(y) * 850 + x), 0u) << x << "," << y;
     for (auto [x, y] : cases[i].white) EXPECT_EQ(px.at(static_cast<std::size_t>(y) * 850 + x), 0x00FFFFFFu) << x << "," << y;
   }
+}
+
+// The builder's metafile with its placeable header's bounding box and units an inch
+// set (and its checksum made again).
+std::vector<uint8_t> Placed(std::vector<uint8_t> b, int16_t l, int16_t t, int16_t r, int16_t bottom, uint16_t inch) {
+  const auto put = [&b](std::size_t at, uint16_t v) { b[at] = static_cast<uint8_t>(v), b[at + 1] = static_cast<uint8_t>(v >> 8); };
+  put(6, static_cast<uint16_t>(l)), put(8, static_cast<uint16_t>(t)), put(10, static_cast<uint16_t>(r));
+  put(12, static_cast<uint16_t>(bottom)), put(14, inch);
+  uint16_t sum = 0;
+  for (std::size_t at = 0; at < 20; at += 2) sum ^= static_cast<uint16_t>(b[at] | b[at + 1] << 8);
+  put(20, sum);
+  return b;
+}
+
+// The reference resolution a header gives: its device's pixels over its millimetres.
+double HeaderDpi(const EnhMetaFile& emf) {
+  RecordReader h(emf.bytes());
+  return h.I32(80) > 0 ? h.I32(72) * 25.4 / h.I32(80) : 0;
+}
+
+// A converted placeable metafile's header gives the frame its bounding box and units an
+// inch say, in hundredths of a millimetre, on a reference whose pixels are its units, so
+// its drawing (in those units) lies inside the frame; without a placeable header (or
+// with 0 units an inch) the frame is the drawing's bounds at 300 dpi.
+TEST(GdiWmf, AConvertedPictureSaysItsRealFrame) {
+  const auto square = [](bool placeable) {
+    WmfBuilder b;
+    b.Rec(0x02FC, WmfBuilder::Join({{0}, WmfBuilder::Colour(0, 0, 0), {0}}));
+    b.Rec(0x012D, {0});
+    b.Rec(0x041B, {720, 1440, 0, 0});  // RECTANGLE 0, 0, 1440, 720
+    return b.Finish(1, placeable);
+  };
+  struct Case {
+    const char* what;
+    std::vector<uint8_t> wmf;
+    Rect frame;
+    double dpi;
+  } const cases[] = {
+      {"1440 units an inch: 1 x 0.5 inch", Placed(square(true), 0, 0, 1440, 720, 1440), {0, 0, 2540, 1270}, 1440},
+      {"hundredths of a millimetre, as LibreOffice writes", Placed(square(true), 0, 0, 19000, 27700, 2540),
+       {0, 0, 19000, 27700}, 2540},
+      {"a box not at the origin", Placed(square(true), -100, 50, 1340, 770, 1440), {-176, 88, 2364, 1358}, 1440},
+      {"300 units an inch: a letter page", square(true), {0, 0, 21590, 27940}, 300},
+      {"no placeable header: the bounds at 300 dpi", square(false), {0, 0, 12192, 6096}, 300},
+      {"0 units an inch", Placed(square(true), 0, 0, 1440, 720, 0), {0, 0, 12192, 6096}, 300},
+  };
+  for (size_t i = 0; i < std::size(cases); ++i) {
+    SCOPED_TRACE(::testing::Message() << "case " << i << ": " << cases[i].what);
+    std::size_t skipped = 0;
+    GdiError e;
+    std::optional<EnhMetaFile> emf = ConvertWmfToEmf(cases[i].wmf, skipped, e);
+    ASSERT_TRUE(emf) << e.text;
+    const Rect f = emf->frame();
+    EXPECT_EQ(f.left, cases[i].frame.left);
+    EXPECT_EQ(f.top, cases[i].frame.top);
+    EXPECT_EQ(f.right, cases[i].frame.right);
+    EXPECT_EQ(f.bottom, cases[i].frame.bottom);
+    EXPECT_NEAR(HeaderDpi(*emf), cases[i].dpi, cases[i].dpi / 1000);
+    // The drawing's bounds are in the file's own units.
+    EXPECT_EQ(emf->bounds().right, 1440);
+    EXPECT_EQ(emf->bounds().bottom, 720);
+  }
+}
+
+// A page LibreOffice draws (tests/data/libreoffice-page.fodg: an A4 page with margins of
+// 1 cm, a frame round the page inside them, a red circle of 8 cm in its middle), written
+// as a WMF by soffice: placed into a rectangle by its header's frame, it fills the
+// rectangle, its circle in the middle with 4/19 of the rectangle's width as its radius.
+TEST(GdiWmf, ALibreOfficeMetafileFillsTheRectangleOfItsFrame) {
+  testing::TestDir dir;
+  int status = -1;
+  const std::string out = testing::RunTool("cp '" + std::string(QV_TEST_DATA) + "/libreoffice-page.fodg' '" + dir.path +
+                                               "/page.fodg' && cd '" + dir.path + "' && soffice -env:UserInstallation=file://" +
+                                               dir.path + "/lo --headless --convert-to wmf page.fodg",
+                                           &status);
+  const std::string file = testing::ReadAll(dir.path + "/page.wmf");
+  if (status != 0 || file.size() < 40) GTEST_SKIP() << "soffice cannot convert a drawing to WMF here: " << out;
+  const std::vector<uint8_t> wmf(file.begin(), file.end());
+  RecordReader head(wmf);
+  ASSERT_EQ(head.U32(0), 0x9AC6CDD7u) << "LibreOffice writes a placeable header";
+  const double inch = head.U16(14), boxW = head.I16(10) - head.I16(6), boxH = head.I16(12) - head.I16(8);
+  ASSERT_GT(inch, 0);
+  std::size_t skipped = 0;
+  GdiError e;
+  std::optional<EnhMetaFile> emf = ConvertWmfToEmf(wmf, skipped, e);
+  ASSERT_TRUE(emf) << e.text;
+  // 19 x 27.7 cm, the page inside its margins.
+  EXPECT_NEAR(emf->frame().right - emf->frame().left, boxW * 2540 / inch, 1);
+  EXPECT_NEAR(emf->frame().bottom - emf->frame().top, boxH * 2540 / inch, 1);
+  EXPECT_NEAR(emf->frame().right - emf->frame().left, 19000, 20);
+
+  // At 50 dpi on A4: the frame's 19 x 27.7 cm are 374 x 545 pixels, from (20, 10).
+  GdiError made;
+  auto page = CreateRasterDC(50, DevMode{.fields = kDmPaperSize, .paperSize = 9}, made);
+  ASSERT_TRUE(page) << made.text;
+  page->StartDoc({"placed", ""});
+  page->StartPage();
+  const Rect rect{20, 10, 20 + 374, 10 + 545};
+  ASSERT_TRUE(PlaceEnhMetaFile(*page, *emf, rect));
+  const PlayResult r = PlayEnhMetaFile(*page, *emf);
+  ASSERT_TRUE(r.ok) << r.error.text;
+  page->EndPage();
+  int32_t pw = 0, ph = 0;
+  std::vector<uint32_t> px;
+  ASSERT_TRUE(PagePixels(*page, 0, pw, ph, px));
+  const auto at = [&](int x, int y) { return px.at(static_cast<std::size_t>(y) * static_cast<std::size_t>(pw) + x); };
+  const int cx = (rect.left + rect.right) / 2, cy = (rect.top + rect.bottom) / 2, radius = 374 * 4 / 19;
+  struct Probe {
+    int dx, dy;
+    uint32_t colour;
+  } const probes[] = {{0, 0, 0xFF0000},
+                      {radius * 9 / 10, 0, 0xFF0000},
+                      {-radius * 9 / 10, 0, 0xFF0000},
+                      {0, radius * 9 / 10, 0xFF0000},
+                      {0, -radius * 9 / 10, 0xFF0000},
+                      {radius * 11 / 10, 0, 0xFFFFFF},
+                      {0, -radius * 11 / 10, 0xFFFFFF},
+                      {-radius * 3 / 2, radius * 3 / 2, 0xFFFFFF}};
+  for (size_t k = 0; k < std::size(probes); ++k)
+    EXPECT_EQ(at(cx + probes[k].dx, cy + probes[k].dy), probes[k].colour) << "probe " << k;
+  // The frame round the page: black ink along the rectangle's left edge, none left of it.
+  bool ink = false;
+  for (int x = rect.left - 1; x <= rect.left + 2; ++x) ink |= at(x, cy) == 0;
+  EXPECT_TRUE(ink);
+  EXPECT_EQ(at(rect.left - 4, cy), 0xFFFFFFu);
 }
 
 TEST(GdiWmf, AnOverlayWithoutDrawingIsEmpty) {

@@ -57,7 +57,10 @@ TEST(EpsFilter, PostScriptRendersAsGhostscriptRendersIt) {
 
 TEST(EpsFilter, ADosPreviewIsThePicture) {
   GfxTempDir dir;
-  ASSERT_TRUE(GfxRunTool({"convert", "-size", "23x17", "plasma:fractal", "-depth", "8", "-compress", "none", "TIFF:" + dir.Path("p.tif")}));
+  // The preview's resolution is the picture's: at the screen's 96 dpi a pixel of it is one
+  // of the screen's.
+  ASSERT_TRUE(GfxRunTool({"convert", "-size", "23x17", "plasma:fractal", "-depth", "8", "-compress", "none", "-units",
+                          "PixelsPerInch", "-density", "96", "TIFF:" + dir.Path("p.tif")}));
   const GfxRgbPicture want = GfxImageMagickDecode(dir.Path("p.tif"));
   const FilterLoad tiff = LoadFile(dir.Write("t.eps", DosEps(kEps, "", GfxReadFile(dir.Path("p.tif")))));
   ASSERT_EQ(tiff.raised, 0) << tiff.text;

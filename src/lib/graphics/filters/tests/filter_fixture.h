@@ -45,30 +45,32 @@ inline GfxRgbPicture BitmapPixels(HBITMAP bitmap) {
   return p;
 }
 
-// Loads the picture through its filter; with render, into a bitmap of the screen.
-inline FilterLoad LoadThroughFilter(qvGfxMsLogo& logo, bool render = true) {
+// Loads the picture through its filter; with render, into a bitmap of the screen (96
+// dpi), or of a page raster of dpi dots an inch when dpi is given.
+inline FilterLoad LoadThroughFilter(qvGfxMsLogo& logo, bool render = true, int dpi = 0) {
   FilterLoad out;
+  const HDC reference = !render ? 0 : dpi > 0 ? qvCreateRasterDC(dpi, 9) : GetDC(0);
   try {
-    const HDC screen = render ? GetDC(0) : 0;
-    const HBITMAP bitmap = logo.LoadBitmapA(screen);
+    const HBITMAP bitmap = logo.LoadBitmapA(reference);
     if (bitmap != 0) {
       out.picture = BitmapPixels(bitmap);
       DeleteObject(bitmap);
     }
-    if (screen != 0) ReleaseDC(0, screen);
   } catch (qvExFull& e) {
     out.raised = e.FirstResId();
     out.text = ExceptionText(e);
   }
+  if (reference != 0 && dpi > 0) DeleteDC(reference);
+  if (reference != 0 && dpi <= 0) ReleaseDC(0, reference);
   out.metaW = logo.MetaW();
   out.metaH = logo.MetaH();
   out.unit = logo.Resolution();
   return out;
 }
 
-inline FilterLoad LoadFile(const std::string& path, const qvString* type = nullptr, bool render = true) {
+inline FilterLoad LoadFile(const std::string& path, const qvString* type = nullptr, bool render = true, int dpi = 0) {
   qvGfxMsLogo logo(qvFileId(qvString(path.c_str())), nullptr, nullptr, nullptr, 0, type);
-  return LoadThroughFilter(logo, render);
+  return LoadThroughFilter(logo, render, dpi);
 }
 
 // Pixels of a and b differing by more than tolerance in a channel; -1 for other sizes.

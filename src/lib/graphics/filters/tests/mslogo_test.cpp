@@ -1,7 +1,8 @@
 // qvGfxMsLogo and its loader over the metafile filter: the unit of one picture unit by
 // the Part's rules, the type text in place of the extension, the filter chosen without
 // regard to case, each load error raised once, file names that do not fit the
-// descriptor, and a metafile rendered into a white bitmap one pixel per frame unit.
+// descriptor, and a metafile rendered into a white bitmap of the picture's size at the
+// reference's resolution.
 #include <gtest/gtest.h>
 
 #include <cstring>
@@ -18,9 +19,9 @@ namespace {
 
 using port::gdi::testing::WmfBuilder;
 
-// A placeable metafile: frame 0, 0, 1000, 500 at 1440 units an inch, a red rectangle from
-// 200, 100 to 800, 400 on a window of the frame's size.
-std::string FrameMetafile() {
+// A metafile: a red rectangle from 200, 100 to 800, 400 on a window of 1000 x 500; with
+// a placeable header, the frame 0, 0, right, bottom at inch units an inch.
+std::string FrameMetafile(uint16_t inch = 1440, bool placeable = true, int16_t right = 1000, int16_t bottom = 500) {
   WmfBuilder b;
   b.Rec(0x020B, {0, 0});                                                  // SETWINDOWORG
   b.Rec(0x020C, {500, 1000});                                             // SETWINDOWEXT
@@ -28,7 +29,7 @@ std::string FrameMetafile() {
   b.Rec(0x012D, {0});                                                     // SELECTOBJECT
   b.Rec(0x041B, {400, 800, 100, 200});                                    // RECTANGLE
   const std::vector<uint8_t> body = b.Finish(1);
-  const uint16_t head[10] = {0xCDD7, 0x9AC6, 0, 0, 0, 1000, 500, 1440, 0, 0};
+  const uint16_t head[10] = {0xCDD7, 0x9AC6, 0, 0, 0, static_cast<uint16_t>(right), static_cast<uint16_t>(bottom), inch, 0, 0};
   uint16_t sum = 0;
   std::string out;
   for (uint16_t w : head) {
@@ -36,7 +37,7 @@ std::string FrameMetafile() {
     out += static_cast<char>(w & 0xFF), out += static_cast<char>(w >> 8);
   }
   out += static_cast<char>(sum & 0xFF), out += static_cast<char>(sum >> 8);
-  return out + std::string(body.begin(), body.end());
+  return (placeable ? out : std::string()) + std::string(body.begin(), body.end());
 }
 
 qvUnitSpan In(double inches) { return qvUnitSpan(inches, qvUnitSpan::UnitInch); }
@@ -49,47 +50,97 @@ class MsLogoTest : public ::testing::Test {
 
 TEST_F(MsLogoTest, TheUnitFollowsWidthResolutionAndTheFiltersUnits) {
   const qvUnitSpan two = In(2), one = In(1), res(qvUnitSpan::UnitInchMicro, 5000);
+  // Without a size or a resolution a drawing has the size its units per inch give it: a
+  // placeable metafile's Inch (hundredths of a millimetre are exactly 250 of the
+  // millimetre family's counts); one without a placeable header is measured in the
+  // converter's 300 dots an inch. A raster picture's pixel is 1/300 inch even where its
+  // file names a resolution (a BMP of 2835 pixels a metre, 72 dpi).
+  const std::string lo = dir_.Write("lo.wmf", FrameMetafile(2540));
+  const std::string bare = dir_.Write("bare.wmf", FrameMetafile(0, false));
+  std::string bmp(54 + 4 * 24, '\x80');
+  const auto put = [&bmp](std::size_t at, uint32_t v, int n) {
+    for (int k = 0; k < n; ++k) bmp[at + k] = static_cast<char>(v >> (8 * k));
+  };
+  bmp[0] = 'B', bmp[1] = 'M';
+  put(2, static_cast<uint32_t>(bmp.size()), 4), put(6, 0, 4), put(10, 54, 4), put(14, 40, 4), put(18, 8, 4);
+  put(22, 4, 4), put(26, 1, 2), put(28, 24, 2), put(30, 0, 4), put(34, 96, 4), put(38, 2835, 4), put(42, 2835, 4);
+  put(46, 0, 4), put(50, 0, 4);
+  const std::string raster = dir_.Write("grey.bmp", bmp);
   struct Case {
+    const std::string* file;
     const qvUnitSpan *width, *height, *resolution;
     int useMetafileUnits;
     qvUnitSpan unit;
+    int metaW;
   } cases[] = {
-      {&two, &one, nullptr, 0, qvUnitSpan(qvUnitSpan::UnitInch, 144)},  // 2 in over 1,000 units
-      {&two, nullptr, nullptr, 0, qvUnitSpan(qvUnitSpan::UnitInch, 240)},
-      {nullptr, nullptr, nullptr, 0, qvUnitSpan(qvUnitSpan::UnitInch, 240)},
-      {nullptr, nullptr, nullptr, 1, qvUnitSpan(qvUnitSpan::UnitInch, 50)},  // 72,000 / 1,440
-      {&two, &one, &res, 0, res},
-      {&two, &one, &res, 1, qvUnitSpan(qvUnitSpan::UnitInch, 50)},
+      {&wmf_, &two, &one, nullptr, 0, qvUnitSpan(qvUnitSpan::UnitInch, 144), 1000},  // 2 in over 1,000 units
+      {&wmf_, &two, nullptr, nullptr, 0, qvUnitSpan(qvUnitSpan::UnitInch, 50), 1000},  // the width alone is no size
+      {&wmf_, nullptr, nullptr, nullptr, 0, qvUnitSpan(qvUnitSpan::UnitInch, 50), 1000},  // 72,000 / 1,440
+      {&wmf_, nullptr, nullptr, nullptr, 1, qvUnitSpan(qvUnitSpan::UnitInch, 50), 1000},
+      {&wmf_, &two, &one, &res, 0, res, 1000},
+      {&wmf_, &two, &one, &res, 1, qvUnitSpan(qvUnitSpan::UnitInch, 50), 1000},
+      {&lo, nullptr, nullptr, nullptr, 0, qvUnitSpan(qvUnitSpan::UnitMillimetre, 250), 1000},
+      {&lo, nullptr, nullptr, nullptr, 1, qvUnitSpan(qvUnitSpan::UnitMillimetre, 250), 1000},
+      {&lo, &two, &one, nullptr, 0, qvUnitSpan(qvUnitSpan::UnitInch, 144), 1000},
+      {&bare, nullptr, nullptr, nullptr, 0, qvUnitSpan(qvUnitSpan::UnitInch, 240), 601},  // the rectangle's bounds
+      {&raster, nullptr, nullptr, nullptr, 0, qvUnitSpan(qvUnitSpan::UnitInch, 240), 8},
+      {&raster, nullptr, nullptr, nullptr, 1, qvUnitSpan(qvUnitSpan::UnitInch, 1000), 8},  // 72,000 / 72
   };
   for (size_t i = 0; i < std::size(cases); ++i) {
     const Case& c = cases[i];
-    qvGfxMsLogo logo(qvFileId(qvString(wmf_.c_str())), c.width, c.height, c.resolution, c.useMetafileUnits, nullptr);
+    qvGfxMsLogo logo(qvFileId(qvString(c.file->c_str())), c.width, c.height, c.resolution, c.useMetafileUnits, nullptr);
     const FilterLoad got = LoadThroughFilter(logo, false);
     ASSERT_EQ(got.raised, 0) << "case " << i << " " << got.text;
-    EXPECT_EQ(got.metaW, 1000) << "case " << i;
-    EXPECT_EQ(got.metaH, 500) << "case " << i;
-    EXPECT_EQ(logo.Width(), 1000u) << "case " << i;
+    EXPECT_EQ(got.metaW, c.metaW) << "case " << i;
+    EXPECT_EQ(logo.Width(), static_cast<unsigned>(c.metaW)) << "case " << i;
     EXPECT_EQ(got.unit.Units(), c.unit.Units()) << "case " << i;
     EXPECT_EQ(got.unit.Value(), c.unit.Value()) << "case " << i;
     EXPECT_FALSE(logo.IsBuilt()) << "case " << i;
   }
 }
 
-TEST_F(MsLogoTest, AMetafileRendersIntoAWhiteBitmap) {
-  const FilterLoad got = LoadFile(wmf_);
-  ASSERT_EQ(got.raised, 0) << got.text;
-  ASSERT_EQ(got.picture.width, 1000);
-  ASSERT_EQ(got.picture.height, 500);
+// The bitmap is the picture's size at the reference's resolution, the frame played onto
+// all of it: 1,000 x 500 units of 1/1440 inch are 200 x 100 pixels at 288 dpi and 67 x 33
+// on the 96-dpi screen, 1,000 x 500 units of 1/72 inch 4,000 x 2,000 at 288 dpi.
+TEST_F(MsLogoTest, AMetafileRendersIntoAWhiteBitmapOfItsSize) {
+  const std::string big = dir_.Write("big.wmf", FrameMetafile(72));
   struct Probe {
-    int x, y;
+    double x, y;  // in the frame's units
     uint8_t r, g, b;
-  } probes[] = {{500, 250, 255, 0, 0}, {201, 101, 255, 0, 0}, {100, 50, 255, 255, 255}, {900, 450, 255, 255, 255}};
-  for (size_t i = 0; i < std::size(probes); ++i) {
-    const uint8_t* p = got.picture.At(probes[i].x, probes[i].y);
-    EXPECT_EQ(int{p[0]}, probes[i].r) << "probe " << i;
-    EXPECT_EQ(int{p[1]}, probes[i].g) << "probe " << i;
-    EXPECT_EQ(int{p[2]}, probes[i].b) << "probe " << i;
+  } const probes[] = {{500, 250, 255, 0, 0}, {250, 150, 255, 0, 0}, {750, 350, 255, 0, 0},
+                      {100, 50, 255, 255, 255}, {900, 450, 255, 255, 255}, {500, 460, 255, 255, 255}};
+  struct Case {
+    const std::string* file;
+    int dpi, width, height;
+  } const cases[] = {{&wmf_, 288, 200, 100}, {&wmf_, 0, 67, 33}, {&big, 288, 4000, 2000}};
+  for (size_t i = 0; i < std::size(cases); ++i) {
+    const FilterLoad got = LoadFile(*cases[i].file, nullptr, true, cases[i].dpi);
+    ASSERT_EQ(got.raised, 0) << "case " << i << " " << got.text;
+    ASSERT_EQ(got.picture.width, cases[i].width) << "case " << i;
+    ASSERT_EQ(got.picture.height, cases[i].height) << "case " << i;
+    for (size_t k = 0; k < std::size(probes); ++k) {
+      const uint8_t* p = got.picture.At(static_cast<int>(probes[k].x * cases[i].width / 1000),
+                                        static_cast<int>(probes[k].y * cases[i].height / 500));
+      EXPECT_EQ(int{p[0]}, probes[k].r) << "case " << i << " probe " << k;
+      EXPECT_EQ(int{p[1]}, probes[k].g) << "case " << i << " probe " << k;
+      EXPECT_EQ(int{p[2]}, probes[k].b) << "case " << i << " probe " << k;
+    }
   }
+}
+
+// A picture whose bitmap would pass 2^28 pixels raises 17889 once and is drawn by
+// nobody: 30,000 units of one inch are 9,000,000 pixels a side at 300 dpi.
+TEST_F(MsLogoTest, ABitmapPastThePixelLimitIsRefused) {
+  qvGfxMsLogo logo(qvFileId(qvString(dir_.Write("huge.wmf", FrameMetafile(1, true, 30000, 30000)).c_str())), nullptr,
+                   nullptr, nullptr, 0, nullptr);
+  const FilterLoad first = LoadThroughFilter(logo, true, 300);
+  EXPECT_EQ(first.raised, qvGfxMsg::kLogoTooLarge) << first.text;
+  EXPECT_NE(first.text.find("too large"), std::string::npos) << first.text;
+  EXPECT_EQ(first.picture.width, 0);
+  EXPECT_EQ(first.metaW, 30000);
+  const FilterLoad again = LoadThroughFilter(logo, true, 300);
+  EXPECT_EQ(again.raised, 0) << again.text;
+  EXPECT_EQ(again.picture.width, 0);
 }
 
 TEST_F(MsLogoTest, TheTypeTextOrTheExtensionChoosesTheFilter) {

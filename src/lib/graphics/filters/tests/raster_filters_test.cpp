@@ -1,7 +1,8 @@
-// The raster import filters through qvGfxMsLogo::LoadBitmapA on the screen: pictures made
-// by ImageMagick (and libtiff's tiffcp for CCITT data) render to the pixels ImageMagick
-// decodes from the same files (JPEG within 2 a channel); the frame is the picture's size;
-// bad files fail with 17584 and the filter's result.
+// The raster import filters through qvGfxMsLogo::LoadBitmapA on a 300-dpi page, where a
+// raster picture's pixel (1/300 inch) is a device pixel: pictures made by ImageMagick
+// (and libtiff's tiffcp for CCITT data) render to the pixels ImageMagick decodes from the
+// same files (JPEG within 2 a channel); the frame is the picture's size; bad files fail
+// with 17584 and the filter's result.
 #include <gtest/gtest.h>
 
 #include "lib/graphics/filters/tests/filter_fixture.h"
@@ -52,7 +53,7 @@ TEST(RasterFilters, PicturesRenderAsImageMagickDecodesThem) {
     }
     const GfxRgbPicture want = GfxImageMagickDecode(path);
     ASSERT_EQ(want.width, 61) << "case " << i;
-    const FilterLoad got = LoadFile(path);
+    const FilterLoad got = LoadFile(path, nullptr, true, 300);
     ASSERT_EQ(got.raised, 0) << "case " << i << " " << got.text;
     EXPECT_EQ(got.metaW, 61) << "case " << i;
     EXPECT_EQ(got.metaH, 37) << "case " << i;
