@@ -60,7 +60,8 @@ TEST_F(SymSetGeneratedData, TheTreeHoldsWhatTheGeneratorWritesNow) {
       ASSERT_TRUE(fs::is_regular_file(tree)) << "case " << i << ": the build tree lacks " << tree;
       const std::string want = port::TestReadText(fresh);
       EXPECT_FALSE(want.empty()) << "case " << i << ": " << fresh;
-      EXPECT_TRUE(port::TestReadText(tree) == want) << "case " << i << ": " << tree << " differs from what the generator writes";
+      EXPECT_TRUE(port::TestReadText(tree) == want)
+          << "case " << i << ": " << tree << " differs from what the generator writes";
     }
   }
 }
@@ -93,7 +94,8 @@ TEST_F(SymSetGeneratedData, TheLibraryCompiledTheTreesByteTables) {
     ASSERT_EQ(want.size(), 256u) << "table " << i << ": " << inc;
     const auto& compiled = SymSetBuiltinByteTable(i);
     for (int b = 0; b < 256; ++b)
-      EXPECT_EQ(compiled[static_cast<std::size_t>(b)], want[static_cast<std::size_t>(b)]) << "table " << i << " byte " << b;
+      EXPECT_EQ(compiled[static_cast<std::size_t>(b)], want[static_cast<std::size_t>(b)])
+          << "table " << i << " byte " << b;
   }
 }
 

@@ -152,8 +152,9 @@ TEST(Mucs, Cp1252TableFromPythonReadsBackEqual) {
 
 namespace {
 
-// Every table the build made (tools/gen-symset-tables, into the tree's share/tables): turned into text and back in
-// each notation that holds any code, it is the same file again.
+// Every table the build made (tools/gen-symset-tables, into the tree's share/tables):
+// turned into text and back in each notation that holds any code, it is the same file
+// again.
 TEST(Mucs, GeneratedTablesReadBackEqual) {
   TempDir dir;
   const tools_test::fs::path tables = tools_test::fs::path(QV_SHARE_DIR) / "tables";
