@@ -87,7 +87,8 @@ endif()
 
 # qv_test_program(NAME SOURCES files... LIBS libs... [LOCK resource]): a GoogleTest program
 # whose tests CTest lists when it runs them (not at build time), with the directory's
-# tests/data as QV_TEST_DATA; with LOCK every test of it holds that CTest resource lock
+# tests/data as QV_TEST_DATA and the build tree's shipped data (share/, with the files the
+# build makes there) as QV_SHARE_DIR; with LOCK every test of it holds that CTest resource lock
 # (a service of the machine that only one test may use at a time).
 function(qv_test_program name)
   cmake_parse_arguments(PARSE_ARGV 1 _t "" "LOCK" "SOURCES;LIBS")
@@ -102,6 +103,7 @@ function(qv_test_program name)
     QV_TEST_DATA="${CMAKE_CURRENT_SOURCE_DIR}/tests/data"
     QV_SOURCE_DIR="${CMAKE_CURRENT_SOURCE_DIR}"
     QV_PROJECT_DIR="${PROJECT_SOURCE_DIR}"
+    QV_SHARE_DIR="${CMAKE_BINARY_DIR}/share"
     QV_BIN_DIR="${CMAKE_BINARY_DIR}/bin")
   if(QV_PCH)
     target_precompile_headers(${name} REUSE_FROM qv_pch_test)
@@ -199,7 +201,9 @@ endfunction()
 #   qv_install_plugin(TARGET...)                a plug-in (loaded by name) there too
 #   qv_install_config(TARGET [SET S/K=V...])    the program's built INI into <sysconfdir>/vorlane,
 #                                               each SET replacing key K of section S
-#   qv_install_data(PATH... [DESTINATION sub])  files or directories into <datadir>/vorlane[/sub]
+#   qv_install_data(PATH... [DESTINATION sub] [MATCHING glob])
+#                                               files or directories into <datadir>/vorlane[/sub];
+#                                               of a directory with MATCHING, the files that match
 #   qv_install_sample_config(FILE...)           sample configuration files into <sysconfdir>/vorlane
 #   qv_install_man(PAGE.N...)                   manual pages into <mandir>/manN
 # Test-only programs and libraries get none of these and are never installed.
@@ -310,14 +314,19 @@ function(qv_install_man)
 endfunction()
 
 function(qv_install_data)
-  cmake_parse_arguments(PARSE_ARGV 0 _d "" "DESTINATION" "")
+  cmake_parse_arguments(PARSE_ARGV 0 _d "" "DESTINATION;MATCHING" "")
   set(_dest ${QV_INSTALL_DATADIR})
   if(_d_DESTINATION)
     set(_dest ${_dest}/${_d_DESTINATION})
   endif()
+  set(_match)
+  if(_d_MATCHING)
+    set(_match FILES_MATCHING PATTERN ${_d_MATCHING})
+  endif()
   foreach(_p IN LISTS _d_UNPARSED_ARGUMENTS)
-    if(IS_DIRECTORY ${_p})
-      install(DIRECTORY ${_p}/ DESTINATION ${_dest})
+    # With MATCHING the path is a directory, which may be one the build fills.
+    if(IS_DIRECTORY ${_p} OR _match)
+      install(DIRECTORY ${_p}/ DESTINATION ${_dest} ${_match})
     else()
       install(FILES ${_p} DESTINATION ${_dest})
     endif()

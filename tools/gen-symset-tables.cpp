@@ -1,15 +1,20 @@
 // Makes the symbol-set data that the runtime ships, from the C library's iconv:
 //
-//   src/runtime/tables/byte_<s>_<t>.inc  the 14 built-in byte tables (256 values each; a
-//                                        byte whose character the target lacks gets the
-//                                        table's substitute)
-//   share/tables/<s>to102.tbl            each set with a code page to UTF-16 (set 102)
-//   share/tables/102to<s>.tbl            and back, as translation table files
-//   share/VorlKeys.ini                   the key file naming those tables
+//   INCDIR/byte_<s>_<t>.inc          the 14 built-in byte tables (256 values each; a byte
+//                                    whose character the target lacks gets the table's
+//                                    substitute), which the runtime library compiles
+//   SHAREDIR/tables/<s>to102.tbl     each set with a code page to UTF-16 (set 102)
+//   SHAREDIR/tables/102to<s>.tbl     and back, as translation table files
+//   SHAREDIR/VorlKeys.ini            the key file naming those tables
 //
-// Run through tools/gen-symset-tables, which builds this program. Output is deterministic
-// for one C library version.
+//   gen-symset-tables INCDIR SHAREDIR
+//
+// The build runs it (src/runtime/CMakeLists.txt) into the build tree: INCDIR is
+// generated/runtime/tables, SHAREDIR the tree's share/, from which the files install.
+// Output is deterministic for one C library version. A table file of SHAREDIR/tables that
+// this run does not write is removed, so that none is left over from an earlier list.
 #include <cstdio>
+#include <filesystem>
 #include <fstream>
 #include <iostream>
 #include <map>
@@ -107,7 +112,7 @@ std::string TableFile(const std::vector<std::pair<uint16_t, uint16_t>>& pairs) {
   return text + "\n";
 }
 
-bool WriteByteTable(const std::string& root, const SymSetByteTableInfo& table) {
+bool WriteByteTable(const std::string& incDir, const SymSetByteTableInfo& table) {
   const SymSetCodePage* src = SymSetFindCodePage(table.source);
   const SymSetCodePage* dst = SymSetFindCodePage(table.target);
   Decoder decode(*src);
@@ -129,8 +134,7 @@ bool WriteByteTable(const std::string& root, const SymSetByteTableInfo& table) {
     std::snprintf(buf, sizeof buf, "0x%02X,", value);
     out << buf << ((b % 16 == 15) ? "\n" : " ");
   }
-  return WriteFile(root + "/src/runtime/tables/byte_" + std::to_string(table.source) + "_" +
-                       std::to_string(table.target) + ".inc",
+  return WriteFile(incDir + "/byte_" + std::to_string(table.source) + "_" + std::to_string(table.target) + ".inc",
                    out.str());
 }
 
@@ -144,14 +148,14 @@ uint16_t Substitute(Encoder& encode) {
 
 // Sets that follow the same code page share one file: name becomes the first file
 // written with the same text.
-bool WriteTable(const std::string& root, std::string& name, const std::string& text) {
+bool WriteTable(const std::string& shareDir, std::string& name, const std::string& text) {
   static std::map<std::string, std::string> written;
   if (auto it = written.find(text); it != written.end()) {
     name = it->second;
     return true;
   }
   written.emplace(text, name);
-  return WriteFile(root + "/share/" + name, text);
+  return WriteFile(shareDir + "/" + name, text);
 }
 
 std::string Hex(uint16_t v) {
@@ -160,7 +164,7 @@ std::string Hex(uint16_t v) {
   return buf;
 }
 
-bool WriteUnicodeTables(const std::string& root, const SymSetCodePage& cp, std::string& keys) {
+bool WriteUnicodeTables(const std::string& shareDir, const SymSetCodePage& cp, std::string& keys) {
   Decoder decode(cp);
   Encoder encode(cp);
   if (!decode.ok() || !encode.ok()) {
@@ -176,7 +180,8 @@ bool WriteUnicodeTables(const std::string& root, const SymSetCodePage& cp, std::
   }
   std::string set = std::to_string(cp.set);
   std::string to = "tables/" + set + "to102.tbl", from = "tables/102to" + set + ".tbl";
-  if (!WriteTable(root, to, TableFile(toUnicode)) || !WriteTable(root, from, TableFile(fromUnicode))) return false;
+  if (!WriteTable(shareDir, to, TableFile(toUnicode)) || !WriteTable(shareDir, from, TableFile(fromUnicode)))
+    return false;
   const char* desc = "";
   for (const SymSetInfo& s : SymSetBuiltins())
     if (s.number == cp.set) desc = s.description;
@@ -186,16 +191,32 @@ bool WriteUnicodeTables(const std::string& root, const SymSetCodePage& cp, std::
   return true;
 }
 
+// The output directories made, and the table files an earlier run left removed.
+bool PrepareDirectories(const std::string& incDir, const std::string& shareDir) {
+  namespace fs = std::filesystem;
+  std::error_code ec;
+  for (const std::string& dir : {incDir, shareDir + "/tables"})
+    if (fs::create_directories(dir, ec); ec) {
+      std::cerr << "gen-symset-tables: cannot make " << dir << ": " << ec.message() << "\n";
+      return false;
+    }
+  for (const fs::directory_entry& e : fs::directory_iterator(shareDir + "/tables", ec))
+    if (e.path().extension() == ".tbl" && !fs::remove(e.path(), ec)) break;
+  if (ec) std::cerr << "gen-symset-tables: cannot clear " << shareDir << "/tables: " << ec.message() << "\n";
+  return !ec;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
-  if (argc != 2) {
-    std::cerr << "usage: gen-symset-tables ROOT\n";
+  if (argc != 3) {
+    std::cerr << "usage: gen-symset-tables INCDIR SHAREDIR\n";
     return 2;
   }
-  std::string root = argv[1];
+  std::string incDir = argv[1], shareDir = argv[2];
+  if (!PrepareDirectories(incDir, shareDir)) return 1;
   bool ok = true;
-  for (const auto& table : kSymSetByteTableInfos) ok = WriteByteTable(root, table) && ok;
+  for (const auto& table : kSymSetByteTableInfos) ok = WriteByteTable(incDir, table) && ok;
 
   std::string keys =
       "; The symbol-set key file. Generated by tools/gen-symset-tables from the C library's\n"
@@ -204,7 +225,7 @@ int main(int argc, char** argv) {
       "; found beside this file. User-defined sets go in sections [SymbolSet 200] to\n"
       "; [SymbolSet 253]; [Preferences] SymbolSetOrder lists preferred sets.\n"
       "\n[Preferences]\nSymbolSetOrder=\n";
-  for (const auto& cp : kSymSetCodePages) ok = WriteUnicodeTables(root, cp, keys) && ok;
-  ok = WriteFile(root + "/share/VorlKeys.ini", keys) && ok;
+  for (const auto& cp : kSymSetCodePages) ok = WriteUnicodeTables(shareDir, cp, keys) && ok;
+  ok = WriteFile(shareDir + "/VorlKeys.ini", keys) && ok;
   return ok ? 0 : 1;
 }

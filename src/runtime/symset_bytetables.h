@@ -1,8 +1,8 @@
 // The 14 built-in byte tables: which pairs of single-byte sets they translate and the
 // substitute each writes for a character the target lacks. The table values are generated
-// from the C library's code-page definitions by tools/gen-symset-tables into
-// runtime/tables/byte_<source>_<target>.inc; this list drives both the generator and the
-// descriptors.
+// from the C library's code-page definitions by the build (tools/gen-symset-tables.cpp)
+// into <build>/generated/runtime/tables/byte_<source>_<target>.inc; this list drives both
+// the generator and the descriptors, and src/runtime/CMakeLists.txt names the files.
 #pragma once
 
 #include <cstdint>

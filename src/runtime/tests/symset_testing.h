@@ -38,8 +38,8 @@ inline std::vector<SymSetMessage> SymSetMessagesOf(int code) {
   return out;
 }
 
-// The key file and tables the install ships (share/ at the top of the source tree).
-inline std::string ShippedKeyFile() { return std::string(QV_PROJECT_DIR) + "/share/VorlKeys.ini"; }
+// The key file and tables the install ships (the build tree's share/, where the build makes them).
+inline std::string ShippedKeyFile() { return std::string(QV_SHARE_DIR) + "/VorlKeys.ini"; }
 
 // "41 42 8140" -> the bytes 41 42 81 40: each word is one or more bytes in hexadecimal.
 inline std::string Hex(std::string_view words) {

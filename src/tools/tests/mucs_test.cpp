@@ -152,11 +152,12 @@ TEST(Mucs, Cp1252TableFromPythonReadsBackEqual) {
 
 namespace {
 
-// Every table tools/gen-symset-tables made (share/tables): turned into text and back in
-// each notation that holds any code, it is the same file again.
+// Every table the build made (tools/gen-symset-tables, into the tree's share/tables):
+// turned into text and back in each notation that holds any code, it is the same file
+// again.
 TEST(Mucs, GeneratedTablesReadBackEqual) {
   TempDir dir;
-  const tools_test::fs::path tables = tools_test::fs::path(QV_PROJECT_DIR) / "share" / "tables";
+  const tools_test::fs::path tables = tools_test::fs::path(QV_SHARE_DIR) / "tables";
   std::vector<tools_test::fs::path> files;
   for (const auto& e : tools_test::fs::directory_iterator(tables))
     if (e.path().extension() == ".tbl") files.push_back(e.path());

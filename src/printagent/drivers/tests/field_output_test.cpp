@@ -32,7 +32,7 @@ class FieldOutputTest : public TempDirTest {
     LogInit("FieldTest");
     LogSetFile(Path("field.log"));
     LogSetVerbosity(-1000);
-    SymSetInit((std::string(QV_PROJECT_DIR) + "/share/VorlKeys.ini").c_str(), nullptr, 0, 1, 0);
+    SymSetInit((std::string(QV_SHARE_DIR) + "/VorlKeys.ini").c_str(), nullptr, 0, 1, 0);
     ASSERT_EQ(InitJobState(), 0);
     fields::ResetFieldOutputState();
     fields::ResetPendingField();

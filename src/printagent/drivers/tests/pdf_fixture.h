@@ -32,7 +32,7 @@ class PdfTest : public TempDirTest {
     LogInit("PdfTest");
     LogSetFile(Path("pdf.log"));
     LogSetVerbosity(-1000);
-    SymSetInit((std::string(QV_PROJECT_DIR) + "/share/VorlKeys.ini").c_str(), nullptr, 0, 1, 0);
+    SymSetInit((std::string(QV_SHARE_DIR) + "/VorlKeys.ini").c_str(), nullptr, 0, 1, 0);
   }
   void TearDown() override {
     SymSetTerm();

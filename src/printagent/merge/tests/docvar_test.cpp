@@ -41,7 +41,7 @@ class DocVarTest : public MergeTest {
     MergeTest::SetUp();
     Job().active = Job().def;
     Job().active.bPrintAllPages = 1;
-    SymSetInit((std::string(QV_PROJECT_DIR) + "/share/VorlKeys.ini").c_str(), nullptr, 3, 1, 0);
+    SymSetInit((std::string(QV_SHARE_DIR) + "/VorlKeys.ini").c_str(), nullptr, 3, 1, 0);
   }
   void TearDown() override {
     SymSetTerm();

@@ -23,7 +23,7 @@ class InlineTest : public MergeTest {
  protected:
   void SetUp() override {
     MergeTest::SetUp();
-    SymSetInit((std::string(QV_PROJECT_DIR) + "/share/VorlKeys.ini").c_str(), nullptr, 0, 1, 0);
+    SymSetInit((std::string(QV_SHARE_DIR) + "/VorlKeys.ini").c_str(), nullptr, 0, 1, 0);
     BuildEffectiveOptions();
     ResetITCCommandTable();
     ClearFontBySymbolSetCache();

@@ -81,7 +81,7 @@ TEST_F(MergeLoopTest, FieldsCommandsAndBadInput) {
 // says which): the answer follows a change of the set within a job, and a new
 // initialisation of the symbol sets between jobs.
 TEST_F(MergeLoopTest, RecordsBecomeUtf8WhereTheirSetConverts) {
-  const std::string table = std::string(QV_PROJECT_DIR) + "/share/tables/0to102.tbl";
+  const std::string table = std::string(QV_SHARE_DIR) + "/tables/0to102.tbl";
   const std::string roman8 = Write("roman8.ini", "[Translate 0 to 102]\nTablefile=" + table + "\nDefaultChar=0xFFFD\n");
   const std::string none = Write("none.ini", "[SymbolSet 200]\nDescription=Private\n");
   // An e with an acute accent is C5 in Roman-8 (0), 82 in PC-8 (6), C3 A9 in UTF-8.

@@ -143,9 +143,7 @@ TEST_F(OptionParsers, DecodeEscapes) {
 // e acute, C3 A9 in UTF-8; U+20AC is E2 82 AC.
 TEST_F(OptionParsers, TranslateEscapedText) {
   // The translations through Unicode come with the shipped key file.
-  std::filesystem::path top = QV_TEST_DATA;
-  for (int i = 0; i < 5; ++i) top = top.parent_path();  // tests/data up to the source tree's top
-  SymSetInit((top / "share" / "VorlKeys.ini").string().c_str(), nullptr, 0, 1, 0);
+  SymSetInit((std::string(QV_SHARE_DIR) + "/VorlKeys.ini").c_str(), nullptr, 0, 1, 0);
   Job().IniSymSet = 5;
   Job().active.fieldsymbolset = 108;
   EXPECT_EQ(TranslateEscapedText("\xE9", 16), "\xC3\xA9");

@@ -18,7 +18,7 @@ class PlainTextSetsTest : public MergeTest {
     SymSetInit(path.c_str(), nullptr, 0, 1, 0);
     NewSymbolSetEpoch();
   }
-  static std::string ShippedKeyFile() { return std::string(QV_PROJECT_DIR) + "/share/VorlKeys.ini"; }
+  static std::string ShippedKeyFile() { return std::string(QV_SHARE_DIR) + "/VorlKeys.ini"; }
   // What the whole conversion gives.
   static std::string Converted(SymSetId from, SymSetId to, const std::string& text) {
     std::string out;

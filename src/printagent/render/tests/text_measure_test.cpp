@@ -72,7 +72,7 @@ class FontChoiceTest : public TextMeasureTest {
  protected:
   void SetUp() override {
     TextMeasureTest::SetUp();
-    SymSetInit((std::string(QV_PROJECT_DIR) + "/share/VorlKeys.ini").c_str(), nullptr, 0, 1, 0);
+    SymSetInit((std::string(QV_SHARE_DIR) + "/VorlKeys.ini").c_str(), nullptr, 0, 1, 0);
   }
   void TearDown() override {
     FormFontSymbolSets() = {};
