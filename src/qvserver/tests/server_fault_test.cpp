@@ -314,6 +314,13 @@ TEST_F(ServerFault, KillsOfTheServerAloneKeepFinishedJobs) {
   WriteJobs(150, 60);
   std::string ini = WriteIni("SRVKEEP", false, "DeleteExt=*\n");
   KillRounds(ini, [&] {
+    // The seeded point counts from the server's first task: a loaded machine can take
+    // longer than the whole delay to start a server, and a kill before its first task
+    // tests nothing of what this test is about. A round whose server has no job left
+    // starts none, and is killed after the wait.
+    const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+    while (ChildrenOf(server_->pid()).empty() && std::chrono::steady_clock::now() < until)
+      std::this_thread::sleep_for(std::chrono::milliseconds(2));
     std::this_thread::sleep_for(std::chrono::milliseconds(delay(rng)));
     ::kill(server_->pid(), SIGKILL);
     server_->Wait(10000);
