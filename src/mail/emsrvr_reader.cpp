@@ -3,7 +3,10 @@
 //   state     what happens                               next
 //   start     rows, command line, trace level, settings  journal recovered, plug-in loaded
 //   pass      list the inbox, handle each new message,   wait (CycleTime, 0 waits 1 s)
-//             list again until a listing adds nothing
+//             list again until a listing adds nothing;
+//             messages are finished in batches (their
+//             jobs synced and committed, then deleted)
+//             before each listing and the pass's end
 //   wait      a stop ends the run; else the next pass     pass or stop
 //   stop      the current message completes, the rest    plug-in unloaded
 //             of the pass is dropped
