@@ -2,6 +2,7 @@
 // selection by attachment names or a packed message file, and the job files written
 // through the journal.
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cstring>
@@ -80,7 +81,12 @@ std::optional<StagedFile> MoveIntoStaging(const std::string& from, const fs::pat
     std::snprintf(name, sizeof name, "job-%012llx", static_cast<unsigned long long>(RandomBits() >> 16));
     const std::string to = (staging / name).string();
     const int rc = port::RenameNoReplace(from, to);
-    if (rc == 0) return StagedFile(to);
+    if (rc == 0) {
+      StagedFile staged(to);
+      // Readable by the reader's user alone, as a file it makes itself.
+      if (::chmod(to.c_str(), 0600) != 0) WriteFailed(to, errno);
+      return staged;
+    }
     if (rc == EEXIST) continue;
     if (rc != ENOENT || made) return std::nullopt;
     std::error_code ec;

@@ -749,8 +749,13 @@ TEST_F(ReaderRoad, ABatchIsOnTheDiskBeforeItsFirstMessageIsDeleted) {
     for (const std::string& f : Collector()) out.insert(ReadAll(dir_.path() / "collector" / f));
     return out;
   };
-  // The first DELE is out: the whole batch is there already.
+  // The first DELE is out: the whole batch is there already, each file the reader's own.
   EXPECT_EQ(contents(), expected);
+  for (const std::string& f : Collector()) {
+    struct stat st {};
+    ASSERT_EQ(::stat((dir_.path() / "collector" / f).c_str(), &st), 0) << f;
+    EXPECT_EQ(st.st_mode & 07777, 0600u) << f;
+  }
   size_t done = 0;
   for (const auto& e : fs::directory_iterator(dir_.path() / "state" / "mail-reader" / "journal"))
     done += e.path().extension() == ".done";
