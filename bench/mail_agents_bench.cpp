@@ -117,10 +117,15 @@ void BM_MailReader1000(benchmark::State& state) {
     }
     MailAgentsDir dir;
     fs::create_directories(dir.path / "collector");
-    const std::string ini = dir.Ini("qvemsrvr", "[email]\nsystem=smtp\nuser=jo\npassword=pw\n[SMTP/POP3]\nPOP3Server=127.0.0.1:" +
-                                                    std::to_string(box.dovecot.port()) + "\n[server]\nCycleTime=1\n"
-                                                    "[settings]\nPath=" + (dir.path / "collector").string() +
-                                                    "\nAllowedSenders=*\nDeleteAfterRead=yes\n");
+    // The password as a site gives it: a file of the user's own that nobody else may read,
+    // never the INI file itself.
+    const std::string password = (dir.path / "password").string();
+    std::ofstream(password) << "pw\n";
+    ::chmod(password.c_str(), 0600);
+    const std::string ini = dir.Ini("qvemsrvr", "[email]\nsystem=smtp\nuser=jo\npasswordfile=" + password +
+                                                    "\n[SMTP/POP3]\nPOP3Server=127.0.0.1:" + std::to_string(box.dovecot.port()) +
+                                                    "\n[server]\nCycleTime=1\n[settings]\nPath=" +
+                                                    (dir.path / "collector").string() + "\nAllowedSenders=*\nDeleteAfterRead=yes\n");
     state.ResumeTiming();
     int error = 0;
     auto reader = port::Process::Spawn({(MailAgentsBin() / "qvemsrvr").string(), "-aii" + ini,
@@ -136,13 +141,24 @@ void BM_MailReader1000(benchmark::State& state) {
         if (e.is_regular_file()) ++n;
       return n;
     };
-    // Drained: every message a job and the mailbox empty.
-    while ((count() < 1000 || !box.Empty()) && reader->IsAlive()) std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    // Drained: every message a job and the mailbox empty (a reader that takes nothing in
+    // five minutes takes nothing at all).
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::minutes(5);
+    while ((count() < 1000 || !box.Empty()) && reader->IsAlive() && std::chrono::steady_clock::now() < deadline)
+      std::this_thread::sleep_for(std::chrono::milliseconds(20));
     state.PauseTiming();
     peak = std::max(peak, MailAgentsPeakKb(reader->pid()));
     ::kill(reader->pid(), SIGTERM);
     reader->Wait(60000);
-    if (count() != 1000 || !box.Empty()) state.SkipWithError("not every message became a job and left the mailbox");
+    if (count() != 1000 || !box.Empty()) {
+      // What the reader said last: why it stopped or what it refused.
+      std::ifstream in(dir.path / "qvemsrvr.log");
+      std::string line, last;
+      while (std::getline(in, line)) last = line;
+      state.SkipWithError(("not every message became a job and left the mailbox: " + last).c_str());
+      // The round ends here: timing is not resumed after an error.
+      return;
+    }
     state.ResumeTiming();
   }
   state.counters["messages_per_s"] =

@@ -136,7 +136,8 @@ class qvSrJournal {
   // Forgets done entries whose reference is not among those still in the mailbox.
   void Prune(const std::vector<std::string>& present);
   // Puts every entry and file committed since the last flush on the disk (before the
-  // server may delete their messages).
+  // server may delete their messages): the entries' texts synced side by side, then each
+  // directory whose names changed.
   void Flush();
   const std::string& dir() const { return dir_; }
 
@@ -150,6 +151,9 @@ class qvSrJournal {
 
 // Writes all of data to a descriptor: false (errno set) when it could not.
 bool QvEmSrvrWriteAll(int fd, std::string_view data);
+// Syncs the files side by side (a few at a time, so that the disk takes one flush for
+// several): for each file 0 or the errno value of its open or sync.
+std::vector<int> QvEmSrvrSyncFiles(const std::vector<std::string>& files);
 
 // The temporary name prefix of job files being written: no FileSpec of the job server
 // matches a hidden ".qvem-" name.
@@ -204,11 +208,30 @@ class qvEmServerReader {
   explicit qvEmServerReader(qvEmServerEnvironment& env);
   int Run(int argc, char** argv);
   void Poll(qvEmFolder& inbox);
-  // One message: selected and written, or left (exceptions pass to the caller).
+  // One message: selected and its files written in the staging directories (a job of the
+  // batch), or left (exceptions pass to the caller).
   void Handle(qvEmDoc& message);
+  // The batch's jobs, each message's files synced (all of the batch's side by side), then
+  // committed through the journal, the journal flushed, and only then their messages
+  // marked read and deleted: a message goes only once its job is on the disk. A job that
+  // fails is reported and its message stays. Called before anything that ends a session.
+  void FinishJobs();
+  // Jobs a batch holds at most before they are finished.
+  static constexpr size_t kBatch = 64;
 
  private:
+  // A message whose files are written in staging, not yet committed.
+  struct Job {
+    qvEmDoc* message = nullptr;  // counted by the pass until the pass ends
+    std::string reference, sender;
+    bool remove = true;  // DeleteAfterRead of the message's type
+    std::vector<std::string> names;  // each file's name in the message
+    std::vector<qvSrJournal::File> files;
+  };
+  // Removes the staging files of jobs that are not committed.
+  static void DropJob(const Job& job) noexcept;
   qvEmServerEnvironment& env_;
+  std::vector<Job> jobs_;
   std::unique_ptr<qvSrJournal> journal_;
   std::vector<std::string> seenReferences_;
   // Messages whose refusal was logged in this run (a message left in the mailbox is looked

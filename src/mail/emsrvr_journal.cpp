@@ -11,9 +11,11 @@
 // FileSpec lists), synced, then the entry is committed (temporary entry file, rename),
 // then each file is renamed into place without replacing another (saved files first, data
 // files last: the job server starts on the data file), then the entry is renamed to done.
-// The entries (each synced) and the directories (each synced) reach the disk together at
-// Flush(), which the reader calls before anything that lets the server delete a message
-// (the POP3 session's QUIT):
+// The reader does this for a batch of messages at a time: all their job files synced side
+// by side, then their entries committed. The entries (each synced) and the directories
+// (each synced) reach the disk together at Flush(), which the reader calls before it
+// deletes the batch's messages, and so before anything that lets the server carry a
+// deletion out (the POP3 session's QUIT):
 // a reader killed at any moment leaves complete entries (the kernel has them), and a
 // machine that loses power before a flush still has the messages in the mailbox. At
 // start, pending entries are completed and files left in the staging directories are
@@ -22,10 +24,14 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <atomic>
 #include <filesystem>
 #include <fstream>
 #include <set>
 #include <sstream>
+#include <system_error>
+#include <thread>
 
 #include "lib/core/qvexception.h"
 #include "mail/emsrvr.h"
@@ -178,25 +184,47 @@ void qvSrJournal::Commit(const std::string& reference, std::vector<File>& files)
   unflushedEntries_.push_back(done);
 }
 
+std::vector<int> QvEmSrvrSyncFiles(const std::vector<std::string>& files) {
+  std::vector<int> result(files.size(), 0);
+  std::atomic<size_t> next{0};
+  auto work = [&] {
+    for (size_t i; (i = next.fetch_add(1)) < files.size();) {
+      const int fd = ::open(files[i].c_str(), O_RDONLY | O_CLOEXEC);
+      if (fd < 0) {
+        result[i] = errno;
+        continue;
+      }
+      while (::fsync(fd) != 0) {
+        if (errno == EINTR) continue;
+        result[i] = errno;
+        break;
+      }
+      ::close(fd);
+    }
+  };
+  // Syncs that wait side by side share the disk's cache flushes; one after the other,
+  // each waits for a flush of its own.
+  constexpr size_t kSideBySide = 8;
+  std::vector<std::thread> helpers;
+  for (size_t n = 1; n < std::min(kSideBySide, files.size()); ++n) {
+    try {
+      helpers.emplace_back(work);
+    } catch (const std::system_error&) {
+      break;  // no thread to be had: fewer at a time
+    }
+  }
+  work();
+  for (std::thread& t : helpers) t.join();
+  return result;
+}
+
 void qvSrJournal::Flush() {
   // Exactly what the entries need, not the whole file system (a sync of it waits for
   // every other writer's data too): each entry's text (the job files' own data was synced
   // before their entry named them), then each directory whose names changed.
-  for (const std::string& entry : unflushedEntries_) {
-    const int fd = ::open(entry.c_str(), O_RDONLY | O_CLOEXEC);
-    if (fd < 0) {
-      if (errno == ENOENT) continue;  // forgotten since
-      Fail(entry, errno);
-    }
-    int rc = 0;
-    while (::fsync(fd) != 0) {
-      if (errno == EINTR) continue;
-      rc = errno;
-      break;
-    }
-    ::close(fd);
-    if (rc != 0) Fail(entry, rc);
-  }
+  const std::vector<int> synced = QvEmSrvrSyncFiles(unflushedEntries_);
+  for (size_t i = 0; i < synced.size(); ++i)
+    if (synced[i] != 0 && synced[i] != ENOENT) Fail(unflushedEntries_[i], synced[i]);  // ENOENT: forgotten since
   unflushedEntries_.clear();
   for (const std::string& d : unflushed_)
     if (const int rc = port::SyncDirectory(d); rc != 0) Fail(d, rc);

@@ -1,8 +1,11 @@
 // What the mail reader does with one message: the checks (done before, subject, sender),
 // selection by attachment names or a packed message file, and the job files written
 // through the journal.
+#include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <random>
@@ -27,6 +30,9 @@ struct Item {
   std::string current;
   bool data = false;
   std::string directory;
+  // current is a temporary that goes when the message is done (the reader's own, or one
+  // its attachment owns): it may become the job file itself instead of being copied.
+  bool movable = false;
 };
 
 std::string Extension(const std::string& name) {
@@ -34,11 +40,84 @@ std::string Extension(const std::string& name) {
   return dot == std::string::npos ? "" : name.substr(dot);
 }
 
+// Names nobody guesses, from one generator a thread seeded once (a random device opened
+// for every message costs more than the message's own names).
+uint64_t RandomBits() {
+  thread_local std::mt19937_64 generator{(static_cast<uint64_t>(std::random_device{}()) << 32) ^ std::random_device{}()};
+  return generator();
+}
+
 std::string RandomBase() {
-  std::random_device rd;
   char out[17];
-  std::snprintf(out, sizeof out, "%08x%08x", rd(), rd());
+  std::snprintf(out, sizeof out, "%016llx", static_cast<unsigned long long>(RandomBits()));
   return std::string("qv") + out;
+}
+
+// A job file being written in a staging directory: removed unless kept (a file the
+// journal names is its own from then on).
+struct StagedFile {
+  std::string path;
+  bool keep = false;
+  explicit StagedFile(std::string p) : path(std::move(p)) {}
+  StagedFile(StagedFile&& o) noexcept : path(std::move(o.path)), keep(o.keep) { o.keep = true; }
+  StagedFile& operator=(StagedFile&&) = delete;
+  ~StagedFile() {
+    if (!keep) ::unlink(path.c_str());
+  }
+};
+
+[[noreturn]] void WriteFailed(const std::string& file, int error) {
+  QvExThrow(qvFormat(kSrMsgJournal) << QvEmtText(file) << QvEmtText(std::strerror(error ? error : EIO)));
+}
+
+// The message's temporary moved into the staging directory under a free name "job-...":
+// one file made for the job, not a copy beside it that is made and removed (on a busy
+// file system each removed file slows every file made after it). Nothing when it cannot
+// move (another file system): the caller copies it.
+std::optional<StagedFile> MoveIntoStaging(const std::string& from, const fs::path& staging) {
+  bool made = false;
+  for (int attempt = 0; attempt < 100; ++attempt) {
+    char name[24];
+    std::snprintf(name, sizeof name, "job-%012llx", static_cast<unsigned long long>(RandomBits() >> 16));
+    const std::string to = (staging / name).string();
+    const int rc = port::RenameNoReplace(from, to);
+    if (rc == 0) {
+      StagedFile staged(to);
+      // Readable by the reader's user alone, as a file it makes itself.
+      if (::chmod(to.c_str(), 0600) != 0) WriteFailed(to, errno);
+      return staged;
+    }
+    if (rc == EEXIST) continue;
+    if (rc != ENOENT || made) return std::nullopt;
+    std::error_code ec;
+    fs::create_directories(staging, ec);
+    made = true;
+  }
+  return std::nullopt;
+}
+
+// The job card ahead of the staged file's contents (read already): the file written
+// again from its start.
+void PutCardAhead(const std::string& path, const std::string& card, const std::string& contents) {
+  const int fd = ::open(path.c_str(), O_WRONLY | O_CLOEXEC | O_NOFOLLOW);
+  if (fd < 0) WriteFailed(path, errno);
+  const bool ok = QvEmSrvrWriteAll(fd, card) && QvEmSrvrWriteAll(fd, contents);
+  const int error = errno;
+  ::close(fd);
+  if (!ok) WriteFailed(path, error);
+}
+
+// A new staging file holding the card and the contents (synced with its batch).
+StagedFile CopyIntoStaging(const fs::path& staging, const std::string& card, const std::string& contents) {
+  std::error_code ec;
+  std::optional<port::TempFile> temp = port::TempFile::Create(staging.string(), "job-");
+  if (!temp && errno == ENOENT) {
+    fs::create_directories(staging, ec);
+    if (std::optional<port::TempFile> again = port::TempFile::Create(staging.string(), "job-")) temp.emplace(std::move(*again));
+  }
+  if (!temp) WriteFailed(staging.string(), errno);
+  if (!QvEmSrvrWriteAll(temp->fd(), card) || !QvEmSrvrWriteAll(temp->fd(), contents)) WriteFailed(temp->path(), errno);
+  return StagedFile(temp->Keep());
 }
 
 // A temporary file that goes with the working set (the message text, packed members).
@@ -115,7 +194,7 @@ void qvEmServerReader::Handle(qvEmDoc& message) {
   // A name that cannot be a file name refuses the whole message: none of its files is
   // written.
   bool badName = false;
-  auto addNamed = [&](const std::string& raw, const std::string& current, size_t at) {
+  auto addNamed = [&](const std::string& raw, const std::string& current, size_t at, bool movable) {
     const std::optional<std::string> name = QvEmSrvrSafeName(raw);
     if (!name) {
       if (!badName) {
@@ -126,7 +205,7 @@ void qvEmServerReader::Handle(qvEmDoc& message) {
       badName = true;
       return;
     }
-    items.insert(items.begin() + static_cast<long>(at), Item{*name, current, false, ""});
+    items.insert(items.begin() + static_cast<long>(at), Item{*name, current, false, "", movable});
   };
   // What the transport cannot retrieve or read (a part it cannot take) leaves the message.
   const qvEmAttachList* attachmentList = nullptr;
@@ -149,7 +228,7 @@ void qvEmServerReader::Handle(qvEmDoc& message) {
       }
       owned.files.push_back(text->Keep());
       const size_t before = items.size();
-      addNamed(settings.textFileName, owned.files.back(), 0);
+      addNamed(settings.textFileName, owned.files.back(), 0, true);
       front += items.size() - before;
     }
     attachmentList = &message.Attachments();
@@ -159,7 +238,8 @@ void qvEmServerReader::Handle(qvEmDoc& message) {
       const std::string name = QvEmtBytes(a.OriginalFile().FileExt());
       if (parsed.packed && env_.ProcessPacked() && packedIndex < 0 && QvEmtText(Extension(name)) == qvString(u".qvm"))
         packedIndex = static_cast<int>(i);
-      else addNamed(name, QvEmtBytes(a.CurrentFile().UserName()), items.size());
+      // A file the attachment owns goes with the list when the message is done.
+      else addNamed(name, QvEmtBytes(a.CurrentFile().UserName()), items.size(), a.State() == 1);
     }
   } catch (qvException& e) {
     // The whole list in the one line: what failed, then the file and the system's reason.
@@ -193,7 +273,7 @@ void qvEmServerReader::Handle(qvEmDoc& message) {
       // A member without an original name is none of the message's files.
       if (original.empty()) continue;
       const size_t before = items.size();
-      addNamed(original, current, front);
+      addNamed(original, current, front, true);
       front += items.size() - before;
     }
   }
@@ -236,53 +316,122 @@ void qvEmServerReader::Handle(qvEmDoc& message) {
   saved.insert(saved.end(), data.begin(), data.end());
   const std::string base = RandomBase();
   const std::string jobCard = env_.JobCard();
-  qvExFull list(kSrMsgWritten);
-  std::vector<port::TempFile> temporaries;
-  std::vector<qvSrJournal::File> files;
+  std::vector<StagedFile> temporaries;
+  Job job;
+  job.message = &message;
+  job.reference = reference;
+  job.sender = sender;
+  job.remove = settings.deleteAfterRead != 0;
   for (const Item& item : saved) {
     const fs::path dir(item.directory);
     const std::string final =
         (dir / (settings.useAttachFileNames ? item.name : base + Extension(item.name))).string();
     const fs::path staging = dir / ".qvemsrvr";
-    std::error_code ec;
-    fs::create_directories(staging, ec);
-    std::optional<port::TempFile> temp = port::TempFile::Create(staging.string(), "job-");
-    if (!temp) QvExThrow(qvFormat(kSrMsgJournal) << QvEmtText(staging.string()) << QvEmtText(std::strerror(errno)));
-    {
-      // Through the temporary's own descriptor: written, then synced, before the journal
-      // names it.
-      std::optional<std::string> contents = port::ReadWholeFile(item.current);
-      if (!contents) QvExThrow(qvFormat(kSrMsgJournal) << QvEmtText(item.current) << QvEmtText(std::strerror(errno)));
-      const std::string card = item.data && !jobCard.empty() ? jobCard + "\n" : std::string();
-      if (!QvEmSrvrWriteAll(temp->fd(), card) || !QvEmSrvrWriteAll(temp->fd(), *contents) || ::fsync(temp->fd()) != 0)
-        QvExThrow(qvFormat(kSrMsgJournal) << QvEmtText(temp->path()) << QvEmtText(std::strerror(errno ? errno : EIO)));
+    const std::string card = item.data && !jobCard.empty() ? jobCard + "\n" : std::string();
+    // The contents are read only where they are written again (a copy, or behind a card).
+    std::optional<std::string> contents;
+    auto read = [&] {
+      if (!contents && !(contents = port::ReadWholeFile(item.current))) WriteFailed(item.current, errno);
+    };
+    std::optional<StagedFile> staged;
+    if (item.movable) {
+      if (!card.empty()) read();
+      if (std::optional<StagedFile> moved = MoveIntoStaging(item.current, staging)) {
+        staged.emplace(std::move(*moved));
+        if (!card.empty()) PutCardAhead(staged->path, card, *contents);
+      }
     }
-    files.push_back({temp->path(), final, item.data});
-    temporaries.push_back(std::move(*temp));
+    if (!staged) {
+      read();
+      staged.emplace(CopyIntoStaging(staging, card, *contents));
+    }
+    job.names.push_back(item.name);
+    job.files.push_back({staged->path, final, item.data});
+    temporaries.push_back(std::move(*staged));
   }
-  // From here the journal owns the temporaries: one the commit did not place is completed
-  // or removed at the next start, never deleted behind an entry that names it.
-  for (port::TempFile& t : temporaries) t.Keep();
-  // Each file under the name it was placed as (a second "x.dat" of the message is x-2.dat).
-  journal_->Commit(reference, files);
-  for (size_t i = 0; i < saved.size(); ++i) {
-    qvFormat line(kSrMsgWrittenFile);
-    line << QvEmtText(saved[i].name) << QvEmtText(files[i].final);
-    list.Insert(qvExFull(line), 1);
+  // The batch owns the staged files from here: synced, then committed, or removed.
+  for (StagedFile& t : temporaries) t.keep = true;
+  jobs_.push_back(std::move(job));
+}
+
+void qvEmServerReader::DropJob(const Job& job) noexcept {
+  for (const qvSrJournal::File& f : job.files) ::unlink(f.temporary.c_str());
+}
+
+void qvEmServerReader::FinishJobs() {
+  if (jobs_.empty()) return;
+  std::vector<Job> jobs = std::move(jobs_);
+  jobs_.clear();
+  // Reported as the message's refusal would be: one line, the message stays.
+  auto failed = [&](const Job& job, qvException& e) {
+    if (e.WasReported() || !e.Count()) return;
+    qvString text;
+    for (uint32_t i = 0; i < e.Count(); ++i) {
+      qvExErrItem item = e[i];
+      item.Resolve();
+      if (i) text += qvString(u" ");
+      text += item.Text();
+    }
+    if (!refusalsLogged_.insert(job.reference).second) return;
+    qvFormat line(kSrMsgRefused);
+    line << QvEmtText(job.sender) << text;
+    env_.Trace(1, qvExFull(line));
+  };
+  // Every staged file of the batch on the disk before any of them is named by the journal
+  // or placed.
+  std::vector<std::string> staged;
+  for (const Job& job : jobs)
+    for (const qvSrJournal::File& f : job.files) staged.push_back(f.temporary);
+  const std::vector<int> synced = QvEmSrvrSyncFiles(staged);
+  std::vector<Job*> committed;
+  size_t at = 0;
+  for (Job& job : jobs) {
+    try {
+      for (const qvSrJournal::File& f : job.files)
+        if (const int rc = synced[at++]; rc != 0) WriteFailed(f.temporary, rc);
+      // Each file under the name it was placed as (a second "x.dat" of the message is
+      // x-2.dat).
+      journal_->Commit(job.reference, job.files);
+    } catch (qvException& e) {
+      DropJob(job);
+      failed(job, e);
+      continue;
+    }
+    committed.push_back(&job);
+    qvExFull list(kSrMsgWritten);
+    for (size_t i = 0; i < job.files.size(); ++i) {
+      qvFormat line(kSrMsgWrittenFile);
+      line << QvEmtText(job.names[i]) << QvEmtText(job.files[i].final);
+      list.Insert(qvExFull(line), 1);
+    }
+    env_.Trace(50, list);
+    std::string made;
+    for (const bool dataOnly : {true, false}) {
+      for (const qvSrJournal::File& f : job.files)
+        if (f.data || !dataOnly) made += (made.empty() ? "" : ", ") + f.final;
+      if (!made.empty()) break;
+    }
+    qvFormat madeLine(kSrMsgJobMade);
+    madeLine << QvEmtText(job.sender) << QvEmtText(made);
+    env_.Trace(1, qvExFull(madeLine));
   }
-  env_.Trace(50, list);
-  std::string made;
-  for (const bool dataOnly : {true, false}) {
-    for (const qvSrJournal::File& f : files)
-      if (f.data || !dataOnly) made += (made.empty() ? "" : ", ") + f.final;
-    if (!made.empty()) break;
+  // The entries and directories on the disk: from here no message of the batch is lost
+  // when the server deletes it. A flush that fails leaves every message in the mailbox.
+  try {
+    journal_->Flush();
+  } catch (qvException& e) {
+    if (!e.WasReported()) env_.ReportException(e, 1);
+    return;
   }
-  qvFormat madeLine(kSrMsgJobMade);
-  madeLine << QvEmtText(sender) << QvEmtText(made);
-  env_.Trace(1, qvExFull(madeLine));
-  message.ReadFlag(1);
-  if (settings.deleteAfterRead) {
-    env_.Trace(25, kSrMsgDeleted);
-    message.Delete();
+  for (Job* job : committed) {
+    try {
+      job->message->ReadFlag(1);
+      if (job->remove) {
+        env_.Trace(25, kSrMsgDeleted);
+        job->message->Delete();
+      }
+    } catch (qvException& e) {
+      if (!e.WasReported()) env_.ReportException(e, 1);
+    }
   }
 }

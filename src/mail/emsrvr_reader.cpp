@@ -3,7 +3,10 @@
 //   state     what happens                               next
 //   start     rows, command line, trace level, settings  journal recovered, plug-in loaded
 //   pass      list the inbox, handle each new message,   wait (CycleTime, 0 waits 1 s)
-//             list again until a listing adds nothing
+//             list again until a listing adds nothing;
+//             messages are finished in batches (their
+//             jobs synced and committed, then deleted)
+//             before each listing and the pass's end
 //   wait      a stop ends the run; else the next pass     pass or stop
 //   stop      the current message completes, the rest    plug-in unloaded
 //             of the pass is dropped
@@ -181,12 +184,24 @@ void qvEmServerReader::Poll(qvEmFolder& inbox) {
           for (qvEmDoc* d : docs) d->RemoveRef();
         }
       } release{seen};
+      // The pass's jobs are finished before their messages are released, on every way out.
+      struct FinishAll {
+        qvEmServerReader& reader;
+        ~FinishAll() {
+          try {
+            reader.FinishJobs();
+          } catch (...) {
+            // Out of memory: the jobs stay staged, their messages in the mailbox.
+          }
+        }
+      } finish{*this};
       bool first = true;
       for (;;) {
         if (!first) env_.Trace(50, kSrMsgListAgain);
         first = false;
         qvPtrArray<qvEmDoc*> docs;
         // A listing ends the session before it, whose deletions then take effect.
+        FinishJobs();
         journal_->Flush();
         inbox.ListDocs(docs);
         std::vector<qvEmDoc*> work;
@@ -207,10 +222,12 @@ void qvEmServerReader::Poll(qvEmFolder& inbox) {
             clean = false;
             if (!e.WasReported()) env_.ReportException(e, 1);
           }
+          if (jobs_.size() >= kBatch) FinishJobs();
         }
         if (!go) break;
       }
       // The pass's session ends (its deletions take effect) before the wait.
+      FinishJobs();
       journal_->Flush();
       inbox.CloseListMoreDocs();
       // Entries of messages no longer in the mailbox are forgotten after a whole clean pass.

@@ -10,8 +10,10 @@
 #include <cstdlib>
 #include <optional>
 #include <random>
+#include <fstream>
 #include <map>
 #include <set>
+#include <sstream>
 
 #include "mail/tests/agents_support.h"
 #include "mail/tests/drip_peer.h"
@@ -704,6 +706,163 @@ TEST_F(ReaderRoad, OneSessionDrainsAPass) {
   // The log-on, then each pass's listing (and the listing that ends it).
   EXPECT_LE(sessions, 2u + 2u * static_cast<size_t>(Passes())) << dovecot_.Log();
   EXPECT_LT(sessions, 8u) << dovecot_.Log();
+}
+
+// A relay in front of the private Dovecot that holds the first DELE a client sends
+// (hold_dele_proxy.py): the reader is stopped exactly between its batch's sync and the
+// batch's deletions.
+class HoldingRelay : public ScriptPeer {
+ public:
+  HoldingRelay(const std::string& portFile, const std::string& marker, int serverPort)
+      : ScriptPeer({"python3", kData + "/hold_dele_proxy.py", portFile, marker, std::to_string(serverPort)}, portFile) {}
+};
+
+// One attachment "b.dat" holding text.
+std::string OneDataFile(const std::string& subject, const std::string& text) {
+  return Message("Subject: " + subject + "\r\nMIME-Version: 1.0\r\nContent-Type: multipart/mixed; boundary=b\r\n",
+                 "--b\r\nContent-Type: application/octet-stream; name=\"b.dat\"\r\n\r\n" + text + "\r\n--b--\r\n");
+}
+
+// A pass's messages are finished as one batch: every job of it is whole in the collector,
+// and committed in the journal, before the first of its messages is deleted. A reader
+// killed there (its first DELE held by a relay) leaves the mailbox as it was; the next run
+// deletes the messages and makes no job a second time.
+TEST_F(ReaderRoad, ABatchIsOnTheDiskBeforeItsFirstMessageIsDeleted) {
+  constexpr int kMessages = 5;
+  std::set<std::string> expected;
+  for (int i = 0; i < kMessages; ++i) {
+    const std::string text = "^field n\r\nbatch " + std::to_string(i);
+    ASSERT_TRUE(dovecot_.Deliver("jo", OneDataFile("^job B" + std::to_string(i), text)));
+    // Line ends as the job server's files have them.
+    expected.insert("^job B" + std::to_string(i) + "\n^field n\nbatch " + std::to_string(i));
+  }
+  const std::string marker = dir_ / "held-dele";
+  HoldingRelay relay(dir_ / "relay.port", marker, dovecot_.port());
+  ASSERT_NE(relay.port(), 0);
+  dir_.Ini("qvemsrvr", "[email]\nsystem=smtp\nuser=jo\npasswordfile=" + dir_ / "password" +
+                           "\n[SMTP/POP3]\nPOP3Server=127.0.0.1:" + std::to_string(relay.port()) +
+                           "\n[server]\nCycleTime=1\n[settings]\nPath=" + dir_ / "collector" + "\nAllowedSenders=*\n");
+  Start();
+  ASSERT_TRUE(WaitUntil([&] { return fs::exists(marker); }, 30000)) << ReadAll(dir_ / "qvemsrvr.log");
+  const auto contents = [&] {
+    std::set<std::string> out;
+    for (const std::string& f : Collector()) out.insert(ReadAll(dir_.path() / "collector" / f));
+    return out;
+  };
+  // The first DELE is out: the whole batch is there already, each file the reader's own.
+  EXPECT_EQ(contents(), expected);
+  for (const std::string& f : Collector()) {
+    struct stat st {};
+    ASSERT_EQ(::stat((dir_.path() / "collector" / f).c_str(), &st), 0) << f;
+    EXPECT_EQ(st.st_mode & 07777, 0600u) << f;
+  }
+  size_t done = 0;
+  for (const auto& e : fs::directory_iterator(dir_.path() / "state" / "mail-reader" / "journal"))
+    done += e.path().extension() == ".done";
+  EXPECT_EQ(done, static_cast<size_t>(kMessages));
+  ::kill(reader_->pid(), SIGKILL);
+  ASSERT_TRUE(reader_->Wait(10000));
+  reader_.reset();
+  EXPECT_EQ(dovecot_.MailFiles("jo").size(), static_cast<size_t>(kMessages));
+  // Straight to the server now.
+  Ini();
+  Start();
+  ASSERT_TRUE(WaitUntil([&] { return dovecot_.MailFiles("jo").empty(); }, 30000)) << ReadAll(dir_ / "qvemsrvr.log");
+  Stop();
+  EXPECT_EQ(Collector().size(), static_cast<size_t>(kMessages));
+  EXPECT_EQ(contents(), expected);
+  for (const auto& e : fs::directory_iterator(dir_.path() / "collector" / ".qvemsrvr"))
+    ADD_FAILURE() << "left in staging: " << e.path();
+}
+
+// The processes whose parent is pid.
+std::vector<int> ChildrenOf(int pid) {
+  std::vector<int> out;
+  std::error_code ec;
+  for (const auto& e : fs::directory_iterator("/proc", ec)) {
+    const std::string name = e.path().filename().string();
+    if (name.find_first_not_of("0123456789") != std::string::npos) continue;
+    const std::string stat = ReadAll(e.path() / "stat");
+    const size_t close = stat.rfind(')');
+    if (close == std::string::npos) continue;
+    std::istringstream rest(stat.substr(close + 2));
+    std::string state;
+    int parent = 0;
+    if (rest >> state >> parent && parent == pid) out.push_back(std::stoi(name));
+  }
+  return out;
+}
+
+// A retrieval that fails in the middle of a pass (a part that cannot be taken) ends its
+// POP3 session there: the messages handled before it are deleted only after their job
+// files and journal entries are synced. Seen in the reader's system calls (strace): every
+// job file is synced before it is renamed into the collector, and each DELE and QUIT goes
+// out only once as many journal entries are synced as messages were deleted.
+TEST_F(ReaderRoad, NoDeletionGoesOutBeforeItsJobIsSynced) {
+  if (RunTool({"sh", "-c", "command -v strace >/dev/null"}) != 0) GTEST_SKIP() << "strace is missing (Debian package strace)";
+  Ini();
+  ASSERT_TRUE(dovecot_.Deliver("jo", OneDataFile("^job FIRST", "first")));
+  ASSERT_TRUE(dovecot_.Deliver(
+      "jo", Message("Subject: ^job BAD\r\nMIME-Version: 1.0\r\nContent-Type: multipart/mixed; boundary=b\r\n",
+                    "--b\r\nContent-Type: application/pdf; name=\"scan.pdf\"\r\n"
+                    "Content-Transfer-Encoding: x-gzip64\r\n\r\nH4sIAAAAAAAA\r\n--b--\r\n")));
+  ASSERT_TRUE(dovecot_.Deliver("jo", OneDataFile("^job THIRD", "third")));
+  const std::string trace = dir_ / "calls.trace";
+  Start({}, "-n50", {"strace", "-f", "-qq", "-y", "-e", "trace=fsync,sendto,renameat2", "-o", trace});
+  ASSERT_TRUE(WaitUntil([&] { return Collector().size() == 2 && dovecot_.MailFiles("jo").size() == 1; }, 60000))
+      << ReadAll(dir_ / "qvemsrvr.log");
+  ASSERT_TRUE(WaitUntil([&] { return Passes() >= 2; }, 30000));
+  // The reader itself gets the stop (strace would only let it go).
+  for (int child : ChildrenOf(reader_->pid())) ::kill(child, SIGTERM);
+  ASSERT_TRUE(reader_->Wait(20000));
+  reader_.reset();
+  const std::string calls = ReadAll(trace);
+  std::map<std::string, std::string> pending;  // process -> the file its fsync waits on
+  std::set<std::string> synced;
+  size_t entries = 0, deletions = 0, quits = 0, placed = 0;
+  std::istringstream lines(calls);
+  for (std::string line; std::getline(lines, line);) {
+    const std::string pid = line.substr(0, line.find(' '));
+    const auto pathIn = [&](size_t from) {
+      const size_t open = line.find('<', from), close = line.find('>', open);
+      return open == std::string::npos || close == std::string::npos ? std::string() : line.substr(open + 1, close - open - 1);
+    };
+    std::string finished;
+    if (line.find(" fsync(") != std::string::npos) {
+      const std::string path = pathIn(line.find(" fsync("));
+      if (line.find("<unfinished") != std::string::npos) pending[pid] = path;
+      else if (line.ends_with("= 0")) finished = path;
+    } else if (line.find("<... fsync resumed>") != std::string::npos && line.ends_with("= 0")) {
+      finished = pending[pid];
+    } else if (line.find("renameat2(") != std::string::npos && line.find("/.qvemsrvr/") != std::string::npos &&
+               line.ends_with("= 0")) {
+      const size_t q = line.find('"'), q2 = line.find('"', q + 1);
+      const std::string from = line.substr(q + 1, q2 - q - 1);
+      const size_t q3 = line.find('"', q2 + 1);
+      const std::string to = line.substr(q3 + 1, line.find('"', q3 + 1) - q3 - 1);
+      // Into the collector (not the transport's temporary moving into staging).
+      if (from.find("/.qvemsrvr/") != std::string::npos && to.find("/.qvemsrvr/") == std::string::npos) {
+        ++placed;
+        EXPECT_TRUE(synced.count(from)) << from << " placed before it was synced\n" << calls;
+      }
+    } else if (line.find("sendto(") != std::string::npos) {
+      if (line.find("\"dele ") != std::string::npos) {
+        ++deletions;
+        EXPECT_GE(entries, deletions) << line << "\n" << calls;
+      } else if (line.find("\"quit") != std::string::npos) {
+        ++quits;
+        EXPECT_GE(entries, deletions) << line << "\n" << calls;
+      }
+    }
+    if (finished.empty()) continue;
+    synced.insert(finished);
+    if (finished.find("/mail-reader/journal/") != std::string::npos && finished.ends_with(".done")) ++entries;
+  }
+  EXPECT_EQ(placed, 2u) << calls;
+  EXPECT_EQ(deletions, 2u) << calls;
+  EXPECT_GE(quits, 2u) << calls;
+  const std::string log = ReadAll(dir_ / "qvemsrvr.log");
+  EXPECT_NE(log.find("x-gzip64 is not known"), std::string::npos) << log;
 }
 
 }  // namespace
