@@ -21,7 +21,7 @@
 
 namespace {
 
-constexpr int kPages = 100;
+constexpr int kMsEnvPages = 100;
 constexpr int32_t kInch = 72000;
 
 double ProcessPeakMegabytes() {
@@ -64,7 +64,7 @@ std::vector<uint8_t> RecordPages(std::size_t& records) {
     qvGfxDriver* d = env.DriverAttach();
     const qvGfxTypeface face = Arial();
     const qvGfxFont font(d->DevInfo(), &face, qvUnitSpan(qvUnitSpan::UnitInch, 7200));
-    for (int p = 0; p < kPages; ++p) DrawPage(*d, font, p);
+    for (int p = 0; p < kMsEnvPages; ++p) DrawPage(*d, font, p);
     env.DriverDetach();
   }
   const HMETAFILE picture = CloseEnhMetaFile(recording);
@@ -139,14 +139,14 @@ void BM_MsEnvPrintPdf(benchmark::State& state) {
     d->DeviceCommand(qvGfxDevStartDoc(qvString("bench"), 1, qvGfxDevStartDoc::CollateOn));
     const qvGfxTypeface face = Arial();
     const qvGfxFont font(d->DevInfo(), &face, qvUnitSpan(qvUnitSpan::UnitInch, 7200));
-    for (int p = 0; p < kPages; ++p) {
+    for (int p = 0; p < kMsEnvPages; ++p) {
       d->DeviceCommand(qvGfxDevStartPage(qvGfxPageDesc()));
       DrawPage(*d, font, p);
       d->DeviceCommand(qvGfxDevGeneric(qvGfxDevGeneric::CmdEndPage));
     }
     d->DeviceCommand(qvGfxDevGeneric(qvGfxDevGeneric::CmdEndDoc));
     env.DriverDetach();
-    pages += kPages;
+    pages += kMsEnvPages;
   }
   state.counters["pages/s"] = benchmark::Counter(static_cast<double>(pages), benchmark::Counter::kIsRate);
   state.counters["pdf_MB"] = static_cast<double>(std::filesystem::file_size(out)) / 1e6;

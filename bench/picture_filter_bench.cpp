@@ -34,7 +34,7 @@ struct PictureBench {
   }
 };
 
-PictureBench& Bench() {
+PictureBench& PictureFixture() {
   static PictureBench bench;
   return bench;
 }
@@ -55,7 +55,7 @@ const Format kFormats[] = {
 // cannot make it.
 const Format* Prepared(benchmark::State& state) {
   const Format& f = kFormats[state.range(0)];
-  PictureBench& b = Bench();
+  PictureBench& b = PictureFixture();
   const std::filesystem::path out = b.dir.path() / f.name;
   if (std::filesystem::exists(out)) return &f;
   if (!b.Pattern()) return nullptr;
@@ -69,7 +69,7 @@ const Format* Prepared(benchmark::State& state) {
 void Finish(benchmark::State& state, const std::filesystem::path& file, const std::vector<std::string>& argv) {
   const auto bytes = static_cast<int64_t>(std::filesystem::file_size(file));
   state.SetBytesProcessed(state.iterations() * bytes);
-  const wholeprocess::RunResult once = wholeprocess::RunWhole(argv, Bench().dir.path(), {}, true);
+  const wholeprocess::RunResult once = wholeprocess::RunWhole(argv, PictureFixture().dir.path(), {}, true);
   state.counters["peak_rss_mb"] = static_cast<double>(once.peakKb) / 1024.0;
   state.counters["file_mb"] = static_cast<double>(bytes) / (1024.0 * 1024.0);
 }
@@ -80,7 +80,7 @@ void BM_FilterLoad(benchmark::State& state) {
     state.SkipWithError("ImageMagick could not make the picture");
     return;
   }
-  const std::filesystem::path file = Bench().dir.path() / f->name;
+  const std::filesystem::path file = PictureFixture().dir.path() / f->name;
   for (auto _ : state) {
     qvGfxMsLogo logo(qvFileId(qvString(file.c_str())), nullptr, nullptr, nullptr, 0, nullptr);
     const HDC page = qvCreateRasterDC(300, 9);
@@ -103,10 +103,10 @@ void BM_ConvertToPpm(benchmark::State& state) {
     state.SkipWithError("ImageMagick could not make the picture");
     return;
   }
-  const std::filesystem::path file = Bench().dir.path() / f->name;
+  const std::filesystem::path file = PictureFixture().dir.path() / f->name;
   const std::vector<std::string> argv = {"/usr/bin/convert", file.string(), "ppm:-"};
   for (auto _ : state)
-    if (wholeprocess::RunWhole(argv, Bench().dir.path()).exitCode != 0) state.SkipWithError("convert failed");
+    if (wholeprocess::RunWhole(argv, PictureFixture().dir.path()).exitCode != 0) state.SkipWithError("convert failed");
   Finish(state, file, argv);
 }
 

@@ -1,11 +1,12 @@
 # Helpers shared by every directory's CMakeLists.
 #
 # Build cost: every target is a unity build (CMAKE_UNITY_BUILD, set at the top), so a
-# directory's files compile in batches of a few; the test programs and the larger libraries
+# directory's files compile in batches of up to 32; the test programs and the larger libraries
 # also precompile the headers nearly all of their files include. File-local names must
 # therefore be unique within a directory: a helper in an anonymous namespace that two files
-# of one directory both define is a compile error in the unity build, so name it after what
-# it does in its file.
+# of one directory both define is a compile error in the unity build: a helper written
+# twice belongs once in the directory's shared header, and a name that merely collides is
+# named after what it does in its file.
 
 # Standard headers that most library files include, and GoogleTest with the headers test
 # files pull. Each set is precompiled once a build tree, by a target of its own compiled as

@@ -13,7 +13,9 @@
 
 namespace {
 
-constexpr uint32_t kReadStep = 1u << 16;
+// A blob's bytes are read this many at a time: a size larger than the file holds fails at
+// the file's end, not by allocating it all first.
+constexpr uint32_t kBlobReadStep = 1u << 16;
 
 }  // namespace
 
@@ -51,7 +53,7 @@ std::vector<char> qvDataReadBytes(qvStreamFile& f, int32_t size) {
   std::vector<char> bytes;
   const uint32_t want = static_cast<uint32_t>(size);
   while (bytes.size() < want) {
-    const uint32_t step = std::min<uint32_t>(kReadStep, want - static_cast<uint32_t>(bytes.size()));
+    const uint32_t step = std::min<uint32_t>(kBlobReadStep, want - static_cast<uint32_t>(bytes.size()));
     const size_t at = bytes.size();
     bytes.resize(at + step);
     if (f.Read(bytes.data() + at, step) != step) f.Error(qvDataMsg::kFileReadFailed, 1, nullptr);

@@ -98,6 +98,9 @@ class qvHTMLPrep : public qvHTMLString {
   qvHTMLPrep& operator=(const qvHTMLPrep& o) = default;
   virtual ~qvHTMLPrep() = default;
 
+  // The chunk a document to tokenize is read from its file in (qvStreamFile::ReadFile).
+  static constexpr uint32_t kReadChunk = 2048;
+
   virtual qvStorage<qvHTMLToken>& GetListOfTokens() { return tokens_; }
   // Appends the document's tokens to the list; always 1.
   virtual int Tokenize();

@@ -9,8 +9,6 @@
 
 namespace {
 
-constexpr uint32_t kReadStep = 2048;
-
 const qvString& ControlName(int kind) {
   static const qvThreadSafeString names[] = {qvThreadSafeString(u"input"), qvThreadSafeString(u"textarea"),
                                              qvThreadSafeString(u"select")};
@@ -45,7 +43,7 @@ int qvHTMLParse::ReadFile(const qvFileId& file) {
 
 int qvHTMLParse::ReadFile(qvStreamFile& stream) {
   qvString text;
-  stream.ReadFile(text, kReadStep);
+  stream.ReadFile(text, qvHTMLPrep::kReadChunk);
   const qvCharConverter* system = qvCharConverter::Default();
   uint32_t from = 0, at = 0;
   // The first declaration that names a code page of its own decides; the page is read
@@ -63,7 +61,7 @@ int qvHTMLParse::ReadFile(qvStreamFile& stream) {
     stream.CharConverter(conv.get());
     codePage_ = qvString(conv->CodePage());
     text = qvString(u"");
-    stream.ReadFile(text, kReadStep);
+    stream.ReadFile(text, qvHTMLPrep::kReadChunk);
     break;
   }
   stream.Close();

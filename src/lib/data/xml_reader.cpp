@@ -17,8 +17,6 @@
 
 namespace {
 
-constexpr uint32_t kReadStep = 2048;
-
 // The package frame takes five elements and the data element one; the records and
 // sections inside it nest no deeper than a data file's parser allows (100). A deeper
 // package is refused before any node is made, so no walk of the tree meets it.
@@ -134,13 +132,13 @@ std::unique_ptr<qvFileId> qvDataXML::PreParseXmlFile(qvDataStreamFile* stream) {
   qvString text;
   if (file) {
     file->Position(qvFilePosition(0, qvFilePosition::kStart));
-    file->ReadFile(text, kReadStep);
+    file->ReadFile(text, qvHTMLPrep::kReadChunk);
     // Read again in the encoding the declaration names (its ASCII reads alike in both).
     if (const std::unique_ptr<qvCharConverter> declared = DeclaredConverter(text, file->CharConverter())) {
       file->CharConverter(declared.get());
       file->Position(qvFilePosition(0, qvFilePosition::kStart));
       text = qvString(u"");
-      file->ReadFile(text, kReadStep);
+      file->ReadFile(text, qvHTMLPrep::kReadChunk);
     }
   }
   qvHTMLPrep prep(text);

@@ -29,6 +29,7 @@
 #include "printagent/drivers/device_text.h"
 #include "printagent/drivers/field_output.h"
 #include "printagent/drivers/image_output.h"
+#include "printagent/drivers/output_languages.h"
 #include "printagent/drivers/output_writer.h"
 #include "printagent/drivers/xml_fields.h"
 #include "printagent/merge/jobstate.h"
@@ -40,7 +41,6 @@ namespace drivers {
 
 namespace {
 
-constexpr uint32_t kFlagRotatesRaster = 0x01;
 constexpr uint32_t kFlagPSPalettes = 0x4000;
 constexpr int kPSMaxPalette = 4095;
 

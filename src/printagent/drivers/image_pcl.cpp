@@ -19,8 +19,6 @@ namespace drivers {
 
 namespace {
 
-constexpr uint32_t kFlagRotatesRaster = 0x01;
-
 bool PCLPresentationFrame() { return ImagePageLandscape() && (Job().deviceFlags & kFlagRotatesRaster) != 0; }
 
 }  // namespace

@@ -51,6 +51,7 @@ inline constexpr int kLangMetacode = 99;
 inline bool IsWindowsLanguage(int lang) { return lang == kLangWindows || lang == kLangWindowsFormFonts; }
 
 // Device flag bits, by what the drivers of this directory test them for.
+inline constexpr uint32_t kFlagRotatesRaster = 0x01;     // PCL printer turns raster itself on a landscape page
 inline constexpr uint32_t kFlagFaxMode = 0x10;           // unique files get "fx"
 inline constexpr uint32_t kFlagThinPSRules = 0x20;       // PostScript rules 4 dots thinner
 inline constexpr uint32_t kFlagPSStructuredOverlay = 0x40;

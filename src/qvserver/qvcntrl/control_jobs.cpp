@@ -40,8 +40,6 @@ std::string Strftime(const char* format, const std::tm& now) {
   return std::string(buffer, n);
 }
 
-bool ValueMissing(const std::string& v) { return v.size() < 2; }
-
 // A value of the instance INI; message 167 when it is missing.
 std::string InstanceKey(const char* section, const char* key, bool report) {
   const ConsoleInstance* inst = CurrentInstance();

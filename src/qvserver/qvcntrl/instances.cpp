@@ -32,8 +32,6 @@ std::vector<std::string> SectionKeys(const std::string& section, const std::stri
   return keys;
 }
 
-bool ValueMissing(const std::string& value) { return value.size() < 2; }
-
 std::string ConsoleIniShort() { return PathShortened(ProfileGetFileName()); }
 
 char FoldCase(char c, int mode) {

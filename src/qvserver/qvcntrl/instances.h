@@ -23,6 +23,9 @@ struct InstanceEntry {
   std::string title;    // " " when missing
 };
 
+// True for a value of an INI that counts as missing (shorter than two characters).
+inline bool ValueMissing(const std::string& value) { return value.size() < 2; }
+
 // The install INI as the console INI names it ("" when none).
 std::string InstallIniPath();
 // The instances in install-INI order; empty when there is no list.

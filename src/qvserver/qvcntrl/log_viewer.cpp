@@ -63,7 +63,7 @@ std::string LogFileFor(long kind) {
 
 void OpenLogWindow(long kind) { OpenViewWindow(LogWindowRes(), LogWindowEvent, kind); }
 
-void ProcessChosen(kit::Window w) {
+void ShowChosenProcessLog(kit::Window w) {
   const int index = kit::ListFirstSelected(w, kSelProcList);
   if (index < 0) return;
   const std::string chosen = kit::ListGet(w, kSelProcList, index);
@@ -130,7 +130,7 @@ bool SelectProcessEvent(kit::Window w, const kit::Event& e) {
       break;
     }
     case kit::Ev::kControl:
-      if (e.id == kIdOk || (e.id == kSelProcList && e.doubleClick)) ProcessChosen(w);
+      if (e.id == kIdOk || (e.id == kSelProcList && e.doubleClick)) ShowChosenProcessLog(w);
       else if (e.id == kIdCancel) kit::WinDestroy(w);
       break;
     default:

@@ -6,13 +6,12 @@
 
 #include "lib/core/tests/record_bytes.h"
 #include "lib/core/tests/text.h"
+#include "lib/core/tests/unit_codes.h"
 #include "lib/platform/tests/raised_ids.h"
 
 namespace {
 
 using Ids = std::vector<int>;
-constexpr auto kIn = qvUnitSpan::UnitInch, kCm = qvUnitSpan::UnitCentimetre, kMicro = qvUnitSpan::UnitInchMicro,
-               kPt = qvUnitSpan::UnitPoint;
 
 qvUnitSpan In(int32_t v) { return qvUnitSpan(kIn, v); }
 qvCoordPair P(int32_t x, int32_t y) { return {In(x), In(y)}; }

@@ -9,12 +9,11 @@
 #include "lib/core/qvexception.h"
 #include "lib/core/tests/record_bytes.h"
 #include "lib/core/tests/text.h"
+#include "lib/core/tests/unit_codes.h"
 
 namespace {
 
 using U_ = qvUnitSpan;
-constexpr auto kIn = U_::UnitInch, kMicro = U_::UnitInchMicro, kCm = U_::UnitCentimetre, kFine = U_::UnitPointFine,
-               kMm = U_::UnitMillimetre, kPt = U_::UnitPoint, kMp = U_::UnitMillipoint, kNone = U_::UnitNone;
 
 // The unit code a call's 17107 names (its message carries the code as its one number);
 // -1 when nothing is raised, -2 for another error.

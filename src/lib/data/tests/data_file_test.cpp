@@ -25,8 +25,6 @@ const char kType2[] =
     "^transaction\r\n^section 1\r\n^field a\r\n1\r\n^field b\r\nzwei\r\n^endsection\r\n";
 const char kType1[] = "^field a\r\n1\r\n^field b\r\nzwei\r\n";
 
-qvFileId Id(const std::string& path) { return qvFileId(U(path)); }
-
 // The names in a directory, one a line, sorted.
 std::string Listing(const std::string& dir) { return Shell("ls -A '" + dir + "' | sort"); }
 

@@ -22,6 +22,9 @@ inline qvString U(const std::string& s) {
   return qvString(s.c_str(), static_cast<uint32_t>(s.size()), utf8.get());
 }
 
+// The file id of a UTF-8 path.
+inline qvFileId Id(const std::string& path) { return qvFileId(U(path)); }
+
 inline std::string S(const qvString& s) {
   const std::unique_ptr<qvCharConverter> utf8(qvCharConverter::Default()->Clone(u"UTF-8"));
   const uint32_t n = utf8->ConvertToMB(nullptr, 0, s, s.Length());

@@ -12,8 +12,6 @@
 
 namespace {
 
-qvFileId Id(const std::string& path) { return qvFileId(U(path)); }
-
 // Records begun implicitly and by ^eject, a comment and a global ahead of the fields, a
 // field of two lines with flags, a second page, a value line that begins with the prefix
 // (read under a switched prefix, so written under one), code page 850 bytes, a 0 in a

@@ -6,11 +6,11 @@
 
 namespace {
 
-struct Rgb {
+struct RgbScale {
   long r, g, b, scale;
 };
 
-void ExpectRgb(const qvGfxColour& c, Rgb want, size_t i) {
+void ExpectRgb(const qvGfxColour& c, RgbScale want, size_t i) {
   EXPECT_EQ(c.R(), want.r) << i;
   EXPECT_EQ(c.G(), want.g) << i;
   EXPECT_EQ(c.B(), want.b) << i;
@@ -22,7 +22,7 @@ TEST(Colour, SetRgbClampsAndDefaultsTheScale) {
   ExpectRgb(black, {0, 0, 0, 100}, 0);
   EXPECT_EQ(qvGfxColour::GetStandardColourCode(black), qvGfxColour::StdBlack);
   struct Case {
-    Rgb in, out;
+    RgbScale in, out;
   } cases[] = {{{1, 2, 3, 0}, {1, 2, 3, 100}}, {{150, -4, 20, 100}, {100, 0, 20, 100}}, {{300, 10, 10, -7}, {100, 10, 10, 100}}};
   for (size_t i = 0; i < std::size(cases); ++i)
     ExpectRgb(qvGfxColour(cases[i].in.r, cases[i].in.g, cases[i].in.b, cases[i].in.scale), cases[i].out, i);
@@ -31,7 +31,7 @@ TEST(Colour, SetRgbClampsAndDefaultsTheScale) {
 TEST(Colour, TextForm) {
   struct Case {
     const char16_t* text;
-    Rgb out;
+    RgbScale out;
   } cases[] = {
       {u"255 128 0", {255, 128, 0, 255}}, {u"300 -5 7", {255, 0, 7, 255}}, {u"10,20,30", {10, 0, 0, 255}},
       {u"1  2 3", {1, 0, 2, 255}},        {u" 1 2 3", {0, 1, 2, 255}},     {u"", {0, 0, 0, 255}},
@@ -46,9 +46,9 @@ TEST(Colour, TextForm) {
 
 TEST(Colour, ScaleConversionsRoundHalvesAway) {
   struct Case {
-    Rgb in;
+    RgbScale in;
     long to;
-    Rgb out;
+    RgbScale out;
     uint16_t raised;
   } cases[] = {
       {{25, 25, 25, 100}, 50, {13, 13, 13, 50}, 0},     // 12.5 gives 13

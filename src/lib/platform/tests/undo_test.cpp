@@ -21,9 +21,9 @@ namespace {
 std::vector<std::string>* undoLog = nullptr;
 
 // A number whose changes are journalled: each record holds the old and the new value.
-class Counter : public qvUndoObj {
+class JournalledCounter : public qvUndoObj {
  public:
-  explicit Counter(std::string name) : name_(std::move(name)) {}
+  explicit JournalledCounter(std::string name) : name_(std::move(name)) {}
   void Set(int32_t v) {
     qvStreamFile* journal = nullptr;
     ChangeStart(1, &journal);
@@ -63,7 +63,7 @@ std::vector<std::string> Texts(qvUndoContext& c, unsigned n, int redo) {
 // Group A sets a to 1 and b to 2; group B sets a to 3.
 struct TwoGroups {
   qvUndoContext context;
-  Counter a{"a"}, b{"b"};
+  JournalledCounter a{"a"}, b{"b"};
   explicit TwoGroups(const qvFileId& journal) : context(journal) {
     a.UndoContext(&context);
     b.UndoContext(&context);
@@ -121,7 +121,7 @@ TEST(QvUndo, Errors) {
   qvUndoContext none;
   qvUndoContext other(dir.Id("other"));
   TwoGroups t(dir.Id("j3"));
-  Counter stranger("s");
+  JournalledCounter stranger("s");
   struct Case {
     const char* what;
     std::function<void()> call;
@@ -161,14 +161,14 @@ TEST(QvUndo, UnregisteredObject) {
   c.Record(qvUndoContext::kFresh);
   c.Mark(qvString(u"A"));
   {
-    Counter gone("gone");
+    JournalledCounter gone("gone");
     gone.UndoContext(&c);
     gone.Set(5);
   }
   EXPECT_EQ(RaisedIds([&] { c.Undo(1, 0); }), std::vector<int>{17065});
 }
 
-void Recover(const qvFileId& journal, Counter& a, Counter& b, qvUndoContext& c) {
+void Recover(const qvFileId& journal, JournalledCounter& a, JournalledCounter& b, qvUndoContext& c) {
   c.FileId(journal);
   a.UndoContext(&c);
   b.UndoContext(&c);
@@ -188,7 +188,7 @@ TEST(QvUndo, RecoveringAJournalLeftBehind) {
   std::ofstream(dir.path / "left", std::ios::binary) << bytes;
   {
     qvUndoContext c;
-    Counter a("a"), b("b");
+    JournalledCounter a("a"), b("b");
     Recover(dir.Id("left"), a, b, c);
     EXPECT_EQ(a.value, 3);
     EXPECT_EQ(b.value, 2);
@@ -200,7 +200,7 @@ TEST(QvUndo, RecoveringAJournalLeftBehind) {
   for (size_t cut = 0; cut < bytes.size(); ++cut) {
     std::ofstream(dir.path / "cut", std::ios::binary | std::ios::trunc) << bytes.substr(0, cut);
     qvUndoContext c;
-    Counter a("a"), b("b");
+    JournalledCounter a("a"), b("b");
     const auto ids = RaisedIds([&] { Recover(dir.Id("cut"), a, b, c); });
     if (ids.empty()) {
       EXPECT_LE(c.UndoCount(), 2u) << cut;

@@ -58,8 +58,6 @@ std::string TempFile(const std::string& bytes, const char* suffix) {
   return path;
 }
 
-const std::string kConvert = std::string(QV_BIN_DIR) + "/qvtext_convert";
-
 TEST(RtfOut, AWordInArialTwelvePointBold) {
   qvTextRtfOut out;
   out.Reset();

@@ -12,8 +12,6 @@
 
 namespace {
 
-const std::string kConvert = std::string(QV_BIN_DIR) + "/qvtext_convert";
-
 // Lines without trailing blanks, blank lines dropped.
 std::string Lines(const std::string& text) {
   std::istringstream in(text);

@@ -12,6 +12,9 @@
 
 #include "qvserver/tests/e2e/outside_tool.h"
 
+// The converter program of this build, which the checks run on their files.
+inline const std::string kConvert = std::string(QV_BIN_DIR) + "/qvtext_convert";
+
 struct TempDir {
   explicit TempDir(const char* prefix = "qvtext") {
     std::string name = std::string("/tmp/") + prefix + "-XXXXXX";

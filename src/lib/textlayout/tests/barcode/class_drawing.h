@@ -76,26 +76,26 @@ struct ClassCase {
 inline qvString Q(std::u16string_view s) { return qvString(s.data(), static_cast<uint32_t>(s.size())); }
 
 // One filled rectangle in units, right and bottom exclusive.
-struct Fill {
+struct FilledBar {
   long left, top, right, bottom;
-  bool operator==(const Fill&) const = default;
+  bool operator==(const FilledBar&) const = default;
 };
 
 // The bars GfxDraw filled, left to right. A text is drawn over a fill of its background,
 // so a fill right before a text is not a bar.
-inline std::vector<Fill> RecordedFills(qvBarcode& barcode) {
+inline std::vector<FilledBar> RecordedFills(qvBarcode& barcode) {
   qvGfxRecordingDriver driver(2550, 3300, 300);
   qvGfxRecordingEnv env(&driver);
   barcode.GfxDraw(env);
   const std::vector<std::string>& log = driver.Log();
-  std::vector<Fill> fills;
+  std::vector<FilledBar> fills;
   for (std::size_t i = 0; i < log.size(); ++i) {
-    Fill f{};
+    FilledBar f{};
     const bool beforeText = i + 1 < log.size() && log[i + 1].rfind("text ", 0) == 0;
     if (!beforeText && std::sscanf(log[i].c_str(), "fill %ld,%ld %ld,%ld", &f.left, &f.top, &f.right, &f.bottom) == 4)
       fills.push_back(f);
   }
-  std::sort(fills.begin(), fills.end(), [](const Fill& a, const Fill& b) { return a.left < b.left; });
+  std::sort(fills.begin(), fills.end(), [](const FilledBar& a, const FilledBar& b) { return a.left < b.left; });
   return fills;
 }
 
@@ -128,7 +128,7 @@ inline std::string Printable(std::u16string_view s) {
 }
 
 // Bars and the gaps between them in narrow widths, rounded.
-inline std::string ModulesOf(const std::vector<Fill>& fills, long narrow) {
+inline std::string ModulesOf(const std::vector<FilledBar>& fills, long narrow) {
   std::string s;
   for (std::size_t i = 0; i < fills.size(); ++i) {
     if (i > 0) s += Repeat(fills[i].left - fills[i - 1].right, narrow, '0');
@@ -162,9 +162,9 @@ inline std::string Middle(const std::string& s, std::size_t start, std::size_t s
 
 // Postal rows as zint dumps them (a bar and a space one module each): the tall bars, and
 // every bar.
-inline std::vector<std::string> PostalRows(const std::vector<Fill>& fills) {
+inline std::vector<std::string> PostalRows(const std::vector<FilledBar>& fills) {
   long tallest = 0;
-  for (const Fill& f : fills) tallest = std::max(tallest, f.bottom - f.top);
+  for (const FilledBar& f : fills) tallest = std::max(tallest, f.bottom - f.top);
   std::string tall, all;
   for (std::size_t i = 0; i < fills.size(); ++i) {
     if (i > 0) tall += '0', all += '0';
@@ -206,7 +206,7 @@ inline bool DrawnPng(qvBarcode& barcode, const std::string& path) {
 }
 
 inline void CheckModules(const ClassCase& c, qvBarcode& barcode, long narrow, const std::string& where) {
-  const std::vector<Fill> fills = RecordedFills(barcode);
+  const std::vector<FilledBar> fills = RecordedFills(barcode);
   ASSERT_FALSE(fills.empty()) << where;
   if (!c.modules.empty()) { EXPECT_EQ(ModulesOf(fills, narrow), c.modules) << where; }
   const ZintReference& z = c.zint;
