@@ -113,7 +113,7 @@ void BM_ConvertToPpm(benchmark::State& state) {
 // The drawing as LibreOffice writes it (soffice --convert-to wmf of an SVG, with a
 // private profile), made once; empty when soffice cannot make it.
 std::filesystem::path LibreOfficeWmf() {
-  PictureBench& b = Bench();
+  PictureBench& b = PictureFixture();
   const std::filesystem::path wmf = b.dir.path() / "discs.wmf";
   if (std::filesystem::exists(wmf)) return wmf;
   std::ofstream svg(b.dir.path() / "discs.svg");
