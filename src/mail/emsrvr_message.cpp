@@ -23,6 +23,18 @@ namespace fs = std::filesystem;
 
 namespace {
 
+// Every message of an exception's list, resolved, in one line (a refusal's text).
+qvString OneLine(qvException& e) {
+  qvString text;
+  for (uint32_t i = 0; i < e.Count(); ++i) {
+    qvExErrItem item = e[i];
+    item.Resolve();
+    if (i) text += qvString(u" ");
+    text += item.Text();
+  }
+  return text;
+}
+
 // One entry of the working set: its name (file name with extension, safe) and the file
 // holding its contents.
 struct Item {
@@ -244,14 +256,7 @@ void qvEmServerReader::Handle(qvEmDoc& message) {
   } catch (qvException& e) {
     // The whole list in the one line: what failed, then the file and the system's reason.
     if (!e.WasReported() && e.Count()) {
-      qvString text;
-      for (uint32_t i = 0; i < e.Count(); ++i) {
-        qvExErrItem item = e[i];
-        item.Resolve();
-        if (i) text += qvString(u" ");
-        text += item.Text();
-      }
-      refuse(text);
+      refuse(OneLine(e));
       e.WasReported(1);
     }
     throw;
@@ -365,16 +370,9 @@ void qvEmServerReader::FinishJobs() {
   // Reported as the message's refusal would be: one line, the message stays.
   auto failed = [&](const Job& job, qvException& e) {
     if (e.WasReported() || !e.Count()) return;
-    qvString text;
-    for (uint32_t i = 0; i < e.Count(); ++i) {
-      qvExErrItem item = e[i];
-      item.Resolve();
-      if (i) text += qvString(u" ");
-      text += item.Text();
-    }
     if (!refusalsLogged_.insert(job.reference).second) return;
     qvFormat line(kSrMsgRefused);
-    line << QvEmtText(job.sender) << text;
+    line << QvEmtText(job.sender) << OneLine(e);
     env_.Trace(1, qvExFull(line));
   };
   // Every staged file of the batch on the disk before any of them is named by the journal
