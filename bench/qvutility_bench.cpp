@@ -6,7 +6,9 @@
 // writing and reading 100 MB in pieces of 1, 64 and 4096 bytes (compare dd at those block
 // sizes), the lines of a 50 MB text file (compare wc -l), 1M small nested archive records,
 // 100 MB into a qvMemoryStreamFile, and Get of 100 MB from a private nginx (compare
-// curl -o).
+// curl -o). Texts from data at 12,500 and 50,000 units: a formatted amount read by the
+// currency setting, and a file id of many directories shortened for display; at four
+// times the text each takes about four times as long.
 #include <benchmark/benchmark.h>
 
 #include <unistd.h>
@@ -22,7 +24,9 @@
 #include "lib/core/charconv.h"
 #include "lib/core/encodings.h"
 #include "lib/core/lookup_map.h"
+#include "lib/core/qvcurrency.h"
 #include "lib/core/qvstring.h"
+#include "lib/platform/fileid.h"
 #include "lib/platform/memory_stream.h"
 #include "lib/platform/mutex.h"
 #include "lib/platform/stream_file.h"
@@ -426,5 +430,29 @@ void UrlGet100MB(benchmark::State& state) {
   state.SetBytesProcessed(int64_t{state.iterations()} * kStreamBytes);
 }
 BENCHMARK(UrlGet100MB)->Unit(benchmark::kMillisecond);
+
+// The first units of a text of amounts with signs and separators ("-1,234.56 CR ...").
+qvString RepeatedText(std::u16string_view unit, int64_t units) {
+  std::u16string s;
+  while (s.size() < static_cast<size_t>(units)) s += unit;
+  s.resize(static_cast<size_t>(units));
+  return qvString(s.c_str(), static_cast<uint32_t>(s.size()));
+}
+
+void CurrencyValueOfLongText(benchmark::State& state) {
+  const qvString text = RepeatedText(u"-1,234.56 CR ", state.range(0));
+  const qvCurrencyOpt option;
+  for (auto _ : state) {
+    double amount = 0;
+    benchmark::DoNotOptimize(option.Value(text, amount));
+  }
+}
+BENCHMARK(CurrencyValueOfLongText)->Arg(12500)->Arg(50000)->Unit(benchmark::kMillisecond);
+
+void FileIdDisplayNameOfLongPath(benchmark::State& state) {
+  const qvFileId id(RepeatedText(u"dir/", state.range(0) - 8) + qvString(u"name.dat"));
+  for (auto _ : state) benchmark::DoNotOptimize(id.DisplayName(64));
+}
+BENCHMARK(FileIdDisplayNameOfLongPath)->Arg(12500)->Arg(50000)->Unit(benchmark::kMillisecond);
 
 }  // namespace

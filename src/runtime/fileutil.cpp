@@ -74,23 +74,41 @@ std::optional<std::string> FileChooseUniqueName(std::string_view dir, const char
   });
 }
 
+// An XML document is known by its declaration or, without one (the declaration is optional:
+// Python's ElementTree and canonical XML write none), by what may begin a document: blanks,
+// then a comment, a document type declaration or the root element's start tag. Field-
+// nominated data never begins so: its lines begin with the command prefix or a value.
 bool IsXMLFile(std::FILE* file) {
-  char head[16] = {};
+  char head[256] = {};
   std::rewind(file);
   const std::size_t n = std::fread(head, 1, sizeof head, file);
   const TextHead form = SniffTextHead(std::string_view(head, n));
   std::fseek(file, static_cast<long>(form.markLength), SEEK_SET);
-  // UTF-16 is compared unit by unit: "<?xml" is 10 bytes there, each letter beside a 0.
+  // UTF-16 is read unit by unit: "<?xml" is 10 bytes there, each letter beside a 0.
   const std::size_t step = IsUtf16(form.encoding) ? 2 : 1;
   const std::size_t low = form.encoding == TextEncoding::kUtf16BE ? 1 : 0;
-  static const char kTag[] = "<?xml";
-  if (n < form.markLength + 5 * step) return false;
-  for (std::size_t i = 0; i < 5; ++i) {
-    const std::size_t at = form.markLength + i * step;
-    if (step == 2 && head[at + 1 - low] != 0) return false;
-    if (std::tolower(static_cast<unsigned char>(head[at + low])) != kTag[i]) return false;
-  }
-  return true;
+  std::size_t at = form.markLength;
+  // The unit at i units past at, or -1 past the head or for a UTF-16 unit above 0xFF.
+  auto unit = [&](std::size_t i) -> int {
+    const std::size_t p = at + i * step;
+    if (p + step > n) return -1;
+    if (step == 2 && head[p + 1 - low] != 0) return 0x100;
+    return static_cast<unsigned char>(head[p + low]);
+  };
+  auto startsWith = [&](std::string_view word) {
+    for (std::size_t i = 0; i < word.size(); ++i) {
+      const int c = unit(i);
+      if (c < 0 || c > 0xFF || std::tolower(c) != std::tolower(static_cast<unsigned char>(word[i]))) return false;
+    }
+    return true;
+  };
+  if (startsWith("<?xml")) return true;
+  for (int c = unit(0); c == ' ' || c == '\t' || c == '\r' || c == '\n'; c = unit(0)) at += step;
+  if (unit(0) != '<') return false;
+  if (startsWith("<!--") || startsWith("<!doctype")) return true;
+  // A start tag: a name begins with a letter, '_', ':' or a character past ASCII.
+  const int c = unit(1);
+  return c >= 0x80 || c == '_' || c == ':' || std::isalpha(c);
 }
 
 bool CopyFileOver(std::string_view source, std::string_view target) {

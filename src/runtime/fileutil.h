@@ -27,8 +27,10 @@ std::optional<std::string> FileMakeUniqueName(std::string_view dir, const char* 
 std::optional<std::string> FileChooseUniqueName(std::string_view dir, const char* prefix, const char* ext);
 
 // Reads the first bytes of an open file: true when they begin with "<?xml" (any case), after
-// a UTF-8 or UTF-16 byte-order mark if there is one; UTF-16 (marked, or known by its first
-// bytes) is compared in its units. The file is left after the mark (text_form.h).
+// a UTF-8 or UTF-16 byte-order mark if there is one, or, for a document without that
+// declaration, with blanks and then a comment, a document type declaration or a start tag;
+// UTF-16 (marked, or known by its first bytes) is read in its units. The file is left after
+// the mark (text_form.h).
 bool IsXMLFile(std::FILE* file);
 
 // Copies source over target, replacing it whole or not at all (target keeps its mode and

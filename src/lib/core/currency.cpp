@@ -9,6 +9,8 @@
 //   left, right parenthesis  2 bytes each
 #include "lib/core/qvcurrency.h"
 
+#include <string>
+
 #include "lib/platform/stream_file.h"
 
 namespace {
@@ -21,9 +23,21 @@ bool RemoveFirst(qvString& text, const qvString& what) {
   return true;
 }
 
+// Every occurrence of what, in one pass: taking them out one by one from the front would
+// move the rest of the text once for each, which a long text of separators makes slow.
 void RemoveAll(qvString& text, const qvString& what) {
-  while (RemoveFirst(text, what)) {
-  }
+  uint32_t at = 0;
+  if (what.IsEmpty() || !text.FindNoCase(what, at)) return;
+  std::u16string kept;
+  kept.reserve(text.Length());
+  const char16_t* units = text;
+  uint32_t from = 0;
+  do {
+    kept.append(units + from, at - from);
+    from = at + what.Length();
+  } while (from < text.Length() && text.FindNoCase(what, at, from));
+  if (from < text.Length()) kept.append(units + from, text.Length() - from);
+  text = qvString(kept.c_str(), static_cast<uint32_t>(kept.size()));
 }
 
 bool Contains(const qvString& text, const qvString& what) {

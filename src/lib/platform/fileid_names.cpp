@@ -2,7 +2,9 @@
 // made relative to a directory and qualified by one again.
 #include "lib/platform/fileid.h"
 
+#include <algorithm>
 #include <memory>
+#include <string>
 
 namespace {
 
@@ -52,6 +54,52 @@ void qvFileIdImpl::Shrink(uint32_t maxLength) {
   }
 }
 
+namespace {
+
+// The shrinking's first steps on a long path each drop the component before the ellipsis
+// and copy the whole text again, so a path of thousands of components took as many copies.
+// The same steps are taken here on the path alone, in one pass over it, until the text is
+// within a little of its limit or three components are left; the shrinking loop then takes
+// the last steps (and any on the name) as before, on a short text.
+void DropPathComponents(qvFileIdImpl& id, uint32_t maxLength) {
+  constexpr std::size_t kMargin = 64;  // steps left to the loop, which measures exactly
+  const qvString path = id.Path();
+  std::u16string p(static_cast<const char16_t*>(path), path.Length());
+  const std::size_t rest = id.Text().Length() - std::min<std::size_t>(id.Text().Length(), p.size());
+  std::size_t separators = 0;
+  for (const char16_t c : p) {
+    // A location or server mark in the path may be read as one when a step brings it to
+    // the front: such a path is left to the loop, which takes the text apart at each step.
+    if (id.IsLocationChar(c)) return;
+    separators += id.IsPathChar(c) ? 1 : 0;
+  }
+  // RemovePath on p: the last component goes with any trailing separator; a lone root
+  // separator stays.
+  auto removeLast = [&] {
+    if (p.size() == 1 && id.IsPathChar(p[0])) return;
+    std::size_t i = p.empty() ? 0 : p.size() - 1;
+    while (i-- > 0 && !id.IsPathChar(p[i])) {
+    }
+    const std::size_t cut = i == static_cast<std::size_t>(-1) ? 0 : i;
+    for (std::size_t k = cut; k < p.size(); ++k) separators -= id.IsPathChar(p[k]) ? 1 : 0;
+    p.resize(cut);
+  };
+  bool changed = false;
+  while (rest + p.size() > maxLength + kMargin && p.size() > 5 && separators > 3) {
+    removeLast();
+    removeLast();
+    if (p.empty() || !id.IsPathChar(p.back())) {
+      p += id.GetPathChar();
+      ++separators;
+    }
+    p += u"...";
+    changed = true;
+  }
+  if (changed) id.Path(qvString(p.c_str(), static_cast<uint32_t>(p.size())));
+}
+
+}  // namespace
+
 // A step that does not shorten the text ends the shrinking: with a small enough limit the
 // steps come back to the same text. Where the ellipsis made a short path longer, the text
 // is shown as it is.
@@ -60,6 +108,7 @@ qvString qvFileIdImpl::DisplayName(uint32_t maxLength) const {
   if (clone->text_.Length() > maxLength && !clone->Path().IsEmpty()) {
     clone->RemovePath();
     clone->AddPath(kEllipsis);
+    DropPathComponents(*clone, maxLength);
   }
   while (clone->text_.Length() > maxLength) {
     const uint32_t before = clone->text_.Length();

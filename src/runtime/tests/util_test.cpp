@@ -168,6 +168,17 @@ TEST_F(FileUtilTest, SniffsXml) {
       {"\xFE\xFF<?xml", false, 2},                     // bytes after a UTF-16 mark
       {"^job inv", false, 0},
       {"<?x", false, 0},
+      // Without a declaration: the root element, after blanks or a comment.
+      {"<kivo:Data xmlns:kivo=\"u\">", true, 0},
+      {"\xEF\xBB\xBF\r\n  <Data>", true, 3},
+      {"<!-- made by hand -->\n<Data/>", true, 0},
+      {std::string("\xFF\xFE<\0D\0a\0", 8), true, 2},
+      {"<_x/>", true, 0},
+      // Data whose first line only looks like markup.
+      {"< 5 items\n^field A", false, 0},
+      {"<", false, 0},
+      {"<<<", false, 0},
+      {"`CUSTOMER`<b>", false, 0},
   };
   for (std::size_t i = 0; i < std::size(cases); ++i) {
     std::string f = Write("x" + std::to_string(i), cases[i].bytes);

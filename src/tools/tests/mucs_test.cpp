@@ -49,8 +49,9 @@ TEST(Mucs, NotationsGiveTheirPairs) {
       {MucsNotation::kHex, false, "0x10041=0x0061\n", ""},
       // Ranges backwards or running past 0xFFFF are skipped.
       {MucsNotation::kCmap, false, "<0022> <0020> <0041>\n<0020> <0022> <FFFE>\n", ""},
-      // A last line without its line end is not read; lines that do not parse are skipped.
-      {MucsNotation::kHex, false, "junk\n\n0x0041=0x0061\n0x0042=0x0062", "0041>0061 "},
+      // A last line without its line end is read as well; lines that do not parse are skipped.
+      {MucsNotation::kHex, false, "junk\n\n0x0041=0x0061\n0x0042=0x0062", "0041>0061 0042>0062 "},
+      {MucsNotation::kDecimal, false, "65=97\r\n66=98", "0041>0061 0042>0062 "},
       {MucsNotation::kHex, true, "0x0041=0x0061\n", "0061>0041 "},
       {MucsNotation::kCmap, true, "<0020> <0021> <0041>\n", "0041>0020 0042>0021 "},
   };
@@ -103,6 +104,11 @@ TEST(Mucs, ProgramWritesTablesAndTextBack) {
   EXPECT_EQ(r.status, 255);
   EXPECT_NE(r.out.find("Err: File creation not successful."), std::string::npos) << r.out;
   EXPECT_FALSE(tools_test::fs::exists(dir.path / "bad.txt"));
+  // A text table whose last line has no line end keeps that pair in the table file.
+  WriteText(dir.path / "noend.txt", "0x0041=0x0061\n0x0043=0x0063");
+  r = RunTool({ToolPath("QvMucs"), "noend.txt", "noend.tbl"}, dir.path);
+  EXPECT_EQ(r.status, 0) << r.out;
+  EXPECT_EQ(ReadText(dir.path / "noend.tbl"), "Items:2\n0041 0061 0043 0063 \n");
   r = RunTool({ToolPath("QvMucs"), "missing.txt", "x.tbl"}, dir.path);
   EXPECT_EQ(r.status, 255);
   // Without two file names: the usage text, status 0.

@@ -45,6 +45,10 @@ TEST(QvCurrencyOpt, ReadingAmounts) {
       {{u",", u"."}, u"1.234,50", 1, 1234.5, 0, u"1234,50"},
       {{u",", u" "}, u"1234.50", 0, 1234.5, 0, u"1234.50"},  // the system's separator: refused
       {{u",", u" "}, u"1 234,50-", 1, -1234.5, 1, u"1234,50"},
+      // Every separator and sign goes, in any case, however many there are.
+      {{u".", u","}, u"1,000,000,000.25", 1, 1000000000.25, 0, u"1000000000.25"},
+      {{u".", u"x"}, u"1X234x567.5", 1, 1234567.5, 0, u"1234567.5"},
+      {{u".", u"'"}, u"-1'2-3'4-", 1, -1234, 3, u"1234"},
   };
   for (size_t i = 0; i < std::size(cases); ++i) {
     const Case& c = cases[i];

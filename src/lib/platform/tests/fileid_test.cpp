@@ -194,6 +194,20 @@ TEST(QvFileId, DisplayName) {
   }
 }
 
+// However many directories a long id has, they collapse into the one ellipsis, and the
+// text shown is the one a path of a few dozen gives.
+TEST(QvFileId, DisplayNameOfManyDirectories) {
+  for (const int directories : {40, 5000}) {
+    std::u16string text = u"C:\\";
+    for (int i = 0; i < directories; ++i) text += u"dir/";
+    text += u"name.dat";
+    const qvFileId id{qvString(text.c_str(), static_cast<uint32_t>(text.size()))};
+    EXPECT_EQ(Str(id.DisplayName(64)), "C:\\dir/dir/dir/dir/dir/dir/dir/dir/dir/dir/dir/dir\\...\\name.dat")
+        << directories << " directories";
+    EXPECT_EQ(Str(id.DisplayName(20)), "C:\\dir\\...\\name.dat") << directories << " directories";
+  }
+}
+
 TEST(QvFileId, MappedPaths) {
   FileIdScratch dir;
   const char* old = std::getenv("QV_HOME");

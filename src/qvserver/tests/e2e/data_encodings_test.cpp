@@ -45,6 +45,14 @@ class DataEncodings : public qvtest::ServerFixture {
     EXPECT_EQ(run.code, 0) << run.out;
     return run.out;
   }
+  // What an outside program writes for the ElementTree file given as its last argument.
+  std::string Rewritten(std::vector<std::string> command) const {
+    Write("rewrite.in", DataFile("X1-et-kivo.xml"));
+    command.push_back((dir_ / "in" / "rewrite.in").string());
+    const ToolRun run = RunTool(command);
+    EXPECT_EQ(run.code, 0) << run.out;
+    return run.out;
+  }
   // pdftotext of a PDF; empty when there is none.
   std::string PageText(const fs::path& pdf) const {
     if (!fs::exists(pdf)) return {};
@@ -110,6 +118,16 @@ const Variant kVariants[] = {
      [](const DataEncodings&, const std::string&) { return DataFile("X4-lxml-cdata-pretty.xml"); }},
     {"XML in ISO-8859-15 by ElementTree", false,
      [](const DataEncodings&, const std::string&) { return DataFile("X8-et-iso8859-15.xml"); }},
+    // Neither ElementTree's default write (ASCII, character references) nor canonical XML
+    // writes a declaration.
+    {"XML by ElementTree's default write, no declaration", false,
+     [](const DataEncodings& t, const std::string&) {
+       return t.Rewritten({"python3", "-c",
+                           "import sys, xml.etree.ElementTree as E\n"
+                           "E.parse(sys.argv[1]).write(sys.stdout.buffer)"});
+     }},
+    {"canonical XML by xmllint, no declaration", false,
+     [](const DataEncodings& t, const std::string&) { return t.Rewritten({"xmllint", "--c14n"}); }},
     {"XML in windows-1250 by iconv", false,
      [](const DataEncodings& t, const std::string&) {
        return t.Iconv(Replace(Replace(DataFile("X1-et-kivo.xml"), "encoding='UTF-8'", "encoding='windows-1250'"), " € ", " &#8364; "),
