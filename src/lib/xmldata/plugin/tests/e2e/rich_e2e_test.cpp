@@ -419,12 +419,12 @@ TEST_F(RichEndToEnd, LongRichTextFlowsOverPagesOnceInOrder) {
 
 // 80 one-word paragraphs in the demonstration invoice's ITEMS field (14 lines from y 985
 // on page 1, 24 from y 485 on each page after; x 150, 50 dots a line at 300 dots to the
-// inch), in modes Y and C: from XML, plain and enhanced (whose paragraph ends are group
+// inch), in modes O, Y and C: from XML, plain and enhanced (whose paragraph ends are group
 // commands, the text between them printed piece by piece), and from data whose lines end
 // with a group after \li0., \plain. or a control command that prints nothing. Read with
-// pdftotext -bbox: in Y every word once, in order, four pages, each word on a line of its
-// own inside the field, and the field named with 165 as each page's rest moves on; in C
-// the 14 lines that fit, one page, 166 once.
+// pdftotext -bbox: in O and Y every word once, in order, four pages, each word on a line
+// of its own inside the field, and the field named (167, 165) as each page's rest moves
+// on; in C the 14 lines that fit, one page, 166 once.
 TEST_F(RichEndToEnd, EightyParagraphsStayInsideTheItemsField) {
   ASSERT_TRUE(WriteMdfFile((dir_ / "forms" / "items.mdf").string(), ShowcaseInvoiceForm(ShowcasePrinter::kPdf)));
   const fs::path globals = dir_ / "job" / "globals.dat";
@@ -457,8 +457,16 @@ TEST_F(RichEndToEnd, EightyParagraphsStayInsideTheItemsField) {
   };
   // The field's box on each page, pt from the top.
   const double top1 = 985 * 72.0 / 300, top = 485 * 72.0 / 300, bottom = 1685 * 72.0 / 300, pitch = 12;
-  for (const char* mode : {"Y", "C"}) {
-    const bool carried = std::string(mode) == "Y";
+  // Modes O and Y carry the lines on to the pages after, naming the full field as they go
+  // (167: in the next page's field; 165: the rest carried over); C leaves them out (166).
+  struct Mode {
+    const char* mode;
+    bool carried;
+    std::vector<std::string> named;
+  } const modes[] = {{"O", true, std::vector<std::string>(3, "167 ITEMS")},
+                     {"Y", true, std::vector<std::string>(3, "165 ITEMS")},
+                     {"C", false, {"166 ITEMS"}}};
+  for (const auto& [mode, carried, expected] : modes) {
     for (size_t i = 0; i < std::size(cases); ++i) {
       const std::string what = "case " + std::to_string(i) + " (" + cases[i].what + "), mode " + mode;
       AgentWith(std::string("[Field]\nReformat=") + mode, cases[i].enhanced);
@@ -494,11 +502,9 @@ TEST_F(RichEndToEnd, EightyParagraphsStayInsideTheItemsField) {
         EXPECT_LE(w.bottom, bottom) << at;
       }
       std::vector<std::string> named;
-      static const std::regex full("\\[(16[56])\\]The text of field ([A-Z]+)");
+      static const std::regex full("\\[(16[567])\\]The text of field ([A-Z]+)");
       for (std::sregex_iterator m(rsp.begin(), rsp.end(), full), end; m != end; ++m)
         named.push_back((*m)[1].str() + " " + (*m)[2].str());
-      const std::vector<std::string> expected =
-          carried ? std::vector<std::string>(3, "165 ITEMS") : std::vector<std::string>{"166 ITEMS"};
       EXPECT_EQ(named, expected) << what << "\n" << rsp;
     }
   }
