@@ -263,7 +263,10 @@ int FieldLines(FormPage* page, int fi, TextHolder& value, std::size_t* bufferSiz
       down = lineOffset(*into) - static_cast<int>(std::trunc(into->lineSpacing100 * 0.01 + 0.5));
     }
   }
-  if (xml) ::WriteOutputString(XMLFieldTextStart(FieldName(*into), occurrence, into->rotation).c_str());
+  if (xml) {
+    const int in = into == &field ? occurrence : FieldOccurrence(j.curpage, j.curfield);
+    ::WriteOutputString(XMLFieldTextStart(FieldName(*into), in, into->rotation).c_str());
+  }
   int lines = DrawPlannedTextField(*plan, *into, xoff, down);
   if (xml) ::WriteOutputString("</FieldText>\n");
   if (lineO && ItcOn() && lines > 0 && !drawn.empty() && drawn.back() != '\n' && j.deferredText &&
