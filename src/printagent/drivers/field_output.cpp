@@ -9,11 +9,13 @@
 #include <functional>
 #include <new>
 #include <string_view>
+#include <utility>
 
 #include "printagent/drivers/driver_services.h"
 #include "printagent/drivers/label_fields.h"
 #include "printagent/drivers/xml_fields.h"
 #include "printagent/merge/datastream_steps.h"
+#include "printagent/merge/itc_commands.h"
 #include "printagent/merge/jobstate.h"
 #include "printagent/merge/string_pool.h"
 #include "printagent/merge/substitute_vars.h"
@@ -86,6 +88,18 @@ struct KeptHolder {
   bool inUse = false;
 };
 KeptHolder g_keptHolder;
+
+// Mode O with in-line commands: the line that text cut short by a control command left
+// open (its field, as the page was begun, and the line). The text behind the command goes
+// on there when it begins with the line end that ends that line: an enhanced rich value's
+// paragraph end is a group command whose action is that line end.
+struct OpenLine {
+  int pagesBegun = -1, page = -1, field = -1, line = 0;
+  bool Of(int pagesBegun_, int page_, int field_) const {
+    return pagesBegun >= 0 && pagesBegun == pagesBegun_ && page == page_ && field == field_;
+  }
+};
+OpenLine g_openLine;
 
 }  // namespace
 
@@ -177,15 +191,16 @@ int FieldLines(FormPage* page, int fi, TextHolder& value, std::size_t* bufferSiz
   if (j.OutputLanguage == 15) return label::EPLStoredFieldLine(text.c_str()) ? 0 : -99;
 
   const int xoff = g_xOffsetDots.Of(j.xoffset, j.xdpi);
-  int yoff = j.fieldPosition[2];
-  if (j.active.reformat <= 0) {
+  const auto lineOffset = [&j](const FormField& f) {
+    if (j.active.reformat > 0) return j.fieldPosition[2];
     // Line 0, the common one, is at no distance (the product is 0 whatever the spacing).
     // Each data line of the field goes below the lines printed before it, with in-line
     // commands on too: there the field's y offset in dots is where the lines count from.
     const int lines = std::max(0, j.fieldPosition[0]);
-    const int down = lines == 0 ? 0 : static_cast<int>(std::trunc(lines * field.lineSpacing100 * 0.01 + 0.5));
-    yoff = down + (j.active.ITCReformat == 1 ? j.fieldPosition[2] : g_yOffsetDots.Of(j.yoffset, j.ydpi));
-  }
+    const int down = lines == 0 ? 0 : static_cast<int>(std::trunc(lines * f.lineSpacing100 * 0.01 + 0.5));
+    return down + (j.active.ITCReformat == 1 ? j.fieldPosition[2] : g_yOffsetDots.Of(j.yoffset, j.ydpi));
+  };
+  const int yoff = lineOffset(field);
 
   if (graphic) {
     GraphicSpec spec;
@@ -219,11 +234,44 @@ int FieldLines(FormPage* page, int fi, TextHolder& value, std::size_t* bufferSiz
   }
   // A value that an event action takes over, or that is only deferred commands, draws
   // nothing here: it gets no element of its own (the action prints it in the field later).
+  const int pagesBefore = j.numpagesprinted, pageBefore = j.curpage, lineBefore = j.fieldPosition[0];
+  const OpenLine open = std::exchange(g_openLine, OpenLine{});
   const std::optional<TextFieldPlan> plan = PlanTextField(copy, field);
   if (!plan) return 0;
-  if (xml) ::WriteOutputString(XMLFieldTextStart(FieldName(field), occurrence, field.rotation).c_str());
-  int lines = DrawPlannedTextField(*plan, field, xoff, yoff);
+  // In mode O the plan's page overflow step moves the line on when lines were printed into
+  // the field since (the text between the control commands of a value, printed piece by
+  // piece), or to a field of a later page when this one is full: the text goes there.
+  const bool lineO = j.active.reformat <= 0;
+  const FormField* into = &field;
+  int down = yoff;
+  const bool moved = j.numpagesprinted != pagesBefore || j.curpage != pageBefore || j.curfield != fi;
+  if (lineO && (moved || j.fieldPosition[0] != lineBefore)) {
+    const FormPage* now = CurrentFormPage();
+    if (now == nullptr || j.curfield < 0 || static_cast<std::size_t>(j.curfield) >= now->fields.size()) return 0;
+    into = &now->fields[static_cast<std::size_t>(j.curfield)];
+    down = lineOffset(*into);
+  }
+  const std::string_view drawn = plan->Drawn();
+  if (lineO && !drawn.empty() && drawn.front() == '\n') {
+    // The text's first line, empty, is the line left open: on this field's line before, or
+    // on the last line of the full field before this one (a line above this one's top).
+    if (open.Of(j.numpagesprinted, j.curpage, j.curfield) && std::max(0, j.fieldPosition[0]) == open.line + 1) {
+      j.fieldPosition[0] = open.line;
+      down = lineOffset(*into);
+    } else if (moved && open.Of(pagesBefore, pageBefore, fi)) {
+      j.fieldPosition[0] = -1;
+      down = lineOffset(*into) - static_cast<int>(std::trunc(into->lineSpacing100 * 0.01 + 0.5));
+    }
+  }
+  if (xml) {
+    const int in = into == &field ? occurrence : FieldOccurrence(j.curpage, j.curfield);
+    ::WriteOutputString(XMLFieldTextStart(FieldName(*into), in, into->rotation).c_str());
+  }
+  int lines = DrawPlannedTextField(*plan, *into, xoff, down);
   if (xml) ::WriteOutputString("</FieldText>\n");
+  if (lineO && ItcOn() && lines > 0 && !drawn.empty() && drawn.back() != '\n' && j.deferredText &&
+      ITCIsControlCommand(*j.deferredText) != 0)
+    g_openLine = OpenLine{j.numpagesprinted, j.curpage, j.curfield, std::max(0, j.fieldPosition[0]) + lines - 1};
   return lines;
 }
 

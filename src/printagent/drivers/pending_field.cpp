@@ -291,14 +291,19 @@ int RunDeferredCommands() {
     ITCCommand command;
     const int code = ITCParseCommand(text, 0, command);
     if (code <= kItcDoublePrefix) {
-      // Plain text left by a field overflow goes into the same field on the next page.
-      const int r = OverflowToNextPage();
-      if (r == -22) return -22;
-      if (r == kFieldUsedAgain && FireEvent(kEventFieldUsed, CurrentName().c_str(), text.c_str())) continue;
+      // Plain text after a control command that ran between the pieces of a field goes on
+      // below them, where the field's depth holds it (the field output leaves out or
+      // carries on what does not fit). Other plain text, left by a field overflow, goes
+      // into the same field on the next page.
+      if (!TextFieldPiecesGoOn()) {
+        const int r = OverflowToNextPage();
+        if (r == -22) return -22;
+        if (r == kFieldUsedAgain && FireEvent(kEventFieldUsed, CurrentName().c_str(), text.c_str())) continue;
+        StartTextFieldPieces();
+      }
       TextHolder taken = std::move(j.deferredText);
       j.deferredText.reset();
       FreeEventRunList();
-      StartTextFieldPieces();
       if (int f = FillPendingField(taken, nullptr); f < 0) return f;
       continue;
     }

@@ -55,12 +55,16 @@ int g_lastAdvance = 0;
 // A field printed in pieces in a reformat mode other than O (the text around the control
 // commands that an enhanced rich value's paragraph ends run, printed one after the other
 // into the same field): where the next piece starts, below the lines of the pieces
-// before it, and whether the last of those lines is still open (a piece that is only a
-// line end then just ends it).
+// before it, and whether the last of those lines is still open (a piece that begins with
+// a line end ends it: the piece's first, empty line is that line).
 struct Continuation {
+  int pagesBegun = -1;  // the job's pages when it began: a page begun anew starts again
   int page = -1, field = -1;
+  bool started = false;  // a piece went into the field
   int dots = 0;
+  int lastAdvance = 0;  // of the last line, while it is open
   bool lineOpen = false;
+  bool full = false;  // lines of a piece were left out: the field takes no more
 };
 Continuation g_continue;
 int g_piecesOn = 0;  // flushes under way: only a pending field's flush prints in pieces
@@ -277,6 +281,8 @@ std::optional<int> DrawOneLineText(std::string_view T, const TextFieldRequest& r
   if (L.font < 0 || (L.kind & kKindJustifyAll) == kKindJustifyAll) return std::nullopt;
   OneLineShape shape;
   if (!LayOutAsOneLine(T, L, shape)) return std::nullopt;
+  // Below lines printed before, a line that does not fit is left out the long way.
+  if (r.mayDrawNone && shape.height > L.boxHeight) return std::nullopt;
   g_draw.font = Job().currentFont;
   g_draw.colour = GetDeviceColour();
   // All of it is drawn; every byte is a character.
@@ -467,11 +473,22 @@ std::optional<TextFieldPlan> PlanTextField(TextHolder& value, const FormField& f
   return planned;
 }
 
+namespace {
+
+// Whether the continuation is the current field's, on the page as it was begun.
+bool ContinuesCurrentField() {
+  const JobState& j = Job();
+  return g_continue.pagesBegun == j.numpagesprinted && g_continue.page == j.curpage && g_continue.field == j.curfield;
+}
+
+}  // namespace
+
 void StartTextFieldPieces() { g_continue = Continuation{}; }
 void TextFieldPieces(bool on) {
   g_piecesOn = std::max(0, g_piecesOn + (on ? 1 : -1));
   g_continue = Continuation{};
 }
+bool TextFieldPiecesGoOn() { return g_piecesOn > 0 && g_continue.started && ContinuesCurrentField(); }
 void TextFieldRestCarriedOver(bool carried) { g_restCarried = carried; }
 
 int DrawPlannedTextField(const TextFieldPlan& plan, const FormField& field, int xOffset, int yOffset) {
@@ -484,9 +501,12 @@ int DrawPlannedTextField(const TextFieldPlan& plan, const FormField& field, int 
   // unrotated fields, in the modes whose field offset does not count lines).
   const bool pieces =
       g_piecesOn > 0 && mode > kReformatO && field.rotation == 0 && (kind & (kKindMiddle | kKindBottom)) == 0;
-  if (pieces && (g_continue.page != j.curpage || g_continue.field != j.curfield))
-    g_continue = Continuation{j.curpage, j.curfield, 0, false};
-  const int below = pieces ? g_continue.dots : 0;
+  if (pieces && !ContinuesCurrentField()) {
+    g_continue = Continuation{};
+    g_continue.pagesBegun = j.numpagesprinted;
+    g_continue.page = j.curpage;
+    g_continue.field = j.curfield;
+  }
   if (pieces && drawn == "\n" && g_continue.lineOpen) {
     // Only the end of the open line: nothing to draw, the next piece starts below it.
     g_continue.lineOpen = false;
@@ -496,6 +516,20 @@ int DrawPlannedTextField(const TextFieldPlan& plan, const FormField& field, int 
     if (!rest.empty() && ITCIsControlCommand(rest) != 0) AppendDeferredCommands(rest.c_str());
     return 1;
   }
+  if (pieces && g_continue.full) {
+    // The field is full: none of the piece fits, as none of the lines that did not fit
+    // before it did (they were named once, and are left out or carried on with them).
+    g_overflow.offset = 0;
+    g_overflow.charIndex = 0;
+    g_overflow.rest = std::string(drawn) + rest;
+    if (ItcOn()) SetITCStatesToChars(0);
+    return 0;
+  }
+  // A piece that begins with the end of the line the piece before left open starts on
+  // that line: its first line, empty, is that line.
+  int below = pieces ? g_continue.dots : 0;
+  if (pieces && g_continue.lineOpen && !drawn.empty() && drawn.front() == '\n')
+    below = std::max(0, below - g_continue.lastAdvance);
   int boxX = field.x;
   if ((kind & kKindRight) != 0 && field.rotation == 0) boxX -= field.width;
   // What takes a call is found before the request is made: made around the calls, its
@@ -520,6 +554,7 @@ int DrawPlannedTextField(const TextFieldPlan& plan, const FormField& field, int 
   r.fieldNameId = field.nameId;
   r.reformat = mode;
   r.charsPerLine = field.charsPerLine;
+  r.mayDrawNone = below > 0;
   // Written in place: the position is read only once the field is output, and it stays
   // as the plan cleared it when the layout fails.
   OverflowPosition& overflow = g_overflow;
@@ -553,8 +588,13 @@ int DrawPlannedTextField(const TextFieldPlan& plan, const FormField& field, int 
     const bool endsLine = !drawn.empty() && drawn.back() == '\n';
     int height = g_draw.y - g_drawTop;
     if (endsLine && lines > 1) height -= g_lastAdvance;
-    g_continue.dots += std::max(0, height);
+    g_continue.dots = below + std::max(0, height);
+    g_continue.lastAdvance = g_lastAdvance;
     g_continue.lineOpen = !endsLine;
+  }
+  if (pieces) {
+    g_continue.started = true;
+    if (!allDrawn) g_continue.full = true;
   }
   if (!allDrawn && ItcOn()) SetITCStatesToChars(overflow.charIndex);
   // 8. The rest behind the cut runs later; when the lines in front of it did not all fit,
@@ -588,7 +628,8 @@ int DrawTextField(std::string_view T, const TextFieldRequest& r, OverflowPositio
   overflow.handled = false;
   overflow.rest.clear();
   bool removed = false;
-  while (layout.height > L.boxHeight && count > 1) {
+  const int least = r.mayDrawNone ? 0 : 1;
+  while (layout.height > L.boxHeight && count > least) {
     --count;
     layout.height -= lines[static_cast<std::size_t>(count)].advance;
     removed = true;
@@ -604,18 +645,20 @@ int DrawTextField(std::string_view T, const TextFieldRequest& r, OverflowPositio
     // (the lines are printed): only the other modes leave them out.
     if (r.reformat != kReformatB && !(r.reformat == kReformatY && g_restCarried))
       MsgReportStr(r.reformat == kReformatY ? -165 : -166, name);
-    TextLine& last = lines[static_cast<std::size_t>(count) - 1];
-    const std::size_t end = static_cast<std::size_t>(last.start + last.length);
+    // With T the last line kept (when one is) runs on to the last character that fits.
+    TextLine* last = count > 0 ? &lines[static_cast<std::size_t>(count) - 1] : nullptr;
+    const std::size_t end = last != nullptr ? static_cast<std::size_t>(last->start + last->length) : 0;
     const std::size_t next = static_cast<std::size_t>(overflow.offset);
-    if (r.reformat == kReformatT && end <= next && T.substr(end, next - end).find('\n') == std::string_view::npos) {
-      std::size_t n = SymSetNextChar(T.substr(static_cast<std::size_t>(last.lastByte)), set);
-      const int through = last.lastByte + static_cast<int>(n == 0 ? 1 : n);
-      if (through > last.start + last.length) {
-        last.length = through - last.start;
-        last.chars = last.lastChar + 1 - last.startChar;
-        last.width = L.boxWidth;
+    if (r.reformat == kReformatT && last != nullptr && end <= next &&
+        T.substr(end, next - end).find('\n') == std::string_view::npos) {
+      std::size_t n = SymSetNextChar(T.substr(static_cast<std::size_t>(last->lastByte)), set);
+      const int through = last->lastByte + static_cast<int>(n == 0 ? 1 : n);
+      if (through > last->start + last->length) {
+        last->length = through - last->start;
+        last->chars = last->lastChar + 1 - last->startChar;
+        last->width = L.boxWidth;
         overflow.offset = through;
-        overflow.charIndex = last.lastChar + 1;
+        overflow.charIndex = last->lastChar + 1;
       }
     }
   }

@@ -42,6 +42,9 @@ struct TextFieldRequest {
   int fieldNameId = 0;
   int reformat = 0;      // 0 O ... 4 Y, 5 T
   int charsPerLine = 0;
+  // The text goes on below lines of the field printed before it: when not even its first
+  // line fits the box, none is drawn (else the first line always is).
+  bool mayDrawNone = false;
 };
 
 struct FormField;
@@ -84,10 +87,16 @@ std::optional<TextFieldPlan> PlanTextField(TextHolder& value, const FormField& f
 int DrawPlannedTextField(const TextFieldPlan& plan, const FormField& field, int xOffset, int yOffset);
 // A pending field's flush prints its text in pieces (the text around the control commands
 // that run between them): while on, in the reformat modes other than O, each piece printed
-// into one field goes below the lines of the pieces before it. On and off both start at
-// the field's top; StartTextFieldPieces does so for the rest carried onto a new page.
+// into one field goes below the lines of the pieces before it, inside the field's depth:
+// the lines of a piece that do not fit are left out (and carried on in mode Y) as those of
+// a field's whole text are, and once that happened a later piece puts none into the
+// field. On and off both start at the field's top, as does a page begun anew;
+// StartTextFieldPieces does so for the rest carried onto a new page.
 void TextFieldPieces(bool on);
 void StartTextFieldPieces();
+// Whether the current field of the current page has pieces printed in it by the flush
+// under way, which the next piece then goes below (or is left out of the full field).
+bool TextFieldPiecesGoOn();
 // Whether the caller carries the text that does not fit over (mode Y): the page flow then
 // names the full field once, as it moves on, and the drawing names none.
 void TextFieldRestCarriedOver(bool carried);

@@ -193,6 +193,7 @@ TEST_F(FieldOutputTest, PageOffsetsAndTheLineMoveEachField) {
     std::string value;
     int x;  // drawn at
     int y;  // baseline: the field's top (200) and offsets, plus 41
+    int pending = 0;  // lines printed into the field and not counted yet
   } cases[] = {
       {0, 0, 300, 0, "Smith", 100, 241},
       {100000, 0, 300, 0, "Smith", 130, 241},
@@ -202,6 +203,8 @@ TEST_F(FieldOutputTest, PageOffsetsAndTheLineMoveEachField) {
       {100000, -50000, 600, 0, "Smith", 160, 227},
       {1, -50000, 600, 0, std::string(5000, 'x'), 100, 227},  // a value longer than the room kept
       {1, -50000, 600, 0, "Smith", 100, 227},
+      // The line the value before printed is counted first: the value goes below it.
+      {0, 0, 300, 1, "Smith", 100, 341, 1},
   };
   for (std::size_t i = 0; i < std::size(cases); ++i) {
     const Case& c = cases[i];
@@ -210,6 +213,7 @@ TEST_F(FieldOutputTest, PageOffsetsAndTheLineMoveEachField) {
     j.yoffset = c.yoffset;
     j.xdpi = c.xdpi;
     j.fieldPosition[0] = c.line;
+    j.fieldlines = c.pending;
     EXPECT_EQ(fields::OutputCurrentField(c.value.c_str(), c.value.size()), 1) << "case " << i;
     const auto& calls = driver_.calls();
     const auto drawn = std::find_if(calls.begin(), calls.end(), [](const DriverCall& d) { return d.operation == "OutputFieldText"; });

@@ -1,7 +1,7 @@
 // Field values come from outside and may carry in-line text commands: any bytes, walked
 // as a text field's value (every command carried out, the state of every character
-// recorded and read back) and drawn into a field of a small form, must end without a
-// crash, a hang or an unbounded allocation.
+// recorded and read back) and drawn into a field of a small form, alone and as pieces one
+// below the other, must end without a crash, a hang or an unbounded allocation.
 #include <cstddef>
 #include <cstdint>
 #include <string>
@@ -80,6 +80,14 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size) {
   // Every recorded character reads back.
   const int chars = value ? static_cast<int>(value->size()) : 0;
   for (int k = 0; k < chars && k < 64; ++k) SetITCStatesToChars(k);
+  // The same bytes as the pieces of one field that a flush prints one below the other (the
+  // text between the control commands it runs), down to the field's end and past it.
+  TextFieldPieces(true);
+  for (int piece = 0; piece < 3; ++piece) {
+    TextHolder again = std::string(reinterpret_cast<const char*>(data), size);
+    OutputTextField(again, field, 0, 0);
+  }
+  TextFieldPieces(false);
   FreeJobState();
   StrPoolFree();
   return 0;

@@ -87,18 +87,33 @@ TEST_F(TextFieldTest, AlignmentJustificationAndRotation) {
 TEST_F(TextFieldTest, LinesBelowTheFieldOverflow) {
   struct Case {
     int reformat;
+    int depth;
+    bool mayDrawNone;  // below lines of the field printed before
+    Strings texts;
+    int offset;  // the start of the first line left out
     int message;
-  } cases[] = {{1, -166}, {4, -165}};
+  } cases[] = {
+      {1, 150, false, {"A 0 38 0", "B 0 88 0", "C 0 138 0"}, 6, -166},
+      {4, 150, false, {"A 0 38 0", "B 0 88 0", "C 0 138 0"}, 6, -165},
+      {4, 150, true, {"A 0 38 0", "B 0 88 0", "C 0 138 0"}, 6, -165},
+      // Not even the first line fits: it is drawn all the same, unless lines of the field
+      // were printed above it.
+      {1, 40, false, {"A 0 38 0"}, 2, -166},
+      {1, 40, true, {}, 0, -166},
+      {4, 0, true, {}, 0, -165},
+      {5, 0, true, {}, 0, -166},  // T has no last line kept to run on
+  };
   for (std::size_t i = 0; i < std::size(cases); ++i) {
     driver_.Clear();
     UseIni("");
-    TextFieldRequest r = Request(0, 0, 400, 150, 0);
+    TextFieldRequest r = Request(0, 0, 400, cases[i].depth, 0);
     r.reformat = cases[i].reformat;
+    r.mayDrawNone = cases[i].mayDrawNone;
     OverflowPosition overflow;
-    EXPECT_EQ(DrawTextField("A\nB\nC\nD\nE", r, overflow), 3) << "case " << i;
-    EXPECT_EQ(Texts(), (Strings{"A 0 38 0", "B 0 88 0", "C 0 138 0"})) << "case " << i;
-    EXPECT_EQ(overflow.offset, 6) << "case " << i;  // the start of the fourth line
-    EXPECT_EQ(overflow.charIndex, 6) << "case " << i;
+    EXPECT_EQ(DrawTextField("A\nB\nC\nD\nE", r, overflow), static_cast<int>(cases[i].texts.size())) << "case " << i;
+    EXPECT_EQ(Texts(), cases[i].texts) << "case " << i;
+    EXPECT_EQ(overflow.offset, cases[i].offset) << "case " << i;
+    EXPECT_EQ(overflow.charIndex, cases[i].offset) << "case " << i;
     EXPECT_EQ(Reports(cases[i].message), 1) << "case " << i;
     EXPECT_NE(LogText().find("Total"), std::string::npos) << "case " << i;
   }

@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "lib/richtext/testing/rich_text_form.h"
+#include "demo/showcase_invoice.h"
 #include "lib/xmldata/plugin/tests/e2e/xml_e2e_fixture.h"
 #include "printagent/merge/testing/page_words.h"
 
@@ -271,25 +272,28 @@ TEST_F(RichEndToEnd, EnhancedFieldNamesInTheXmlFieldOutput) {
   EXPECT_NE(lines.out.find("C:\\\\new"), std::string::npos) << lines.out;
 }
 
-// A printed word and where pdftotext -bbox puts it: its page, its left edge and top.
+// A printed word and where pdftotext -bbox puts it: its page, its left edge, top and
+// bottom.
 struct PlacedWord {
   int page;
   double x, y;
   std::string text;
+  double bottom;
 };
 
 std::vector<PlacedWord> PlacedWords(const std::string& pdf) {
   const ToolRun run = RunTool({"pdftotext", "-bbox", pdf, "-"});
   EXPECT_EQ(run.code, 0) << run.out;
   std::vector<PlacedWord> out;
-  static const std::regex item("<page |<word xMin=\"([0-9.]+)\" yMin=\"([0-9.]+)\"[^>]*>([^<]*)</word>");
+  static const std::regex item(
+      "<page |<word xMin=\"([0-9.]+)\" yMin=\"([0-9.]+)\" xMax=\"[0-9.]+\" yMax=\"([0-9.]+)\">([^<]*)</word>");
   int page = 0;
   for (std::sregex_iterator m(run.out.begin(), run.out.end(), item), end; m != end; ++m) {
     if (!(*m)[1].matched) {
       ++page;
       continue;
     }
-    out.push_back({page, std::stod((*m)[1].str()), std::stod((*m)[2].str()), (*m)[3].str()});
+    out.push_back({page, std::stod((*m)[1].str()), std::stod((*m)[2].str()), (*m)[4].str(), std::stod((*m)[3].str())});
   }
   return out;
 }
@@ -409,6 +413,99 @@ TEST_F(RichEndToEnd, LongRichTextFlowsOverPagesOnceInOrder) {
       if (std::string(mode) == "Y")
         for (int p = 1; p < pages; ++p) expected.insert(expected.end(), {"NOTE", "PATH", "TOTAL"});
       EXPECT_EQ(full, expected) << what << "\n" << rsp;
+    }
+  }
+}
+
+// 80 one-word paragraphs in the demonstration invoice's ITEMS field (14 lines from y 985
+// on page 1, 24 from y 485 on each page after; x 150, 50 dots a line at 300 dots to the
+// inch), in modes O, Y and C: from XML, plain and enhanced (whose paragraph ends are group
+// commands, the text between them printed piece by piece), and from data whose lines end
+// with a group after \li0., \plain. or a control command that prints nothing. Read with
+// pdftotext -bbox: in O and Y every word once, in order, four pages, each word on a line
+// of its own inside the field, and the field named (167, 165) as each page's rest moves
+// on; in C the 14 lines that fit, one page, 166 once.
+TEST_F(RichEndToEnd, EightyParagraphsStayInsideTheItemsField) {
+  ASSERT_TRUE(WriteMdfFile((dir_ / "forms" / "items.mdf").string(), ShowcaseInvoiceForm(ShowcasePrinter::kPdf)));
+  const fs::path globals = dir_ / "job" / "globals.dat";
+  std::ofstream(globals) << ShowcaseGlobals();
+  auto word = [](int k) {
+    char w[8];
+    std::snprintf(w, sizeof w, "w%02d", k);
+    return std::string(w);
+  };
+  std::string xhtml = "<body xmlns=\"http://www.w3.org/1999/xhtml\">";
+  for (int k = 1; k <= 80; ++k) xhtml += "<p>" + word(k) + "</p>";
+  xhtml += "</body>";
+  const std::string xml = "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<invoices><invoice><QV_JOB_CARD>items"
+                          "</QV_JOB_CARD><ITEMS>" + xhtml + "</ITEMS></invoice></invoices>\n";
+  auto data = [&](const std::string& before) {
+    std::string d = "^job items\n^define group:!g1 \\n.\n^inline on\n^field ITEMS\n";
+    for (int k = 1; k <= 80; ++k) d += before + word(k) + "\\group!g1.";
+    return d + "\n";
+  };
+  struct Case {
+    const char* what;
+    std::string data;
+    bool enhanced;
+  } const cases[] = {
+      {"XHTML, plain", xml, false},
+      {"XHTML, enhanced", xml, true},
+      {"lines ended by a group after \\li0.", data("\\li0."), false},
+      {"lines ended by a group after \\plain.", data("\\plain."), false},
+      {"lines ended by a group after \\defineresolveuser", data("\\defineresolveuser:v,x."), false},
+  };
+  // The field's box on each page, pt from the top.
+  const double top1 = 985 * 72.0 / 300, top = 485 * 72.0 / 300, bottom = 1685 * 72.0 / 300, pitch = 12;
+  // Modes O and Y carry the lines on to the pages after, naming the full field as they go
+  // (167: in the next page's field; 165: the rest carried over); C leaves them out (166).
+  struct Mode {
+    const char* mode;
+    bool carried;
+    std::vector<std::string> named;
+  } const modes[] = {{"O", true, std::vector<std::string>(3, "167 ITEMS")},
+                     {"Y", true, std::vector<std::string>(3, "165 ITEMS")},
+                     {"C", false, {"166 ITEMS"}}};
+  for (const auto& [mode, carried, expected] : modes) {
+    for (size_t i = 0; i < std::size(cases); ++i) {
+      const std::string what = "case " + std::to_string(i) + " (" + cases[i].what + "), mode " + mode;
+      AgentWith(std::string("[Field]\nReformat=") + mode, cases[i].enhanced);
+      int code = -1;
+      const std::string rsp = Merge(cases[i].data, &code, {"-apr" + globals.string()});
+      EXPECT_EQ(code, 0) << what << "\n" << rsp;
+      std::vector<PlacedWord> words = PlacedWords((dir_ / "job" / "out.pdf").string());
+      int pages = 0;
+      for (const PlacedWord& w : words) pages = std::max(pages, w.page);
+      std::erase_if(words, [](const PlacedWord& w) { return !std::regex_match(w.text, std::regex("w[0-9][0-9]")); });
+      std::stable_sort(words.begin(), words.end(), [](const PlacedWord& a, const PlacedWord& b) {
+        return a.page != b.page ? a.page < b.page : a.y < b.y;
+      });
+      std::string seen;
+      for (const PlacedWord& w : words) seen += w.text + "@" + std::to_string(w.page) + "," + std::to_string(w.y) + " ";
+      const int printed = carried ? 80 : 14;
+      EXPECT_EQ(words.size(), static_cast<size_t>(printed)) << what << "\n" << seen << "\n" << rsp;
+      EXPECT_EQ(pages, carried ? 4 : 1) << what << "\n" << seen;
+      for (size_t k = 0; k < std::min(words.size(), static_cast<size_t>(printed)); ++k) {
+        const PlacedWord& w = words[k];
+        const std::string at = what + ", word " + std::to_string(k) + ": " + seen;
+        if (w.text != word(static_cast<int>(k) + 1)) {
+          ADD_FAILURE() << "not " << word(static_cast<int>(k) + 1) << ", " << at;
+          break;
+        }
+        // Lines 1-14 on page 1, then 24 a page.
+        const int page = k < 14 ? 1 : 2 + static_cast<int>(k - 14) / 24;
+        const int onPage = k < 14 ? static_cast<int>(k) : static_cast<int>(k - 14) % 24;
+        EXPECT_EQ(w.page, page) << at;
+        EXPECT_NEAR(w.x, 36, 0.5) << at;
+        EXPECT_NEAR(w.y, (page == 1 ? top1 : top) + 2.3 + onPage * pitch, 0.5) << at;
+        EXPECT_GE(w.y, page == 1 ? top1 : top) << at;
+        EXPECT_LE(w.bottom, bottom) << at;
+      }
+      std::vector<std::string> named;
+      static const std::regex full("\\[(16[567])\\]The text of field ([A-Z]+)");
+      for (std::sregex_iterator m(rsp.begin(), rsp.end(), full), end; m != end; ++m)
+        named.push_back((*m)[1].str() + " " + (*m)[2].str());
+      EXPECT_EQ(named, expected) << what << "\n" << rsp;
     }
   }
 }
