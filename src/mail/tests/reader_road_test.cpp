@@ -279,9 +279,9 @@ std::string Base64(const std::string& bytes) {
   return out;
 }
 
-// Names the RFC 2231 way (Python's email, as mutt writes them too), mutt's inline
-// disposition on the whole multipart, and a last part cut off before its closing
-// delimiter: every attachment reaches the collector with its name and its bytes.
+// Names the RFC 2231 way (Python's email, as mutt writes them too) and mutt's inline
+// disposition on the whole multipart: every attachment reaches the collector with its name
+// and its bytes.
 TEST_F(ReaderRoad, AttachmentsOfEveryWriterArriveWhole) {
   Ini("UseAttachFileNames=yes\nDataFilters=*.dat\nSaveFilters=*.*\n");
   const std::string shortName = "Lieferschein Nr. 5 \xE2\x80\x93 M\xC3\xBCller.pdf";
@@ -307,18 +307,12 @@ TEST_F(ReaderRoad, AttachmentsOfEveryWriterArriveWhole) {
                         "\r\n\r\n--mutt42\r\nContent-Type: application/pdf\r\nContent-Disposition: attachment; "
                         "filename=\"mutt.pdf\"\r\nContent-Transfer-Encoding: base64\r\n\r\n" +
                         Base64(binary) + "\r\n\r\n--mutt42--\r\n")));
-  ASSERT_TRUE(dovecot_.Deliver(
-      "jo", Message("Subject: ^job CUT\r\nMIME-Version: 1.0\r\nContent-Type: multipart/mixed; boundary=cut\r\n",
-                    "--cut\r\nContent-Type: application/octet-stream; name=\"cut.dat\"\r\n"
-                    "Content-Transfer-Encoding: base64\r\n\r\n" +
-                        Base64("^field last\nstill here\n") + "\r\n")));
   Start();
   const std::map<std::string, std::string> expected{
       {shortName, binary},
       {longName, std::string("^job PY\n") + kInvoiceData},
       {"mutt.dat", std::string("^job MUTT\n") + kInvoiceData},
       {"mutt.pdf", binary},
-      {"cut.dat", "^job CUT\n^field last\nstill here\n"},
   };
   ASSERT_TRUE(WaitUntil([&] { return Collector().size() == expected.size(); }, 30000));
   for (const auto& [name, bytes] : expected) EXPECT_EQ(ReadAll(dir_.path() / "collector" / name), bytes) << name;
@@ -347,10 +341,11 @@ TEST_F(ReaderRoad, AMessageWithAPartThatCannotBeTakenStaysInTheMailbox) {
   EXPECT_EQ(dovecot_.MailFiles("jo").size(), 1u);
 }
 
-// Messages that cannot become a job as they are: a message cut inside its last part's
-// base64 text (no closing boundary), and a subject with a NUL in its job card. Neither
-// makes a job file, both stay in the mailbox, one line at the default level says why,
-// and nothing of them stays in TMPDIR.
+// Messages that cannot become a job as they are: messages without their closing boundary
+// (cut inside a last part's base64 text, at a line end after whole groups of four, eight
+// characters into a line, and in a second attachment after a whole first), and a subject
+// with a NUL in its job card. None makes a job file, all stay in the mailbox, one line at
+// the default level names the part and why, and nothing of them stays in TMPDIR.
 TEST_F(ReaderRoad, CutMessagesAndNulSubjectsStayInTheMailbox) {
   Ini();
   struct Case {
@@ -360,18 +355,22 @@ TEST_F(ReaderRoad, CutMessagesAndNulSubjectsStayInTheMailbox) {
       {"cut-mid-base64.eml",
        "body 1 (x.dat): it is cut off: the closing boundary is missing and its base64 text ends inside a group of four "
        "characters"},
+      {"cut-at-line-end.eml", "body 2 (order.dat): it is cut off: the closing boundary is missing"},
+      {"cut-in-a-line.eml", "body 2 (order.dat): it is cut off: the closing boundary is missing"},
+      {"cut-second-attachment.eml", "body 3 (proof.pdf): it is cut off: the closing boundary is missing"},
       {"nul-in-subject.eml", "control characters"},
   };
   for (const Case& c : cases) ASSERT_TRUE(dovecot_.Deliver("jo", ReadAll(kData + "/" + c.file))) << c.file;
   Start();
   const auto logged = [&](const Case& c) { return ReadAll(dir_ / "qvemsrvr.log").find(c.logged) != std::string::npos; };
-  ASSERT_TRUE(WaitUntil([&] { return logged(cases[0]) && logged(cases[1]); }, 30000)) << ReadAll(dir_ / "qvemsrvr.log");
+  ASSERT_TRUE(WaitUntil([&] { return std::all_of(std::begin(cases), std::end(cases), logged); }, 30000))
+      << ReadAll(dir_ / "qvemsrvr.log");
   const int passes = Passes();
   ASSERT_TRUE(WaitUntil([&] { return Passes() >= passes + 1; }, 20000));
   Stop();
   const std::string log = ReadAll(dir_ / "qvemsrvr.log");
   EXPECT_TRUE(Collector().empty());
-  EXPECT_EQ(dovecot_.MailFiles("jo").size(), 2u);
+  EXPECT_EQ(dovecot_.MailFiles("jo").size(), std::size(cases));
   EXPECT_EQ(log.find("Message deleted"), std::string::npos) << log;
   EXPECT_TRUE(TempTree().empty());
 }
