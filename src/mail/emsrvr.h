@@ -63,6 +63,10 @@ bool QvEmSrvrIsTnef(const std::string& file);
 // A name from mail as a file name: the last part after either separator; none when that is
 // empty, ".", ".." or holds a control character.
 std::optional<std::string> QvEmSrvrSafeName(const std::string& name);
+// A data file's job file: the card (without its line end) ahead of the data, in the
+// data's own encoding (its byte-order mark, else the character set the message names for
+// it, charset, the data then in UTF-8 behind a symbol set line).
+std::string QvEmSrvrJobText(const std::string& card, const std::string& data, const std::string& charset);
 // The address of a From text ("Name <a@b>" gives a@b), and whether a pattern list allows it.
 bool QvEmSrvrSenderAllowed(const std::string& from, const std::string& patterns);
 

@@ -18,6 +18,7 @@
 #include "mail/tests/agents_support.h"
 #include "mail/tests/drip_peer.h"
 #include "port/testing/private_mail.h"
+#include "printagent/merge/testing/sample_invoice.h"
 
 namespace {
 
@@ -599,8 +600,69 @@ TEST_F(ReaderRoad, TextBodiesAreDecoded) {
   ASSERT_TRUE(WaitUntil([&] { return Collector().size() == 2; }, 30000));
   std::set<std::string> texts;
   for (const std::string& f : Collector()) texts.insert(ReadAll(dir_.path() / "collector" / f));
-  EXPECT_EQ(texts, (std::set<std::string>{"^job B64\n^field name\nM\xC3\xBCller\n\n",
-                                           "^job LATIN\n^field name\r\nM\xC3\xBC" "ller Stra\xC3\x9F" "e\r\n\n"}));
+  // The text in UTF-8, as the reader holds it: the job file says so.
+  EXPECT_EQ(texts, (std::set<std::string>{"^job B64\n^symbolset UTF8\n^field name\nM\xC3\xBCller\n\n",
+                                           "^job LATIN\n^symbolset UTF8\n^field name\r\nM\xC3\xBC" "ller Stra\xC3\x9F" "e\r\n\n"}));
+}
+
+// One invoice mailed as a data file in four encodings: saved "UTF-8 with BOM", saved as
+// UTF-16LE with its mark, attached by a mailer as text/plain in windows-1252 (its
+// charset= the only word on it), and UTF-8 with a "^symbolset UTF8" line of its own. Each
+// job file printed to PDF by the real print agent reads back with pdftotext as the control
+// does, the original's text.
+TEST_F(ReaderRoad, DataFilesPrintInTheEncodingTheyWereWrittenIn) {
+  Ini();
+  const std::string data = "^field CUSTOMER\nM\xC3\xBCller & S\xC3\xB6hne \xE2\x80\x93 100 \xE2\x82\xAC\n^field INVNO\nINV-7\n";
+  auto iconv = [&](const char* to) {
+    dir_.Write("iconv.in", data);
+    EXPECT_EQ(RunTool({"sh", "-c", std::string("iconv -f UTF-8 -t ") + to + " \"$0\" > \"$1\"", dir_ / "iconv.in",
+                       dir_ / "iconv.out"}),
+              0);
+    return ReadAll(dir_ / "iconv.out");
+  };
+  const std::string octet = "Content-Type: application/octet-stream; name=\"order.dat\"\r\n";
+  const struct {
+    std::string type;
+    std::string bytes;
+  } variants[] = {
+      {octet, "\xEF\xBB\xBF" + data},
+      {octet, "\xFF\xFE" + iconv("UTF-16LE")},
+      {"Content-Type: text/plain; charset=windows-1252; name=\"order.dat\"\r\n", iconv("WINDOWS-1252")},
+      {octet, "^symbolset UTF8\n" + data},
+  };
+  for (const auto& v : variants)
+    ASSERT_TRUE(dovecot_.Deliver(
+        "jo", Message("Subject: ^job invoice\r\nMIME-Version: 1.0\r\nContent-Type: multipart/mixed; boundary=b\r\n",
+                      "--b\r\nContent-Type: text/plain\r\n\r\nthe order\r\n--b\r\n" + v.type +
+                          "Content-Disposition: attachment; filename=\"order.dat\"\r\nContent-Transfer-Encoding: base64\r\n\r\n" +
+                          Base64(v.bytes) + "\r\n--b--\r\n")));
+  Start();
+  ASSERT_TRUE(WaitUntil([&] { return Collector().size() == std::size(variants); }, 30000));
+  Stop();
+  fs::create_directories(dir_ / "forms");
+  ASSERT_TRUE(WriteMdfFile((dir_.path() / "forms" / "invoice.mdf").string(), SampleInvoiceForm(InvoicePrinter::kPdf)));
+  const std::string bin = QV_BIN_DIR;
+  std::set<std::string> jobs;
+  for (const std::string& f : Collector()) {
+    const std::string job = ReadAll(dir_.path() / "collector" / f);
+    jobs.insert(job);
+    fs::remove(dir_ / "out.pdf");
+    fs::remove(dir_ / "out.txt");
+    EXPECT_EQ(RunTool({bin + "/qvmerge", "invoice", (dir_.path() / "collector" / f).string(), "-afp" + dir_ / "forms" + "/",
+                       "-z" + dir_ / "out.pdf", "-aii" + bin + "/qvmerge.ini", "-all" + dir_ / "agent.log",
+                       "-arx" + dir_ / "agent.rsp"}),
+              0)
+        << job << ReadAll(dir_ / "agent.log");
+    ASSERT_EQ(RunTool({"pdftotext", "-layout", dir_ / "out.pdf", dir_ / "out.txt"}), 0) << job;
+    const std::string text = ReadAll(dir_ / "out.txt");
+    EXPECT_NE(text.find("M\xC3\xBCller & S\xC3\xB6hne \xE2\x80\x93 100 \xE2\x82\xAC"), std::string::npos) << job << text;
+    EXPECT_NE(text.find("INV-7"), std::string::npos) << job << text;
+  }
+  // The card behind the mark, in the mark's encoding; the windows-1252 file in UTF-8 as the
+  // control is.
+  const std::string card16("^\0j\0o\0b\0 \0i\0n\0v\0o\0i\0c\0e\0\n\0", 26);
+  EXPECT_EQ(jobs, (std::set<std::string>{"\xEF\xBB\xBF^job invoice\n" + data, "\xFF\xFE" + card16 + iconv("UTF-16LE"),
+                                         "^job invoice\n^symbolset UTF8\n" + data}));
 }
 
 // Every process's command line as ps shows it.

@@ -1,5 +1,5 @@
-// The mail reader's text rules: the subject grammar, filter lists, names from mail and
-// the allowed senders.
+// The mail reader's text rules: the subject grammar, filter lists, names from mail, the
+// allowed senders and the job card in a data file's own encoding.
 #include <gtest/gtest.h>
 
 #include "mail/emsrvr.h"
@@ -110,6 +110,30 @@ TEST(MailReaderRules, Senders) {
   };
   for (size_t i = 0; i < std::size(cases); ++i)
     EXPECT_EQ(QvEmSrvrSenderAllowed(cases[i].from, cases[i].patterns), cases[i].allowed) << "case " << i;
+}
+
+// The card goes behind a byte-order mark in the mark's encoding; data in a named character
+// set become UTF-8 behind a symbol set line (bytes as iconv gives them).
+TEST(MailReaderRules, TheCardIsWrittenInTheDatasEncoding) {
+  using namespace std::string_literals;
+  const struct {
+    std::string data;
+    const char* charset;
+    std::string job;
+  } cases[] = {
+      {"\xEF\xBB\xBF^field A\nM\xC3\xBCller\n", "", "\xEF\xBB\xBF^job inv\n^field A\nM\xC3\xBCller\n"},
+      {"\xFF\xFE^\0f\0"s, "", "\xFF\xFE^\0j\0o\0b\0 \0i\0n\0v\0\n\0^\0f\0"s},
+      {"\xFE\xFF\0^\0f"s, "utf-16", "\xFE\xFF\0^\0j\0o\0b\0 \0i\0n\0v\0\n\0^\0f"s},
+      {"^field A\nM\xFCller \x80\n", "windows-1252", "^job inv\n^symbolset UTF8\n^field A\nM\xC3\xBCller \xE2\x82\xAC\n"},
+      {"^field A\nM\xFCller\n", "ISO-8859-1", "^job inv\n^symbolset UTF8\n^field A\nM\xC3\xBCller\n"},
+      {"^field A\nM\xC3\xBCller\n", "UTF-8", "^job inv\n^symbolset UTF8\n^field A\nM\xC3\xBCller\n"},
+      // Plain ASCII, a set nobody knows, no set: the data as they are.
+      {"^field A\nMiller\n", "windows-1252", "^job inv\n^field A\nMiller\n"},
+      {"^field A\nM\xFCller\n", "x-unknown", "^job inv\n^field A\nM\xFCller\n"},
+      {"^field A\nM\xFCller\n", "", "^job inv\n^field A\nM\xFCller\n"},
+  };
+  for (size_t i = 0; i < std::size(cases); ++i)
+    EXPECT_EQ(QvEmSrvrJobText("^job inv", cases[i].data, cases[i].charset), cases[i].job) << "case " << i;
 }
 
 }  // namespace

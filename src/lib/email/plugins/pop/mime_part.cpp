@@ -153,9 +153,10 @@ std::string LfOnly(const std::string& bytes) {
   return out;
 }
 
-void AddAttachment(qvEmMailRecord& record, const std::string& name, std::string bytes, std::size_t maxAttachment) {
+void AddAttachment(qvEmMailRecord& record, const std::string& name, std::string bytes, std::size_t maxAttachment,
+                   std::string charset = {}) {
   if (bytes.size() > maxAttachment) QvExThrow(kPopAttachmentTooLarge);
-  record.attachments.push_back({qvEmBytesToText(name), std::move(bytes)});
+  record.attachments.push_back({qvEmBytesToText(name), std::move(bytes), std::move(charset)});
 }
 
 // The body of a part: the text after its first line that is empty once trimmed (the whole
@@ -379,7 +380,7 @@ void qvEmMimePart::Process(const std::string& body, qvEmMailRecord& record, std:
       return;
     }
     case kAttachment: {
-      AddAttachment(record, name_, AttachmentBytes(body), maxAttachment);
+      AddAttachment(record, name_, AttachmentBytes(body), maxAttachment, text_ ? charset_ : std::string());
       return;
     }
     case kOtherText:
@@ -411,7 +412,7 @@ void qvEmReadPlainBody(const std::string& body, qvEmMailRecord& record, std::siz
           if (!qvEmUudecodeLine(line, bytes)) good = false;
           if (bytes.size() > maxAttachment) QvExThrow(kPopAttachmentTooLarge);
         }
-        if (good) record.attachments.push_back({qvEmBytesToText(name), std::move(bytes)});
+        if (good) record.attachments.push_back({qvEmBytesToText(name), std::move(bytes), {}});
         continue;
       }
     }

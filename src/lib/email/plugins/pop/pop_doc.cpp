@@ -181,7 +181,7 @@ void qvEmPOP3Doc::Retrieve() const {
       for (auto& a : record.attachments) {
         const qvFileId named(SafeAttachmentName(a.name));
         const qvFileId temp = WriteTempFile(a.contents, named);
-        auto* attach = new qvEmPOP3Attach();
+        auto* attach = new qvEmPOP3Attach(qvEmBytesToText(a.charset));
         attach->OriginalFile(named, 1, &temp);
         AttachList()->Add(attach);
         a.contents.clear();
@@ -242,7 +242,7 @@ void qvEmPOP3Doc::SendMessage() {
   const qvEmAttachList& attachs = *AttachList();
   for (unsigned i = 0; i < attachs.Size(); ++i) {
     const qvEmAttach& a = attachs[i];
-    record.attachments.push_back({a.OriginalFile().FileExt(), ReadWholeFile(a.CurrentFile(), env_->Limits().maxAttachment)});
+    record.attachments.push_back({a.OriginalFile().FileExt(), ReadWholeFile(a.CurrentFile(), env_->Limits().maxAttachment), {}});
   }
   qvEmSMTPClient smtp(env_->Limits());
   // Nothing goes to the server before every address is known to be safe to send.
