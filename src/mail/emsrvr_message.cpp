@@ -49,9 +49,10 @@ struct Item {
   std::string charset;
 };
 
+// The extension of a name; none when it is longer than an extension ever is.
 std::string Extension(const std::string& name) {
   const size_t dot = name.rfind('.');
-  return dot == std::string::npos ? "" : name.substr(dot);
+  return dot == std::string::npos || name.size() - dot > kSrMaxExtension ? "" : name.substr(dot);
 }
 
 // Names nobody guesses, from one generator a thread seeded once (a random device opened

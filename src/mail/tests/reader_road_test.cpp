@@ -320,6 +320,46 @@ TEST_F(ReaderRoad, AttachmentsOfEveryWriterArriveWhole) {
   ASSERT_TRUE(WaitUntil([&] { return dovecot_.MailFiles("jo").empty(); }, 20000));
 }
 
+// With the attachments' own names: a name of 300 characters and one of 94 Japanese
+// characters (282 bytes), each beside a second attachment, and names that would be hidden
+// files. Each message's files arrive once, under names the file system takes (cut to 250
+// bytes, the extension kept) or that can be seen, and over three more passes nothing
+// arrives again.
+TEST_F(ReaderRoad, LongAndHiddenAttachmentNamesArriveOnceShortened) {
+  Ini("UseAttachFileNames=yes\nDataFilters=*.dat\nSaveFilters=*.*\n");
+  std::string japanese;
+  for (int i = 0; i < 94; ++i) japanese += "\xE8\xAB\x8B";
+  const std::string ascii(300, 'x');
+  dir_.Write("two.dat", "^field other\nB\n");
+  const struct {
+    std::vector<std::string> attachments;
+  } messages[] = {
+      {{ascii + ".dat=" + dir_ / "inv.dat", "notes.pdf=" + dir_ / "notes.pdf"}},
+      {{japanese + ".pdf=" + dir_ / "notes.pdf", "two.dat=" + dir_ / "two.dat"}},
+      {{".dat=" + dir_ / "inv.dat", "..dat=" + dir_ / "two.dat"}},
+  };
+  for (size_t i = 0; i < std::size(messages); ++i) {
+    std::vector<std::string> make{"python3", kData + "/make_mail.py", dir_ / "m.eml", "alice@example.org",
+                                  "^job N" + std::to_string(i)};
+    make.insert(make.end(), messages[i].attachments.begin(), messages[i].attachments.end());
+    ASSERT_EQ(RunTool(make), 0);
+    ASSERT_TRUE(dovecot_.Deliver("jo", ReadAll(dir_ / "m.eml")));
+  }
+  Start();
+  ASSERT_TRUE(WaitUntil([&] { return Passes() >= 4; }, 60000)) << ReadAll(dir_ / "qvemsrvr.log");
+  Stop();
+  const std::vector<std::string> got = Collector();
+  const std::set<std::string> expected{std::string(246, 'x') + ".dat", "notes.pdf", japanese.substr(0, 82 * 3) + ".pdf",
+                                       "two.dat", "attachment.dat", "attachment-2.dat"};
+  EXPECT_EQ(std::set<std::string>(got.begin(), got.end()), expected);
+  EXPECT_EQ(got.size(), expected.size());
+  EXPECT_EQ(ReadAll(dir_.path() / "collector" / (std::string(246, 'x') + ".dat")), std::string("^job N0\n") + kInvoiceData);
+  EXPECT_EQ(ReadAll(dir_.path() / "collector" / "attachment.dat") + ReadAll(dir_.path() / "collector" / "attachment-2.dat"),
+            std::string("^job N2\n") + kInvoiceData + "^job N2\n^field other\nB\n");
+  EXPECT_TRUE(dovecot_.MailFiles("jo").empty());
+  EXPECT_EQ(ReadAll(dir_ / "qvemsrvr.log").find("too long"), std::string::npos);
+}
+
 // A part the reader cannot take: nothing of the message reaches the collector, the message
 // stays in the mailbox, and the log names the part and why.
 TEST_F(ReaderRoad, AMessageWithAPartThatCannotBeTakenStaysInTheMailbox) {

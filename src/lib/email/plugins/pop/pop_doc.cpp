@@ -27,9 +27,12 @@ qvString SafeAttachmentName(const qvString& name) {
   return out;
 }
 
-// Writes bytes to a new temporary file (exclusive, mode 0600) with the name's extension.
+// Writes bytes to a new temporary file (exclusive, mode 0600) with the name's extension
+// (none when it is longer than an extension ever is: a temporary name must fit the file
+// system whatever the name).
 qvFileId WriteTempFile(const std::string& bytes, const qvFileId& named) {
-  const qvString extension = named.Extension();
+  constexpr uint32_t kLongestExtension = 32;
+  const qvString extension = named.Extension().Length() <= kLongestExtension ? named.Extension() : qvString(u"");
   qvFileId temp;
   temp.TempName(&extension);
   try {
