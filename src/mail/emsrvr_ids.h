@@ -48,3 +48,4 @@ inline constexpr uint16_t kSrWhyFieldChar = 852;       // why: the field charact
 inline constexpr uint16_t kSrMsgTempRemoved = 854;      // trace 1: temporary files of killed readers removed (TMPDIR)
 inline constexpr uint16_t kSrMsgLeftOut = 855;         // trace 1: an attachment no filter takes (sender, name)
 inline constexpr uint16_t kSrMsgLeftOutTnef = 856;     // trace 1: a TNEF attachment left out (sender, name)
+inline constexpr uint16_t kSrMsgStagingAside = 857;    // trace 1: a staging directory not the reader's moved aside (it, where)

@@ -85,6 +85,33 @@ struct StagedFile {
   QvExThrow(qvFormat(kSrMsgJournal) << QvEmtText(file) << QvEmtText(std::strerror(error ? error : EIO)));
 }
 
+// The staging directory is the reader's own: a directory of its user that nobody else may
+// write (a submitter who made it first could block every message or delete staged jobs
+// before they are placed). Anything else there is moved aside (once, with a line in the
+// log) and the directory made anew.
+void EnsureStaging(const fs::path& staging) {
+  const std::string path = staging.string();
+  auto own = [](const struct stat& st) {
+    return S_ISDIR(st.st_mode) && st.st_uid == ::geteuid() && (st.st_mode & (S_IWGRP | S_IWOTH)) == 0 &&
+           (st.st_mode & S_IRWXU) == S_IRWXU;
+  };
+  struct stat st {};
+  if (::lstat(path.c_str(), &st) == 0) {
+    if (own(st)) return;
+    const std::string aside = path + ".refused." + RandomBase();
+    if (::rename(path.c_str(), aside.c_str()) != 0) WriteFailed(path, errno);
+    if (auto* env = qvEmtEnvironment::Current()) {
+      qvFormat line(kSrMsgStagingAside);
+      line << QvEmtText(path) << QvEmtText(aside);
+      env->Trace(1, qvExFull(line));
+    }
+  } else if (errno != ENOENT) {
+    WriteFailed(path, errno);
+  }
+  if (::mkdir(path.c_str(), 0700) != 0 && errno != EEXIST) WriteFailed(path, errno);
+  if (::lstat(path.c_str(), &st) != 0 || !own(st)) WriteFailed(path, EPERM);
+}
+
 // The message's temporary moved into the staging directory under a free name "job-...":
 // one file made for the job, not a copy beside it that is made and removed (on a busy
 // file system each removed file slows every file made after it). Nothing when it cannot
@@ -337,6 +364,7 @@ void qvEmServerReader::Handle(qvEmDoc& message) {
     const std::string final =
         (dir / (settings.useAttachFileNames ? item.name : base + Extension(item.name))).string();
     const fs::path staging = dir / ".qvemsrvr";
+    EnsureStaging(staging);
     const bool card = item.data && !jobCard.empty();
     // The contents are read only where they are written again (a copy, or behind a card).
     std::optional<std::string> text;

@@ -360,6 +360,37 @@ TEST_F(ReaderRoad, LongAndHiddenAttachmentNamesArriveOnceShortened) {
   EXPECT_EQ(ReadAll(dir_ / "qvemsrvr.log").find("too long"), std::string::npos);
 }
 
+// Staging directories planted before the first mail by a submitter: one of another user
+// that nobody may write into, one that everybody may. Each is moved aside with a line in
+// the log, and all three messages arrive whole.
+TEST_F(ReaderRoad, APlantedStagingDirectoryBlocksNoMailAndLosesNone) {
+  fs::create_directories(dir_ / "notes");
+  Ini("SaveFilters=*.pdf=" + dir_ / "notes" + "\n");
+  const std::string planted[] = {dir_ / "collector/.qvemsrvr", dir_ / "notes/.qvemsrvr"};
+  for (const std::string& p : planted) fs::create_directories(p);
+  ASSERT_EQ(::chown(planted[0].c_str(), 65534, 65534), 0);
+  ASSERT_EQ(::chmod(planted[0].c_str(), 0555), 0);
+  ASSERT_EQ(::chmod(planted[1].c_str(), 0777), 0);
+  for (int i = 0; i < 3; ++i) Mail("alice@example.org", "^job P" + std::to_string(i), {dir_ / "inv.dat", dir_ / "notes.pdf"});
+  Start();
+  ASSERT_TRUE(WaitUntil([&] { return Collector().size() == 3 && Files(dir_.path() / "notes").size() == 3; }, 30000))
+      << ReadAll(dir_ / "qvemsrvr.log");
+  ASSERT_TRUE(WaitUntil([&] { return dovecot_.MailFiles("jo").empty(); }, 20000));
+  Stop();
+  std::set<std::string> jobs;
+  for (const std::string& f : Collector()) jobs.insert(ReadAll(dir_.path() / "collector" / f));
+  EXPECT_EQ(jobs, (std::set<std::string>{"^job P0\n" + std::string(kInvoiceData), "^job P1\n" + std::string(kInvoiceData),
+                                         "^job P2\n" + std::string(kInvoiceData)}));
+  const std::string log = ReadAll(dir_ / "qvemsrvr.log");
+  for (const std::string& p : planted) {
+    EXPECT_NE(log.find("The staging directory " + p + " was not the mail reader's own"), std::string::npos) << log;
+    struct stat st {};
+    ASSERT_EQ(::lstat(p.c_str(), &st), 0);
+    EXPECT_EQ(st.st_uid, ::geteuid());
+    EXPECT_EQ(st.st_mode & 077, 0u);
+  }
+}
+
 // A part the reader cannot take: nothing of the message reaches the collector, the message
 // stays in the mailbox, and the log names the part and why.
 TEST_F(ReaderRoad, AMessageWithAPartThatCannotBeTakenStaysInTheMailbox) {
