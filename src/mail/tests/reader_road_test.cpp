@@ -391,6 +391,25 @@ TEST_F(ReaderRoad, APlantedStagingDirectoryBlocksNoMailAndLosesNone) {
   }
 }
 
+// An INI file without a [Messages] section: the reader's texts and the framework's come
+// from what the program has compiled in.
+TEST_F(ReaderRoad, AnIniWithoutMessagesStillGivesEveryText) {
+  Ini();
+  const std::string ini = dir_ / "qvemsrvr.ini";
+  const std::string full = ReadAll(ini);
+  std::ofstream(ini, std::ios::trunc) << full.substr(0, full.find("\n[Messages]\n") + 1);
+  ASSERT_EQ(ReadAll(ini).find("Msg"), std::string::npos);
+  Mail("alice@example.org", "^job BARE", {dir_ / "inv.dat"});
+  Start({}, "-n75");
+  ASSERT_TRUE(WaitUntil([&] { return Collector().size() == 1 && Passes() >= 2; }, 30000)) << ReadAll(dir_ / "qvemsrvr.log");
+  Stop();
+  const std::string log = ReadAll(dir_ / "qvemsrvr.log");
+  EXPECT_EQ(log.find("Unable to locate message"), std::string::npos) << log;
+  for (const char* text : {"Mail reader started.", "Setting [settings] Path", "Selected by the attachment inv.dat.",
+                           "The message from alice@example.org became the job file", "Mail reader stopped"})
+    EXPECT_NE(log.find(text), std::string::npos) << text << "\n" << log;
+}
+
 // A part the reader cannot take: nothing of the message reaches the collector, the message
 // stays in the mailbox, and the log names the part and why.
 TEST_F(ReaderRoad, AMessageWithAPartThatCannotBeTakenStaysInTheMailbox) {

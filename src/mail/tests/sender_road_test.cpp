@@ -298,6 +298,24 @@ TEST_F(SenderRoad, ADrippingServerFailsWithinTheTimeOut) {
 namespace {
 
 // Run without arguments the agent fails, answering nothing, and its usage is printed.
+// An INI file without a [Messages] section (a site's own, written by hand): the texts the
+// program has compiled in stand in, the framework's among them.
+TEST_F(SenderRoad, AnIniWithoutMessagesStillGivesEveryText) {
+  const std::string ini = dir_ / "qvemsend.ini";
+  const std::string full = ReadAll(ini);
+  std::ofstream(ini, std::ios::trunc) << full.substr(0, full.find("\n[Messages]\n") + 1);
+  ASSERT_EQ(ReadAll(ini).find("Msg"), std::string::npos);
+  ASSERT_EQ(Send({"-emto=t9@example.org", "-emsub=Bare", "-emtext=hello", "-n75"}), 0);
+  ASSERT_EQ(smtpd_.WaitForMail("t9", 1, 20000).size(), 1u);
+  // A refusal reports the framework's text for an unknown mail system.
+  EXPECT_NE(Send({"-emsys=nosuch", "-emto=t9@example.org", "-emsub=Bare", "-emtext=hello"}), 0);
+  const std::string log = ReadAll(dir_ / "qvemsend.log");
+  EXPECT_EQ(log.find("Unable to locate message"), std::string::npos) << log;
+  EXPECT_NE(log.find("Message:"), std::string::npos) << log;
+  EXPECT_NE(log.find("Setting [email] system"), std::string::npos) << log;
+  EXPECT_NE(log.find("The mail system nosuch is not known"), std::string::npos) << log;
+}
+
 TEST(SenderBare, ABareRunPrintsTheUsageAndFails) {
   mailtest::AgentDir dir;
   const std::string out = dir / "out.txt";
