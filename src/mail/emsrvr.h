@@ -233,7 +233,7 @@ class qvEmServerReader {
   // A message whose files are written in staging, not yet committed.
   struct Job {
     qvEmDoc* message = nullptr;  // counted by the pass until the pass ends
-    std::string reference, sender;
+    std::string reference, sender, subject;
     bool remove = true;  // DeleteAfterRead of the message's type
     std::vector<std::string> names;  // each file's name in the message
     std::vector<qvSrJournal::File> files;

@@ -358,6 +358,7 @@ void qvEmServerReader::Handle(qvEmDoc& message) {
   job.message = &message;
   job.reference = reference;
   job.sender = sender;
+  job.subject = subject;
   job.remove = settings.deleteAfterRead != 0;
   for (const Item& item : saved) {
     const fs::path dir(item.directory);
@@ -432,7 +433,11 @@ void qvEmServerReader::FinishJobs() {
       continue;
     }
     committed.push_back(&job);
-    qvExFull list(kSrMsgWritten);
+    // Each line names its message: a batch's messages are all looked at before any of
+    // their files is placed.
+    qvFormat heading(kSrMsgWritten);
+    heading << QvEmtText(job.sender) << QvEmtText(job.subject);
+    qvExFull list(heading);
     for (size_t i = 0; i < job.files.size(); ++i) {
       qvFormat line(kSrMsgWrittenFile);
       line << QvEmtText(job.names[i]) << QvEmtText(job.files[i].final);
@@ -440,13 +445,15 @@ void qvEmServerReader::FinishJobs() {
     }
     env_.Trace(50, list);
     std::string made;
+    bool data = true;
     for (const bool dataOnly : {true, false}) {
+      data = dataOnly;
       for (const qvSrJournal::File& f : job.files)
         if (f.data || !dataOnly) made += (made.empty() ? "" : ", ") + f.final;
       if (!made.empty()) break;
     }
-    qvFormat madeLine(kSrMsgJobMade);
-    madeLine << QvEmtText(job.sender) << QvEmtText(made);
+    qvFormat madeLine(data ? kSrMsgJobMade : kSrMsgSavedOnly);
+    madeLine << QvEmtText(job.sender) << QvEmtText(job.subject) << QvEmtText(made);
     env_.Trace(1, qvExFull(madeLine));
   }
   // The entries and directories on the disk: from here no message of the batch is lost

@@ -406,7 +406,7 @@ TEST_F(ReaderRoad, AnIniWithoutMessagesStillGivesEveryText) {
   const std::string log = ReadAll(dir_ / "qvemsrvr.log");
   EXPECT_EQ(log.find("Unable to locate message"), std::string::npos) << log;
   for (const char* text : {"Mail reader started.", "Setting [settings] Path", "Selected by the attachment inv.dat.",
-                           "The message from alice@example.org became the job file", "Mail reader stopped"})
+                           "The message from alice@example.org, \"^job BARE\", became the job file", "Mail reader stopped"})
     EXPECT_NE(log.find(text), std::string::npos) << text << "\n" << log;
 }
 
@@ -630,6 +630,51 @@ TEST_F(ReaderRoad, TheLogNamesEveryFileWrittenAndEveryPartLeftOut) {
   EXPECT_EQ(log.find("winmail.dat as"), std::string::npos) << log;
 }
 
+// Two messages from one sender in one batch, and a third whose only file is a saved one:
+// every line of the files written names its message, and each file listed is that
+// message's; the saved file is not called a job.
+TEST_F(ReaderRoad, TheLogTellsTheFilesOfTwoMessagesFromOneSenderApart) {
+  Ini();
+  const auto message = [](const std::string& word, bool data) {
+    return Message("Subject: ^job " + word + "\r\nMIME-Version: 1.0\r\nContent-Type: multipart/mixed; boundary=b\r\n",
+                   (data ? "--b\r\nContent-Type: application/octet-stream; name=\"inv.dat\"\r\n\r\n^field n\r\n" + word + "\r\n"
+                         : std::string()) +
+                       "--b\r\nContent-Type: application/pdf; name=\"notes.pdf\"\r\nContent-Transfer-Encoding: base64\r\n\r\n" +
+                       Base64("%PDF-1.4 " + word) + "\r\n--b--\r\n");
+  };
+  const std::string words[] = {"ALPHA", "BRAVO", "SAVED"};
+  for (const std::string& w : words) ASSERT_TRUE(dovecot_.Deliver("jo", message(w, w != "SAVED")));
+  Start();
+  ASSERT_TRUE(WaitUntil([&] { return dovecot_.MailFiles("jo").empty() && Passes() >= 2; }, 30000))
+      << ReadAll(dir_ / "qvemsrvr.log");
+  Stop();
+  ASSERT_EQ(Collector().size(), 5u);
+  const std::string log = ReadAll(dir_ / "qvemsrvr.log");
+  std::istringstream lines(log);
+  std::string line, current;
+  std::map<std::string, int> listed;
+  while (std::getline(lines, line)) {
+    const std::string text = line.substr(line.find(": ") + 2);
+    if (text.starts_with("Files written for the message from alice@example.org, \"^job ")) {
+      current = text.substr(text.find("^job ") + 5);
+      current = current.substr(0, current.find('"'));
+    } else if (text.starts_with("  ") && text.find(" as ") != std::string::npos && !current.empty()) {
+      const std::string path = text.substr(text.find(" as ") + 4);
+      EXPECT_NE(ReadAll(path).find(current), std::string::npos) << path << " listed for " << current << "\n" << log;
+      ++listed[current];
+    } else {
+      current.clear();
+    }
+  }
+  EXPECT_EQ(listed, (std::map<std::string, int>{{"ALPHA", 2}, {"BRAVO", 2}, {"SAVED", 1}})) << log;
+  for (const char* w : {"ALPHA", "BRAVO"})
+    EXPECT_NE(log.find(std::string("The message from alice@example.org, \"^job ") + w + "\", became the job file "),
+              std::string::npos)
+        << log;
+  EXPECT_NE(log.find("The message from alice@example.org, \"^job SAVED\", was saved as "), std::string::npos) << log;
+  EXPECT_EQ(log.find("\"^job SAVED\", became the job file"), std::string::npos) << log;
+}
+
 // Subjects as mail programs write them: a fold with a tab is one blank of the job card; a
 // decoded subject (B or Q words) with control characters, a form feed, or a job card with
 // the field character is refused, and one line at the default level says so.
@@ -668,7 +713,8 @@ TEST_F(ReaderRoad, SubjectsAreUnfoldedDecodedAndRefusedWhenUnsafe) {
   // Once a run: the messages left in the mailbox were looked at in later passes too.
   EXPECT_EQ(refusals(), 3u);
   const std::string log = ReadAll(dir_ / "qvemsrvr.log");
-  EXPECT_NE(log.find("The message from alice@example.org became the job file " + (dir_.path() / "collector" / files[0]).string()),
+  EXPECT_NE(log.find("The message from alice@example.org, \"^job INVOICE -z1\", became the job file " +
+                     (dir_.path() / "collector" / files[0]).string()),
             std::string::npos)
       << log;
   EXPECT_NE(log.find("field character"), std::string::npos) << log;
