@@ -297,7 +297,26 @@ TEST_F(SenderRoad, ADrippingServerFailsWithinTheTimeOut) {
 
 namespace {
 
-// Run without arguments the agent fails, answering nothing, and its usage is printed.
+// Files whose names hold double quotes or an apostrophe, given on the command line as a
+// person types them (the runner gives its arguments as they stand): each arrives under its
+// own name, read back by Python's strict parser.
+TEST_F(SenderRoad, NamesWithQuotesArrive) {
+  const std::string names[] = {"say \"hi\".pdf", "O'Brien 2.pdf", "it's.pdf"};
+  for (size_t i = 0; i < std::size(names); ++i) {
+    SCOPED_TRACE("case " + std::to_string(i));
+    const std::string to = "q" + std::to_string(i) + "@example.org";
+    dir_.Write(names[i], "%PDF-1.4 quoted " + std::to_string(i) + "\n");
+    ASSERT_EQ(Send({"-emto=" + to, "-emsub=Quoted", "-emtext=hello", "*", "*", dir_ / names[i]}), 0)
+        << ReadAll(dir_ / "qvemsend.log");
+    const auto files = smtpd_.WaitForMail("q" + std::to_string(i), 1, 20000);
+    ASSERT_EQ(files.size(), 1u);
+    EXPECT_EQ(RunTool({"python3", kData + "/check_sent.py", files[0], to, "Quoted", names[i],
+                       Sha256(dir_ / names[i]), "hello"}),
+              0)
+        << ReadAll(files[0]);
+  }
+}
+
 // An INI file without a [Messages] section (a site's own, written by hand): the texts the
 // program has compiled in stand in, the framework's among them.
 TEST_F(SenderRoad, AnIniWithoutMessagesStillGivesEveryText) {
@@ -316,6 +335,7 @@ TEST_F(SenderRoad, AnIniWithoutMessagesStillGivesEveryText) {
   EXPECT_NE(log.find("The mail system nosuch is not known"), std::string::npos) << log;
 }
 
+// Run without arguments the agent fails, answering nothing, and its usage is printed.
 TEST(SenderBare, ABareRunPrintsTheUsageAndFails) {
   mailtest::AgentDir dir;
   const std::string out = dir / "out.txt";
