@@ -117,9 +117,11 @@ std::optional<std::string> QvEmSrvrSafeName(const std::string& name) {
     const size_t dot = base.rfind('.');
     const std::string extension =
         dot != std::string::npos && dot > 0 && base.size() - dot <= kSrMaxExtension ? base.substr(dot) : std::string();
-    size_t keep = kSrMaxName - extension.size();
+    const size_t room = kSrMaxName - extension.size();
+    size_t keep = room;
     while (keep > 0 && (static_cast<unsigned char>(base[keep]) & 0xC0) == 0x80) --keep;
-    base = base.substr(0, keep) + extension;
+    // Bytes that are no UTF-8 at all are cut where the room ends.
+    base = base.substr(0, keep > 0 ? keep : room) + extension;
   }
   return base;
 }

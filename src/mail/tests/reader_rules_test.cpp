@@ -101,7 +101,9 @@ TEST(MailReaderRules, NamesFromMail) {
                {japanese + ".pdf", japanese.substr(0, 82 * 3) + ".pdf"},
                {std::string(300, 'b'), std::string(250, 'b')},
                {"x." + std::string(300, 'e'), "x." + std::string(248, 'e')},
-               {std::string(250, 'c'), std::string(250, 'c')}};
+               {std::string(250, 'c'), std::string(250, 'c')},
+               // No UTF-8: cut where the room ends.
+               {std::string(300, '\x80') + ".dat", std::string(246, '\x80') + ".dat"}};
   for (size_t i = 0; i < std::size(cases); ++i) {
     const auto got = QvEmSrvrSafeName(cases[i].name);
     if (!cases[i].safe) EXPECT_FALSE(got) << "case " << i;
