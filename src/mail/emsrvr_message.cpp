@@ -108,6 +108,9 @@ void EnsureStaging(const fs::path& staging) {
   } else if (errno != ENOENT) {
     WriteFailed(path, errno);
   }
+  // A target directory that is not there yet is made, as the files' own place.
+  std::error_code ec;
+  fs::create_directories(staging.parent_path(), ec);
   if (::mkdir(path.c_str(), 0700) != 0 && errno != EEXIST) WriteFailed(path, errno);
   if (::lstat(path.c_str(), &st) != 0 || !own(st)) WriteFailed(path, EPERM);
 }
