@@ -123,14 +123,16 @@ std::string FreeName(const std::string& wanted, int attempt) {
 // Puts every file whose temporary still exists in place, saved files first, each final
 // becoming the name it was placed as; dirs gets the directories written (for the caller to
 // sync). All or none: when one cannot be placed, those placed by this call go back to
-// their temporaries (a message is never half in place), and the failure is raised.
-void PlaceFiles(std::vector<qvSrJournal::File>& files, std::set<std::string>& dirs) {
+// their temporaries (a message is never half in place), and the failure is raised. A
+// temporary that is gone was placed before when an interrupted entry is completed
+// (recovering), and is a failure when the entry was just committed.
+void PlaceFiles(std::vector<qvSrJournal::File>& files, std::set<std::string>& dirs, bool recovering) {
   std::vector<std::pair<qvSrJournal::File*, std::string>> placedNow;
   for (int pass = 0; pass < 2; ++pass)
     for (qvSrJournal::File& f : files) {
       if (f.data != (pass == 1)) continue;
       std::error_code ec;
-      if (!fs::exists(f.temporary, ec)) continue;  // placed before
+      if (recovering && !fs::exists(f.temporary, ec)) continue;  // placed before
       int rc = EEXIST;
       std::string placed;
       for (int attempt = 0; rc == EEXIST && attempt < 1000; ++attempt)
@@ -140,7 +142,8 @@ void PlaceFiles(std::vector<qvSrJournal::File>& files, std::set<std::string>& di
           port::RenameNoReplace(it->first->final, it->first->temporary);
           it->first->final = it->second;
         }
-        Fail(f.final, rc);
+        // A staged file that is gone is named itself; else the place it could not take.
+        Fail(rc == ENOENT && !fs::exists(f.temporary, ec) ? f.temporary : f.final, rc);
       }
       placedNow.emplace_back(&f, f.final);
       f.final = placed;
@@ -189,7 +192,7 @@ void qvSrJournal::Commit(const std::string& reference, std::vector<File>& files)
   temp->Keep();
   unflushed_.insert(dir_);
   try {
-    PlaceFiles(files, unflushed_);
+    PlaceFiles(files, unflushed_, false);
   } catch (...) {
     // Nothing of the message is in place: the entry goes, and the message stays.
     fs::remove(pending, ec);
@@ -263,7 +266,7 @@ void qvSrJournal::Recover(const std::vector<std::string>& dirs) {
     for (const File& f : entry.files) staging.insert(fs::path(f.temporary).parent_path().string());
     std::set<std::string> placed;
     try {
-      PlaceFiles(entry.files, placed);
+      PlaceFiles(entry.files, placed, true);
     } catch (qvException& e) {
       // Its message is still in the mailbox (it is deleted only once its entry is done):
       // the entry goes with its staged files, and the message is taken again.

@@ -111,8 +111,9 @@ TEST(MailReaderRules, NamesFromMail) {
   }
 }
 
-// A message's files are placed all or none: when the second cannot be placed, the first
-// is back in staging, and no entry says the message was written.
+// A message's files are placed all or none: when the second cannot be placed (its
+// directory is not there, or its staged file is gone), the first is back in staging, and
+// no entry says the message was written.
 TEST(MailReaderRules, TheJournalPlacesAMessagesFilesAllOrNone) {
   namespace fs = std::filesystem;
   char pattern[] = "/tmp/qv_journal_XXXXXX";
@@ -131,8 +132,15 @@ TEST(MailReaderRules, TheJournalPlacesAMessagesFilesAllOrNone) {
   EXPECT_EQ(files[0].final, (dir / "collector" / "notes.pdf").string());
   EXPECT_FALSE(journal.Done("ref 1"));
   EXPECT_TRUE(fs::is_empty(dir / "journal"));
-  // Placeable, both go.
+  // A staged file that is gone when its entry is committed fails the entry; nothing of it
+  // is placed.
   files[1].final = (dir / "collector" / "inv.dat").string();
+  fs::rename(files[1].temporary, dir / "away");
+  EXPECT_THROW(journal.Commit("ref 1", files), qvException);
+  EXPECT_FALSE(fs::exists(dir / "collector" / "notes.pdf"));
+  EXPECT_FALSE(journal.Done("ref 1"));
+  fs::rename(dir / "away", files[1].temporary);
+  // Placeable, both go.
   journal.Commit("ref 1", files);
   EXPECT_TRUE(journal.Done("ref 1"));
   EXPECT_TRUE(fs::exists(dir / "collector" / "notes.pdf"));
