@@ -167,7 +167,7 @@ void BM_MsmtpSend100(benchmark::State& state) {
   m.subject = "bench";
   m.text = "text\n";
   std::ifstream in(EmailAttachmentFile(), std::ios::binary);
-  m.attachments.push_back({qvString("a.bin"), std::string(std::istreambuf_iterator<char>(in), {})});
+  m.attachments.push_back({qvString("a.bin"), std::string(std::istreambuf_iterator<char>(in), {}), {}});
   const std::string file = (fs::temp_directory_path() / "qv_email_bench_msmtp.eml").string();
   std::ofstream(file, std::ios::binary) << qvEmMessageText(m, 1, std::time(nullptr));
   const std::vector<std::string> argv = {"msmtp", "--host=127.0.0.1", "--port=" + std::to_string(smtpd.port()),

@@ -131,9 +131,9 @@ void BM_FxMsmtpSameMessage(benchmark::State& state) {
   m.to.push_back(qvString("b@example.org"));
   m.subject = "QVM:bench";
   m.text = "";
-  m.attachments.push_back({qvString("form.qvm"), FxReadFile(files.data)});
+  m.attachments.push_back({qvString("form.qvm"), FxReadFile(files.data), {}});
   for (const std::string& a : files.attachments)
-    m.attachments.push_back({qvString(fs::path(a).filename().c_str()), FxReadFile(a)});
+    m.attachments.push_back({qvString(fs::path(a).filename().c_str()), FxReadFile(a), {}});
   const std::string file = files.dir.path() + "/msmtp.eml";
   std::ofstream(file, std::ios::binary) << qvEmMessageText(m, 1, std::time(nullptr));
   const std::vector<std::string> argv = {"msmtp", "--host=127.0.0.1", "--port=" + std::to_string(smtpd.port()),

@@ -61,8 +61,18 @@ std::optional<std::string> QvEmSrvrMatch(const std::vector<qvSrFilter>& filters,
 // signature 0x223E9F78, least significant byte first.
 bool QvEmSrvrIsTnef(const std::string& file);
 // A name from mail as a file name: the last part after either separator; none when that is
-// empty, ".", ".." or holds a control character.
+// empty, ".", ".." or holds a control character. A hidden name becomes a visible one
+// (".dat" and "..dat" attachment.dat, ".x.pdf" x.pdf), and a name longer than kSrMaxName
+// bytes is cut to that, its extension kept.
 std::optional<std::string> QvEmSrvrSafeName(const std::string& name);
+// 255 (NAME_MAX) less the 5 bytes of a clash's suffix ("-1000", the last the journal
+// tries before the extension).
+inline constexpr size_t kSrMaxName = 250;
+inline constexpr size_t kSrMaxExtension = 32;
+// A data file's job file: the card (without its line end) ahead of the data, in the
+// data's own encoding (its byte-order mark, else the character set the message names for
+// it, charset, the data then in UTF-8 behind a symbol set line).
+std::string QvEmSrvrJobText(const std::string& card, const std::string& data, const std::string& charset);
 // The address of a From text ("Name <a@b>" gives a@b), and whether a pattern list allows it.
 bool QvEmSrvrSenderAllowed(const std::string& from, const std::string& patterns);
 
@@ -223,7 +233,7 @@ class qvEmServerReader {
   // A message whose files are written in staging, not yet committed.
   struct Job {
     qvEmDoc* message = nullptr;  // counted by the pass until the pass ends
-    std::string reference, sender;
+    std::string reference, sender, subject;
     bool remove = true;  // DeleteAfterRead of the message's type
     std::vector<std::string> names;  // each file's name in the message
     std::vector<qvSrJournal::File> files;

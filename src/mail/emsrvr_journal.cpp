@@ -26,6 +26,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <set>
@@ -121,18 +122,30 @@ std::string FreeName(const std::string& wanted, int attempt) {
 
 // Puts every file whose temporary still exists in place, saved files first, each final
 // becoming the name it was placed as; dirs gets the directories written (for the caller to
-// sync).
-void PlaceFiles(std::vector<qvSrJournal::File>& files, std::set<std::string>& dirs) {
+// sync). All or none: when one cannot be placed, those placed by this call go back to
+// their temporaries (a message is never half in place), and the failure is raised. A
+// temporary that is gone was placed before when an interrupted entry is completed
+// (recovering), and is a failure when the entry was just committed.
+void PlaceFiles(std::vector<qvSrJournal::File>& files, std::set<std::string>& dirs, bool recovering) {
+  std::vector<std::pair<qvSrJournal::File*, std::string>> placedNow;
   for (int pass = 0; pass < 2; ++pass)
     for (qvSrJournal::File& f : files) {
       if (f.data != (pass == 1)) continue;
       std::error_code ec;
-      if (!fs::exists(f.temporary, ec)) continue;  // placed before
+      if (recovering && !fs::exists(f.temporary, ec)) continue;  // placed before
       int rc = EEXIST;
       std::string placed;
       for (int attempt = 0; rc == EEXIST && attempt < 1000; ++attempt)
         rc = port::RenameNoReplace(f.temporary, placed = FreeName(f.final, attempt));
-      if (rc != 0) Fail(f.final, rc);
+      if (rc != 0) {
+        for (auto it = placedNow.rbegin(); it != placedNow.rend(); ++it) {
+          port::RenameNoReplace(it->first->final, it->first->temporary);
+          it->first->final = it->second;
+        }
+        // A staged file that is gone is named itself; else the place it could not take.
+        Fail(rc == ENOENT && !fs::exists(f.temporary, ec) ? f.temporary : f.final, rc);
+      }
+      placedNow.emplace_back(&f, f.final);
       f.final = placed;
       dirs.insert(fs::path(f.final).parent_path().string());
     }
@@ -178,7 +191,13 @@ void qvSrJournal::Commit(const std::string& reference, std::vector<File>& files)
   if (ec) Fail(pending, ec.value());
   temp->Keep();
   unflushed_.insert(dir_);
-  PlaceFiles(files, unflushed_);
+  try {
+    PlaceFiles(files, unflushed_, false);
+  } catch (...) {
+    // Nothing of the message is in place: the entry goes, and the message stays.
+    fs::remove(pending, ec);
+    throw;
+  }
   fs::rename(pending, done, ec);
   if (ec) Fail(done, ec.value());
   unflushedEntries_.push_back(done);
@@ -246,7 +265,15 @@ void qvSrJournal::Recover(const std::vector<std::string>& dirs) {
     if (!ReadEntry(path, entry)) continue;
     for (const File& f : entry.files) staging.insert(fs::path(f.temporary).parent_path().string());
     std::set<std::string> placed;
-    PlaceFiles(entry.files, placed);
+    try {
+      PlaceFiles(entry.files, placed, true);
+    } catch (qvException& e) {
+      // Its message is still in the mailbox (it is deleted only once its entry is done):
+      // the entry goes with its staged files, and the message is taken again.
+      fs::remove(item.path(), ec);
+      if (auto* env = qvEmtEnvironment::Current()) env->ReportException(e, 1);
+      continue;
+    }
     for (const std::string& d : placed) port::SyncDirectory(d);
     fs::rename(path, fs::path(path).replace_extension(".done"), ec);
     if (auto* env = qvEmtEnvironment::Current()) env->Trace(1, kSrMsgRecovered, QvEmtText(entry.reference));

@@ -45,11 +45,14 @@ struct Item {
   // current is a temporary that goes when the message is done (the reader's own, or one
   // its attachment owns): it may become the job file itself instead of being copied.
   bool movable = false;
+  // The character set the message names for a text (empty: none).
+  std::string charset;
 };
 
+// The extension of a name; none when it is longer than an extension ever is.
 std::string Extension(const std::string& name) {
   const size_t dot = name.rfind('.');
-  return dot == std::string::npos ? "" : name.substr(dot);
+  return dot == std::string::npos || name.size() - dot > kSrMaxExtension ? "" : name.substr(dot);
 }
 
 // Names nobody guesses, from one generator a thread seeded once (a random device opened
@@ -82,6 +85,36 @@ struct StagedFile {
   QvExThrow(qvFormat(kSrMsgJournal) << QvEmtText(file) << QvEmtText(std::strerror(error ? error : EIO)));
 }
 
+// The staging directory is the reader's own: a directory of its user that nobody else may
+// write (a submitter who made it first could block every message or delete staged jobs
+// before they are placed). Anything else there is moved aside (once, with a line in the
+// log) and the directory made anew.
+void EnsureStaging(const fs::path& staging) {
+  const std::string path = staging.string();
+  auto own = [](const struct stat& st) {
+    return S_ISDIR(st.st_mode) && st.st_uid == ::geteuid() && (st.st_mode & (S_IWGRP | S_IWOTH)) == 0 &&
+           (st.st_mode & S_IRWXU) == S_IRWXU;
+  };
+  struct stat st {};
+  if (::lstat(path.c_str(), &st) == 0) {
+    if (own(st)) return;
+    const std::string aside = path + ".refused." + RandomBase();
+    if (::rename(path.c_str(), aside.c_str()) != 0) WriteFailed(path, errno);
+    if (auto* env = qvEmtEnvironment::Current()) {
+      qvFormat line(kSrMsgStagingAside);
+      line << QvEmtText(path) << QvEmtText(aside);
+      env->Trace(1, qvExFull(line));
+    }
+  } else if (errno != ENOENT) {
+    WriteFailed(path, errno);
+  }
+  // A target directory that is not there yet is made, as the files' own place.
+  std::error_code ec;
+  fs::create_directories(staging.parent_path(), ec);
+  if (::mkdir(path.c_str(), 0700) != 0 && errno != EEXIST) WriteFailed(path, errno);
+  if (::lstat(path.c_str(), &st) != 0 || !own(st)) WriteFailed(path, EPERM);
+}
+
 // The message's temporary moved into the staging directory under a free name "job-...":
 // one file made for the job, not a copy beside it that is made and removed (on a busy
 // file system each removed file slows every file made after it). Nothing when it cannot
@@ -108,19 +141,19 @@ std::optional<StagedFile> MoveIntoStaging(const std::string& from, const fs::pat
   return std::nullopt;
 }
 
-// The job card ahead of the staged file's contents (read already): the file written
-// again from its start.
-void PutCardAhead(const std::string& path, const std::string& card, const std::string& contents) {
-  const int fd = ::open(path.c_str(), O_WRONLY | O_CLOEXEC | O_NOFOLLOW);
+// The job file's text (the card ahead of the contents) over the staged file: written again
+// from its start.
+void WriteOver(const std::string& path, const std::string& text) {
+  const int fd = ::open(path.c_str(), O_WRONLY | O_TRUNC | O_CLOEXEC | O_NOFOLLOW);
   if (fd < 0) WriteFailed(path, errno);
-  const bool ok = QvEmSrvrWriteAll(fd, card) && QvEmSrvrWriteAll(fd, contents);
+  const bool ok = QvEmSrvrWriteAll(fd, text);
   const int error = errno;
   ::close(fd);
   if (!ok) WriteFailed(path, error);
 }
 
-// A new staging file holding the card and the contents (synced with its batch).
-StagedFile CopyIntoStaging(const fs::path& staging, const std::string& card, const std::string& contents) {
+// A new staging file holding the text (synced with its batch).
+StagedFile CopyIntoStaging(const fs::path& staging, const std::string& text) {
   std::error_code ec;
   std::optional<port::TempFile> temp = port::TempFile::Create(staging.string(), "job-");
   if (!temp && errno == ENOENT) {
@@ -128,7 +161,7 @@ StagedFile CopyIntoStaging(const fs::path& staging, const std::string& card, con
     if (std::optional<port::TempFile> again = port::TempFile::Create(staging.string(), "job-")) temp.emplace(std::move(*again));
   }
   if (!temp) WriteFailed(staging.string(), errno);
-  if (!QvEmSrvrWriteAll(temp->fd(), card) || !QvEmSrvrWriteAll(temp->fd(), contents)) WriteFailed(temp->path(), errno);
+  if (!QvEmSrvrWriteAll(temp->fd(), text)) WriteFailed(temp->path(), errno);
   return StagedFile(temp->Keep());
 }
 
@@ -206,7 +239,8 @@ void qvEmServerReader::Handle(qvEmDoc& message) {
   // A name that cannot be a file name refuses the whole message: none of its files is
   // written.
   bool badName = false;
-  auto addNamed = [&](const std::string& raw, const std::string& current, size_t at, bool movable) {
+  auto addNamed = [&](const std::string& raw, const std::string& current, size_t at, bool movable,
+                      const std::string& charset = {}) {
     const std::optional<std::string> name = QvEmSrvrSafeName(raw);
     if (!name) {
       if (!badName) {
@@ -217,7 +251,7 @@ void qvEmServerReader::Handle(qvEmDoc& message) {
       badName = true;
       return;
     }
-    items.insert(items.begin() + static_cast<long>(at), Item{*name, current, false, "", movable});
+    items.insert(items.begin() + static_cast<long>(at), Item{*name, current, false, "", movable, charset});
   };
   // What the transport cannot retrieve or read (a part it cannot take) leaves the message.
   const qvEmAttachList* attachmentList = nullptr;
@@ -240,7 +274,8 @@ void qvEmServerReader::Handle(qvEmDoc& message) {
       }
       owned.files.push_back(text->Keep());
       const size_t before = items.size();
-      addNamed(settings.textFileName, owned.files.back(), 0, true);
+      // The message's text, as the reader holds it, is UTF-8.
+      addNamed(settings.textFileName, owned.files.back(), 0, true, "utf-8");
       front += items.size() - before;
     }
     attachmentList = &message.Attachments();
@@ -251,7 +286,7 @@ void qvEmServerReader::Handle(qvEmDoc& message) {
       if (parsed.packed && env_.ProcessPacked() && packedIndex < 0 && QvEmtText(Extension(name)) == qvString(u".qvm"))
         packedIndex = static_cast<int>(i);
       // A file the attachment owns goes with the list when the message is done.
-      else addNamed(name, QvEmtBytes(a.CurrentFile().UserName()), items.size(), a.State() == 1);
+      else addNamed(name, QvEmtBytes(a.CurrentFile().UserName()), items.size(), a.State() == 1, QvEmtBytes(a.Charset()));
     }
   } catch (qvException& e) {
     // The whole list in the one line: what failed, then the file and the system's reason.
@@ -326,29 +361,34 @@ void qvEmServerReader::Handle(qvEmDoc& message) {
   job.message = &message;
   job.reference = reference;
   job.sender = sender;
+  job.subject = subject;
   job.remove = settings.deleteAfterRead != 0;
   for (const Item& item : saved) {
     const fs::path dir(item.directory);
     const std::string final =
         (dir / (settings.useAttachFileNames ? item.name : base + Extension(item.name))).string();
     const fs::path staging = dir / ".qvemsrvr";
-    const std::string card = item.data && !jobCard.empty() ? jobCard + "\n" : std::string();
+    EnsureStaging(staging);
+    const bool card = item.data && !jobCard.empty();
     // The contents are read only where they are written again (a copy, or behind a card).
-    std::optional<std::string> contents;
+    std::optional<std::string> text;
     auto read = [&] {
-      if (!contents && !(contents = port::ReadWholeFile(item.current))) WriteFailed(item.current, errno);
+      if (text) return;
+      std::optional<std::string> contents = port::ReadWholeFile(item.current);
+      if (!contents) WriteFailed(item.current, errno);
+      text = card ? QvEmSrvrJobText(jobCard, *contents, item.charset) : std::move(*contents);
     };
     std::optional<StagedFile> staged;
     if (item.movable) {
-      if (!card.empty()) read();
+      if (card) read();
       if (std::optional<StagedFile> moved = MoveIntoStaging(item.current, staging)) {
         staged.emplace(std::move(*moved));
-        if (!card.empty()) PutCardAhead(staged->path, card, *contents);
+        if (card) WriteOver(staged->path, *text);
       }
     }
     if (!staged) {
       read();
-      staged.emplace(CopyIntoStaging(staging, card, *contents));
+      staged.emplace(CopyIntoStaging(staging, *text));
     }
     job.names.push_back(item.name);
     job.files.push_back({staged->path, final, item.data});
@@ -396,7 +436,11 @@ void qvEmServerReader::FinishJobs() {
       continue;
     }
     committed.push_back(&job);
-    qvExFull list(kSrMsgWritten);
+    // Each line names its message: a batch's messages are all looked at before any of
+    // their files is placed.
+    qvFormat heading(kSrMsgWritten);
+    heading << QvEmtText(job.sender) << QvEmtText(job.subject);
+    qvExFull list(heading);
     for (size_t i = 0; i < job.files.size(); ++i) {
       qvFormat line(kSrMsgWrittenFile);
       line << QvEmtText(job.names[i]) << QvEmtText(job.files[i].final);
@@ -404,13 +448,15 @@ void qvEmServerReader::FinishJobs() {
     }
     env_.Trace(50, list);
     std::string made;
+    bool data = true;
     for (const bool dataOnly : {true, false}) {
+      data = dataOnly;
       for (const qvSrJournal::File& f : job.files)
         if (f.data || !dataOnly) made += (made.empty() ? "" : ", ") + f.final;
       if (!made.empty()) break;
     }
-    qvFormat madeLine(kSrMsgJobMade);
-    madeLine << QvEmtText(job.sender) << QvEmtText(made);
+    qvFormat madeLine(data ? kSrMsgJobMade : kSrMsgSavedOnly);
+    madeLine << QvEmtText(job.sender) << QvEmtText(job.subject) << QvEmtText(made);
     env_.Trace(1, qvExFull(madeLine));
   }
   // The entries and directories on the disk: from here no message of the batch is lost

@@ -102,8 +102,27 @@ bool QvEmSrvrIsTnef(const std::string& file) {
 
 std::optional<std::string> QvEmSrvrSafeName(const std::string& name) {
   const size_t cut = name.find_last_of("/\\");
-  const std::string base = cut == std::string::npos ? name : name.substr(cut + 1);
+  std::string base = cut == std::string::npos ? name : name.substr(cut + 1);
   if (base.empty() || base == "." || base == ".." || QvEmtHasControl(base)) return std::nullopt;
+  // Visible: leading dots go, and what is left of a name that was only an extension
+  // (".dat", "..dat") is that extension's.
+  if (base[0] == '.') {
+    base.erase(0, base.find_first_not_of('.'));
+    base = base.empty() ? "attachment" : base.find('.') == std::string::npos ? "attachment." + base : base;
+  }
+  // Short enough for the file system with the suffix of a clash: its stem cut at a
+  // character's start, its extension kept (one longer than kSrMaxExtension is no
+  // extension but part of the name).
+  if (base.size() > kSrMaxName) {
+    const size_t dot = base.rfind('.');
+    const std::string extension =
+        dot != std::string::npos && dot > 0 && base.size() - dot <= kSrMaxExtension ? base.substr(dot) : std::string();
+    const size_t room = kSrMaxName - extension.size();
+    size_t keep = room;
+    while (keep > 0 && (static_cast<unsigned char>(base[keep]) & 0xC0) == 0x80) --keep;
+    // Bytes that are no UTF-8 at all are cut where the room ends.
+    base = base.substr(0, keep > 0 ? keep : room) + extension;
+  }
   return base;
 }
 

@@ -9,6 +9,7 @@
 #include "lib/platform/startup.h"
 #include "mail/emt_ids.h"
 #include "mail/emt_text.h"
+#include "runtime/builtin_messages.h"
 #include "runtime/log.h"
 
 namespace {
@@ -30,9 +31,15 @@ int qvEmtResourceLoader::LoadResource(uint16_t id, qvString& text) {
   qvString number;
   number.Number(static_cast<int32_t>(id));
   key += number;
+  // The INI file's text, else the one compiled into the program (an INI without the
+  // number, or without a [Messages] section at all).
   if (!handler_->Load(qvString(u"Messages"), key, qvString(u""), text)) {
-    text = QvEmtText("Unable to locate message " + std::to_string(id));
-    return 0;
+    const std::optional<std::string> builtin = MsgBuiltinText(id);
+    if (!builtin) {
+      text = QvEmtText("Unable to locate message " + std::to_string(id));
+      return 0;
+    }
+    text = QvEmtText(*builtin);
   }
   // A text written with the runtime's level in front ("20 The path ...") loses it.
   uint32_t i = 0;

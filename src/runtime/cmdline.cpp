@@ -21,11 +21,16 @@ bool IsSplitSpace(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\
 std::string CmdLineJoin(const std::vector<std::string>& args) {
   std::string text;
   if (args.size() >= 2) {
+    // An argument with white space is enclosed in double quotes; one that holds a quote
+    // character is enclosed in the other kind (single quotes around a double quote), so
+    // that the split gives it back whole: a file name "say "hi".pdf" or "O'Brien.pdf".
     for (const auto& a : args) {
-      bool quote = a.find_first_of(" \t\n") != std::string::npos;
-      if (quote) text += '"';
+      const bool blank = a.find_first_of(" \t\n") != std::string::npos;
+      const bool doubleQuote = a.find('"') != std::string::npos, singleQuote = a.find('\'') != std::string::npos;
+      const char quote = doubleQuote && !singleQuote ? '\'' : blank || (singleQuote && !doubleQuote) ? '"' : 0;
+      if (quote) text += quote;
       text += a;
-      if (quote) text += '"';
+      if (quote) text += quote;
       text += ' ';
     }
     return text;

@@ -27,6 +27,9 @@ class qvEmAttach : public qvDependencySubject, public qvComEmObject {
   // Writes the contents as the message holds them to target.
   virtual void SaveFromDoc(const qvFileId& target) const = 0;
   virtual qvEmAttach* Clone() const = 0;
+  // The character set the message names for a text attachment ("windows-1252"); empty
+  // when it names none.
+  virtual qvString Charset() const { return qvString(); }
 
   void OriginalFileOnly(const qvFileId& file);
   void Save(const qvFileId& target) const;

@@ -150,8 +150,9 @@ class qvFxMessageBase : public qvObj, public qvDependencySubject {
   void Load(const qvFileId& file);
   void Load(qvEmDoc* doc);
   static int MatchQvmAttachment(qvEmDoc* doc, const qvFileId& file);
-  // Sends the form back to the sender of the step that many steps back. 0 steps, more
-  // steps than the form has, or no sender recorded there raise 24576 and send nothing.
+  // Sends the form back to the sender of the step that many steps back, in a new message
+  // of this step's sender (as a form sent on goes). 0 steps, more steps than the form has,
+  // or no sender recorded there raise 24576 and send nothing.
   void Return(unsigned steps);
 
   void WriteDataRec(qvStreamFile& s, const qvString& a, const qvString& b, uint16_t idA, uint16_t idB,
@@ -166,6 +167,10 @@ class qvFxMessageBase : public qvObj, public qvDependencySubject {
 
  private:
   void ClearDoc();
+  // The message held replaced by a new one of the environment's own sender, with its
+  // subject and text: a received message is the last sender's, and would go out in that
+  // sender's name. The subject is returned.
+  qvString RenewDoc();
   void OpenDataFile();
   void LoadDataFile(const qvFileId* file);
   void UpdateDataFile(long delta);

@@ -206,6 +206,9 @@ void qvFxMessageBase::Return(unsigned steps) {
   if (to >= history_->Size()) QvExThrow(qvFxMsg::kTplHistoryIndex);
   // A sender recorded as a bare name is mailed at the sender's own domain.
   const qvString sender = Qualified((*history_)[to]->Name());
+  // Returned in this step's name, as a form sent on goes: the message it came in is the
+  // last sender's.
+  RenewDoc();
   qvSecurityManager::Unfulfill(ctx_);
   qvEmAddrList& recipients = doc_->Recipients(qvEmTo);
   recipients.RemoveAll();

@@ -44,6 +44,19 @@ int ExchangeField(qvDataFieldNode* node, void* context) {
 
 }  // namespace
 
+qvString qvFxMessageBase::RenewDoc() {
+  qvString subject, text;
+  if (!doc_) return subject;
+  doc_->GetProperty(qvEmSubject, subject);
+  const int hasText = doc_->GetProperty(qvEmText, text);
+  qvEmDoc* old = doc_;
+  doc_ = env_->NewDoc();
+  old->RemoveRef();  // not ClearDoc: the form's attachments stay
+  doc_->SetProperty(qvEmSubject, subject);
+  if (hasText) doc_->SetProperty(qvEmText, text);
+  return subject;
+}
+
 void qvFxMessageBase::Prepare(const qvFxScanner* scanner) {
   const int received = received_;
   qvString receivedSubject;
@@ -51,16 +64,7 @@ void qvFxMessageBase::Prepare(const qvFxScanner* scanner) {
     // A received form is sent on with its working copies, in a new message of this
     // step's sender: the message it came in was the last sender's, to this step.
     FxDataFile(nullptr);
-    if (doc_) {
-      qvString text;
-      doc_->GetProperty(qvEmSubject, receivedSubject);
-      const int hasText = doc_->GetProperty(qvEmText, text);
-      qvEmDoc* old = doc_;
-      doc_ = env_->NewDoc();
-      old->RemoveRef();  // not ClearDoc: the form's attachments stay
-      doc_->SetProperty(qvEmSubject, receivedSubject);
-      if (hasText) doc_->SetProperty(qvEmText, text);
-    }
+    receivedSubject = RenewDoc();
   } else {
     ClearFiles(1);
   }

@@ -1,6 +1,7 @@
 // Any bytes as a filter list, a name from mail and a sender pattern list (split at the
 // first two line feeds): every match names the list's directory or the path, and a name
-// from mail is always a bare, usable file name or refused.
+// from mail is always a bare, visible, usable file name that leaves room for a clash's
+// suffix, or refused.
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
@@ -25,6 +26,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   }
   if (const auto safe = QvEmSrvrSafeName(name)) {
     if (safe->empty() || *safe == "." || *safe == ".." || safe->find_first_of("/\\") != std::string::npos) std::abort();
+    // Visible, and short enough for a clash's suffix.
+    if ((*safe)[0] == '.' || safe->size() > kSrMaxName) std::abort();
     for (unsigned char c : *safe)
       if (c < 0x20 || c == 0x7F) std::abort();
   }

@@ -18,6 +18,7 @@
 #include "mail/tests/agents_support.h"
 #include "mail/tests/drip_peer.h"
 #include "port/testing/private_mail.h"
+#include "printagent/merge/testing/sample_invoice.h"
 
 namespace {
 
@@ -279,9 +280,9 @@ std::string Base64(const std::string& bytes) {
   return out;
 }
 
-// Names the RFC 2231 way (Python's email, as mutt writes them too), mutt's inline
-// disposition on the whole multipart, and a last part cut off before its closing
-// delimiter: every attachment reaches the collector with its name and its bytes.
+// Names the RFC 2231 way (Python's email, as mutt writes them too) and mutt's inline
+// disposition on the whole multipart: every attachment reaches the collector with its name
+// and its bytes.
 TEST_F(ReaderRoad, AttachmentsOfEveryWriterArriveWhole) {
   Ini("UseAttachFileNames=yes\nDataFilters=*.dat\nSaveFilters=*.*\n");
   const std::string shortName = "Lieferschein Nr. 5 \xE2\x80\x93 M\xC3\xBCller.pdf";
@@ -307,22 +308,106 @@ TEST_F(ReaderRoad, AttachmentsOfEveryWriterArriveWhole) {
                         "\r\n\r\n--mutt42\r\nContent-Type: application/pdf\r\nContent-Disposition: attachment; "
                         "filename=\"mutt.pdf\"\r\nContent-Transfer-Encoding: base64\r\n\r\n" +
                         Base64(binary) + "\r\n\r\n--mutt42--\r\n")));
-  ASSERT_TRUE(dovecot_.Deliver(
-      "jo", Message("Subject: ^job CUT\r\nMIME-Version: 1.0\r\nContent-Type: multipart/mixed; boundary=cut\r\n",
-                    "--cut\r\nContent-Type: application/octet-stream; name=\"cut.dat\"\r\n"
-                    "Content-Transfer-Encoding: base64\r\n\r\n" +
-                        Base64("^field last\nstill here\n") + "\r\n")));
   Start();
   const std::map<std::string, std::string> expected{
       {shortName, binary},
       {longName, std::string("^job PY\n") + kInvoiceData},
       {"mutt.dat", std::string("^job MUTT\n") + kInvoiceData},
       {"mutt.pdf", binary},
-      {"cut.dat", "^job CUT\n^field last\nstill here\n"},
   };
   ASSERT_TRUE(WaitUntil([&] { return Collector().size() == expected.size(); }, 30000));
   for (const auto& [name, bytes] : expected) EXPECT_EQ(ReadAll(dir_.path() / "collector" / name), bytes) << name;
   ASSERT_TRUE(WaitUntil([&] { return dovecot_.MailFiles("jo").empty(); }, 20000));
+}
+
+// With the attachments' own names: a name of 300 characters and one of 94 Japanese
+// characters (282 bytes), each beside a second attachment, and names that would be hidden
+// files. Each message's files arrive once, under names the file system takes (cut to 250
+// bytes, the extension kept) or that can be seen, and over three more passes nothing
+// arrives again.
+TEST_F(ReaderRoad, LongAndHiddenAttachmentNamesArriveOnceShortened) {
+  Ini("UseAttachFileNames=yes\nDataFilters=*.dat\nSaveFilters=*.*\n");
+  std::string japanese;
+  for (int i = 0; i < 94; ++i) japanese += "\xE8\xAB\x8B";
+  const std::string ascii(300, 'x');
+  dir_.Write("two.dat", "^field other\nB\n");
+  const struct {
+    std::vector<std::string> attachments;
+  } messages[] = {
+      {{ascii + ".dat=" + dir_ / "inv.dat", "notes.pdf=" + dir_ / "notes.pdf"}},
+      {{japanese + ".pdf=" + dir_ / "notes.pdf", "two.dat=" + dir_ / "two.dat"}},
+      {{".dat=" + dir_ / "inv.dat", "..dat=" + dir_ / "two.dat"}},
+  };
+  for (size_t i = 0; i < std::size(messages); ++i) {
+    std::vector<std::string> make{"python3", kData + "/make_mail.py", dir_ / "m.eml", "alice@example.org",
+                                  "^job N" + std::to_string(i)};
+    make.insert(make.end(), messages[i].attachments.begin(), messages[i].attachments.end());
+    ASSERT_EQ(RunTool(make), 0);
+    ASSERT_TRUE(dovecot_.Deliver("jo", ReadAll(dir_ / "m.eml")));
+  }
+  Start();
+  ASSERT_TRUE(WaitUntil([&] { return Passes() >= 4; }, 60000)) << ReadAll(dir_ / "qvemsrvr.log");
+  Stop();
+  const std::vector<std::string> got = Collector();
+  const std::set<std::string> expected{std::string(246, 'x') + ".dat", "notes.pdf", japanese.substr(0, 82 * 3) + ".pdf",
+                                       "two.dat", "attachment.dat", "attachment-2.dat"};
+  EXPECT_EQ(std::set<std::string>(got.begin(), got.end()), expected);
+  EXPECT_EQ(got.size(), expected.size());
+  EXPECT_EQ(ReadAll(dir_.path() / "collector" / (std::string(246, 'x') + ".dat")), std::string("^job N0\n") + kInvoiceData);
+  EXPECT_EQ(ReadAll(dir_.path() / "collector" / "attachment.dat") + ReadAll(dir_.path() / "collector" / "attachment-2.dat"),
+            std::string("^job N2\n") + kInvoiceData + "^job N2\n^field other\nB\n");
+  EXPECT_TRUE(dovecot_.MailFiles("jo").empty());
+  EXPECT_EQ(ReadAll(dir_ / "qvemsrvr.log").find("too long"), std::string::npos);
+}
+
+// Staging directories planted before the first mail by a submitter: one of another user
+// that nobody may write into, one that everybody may. Each is moved aside with a line in
+// the log, and all three messages arrive whole.
+TEST_F(ReaderRoad, APlantedStagingDirectoryBlocksNoMailAndLosesNone) {
+  fs::create_directories(dir_ / "notes");
+  Ini("SaveFilters=*.pdf=" + dir_ / "notes" + "\n");
+  const std::string planted[] = {dir_ / "collector/.qvemsrvr", dir_ / "notes/.qvemsrvr"};
+  for (const std::string& p : planted) fs::create_directories(p);
+  ASSERT_EQ(::chown(planted[0].c_str(), 65534, 65534), 0);
+  ASSERT_EQ(::chmod(planted[0].c_str(), 0555), 0);
+  ASSERT_EQ(::chmod(planted[1].c_str(), 0777), 0);
+  for (int i = 0; i < 3; ++i) Mail("alice@example.org", "^job P" + std::to_string(i), {dir_ / "inv.dat", dir_ / "notes.pdf"});
+  Start();
+  ASSERT_TRUE(WaitUntil([&] { return Collector().size() == 3 && Files(dir_.path() / "notes").size() == 3; }, 30000))
+      << ReadAll(dir_ / "qvemsrvr.log");
+  ASSERT_TRUE(WaitUntil([&] { return dovecot_.MailFiles("jo").empty(); }, 20000));
+  Stop();
+  std::set<std::string> jobs;
+  for (const std::string& f : Collector()) jobs.insert(ReadAll(dir_.path() / "collector" / f));
+  EXPECT_EQ(jobs, (std::set<std::string>{"^job P0\n" + std::string(kInvoiceData), "^job P1\n" + std::string(kInvoiceData),
+                                         "^job P2\n" + std::string(kInvoiceData)}));
+  const std::string log = ReadAll(dir_ / "qvemsrvr.log");
+  for (const std::string& p : planted) {
+    EXPECT_NE(log.find("The staging directory " + p + " was not the mail reader's own"), std::string::npos) << log;
+    struct stat st {};
+    ASSERT_EQ(::lstat(p.c_str(), &st), 0);
+    EXPECT_EQ(st.st_uid, ::geteuid());
+    EXPECT_EQ(st.st_mode & 077, 0u);
+  }
+}
+
+// An INI file without a [Messages] section: the reader's texts and the framework's come
+// from what the program has compiled in.
+TEST_F(ReaderRoad, AnIniWithoutMessagesStillGivesEveryText) {
+  Ini();
+  const std::string ini = dir_ / "qvemsrvr.ini";
+  const std::string full = ReadAll(ini);
+  std::ofstream(ini, std::ios::trunc) << full.substr(0, full.find("\n[Messages]\n") + 1);
+  ASSERT_EQ(ReadAll(ini).find("Msg"), std::string::npos);
+  Mail("alice@example.org", "^job BARE", {dir_ / "inv.dat"});
+  Start({}, "-n75");
+  ASSERT_TRUE(WaitUntil([&] { return Collector().size() == 1 && Passes() >= 2; }, 30000)) << ReadAll(dir_ / "qvemsrvr.log");
+  Stop();
+  const std::string log = ReadAll(dir_ / "qvemsrvr.log");
+  EXPECT_EQ(log.find("Unable to locate message"), std::string::npos) << log;
+  for (const char* text : {"Mail reader started.", "Setting [settings] Path", "Selected by the attachment inv.dat.",
+                           "The message from alice@example.org, \"^job BARE\", became the job file", "Mail reader stopped"})
+    EXPECT_NE(log.find(text), std::string::npos) << text << "\n" << log;
 }
 
 // A part the reader cannot take: nothing of the message reaches the collector, the message
@@ -347,10 +432,11 @@ TEST_F(ReaderRoad, AMessageWithAPartThatCannotBeTakenStaysInTheMailbox) {
   EXPECT_EQ(dovecot_.MailFiles("jo").size(), 1u);
 }
 
-// Messages that cannot become a job as they are: a message cut inside its last part's
-// base64 text (no closing boundary), and a subject with a NUL in its job card. Neither
-// makes a job file, both stay in the mailbox, one line at the default level says why,
-// and nothing of them stays in TMPDIR.
+// Messages that cannot become a job as they are: messages without their closing boundary
+// (cut inside a last part's base64 text, at a line end after whole groups of four, eight
+// characters into a line, and in a second attachment after a whole first), and a subject
+// with a NUL in its job card. None makes a job file, all stay in the mailbox, one line at
+// the default level names the part and why, and nothing of them stays in TMPDIR.
 TEST_F(ReaderRoad, CutMessagesAndNulSubjectsStayInTheMailbox) {
   Ini();
   struct Case {
@@ -360,18 +446,22 @@ TEST_F(ReaderRoad, CutMessagesAndNulSubjectsStayInTheMailbox) {
       {"cut-mid-base64.eml",
        "body 1 (x.dat): it is cut off: the closing boundary is missing and its base64 text ends inside a group of four "
        "characters"},
+      {"cut-at-line-end.eml", "body 2 (order.dat): it is cut off: the closing boundary is missing"},
+      {"cut-in-a-line.eml", "body 2 (order.dat): it is cut off: the closing boundary is missing"},
+      {"cut-second-attachment.eml", "body 3 (proof.pdf): it is cut off: the closing boundary is missing"},
       {"nul-in-subject.eml", "control characters"},
   };
   for (const Case& c : cases) ASSERT_TRUE(dovecot_.Deliver("jo", ReadAll(kData + "/" + c.file))) << c.file;
   Start();
   const auto logged = [&](const Case& c) { return ReadAll(dir_ / "qvemsrvr.log").find(c.logged) != std::string::npos; };
-  ASSERT_TRUE(WaitUntil([&] { return logged(cases[0]) && logged(cases[1]); }, 30000)) << ReadAll(dir_ / "qvemsrvr.log");
+  ASSERT_TRUE(WaitUntil([&] { return std::all_of(std::begin(cases), std::end(cases), logged); }, 30000))
+      << ReadAll(dir_ / "qvemsrvr.log");
   const int passes = Passes();
   ASSERT_TRUE(WaitUntil([&] { return Passes() >= passes + 1; }, 20000));
   Stop();
   const std::string log = ReadAll(dir_ / "qvemsrvr.log");
   EXPECT_TRUE(Collector().empty());
-  EXPECT_EQ(dovecot_.MailFiles("jo").size(), 2u);
+  EXPECT_EQ(dovecot_.MailFiles("jo").size(), std::size(cases));
   EXPECT_EQ(log.find("Message deleted"), std::string::npos) << log;
   EXPECT_TRUE(TempTree().empty());
 }
@@ -540,6 +630,51 @@ TEST_F(ReaderRoad, TheLogNamesEveryFileWrittenAndEveryPartLeftOut) {
   EXPECT_EQ(log.find("winmail.dat as"), std::string::npos) << log;
 }
 
+// Two messages from one sender in one batch, and a third whose only file is a saved one:
+// every line of the files written names its message, and each file listed is that
+// message's; the saved file is not called a job.
+TEST_F(ReaderRoad, TheLogTellsTheFilesOfTwoMessagesFromOneSenderApart) {
+  Ini();
+  const auto message = [](const std::string& word, bool data) {
+    return Message("Subject: ^job " + word + "\r\nMIME-Version: 1.0\r\nContent-Type: multipart/mixed; boundary=b\r\n",
+                   (data ? "--b\r\nContent-Type: application/octet-stream; name=\"inv.dat\"\r\n\r\n^field n\r\n" + word + "\r\n"
+                         : std::string()) +
+                       "--b\r\nContent-Type: application/pdf; name=\"notes.pdf\"\r\nContent-Transfer-Encoding: base64\r\n\r\n" +
+                       Base64("%PDF-1.4 " + word) + "\r\n--b--\r\n");
+  };
+  const std::string words[] = {"ALPHA", "BRAVO", "SAVED"};
+  for (const std::string& w : words) ASSERT_TRUE(dovecot_.Deliver("jo", message(w, w != "SAVED")));
+  Start();
+  ASSERT_TRUE(WaitUntil([&] { return dovecot_.MailFiles("jo").empty() && Passes() >= 2; }, 30000))
+      << ReadAll(dir_ / "qvemsrvr.log");
+  Stop();
+  ASSERT_EQ(Collector().size(), 5u);
+  const std::string log = ReadAll(dir_ / "qvemsrvr.log");
+  std::istringstream lines(log);
+  std::string line, current;
+  std::map<std::string, int> listed;
+  while (std::getline(lines, line)) {
+    const std::string text = line.substr(line.find(": ") + 2);
+    if (text.starts_with("Files written for the message from alice@example.org, \"^job ")) {
+      current = text.substr(text.find("^job ") + 5);
+      current = current.substr(0, current.find('"'));
+    } else if (text.starts_with("  ") && text.find(" as ") != std::string::npos && !current.empty()) {
+      const std::string path = text.substr(text.find(" as ") + 4);
+      EXPECT_NE(ReadAll(path).find(current), std::string::npos) << path << " listed for " << current << "\n" << log;
+      ++listed[current];
+    } else {
+      current.clear();
+    }
+  }
+  EXPECT_EQ(listed, (std::map<std::string, int>{{"ALPHA", 2}, {"BRAVO", 2}, {"SAVED", 1}})) << log;
+  for (const char* w : {"ALPHA", "BRAVO"})
+    EXPECT_NE(log.find(std::string("The message from alice@example.org, \"^job ") + w + "\", became the job file "),
+              std::string::npos)
+        << log;
+  EXPECT_NE(log.find("The message from alice@example.org, \"^job SAVED\", was saved as "), std::string::npos) << log;
+  EXPECT_EQ(log.find("\"^job SAVED\", became the job file"), std::string::npos) << log;
+}
+
 // Subjects as mail programs write them: a fold with a tab is one blank of the job card; a
 // decoded subject (B or Q words) with control characters, a form feed, or a job card with
 // the field character is refused, and one line at the default level says so.
@@ -578,7 +713,8 @@ TEST_F(ReaderRoad, SubjectsAreUnfoldedDecodedAndRefusedWhenUnsafe) {
   // Once a run: the messages left in the mailbox were looked at in later passes too.
   EXPECT_EQ(refusals(), 3u);
   const std::string log = ReadAll(dir_ / "qvemsrvr.log");
-  EXPECT_NE(log.find("The message from alice@example.org became the job file " + (dir_.path() / "collector" / files[0]).string()),
+  EXPECT_NE(log.find("The message from alice@example.org, \"^job INVOICE -z1\", became the job file " +
+                     (dir_.path() / "collector" / files[0]).string()),
             std::string::npos)
       << log;
   EXPECT_NE(log.find("field character"), std::string::npos) << log;
@@ -600,8 +736,69 @@ TEST_F(ReaderRoad, TextBodiesAreDecoded) {
   ASSERT_TRUE(WaitUntil([&] { return Collector().size() == 2; }, 30000));
   std::set<std::string> texts;
   for (const std::string& f : Collector()) texts.insert(ReadAll(dir_.path() / "collector" / f));
-  EXPECT_EQ(texts, (std::set<std::string>{"^job B64\n^field name\nM\xC3\xBCller\n\n",
-                                           "^job LATIN\n^field name\r\nM\xC3\xBC" "ller Stra\xC3\x9F" "e\r\n\n"}));
+  // The text in UTF-8, as the reader holds it: the job file says so.
+  EXPECT_EQ(texts, (std::set<std::string>{"^job B64\n^symbolset UTF8\n^field name\nM\xC3\xBCller\n\n",
+                                           "^job LATIN\n^symbolset UTF8\n^field name\r\nM\xC3\xBC" "ller Stra\xC3\x9F" "e\r\n\n"}));
+}
+
+// One invoice mailed as a data file in four encodings: saved "UTF-8 with BOM", saved as
+// UTF-16LE with its mark, attached by a mailer as text/plain in windows-1252 (its
+// charset= the only word on it), and UTF-8 with a "^symbolset UTF8" line of its own. Each
+// job file printed to PDF by the real print agent reads back with pdftotext as the control
+// does, the original's text.
+TEST_F(ReaderRoad, DataFilesPrintInTheEncodingTheyWereWrittenIn) {
+  Ini();
+  const std::string data = "^field CUSTOMER\nM\xC3\xBCller & S\xC3\xB6hne \xE2\x80\x93 100 \xE2\x82\xAC\n^field INVNO\nINV-7\n";
+  auto iconv = [&](const char* to) {
+    dir_.Write("iconv.in", data);
+    EXPECT_EQ(RunTool({"sh", "-c", std::string("iconv -f UTF-8 -t ") + to + " \"$0\" > \"$1\"", dir_ / "iconv.in",
+                       dir_ / "iconv.out"}),
+              0);
+    return ReadAll(dir_ / "iconv.out");
+  };
+  const std::string octet = "Content-Type: application/octet-stream; name=\"order.dat\"\r\n";
+  const struct {
+    std::string type;
+    std::string bytes;
+  } variants[] = {
+      {octet, "\xEF\xBB\xBF" + data},
+      {octet, "\xFF\xFE" + iconv("UTF-16LE")},
+      {"Content-Type: text/plain; charset=windows-1252; name=\"order.dat\"\r\n", iconv("WINDOWS-1252")},
+      {octet, "^symbolset UTF8\n" + data},
+  };
+  for (const auto& v : variants)
+    ASSERT_TRUE(dovecot_.Deliver(
+        "jo", Message("Subject: ^job invoice\r\nMIME-Version: 1.0\r\nContent-Type: multipart/mixed; boundary=b\r\n",
+                      "--b\r\nContent-Type: text/plain\r\n\r\nthe order\r\n--b\r\n" + v.type +
+                          "Content-Disposition: attachment; filename=\"order.dat\"\r\nContent-Transfer-Encoding: base64\r\n\r\n" +
+                          Base64(v.bytes) + "\r\n--b--\r\n")));
+  Start();
+  ASSERT_TRUE(WaitUntil([&] { return Collector().size() == std::size(variants); }, 30000));
+  Stop();
+  fs::create_directories(dir_ / "forms");
+  ASSERT_TRUE(WriteMdfFile((dir_.path() / "forms" / "invoice.mdf").string(), SampleInvoiceForm(InvoicePrinter::kPdf)));
+  const std::string bin = QV_BIN_DIR;
+  std::set<std::string> jobs;
+  for (const std::string& f : Collector()) {
+    const std::string job = ReadAll(dir_.path() / "collector" / f);
+    jobs.insert(job);
+    fs::remove(dir_ / "out.pdf");
+    fs::remove(dir_ / "out.txt");
+    EXPECT_EQ(RunTool({bin + "/qvmerge", "invoice", (dir_.path() / "collector" / f).string(), "-afp" + dir_ / "forms" + "/",
+                       "-z" + dir_ / "out.pdf", "-aii" + bin + "/qvmerge.ini", "-all" + dir_ / "agent.log",
+                       "-arx" + dir_ / "agent.rsp"}),
+              0)
+        << job << ReadAll(dir_ / "agent.log");
+    ASSERT_EQ(RunTool({"pdftotext", "-layout", dir_ / "out.pdf", dir_ / "out.txt"}), 0) << job;
+    const std::string text = ReadAll(dir_ / "out.txt");
+    EXPECT_NE(text.find("M\xC3\xBCller & S\xC3\xB6hne \xE2\x80\x93 100 \xE2\x82\xAC"), std::string::npos) << job << text;
+    EXPECT_NE(text.find("INV-7"), std::string::npos) << job << text;
+  }
+  // The card behind the mark, in the mark's encoding; the windows-1252 file in UTF-8 as the
+  // control is.
+  const std::string card16("^\0j\0o\0b\0 \0i\0n\0v\0o\0i\0c\0e\0\n\0", 26);
+  EXPECT_EQ(jobs, (std::set<std::string>{"\xEF\xBB\xBF^job invoice\n" + data, "\xFF\xFE" + card16 + iconv("UTF-16LE"),
+                                         "^job invoice\n^symbolset UTF8\n" + data}));
 }
 
 // Every process's command line as ps shows it.

@@ -297,6 +297,44 @@ TEST_F(SenderRoad, ADrippingServerFailsWithinTheTimeOut) {
 
 namespace {
 
+// Files whose names hold double quotes or an apostrophe, given on the command line as a
+// person types them (the runner gives its arguments as they stand): each arrives under its
+// own name, read back by Python's strict parser.
+TEST_F(SenderRoad, NamesWithQuotesArrive) {
+  const std::string names[] = {"say \"hi\".pdf", "O'Brien 2.pdf", "it's.pdf"};
+  for (size_t i = 0; i < std::size(names); ++i) {
+    SCOPED_TRACE("case " + std::to_string(i));
+    const std::string to = "q" + std::to_string(i) + "@example.org";
+    dir_.Write(names[i], "%PDF-1.4 quoted " + std::to_string(i) + "\n");
+    ASSERT_EQ(Send({"-emto=" + to, "-emsub=Quoted", "-emtext=hello", "*", "*", dir_ / names[i]}), 0)
+        << ReadAll(dir_ / "qvemsend.log");
+    const auto files = smtpd_.WaitForMail("q" + std::to_string(i), 1, 20000);
+    ASSERT_EQ(files.size(), 1u);
+    EXPECT_EQ(RunTool({"python3", kData + "/check_sent.py", files[0], to, "Quoted", names[i],
+                       Sha256(dir_ / names[i]), "hello"}),
+              0)
+        << ReadAll(files[0]);
+  }
+}
+
+// An INI file without a [Messages] section (a site's own, written by hand): the texts the
+// program has compiled in stand in, the framework's among them.
+TEST_F(SenderRoad, AnIniWithoutMessagesStillGivesEveryText) {
+  const std::string ini = dir_ / "qvemsend.ini";
+  const std::string full = ReadAll(ini);
+  std::ofstream(ini, std::ios::trunc) << full.substr(0, full.find("\n[Messages]\n") + 1);
+  ASSERT_EQ(ReadAll(ini).find("Msg"), std::string::npos);
+  ASSERT_EQ(Send({"-emto=t9@example.org", "-emsub=Bare", "-emtext=hello", "-n75"}), 0);
+  ASSERT_EQ(smtpd_.WaitForMail("t9", 1, 20000).size(), 1u);
+  // A refusal reports the framework's text for an unknown mail system.
+  EXPECT_NE(Send({"-emsys=nosuch", "-emto=t9@example.org", "-emsub=Bare", "-emtext=hello"}), 0);
+  const std::string log = ReadAll(dir_ / "qvemsend.log");
+  EXPECT_EQ(log.find("Unable to locate message"), std::string::npos) << log;
+  EXPECT_NE(log.find("Message:"), std::string::npos) << log;
+  EXPECT_NE(log.find("Setting [email] system"), std::string::npos) << log;
+  EXPECT_NE(log.find("The mail system nosuch is not known"), std::string::npos) << log;
+}
+
 // Run without arguments the agent fails, answering nothing, and its usage is printed.
 TEST(SenderBare, ABareRunPrintsTheUsageAndFails) {
   mailtest::AgentDir dir;

@@ -2,7 +2,8 @@
 // corpus' own making: expansion must end and splitting must not read past the text. The
 // files are made for an input that can name one, in a directory of their own that is the
 // working directory only while the input expands, and removed after it: the fuzzer runs
-// from any working directory (a relative corpus path stays valid) and leaves nothing.
+// from any working directory (a relative corpus path stays valid) and leaves nothing. The
+// bytes split at NUL are also an argument vector that a join and a split give back.
 #include <fcntl.h>
 #include <stdlib.h>
 #include <unistd.h>
@@ -64,5 +65,24 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   if (CmdLineTokenize(text, args) != 0) __builtin_trap();
   for (const auto& a : args)
     if (a.size() > text.size()) __builtin_trap();
+  // The same bytes as an argument vector (split at NUL): joined and split again, it comes
+  // back as it was, when it can be written at all (no empty argument, no white space
+  // beyond blank, tab and line feed, no doubled quote, not both kinds of quote in one).
+  std::vector<std::string> given;
+  for (std::size_t at = 0;;) {
+    const std::size_t nul = text.find('\0', at);
+    given.push_back(text.substr(at, nul == std::string::npos ? std::string::npos : nul - at));
+    if (nul == std::string::npos) break;
+    at = nul + 1;
+  }
+  bool writable = given.size() >= 2;
+  for (const std::string& a : given)
+    writable = writable && !a.empty() && a.find_first_of("\r\v\f") == std::string::npos &&
+               a.find("\"\"") == std::string::npos && a.find("''") == std::string::npos &&
+               (a.find('"') == std::string::npos || a.find('\'') == std::string::npos);
+  if (writable) {
+    std::vector<std::string> back;
+    if (CmdLineTokenize(CmdLineJoin(given), back) != 0 || back != given) __builtin_trap();
+  }
   return 0;
 }

@@ -41,6 +41,11 @@ TEST(CmdLineJoin, QuotesArgumentsWithWhiteSpace) {
   EXPECT_EQ(back, (Args{"prog", "a b", "c"}));
   ASSERT_EQ(CmdLineTokenize(CmdLineJoin({"C:\\qv\\qvmerge.exe -aiix.ini form"}), back), 0);
   EXPECT_EQ(back, (Args{"C:\\qv\\qvmerge.exe", "-aiix.ini", "form"}));
+  // Quote characters of an argument come back whole: it is enclosed in the other kind.
+  const Args quoted{"prog", "say \"hi\".pdf", "O'Brien.pdf", "it's a b", "\"", "'"};
+  EXPECT_EQ(CmdLineJoin(quoted), "prog 'say \"hi\".pdf' \"O'Brien.pdf\" \"it's a b\" '\"' \"'\" ");
+  ASSERT_EQ(CmdLineTokenize(CmdLineJoin(quoted), back), 0);
+  EXPECT_EQ(back, quoted);
 }
 
 TEST_F(CmdLineTest, ExpandsIndirectFiles) {

@@ -188,7 +188,9 @@ class FxFolder : public qvEmFolder {
 
 // What the transport took of one message sent.
 struct FxSent {
-  std::string subject, to, cc, bcc, text, messageClass;
+  // from: the message's sender, else the environment's sender address, as a transport
+  // takes it for the From header and the envelope.
+  std::string subject, from, to, cc, bcc, text, messageClass;
   std::vector<std::string> names;  // each attachment's original name
   std::vector<std::string> files;  // a kept copy of each attachment's file
 };
@@ -222,6 +224,7 @@ class FxEnv : public qvEmEnv {
     FxSent s;
     qvString v;
     if (doc->GetProperty(qvEmSubject, v)) s.subject = FxUtf8(v);
+    s.from = doc->GetProperty(qvEmSenderName, v) && !v.IsEmpty() ? FxUtf8(v) : FxUtf8(SenderAddress());
     if (doc->GetProperty(qvEmText, v)) s.text = FxUtf8(v);
     if (doc->GetProperty(qvEmMessageClass, v)) s.messageClass = FxUtf8(v);
     s.to = FxUtf8(doc->Recipients(qvEmTo).Names(nullptr));
@@ -238,10 +241,12 @@ class FxEnv : public qvEmEnv {
     return 1;
   }
   // A message in the inbox carrying a copy of the file under the given original name.
-  FxDoc* Receive(const std::string& subject, const std::vector<std::pair<std::string, std::string>>& attachments) {
+  FxDoc* Receive(const std::string& subject, const std::vector<std::pair<std::string, std::string>>& attachments,
+                 const std::string& from = "") {
     Folder(qvEmInbox);
     FxDoc* d = new FxDoc(*this);
     d->texts[qvEmSubject] = FxText(subject);
+    if (!from.empty()) d->texts[qvEmSenderName] = FxText(from);
     for (const auto& [name, file] : attachments) {
       const std::string copy = keep_ + "/in" + std::to_string(received_++) + "_" + name;
       std::filesystem::copy_file(file, copy, std::filesystem::copy_options::overwrite_existing);

@@ -156,14 +156,19 @@ std::string RecordOfStep3(const FxDir& dir, const std::string& extra = "") {
                              "Sender00003=s3@x.org\nTemplate00003=t3.mdf\nReturned=no\nTo00003=next@x.org\n" + extra);
 }
 
+// The fourth member of the list, who got the form from the third, returns it one step:
+// it goes to the third in a message of the fourth's own (its From and envelope), not in
+// the one the third sent.
 TEST(FxReceive, ReturnOneStepFromStepThree) {
   FxDir dir;
   FxEnv env(dir.path());
+  env.sender = "next@x.org";
   const std::string packed =
       FxPack(dir, "in.qvm", {"", dir.File("d.dat", "^field x\n1\n"), "", RecordOfStep3(dir)}, {});
+  FxDoc* received = env.Receive("QVM:Order", {{"in.qvm", packed}}, "s3@x.org");
   qvFxMessageBase form(env);
-  form.NewDoc();
   form.Load(FxId(packed));
+  ASSERT_EQ(form.Doc(), received);
   EXPECT_EQ(form.Step(), 3u);
   EXPECT_EQ(form.OrigTime().TotalSeconds(), 3600);
   EXPECT_EQ(FxUtf8(form.CircList().GetAddr(qvEmTo, 3)->Names(nullptr)), "next@x.org");
@@ -171,7 +176,9 @@ TEST(FxReceive, ReturnOneStepFromStepThree) {
   form.Return(1);
   ASSERT_EQ(env.sent.size(), 1u);
   EXPECT_EQ(env.sent[0].to, "s3@x.org");
+  EXPECT_EQ(env.sent[0].from, "next@x.org");
   EXPECT_EQ(env.sent[0].cc, "");
+  EXPECT_EQ(env.sent[0].subject, "QVM:Returned:Order");
   EXPECT_EQ(form.Step(), 2u);
   const FxMembers m = FxUnpack(env.sent[0].files.at(0));
   const std::vector<std::string> record = FxLines(m.bytes.at(3));

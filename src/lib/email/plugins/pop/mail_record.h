@@ -20,6 +20,8 @@
 struct qvEmMailAttachment {
   qvString name;
   std::string contents;
+  // The charset= of a text part ("windows-1252"); empty for other parts.
+  std::string charset;
 };
 
 class qvEmMailRecord {

@@ -51,12 +51,13 @@ void TextPart(std::string& out, const std::string& text) {
   out += '\n';
 }
 
-// An attachment's name as a header parameter or "begin" line holds it: a double quote or
-// a control character would end or break the line, and becomes "_".
+// An attachment's name as a header parameter or "begin" line holds it: a control
+// character would break the line, and becomes "_" (a double quote or a backslash stays:
+// the parameter writes such a name in its RFC 2231 form).
 std::string HeaderName(const qvString& name) {
   std::string out = qvEmTextToBytes(name);
   for (char& c : out)
-    if (c == '"' || static_cast<unsigned char>(c) < 32 || c == 127) c = '_';
+    if (static_cast<unsigned char>(c) < 32 || c == 127) c = '_';
   return out;
 }
 

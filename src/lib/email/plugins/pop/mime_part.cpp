@@ -153,9 +153,10 @@ std::string LfOnly(const std::string& bytes) {
   return out;
 }
 
-void AddAttachment(qvEmMailRecord& record, const std::string& name, std::string bytes, std::size_t maxAttachment) {
+void AddAttachment(qvEmMailRecord& record, const std::string& name, std::string bytes, std::size_t maxAttachment,
+                   std::string charset = {}) {
   if (bytes.size() > maxAttachment) QvExThrow(kPopAttachmentTooLarge);
-  record.attachments.push_back({qvEmBytesToText(name), std::move(bytes)});
+  record.attachments.push_back({qvEmBytesToText(name), std::move(bytes), std::move(charset)});
 }
 
 // The body of a part: the text after its first line that is empty once trimmed (the whole
@@ -283,7 +284,17 @@ void qvEmMimePart::Refuse(qvEmMailRecord& record, const std::string& label, cons
   record.refused.push_back(part + ": " + why);
 }
 
-std::string qvEmMimePart::CutReason(const std::string& body, std::size_t decoded) const {
+std::string qvEmMimePart::AttachmentBytes(const std::string& body) const {
+  if (encoding_ == kBase64) return qvEmBase64Decode(body);
+  if (encoding_ == kQuotedPrintable) {
+    std::string bytes = qvEmQuotedPrintableDecode(body);
+    return text_ ? LfOnly(bytes) : bytes;
+  }
+  return LfOnly(body);
+}
+
+std::string qvEmMimePart::CutReason(const std::string& body) const {
+  const std::string missing = "it is cut off: the closing boundary is missing";
   if (encoding_ == kBase64) {
     // The characters of the alphabet up to the first "=", and the "=" run that pads it.
     std::size_t n = 0;
@@ -294,20 +305,26 @@ std::string qvEmMimePart::CutReason(const std::string& body, std::size_t decoded
       else if (padding && letter) break;
       if (letter || c == '=') ++n;
     }
-    if (n % 4 != 0)
-      return "it is cut off: the closing boundary is missing and its base64 text ends inside a group of four "
-             "characters";
+    if (n % 4 != 0) return missing + " and its base64 text ends inside a group of four characters";
   }
-  if (declaredSize_ >= 0 && decoded < static_cast<unsigned long long>(declaredSize_))
-    return "it is cut off: the closing boundary is missing and it holds " + std::to_string(decoded) + " of the " +
-           std::to_string(declaredSize_) + " bytes its size= gives";
-  return {};
+  if (declaredSize_ >= 0)
+    if (const std::size_t decoded = AttachmentBytes(body).size(); decoded < static_cast<unsigned long long>(declaredSize_))
+      return missing + " and it holds " + std::to_string(decoded) + " of the " + std::to_string(declaredSize_) +
+             " bytes its size= gives";
+  return missing;
 }
 
 void qvEmMimePart::Process(const std::string& body, qvEmMailRecord& record, std::size_t maxAttachment, int depth,
                            const std::string& label, bool unclosed) const {
   if (!problem_.empty()) {
     Refuse(record, label, problem_);
+    return;
+  }
+  // The last part of a multipart without its closing delimiter may end anywhere (a
+  // dropped connection or a relay's size limit cuts at a line end as often as inside
+  // one), so nothing of it is taken; a nested multipart looks at its own last part.
+  if (unclosed && kind_ != kMultipart) {
+    Refuse(record, label, CutReason(body));
     return;
   }
   switch (kind_) {
@@ -324,10 +341,13 @@ void qvEmMimePart::Process(const std::string& body, qvEmMailRecord& record, std:
       }
       at += delimiter.size();
       for (int number = 1;; ++number) {
-        // The rest of a boundary line: "--" closes the multipart.
-        if (framed.compare(at, 2, "--") == 0) return;
-        // A last part without its closing delimiter (a cut or forwarded message) runs to
-        // the end.
+        // The rest of a boundary line: "--" closes the multipart. Closed inside a part that
+        // is itself cut, more parts may have followed.
+        if (framed.compare(at, 2, "--") == 0) {
+          if (unclosed) Refuse(record, label, CutReason(body));
+          return;
+        }
+        // A last part without its closing delimiter runs to the end, and is cut.
         std::size_t next = framed.find(delimiter, at);
         const bool last = next == std::string::npos;
         if (last) next = framed.size();
@@ -350,11 +370,6 @@ void qvEmMimePart::Process(const std::string& body, qvEmMailRecord& record, std:
       std::string bytes = encoding_ == kQuotedPrintable ? qvEmQuotedPrintableDecode(body)
                           : encoding_ == kBase64        ? qvEmBase64Decode(body)
                                                         : body;
-      if (unclosed)
-        if (const std::string cut = CutReason(body, bytes.size()); !cut.empty()) {
-          Refuse(record, label, cut);
-          return;
-        }
       // A message that is one text part (the plain layout with its character set) may
       // carry uuencoded blocks as a plain body does.
       if (depth == 0 && label.empty() && (bytes.rfind("begin ", 0) == 0 || bytes.find("\nbegin ") != std::string::npos)) {
@@ -365,21 +380,7 @@ void qvEmMimePart::Process(const std::string& body, qvEmMailRecord& record, std:
       return;
     }
     case kAttachment: {
-      std::string bytes;
-      if (encoding_ == kBase64) {
-        bytes = qvEmBase64Decode(body);
-      } else if (encoding_ == kQuotedPrintable) {
-        bytes = qvEmQuotedPrintableDecode(body);
-        if (text_) bytes = LfOnly(bytes);
-      } else {
-        bytes = LfOnly(body);
-      }
-      if (unclosed)
-        if (const std::string cut = CutReason(body, bytes.size()); !cut.empty()) {
-          Refuse(record, label, cut);
-          return;
-        }
-      AddAttachment(record, name_, std::move(bytes), maxAttachment);
+      AddAttachment(record, name_, AttachmentBytes(body), maxAttachment, text_ ? charset_ : std::string());
       return;
     }
     case kOtherText:
@@ -411,7 +412,7 @@ void qvEmReadPlainBody(const std::string& body, qvEmMailRecord& record, std::siz
           if (!qvEmUudecodeLine(line, bytes)) good = false;
           if (bytes.size() > maxAttachment) QvExThrow(kPopAttachmentTooLarge);
         }
-        if (good) record.attachments.push_back({qvEmBytesToText(name), std::move(bytes)});
+        if (good) record.attachments.push_back({qvEmBytesToText(name), std::move(bytes), {}});
         continue;
       }
     }

@@ -23,9 +23,9 @@
 //
 // A multipart body is split at CR LF "--" boundary; each part's headers are read with a
 // fresh reader and its body processed by its own kind, up to kMaxDepth levels deep (deeper
-// raises 26966); a last part without the closing delimiter runs to the end, unless it is
-// certainly cut (its base64 text ends inside a group of four characters, or it holds fewer
-// bytes than its Content-Disposition size= says): that part is refused. A body
+// raises 26966); a multipart without its closing delimiter is cut, and its last part is
+// refused (the refusal says so, and where it can tell, how: base64 text that ends inside
+// a group of four characters, fewer bytes than a Content-Disposition size= says). A body
 // without MIME form is plain text with uuencoded blocks ("begin MODE NAME" ... "end").
 //
 // Text is decoded from its transfer encoding and turned from its character set into the
@@ -63,8 +63,10 @@ class qvEmMimePart {
 
  private:
   void Refuse(qvEmMailRecord& record, const std::string& label, const std::string& why) const;
-  // Why an unclosed part's body is certainly cut (empty: it may be whole).
-  std::string CutReason(const std::string& body, std::size_t decoded) const;
+  // An attachment's bytes: decoded from its transfer encoding, text with LF line ends.
+  std::string AttachmentBytes(const std::string& body) const;
+  // Why a part without its closing delimiter is refused, as far as its body tells.
+  std::string CutReason(const std::string& body) const;
 
   Kind kind_ = kInline;
   Encoding encoding_ = kNone;

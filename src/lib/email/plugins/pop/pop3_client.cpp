@@ -244,7 +244,7 @@ int qvEmPOP3Client::Stat(int& count) {
   const long n = NumberAfterOk(reply_, 0);
   if (at == std::string::npos || end == at || (end != std::string::npos && reply_[end] != ' ' && reply_[end] != '\r' &&
                                                reply_[end] != '\n') ||
-      n < 0 || n > 1000000) {
+      n < 0 || !std::in_range<int>(n)) {
     std::string said;
     for (char c : reply_)
       if (static_cast<unsigned char>(c) >= 32 && c != 127) said += c;
@@ -284,7 +284,7 @@ int qvEmPOP3Client::Fetch(int index, std::string& header, std::string& body, int
   } else {
     // The size from the session's listing of all sizes, else asked for this message.
     if (!sizesTried_) LoadSizes();
-    long size = static_cast<std::size_t>(index) < sizes_.size() ? sizes_[static_cast<std::size_t>(index)] : -1;
+    long size = Size(index);
     if (size < 0) {
       if (Command(("list " + std::to_string(n)).c_str()) != 0) return 4;
       size = NumberAfterOk(reply_, 1);
@@ -307,9 +307,14 @@ int qvEmPOP3Client::Fetch(int index, std::string& header, std::string& body, int
   return tooLarge ? kHeaderTooLarge : 0;
 }
 
+long qvEmPOP3Client::Size(int index) const {
+  const auto found = sizes_.find(index);
+  return found == sizes_.end() ? -1 : found->second;
+}
+
 void qvEmPOP3Client::LoadSizes() {
   sizesTried_ = true;
-  sizes_.assign(static_cast<std::size_t>(count_), -1);
+  sizes_.clear();
   std::vector<std::string> lines;
   if (Command("list") != 0 || ReadListing(lines, kMaxHeaderBytes * 16) != 0) {
     sizes_.clear();
@@ -322,7 +327,7 @@ void qvEmPOP3Client::LoadSizes() {
     const char* at = end;
     while (at < line.data() + line.size() && *at == ' ') ++at;
     auto [end2, ec2] = std::from_chars(at, line.data() + line.size(), size);
-    if (ec2 == std::errc() && size >= 0) sizes_[static_cast<std::size_t>(number - 1)] = size;
+    if (ec2 == std::errc() && size >= 0) sizes_[static_cast<int>(number - 1)] = size;
   }
 }
 
@@ -332,21 +337,26 @@ int qvEmPOP3Client::LoadUidls() {
   if (Command("uidl") != 0) return 1;
   std::vector<std::string> lines;
   if (ReadListing(lines, kMaxHeaderBytes * 16) != 0) return 1;
-  uidls_.assign(static_cast<std::size_t>(count_), std::string());
   for (const auto& line : lines) {
     long number = 0;
     auto [end, ec] = std::from_chars(line.data(), line.data() + line.size(), number);
     if (ec != std::errc() || number < 1 || number > count_ || end == line.data() + line.size()) continue;
-    uidls_[static_cast<std::size_t>(number - 1)] = line.substr(static_cast<std::size_t>(end - line.data()) + 1);
+    std::string uidl = line.substr(static_cast<std::size_t>(end - line.data()) + 1);
+    if (!uidl.empty()) uidls_[static_cast<int>(number - 1)] = std::move(uidl);
   }
+  // Two messages of one id are two messages: the later ones get their place among those
+  // of that id (an id holds no blank, so the suffix is no other message's id).
+  std::map<std::string, int> seen;
+  for (auto& [index, uidl] : uidls_)
+    if (const int before = seen[uidl]++; before > 0) uidl += " #" + std::to_string(before + 1);
   return 0;
 }
 
 int qvEmPOP3Client::Reference(int index, qvString& text) {
   if (index < 0 || index >= count_) return 6;
   if (!uidlTried_ && LoadUidls() != 0) uidls_.clear();
-  if (!uidls_.empty() && !uidls_[static_cast<std::size_t>(index)].empty()) {
-    text = qvString(u"UIDL ") + qvEmBytesToText(uidls_[static_cast<std::size_t>(index)]);
+  if (const auto found = uidls_.find(index); found != uidls_.end()) {
+    text = qvString(u"UIDL ") + qvEmBytesToText(found->second);
     return 0;
   }
   // Header references of this session in order: twins (equal header blocks) are told
@@ -422,7 +432,7 @@ int qvEmPOP3Client::Headers(int index, qvEmMailRecord& record) {
   // A small message comes whole at once (one command instead of TOP now and RETR later,
   // in the same session); a large one, or one beyond what the session keeps, by TOP.
   if (!sizesTried_) LoadSizes();
-  const long size = static_cast<std::size_t>(index) < sizes_.size() ? sizes_[static_cast<std::size_t>(index)] : -1;
+  const long size = Size(index);
   const bool whole = size >= 0 && static_cast<std::size_t>(size) <= kPrefetchMessage &&
                      static_cast<std::size_t>(size) <= limits_.maxMessage && prefetchedBytes_ + size <= kPrefetchSession;
   const int fetched = Fetch(index, header, body, whole ? 0 : 1);

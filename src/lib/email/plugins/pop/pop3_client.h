@@ -107,11 +107,14 @@ class qvEmPOP3Client {
   std::string reply_;
   qvString detail_;
   qvString server_, user_, password_;
-  // The unique ids of this session's messages by number, when the server lists them.
+  // The unique ids of this session's messages by index, when the server lists them (an id
+  // the server gives twice is told apart by its place: " #2" for the second), and their
+  // sizes; only what the listings hold, whatever count the server claims.
   bool uidlTried_ = false;
-  std::vector<std::string> uidls_;
+  std::map<int, std::string> uidls_;
   bool sizesTried_ = false;
-  std::vector<long> sizes_;
+  std::map<int, long> sizes_;
+  long Size(int index) const;
   // Small messages read whole when their headers were asked, by number, for the
   // retrieval in the same session.
   static constexpr std::size_t kPrefetchMessage = 256u << 10;

@@ -27,9 +27,12 @@ qvString SafeAttachmentName(const qvString& name) {
   return out;
 }
 
-// Writes bytes to a new temporary file (exclusive, mode 0600) with the name's extension.
+// Writes bytes to a new temporary file (exclusive, mode 0600) with the name's extension
+// (none when it is longer than an extension ever is: a temporary name must fit the file
+// system whatever the name).
 qvFileId WriteTempFile(const std::string& bytes, const qvFileId& named) {
-  const qvString extension = named.Extension();
+  constexpr uint32_t kLongestExtension = 32;
+  const qvString extension = named.Extension().Length() <= kLongestExtension ? named.Extension() : qvString(u"");
   qvFileId temp;
   temp.TempName(&extension);
   try {
@@ -181,7 +184,7 @@ void qvEmPOP3Doc::Retrieve() const {
       for (auto& a : record.attachments) {
         const qvFileId named(SafeAttachmentName(a.name));
         const qvFileId temp = WriteTempFile(a.contents, named);
-        auto* attach = new qvEmPOP3Attach();
+        auto* attach = new qvEmPOP3Attach(qvEmBytesToText(a.charset));
         attach->OriginalFile(named, 1, &temp);
         AttachList()->Add(attach);
         a.contents.clear();
@@ -242,7 +245,7 @@ void qvEmPOP3Doc::SendMessage() {
   const qvEmAttachList& attachs = *AttachList();
   for (unsigned i = 0; i < attachs.Size(); ++i) {
     const qvEmAttach& a = attachs[i];
-    record.attachments.push_back({a.OriginalFile().FileExt(), ReadWholeFile(a.CurrentFile(), env_->Limits().maxAttachment)});
+    record.attachments.push_back({a.OriginalFile().FileExt(), ReadWholeFile(a.CurrentFile(), env_->Limits().maxAttachment), {}});
   }
   qvEmSMTPClient smtp(env_->Limits());
   // Nothing goes to the server before every address is known to be safe to send.

@@ -168,9 +168,14 @@ class qvEmPOP3Addr : public qvEmAddr {
 class qvEmPOP3Attach : public qvEmAttach {
  public:
   qvEmPOP3Attach() = default;
+  explicit qvEmPOP3Attach(const qvString& charset) : charset_(charset) {}
   // Its contents always sit in its current file.
   void SaveFromDoc(const qvFileId&) const override {}
   qvEmAttach* Clone() const override { return new qvEmPOP3Attach(*this); }
+  qvString Charset() const override { return charset_; }
+
+ private:
+  qvString charset_;
 };
 
 class qvEmPOP3Doc : public qvEmDoc {

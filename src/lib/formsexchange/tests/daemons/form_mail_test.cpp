@@ -32,7 +32,7 @@ std::string RandomBytes(std::size_t n, unsigned seed) {
 
 // The message laid out by unpack_mail.py.
 struct Mail {
-  std::string subject, to, cc;
+  std::string subject, to, cc, from, returnPath;
   std::vector<std::string> names, parts;
 };
 
@@ -43,6 +43,8 @@ Mail ReadMail(const FxDir& dir, const std::string& file, const std::string& name
   m.subject = FxReadFile(out + "/subject");
   m.to = FxReadFile(out + "/to");
   m.cc = FxReadFile(out + "/cc");
+  m.from = FxReadFile(out + "/from");
+  m.returnPath = FxReadFile(out + "/return-path");
   m.names = FxLines(FxReadFile(out + "/names"));
   for (size_t i = 0; i < m.names.size(); ++i) m.parts.push_back(out + "/parts/" + std::to_string(i + 1) + "_" + m.names[i]);
   return m;
@@ -110,13 +112,16 @@ TEST(FormMail, SentLoadedAndReturned) {
 
 // A form routed along a circulation list: the first recipient's Dovecot receives it,
 // qvmail send-on sends it on with an edited data file, and the next recipient's mail
-// holds the template and that data, with both senders in the history.
+// holds the template and that data, with both senders in the history. The next recipient
+// returns it: it reaches the first in the returner's name (From and envelope), as the
+// form sent on went in its sender's.
 TEST(FormMail, ReceivedFormSentOnToTheNextStep) {
   port::PrivateSmtpd smtpd;
   ASSERT_TRUE(smtpd.ok()) << smtpd.error();
   port::PrivateDovecot dovecot;
   ASSERT_TRUE(dovecot.ok()) << dovecot.error();
   ASSERT_TRUE(dovecot.AddUser("t1", "t1-pass")) << dovecot.error();
+  ASSERT_TRUE(dovecot.AddUser("t2", "t2-pass")) << dovecot.error();
   FxDir dir;
   const std::string tpl = dir.File("order.mdf", RandomBytes(5000, 4));
   const std::string data = dir.File("form.dat", "^field subject\nOrder 13\n^field item\nbolt\n");
@@ -141,6 +146,8 @@ TEST(FormMail, ReceivedFormSentOnToTheNextStep) {
   ASSERT_EQ(next.size(), 1u);
   const Mail on = ReadMail(dir, next[0], "on");
   EXPECT_EQ(on.to, "t2@example.org\n");
+  EXPECT_EQ(on.from, "t1@example.org\n");
+  EXPECT_EQ(on.returnPath, "t1@example.org\n");
   EXPECT_EQ(on.subject, "QVM:ORDERS:Order 13");
   ASSERT_FALSE(on.parts.empty());
   const FxMembers m = FxUnpack(on.parts[0]);
@@ -149,6 +156,19 @@ TEST(FormMail, ReceivedFormSentOnToTheNextStep) {
   const std::vector<std::string> record = FxLines(m.bytes.at(3));
   for (const char* line : {"Step=2", "Sender00001=sender@example.org", "Sender00002=t1@example.org"})
     EXPECT_NE(std::find(record.begin(), record.end(), line), record.end()) << line;
+
+  ASSERT_TRUE(dovecot.Deliver("t2", FxReadFile(next[0])));
+  ::setenv("QVMAIL_PASSWORD", "t2-pass", 1);
+  const std::string t2 = ini("t2", "t2@example.org");
+  ASSERT_EQ(RunToExit({QV_QVMAIL, t2, "load-form", dir.path() + "/t2-loaded"}), 0);
+  ASSERT_EQ(RunToExit({QV_QVMAIL, t2, "return", "1"}), 0);
+  const auto back = smtpd.WaitForMail("t1", 2, 20000);
+  ASSERT_EQ(back.size(), 2u);
+  const Mail returned = ReadMail(dir, back[1] == first[0] ? back[0] : back[1], "back");
+  EXPECT_EQ(returned.to, "t1@example.org\n");
+  EXPECT_EQ(returned.from, "t2@example.org\n");
+  EXPECT_EQ(returned.returnPath, "t2@example.org\n");
+  EXPECT_EQ(returned.subject, "QVM:Returned:ORDERS:Order 13");
 }
 
 TEST(FormMail, HtmlMergeThroughQvmail) {

@@ -2,7 +2,8 @@
 """Reads one delivered message with Python's email package and lays it out in a directory.
 
 usage: unpack_mail.py MAILFILE OUTDIR
-OUTDIR/subject, OUTDIR/to, OUTDIR/cc hold the decoded headers (the addresses one a line);
+OUTDIR/subject, OUTDIR/to, OUTDIR/cc, OUTDIR/from hold the decoded headers (the addresses
+one a line), OUTDIR/return-path the envelope sender the delivery recorded;
 OUTDIR/parts/N_NAME each attachment's bytes in order; OUTDIR/names the attachments' file
 names one a line. Exits 1 when the file is no message.
 """
@@ -23,7 +24,7 @@ def main():
     os.makedirs(os.path.join(out, "parts"), exist_ok=True)
     with open(os.path.join(out, "subject"), "w") as f:
         f.write(str(msg["Subject"]))
-    for header in ("To", "Cc"):
+    for header in ("To", "Cc", "From", "Return-Path"):
         addresses = [a for _, a in email.utils.getaddresses(msg.get_all(header, []))]
         with open(os.path.join(out, header.lower()), "w") as f:
             f.write("".join(a + "\n" for a in addresses))

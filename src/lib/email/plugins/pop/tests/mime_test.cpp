@@ -118,12 +118,6 @@ TEST(PopMime, AttachmentsByEveryWriterAreTaken) {
            pdf + "\r\n--b--\r\n",
        {{"M\xC3\xBCller.pdf", "%PDF-1.4\n"}},
        ""},
-      {"last part without its closing delimiter",
-       "MIME-Version: 1.0\r\nContent-Type: multipart/mixed; boundary=q\r\n\r\n--q\r\nContent-Type: text/plain\r\n\r\n"
-       "body\r\n--q\r\nContent-Type: application/pdf; name=\"cut.pdf\"\r\nContent-Transfer-Encoding: base64\r\n\r\n" +
-           pdf + "\r\n",
-       {{"cut.pdf", "%PDF-1.4\n"}},
-       "body"},
       {"mutt -a: inline disposition on the multipart",
        "MIME-Version: 1.0\r\nContent-Type: multipart/mixed; boundary=\"ZZ\"\r\nContent-Disposition: inline\r\n\r\n"
        "--ZZ\r\nContent-Type: text/plain; charset=us-ascii\r\nContent-Disposition: inline\r\n\r\norder\r\n"
@@ -188,31 +182,43 @@ TEST(PopMime, PartsThatCannotBeTakenAreNamed) {
        "Content-Transfer-Encoding: base64\r\n\r\nXmZpZWxkIG",
        "body 1: it is cut off: the closing boundary is missing and its base64 text ends inside a group of four "
        "characters"},
+      // Cut where nothing in the part shows it: at a line end after whole groups of four,
+      // after the padding, with all of its size=, or right after a delimiter line.
+      {"MIME-Version: 1.0\r\nContent-Type: multipart/mixed; boundary=b\r\n\r\n--b\r\nContent-Type: text/plain\r\n\r\n"
+       "see attached\r\n--b\r\nContent-Type: application/octet-stream; name=\"x.dat\"\r\n"
+       "Content-Transfer-Encoding: base64\r\n\r\nXmZpZWxkIFgKeXl5\r\n",
+       "body 2 (x.dat): it is cut off: the closing boundary is missing"},
+      {"MIME-Version: 1.0\r\nContent-Type: multipart/mixed; boundary=b\r\n\r\n--b\r\n"
+       "Content-Type: application/octet-stream; name=\"x.dat\"\r\nContent-Transfer-Encoding: base64\r\n\r\n"
+       "XmZpZWxkIFgKeQ==\r\n",
+       "body 1 (x.dat): it is cut off: the closing boundary is missing"},
+      {"MIME-Version: 1.0\r\nContent-Type: multipart/mixed; boundary=b\r\n\r\n--b\r\n"
+       "Content-Type: application/pdf\r\nContent-Disposition: attachment; filename=\"n.pdf\"; size=8\r\n\r\n"
+       "%PDF-1.4\r\n",
+       "body 1 (n.pdf): it is cut off: the closing boundary is missing"},
+      {"MIME-Version: 1.0\r\nContent-Type: multipart/mixed; boundary=b\r\n\r\n--b\r\n"
+       "Content-Type: application/octet-stream; name=\"x.dat\"\r\nContent-Transfer-Encoding: base64\r\n\r\n"
+       "XmZpZWxkIFgKeQ==\r\n--b\r\n",
+       "body 2: it is cut off: the closing boundary is missing"},
+      // A nested multipart that closes inside an outer one that does not.
+      {"MIME-Version: 1.0\r\nContent-Type: multipart/mixed; boundary=b\r\n\r\n--b\r\n"
+       "Content-Type: multipart/alternative; boundary=c\r\n\r\n--c\r\nContent-Type: text/plain\r\n\r\nhi\r\n"
+       "--c--\r\n",
+       "body 1: it is cut off: the closing boundary is missing"},
   };
-  for (const Case& c : cases) {
+  for (size_t i = 0; i < std::size(cases); ++i) {
+    const Case& c = cases[i];
     const qvEmMailRecord r = Read(c.message);
-    ASSERT_EQ(r.refused.size(), 1u) << c.named;
-    EXPECT_EQ(r.refused[0], c.named);
-    EXPECT_TRUE(r.attachments.empty()) << c.named;
+    ASSERT_EQ(r.refused.size(), 1u) << i << ": " << c.named;
+    EXPECT_EQ(r.refused[0], c.named) << i;
   }
-  // Closed parts, and unclosed ones whose base64 ends on a group or that hold all of
-  // their size=, are whole.
-  const std::string closed[] = {
+  // Closed, a part is whole.
+  const qvEmMailRecord r = Read(
       "MIME-Version: 1.0\r\nContent-Type: multipart/mixed; boundary=b\r\n\r\n--b\r\n"
       "Content-Type: application/octet-stream; name=\"x.dat\"\r\nContent-Transfer-Encoding: base64\r\n\r\n"
-      "XmZpZWxkIFgKeXl5\r\neXl5eXl\r\n--b--\r\n",
-      "MIME-Version: 1.0\r\nContent-Type: multipart/mixed; boundary=b\r\n\r\n--b\r\n"
-      "Content-Type: application/octet-stream; name=\"x.dat\"\r\nContent-Transfer-Encoding: base64\r\n\r\n"
-      "XmZpZWxkIFgKeQ==\r\n",
-      "MIME-Version: 1.0\r\nContent-Type: multipart/mixed; boundary=b\r\n\r\n--b\r\n"
-      "Content-Type: application/pdf\r\nContent-Disposition: attachment; filename=\"n.pdf\"; size=8\r\n\r\n"
-      "%PDF-1.4\r\n",
-  };
-  for (size_t i = 0; i < std::size(closed); ++i) {
-    const qvEmMailRecord r = Read(closed[i]);
-    EXPECT_TRUE(r.refused.empty()) << i << ": " << (r.refused.empty() ? "" : r.refused[0]);
-    EXPECT_EQ(r.attachments.size(), 1u) << i;
-  }
+      "XmZpZWxkIFgKeXl5\r\neXl5eXl\r\n--b--\r\n");
+  EXPECT_TRUE(r.refused.empty()) << (r.refused.empty() ? "" : r.refused[0]);
+  EXPECT_EQ(r.attachments.size(), 1u);
 }
 
 // Text is decoded from its transfer encoding and character set; text attachments get LF.

@@ -13,14 +13,18 @@ std::string Msg(const std::string& subject, const std::string& body, const std::
 TEST(Pop3Client, StatCountAndRefusedPassword) {
   struct Case {
     const char* pass;
+    const char* stat;
     int open;
     int count;
-  } cases[] = {{"+OK\r\n", 0, 3}, {"-ERR bad\r\n", 5, 0}};
+  } cases[] = {{"+OK\r\n", "+OK 3 4521\r\n", 0, 3},
+               {"-ERR bad\r\n", "+OK 3 4521\r\n", 5, 0},
+               // A count as large as a mailbox number may be, nothing allocated for it.
+               {"+OK\r\n", "+OK 2000000000 99999999999\r\n", 0, 2000000000}};
   for (size_t i = 0; i < std::size(cases); ++i) {
     ScriptServer server({"+OK hi\r\n"}, [&](const std::string& l) -> std::optional<std::string> {
       if (l == "CAPA") return std::string("-ERR\r\n");
       if (l.rfind("pass", 0) == 0) return std::string(cases[i].pass);
-      if (l == "stat") return std::string("+OK 3 4521\r\n");
+      if (l == "stat") return std::string(cases[i].stat);
       return std::string("+OK\r\n");
     });
     qvEmPOP3Client client(qvEmTransportLimits{});
@@ -104,34 +108,41 @@ TEST(PopInbox, BatchesOfTwoOverFiveMessagesAndTheSameObjects) {
   env.Logoff();
 }
 
+// Twins: two messages of one header block without UIDL, or two that the server gives one
+// UIDL. Both are listed and each is retrieved as itself.
 TEST(PopInbox, RecipientsRetrieveOnceAndDeletingATwinKeepsTheOther) {
-  FakeMailbox box;
-  box.uidl = false;
-  box.Add(Msg("twin", "first\r\n"));
-  box.Add(Msg("twin", "second\r\n"));
-  ScriptServer server({"+OK hi\r\n"}, box.Handler());
-  PopEnvFiles files;
-  qvEmPOP3Env& env = files.Make({{"POP3Server", server.address()}, {"UserName", "u"}});
-  const qvString password(u"secret");
-  ASSERT_EQ(env.Logon(nullptr, &password), 1);
-  qvPtrArray<qvEmDoc*> docs;
-  env.Folder(qvEmInbox)->ListDocs(docs);
-  ASSERT_EQ(docs.Count(), 2u);
-  EXPECT_EQ(docs[1]->Recipients(qvEmTo).Size(), 1u);
-  EXPECT_EQ(docs[1]->Recipients(qvEmCc).Size(), 0u);
-  EXPECT_EQ(box.retrievals, 1);
-  qvString text;
-  docs[1]->GetProperty(qvEmText, text);
-  EXPECT_EQ(Text(text), "second\n");
-  EXPECT_EQ(Raised([&] { docs[1]->Recipients(qvEmText); }).first, 23556);
-  docs[1]->Delete();
-  // The deletion takes effect when the session ends (its QUIT), as RFC 1939 has it.
-  EXPECT_EQ(box.Left(), 2u);
-  env.Folder(qvEmInbox)->CloseListMoreDocs();
-  ASSERT_EQ(box.Left(), 1u);
-  EXPECT_NE(box.LeftBytes()[0].find("first"), std::string::npos);
-  for (uint32_t i = 0; i < docs.Count(); ++i) docs[i]->RemoveRef();
-  env.Logoff();
+  for (const bool uidl : {false, true}) {
+    SCOPED_TRACE(uidl ? "one UIDL for both" : "no UIDL");
+    FakeMailbox box;
+    box.uidl = uidl;
+    box.Add(Msg("twin", "first\r\n"), "same");
+    box.Add(Msg("twin", "second\r\n"), "same");
+    ScriptServer server({"+OK hi\r\n"}, box.Handler());
+    PopEnvFiles files;
+    qvEmPOP3Env& env = files.Make({{"POP3Server", server.address()}, {"UserName", "u"}});
+    const qvString password(u"secret");
+    ASSERT_EQ(env.Logon(nullptr, &password), 1);
+    qvPtrArray<qvEmDoc*> docs;
+    env.Folder(qvEmInbox)->ListDocs(docs);
+    ASSERT_EQ(docs.Count(), 2u);
+    EXPECT_EQ(docs[1]->Recipients(qvEmTo).Size(), 1u);
+    EXPECT_EQ(docs[1]->Recipients(qvEmCc).Size(), 0u);
+    EXPECT_EQ(box.retrievals, 1);
+    qvString text;
+    docs[1]->GetProperty(qvEmText, text);
+    EXPECT_EQ(Text(text), "second\n");
+    docs[0]->GetProperty(qvEmText, text);
+    EXPECT_EQ(Text(text), "first\n");
+    EXPECT_EQ(Raised([&] { docs[1]->Recipients(qvEmText); }).first, 23556);
+    docs[1]->Delete();
+    // The deletion takes effect when the session ends (its QUIT), as RFC 1939 has it.
+    EXPECT_EQ(box.Left(), 2u);
+    env.Folder(qvEmInbox)->CloseListMoreDocs();
+    ASSERT_EQ(box.Left(), 1u);
+    EXPECT_NE(box.LeftBytes()[0].find("first"), std::string::npos);
+    for (uint32_t i = 0; i < docs.Count(); ++i) docs[i]->RemoveRef();
+    env.Logoff();
+  }
 }
 
 TEST(PopInbox, ALogInRefusedElevenTimesFailsAfterFiveSeconds) {

@@ -188,7 +188,7 @@ TEST(SmtpClient, ARefusalSaysWhatTheServerAnswered) {
 
 // A STAT answer that is no count is an error with the answer in it, not an empty mailbox.
 TEST(PopInbox, ABogusMessageCountIsAnError) {
-  for (const char* answer : {"+OK lots-of 99", "+OK -5 0", "+OK"}) {
+  for (const char* answer : {"+OK lots-of 99", "+OK -5 0", "+OK", "+OK 3000000000 0"}) {
     FakeMailbox box;
     auto handler = box.Handler();
     ScriptServer server({"+OK hi\r\n"}, [&](const std::string& l) -> std::optional<std::string> {

@@ -60,8 +60,8 @@ TEST(PopWriter, Layouts) {
   m.text = std::string(999, 'a').c_str();
   EXPECT_NE(qvEmMessageText(m, 1, kMarch2002).find("quoted-printable"), std::string::npos);
   m.text = "hello";
-  m.attachments.push_back(qvEmMailAttachment{qvString("empty.bin"), std::string()});
-  m.attachments.push_back(qvEmMailAttachment{qvString("x45.bin"), std::string(45, 'q')});
+  m.attachments.push_back(qvEmMailAttachment{qvString("empty.bin"), std::string(), {}});
+  m.attachments.push_back(qvEmMailAttachment{qvString("x45.bin"), std::string(45, 'q'), {}});
   const std::string plain = qvEmMessageText(m, 0, kMarch2002);
   EXPECT_NE(plain.find("\n\nhello\nbegin 600 empty.bin\n`\nend\nbegin 600 x45.bin\nM"), std::string::npos) << plain;
   const std::string mime = qvEmMessageText(m, 1, kMarch2002);
