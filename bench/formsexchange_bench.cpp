@@ -16,6 +16,7 @@
 
 #include "lib/email/plugins/pop/mail_record.h"
 #include "lib/email/plugins/pop/pop_env.h"
+#include "lib/email/plugins/pop/smtp_client.h"
 #include "lib/formsexchange/tests/fx_test_support.h"
 #include "lib/platform/qvprefhandler.h"
 #include "port/process.h"
