@@ -72,10 +72,19 @@ std::string ServerNameOf(const std::string& instance) {
   return name.empty() ? std::string("zurazi") : name;
 }
 
+// The runtime directory the instance's server makes its sockets in: [Vorlane]
+// RuntimeDirectory of the instance INI, which vorlane-instance(8) writes as its units'
+// QV_RUNTIME_DIR (/run/vorlane/<name>), else this machine's (the shipped instance's).
+std::string RuntimeDirOf(const std::string& instance) {
+  const std::string ini = InstanceIniFile(instance);
+  const std::string dir = ini.empty() ? std::string() : ProfileGetString("Vorlane", "RuntimeDirectory", "", 261, ini.c_str());
+  return dir.empty() ? port::RuntimeDir() : port::MapPath(dir);
+}
+
 // The wake socket of the instance's server (or e-mail agent) as a path of this machine.
 std::string WakeSocketPath(const std::string& instance, bool emailAgent) {
-  const std::string name = emailAgent ? instance + ".em\\QvEmio" : ServerNameOf(instance);
-  return port::MapPath("\\\\.\\pipe\\Vorlane\\" + name + ".ctr");
+  const std::string name = emailAgent ? instance + ".em/QvEmio" : ServerNameOf(instance);
+  return RuntimeDirOf(instance) + "/Vorlane/" + name + ".ctr";
 }
 
 // Connects as LocalSocket::Connect does, waiting up to timeoutMs for a listener, but lets
@@ -232,7 +241,7 @@ std::vector<std::string> ControlTemplate(const std::string& iniFile) {
 
 std::string CurrentInstanceIni() {
   const ConsoleInstance* inst = CurrentInstance();
-  return inst && !ValueMissing(inst->iniPath) ? port::MapPath(inst->iniPath) : std::string();
+  return inst ? InstanceIniResolve(inst->iniPath) : std::string();
 }
 
 namespace {
@@ -363,7 +372,10 @@ bool SendKick(const std::string& instance, bool emailAgent) {
   int error = 0;
   auto s = ConnectResponsive(path, g_kickWaitMs, error);
   if (s) return true;  // the connection itself is the signal; it closes here
-  MsgWarnArgs(error == ETIMEDOUT ? kMsgPipeWaitFailed : kMsgWakeNotOpened, PathShortened(path));
+  if (error == ETIMEDOUT)
+    MsgWarnArgs(kMsgPipeWaitFailed, PathShortened(path));
+  else
+    MsgWarnArgs(kMsgWakeUnreachable, PathShortened(path), std::strerror(error));
   return false;
 }
 

@@ -286,3 +286,37 @@ TEST_F(ConsoleServer, TheServerIsFoundByTheNameItsIniGives) {
 }
 
 }  // namespace
+
+namespace {
+
+// An instance as vorlane-instance(8) makes it: its units give the server a runtime
+// directory of its own (QV_RUNTIME_DIR=/run/vorlane/<name>), which its INI names in
+// [Vorlane] RuntimeDirectory, and the install INI's key is spelt otherwise than its
+// ServerName. The console, with a runtime directory of its own, finds the server's wake
+// socket there: Pause and Shut Down are offered and work while it runs, and nothing once
+// it was killed.
+TEST_F(ConsoleServer, AnInstanceWithItsOwnRuntimeDirectoryIsSeen) {
+  const std::string instanceRun = (dir_ / "run-consrv").string(), consoleRun = (dir_ / "run-console").string();
+  qvtest::ReplaceInFile(ini_, "WindowTitle=Console Server\n",
+                        "WindowTitle=Console Server\nRuntimeDirectory=" + instanceRun + "\n");
+  std::ofstream(dir_ / "install.ini", std::ios::trunc) << "[Configuration]\nconsrv=" << ini_ << "\n";
+  ProfileFreeCache();
+  ProfileSetFile((dir_ / "qvcntrl.ini").string());
+  InstanceSelectIndex(task_, 0);
+  setenv("QV_RUNTIME_DIR", instanceRun.c_str(), 1);
+  StartServer();
+  setenv("QV_RUNTIME_DIR", consoleRun.c_str(), 1);
+  EXPECT_EQ(GetServerStatus(), ServerStatus::kRunning) << StatusLine();
+  EXPECT_EQ(Offered(), (std::vector<std::string>{"P&ause Orbanel", "Shut &Down Orbanel"}));
+  EXPECT_EQ(Command(kCmdPauseServer), std::vector<std::string>{"The pause of the server has been requested."});
+  ASSERT_TRUE(WaitUntil([&] { return GetServerStatus() == ServerStatus::kPaused; }, 15000)) << StatusLine();
+  ::kill(server_->pid(), SIGKILL);
+  ASSERT_TRUE(server_->Wait(10000));
+  int error = 0;
+  if (auto ev = port::NamedEvent::Create(instanceRun + "/Vorlane/TerminateVorlanePipeKeeper" + kServer, error)) ev->Set();
+  ASSERT_FALSE(StatusLine().empty());  // what it last said stays
+  EXPECT_EQ(GetServerStatus(), ServerStatus::kStopped) << StatusLine();
+  EXPECT_EQ(Offered(), std::vector<std::string>{});
+}
+
+}  // namespace
