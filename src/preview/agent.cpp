@@ -10,6 +10,7 @@
 #include "preview/agent.h"
 #include "preview/transfer.h"
 #include "runtime/log.h"
+#include "runtime/log_rotate.h"
 #include "runtime/profile.h"
 #include "runtime/program_banners.h"
 #include "runtime/response.h"
@@ -40,6 +41,7 @@ int Finish(bool ok) {
   LogGetLastMessage(text);
   const int status = ok ? 0 : 1;
   RspWriteStatus(status, text.c_str());
+  LogRotateOwn();
   LogClose();
   return status;
 }
