@@ -22,6 +22,7 @@
 #include "qvserver/qvcntrl/instances.h"
 #include "qvserver/qvcntrl/messages.h"
 #include "qvserver/qvcntrl/msgbox.h"
+#include "qvserver/qvcntrl/queue_files.h"
 #include "qvserver/qvcntrl/remote_control.h"
 #include "runtime/profile.h"
 #include "runtime/strutil.h"
@@ -307,8 +308,8 @@ std::string ControlDirectory() {
   const std::string data = InstanceKey("Paths", "DataPath", true);
   if (data.empty()) return {};
   const std::string dir = InstanceLocalPath(data);
-  if (!fs::is_directory(dir, ec)) {
-    MsgWarnArgs(kMsgDataDirMissing, "Paths", PathShortened(data));
+  if (const int error = DirectoryError(dir)) {
+    MsgBoxShow(DirectoryProblemText(kMsgDataDirMissing, dir, error, "Paths"), true);
     return {};
   }
   return dir;
