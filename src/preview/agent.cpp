@@ -83,7 +83,7 @@ int PvAgentProgramMain(int argc, char** argv) {
   }
   MsgReport(1000);
   if (LogGetState().logFile.empty()) LogSetFile("stdout");
-  PrintBanner(stdout, kPreviewAgentBanner.title, kPreviewAgentBanner.left, kPreviewAgentBanner.right);
+  PrintProgramBanner(kPreviewAgentBanner.title, kPreviewAgentBanner.left, kPreviewAgentBanner.right);
 
   if (o.host.empty()) {
     MsgReport(1011);
