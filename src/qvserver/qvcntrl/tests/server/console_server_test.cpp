@@ -14,6 +14,9 @@
 #include "qvserver/qvcntrl/jmd_editor.h"
 #include "qvserver/qvcntrl/jmd_list.h"
 #include "qvserver/qvcntrl/jmd_resources.h"
+#include "qvserver/qvcntrl/console_msg.h"
+#include "qvserver/qvcntrl/monitor.h"
+#include "qvserver/qvcntrl/view_messages.h"
 #include "qvserver/qvcntrl/resources.h"
 #include "qvserver/tests/server_fixture.h"
 #include "runtime/log.h"
@@ -308,6 +311,13 @@ TEST_F(ConsoleServer, AnInstanceWithItsOwnRuntimeDirectoryIsSeen) {
   setenv("QV_RUNTIME_DIR", consoleRun.c_str(), 1);
   EXPECT_EQ(GetServerStatus(), ServerStatus::kRunning) << StatusLine();
   EXPECT_EQ(Offered(), (std::vector<std::string>{"P&ause Orbanel", "Shut &Down Orbanel"}));
+  // The status window's line of the instance, while it runs and once it was killed.
+  auto statusWindowLine = [] {
+    const std::vector<std::string> lines = StatusListLines();
+    return lines.size() > 1 ? lines[1] : std::string();
+  };
+  const std::string stopped = "  - " + ConsoleMsgText(kMsgServerStopped).substr(0, ConsoleMsgText(kMsgServerStopped).find('%'));
+  EXPECT_EQ(statusWindowLine().rfind(stopped, 0), std::string::npos) << statusWindowLine();
   EXPECT_EQ(Command(kCmdPauseServer), std::vector<std::string>{"The pause of the server has been requested."});
   ASSERT_TRUE(WaitUntil([&] { return GetServerStatus() == ServerStatus::kPaused; }, 15000)) << StatusLine();
   ::kill(server_->pid(), SIGKILL);
@@ -317,6 +327,7 @@ TEST_F(ConsoleServer, AnInstanceWithItsOwnRuntimeDirectoryIsSeen) {
   ASSERT_FALSE(StatusLine().empty());  // what it last said stays
   EXPECT_EQ(GetServerStatus(), ServerStatus::kStopped) << StatusLine();
   EXPECT_EQ(Offered(), std::vector<std::string>{});
+  EXPECT_EQ(statusWindowLine().rfind(stopped, 0), 0u) << statusWindowLine();
 }
 
 }  // namespace
