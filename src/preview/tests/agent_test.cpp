@@ -85,7 +85,9 @@ TEST_F(PreviewAgent, TheBannerOnlyOnATerminal) {
     ASSERT_TRUE(p && p->Wait(60000)) << "case " << i;
     const std::string out = Read(Path("out.txt"));
     EXPECT_EQ(out.find("Preview Agent") != std::string::npos, cases[i].banner) << "case " << i << "\n" << out;
-    if (!cases[i].banner) EXPECT_EQ(out, "") << "case " << i;
+    if (!cases[i].banner) {
+      EXPECT_EQ(out, "") << "case " << i;
+    }
     EXPECT_NE(Log().find("[1011]"), std::string::npos) << "case " << i << "\n" << Log();
   }
 }
