@@ -4,10 +4,6 @@
 
 #include <gtest/gtest.h>
 
-#include <grp.h>
-#include <sys/wait.h>
-#include <unistd.h>
-
 #include <cstdio>
 
 #include "qvserver/qvcntrl/queue_files.h"
@@ -186,24 +182,10 @@ TEST_F(MonitorTest, AnUnreachableCollectorIsNotCalledMissing) {
     for (const char* f : {"main.ini", "install.ini", "qvcntrl.ini"})
       fs::permissions(Path(f), fs::perms::others_read | fs::perms::group_read, fs::perm_options::add);
     ProfileUnload(Path("main.ini").c_str());
-    int fds[2];
-    ASSERT_EQ(::pipe(fds), 0);
-    const pid_t child = ::fork();
-    if (child == 0) {
-      ::close(fds[0]);
-      if (::geteuid() == 0 && (::setgroups(0, nullptr) != 0 || ::setgid(65534) != 0 || ::setuid(65534) != 0)) _exit(2);
+    const std::string got = AsOrdinaryUser([&] {
       const std::vector<std::string> block = Block("main");
-      const std::string first = block.empty() ? std::string() : block.front();
-      _exit(::write(fds[1], first.data(), first.size()) == static_cast<ssize_t>(first.size()) ? 0 : 3);
-    }
-    ::close(fds[1]);
-    std::string got;
-    char buffer[512];
-    for (ssize_t n; (n = ::read(fds[0], buffer, sizeof buffer)) > 0;) got.append(buffer, static_cast<std::size_t>(n));
-    ::close(fds[0]);
-    int status = 0;
-    ::waitpid(child, &status, 0);
-    ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "case " << i;
+      return block.empty() ? std::string() : block.front();
+    });
     std::string want = c.line;
     want.replace(want.find('@'), 1, PathShortened(c.dataPath));
     EXPECT_EQ(got, std::string("Main Server").append(30 - 11, ' ') + want) << "case " << i;
