@@ -20,6 +20,7 @@
 #include "mail/emt_plugin.h"
 #include "mail/emt_text.h"
 #include "runtime/log.h"
+#include "runtime/log_rotate.h"
 #include "runtime/profile.h"
 #include "runtime/response.h"
 #include "runtime/startup.h"
@@ -398,5 +399,6 @@ int QvEmSendMain(int argc, char** argv) {
   const std::string kept = QvEmtBytes(env.LastMessageText());
   RspWriteStatus(status, (kept.empty() ? reportedText : kept).c_str());
   holder.reset();
+  LogRotateOwn();
   return status;
 }

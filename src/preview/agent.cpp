@@ -10,6 +10,7 @@
 #include "preview/agent.h"
 #include "preview/transfer.h"
 #include "runtime/log.h"
+#include "runtime/log_rotate.h"
 #include "runtime/profile.h"
 #include "runtime/program_banners.h"
 #include "runtime/response.h"
@@ -40,6 +41,7 @@ int Finish(bool ok) {
   LogGetLastMessage(text);
   const int status = ok ? 0 : 1;
   RspWriteStatus(status, text.c_str());
+  LogRotateOwn();
   LogClose();
   return status;
 }
@@ -81,7 +83,7 @@ int PvAgentProgramMain(int argc, char** argv) {
   }
   MsgReport(1000);
   if (LogGetState().logFile.empty()) LogSetFile("stdout");
-  PrintBanner(stdout, kPreviewAgentBanner.title, kPreviewAgentBanner.left, kPreviewAgentBanner.right);
+  PrintProgramBanner(kPreviewAgentBanner.title, kPreviewAgentBanner.left, kPreviewAgentBanner.right);
 
   if (o.host.empty()) {
     MsgReport(1011);

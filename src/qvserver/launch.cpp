@@ -281,10 +281,12 @@ bool SpawnTask(const std::string& program, const std::string& parameters) {
   std::string text = message.value_or("");
   if (!ran) status = -99;
   if (ran && status == -1 && !message) {
-    // The runner could not start the program at all.
+    // The runner could not start the program at all: why stands first, in the log line
+    // and the error report, the command line after it.
     ran = false;
     status = -99;
-    text = "Unable to start task " + line;
+    const std::string& why = TaskLastStartFailure();
+    text = why.empty() ? "Unable to start task " + line : why + " (task " + line + ")";
   }
   // A task that was killed may have left the temporary file of its output.
   if (status == -620) {

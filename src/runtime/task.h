@@ -82,6 +82,9 @@ int TaskStart(std::string_view commandLine, int index, int flags);
 int TaskCreateProcess(std::string_view commandLine, int index);
 // The same for the argument vector as it stands.
 int TaskCreateProcessArgs(std::vector<std::string> args, int index);
+// Why the last process these two tried to create could not be started (message 625's text
+// with the program and the system's reason, as the log has it), "" when it started.
+const std::string& TaskLastStartFailure();
 // Hands the command line to the live task of entry index: 0 or -1 (logged).
 int TaskSendCommand(int index, std::string_view commandLine);
 // Waits without limit for the task's end (its entry is then closed) or its event.

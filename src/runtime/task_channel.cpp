@@ -50,6 +50,7 @@ namespace {
 constexpr char kTaskReady = '\x06';
 int g_pipeWaitMs = kTaskPipeWaitMs;
 bool g_outcomeKept = false;
+std::string g_startFailure;  // TaskLastStartFailure
 
 bool ValidTaskIndex(int index) { return index >= 0 && index < TaskGetHighWater(); }
 
@@ -91,7 +92,10 @@ int TaskCreateProcess(std::string_view commandLine, int index) {
   return TaskCreateProcessArgs(std::move(args), index);
 }
 
+const std::string& TaskLastStartFailure() { return g_startFailure; }
+
 int TaskCreateProcessArgs(std::vector<std::string> args, int index) {
+  g_startFailure.clear();
   if (!ValidTaskIndex(index) || args.empty()) return 255;
   const std::string task = TaskNameOf(args[0]);
   std::string pipePath, eventPath;
@@ -122,6 +126,7 @@ int TaskCreateProcessArgs(std::vector<std::string> args, int index) {
   auto process = port::Process::Spawn(args, error, -1, environment, tempDir ? tempDir->lockFd() : -1);
   if (!process) {
     MsgReportStr2(-625, args[0].c_str(), std::strerror(error));
+    g_startFailure = MsgTextWithParams(625, args[0], std::strerror(error));
     return 255;
   }
   TaskSlot& s = TaskSlotAt(index);

@@ -8,6 +8,7 @@
 #include "port/file.h"
 #include "port/paths.h"
 #include "runtime/log.h"
+#include "runtime/log_rotate.h"
 #include "runtime/pathutil.h"
 #include "runtime/response.h"
 #include "tools/new_file.h"
@@ -133,6 +134,7 @@ int NoJobProgramMain(int argc, char** argv) {
     RspWriteStatus(status, text.c_str());
   else
     RspWrite(status, text.c_str(), {"jobcard"}, {answer});
+  LogRotateOwn();
   LogClose();
   return status;
 }

@@ -8,6 +8,7 @@
 #include "port/file.h"
 #include "runtime/fileutil.h"
 #include "runtime/log.h"
+#include "runtime/log_rotate.h"
 #include "runtime/pathutil.h"
 #include "runtime/program_banners.h"
 #include "runtime/response.h"
@@ -157,6 +158,7 @@ int TransProgramMain() {
     for (const std::string& made : c.made)
       if (port::RemoveFile(made)) LogPrint(0, "Output file " + made + " removed: the run's response was not written");
   }
+  LogRotateOwn();
   LogClose();
   return status;
 }

@@ -64,6 +64,34 @@ TEST_F(PreviewAgent, SendsStoresAndDeletes) {
   }
 }
 
+// The banner is for someone at a terminal: started by the job server (standard output a
+// file or a pipe) the agent prints nothing there; at a terminal (script's pseudo-terminal)
+// it shows its banner.
+TEST_F(PreviewAgent, TheBannerOnlyOnATerminal) {
+  const std::string agent = std::string(QV_BIN_DIR) + "/QvPvAgent -aii" + AgentIni(std::string("PreviewKey=") + kTestKey + "\n") +
+                            " -all" + Path("agent.log") + " -arx" + Path("vorlane.rsp") + " -host=";
+  struct Case {
+    std::string command;  // run by sh, its standard output into out.txt
+    bool banner;
+  } const cases[] = {
+      {agent + " > " + Path("out.txt"), false},
+      {agent + " | cat > " + Path("out.txt"), false},
+      {"script -qec '" + agent + "' /dev/null > " + Path("out.txt"), true},
+  };
+  for (std::size_t i = 0; i < std::size(cases); ++i) {
+    fs::remove(Path("out.txt"));
+    int error = 0;
+    auto p = port::Process::Spawn({"/bin/sh", "-c", cases[i].command}, error);
+    ASSERT_TRUE(p && p->Wait(60000)) << "case " << i;
+    const std::string out = Read(Path("out.txt"));
+    EXPECT_EQ(out.find("Preview Agent") != std::string::npos, cases[i].banner) << "case " << i << "\n" << out;
+    if (!cases[i].banner) {
+      EXPECT_EQ(out, "") << "case " << i;
+    }
+    EXPECT_NE(Log().find("[1011]"), std::string::npos) << "case " << i << "\n" << Log();
+  }
+}
+
 TEST_F(PreviewAgent, RunsThatSendNothing) {
   int error = 0;
   auto idle = port::NetListener::Listen("127.0.0.1", 0, error);

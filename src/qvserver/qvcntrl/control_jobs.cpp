@@ -22,6 +22,7 @@
 #include "qvserver/qvcntrl/instances.h"
 #include "qvserver/qvcntrl/messages.h"
 #include "qvserver/qvcntrl/msgbox.h"
+#include "qvserver/qvcntrl/queue_files.h"
 #include "qvserver/qvcntrl/remote_control.h"
 #include "runtime/profile.h"
 #include "runtime/strutil.h"
@@ -72,10 +73,19 @@ std::string ServerNameOf(const std::string& instance) {
   return name.empty() ? std::string("zurazi") : name;
 }
 
+// The runtime directory the instance's server makes its sockets in: [Vorlane]
+// RuntimeDirectory of the instance INI, which vorlane-instance(8) writes as its units'
+// QV_RUNTIME_DIR (/run/vorlane/<name>), else this machine's (the shipped instance's).
+std::string RuntimeDirOf(const std::string& instance) {
+  const std::string ini = InstanceIniFile(instance);
+  const std::string dir = ini.empty() ? std::string() : ProfileGetString("Vorlane", "RuntimeDirectory", "", 261, ini.c_str());
+  return dir.empty() ? port::RuntimeDir() : port::MapPath(dir);
+}
+
 // The wake socket of the instance's server (or e-mail agent) as a path of this machine.
 std::string WakeSocketPath(const std::string& instance, bool emailAgent) {
-  const std::string name = emailAgent ? instance + ".em\\QvEmio" : ServerNameOf(instance);
-  return port::MapPath("\\\\.\\pipe\\Vorlane\\" + name + ".ctr");
+  const std::string name = emailAgent ? instance + ".em/QvEmio" : ServerNameOf(instance);
+  return RuntimeDirOf(instance) + "/Vorlane/" + name + ".ctr";
 }
 
 // Connects as LocalSocket::Connect does, waiting up to timeoutMs for a listener, but lets
@@ -232,7 +242,7 @@ std::vector<std::string> ControlTemplate(const std::string& iniFile) {
 
 std::string CurrentInstanceIni() {
   const ConsoleInstance* inst = CurrentInstance();
-  return inst && !ValueMissing(inst->iniPath) ? port::MapPath(inst->iniPath) : std::string();
+  return inst ? InstanceIniResolve(inst->iniPath) : std::string();
 }
 
 namespace {
@@ -298,8 +308,8 @@ std::string ControlDirectory() {
   const std::string data = InstanceKey("Paths", "DataPath", true);
   if (data.empty()) return {};
   const std::string dir = InstanceLocalPath(data);
-  if (!fs::is_directory(dir, ec)) {
-    MsgWarnArgs(kMsgDataDirMissing, "Paths", PathShortened(data));
+  if (const int error = DirectoryError(dir)) {
+    MsgBoxShow(DirectoryProblemText(kMsgDataDirMissing, dir, error, "Paths"), true);
     return {};
   }
   return dir;
@@ -363,7 +373,10 @@ bool SendKick(const std::string& instance, bool emailAgent) {
   int error = 0;
   auto s = ConnectResponsive(path, g_kickWaitMs, error);
   if (s) return true;  // the connection itself is the signal; it closes here
-  MsgWarnArgs(error == ETIMEDOUT ? kMsgPipeWaitFailed : kMsgWakeNotOpened, PathShortened(path));
+  if (error == ETIMEDOUT)
+    MsgWarnArgs(kMsgPipeWaitFailed, PathShortened(path));
+  else
+    MsgWarnArgs(kMsgWakeUnreachable, PathShortened(path), std::strerror(error));
   return false;
 }
 

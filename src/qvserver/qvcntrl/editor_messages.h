@@ -34,6 +34,7 @@ inline constexpr int kMsgNoFormName = 256;
 inline constexpr int kMsgLauncherNotOpened = 298;
 inline constexpr int kMsgPipeWaitFailed = 299;
 inline constexpr int kMsgWakeNotOpened = 300;
+inline constexpr int kMsgWakeUnreachable = 308;
 inline constexpr int kMsgDataDirMissing = 302;
 
 // The database editor.

@@ -46,7 +46,7 @@ bool ConfigWrite() {
   }
   for (const InstanceEntry& e : g_configList) {
     if (e.iniPath.size() < 2) continue;
-    const std::string ini = port::MapPath(e.iniPath);
+    const std::string ini = InstanceIniResolve(e.iniPath);
     const bool ok = ProfileWriteString("Vorlane", "WindowTitle", e.title.c_str(), ini.c_str());
     ProfileUnload(ini.c_str());
     if (!ok) {

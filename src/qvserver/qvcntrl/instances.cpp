@@ -1,7 +1,10 @@
 #include "qvserver/qvcntrl/instances.h"
 
 #include <algorithm>
+#include <cerrno>
+#include <cstdio>
 #include <cstring>
+#include <filesystem>
 
 #include "port/paths.h"
 #include "qvserver/qvcntrl/console.h"
@@ -34,6 +37,26 @@ std::vector<std::string> SectionKeys(const std::string& section, const std::stri
 
 std::string ConsoleIniShort() { return PathShortened(ProfileGetFileName()); }
 
+// A file named relative to another INI file: that file's neighbour when it is there, else
+// the name as it stands (the current directory's).
+std::string BesideOrAsNamed(const std::string& name, const std::string& namedBy) {
+  const std::filesystem::path path(name);
+  if (name.empty() || path.is_absolute() || namedBy.empty()) return name;
+  const std::filesystem::path beside = std::filesystem::path(namedBy).parent_path() / path;
+  std::error_code ec;
+  return !beside.parent_path().empty() && std::filesystem::exists(beside, ec) ? beside.string() : name;
+}
+
+// Two instances of one title are told apart by their names.
+void LabelInstances(std::vector<InstanceEntry>& list) {
+  for (InstanceEntry& e : list) {
+    const bool shared = std::count_if(list.begin(), list.end(), [&](const InstanceEntry& o) {
+                          return StrEqualNoCase(o.title, e.title);
+                        }) > 1;
+    e.label = shared ? (ValueMissing(e.title) ? e.name : e.title + " (" + e.name + ")") : e.title;
+  }
+}
+
 char FoldCase(char c, int mode) {
   const auto u = static_cast<unsigned char>(c);
   if (mode == 1) return static_cast<char>(std::toupper(u));
@@ -50,8 +73,22 @@ bool PrefixNoCase(const std::string& prefix, const std::string& path) {
 }
 
 void TakeInstance(const InstanceEntry& e) {
-  g_currentInst = ConsoleInstance{e.name, e.title.substr(0, 255), e.iniPath.substr(0, 255)};
+  g_currentInst = ConsoleInstance{e.name, e.label.substr(0, 255), e.iniPath.substr(0, 255)};
   g_haveCurrentInst = true;
+}
+
+// No instance to list: why, when the install INI named cannot be read (a relative name
+// neither beside the console INI nor in the current directory), else message 164.
+void WarnNoInstances() {
+  const std::string install = InstallIniPath();
+  std::FILE* f = install.empty() ? nullptr : std::fopen(install.c_str(), "r");
+  if (!install.empty() && !f) {
+    const int error = errno;
+    MsgWarnArgs(kMsgInstallIniUnreadable, PathShortened(install), ConsoleIniShort(), std::strerror(error));
+    return;
+  }
+  if (f) std::fclose(f);
+  MsgWarnArgs(kMsgNoInstances, ConsoleIniShort());
 }
 
 void WarnMissingIni() {
@@ -62,12 +99,17 @@ void WarnMissingIni() {
 
 std::string InstallIniPath() {
   const std::string install = ProfileGetString("Vorlane", "Install", "");
-  return install.empty() ? std::string() : port::MapPath(install);
+  return install.empty() ? std::string() : BesideOrAsNamed(port::MapPath(install), port::MapPath(ProfileGetFileName()));
+}
+
+std::string InstanceIniResolve(const std::string& iniPath) {
+  if (ValueMissing(iniPath)) return {};
+  return BesideOrAsNamed(port::MapPath(iniPath), InstallIniPath());
 }
 
 std::string InstanceIniValue(const std::string& iniPath, const char* section, const char* key, std::size_t size) {
   if (ValueMissing(iniPath)) return {};
-  return ProfileGetString(section, key, "", size, port::MapPath(iniPath).c_str());
+  return ProfileGetString(section, key, "", size, InstanceIniResolve(iniPath).c_str());
 }
 
 std::vector<InstanceEntry> InstanceList() {
@@ -78,17 +120,17 @@ std::vector<InstanceEntry> InstanceList() {
     e.name = key.substr(0, kNameLength);
     e.iniPath = ProfileGetString("Configuration", e.name, " ", 256, install.c_str());
     e.title = ValueMissing(e.iniPath) ? " " : ProfileGetString("Vorlane", "WindowTitle", " ", 256,
-                                                          port::MapPath(e.iniPath).c_str());
+                                                          InstanceIniResolve(e.iniPath).c_str());
     list.push_back(std::move(e));
   }
+  LabelInstances(list);
   return list;
 }
 
 std::string InstanceIniFile(const std::string& name) {
   const std::string install = InstallIniPath();
   if (install.empty() || name.empty()) return {};
-  const std::string ini = ProfileGetString("Configuration", name, " ", 256, install.c_str());
-  return ValueMissing(ini) ? std::string() : port::MapPath(ini);
+  return InstanceIniResolve(ProfileGetString("Configuration", name, " ", 256, install.c_str()));
 }
 
 const ConsoleInstance* CurrentInstance() { return g_haveCurrentInst ? &g_currentInst : nullptr; }
@@ -112,7 +154,7 @@ void InstanceSelectDefault(kit::Window task, int selectInstanceCommand) {
   const std::vector<InstanceEntry> list = InstanceList();
   if (list.empty()) {
     g_haveCurrentInst = false;
-    MsgWarnArgs(kMsgNoInstances, ConsoleIniShort());
+    WarnNoInstances();
     return;
   }
   TakeInstance(list.front());
@@ -122,7 +164,7 @@ void InstanceSelectDefault(kit::Window task, int selectInstanceCommand) {
   InstanceMenuState(task);
   kit::MenuEnable(task, selectInstanceCommand, list.size() >= 2);
   if (ProfileGetInt("Options", "QVEMIO", 0) != 0) {
-    const std::string ini = ValueMissing(g_currentInst.iniPath) ? std::string() : port::MapPath(g_currentInst.iniPath);
+    const std::string ini = InstanceIniResolve(g_currentInst.iniPath);
     const bool agent = !ini.empty() && !SectionKeys("QVEMIO", ini, kListBuffer).empty();
     for (int id : {kCmdStartEmail, kCmdStopEmail, kCmdEmailQueue, kCmdEmailRejects, kCmdEmailLog})
       kit::MenuEnable(task, id, agent);
@@ -254,7 +296,7 @@ bool SelectInstanceEvent(kit::Window w, const kit::Event& e) {
       return true;
     }
     for (std::size_t i = 0; i < list.size(); ++i) {
-      kit::ListAdd(w, kSelInstList, list[i].title);
+      kit::ListAdd(w, kSelInstList, list[i].label);
       if (g_haveCurrentInst && list[i].name == g_currentInst.name) kit::ListSelect(w, kSelInstList, static_cast<int>(i));
     }
     return true;

@@ -21,13 +21,20 @@ struct InstanceEntry {
   std::string name;     // at most 73 characters
   std::string iniPath;  // as the install INI writes it; " " when missing
   std::string title;    // " " when missing
+  std::string label;    // the title shown: with the name after it when another has that title
 };
 
 // True for a value of an INI that counts as missing (shorter than two characters).
 inline bool ValueMissing(const std::string& value) { return value.size() < 2; }
 
-// The install INI as the console INI names it ("" when none).
+// The install INI as the console INI names it ("" when none). A relative name is the
+// console INI's neighbour when that file is there (the shipped "install.ini" beside
+// qvcntrl.ini in /etc/vorlane, wherever the console is started), else the current
+// directory's.
 std::string InstallIniPath();
+// An instance INI path as the install INI writes it, as a file of this machine: mapped,
+// and a relative name the install INI's neighbour when that file is there ("" when missing).
+std::string InstanceIniResolve(const std::string& iniPath);
 // The instances in install-INI order; empty when there is no list.
 std::vector<InstanceEntry> InstanceList();
 // The INI path of a named instance, as a file name of this machine ("" when missing).

@@ -74,7 +74,7 @@ void JMDEditorCloseAll() {
 
 std::string JMDEditorFileName() {
   const ConsoleInstance* inst = CurrentInstance();
-  const std::string ini = inst && inst->iniPath.size() >= 2 ? port::MapPath(inst->iniPath) : std::string();
+  const std::string ini = inst ? InstanceIniResolve(inst->iniPath) : std::string();
   if (ini.empty() || !port::File::Open(ini, "r")) {
     MsgWarnArgs(kMsgInstanceIniMissing, PathShortened(inst ? inst->iniPath : std::string()));
     return {};

@@ -5,6 +5,7 @@ inline constexpr int kMsgWindowNotCreated = 100;
 inline constexpr int kMsgDialogNotCreated = 101;
 inline constexpr int kMsgButtonCancel = 140;
 inline constexpr int kMsgNoInstances = 164;
+inline constexpr int kMsgInstallIniUnreadable = 309;
 inline constexpr int kMsgInstanceNoIni = 165;
 inline constexpr int kMsgNoInstanceList = 166;
 inline constexpr int kMsgFileNotOpened = 177;

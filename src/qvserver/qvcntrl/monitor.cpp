@@ -78,8 +78,8 @@ void ListInstanceStatus(std::vector<std::string>& lines, const std::string& inst
     return;
   }
   const std::string dataPath = InstanceLocalPath(dataSetting);
-  if (!DirectoryExists(dataPath)) {
-    lines.push_back(ErrorLine(title, ConsoleFormat(ConsoleMsgText(kMsgNoDirectory), {PathShortened(dataPath)})));
+  if (const int error = DirectoryError(dataPath)) {
+    lines.push_back(ErrorLine(title, DirectoryProblemText(kMsgNoDirectory, dataPath, error)));
     return;
   }
   const std::string controlPath = ControlDirectory(ini, dataPath);

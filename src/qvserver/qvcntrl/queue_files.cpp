@@ -4,9 +4,14 @@
 #include <fnmatch.h>
 #include <sys/stat.h>
 
+#include <cerrno>
+#include <cstring>
+
 #include <algorithm>
 #include <memory>
 
+#include "qvserver/qvcntrl/msgbox.h"
+#include "qvserver/qvcntrl/view_messages.h"
 #include "runtime/strutil.h"
 
 namespace {
@@ -58,9 +63,21 @@ std::optional<FileList> ListDirectoryFiles(const std::string& directory, const s
   return names;
 }
 
-bool DirectoryExists(const std::string& directory) {
+bool DirectoryExists(const std::string& directory) { return DirectoryError(directory) == 0; }
+
+int DirectoryError(const std::string& directory) {
+  if (directory.empty()) return ENOENT;
   struct stat st {};
-  return !directory.empty() && ::stat(directory.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
+  if (::stat(directory.c_str(), &st) != 0) return errno;
+  return S_ISDIR(st.st_mode) ? 0 : ENOTDIR;
+}
+
+std::string DirectoryProblemText(int missingMsg, const std::string& directory, int error, const std::string& before) {
+  const std::string shown = PathShortened(directory);
+  if (error == ENOENT || error == ENOTDIR)
+    return before.empty() ? ConsoleFormat(ConsoleMsgText(missingMsg), {shown})
+                          : ConsoleFormat(ConsoleMsgText(missingMsg), {before, shown});
+  return ConsoleFormat(ConsoleMsgText(kMsgDirectoryUnreachable), {shown, std::strerror(error)});
 }
 
 void MergeFilesByTime(const std::string& directory, const FileList& names, FileList& target) {

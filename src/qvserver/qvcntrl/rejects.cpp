@@ -63,9 +63,10 @@ int FillRejects(kit::Window w, int list, int label, const std::string& iniWithEr
     return -1;
   }
   const std::string directory = InstanceLocalPath(setting);
-  const auto files = DirectoryExists(directory) ? ListDirectoryFiles(directory, "*.*") : std::nullopt;
+  const int error = DirectoryError(directory);
+  const auto files = error == 0 ? ListDirectoryFiles(directory, "*.*") : std::nullopt;
   if (!files) {
-    MsgWarnArgs(kMsgNoErrorDirectory, PathShortened(directory));
+    MsgBoxShow(DirectoryProblemText(kMsgNoErrorDirectory, directory, error ? error : EACCES), true);
     kit::WinDestroy(w);
     return -1;
   }
@@ -117,8 +118,8 @@ int ListEmailAgentQueue(kit::Window w, int list, int label) {
     return -1;
   }
   const std::string directory = InstanceLocalPath(setting);
-  if (!DirectoryExists(directory)) {
-    MsgWarnArgs(kMsgNoDirectory, PathShortened(directory));
+  if (const int error = DirectoryError(directory)) {
+    MsgBoxShow(DirectoryProblemText(kMsgNoDirectory, directory, error), true);
     kit::WinDestroy(w);
     return -1;
   }

@@ -13,6 +13,7 @@ inline constexpr int kMsgNothingQueued = 174;
 inline constexpr int kMsgSectionEmpty = 175;       // section, file
 inline constexpr int kMsgNoTextView = 176;
 inline constexpr int kMsgNoErrorDirectory = 184;   // the directory
+inline constexpr int kMsgDirectoryUnreachable = 311;  // the directory, the reason
 inline constexpr int kMsgEditorFailed = 187;       // the command
 inline constexpr int kMsgStatusEmpty = 196;
 inline constexpr int kMsgRejectedFileLabel = 197;

@@ -99,9 +99,14 @@ TEST_F(ServerCause, AProgramThatCannotBeStartedIsNamed) {
   const std::string ini = WriteIni("SRVNOPROG", false);
   Drop("collector/job.dat", "^job invoice\n");
   ASSERT_EQ(RunSingleScan({}, ini), 0);
-  const std::string said = "[625]The program " + missing + " of the task cannot be started: No such file or directory";
-  EXPECT_NE(Log().find(said), std::string::npos) << Log();
+  const std::string why = "The program " + missing + " of the task cannot be started: No such file or directory";
+  EXPECT_NE(Log().find("[625]" + why), std::string::npos) << Log();
   EXPECT_TRUE(qvtest::fs::exists(dir_ / "error/job.dat"));
+  // The cause stands first: in the server's line of the failed task and on the first line
+  // of the error report, before the command line.
+  EXPECT_NE(Log().find("[314]Task failed: " + why + " (task " + missing), std::string::npos) << Log();
+  const std::string report = ReadText(dir_ / "error/job.err");
+  EXPECT_EQ(report.substr(0, report.find('\n')).rfind(why + " (task " + missing, 0), 0u) << report;
 }
 
 // "-?" asks for the usage, as it does of the print agent: it is printed and nothing starts.

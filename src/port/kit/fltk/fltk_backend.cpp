@@ -210,10 +210,11 @@ class FltkBackend : public Backend {
   int Box(BoxKind kind, const std::string& caption, const std::string& text,
           const std::vector<std::string>& buttons) override {
     fl_message_title(caption.c_str());
+    fl_font(FL_HELVETICA, FL_NORMAL_SIZE);
     switch (kind) {
-      case BoxKind::kNote: fl_message("%s", text.c_str()); return 0;
+      case BoxKind::kNote: fl_message("%s", WrapForBox(text).c_str()); return 0;
       case BoxKind::kWarning:
-      case BoxKind::kError: fl_alert("%s", text.c_str()); return 0;
+      case BoxKind::kError: fl_alert("%s", WrapForBox(text).c_str()); return 0;
       case BoxKind::kQuestion: break;
     }
     return QuestionDialog(caption, text, buttons);

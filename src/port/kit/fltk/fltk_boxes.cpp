@@ -50,9 +50,39 @@ void Press(Fl_Widget*, void* data) {
 
 }  // namespace
 
-int QuestionDialog(const std::string& caption, const std::string& text, const std::vector<std::string>& buttons) {
+std::string WrapForBox(const std::string& text) {
+  const double limit = std::min(600, std::max(200, Fl::w() / 2));
+  std::string out, line;
+  auto flushWord = [&](const std::string& word) {
+    if (!line.empty() && fl_width((line + " " + word).c_str()) > limit) {
+      out += line + "\n";
+      line.clear();
+    }
+    line += line.empty() ? word : " " + word;
+  };
+  std::size_t start = 0;
+  while (start <= text.size()) {
+    const std::size_t end = std::min(text.find('\n', start), text.size());
+    const std::string paragraph = text.substr(start, end - start);
+    std::size_t at = 0;
+    while (at < paragraph.size()) {
+      const std::size_t blank = std::min(paragraph.find(' ', at), paragraph.size());
+      if (blank > at) flushWord(paragraph.substr(at, blank - at));
+      at = blank + 1;
+    }
+    out += line;
+    line.clear();
+    if (end == text.size()) break;
+    out += "\n";
+    start = end + 1;
+  }
+  return out;
+}
+
+int QuestionDialog(const std::string& caption, const std::string& question, const std::vector<std::string>& buttons) {
   constexpr int kMargin = 15, kGap = 10, kIcon = 40, kButtonHeight = 28, kMinButton = 85;
   fl_font(FL_HELVETICA, FL_NORMAL_SIZE);
+  const std::string text = WrapForBox(question);
   int textWidth = 0, textHeight = 0;
   fl_measure(text.c_str(), textWidth, textHeight, 0);
   std::vector<int> widths;

@@ -56,6 +56,10 @@ int ParseAccelerator(const std::string& text);
 bool TaskMenuShortcut();
 // The question box; the index of the button pressed (the last for Escape or close).
 int QuestionDialog(const std::string& caption, const std::string& text, const std::vector<std::string>& buttons);
+// A box's text broken into lines at blanks (a word longer than a line stands alone) so that
+// no line is wider than half the screen, at most 600 pixels, in the current font: a long
+// message (a path or two in it) stays on the screen.
+std::string WrapForBox(const std::string& text);
 // With QV_KIT_LAYOUT naming a file, the window's layout problems (kit::LayoutProblems,
 // as measured here) are added to it under the window's title, once per window.
 void RecordLayout(WindowState& w);

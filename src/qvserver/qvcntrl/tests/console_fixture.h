@@ -3,7 +3,12 @@
 // console makes it.
 #pragma once
 
+#include <grp.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
 #include <algorithm>
+#include <functional>
 #include <filesystem>
 #include <string>
 
@@ -71,6 +76,28 @@ class ConsoleTest : public TempDirTest {
     std::string text = Read(std::string(QV_PROJECT_DIR) + "/src/jobdb/messages/jobdb.msg");
     for (const auto& f : files) text += Read(f.string());
     return text;
+  }
+  // What body gives when run in a child process by an ordinary user, whom permissions bind
+  // (nobody, for a test run as root): "" after a failure, which the test is told of.
+  static std::string AsOrdinaryUser(const std::function<std::string()>& body) {
+    int fds[2];
+    if (::pipe(fds) != 0) return {};
+    const pid_t child = ::fork();
+    if (child == 0) {
+      ::close(fds[0]);
+      if (::geteuid() == 0 && (::setgroups(0, nullptr) != 0 || ::setgid(65534) != 0 || ::setuid(65534) != 0)) _exit(2);
+      const std::string said = body();
+      _exit(::write(fds[1], said.data(), said.size()) == static_cast<ssize_t>(said.size()) ? 0 : 3);
+    }
+    ::close(fds[1]);
+    std::string got;
+    char buffer[512];
+    for (ssize_t n; (n = ::read(fds[0], buffer, sizeof buffer)) > 0;) got.append(buffer, static_cast<std::size_t>(n));
+    ::close(fds[0]);
+    int status = 0;
+    ::waitpid(child, &status, 0);
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "the child ended with " << status;
+    return got;
   }
   // Starts the console's application; the help file is looked for under baseName.
   kit::Window Start(const std::string& baseName = "qvcntrl-none") {

@@ -269,6 +269,35 @@ TEST_F(ControlTest, KickNobodyTakes) {
   EXPECT_EQ(BoxTexts()[0].find("pipe"), std::string::npos);
 }
 
+// A wake socket the console's user may not reach (its directory keeps others out) is
+// named with the reason, by a user whom permissions bind (nobody, when the test runs as
+// root): the console does not take it for a server that never answered.
+TEST_F(ControlTest, AKickThatCannotReachTheSocketSaysWhy) {
+  const std::string run = Path("locked/run");
+  WriteInstanceIni("main.ini", "Main Server", "[Messages]\nMsg310=10 Job server ended\n",
+                   "StatusFile=" + Path("server.sts") + "\nRuntimeDirectory=" + run + "\n");
+  std::filesystem::create_directories(run + "/Vorlane");
+  int error = 0;
+  auto listener = port::LocalListener::Listen(run + "/Vorlane/main.ctr", error);
+  ASSERT_TRUE(listener) << error;
+  std::filesystem::permissions(Path("locked"), std::filesystem::perms::owner_all);
+  const std::filesystem::path top = std::filesystem::path(Path("main.ini")).parent_path();
+  std::filesystem::permissions(top, std::filesystem::perms::others_exec | std::filesystem::perms::group_exec,
+                               std::filesystem::perm_options::add);
+  for (const char* f : {"main.ini", "install.ini", "qvcntrl.ini"})
+    std::filesystem::permissions(Path(f), std::filesystem::perms::others_read, std::filesystem::perm_options::add);
+  Start();
+  h->ClearRecords();
+  const std::string got = AsOrdinaryUser([&] {
+    const bool kicked = SendKick("main", false);
+    return !kicked && BoxTexts().size() == 1 ? BoxTexts()[0] : std::string("kicked or no box");
+  });
+  EXPECT_EQ(got, "The server's wake socket " + PathShortened(run + "/Vorlane/main.ctr") +
+                     " cannot be reached: Permission denied.");
+  EXPECT_FALSE(Kicked(*listener));
+  std::filesystem::permissions(Path("locked"), std::filesystem::perms::owner_all | std::filesystem::perms::others_exec);
+}
+
 TEST_F(ControlTest, LargeTemplateWritesWhole) {
   Start();
   std::string section = "\n[QVCNTRLJOB]\n";

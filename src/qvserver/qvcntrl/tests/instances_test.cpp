@@ -107,6 +107,62 @@ TEST_F(InstancesTest, NoInstanceList) {
   }
 }
 
+// The shipped console INI names "install.ini" and that names "qvserver.ini", both relative:
+// each is found beside the file that names it, wherever the console is started (a home
+// directory), and two instances of the shipped title are told apart by their names. An
+// install INI that is not there is named, with the reason.
+TEST_F(InstancesTest, RelativeNamesAreFoundBesideTheirIniFromAnyDirectory) {
+  WriteInstanceIni("main.ini", "Orbanel Server", "");
+  WriteInstanceIni("billing.ini", "Orbanel Server", "");
+  WriteInstall("main=main.ini\nbilling=billing.ini\n");
+  const std::filesystem::path home = Path("home");
+  std::filesystem::create_directories(home);
+  const std::filesystem::path before = std::filesystem::current_path();
+  std::filesystem::current_path(home);
+  struct Case {
+    const char* install;  // [Vorlane] Install of the console INI
+    std::vector<std::string> labels;
+    std::string box;
+  } const cases[] = {
+      {"install.ini", {"Orbanel Server (main)", "Orbanel Server (billing)"}, ""},
+      {"missing.ini", {}, "No server instances are listed: the install INI missing.ini, named by [Vorlane] Install of "
+                          "the console INI @, cannot be read (No such file or directory). The console runs without an "
+                          "instance."},
+  };
+  for (std::size_t i = 0; i < std::size(cases); ++i) {
+    const Case& c = cases[i];
+    SCOPED_TRACE(i);
+    ProfileFreeCache();
+    ini = Write("qvcntrl.ini", std::string("[Vorlane]\nInstall=") + c.install + "\n[Messages]\n" + ConsoleMessages());
+    ProfileSetFile(ini);
+    h->ClearRecords();
+    const Window task = Start();
+    std::vector<std::string> labels;
+    for (const InstanceEntry& e : InstanceList()) labels.push_back(e.label);
+    EXPECT_EQ(labels, c.labels);
+    std::string box = c.box;
+    if (const auto at = box.find('@'); at != std::string::npos) box.replace(at, 1, PathShortened(ini));
+    EXPECT_EQ(BoxTexts(), box.empty() ? std::vector<std::string>{} : std::vector<std::string>{box});
+    if (!c.labels.empty()) {
+      ASSERT_NE(CurrentInstance(), nullptr);
+      EXPECT_EQ(kit::WinGetTitle(task), "Orvex Orbanel Voradi Rozazi - Orbanel Control-Orbanel Server (main)");
+      EXPECT_TRUE(kit::MenuEnabled(task, kCmdSave));  // its JMDFileName was read from main.ini
+      h->OnModal(kResSelectInstance, [&](Window d) {
+        EXPECT_EQ(kit::ListLines(d, kSelInstList), c.labels);
+        h->Select(d, kSelInstList, 1, true);
+      });
+      h->Command(task, kCmdSelectInstance);
+      EXPECT_EQ(CurrentInstance()->name, "billing");
+    } else {
+      EXPECT_EQ(CurrentInstance(), nullptr);
+    }
+    kit::WinDestroy(task);
+    kit::KitReset();
+    h = &kit::InstallHeadless();
+  }
+  std::filesystem::current_path(before);
+}
+
 TEST_F(InstancesTest, MenuStatePerInstance) {
   const std::vector<int> items = {kCmdSave,        kCmdJmdMenu,     kCmdServerLog,  kCmdServerRejects, kCmdReloadPrinter,
                                   kCmdPauseServer, kCmdStartServer, kCmdStartEmail, kCmdEmailLog};

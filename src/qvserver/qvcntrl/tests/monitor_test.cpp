@@ -157,6 +157,42 @@ TEST_F(MonitorTest, BadInstancesGiveTheirLineAndOthersAreListed) {
   EXPECT_EQ(lines, want);
 }
 
+// A collector this user may not reach (a user outside the submitters' group, kept out of
+// /var/spool/vorlane) is not said to be missing: the line gives the reason. The status is
+// read by an ordinary user (nobody, for a test run as root, whom no permission overrides).
+TEST_F(MonitorTest, AnUnreachableCollectorIsNotCalledMissing) {
+  fs::create_directories(Path("spool/collector"));
+  fs::permissions(Path("spool"), fs::perms::owner_all);
+  Write("file", "x");
+  // The test's own files stay readable to that user.
+  const fs::path top = fs::path(Path("file")).parent_path();
+  fs::permissions(top, fs::perms::owner_all | fs::perms::group_exec | fs::perms::others_exec);
+  struct Case {
+    std::string dataPath;
+    std::string line;  // the second part of the instance's line, "@" the path shortened
+  } const cases[] = {
+      {Path("spool/collector"), "The directory @ cannot be reached by the console's user: Permission denied. Start the "
+                                "console as a user the directory lets in (the README says which)."},
+      {Path("none"), "The directory @ does not exist."},
+      {Path("file"), "The directory @ does not exist."},
+  };
+  for (std::size_t i = 0; i < std::size(cases); ++i) {
+    const Case& c = cases[i];
+    Write("main.ini", "[Vorlane]\nWindowTitle=Main Server\n[Options]\nFileSpec=*.dat\n[Paths]\nDataPath=" + c.dataPath + "\n");
+    for (const char* f : {"main.ini", "install.ini", "qvcntrl.ini"})
+      fs::permissions(Path(f), fs::perms::others_read | fs::perms::group_read, fs::perm_options::add);
+    ProfileUnload(Path("main.ini").c_str());
+    const std::string got = AsOrdinaryUser([&] {
+      const std::vector<std::string> block = Block("main");
+      return block.empty() ? std::string() : block.front();
+    });
+    std::string want = c.line;
+    want.replace(want.find('@'), 1, PathShortened(c.dataPath));
+    EXPECT_EQ(got, std::string("Main Server").append(30 - 11, ' ') + want) << "case " << i;
+  }
+  fs::permissions(Path("spool"), fs::perms::owner_all | fs::perms::group_read | fs::perms::others_read);
+}
+
 TEST_F(MonitorTest, WindowRefreshesOnItsTimer) {
   // The last setting stays for the window below.
   for (const auto& [setting, ms] : std::vector<std::pair<std::string, int>>{{"", 10000}, {"QueueRefreshCycle=3\n", 3000},

@@ -458,6 +458,28 @@ TEST_P(AdminGuiTest, EveryWindowLaidOutAndShot) {
   ::close(server);
 }
 
+// Start on an instance whose INI names no program directory says why in a box that stays
+// on the 1280 by 1024 screen, its long text broken into lines.
+TEST_P(AdminGuiTest, TheStartBoxFitsTheScreen) {
+  std::string ini = Read(Path("main.ini"));
+  ini.replace(ini.find("\nErrorPath="), 0, "\nBackupPath=" + Path("data"));
+  Write("main.ini", ini);
+  StartConsole();
+  ASSERT_TRUE(WaitWindow(kAdminMain, true));
+  Keys(kAdminMain, {"alt+c", "s"});
+  ASSERT_TRUE(WaitWindow("Orbanel Control", true)) << "Start showed no box";
+  PaintedShot("start-box");
+  const Geometry g = WindowGeometry("Orbanel Control");
+  EXPECT_GE(g.left, 0);
+  EXPECT_GE(g.top, 0);
+  EXPECT_LE(g.left + g.width, kScreenWidth) << g.left << " + " << g.width;
+  EXPECT_LE(g.top + g.height, kScreenHeight) << g.top << " + " << g.height;
+  EXPECT_LE(g.width, kScreenWidth / 2 + 200) << g.width;
+  Keys("", {"Return"});
+  ASSERT_TRUE(WaitWindow("Orbanel Control", false));
+  Exit();
+}
+
 INSTANTIATE_TEST_SUITE_P(WindowManager, AdminGuiTest, ::testing::Bool(),
                          [](const auto& info) { return info.param ? "Twm" : "Bare"; });
 

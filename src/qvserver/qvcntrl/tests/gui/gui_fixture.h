@@ -143,6 +143,14 @@ class ConsoleGuiTest : public TempDirTest {
   // xdotool's getwindowgeometry adds a reparenting window manager's frame offset twice (the
   // y under twm comes out a title bar too low), so it only finds the window here.
   std::pair<int, int> WindowOrigin(const std::string& title) {
+    const Geometry g = WindowGeometry(title);
+    return {g.left, g.top};
+  }
+  // The client area's place and size on the screen, as xwininfo gives them (-1 unknown).
+  struct Geometry {
+    int left, top, width, height;
+  };
+  Geometry WindowGeometry(const std::string& title) {
     EXPECT_EQ(Xdo({"search", "--name", "^" + title + "$"}), 0) << title;
     const std::string found = Read(Path("xdo.txt"));
     const std::string id = found.substr(0, found.find('\n'));
@@ -152,7 +160,7 @@ class ConsoleGuiTest : public TempDirTest {
       const std::size_t at = out.find(key);
       return at == std::string::npos ? -1 : std::atoi(out.c_str() + at + std::strlen(key));
     };
-    return {value("Absolute upper-left X:"), value("Absolute upper-left Y:")};
+    return {value("Absolute upper-left X:"), value("Absolute upper-left Y:"), value("Width:"), value("Height:")};
   }
   // A click at a point of the window's client area (the pointer stays there).
   void ClickIn(const std::string& title, int x, int y, int repeat = 1) {

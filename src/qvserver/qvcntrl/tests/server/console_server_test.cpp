@@ -14,6 +14,9 @@
 #include "qvserver/qvcntrl/jmd_editor.h"
 #include "qvserver/qvcntrl/jmd_list.h"
 #include "qvserver/qvcntrl/jmd_resources.h"
+#include "qvserver/qvcntrl/console_msg.h"
+#include "qvserver/qvcntrl/monitor.h"
+#include "qvserver/qvcntrl/view_messages.h"
 #include "qvserver/qvcntrl/resources.h"
 #include "qvserver/tests/server_fixture.h"
 #include "runtime/log.h"
@@ -283,6 +286,48 @@ TEST_F(ConsoleServer, TheServerIsFoundByTheNameItsIniGives) {
     ASSERT_TRUE(server_->Wait(20000));
     EXPECT_EQ(GetServerStatus(), ServerStatus::kStopped);
   }
+}
+
+}  // namespace
+
+namespace {
+
+// An instance as vorlane-instance(8) makes it: its units give the server a runtime
+// directory of its own (QV_RUNTIME_DIR=/run/vorlane/<name>), which its INI names in
+// [Vorlane] RuntimeDirectory, and the install INI's key is spelt otherwise than its
+// ServerName. The console, with a runtime directory of its own, finds the server's wake
+// socket there: Pause and Shut Down are offered and work while it runs, and nothing once
+// it was killed.
+TEST_F(ConsoleServer, AnInstanceWithItsOwnRuntimeDirectoryIsSeen) {
+  const std::string instanceRun = (dir_ / "run-consrv").string(), consoleRun = (dir_ / "run-console").string();
+  qvtest::ReplaceInFile(ini_, "WindowTitle=Console Server\n",
+                        "WindowTitle=Console Server\nRuntimeDirectory=" + instanceRun + "\n");
+  std::ofstream(dir_ / "install.ini", std::ios::trunc) << "[Configuration]\nconsrv=" << ini_ << "\n";
+  ProfileFreeCache();
+  ProfileSetFile((dir_ / "qvcntrl.ini").string());
+  InstanceSelectIndex(task_, 0);
+  setenv("QV_RUNTIME_DIR", instanceRun.c_str(), 1);
+  StartServer();
+  setenv("QV_RUNTIME_DIR", consoleRun.c_str(), 1);
+  EXPECT_EQ(GetServerStatus(), ServerStatus::kRunning) << StatusLine();
+  EXPECT_EQ(Offered(), (std::vector<std::string>{"P&ause Orbanel", "Shut &Down Orbanel"}));
+  // The status window's line of the instance, while it runs and once it was killed.
+  auto statusWindowLine = [] {
+    const std::vector<std::string> lines = StatusListLines();
+    return lines.size() > 1 ? lines[1] : std::string();
+  };
+  const std::string stopped = "  - " + ConsoleMsgText(kMsgServerStopped).substr(0, ConsoleMsgText(kMsgServerStopped).find('%'));
+  EXPECT_EQ(statusWindowLine().rfind(stopped, 0), std::string::npos) << statusWindowLine();
+  EXPECT_EQ(Command(kCmdPauseServer), std::vector<std::string>{"The pause of the server has been requested."});
+  ASSERT_TRUE(WaitUntil([&] { return GetServerStatus() == ServerStatus::kPaused; }, 15000)) << StatusLine();
+  ::kill(server_->pid(), SIGKILL);
+  ASSERT_TRUE(server_->Wait(10000));
+  int error = 0;
+  if (auto ev = port::NamedEvent::Create(instanceRun + "/Vorlane/TerminateVorlanePipeKeeper" + kServer, error)) ev->Set();
+  ASSERT_FALSE(StatusLine().empty());  // what it last said stays
+  EXPECT_EQ(GetServerStatus(), ServerStatus::kStopped) << StatusLine();
+  EXPECT_EQ(Offered(), std::vector<std::string>{});
+  EXPECT_EQ(statusWindowLine().rfind(stopped, 0), 0u) << statusWindowLine();
 }
 
 }  // namespace
