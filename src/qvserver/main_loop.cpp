@@ -284,9 +284,12 @@ void Wait(LoopState& st) {
   if (seconds < 0) seconds = 0;
   if (s.writerBusy && !st.watch && seconds > kBusyRescanSeconds) seconds = kBusyRescanSeconds;
   if (s.quietRetrySeconds >= 0 && seconds > s.quietRetrySeconds) seconds = static_cast<int>(s.quietRetrySeconds);
+  // The pipe manager's end wakes the server too, and one due to start again bounds the wait.
   std::vector<int> fds{st.wake ? st.wake->fd() : -1, st.watch ? st.watch->fd() : -1,
-                       st.signals ? st.signals->fd() : -1};
-  int r = port::WaitAnyReadable(fds, seconds * 1000);
+                       st.signals ? st.signals->fd() : -1, PipeManagerWaitHandle()};
+  int waitMs = seconds * 1000;
+  if (const int due = PipeManagerRestartDelayMs(); due >= 0 && due < waitMs) waitMs = due;
+  int r = port::WaitAnyReadable(fds, waitMs);
   if (!st.wake && !st.signals && StartupGetStopFlag()) s.stop = true;
   if (r == port::kWaitFailed) {
     s.stop = true;
@@ -304,6 +307,8 @@ void Wait(LoopState& st) {
       s.stop = true;
       s.consoleStop = true;
     }
+  } else if (r == 3) {
+    Info("Woke up on the pipe manager's end");
   } else {
     (void)kWaitTimeoutCode;
     Info("Woke up on  wait timeout");
@@ -324,6 +329,7 @@ void RunLoop(LoopState& st) {
   const std::string collectorPath = ParamGet("CollectorPath");
   bool single = ParamIsYes("SingleScan");
   while (!s.stop) {
+    WatchPipeManager();
     ApplyWatchChanges(st);
     s.writerBusy = false;
     s.quietRetrySeconds = -1;
@@ -561,43 +567,6 @@ bool RecoverInFlightJob() {
   bool ok = PostJobFiles(s.inFlight->name, listing, s.inFlight->logSize);
   s.inFlight.reset();
   return ok;
-}
-
-bool StartPipeManager() {
-  ServerState& s = Server();
-  std::string exe = ParamGet("ExePath");
-  if (ParamIsYes("SingleScan") || exe.empty()) return true;
-  std::string program = exe;
-  PathAddSeparator(program);
-  program += "pipekeeper";
-  std::string dir = ParamGet("DataPath");
-  if (!dir.empty() && PathIsSeparator(dir.back())) dir.pop_back();
-  std::string spec = ParamGet("FileSpec");
-  std::vector<std::string> argv{program, ParamGet("ServerName"), dir, PathGetExtension(spec), "64"};
-  std::string line;
-  for (const auto& a : argv) line += (line.empty() ? "\"" : " \"") + a + "\"";
-  int error = 0;
-  s.pipeManager = port::Process::Spawn(argv, error);
-  if (!s.pipeManager) {
-    Report(-383, line);
-    return false;
-  }
-  return true;
-}
-
-void StopPipeManager() {
-  ServerState& s = Server();
-  if (!s.pipeManager) return;
-  int error = 0;
-  std::string name = port::RuntimeDir() + "/Vorlane/TerminateVorlanePipeKeeper" + ParamGet("ServerName");
-  if (auto ev = port::NamedEvent::Create(name, error)) ev->Set();
-  // Once the pipe manager has ended, nobody waits on its terminate event: a clean stop
-  // leaves no FIFO behind.
-  if (s.pipeManager->Wait(5000)) {
-    std::error_code ec;
-    if (std::filesystem::is_fifo(name, ec)) std::filesystem::remove(name, ec);
-  }
-  s.pipeManager.reset();
 }
 
 void ServerCleanup() {
