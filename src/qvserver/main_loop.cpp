@@ -640,7 +640,11 @@ int ServerMain(int argc, char** argv) {
 
   Report(-300);
   ParamSet("@ControlDir", ParamGet("DataPath"));
-  bool started = EnterDir(ParamGet("DataPath"));
+  // Without a collector named the server would take the files of wherever it was started
+  // (for a unit, the directory of its INI file): a key spelt wrong must not do that.
+  bool started = !ParamGet("DataPath").empty();
+  if (!started) Report(-369, ProfileGetFileName());
+  if (started) started = EnterDir(ParamGet("DataPath"));
   if (started) {
     // One server to a collector, or two would take the same files.
     std::error_code ec;
