@@ -274,6 +274,19 @@ bool ApplyWatchChanges(LoopState& st) {
   return appeared;
 }
 
+// Takes the signals that arrived: true for a stop (SIGTERM, SIGINT), said in the log with
+// the signal; a hang-up changes nothing (the settings are read at the next start), and
+// says so.
+bool StopAsked(LoopState& st) {
+  if (!st.signals) return false;
+  const bool stop = st.signals->Take();
+  if (st.signals->TakeHangUp()) Report(-338);
+  if (!stop) return false;
+  const int n = st.signals->stopSignal();
+  Report(-339, std::to_string(n) + " (" + strsignal(n) + ")");
+  return true;
+}
+
 // The idle wait; sets the stop flag when the wait fails or a stop signal arrived. A file
 // passed over because it may still be written is looked at again when that can be told:
 // at its writer's close, which the watch reports, or once it has been left alone long
@@ -303,10 +316,7 @@ void Wait(LoopState& st) {
     Info(mask & (1u << st.collectorWatch) ? "Woke up on collector dir notify" : "Woke up on control dir notify");
   } else if (r == 2) {
     Info("Woke up on other reason");
-    if (st.signals->Take()) {
-      s.stop = true;
-      s.consoleStop = true;
-    }
+    if (StopAsked(st)) s.stop = s.consoleStop = true;
   } else if (r == 3) {
     Info("Woke up on the pipe manager's end");
   } else {
@@ -333,7 +343,7 @@ void RunLoop(LoopState& st) {
     ApplyWatchChanges(st);
     s.writerBusy = false;
     s.quietRetrySeconds = -1;
-    if (st.signals && st.signals->Take()) {
+    if (StopAsked(st)) {
       s.stop = s.consoleStop = true;
       break;
     }
@@ -601,7 +611,7 @@ void SayCannotStart() {
 int ServerMain(int argc, char** argv) {
   ServerState& s = Server();
   LoopState st;
-  if (auto sig = port::StopSignals::Create()) st.signals.emplace(std::move(*sig));
+  if (auto sig = port::StopSignals::Create(true)) st.signals.emplace(std::move(*sig));
   if (!ServerReadOptions(argc, argv)) return 0;
   // The server keeps what its tasks answer (the record of the job in flight) and names each
   // file done in that record until its disposal has reached the disk (inflight.h): its tasks

@@ -16,7 +16,8 @@
 //                 removed, nothing reaches the collector and the client is
 //                 told nothing (its connection is closed)                   --> closed
 // The program: starting -- serving (up to as many connections as its descriptors allow)
-// -- the terminate event "TerminateVorlanePipeKeeper<server>" or SIGTERM/SIGINT -- end
+// -- the terminate event "TerminateVorlanePipeKeeper<server>" or SIGTERM/SIGINT (said in
+// the error log with the signal; SIGHUP is said and ignored) -- end
 // (threads joined, files whose client had finished stored, spool id saved).
 //
 // Temporary files live in a subdirectory, which the server never lists, so a spool file
@@ -459,7 +460,7 @@ int PipeKeeperMain(int argc, char** argv) {
     k.ErrorLog("Server name '" + k.server + "' cannot name a pipe. Terminating");
     return 1;
   }
-  auto signals = port::StopSignals::Create();
+  auto signals = port::StopSignals::Create(true);
   int error = 0;
   auto terminate = port::NamedEvent::Create(port::RuntimeDir() + "/Vorlane/TerminateVorlanePipeKeeper" + k.server, error);
   if (terminate) terminate->Reset();
@@ -484,7 +485,15 @@ int PipeKeeperMain(int argc, char** argv) {
   for (;;) {
     int r = port::WaitAnyReadable({terminate ? terminate->fd() : -1, signals ? signals->fd() : -1}, kPollMs);
     if (r == 0 && terminate->Wait(0)) break;
-    if (r == 1 && signals->Take()) break;
+    if (r == 1) {
+      const bool stop = signals->Take();
+      if (signals->TakeHangUp()) k.ErrorLog("Hang-up signal (SIGHUP) received and ignored");
+      if (stop) {
+        k.ErrorLog("Stopping on signal " + std::to_string(signals->stopSignal()) + " (" +
+                   strsignal(signals->stopSignal()) + ")");
+        break;
+      }
+    }
     for (int n = k.kicksPending.exchange(0); n > 0; --n) {
       KickServer(k.server);
       ++kicks;
