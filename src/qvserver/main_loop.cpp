@@ -84,6 +84,9 @@ constexpr int kWaitTimeoutCode = 258;
 // The exit code of a server that stopped before its loop: no directory was worked.
 constexpr int kCannotStart = 1;
 constexpr int kBusyRescanSeconds = 1;
+// Six hours: the longest a task may run unless [Options] TaskTimeLimit says otherwise (0:
+// no limit).
+constexpr int kDefaultTaskTimeLimit = 6 * 60 * 60;
 
 // The classes of a listing: what a pass looks for, in this order.
 enum ListingClass : std::size_t { kStopFiles, kControlFiles, kDataFiles };
@@ -644,6 +647,9 @@ int ServerMain(int argc, char** argv) {
     }
   }
   bool notify = StrEqualNoCase(ProfileGetString("Options", "UseDirectoryNotify", "", 16), "yes");
+  // A task that runs longer than any real job does is ended, and its job fails.
+  const int limit = ProfileGetInt("Options", "TaskTimeLimit", kDefaultTaskTimeLimit);
+  TaskSetTimeLimit(limit < 0 ? kDefaultTaskTimeLimit : limit, "[Options] TaskTimeLimit");
   // The temporary directories of tasks of a server that was killed, once those tasks have
   // ended too (task.h).
   port::LockedTempDir::RemoveLeftovers("", kTaskTempPrefix);
