@@ -1,0 +1,80 @@
+// What one job may take: a data file of one line of 64 GiB (sparse, no disk used) is
+// refused by the print agent once the line passes its record limit, with the message that
+// names the file and the limit and in bounded memory; through the server the job goes to
+// the error directory with that message first in its report.
+#include <fcntl.h>
+#include <sys/resource.h>
+#include <unistd.h>
+
+#include "printagent/merge/data_input.h"
+#include "printagent/merge/testing/sample_invoice.h"
+#include "qvserver/tests/server_fixture.h"
+
+namespace {
+
+namespace fs = qvtest::fs;
+using qvtest::ReadText;
+using qvtest::ServerFixture;
+
+constexpr off_t kHugeLine = off_t{64} << 30;
+
+class JobBounds : public ServerFixture {
+ protected:
+  void SetUp() override {
+    ServerFixture::SetUp();
+    for (const char* d : {"forms", "output"}) fs::create_directories(dir_ / d);
+    ASSERT_TRUE(WriteMdfFile((dir_ / "forms" / "invoice.mdf").string(), SampleInvoiceForm(InvoicePrinter::kPdf)));
+    const std::string bin = QV_BIN_DIR;
+    WriteJmd("!p DEFAULT DEF " + (dir_ / "output").string() + ",u.pdf * 0\n" + "!x DEFAULT * " + bin +
+             "/qvmerge \"@MDFName @InFile -afp" + (dir_ / "forms").string() + "/ -z@PhysicalDev -aii" + bin +
+             "/qvmerge.ini -all" + (dir_ / "agent.log").string() + "\"\n");
+  }
+  // The job card, then a field whose value is one line of zero bytes up to 64 GiB, which
+  // the file system keeps as a hole.
+  void HugeLineFile(const fs::path& p) const {
+    const std::string head = "^job invoice\n^field CUSTOMER\n";
+    const int fd = ::open(p.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+    ASSERT_GE(fd, 0);
+    ASSERT_EQ(::write(fd, head.data(), head.size()), static_cast<ssize_t>(head.size()));
+    ASSERT_EQ(::ftruncate(fd, kHugeLine), 0);
+    ::close(fd);
+  }
+};
+
+TEST_F(JobBounds, AHugeLineIsRefusedInBoundedMemory) {
+  const std::string limit = std::to_string(kMaxRecordBytes);
+  // The print agent alone: its peak memory is what the system counts for its child.
+  const fs::path huge = dir_ / "huge.dat";
+  HugeLineFile(huge);
+  const std::string bin = QV_BIN_DIR, log = (dir_ / "hand.log").string();
+  const std::vector<std::string> argv{"/bin/sh", "-c", "cd \"$0\" && exec \"$@\"", dir_.string(), bin + "/qvmerge",
+                                      "invoice", huge.string(), "-afp" + (dir_ / "forms").string() + "/",
+                                      "-z" + (dir_ / "output").string() + ",u.pdf", "-aii" + bin + "/qvmerge.ini",
+                                      "-all" + log};
+  int error = 0;
+  std::optional<port::Process> p = port::Process::Spawn(argv, error);
+  ASSERT_TRUE(p) << error;
+  ASSERT_TRUE(p->Wait(300000)) << "the agent reads on";
+  ASSERT_TRUE(p->Exit());
+  EXPECT_NE(p->Exit()->code, 0);
+  rusage usage{};
+  ASSERT_EQ(::getrusage(RUSAGE_CHILDREN, &usage), 0);
+  EXPECT_LT(usage.ru_maxrss, 1L << 20) << "kB at its peak";  // under 1 GiB of a 64 GiB line
+  const std::string said = "[218]A line of " + huge.string() + " is longer than " + limit + " bytes";
+  EXPECT_NE(ReadText(log).find(said), std::string::npos) << ReadText(log);
+  EXPECT_TRUE(Files("output").empty()) << ::testing::PrintToString(Files("output"));
+
+  // Through the server: a failed job, its report first naming the limit.
+  const fs::path collected = dir_ / "collector" / "huge.dat";
+  fs::rename(huge, collected);
+  ASSERT_EQ(RunSingleScan({}, WriteIni("SRVHUGE", false)), 0) << Log();
+  EXPECT_TRUE(fs::exists(dir_ / "error" / "huge.dat")) << Log();
+  EXPECT_FALSE(fs::exists(collected));
+  const std::string report = ReadText(dir_ / "error" / "huge.err");
+  EXPECT_EQ(report.rfind("[218]A line of " + collected.string() + " is longer than " + limit + " bytes", 0), 0u)
+      << report;
+  EXPECT_TRUE(Files("output").empty()) << ::testing::PrintToString(Files("output"));
+  fs::remove(dir_ / "error" / "huge.dat");
+}
+
+}  // namespace
