@@ -7,28 +7,17 @@
 #include <unistd.h>
 
 #include "printagent/merge/data_input.h"
-#include "printagent/merge/testing/sample_invoice.h"
-#include "qvserver/tests/server_fixture.h"
+#include "qvserver/tests/e2e/print_agent_fixture.h"
 
 namespace {
 
 namespace fs = qvtest::fs;
 using qvtest::ReadText;
-using qvtest::ServerFixture;
 
 constexpr off_t kHugeLine = off_t{64} << 30;
 
-class JobBounds : public ServerFixture {
+class JobBounds : public qvtest::PrintAgentFixture {
  protected:
-  void SetUp() override {
-    ServerFixture::SetUp();
-    for (const char* d : {"forms", "output"}) fs::create_directories(dir_ / d);
-    ASSERT_TRUE(WriteMdfFile((dir_ / "forms" / "invoice.mdf").string(), SampleInvoiceForm(InvoicePrinter::kPdf)));
-    const std::string bin = QV_BIN_DIR;
-    WriteJmd("!p DEFAULT DEF " + (dir_ / "output").string() + ",u.pdf * 0\n" + "!x DEFAULT * " + bin +
-             "/qvmerge \"@MDFName @InFile -afp" + (dir_ / "forms").string() + "/ -z@PhysicalDev -aii" + bin +
-             "/qvmerge.ini -all" + (dir_ / "agent.log").string() + "\"\n");
-  }
   // The job card, then a field whose value is one line of zero bytes up to 64 GiB, which
   // the file system keeps as a hole.
   void HugeLineFile(const fs::path& p) const {
