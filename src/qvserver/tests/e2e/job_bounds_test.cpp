@@ -1,10 +1,13 @@
 // What one job may take: a data file of one line of 64 GiB (sparse, no disk used) is
 // refused by the print agent once the line passes its record limit, with the message that
 // names the file and the limit and in bounded memory; through the server the job goes to
-// the error directory with that message first in its report.
+// the error directory with that message first in its report. An XML data file's huge value
+// is refused by the XML data import the same way.
 #include <fcntl.h>
 #include <sys/resource.h>
 #include <unistd.h>
+
+#include <fstream>
 
 #include "printagent/merge/data_input.h"
 #include "qvserver/tests/e2e/print_agent_fixture.h"
@@ -64,6 +67,42 @@ TEST_F(JobBounds, AHugeLineIsRefusedInBoundedMemory) {
       << report;
   EXPECT_TRUE(Files("output").empty()) << ::testing::PrintToString(Files("output"));
   fs::remove(dir_ / "error" / "huge.dat");
+}
+
+// An XML data file whose one value is 200 MiB: the XML data import refuses it once the
+// value passes the document model's limit (64 MiB), in bounded memory, and the agent's
+// answer names the limit.
+TEST_F(JobBounds, AHugeXmlValueIsRefusedInBoundedMemory) {
+  const fs::path xml = dir_ / "huge.xml";
+  {
+    std::ofstream out(xml, std::ios::binary);
+    out << "<?xml version='1.0' encoding='UTF-8'?>\n<kivo:Data xmlns:kivo=\"http://ns.vorlane.com/schema/kivo-data/1.0/\">"
+           "<kivo:DataGroup><QV_PAGE_1><CUSTOMER>";
+    const std::string block(1 << 20, 'A');
+    for (int i = 0; i < 200; ++i) out << block;
+    out << "</CUSTOMER></QV_PAGE_1></kivo:DataGroup></kivo:Data>\n";
+    ASSERT_TRUE(out.good());
+  }
+  const std::string bin = QV_BIN_DIR, rsp = (dir_ / "huge.rsp").string();
+  int error = 0;
+  std::optional<port::Process> p = port::Process::Spawn(
+      {bin + "/qvmerge", "invoice", xml.string(), "-afp" + (dir_ / "forms").string() + "/",
+       "-z" + (dir_ / "output").string() + ",u.pdf", "-aii" + bin + "/qvmerge.ini", "-all" + (dir_ / "xml.log").string(),
+       "-arx" + rsp},
+      error);
+  ASSERT_TRUE(p) << error;
+  ASSERT_TRUE(p->Wait(300000)) << "the import reads on";
+  ASSERT_TRUE(p->Exit());
+  EXPECT_NE(p->Exit()->code, 0);
+  rusage usage{};
+  ASSERT_EQ(::getrusage(RUSAGE_CHILDREN, &usage), 0);
+  // Under 600 MiB (about 420 MiB with the sanitizers' own); the value held whole would take
+  // its 200 MiB twice over, as bytes and as wide characters, before anything else.
+  EXPECT_LT(usage.ru_maxrss, 600L << 10) << "kB at its peak";
+  const std::string answer = ReadText(rsp);
+  EXPECT_NE(answer.find("[283]XML data import: A text of the document at line 2, column "), std::string::npos) << answer;
+  EXPECT_NE(answer.find(" is longer than 67108864 bytes"), std::string::npos) << answer;
+  EXPECT_TRUE(Files("output").empty()) << ::testing::PrintToString(Files("output"));
 }
 
 }  // namespace
