@@ -21,6 +21,24 @@ constexpr off_t kHugeLine = off_t{64} << 30;
 
 class JobBounds : public qvtest::PrintAgentFixture {
  protected:
+  // Runs the print agent on data (its log in log, its answer in rsp) as its own program,
+  // waited for: its exit code, and in peakKb the most memory any child of the test has
+  // held (the agent's, which is the only large one).
+  void RunAgent(const fs::path& data, const std::string& log, const std::string& rsp, int& code, long& peakKb) const {
+    const std::string bin = QV_BIN_DIR;
+    int error = 0;
+    std::optional<port::Process> p = port::Process::Spawn(
+        {bin + "/qvmerge", "invoice", data.string(), "-afp" + (dir_ / "forms").string() + "/",
+         "-z" + (dir_ / "output").string() + ",u.pdf", "-aii" + bin + "/qvmerge.ini", "-all" + log, "-arx" + rsp},
+        error);
+    ASSERT_TRUE(p) << error;
+    ASSERT_TRUE(p->Wait(300000)) << "the agent reads on";
+    ASSERT_TRUE(p->Exit());
+    code = p->Exit()->code;
+    rusage usage{};
+    ASSERT_EQ(::getrusage(RUSAGE_CHILDREN, &usage), 0);
+    peakKb = usage.ru_maxrss;
+  }
   // The job card, then a field whose value is one line of zero bytes up to 64 GiB, which
   // the file system keeps as a hole.
   void HugeLineFile(const fs::path& p) const {
@@ -38,20 +56,12 @@ TEST_F(JobBounds, AHugeLineIsRefusedInBoundedMemory) {
   // The print agent alone: its peak memory is what the system counts for its child.
   const fs::path huge = dir_ / "huge.dat";
   HugeLineFile(huge);
-  const std::string bin = QV_BIN_DIR, log = (dir_ / "hand.log").string();
-  const std::vector<std::string> argv{"/bin/sh", "-c", "cd \"$0\" && exec \"$@\"", dir_.string(), bin + "/qvmerge",
-                                      "invoice", huge.string(), "-afp" + (dir_ / "forms").string() + "/",
-                                      "-z" + (dir_ / "output").string() + ",u.pdf", "-aii" + bin + "/qvmerge.ini",
-                                      "-all" + log};
-  int error = 0;
-  std::optional<port::Process> p = port::Process::Spawn(argv, error);
-  ASSERT_TRUE(p) << error;
-  ASSERT_TRUE(p->Wait(300000)) << "the agent reads on";
-  ASSERT_TRUE(p->Exit());
-  EXPECT_NE(p->Exit()->code, 0);
-  rusage usage{};
-  ASSERT_EQ(::getrusage(RUSAGE_CHILDREN, &usage), 0);
-  EXPECT_LT(usage.ru_maxrss, 1L << 20) << "kB at its peak";  // under 1 GiB of a 64 GiB line
+  const std::string log = (dir_ / "hand.log").string();
+  int code = 0;
+  long peakKb = 0;
+  RunAgent(huge, log, (dir_ / "hand.rsp").string(), code, peakKb);
+  EXPECT_NE(code, 0);
+  EXPECT_LT(peakKb, 1L << 20);  // under 1 GiB of a 64 GiB line
   const std::string said = "[218]A line of " + huge.string() + " is longer than " + limit + " bytes";
   EXPECT_NE(ReadText(log).find(said), std::string::npos) << ReadText(log);
   EXPECT_TRUE(Files("output").empty()) << ::testing::PrintToString(Files("output"));
@@ -83,22 +93,14 @@ TEST_F(JobBounds, AHugeXmlValueIsRefusedInBoundedMemory) {
     out << "</CUSTOMER></QV_PAGE_1></kivo:DataGroup></kivo:Data>\n";
     ASSERT_TRUE(out.good());
   }
-  const std::string bin = QV_BIN_DIR, rsp = (dir_ / "huge.rsp").string();
-  int error = 0;
-  std::optional<port::Process> p = port::Process::Spawn(
-      {bin + "/qvmerge", "invoice", xml.string(), "-afp" + (dir_ / "forms").string() + "/",
-       "-z" + (dir_ / "output").string() + ",u.pdf", "-aii" + bin + "/qvmerge.ini", "-all" + (dir_ / "xml.log").string(),
-       "-arx" + rsp},
-      error);
-  ASSERT_TRUE(p) << error;
-  ASSERT_TRUE(p->Wait(300000)) << "the import reads on";
-  ASSERT_TRUE(p->Exit());
-  EXPECT_NE(p->Exit()->code, 0);
-  rusage usage{};
-  ASSERT_EQ(::getrusage(RUSAGE_CHILDREN, &usage), 0);
+  const std::string rsp = (dir_ / "huge.rsp").string();
+  int code = 0;
+  long peakKb = 0;
+  RunAgent(xml, (dir_ / "xml.log").string(), rsp, code, peakKb);
+  EXPECT_NE(code, 0);
   // Under 600 MiB (about 420 MiB with the sanitizers' own); the value held whole would take
   // its 200 MiB twice over, as bytes and as wide characters, before anything else.
-  EXPECT_LT(usage.ru_maxrss, 600L << 10) << "kB at its peak";
+  EXPECT_LT(peakKb, 600L << 10);
   const std::string answer = ReadText(rsp);
   EXPECT_NE(answer.find("[283]XML data import: A text of the document at line 2, column "), std::string::npos) << answer;
   EXPECT_NE(answer.find(" is longer than 67108864 bytes"), std::string::npos) << answer;
