@@ -98,8 +98,8 @@ TEST_F(ServerPassedOver, AFileDatedAheadOfTheClockIsTaken) {
                                   std::string(QV_BIN_DIR) + "/qvserver", "-aii" + ini},
                                  error);
   ASSERT_TRUE(server_) << error;
-  ASSERT_TRUE(WaitUntil([&] { return Count(Record(), "done late\n") == 1; }, 30000)) << Log();
-  EXPECT_TRUE(qvtest::fs::exists(dir_ / "backup" / "late.dat"));
+  ASSERT_TRUE(WaitUntil([&] { return qvtest::fs::exists(dir_ / "backup" / "late.dat"); }, 30000)) << Log();
+  EXPECT_EQ(Count(Record(), "done late\n"), 1u) << Record();
   const std::string named = "[350]File " + (dir_ / "collector").string() + "/late.txt waits in the collector and is "
                             "not taken: its name does not match [Options] FileSpec *.dat";
   EXPECT_TRUE(WaitUntil([&] { return Count(Log(), named) == 1; }, 20000)) << Log();

@@ -202,10 +202,12 @@ TEST_F(ServerRun, ATaskPastTheTimeLimitIsEndedAndItsJobFails) {
   ASSERT_TRUE(WaitUntil([&] { return Record() == "startup\n"; }, 20000)) << Log();
   Drop("collector/slow.dat", "^job SLOW\n", 20);
   Drop("collector/next.dat", "^job GOOD\n", 10);
-  ASSERT_TRUE(WaitUntil([&] { return fs::exists(dir_ / "error/slow.dat"); }, 30000)) << Log();
   const std::string said = "ran past the time limit of 2 seconds ([Options] TaskTimeLimit) and was ended.";
+  // The report is written once the file is in the error directory.
+  ASSERT_TRUE(WaitUntil([&] { return ReadText(dir_ / "error/slow.err").find(said) != std::string::npos; }, 30000))
+      << Log();
+  EXPECT_TRUE(fs::exists(dir_ / "error/slow.dat"));
   EXPECT_NE(Log().find("[626]Task qvserver_tests " + said), std::string::npos) << Log();
-  EXPECT_NE(ReadText(dir_ / "error/slow.err").find(said), std::string::npos) << ReadText(dir_ / "error/slow.err");
   ASSERT_TRUE(WaitUntil([&] { return fs::exists(dir_ / "backup/next.dat"); }, 20000)) << Log();
   EXPECT_EQ(Record().find("slow"), std::string::npos) << "the task ran to its end";
   EXPECT_TRUE(server_->IsAlive());
