@@ -11,11 +11,12 @@ namespace port {
 
 static_assert(sizeof(sigset_t) <= sizeof(unsigned long long[16]));
 
-std::optional<StopSignals> StopSignals::Create() {
+std::optional<StopSignals> StopSignals::Create(bool hangUp) {
   sigset_t set;
   sigemptyset(&set);
   sigaddset(&set, SIGTERM);
   sigaddset(&set, SIGINT);
+  if (hangUp) sigaddset(&set, SIGHUP);
   sigset_t old;
   if (::pthread_sigmask(SIG_BLOCK, &set, &old) != 0) return std::nullopt;
   int fd = ::signalfd(-1, &set, SFD_NONBLOCK | SFD_CLOEXEC);
@@ -30,7 +31,8 @@ std::optional<StopSignals> StopSignals::Create() {
   return s;
 }
 
-StopSignals::StopSignals(StopSignals&& o) noexcept : fd_(o.fd_), restore_(o.restore_) {
+StopSignals::StopSignals(StopSignals&& o) noexcept
+    : fd_(o.fd_), stopSignal_(o.stopSignal_), hangUp_(o.hangUp_), restore_(o.restore_) {
   std::memcpy(oldMask_, o.oldMask_, sizeof oldMask_);
   o.fd_ = -1;
   o.restore_ = false;
@@ -52,8 +54,19 @@ bool StopSignals::Take() {
     ssize_t n = ::read(fd_, &info, sizeof info);
     if (n < 0 && errno == EINTR) continue;
     if (n != static_cast<ssize_t>(sizeof info)) break;
+    if (info.ssi_signo == SIGHUP) {
+      hangUp_ = true;
+      continue;
+    }
+    stopSignal_ = static_cast<int>(info.ssi_signo);
     got = true;
   }
+  return got;
+}
+
+bool StopSignals::TakeHangUp() {
+  const bool got = hangUp_;
+  hangUp_ = false;
   return got;
 }
 

@@ -14,6 +14,7 @@
 #include "port/file_claim.h"
 #include "port/paths.h"
 #include "qvserver/collector_file.h"
+#include "qvserver/quiet_age.h"
 #include "qvserver/server.h"
 #include "qvserver/server_state.h"
 #include "runtime/profile.h"
@@ -139,7 +140,7 @@ bool ReadJobCardLine(const std::string& path, PassedOver* why) {
   // closed (the directory watch reports the close).
   const port::WriterProbe probe(path);
   port::WriterState writer = probe.state();
-  const long age = writer == port::WriterState::kUnknown ? port::FileAgeSeconds(path) : kQuietSeconds;
+  const long age = writer == port::WriterState::kUnknown ? QuietAgeSeconds(path) : kQuietSeconds;
   if (writer == port::WriterState::kWriting || age < kQuietSeconds) {
     ServerState& s = Server();
     if (writer == port::WriterState::kWriting) {

@@ -84,6 +84,9 @@ constexpr int kWaitTimeoutCode = 258;
 // The exit code of a server that stopped before its loop: no directory was worked.
 constexpr int kCannotStart = 1;
 constexpr int kBusyRescanSeconds = 1;
+// Six hours: the longest a task may run unless [Options] TaskTimeLimit says otherwise (0:
+// no limit).
+constexpr int kDefaultTaskTimeLimit = 6 * 60 * 60;
 
 // The classes of a listing: what a pass looks for, in this order.
 enum ListingClass : std::size_t { kStopFiles, kControlFiles, kDataFiles };
@@ -274,6 +277,19 @@ bool ApplyWatchChanges(LoopState& st) {
   return appeared;
 }
 
+// Takes the signals that arrived: true for a stop (SIGTERM, SIGINT), said in the log with
+// the signal; a hang-up changes nothing (the settings are read at the next start), and
+// says so.
+bool StopAsked(LoopState& st) {
+  if (!st.signals) return false;
+  const bool stop = st.signals->Take();
+  if (st.signals->TakeHangUp()) Report(-338);
+  if (!stop) return false;
+  const int n = st.signals->stopSignal();
+  Report(-339, std::to_string(n) + " (" + strsignal(n) + ")");
+  return true;
+}
+
 // The idle wait; sets the stop flag when the wait fails or a stop signal arrived. A file
 // passed over because it may still be written is looked at again when that can be told:
 // at its writer's close, which the watch reports, or once it has been left alone long
@@ -284,9 +300,12 @@ void Wait(LoopState& st) {
   if (seconds < 0) seconds = 0;
   if (s.writerBusy && !st.watch && seconds > kBusyRescanSeconds) seconds = kBusyRescanSeconds;
   if (s.quietRetrySeconds >= 0 && seconds > s.quietRetrySeconds) seconds = static_cast<int>(s.quietRetrySeconds);
+  // The pipe manager's end wakes the server too, and one due to start again bounds the wait.
   std::vector<int> fds{st.wake ? st.wake->fd() : -1, st.watch ? st.watch->fd() : -1,
-                       st.signals ? st.signals->fd() : -1};
-  int r = port::WaitAnyReadable(fds, seconds * 1000);
+                       st.signals ? st.signals->fd() : -1, PipeManagerWaitHandle()};
+  int waitMs = seconds * 1000;
+  if (const int due = PipeManagerRestartDelayMs(); due >= 0 && due < waitMs) waitMs = due;
+  int r = port::WaitAnyReadable(fds, waitMs);
   if (!st.wake && !st.signals && StartupGetStopFlag()) s.stop = true;
   if (r == port::kWaitFailed) {
     s.stop = true;
@@ -300,10 +319,9 @@ void Wait(LoopState& st) {
     Info(mask & (1u << st.collectorWatch) ? "Woke up on collector dir notify" : "Woke up on control dir notify");
   } else if (r == 2) {
     Info("Woke up on other reason");
-    if (st.signals->Take()) {
-      s.stop = true;
-      s.consoleStop = true;
-    }
+    if (StopAsked(st)) s.stop = s.consoleStop = true;
+  } else if (r == 3) {
+    Info("Woke up on the pipe manager's end");
   } else {
     (void)kWaitTimeoutCode;
     Info("Woke up on  wait timeout");
@@ -324,10 +342,11 @@ void RunLoop(LoopState& st) {
   const std::string collectorPath = ParamGet("CollectorPath");
   bool single = ParamIsYes("SingleScan");
   while (!s.stop) {
+    WatchPipeManager();
     ApplyWatchChanges(st);
     s.writerBusy = false;
     s.quietRetrySeconds = -1;
-    if (st.signals && st.signals->Take()) {
+    if (StopAsked(st)) {
       s.stop = s.consoleStop = true;
       break;
     }
@@ -563,43 +582,6 @@ bool RecoverInFlightJob() {
   return ok;
 }
 
-bool StartPipeManager() {
-  ServerState& s = Server();
-  std::string exe = ParamGet("ExePath");
-  if (ParamIsYes("SingleScan") || exe.empty()) return true;
-  std::string program = exe;
-  PathAddSeparator(program);
-  program += "pipekeeper";
-  std::string dir = ParamGet("DataPath");
-  if (!dir.empty() && PathIsSeparator(dir.back())) dir.pop_back();
-  std::string spec = ParamGet("FileSpec");
-  std::vector<std::string> argv{program, ParamGet("ServerName"), dir, PathGetExtension(spec), "64"};
-  std::string line;
-  for (const auto& a : argv) line += (line.empty() ? "\"" : " \"") + a + "\"";
-  int error = 0;
-  s.pipeManager = port::Process::Spawn(argv, error);
-  if (!s.pipeManager) {
-    Report(-383, line);
-    return false;
-  }
-  return true;
-}
-
-void StopPipeManager() {
-  ServerState& s = Server();
-  if (!s.pipeManager) return;
-  int error = 0;
-  std::string name = port::RuntimeDir() + "/Vorlane/TerminateVorlanePipeKeeper" + ParamGet("ServerName");
-  if (auto ev = port::NamedEvent::Create(name, error)) ev->Set();
-  // Once the pipe manager has ended, nobody waits on its terminate event: a clean stop
-  // leaves no FIFO behind.
-  if (s.pipeManager->Wait(5000)) {
-    std::error_code ec;
-    if (std::filesystem::is_fifo(name, ec)) std::filesystem::remove(name, ec);
-  }
-  s.pipeManager.reset();
-}
-
 void ServerCleanup() {
   ServerState& s = Server();
   if (s.cleanupDone) return;
@@ -632,7 +614,7 @@ void SayCannotStart() {
 int ServerMain(int argc, char** argv) {
   ServerState& s = Server();
   LoopState st;
-  if (auto sig = port::StopSignals::Create()) st.signals.emplace(std::move(*sig));
+  if (auto sig = port::StopSignals::Create(true)) st.signals.emplace(std::move(*sig));
   if (!ServerReadOptions(argc, argv)) return 0;
   // The server keeps what its tasks answer (the record of the job in flight) and names each
   // file done in that record until its disposal has reached the disk (inflight.h): its tasks
@@ -665,13 +647,20 @@ int ServerMain(int argc, char** argv) {
     }
   }
   bool notify = StrEqualNoCase(ProfileGetString("Options", "UseDirectoryNotify", "", 16), "yes");
+  // A task that runs longer than any real job does is ended, and its job fails.
+  const int limit = ProfileGetInt("Options", "TaskTimeLimit", kDefaultTaskTimeLimit);
+  TaskSetTimeLimit(limit < 0 ? kDefaultTaskTimeLimit : limit, "[Options] TaskTimeLimit");
   // The temporary directories of tasks of a server that was killed, once those tasks have
   // ended too (task.h).
   port::LockedTempDir::RemoveLeftovers("", kTaskTempPrefix);
 
   Report(-300);
   ParamSet("@ControlDir", ParamGet("DataPath"));
-  bool started = EnterDir(ParamGet("DataPath"));
+  // Without a collector named the server would take the files of wherever it was started
+  // (for a unit, the directory of its INI file): a key spelt wrong must not do that.
+  bool started = !ParamGet("DataPath").empty();
+  if (!started) Report(-369, ProfileGetFileName());
+  if (started) started = EnterDir(ParamGet("DataPath"));
   if (started) {
     // One server to a collector, or two would take the same files.
     std::error_code ec;

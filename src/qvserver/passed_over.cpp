@@ -11,6 +11,7 @@
 #include "jobdb/wildcard.h"
 #include "port/file_claim.h"
 #include "qvserver/inflight.h"
+#include "qvserver/quiet_age.h"
 #include "qvserver/server_state.h"
 
 namespace {
@@ -61,7 +62,7 @@ void NoteMisnamed(const std::string& dir, const DirListing& listing, const std::
     if (name.empty() || name[0] == '.') continue;
     bool matched = false;
     for (const std::string& p : patterns) matched = matched || WildcardCompare(p.c_str(), name.c_str(), false);
-    if (matched || port::FileAgeSeconds(dir + name) < kMisnamedQuietSeconds) continue;
+    if (matched || QuietAgeSeconds(dir + name) < kMisnamedQuietSeconds) continue;
     // A file its producer still writes (under a name to be renamed when it is whole).
     if (port::WriterProbe(dir + name).state() == port::WriterState::kWriting) continue;
     Name(dir + name, "its name does not match [Options] FileSpec " + (patterns.empty() ? "" : patterns.back()));

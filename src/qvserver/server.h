@@ -21,6 +21,13 @@ std::string LogGetFileName();
 int ServerMain(int argc, char** argv);
 bool StartPipeManager();
 void StopPipeManager();
+// Notices the end of the pipe manager the server started, says so and starts it again
+// (at once, or when a quick end's gap has passed).
+void WatchPipeManager();
+// The descriptor that turns readable when that pipe manager ends, or -1.
+int PipeManagerWaitHandle();
+// Milliseconds until an ended pipe manager is due to start again (0: now), -1 when none is.
+int PipeManagerRestartDelayMs();
 void ServerCleanup();
 
 // Job cards and control files (jobcard.cpp, control.cpp).

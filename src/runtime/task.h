@@ -47,7 +47,15 @@ struct TaskSlot {
 struct TaskEnd {
   int result = 1;       // the exit code, 0 for the event, 1 when the wait failed
   int signal = 0;       // the signal that ended the process, else 0
+  bool overTime = false;  // the runner ended it: it ran past the time limit
 };
+
+// The longest a command may run (TaskWait), in seconds; 0 (as at the start) sets no limit.
+// A task still running then is ended (SIGTERM, and SIGKILL kTaskEndGraceMs later) and its
+// command fails with message -626, which names the limit and setting, the text that says
+// where the limit comes from (as "[Options] TaskTimeLimit").
+void TaskSetTimeLimit(int seconds, std::string_view setting);
+inline constexpr int kTaskEndGraceMs = 5000;
 
 // Runs the command line as a task and waits for it. Gives 0; status and message say how
 // the task ended: status -1 and no message when it could not be run, else the response

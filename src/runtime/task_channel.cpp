@@ -31,6 +31,9 @@
 //
 // The runner trusts the response file over the exit code. A task that dies by a signal,
 // or ends with exit code 0 or sets its event without a readable response file, has failed.
+// So has one that runs past the time limit (TaskSetTimeLimit), which the runner ends.
+#include <signal.h>
+
 #include <algorithm>
 #include <cerrno>
 #include <chrono>
@@ -193,12 +196,39 @@ int TaskSendCommand(int index, std::string_view commandLine) {
   return 0;
 }
 
+namespace {
+
+int g_timeLimitSeconds = 0;
+std::string g_timeLimitSetting;
+
+}  // namespace
+
+void TaskSetTimeLimit(int seconds, std::string_view setting) {
+  g_timeLimitSeconds = seconds > 0 ? seconds : 0;
+  g_timeLimitSetting = setting;
+}
+
+int TaskTimeLimit() { return g_timeLimitSeconds; }
+const std::string& TaskTimeLimitSetting() { return g_timeLimitSetting; }
+
 TaskEnd TaskWait(int index) {
   TaskEnd end;
   if (!ValidTaskIndex(index)) return end;
   TaskSlot& s = TaskSlotAt(index);
   if (!s.process || !s.event) return end;
-  switch (port::WaitForProcessOrEvent(*s.process, *s.event, -1)) {
+  const int limitMs = g_timeLimitSeconds > 0 ? g_timeLimitSeconds * 1000 : -1;
+  port::WaitOutcome outcome = port::WaitForProcessOrEvent(*s.process, *s.event, limitMs);
+  if (outcome == port::WaitOutcome::kTimeout && limitMs >= 0) {
+    // Past its time: asked to end, then made to.
+    ::kill(s.process->pid(), SIGTERM);
+    if (!s.process->Wait(kTaskEndGraceMs)) {
+      ::kill(s.process->pid(), SIGKILL);
+      s.process->Wait(-1);
+    }
+    end.overTime = true;
+    outcome = port::WaitOutcome::kProcessEnded;
+  }
+  switch (outcome) {
     case port::WaitOutcome::kProcessEnded: {
       const port::ProcessExit exit = s.process->Exit().value_or(port::ProcessExit{255, 0});
       end.result = exit.code;

@@ -2,6 +2,7 @@
 // and settle the status from how it ended and what it answered.
 //
 //   how the wait ended                  response file       status
+//   ended by the runner, past its time  any                 -626 (reported)
 //   process ended by a signal           success             the file's status (624 said)
 //   process ended by a signal           other or none       -620 (reported)
 //   process ended, or event set         readable status     the file's status
@@ -23,6 +24,7 @@
 #include "runtime/cmdline.h"
 #include "runtime/log.h"
 #include "runtime/task.h"
+#include "runtime/task_table.h"
 
 namespace {
 
@@ -37,6 +39,14 @@ int SettleStatus(const std::string& task, const TaskEnd& end, bool& answered) {
   int status = 0;
   std::string message;
   answered = TaskReadResponse(status, message);
+  if (end.overTime) {
+    // Whatever it answered before, the command did not end in its time.
+    std::string limit = std::to_string(TaskTimeLimit()) + " seconds";
+    if (!TaskTimeLimitSetting().empty()) limit += " (" + TaskTimeLimitSetting() + ")";
+    MsgReportStr2(-626, task.c_str(), limit.c_str());
+    g_message = MsgTextWithParams(-626, task, limit);
+    return -626;
+  }
   if (end.signal != 0 && answered && status == 0) {
     // Killed after its answer: what it answered is done, output and all.
     MsgReportStrInt(624, task.c_str(), end.signal);

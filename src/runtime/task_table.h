@@ -5,3 +5,7 @@
 
 // The entry at index; index must be below the high-water mark.
 TaskSlot& TaskSlotAt(int index);
+
+// The time limit of a command in seconds (0: none) and the setting that gave it.
+int TaskTimeLimit();
+const std::string& TaskTimeLimitSetting();

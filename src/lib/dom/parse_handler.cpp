@@ -108,6 +108,8 @@ qvDomParseHandler::qvDomParseHandler(qvNodeImpl* root, qvStreamFile& input, int 
     : root_(root), document_(root->document()) {
   if (incremental) found_ = std::make_unique<Found>();
   if (applyStylesheet) flags_ |= kApplyStylesheet;
+  const int32_t maxText = qvEnvironment::DefaultPrefNum(kPrefDomMaxTextBytes, kDomDefaultMaxTextBytes);
+  maxText_ = maxText > 0 ? static_cast<std::size_t>(maxText) : 0;
   XML_Parser p = newParser();
   parsers_.push_back(ParserFrame{p, &input, nullptr, qvDomDirectoryOf(qvString())});
 }
@@ -436,9 +438,22 @@ void qvDomParseHandler::EndElement() {
 // one that starts its bytes unless they are the mark alone. A piece so starts loses it here;
 // a mark at the start of the joined bytes is kept (Utf8Text). Each piece of a CDATA section
 // is a node.
+void qvDomParseHandler::checkTextLength(std::size_t length) {
+  if (maxText_ == 0 || length <= maxText_) return;
+  const XML_Parser p = parsers_.back().parser;
+  qvFormat f(30413);
+  f << static_cast<int>(XML_GetCurrentLineNumber(p)) << static_cast<int>(XML_GetCurrentColumnNumber(p) + 1)
+    << static_cast<int>(maxText_);
+  QvExThrow(f);
+}
+
 void qvDomParseHandler::Data(const char* text, int length) {
   if (elements_.empty()) return;
+  // A huge value (a data file's field of hundreds of megabytes) would take several times
+  // its size as nodes: it is refused once it passes the limit.
+  checkTextLength((flags_ & kInCData ? cdataBytes_ : text_.size()) + static_cast<std::size_t>(length));
   if (flags_ & kInCData) {
+    cdataBytes_ += static_cast<std::size_t>(length);
     appendToCurrent(document_->createCDATASection(qvString(text, static_cast<uint32_t>(length), gpoExpatConverter())));
     return;
   }

@@ -67,6 +67,7 @@ class qvDomParseHandler {
   void Data(const char* text, int length);
   void SetBinary() {
     flushText();
+    cdataBytes_ = 0;
     flags_ |= kInCData;
   }
   void SetProcessed() { flags_ &= ~kInCData; }
@@ -156,6 +157,12 @@ class qvDomParseHandler {
   // The pieces of the text being read (expat hands a text over in pieces: each line end,
   // each entity, each buffer apart), joined before they become a node.
   std::string text_;
+  // The longest text taken (kPrefDomMaxTextBytes; 0 none), and the bytes of the CDATA
+  // section being read.
+  std::size_t maxText_ = 0;
+  std::size_t cdataBytes_ = 0;
+  // Stops the load when a text of the given length would pass maxText_.
+  void checkTextLength(std::size_t length);
   // Blank texts seen so far (at most kMaxBlanks, each at most kMaxBlankBytes): the white
   // space that indents a document's elements is a few texts many times over.
   static constexpr size_t kMaxBlanks = 64;

@@ -161,6 +161,8 @@ int DataGetChar() {
   return -1;
 }
 
+std::string TopInputName() { return g_inputs.empty() ? std::string() : g_inputs.back().name; }
+
 std::string_view DataBufferedBytes() {
   if (g_inputs.empty()) return {};
   InputFile& in = g_inputs.back();

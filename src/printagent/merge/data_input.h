@@ -77,8 +77,14 @@ std::string_view DataLineAhead();
 // line never was in the buffer).
 void DataTakeLine(std::size_t size);
 inline constexpr char kDataCtrlZ = 26;
+// The longest record the reader delivers: 16 MiB, far more than any field of a form can
+// print. A longer one (a line, with the lines carriage control joins to it, or a value of
+// comma mode) is refused as soon as it passes the limit, so that a huge line (a sparse
+// file of one line) takes no more memory than that: message -218 with the input's name and
+// the limit, and the job ends with -218.
+inline constexpr std::size_t kMaxRecordBytes = std::size_t{16} << 20;
 // Reads the next record into record (without its line end). The record's length, -1 at
-// the end of the data, or -20 (a read error of the copy spool).
+// the end of the data, -20 (a read error of the copy spool) or -218 (kMaxRecordBytes).
 int ReadRecord(std::string& record, char terminator, bool& endedByLineFeed);
 // Whether the record ReadRecord gave last is a quoted value of comma mode that begins with
 // the prefix character: data, which no reader takes for a command.
@@ -89,3 +95,5 @@ void ResetRecordReader();
 int OpenInputCount();
 // Whether the top input is the translation of an XML data file.
 bool TopInputIsTranslation();
+// The name of the top input, "" when none is open.
+std::string TopInputName();

@@ -284,7 +284,7 @@ namespace {
       const int r = FormSteps().FieldSeqCommand(-1, nullptr);
       if (r != -117 && r != 0) return r;
     }
-    if (ReadRecord(record, terminator, lineFeed) < 0) return 1;
+    if (const int r = ReadRecord(record, terminator, lineFeed); r < 0) return r == -1 ? 1 : r;
     if (datamode != kDataModeSequences || (!record.empty() && record[0] == Job().active.prefixchar)) return 0;
     if (int r = FormSteps().FieldSeqCommand(0, record.c_str()); r < 0) return r;
   }
@@ -294,8 +294,11 @@ namespace {
 
 int ReadNextRecord(std::string& record, char terminator, bool& lineFeed) {
   // Most records: nothing to read again, and no positional sequences to step.
-  if (!LoopState().pushedBack && Job().active.datamode != kDataModeSequences)
-    return ReadRecord(record, terminator, lineFeed) < 0 ? 1 : 0;
+  // The end of the data is 1; a record the reader refused (or a failed read) ends the job.
+  if (!LoopState().pushedBack && Job().active.datamode != kDataModeSequences) {
+    const int r = ReadRecord(record, terminator, lineFeed);
+    return r >= 0 ? 0 : r == -1 ? 1 : r;
+  }
   return ReadNextRecordSlow(record, terminator, lineFeed);
 }
 

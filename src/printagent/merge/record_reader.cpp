@@ -77,8 +77,17 @@ std::string FieldRecord() {
   return r;
 }
 
-// How one raw record ended.
-enum class End { Data, LineEnd, Pending, Separator };
+// How one raw record ended: TooLong when it passed kMaxRecordBytes before it ended.
+enum class End { Data, LineEnd, Pending, Separator, TooLong };
+
+// A record past kMaxRecordBytes: said with the input's name, its memory given back.
+int RefuseLongRecord(std::string& record) {
+  const std::string limit = std::to_string(kMaxRecordBytes);
+  MsgReportStr2(-218, TopInputName().c_str(), limit.c_str());
+  record.clear();
+  record.shrink_to_fit();
+  return -218;
+}
 
 // The bytes that end a run of data bytes, as a table, and whether the input set is
 // multi-byte. Both change only with the options and the symbol sets they are made from,
@@ -210,6 +219,7 @@ RunStops g_runStops;
   const bool runs = mode != kDataModeComma;
   const bool multiByte = g_runStops.MultiByte();
   for (;;) {
+    if (record.size() > kMaxRecordBytes) return End::TooLong;
     int c;
     if (runs && !st.hasPushed) {
       const std::string_view buffered = DataBufferedBytes();
@@ -324,13 +334,17 @@ End ReadRaw(std::string& record, char terminator, bool& endedByLineFeed) {
     if (n < ahead.size() && ahead[n] == '\n' && (ahead[0] != a.prefixchar || DataLineKept(ahead.substr(0, n + 1)))) {
       record.append(ahead.data(), n);
       DataTakeLine(n + 1);
+      if (record.size() > kMaxRecordBytes) return End::TooLong;
       endedByLineFeed = true;
       if (!record.empty() && record.back() == '\r') record.pop_back();
       if (!st.inQuotes) st.commaState = 0;
       return End::LineEnd;
     }
   }
-  return ReadRawBytes(record, terminator, endedByLineFeed);
+  // The loop stops a record as soon as it has passed the limit; one that ended just past
+  // it is refused as well.
+  const End end = ReadRawBytes(record, terminator, endedByLineFeed);
+  return record.size() > kMaxRecordBytes ? End::TooLong : end;
 }
 
 void TrimRecord(std::string& record) {
@@ -348,6 +362,7 @@ int CarriageControl(std::string& record, char terminator, bool& endedByLineFeed,
       record.push_back('\r');
       bool lf = false;
       end = ReadRaw(record, terminator, lf);
+      if (end == End::TooLong) return RefuseLongRecord(record);
       if (end == End::Data) break;
       continue;
     }
@@ -384,7 +399,9 @@ int CarriageControl(std::string& record, char terminator, bool& endedByLineFeed,
       } else {
         // A control byte alone on its line is joined with the line that follows.
         bool lf = false;
-        if (ReadRaw(record, terminator, lf) == End::Data && record.size() == 1) break;
+        const End joined = ReadRaw(record, terminator, lf);
+        if (joined == End::TooLong) return RefuseLongRecord(record);
+        if (joined == End::Data && record.size() == 1) break;
       }
       break;
   }
@@ -424,6 +441,7 @@ int CarriageControl(std::string& record, char terminator, bool& endedByLineFeed,
 [[gnu::noinline]] int FinishRecord(std::string& record, char terminator, bool& endedByLineFeed, End end) {
   const JobState& j = Job();
   const RecordReaderState& st = g_reader;
+  if (end == End::TooLong) return RefuseLongRecord(record);
   if (end == End::Data && record.empty()) {
     if (st.fieldPending || st.formFeedPending) return ReadRecord(record, terminator, endedByLineFeed);
     return -1;

@@ -16,7 +16,8 @@
 //                 removed, nothing reaches the collector and the client is
 //                 told nothing (its connection is closed)                   --> closed
 // The program: starting -- serving (up to as many connections as its descriptors allow)
-// -- the terminate event "TerminateVorlanePipeKeeper<server>" or SIGTERM/SIGINT -- end
+// -- the terminate event "TerminateVorlanePipeKeeper<server>" or SIGTERM/SIGINT (said in
+// the error log with the signal; SIGHUP is said and ignored) -- end
 // (threads joined, files whose client had finished stored, spool id saved).
 //
 // Temporary files live in a subdirectory, which the server never lists, so a spool file
@@ -30,6 +31,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <atomic>
 #include <cerrno>
 #include <chrono>
@@ -38,6 +40,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <deque>
+#include <filesystem>
 #include <memory>
 #include <mutex>
 #include <system_error>
@@ -90,9 +93,11 @@ struct Client {
 
 struct Keeper {
   std::string server, dir, ext, tracePath;
-  std::mutex lock;  // guards inUse, spoolId and the two log files
+  std::mutex lock;  // guards inUse, spoolId, reservedLeft and the two log files
   int inUse = 0;
   std::uint32_t spoolId = 0;
+  // Ids after spoolId that the registry value already covers.
+  std::uint32_t reservedLeft = 0;
   std::atomic<bool> stop{false};
   std::atomic<int> kicksPending{0};
   std::atomic<unsigned> tempCounter{0};
@@ -117,6 +122,9 @@ struct Keeper {
   }
 
   bool SpoolDirReady();
+  // The next spool file name, its id covered by the synced registry value first; nothing
+  // when that value cannot be written (said in the error log).
+  std::optional<std::string> TakeSpoolName();
   bool Store(Client& c, const char* data, std::size_t n);
   void Drop(Client& c);
   void Finish(Client& c);
@@ -155,6 +163,25 @@ bool Keeper::SpoolDirReady() {
     return false;
   }
   return true;
+}
+
+std::optional<std::string> Keeper::TakeSpoolName() {
+  std::unique_lock<std::mutex> g(lock);
+  if (reservedLeft == 0) {
+    const std::uint32_t last = SpoolIdAfter(spoolId, kSpoolIdBlock);
+    errno = 0;
+    if (!port::RegistrySetDword(SpoolRegistryKey(server), "SpoolId", last)) {
+      const int error = errno != 0 ? errno : EIO;
+      g.unlock();  // the error log takes the same lock
+      ErrorLog("Unable to keep spool id " + std::to_string(last) + " in " +
+               port::RegistryKeyPath(SpoolRegistryKey(server)) + ": " + Reason(error) + ". The job is refused");
+      return std::nullopt;
+    }
+    reservedLeft = kSpoolIdBlock;
+  }
+  --reservedLeft;
+  spoolId = NextSpoolId(spoolId);
+  return SpoolFileName(dir, spoolId, ext);
 }
 
 bool Keeper::Store(Client& c, const char* data, std::size_t n) {
@@ -205,12 +232,9 @@ void Keeper::Finish(Client& c) {
   const bool synced = closed && (port::SyncFile(c.tempPath) || ((syncError = errno), false));
   if (synced) {
     for (int i = 0; i < kMaxNameTries && !done; ++i) {
-      std::string name;
-      {
-        std::lock_guard<std::mutex> g(lock);
-        spoolId = NextSpoolId(spoolId);
-        name = SpoolFileName(dir, spoolId, ext);
-      }
+      const std::optional<std::string> taken = TakeSpoolName();
+      if (!taken) break;
+      const std::string& name = *taken;
       int rc = port::RenameNoReplace(c.tempPath, name);
       if (rc == 0) {
         done = true;
@@ -385,6 +409,37 @@ std::string SpoolRegistryKey(const std::string& server) {
   return "SYSTEM\\CurrentControlSet\\Services\\VorlaneOrbanel\\Servers\\" + server;
 }
 
+std::uint32_t SpoolIdAfter(std::uint32_t id, std::uint32_t n) {
+  return static_cast<std::uint32_t>((static_cast<std::uint64_t>(id % (kSpoolIdMax + 1)) + n) % (kSpoolIdMax + 1));
+}
+
+std::optional<std::uint32_t> HighestSpoolNumber(const std::vector<std::string>& dirs) {
+  std::optional<std::uint32_t> highest;
+  for (const std::string& d : dirs) {
+    std::error_code ec;
+    for (auto it = std::filesystem::directory_iterator(d, ec); !ec && it != std::filesystem::directory_iterator();
+         it.increment(ec)) {
+      const std::string name = it->path().filename().string();
+      if (name.size() < 8 || name.compare(0, 2, "sp") != 0) continue;
+      if (!std::all_of(name.begin() + 2, name.begin() + 8, [](char c) { return c >= '0' && c <= '9'; })) continue;
+      // "sp0000123" is no spool name: six digits, then the end or the extension.
+      if (name.size() > 8 && name[8] != '.') continue;
+      const auto n = static_cast<std::uint32_t>(std::stoul(name.substr(2, 6)));
+      if (!highest || n > *highest) highest = n;
+    }
+  }
+  return highest;
+}
+
+std::vector<std::string> SpoolNameDirs(const std::string& collector) {
+  std::vector<std::string> dirs{collector};
+  std::filesystem::path here = std::filesystem::path(collector).lexically_normal();
+  if (!here.has_filename()) here = here.parent_path();  // "collector/" is "collector"
+  const std::filesystem::path parent = here.parent_path();
+  for (const char* beside : {"backup", "error", "output"}) dirs.push_back((parent / beside).string());
+  return dirs;
+}
+
 int PipeKeeperMain(int argc, char** argv) {
   if (argc < 5) {
     std::fprintf(stderr, "%s\n", kPipeKeeperUsage);
@@ -405,11 +460,16 @@ int PipeKeeperMain(int argc, char** argv) {
     k.ErrorLog("Server name '" + k.server + "' cannot name a pipe. Terminating");
     return 1;
   }
-  auto signals = port::StopSignals::Create();
+  auto signals = port::StopSignals::Create(true);
   int error = 0;
   auto terminate = port::NamedEvent::Create(port::RuntimeDir() + "/Vorlane/TerminateVorlanePipeKeeper" + k.server, error);
   if (terminate) terminate->Reset();
   k.spoolId = port::RegistryGetDword(SpoolRegistryKey(k.server), "SpoolId").value_or(0) % (kSpoolIdMax + 1);
+  if (std::optional<std::uint32_t> found = HighestSpoolNumber(SpoolNameDirs(k.dir)); found && *found > k.spoolId) {
+    k.Trace("Spool id raised from " + std::to_string(k.spoolId) + " to the highest spool name found, " +
+            std::to_string(*found));
+    k.spoolId = *found;
+  }
   if (auto l = port::StreamListener::Listen(port::MapPath("\\\\.\\pipe\\Vorlane\\" + k.server), 0660, error))
     k.listener.emplace(std::move(*l));
   if (!k.listener) {
@@ -425,7 +485,15 @@ int PipeKeeperMain(int argc, char** argv) {
   for (;;) {
     int r = port::WaitAnyReadable({terminate ? terminate->fd() : -1, signals ? signals->fd() : -1}, kPollMs);
     if (r == 0 && terminate->Wait(0)) break;
-    if (r == 1 && signals->Take()) break;
+    if (r == 1) {
+      const bool stop = signals->Take();
+      if (signals->TakeHangUp()) k.ErrorLog("Hang-up signal (SIGHUP) received and ignored");
+      if (stop) {
+        k.ErrorLog("Stopping on signal " + std::to_string(signals->stopSignal()) + " (" +
+                   strsignal(signals->stopSignal()) + ")");
+        break;
+      }
+    }
     for (int n = k.kicksPending.exchange(0); n > 0; --n) {
       KickServer(k.server);
       ++kicks;

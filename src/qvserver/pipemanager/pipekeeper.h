@@ -22,12 +22,21 @@
 // collector. The idle time is kPipeIdleMs, or the milliseconds in the environment variable
 // kPipeIdleEnv when that holds a positive number.
 //
-// The spool id (last one used, 0..999999) is kept in the registry key
+// The spool id (0..999999) is kept in the registry key
 // "SYSTEM\CurrentControlSet\Services\VorlaneOrbanel\Servers\<server>", value "SpoolId".
+// A clean end leaves the last one used there. While the program runs the value is ahead of
+// every name used: before a name of a new block of kSpoolIdBlock ids is given out, the
+// block's last id is written and synced, so that a pipe manager killed (or a machine that
+// lost its power) never has the next one hand out a name again. At its start the id is also
+// raised to the highest "spNNNNNN" name found in the collector and in the directories
+// backup, error and output beside it (the install's layout), so that a key store that was
+// lost or copied back does not make a new job take an old job's name either.
 #pragma once
 
 #include <cstdint>
+#include <optional>
 #include <string>
+#include <vector>
 
 inline constexpr int kPipeMaxInstances = 256;
 inline constexpr int kPipeIdleMs = 30000;
@@ -39,6 +48,8 @@ inline constexpr unsigned long long kPipeMaxConnections = 16384;
 // The byte that tells a client its job is stored.
 inline constexpr char kPipeStored = '\x06';
 inline constexpr std::uint32_t kSpoolIdMax = 999999;
+// Ids reserved by one synced write of the spool id.
+inline constexpr std::uint32_t kSpoolIdBlock = 64;
 
 // The usage line, printed to standard error when arguments are missing (exit code 1).
 inline constexpr const char* kPipeKeeperUsage = "usage: pipekeeper SERVER SPOOLDIR EXT COUNT [TRACEFILE]";
@@ -52,3 +63,12 @@ std::string SpoolFileName(const std::string& dir, std::uint32_t id, const std::s
 // *<>:/\|?' or is too long.
 std::string SpoolExtension(const std::string& ext, bool& changed);
 std::string SpoolRegistryKey(const std::string& server);
+// The id n ids after id, counted as the names go (999999 is followed by 0).
+std::uint32_t SpoolIdAfter(std::uint32_t id, std::uint32_t n);
+// The highest six-digit number of a name "spNNNNNN..." directly in one of the directories
+// (any extension), or nothing when none holds one. Directories that cannot be read count
+// as holding none.
+std::optional<std::uint32_t> HighestSpoolNumber(const std::vector<std::string>& dirs);
+// The directories whose spool names the id stays above: the collector, and backup, error
+// and output beside it.
+std::vector<std::string> SpoolNameDirs(const std::string& collector);

@@ -90,6 +90,45 @@ TEST_F(ServerCause, ADatabaseThatCannotBeOpenedIsNamed) {
   }
 }
 
+// A collector setting spelt wrong (its key or its section), or left empty, stops the server
+// at its start, naming the key it looked for and the INI file; the files of the directory
+// it was started in (a unit's is the INI file's) are not taken.
+TEST_F(ServerCause, AMissingCollectorSettingIsNamed) {
+  WriteJmd("!f invoice * invoice.mdf * 0 * OKTASK * * * *\n!p DEFAULT DEF nul * 0\n" + Task("OKTASK", "done @InFileBase"));
+  const std::string collector = "DataPath=" + (dir_ / "collector").string();
+  const struct Case {
+    const char* name;
+    std::string from, to;  // the INI file's text changed
+  } cases[] = {
+      {"a misspelt key", collector, "DataPth=" + (dir_ / "collector").string()},
+      {"a misspelt section", "[Paths]\n", "[Path]\n"},
+      {"an empty value", collector, "DataPath="},
+  };
+  qvtest::fs::create_directories(dir_ / "started-here");
+  struct Cwd {
+    qvtest::fs::path old = qvtest::fs::current_path();
+    ~Cwd() { qvtest::fs::current_path(old); }
+  } restore;
+  qvtest::fs::current_path(dir_ / "started-here");
+  for (std::size_t i = 0; i < std::size(cases); ++i) {
+    const Case& c = cases[i];
+    SCOPED_TRACE("case " + std::to_string(i) + ": " + c.name);
+    const std::string ini = WriteIni("SRVNOCOLL", false);
+    qvtest::ReplaceInFile(ini, c.from, c.to);
+    qvtest::fs::remove(dir_ / "server.log");
+    Drop("started-here/job.dat", "^job invoice\n");
+    Start({}, ini);
+    ASSERT_TRUE(server_->Wait(20000)) << "the server runs without a collector";
+    EXPECT_EQ(server_->Exit()->code, 1);
+    EXPECT_NE(Log().find("[369]No collector directory is named: [Paths] DataPath of the INI file " + ini +
+                         " is missing or empty"),
+              std::string::npos)
+        << Log();
+    EXPECT_TRUE(qvtest::fs::exists(dir_ / "started-here/job.dat")) << "a file of where it was started was taken";
+    EXPECT_EQ(Record().find("done"), std::string::npos) << "the task ran";
+  }
+}
+
 // A task whose program cannot be started fails its job, the report naming the program and
 // the system's reason.
 TEST_F(ServerCause, AProgramThatCannotBeStartedIsNamed) {

@@ -10,6 +10,7 @@
 
 #include <csignal>
 
+#include "port/local_socket.h"
 #include "qvserver/tests/server_fixture.h"
 
 namespace {
@@ -95,11 +96,46 @@ TEST_F(ServerLife, SigtermStopsWaitingServer) {
   ASSERT_TRUE(server_->Wait(15000)) << "still running after SIGTERM";
   ASSERT_TRUE(server_->Exit());
   EXPECT_EQ(server_->Exit()->code, 0);
-  // A stop by signal skips the shut-down job but still cleans up.
+  // A stop by signal is said with the signal, skips the shut-down job but still cleans up.
+  EXPECT_NE(Log().find("[339]The job server stops on signal 15 (Terminated)"), std::string::npos) << Log();
   EXPECT_EQ(Record(), "startup\n");
   EXPECT_NE(Log().find("Job server ended"), std::string::npos);
   EXPECT_FALSE(exists(socket)) << "pipe manager still listening";
   EXPECT_FALSE(exists(dir_ / "run" / "Vorlane" / ("TerminateVorlanePipeKeeper" + name))) << "its terminate FIFO stays";
+}
+
+// A hang-up (a terminal closed, or an administrator's "kill -HUP" to have the settings
+// read) ends neither the server nor its pipe manager: each says it in its log, and jobs go
+// on being taken, through the collector and through the spool socket.
+TEST_F(ServerLife, AHangUpIsLoggedAndEndsNothing) {
+  const std::string name = "SRVHUP";
+  Start({}, WriteIni(name, true));
+  ASSERT_TRUE(WaitUntil([&] { return Record() == "startup\n"; }, 20000));
+  const std::string socket = (dir_ / "run" / "Vorlane" / name).string();
+  ASSERT_TRUE(WaitUntil([&] { return exists(socket); }, 10000)) << "pipe manager not listening";
+  const std::optional<int> keeper = port::FindProcessByArguments(
+      {std::string(QV_BIN_DIR) + "/pipekeeper", name, (dir_ / "collector").string(), "dat", "64"});
+  ASSERT_TRUE(keeper);
+  ASSERT_EQ(::kill(server_->pid(), SIGHUP), 0);
+  ASSERT_EQ(::kill(*keeper, SIGHUP), 0);
+  ASSERT_TRUE(WaitUntil([&] { return Log().find("[338]") != std::string::npos; }, 10000)) << Log();
+  EXPECT_NE(Log().find("[338]Hang-up signal (SIGHUP) received: the server runs on"), std::string::npos) << Log();
+  ASSERT_TRUE(WaitUntil(
+      [&] { return qvtest::ReadText(dir_ / "PipeKeeper.log").find("Hang-up signal (SIGHUP) received and ignored") !=
+                   std::string::npos; },
+      10000));
+  Drop("collector/after.dat", "^job GOOD\n");
+  ASSERT_TRUE(WaitUntil([&] { return exists(dir_ / "backup/after.dat"); }, 20000)) << Log();
+  int error = 0;
+  {
+    auto client = port::LocalSocket::Connect(socket, 10000, error);
+    ASSERT_TRUE(client) << error;
+    ASSERT_TRUE(client->Write("^job GOOD\nthrough the socket\n", 2000, error));
+  }
+  ASSERT_TRUE(WaitUntil([&] { return exists(dir_ / "backup/sp000001.dat"); }, 20000)) << Log();
+  EXPECT_TRUE(server_->IsAlive());
+  EXPECT_TRUE(port::ProcessStartTime(*keeper)) << "the pipe manager ended";
+  EXPECT_EQ(Log().find("[362]"), std::string::npos) << Log();
 }
 
 TEST_F(ServerLife, ACleanEndLeavesNoFilesOfTheJobInFlight) {

@@ -5,6 +5,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include "port/process.h"
 #include "qvserver/tests/server_fixture.h"
 
 namespace {
@@ -74,6 +75,34 @@ TEST_F(ServerPassedOver, EachFileThatWaitsIsNamedOnce) {
   Drop("collector/empty.dat", "^job GOOD\n");
   ASSERT_EQ(RunSingleScan({}, ini), 0);
   EXPECT_EQ(Count(Record(), "done empty\n"), 1u) << Record();
+}
+
+// A file whose last-write time lies ahead of the server's clock (its writer's clock runs
+// ahead), of a submitter the server cannot ask about writers (no lease on another user's
+// file without CAP_LEASE): it is taken once left alone as long as any other file, counted
+// from when the server first saw it, and a misnamed one is named (350) as any other.
+TEST_F(ServerPassedOver, AFileDatedAheadOfTheClockIsTaken) {
+  if (::geteuid() != 0) GTEST_SKIP() << "needs root: a file of another user, a server without CAP_LEASE";
+  auto ahead = [&](const std::string& name) {
+    const qvtest::fs::path tmp = dir_ / "ahead.tmp";
+    std::ofstream(tmp) << "^job GOOD\n";
+    qvtest::fs::last_write_time(tmp, qvtest::fs::file_time_type::clock::now() + std::chrono::hours(2));
+    ASSERT_EQ(::chown(tmp.c_str(), 65534, 65534), 0);
+    qvtest::fs::rename(tmp, dir_ / "collector" / name);
+  };
+  ahead("late.dat");
+  ahead("late.txt");
+  const std::string ini = WriteIni("SRVAHEAD", false);
+  int error = 0;
+  server_ = port::Process::Spawn({"/usr/bin/setpriv", "--bounding-set=-lease", "--inh-caps=-lease", "--",
+                                  std::string(QV_BIN_DIR) + "/qvserver", "-aii" + ini},
+                                 error);
+  ASSERT_TRUE(server_) << error;
+  ASSERT_TRUE(WaitUntil([&] { return qvtest::fs::exists(dir_ / "backup" / "late.dat"); }, 30000)) << Log();
+  EXPECT_EQ(Count(Record(), "done late\n"), 1u) << Record();
+  const std::string named = "[350]File " + (dir_ / "collector").string() + "/late.txt waits in the collector and is "
+                            "not taken: its name does not match [Options] FileSpec *.dat";
+  EXPECT_TRUE(WaitUntil([&] { return Count(Log(), named) == 1; }, 20000)) << Log();
 }
 
 }  // namespace

@@ -193,6 +193,26 @@ TEST_F(ServerRun, ControlFileInCollectorWithoutControlDir) {
   EXPECT_FALSE(fs::exists(dir_ / "error/qvctrl01.msg"));
 }
 
+// A task that runs past [Options] TaskTimeLimit is ended: its job goes to the error
+// directory, the log and the error report name the limit and the setting, and the server
+// goes on with the next job.
+TEST_F(ServerRun, ATaskPastTheTimeLimitIsEndedAndItsJobFails) {
+  WriteJmd(Rows("!f SLOW * slow.mdf * 0 * SLOWTASK * * * *\n" + Task("SLOWTASK", "slow !sleep=600000")));
+  Start({}, WriteIni("SRVLIMIT", false, "TaskTimeLimit=2\n"));
+  ASSERT_TRUE(WaitUntil([&] { return Record() == "startup\n"; }, 20000)) << Log();
+  Drop("collector/slow.dat", "^job SLOW\n", 20);
+  Drop("collector/next.dat", "^job GOOD\n", 10);
+  const std::string said = "ran past the time limit of 2 seconds ([Options] TaskTimeLimit) and was ended.";
+  // The report is written once the file is in the error directory.
+  ASSERT_TRUE(WaitUntil([&] { return ReadText(dir_ / "error/slow.err").find(said) != std::string::npos; }, 30000))
+      << Log();
+  EXPECT_TRUE(fs::exists(dir_ / "error/slow.dat"));
+  EXPECT_NE(Log().find("[626]Task qvserver_tests " + said), std::string::npos) << Log();
+  ASSERT_TRUE(WaitUntil([&] { return fs::exists(dir_ / "backup/next.dat"); }, 20000)) << Log();
+  EXPECT_EQ(Record().find("slow"), std::string::npos) << "the task ran to its end";
+  EXPECT_TRUE(server_->IsAlive());
+}
+
 TEST_F(ServerRun, ControlJobsOnlyFromControlDirAndSpoolPipe) {
   const std::string name = "SRVCTL";
   std::string ini = WriteIni(name, true);

@@ -43,6 +43,8 @@ TEST_F(DataInputTest, RecordsOfEachMode) {
   std::vector<std::string> many;
   const std::string manyText = ManyLines(many);
   const std::string longLine(5000, 'L');
+  // The longest record the reader gives, and one byte more, which it refuses (-218).
+  const std::string longest(kMaxRecordBytes, 'M');
   struct Case {
     int datamode;
     int carriage;
@@ -87,6 +89,11 @@ TEST_F(DataInputTest, RecordsOfEachMode) {
       {.datamode = 0, .carriage = 0, .text = "x\n" + longLine + "\ny\n", .records = {"x", longLine, "y"}, .message = 0, .buflen = 6000},
       {3, 1, " A  \r\n0B\n", {"A", "", "B"}, 0},
       {0, 0, "plain\ncaf\xc3\xa9\n", {"plain", "caf\xc3\xa9"}, 0, kSymSetUTF8},
+      {0, 0, "x\n" + longest + "\ny\n", {"x", longest, "y"}, 0},
+      {0, 0, "x\n" + longest + "M\ny\n", {"x"}, -218},
+      // Lines that carriage control joins, and a value of comma mode, count as one record.
+      {3, 1, " A\n+" + longest + "\n", {}, -218},
+      {1, 0, "a,\"" + longest + "M\",b\n", {"^FIELD", "a", "^FIELD"}, -218},
   };
   for (std::size_t i = 0; i < std::size(cases); ++i) {
     UseIni("");

@@ -35,6 +35,8 @@ TEST(PipeKeeperNames, Rules) {
   EXPECT_EQ(NextSpoolId(0), 1u);
   EXPECT_EQ(NextSpoolId(999998), 999999u);
   EXPECT_EQ(NextSpoolId(999999), 0u);
+  EXPECT_EQ(SpoolIdAfter(0, kSpoolIdBlock), kSpoolIdBlock);
+  EXPECT_EQ(SpoolIdAfter(999990, 64), 54u);  // 999991..999999 (9), then 0..54 (55)
   EXPECT_EQ(SpoolFileName("/c", 2, "dat"), "/c/sp000002.dat");
   EXPECT_EQ(SpoolFileName("/c", 0, "txt"), "/c/sp000000.txt");
   struct Ext {
@@ -48,6 +50,30 @@ TEST(PipeKeeperNames, Rules) {
     EXPECT_EQ(SpoolExtension(exts[i].in, changed), exts[i].out) << "case " << i;
     EXPECT_EQ(changed, exts[i].changed) << "case " << i;
   }
+}
+
+// Only "sp" and six digits, then the end or an extension, count as spool names; the
+// directories looked at are the collector and backup, error and output beside it.
+TEST(PipeKeeperNames, HighestSpoolNumberOfTheDirectories) {
+  char tmpl[] = "/tmp/qvpkn-XXXXXX";
+  const fs::path dir = mkdtemp(tmpl);
+  for (const char* d : {"collector", "backup", "error", "output", "forms"}) fs::create_directories(dir / d);
+  EXPECT_EQ(SpoolNameDirs((dir / "collector").string() + "/"),
+            (std::vector<std::string>{(dir / "collector").string() + "/", (dir / "backup").string(),
+                                      (dir / "error").string(), (dir / "output").string()}));
+  const std::vector<std::string> dirs = SpoolNameDirs((dir / "collector").string());
+  EXPECT_EQ(HighestSpoolNumber(dirs), std::nullopt);
+  struct Case {
+    const char* file;
+    std::optional<std::uint32_t> highest;  // after this file is there too
+  } cases[] = {{"collector/sp000007.dat", 7},   {"backup/sp000012.dat", 12},  {"error/sp000030", 30},
+               {"output/sp000044.out", 44},      {"output/sp0000990.out", 44}, {"output/spx00999.out", 44},
+               {"forms/sp000999.dat", 44},       {"output/SP000999.out", 44},  {"error/sp000045.err", 45}};
+  for (std::size_t i = 0; i < std::size(cases); ++i) {
+    std::ofstream(dir / cases[i].file) << "x";
+    EXPECT_EQ(HighestSpoolNumber(dirs), cases[i].highest) << "case " << i;
+  }
+  fs::remove_all(dir);
 }
 
 using pipekeeper_testing::ReadFile;

@@ -14,28 +14,15 @@
 #include <optional>
 
 #include "port/testing/fault_env.h"
-#include "printagent/merge/testing/sample_invoice.h"
-#include "qvserver/tests/server_fixture.h"
+#include "qvserver/tests/e2e/print_agent_fixture.h"
 
 namespace {
 
 namespace fs = qvtest::fs;
 using qvtest::FaultScope;
 using qvtest::ReadText;
-using qvtest::ServerFixture;
 
-class ResponseFault : public ServerFixture {
- protected:
-  void SetUp() override {
-    ServerFixture::SetUp();
-    for (const char* d : {"forms", "output"}) fs::create_directories(dir_ / d);
-    ASSERT_TRUE(WriteMdfFile((dir_ / "forms" / "invoice.mdf").string(), SampleInvoiceForm(InvoicePrinter::kPdf)));
-    const std::string bin = QV_BIN_DIR;
-    WriteJmd("!p DEFAULT DEF " + (dir_ / "output").string() + ",u.pdf * 0\n" + "!x DEFAULT * " + bin +
-             "/qvmerge \"@MDFName @InFile -afp" + (dir_ / "forms").string() + "/ -z@PhysicalDev -aii" + bin +
-             "/qvmerge.ini -all" + (dir_ / "agent.log").string() + "\"\n");
-  }
-};
+using ResponseFault = qvtest::PrintAgentFixture;
 
 TEST_F(ResponseFault, AJobWithoutItsResponseFailsWithTheAgentsReasonAndLeavesNoOutput) {
   struct Case {
