@@ -1,7 +1,10 @@
 #include "lib/richtext/rtf_in.h"
 
 #include <algorithm>
+#include <string>
+#include <utility>
 
+#include "lib/core/qvexception.h"
 #include "lib/richtext/classic_number.h"
 
 using namespace qvMarkup;
@@ -88,19 +91,38 @@ void qvTextRtfIn::CopyFrom(const qvTextRtfIn& o) {
   SetSourceText(*given_);
 }
 
+qvString qvTextRtfIn::TextOfBytes(const char* bytes, size_t n) {
+  if (!std::in_range<uint32_t>(n)) throw qvExMemory();
+  std::u16string units(n, u'\0');
+  for (size_t i = 0; i < n; ++i) {
+    const auto b = static_cast<unsigned char>(bytes[i]);
+    units[i] = b ? static_cast<char16_t>(b) : kZeroByte;
+  }
+  return qvString(units.data(), static_cast<uint32_t>(n));
+}
+
 void qvTextRtfIn::Translate() {
   // Line ends are not text in RTF; a backslash before one is a paragraph mark, and one
-  // inside a control word ends it as a blank would.
+  // inside a control word ends it as a blank would. Zero bytes are dropped. The data of a
+  // binary run (\binN) is copied as it stands: its bytes are not text.
   const qvString& src = *given_;
   prepared_.Empty();
   bool inWord = false;
+  uint32_t slashes = 0;  // backslashes that end prepared_
   for (uint32_t i = 0; i < src.Length(); ++i) {
     const char16_t c = src[i];
+    if (c == u'\\' && slashes % 2 == 0) {
+      if (const unsigned end = BinaryRunAt(src, i)) {
+        prepared_ += src.Substring(i, end - i);
+        i = end - 1, inWord = false, slashes = 0;
+        continue;
+      }
+    }
+    if (c == kZeroByte) continue;
     if (c == u'\r' || c == u'\n') {
-      if (!prepared_.IsEmpty() && prepared_.LastChar() == u'\\') {
-        uint32_t n = 0;  // an escaped backslash before the line end stays a backslash
-        while (n < prepared_.Length() && prepared_[prepared_.Length() - 1 - n] == u'\\') ++n;
-        if (n % 2 == 1) prepared_ += qvString(u"par ");
+      if (slashes % 2 == 1) {
+        prepared_ += qvString(u"par ");  // an escaped backslash before the line end stays a backslash
+        slashes = 0;
       } else if (inWord) {
         prepared_ += u' ';
       }
@@ -108,8 +130,9 @@ void qvTextRtfIn::Translate() {
       continue;
     }
     const bool wordChar = (c >= u'a' && c <= u'z') || (c >= u'A' && c <= u'Z') || (c >= u'0' && c <= u'9') || c == u'-';
-    const bool escaped = !prepared_.IsEmpty() && prepared_.LastChar() == u'\\' && !inWord;
+    const bool escaped = slashes % 2 == 1 && !inWord;
     inWord = wordChar ? (inWord || (escaped && c != u'-' && !(c >= u'0' && c <= u'9'))) : false;
+    slashes = c == u'\\' ? slashes + 1 : 0;
     prepared_ += c;
   }
   // The code page the header names, for the font table's names too.
@@ -262,6 +285,11 @@ void qvTextRtfIn::NoteLeftOut() {
   leftOut_.clear();
   const qvString& text = prepared_;
   for (uint32_t i = 0; i + 1 < text.Length(); ++i) {
+    if (text[i] == u'\\') {
+      const unsigned end = BinaryRunAt(text, i);  // binary data is no markup
+      i = end ? end - 1 : i + 1;
+      continue;
+    }
     if (text[i] != u'{') continue;
     uint32_t at = i + 1;
     if (at + 2 < text.Length() && text[at] == u'\\' && text[at + 1] == u'*') at += 2;

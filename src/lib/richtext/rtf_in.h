@@ -15,7 +15,11 @@
 //     or not, are one character;
 //   - \uN is the UTF-16 unit N (N + 65536 when negative), followed by \ucN (default 1)
 //     fallback characters that are skipped, of any kind (a quote, a hyphen, a letter);
-//   - the data of \binN is N bytes that are skipped;
+//   - the data of \binN is N bytes that are skipped, whatever they hold (line ends, zero
+//     bytes, braces);
+//   - a zero byte outside such data is no text and ends nothing: the text after it is read
+//     (a qvString holds no zero unit, so TextOfBytes gives the reader a file's bytes with
+//     each zero byte as kZeroByte);
 //   - the font table {\fonttbl ...} maps \fN to the name written before the entry's ';',
 //     its bytes in the entry's character set, \uN as in text; the table's place ends a
 //     control word written before it;
@@ -37,7 +41,13 @@ class qvTextRtfIn : public qvTextMarkupEngineIn {
   // At most this many explicit tab stops are kept per paragraph.
   static constexpr unsigned kMaxTabStops = 64;
 
+  // What stands for a zero byte of an RTF file in the reader's text (a noncharacter).
+  static constexpr char16_t kZeroByte = u'\uFFFF';
+
   qvTextRtfIn(const qvString& text, const qvMarkupAttr* map = nullptr);
+  // An RTF file's bytes as the text a reader takes: each byte the unit of its value, a zero
+  // byte kZeroByte.
+  static qvString TextOfBytes(const char* bytes, size_t n);
   qvTextRtfIn(const qvTextRtfIn& o);
   qvTextRtfIn& operator=(const qvTextRtfIn& o);
   ~qvTextRtfIn() override;

@@ -502,4 +502,28 @@ TEST(RtfLibreOffice, ItsRtfOfSevenKindsOfDocumentReadsAsPandocReadsItAndComesBac
   }
 }
 
+// Documents LibreOffice opens as we do: a PNG stored as binary data (line feeds and zero
+// bytes in it), a zero byte in the text. Our text is LibreOffice's text export, white space
+// folded (it shows the zero byte as two sixth-of-an-em spaces), every sentence in order.
+TEST(RtfLibreOffice, ItsTextOfDocumentsWithBinaryDataAndZeroBytesIsOurs) {
+  const char* const files[] = {"binpng.rtf", "nul.rtf"};
+  TempDir dir;
+  ASSERT_FALSE(dir.path.empty());
+  std::vector<std::string> paths;
+  for (const char* f : files) paths.push_back(std::string(QV_TEST_DATA) + "/rtf/" + f);
+  const qvtest::ToolRun run = Soffice(dir, "txt:Text (encoded):UTF8", paths);
+  ASSERT_EQ(run.code, 0) << run.out;
+  const auto folded = [](const std::string& text) {
+    return Fold(std::regex_replace(Words(text), std::regex("\xE2\x80[\x80-\x8A]"), " "));
+  };
+  for (size_t i = 0; i < std::size(files); ++i) {
+    const std::string name(files[i]);
+    const std::string theirs = Slurp(dir.path + "/out/" + name.substr(0, name.size() - 4) + ".txt");
+    const qvtest::ToolRun ours = qvtest::RunTool({kConvert, "rtf", "text", paths[i]});
+    ASSERT_EQ(ours.code, 0) << "case " << i << ": " << ours.out;
+    ASSERT_FALSE(folded(theirs).empty()) << "case " << i;
+    EXPECT_EQ(folded(ours.out), folded(theirs)) << "case " << i << " (" << name << ")";
+  }
+}
+
 }  // namespace

@@ -40,7 +40,7 @@ std::string WriteRuns(const std::vector<TextRun>& runs) {
 }
 
 qvTextCallSink ReadRtf(const std::string& rtf) {
-  const qvString source = TextFromBytes(rtf);
+  const qvString source = qvTextRtfIn::TextOfBytes(rtf.data(), rtf.size());
   qvTextRtfIn in(source);
   qvTextCallSink sink;
   in.Setup(&sink);
@@ -330,6 +330,12 @@ TEST(RtfIn, WhatWordProcessorsWriteReadsAsItsText) {
       {.what = "table cells and rows",
        .rtf = "{\\rtf1\\trowd\\cellx1000\\cellx2000\\intbl A\\cell B\\cell\\row\\trowd\\cellx1000\\intbl C\\cell D\\cell\\row after\\par}",
        .text = "A\tB\t\nC\tD\t\nafter\n"},
+      {.what = "a PNG as binary data, line feeds and zero bytes in it", .file = "binpng.rtf",
+       .text = "Before the picture.  After the picture, this paragraph must stay.\nSecond paragraph.\n"},
+      {.what = "a zero byte in the text", .file = "nul.rtf", .text = "Before  after.\n"},
+      {.what = "line feeds in binary data", .file = "binlf.rtf", .text = "Before  after.\n"},
+      {.what = "binary data outside a group, a brace and a line feed in it",
+       .rtf = std::string("{\\rtf1 a\\bin4 \n}\0{b\\par}", 24), .text = "ab\n"},
       {.what = "Thai code page", .file = "cp874.rtf", .text = "A \xE0\xB8\xAA\xE0\xB8\xA7\xE0\xB8\xB1\xE0\xB8\xAA\xE0\xB8\x94\xE0\xB8\xB5 Z\n"},
       {.what = "an OEM code page", .rtf = "{\\rtf1\\ansi\\ansicpg866 \\'8f\\'e0\\'a8\\par}", .text = "\xD0\x9F\xD1\x80\xD0\xB8\n"},
       {.what = "a code page iconv does not know", .rtf = "{\\rtf1\\ansi\\ansicpg9999 caf\\'e9\\par}", .text = "caf\xC3\xA9\n",
