@@ -91,6 +91,63 @@ void qvTextRtfIn::CopyFrom(const qvTextRtfIn& o) {
   SetSourceText(*given_);
 }
 
+void qvTextRtfIn::DropParagraphMarksEndingCells(qvString& text) {
+  const auto wordAt = [&](uint32_t at, uint32_t& end) {
+    end = at + 1;
+    while (end < text.Length() && IsLetter(text[end])) ++end;
+    return text.Substring(at + 1, end - at - 1);
+  };
+  qvString out;
+  uint32_t copied = 0;  // text before this index is in out or dropped
+  for (uint32_t i = 0; i < text.Length(); ++i) {
+    if (text[i] != u'\\') continue;
+    if (const unsigned end = BinaryRunAt(text, i)) {
+      i = end - 1;  // binary data is no markup
+      continue;
+    }
+    uint32_t end = 0;
+    if (!wordAt(i, end).Equals(u"par") || (end < text.Length() && IsDigit(text[end]))) {
+      ++i;  // an escaped character, or another word
+      continue;
+    }
+    // Groups and blanks may stand between the mark and the cell's end.
+    uint32_t k = end < text.Length() && text[end] == u' ' ? end + 1 : end;
+    while (k < text.Length() && (text[k] == u'{' || text[k] == u'}' || text[k] == u' ')) ++k;
+    uint32_t cellEnd = 0;
+    if (k >= text.Length() || text[k] != u'\\') continue;
+    const qvString next = wordAt(k, cellEnd);
+    if (!next.Equals(u"cell") && !next.Equals(u"nestcell")) continue;
+    out += text.Substring(copied, i - copied);
+    copied = end < text.Length() && text[end] == u' ' ? end + 1 : end;
+  }
+  if (copied == 0) return;
+  out += text.Substring(copied, text.Length() - copied);
+  text = out;
+}
+
+int qvTextRtfIn::CharsetPage(const qvString& text) {
+  static constexpr struct {
+    const char16_t* word;
+    int page;
+  } kCharsets[] = {{u"ansi", 1252}, {u"mac", 10000}, {u"pc", 437}, {u"pca", 850}};
+  // The first of the words, as a control word (a backslash that is not escaped, the word,
+  // then no letter), wherever it stands: RTF writes it in the header.
+  uint32_t slashes = 0;
+  for (uint32_t i = 0; i < text.Length(); ++i) {
+    if (text[i] != u'\\') {
+      slashes = 0;
+      continue;
+    }
+    if (++slashes % 2 == 0) continue;
+    uint32_t end = i + 1;
+    while (end < text.Length() && IsLetter(text[end])) ++end;
+    const qvString word = text.Substring(i + 1, end - i - 1);
+    for (const auto& c : kCharsets)
+      if (word.Equals(c.word)) return c.page;
+  }
+  return 1252;
+}
+
 qvString qvTextRtfIn::TextOfBytes(const char* bytes, size_t n) {
   if (!std::in_range<uint32_t>(n)) throw qvExMemory();
   std::u16string units(n, u'\0');
@@ -135,8 +192,10 @@ void qvTextRtfIn::Translate() {
     slashes = c == u'\\' ? slashes + 1 : 0;
     prepared_ += c;
   }
-  // The code page the header names, for the font table's names too.
-  codePage_ = 1252;
+  DropParagraphMarksEndingCells(prepared_);
+  // The code page the header names, for the font table's names too: \ansicpgN, else the
+  // character set's (\mac Mac Roman, \pc IBM 437, \pca IBM 850, \ansi 1252).
+  codePage_ = CharsetPage(prepared_);
   pages_.clear();
   unknownPages_.clear();
   uint32_t cpg = 0;
@@ -304,6 +363,12 @@ void qvTextRtfIn::NoteLeftOut() {
       if (!seen) leftOut_.emplace_back(w.what);
     }
   }
+}
+
+char16_t qvTextRtfIn::ControlSymbol(char16_t ch) const {
+  if (ch == u'-') return u'\u00AD';
+  if (ch == u'_') return u'\u2011';
+  return qvTextMarkupEngineIn::ControlSymbol(ch);
 }
 
 int qvTextRtfIn::EndsWord(const qvString& word, char16_t ch) const {
