@@ -27,6 +27,7 @@
 
 #include "imaging/decoder_libraries.h"
 #include "imaging/decoders.h"
+#include "imaging/oriented_rows.h"
 #include "imaging/image_limits.h"
 
 namespace {
@@ -175,34 +176,6 @@ int ExifOrientation(const jpeg_decompress_struct& info) {
   return 1;
 }
 
-// The rows of a picture of w x h pixels of n bytes, from the top, handed to the sink
-// turned by orientation (2 to 8).
-void SendOriented(const std::vector<uint8_t>& pixels, std::size_t w, std::size_t h, std::size_t n, int orientation,
-                  ImageRowSink& sink) {
-  const bool swap = orientation >= 5;
-  const std::size_t ow = swap ? h : w, oh = swap ? w : h;
-  std::vector<uint8_t> row(ow * n);
-  for (std::size_t y = 0; y < oh; ++y) {
-    for (std::size_t x = 0; x < ow; ++x) {
-      // The stored pixel shown at (x, y).
-      std::size_t sx = x, sy = y;
-      switch (orientation) {
-        case 2: sx = w - 1 - x; break;
-        case 3: sx = w - 1 - x, sy = h - 1 - y; break;
-        case 4: sy = h - 1 - y; break;
-        case 5: sx = y, sy = x; break;
-        case 6: sx = y, sy = h - 1 - x; break;
-        case 7: sx = w - 1 - y, sy = h - 1 - x; break;
-        case 8: sx = w - 1 - y, sy = x; break;
-        default: break;
-      }
-      std::memcpy(&row[x * n], &pixels[(sy * w + sx) * n], n);
-    }
-    sink.Row(row);
-    if (row.size() < ow * n) row.resize(ow * n);
-  }
-}
-
 struct JpegCleanup {
   JpegJob& job;
   ~JpegCleanup() { JpegDestroy(&job); }
@@ -286,7 +259,8 @@ int DecodeJPEG(ImageByteSource& file, ImageRowSink& sink, const JpegApi& api) {
   // Rows the file did not hold are paper, as the sink would have had them.
   if (orientation != 1) {
     kept.resize(width * height * components, 0);
-    SendOriented(kept, width, height, components, orientation, sink);
+    ImageSendOriented(kept, width, height, width * components, static_cast<int>(8 * components), orientation,
+                      (orientation >= 5 ? height : width) * components, sink);
   }
   // The sink may do its work only at the end.
   const int ended = sink.End();

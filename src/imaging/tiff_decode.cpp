@@ -23,7 +23,8 @@
 //   2       2     type: 1 BYTE, 3 SHORT, 4 LONG, 5 RATIONAL (two LONGs), others skipped
 //   4       4     count
 //   8       4     the value when count x size <= 4 bytes, else the offset of the values
-// Tags our parser reads: 255 subfile type, 256 width, 257 height, 258 bits per sample,
+// The library reads 274 orientation too: the rows are turned upright as EXIF orientation
+// turns a JPEG's. Tags our parser reads: 255 subfile type, 256 width, 257 height, 258 bits per sample,
 // 259 compression, 262 photometric interpretation, 266 fill order, 273 strip offsets,
 // 277 samples per pixel, 278 rows per strip, 279 strip byte counts, 282 and 283
 // resolution, 284 planar configuration, 292 T4 options, 293 T6 options, 296 resolution
@@ -38,6 +39,7 @@
 
 #include "imaging/decoder_libraries.h"
 #include "imaging/decoders.h"
+#include "imaging/oriented_rows.h"
 #include "imaging/tiff_descriptor.h"
 
 namespace {
@@ -326,6 +328,8 @@ int LibraryLayout(TiffDescriptor& d, ImageRowSink& sink) {
   d.compression = Field<uint16_t>(d, TIFFTAG_COMPRESSION, COMPRESSION_NONE);
   d.planar = Field<uint16_t>(d, TIFFTAG_PLANARCONFIG, PLANARCONFIG_CONTIG);
   d.fillOrder = Field<uint16_t>(d, TIFFTAG_FILLORDER, FILLORDER_MSB2LSB);
+  const uint16_t orientation = Field<uint16_t>(d, TIFFTAG_ORIENTATION, ORIENTATION_TOPLEFT);
+  d.orientation = orientation >= 1 && orientation <= 8 ? orientation : 1;  // another value: as stored
   const uint16_t format = Field<uint16_t>(d, TIFFTAG_SAMPLEFORMAT, SAMPLEFORMAT_UINT);
   uint16_t photometric = 0;
   const bool havePhotometric = api.GetField(d.library, TIFFTAG_PHOTOMETRIC, &photometric) == 1;
@@ -506,7 +510,7 @@ int RGBARows(TiffDescriptor& d, RowFeed& feed, ImageRowSink& sink) {
     sink.Report(-400, reason);
     return -129;
   }
-  image.req_orientation = ORIENTATION_TOPLEFT;
+  image.req_orientation = image.orientation;  // rows as stored: TIFFStreamRows turns them
   int64_t bandRows = d.tileLength;
   if (!d.tiled) {
     uint32_t perStrip = 0;
@@ -542,6 +546,24 @@ int RGBARows(TiffDescriptor& d, RowFeed& feed, ImageRowSink& sink) {
   return result;
 }
 
+// Keeps the rows a decoder hands over, for turning; faults go to the picture's sink.
+class KeptRows : public ImageRowSink {
+ public:
+  KeptRows(ImageRowSink& sink, std::size_t bytes) : sink_(sink) { rows_.reserve(bytes); }
+  int Begin(const ImagePicture&) override { return 1; }
+  int Row(std::vector<uint8_t>& row) override {
+    rows_.insert(rows_.end(), row.begin(), row.end());
+    return 1;
+  }
+  int End() override { return 0; }
+  void Report(int n, const char* text) override { sink_.Report(n, text); }
+  const std::vector<uint8_t>& rows() const { return rows_; }
+
+ private:
+  ImageRowSink& sink_;
+  std::vector<uint8_t> rows_;
+};
+
 }  // namespace
 
 int TIFFStreamRows(TiffDescriptor& d, ImageRowSink& sink) {
@@ -565,14 +587,31 @@ int TIFFStreamRows(TiffDescriptor& d, ImageRowSink& sink) {
     }
   }
   record.resolution = d.xResolution;
+  // Turned a quarter, the picture is as wide as it is high.
+  const std::size_t stored = static_cast<std::size_t>(d.bytesPerScanline);
+  if (d.orientation >= 5) {
+    record.width = static_cast<int32_t>(d.height);
+    record.height = static_cast<int32_t>(d.width);
+    record.bytesPerRow = static_cast<int32_t>((int64_t{record.width} * record.bitsPerPixel + 7) / 8);
+  }
 
   const int started = sink.Begin(record);
   if (started != 1) return started;
-  std::vector<uint8_t> row(static_cast<std::size_t>(d.bytesPerScanline));
+  std::vector<uint8_t> row(stored);
   const int validBits = static_cast<int>(d.width % 8);
-  RowFeed feed{sink, row, static_cast<std::size_t>(d.bytesPerScanline),
-               static_cast<uint8_t>(validBits == 0 ? 0xFF : 0xFF << (8 - validBits)), record.bitsPerPixel == 1};
-  const int e = d.viaRGBA ? RGBARows(d, feed, sink) : d.tiled ? TileRows(d, feed) : StripRows(d, feed);
+  // Turned rows are all kept first: the first row shown may be the last one stored.
+  KeptRows kept(sink, d.orientation == 1 ? 0 : stored * static_cast<std::size_t>(d.height));
+  ImageRowSink& rows = d.orientation == 1 ? sink : kept;
+  RowFeed feed{rows, row, stored, static_cast<uint8_t>(validBits == 0 ? 0xFF : 0xFF << (8 - validBits)),
+               record.bitsPerPixel == 1};
+  int e = d.viaRGBA ? RGBARows(d, feed, sink) : d.tiled ? TileRows(d, feed) : StripRows(d, feed);
+  if (e == 0 && d.orientation != 1) {
+    if (kept.rows().size() == stored * static_cast<std::size_t>(d.height))
+      ImageSendOriented(kept.rows(), static_cast<std::size_t>(d.width), static_cast<std::size_t>(d.height), stored,
+                   record.bitsPerPixel, d.orientation, static_cast<std::size_t>(record.bytesPerRow), sink);
+    else
+      e = -128;
+  }
   int result = started;
   if (e != 0) {
     sink.Report(e, nullptr);

@@ -48,6 +48,9 @@ struct TiffDescriptor {
   // YCbCr, 16-bit colour, alpha, separate planes ...): the library's RGBA conversion
   // makes RGB rows of it, alpha laid on white paper.
   bool viaRGBA = false;
+  // The Orientation tag (274), 1 to 8 as EXIF numbers them (1 rows from the top, left to
+  // right); the rows reach the sink turned upright.
+  int orientation = 1;
 };
 
 // Reads the first directory of d.file and checks that the picture can be decoded, by

@@ -28,6 +28,16 @@ inline constexpr std::array<std::string_view, 107> kCode128Patterns = {
 
 inline constexpr uint8_t kCode128Stop = 106;
 
+// Subsets A and B: A holds the ASCII controls and 32 to 95, B holds 32 to 127; a
+// character's value in each (A: c + 64 below 32, else c - 32; B: c - 32). The other
+// subset's characters are reached through SHIFT (98, the next character only) or CODE A
+// (101, in subset B) and CODE B (100, in subset A).
+inline constexpr uint8_t kCode128Shift = 98, kCode128CodeB = 100, kCode128CodeA = 101;
+constexpr bool Code128InA(unsigned c) { return c < 96; }
+constexpr bool Code128InB(unsigned c) { return c >= 32 && c < 128; }
+constexpr uint8_t Code128ValueA(unsigned c) { return static_cast<uint8_t>(c < 32 ? c + 64 : c - 32); }
+constexpr uint8_t Code128ValueB(unsigned c) { return static_cast<uint8_t>(c - 32); }
+
 // The check character of the symbol characters from the start on (the start first):
 // the start's value plus each later character's value times its place (the character
 // after the start has place 1), modulo 103. An empty list gives 0.

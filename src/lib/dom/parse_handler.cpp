@@ -373,6 +373,17 @@ void qvDomParseHandler::appendToCurrent(qvNodeImpl* node) {
 }
 
 void qvDomParseHandler::StartElement(const char* name, const char** attributes) {
+  // expat takes a few names that are not XML names (U+00AA begins one, for expat a letter):
+  // the document is not well-formed, and says so where the tag starts.
+  try {
+    StartElementNamed(name, attributes);
+  } catch (const qvExFull& e) {
+    if (e.FirstResId() != 30411) throw;
+    raiseParseError(parsers_.back().parser, XML_ERROR_INVALID_TOKEN);
+  }
+}
+
+void qvDomParseHandler::StartElementNamed(const char* name, const char** attributes) {
   flushText();
   if (elements_.size() >= kMaxDepth) {
     depthExceeded_ = 1;

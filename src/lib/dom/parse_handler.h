@@ -126,6 +126,8 @@ class qvDomParseHandler {
   void CleanupParserFrame();
   void raisePending();
   [[noreturn]] void raiseParseError(XML_Parser p, int code);
+  // StartElement's work; a name the document model refuses raises 30411.
+  void StartElementNamed(const char* name, const char** attributes);
 
   qvNodeImpl* root_;
   qvDocumentImpl* document_;

@@ -25,6 +25,9 @@ class qvTextQvIn : public qvTextRtfIn {
 
  protected:
   int OnCommand(MarkupTag tag, const qvString& argument) override;
+  // The in-line commands have no hyphen symbols: a backslash before '-' or '_' is that
+  // character, as the engine reads it.
+  char16_t ControlSymbol(char16_t ch) const override { return qvTextMarkupEngineIn::ControlSymbol(ch); }
 
  private:
   // The command at text[at] (a backslash before a word): its end, and its word and

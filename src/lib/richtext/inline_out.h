@@ -54,6 +54,8 @@ class qvTextQvOut : public qvTextRtfOut {
   void MarginList(const qvTextMarginList& list) { qvTextCopyMarginList(margins_, list); }
 
  protected:
+  // Paragraph properties are collected per paragraph here and written at its flushes.
+  bool HoldsParagraphProperties() const override { return false; }
   qvString OutputEffects(const qvTextAttr& d) override;
   qvString OutputFontFaceName(const qvTextAttr& d) override;
   qvString OutputFont(const qvTextAttr& d) override;

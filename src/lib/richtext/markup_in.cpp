@@ -237,7 +237,7 @@ void qvTextMarkupEngineIn::TranslateGroup() {
         } else if (word_.IsEmpty()) {
           FlushAttr();
           qvString one;
-          one = ch == u'~' ? u' ' : ch;
+          one = ControlSymbol(ch);
           Text(one);
           RestartTextCollection();
           state_ = kText;

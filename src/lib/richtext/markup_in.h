@@ -62,6 +62,9 @@ class qvTextMarkupEngineIn : public qvTextMkIn {
   virtual void TrailByte(char16_t) {}
   // Whether the data of a binary run (\binN) after a command word is skipped.
   virtual int SkipsBinaryData() const { return 0; }
+  // The text of the prefix followed by ch, a character that ends a word at once: ch itself,
+  // '~' a blank.
+  virtual char16_t ControlSymbol(char16_t ch) const { return ch == u'~' ? u' ' : ch; }
 
   virtual void FlushAttr();
   void FlushText();

@@ -1,7 +1,10 @@
 #include "lib/richtext/rtf_in.h"
 
 #include <algorithm>
+#include <string>
+#include <utility>
 
+#include "lib/core/qvexception.h"
 #include "lib/richtext/classic_number.h"
 
 using namespace qvMarkup;
@@ -88,19 +91,95 @@ void qvTextRtfIn::CopyFrom(const qvTextRtfIn& o) {
   SetSourceText(*given_);
 }
 
+void qvTextRtfIn::DropParagraphMarksEndingCells(qvString& text) {
+  const auto wordAt = [&](uint32_t at, uint32_t& end) {
+    end = at + 1;
+    while (end < text.Length() && IsLetter(text[end])) ++end;
+    return text.Substring(at + 1, end - at - 1);
+  };
+  qvString out;
+  uint32_t copied = 0;  // text before this index is in out or dropped
+  for (uint32_t i = 0; i < text.Length(); ++i) {
+    if (text[i] != u'\\') continue;
+    if (const unsigned end = BinaryRunAt(text, i)) {
+      i = end - 1;  // binary data is no markup
+      continue;
+    }
+    uint32_t end = 0;
+    if (!wordAt(i, end).Equals(u"par") || (end < text.Length() && IsDigit(text[end]))) {
+      ++i;  // an escaped character, or another word
+      continue;
+    }
+    // Groups and blanks may stand between the mark and the cell's end.
+    uint32_t k = end < text.Length() && text[end] == u' ' ? end + 1 : end;
+    while (k < text.Length() && (text[k] == u'{' || text[k] == u'}' || text[k] == u' ')) ++k;
+    uint32_t cellEnd = 0;
+    if (k >= text.Length() || text[k] != u'\\') continue;
+    const qvString next = wordAt(k, cellEnd);
+    if (!next.Equals(u"cell") && !next.Equals(u"nestcell")) continue;
+    out += text.Substring(copied, i - copied);
+    copied = end < text.Length() && text[end] == u' ' ? end + 1 : end;
+  }
+  if (copied == 0) return;
+  out += text.Substring(copied, text.Length() - copied);
+  text = out;
+}
+
+int qvTextRtfIn::CharsetPage(const qvString& text) {
+  static constexpr struct {
+    const char16_t* word;
+    int page;
+  } kCharsets[] = {{u"ansi", 1252}, {u"mac", 10000}, {u"pc", 437}, {u"pca", 850}};
+  // The first of the words, as a control word (a backslash that is not escaped, the word,
+  // then no letter), wherever it stands: RTF writes it in the header.
+  uint32_t slashes = 0;
+  for (uint32_t i = 0; i < text.Length(); ++i) {
+    if (text[i] != u'\\') {
+      slashes = 0;
+      continue;
+    }
+    if (++slashes % 2 == 0) continue;
+    uint32_t end = i + 1;
+    while (end < text.Length() && IsLetter(text[end])) ++end;
+    const qvString word = text.Substring(i + 1, end - i - 1);
+    for (const auto& c : kCharsets)
+      if (word.Equals(c.word)) return c.page;
+  }
+  return 1252;
+}
+
+qvString qvTextRtfIn::TextOfBytes(const char* bytes, size_t n) {
+  if (!std::in_range<uint32_t>(n)) throw qvExMemory();
+  std::u16string units(n, u'\0');
+  for (size_t i = 0; i < n; ++i) {
+    const auto b = static_cast<unsigned char>(bytes[i]);
+    units[i] = b ? static_cast<char16_t>(b) : kZeroByte;
+  }
+  return qvString(units.data(), static_cast<uint32_t>(n));
+}
+
 void qvTextRtfIn::Translate() {
   // Line ends are not text in RTF; a backslash before one is a paragraph mark, and one
-  // inside a control word ends it as a blank would.
+  // inside a control word ends it as a blank would. Zero bytes are dropped. The data of a
+  // binary run (\binN) is copied as it stands: its bytes are not text.
   const qvString& src = *given_;
   prepared_.Empty();
   bool inWord = false;
+  uint32_t slashes = 0;  // backslashes that end prepared_
   for (uint32_t i = 0; i < src.Length(); ++i) {
     const char16_t c = src[i];
+    if (c == u'\\' && slashes % 2 == 0) {
+      if (const unsigned end = BinaryRunAt(src, i)) {
+        prepared_ += src.Substring(i, end - i);
+        i = end - 1, inWord = false, slashes = 0;
+        continue;
+      }
+    }
+    if (c == kZeroByte) continue;
     if (c == u'\r' || c == u'\n') {
-      if (!prepared_.IsEmpty() && prepared_.LastChar() == u'\\') {
-        uint32_t n = 0;  // an escaped backslash before the line end stays a backslash
-        while (n < prepared_.Length() && prepared_[prepared_.Length() - 1 - n] == u'\\') ++n;
-        if (n % 2 == 1) prepared_ += qvString(u"par ");
+      if (slashes % 2 == 1) {
+        prepared_ += qvString(u"par ");  // an escaped backslash before the line end stays a backslash
+        slashes = 0;
       } else if (inWord) {
         prepared_ += u' ';
       }
@@ -108,12 +187,15 @@ void qvTextRtfIn::Translate() {
       continue;
     }
     const bool wordChar = (c >= u'a' && c <= u'z') || (c >= u'A' && c <= u'Z') || (c >= u'0' && c <= u'9') || c == u'-';
-    const bool escaped = !prepared_.IsEmpty() && prepared_.LastChar() == u'\\' && !inWord;
+    const bool escaped = slashes % 2 == 1 && !inWord;
     inWord = wordChar ? (inWord || (escaped && c != u'-' && !(c >= u'0' && c <= u'9'))) : false;
+    slashes = c == u'\\' ? slashes + 1 : 0;
     prepared_ += c;
   }
-  // The code page the header names, for the font table's names too.
-  codePage_ = 1252;
+  DropParagraphMarksEndingCells(prepared_);
+  // The code page the header names, for the font table's names too: \ansicpgN, else the
+  // character set's (\mac Mac Roman, \pc IBM 437, \pca IBM 850, \ansi 1252).
+  codePage_ = CharsetPage(prepared_);
   pages_.clear();
   unknownPages_.clear();
   uint32_t cpg = 0;
@@ -262,6 +344,11 @@ void qvTextRtfIn::NoteLeftOut() {
   leftOut_.clear();
   const qvString& text = prepared_;
   for (uint32_t i = 0; i + 1 < text.Length(); ++i) {
+    if (text[i] == u'\\') {
+      const unsigned end = BinaryRunAt(text, i);  // binary data is no markup
+      i = end ? end - 1 : i + 1;
+      continue;
+    }
     if (text[i] != u'{') continue;
     uint32_t at = i + 1;
     if (at + 2 < text.Length() && text[at] == u'\\' && text[at + 1] == u'*') at += 2;
@@ -276,6 +363,12 @@ void qvTextRtfIn::NoteLeftOut() {
       if (!seen) leftOut_.emplace_back(w.what);
     }
   }
+}
+
+char16_t qvTextRtfIn::ControlSymbol(char16_t ch) const {
+  if (ch == u'-') return u'\u00AD';
+  if (ch == u'_') return u'\u2011';
+  return qvTextMarkupEngineIn::ControlSymbol(ch);
 }
 
 int qvTextRtfIn::EndsWord(const qvString& word, char16_t ch) const {

@@ -3,19 +3,26 @@
 // the font table. Style sheets, information groups, ignorable destinations, colour tables,
 // pictures, objects and shapes are skipped; so are the header, footer and footnote
 // destinations, which LeftOut names for the caller to report. Any other unknown word is
-// ignored and the text after it kept. Every \par reaches the sink; a table cell (\cell)
-// ends with a tab and a row (\row) with a paragraph mark.
+// ignored and the text after it kept. Every \par reaches the sink but one that ends a
+// table cell's text; a cell (\cell) ends with a tab and a row (\row) with a paragraph mark.
 //
 // What the reader takes from the RTF it is given:
 //   - line ends (CR, LF) are not text; a backslash before one is a paragraph mark;
+//   - \- is the optional hyphen U+00AD (the layout shows none, breaking lines at blanks
+//     only), \_ the non-breaking hyphen U+2011 (shown as a hyphen);
 //   - \'xx is a byte of the code page of the font in force when its \fcharsetN names one,
-//     else of the document's (\ansicpgN, any page iconv knows, qvTextCodePage; 1252
-//     without one, and for a page iconv does not know, which UnknownCodePages names); in
+//     else of the document's (\ansicpgN, any page iconv knows, qvTextCodePage; else its
+//     character set's: \mac Mac Roman, \pc 437, \pca 850, \ansi and none 1252; 1252 for
+//     a page iconv does not know, which UnknownCodePages names); in
 //     the double-byte pages 932, 936, 949 and 950 a lead byte and its trail byte, escaped
 //     or not, are one character;
 //   - \uN is the UTF-16 unit N (N + 65536 when negative), followed by \ucN (default 1)
 //     fallback characters that are skipped, of any kind (a quote, a hyphen, a letter);
-//   - the data of \binN is N bytes that are skipped;
+//   - the data of \binN is N bytes that are skipped, whatever they hold (line ends, zero
+//     bytes, braces);
+//   - a zero byte outside such data is no text and ends nothing: the text after it is read
+//     (a qvString holds no zero unit, so TextOfBytes gives the reader a file's bytes with
+//     each zero byte as kZeroByte);
 //   - the font table {\fonttbl ...} maps \fN to the name written before the entry's ';',
 //     its bytes in the entry's character set, \uN as in text; the table's place ends a
 //     control word written before it;
@@ -37,7 +44,13 @@ class qvTextRtfIn : public qvTextMarkupEngineIn {
   // At most this many explicit tab stops are kept per paragraph.
   static constexpr unsigned kMaxTabStops = 64;
 
+  // What stands for a zero byte of an RTF file in the reader's text (a noncharacter).
+  static constexpr char16_t kZeroByte = u'\uFFFF';
+
   qvTextRtfIn(const qvString& text, const qvMarkupAttr* map = nullptr);
+  // An RTF file's bytes as the text a reader takes: each byte the unit of its value, a zero
+  // byte kZeroByte.
+  static qvString TextOfBytes(const char* bytes, size_t n);
   qvTextRtfIn(const qvTextRtfIn& o);
   qvTextRtfIn& operator=(const qvTextRtfIn& o);
   ~qvTextRtfIn() override;
@@ -60,6 +73,8 @@ class qvTextRtfIn : public qvTextMarkupEngineIn {
   // and digits; "*" alone. Any other character ends it (a quote is text).
   int EndsWord(const qvString& word, char16_t ch) const override;
   int SkipsBinaryData() const override { return 1; }
+  // \- the optional hyphen U+00AD, \_ the non-breaking hyphen U+2011, \~ a blank.
+  char16_t ControlSymbol(char16_t ch) const override;
   void FlushAttr() override;
 
   // Takes the font table group out of text into table; false when there is none.
@@ -80,6 +95,12 @@ class qvTextRtfIn : public qvTextMarkupEngineIn {
   const qvTextCodePage& Page(int n) const;
   // Bytes of a font name decoded in page, appended to name.
   void DecodeName(const std::string& bytes, const qvTextCodePage& page, qvString& name) const;
+  // Takes out each \par that only groups and blanks part from the \cell (or \nestcell)
+  // after it: the cell's end ends its last paragraph (pandoc writes a mark there).
+  static void DropParagraphMarksEndingCells(qvString& text);
+  // The code page of the character set text names first (\ansi, \mac, \pc, \pca); 1252
+  // without one.
+  static int CharsetPage(const qvString& text);
   // Notes the header, footer and footnote destinations of the prepared text.
   void NoteLeftOut();
   int WantsTrailByte() const override;

@@ -7,12 +7,38 @@ qvTextRtfOut::qvTextRtfOut(const qvMarkupAttr* map)
 
 void qvTextRtfOut::Reset() {
   fonts_.clear();
+  held_.Default(0);
+  afterPara_ = false;
   qvTextMarkupEngineOut::Reset();
+}
+
+void qvTextRtfOut::Attr(const qvTextAttr& attr) {
+  if (!HoldsParagraphProperties()) return qvTextMarkupEngineOut::Attr(attr);
+  qvTextAttr chars(attr), para(attr);
+  chars.IsolatePara(0);
+  para.IsolatePara(1);
+  if (!para.IsEmpty()) held_.Override(para);
+  if (chars.IsEmpty()) return;
+  // After a paragraph mark everything waits, so that the paragraph's \pard is written once
+  // with all its properties (a tab list replaced, not added to).
+  if (afterPara_) held_.Override(chars);
+  else qvTextMarkupEngineOut::Attr(chars);
+}
+
+void qvTextRtfOut::Text(const qvString& text) {
+  if (!held_.IsEmpty()) {
+    const qvTextAttr held(held_);
+    held_.Default(0);
+    qvTextMarkupEngineOut::Attr(held);
+  }
+  afterPara_ = false;
+  qvTextMarkupEngineOut::Text(text);
 }
 
 void qvTextRtfOut::Para() {
   qvTextMarkupEngineOut::Para();
   ForgetParagraph();
+  afterPara_ = HoldsParagraphProperties();
 }
 
 qvString qvTextRtfOut::OutputFontFaceName(const qvTextAttr& d) {

@@ -7,14 +7,15 @@ namespace qvbc {
 
 namespace {
 
-constexpr uint8_t kCode128CodeB = 100;
 constexpr uint8_t kCode128Fnc1 = 102;
 constexpr uint8_t kCode128StartA = 103;
+using symbology::kCode128CodeA;
+using symbology::kCode128CodeB;
+using symbology::kCode128Shift;
 
-uint8_t Code128Value(Code128Set set, char16_t c) {
-  if (set == Code128Set::A) return static_cast<uint8_t>(c < 32 ? c + 64 : c < 96 ? c - 32 : c);
-  return static_cast<uint8_t>(c >= 32 && c <= 126 ? c - 32 : c);
-}
+bool InSet(Code128Set set, char16_t c) { return set == Code128Set::A ? symbology::Code128InA(c) : symbology::Code128InB(c); }
+uint8_t ValueIn(Code128Set set, char16_t c) { return set == Code128Set::A ? symbology::Code128ValueA(c) : symbology::Code128ValueB(c); }
+Code128Set Other(Code128Set set) { return set == Code128Set::A ? Code128Set::B : Code128Set::A; }
 
 std::string Code128Digits(std::u16string_view text) {
   std::string d;
@@ -25,14 +26,7 @@ std::string Code128Digits(std::u16string_view text) {
 
 }  // namespace
 
-bool Code128ValidChar(Code128Set set, char16_t c) {
-  switch (set) {
-    case Code128Set::A: return c <= 106;
-    case Code128Set::B: return c <= 126;
-    case Code128Set::C: return IsDigit16(c);
-  }
-  return false;
-}
+bool Code128ValidChar(Code128Set set, char16_t c) { return set == Code128Set::C ? IsDigit16(c) : c < 128; }
 
 std::vector<uint8_t> Code128Values(Code128Set set, std::u16string_view valid, bool ucc) {
   std::vector<uint8_t> values = {static_cast<uint8_t>(kCode128StartA + static_cast<int>(set))};
@@ -40,10 +34,28 @@ std::vector<uint8_t> Code128Values(Code128Set set, std::u16string_view valid, bo
   if (set == Code128Set::C) {
     std::size_t i = 0;
     for (; i + 1 < valid.size(); i += 2) values.push_back(static_cast<uint8_t>(DigitValue(valid[i]) * 10 + DigitValue(valid[i + 1])));
-    if (i < valid.size()) values.insert(values.end(), {kCode128CodeB, Code128Value(Code128Set::B, static_cast<char16_t>(u'0' + DigitValue(valid[i])))});
+    if (i < valid.size()) values.insert(values.end(), {kCode128CodeB, symbology::Code128ValueB(u'0' + DigitValue(valid[i]))});
   } else {
-    for (char16_t c : valid)
-      if (Code128ValidChar(set, c)) values.push_back(Code128Value(set, c));
+    // A character of the other subset goes out after SHIFT when it stands alone, after a
+    // code change when the next one is of that subset too.
+    Code128Set in = set;
+    for (std::size_t i = 0; i < valid.size(); ++i) {
+      const char16_t c = valid[i];
+      if (!Code128ValidChar(set, c)) continue;
+      if (InSet(in, c)) {
+        values.push_back(ValueIn(in, c));
+        continue;
+      }
+      std::size_t next = i + 1;
+      while (next < valid.size() && !Code128ValidChar(set, valid[next])) ++next;
+      if (next < valid.size() && !InSet(in, valid[next])) {
+        values.push_back(in == Code128Set::A ? kCode128CodeB : kCode128CodeA);
+        in = Other(in);
+        values.push_back(ValueIn(in, c));
+      } else {
+        values.insert(values.end(), {kCode128Shift, ValueIn(Other(in), c)});
+      }
+    }
   }
   values.push_back(symbology::Code128Check(values));
   values.push_back(symbology::kCode128Stop);

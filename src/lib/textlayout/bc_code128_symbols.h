@@ -2,10 +2,10 @@
 // a validated text draws (start, data, check and stop), the UCC-128 serial shipping
 // container code's check digit and human-readable text.
 //
-// Values: set A gives a character below 32 the value c + 64 and 32 to 95 the value c - 32,
-// and passes 96 to 106 as the function, shift, code and start/stop values; set B gives 32
-// to 126 the value c - 32 and passes any other character up to 31 as its own value; set C
-// encodes digit pairs. A character without a value (above 106 in set A, above 126 in set
+// Sets A and B encode the ASCII characters (0 to 127): set A holds the controls and 32 to
+// 95 (c + 64 below 32, else c - 32), set B 32 to 127 (c - 32), and a character of the
+// other set is reached through SHIFT or a code change, so every character reads back as
+// itself; set C encodes digit pairs. A character without a place (above 127 in sets A and
 // B, a non-digit in set C) is refused by validation, so no value past the table is drawn.
 #pragma once
 
@@ -21,7 +21,9 @@ enum class Code128Set { A, B, C };
 
 bool Code128ValidChar(Code128Set set, char16_t c);
 
-// The symbol values of a validated text: start, data, check value, stop 106. In set C a
+// The symbol values of a validated text: start, data (with SHIFT, 98, before a lone
+// character of the other of sets A and B, CODE B, 100, or CODE A, 101, before a run of
+// them), check value, stop 106. In set C a
 // last digit without a partner is drawn after CODE B (100) as its set B value, so it
 // reads back as the digit; the check covers the values drawn. ucc puts FNC1 (102) and the
 // application identifier 00 after the start (the serial shipping container code).

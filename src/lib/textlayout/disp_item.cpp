@@ -21,6 +21,10 @@ const qvUnitSpan& NoFontWidth() {
 
 unsigned short DisplayChar(unsigned short ch, const qvTextAttr* attr) {
   if (attr && attr->InvisibleEnable() && attr->Invisible()) return attr->InvisCharEnable() ? attr->InvisChar() : 32;
+  // Lines break at blanks only, never at an optional hyphen, so none is ever shown; a
+  // non-breaking hyphen is a hyphen (which no line breaks at either), in any font.
+  if (ch == 0xAD) return 0;
+  if (ch == 0x2011) return u'-';
   return ch;
 }
 

@@ -103,7 +103,8 @@ class qvTextDispItem {
 };
 
 // The code shown for ch under attr: an invisible run shows its invisible character when
-// that is enabled, else a blank.
+// that is enabled, else a blank; an optional hyphen (U+00AD) shows nothing (0), a
+// non-breaking hyphen (U+2011) a hyphen.
 unsigned short DisplayChar(unsigned short ch, const qvTextAttr* attr);
 // The advance of ch as shown under attr: zero for code 0, the font's width with a font,
 // else 0.1 inch (a shared span: copy it at once).

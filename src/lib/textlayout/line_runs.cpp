@@ -26,7 +26,8 @@ int qvTextTrvRuns::Visit(const qvTextDispItem& item) {
   }
   switch (item.ItemKind()) {
     case qvTextDispItem::DispChar:
-      if (item.Char() != 0) text_ += static_cast<char16_t>(item.Char());
+      // As drawn: no optional hyphen, a non-breaking hyphen as a hyphen.
+      if (const unsigned short c = item.Char() != 0 ? DisplayChar(item.Char(), nullptr) : 0) text_ += static_cast<char16_t>(c);
       break;
     case qvTextDispItem::DispSpace: text_ += u' '; break;
     case qvTextDispItem::DispAttr:

@@ -310,6 +310,9 @@ Point DeviceContext::LogicalToDevice(Point p) const {
 }
 
 int DeviceContext::SaveDC() {
+  // A saved state holds its objects: one deleted meanwhile lives until the state is gone.
+  HandleTable& t = HandleTable::Get();
+  for (GdiObject h : {in_->state.font, in_->state.brush, in_->state.pen}) t.Hold(h);
   in_->saved.push_back(in_->state);
   in_->sink->SaveDC();
   return static_cast<int>(in_->saved.size());
@@ -320,7 +323,7 @@ bool DeviceContext::RestoreDC(int saved) {
   const int target = saved < 0 ? n + saved + 1 : saved;  // the state number to go back to
   if (target < 1 || target > n) return Fail(kErrInvalidArgument, "no such saved state");
   in_->Adopt(in_->saved[static_cast<std::size_t>(target - 1)]);
-  in_->saved.resize(static_cast<std::size_t>(target - 1));
+  in_->DropSavedFrom(static_cast<std::size_t>(target - 1));
   in_->sink->RestoreDC(target - n - 1);
   return true;
 }

@@ -72,8 +72,16 @@ void DeviceContext::Internals::Adopt(const DcState& saved) {
   state = saved;
 }
 
+void DeviceContext::Internals::DropSavedFrom(std::size_t n) {
+  HandleTable& t = HandleTable::Get();
+  for (std::size_t i = n; i < saved.size(); ++i)
+    for (GdiObject h : {saved[i].font, saved[i].brush, saved[i].pen}) t.Unhold(h);
+  if (n < saved.size()) saved.resize(n);
+}
+
 DeviceContext::~DeviceContext() {
   HandleTable& t = HandleTable::Get();
+  in_->DropSavedFrom(0);
   for (GdiObject h : {in_->state.font, in_->state.brush, in_->state.pen}) t.Release(h);
   in_->sink->SelectBitmap(nullptr);
   t.Release(in_->bitmap);

@@ -164,6 +164,8 @@ struct DeviceContext::Internals {
   // Takes a saved state: the objects it selects are counted as selected, the ones it
   // replaces no longer.
   void Adopt(const DcState& saved);
+  // Ends the saved states from index n on, letting their objects go.
+  void DropSavedFrom(std::size_t n);
   // A new font, brush or pen of this context's: in the process's table, ended with it.
   GdiObject Own(const GdiObjectEntry& e);
   // The font, brush or pen of a handle (stock objects included); nullptr when there is none.

@@ -47,7 +47,8 @@ uint32_t HandleTable::Add(HandleKind kind, std::shared_ptr<void> object) {
   }
   Slot& s = slots_[index];
   s.kind = kind;
-  s.selected = 0;
+  s.selected = s.held = 0;
+  s.removed = false;
   s.object = std::move(object);
   ++live_;
   return s.generation << kSlotBits | (index + 1);
@@ -79,8 +80,14 @@ bool HandleTable::Remove(uint32_t handle, HandleKind kind) {
   std::lock_guard<std::mutex> lock(mutex_);
   const Slot* s = SlotOf(handle);
   if (s == nullptr || s->kind != kind || s->selected > 0) return false;
-  FreeLocked(handle, gone);
+  if (s->held > 0) const_cast<Slot*>(s)->removed = true;
+  else FreeLocked(handle, gone);
   return true;
+}
+
+void HandleTable::EndIfLetGoLocked(uint32_t handle, std::shared_ptr<void>& gone) {
+  const Slot* s = SlotOf(handle);
+  if (s != nullptr && s->removed && s->selected == 0 && s->held == 0) FreeLocked(handle, gone);
 }
 
 void HandleTable::Drop(uint32_t handle) {
@@ -89,15 +96,19 @@ void HandleTable::Drop(uint32_t handle) {
   if (SlotOf(handle) != nullptr) FreeLocked(handle, gone);
 }
 
-void HandleTable::Retain(uint32_t handle) {
+void HandleTable::Count(uint32_t handle, int Slot::*count, int by) {
+  std::shared_ptr<void> gone;  // destroyed after the lock is given back
   std::lock_guard<std::mutex> lock(mutex_);
-  if (auto* s = const_cast<Slot*>(SlotOf(handle))) ++s->selected;
+  auto* s = const_cast<Slot*>(SlotOf(handle));
+  if (s == nullptr || s->*count + by < 0) return;
+  s->*count += by;
+  EndIfLetGoLocked(handle, gone);
 }
 
-void HandleTable::Release(uint32_t handle) {
-  std::lock_guard<std::mutex> lock(mutex_);
-  if (auto* s = const_cast<Slot*>(SlotOf(handle)); s != nullptr && s->selected > 0) --s->selected;
-}
+void HandleTable::Retain(uint32_t handle) { Count(handle, &Slot::selected, 1); }
+void HandleTable::Release(uint32_t handle) { Count(handle, &Slot::selected, -1); }
+void HandleTable::Hold(uint32_t handle) { Count(handle, &Slot::held, 1); }
+void HandleTable::Unhold(uint32_t handle) { Count(handle, &Slot::held, -1); }
 
 int HandleTable::Selections(uint32_t handle) const {
   std::lock_guard<std::mutex> lock(mutex_);

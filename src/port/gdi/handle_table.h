@@ -59,6 +59,7 @@ class HandleTable {
   }
   HandleKind KindOf(uint32_t handle) const;
   // Removes a handle of that kind: false when there is none or it is selected somewhere.
+  // One that only saved states hold stays until the last of them lets it go.
   bool Remove(uint32_t handle, HandleKind kind);
   // Removes it whether selected or not (its owner ends).
   void Drop(uint32_t handle);
@@ -66,6 +67,10 @@ class HandleTable {
   void Retain(uint32_t handle);
   void Release(uint32_t handle);
   int Selections(uint32_t handle) const;
+  // Holds by saved device-context states: a held object that was removed ends when it is
+  // neither held nor selected any more.
+  void Hold(uint32_t handle);
+  void Unhold(uint32_t handle);
   std::size_t Live() const;
   // The live handles of a kind.
   std::vector<uint32_t> Handles(HandleKind kind) const;
@@ -75,10 +80,16 @@ class HandleTable {
     uint32_t generation = 0;
     HandleKind kind = HandleKind::kNone;
     int selected = 0;
+    int held = 0;
+    bool removed = false;  // removed while held: ends when it is let go
     std::shared_ptr<void> object;
   };
   const Slot* SlotOf(uint32_t handle) const;
   void FreeLocked(uint32_t handle, std::shared_ptr<void>& gone);
+  // Frees a removed object that nothing holds or selects any more.
+  void EndIfLetGoLocked(uint32_t handle, std::shared_ptr<void>& gone);
+  // Changes a count of a live handle (never below 0); a removed object let go ends.
+  void Count(uint32_t handle, int Slot::*count, int by);
   mutable std::mutex mutex_;
   std::vector<Slot> slots_;
   std::vector<uint32_t> free_;

@@ -42,10 +42,10 @@ constexpr std::size_t kCode128MaxSymbolChars = 100;  // start, FNC1, data, check
 
 enum class Subset { A, B, C };
 
-bool InA(unsigned char c) { return c < 96; }
-bool InB(unsigned char c) { return c >= 32 && c < 128; }
-uint8_t ValueA(unsigned char c) { return static_cast<uint8_t>(c < 32 ? c + 64 : c - 32); }
-uint8_t ValueB(unsigned char c) { return static_cast<uint8_t>(c - 32); }
+constexpr auto InA = symbology::Code128InA;
+constexpr auto InB = symbology::Code128InB;
+constexpr auto ValueA = symbology::Code128ValueA;
+constexpr auto ValueB = symbology::Code128ValueB;
 using ascii::IsDigit;
 
 class SymbolList {

@@ -294,38 +294,52 @@ std::string PixelAt(const tools_test::fs::path& dir, const std::string& png, int
   return r.out;
 }
 
+// A marked metafile of one page printed by emfprint on a private queue with the tray
+// printer's PPD, its PDF rendered at dpi into dir/page.png: the ink's box on it ("%w %h
+// %X %Y", ImageMagick's trim), or the reason it failed.
+struct PrintedInk {
+  bool ok = false;
+  int w = 0, h = 0, x = 0, y = 0;
+  std::string why;
+};
+PrintedInk PrintAndTrim(const tools_test::fs::path& dir, const std::string& emf, int dpi) {
+  PrintedInk ink;
+  port::TcpSink sink;
+  port::PrivateCupsd cupsd;
+  if (!cupsd.ok() || !cupsd.AddPpdQueue("trays", sink.port(), std::string(QV_TEST_DATA) + "/tray-printer.ppd"))
+    return ink.why = cupsd.error() + cupsd.ErrorLog(), ink;
+  const auto r = RunTool({ToolPath("emfprint"), emf, "-f1", "-ztrays", "-d"}, dir);
+  if (r.status != 0 || r.out.find("Document has 1 pages total") == std::string::npos) return ink.why = r.out, ink;
+  const auto received = sink.WaitForJobs(1, 60000);
+  if (!received) return ink.why = cupsd.ErrorLog(), ink;
+  const std::vector<std::string> docs = SplitPdfs(*received);
+  if (docs.size() != 1) return ink.why = std::to_string(docs.size()) + " documents", ink;
+  WriteText(dir / "job.pdf", docs[0]);
+  const auto box = RunTool({"sh", "-c",
+                            "pdftoppm -r " + std::to_string(dpi) +
+                                " -png -singlefile job.pdf page && convert page.png -trim -format '%w %h %X %Y' info:"},
+                           dir);
+  ink.ok = std::sscanf(box.out.c_str(), "%d %d %d %d", &ink.w, &ink.h, &ink.x, &ink.y) == 4;
+  if (!ink.ok) ink.why = box.out;
+  return ink;
+}
+
 // A page LibreOffice wrote (soffice --convert-to emf; its frame 98.55 x 72.09 mm, its
 // drawing in hundredths of a millimetre on a 96-dpi reference), marked as one page:
 // printed, it fills its frame on the sheet, its filled ellipse there in green.
 TEST(EmfPrint, AForeignPageIsPlayedIntoItsRectangle) {
-  port::TcpSink sink;
-  port::PrivateCupsd cupsd;
-  ASSERT_TRUE(cupsd.ok() && cupsd.AddPpdQueue("trays", sink.port(), std::string(QV_TEST_DATA) + "/tray-printer.ppd"))
-      << cupsd.error() << cupsd.ErrorLog();
   TempDir dir;
   const std::string bytes = ReadText(std::string(QV_SOURCE_DIR) + "/../port/gdi/tests/data/libreoffice-drawing.emf");
   ASSERT_GT(bytes.size(), 200u);
   WriteText(dir.path / "drawing.emf", MarkedAsOnePage(bytes));
-  const auto r = RunTool({ToolPath("emfprint"), "drawing.emf", "-f1", "-ztrays", "-d"}, dir.path);
-  ASSERT_EQ(r.status, 0) << r.out;
-  EXPECT_NE(r.out.find("Document has 1 pages total"), std::string::npos) << r.out;
-  const auto received = sink.WaitForJobs(1, 60000);
-  ASSERT_TRUE(received) << cupsd.ErrorLog();
-  const std::vector<std::string> docs = SplitPdfs(*received);
-  ASSERT_EQ(docs.size(), 1u);
-  WriteText(dir.path / "job.pdf", docs[0]);
   // At 72 dpi a pixel is a point: the ink's box is the frame, 279 x 204 points (the
   // drawing is cut at its frame on the right).
-  const auto box = RunTool({"sh", "-c",
-                            "pdftoppm -r 72 -png -singlefile job.pdf page && convert page.png -trim -format "
-                            "'%w %h %X %Y' info:"},
-                           dir.path);
-  int w = 0, h = 0, x = 0, y = 0;
-  ASSERT_EQ(std::sscanf(box.out.c_str(), "%d %d %d %d", &w, &h, &x, &y), 4) << box.out;
-  EXPECT_NEAR(w, 279, 6) << box.out;
-  EXPECT_NEAR(h, 204, 6) << box.out;
+  const PrintedInk ink = PrintAndTrim(dir.path, "drawing.emf", 72);
+  ASSERT_TRUE(ink.ok) << ink.why;
+  EXPECT_NEAR(ink.w, 279, 6);
+  EXPECT_NEAR(ink.h, 204, 6);
   // The ellipse's middle: (206, 40) of the reference's 96-dpi pixels from the frame's corner.
-  EXPECT_EQ(PixelAt(dir.path, "page.png", x + 206 * 3 / 4, y + 40 * 3 / 4), "#30A050");
+  EXPECT_EQ(PixelAt(dir.path, "page.png", ink.x + 206 * 3 / 4, ink.y + 40 * 3 / 4), "#30A050");
 }
 
 // A page of a drawing that LibreOffice converts to a metafile (soffice --convert-to, with
@@ -406,6 +420,23 @@ TEST(EmfPrint, ALibreOfficePageFillsTheRectangleOfItsFrame) {
     const auto text = RunTool({"pdftotext", "job.pdf", "-"}, dir.path);
     EXPECT_NE(text.out.find("Page text"), std::string::npos) << "case " << i << ": " << text.out;
   }
+}
+
+// LibreOffice's outline brush, selected, saved with the state, deleted and restored
+// (port/gdi/tests/data/savedc-brush.emf, one marked page: a red square drawn while the
+// state is saved, a square in the restored black brush after it), printed: the right
+// square is black.
+TEST(EmfPrint, ABrushDeletedWhileASavedStateHoldsItPrintsAfterTheRestore) {
+  TempDir dir;
+  const std::string bytes = ReadText(std::string(QV_SOURCE_DIR) + "/../port/gdi/tests/data/savedc-brush.emf");
+  ASSERT_GT(bytes.size(), 108u);
+  WriteText(dir.path / "saved.emf", bytes);
+  // The ink is the two squares side by side, 80 of the 180 units across each.
+  const PrintedInk ink = PrintAndTrim(dir.path, "saved.emf", 144);
+  ASSERT_TRUE(ink.ok) << ink.why;
+  ASSERT_GT(ink.w, 100);
+  EXPECT_EQ(PixelAt(dir.path, "page.png", ink.x + ink.w * 40 / 180, ink.y + ink.h / 2), "#FF0000");
+  EXPECT_EQ(PixelAt(dir.path, "page.png", ink.x + ink.w * 140 / 180, ink.y + ink.h / 2), "#000000");
 }
 
 }  // namespace

@@ -16,8 +16,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   qvFormat f(source);
   f << 'c' << static_cast<unsigned char>(200) << "text" << -5 << 7u << static_cast<short>(-3)
     << static_cast<unsigned short>(65535) << -9L << 9UL << 1.5f << -1e300 << source;
-  // 12 pieces of at most 1000 units of padding and 310 digits each, around the text.
-  if (f.GetString().Length() > source.Length() + 12 * 1400 + 64) __builtin_trap();
+  // The text, the last argument (the text again, whole: a string takes no width), and 11
+  // pieces of at most 1000 units of padding and 310 digits each.
+  if (f.GetString().Length() > 2 * source.Length() + 12 * 1400 + 64) __builtin_trap();
 
   qvFormatPos p(source);
   p << qvString(u"one") << source;

@@ -170,6 +170,34 @@ TEST(DomLoad, MultiByteCodePagesAreUnknownEncodings) {
   }
 }
 
+// expat takes U+00AA as a letter that may begin a name; XML does not, nor does xmllint:
+// an element or attribute so named is a document that is not well-formed (error 4, at the
+// tag), not a name the model refuses later.
+TEST(DomLoad, NamesExpatTakesButXmlDoesNotAreNotWellFormed) {
+  const std::string latin1 = "<?xml version=\"\" encoding=\"ISO-8859-1\"?>";
+  const std::string cases[] = {
+      latin1 + "<m \xAA=\"\">",  // the fuzzer's 48 bytes
+      latin1 + "<m \xAA=\"\"/>",
+      latin1 + "<\xAA/>",
+      "<r><m a=\"1\" b\xC2\xAA=\"2\" \xC2\xAA=\"3\"/></r>",
+  };
+  for (size_t i = 0; i < std::size(cases); ++i) {
+    const std::string path = testing::TempDir() + "/name" + std::to_string(i) + ".xml";
+    std::ofstream(path, std::ios::binary) << cases[i];
+    int lintTakesIt = 1;
+    Shell("xmllint --noout " + path + " 2>/dev/null", &lintTakesIt);
+    EXPECT_FALSE(lintTakesIt) << "case " << i;
+    try {
+      FromText(cases[i]);
+      ADD_FAILURE() << "case " << i << " loaded";
+    } catch (const qvExFull& e) {
+      EXPECT_EQ(e.FirstResId(), 30308) << "case " << i;
+      EXPECT_NE(S(e[0].Text()).find("XML error 4 "), std::string::npos) << "case " << i << ": " << S(e[0].Text());
+    }
+    std::remove(path.c_str());
+  }
+}
+
 TEST(DomLoad, MalformedGivesXmllintsLine) {
   try {
     qvDomDocument::load(U((kData + "/malformed.xml").c_str()), 0);

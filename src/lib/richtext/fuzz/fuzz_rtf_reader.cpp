@@ -25,7 +25,7 @@ class Relay : public qvTextMkBase {
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-  const qvString source = TextFromBytes(std::string(reinterpret_cast<const char*>(data), size));
+  const qvString source = qvTextRtfIn::TextOfBytes(reinterpret_cast<const char*>(data), size);
   // The maps' word parsing and markup tests.
   qvString word = source.Substring(0, source.Length() < 40 ? source.Length() : 40);
   const int strike = size & 1;

@@ -175,7 +175,7 @@ int main(int argc, char** argv) {
     bytes.assign(std::istreambuf_iterator<char>(std::cin), std::istreambuf_iterator<char>());
   }
   // RTF is bytes as they stand; the others are UTF-8.
-  const qvString source = from == "rtf" ? TextFromBytes(bytes) : qvTextFromUtf8(bytes.data(), bytes.size());
+  const qvString source = from == "rtf" ? qvTextRtfIn::TextOfBytes(bytes.data(), bytes.size()) : qvTextFromUtf8(bytes.data(), bytes.size());
   try {
     if (from == "xhtml" && to == "itc" && !stream) {
       const qvTextInlineResult r = qvTextXHTMLToInline(source, settings);

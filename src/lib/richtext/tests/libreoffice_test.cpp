@@ -190,10 +190,14 @@ TEST(RtfLibreOffice, OurRtfOfItsRtfKeepsParagraphsTabStopsAndUnderlining) {
   }
 }
 
+// LibreOffice reads a run of blanks in RTF as blanks and sixth-of-an-em spaces (U+2006):
+// those are white space too.
+std::string SpacesAsBlanks(const std::string& text) { return std::regex_replace(text, std::regex("\xE2\x80\x86"), " "); }
+
 // The words of a plain text in order: white space folded, the rules of pandoc's tables
 // and LibreOffice's byte-order mark dropped.
 std::string Words(const std::string& text) {
-  std::string t = std::regex_replace(text, std::regex("\xEF\xBB\xBF"), "");
+  std::string t = std::regex_replace(SpacesAsBlanks(text), std::regex("\xEF\xBB\xBF"), "");
   t = std::regex_replace(t, std::regex("(^|\\s)-+(?=\\s|$)"), " ");
   return Fold(t);
 }
@@ -312,7 +316,7 @@ std::string SmallPng() {
 // folded; the byte-order mark, the rules and bars of pandoc's tables and the bullets of
 // list items ("-" in pandoc's text, the document's "•" in ours) dropped.
 std::string DocumentWords(const std::string& text) {
-  std::string t = std::regex_replace(text, std::regex("\xEF\xBB\xBF"), "");
+  std::string t = std::regex_replace(SpacesAsBlanks(text), std::regex("\xEF\xBB\xBF"), "");
   t = std::regex_replace(t, std::regex("(^|\\s)(([-+|=:]+)|\xE2\x80\xA2)(?=\\s|$)"), " ");
   t = std::regex_replace(t, std::regex("(^|\\s)(([-+|=:]+)|\xE2\x80\xA2)(?=\\s|$)"), " ");  // a bar after a rule
   return Fold(t);
@@ -499,6 +503,28 @@ TEST(RtfLibreOffice, ItsRtfOfSevenKindsOfDocumentReadsAsPandocReadsItAndComesBac
   for (size_t i = 0; i < std::size(cases); ++i) {
     const std::string txt = Slurp(dir.path + "/out/" + cases[i].name + ".txt");
     EXPECT_EQ(DocumentWords(txt), cases[i].words) << "case " << i << " (" << cases[i].name << ")\n" << txt;
+  }
+}
+
+// Documents written by hand as word processors write them: a PNG stored as binary data
+// (line feeds and zero bytes in it), a zero byte in the text, an optional and a
+// non-breaking hyphen, a Macintosh document. Our text is LibreOffice's text export, white
+// space folded, every sentence in order, the hyphens the same characters.
+TEST(RtfLibreOffice, ItsTextOfHandWrittenDocumentsIsOurs) {
+  const char* const files[] = {"binpng.rtf", "nul.rtf", "softhy.rtf", "mac.rtf"};
+  TempDir dir;
+  ASSERT_FALSE(dir.path.empty());
+  std::vector<std::string> paths;
+  for (const char* f : files) paths.push_back(std::string(QV_TEST_DATA) + "/rtf/" + f);
+  const qvtest::ToolRun run = Soffice(dir, "txt:Text (encoded):UTF8", paths);
+  ASSERT_EQ(run.code, 0) << run.out;
+  for (size_t i = 0; i < std::size(files); ++i) {
+    const std::string name(files[i]);
+    const std::string theirs = Slurp(dir.path + "/out/" + name.substr(0, name.size() - 4) + ".txt");
+    const qvtest::ToolRun ours = qvtest::RunTool({kConvert, "rtf", "text", paths[i]});
+    ASSERT_EQ(ours.code, 0) << "case " << i << ": " << ours.out;
+    ASSERT_FALSE(Words(theirs).empty()) << "case " << i;
+    EXPECT_EQ(Words(ours.out), Words(theirs)) << "case " << i << " (" << name << ")";
   }
 }
 

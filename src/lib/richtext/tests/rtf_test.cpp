@@ -40,7 +40,7 @@ std::string WriteRuns(const std::vector<TextRun>& runs) {
 }
 
 qvTextCallSink ReadRtf(const std::string& rtf) {
-  const qvString source = TextFromBytes(rtf);
+  const qvString source = qvTextRtfIn::TextOfBytes(rtf.data(), rtf.size());
   qvTextRtfIn in(source);
   qvTextCallSink sink;
   in.Setup(&sink);
@@ -330,6 +330,31 @@ TEST(RtfIn, WhatWordProcessorsWriteReadsAsItsText) {
       {.what = "table cells and rows",
        .rtf = "{\\rtf1\\trowd\\cellx1000\\cellx2000\\intbl A\\cell B\\cell\\row\\trowd\\cellx1000\\intbl C\\cell D\\cell\\row after\\par}",
        .text = "A\tB\t\nC\tD\t\nafter\n"},
+      {.what = "a PNG as binary data, line feeds and zero bytes in it", .file = "binpng.rtf",
+       .text = "Before the picture.  After the picture, this paragraph must stay.\nSecond paragraph.\n"},
+      {.what = "a zero byte in the text", .file = "nul.rtf", .text = "Before  after.\n"},
+      {.what = "line feeds in binary data", .file = "binlf.rtf", .text = "Before  after.\n"},
+      {.what = "binary data outside a group, a brace and a line feed in it",
+       .rtf = std::string("{\\rtf1 a\\bin4 \n}\0{b\\par}", 24), .text = "ab\n"},
+      {.what = "an optional and a non-breaking hyphen", .file = "softhy.rtf",
+       .text = "co\xC2\xADoperate and non\xE2\x80\x91" "breaking and a b\n"},
+      {.what = "a Macintosh document", .file = "mac.rtf", .text = "Mac caf\xC3\xA9 na\xC3\xB1ve.\n"},
+      {.what = "a PC document", .rtf = "{\\rtf1\\pc \\'82t\\'82 \\'9b\\par}", .text = "\xC3\xA9t\xC3\xA9 \xC2\xA2\n"},
+      {.what = "a PC (850) document", .rtf = "{\\rtf1\\pca \\'82t\\'82 \\'9b\\par}", .text = "\xC3\xA9t\xC3\xA9 \xC3\xB8\n"},
+      {.what = "the code page over the character set", .rtf = "{\\rtf1\\mac\\ansicpg1251 \\'c0\\par}", .text = "\xD0\x90\n"},
+      {.what = "pandoc's table: a mark before each cell's end",
+       .rtf = "{\\rtf1{\\trowd\\cellx100\\cellx200\\intbl{{\\pard\\intbl A\\par}\n\\cell}{{\\pard\\intbl one\\par two\\par}\n\\cell}"
+              "\\intbl\\row}after\\par}",
+       .text = "A\tone\ntwo\t\nafter\n"},
+      {.what = "pandoc's document with a table", .file = "pandoc-table.rtf",
+       .text = "Heading One\nParagraph with bold, italic, code and a link example and a footnote.\n1.\tFirst numbered\n"
+               "2.\tSecond numbered\n\xE2\x80\x93\tnested bullet a\n\xE2\x80\x93\tnested bullet b\n3.\tThird numbered\n"
+               "Col A\tCol B\tCol C\t\na1\tb1\tc1\t\na2\tb2\tc2\t\n\nA block quote line.\n\n"
+               "Unicode: Z\xC3\xBCrich, na\xC3\xAFve, \xCE\x95\xCE\xBB\xCE\xBB\xCE\xB7\xCE\xBD\xCE\xB9\xCE\xBA\xCE\xAC, "
+               "\xD0\xA0\xD1\x83\xD1\x81\xD1\x81\xD0\xBA\xD0\xB8\xD0\xB9, \xE4\xB8\xAD\xE6\x96\x87, "
+               "\xD7\xA2\xD7\x91\xD7\xA8\xD7\x99\xD7\xAA, emoji \xF0\x9F\x98\x80 end.\n"
+               "Last line with backslash \\ and braces {x}.\n",
+       .messages = {leftOut + "footnote."}},
       {.what = "Thai code page", .file = "cp874.rtf", .text = "A \xE0\xB8\xAA\xE0\xB8\xA7\xE0\xB8\xB1\xE0\xB8\xAA\xE0\xB8\x94\xE0\xB8\xB5 Z\n"},
       {.what = "an OEM code page", .rtf = "{\\rtf1\\ansi\\ansicpg866 \\'8f\\'e0\\'a8\\par}", .text = "\xD0\x9F\xD1\x80\xD0\xB8\n"},
       {.what = "a code page iconv does not know", .rtf = "{\\rtf1\\ansi\\ansicpg9999 caf\\'e9\\par}", .text = "caf\xC3\xA9\n",

@@ -67,6 +67,8 @@ TEST(DispItem, WidthsWithoutFontAndInvisibleRuns) {
       {nullptr, 'a', 'a', 7200}, {&plain, 'W', 'W', 7200}, {&invisible, 'a', 32, 7200},
       {&invisChar, 'a', '*', 7200}, {&invisChar, 32, '*', 7200}, {&invisZero, 'a', 0, 0},
       {nullptr, 0, 0, 0},
+      // The optional hyphen shows nothing (no line breaks at it); the non-breaking one is a hyphen.
+      {&plain, 0xAD, 0, 0}, {&plain, 0x2011, '-', 7200},
   };
   for (size_t i = 0; i < std::size(cases); ++i) {
     EXPECT_EQ(DisplayChar(cases[i].ch, cases[i].attr), cases[i].shown) << i;

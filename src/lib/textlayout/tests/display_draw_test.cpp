@@ -137,6 +137,34 @@ class FailingEmbed : public FixedEmbed {
 // Shown in a scrolling view, an area of the environment is painted with the text moved by
 // the view's shift (here its base offset); the view's offset is popped again when an
 // object's drawing fails.
+// An optional hyphen (U+00AD, RTF's \-) takes no room and is not drawn, since lines break
+// at blanks only; a non-breaking hyphen (U+2011, RTF's \_) is drawn as a hyphen and keeps
+// its word whole: a line too narrow for both words breaks at the blank.
+TEST(DisplayDraw, HyphenSymbolsDrawAsTheyPrint) {
+  SansFont sans;
+  struct Case {
+    int32_t width;  // 1/72,000 in
+    std::vector<std::string> runs;
+  } cases[] = {{W::Width(u"coop non-br") + 1, {"coop non-br"}}, {W::Width(u"coop non") + 1, {"coop ", "non-br"}}};
+  for (size_t i = 0; i < std::size(cases); ++i) {
+    ShownText t(sans, u"co\u00ADop non\u2011br", In72(cases[i].width));
+    ASSERT_EQ(t.display->LineCount(), cases[i].runs.size()) << i;
+    std::vector<std::string> runs;
+    for (const std::string& r : Runs(t)) runs.push_back(r.substr(0, r.find('@')));
+    EXPECT_EQ(runs, cases[i].runs) << i;
+    qvGfxRecordingDriver driver(2550, 3300, 300);
+    qvGfxRecordingEnv env(&driver);
+    std::string drawn;
+    for (const std::string& d : DrawnTexts(*t.display, env)) drawn += d.substr(6, d.find('"', 6) - 6);
+    EXPECT_EQ(drawn, "coopnon-br") << i;
+  }
+  // On one line the word after the blank starts where "coop " ends.
+  ShownText t(sans, u"co\u00ADop non\u2011br", In(3));
+  const int32_t y = V(t.Line(0).Metrics().BaselineOffset());
+  EXPECT_EQ(Runs(t), (std::vector<std::string>{"coop non-br@" + P(0, y) + " 400"}));
+  EXPECT_EQ(V(t.Line(0).ContentWidth()), W::Width(u"coop non-br"));
+}
+
 TEST(DisplayDraw, AScrollingViewBracketsThePaint) {
   SansFont sans;
   RecordingHost host;

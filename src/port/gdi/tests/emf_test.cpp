@@ -638,5 +638,66 @@ TEST(GdiEmf, ALibreOfficeDrawingPlaysAsTheDrawingItCameFrom) {
   EXPECT_LT(others, 100u) << "pixels away from any edge (of " << w << " x " << h << ")";
 }
 
+// LibreOffice draws a shape's outline with a brush it selects, saves with the state,
+// deletes and gets back by restoring the state (savedc-brush.wmf and .emf: brush 1 black
+// selected, SaveDC, brush 2 red selected, brush 1 deleted, the left square drawn,
+// RestoreDC, the right square drawn). A saved state holds its objects: the right square is
+// black, and the brush ends when nothing holds it any more.
+TEST(GdiEmf, AnObjectDeletedWhileASavedStateHoldsItLivesUntilTheStateIsGone) {
+  const std::string data = std::string(QV_TEST_DATA) + "/savedc-brush.";
+  for (const char* kind : {"emf", "wmf"}) {
+    GdiError e;
+    std::optional<EnhMetaFile> emf;
+    if (std::string(kind) == "emf") {
+      emf = EnhMetaFile::FromFile(data + kind, e);
+    } else {
+      const std::string bytes = testing::ReadAll(data + kind);
+      std::size_t skipped = 0;
+      emf = ConvertWmfToEmf(std::vector<uint8_t>(bytes.begin(), bytes.end()), skipped, e);
+    }
+    ASSERT_TRUE(emf) << kind << ": " << e.text;
+    auto dc = EmfRaster();
+    dc->StartDoc({"saved", ""});
+    dc->StartPage();
+    ASSERT_TRUE(PlaceEnhMetaFile(*dc, *emf, {0, 0, 400, 200})) << kind;
+    const std::size_t live = HandleTable::Get().Live();
+    const PlayResult r = PlayEnhMetaFile(*dc, *emf);
+    ASSERT_TRUE(r.ok) << kind << ": " << r.error.text;
+    EXPECT_EQ(HandleTable::Get().Live(), live) << kind << ": the picture's objects end with it";
+    dc->EndPage();
+    int32_t pw = 0, ph = 0;
+    std::vector<uint32_t> px;
+    ASSERT_TRUE(PagePixels(*dc, 0, pw, ph, px));
+    const auto at = [&](int x, int y) { return px.at(static_cast<std::size_t>(y) * static_cast<std::size_t>(pw) + x); };
+    EXPECT_EQ(at(100, 100), 0xFF0000u) << kind << ": the left square, in the red brush";
+    EXPECT_EQ(at(300, 100), 0u) << kind << ": the right square, in the restored black brush";
+  }
+
+  // The same calls made directly: DeleteObject succeeds, the brush draws after RestoreDC
+  // and ends when the restored state lets it go.
+  auto dc = EmfRaster();
+  dc->StartDoc({"direct", ""});
+  dc->StartPage();
+  const GdiObject black = dc->CreateSolidBrush(0);
+  const GdiObject red = dc->CreateSolidBrush(MakeRgb(255, 0, 0));
+  dc->SelectObject(black);
+  const int saved = dc->SaveDC();
+  dc->SelectObject(red);
+  EXPECT_TRUE(dc->DeleteObject(black));
+  EXPECT_EQ(HandleTable::Get().KindOf(black), HandleKind::kBrush) << "held by the saved state";
+  ASSERT_TRUE(dc->RestoreDC(saved));
+  ASSERT_TRUE(dc->Rectangle(10, 10, 50, 50));
+  EXPECT_EQ(dc->SelectObject(kStockWhiteBrush), black);
+  EXPECT_EQ(HandleTable::Get().KindOf(black), HandleKind::kNone) << "nothing holds it any more";
+  dc->EndPage();
+  int32_t pw = 0, ph = 0;
+  std::vector<uint32_t> px;
+  ASSERT_TRUE(PagePixels(*dc, 0, pw, ph, px));
+  EXPECT_EQ(px.at(30 * static_cast<std::size_t>(pw) + 30), 0u);
+  // A brush that is selected now is still refused.
+  dc->SelectObject(red);
+  EXPECT_FALSE(dc->DeleteObject(red));
+}
+
 }  // namespace
 }  // namespace port::gdi

@@ -213,6 +213,41 @@ TEST_F(ImageReadersTest, ExifOrientationTurnsAJpeg) {
     }
   }
 }
+// A TIFF's Orientation tag (274), 1 to 8, set by tiffset on pictures of each road through
+// the decoder (8-bit RGB strips, 8-bit grey, 1-bit bilevel, 4-bit palette, 16-bit grey
+// tiles, CMYK through the library's RGBA conversion): printed as ImageMagick's
+// -auto-orient turns it, as a JPEG's EXIF orientation is.
+TEST_F(ImageReadersTest, TiffOrientationTurnsThePicture) {
+  WritePattern("rgb.ppm", 37, 23);
+  WritePattern("few.ppm", 29, 17, 4);
+  WritePattern("grey.pgm", 31, 19, 256, true);
+  WriteBilevelPattern("mono.pbm", 45, 21);
+  struct Layout {
+    const char* make;  // writes base.tif
+    int kind;
+    int bits;
+    int tolerance;
+  } const layouts[] = {
+      {"convert rgb.ppm -compress lzw base.tif", kImageRGB, 24, 0},
+      {"convert grey.pgm -compress none base.tif", kImageGrey, 8, 0},
+      {"convert mono.pbm -compress group4 base.tif", kImageBilevel, 1, 0},
+      {"convert few.ppm -colors 16 -type Palette -depth 4 -compress none base.tif", kImagePalette, 4, 0},
+      {"convert grey.pgm -depth 16 -compress zip -define tiff:tile-geometry=16x16 base.tif", kImageGrey, 16, 0},
+      {"convert rgb.ppm -colorspace CMYK -compress lzw base.tif", kImageRGB, 24, 1},
+  };
+  std::size_t i = 0;
+  for (std::size_t l = 0; l < std::size(layouts); ++l) {
+    ASSERT_TRUE(Tool(layouts[l].make)) << "layout " << l;
+    for (int orientation = 1; orientation <= 8; ++orientation, ++i) {
+      const std::string name = "t" + std::to_string(l) + "o" + std::to_string(orientation) + ".tif";
+      ASSERT_TRUE(Tool("cp base.tif " + name + " && tiffset -s 274 " + std::to_string(orientation) + " " + name))
+          << name;
+      Check(i, name, PrintTIFF, layouts[l].kind, layouts[l].bits, layouts[l].tolerance,
+            "sh -c 'convert \"$0\" -auto-orient -background white -alpha remove -alpha off -depth 8 ppm:-'");
+    }
+  }
+}
+
 TEST_F(ImageReadersTest, ModifiedHuffmanHonoursPhotometric) {
   WriteBilevelPattern("mono.pbm", 45, 21);
   struct Case {

@@ -30,11 +30,12 @@ TEST(Code128Classes, ValidTextSizeModulesAndReadings) {
       {.name = "qvBc128BLG", .make = Make<qvBc128BLG>(), .data = u"Ab1", .valid = u"Ab1", .width = 65270,
        .barHeight = kLargeBars, .textHalves = 2, .zint = {.args = code128, .data = "Ab1"}, .zbar = {"CODE-128:Ab1"},
        .zxing = "Ab1"},
-      // Set A passes 96 to 106 as raw values: j (106) draws the stop pattern at its place.
-      // Start A 211412, j 233111, check (103 + 106) mod 103 = 3 121223, stop, final bar.
-      {.name = "qvBc128ALG", .make = Make<qvBc128ALG>(), .data = u"j", .valid = u"j", .width = 44152,  // 11, 8, 5, 1 elements of 1 to 4 modules
-       .barHeight = kLargeBars, .textHalves = 2, .modules = "11010000100" "11000111010" "10010011000" "11000111010" "11",
-       .decode = false},
+      // Set A's g to j are set B's characters: CODE B before them, so they read back.
+      {.name = "qvBc128ANORM", .make = Make<qvBc128ANORM>(), .data = u"ghij", .valid = u"ghij", .width = 90 * 720,
+       .barHeight = kNormalBars, .textHalves = 2, .zbar = {"CODE-128:ghij"}, .zxing = "ghij"},
+      // A TAB in set B goes out after SHIFT as set A's tab.
+      {.name = "qvBc128BNORM", .make = Make<qvBc128BNORM>(), .data = u"A\tB", .valid = u"A\tB", .width = 79 * 720,
+       .barHeight = kNormalBars, .textHalves = 2, .shown = u"AB", .zbar = {"CODE-128:A\tB"}, .zxing = "A\tB"},
       // Empty: start B 211214, check 1 222122, stop, final bar: 35 modules; an empty text
       // has no height.
       {.name = "qvBc128BNORM", .make = Make<qvBc128BNORM>(), .data = u"", .valid = u"", .width = 35 * 720,

@@ -24,9 +24,10 @@ TEST(Code128Symbols, ValidCharRefusesCharactersWithoutAValue) {
     bool valid;
   };
   const Case cases[] = {
-      {Code128Set::A, u'\x01', true}, {Code128Set::A, u'A', true},  {Code128Set::A, u'j', true},  // j is 106, the stop
-      {Code128Set::A, u'k', false},   {Code128Set::A, u'\u00e9', false},                          // 107, 233
-      {Code128Set::B, u'\x05', true}, {Code128Set::B, u'~', true},   {Code128Set::B, u'\x7f', false},
+      // Sets A and B take every ASCII character, through the other set where they must.
+      {Code128Set::A, u'\x01', true}, {Code128Set::A, u'A', true},  {Code128Set::A, u'j', true},
+      {Code128Set::A, u'\x7f', true}, {Code128Set::A, u'\x80', false}, {Code128Set::A, u'\u00e9', false},
+      {Code128Set::B, u'\x05', true}, {Code128Set::B, u'~', true},   {Code128Set::B, u'\x7f', true},
       {Code128Set::B, u'\u00e9', false}, {Code128Set::C, u'7', true}, {Code128Set::C, u'A', false},
       {Code128Set::C, u'\x05', false},
   };
@@ -53,6 +54,17 @@ TEST(Code128Symbols, ValuesModulesAndReadings) {
       {Code128Set::C, false, u"12345", {105, 12, 34, 100, 21, 54, 106}, 79, {"-b", "20"}, "CODE-128:12345", "12345"},
       {Code128Set::C, false, u"123456", {105, 12, 34, 56, 44, 106}, 68, {"-b", "20"}, "CODE-128:123456", "123456"},
       {Code128Set::A, false, u"HELLO", {103, 40, 37, 44, 44, 47, 39, 106}, 90, {}, "CODE-128:HELLO", "HELLO"},
+      // Set A: g to j are set B's, CODE B (100) then 71 to 74; the check
+      // (103 + 100 + 2 x 71 + 3 x 72 + 4 x 73 + 5 x 74) mod 103 = 90.
+      {Code128Set::A, false, u"ghij", {103, 100, 71, 72, 73, 74, 90, 106}, 90, {}, "CODE-128:ghij", "ghij"},
+      // A lone set B character after SHIFT (98), a run of them after CODE B: X is 56, a 65,
+      // b c 66 67; (103 + 56 + 2 x 98 + 3 x 65 + 4 x 56 + 5 x 100 + 6 x 66 + 7 x 67) mod 103 = 79.
+      {Code128Set::A, false, u"XaXbc", {103, 56, 98, 65, 56, 100, 66, 67, 79, 106}, 112, {}, "CODE-128:XaXbc", "XaXbc"},
+      // Set B: a TAB after SHIFT as set A's 73; (104 + 33 + 2 x 98 + 3 x 73 + 4 x 34) mod 103 = 70.
+      {Code128Set::B, false, u"A\tB", {104, 33, 98, 73, 34, 70, 106}, 79, {}, "CODE-128:A\tB", "A\tB"},
+      // Two controls in a row: CODE A (101), then 73 (TAB) and 77 (CR); the check
+      // (104 + 24 + 2 x 101 + 3 x 73 + 4 x 77) mod 103 = 33.
+      {Code128Set::B, false, u"8\t\r", {104, 24, 101, 73, 77, 33, 106}, 79, {}, "CODE-128:8\t\r", "8\t\r"},
       // Empty: start, its value modulo 103 as the check, stop: 35 modules.
       {Code128Set::B, false, u"", {104, 1, 106}, 35, {}, "CODE-128:", ""},
       // Serial shipping container code: Start C, FNC1, the identifier 00, nine pairs; the
