@@ -386,6 +386,36 @@ TEST_F(PclJobs, PclXlTakesTheDuplexOption) {
   }
 }
 
+// ^page n TRAYIN t on a PCL XL form whose pages have no media-source record (only their
+// media size): the page's BeginPage selects the tray all the same (MediaSource t), once,
+// as the duplex option is written in the same case; GhostPCL prints every page.
+TEST_F(PclJobs, PclXlTakesTheTrayWithoutAMediaSourceRecord) {
+  MdfSpec spec = PclxlSpec();
+  spec.pages[0].fields = {{"Name", "300 600 30 1 1 0 0 0 0"}};
+  spec.pages[1].fields = {{"Other", "300 600 30 1 1 0 0 0 0"}};
+  std::ofstream(Path("tray.mdf"), std::ios::binary) << BuildDriverForm(spec, PclxlTexts());
+  Write("tray.dat", "^field Name\nOne\n^page 2 TRAYIN 4\n^field Other\nTwo\n^page 1\n^field Name\nThree\n");
+  ASSERT_EQ(RunQvMerge({"tray", "tray.dat", "-z" + Path("tray.pxl")}), 0) << Read(Path("qvmerge.log"));
+  const XLCheck check = CheckPCLXLStream(Read(Path("tray.pxl")));
+  EXPECT_TRUE(check.problems.empty()) << check.problems.front();
+  std::vector<const XLOperatorRecord*> pages;
+  for (const XLOperatorRecord& r : check.operators)
+    if (r.op == 0x43) pages.push_back(&r);
+  ASSERT_EQ(pages.size(), 3u);
+  EXPECT_EQ(pages[0]->value(0x26), nullptr);
+  ASSERT_NE(pages[1]->value(0x26), nullptr);
+  EXPECT_EQ(*pages[1]->value(0x26), std::vector<int64_t>{4});
+  EXPECT_EQ(pages[2]->value(0x26), nullptr);  // the tray the printer has already
+  for (const XLOperatorRecord* page : pages) EXPECT_NE(page->value(0x25), nullptr);  // and the media size
+  const std::string gpcl6 = Gpcl6Path();
+  if (gpcl6.empty()) GTEST_SKIP() << "gpcl6 (shared/tools/pcl-interpreter) is not there";
+  const ToolRun run = RunTool({gpcl6, "-dNOPAUSE", "-dBATCH", "-sDEVICE=bbox", Path("tray.pxl")});
+  EXPECT_EQ(run.out.find("rror"), std::string::npos) << run.out;
+  std::size_t printed = 0;
+  for (std::size_t at = 0; (at = run.out.find("%%HiResBoundingBox", at)) != std::string::npos; ++at) ++printed;
+  EXPECT_EQ(printed, 3u) << run.out;
+}
+
 // Values holding printer commands (a universal exit, a reset, 99 copies) print as text in
 // PCL 5 (their control codes as transparent print data) and PCL XL (control codes left
 // out, with a warning): no command of a value is carried out, GhostPCL prints one copy
