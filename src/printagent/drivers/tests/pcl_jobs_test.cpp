@@ -417,9 +417,9 @@ TEST_F(PclJobs, PclXlTakesTheTrayWithoutAMediaSourceRecord) {
 }
 
 // Values holding printer commands (a universal exit, a reset, 99 copies) print as text in
-// PCL 5 (their control codes as transparent print data) and PCL XL (control codes left
-// out, with a warning): no command of a value is carried out, GhostPCL prints one copy
-// of one page with the value's other characters on it.
+// PCL 5 and PCL XL, their control codes left out with a warning: no command of a value
+// reaches the printer, GhostPCL prints one copy of one page with the value's other
+// characters on it.
 TEST_F(PclJobs, ValuesNeverCarryCommands) {
   const std::string value = "A\x1b%-12345XJOB B\x1b" "EC\x1b&l99XD";
   struct Case {
@@ -436,20 +436,29 @@ TEST_F(PclJobs, ValuesNeverCarryCommands) {
     Write("cmd.dat", "^field Name\n" + value + "\n");
     ASSERT_EQ(RunQvMerge({"cmd", "cmd.dat", "-z" + Path(c.file)}), 0) << "case " << i << Read(Path("qvmerge.log"));
     const std::string out = Read(Path(c.file));
+    // The value's characters without its control codes, as in PCL XL, and a warning: not
+    // one ESC of the value reaches the stream, so the universal exits in it are the
+    // form's own (a PJL printer takes ESC %-12345X for one wherever it stands).
+    EXPECT_EQ(out.find("A\x1b"), std::string::npos) << "case " << i;
+    EXPECT_NE(out.find("A%-12345XJOB BEC&l99XD"), std::string::npos) << "case " << i;
+    auto exits = [](const std::string& bytes) {
+      int n = 0;
+      for (std::size_t at = 0; (at = bytes.find("\x1b%-12345X", at)) != std::string::npos; ++at) ++n;
+      return n;
+    };
+    EXPECT_EQ(exits(out), exits(c.spec.prologue) + exits(c.texts.epilogue)) << "case " << i;
+    EXPECT_NE(Read(Path("qvmerge.log")).find("[447]The text of field Name holds 3 control characters"),
+              std::string::npos)
+        << "case " << i << Read(Path("qvmerge.log"));
     if (c.xl) {
       const XLCheck check = CheckPCLXLStream(out);
       EXPECT_TRUE(check.problems.empty()) << "case " << i << ": " << check.problems.front();
-      EXPECT_EQ(out.find("A\x1b"), std::string::npos) << "case " << i;
-      EXPECT_NE(out.find("A%-12345XJOB BEC&l99XD"), std::string::npos) << "case " << i;
-      EXPECT_NE(Read(Path("qvmerge.log")).find("[447]The text of field Name holds 3 control characters"),
-                std::string::npos)
-          << "case " << i << Read(Path("qvmerge.log"));
     } else {
       const PCLCheck check = CheckPCLStream(out);
       EXPECT_TRUE(check.problems.empty()) << "case " << i << ": " << check.problems.front();
       EXPECT_EQ(check.count("&l99X"), 0) << "case " << i;
       EXPECT_EQ(check.count("E"), 2) << "case " << i;  // the form's own resets only
-      EXPECT_EQ(check.count("&p1X"), 3) << "case " << i;
+      EXPECT_EQ(check.count("&p1X"), 0) << "case " << i;
     }
     const std::string gpcl6 = Gpcl6Path();
     if (gpcl6.empty()) continue;  // no GhostPCL: the stream checkers' reading stands
@@ -458,15 +467,10 @@ TEST_F(PclJobs, ValuesNeverCarryCommands) {
     for (std::size_t at = 0; (at = bbox.out.find("%%HiResBoundingBox", at)) != std::string::npos; ++at) ++pages;
     EXPECT_EQ(pages, 1u) << "case " << i << bbox.out;
     const ToolRun text = RunTool({gpcl6, "-dNOPAUSE", "-dBATCH", "-sDEVICE=txtwrite", "-sOutputFile=-", Path(c.file)});
-    // Without spaces, and without the arrow that PCL 5's symbol set shows for ESC.
     std::string unspaced;
     for (char ch : text.out)
       if (ch != ' ') unspaced += ch;
-    for (std::size_t at; (at = unspaced.find("\u2190")) != std::string::npos;) unspaced.erase(at, 3);
     EXPECT_NE(unspaced.find("A%-12345XJOBBEC&l99XD"), std::string::npos) << "case " << i << text.out;
-    if (!c.xl) {
-      EXPECT_NE(text.out.find("A\u2190%-12345XJOB"), std::string::npos) << "case " << i << text.out;
-    }
   }
 }
 
