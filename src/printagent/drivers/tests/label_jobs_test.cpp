@@ -527,9 +527,13 @@ TEST_F(LabelJobs, EveryLabelTheLastIncludedGetsItsPageEnd) {
       EXPECT_NE(at, std::string::npos) << "case " << i << ": label " << n << " has no page end\n" << out;
       if (at == std::string::npos) break;
       const std::size_t next = out.find("LABEL" + std::to_string(n + 1), at);
-      if (n < 3) EXPECT_NE(next, std::string::npos) << "case " << i << " label " << n << "\n" << out;
+      if (n < 3) {
+        EXPECT_NE(next, std::string::npos) << "case " << i << " label " << n << "\n" << out;
+      }
     }
-    if (c.check != nullptr) EXPECT_EQ(c.check(out), "") << "case " << i << "\n" << out;
+    if (c.check != nullptr) {
+      EXPECT_EQ(c.check(out), "") << "case " << i << "\n" << out;
+    }
   }
 }
 
