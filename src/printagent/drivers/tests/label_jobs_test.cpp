@@ -483,16 +483,19 @@ TEST_F(LabelJobs, SubformsMoveTheLabelHomeToThePrintPosition) {
 
 // Three labels in DPL, MPCL and IPL, each closed by the form's page-end data: the last
 // one too (it ends with the document, not with a page change); the DPL and IPL stream
-// checkers read well-formed streams (every DPL format closed by E).
+// checkers read well-formed streams (every DPL format closed by E, none left open).
 TEST_F(LabelJobs, EveryLabelTheLastIncludedGetsItsPageEnd) {
   struct Case {
     int lang;
-    std::string content, pageEnd, copies, font;
+    std::string prologue, content, pageEnd, copies, font;
     std::string (*check)(const std::string&);
   } cases[] = {
-      {91, "\x02L\r\nD11\r\n", "E\r\n", "", "2", [](const std::string& o) { return dplcheck::Read(o).error; }},
-      {92, "{F,1,A,R,E,1218,812,\"LBL\" |\r\n", "}\r\n", "{B,%d,N,%d |\r\n}\r\n", "1", nullptr},
-      {93, "\x02\x1b" "C\x03\r\n\x02\x1bP\x03\r\n", "\x02R\x03\x02\x1b" "E1\x03\x02\x17\x03\r\n", "", "c2",
+      {91, "", "\x02L\r\nD11\r\n", "E\r\n", "", "2", [](const std::string& o) { return dplcheck::Read(o).error; }},
+      // The label format opened by the form's start text, which stands in for the job end
+      // text that opens each next label: nothing opens one after the last.
+      {91, "\x02L\r\nD11\r\n", "", "E\r\n", "", "2", [](const std::string& o) { return dplcheck::Read(o).error; }},
+      {92, "", "{F,1,A,R,E,1218,812,\"LBL\" |\r\n", "}\r\n", "{B,%d,N,%d |\r\n}\r\n", "1", nullptr},
+      {93, "", "\x02\x1b" "C\x03\r\n\x02\x1bP\x03\r\n", "\x02R\x03\x02\x1b" "E1\x03\x02\x17\x03\r\n", "", "c2",
        [](const std::string& o) { return iplcheck::Read(o).error; }},
   };
   for (std::size_t i = 0; i < std::size(cases); ++i) {
@@ -509,6 +512,7 @@ TEST_F(LabelJobs, EveryLabelTheLastIncludedGetsItsPageEnd) {
     p.fields.push_back(MdfFieldSpec{"Name", "100 150 30 1 1 0 0 0 0"});
     s.pages.push_back(p);
     s.pageEnd = c.pageEnd;
+    s.prologue = c.prologue;
     MdfFontSpec none, text;
     text.numbers = "0 30 20 0 2 0";
     text.descriptor = c.font;
