@@ -45,10 +45,12 @@ std::string FieldName(int field) {
 std::string Pdf417Value(int page, int field) {
   char text[160];
   if (field < kChangingFields) {
-    std::snprintf(text, sizeof text, "BCD|002|1|SCT|BUKBGB22|Orvex Instruments Ltd|GB33BUKB20201555555555|EUR%d.%02d|INV-2026-%06d|%d",
+    std::snprintf(text, sizeof text,
+                  "BCD|002|1|SCT|BUKBGB22|Orvex Instruments Ltd|GB33BUKB20201555555555|EUR%d.%02d|INV-2026-%06d|%d",
                   100 + (page * 37 + field * 11) % 9000, (page * 7) % 100, page + 1, field);
   } else {
-    std::snprintf(text, sizeof text, "ORVEX INSTRUMENTS LTD|12 Quay Street|Harbour Town HT1 4QX|GB 123 4567 89|%d", field);
+    std::snprintf(text, sizeof text, "ORVEX INSTRUMENTS LTD|12 Quay Street|Harbour Town HT1 4QX|GB 123 4567 89|%d",
+                  field);
   }
   return text;
 }
@@ -117,11 +119,15 @@ void BM_PDF417FormAgainstZint(benchmark::State& state) {
     return;
   }
   std::filesystem::create_directories(dir / "zint");
-  const std::vector<std::string> ours = {qvmerge.string(), "pdf", (dir / "pdf.dat").string(), "-afp" + dir.string() + "/",
-                                         "-z" + (dir / "out.pcl").string(), "-arx" + (dir / "job.rsp").string()};
-  const std::vector<std::string> zint = {zintProgram.string(), "-b", "55", "--cols=6", "--secure=2", "--binary", "--scale=1.5",
-                                         "--batch", "--filetype=pcx", "-o", (dir / "zint" / "z~~~~~.pcx").string(),
-                                         "-i", (dir / "lines.txt").string()};
+  const std::vector<std::string> ours = {qvmerge.string(),
+                                         "pdf",
+                                         (dir / "pdf.dat").string(),
+                                         "-afp" + dir.string() + "/",
+                                         "-z" + (dir / "out.pcl").string(),
+                                         "-arx" + (dir / "job.rsp").string()};
+  const std::vector<std::string> zint = {zintProgram.string(), "-b", "55", "--cols=6", "--secure=2", "--binary",
+                                         "--scale=1.5", "--batch", "--filetype=pcx", "-o",
+                                         (dir / "zint" / "z~~~~~.pcx").string(), "-i", (dir / "lines.txt").string()};
   std::vector<double> ratios;
   double oursTotal = 0, zintTotal = 0;
   for (auto _ : state) {

@@ -25,6 +25,7 @@
 #include "printagent/merge/jobstate.h"
 #include "printagent/merge/plain_text_sets.h"
 #include "printagent/render/font_tables.h"
+#include "runtime/log.h"
 #include "runtime/symset.h"
 #include "runtime/symset_convert.h"
 

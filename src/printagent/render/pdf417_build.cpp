@@ -125,7 +125,8 @@ KeptSymbol* FindKeptSymbol(const std::string& key) {
   std::vector<KeptSymbol>& kept = KeptSymbols();
   for (std::size_t i = 0; i < kept.size(); ++i)
     if (kept[i].key == key) {
-      std::rotate(kept.begin(), kept.begin() + static_cast<std::ptrdiff_t>(i), kept.begin() + static_cast<std::ptrdiff_t>(i) + 1);
+      const auto at = kept.begin() + static_cast<std::ptrdiff_t>(i);
+      std::rotate(kept.begin(), at, at + 1);
       return &kept.front();
     }
   return nullptr;

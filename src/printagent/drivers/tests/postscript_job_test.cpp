@@ -147,7 +147,8 @@ TEST_F(PostScriptJob, PagesWithCommentsHoldTheirOverlayAndTheSetupEnds) {
     MdfSpec spec = PostScriptSpec(3);
     spec.docVars = cases[i].docVars;
     for (std::size_t p = 0; p < spec.pages.size(); ++p) {
-      spec.pages[p].content += "/Courier findfont 10 scalefont setfont 300 un 300 un neg moveto (OVERLAY" + std::to_string(p + 1) + ") show\r\n";
+      spec.pages[p].content += "/Courier findfont 10 scalefont setfont 300 un 300 un neg moveto (OVERLAY" +
+                               std::to_string(p + 1) + ") show\r\n";
       spec.pages[p].fields = {{"F" + std::to_string(p + 1), "300 600 30 1 1 0 0 0 0"}};
     }
     FormTexts texts = PostScriptTexts();
