@@ -139,26 +139,27 @@ class PrintedPages : public ::testing::Test {
     for (const Language& l : kCompared) {
       const std::vector<Page> pages = Render(l, Print(l, data, options));
       EXPECT_EQ(pages.size(), pdf.size()) << l.printer << " " << data;
-      for (std::size_t n = 0; n < pdf.size() && n < pages.size(); ++n) {
-        const std::string where = std::string(l.printer) + " " + data + " page " + std::to_string(n + 1);
-        const std::string mine = Unspaced(pages[n].text), theirs = Unspaced(pdf[n].text);
-        for (const std::string& w : Words(pdf[n].text))
-          EXPECT_NE(mine.find(w), std::string::npos) << where << ": the PDF's \"" << w << "\" is missing\n"
-                                                     << pages[n].text;
-        for (const std::string& w : Words(pages[n].text))
-          EXPECT_NE(theirs.find(w), std::string::npos) << where << ": \"" << w << "\" is not in the PDF\n"
-                                                       << pdf[n].text;
-        std::string a = mine, b = theirs;
-        std::sort(a.begin(), a.end());
-        std::sort(b.begin(), b.end());
-        EXPECT_EQ(a, b) << where;
-        for (int k = 0; k < 4; ++k)
-          EXPECT_LE(std::fabs(pages[n].box[k] - pdf[n].box[k]), 3.0)
-              << where << ": the ink's box, value " << k << ", is " << pages[n].box[k] << " against the PDF's "
-              << pdf[n].box[k];
-      }
+      for (std::size_t n = 0; n < pdf.size() && n < pages.size(); ++n)
+        ExpectSamePage(pages[n], pdf[n], std::string(l.printer) + " " + data + " page " + std::to_string(n + 1));
     }
     return pdf;
+  }
+
+  // A page printed holds the PDF's page: every word of either in the other, the same
+  // characters, the ink where the PDF's is.
+  static void ExpectSamePage(const Page& page, const Page& pdf, const std::string& where) {
+    const std::string mine = Unspaced(page.text), theirs = Unspaced(pdf.text);
+    for (const std::string& w : Words(pdf.text))
+      EXPECT_NE(mine.find(w), std::string::npos) << where << ": the PDF's \"" << w << "\" is missing\n" << page.text;
+    for (const std::string& w : Words(page.text))
+      EXPECT_NE(theirs.find(w), std::string::npos) << where << ": \"" << w << "\" is not in the PDF\n" << pdf.text;
+    std::string a = mine, b = theirs;
+    std::sort(a.begin(), a.end());
+    std::sort(b.begin(), b.end());
+    EXPECT_EQ(a, b) << where;
+    for (int k = 0; k < 4; ++k)
+      EXPECT_LE(std::fabs(page.box[k] - pdf.box[k]), 3.0)
+          << where << ": the ink's box, value " << k << ", is " << page.box[k] << " against the PDF's " << pdf.box[k];
   }
 
   fs::path gpcl6_;
@@ -214,11 +215,14 @@ TEST_F(PrintedPages, AccentedLettersPrintAsThePdf) {
   }
 }
 
-// The PostScript is one conforming document: through a private PostScript queue (CUPS's
-// pstops) the scheduler's page log counts its six pages, and page-ranges=2 prints page 2
-// alone.
-TEST_F(PrintedPages, PostScriptPagesCountAndSelectThroughPstops) {
+// The PostScript is one conforming document whose pages stand on their own: through a
+// private PostScript queue (CUPS's pstops) the scheduler's page log counts its six pages,
+// and pages picked by page-ranges, printed in reverse order or both, are the PDF's pages
+// (each with its own overlay and data, nothing of another page's).
+TEST_F(PrintedPages, PostScriptPagesCountSelectAndReverseThroughPstops) {
   if (!OnPath("lp")) GTEST_SKIP() << "lp is not installed";
+  const std::vector<Page> pdf = Render(kPdf, Print(kPdf, "demo", ""));
+  ASSERT_EQ(pdf.size(), 6u);
   const fs::path ps = Print(kCompared[0], "demo", "");
   port::TcpSink sink;
   port::PrivateCupsd cupsd;
@@ -227,9 +231,11 @@ TEST_F(PrintedPages, PostScriptPagesCountAndSelectThroughPstops) {
       << cupsd.error();
   struct Case {
     const char* options;
-    int pages;
-    const char* text;  // on the first page printed
-  } cases[] = {{"", 6, "1 of 3"}, {"-o page-ranges=2", 1, "2 of 3"}};
+    std::vector<int> pages;  // the PDF's page numbers, in the order printed
+  } cases[] = {{"", {1, 2, 3, 4, 5, 6}},
+               {"-o page-ranges=2", {2}},
+               {"-o outputorder=reverse", {6, 5, 4, 3, 2, 1}},
+               {"-o page-ranges=2,5-6 -o outputorder=reverse", {6, 5, 2}}};
   std::size_t before = 0;
   for (std::size_t i = 0; i < std::size(cases); ++i) {
     const ToolRun lp = Shell("lp -d psq " + std::string(cases[i].options) + " " + Quote(ps) + " 2>&1");
@@ -239,17 +245,19 @@ TEST_F(PrintedPages, PostScriptPagesCountAndSelectThroughPstops) {
     const fs::path got = dir_ / ("received-" + std::to_string(i) + ".ps");
     std::ofstream(got, std::ios::binary) << received->substr(before);
     before = received->size();
-    const ToolRun bbox = Shell("gs -q -dSAFER -dNOPAUSE -dBATCH -sDEVICE=bbox " + Quote(got) + " 2>&1");
-    EXPECT_EQ(static_cast<int>(std::count(bbox.out.begin(), bbox.out.end(), '\n') / 2), cases[i].pages)
-        << "case " << i << "\n" << bbox.out.substr(0, 400);
-    const ToolRun text = Shell("gs -q -dSAFER -dNOPAUSE -dBATCH -sDEVICE=txtwrite -dFirstPage=1 -dLastPage=1 "
-                               "-sOutputFile=- " + Quote(got) + " 2>&1");
-    EXPECT_NE(text.out.find(cases[i].text), std::string::npos) << "case " << i << "\n" << text.out;
+    const std::vector<Page> printed = Render(kCompared[0], got);
+    ASSERT_EQ(printed.size(), cases[i].pages.size()) << "case " << i;
+    for (std::size_t n = 0; n < printed.size(); ++n)
+      ExpectSamePage(printed[n], pdf[static_cast<std::size_t>(cases[i].pages[n] - 1)],
+                     "case " + std::to_string(i) + ", page " + std::to_string(n + 1) + " printed (the PDF's " +
+                         std::to_string(cases[i].pages[n]) + ")");
   }
   // The page log: each job's page total.
   const std::string log = ReadFile(fs::path(cupsd.dir()) / "log" / "page_log");
-  EXPECT_TRUE(std::regex_search(log, std::regex(" 1 \\[.*\\] total 6 "))) << log;
-  EXPECT_TRUE(std::regex_search(log, std::regex(" 2 \\[.*\\] total 1 "))) << log;
+  for (std::size_t i = 0; i < std::size(cases); ++i)
+    EXPECT_TRUE(std::regex_search(log, std::regex(" " + std::to_string(i + 1) + " \\[.*\\] total " +
+                                                   std::to_string(cases[i].pages.size()) + " ")))
+        << "case " << i << "\n" << log;
   EXPECT_EQ(cupsd.ErrorLog().find("There wasn't a %%Pages: comment"), std::string::npos) << cupsd.ErrorLog();
 }
 

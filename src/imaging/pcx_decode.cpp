@@ -39,6 +39,19 @@ struct PCXDecoder {
   ImageByteSource& file;
   uint8_t runValue = 0;
   int runLeft = 0;
+  // The data come from the source a block at a time: a call of the source for each byte
+  // would cost more than the decoding itself. Nothing else reads the source meanwhile.
+  uint8_t buffer[4096];
+  std::size_t at = 0, held = 0;
+
+  int NextByte() {
+    if (at == held) {
+      held = file.Read(buffer, sizeof buffer);
+      at = 0;
+      if (held == 0) return -1;
+    }
+    return buffer[at++];
+  }
 
   // Decodes count bytes into row; false when the file ends first (row then holds what
   // was decoded).
@@ -52,10 +65,10 @@ struct PCXDecoder {
         runLeft -= static_cast<int>(n);
         continue;
       }
-      const int b = file.ReadByte();
+      const int b = NextByte();
       if (b < 0) return false;
       if ((b & 0xC0) == 0xC0) {
-        const int v = file.ReadByte();
+        const int v = NextByte();
         if (v < 0) return false;
         runValue = static_cast<uint8_t>(v);
         runLeft = b & 0x3F;
@@ -132,7 +145,7 @@ int DecodePCX(ImageByteSource& file, ImageRowSink& sink) {
   const int started = sink.Begin(record);
   if (started != 1) return started;
 
-  PCXDecoder decoder{file};
+  PCXDecoder decoder{file, 0, 0, {}, 0, 0};
   const bool rowByRow = planes >= 2 && bitsPerPlane >= 2;
   const int validBits = static_cast<int>((static_cast<int64_t>(bits) * width) % 8);
   const uint8_t lastMask = static_cast<uint8_t>(validBits == 0 ? 0xFF : 0xFF << (8 - validBits));

@@ -127,10 +127,15 @@ int EndDocument() {
     case kLangEPLStored:
       WriteOutputText(FilledPrintCommand(lf.printTemplate, {TemplateArg::Int(j.active.ncopies)}));
       break;
+    // The last label ends as every label before it does (EndPage): its page-end data
+    // (DPL's "E", MPCL's "}", IPL's print sequence) first, then the print command; without
+    // them the printer never closes or prints it.
     case kLangMPCL:
+      WriteOutputText(lf.pageEnd.bytes);
       WriteOutputText(FilledPrintCommand(lf.printTemplate, {TemplateArg::Int(j.printedpagenum), TemplateArg::Int(j.active.ncopies)}));
       break;
     case kLangDPL: {
+      WriteOutputText(lf.pageEnd.bytes);
       WriteOutputText(FilledPrintCommand(lf.printTemplate, {TemplateArg::Int(j.active.ncopies)}));
       const char t = j.active.macrotype;
       if ((t == 'P' || t == 'F' || t == 'M') && j.active.downloadmacros == 1) {
@@ -141,6 +146,7 @@ int EndDocument() {
       break;
     }
     case kLangIPL: {
+      WriteOutputText(lf.pageEnd.bytes);
       WriteOutputText("\x02R\x03\r\n\x02\x1bG" + std::to_string(label::State().iplFormat) + "\x03\r\n");
       WriteOutputText(lf.libMacroEnd.bytes);
       // The print command is cut to the length of its format.

@@ -250,20 +250,9 @@ int PCLXLFieldText(const char* text, std::size_t length, int x, int y, int rotat
   const SymSetId set = FontSymbolSetOf(j.currentFont);
   // Control codes are left out: no PCL XL symbol set shows them, and an ESC in the data
   // could be taken for a universal exit that ends the printer's language.
-  std::string kept;
-  int dropped = 0;
-  for (std::size_t at = 0; at < length;) {
-    const auto c = static_cast<unsigned char>(text[at]);
-    const std::size_t n = std::min(length - at, static_cast<std::size_t>(std::max(1, SymSetCharLen(set, c))));
-    if (n == 1 && c < 0x20) ++dropped;
-    else kept.append(text + at, n);
-    at += n;
-  }
-  if (dropped > 0) {
-    MsgReportStr2(-447, std::string(CurrentFieldName()).c_str(), std::to_string(dropped).c_str());
-    text = kept.data();
-    length = kept.size();
-  }
+  const std::string kept = WithoutControlCodes(std::string_view(text, length), set, false);
+  text = kept.data();
+  length = kept.size();
   const std::string_view all(text, length);
   std::size_t pos = 0;
   while (pos < length) {

@@ -10,7 +10,8 @@
 //               EmbeddedData <n x row length, 4 bytes LE>  <rows>
 //   EndImage  PopGS
 //
-// Rows are padded to a multiple of 4 bytes, as the protocol requires; a block holds at
+// SourceWidth is the picture's width in pixels; each row is sent as its pixels at
+// ColorDepth bits padded to a multiple of 4 bytes, as the protocol requires; a block holds at
 // most 65000 bytes but never less than one row. RGB images print as grey: the printer
 // is given the luminance of each pixel.
 #include <algorithm>
@@ -77,14 +78,21 @@ int BeginXLImage(const uint8_t* rowOrName, int x, int y, ImageRecord& image) {
     return 0;
   }
   drivers::ComputeImageScale(image);
-  const int sourceWidth = image.bitsPerPixel == 1 ? (image.width + 7) / 8 * 8 : image.width;
+  // The source is as wide as the picture: ReadImage takes SourceWidth pixels a row and
+  // skips the bits that pad the row to its 4-byte boundary, so a width rounded up would
+  // squeeze the extra white columns into the destination.
+  const int sourceWidth = image.width;
   const long dw = static_cast<long>(image.width * image.scale);
   const long dh = static_cast<long>(image.height * image.scale);
   if (sourceWidth > 0xFFFF || image.height > 0xFFFF || image.height < 1 || dw > 0xFFFF || dh > 0xFFFF || dw < 0 ||
       dh < 0)
     return RefuseImage(name, "its size does not fit a PCL XL image");
   s.toGrey = image.kind == kImageRGB;
-  const int bytes = s.toGrey ? image.bytesPerRow / 3 : image.bytesPerRow;
+  // A row holds SourceWidth pixels of ColorDepth bits, padded to a multiple of 4 bytes;
+  // what a reader holds beyond a row's pixels is not the printer's.
+  int bytes = s.toGrey ? image.bytesPerRow / 3 : image.bytesPerRow;
+  if (!s.toGrey && (image.bitsPerPixel == 1 || image.bitsPerPixel == 4 || image.bitsPerPixel == 8))
+    bytes = static_cast<int>((static_cast<int64_t>(image.width) * image.bitsPerPixel + 7) / 8);
   s.rowLength = (bytes + 3) / 4 * 4;
   if (s.rowLength < 1) return RefuseImage(name, "it has no bytes");
   s.blockRows = static_cast<int64_t>(image.height) * s.rowLength > kXLBlockBytes

@@ -377,6 +377,13 @@ int SendDocumentEpilogue() {
       if (cmd->size() > 63) cmd->resize(63);
       return WriteOutputText(*cmd + "\n");
     }
+    case kLangDPL:
+      // A form without a job end text of its own has its start text in that place, which
+      // opens a label format (STX L) for the label after each one. After the document's
+      // last label it would open one that nothing closes, and the printer would take what
+      // comes next for the lines of that label.
+      if (j.loadedForm.prologue.present && end == j.loadedForm.prologue.bytes) return 0;
+      return WriteOutputText(end);
     default:
       if (lang == kLangPCL && (j.deviceFlags & kFlag1000)) {
         if (DocVarNumber("@DOCVAR:MICR_FONT_USED.") != 0) r = WriteOutputText("\x1b\x1b%-12401X\r\n");

@@ -186,6 +186,7 @@ int PCLXLBeginPage(int page) {
   std::size_t pos = 1;
   bool mediaSize = false;
   bool duplexRecord = false;
+  bool mediaSource = false;
   // The job's duplex option (as PCL 5 and PostScript take it): DuplexPageMode, 1 vertical
   // binding (long edge) or 0 horizontal binding (short edge), or SimplexPageMode,
   // whenever it changes; whether the page has a set-up record for it or not.
@@ -216,6 +217,7 @@ int PCLXLBeginPage(int page) {
         break;
       }
       case 1:
+        mediaSource = true;
         if (!IsUnsetText(j.active.zSTrayIn) && data.size() >= 2)
           data[1] = static_cast<char>(std::max(0, std::atoi(j.active.zSTrayIn->c_str())) & 0xFF);
         if (!c.paperSource || *c.paperSource != data) {
@@ -233,6 +235,17 @@ int PCLXLBeginPage(int page) {
         break;
       default:
         break;
+    }
+  }
+  // A tray option on a page without a media-source record selects the tray all the same,
+  // with the attribute that record would carry (ubyte tray, MediaSource).
+  if (!mediaSource && !IsUnsetText(j.active.zSTrayIn)) {
+    std::string data;
+    PutUByte(data, static_cast<uint8_t>(std::max(0, std::atoi(j.active.zSTrayIn->c_str())) & 0xFF));
+    PutAttr(data, kXAMediaSource);
+    if (!c.paperSource || *c.paperSource != data) {
+      c.paperSource = data;
+      attrs += data;
     }
   }
   if (!mediaSize && c.pageSize) attrs += *c.pageSize;

@@ -118,6 +118,23 @@ std::string PostScriptPageStart(int macro, int reentry, int page) {
   return text;
 }
 
+// The user's page command of a PostScript document with page comments: the document
+// variable Page_<n>, else Page_Default ("%%Page: @$PAGE. @$PAGE."). It opens the page, so
+// it comes before anything the page draws or sets up (its overlay, its macro, its tray):
+// a spooler that picks or reorders pages takes everything from one "%%Page:" to the next.
+int WriteDscPageComment() {
+  TextHolder user = std::string("@DOCVAR:Page_@$PAGE.");
+  SubstituteVarsQuiet(user);
+  if (user.value_or("").empty()) {
+    user = std::string("@DOCVAR:Page_Default.");
+    SubstituteVarsQuietKeep(user);
+  }
+  // The comment is the form's text: its own variables ("%%Page: @$PAGE. @$PAGE.") are
+  // the page's.
+  if (user.value_or("").find('@') != std::string::npos) SubstituteVarsQuiet(user);
+  return WriteOutputText(user.value_or("") + "\r\n");
+}
+
 }  // namespace
 
 int SendPageOverlay(int page) {
@@ -160,18 +177,6 @@ int EmitPageStart(int macro, int orientation, int reentry, int page) {
   JobState& j = Job();
   const int lang = j.OutputLanguage;
   std::string text;
-  if (lang == kLangPostScript && (j.deviceFlags & kFlag400)) {
-    TextHolder user = std::string("@DOCVAR:Page_@$PAGE.");
-    SubstituteVarsQuiet(user);
-    if (user.value_or("").empty()) {
-      user = std::string("@DOCVAR:Page_Default.");
-      SubstituteVarsQuietKeep(user);
-    }
-    // The comment is the form's text: its own variables ("%%Page: @$PAGE. @$PAGE.") are
-    // the page's.
-    if (user.value_or("").find('@') != std::string::npos) SubstituteVarsQuiet(user);
-    if (int r = WriteOutputText(user.value_or("") + "\r\n"); r != 0) return r;
-  }
   switch (lang) {
     case kLangPCL:
       text = "\x1b&f";
@@ -307,6 +312,8 @@ int StartFormPage(int page, int reentry) {
   // Just in time: a page whose temporary overlay macro is not yet in the printer gets it
   // now, under its number or else the next one. A temporary macro is never taken to be
   // there already: calling one this job did not define would print the page without it.
+  if (lang == kLangPostScript && (j.deviceFlags & kFlag400) && !reentry)
+    if (int r = WriteDscPageComment(); r != 0) return r;
   const bool jitLanguage = lang == kLangPCL || lang == kLangPCLXL || lang == kLangPDF ||
                            (lang == kLangPostScript && (j.deviceFlags & kFlag4000));
   const int assigned = j.formpages[static_cast<std::size_t>(page)].macro;

@@ -40,7 +40,8 @@ inline constexpr uint8_t kXLBeginPage = 0x43, kXLEndPage = 0x44, kXLBeginStream 
                          kXLBeginImage = 0xB0, kXLReadImage = 0xB1, kXLEndImage = 0xB2, kXLEmbeddedData = 0xFA;
 // Attributes.
 inline constexpr uint8_t kXAPaletteDepth = 0x02, kXAColorSpace = 0x03, kXAPaletteData = 0x06,
-                         kXAGrayLevel = 0x09, kXAOrientation = 0x28, kXAPageAngle = 0x29, kXAPageOrigin = 0x2A,
+                         kXAGrayLevel = 0x09, kXAMediaSource = 0x26, kXAOrientation = 0x28, kXAPageAngle = 0x29,
+                         kXAPageOrigin = 0x2A,
                          kXAPageCopies = 0x31, kXASimplexPageMode = 0x34, kXADuplexPageMode = 0x35,
                          kXAEndPoint = 0x45, kXAFillMode = 0x46, kXAPenWidth = 0x4B, kXAPoint = 0x4C,
                          kXASolidLine = 0x4E, kXAClipMode = 0x54, kXAColorDepth = 0x62, kXABlockHeight = 0x63,

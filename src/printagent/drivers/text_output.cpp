@@ -25,6 +25,7 @@
 #include "printagent/merge/jobstate.h"
 #include "printagent/merge/plain_text_sets.h"
 #include "printagent/render/font_tables.h"
+#include "runtime/log.h"
 #include "runtime/symset.h"
 #include "runtime/symset_convert.h"
 
@@ -411,28 +412,20 @@ void ResetCharPrinterPosition() {
   j.active.yoffset = d.savedYOffset;
 }
 
-std::string PclTextBytes(std::string_view text) {
-  // A carriage return keeps its meaning (the line starts again at its origin, as in
-  // PostScript); every other control code, ESC first of all, goes as transparent print
-  // data (ESC&p#X): the printer shows what its symbol set has at that code and carries
-  // out nothing.
-  auto control = [](char c) { return static_cast<unsigned char>(c) < 0x20 && c != '\r'; };
-  std::string out;
-  out.reserve(text.size());
-  for (std::size_t i = 0; i < text.size();) {
-    if (!control(text[i])) {
-      out += text[i++];
-      continue;
-    }
-    std::size_t end = i;
-    while (end < text.size() && control(text[end])) ++end;
-    out += "\x1b&p";
-    AppendInt(out, static_cast<int64_t>(end - i));
-    out += 'X';
-    out.append(text, i, end - i);
-    i = end;
+std::string WithoutControlCodes(std::string_view text, SymSetId set, bool keepReturn) {
+  std::string kept;
+  kept.reserve(text.size());
+  int dropped = 0;
+  for (std::size_t at = 0; at < text.size();) {
+    const auto c = static_cast<unsigned char>(text[at]);
+    // A byte of a multi-byte character is no control code, whatever its value.
+    const std::size_t n = std::min(text.size() - at, static_cast<std::size_t>(std::max(1, SymSetCharLen(set, c))));
+    if (n == 1 && c < 0x20 && !(keepReturn && c == '\r')) ++dropped;
+    else kept.append(text, at, n);
+    at += n;
   }
-  return out;
+  if (dropped > 0) MsgReportStr2(-447, label::CurrentFieldName().c_str(), std::to_string(dropped).c_str());
+  return kept;
 }
 
 int OutputTextString(const char* text, std::size_t length, int font, int colour, int convert) {
@@ -537,7 +530,7 @@ int OutputTextString(const char* text, std::size_t length, int font, int colour,
       cmd += ";\x03\r\n";
       return WriteOutputText(cmd);
     case kLangPCL:
-      return WriteOutputText(PclTextBytes(t));
+      return WriteOutputText(WithoutControlCodes(t, FontSymbolSetOf(j.currentFont), true));
     default:
       return WriteOutputText(t);
   }

@@ -9,6 +9,8 @@
 #include <string>
 #include <string_view>
 
+#include "runtime/symset.h"
+
 struct FontDef;
 
 namespace drivers {
@@ -19,9 +21,12 @@ int SelectDeviceFont(int font);               // 0 or a failure; on 0 the font i
 // text in the field data symbol set when convert is set, else in the font's own set.
 int OutputTextString(const char* text, std::size_t length, int font, int colour, int convert);
 int FindCarriageReturn(const char* text, int n);  // index of the first CR, -1 none
-// PCL 5 text bytes as sent: control codes other than CR as transparent print data, so
-// that a value never carries a command.
-std::string PclTextBytes(std::string_view text);
+// Text of a field as a page language gets it: its control codes left out (CR kept when
+// keepReturn; a byte of a multi-byte character of set is no control code). No symbol set
+// prints them, and a value must never carry a command: a PJL printer's I/O layer takes
+// ESC %-12345X for the universal exit whatever the language's parser is doing, even in
+// transparent print data. Message 447 names the field and the count when any went.
+std::string WithoutControlCodes(std::string_view text, SymSetId set, bool keepReturn);
 void ResetCharPrinterPosition();
 
 // The print position in dots, through the merge engine's print position.

@@ -161,9 +161,17 @@ int StartForm(const char* name, const char* pageName, int subform) {
 
   if (int r = StartFonts(file, subform); r < 0) return r;
   if (j.OutputLanguage == kLangPostScript && (j.deviceFlags & kFlagEndSetup) != 0) {
-    TextHolder setup = std::string("@DOCVAR:EndSetup.\r\n");
-    if (int r = SubstituteVars(setup); r != 0) return r;
-    if (int r = WriteText(setup.value_or("")); r < 0) return r;
+    // The end of the document's setup: the form's EndSetup text, or the standard comment
+    // when the form has none (the reference left as written would be PostScript that
+    // stops the printer with /undefined).
+    std::string defined;
+    if (GetVar(kScopeDocVar, "EndSetup", defined) != 0) {
+      if (int r = WriteText("%%EndSetup\r\n"); r < 0) return r;
+    } else {
+      TextHolder setup = std::string("@DOCVAR:EndSetup.\r\n");
+      if (int r = SubstituteVars(setup); r != 0) return r;
+      if (int r = WriteText(setup.value_or("")); r < 0) return r;
+    }
   }
   if (int r = PrepareOverlays(); r < 0) return r;
   if (j.OutputLanguage == kLangPCL && (j.deviceFlags & kFlagPJLLanguage) != 0 && a.macrotype == 'R')

@@ -1,6 +1,9 @@
 // The decoders' sink over the image row protocol, and the readers whose decoding is all
 // in the decoders (BMP, GIF, PCX, JPEG): each opens the graphic through the resource
 // reader and decodes it into the pipeline.
+#include <cstdint>
+#include <vector>
+
 #include "imaging/decoders.h"
 #include "printagent/render/image_decoders.h"
 #include "printagent/render/image_io.h"
@@ -52,7 +55,27 @@ int PrintDecoded(Decoder decode, const char* name, int x, int y, ImageRecord& re
 
 int PrintBMP(const char* name, int x, int y, ImageRecord& record) { return PrintDecoded(DecodeBMP, name, x, y, record); }
 int PrintGIF(const char* name, int x, int y, ImageRecord& record) { return PrintDecoded(DecodeGIF, name, x, y, record); }
-int PrintPCX(const char* name, int x, int y, ImageRecord& record) { return PrintDecoded(DecodePCX, name, x, y, record); }
+// PCX data are read a byte at a time by its run-length decoder: the file is read in one
+// piece and decoded from memory (PDF417 symbols come this way, one a field), unless it is
+// too large to hold, when it is decoded from the file.
+int PrintPCX(const char* name, int x, int y, ImageRecord& record) {
+  constexpr int64_t kPcxInMemory = int64_t{64} << 20;
+  ImageFile file;
+  if (!file.Open(name)) {
+    ImageReport(-127, name);
+    return 0;
+  }
+  const int64_t size = file.Size();
+  ImageRecordSink sink(name, x, y, record);
+  if (size < 0 || size > kPcxInMemory || !file.Seek(0)) {
+    file.Seek(0);
+    return DecodePCX(file, sink);
+  }
+  std::vector<uint8_t> bytes(static_cast<std::size_t>(size));
+  const std::size_t got = file.Read(bytes.data(), bytes.size());
+  ImageMemorySource memory(bytes.data(), got);
+  return DecodePCX(memory, sink);
+}
 
 int PrintJPEG(const char* name, int x, int y, ImageRecord& record) {
   ImageFile file;

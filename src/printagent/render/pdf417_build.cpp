@@ -20,6 +20,7 @@
 #include <cmath>
 #include <cstdio>
 #include <string>
+#include <vector>
 
 #include "printagent/drivers/driver_services.h"
 #include "printagent/merge/groups_events.h"
@@ -89,6 +90,81 @@ bool SymbolFitsPage(const PDF417Symbol& symbol, int md, int R, int pixels) {
          std::min(symbolWide, symbolHigh) <= std::min(pageWide, pageHigh);
 }
 
+// The plain PDF417 symbols built last, with the PCX images made of them: a form prints
+// the same symbol on every page (bank details, a registration, a return address), and
+// encoding it again, with its image, would cost the same each page. A symbol is reused
+// only for the same bytes and the same settings; Macro PDF417 never (every document has
+// a file id of its own). Kept for the process, the last kSymbolsKept of them.
+struct KeptImage {
+  int resolution = 0, pixels = 0, turn = 0;
+  std::string bytes;
+};
+struct KeptSymbol {
+  std::string key;
+  PDF417Symbol symbol;
+  std::vector<KeptImage> images;
+};
+constexpr std::size_t kSymbolsKept = 32;
+
+std::vector<KeptSymbol>& KeptSymbols() {
+  static std::vector<KeptSymbol> kept;
+  return kept;
+}
+
+std::string SymbolKey(const std::string& text, const PDF417Settings& s) {
+  std::string key;
+  for (int v : {s.columns, s.rows, s.aspectWidth, s.aspectHeight, s.securityLevel, s.rowHeight}) {
+    key += std::to_string(v);
+    key += ',';
+  }
+  return key + text;
+}
+
+// The kept symbol of key, moved to the front; nullptr when there is none.
+KeptSymbol* FindKeptSymbol(const std::string& key) {
+  std::vector<KeptSymbol>& kept = KeptSymbols();
+  for (std::size_t i = 0; i < kept.size(); ++i)
+    if (kept[i].key == key) {
+      const auto at = kept.begin() + static_cast<std::ptrdiff_t>(i);
+      std::rotate(kept.begin(), at, at + 1);
+      return &kept.front();
+    }
+  return nullptr;
+}
+
+KeptSymbol& KeepSymbol(const std::string& key, const PDF417Symbol& symbol) {
+  std::vector<KeptSymbol>& kept = KeptSymbols();
+  if (kept.size() >= kSymbolsKept) kept.pop_back();
+  kept.insert(kept.begin(), KeptSymbol{key, symbol, {}});
+  return kept.front();
+}
+
+// The symbol's PCX image at the resolution, module pixels and turn: made once for each.
+const std::string* SymbolImage(KeptSymbol& kept, int resolution, int pixels, int turn) {
+  for (const KeptImage& i : kept.images)
+    if (i.resolution == resolution && i.pixels == pixels && i.turn == turn) return &i.bytes;
+  KeptImage image{resolution, pixels, turn, {}};
+  if (MakePDF417Image(kept.symbol, resolution, pixels, turn, image.bytes) != 0) return nullptr;
+  kept.images.push_back(std::move(image));
+  return &kept.images.back().bytes;
+}
+
+// Encodes a plain PDF417 symbol, or takes the kept one of the same value and settings.
+// 1 with the symbol, or the encoder's negative status.
+int PlainSymbol(const std::string& text, const PDF417Settings& settings, KeptSymbol*& kept) {
+  // A kept symbol is still the encoder's: without the library there is none.
+  if (!PDF417EncoderAvailable()) return kPDF417LibraryMissing;
+  const std::string key = SymbolKey(text, settings);
+  kept = FindKeptSymbol(key);
+  if (kept != nullptr) return 1;
+  PDF417Encoder encoder(text, settings);
+  PDF417Symbol symbol;
+  const int status = encoder.EncodeNext(symbol);
+  if (status <= 0) return status;
+  kept = &KeepSymbol(key, symbol);
+  return 1;
+}
+
 }  // namespace
 
 int BuildPDF417(const BarcodeBuild& b) {
@@ -125,11 +201,13 @@ int BuildPDF417(const BarcodeBuild& b) {
   const std::string text = ConvertedValue(b.value);
   PDF417Encoder encoder(text, settings);
   PDF417Symbol symbol;
+  KeptSymbol* kept = nullptr;
   int count = 0;
   int width = 0;
   for (;;) {
-    const int status = encoder.EncodeNext(symbol);
+    const int status = settings.macro ? encoder.EncodeNext(symbol) : PlainSymbol(text, settings, kept);
     if (status == 0) break;
+    if (kept != nullptr) symbol = kept->symbol;
     if (status < 0) {
       const int message = PDF417StatusMessage(status);
       // A library that could not be loaded has said so itself.
@@ -164,7 +242,9 @@ int BuildPDF417(const BarcodeBuild& b) {
       case 270: x = SatAdd(x, -int64_t{symbol.height} * md), turn = 3; break;
       default: break;
     }
-    if (WritePDF417Image(*file, symbol, r, pixels, turn) != 0) {
+    const std::string* keptImage = kept != nullptr ? SymbolImage(*kept, r, pixels, turn) : nullptr;
+    if (kept != nullptr ? keptImage == nullptr || WritePDF417ImageFile(*file, *keptImage) != 0
+                        : WritePDF417Image(*file, symbol, r, pixels, turn) != 0) {
       MsgReportStr(-226, FieldName());
       return -226;
     }

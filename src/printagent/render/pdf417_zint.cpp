@@ -83,12 +83,9 @@ struct FileCloser {
   void operator()(std::FILE* f) const { std::fclose(f); }
 };
 
-bool Put16(std::FILE* f, int v) {
-  const unsigned char b[2] = {static_cast<unsigned char>(v & 0xFF), static_cast<unsigned char>((v >> 8) & 0xFF)};
-  return std::fwrite(b, 1, 2, f) == 2;
-}
-
 }  // namespace
+
+bool PDF417EncoderAvailable() { return ZintLibrary() != nullptr; }
 
 bool PDF417SetAspectRatio(PDF417Settings& settings, std::string_view text) {
   const std::size_t colon = text.find(':');
@@ -128,13 +125,14 @@ int PDF417Encoder::EncodeSegment(std::string_view segment, int index, int count,
     return -ZINT_ERROR_INVALID_OPTION;
   const bool aspect = settings_.aspectWidth > 0 && settings_.aspectHeight > 0 && settings_.columns == 0;
   const double wanted = aspect ? std::log(static_cast<double>(settings_.aspectWidth) / settings_.aspectHeight) : 0;
-  ZintSymbol best(nullptr, ZintDeleter{zint_});
-  double bestDistance = std::numeric_limits<double>::infinity();
+  // One encoding with the columns given: the symbol, or nullptr with its status.
   int status = 0;
-  for (int columns = aspect ? 1 : settings_.columns; columns <= (aspect ? kMaxColumns : settings_.columns);
-       ++columns) {
+  auto encode = [&](int columns) {
     ZintSymbol s(zint_->create(), ZintDeleter{zint_});
-    if (!s) return -ZINT_ERROR_MEMORY;
+    if (!s) {
+      status = -ZINT_ERROR_MEMORY;
+      return s;
+    }
     s->symbology = BARCODE_PDF417;
     s->input_mode = DATA_MODE;
     s->option_1 = settings_.securityLevel >= 0 ? settings_.securityLevel : -1;
@@ -151,14 +149,71 @@ int PDF417Encoder::EncodeSegment(std::string_view segment, int index, int count,
     // the form asks for.
     if (r >= ZINT_ERROR || r == ZINT_WARN_INVALID_OPTION) {
       status = r == ZINT_WARN_INVALID_OPTION ? -ZINT_ERROR_INVALID_OPTION : -r;
-      continue;
+      s.reset();
     }
-    const double distance =
-        aspect ? std::fabs(std::log(static_cast<double>(s->width) / (s->rows * settings_.rowHeight)) - wanted) : 0;
-    if (distance < bestDistance) {
-      bestDistance = distance;
-      best = std::move(s);
+    return s;
+  };
+  ZintSymbol best(nullptr, ZintDeleter{zint_});
+  if (!aspect) {
+    best = encode(settings_.columns);
+    if (!best && status == -ZINT_ERROR_MEMORY) return status;
+  } else {
+    // The shape log(width / height) grows with the columns: the width by 17 modules a
+    // column, the rows never more. Some column counts give no symbol (too few for the
+    // data: more than 90 rows; the encoder refuses a few others too). So the columns
+    // nearest the aspect ratio are the fewest that give a symbol whose shape reaches it,
+    // or the most below those that give one: a search over 1 to 30 takes about six
+    // encodings where trying them all takes thirty. Of two as near, the fewer columns.
+    auto shape = [this](const zint_symbol& s) {
+      return std::log(static_cast<double>(s.width) / (s.rows * settings_.rowHeight));
+    };
+    std::vector<ZintSymbol> tried;
+    tried.reserve(kMaxColumns + 1);
+    for (int c = 0; c <= kMaxColumns; ++c) tried.emplace_back(nullptr, ZintDeleter{zint_});
+    std::vector<bool> done(kMaxColumns + 1, false);
+    auto at = [&](int c) -> zint_symbol* {
+      if (!done[static_cast<std::size_t>(c)]) {
+        done[static_cast<std::size_t>(c)] = true;
+        tried[static_cast<std::size_t>(c)] = encode(c);
+      }
+      return tried[static_cast<std::size_t>(c)].get();
+    };
+    // The first columns from `from` below `to` that give a symbol; 0 for none.
+    auto firstSymbol = [&](int from, int to) {
+      for (int c = from; c < to; ++c)
+        if (at(c) != nullptr || status == -ZINT_ERROR_MEMORY) return c;
+      return 0;
+    };
+    int reaching = kMaxColumns + 1;  // none yet
+    for (int lo = 1, hi = kMaxColumns + 1; lo < hi;) {
+      const int mid = lo + (hi - lo) / 2;
+      const int c = firstSymbol(mid, hi);
+      if (status == -ZINT_ERROR_MEMORY) return status;
+      if (c == 0) {
+        hi = mid;
+      } else if (shape(*at(c)) >= wanted) {
+        reaching = c;
+        hi = mid;
+      } else {
+        lo = c + 1;
+      }
     }
+    int below = reaching - 1;
+    while (below >= 1 && at(below) == nullptr) {
+      if (status == -ZINT_ERROR_MEMORY) return status;
+      --below;
+    }
+    double bestDistance = std::numeric_limits<double>::infinity();
+    int bestColumns = 0;
+    for (int c : {below, reaching}) {
+      if (c < 1 || c > kMaxColumns || at(c) == nullptr) continue;
+      const double distance = std::fabs(shape(*at(c)) - wanted);
+      if (distance < bestDistance) {
+        bestDistance = distance;
+        bestColumns = c;
+      }
+    }
+    if (bestColumns > 0) best = std::move(tried[static_cast<std::size_t>(bestColumns)]);
   }
   if (!best) return status != 0 ? status : -ZINT_ERROR_INVALID_OPTION;
   if (symbol != nullptr) {
@@ -251,7 +306,7 @@ std::string NewPDF417FileId() {
   return id;
 }
 
-int WritePDF417Image(const std::string& path, const PDF417Symbol& symbol, int resolution, int modulePixels, int turn) {
+int MakePDF417Image(const PDF417Symbol& symbol, int resolution, int modulePixels, int turn, std::string& image) {
   const bool across = turn == 1 || turn == 3;
   const int64_t imageWidth = int64_t{across ? symbol.height : symbol.width} * modulePixels;
   const int64_t imageHeight = int64_t{across ? symbol.width : symbol.height} * modulePixels;
@@ -261,18 +316,20 @@ int WritePDF417Image(const std::string& path, const PDF417Symbol& symbol, int re
   const auto w = static_cast<int>(imageWidth), h = static_cast<int>(imageHeight);
   const int bytesPerLine = ((w + 7) / 8 + 1) / 2 * 2;
 
-  std::unique_ptr<std::FILE, FileCloser> f(std::fopen(path.c_str(), "wb"));
-  if (!f) return -1;
-  unsigned char header[128] = {10, 5, 1, 1};
-  std::FILE* out = f.get();
-  bool ok = std::fwrite(header, 1, 4, out) == 4;
-  for (int v : {0, 0, w - 1, h - 1, resolution, resolution}) ok = ok && Put16(out, v);
-  unsigned char palette[48] = {};
-  palette[3] = palette[4] = palette[5] = 255;
-  ok = ok && std::fwrite(palette, 1, 48, out) == 48;
-  const unsigned char planes[2] = {0, 1};
-  ok = ok && std::fwrite(planes, 1, 2, out) == 2 && Put16(out, bytesPerLine) && Put16(out, 1);
-  ok = ok && std::fwrite(header + 70, 1, 58, out) == 58;
+  image.clear();
+  auto put16 = [&image](int v) {
+    image += static_cast<char>(v & 0xFF);
+    image += static_cast<char>((v >> 8) & 0xFF);
+  };
+  image += std::string("\x0a\x05\x01\x01", 4);
+  for (int v : {0, 0, w - 1, h - 1, resolution, resolution}) put16(v);
+  std::string palette(48, '\0');
+  palette[3] = palette[4] = palette[5] = static_cast<char>(255);
+  image += palette;
+  image += std::string("\x00\x01", 2);
+  put16(bytesPerLine);
+  put16(1);
+  image.append(58, '\0');
 
   // The module under image pixel (px, py) after the turn (1: 90 degrees anticlockwise on
   // the page, 2: 180, 3: 90 clockwise).
@@ -286,10 +343,10 @@ int WritePDF417Image(const std::string& path, const PDF417Symbol& symbol, int re
     }
   };
   // The modulePixels pixel rows of one module line are the same: each is made and coded
-  // once and written modulePixels times, so the work follows the file's size.
+  // once and put in modulePixels times, so the work follows the file's size.
   std::vector<unsigned char> row(static_cast<std::size_t>(bytesPerLine));
-  std::vector<unsigned char> coded;
-  for (int py = 0; py < h && ok; py += modulePixels) {
+  std::string coded;
+  for (int py = 0; py < h; py += modulePixels) {
     std::fill(row.begin(), row.end(), 0xFF);
     for (int px = 0; px < w; ++px)
       if (dark(px, py)) row[static_cast<std::size_t>(px / 8)] &= static_cast<unsigned char>(~(0x80 >> (px % 8)));
@@ -297,12 +354,25 @@ int WritePDF417Image(const std::string& path, const PDF417Symbol& symbol, int re
     for (std::size_t i = 0; i < row.size();) {
       std::size_t run = 1;
       while (i + run < row.size() && run < 63 && row[i + run] == row[i]) ++run;
-      if (run > 1 || row[i] >= 0xC0) coded.push_back(static_cast<unsigned char>(0xC0 | run));
-      coded.push_back(row[i]);
+      if (run > 1 || row[i] >= 0xC0) coded += static_cast<char>(0xC0 | run);
+      coded += static_cast<char>(row[i]);
       i += run;
     }
-    for (int k = 0; k < modulePixels && ok; ++k) ok = std::fwrite(coded.data(), 1, coded.size(), out) == coded.size();
+    for (int k = 0; k < modulePixels && py + k < h; ++k) image += coded;
   }
+  return 0;
+}
+
+int WritePDF417ImageFile(const std::string& path, const std::string& image) {
+  std::unique_ptr<std::FILE, FileCloser> f(std::fopen(path.c_str(), "wb"));
+  if (!f) return -1;
+  bool ok = std::fwrite(image.data(), 1, image.size(), f.get()) == image.size();
   if (std::fclose(f.release()) != 0) ok = false;
   return ok ? 0 : -1;
+}
+
+int WritePDF417Image(const std::string& path, const PDF417Symbol& symbol, int resolution, int modulePixels, int turn) {
+  std::string image;
+  if (MakePDF417Image(symbol, resolution, modulePixels, turn, image) != 0) return -1;
+  return WritePDF417ImageFile(path, image);
 }

@@ -44,6 +44,9 @@ struct ZintApi;
 // the library and the loader's text.
 inline constexpr int kPDF417LibraryMissing = -229;
 
+// Whether libzint can be used; false after message 229.
+bool PDF417EncoderAvailable();
+
 // Encodes the symbols of one document in order.
 class PDF417Encoder {
  public:
@@ -73,6 +76,11 @@ std::string NewPDF417FileId();
 // The largest side of a symbol image: the PCX header holds it in 16 bits.
 inline constexpr int64_t kPDF417MaxImageSide = 65535;
 
-// Writes the symbol as a 1-bit PCX image of modulePixels pixels a module at resolution
-// dpi, turned clockwise by 90 x turn degrees. 0, or -1 when the file cannot be written.
+// The symbol as the bytes of a 1-bit PCX image of modulePixels pixels a module at
+// resolution dpi, turned clockwise by 90 x turn degrees. 0, or -1 when no PCX image can
+// hold it.
+int MakePDF417Image(const PDF417Symbol& symbol, int resolution, int modulePixels, int turn, std::string& image);
+// Writes image bytes to path in one piece. 0, or -1 when the file cannot be written.
+int WritePDF417ImageFile(const std::string& path, const std::string& image);
+// Both: the symbol's PCX image written to path. 0 or -1.
 int WritePDF417Image(const std::string& path, const PDF417Symbol& symbol, int resolution, int modulePixels, int turn);

@@ -486,4 +486,47 @@ TEST_F(ImageJobs, TurnedAndScaledImagesKeepTheirPixels) {
   }
 }
 
+
+// A monochrome picture 177 pixels wide (not a whole number of bytes): a Code 128 made by
+// zint, one pixel a module, printed on a PCL XL page at 300 dpi. GhostPCL renders it
+// with the source's pixels, no column squeezed out, and zbarimg reads the code back.
+TEST_F(ImageJobs, PclxlPictureOfAnOddWidthKeepsItsPixels) {
+  const std::string gpcl6 = Gpcl6Path();
+  if (gpcl6.empty()) GTEST_SKIP() << "gpcl6 (shared/tools/pcl-interpreter) is not there";
+  ASSERT_EQ(RunTool({"zint", "--barcode=20", "-d", "INV-2026-0417", "--notext", "--height=30", "--scale=0.5",
+                     "-o", Path("code.png")})
+                .code,
+            0);
+  ASSERT_EQ(RunTool({"convert", Path("code.png"), "-background", "white", "-gravity", "center", "-extent", "177x40",
+                     "-monochrome", "-units", "PixelsPerInch", "-density", "300", "PNG:" + Path("code177.png")})
+                .code,
+            0);
+  ASSERT_EQ(RunTool({"identify", "-format", "%w", Path("code177.png")}).out, "177");
+  std::string ini = Read(std::string(QV_BIN_DIR) + "/qvmerge.ini");
+  const std::size_t options = ini.find("[Options]\n");
+  ASSERT_NE(options, std::string::npos);
+  ini.insert(options + 10, "DefaultBitmapResolution=YES\n");
+  Write("job.ini", ini);
+  std::ofstream(Path("img.mdf"), std::ios::binary) << PclxlLogoForm();
+  Write("data.dat", "^field Logo\n \n^graph " + Path("code177.png") + "\n");
+  ASSERT_EQ(RunQvMerge({"img", "data.dat", "-z" + Path("out.pxl")}, Path("job.ini")), 0) << Read(Path("qvmerge.log"));
+  const ToolRun render = RunTool({gpcl6, "-dNOPAUSE", "-dBATCH", "-sDEVICE=pnggray", "-r300",
+                                  "-sOutputFile=" + Path("page.png"), Path("out.pxl")});
+  ASSERT_EQ(render.code, 0) << render.out;
+  EXPECT_EQ(render.out.find("rror"), std::string::npos) << render.out;
+  // zbarimg's one result line (the tool may say more on its error stream, which RunTool
+  // joins).
+  const std::string scan = RunTool({"zbarimg", "--quiet", "-Sdisable", "-Scode128.enable", Path("page.png")}).out;
+  const std::string result = "CODE-128:INV-2026-0417\n";
+  EXPECT_TRUE(scan.size() >= result.size() && scan.compare(scan.size() - result.size(), result.size(), result) == 0 &&
+              scan.find("CODE-128:") == scan.size() - result.size())
+      << scan;
+  // The ink of the page and of the source, each trimmed to its bars: the same pixels.
+  ASSERT_EQ(RunTool({"convert", Path("page.png"), "-trim", "+repage", "PNG24:" + Path("printed.png")}).code, 0);
+  ASSERT_EQ(RunTool({"convert", Path("code177.png"), "-trim", "+repage", "PNG24:" + Path("source.png")}).code, 0);
+  EXPECT_EQ(RunTool({"identify", "-format", "%wx%h", Path("printed.png")}).out,
+            RunTool({"identify", "-format", "%wx%h", Path("source.png")}).out);
+  EXPECT_EQ(Differing(Path("printed.png"), Path("source.png")), 0);
+}
+
 }  // namespace

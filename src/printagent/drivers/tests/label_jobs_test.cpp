@@ -480,4 +480,65 @@ TEST_F(LabelJobs, SubformsMoveTheLabelHomeToThePrintPosition) {
   }
 }
 
+
+// Three labels in DPL, MPCL and IPL, each closed by the form's page-end data: the last
+// one too (it ends with the document, not with a page change); the DPL and IPL stream
+// checkers read well-formed streams (every DPL format closed by E, none left open).
+TEST_F(LabelJobs, EveryLabelTheLastIncludedGetsItsPageEnd) {
+  struct Case {
+    int lang;
+    std::string prologue, content, pageEnd, copies, font;
+    std::string (*check)(const std::string&);
+  } cases[] = {
+      {91, "", "\x02L\r\nD11\r\n", "E\r\n", "", "2", [](const std::string& o) { return dplcheck::Read(o).error; }},
+      // The label format opened by the form's start text, which stands in for the job end
+      // text that opens each next label: nothing opens one after the last.
+      {91, "\x02L\r\nD11\r\n", "", "E\r\n", "", "2", [](const std::string& o) { return dplcheck::Read(o).error; }},
+      {92, "", "{F,1,A,R,E,1218,812,\"LBL\" |\r\n", "}\r\n", "{B,%d,N,%d |\r\n}\r\n", "1", nullptr},
+      {93, "", "\x02\x1b" "C\x03\r\n\x02\x1bP\x03\r\n", "\x02R\x03\x02\x1b" "E1\x03\x02\x17\x03\r\n", "", "c2",
+       [](const std::string& o) { return iplcheck::Read(o).error; }},
+  };
+  for (std::size_t i = 0; i < std::size(cases); ++i) {
+    const Case& c = cases[i];
+    MdfSpec s;
+    s.deviceType = c.lang;
+    s.xdpi = s.ydpi = 203;
+    s.macronum = -1;
+    s.library = true;
+    MdfPageSpec p;
+    p.layout = "0 0 812 1218 812 1218";
+    p.name = "L1";
+    p.content = c.content;
+    p.fields.push_back(MdfFieldSpec{"Name", "100 150 30 1 1 0 0 0 0"});
+    s.pages.push_back(p);
+    s.pageEnd = c.pageEnd;
+    s.prologue = c.prologue;
+    MdfFontSpec none, text;
+    text.numbers = "0 30 20 0 2 0";
+    text.descriptor = c.font;
+    s.fonts = {none, text};
+    FormTexts t;
+    t.ncopies = 1;
+    t.copies = c.copies;
+    if (c.lang == 93) t.cursor = "o%d,%d;";
+    const std::string out = Run(BuildDriverForm(s, t), "^field Name\nLABEL1\n^eject\n^field Name\nLABEL2\n^eject\n"
+                                                       "^field Name\nLABEL3\n");
+    std::size_t at = 0;
+    for (int n = 1; n <= 3; ++n) {
+      at = out.find("LABEL" + std::to_string(n), at);
+      ASSERT_NE(at, std::string::npos) << "case " << i << " label " << n << "\n" << out;
+      at = out.find(c.pageEnd, at);
+      EXPECT_NE(at, std::string::npos) << "case " << i << ": label " << n << " has no page end\n" << out;
+      if (at == std::string::npos) break;
+      const std::size_t next = out.find("LABEL" + std::to_string(n + 1), at);
+      if (n < 3) {
+        EXPECT_NE(next, std::string::npos) << "case " << i << " label " << n << "\n" << out;
+      }
+    }
+    if (c.check != nullptr) {
+      EXPECT_EQ(c.check(out), "") << "case " << i << "\n" << out;
+    }
+  }
+}
+
 }  // namespace

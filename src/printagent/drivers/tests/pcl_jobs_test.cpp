@@ -386,10 +386,40 @@ TEST_F(PclJobs, PclXlTakesTheDuplexOption) {
   }
 }
 
+// ^page n TRAYIN t on a PCL XL form whose pages have no media-source record (only their
+// media size): the page's BeginPage selects the tray all the same (MediaSource t), once,
+// as the duplex option is written in the same case; GhostPCL prints every page.
+TEST_F(PclJobs, PclXlTakesTheTrayWithoutAMediaSourceRecord) {
+  MdfSpec spec = PclxlSpec();
+  spec.pages[0].fields = {{"Name", "300 600 30 1 1 0 0 0 0"}};
+  spec.pages[1].fields = {{"Other", "300 600 30 1 1 0 0 0 0"}};
+  std::ofstream(Path("tray.mdf"), std::ios::binary) << BuildDriverForm(spec, PclxlTexts());
+  Write("tray.dat", "^field Name\nOne\n^page 2 TRAYIN 4\n^field Other\nTwo\n^page 1\n^field Name\nThree\n");
+  ASSERT_EQ(RunQvMerge({"tray", "tray.dat", "-z" + Path("tray.pxl")}), 0) << Read(Path("qvmerge.log"));
+  const XLCheck check = CheckPCLXLStream(Read(Path("tray.pxl")));
+  EXPECT_TRUE(check.problems.empty()) << check.problems.front();
+  std::vector<const XLOperatorRecord*> pages;
+  for (const XLOperatorRecord& r : check.operators)
+    if (r.op == 0x43) pages.push_back(&r);
+  ASSERT_EQ(pages.size(), 3u);
+  EXPECT_EQ(pages[0]->value(0x26), nullptr);
+  ASSERT_NE(pages[1]->value(0x26), nullptr);
+  EXPECT_EQ(*pages[1]->value(0x26), std::vector<int64_t>{4});
+  EXPECT_EQ(pages[2]->value(0x26), nullptr);  // the tray the printer has already
+  for (const XLOperatorRecord* page : pages) EXPECT_NE(page->value(0x25), nullptr);  // and the media size
+  const std::string gpcl6 = Gpcl6Path();
+  if (gpcl6.empty()) GTEST_SKIP() << "gpcl6 (shared/tools/pcl-interpreter) is not there";
+  const ToolRun run = RunTool({gpcl6, "-dNOPAUSE", "-dBATCH", "-sDEVICE=bbox", Path("tray.pxl")});
+  EXPECT_EQ(run.out.find("rror"), std::string::npos) << run.out;
+  std::size_t printed = 0;
+  for (std::size_t at = 0; (at = run.out.find("%%HiResBoundingBox", at)) != std::string::npos; ++at) ++printed;
+  EXPECT_EQ(printed, 3u) << run.out;
+}
+
 // Values holding printer commands (a universal exit, a reset, 99 copies) print as text in
-// PCL 5 (their control codes as transparent print data) and PCL XL (control codes left
-// out, with a warning): no command of a value is carried out, GhostPCL prints one copy
-// of one page with the value's other characters on it.
+// PCL 5 and PCL XL, their control codes left out with a warning: no command of a value
+// reaches the printer, GhostPCL prints one copy of one page with the value's other
+// characters on it.
 TEST_F(PclJobs, ValuesNeverCarryCommands) {
   const std::string value = "A\x1b%-12345XJOB B\x1b" "EC\x1b&l99XD";
   struct Case {
@@ -406,20 +436,29 @@ TEST_F(PclJobs, ValuesNeverCarryCommands) {
     Write("cmd.dat", "^field Name\n" + value + "\n");
     ASSERT_EQ(RunQvMerge({"cmd", "cmd.dat", "-z" + Path(c.file)}), 0) << "case " << i << Read(Path("qvmerge.log"));
     const std::string out = Read(Path(c.file));
+    // The value's characters without its control codes, as in PCL XL, and a warning: not
+    // one ESC of the value reaches the stream, so the universal exits in it are the
+    // form's own (a PJL printer takes ESC %-12345X for one wherever it stands).
+    EXPECT_EQ(out.find("A\x1b"), std::string::npos) << "case " << i;
+    EXPECT_NE(out.find("A%-12345XJOB BEC&l99XD"), std::string::npos) << "case " << i;
+    auto exits = [](const std::string& bytes) {
+      int n = 0;
+      for (std::size_t at = 0; (at = bytes.find("\x1b%-12345X", at)) != std::string::npos; ++at) ++n;
+      return n;
+    };
+    EXPECT_EQ(exits(out), exits(c.spec.prologue) + exits(c.texts.epilogue)) << "case " << i;
+    EXPECT_NE(Read(Path("qvmerge.log")).find("[447]The text of field Name holds 3 control characters"),
+              std::string::npos)
+        << "case " << i << Read(Path("qvmerge.log"));
     if (c.xl) {
       const XLCheck check = CheckPCLXLStream(out);
       EXPECT_TRUE(check.problems.empty()) << "case " << i << ": " << check.problems.front();
-      EXPECT_EQ(out.find("A\x1b"), std::string::npos) << "case " << i;
-      EXPECT_NE(out.find("A%-12345XJOB BEC&l99XD"), std::string::npos) << "case " << i;
-      EXPECT_NE(Read(Path("qvmerge.log")).find("[447]The text of field Name holds 3 control characters"),
-                std::string::npos)
-          << "case " << i << Read(Path("qvmerge.log"));
     } else {
       const PCLCheck check = CheckPCLStream(out);
       EXPECT_TRUE(check.problems.empty()) << "case " << i << ": " << check.problems.front();
       EXPECT_EQ(check.count("&l99X"), 0) << "case " << i;
       EXPECT_EQ(check.count("E"), 2) << "case " << i;  // the form's own resets only
-      EXPECT_EQ(check.count("&p1X"), 3) << "case " << i;
+      EXPECT_EQ(check.count("&p1X"), 0) << "case " << i;
     }
     const std::string gpcl6 = Gpcl6Path();
     if (gpcl6.empty()) continue;  // no GhostPCL: the stream checkers' reading stands
@@ -428,15 +467,10 @@ TEST_F(PclJobs, ValuesNeverCarryCommands) {
     for (std::size_t at = 0; (at = bbox.out.find("%%HiResBoundingBox", at)) != std::string::npos; ++at) ++pages;
     EXPECT_EQ(pages, 1u) << "case " << i << bbox.out;
     const ToolRun text = RunTool({gpcl6, "-dNOPAUSE", "-dBATCH", "-sDEVICE=txtwrite", "-sOutputFile=-", Path(c.file)});
-    // Without spaces, and without the arrow that PCL 5's symbol set shows for ESC.
     std::string unspaced;
     for (char ch : text.out)
       if (ch != ' ') unspaced += ch;
-    for (std::size_t at; (at = unspaced.find("\u2190")) != std::string::npos;) unspaced.erase(at, 3);
     EXPECT_NE(unspaced.find("A%-12345XJOBBEC&l99XD"), std::string::npos) << "case " << i << text.out;
-    if (!c.xl) {
-      EXPECT_NE(text.out.find("A\u2190%-12345XJOB"), std::string::npos) << "case " << i << text.out;
-    }
   }
 }
 

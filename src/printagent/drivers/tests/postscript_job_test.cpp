@@ -1,5 +1,6 @@
 // PostScript jobs end to end: qvmerge writes the document to a file, and Ghostscript
 // renders it without errors and reads its text back at the positions given.
+#include <algorithm>
 #include <fstream>
 
 #include "printagent/drivers/output_channel.h"
@@ -126,6 +127,56 @@ TEST_F(PostScriptJob, TextAndRulesLandWhereTheyArePut) {
   // starts at (216, 360) and runs upwards.
   EXPECT_EQ(WordPosition(text, "Hello"), "72 144") << text;
   EXPECT_EQ(WordPosition(text, "Turned"), "216 360") << text;
+}
+
+
+// A document with page comments (device flag 400) of three pages, each with its own
+// overlay: everything a page draws, its overlay first, stands between its "%%Page:" and
+// the next one (a spooler that picks or reorders pages moves that span), and the setup
+// section ends with the form's EndSetup text or, when the form has none, with the
+// standard comment; Ghostscript prints every page with its overlay and its data.
+TEST_F(PostScriptJob, PagesWithCommentsHoldTheirOverlayAndTheSetupEnds) {
+  struct Case {
+    std::vector<std::pair<std::string, std::string>> docVars;
+    const char* setupEnd;  // the line after %%BeginSetup
+  } cases[] = {
+      {{{"Page_Default", "%%Page: @$PAGE. @$PAGE."}, {"EndSetup", "%%EndSetup"}}, "%%EndSetup\r\n"},
+      {{{"Page_Default", "%%Page: @$PAGE. @$PAGE."}}, "%%EndSetup\r\n"},
+  };
+  for (std::size_t i = 0; i < std::size(cases); ++i) {
+    MdfSpec spec = PostScriptSpec(3);
+    spec.docVars = cases[i].docVars;
+    for (std::size_t p = 0; p < spec.pages.size(); ++p) {
+      spec.pages[p].content += "/Courier findfont 10 scalefont setfont 300 un 300 un neg moveto (OVERLAY" +
+                               std::to_string(p + 1) + ") show\r\n";
+      spec.pages[p].fields = {{"F" + std::to_string(p + 1), "300 600 30 1 1 0 0 0 0"}};
+    }
+    FormTexts texts = PostScriptTexts();
+    texts.deviceFlags = 0x400;
+    texts.pageStart = "";
+    std::ofstream(Path("inv.mdf"), std::ios::binary) << BuildDriverForm(spec, texts);
+    Write("data.dat", "^job inv\n^field F1\nDATA1\n^page 2\n^field F2\nDATA2\n^page 3\n^field F3\nDATA3\n");
+    ASSERT_EQ(RunQvMerge({"inv", "data.dat", "-z" + Path("out.ps")}), 0) << "case " << i << Read(Path("qvmerge.log"));
+    const std::string ps = Read(Path("out.ps"));
+    EXPECT_NE(ps.find("%%BeginSetup\r\n" + std::string(cases[i].setupEnd)), std::string::npos) << "case " << i << ps;
+    EXPECT_EQ(ps.find("@DOCVAR"), std::string::npos) << "case " << i << ps;
+    for (int p = 1; p <= 3; ++p) {
+      const std::size_t start = ps.find("%%Page: " + std::to_string(p) + " " + std::to_string(p) + "\r\n");
+      ASSERT_NE(start, std::string::npos) << "case " << i << " page " << p << ps;
+      const std::size_t end = std::min(ps.find("%%Page: ", start + 1), ps.find("%%Trailer", start));
+      const std::string page = ps.substr(start, end - start);
+      for (const std::string& word : {"(OVERLAY" + std::to_string(p) + ")", "(DATA" + std::to_string(p) + ")"})
+        EXPECT_NE(page.find(word), std::string::npos) << "case " << i << " page " << p << ": " << word << "\n" << ps;
+    }
+    const ToolRun txt = RenderPostScript(Path("out.ps"), "txtwrite", Path("page%d.txt"));
+    EXPECT_EQ(txt.code, 0) << "case " << i << txt.out;
+    EXPECT_EQ(txt.out.find("Error"), std::string::npos) << "case " << i << txt.out;
+    for (int p = 1; p <= 3; ++p) {
+      const std::string text = Read(Path("page" + std::to_string(p) + ".txt"));
+      for (const std::string& word : {"OVERLAY" + std::to_string(p), "DATA" + std::to_string(p)})
+        EXPECT_NE(WordPosition(text, word), "") << "case " << i << " page " << p << ": " << word << "\n" << text;
+    }
+  }
 }
 
 }  // namespace

@@ -1,10 +1,12 @@
 // PDF417 and Macro PDF417 symbols: built through libzint, written as PCX files, turned to
 // PNG by ImageMagick and read back by ZXingReader; the sizes, the GROUP variables, the
 // temporary files and the encoder's failures.
+#include <algorithm>
 #include <cmath>
 #include <cstdint>
 #include <filesystem>
 #include <fstream>
+#include <limits>
 #include <map>
 #include <string>
 #include <vector>
@@ -165,6 +167,40 @@ TEST_F(BarcodePdf417Test, SymbolsReadBackWithTheirSettings) {
   }
 }
 
+// The same value on page after page, its settings changed in between: each build writes
+// its own temporary file, a symbol of the same value and settings is the same image byte
+// for byte, and one whose security level, columns or value changed is a symbol of its
+// own (ZXingReader reads each back with its level and bytes).
+TEST_F(BarcodePdf417Test, ASymbolOfTheSameValueAndSettingsIsTheSameEachPage) {
+  struct Case {
+    const char* value;
+    std::array<int32_t, 4> bars;  // X, security level, columns, rows
+    const char* ecLevel;
+  } cases[] = {
+      {"Payment 4711", {3, 2, 4, 0}, "2"}, {"Payment 4711", {3, 2, 4, 0}, "2"}, {"Payment 4711", {3, 5, 4, 0}, "5"},
+      {"Payment 4711", {3, 2, 6, 0}, "2"}, {"Payment 4712", {3, 2, 4, 0}, "2"}, {"Payment 4711", {3, 2, 4, 0}, "2"},
+  };
+  std::vector<std::string> images, files;
+  for (std::size_t i = 0; i < std::size(cases); ++i) {
+    driver_.Clear();
+    SetCurrentBarcodePlacement(FormField{});
+    std::array<int32_t, 4> bars = cases[i].bars, spaces = {300, 0, 0, 0};
+    ASSERT_GT(BuildBarcodeSymbol(cases[i].value, 100, 500, 0, 0, 0, 0, kBarPDF417, bars, spaces, 1), 0) << "case " << i;
+    const std::string file = Group("PDF_0");
+    ASSERT_TRUE(fs::exists(file)) << "case " << i;
+    EXPECT_EQ(std::find(files.begin(), files.end(), file), files.end()) << "case " << i << ": a file used before";
+    files.push_back(file);
+    images.push_back(Read(file));
+    EXPECT_FALSE(driver_.imageRows().empty()) << "case " << i << ": not printed";
+    const Reading r = Read417(file);
+    EXPECT_EQ(r.count("Bytes") ? r.at("Bytes") : "", Hex(cases[i].value)) << "case " << i;
+    EXPECT_EQ(r.count("EC Level") ? r.at("EC Level") : "", cases[i].ecLevel) << "case " << i;
+  }
+  EXPECT_EQ(images[1], images[0]);
+  EXPECT_EQ(images[5], images[0]);
+  for (std::size_t i : {2u, 3u, 4u}) EXPECT_NE(images[i], images[0]) << "case " << i;
+}
+
 // Mode word 0 with columns 120 and rows 40 asks for the aspect ratio 12:4: the symbol is
 // about three times as wide as it is high.
 TEST_F(BarcodePdf417Test, AspectRatioChoosesTheColumns) {
@@ -259,6 +295,52 @@ TEST_F(BarcodePdf417Test, SymbolsLargerThanThePageAreRefused) {
 
 // The row height setting goes to 10 modules; the encoder refuses a larger one rather
 // than size the module matrix by it.
+// An aspect ratio takes the columns whose symbol's shape (width over height in modules)
+// comes nearest to it, the fewer columns of two as near: the same as the symbol of each
+// of the 30 column counts encoded in turn would give, for short and long values, several
+// ratios, row heights and security levels.
+TEST(PDF417Encoder, AspectRatioTakesTheNearestOfAllColumns) {
+  int cases = 0;
+  for (std::size_t length : {1u, 20u, 150u, 600u, 1800u})
+    for (const auto& [a, b] : {std::pair{1, 1}, std::pair{3, 1}, std::pair{1, 4}, std::pair{12, 4}, std::pair{40, 1}})
+      for (int rowHeight : {3, 7})
+        for (int level : {-1, 2, 5}) {
+          std::string value;
+          for (std::size_t k = 0; value.size() < length; ++k) value += static_cast<char>('A' + (k * 7) % 26);
+          PDF417Settings settings;
+          settings.aspectWidth = a;
+          settings.aspectHeight = b;
+          settings.rowHeight = rowHeight;
+          settings.securityLevel = level;
+          PDF417Symbol chosen;
+          const int status = PDF417Encoder(value, settings).EncodeNext(chosen);
+          // Every column count in turn, as the reference.
+          const double wanted = std::log(static_cast<double>(a) / b);
+          double best = std::numeric_limits<double>::infinity();
+          int bestColumns = 0;
+          for (int c = 1; c <= 30; ++c) {
+            PDF417Settings one = settings;
+            one.aspectWidth = one.aspectHeight = 0;
+            one.columns = c;
+            PDF417Symbol s;
+            if (PDF417Encoder(value, one).EncodeNext(s) != 1) continue;
+            const double d = std::fabs(std::log(static_cast<double>(s.width) / s.height) - wanted);
+            if (d < best) best = d, bestColumns = c;
+          }
+          const std::string where = "length " + std::to_string(length) + " ratio " + std::to_string(a) + ":" +
+                                    std::to_string(b) + " row height " + std::to_string(rowHeight) + " level " +
+                                    std::to_string(level);
+          if (bestColumns == 0) {
+            EXPECT_LT(status, 0) << where;
+            continue;
+          }
+          ASSERT_EQ(status, 1) << where;
+          EXPECT_EQ(chosen.columns, bestColumns) << where;
+          ++cases;
+        }
+  EXPECT_GT(cases, 100);
+}
+
 TEST(PDF417Encoder, RowHeightAboveTenIsRefused) {
   struct Case {
     int rowHeight;
