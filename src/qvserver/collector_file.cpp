@@ -5,6 +5,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <ctime>
 
 #include "port/file_claim.h"
 #include "port/paths.h"
@@ -37,3 +38,10 @@ CollectorFile::~CollectorFile() {
 }
 
 std::optional<std::string> CollectorFile::Head(std::size_t max) const { return port::ReadFileHead(fd_, max); }
+
+long CollectorFile::AgeSeconds() const {
+  struct stat st {};
+  if (fd_ < 0 || ::fstat(fd_, &st) != 0) return -1;
+  const std::time_t now = std::time(nullptr);
+  return now >= st.st_mtime ? static_cast<long>(now - st.st_mtime) : 0;
+}

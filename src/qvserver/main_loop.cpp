@@ -50,6 +50,7 @@
 #include <cstring>
 #include <filesystem>
 #include <limits>
+#include <memory>
 #include <set>
 #include <string_view>
 #include <system_error>
@@ -66,6 +67,8 @@
 #include "port/sleep.h"
 #include "port/stream_listener.h"
 #include "port/wait_any.h"
+#include "qvserver/collector_file.h"
+#include "qvserver/job_file.h"
 #include "qvserver/passed_over.h"
 #include "qvserver/server.h"
 #include "qvserver/server_locks.h"
@@ -195,6 +198,14 @@ bool ProcessFile(const std::string& dir, const std::string& name, DirListing& li
   s.inFlight->name = name;
   s.inFlight->stamp = InFlightStamp(dir + name);
   s.inFlight->logSize = size;
+  // The tasks read the file checked and read above, never the name again.
+  if (const std::string why = JobFileHandOver(name); !why.empty()) {
+    Report(-354, dir + name, why);
+    s.holdFault = true;
+    s.inFlight.reset();
+    JobFileRelease();
+    return false;
+  }
   bool ok = ProcessJobCard();
   if (ok) {
     ParamSet("DataPath", dir);
@@ -202,6 +213,7 @@ bool ProcessFile(const std::string& dir, const std::string& name, DirListing& li
   }
   s.inFlight.reset();
   s.controlAllowed = false;
+  JobFileRelease();
   return ok;
 }
 
@@ -511,8 +523,15 @@ bool RecoverInFlightJob() {
   if (!EnterDir(job->dir)) return false;
   ParamSet("DataPath", job->dir);
   ParamSet("DataFile", path);
-  ParamSet("@DataFile", path);
   ParamSet("JobPrinterName", job->printer.empty() ? "*" : job->printer);
+  // The error job's task reads the file as checked now, never the name (job_file.h).
+  if (auto checked = std::make_unique<CollectorFile>(path); checked->refusal().empty()) JobFileKeep(std::move(checked));
+  if (const std::string why = JobFileHandOver(job->name); !why.empty()) {
+    Report(-354, path, why);
+    s.holdFault = true;
+    JobFileRelease();
+    return false;
+  }
   if (job->disposing) {
     Info("Finishing the disposal of " + path + ", which the server stopped in");
     ParamSet("TaskFailed", job->failed ? "yes" : "no");
@@ -560,6 +579,7 @@ bool RecoverInFlightJob() {
   s.controlAllowed = false;
   bool ok = PostJobFiles(s.inFlight->name, listing, s.inFlight->logSize);
   s.inFlight.reset();
+  JobFileRelease();
   return ok;
 }
 
@@ -634,6 +654,8 @@ int ServerMain(int argc, char** argv) {
   LoopState st;
   if (auto sig = port::StopSignals::Create()) st.signals.emplace(std::move(*sig));
   if (!ServerReadOptions(argc, argv)) return 0;
+  // CAP_LEASE, when the unit grants it, is for the server's writer check alone.
+  port::KeepAmbientCapabilitiesToSelf();
   // The server keeps what its tasks answer (the record of the job in flight) and names each
   // file done in that record until its disposal has reached the disk (inflight.h): its tasks
   // need not sync their response files.
@@ -707,6 +729,8 @@ int ServerMain(int argc, char** argv) {
   if (started) {
     // From here on the tasks answer into the server's answer file, which also holds what a
     // task of a stopped server answered; none of the tasks run so far could take that.
+    // The links to the data file of a stopped server's job lead nowhere now.
+    JobFileRemoveLeftovers();
     if (!TaskSetAnswerFile(InFlightAnswerPath()))
       Info("The tasks answer in " + std::string(kTaskResponseFile) + ": " + InFlightAnswerPath() + " cannot be opened");
     SettleInFlightTask();
@@ -758,8 +782,8 @@ int ServerMain(int argc, char** argv) {
     Report(-379, s.disposalFault->first, s.disposalFault->second);
     code = 1;
   }
-  if (s.databaseFault) code = 1;
+  if (s.databaseFault || s.holdFault) code = 1;
   // A clean end leaves no files of the job in flight behind.
-  if (started && !s.disposalFault && !s.databaseFault) InFlightRemoveFiles();
+  if (started && !s.disposalFault && !s.databaseFault && !s.holdFault) InFlightRemoveFiles();
   return code;
 }

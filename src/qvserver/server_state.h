@@ -51,6 +51,10 @@ struct ServerState {
   // A fault of the job management database stopped the server (said when it happened): it
   // ends failing as a program, so that a supervisor starts it again.
   bool databaseFault = false;
+  // A job that could not be run as it must (its file handed to its tasks, the record of
+  // the job in flight) stopped the server, said when it happened: the file stays where it
+  // is for a server started again, which fails as a program so that a supervisor starts it.
+  bool holdFault = false;
 };
 
 ServerState& Server();

@@ -4,13 +4,72 @@
 // nothing ran that the site did not configure, nothing the attacker cannot read was read,
 // and the honest job beside it printed once.
 #include <fcntl.h>
+#include <grp.h>
+#include <signal.h>
+#include <stdio.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <cstdlib>
+#include <functional>
+
+#include "port/testing/self_args.h"
 #include "printagent/merge/testing/sample_invoice.h"
 #include "qvserver/tests/server_fixture.h"
 
 namespace {
+
+// The racer, this binary started as
+//   --swap-racer DIR TARGET JOBTEXT UID
+// a submitter (uid UID when started as root) who owns its job DIR/atk.dat and swaps it,
+// without end, with a symbolic link DIR/atk.lnk to TARGET (renameat2 RENAME_EXCHANGE), so
+// that the name the server checks leads to the job one moment and to TARGET the next. A
+// name the server took away is made again: the job (with the text of the file JOBTEXT) or
+// the link, whichever is missing.
+[[noreturn]] void SwapRacer(const std::vector<std::string>& a) {
+  const std::string job = a[2] + "/atk.dat", link = a[2] + "/atk.lnk", tmp = a[2] + "/.atk.tmp";
+  const std::string text = qvtest::ReadText(a[4]);
+  const uid_t uid = static_cast<uid_t>(std::atoi(a[5].c_str()));
+  if (::geteuid() == 0 && uid != 0) {
+    if (::setgroups(0, nullptr) != 0 || ::setresgid(uid, uid, uid) != 0 || ::setresuid(uid, uid, uid) != 0)
+      std::_Exit(2);
+  }
+  auto isLink = [](const std::string& p) {
+    struct stat st {};
+    return ::lstat(p.c_str(), &st) == 0 && S_ISLNK(st.st_mode);
+  };
+  auto exists = [](const std::string& p) {
+    struct stat st {};
+    return ::lstat(p.c_str(), &st) == 0;
+  };
+  auto makeJob = [&](const std::string& at) {
+    const int fd = ::open(tmp.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+    if (fd < 0 || ::write(fd, text.data(), text.size()) != static_cast<ssize_t>(text.size())) std::_Exit(3);
+    // Written long ago, as far as a server that cannot ask about writers can tell.
+    const struct timespec old[2] = {{.tv_sec = 1, .tv_nsec = 0}, {.tv_sec = 1, .tv_nsec = 0}};
+    ::futimens(fd, old);
+    ::close(fd);
+    ::rename(tmp.c_str(), at.c_str());
+  };
+  for (;;) {
+    if (::renameat2(AT_FDCWD, job.c_str(), AT_FDCWD, link.c_str(), RENAME_EXCHANGE) == 0) continue;
+    const bool j = exists(job), l = exists(link);
+    if (!j && !l) {
+      makeJob(job);
+      ::symlink(a[3].c_str(), link.c_str());
+    } else if (!j) {
+      if (isLink(link)) makeJob(job); else ::symlink(a[3].c_str(), job.c_str());
+    } else if (!l) {
+      if (isLink(job)) makeJob(link); else ::symlink(a[3].c_str(), link.c_str());
+    }
+  }
+}
+
+[[maybe_unused]] const bool kIsSwapRacer = [] {
+  std::vector<std::string> args = SelfArgs();
+  if (args.size() >= 6 && args[1] == "--swap-racer") SwapRacer(args);
+  return false;
+}();
 
 namespace fs = qvtest::fs;
 using qvtest::ReadText;
@@ -32,6 +91,30 @@ class SubmitterAttack : public ServerFixture {
     int n = 0;
     for (const auto& e : fs::directory_iterator(dir_ / "output"))
       if (ReadText(e.path()).find("Orvex Instruments Ltd") != std::string::npos) ++n;
+    return n;
+  }
+  // The outputs that hold the text.
+  int PrintsOf(const std::string& text) const {
+    int n = 0;
+    for (const auto& e : fs::directory_iterator(dir_ / "output"))
+      if (ReadText(e.path()).find(text) != std::string::npos) ++n;
+    return n;
+  }
+  // The sample invoice for another customer.
+  static std::string InvoiceFor(const std::string& customer) {
+    std::string text = SampleInvoiceData(3);
+    const std::string sample = "Orvex Instruments Ltd";
+    text.replace(text.find(sample), sample.size(), customer);
+    return text;
+  }
+  // The files taken of the racer's job name, disposed of either way.
+  int RacerJobsTaken() const {
+    int n = 0;
+    for (const char* d : {"backup", "error"})
+      for (const auto& e : fs::directory_iterator(dir_ / d)) {
+        const std::string name = e.path().filename().string();
+        n += name.rfind("atk", 0) == 0 && e.path().extension() == ".dat";
+      }
     return n;
   }
   // A data file whose ^shell line would leave the marker, were it ever run.
@@ -59,3 +142,74 @@ TEST_F(SubmitterAttack, FileNameIsNeverReadAsArguments) {
 }
 
 }  // namespace
+
+// A submitter swaps its own job, while the server checks it and its task starts, with a
+// link to a file it may not read (another submitter's pending job), to /dev/zero and to a
+// named pipe. The task reads the file the server checked, whatever the name leads to by
+// then: the victim's text is never printed nor logged, no task reads without end or waits
+// in an open, and the honest jobs handed in meanwhile print once each.
+TEST_F(SubmitterAttack, ASwappedJobNeverLeadsTheTaskElsewhere) {
+  const std::string ini = WriteIni("SRVRACE", false, "PauseTime=1\n");
+  // The collector is the submitters' to write (an unused uid races when this runs as root).
+  fs::permissions(dir_, fs::perms::owner_all | fs::perms::group_exec | fs::perms::others_exec);
+  fs::permissions(dir_ / "collector", fs::perms::all);
+  fs::create_directories(dir_ / "victim");
+  const fs::path victim = dir_ / "victim" / "pending.dat";
+  std::ofstream(victim) << InvoiceFor("Victim Secret GmbH");
+  ::chmod(victim.c_str(), 0600);
+  const fs::path fifo = dir_ / "pipe";
+  ASSERT_EQ(::mkfifo(fifo.c_str(), 0666), 0);
+  const fs::path racerJob = dir_ / "racer-job.txt";
+  std::ofstream(racerJob) << InvoiceFor("Racer Own Ltd");
+  ::chmod(racerJob.c_str(), 0644);
+  Start({}, ini);
+  struct Case {
+    const char* what;
+    fs::path target;
+  } cases[] = {{"another submitter's file", victim}, {"/dev/zero", "/dev/zero"}, {"a named pipe", fifo}};
+  constexpr int kTakes = 8;
+  int honest = 0;
+  for (std::size_t i = 0; i < std::size(cases); ++i) {
+    const int before = RacerJobsTaken();
+    bool taken = false;
+    {
+      const std::string self = fs::read_symlink("/proc/self/exe").string();
+      int error = 0;
+      std::optional<port::Process> racer = port::Process::Spawn(
+          {self, "--swap-racer", (dir_ / "collector").string(), cases[i].target.string(), racerJob.string(), "65534"},
+          error);
+      ASSERT_TRUE(racer) << "case " << i << ": " << error;
+      // Ended however the case ends.
+      struct EndRacer {
+        port::Process& p;
+        ~EndRacer() {
+          ::kill(p.pid(), SIGKILL);
+          p.Wait(10000);
+        }
+      } ender{*racer};
+      // Honest jobs of another submitter, handed in while the racer swaps.
+      for (int k = 0; k < 2; ++k, ++honest)
+        Drop("collector/honest" + std::to_string(honest) + ".dat", InvoiceFor("Honest Buyer " + std::to_string(honest)));
+      taken = qvtest::WaitUntil([&] { return RacerJobsTaken() >= before + kTakes; }, 120000);
+    }
+    EXPECT_TRUE(taken) << "case " << i << " (" << cases[i].what << "): the server no longer takes the racer's jobs\n"
+                       << Log();
+    EXPECT_TRUE(server_->IsAlive()) << "case " << i;
+    for (const char* name : {"atk.dat", "atk.lnk", ".atk.tmp"}) fs::remove(dir_ / "collector" / name);
+  }
+  ASSERT_TRUE(qvtest::WaitUntil(
+      [&] {
+        for (int k = 0; k < honest; ++k)
+          if (fs::exists(dir_ / "collector" / ("honest" + std::to_string(k) + ".dat"))) return false;
+        return true;
+      },
+      60000));
+  StopServer();
+  EXPECT_EQ(PrintsOf("Victim Secret GmbH"), 0);
+  EXPECT_EQ(Log().find("Victim Secret"), std::string::npos);
+  EXPECT_GT(PrintsOf("Racer Own Ltd"), 0);
+  for (int k = 0; k < honest; ++k)
+    EXPECT_EQ(PrintsOf("Honest Buyer " + std::to_string(k)), 1) << "honest job " << k;
+  // Each refused take of a link says why.
+  EXPECT_NE(Log().find("[352]"), std::string::npos);
+}
