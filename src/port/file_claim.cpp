@@ -2,11 +2,14 @@
 
 #include <errno.h>
 #include <fcntl.h>
+#include <linux/capability.h>
 #include <stdio.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <cstdlib>
 #include <ctime>
+#include <fstream>
 
 namespace port {
 
@@ -17,6 +20,17 @@ WriterState OpenFileWriterState(int fd) {
     return WriterState::kNone;
   }
   return errno == EAGAIN ? WriterState::kWriting : WriterState::kUnknown;
+}
+
+bool CanLeaseOthersFiles() {
+  // The effective set (hexadecimal, bit n capability n) in the process's status.
+  std::ifstream in("/proc/self/status");
+  for (std::string line; std::getline(in, line);)
+    if (line.rfind("CapEff:", 0) == 0) {
+      const unsigned long long eff = std::strtoull(line.c_str() + 7, nullptr, 16);
+      return (eff >> CAP_LEASE) & 1;
+    }
+  return false;
 }
 
 WriterProbe::WriterProbe(const std::string& path) {

@@ -122,6 +122,10 @@ bool ReadJobCardLine(const std::string& path, PassedOver* why) {
   // The producer may still be writing: such a file is passed over and taken when it is
   // closed (the directory watch reports the close).
   port::WriterState writer = checked->Writer();
+  // Where no lease can tell, a file the watch saw written and not yet closed is still
+  // being written (server_state.h).
+  if (writer == port::WriterState::kUnknown && Server().beingWritten.count(path) != 0)
+    writer = port::WriterState::kWriting;
   const long age = writer == port::WriterState::kUnknown ? checked->AgeSeconds() : kQuietSeconds;
   if (writer == port::WriterState::kWriting || age < kQuietSeconds) {
     ServerState& s = Server();

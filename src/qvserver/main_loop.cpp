@@ -50,6 +50,7 @@
 #include <cstring>
 #include <filesystem>
 #include <limits>
+#include <map>
 #include <memory>
 #include <set>
 #include <string_view>
@@ -60,6 +61,7 @@
 #include "port/dir_watch.h"
 #include "port/locked_temp_dir.h"
 #include "port/file.h"
+#include "port/file_claim.h"
 #include "port/named_event.h"
 #include "port/paths.h"
 #include "port/process.h"
@@ -262,9 +264,32 @@ bool ApplyWatchChanges(LoopState& st) {
   std::vector<port::DirChange> changes = st.watch->TakeChanges(lost);
   if (lost) {
     st.controlStale = st.collectorStale = true;
+    // What was written meanwhile is no longer known: files are judged by their age again.
+    Server().beingWritten.clear();
     return true;
   }
   bool appeared = false;
+  // The files still being written, in the order the changes happened: a write marks a
+  // file, its writer's close clears it, and a move takes the mark to the new name.
+  ServerState& s = Server();
+  std::map<std::uint32_t, bool> movedWritten;
+  for (const port::DirChange& c : changes) {
+    const std::string dir = c.watch == st.collectorWatch ? ParamGet("CollectorPath")
+                            : c.watch == st.controlWatch ? ParamGet("ControlPath")
+                                                         : std::string();
+    if (dir.empty()) continue;
+    const std::string path = dir + c.name;
+    if (c.written) {
+      s.beingWritten.insert(path);
+    } else if (c.closedWrite) {
+      s.beingWritten.erase(path);
+    } else if (c.gone) {
+      if (c.cookie != 0) movedWritten[c.cookie] = s.beingWritten.count(path) != 0;
+      s.beingWritten.erase(path);
+    } else if (auto m = movedWritten.find(c.cookie); c.cookie != 0 && m != movedWritten.end() && m->second) {
+      s.beingWritten.insert(path);
+    }
+  }
   // Only the last change of a name counts: a look at it now (or its removal) leaves the
   // listing as every earlier one would have ended, so a name made, written and closed is
   // looked at once. Names are independent of one another: the changes go from the last.
@@ -274,7 +299,8 @@ bool ApplyWatchChanges(LoopState& st) {
     DirListing* listing = c.watch == st.collectorWatch ? &st.collector
                           : c.watch == st.controlWatch ? &st.control
                                                        : nullptr;
-    if (!listing || !later.emplace(c.watch, c.name).second) continue;
+    // A write alone changes nothing a listing holds.
+    if (!listing || c.written || !later.emplace(c.watch, c.name).second) continue;
     if (c.gone) {
       listing->Remove(c.name);
     } else {
@@ -491,6 +517,7 @@ void SettleInFlightTask() {
       job->endMessage = message;
       for (const auto& [name, value] : TaskReturnFields())
         if (StrEqualNoCase(name, "OutputFileName")) job->endOutput = value;
+      InFlightNoteHandlerAnswer(*job, status, TaskReturnFields());
     }
     TaskClearReturnFields();
   }
@@ -752,11 +779,14 @@ int ServerMain(int argc, char** argv) {
     }
     if (auto w = !single && notify ? port::DirWatch::Create() : std::nullopt) st.watch.emplace(std::move(*w));
     if (st.watch) {
-      st.collectorWatch = st.watch->Add(ParamGet("CollectorPath"));
+      // Without CAP_LEASE the server cannot ask whether a submitter's file is still open
+      // for writing: the watch then follows the writes to the files instead.
+      const bool writes = !port::CanLeaseOthersFiles();
+      st.collectorWatch = st.watch->Add(ParamGet("CollectorPath"), writes);
       if (st.collectorWatch < 0)
         st.watch.reset();
       else if (st.controlInUse)
-        st.controlWatch = st.watch->Add(ParamGet("ControlPath"));
+        st.controlWatch = st.watch->Add(ParamGet("ControlPath"), writes);
     }
     RunLoop(st);
   }

@@ -39,6 +39,11 @@ struct ServerState {
   // A pass met a data file whose writer cannot be asked about and which has not been left
   // alone long enough yet: the seconds until it has, else -1.
   long quietRetrySeconds = -1;
+  // Files of the watched directories (their paths) written to since the watch last saw
+  // their writer close them: still being written, where no lease can tell (a server
+  // without CAP_LEASE, files of other owners). Only what the watch saw is known: a file
+  // written before the server started, or moved in while open, is judged by its age.
+  std::set<std::string> beingWritten;
   // The data file whose job runs now, recorded on disk before its tasks start.
   std::optional<InFlightJob> inFlight;
   // The step about to run is the job's last (dispatch.cpp).
