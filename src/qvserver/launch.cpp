@@ -141,6 +141,7 @@ void NoteTaskEnd(int status, bool answered) {
       s.inFlight->endOutput.clear();
       for (const auto& [name, value] : TaskReturnFields())
         if (StrEqualNoCase(name, "OutputFileName")) s.inFlight->endOutput = value;
+      InFlightNoteHandlerAnswer(*s.inFlight, status, TaskReturnFields());
     } else {
       s.inFlight->task = "unanswered";
     }
@@ -244,6 +245,8 @@ bool SpawnTask(const std::string& program, const std::string& parameters) {
     s.inFlight->output = TaskOutputFile();
     s.inFlight->printer = ParamGet("JobPrinterName");
     s.inFlight->final = s.lastStep;
+    // A file without a card: the handler's answer decides whether the job goes on.
+    s.inFlight->handler = StrEqualNoCase(ParamGet("@TaskId"), "QvNoJob") && ParamIsYes("JobCardFromFile");
     s.inFlight->ended = false;
     s.inFlight->temps.clear();
     for (const NVNode& n : s.tempFiles->entries()) s.inFlight->temps.push_back(n.name);

@@ -433,4 +433,37 @@ TEST_F(ServerFault, AKilledServersJobIsPrintedOnlyWhenItsLastStepAnsweredWithIts
   }
 }
 
+// A file without a card runs the job card handler (QvNoJob). Killed while the handler runs,
+// the next server takes an answer of success without a job card for the end of the job,
+// printed; a handler that handed a job card back was cut short before that card's job ran.
+TEST_F(ServerFault, AHandlersAnswerOfSuccessEndsItsJobAfterAKill) {
+  const std::string ini = WriteIni("SRVHANDLER", false);
+  struct Case {
+    const char* fields;  // the handler's returned fields
+    const char* where;   // where the file goes
+  } cases[] = {{"", "backup"}, {"+jobcard=_^job~OTHER", "error"}};
+  for (std::size_t i = 0; i < std::size(cases); ++i) {
+    SCOPED_TRACE("case " + std::to_string(i));
+    WriteJmd("!p DEFAULT DEF nul * 0\n" + Task("QvNoJob", std::string("!sleep=1500 ") + cases[i].fields + " done @InFileBase") +
+             Task("OTHER", "other @InFileBase"));
+    const std::string stem = "h" + std::to_string(i);
+    fs::remove(rec_);
+    Drop("collector/" + stem + ".dat", "no card here\n");
+    const std::size_t from = Log().size();
+    Start({}, ini);
+    ASSERT_TRUE(server_);
+    ASSERT_TRUE(WaitForTaskOf("done " + stem, from)) << Log();
+    ::kill(server_->pid(), SIGKILL);
+    server_->Wait(10000);
+    ASSERT_EQ(RunSingleScan({}, ini), 0);
+    EXPECT_TRUE(fs::exists(dir_ / cases[i].where / (stem + ".dat"))) << Log();
+    const bool printed = std::string(cases[i].where) == "backup";
+    EXPECT_EQ(Log().find("[330]The server stopped while the job of " + (dir_ / "collector" / stem).string()) !=
+                  std::string::npos,
+              printed)
+        << Log();
+    EXPECT_EQ(Record().find("other"), std::string::npos) << Record();
+  }
+}
+
 }  // namespace
