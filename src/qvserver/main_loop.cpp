@@ -202,7 +202,7 @@ bool ProcessFile(const std::string& dir, const std::string& name, DirListing& li
   s.inFlight->logSize = size;
   // The tasks read the file checked and read above, never the name again.
   if (const std::string why = JobFileHandOver(name); !why.empty()) {
-    Report(-354, dir + name, why);
+    Report(-354, dir + name, "its tasks cannot be handed the file: " + why);
     s.holdFault = true;
     s.inFlight.reset();
     JobFileRelease();
@@ -554,7 +554,7 @@ bool RecoverInFlightJob() {
   // The error job's task reads the file as checked now, never the name (job_file.h).
   if (auto checked = std::make_unique<CollectorFile>(path); checked->refusal().empty()) JobFileKeep(std::move(checked));
   if (const std::string why = JobFileHandOver(job->name); !why.empty()) {
-    Report(-354, path, why);
+    Report(-354, path, "its tasks cannot be handed the file: " + why);
     s.holdFault = true;
     JobFileRelease();
     return false;

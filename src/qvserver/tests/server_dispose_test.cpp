@@ -211,7 +211,9 @@ TEST_F(ServerDispose, AFileGoneBeforeItsDisposalCountsAsDisposedOf) {
     EXPECT_EQ(log.find("[379]"), std::string::npos) << "case " << i;
     EXPECT_NE(Record().find("good GOOD"), std::string::npos) << "case " << i << ": the next job did not run\n" << log;
     EXPECT_FALSE(exists(dir_ / "collector" / ("next" + std::to_string(i) + ".dat"))) << "case " << i;
-    if (*cases[i].where) EXPECT_TRUE(exists(dir_ / cases[i].where / ("self" + std::to_string(i) + ".err"))) << "case " << i;
+    if (*cases[i].where) {
+      EXPECT_TRUE(exists(dir_ / cases[i].where / ("self" + std::to_string(i) + ".err"))) << "case " << i;
+    }
   }
 }
 
