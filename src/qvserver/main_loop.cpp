@@ -569,6 +569,7 @@ bool RecoverInFlightJob() {
     for (const NVNode& n : s.tempFiles->entries()) port::RemoveFile(n.name);
     NVListFree(s.tempFiles.get());
     InFlightRemove();
+    JobFileRelease();
     return true;
   } else {
     // The job's output file: the one the task's answer names, else the one its step
