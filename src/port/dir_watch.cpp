@@ -33,10 +33,10 @@ DirWatch::~DirWatch() {
   if (fd_ >= 0) ::close(fd_);
 }
 
-int DirWatch::Add(const std::string& dir) {
+int DirWatch::Add(const std::string& dir, bool writes) {
   if (fd_ < 0 || count_ >= 8) return -1;
-  const unsigned mask =
-      IN_CREATE | IN_DELETE | IN_MOVED_FROM | IN_MOVED_TO | IN_CLOSE_WRITE | IN_ATTRIB | IN_ONLYDIR;
+  const unsigned mask = IN_CREATE | IN_DELETE | IN_MOVED_FROM | IN_MOVED_TO | IN_CLOSE_WRITE | IN_ATTRIB |
+                        IN_ONLYDIR | (writes ? IN_MODIFY : 0u);
   int wd = ::inotify_add_watch(fd_, dir.c_str(), mask);
   if (wd < 0) return -1;
   watches_[count_] = wd;
@@ -72,8 +72,12 @@ unsigned DirWatch::Drain() {
           lost_ = true;
           continue;
         }
-        changes_.push_back(DirChange{i, std::string(name, ::strnlen(name, ev.len)),
-                                     (ev.mask & (IN_DELETE | IN_MOVED_FROM)) != 0});
+        changes_.push_back(DirChange{.watch = i,
+                                     .name = std::string(name, ::strnlen(name, ev.len)),
+                                     .gone = (ev.mask & (IN_DELETE | IN_MOVED_FROM)) != 0,
+                                     .written = (ev.mask & IN_ALL_EVENTS) == IN_MODIFY,
+                                     .closedWrite = (ev.mask & IN_CLOSE_WRITE) != 0,
+                                     .cookie = ev.cookie});
       }
     }
     // The system hands over every pending event that fits: with room left for the largest

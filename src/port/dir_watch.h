@@ -8,6 +8,7 @@
 // dropped events (its queue overflowed) only a new listing can tell what changed.
 #pragma once
 
+#include <cstdint>
 #include <optional>
 #include <string>
 #include <vector>
@@ -20,6 +21,9 @@ struct DirChange {
   std::string name;   // the entry's name in that directory
   bool gone = false;  // deleted or moved away; else it appeared, was closed after writing
                       // or got new attributes
+  bool written = false;      // only written to (watches that follow writes, below)
+  bool closedWrite = false;  // closed by a writer
+  std::uint32_t cookie = 0;  // pairs a name moved away with the one it became (0: no move)
 };
 
 class DirWatch {
@@ -32,8 +36,9 @@ class DirWatch {
   DirWatch& operator=(const DirWatch&) = delete;
   ~DirWatch();
 
-  // Starts watching the directory (no subdirectories); the watch number, or -1.
-  int Add(const std::string& dir);
+  // Starts watching the directory (no subdirectories); the watch number, or -1. With
+  // writes, every write to a file in it is reported too (DirChange::written).
+  int Add(const std::string& dir, bool writes = false);
   // Reads every pending event without waiting. Gives a bit mask of the watches that
   // reported something: bit 0 for the first watch added, bit 1 for the second, ...; all
   // bits when events were lost. The changes are kept for TakeChanges().

@@ -2,23 +2,41 @@
 
 #include <errno.h>
 #include <fcntl.h>
+#include <linux/capability.h>
 #include <stdio.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <cstdlib>
 #include <ctime>
+#include <fstream>
 
 namespace port {
 
-WriterProbe::WriterProbe(const std::string& path) {
-  fd_ = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
-  if (fd_ < 0) return;
-  if (::fcntl(fd_, F_SETLEASE, F_RDLCK) == 0) {
-    state_ = WriterState::kNone;
-    ::fcntl(fd_, F_SETLEASE, F_UNLCK);
-  } else if (errno == EAGAIN) {
-    state_ = WriterState::kWriting;
+WriterState OpenFileWriterState(int fd) {
+  if (fd < 0) return WriterState::kUnknown;
+  if (::fcntl(fd, F_SETLEASE, F_RDLCK) == 0) {
+    ::fcntl(fd, F_SETLEASE, F_UNLCK);
+    return WriterState::kNone;
   }
+  return errno == EAGAIN ? WriterState::kWriting : WriterState::kUnknown;
+}
+
+bool CanLeaseOthersFiles() {
+  // The effective set (hexadecimal, bit n capability n) in the process's status.
+  std::ifstream in("/proc/self/status");
+  for (std::string line; std::getline(in, line);)
+    if (line.rfind("CapEff:", 0) == 0) {
+      const unsigned long long eff = std::strtoull(line.c_str() + 7, nullptr, 16);
+      return (eff >> CAP_LEASE) & 1;
+    }
+  return false;
+}
+
+WriterProbe::WriterProbe(const std::string& path) {
+  // Never through a link, nor held in the open of a pipe.
+  fd_ = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOFOLLOW | O_NOCTTY);
+  state_ = OpenFileWriterState(fd_);
 }
 
 WriterProbe::~WriterProbe() {

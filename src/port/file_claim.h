@@ -15,6 +15,11 @@ enum class WriterState { kNone, kWriting, kUnknown };
 // the file's owner, a file system without them) the answer is kUnknown and the caller
 // falls back on the file's age.
 WriterState FileWriterState(const std::string& path);
+// The same for a file opened for reading (fd): the lease is asked on that very file.
+WriterState OpenFileWriterState(int fd);
+// Whether this process may take a lease on files of other owners (CAP_LEASE in effect):
+// without it, the answer for them is always kUnknown.
+bool CanLeaseOthersFiles();
 
 // FileWriterState for a caller that reads the file's first bytes next: they are read
 // through the descriptor that asked about the writer, one open instead of two. The

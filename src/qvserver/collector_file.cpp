@@ -5,6 +5,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <ctime>
 
 #include "port/file_claim.h"
 #include "port/paths.h"
@@ -37,3 +38,4 @@ CollectorFile::~CollectorFile() {
 }
 
 std::optional<std::string> CollectorFile::Head(std::size_t max) const { return port::ReadFileHead(fd_, max); }
+

@@ -119,7 +119,7 @@ bool DispatchJobSteps(bool reload, bool firstOnly) {
       if (ParamGet("SpawnMessage").empty()) ParamSet("SpawnMessage", MessageText(-353, why));
       return true;
     }
-    SetInFile(inLetter ? TempDataFileName(in) : ParamGet("DataFile"));
+    SetInFile(inLetter ? TempDataFileName(in) : ParamGet("@DataFile"));
     if (out != 0 && out != '*') {
       std::string name = TempDataFileName(out);
       ParamSet("@OutFile", name);
@@ -147,7 +147,7 @@ bool DispatchJobSteps(bool reload, bool firstOnly) {
   Info("No match - assuming form name is MDF name");
   s.lastStep = !StrEqualNoCase(ParamGet("@TaskId"), "QvNoJob");
   ParamSet("@MDFName", ParamGet("@JobName"));
-  SetInFile(ParamGet("DataFile"));
+  SetInFile(ParamGet("@DataFile"));
   ParamSet("@OutFile", "");
   // A job name the database does not know whose step is then refused (its printer or
   // task not in the database) is named first: its report begins with the job, then why.

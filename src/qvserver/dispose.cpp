@@ -102,11 +102,43 @@ constexpr int kMaxSuffix = 100000;
 // The target of a message with the system's reason for the failure.
 std::string WithReason(const std::string& target, int error) { return target + ": " + std::strerror(error); }
 
+// No file of that name at all (not even a link).
+bool Gone(const std::string& path) {
+  struct stat st {};
+  return ::lstat(port::MapPath(path).c_str(), &st) != 0 && errno == ENOENT;
+}
+
 // Keeps the first disposal step that failed for the server's last message: the file, and
 // what failed with the system's reason.
 void NoteDisposalFault(const std::string& file, const std::string& what) {
   if (!Server().disposalFault) Server().disposalFault.emplace(file, what);
 }
+
+// Which file a name stands for: a producer may put a new file under the name as soon as the
+// old one has gone, and that one is the next job, not a file left behind.
+struct FileIdentity {
+  bool known = false;
+  struct stat st {};
+};
+
+FileIdentity IdentityOf(const std::string& path) {
+  FileIdentity id;
+  id.known = ::lstat(port::MapPath(path).c_str(), &id.st) == 0;
+  return id;
+}
+
+bool SameFile(const FileIdentity& a, const FileIdentity& b) {
+  return a.known && b.known && a.st.st_dev == b.st.st_dev && a.st.st_ino == b.st.st_ino &&
+         a.st.st_mtim.tv_sec == b.st.st_mtim.tv_sec && a.st.st_mtim.tv_nsec == b.st.st_mtim.tv_nsec;
+}
+
+// The data file as moved into the backup or error directory (the file itself, a link not
+// followed), unknown when it was deleted. A move that failed without saying so would leave
+// that file under its name, to be taken again; a submitter may also swap its own file
+// under the name while the job runs, so that another of its files (or the same, renamed
+// back) is there after the move: that is a new file. A delete that succeeded removed the
+// name, whatever it led to.
+FileIdentity g_disposed;
 
 // False when the report cannot be written, after saying why.
 bool WriteErrorReport(const std::string& name, long startSize) {
@@ -127,7 +159,8 @@ bool WriteErrorReport(const std::string& name, long startSize) {
     return false;
   };
   if (!out) return failed(errno);
-  out->Write(message + "\n");
+  // One line, as the log's lines are (a file name in it may hold a line end).
+  out->Write(LogEscapeText(message) + "\n");
   if (text) {
     if (static_cast<std::size_t>(startSize) <= text->size())
       out->Write(std::string_view(*text).substr(static_cast<std::size_t>(startSize)));
@@ -180,35 +213,22 @@ bool MoveMatchingFiles(const std::string& pattern, DirListing& listing, const st
   // collector, and the server that finishes the disposal moves the rest.
   for (const std::string& member : group) {
     std::string src = Cut(from + member, 260), dst = to + WithSuffix(member, stem, n);
-    if (int rc = MoveFileNoReplace(src, dst); rc != 0) {
+    if (int rc = MoveFileNoReplace(src, dst); rc == ENOENT && Gone(src)) {
+      // Gone already (its submitter may delete its own file while its job runs): there
+      // is nothing left to move, and the server goes on.
+      Report(-355, src, "moving it to " + dst);
+    } else if (rc != 0) {
       Report(-373, src, WithReason(dst, rc));
       NoteDisposalFault(src, "moving it to " + WithReason(dst, rc));
       return false;
     }
+    if (member == name) g_disposed = IdentityOf(dst);
     listing.Remove(member);
   }
   return true;
 }
 
 namespace {
-
-// Which file a name stands for: a producer may put a new file under the name as soon as the
-// old one has gone, and that one is the next job, not a file left behind.
-struct FileIdentity {
-  bool known = false;
-  struct stat st {};
-};
-
-FileIdentity IdentityOf(const std::string& path) {
-  FileIdentity id;
-  id.known = ::stat(port::MapPath(path).c_str(), &id.st) == 0;
-  return id;
-}
-
-bool SameFile(const FileIdentity& a, const FileIdentity& b) {
-  return a.known && b.known && a.st.st_dev == b.st.st_dev && a.st.st_ino == b.st.st_ino &&
-         a.st.st_mtim.tv_sec == b.st.st_mtim.tv_sec && a.st.st_mtim.tv_nsec == b.st.st_mtim.tv_nsec;
-}
 
 // A directory of a disposal that cannot be synced: message 372, and the server stops as
 // for a failed disposal.
@@ -242,7 +262,7 @@ bool SyncRemovedFiles(const std::string& file) {
 bool PostJobFiles(const std::string& name, DirListing& listing, long startSize) {
   ServerState& s = Server();
   const std::string dir = ParamGet("DataPath");
-  const FileIdentity before = IdentityOf(dir + name);
+  g_disposed = FileIdentity();
   std::string cut = CutAtSemicolon(name);
   std::string deleteExt = ParamGet("DeleteExt");
   // The file's own name is taken literally: a name holding '*' must not widen the
@@ -305,6 +325,11 @@ bool PostJobFiles(const std::string& name, DirListing& listing, long startSize) 
         const std::string stamp = job && job->written ? InFlightStamp(path) : std::string();
         if (!port::RemoveFile(path)) {
           const int error = errno;
+          if (Gone(path)) {
+            Report(-355, path, "deleting it");
+            listing.Remove(n);
+            continue;
+          }
           Report(-372, path, std::strerror(error));
           NoteDisposalFault(path, std::string("deleting it: ") + std::strerror(error));
           return false;
@@ -323,8 +348,9 @@ bool PostJobFiles(const std::string& name, DirListing& listing, long startSize) 
     for (const NVNode& n : temp->entries()) port::RemoveFile(n.name);
     NVListFree(temp);
   }
-  // A file left in place would be taken again on the next pass.
-  if (port::FileExists(dir + name) && (!before.known || SameFile(before, IdentityOf(dir + name)))) {
+  // A file left in place would be taken again on the next pass; another one under the name
+  // (the submitter's next file, or one it swapped back) is a new file.
+  if (SameFile(g_disposed, IdentityOf(dir + name))) {
     Report(-372, dir + name, "the file is still in the directory after disposal");
     return false;
   }

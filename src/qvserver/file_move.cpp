@@ -1,6 +1,7 @@
 #include "qvserver/file_move.h"
 
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -18,7 +19,8 @@ namespace {
 // Copies the file src into the open file out: 0, or the errno value of the read or write
 // that failed (a full disk gives ENOSPC, not the EIO that a short copy is reported as).
 int CopyInto(const std::string& src, int out) {
-  const int in = ::open(src.c_str(), O_RDONLY | O_CLOEXEC);
+  // Never through a link nor held in the open of a pipe: the name is a submitter's.
+  const int in = ::open(src.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY);
   if (in < 0) return errno;
   struct Closer {
     int fd;
@@ -46,6 +48,27 @@ int MoveFileNoReplace(const std::string& from, const std::string& to) {
   const std::string src = port::MapPath(from), dst = port::MapPath(to);
   int rc = port::RenameNoReplace(src, dst);
   if (rc != EXDEV) return rc;
+  // Across file systems a link (a name refused unread) is moved as a link, a named pipe
+  // as a pipe: what they lead to is never read.
+  struct stat st {};
+  if (::lstat(src.c_str(), &st) != 0) return errno;
+  if (S_ISLNK(st.st_mode) || S_ISFIFO(st.st_mode)) {
+    if (S_ISLNK(st.st_mode)) {
+      std::error_code ec;
+      const std::filesystem::path target = std::filesystem::read_symlink(src, ec);
+      if (ec) return ec.value();
+      if (::symlink(target.c_str(), dst.c_str()) != 0) return errno;
+    } else if (::mkfifo(dst.c_str(), st.st_mode & 07777) != 0) {
+      return errno;
+    }
+    if (::unlink(src.c_str()) != 0) {
+      const int error = errno;
+      ::unlink(dst.c_str());
+      return error;
+    }
+    return 0;
+  }
+  if (!S_ISREG(st.st_mode)) return EINVAL;
   std::string dir = PathGetDirectory(dst);
   auto tmp = port::TempFile::Create(dir.empty() ? "." : dir, ".qvmove-");
   if (!tmp) return errno ? errno : EIO;

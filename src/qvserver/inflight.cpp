@@ -15,6 +15,7 @@
 #include "port/paths.h"
 #include "port/registry.h"
 #include "qvserver/server_state.h"
+#include "runtime/strutil.h"
 #include "runtime/task.h"
 #include "port/slot_file.h"
 
@@ -197,7 +198,8 @@ bool InFlightWrite(InFlightJob& job, bool durable, std::string* failure) {
   std::string text = "dir " + Escape(job.dir) + "\nname " + Escape(job.name) + "\nstamp " + job.stamp +
                      "\nlogsize " + std::to_string(job.logSize) + "\nprinter " + Escape(job.printer) +
                      "\ncommand " + Escape(job.command) + "\noutput " + Escape(job.output) + "\nfinal " +
-                     (job.final ? "yes" : "no") + "\nfirst " + (job.first ? "yes" : "no") + "\n";
+                     (job.final ? "yes" : "no") + "\nfirst " + (job.first ? "yes" : "no") +
+                     "\nhandler " + (job.handler ? "yes" : "no") + "\n";
   for (const std::string& t : job.temps) text += "temp " + Escape(t) + "\n";
   if (job.ended)
     text += "ended " + std::to_string(job.endStatus) + "\noutfile " + Escape(job.endOutput) + "\nsaid " +
@@ -243,6 +245,7 @@ std::optional<InFlightJob> InFlightRead() {
     else if (key == "output") job.output = Unescape(value);
     else if (key == "final") job.final = value == "yes";
     else if (key == "first") job.first = value == "yes";
+    else if (key == "handler") job.handler = value == "yes";
     else if (key == "task") job.task = value;
     else if (key == "temp") job.temps.push_back(Unescape(value));
     else if (key == "ended") {
@@ -354,4 +357,12 @@ void RemoveWriterLeftovers(const std::string& file) {
     if (port::IsTemporaryNameOf(it->path().filename().string(), name)) left.push_back(it->path());
   for (const fs::path& p : left)
     if (fs::remove(p, ec)) Info("Removed " + p.string() + ", left by a task that was cut short");
+}
+
+void InFlightNoteHandlerAnswer(InFlightJob& job, int status,
+                               const std::vector<std::pair<std::string, std::string>>& fields) {
+  if (!job.handler || status != 0) return;
+  for (const auto& [name, value] : fields)
+    if (StrEqualNoCase(name, "jobcard") && !value.empty() && value[0] == '_') return;
+  job.final = true;
 }

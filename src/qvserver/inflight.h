@@ -40,6 +40,8 @@
 //   final      "yes" when that task is the job's last step (no later step of the job
 //              database can follow it, and it is no job card handler)
 //   first      "yes" when that task is the job's first: no task of the job ran before it
+//   handler    "yes" when that task is the job card handler (QvNoJob) of a file without a
+//              card: its answer of success ends the job unless it hands a job card back
 //   ended      the status the task answered, once read (before its response file goes)
 //   outfile    the OutputFileName it returned with that answer
 //   said       the message it answered
@@ -62,6 +64,7 @@
 
 #include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 struct InFlightJob {
@@ -74,6 +77,7 @@ struct InFlightJob {
   std::string output;
   bool final = false;
   bool first = false;
+  bool handler = false;
   std::vector<std::string> temps;
   bool ended = false;
   int endStatus = 0;
@@ -155,3 +159,9 @@ bool RecoverInFlightJob();
 // Removes the temporary files ".<name>.XXXXXX" that a writer of the file killed half way
 // left beside it (port/atomic_file.h).
 void RemoveWriterLeftovers(const std::string& file);
+
+// A job card handler's answer of success (status 0, these returned fields) ends its job:
+// it hands no job card back (a "jobcard" field beginning with "_") to run the file again.
+// The record's task is then the job's last.
+void InFlightNoteHandlerAnswer(InFlightJob& job, int status,
+                               const std::vector<std::pair<std::string, std::string>>& fields);

@@ -2,6 +2,7 @@
 // options...". Reading it, parsing it into the job's named values and deciding what runs:
 // a control command, one task named on the card, or the job steps of the job name.
 #include <algorithm>
+#include <memory>
 #include <cctype>
 #include <cstring>
 #include <optional>
@@ -10,10 +11,9 @@
 
 #include "jobdb/token.h"
 #include "jobdb/wildcard.h"
-#include "port/file.h"
 #include "port/file_claim.h"
-#include "port/paths.h"
 #include "qvserver/collector_file.h"
+#include "qvserver/job_file.h"
 #include "qvserver/quiet_age.h"
 #include "qvserver/server.h"
 #include "qvserver/server_state.h"
@@ -97,50 +97,37 @@ void SetJobDefaults() {
   }
 }
 
-// The first kMaxCard bytes of the data file: through the probe's descriptor when that is
-// the file an open by the name would find (MapPath leaves the name alone), else opened anew.
-// Nothing when it cannot be opened or read, said in the log.
-std::optional<std::string> ReadCardBytes(const std::string& path, const port::WriterProbe& probe) {
-  if (probe.opened() && port::MapPath(path) == path) {
-    std::optional<std::string> head = probe.Head(kMaxCard);
-    if (!head) Info("Read of job control line failed. Error: " + std::to_string(errno));
-    return head;
-  }
-  port::File f = port::File::Open(path, "r");
-  if (!f) {
-    Info("Unable to open data file " + path + ".  Error: " + std::to_string(errno));
-    return std::nullopt;
-  }
-  char buffer[kMaxCard];
-  std::size_t n = std::fread(buffer, 1, sizeof buffer, f.get());
-  if (n == 0 && std::ferror(f.get())) {
-    Info("Read of job control line failed. Error: " + std::to_string(errno));
-    return std::nullopt;
-  }
-  return std::string(buffer, n);
-}
-
 }  // namespace
 
 bool ReadJobCardLine(const std::string& path, PassedOver* why) {
   if (why) *why = PassedOver::kBusy;
+  JobFileKeep(nullptr);
   // A name that leads elsewhere (a link) or to no file of data is refused unread.
   ParamSet("RefusedDataFile", "");
-  const CollectorFile checked(path);
-  if (!checked.refusal().empty()) {
+  auto checked = std::make_unique<CollectorFile>(path);
+  if (!checked->refusal().empty()) {
     if (why) *why = PassedOver::kNot;
     ParamSet("DataFile", path);
     ParamSet("@DataFile", path);
     ParamSet("@UserId", "");
     ParamSet("JobCard", "");
-    ParamSet("RefusedDataFile", checked.refusal());
+    ParamSet("RefusedDataFile", checked->refusal());
     return true;
+  }
+  if (!checked->opened()) {
+    const int error = errno;
+    if (why) *why = PassedOver::kUnreadable;
+    Info("Unable to open data file " + path + ".  Error: " + std::to_string(error));
+    return false;
   }
   // The producer may still be writing: such a file is passed over and taken when it is
   // closed (the directory watch reports the close).
-  const port::WriterProbe probe(path);
-  port::WriterState writer = probe.state();
-  const long age = writer == port::WriterState::kUnknown ? QuietAgeSeconds(path) : kQuietSeconds;
+  port::WriterState writer = checked->Writer();
+  // Where no lease can tell, a file the watch saw written and not yet closed is still
+  // being written (server_state.h).
+  if (writer == port::WriterState::kUnknown && Server().beingWritten.count(path) != 0)
+    writer = port::WriterState::kWriting;
+  const long age = writer == port::WriterState::kUnknown ? QuietAgeSeconds(path, checked->fd()) : kQuietSeconds;
   if (writer == port::WriterState::kWriting || age < kQuietSeconds) {
     ServerState& s = Server();
     if (writer == port::WriterState::kWriting) {
@@ -155,7 +142,8 @@ bool ReadJobCardLine(const std::string& path, PassedOver* why) {
     return false;
   }
   // The card is read from the file checked above, whatever the name leads to by now.
-  const std::optional<std::string> bytes = checked.opened() ? checked.Head(kMaxCard) : ReadCardBytes(path, probe);
+  const std::optional<std::string> bytes = checked->Head(kMaxCard);
+  if (!bytes) Info("Read of job control line failed. Error: " + std::to_string(errno));
   if (why) *why = !bytes ? PassedOver::kUnreadable : bytes->empty() ? PassedOver::kEmpty : PassedOver::kNot;
   if (!bytes) return false;
   if (bytes->empty()) {
@@ -172,6 +160,8 @@ bool ReadJobCardLine(const std::string& path, PassedOver* why) {
   ParamSet("@DataFile", path);
   ParamSet("@UserId", "");
   ParamSet("JobCard", line);
+  // The job runs on this file: its tasks get it through the descriptor (job_file.h).
+  JobFileKeep(std::move(checked));
   return true;
 }
 
@@ -248,7 +238,7 @@ bool ProcessJob() {
     Info("TaskId '" + ParamGet("@TaskId") + "' supplied: single task");
     ParamSet("@MDFName", ParamGet("@JobName"));
     if (!hasPrinter) ParamSet("@PrinterName", "DEFAULT");
-    ParamSet("@InFile", ParamGet("DataFile"));
+    ParamSet("@InFile", ParamGet("@DataFile"));
     ParamSet("@OutFile", "");
     s.lastStep = !StrEqualNoCase(ParamGet("@TaskId"), "QvNoJob");
     return proctask();

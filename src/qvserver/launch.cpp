@@ -54,6 +54,17 @@ void FailStep(const std::string& why) {
   if (ParamGet("SpawnMessage").empty()) ParamSet("SpawnMessage", text);
 }
 
+// A data file's job whose task cannot be started as it must (its record cannot reach the
+// disk: the state directory is full or failing) is held, not failed: the server stops
+// saying why, the file stays in the collector, and a server started again (its unit does
+// so) runs it once the disk takes the record. Failing it would send every queued job to
+// the error directory within a second. False: the server stops.
+bool HoldJob(const std::string& why) {
+  Report(-354, ParamGet("DataFile"), why);
+  Server().holdFault = true;
+  return false;
+}
+
 void SubstituteTask() {
   g_step.task = BuildTaskArgs(ParamGet("RawTaskParms"), g_step.otherJobTokens, g_step.printDirectorParms);
   std::string joined = JoinPlain(g_step.task.args);
@@ -141,6 +152,7 @@ void NoteTaskEnd(int status, bool answered) {
       s.inFlight->endOutput.clear();
       for (const auto& [name, value] : TaskReturnFields())
         if (StrEqualNoCase(name, "OutputFileName")) s.inFlight->endOutput = value;
+      InFlightNoteHandlerAnswer(*s.inFlight, status, TaskReturnFields());
     } else {
       s.inFlight->task = "unanswered";
     }
@@ -244,15 +256,14 @@ bool SpawnTask(const std::string& program, const std::string& parameters) {
     s.inFlight->output = TaskOutputFile();
     s.inFlight->printer = ParamGet("JobPrinterName");
     s.inFlight->final = s.lastStep;
+    // A file without a card: the handler's answer decides whether the job goes on.
+    s.inFlight->handler = StrEqualNoCase(ParamGet("@TaskId"), "QvNoJob") && ParamIsYes("JobCardFromFile");
     s.inFlight->ended = false;
     s.inFlight->temps.clear();
     for (const NVNode& n : s.tempFiles->entries()) s.inFlight->temps.push_back(n.name);
     // Without the record, a server started after a crash would run the job again: the
-    // task is refused, and its data file goes where a failed job's goes.
-    if (std::string failure; !InFlightWrite(*s.inFlight, true, &failure)) {
-      FailStep(failure);
-      return true;
-    }
+    // task is not started, and the job is held (HoldJob).
+    if (std::string failure; !InFlightWrite(*s.inFlight, true, &failure)) return HoldJob(failure);
   }
   NoteTaskLog(line);
   Report(-307, line);
@@ -266,6 +277,7 @@ bool SpawnTask(const std::string& program, const std::string& parameters) {
   const bool job = Server().inFlight && !Server().inFlight->disposing;
   if (std::string failure; !NoteTaskProcess(0, job, &failure)) {
     RunningTaskClear();
+    if (job) return HoldJob(failure);
     FailStep(failure);
     return true;
   }

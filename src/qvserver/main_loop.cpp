@@ -50,6 +50,8 @@
 #include <cstring>
 #include <filesystem>
 #include <limits>
+#include <map>
+#include <memory>
 #include <set>
 #include <string_view>
 #include <system_error>
@@ -59,6 +61,7 @@
 #include "port/dir_watch.h"
 #include "port/locked_temp_dir.h"
 #include "port/file.h"
+#include "port/file_claim.h"
 #include "port/named_event.h"
 #include "port/paths.h"
 #include "port/process.h"
@@ -66,6 +69,8 @@
 #include "port/sleep.h"
 #include "port/stream_listener.h"
 #include "port/wait_any.h"
+#include "qvserver/collector_file.h"
+#include "qvserver/job_file.h"
 #include "qvserver/passed_over.h"
 #include "qvserver/server.h"
 #include "qvserver/server_locks.h"
@@ -198,6 +203,14 @@ bool ProcessFile(const std::string& dir, const std::string& name, DirListing& li
   s.inFlight->name = name;
   s.inFlight->stamp = InFlightStamp(dir + name);
   s.inFlight->logSize = size;
+  // The tasks read the file checked and read above, never the name again.
+  if (const std::string why = JobFileHandOver(name); !why.empty()) {
+    Report(-354, dir + name, "its tasks cannot be handed the file: " + why);
+    s.holdFault = true;
+    s.inFlight.reset();
+    JobFileRelease();
+    return false;
+  }
   bool ok = ProcessJobCard();
   if (ok) {
     ParamSet("DataPath", dir);
@@ -205,6 +218,7 @@ bool ProcessFile(const std::string& dir, const std::string& name, DirListing& li
   }
   s.inFlight.reset();
   s.controlAllowed = false;
+  JobFileRelease();
   return ok;
 }
 
@@ -253,9 +267,32 @@ bool ApplyWatchChanges(LoopState& st) {
   std::vector<port::DirChange> changes = st.watch->TakeChanges(lost);
   if (lost) {
     st.controlStale = st.collectorStale = true;
+    // What was written meanwhile is no longer known: files are judged by their age again.
+    Server().beingWritten.clear();
     return true;
   }
   bool appeared = false;
+  // The files still being written, in the order the changes happened: a write marks a
+  // file, its writer's close clears it, and a move takes the mark to the new name.
+  ServerState& s = Server();
+  std::map<std::uint32_t, bool> movedWritten;
+  for (const port::DirChange& c : changes) {
+    const std::string dir = c.watch == st.collectorWatch ? ParamGet("CollectorPath")
+                            : c.watch == st.controlWatch ? ParamGet("ControlPath")
+                                                         : std::string();
+    if (dir.empty()) continue;
+    const std::string path = dir + c.name;
+    if (c.written) {
+      s.beingWritten.insert(path);
+    } else if (c.closedWrite) {
+      s.beingWritten.erase(path);
+    } else if (c.gone) {
+      if (c.cookie != 0) movedWritten[c.cookie] = s.beingWritten.count(path) != 0;
+      s.beingWritten.erase(path);
+    } else if (auto m = movedWritten.find(c.cookie); c.cookie != 0 && m != movedWritten.end() && m->second) {
+      s.beingWritten.insert(path);
+    }
+  }
   // Only the last change of a name counts: a look at it now (or its removal) leaves the
   // listing as every earlier one would have ended, so a name made, written and closed is
   // looked at once. Names are independent of one another: the changes go from the last.
@@ -265,7 +302,8 @@ bool ApplyWatchChanges(LoopState& st) {
     DirListing* listing = c.watch == st.collectorWatch ? &st.collector
                           : c.watch == st.controlWatch ? &st.control
                                                        : nullptr;
-    if (!listing || !later.emplace(c.watch, c.name).second) continue;
+    // A write alone changes nothing a listing holds.
+    if (!listing || c.written || !later.emplace(c.watch, c.name).second) continue;
     if (c.gone) {
       listing->Remove(c.name);
     } else {
@@ -498,6 +536,7 @@ void SettleInFlightTask() {
       job->endMessage = message;
       for (const auto& [name, value] : TaskReturnFields())
         if (StrEqualNoCase(name, "OutputFileName")) job->endOutput = value;
+      InFlightNoteHandlerAnswer(*job, status, TaskReturnFields());
     }
     TaskClearReturnFields();
   }
@@ -530,8 +569,15 @@ bool RecoverInFlightJob() {
   if (!EnterDir(job->dir)) return false;
   ParamSet("DataPath", job->dir);
   ParamSet("DataFile", path);
-  ParamSet("@DataFile", path);
   ParamSet("JobPrinterName", job->printer.empty() ? "*" : job->printer);
+  // The error job's task reads the file as checked now, never the name (job_file.h).
+  if (auto checked = std::make_unique<CollectorFile>(path); checked->refusal().empty()) JobFileKeep(std::move(checked));
+  if (const std::string why = JobFileHandOver(job->name); !why.empty()) {
+    Report(-354, path, "its tasks cannot be handed the file: " + why);
+    s.holdFault = true;
+    JobFileRelease();
+    return false;
+  }
   if (job->disposing) {
     Info("Finishing the disposal of " + path + ", which the server stopped in");
     ParamSet("TaskFailed", job->failed ? "yes" : "no");
@@ -542,6 +588,7 @@ bool RecoverInFlightJob() {
     for (const NVNode& n : s.tempFiles->entries()) port::RemoveFile(n.name);
     NVListFree(s.tempFiles.get());
     InFlightRemove();
+    JobFileRelease();
     return true;
   } else {
     // The job's output file: the one the task's answer names, else the one its step
@@ -579,6 +626,7 @@ bool RecoverInFlightJob() {
   s.controlAllowed = false;
   bool ok = PostJobFiles(s.inFlight->name, listing, s.inFlight->logSize);
   s.inFlight.reset();
+  JobFileRelease();
   return ok;
 }
 
@@ -616,6 +664,8 @@ int ServerMain(int argc, char** argv) {
   LoopState st;
   if (auto sig = port::StopSignals::Create(true)) st.signals.emplace(std::move(*sig));
   if (!ServerReadOptions(argc, argv)) return 0;
+  // CAP_LEASE, when the unit grants it, is for the server's writer check alone.
+  port::KeepAmbientCapabilitiesToSelf();
   // The server keeps what its tasks answer (the record of the job in flight) and names each
   // file done in that record until its disposal has reached the disk (inflight.h): its tasks
   // need not sync their response files.
@@ -696,6 +746,8 @@ int ServerMain(int argc, char** argv) {
   if (started) {
     // From here on the tasks answer into the server's answer file, which also holds what a
     // task of a stopped server answered; none of the tasks run so far could take that.
+    // The links to the data file of a stopped server's job lead nowhere now.
+    JobFileRemoveLeftovers();
     if (!TaskSetAnswerFile(InFlightAnswerPath()))
       Info("The tasks answer in " + std::string(kTaskResponseFile) + ": " + InFlightAnswerPath() + " cannot be opened");
     SettleInFlightTask();
@@ -717,11 +769,14 @@ int ServerMain(int argc, char** argv) {
     }
     if (auto w = !single && notify ? port::DirWatch::Create() : std::nullopt) st.watch.emplace(std::move(*w));
     if (st.watch) {
-      st.collectorWatch = st.watch->Add(ParamGet("CollectorPath"));
+      // Without CAP_LEASE the server cannot ask whether a submitter's file is still open
+      // for writing: the watch then follows the writes to the files instead.
+      const bool writes = !port::CanLeaseOthersFiles();
+      st.collectorWatch = st.watch->Add(ParamGet("CollectorPath"), writes);
       if (st.collectorWatch < 0)
         st.watch.reset();
       else if (st.controlInUse)
-        st.controlWatch = st.watch->Add(ParamGet("ControlPath"));
+        st.controlWatch = st.watch->Add(ParamGet("ControlPath"), writes);
     }
     RunLoop(st);
   }
@@ -747,8 +802,8 @@ int ServerMain(int argc, char** argv) {
     Report(-379, s.disposalFault->first, s.disposalFault->second);
     code = 1;
   }
-  if (s.databaseFault) code = 1;
+  if (s.databaseFault || s.holdFault) code = 1;
   // A clean end leaves no files of the job in flight behind.
-  if (started && !s.disposalFault && !s.databaseFault) InFlightRemoveFiles();
+  if (started && !s.disposalFault && !s.databaseFault && !s.holdFault) InFlightRemoveFiles();
   return code;
 }

@@ -27,9 +27,9 @@ std::map<std::string, Sighting>& Sightings() {
 
 }  // namespace
 
-long QuietAgeSeconds(const std::string& path) {
-  struct stat st {};
-  if (::stat(port::MapPath(path).c_str(), &st) != 0) return -1;
+namespace {
+
+long AgeOf(const std::string& path, const struct stat& st) {
   const std::time_t now = std::time(nullptr);
   auto& seen = Sightings();
   if (st.st_mtime <= now) {
@@ -47,4 +47,18 @@ long QuietAgeSeconds(const std::string& path) {
     return 0;
   }
   return static_cast<long>(std::chrono::duration_cast<std::chrono::seconds>(steady - it->second.first).count());
+}
+
+}  // namespace
+
+long QuietAgeSeconds(const std::string& path) {
+  struct stat st {};
+  if (::stat(port::MapPath(path).c_str(), &st) != 0) return -1;
+  return AgeOf(path, st);
+}
+
+long QuietAgeSeconds(const std::string& path, int fd) {
+  struct stat st {};
+  if (fd < 0 || ::fstat(fd, &st) != 0) return -1;
+  return AgeOf(path, st);
 }

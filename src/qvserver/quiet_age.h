@@ -9,3 +9,6 @@
 // file as it is now (its size and last-write time), so that such a file is taken as soon
 // as one written now would be. -1 when it cannot be examined.
 long QuietAgeSeconds(const std::string& path);
+// The same for the file open as fd (examined through it, never by its name again); path is
+// the name it was seen under.
+long QuietAgeSeconds(const std::string& path, int fd);

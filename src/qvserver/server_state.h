@@ -39,6 +39,11 @@ struct ServerState {
   // A pass met a data file whose writer cannot be asked about and which has not been left
   // alone long enough yet: the seconds until it has, else -1.
   long quietRetrySeconds = -1;
+  // Files of the watched directories (their paths) written to since the watch last saw
+  // their writer close them: still being written, where no lease can tell (a server
+  // without CAP_LEASE, files of other owners). Only what the watch saw is known: a file
+  // written before the server started, or moved in while open, is judged by its age.
+  std::set<std::string> beingWritten;
   // The data file whose job runs now, recorded on disk before its tasks start.
   std::optional<InFlightJob> inFlight;
   // The step about to run is the job's last (dispatch.cpp).
@@ -51,6 +56,10 @@ struct ServerState {
   // A fault of the job management database stopped the server (said when it happened): it
   // ends failing as a program, so that a supervisor starts it again.
   bool databaseFault = false;
+  // A job that could not be run as it must (its file handed to its tasks, the record of
+  // the job in flight) stopped the server, said when it happened: the file stays where it
+  // is for a server started again, which fails as a program so that a supervisor starts it.
+  bool holdFault = false;
 };
 
 ServerState& Server();

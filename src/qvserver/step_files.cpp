@@ -24,7 +24,9 @@ std::string PrivateDir(const std::string& path, mode_t mode) {
 
 }  // namespace
 
-std::string StepFilesDir(std::string& why) {
+std::string StepFilesDir(std::string& why) { return ServerPrivateDir("steps", why); }
+
+std::string ServerPrivateDir(const std::string& kind, std::string& why) {
   const std::string name = ParamGet("ServerName");
   if (name.empty() || name == "." || name == ".." || name.find_first_of("/\\") != std::string::npos) {
     why = "the server name '" + name + "' cannot name a directory";
@@ -34,7 +36,7 @@ std::string StepFilesDir(std::string& why) {
   ::mkdir(state.c_str(), 0750);  // made by the service manager when installed
   const std::string parent = state + "/qvserver";
   if (why = PrivateDir(parent, 0750); !why.empty()) return {};
-  const std::string dir = parent + "/" + name + ".steps";
+  const std::string dir = parent + "/" + name + "." + kind;
   if (why = PrivateDir(dir, 0700); !why.empty()) return {};
   return dir + "/";
 }

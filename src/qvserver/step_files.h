@@ -11,3 +11,6 @@
 // The directory with a trailing separator, made when missing; "" with why set when it
 // cannot be made or is not safe to use.
 std::string StepFilesDir(std::string& why);
+// The same for "<state dir>/qvserver/<server>.<kind>/", another directory of the server's
+// own (the step files' is kind "steps").
+std::string ServerPrivateDir(const std::string& kind, std::string& why);

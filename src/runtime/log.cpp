@@ -138,6 +138,27 @@ int LogGetLastMessage(std::string& text) {
   return s.keptNumber;
 }
 
+std::string LogEscapeText(std::string_view text) {
+  std::string out;
+  out.reserve(text.size());
+  for (const char c : text) {
+    const auto b = static_cast<unsigned char>(c);
+    if ((b >= 0x20 && b != 0x7f) || c == '\t') {
+      out += c;
+    } else if (c == '\n') {
+      out += "\\n";
+    } else if (c == '\r') {
+      out += "\\r";
+    } else {
+      static constexpr char kHex[] = "0123456789abcdef";
+      out += "\\x";
+      out += kHex[b >> 4];
+      out += kHex[b & 15];
+    }
+  }
+  return out;
+}
+
 std::string LogFormatLine(std::string_view text) {
   LogState& s = LogGetState();
   if (s.dateFormat.empty()) s.dateFormat = kDefaultDateFormat;
@@ -145,7 +166,7 @@ std::string LogFormatLine(std::string_view text) {
   const std::string& stamp = LogStampText(s.stamp, s.dateFormat, t);
   std::string line;
   line.reserve(stamp.size() + s.programName.size() + text.size() + 4);
-  line.append(stamp).append(" ").append(s.programName).append(": ").append(text).append("\n");
+  line.append(stamp).append(" ").append(s.programName).append(": ").append(LogEscapeText(text)).append("\n");
   return line;
 }
 

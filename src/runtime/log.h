@@ -114,8 +114,13 @@ void MsgReportIntStr(int n, int i, const char* s);
 void MsgReportStrInt(int n, const char* s, int i);
 void MsgOutput(int n, std::string_view text);
 
-// "<date stamp> <program>: <text>\n" for the current local time.
+// "<date stamp> <program>: <text>\n" for the current local time. The text is one line
+// whatever it holds (LogEscapeText): a name from outside with a line end in it (a
+// collector file's, a mail attachment's) cannot start a line that reads as the program's.
 std::string LogFormatLine(std::string_view text);
+// The text with its control characters written out: "\n" and "\r" for the line ends, "\xHH"
+// for the others (a tab stays).
+std::string LogEscapeText(std::string_view text);
 // The date stamp of t in format (strftime, at most 128 characters), through memo: the
 // same text as strftime's.
 const std::string& LogStampText(LogStampMemo& memo, const std::string& format, const std::tm& t);

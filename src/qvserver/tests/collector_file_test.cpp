@@ -120,4 +120,27 @@ TEST_F(CollectorFileTest, AStepDirectoryOthersMayWriteIsRefused) {
   }
 }
 
+// A line end in a collector file's name is written out wherever the name is logged (the
+// server's log, the error report), so the rest of the name never reads as a line of the
+// server's own.
+TEST_F(CollectorFileTest, ANameCannotForgeALogLine) {
+  const std::string ini = WriteIni("SRVNAMES", false);
+  const std::string forged = "FORGED [330]done";
+  Drop("collector/ok\n" + forged + ".dat", "^job GOOD\n^field a\n1\n");
+  fs::create_symlink(secret_, dir_ / "collector" / ("link\n" + forged + ".dat"));
+  ASSERT_EQ(RunSingleScan({}, ini), 0);
+  const std::string log = Log();
+  EXPECT_NE(log.find("ok\\n" + forged + ".dat"), std::string::npos) << log;
+  EXPECT_NE(log.find("[352]File " + (dir_ / "collector").string() + "/link\\n" + forged), std::string::npos) << log;
+  struct Case {
+    const char* what;
+    std::string text;
+  } cases[] = {{"server log", log}, {"error report", ReadText(dir_ / "error" / ("link\n" + forged + ".err"))}};
+  for (std::size_t i = 0; i < std::size(cases); ++i) {
+    EXPECT_NE(cases[i].text.find(forged), std::string::npos) << "case " << i << " " << cases[i].what;
+    EXPECT_EQ(cases[i].text.find("\n" + forged), std::string::npos) << "case " << i << " " << cases[i].what << "\n"
+                                                                    << cases[i].text;
+  }
+}
+
 }  // namespace

@@ -1,8 +1,8 @@
 // The fake task of server_fixture.h: started with "--return-task" as its first argument
 // this binary acts as a task and never reaches the tests:
-//   --return-task RECORD WORDS... +NAME=VALUE... [!touch=PATH] [!sleep=MS] [!fail] [!crash]
+//   --return-task RECORD WORDS... +NAME=VALUE... [!touch=PATH] [!remove=PATH] [!sleep=MS] [!fail] [!crash]
 // It appends the WORDS to RECORD and answers with a response file; "!touch=PATH" writes
-// the file PATH (the task's output), "!sleep=MS" waits MS milliseconds, "!fail" answers
+// the file PATH (the task's output), "!remove=PATH" deletes the file PATH, "!sleep=MS" waits MS milliseconds, "!fail" answers
 // status 3 with the WORDS as its message, "!crash" ends by SIGKILL before anything more is
 // written. The "!" arguments act in the order given.
 #include <csignal>
@@ -31,6 +31,8 @@ int ReturnTask(const std::vector<std::string>& a) {
       status = 3;
     } else if (a[i].rfind("!touch=", 0) == 0) {
       std::ofstream(a[i].substr(7)) << "output\n";
+    } else if (a[i].rfind("!remove=", 0) == 0) {
+      std::filesystem::remove(a[i].substr(8));
     } else if (a[i].rfind("!sleep=", 0) == 0) {
       std::this_thread::sleep_for(std::chrono::milliseconds(std::atoi(a[i].c_str() + 7)));
     } else if (a[i].size() > 1 && a[i][0] == '+' && a[i].find('=') != std::string::npos) {

@@ -168,7 +168,7 @@ TEST_F(ServerDiskFault, ADisposalThatCannotReachTheDiskStopsTheServer) {
   EXPECT_TRUE(Files("collector").empty()) << ::testing::PrintToString(Files("collector"));
 }
 
-TEST_F(ServerDiskFault, ATaskWhoseRecordCannotBeWrittenIsRefused) {
+TEST_F(ServerDiskFault, ATaskWhoseRecordCannotBeWrittenHoldsItsJob) {
   // The record's first write opens the file, writes its slot and syncs it: each of those
   // fails in turn, the disk staying full for the rest of the run. Then the sync of the
   // record that the task is being started, the one after it.
@@ -191,22 +191,27 @@ TEST_F(ServerDiskFault, ATaskWhoseRecordCannotBeWrittenIsRefused) {
     const std::string record = (dir_ / "state" / "qvserver" / ("SRVREC." + std::string(c.record))).string();
     Clear();
     Drop("collector/inv.dat", content);
+    Drop("collector/later.dat", content, 10);
     fs::create_directories(dir_ / "state" / "qvserver");
-    // A refused task fails its job, not the server.
+    // The task is not started and the server stops, failing as a program: the jobs wait.
     EXPECT_EQ(
-        RunFaulted(ini, {.calls = c.calls, .after = c.after, .error = c.error, .dir = (dir_ / "state").string()}), 0)
+        RunFaulted(ini, {.calls = c.calls, .after = c.after, .error = c.error, .dir = (dir_ / "state").string()}), 1)
         << Log();
     const std::string said = "The record of the job in flight " + record + " cannot be written: " + c.reason;
     EXPECT_NE(Log().find("[380]" + said), std::string::npos) << Log();
+    EXPECT_NE(Log().find("[354]Job server stopped, and file " + (dir_ / "collector" / "inv.dat").string() +
+                         " stays in the collector until a server started again takes it: " + said),
+              std::string::npos)
+        << Log();
     EXPECT_EQ(Count(Record(), "done inv"), 0u) << "the task ran: " << Record();
-    EXPECT_TRUE(Files("collector").empty()) << ::testing::PrintToString(Files("collector"));
-    EXPECT_EQ(ReadText(dir_ / "error/inv.dat"), content) << Log();
-    EXPECT_NE(ReadText(dir_ / "error/inv.err").find(said), std::string::npos) << ReadText(dir_ / "error/inv.err");
-    // The disk is back: the next job runs.
-    Drop("collector/next.dat", content);
+    EXPECT_EQ(Files("collector"), (std::vector<std::string>{"inv.dat", "later.dat"}));
+    EXPECT_TRUE(Files("error").empty()) << ::testing::PrintToString(Files("error"));
+    // The disk is back: the jobs held run, once each.
     EXPECT_EQ(RunSingleScan({}, ini), 0) << Log();
-    EXPECT_EQ(Count(Record(), "done next"), 1u) << Record();
-    EXPECT_EQ(ReadText(dir_ / "backup/next.dat"), content) << Log();
+    EXPECT_EQ(Count(Record(), "done inv"), 1u) << Record();
+    EXPECT_EQ(Count(Record(), "done later"), 1u) << Record();
+    EXPECT_EQ(ReadText(dir_ / "backup/inv.dat"), content) << Log();
+    EXPECT_EQ(ReadText(dir_ / "backup/later.dat"), content) << Log();
   }
 }
 

@@ -187,4 +187,34 @@ TEST_F(ServerDispose, ADoneFileThatCameBackIsRemovedNotRunAgain) {
   EXPECT_TRUE(Files("collector").empty()) << ::testing::PrintToString(Files("collector"));
 }
 
+// A submitter deletes its own file while its job runs: the file is disposed of (said so, as
+// one that was gone), whether the job printed or failed, and the server goes on with the
+// next file instead of stopping.
+TEST_F(ServerDispose, AFileGoneBeforeItsDisposalCountsAsDisposedOf) {
+  struct Case {
+    const char* words;  // of the task, which deletes the data file first
+    const char* where;  // "" for none left anywhere
+  } cases[] = {{"gone", ""}, {"gone !fail", "error"}};
+  for (std::size_t i = 0; i < std::size(cases); ++i) {
+    const std::string name = "self" + std::to_string(i) + ".dat";
+    WriteJmd("!f SELF * s.mdf * 0 * RMTASK * * * *\n!f GOOD * good.mdf * 0 * OKTASK * * * *\n!p DEFAULT DEF nul * 0\n" +
+             Task("RMTASK", "!remove=" + (dir_ / "collector" / name).string() + " " + cases[i].words) +
+             Task("OKTASK", "good @JobName"));
+    const std::string ini = WriteIni("SRVGONE", false, "BackupFiles=no\n");
+    qvtest::fs::remove(rec_);
+    Drop("collector/" + name, "^job SELF\n", 60);
+    Drop("collector/next" + std::to_string(i) + ".dat", "^job GOOD\n", 30);
+    ASSERT_EQ(RunSingleScan({}, ini), 0) << "case " << i << "\n" << Log();
+    const std::string log = Log();
+    EXPECT_NE(log.find("[355]File " + (dir_ / "collector" / name).string() + " was already gone"), std::string::npos)
+        << "case " << i << "\n" << log;
+    EXPECT_EQ(log.find("[379]"), std::string::npos) << "case " << i;
+    EXPECT_NE(Record().find("good GOOD"), std::string::npos) << "case " << i << ": the next job did not run\n" << log;
+    EXPECT_FALSE(exists(dir_ / "collector" / ("next" + std::to_string(i) + ".dat"))) << "case " << i;
+    if (*cases[i].where) {
+      EXPECT_TRUE(exists(dir_ / cases[i].where / ("self" + std::to_string(i) + ".err"))) << "case " << i;
+    }
+  }
+}
+
 }  // namespace

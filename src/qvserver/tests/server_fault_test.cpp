@@ -169,6 +169,17 @@ class ServerFault : public ServerFixture {
 
   // Waits until the log, from offset from on, says that a task whose command line ends in
   // tail started (message 307), and the task runs.
+  // Starts the server, kills it once the task whose command line ends in tail runs, and
+  // runs a server again to its end, as a single scan.
+  void KillWhileTaskRuns(const std::string& tail, const std::string& ini) {
+    const std::size_t from = Log().size();
+    Start({}, ini);
+    ASSERT_TRUE(server_);
+    ASSERT_TRUE(WaitForTaskOf(tail, from)) << Log();
+    ::kill(server_->pid(), SIGKILL);
+    server_->Wait(10000);
+    ASSERT_EQ(RunSingleScan({}, ini), 0);
+  }
   bool WaitForTaskOf(const std::string& tail, std::size_t from) {
     return WaitUntil(
         [&] {
@@ -410,13 +421,7 @@ TEST_F(ServerFault, AKilledServersJobIsPrintedOnlyWhenItsLastStepAnsweredWithIts
     const std::string stem = "o" + std::to_string(i);
     fs::remove(rec_);
     Drop("collector/" + stem + ".dat", std::string("^job ") + cases[i].job + "\n");
-    const std::size_t from = Log().size();
-    Start({}, ini);
-    ASSERT_TRUE(server_);
-    ASSERT_TRUE(WaitForTaskOf("done " + stem, from)) << Log();
-    ::kill(server_->pid(), SIGKILL);
-    server_->Wait(10000);
-    ASSERT_EQ(RunSingleScan({}, ini), 0);
+    ASSERT_NO_FATAL_FAILURE(KillWhileTaskRuns("done " + stem, ini));
     const std::string record = Record();
     EXPECT_NE(record.find("done " + stem + "\n"), std::string::npos) << record;
     EXPECT_EQ(record.find("second"), std::string::npos) << "a step ran after the stop: " << record;
@@ -430,6 +435,33 @@ TEST_F(ServerFault, AKilledServersJobIsPrintedOnlyWhenItsLastStepAnsweredWithIts
       EXPECT_NE(report.substr(0, report.find('\n')).find(cases[i].report), std::string::npos) << report;
     }
     EXPECT_EQ(Files("collector"), std::vector<std::string>{});
+  }
+}
+
+// A file without a card runs the job card handler (QvNoJob). Killed while the handler runs,
+// the next server takes an answer of success without a job card for the end of the job,
+// printed; a handler that handed a job card back was cut short before that card's job ran.
+TEST_F(ServerFault, AHandlersAnswerOfSuccessEndsItsJobAfterAKill) {
+  const std::string ini = WriteIni("SRVHANDLER", false);
+  struct Case {
+    const char* fields;  // the handler's returned fields
+    const char* where;   // where the file goes
+  } cases[] = {{"", "backup"}, {"+jobcard=_^job~OTHER", "error"}};
+  for (std::size_t i = 0; i < std::size(cases); ++i) {
+    SCOPED_TRACE("case " + std::to_string(i));
+    WriteJmd("!p DEFAULT DEF nul * 0\n" + Task("QvNoJob", std::string("!sleep=1500 ") + cases[i].fields + " done @InFileBase") +
+             Task("OTHER", "other @InFileBase"));
+    const std::string stem = "h" + std::to_string(i);
+    fs::remove(rec_);
+    Drop("collector/" + stem + ".dat", "no card here\n");
+    ASSERT_NO_FATAL_FAILURE(KillWhileTaskRuns("done " + stem, ini));
+    EXPECT_TRUE(fs::exists(dir_ / cases[i].where / (stem + ".dat"))) << Log();
+    const bool printed = std::string(cases[i].where) == "backup";
+    EXPECT_EQ(Log().find("[330]The server stopped while the job of " + (dir_ / "collector" / stem).string()) !=
+                  std::string::npos,
+              printed)
+        << Log();
+    EXPECT_EQ(Record().find("other"), std::string::npos) << Record();
   }
 }
 

@@ -208,6 +208,14 @@ TEST_F(LogTest, SettingsFromTheIni) {
   EXPECT_EQ(LogText(), "2026/03/04 prog: line\n");
 }
 
+// A text from outside (a file name, a parameter) stays on its line: its line ends and other
+// control characters are written out, so that nothing in it reads as a line of its own.
+TEST_F(LogTest, ALineEndInATextCannotStartALine) {
+  Init("LogFile=\nMsgDateStampFormat=%Y/%m/%d\n");
+  LogPrint(0, "file a\n2026/03/04 prog: [330]forged\r\x1b[2J\x7f\tend");
+  EXPECT_EQ(LogText(), "2026/03/04 prog: file a\\n2026/03/04 prog: [330]forged\\r\\x1b[2J\\x7f\tend\n");
+}
+
 TEST_F(LogTest, StreamNamesIgnoreCase) {
   Init("");
   LogSetFile("STDOUT");

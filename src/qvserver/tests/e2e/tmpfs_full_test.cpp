@@ -211,9 +211,10 @@ TEST_F(TmpfsFull, JobServerStopsOnAFullBackupOrErrorDirectoryAndFinishesAfterwar
 }
 
 // The server's state directory on the full tmpfs: the record of the job in flight cannot
-// be written, so the task is not started and its data file goes to the error directory;
+// be written, so the task is not started, and the server stops with its jobs held in the
+// collector (message 354), not sent to the error directory;
 // with room again the next job runs.
-TEST_F(TmpfsFull, JobServerRefusesATaskWhoseRecordCannotBeWritten) {
+TEST_F(TmpfsFull, JobServerHoldsTheJobsWhileItsRecordCannotBeWritten) {
   WriteJmd("!f GOOD * good.mdf * 0 * OKTASK * * * *\n!p DEFAULT DEF nul * 0\n" + Task("OKTASK", "done @InFileBase"));
   const fs::path state = dir_ / "disk" / "state";
   fs::create_directories(state / "qvserver");
@@ -221,18 +222,26 @@ TEST_F(TmpfsFull, JobServerRefusesATaskWhoseRecordCannotBeWritten) {
   const std::string ini = WriteIni("SRVTMPFSREC", false);
   const std::string content = "^job GOOD\nkept whole\n";
   Drop("collector/inv.dat", content);
+  Drop("collector/later.dat", content, 10);
   Fill(0);
-  EXPECT_EQ(RunSingleScan({}, ini), 0) << Log();
+  // The server stops, failing as a program, and says why: the jobs wait in the collector.
+  EXPECT_EQ(RunSingleScan({}, ini), 1) << Log();
   EXPECT_NE(Log().find("[380]The record of the job in flight " + (state / "qvserver" / "SRVTMPFSREC.job").string() +
                        " cannot be written: " + kNoSpace),
             std::string::npos)
       << Log();
+  EXPECT_NE(Log().find("[354]Job server stopped, and file " + (dir_ / "collector" / "inv.dat").string()),
+            std::string::npos)
+      << Log();
   EXPECT_EQ(Record().find("done inv"), std::string::npos) << "the task ran: " << Record();
-  EXPECT_EQ(ReadText(dir_ / "error" / "inv.dat"), content);
-  EXPECT_FALSE(fs::exists(dir_ / "collector" / "inv.dat"));
+  EXPECT_EQ(ReadText(dir_ / "collector" / "inv.dat"), content);
+  EXPECT_EQ(ReadText(dir_ / "collector" / "later.dat"), content);
+  EXPECT_FALSE(fs::exists(dir_ / "error" / "inv.dat"));
   Free();
   Drop("collector/next.dat", content);
   EXPECT_EQ(RunSingleScan({}, ini), 0) << Log();
+  EXPECT_NE(Record().find("done inv"), std::string::npos) << Record();
+  EXPECT_NE(Record().find("done later"), std::string::npos) << Record();
   EXPECT_NE(Record().find("done next"), std::string::npos) << Record();
   EXPECT_EQ(ReadText(dir_ / "backup" / "next.dat"), content);
 }
