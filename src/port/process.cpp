@@ -5,7 +5,6 @@
 #include <poll.h>
 #include <signal.h>
 #include <spawn.h>
-#include <sys/prctl.h>
 #include <sys/stat.h>
 #include <sys/syscall.h>
 #include <sys/wait.h>
@@ -313,6 +312,5 @@ std::optional<int> FindProcessByArguments(const std::vector<std::string>& argv) 
   return std::nullopt;
 }
 
-void KeepAmbientCapabilitiesToSelf() { ::prctl(PR_CAP_AMBIENT, PR_CAP_AMBIENT_CLEAR_ALL, 0, 0, 0); }
 
 }  // namespace port

@@ -73,8 +73,4 @@ std::optional<unsigned long long> ProcessStartTime(int pid);
 // one /proc lists; nothing when none runs.
 std::optional<int> FindProcessByArguments(const std::vector<std::string>& argv);
 
-// The capabilities this process was started with in its ambient set (a service unit's
-// AmbientCapabilities=) stay its own: the programs it starts from now on do not get them.
-void KeepAmbientCapabilitiesToSelf();
-
 }  // namespace port

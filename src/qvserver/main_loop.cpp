@@ -664,8 +664,6 @@ int ServerMain(int argc, char** argv) {
   LoopState st;
   if (auto sig = port::StopSignals::Create(true)) st.signals.emplace(std::move(*sig));
   if (!ServerReadOptions(argc, argv)) return 0;
-  // CAP_LEASE, when the unit grants it, is for the server's writer check alone.
-  port::KeepAmbientCapabilitiesToSelf();
   // The server keeps what its tasks answer (the record of the job in flight) and names each
   // file done in that record until its disposal has reached the disk (inflight.h): its tasks
   // need not sync their response files.

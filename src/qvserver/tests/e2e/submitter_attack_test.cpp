@@ -246,7 +246,10 @@ TEST_F(SubmitterAttack, ASwappedJobNeverLeadsTheTaskElsewhere) {
 // is not the service's), and pauses half way, as real producers do: the server passes the
 // file over until its writer closes it, then prints it whole. Whether the server may ask
 // for a lease on others' files (CAP_LEASE, which the units grant) or not (a server run by
-// hand): without one it follows the writes through its directory watch.
+// hand): without one it follows the writes through its directory watch. The last case is
+// the server as the units run it, a user of its own with CAP_LEASE as its only capability,
+// whose tasks open the data through the server's descriptor in /proc: the system lets
+// them only while they hold the capability too.
 TEST_F(SubmitterAttack, AFileIsPrintedWholeOnceItsWriterClosesIt) {
   if (::geteuid() != 0) GTEST_SKIP() << "needs root: the writer is another user";
   fs::permissions(dir_, fs::perms::owner_all | fs::perms::group_exec | fs::perms::others_exec);
@@ -258,13 +261,22 @@ TEST_F(SubmitterAttack, AFileIsPrintedWholeOnceItsWriterClosesIt) {
   struct Case {
     const char* how;
     std::vector<std::string> prefix;  // what the server is started through
+    uid_t server;                      // the user the server runs as (its files are its)
+    uid_t writer;
   } cases[] = {
-      {"with CAP_LEASE", {}},
-      {"without CAP_LEASE", {"setpriv", "--inh-caps=-lease", "--bounding-set=-lease", "--"}},
+      {"with CAP_LEASE", {}, 0, 65534},
+      {"without CAP_LEASE", {"setpriv", "--inh-caps=-lease", "--bounding-set=-lease", "--"}, 0, 65534},
+      {"as a service user granted CAP_LEASE",
+       {"setpriv", "--reuid=65533", "--regid=65533", "--clear-groups", "--inh-caps=+lease", "--ambient-caps=+lease",
+        "--"},
+       65533, 65534},
   };
   const std::string self = fs::read_symlink("/proc/self/exe").string();
   for (std::size_t i = 0; i < std::size(cases); ++i) {
     const std::string ini = WriteIni("SRVSLOW" + std::to_string(i), false);
+    for (const auto& e : fs::recursive_directory_iterator(dir_))
+      ASSERT_EQ(::lchown(e.path().c_str(), cases[i].server, cases[i].server), 0) << e.path();
+    ASSERT_EQ(::chown(dir_.c_str(), cases[i].server, cases[i].server), 0);
     std::vector<std::string> argv = cases[i].prefix;
     argv.push_back(std::string(QV_BIN_DIR) + "/qvserver");
     argv.push_back("-aii" + ini);
@@ -280,7 +292,7 @@ TEST_F(SubmitterAttack, AFileIsPrintedWholeOnceItsWriterClosesIt) {
     const std::string name = "slow" + std::to_string(i) + ".dat";
     std::optional<port::Process> writer = port::Process::Spawn(
         {self, "--slow-writer", (dir_ / "collector" / name).string(), textFile.string(),
-         std::to_string(text.size() / 2), "4000", "65534"},
+         std::to_string(text.size() / 2), "4000", std::to_string(cases[i].writer)},
         error);
     ASSERT_TRUE(writer) << "case " << i << ": " << error;
     ASSERT_TRUE(writer->Wait(60000)) << "case " << i;
