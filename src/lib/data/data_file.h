@@ -65,6 +65,8 @@ class qvDataFile : public qvObj, public qvDataObj {
   int Flatten() const;
   void SaveStructured(int on) { saveStructured_ = on; }
   int SaveStructured() const { return saveStructured_; }
+  // Whether CopyStreamed refuses what the type cannot hold (qvDataSet::RefuseUnheld).
+  void RefuseUnheld(int on) { refuseUnheld_ = on; }
   static void UseOriginalNames(int on);
   static int UseOriginalNames();
   static void DefaultConvertSymbolSet(int on);
@@ -146,6 +148,7 @@ class qvDataFile : public qvObj, public qvDataObj {
   char16_t readPrefix_ = u'^';
   char16_t writePrefix_ = u'^';
   int saveStructured_ = 1;
+  int refuseUnheld_ = 0;
   bool marked_ = false;  // the file read began with a byte-order mark
 };
 

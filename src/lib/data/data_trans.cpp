@@ -54,6 +54,7 @@ void qvDataTrans::Parse(qvDataStreamFile& stream) {
       stream.NewSectionNumber(1);
       auto* section = new qvDataSect(qvString(u"1"));
       std::unique_ptr<qvDataSect> hold(section);
+      section->Implicit(1);
       section->qvDataObj::DataApplication(qvDataObj::DataApplication());
       section->appendNode(node);
       section->Parse(stream);

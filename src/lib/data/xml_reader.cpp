@@ -301,7 +301,9 @@ void qvDataXML::OpenXmlFile(qvDataSet* set) {
               break;
             }
             if (!formFound && name == packageName(u"Link") && IsFormType(token.GetAttributeValue(qvString(u"ContentType")))) {
-              set->appendNode(Made(new qvDataForm(qvHTMLString::String(location, 0)), set));
+              auto* form = new qvDataForm(qvHTMLString::String(location, 0));
+              form->InOriginalFile(1);  // the package names it: type 4 writes it again
+              set->appendNode(Made(form, set));
               location = qvString(u"");
               formFound = 1;
               break;

@@ -74,6 +74,9 @@ TEST(DataStreamedCopy, JobFilesStreamFromTheirCard) {
       "^job INVOICE\n^field a\n1\n^eject\n^field a\n2\n",
       "^job INVOICE\n^job SECOND\n^form invoice\n^field a\n1\n",
       "^job INVOICE\n",
+      "^field a\n1\n^eject\n^form invoice\n^field a\n2\n",
+      "^job INVOICE\n^field a\n1\n^form invoice\n^field a\n2\n^form invoice\n^field a\n3\n",
+      "^job INVOICE\n^symbolset UTF8\n^form invoice\n^field a\n\xc3\xa9\n^form invoice\n^field a\n2\n",
   };
   for (size_t f = 0; f < std::size(files); ++f) {
     for (qvDataFileType type : {kDataFileImplicit, kDataFileExplicit, kDataFileGroups, kDataFileLikeImplicit}) {
@@ -97,7 +100,6 @@ TEST(DataStreamedCopy, LeavesToTheWholeTreeWhatOnlyItCanWrite) {
     const char* data;
     std::vector<qvDataFileType> types;
   } cases[] = {
-      {"^field a\n1\n^eject\n^form invoice\n^field a\n2\n", {kDataFileImplicit, kDataFileGroups}},
       {"^field a\n1\n^eject\n^symbolset ACP_1252\n^field a\n\xe9\n", {kDataFileImplicit, kDataFileExplicit}},
       {"^field a\n1\n^job -ass UTF-8\n^field a\n2\n", {kDataFileGroups, kDataFileImplicit}},
       {"^field a\n1\n^eject\n^reformat x\n^field a\n2\n", {kDataFileImplicit}},
