@@ -66,8 +66,10 @@ TEST(DataStreamedCopy, WritesWhatTheWholeTreeWrites) {
 }
 
 // Job files as applications write them: a job card, then a form, records with ^form
-// separators between invoices (and one without a form at its head) stream as well, and
-// write what the whole tree writes.
+// separators between invoices (and one without a form at its head, one whose first
+// record follows the card), a symbol set in the head (UTF-8 after a byte-order mark,
+// windows-1252, CR LF, values of several lines) stream as well, and write what the whole
+// tree writes.
 TEST(DataStreamedCopy, JobFilesStreamFromTheirCard) {
   const char* files[] = {
       "^job INVOICE -z1\n^form invoice\n^field a\n1\n^field b\n2\n^form invoice\n^field a\n3\n^field b\n4\n",
@@ -77,6 +79,10 @@ TEST(DataStreamedCopy, JobFilesStreamFromTheirCard) {
       "^field a\n1\n^eject\n^form invoice\n^field a\n2\n",
       "^job INVOICE\n^field a\n1\n^form invoice\n^field a\n2\n^form invoice\n^field a\n3\n",
       "^job INVOICE\n^symbolset UTF8\n^form invoice\n^field a\n\xc3\xa9\n^form invoice\n^field a\n2\n",
+      "\xef\xbb\xbf^job INVOICE\r\n^symbolset UTF8\r\n^form invoice\r\n^field a\r\nM\xc3\xbcller\r\n^form "
+      "invoice\r\n^field a\r\n2\r\n",
+      "^job INVOICE\r\n^symbolset WINDOWS-1252\r\n^form invoice\r\n^field a\r\nM\xfcller \x80\r\n^form "
+      "invoice\r\n^field notes\r\none\r\ntwo\r\nthree\r\n",
   };
   for (size_t f = 0; f < std::size(files); ++f) {
     for (qvDataFileType type : {kDataFileImplicit, kDataFileExplicit, kDataFileGroups, kDataFileLikeImplicit}) {
