@@ -209,12 +209,19 @@ uint32_t qvMsCharConverter::ConvertToMB(char* out, uint32_t outBytes, const char
     OpenConversion* c = Conversion(CodePageNum(), false);
     if (!c) return 0;
     // Every unit in the table: its bytes at once; else iconv decides for the whole text.
-    if (c->table && std::all_of(in, in + inUnits, [&](char16_t u) { return c->bytes[u] >= 0; })) {
-      if (!out) return inUnits;
-      bytes = std::min(inUnits, outBytes);
-      for (uint32_t i = 0; i < bytes; ++i) out[i] = static_cast<char>(c->bytes[in[i]]);
-      if (bytes < outBytes) out[bytes] = 0;
-      return bytes;
+    const int16_t* table = c->table ? c->bytes.data() : nullptr;
+    const auto inTable = [&](uint32_t from) {
+      return std::all_of(in + from, in + inUnits, [&](char16_t u) { return table[u] >= 0; });
+    };
+    if (table && !out && inTable(0)) return inUnits;
+    if (table && out) {
+      const uint32_t n = std::min(inUnits, outBytes);
+      uint32_t i = 0;
+      for (; i < n && table[in[i]] >= 0; ++i) out[i] = static_cast<char>(table[in[i]]);
+      if (i == n && inTable(n)) {
+        if (n < outBytes) out[n] = 0;
+        return n;
+      }
     }
     size_t produced = 0;
     c->cd->ConvertReplacing(std::string_view(reinterpret_cast<const char*>(in), sizeof(char16_t) * size_t{inUnits}),

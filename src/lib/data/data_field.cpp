@@ -270,13 +270,7 @@ void qvDataFieldNode::Output(qvDataStreamFile& stream, qvDataFileType type) cons
     lines = &afterGraph;
   }
   const char16_t prefix = qvDataSwitchPrefix(stream, {lines, &comment_});
-  stream.WriteCommandName(qvDataWords::Field());
-  const qvString& name = likeImplicit ? OriginalFieldName() : Name();
-  qvString line;  // " " and the name, made in one block
-  line.ReAlloc(name.Length() + 1, 0);
-  line += u' ';
-  line += name;
-  stream.WriteNL(line);
+  stream.WriteCommandLine(qvDataWords::Field(), likeImplicit ? OriginalFieldName() : Name());
   WriteValue(stream, type);
   if (kind_ != 5 && !comment_.IsEmpty()) qvDataComment::WriteCommand(stream, comment_);
   if (foreign_) foreign_->Output(stream, type);

@@ -294,7 +294,7 @@ void qvDataStreamFile::WriteNL(const qvString& s) {
   File()->Write(s, 1);
 }
 
-void qvDataStreamFile::WriteCommandName(const qvString& word) {
+const qvString& qvDataStreamFile::CommandName(const qvString& word) {
   // A file writes the same few command words over and over: the last one is kept put
   // together with its prefix.
   if (commandPrefix_ != prefix_ || commandWord_.Length() != word.Length() || commandWord_.CompareCase(word) != 0 ||
@@ -304,7 +304,17 @@ void qvDataStreamFile::WriteCommandName(const qvString& word) {
     commandWord_ = word;
     commandPrefix_ = prefix_;
   }
-  WriteString(commandName_);
+  return commandName_;
+}
+
+void qvDataStreamFile::WriteCommandName(const qvString& word) { WriteString(CommandName(word)); }
+
+void qvDataStreamFile::WriteCommandLine(const qvString& word, const qvString& arg) {
+  // Put together in the block of the line before (a copy into it, then appends that fit).
+  commandLine_ = static_cast<const char16_t*>(CommandName(word));
+  commandLine_ += u' ';
+  commandLine_ += arg;
+  WriteNL(commandLine_);
 }
 
 void qvDataStreamFile::Flush() {
@@ -333,6 +343,11 @@ void qvDataString::Append(const qvString& s) {
 }
 
 void qvDataString::WriteString(const qvString& s) { Append(qvHTMLString(s).ToHTML(1, 0)); }
+
+void qvDataString::WriteCommandLine(const qvString& word, const qvString& arg) {
+  WriteCommandName(word);
+  WriteNL(qvString(u" ") + arg);
+}
 
 void qvDataString::WriteNL(const qvString& s) {
   Append(qvHTMLString(s).ToHTMLAppendNL());

@@ -149,8 +149,7 @@ void qvDataTrans::OutputStartOfCommand(qvDataStreamFile& stream, qvDataFileType 
   if (!Parent() || Parent()->Type() != qvDataType::kSet) QvExThrow(qvDataMsg::kNotInDataSet);
   const int first = IsFirstOfSet();
   if (!formName_.IsEmpty()) {
-    stream.WriteCommandName(qvDataWords::Form());
-    stream.WriteNL(qvString(u" ") + formName_);
+    stream.WriteCommandLine(qvDataWords::Form(), formName_);
   } else if (!first && type == kDataFileGroups) {
     stream.WriteCommandName(qvDataWords::Page());
     stream.WriteNL(qvString(u" 1"));

@@ -154,11 +154,23 @@ int qvStreamFile::ReadAsciiLine(qvString& line) {
   // with a CR or a 0 before it is taken byte by byte.
   const unsigned char* p = static_cast<const unsigned char*>(std::memchr(begin, 10, static_cast<size_t>(end - begin)));
   if (!p) p = end;
-  unsigned odd = 0, high = 0;
-  for (const unsigned char* q = begin; q < p; ++q) {
-    odd |= static_cast<unsigned>(*q == 13 || *q == 0);
+  // Eight bytes at a time: whether one of them is a CR or a 0 (a byte equal to c gives a 0
+  // byte in w ^ c, found by the borrow into its high bit), and the high bits of all.
+  constexpr uint64_t kOnes = 0x0101010101010101u, kHighs = 0x8080808080808080u;
+  const auto zeroByte = [](uint64_t w) { return (w - kOnes) & ~w & kHighs; };
+  uint64_t odd = 0, high = 0;
+  const unsigned char* q = begin;
+  for (; q + 8 <= p; q += 8) {
+    uint64_t w;
+    std::memcpy(&w, q, sizeof w);
+    odd |= zeroByte(w) | zeroByte(w ^ (kOnes * 13));
+    high |= w;
+  }
+  for (; q < p; ++q) {
+    odd |= static_cast<uint64_t>(*q == 13 || *q == 0);
     high |= *q;
   }
+  high &= kHighs;
   if (odd) {
     p = begin;
     while (p < end && *p != 10 && *p != 13 && *p != 0) ++p;
@@ -173,7 +185,7 @@ int qvStreamFile::ReadAsciiLine(qvString& line) {
   const auto n = static_cast<uint32_t>(p - begin);
   // A byte-order mark is looked for where the stream reads in the default code page, as
   // Read does byte by byte.
-  if ((high & 0x80) && converter_->CodePageNum() == qvCharConverter::Default()->CodePageNum() && n >= 2 &&
+  if (high && converter_->CodePageNum() == qvCharConverter::Default()->CodePageNum() && n >= 2 &&
       (begin[0] == 0xEF || begin[0] == 0xFE || begin[0] == 0xFF))
     return 0;
   if (n > 0) {
@@ -186,7 +198,7 @@ int qvStreamFile::ReadAsciiLine(qvString& line) {
       units = longUnits.data();
     }
     uint32_t made = n;
-    if (high & 0x80) {
+    if (high) {
       // No code page makes more units than bytes: one conversion into room for one more
       // unit than that, measured first only if it fills the room.
       made = converter_->ConvertFromMB(units, n + 1, reinterpret_cast<const char*>(begin), n);
@@ -196,7 +208,10 @@ int qvStreamFile::ReadAsciiLine(qvString& line) {
         units = longUnits.data();
         made = converter_->ConvertFromMB(units, made, reinterpret_cast<const char*>(begin), n);
       }
-      line = qvString(units, made);
+      // Bytes other than 0 give units other than 0: terminated, the text goes into the
+      // line's own block as an ASCII line's does.
+      units[made] = 0;
+      line = static_cast<const char16_t*>(units);
     } else {
       std::copy(begin, p, units);
       // Terminated (no 0 is among the units): the line's own block takes the text when it
