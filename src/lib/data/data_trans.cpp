@@ -264,5 +264,8 @@ void qvDataTrans::OneSubform(const qvString& name) {
   }
   for (qvDataNode* s : dropSections) delete s;
   for (qvDataNode* f : dropFields) delete f;
+  // A record without pages has nothing to fold: an empty subform would read back as a
+  // global of its name.
+  if (dropSections.empty()) return;
   insertBeforeNode(0, hold.release());
 }

@@ -379,7 +379,9 @@ void qvDataXML::OpenXmlFile(qvDataSet* set) {
           global->FieldData(leafValue);
           record->Append(global);
         } else {
-          auto* field = Made(new qvDataFieldNode(name), set);
+          // Named as a field read from a data stream is: a reserved word legalized.
+          auto* field = Made(new qvDataFieldNode(), set);
+          field->NameAsRead(name);
           field->FieldData(leafValue);
           stack.Holder(record.get())->appendNode(field);
         }

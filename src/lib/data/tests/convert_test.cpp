@@ -130,4 +130,32 @@ TEST(DataConvert, AFormKeptThroughAnXmlPackagePrintsAsTheFile) {
   }
 }
 
+// Through an XML package (types 6 and 7) and back as type 4: reserved field names come
+// back as the data had them, beside a field whose name only looks legalized, and a record
+// without pages gains no element (which would read back as a global of the form's name).
+TEST(DataConvert, XmlRoundTripsKeepNamesAndAddNothing) {
+  const struct {
+    const char* data;
+    const char* back;  // the type 4 file read back from the package
+  } cases[] = {
+      {"^form order\n^global customer\nA & B\n", "^symbolset UTF8\n^form order\n^global customer\nA & B\n"},
+      {"^form order\n^field DATE\n2024\n^field QV_DATE\nx\n^field END\ny\n",
+       "^symbolset UTF8\n^form order\n^group G_1\n^field DATE\n2024\n^field QV_DATE\nx\n^field END\ny\n"},
+  };
+  for (size_t i = 0; i < std::size(cases); ++i) {
+    for (int type : {6, 7}) {
+      TempDir dir;
+      WriteBytes(dir.File("in.dat"), cases[i].data);
+      int ok = 0;
+      Shell(Tool("qvdata") + " xml '" + dir.File("in.dat") + "' '" + dir.File("p.xml") + "' --type " +
+                std::to_string(type),
+            &ok);
+      ASSERT_TRUE(ok) << "case " << i << " type " << type;
+      Shell(Tool("qvdata") + " convert '" + dir.File("p.xml") + "' '" + dir.File("back.dat") + "' --type 4", &ok);
+      ASSERT_TRUE(ok) << "case " << i << " type " << type;
+      EXPECT_EQ(ReadBytes(dir.File("back.dat")), CrLf(cases[i].back)) << "case " << i << " type " << type;
+    }
+  }
+}
+
 }  // namespace convert_test
