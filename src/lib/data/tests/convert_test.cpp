@@ -30,24 +30,36 @@ std::string Printed(const TempDir& dir, const std::string& data) {
 
 // Job files as applications write them: the first record right after the card or after a
 // form of its own, a form that does not exist, a form between invoices, a symbol set, a
-// reformat line. Type 4 writes every line as it stands and nothing more, and qvmerge
-// prints the copy as it prints the file (a missing form named in both).
+// reformat line, a value of two lines, a UTF-8 mark, CR LF, windows-1252. Type 4 writes
+// every line as it stands and nothing more, and qvmerge prints the copy as it prints the
+// file (a missing form named in both).
 TEST(DataConvert, TypeFourKeepsEveryLineAndPrintsAsTheFile) {
   const struct {
     const char* data;
     const char* printedHas;  // in what qvmerge makes of the file
+    const char* written;     // what type 4 writes when it is not the data with CR LF
   } cases[] = {
       {"^job invoice\n^form nosuchform\n^field CUSTOMER\nFirst customer\n^form invoice\n^field CUSTOMER\nSecond "
        "customer\n",
-       "nosuchform.mdf"},
+       "nosuchform.mdf", nullptr},
       {"^job invoice\n^field CUSTOMER\nFirst customer\n^form invoice\n^field CUSTOMER\nSecond customer\n^form "
        "invoice\n^field CUSTOMER\nThird customer\n",
-       "Pages:           3"},
+       "Pages:           3", nullptr},
       {"^job invoice\n^symbolset UTF8\n^form invoice\n^field CUSTOMER\nM\xc3\xbcller & S\xc3\xb6hne\n^form "
        "invoice\n^field CUSTOMER\nSecond\nline two\n",
-       "M\xc3\xbcller & S\xc3\xb6hne"},
+       "M\xc3\xbcller & S\xc3\xb6hne", nullptr},
       {"^job invoice\n^reformat wide\n^field CUSTOMER\nFirst customer\n^page 1\n^field CUSTOMER\nSecond customer\n",
-       "Second customer"},
+       "Second customer", nullptr},
+      // A mark and CR LF as Windows writes them: the symbol set line says UTF-8, no mark.
+      {"\xef\xbb\xbf^job invoice\r\n^symbolset UTF8\r\n^form invoice\r\n^field CUSTOMER\r\nM\xc3\xbcller\r\n^form "
+       "invoice\r\n^field CUSTOMER\r\nSecond\r\nline two\r\n",
+       "M\xc3\xbcller",
+       "^job invoice\r\n^symbolset UTF8\r\n^form invoice\r\n^field CUSTOMER\r\nM\xc3\xbcller\r\n^form "
+       "invoice\r\n^field CUSTOMER\r\nSecond\r\nline two\r\n"},
+      // windows-1252 under the library's name for it.
+      {"^job invoice\r\n^symbolset WINDOWS-1252\r\n^form invoice\r\n^field CUSTOMER\r\nM\xfcller \x80 5\r\n",
+       "M\xc3\xbcller \xe2\x82\xac 5",
+       "^job invoice\r\n^symbolset ACP_1252\r\n^form invoice\r\n^field CUSTOMER\r\nM\xfcller \x80 5\r\n"},
   };
   TempDir dir;
   int ok = 0;
@@ -57,7 +69,7 @@ TEST(DataConvert, TypeFourKeepsEveryLineAndPrintsAsTheFile) {
     WriteBytes(dir.File("in.dat"), cases[i].data);
     Shell(Tool("qvdata") + " convert '" + dir.File("in.dat") + "' '" + dir.File("out.dat") + "' --type 4", &ok);
     ASSERT_TRUE(ok) << "case " << i;
-    EXPECT_EQ(ReadBytes(dir.File("out.dat")), CrLf(cases[i].data)) << "case " << i;
+    EXPECT_EQ(ReadBytes(dir.File("out.dat")), cases[i].written ? cases[i].written : CrLf(cases[i].data)) << "case " << i;
     const std::string original = Printed(dir, "in");
     EXPECT_NE(original.find(cases[i].printedHas), std::string::npos) << "case " << i << "\n" << original;
     EXPECT_EQ(Printed(dir, "out"), original) << "case " << i;
