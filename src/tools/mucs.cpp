@@ -108,9 +108,11 @@ void MucsLinePairs(std::string_view line, const MucsOptions& options, std::vecto
 
 std::vector<SymSetPair> MucsTextPairs(std::string_view text, const MucsOptions& options) {
   std::vector<SymSetPair> pairs;
-  for (std::size_t at = 0;;) {
-    const std::size_t end = text.find('\n', at);
-    if (end == std::string_view::npos) break;  // a last line without its line end is not read
+  // A last line without its line end is a line too: an editor that leaves the end off
+  // must not lose its pair while the program says that it made the file.
+  for (std::size_t at = 0; at < text.size();) {
+    std::size_t end = text.find('\n', at);
+    if (end == std::string_view::npos) end = text.size();
     MucsLinePairs(text.substr(at, end - at), options, pairs);
     at = end + 1;
   }
