@@ -9,6 +9,10 @@
 //   left, right parenthesis  2 bytes each
 #include "lib/core/qvcurrency.h"
 
+#include "lib/core/charconv.h"
+
+#include <string>
+
 #include "lib/platform/stream_file.h"
 
 namespace {
@@ -21,9 +25,21 @@ bool RemoveFirst(qvString& text, const qvString& what) {
   return true;
 }
 
+// Removes what until none is left, in one pass: each character is kept, and where the
+// kept text then ends in what (in case or not), that is taken off again, which leaves what
+// removing the first occurrence over and over leaves.
 void RemoveAll(qvString& text, const qvString& what) {
-  while (RemoveFirst(text, what)) {
+  const uint32_t m = what.Length();
+  if (m == 0 || text.Length() < m) return;
+  std::u16string kept;
+  kept.reserve(text.Length());
+  for (uint32_t i = 0; i < text.Length(); ++i) {
+    kept.push_back(text[i]);
+    if (kept.size() < m || qvCharConverter::ToLower(kept.back()) != qvCharConverter::ToLower(what[m - 1])) continue;
+    const qvString tail(kept.data() + kept.size() - m, m);
+    if (tail.CompareNoCase(what) == 0) kept.resize(kept.size() - m);
   }
+  if (kept.size() != text.Length()) text = qvString(kept.data(), static_cast<uint32_t>(kept.size()));
 }
 
 bool Contains(const qvString& text, const qvString& what) {
