@@ -108,8 +108,8 @@ void MucsLinePairs(std::string_view line, const MucsOptions& options, std::vecto
 
 std::vector<SymSetPair> MucsTextPairs(std::string_view text, const MucsOptions& options) {
   std::vector<SymSetPair> pairs;
-  // A last line without its line end is a line too: an editor that ends the file there
-  // must not lose the last pair.
+  // A last line without its line end is a line too: an editor that leaves the end off
+  // must not lose its pair while the program says that it made the file.
   for (std::size_t at = 0; at < text.size();) {
     std::size_t end = text.find('\n', at);
     if (end == std::string_view::npos) end = text.size();

@@ -6,6 +6,7 @@
 #include <optional>
 #include <string>
 #include <list>
+#include <vector>
 #include <wctype.h>
 
 #include "lib/core/charconv.h"
@@ -16,6 +17,22 @@ static_assert(std::endian::native == std::endian::little, "UCS-2 units are hande
 
 namespace {
 
+// Code pages of one byte a character whose iconv conversion maps each byte, and each
+// character, on its own: a table of 256 units does what iconv does for them. (Not 1255 and
+// 1258: iconv composes and decomposes their combining marks.)
+bool IsTableCodePage(int cp) {
+  switch (cp) {
+    case 37: case 437: case 500: case 646: case 850: case 866: case 874: case 1051: case 1100:
+    case 1250: case 1251: case 1252: case 1253: case 1254: case 1256: case 1257: case 1968:
+    case 28592: case 28593: case 28594: case 28595: case 28597: case 28603: case 28605: case 16777200:
+      return true;
+    default:
+      return false;
+  }
+}
+
+size_t OneByte(std::string_view) { return 1; }
+
 // Open conversions of this thread, by code page and direction: iconv descriptors are not
 // to be shared between threads, and opening one per call costs more than most texts.
 struct OpenConversion {
@@ -23,12 +40,55 @@ struct OpenConversion {
   bool decode = false;
   std::optional<port::Iconv> cd;
   std::string space;  // the code page's space, for characters it lacks
+  // For a code page of IsTableCodePage: each byte's unit (U+FFFD for a byte iconv does not
+  // decode), and for encoding each unit's byte (-1: none in the table, iconv decides).
+  bool table = false;
+  char16_t units[256] = {};
+  std::vector<int16_t> bytes;
 };
+
+OpenConversion* Conversion(int codePage, bool decode);
+
+// The tables of c, made from iconv's own answers byte by byte; none when one of them is not
+// one unit, or iconv does not encode a decoded unit back to its byte.
+void MakeTable(OpenConversion& c) {
+  if (!IsTableCodePage(c.codePage)) return;
+  if (c.decode) {
+    for (unsigned b = 0; b < 256; ++b) {
+      const char byte = static_cast<char>(b);
+      std::string got;
+      c.cd->ConvertReplacing(std::string_view(&byte, 1), OneByte, std::string_view("\xFD\xFF", 2),
+                             [&](std::string_view piece) { got.append(piece); });
+      if (got.size() != 2) return;
+      c.units[b] = static_cast<char16_t>(static_cast<unsigned char>(got[0]) | static_cast<unsigned char>(got[1]) << 8);
+    }
+    c.table = true;
+    return;
+  }
+  const OpenConversion* from = Conversion(c.codePage, true);
+  if (!from || !from->table) return;
+  c.bytes.assign(0x10000, -1);
+  for (unsigned b = 0; b < 256; ++b) {
+    const char16_t u = from->units[b];
+    if (u == 0xFFFD || c.bytes[u] >= 0) continue;
+    const char le[2] = {static_cast<char>(u & 0xFF), static_cast<char>(u >> 8)};
+    const std::optional<std::string> back = c.cd->Convert(std::string_view(le, 2));
+    if (!back || back->size() != 1 || static_cast<unsigned char>((*back)[0]) != b) {
+      c.bytes.clear();
+      return;
+    }
+    c.bytes[u] = static_cast<int16_t>(b);
+  }
+  c.table = true;
+}
 
 OpenConversion* Conversion(int codePage, bool decode) {
   thread_local std::list<OpenConversion> open;
+  // A text is mostly converted as the one before it was.
+  thread_local OpenConversion* last = nullptr;
+  if (last && last->codePage == codePage && last->decode == decode) return last;
   for (auto& c : open)
-    if (c.codePage == codePage && c.decode == decode) return c.cd ? &c : nullptr;
+    if (c.codePage == codePage && c.decode == decode) return c.cd ? (last = &c) : nullptr;
   std::string_view name = port::IconvNameForCodePage(codePage);
   OpenConversion& c = open.emplace_back();
   c.codePage = codePage;
@@ -42,12 +102,13 @@ OpenConversion* Conversion(int codePage, bool decode) {
     auto space = c.cd->Convert(std::string_view("\x20\x00", 2));
     if (space && !space->empty()) c.space = *space;
   }
-  return c.cd ? &c : nullptr;
+  if (!c.cd) return nullptr;
+  MakeTable(c);
+  return last = &c;
 }
 
 // What an undecodable or unencodable sequence at the front of rest spans: one byte of
-// 8-bit text; one UTF-16LE unit, or a surrogate pair as one character.
-size_t OneByte(std::string_view) { return 1; }
+// 8-bit text (OneByte); one UTF-16LE unit, or a surrogate pair as one character.
 size_t OneCharacter(std::string_view rest) {
   auto unit = [&](size_t at) {
     return static_cast<char16_t>(static_cast<unsigned char>(rest[at]) | static_cast<unsigned char>(rest[at + 1]) << 8);
@@ -111,6 +172,14 @@ uint32_t qvMsCharConverter::ConvertFromMB(char16_t* out, uint32_t outUnits, cons
     OpenConversion* c = Conversion(CodePageNum(), true);
     if (!c) return 0;
     const bool measuring = !out && outUnits == 0;
+    if (c->table) {
+      if (measuring) return inBytes;
+      units = std::min(inBytes, outUnits);
+      if (!out) return units;
+      for (uint32_t i = 0; i < units; ++i) out[i] = c->units[static_cast<unsigned char>(in[i])];
+      if (units < outUnits) out[units] = 0;
+      return units;
+    }
     const size_t room = measuring ? 0 : sizeof(char16_t) * size_t{outUnits};
     auto* dst = reinterpret_cast<char*>(out);
     size_t produced = 0;
@@ -139,6 +208,21 @@ uint32_t qvMsCharConverter::ConvertToMB(char* out, uint32_t outBytes, const char
   } else if (inUnits) {
     OpenConversion* c = Conversion(CodePageNum(), false);
     if (!c) return 0;
+    // Every unit in the table: its bytes at once; else iconv decides for the whole text.
+    const int16_t* table = c->table ? c->bytes.data() : nullptr;
+    const auto inTable = [&](uint32_t from) {
+      return std::all_of(in + from, in + inUnits, [&](char16_t u) { return table[u] >= 0; });
+    };
+    if (table && !out && inTable(0)) return inUnits;
+    if (table && out) {
+      const uint32_t n = std::min(inUnits, outBytes);
+      uint32_t i = 0;
+      for (; i < n && table[in[i]] >= 0; ++i) out[i] = static_cast<char>(table[in[i]]);
+      if (i == n && inTable(n)) {
+        if (n < outBytes) out[n] = 0;
+        return n;
+      }
+    }
     size_t produced = 0;
     c->cd->ConvertReplacing(std::string_view(reinterpret_cast<const char*>(in), sizeof(char16_t) * size_t{inUnits}),
                             OneCharacter, c->space, [&](std::string_view piece) {

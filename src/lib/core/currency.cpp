@@ -9,6 +9,8 @@
 //   left, right parenthesis  2 bytes each
 #include "lib/core/qvcurrency.h"
 
+#include "lib/core/charconv.h"
+
 #include <string>
 
 #include "lib/platform/stream_file.h"
@@ -23,21 +25,21 @@ bool RemoveFirst(qvString& text, const qvString& what) {
   return true;
 }
 
-// Every occurrence of what, in one pass: taking them out one by one from the front would
-// move the rest of the text once for each, which a long text of separators makes slow.
+// Removes what until none is left, in one pass: each character is kept, and where the
+// kept text then ends in what (in case or not), that is taken off again, which leaves what
+// removing the first occurrence over and over leaves.
 void RemoveAll(qvString& text, const qvString& what) {
-  uint32_t at = 0;
-  if (what.IsEmpty() || !text.FindNoCase(what, at)) return;
+  const uint32_t m = what.Length();
+  if (m == 0 || text.Length() < m) return;
   std::u16string kept;
   kept.reserve(text.Length());
-  const char16_t* units = text;
-  uint32_t from = 0;
-  do {
-    kept.append(units + from, at - from);
-    from = at + what.Length();
-  } while (from < text.Length() && text.FindNoCase(what, at, from));
-  if (from < text.Length()) kept.append(units + from, text.Length() - from);
-  text = qvString(kept.c_str(), static_cast<uint32_t>(kept.size()));
+  for (uint32_t i = 0; i < text.Length(); ++i) {
+    kept.push_back(text[i]);
+    if (kept.size() < m || qvCharConverter::ToLower(kept.back()) != qvCharConverter::ToLower(what[m - 1])) continue;
+    const qvString tail(kept.data() + kept.size() - m, m);
+    if (tail.CompareNoCase(what) == 0) kept.resize(kept.size() - m);
+  }
+  if (kept.size() != text.Length()) text = qvString(kept.data(), static_cast<uint32_t>(kept.size()));
 }
 
 bool Contains(const qvString& text, const qvString& what) {

@@ -153,6 +153,13 @@ uint32_t ConvertFromUTF8(char16_t* out, uint32_t outUnits, const char* in, uint3
   const auto* p = reinterpret_cast<const unsigned char*>(in);
   uint32_t at = inBytes > 3 && qvIsUTF8(in) ? 3 : 0, units = 0;
   while (at < inBytes && p[at] && (counting || units < outUnits)) {
+    // ASCII, nearly all of most text: a unit a byte.
+    if (p[at] < 0x80) {
+      if (out) out[units] = p[at];
+      ++units;
+      ++at;
+      continue;
+    }
     uint32_t v = 0;
     int len = DecodeSequence(p + at, inBytes - at, v);
     if (len == 0 || v > 0x10FFFF) break;

@@ -39,6 +39,7 @@ class qvDataForm : public qvDataNode {
   int SaveName() const { return saveName_; }
   void SaveName(int on) { saveName_ = on; }
   int InOriginalFile() const { return inOriginalFile_; }
+  void InOriginalFile(int on) { inOriginalFile_ = on; }
 
  protected:
   void LoadFromData(qvDataStreamFile& stream, const qvString& word);

@@ -103,6 +103,16 @@ void qvDataFieldNode::FieldName(const qvString& name) {
   readName_ = qvString(u"");
 }
 
+void qvDataFieldNode::NameAsRead(const qvString& asRead) {
+  qvString stored = asRead;
+  if (!qvDataFile::UseOriginalNames()) QvDataLegalFieldName(stored);
+  Name(stored);
+  if (!original_.IsEmpty()) original_ = qvString(u"");
+  originalHash_ = 0;
+  nameModified_ = stored.CompareCase(asRead) != 0;
+  readName_ = nameModified_ ? asRead : qvString(u"");
+}
+
 const qvString& qvDataFieldNode::OriginalFieldName() const {
   if (!original_.IsEmpty()) return original_;
   if (!nameModified_) original_ = Name();
@@ -134,8 +144,6 @@ qvDataNode* qvDataFieldNode::CmdField(qvDataStreamFile& stream, const qvString&)
   stream.Read(asRead);
   asRead.Trim();
   asRead.TrimStart();
-  qvString stored = asRead;
-  if (!qvDataFile::UseOriginalNames()) QvDataLegalFieldName(stored);
 
   qvString value;
   stream.ReadToNextCommand(value, 0);
@@ -175,7 +183,6 @@ qvDataNode* qvDataFieldNode::CmdField(qvDataStreamFile& stream, const qvString&)
       word = stream.ReadNextCmd();
     }
   }
-  if (stored.CompareCase(asRead) != 0) field->nameModified_ = 1;
   // Every flag line that follows the field holds flags of that field: their tokens are
   // taken together, as from one line (which is what the field writes back).
   qvString flags(u"");
@@ -188,8 +195,7 @@ qvDataNode* qvDataFieldNode::CmdField(qvDataStreamFile& stream, const qvString&)
   }
   stream.UnReadCmd();
 
-  field->Name(stored);
-  if (field->nameModified_) field->readName_ = asRead;
+  field->NameAsRead(asRead);
   field->value_ = value;
   field->comment_ = comment;
   field->FieldForeignNode(foreign);
@@ -270,13 +276,7 @@ void qvDataFieldNode::Output(qvDataStreamFile& stream, qvDataFileType type) cons
     lines = &afterGraph;
   }
   const char16_t prefix = qvDataSwitchPrefix(stream, {lines, &comment_});
-  stream.WriteCommandName(qvDataWords::Field());
-  const qvString& name = likeImplicit ? OriginalFieldName() : Name();
-  qvString line;  // " " and the name, made in one block
-  line.ReAlloc(name.Length() + 1, 0);
-  line += u' ';
-  line += name;
-  stream.WriteNL(line);
+  stream.WriteCommandLine(qvDataWords::Field(), likeImplicit ? OriginalFieldName() : Name());
   WriteValue(stream, type);
   if (kind_ != 5 && !comment_.IsEmpty()) qvDataComment::WriteCommand(stream, comment_);
   if (foreign_) foreign_->Output(stream, type);
@@ -297,7 +297,8 @@ void qvDataFieldNode::Output(qvDataStreamFile& stream, qvDataFileType type) cons
 void qvDataFieldNode::AddTokens(qvPtrArray<qvHTMLToken*>& tokens) {
   auto* start = new qvHTMLToken();
   start->SetType(3);
-  start->SetTagName(FieldName());
+  // The name as the data had it: read back, it is legalized again as it was then.
+  start->SetTagName(OriginalFieldName());
   tokens.Append(start);
   auto* text = new qvHTMLToken();
   text->SetType(2);
@@ -314,7 +315,7 @@ void qvDataFieldNode::AddTokens(qvPtrArray<qvHTMLToken*>& tokens) {
   if (!comment_.IsEmpty() && kind_ != 5) qvDataComment(qvHTMLString(comment_).ToHTML(1, 0)).AddTokens(tokens);
   auto* end = new qvHTMLToken();
   end->SetType(4);
-  end->SetTagName(FieldName());
+  end->SetTagName(OriginalFieldName());
   tokens.Append(end);
 }
 

@@ -51,6 +51,9 @@ class qvDataFieldNode : public qvDataNode {
   void FieldName(const qvString& name);
   const qvString& OriginalFieldName() const;
   int FieldNameModified() const { return nameModified_; }
+  // The name as the data have it: stored legalized (unless original names are kept), and
+  // marked modified with the name read kept when legalizing changed it.
+  void NameAsRead(const qvString& asRead);
   void FieldNameModified(int v);
   const qvString& FieldData() const { return value_; }
   void FieldData(const qvString& v);

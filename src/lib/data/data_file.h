@@ -65,6 +65,8 @@ class qvDataFile : public qvObj, public qvDataObj {
   int Flatten() const;
   void SaveStructured(int on) { saveStructured_ = on; }
   int SaveStructured() const { return saveStructured_; }
+  // Whether CopyStreamed refuses what the type cannot hold (qvDataSet::RefuseUnheld).
+  void RefuseUnheld(int on) { refuseUnheld_ = on; }
   static void UseOriginalNames(int on);
   static int UseOriginalNames();
   static void DefaultConvertSymbolSet(int on);
@@ -98,9 +100,10 @@ class qvDataFile : public qvObj, public qvDataObj {
   // structured) as SaveCopy writes it once the file is opened, reading, writing and freeing
   // one node of the top level at a time, so that a file of many records takes the memory
   // of one. For a data file that has opened nothing yet. 0, out untouched, where only the
-  // whole tree tells what to write (a head with a form, fax, job card, reformat, draft
-  // marks or a symbol set of the file's own; a form's template; an XML package; a compound
-  // document; another type): the file is to be opened and saved then.
+  // whole tree tells what to write (a fax, job card, reformat, symbol set or form set that
+  // comes after the file's first record; draft marks; a form's template; an XML package;
+  // a compound document; another type): the file is to be opened and saved then. The job
+  // cards, symbol sets and forms that begin the file are its head, written first.
   int CopyStreamed(const qvFileId& in, const qvFileId& out, qvDataFileType type);
   // The same from a stream to another; after 0, out holds a part to be dropped.
   int CopyStreamed(qvStreamFile* in, qvStreamFile* out, qvDataFileType type);
@@ -146,6 +149,7 @@ class qvDataFile : public qvObj, public qvDataObj {
   char16_t readPrefix_ = u'^';
   char16_t writePrefix_ = u'^';
   int saveStructured_ = 1;
+  int refuseUnheld_ = 0;
   bool marked_ = false;  // the file read began with a byte-order mark
 };
 

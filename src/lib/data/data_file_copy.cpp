@@ -35,7 +35,7 @@ int qvDataFile::CopyStreamed(qvStreamFile* in, qvStreamFile* out, qvDataFileType
   // As writeFile writes the tree.
   qvDataStreamFile writer(writePrefix_, this, out);
   PrepareOutput(writer, type);
-  if (!set_->ParseWriting(stream_, writer, type)) return 0;
+  if (!set_->ParseWriting(stream_, writer, type, refuseUnheld_)) return 0;
   writer.Flush();
   return 1;
 }

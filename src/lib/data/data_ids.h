@@ -27,6 +27,7 @@ constexpr uint16_t kXmlBadCode = 20495;         // an encoded XML value that is 
 constexpr uint16_t kXmlUnknownEncoding = 20498; // %s: an encoding the XML declaration names that is not read
 constexpr uint16_t kXmlDoctype = 20499;        // %s: a document type declaration, which is not read
 constexpr uint16_t kUnwritable = 20500;        // %s, %s: characters the code page written cannot hold
+constexpr uint16_t kUnheldCommand = 20501;     // %s, %d: a command line of the data the file type written cannot hold
 constexpr uint16_t kValueEndsField = 20497;     // %s: a value holding the field character or a form feed
 constexpr uint16_t kFlagMandatory = 20515;
 constexpr uint16_t kFlagMandOverride = 20516;

@@ -22,7 +22,17 @@ void qvDataRegistry::RegisterDataCommand(const qvString& word, qvDataFactory fac
 
 qvDataFactory qvDataRegistry::LookupDataCommand(const qvString& word) const {
   if (word.IsEmpty()) return nullptr;
-  return Lookup(word)->value;
+  // The entry found last time, when it is still the first of the word's.
+  const uint32_t at = lastAt_;
+  if (at < Count() && (*this)[at]->key == word && (at == 0 || !((*this)[at - 1]->key == word)))
+    return (*this)[at]->value;
+  const Item* item = Lookup(word);
+  for (uint32_t i = 0; i < Count(); ++i)
+    if ((*this)[i] == item) {
+      lastAt_ = i;
+      break;
+    }
+  return item->value;
 }
 
 void qvDataRegistry::GetRegisterDataCommands(qvDataCommandMap& out) const { CopyEntries(out, *this); }

@@ -30,4 +30,7 @@ class qvDataRegistry : public qvDataCommandMap {
 
  private:
   void CopyFrom(const qvDataCommandMap& from);
+  // Where the last word looked up was found: a data file names the same few commands over
+  // and over. Checked against the table on every use, which may have changed since.
+  mutable uint32_t lastAt_ = UINT32_MAX;
 };

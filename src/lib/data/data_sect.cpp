@@ -46,6 +46,7 @@ qvDataSect::qvDataSect(const qvDataSect& other) : qvIntDataNode() {
   groupPrefix_ = other.groupPrefix_;
   writeOut_ = other.writeOut_;
   dataGroup_ = other.dataGroup_;
+  implicit_ = other.implicit_;
   const qvDataNodeList& from = other.Children();
   for (uint32_t i = 0; i < from.Count(); ++i) {
     qvDataNode* clone = from[i]->Clone();
@@ -156,6 +157,8 @@ void qvDataSect::OutputStartOfCommand(qvDataStreamFile& stream, qvDataFileType t
   } else if (dataGroup_) {
     stream.WriteCommandName(qvDataWords::DataGroupStart());
     stream.WriteNL(qvString(u" ") + Name());
+  } else if (type == kDataFileGroups && implicit_ && first) {
+    // The fields open the record in the data, as they do again here.
   } else if (type == kDataFileGroups) {
     stream.WriteCommandName(qvDataWords::Group());
     stream.WriteNL(qvString(groupPrefix_ ? u" G_" : u" ") + Name());

@@ -43,6 +43,10 @@ class qvDataSect : public qvIntDataNode {
   void G_Prefix(int on) { groupPrefix_ = on; }
   int WriteOut() const { return writeOut_; }
   void WriteOut(int on) { writeOut_ = on; }
+  // A section the record made for the fields that open it, under no command of the data:
+  // written in type 4 without one.
+  int Implicit() const { return implicit_; }
+  void Implicit(int on) { implicit_ = on; }
   int UseDataGroupCommand() const { return dataGroup_; }
   void UseDataGroupCommand(int on) { dataGroup_ = on; }
   void NewParent(qvDataSect* p) { newParent_ = p; }
@@ -83,4 +87,5 @@ class qvDataSect : public qvIntDataNode {
   qvDataSect* newParent_ = nullptr;
   int writeOut_ = 1;
   int dataGroup_ = 0;
+  int implicit_ = 0;
 };

@@ -7,8 +7,10 @@
 #include <vector>
 
 #include "lib/core/charconv.h"
+#include "lib/core/qvexception.h"
 #include "lib/data/command_nodes.h"
 #include "lib/data/data_field.h"
+#include "lib/data/data_ids.h"
 #include "lib/data/data_file.h"
 #include "lib/data/data_registry.h"
 #include "lib/data/data_stream.h"
@@ -47,6 +49,7 @@ qvDataSet::qvDataSet(const qvRegObj&) : file_(nullptr) { qvObj::Register(this); 
 
 void qvDataSet::Parse(qvDataStreamFile& stream) {
   fileType_ = kDataFileExplicit;
+  recordRead_ = 0;
   while (ParseNext(stream)) {
   }
   PostProcess();
@@ -68,6 +71,12 @@ int qvDataSet::ParseNext(qvDataStreamFile& stream) {
     node.reset(new qvDataTrans(stream));
   } else {
     qvDataFactory factory = stream.Registry()->LookupDataCommand(word);
+    // A form named after a record is the form of the record that follows (as every later
+    // "form" is): at the head it would move to before the records that print on another.
+    if (factory == qvDataForm::CmdForm && recordRead_ && word == qvDataWords::Form()) {
+      stream.Registry()->RegisterDataCommand(qvDataWords::Form(), qvDataTrans::CmdDataTrans);
+      factory = qvDataTrans::CmdDataTrans;
+    }
     node.reset(factory ? factory(stream, word) : new qvDataUnknownCmd(this, stream, word));
   }
   if (word == qvDataWords::FormSet()) {
@@ -78,6 +87,7 @@ int qvDataSet::ParseNext(qvDataStreamFile& stream) {
     record->Parse(stream);
   }
   if (!node) return 1;
+  recordRead_ |= IsRecord(node.get());
   if (node->Type() == qvDataType::kJobCard) {
     qvString name;
     if (static_cast<qvDataJobCardNode*>(node.get())->CodePage(name)) {
@@ -127,13 +137,13 @@ int qvDataSet::HeadChanged(uint32_t from, uint32_t symbolSets, qvDataFileType ty
   return 0;
 }
 
-int qvDataSet::ParseWriting(qvDataStreamFile& in, qvDataStreamFile& out, qvDataFileType type) {
+int qvDataSet::ParseWriting(qvDataStreamFile& in, qvDataStreamFile& out, qvDataFileType type, int refuseUnheld) {
   fileType_ = kDataFileExplicit;
+  recordRead_ = 0;
   if (Children().Count() != 1 || Children()[0]->Type() != qvDataType::kSymbolSet) return 0;
-  const uint32_t symbolSets = symbolSetsSet_;
-  // The head: the job cards and forms that begin the file (as every job file begins) are
-  // read into the set first, which the head is written from; each command is looked at
-  // before it is read, so that nothing else is read before the head is written.
+  // The head: the job cards, symbol sets and forms that begin the file (as every job file
+  // begins) are read into the set first, which the head is written from; each command is
+  // looked at before it is read, so that nothing else is read before the head is written.
   // An empty word ends the parse, as it ends ParseNext's (the lines after it are not read).
   bool ended = false;
   for (;;) {
@@ -143,7 +153,7 @@ int qvDataSet::ParseWriting(qvDataStreamFile& in, qvDataStreamFile& out, qvDataF
       break;
     }
     in.UnReadCmd();
-    if (!(word == qvDataWords::Job() || word == qvDataWords::Form())) break;
+    if (!(word == qvDataWords::Job() || word == qvDataWords::Form() || word == qvDataWords::SymbolSet())) break;
     const uint32_t from = Children().Count();
     if (!ParseNext(in)) {
       ended = true;
@@ -151,11 +161,15 @@ int qvDataSet::ParseWriting(qvDataStreamFile& in, qvDataStreamFile& out, qvDataF
     }
     for (uint32_t i = from; i < Children().Count(); ++i) Children()[i]->PostProcess();
   }
-  if (symbolSetsSet_ != symbolSets || !drafts_.empty() || RefExternalTemplate()) return 0;
+  if (!drafts_.empty() || RefExternalTemplate()) return 0;
   for (uint32_t i = 1; i < Children().Count(); ++i) {
     const uint16_t t = Children()[i]->Type();
     if (t != qvDataType::kJobCard && t != qvDataType::kForm) return 0;
   }
+  if (refuseUnheld) RefuseUnheld(type);
+  // The symbol set the head named writes the whole file, as it does once the tree is read.
+  const uint32_t symbolSets = symbolSetsSet_;
+  if (qvDataSymbolSet* symbols = SymbolSet()) out.CharConverter(symbols->Converter());
   OutputStartOfCommand(out, type);
   // As Output writes the children the head was not written from.
   for (uint32_t i = 1; i < Children().Count(); ++i)
@@ -168,6 +182,7 @@ int qvDataSet::ParseWriting(qvDataStreamFile& in, qvDataStreamFile& out, qvDataF
     if (HeadChanged(from, symbolSets, type)) return 0;
     int record = 0;
     for (uint32_t i = from; i < Children().Count(); ++i) {
+      if (refuseUnheld) RefuseUnheld(Children()[i], type);
       Children()[i]->Output(out, type);
       record |= IsRecord(Children()[i]);
     }
@@ -181,6 +196,48 @@ int qvDataSet::ParseWriting(qvDataStreamFile& in, qvDataStreamFile& out, qvDataF
   }
   OutputEndOfCommand(out, type);
   return 1;
+}
+
+namespace {
+
+[[noreturn]] void RefuseLine(const qvString& word, const qvString& rest, qvDataFileType type) {
+  qvString line = qvString(u"^") + word;
+  if (!rest.IsEmpty()) line += qvString(u" ") + rest;
+  QvExThrow(qvFormat(qvDataMsg::kUnheldCommand) << line << int32_t{type});
+}
+
+int IsXmlType(qvDataFileType type) { return type == kDataFileXML || type == kDataFileXMLOneSubform; }
+
+}  // namespace
+
+void qvDataSet::RefuseUnheld(qvDataFileType type) {
+  if (type != kDataFileExplicit && !drafts_.empty()) {
+    qvString marks(u"");
+    for (int32_t m : drafts_) {
+      qvString n;
+      n.Number(m + 1);
+      marks += (marks.IsEmpty() ? qvString(u"") : qvString(u" ")) + n;
+    }
+    RefuseLine(qvDataWords::Draft(), marks, type);
+  }
+  for (uint32_t i = 0; i < Children().Count(); ++i) RefuseUnheld(Children()[i], type);
+}
+
+void qvDataSet::RefuseUnheld(const qvDataNode* node, qvDataFileType type) {
+  if (type == kDataFileArchive) return;  // the archive keeps the tree as it is
+  const uint16_t t = node->Type();
+  if (t == qvDataType::kJobCard && type != kDataFileGroups)
+    RefuseLine(qvDataWords::Job(), static_cast<const qvDataJobCardNode*>(node)->Data(), type);
+  if (type != kDataFileExplicit && !IsXmlType(type)) return;
+  if (t == qvDataType::kReformat)
+    RefuseLine(qvDataWords::Reformat(), static_cast<const qvDataReformat*>(node)->ReformatOption(), type);
+  if (t != qvDataType::kTrans) return;
+  // One form is held, at the head: a record's own is held where it is that one.
+  const qvString& form = static_cast<const qvDataTrans*>(node)->FormName();
+  if (form.IsEmpty()) return;
+  auto* head = static_cast<qvDataForm*>(const_cast<qvDataSet*>(this)->LookupType(qvDataType::kForm, 1));
+  if (!head || qvFileId(head->FormName()).UserName().CompareNoCase(qvFileId(form).UserName()) != 0)
+    RefuseLine(qvDataWords::Form(), form, type);
 }
 
 void qvDataSet::Draft(qvDataStreamFile& stream, const qvString&) {
@@ -329,12 +386,15 @@ void qvDataSet::OutputStartOfCommand(qvDataStreamFile& stream, qvDataFileType ty
     }
     symbols->Output(stream, type);
   }
+  // Type 4 names the code page right after the card, as job files do: the lines after it
+  // (a form's name too) are read in it.
+  if (type == kDataFileGroups) symbols->Output(stream, type);
   for (uint32_t i = 0; i < Children().Count(); ++i)
     if (Children()[i]->Type() == qvDataType::kFax) Children()[i]->Output(stream, type);
   if (qvDataNode* form = self->LookupType(qvDataType::kForm, 1)) form->Output(stream, type);
   if (qvDataNode* reformat = self->LookupType(qvDataType::kReformat, 1))
     static_cast<qvDataReformat*>(reformat)->OutputToFile(stream, type);
-  if (type != kDataFileExplicit) symbols->Output(stream, type);
+  if (type != kDataFileExplicit && type != kDataFileGroups) symbols->Output(stream, type);
 }
 
 void qvDataSet::Output(qvDataStreamFile& stream, qvDataFileType type) const {

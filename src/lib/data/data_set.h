@@ -5,7 +5,7 @@
 //
 //   type 2      ^Draft n ...   symbol set   fax   form   reformat
 //   types 1, 5  fax   form   reformat   symbol set
-//   type 4      ^job CARD   fax   form   reformat   symbol set
+//   type 4      ^job CARD   symbol set   fax   form   reformat
 #pragma once
 
 #include <vector>
@@ -31,12 +31,19 @@ class qvDataSet : public qvIntDataNode {
   // Parses the stream as Parse does, writing each node of the top level to out in the type
   // as soon as it is read whole and freeing it then, so that the set holds one record at a
   // time: the head of the file is written first, from the set as it stands once the job
-  // cards and forms that begin the file are read (they stay in the set). 1 when the whole
-  // stream went so; 0 when the set
-  // holds more than its symbol set, or at the first node that changes what the head is
-  // written from (see HeadChanged), out then holding a part to be dropped.
-  int ParseWriting(qvDataStreamFile& in, qvDataStreamFile& out, qvDataFileType type);
+  // cards, symbol sets and forms that begin the file are read (they stay in the set). 1
+  // when the whole stream went so; 0 when the set holds more than its symbol set, or at
+  // the first node that changes what the head is written from (see HeadChanged), out then
+  // holding a part to be dropped. With refuseUnheld, what the type cannot hold is refused
+  // as RefuseUnheld refuses it.
+  int ParseWriting(qvDataStreamFile& in, qvDataStreamFile& out, qvDataFileType type, int refuseUnheld = 0);
   void OutputStartOfCommand(qvDataStreamFile& stream, qvDataFileType type) const override;
+  // Refuses (20501, naming the line) a command of the data that a file of the type would
+  // not hold: a job card line outside type 4; in types 2, 6 and 7 a record's form that is
+  // not the set's form, and a reformat; in every type but 2 draft marks. The set's top
+  // level node by node, or one node of it.
+  void RefuseUnheld(qvDataFileType type);
+  void RefuseUnheld(const qvDataNode* node, qvDataFileType type);
 
   qvDataFile* DataFile() const { return file_; }
   qvDataFileType FileType() const { return fileType_; }
@@ -92,4 +99,6 @@ class qvDataSet : public qvIntDataNode {
   int oneSubformDone_ = 0;
   // How many symbol sets the set was given, so that a replaced one is seen.
   uint32_t symbolSetsSet_ = 0;
+  // Whether the parse has read a record: a plain "form" after one starts a record.
+  int recordRead_ = 0;
 };

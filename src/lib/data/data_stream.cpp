@@ -235,18 +235,34 @@ void qvDataStreamFile::RefuseUnwritable(const qvString& s) const {
   uint32_t first = 0;
   while (first < n && s[first] < 0x80) ++first;
   if (first == n) return;  // ASCII: every code page of a data file holds it
-  // A character the page lacks comes back as another (a blank) from the round trip.
+  // A character the page lacks comes back as another (a blank) from the round trip. Most
+  // texts are short: their round trip stays on the stack.
   auto holds = [&](const char16_t* text, uint32_t units) {
-    const uint32_t bytes = c->ConvertToMB(nullptr, 0, text, units);
-    std::vector<char> mb(size_t{bytes} + 1);
-    c->ConvertToMB(mb.data(), bytes + 1, text, units);
-    std::vector<char16_t> back(size_t{bytes} + 2);
-    const uint32_t got = c->ConvertFromMB(back.data(), bytes + 1, mb.data(), bytes);
-    return got == units && std::equal(text, text + units, back.data());
+    constexpr uint32_t kShort = 512;
+    char shortBytes[kShort + 1];
+    char16_t shortBack[kShort + 2];
+    std::vector<char> longBytes;
+    std::vector<char16_t> longBack;
+    uint32_t bytes = 0;
+    char* mb = shortBytes;
+    if (units * 4 <= kShort) {
+      bytes = c->ConvertToMB(mb, kShort + 1, text, units);
+    } else {
+      bytes = c->ConvertToMB(nullptr, 0, text, units);
+      longBytes.resize(size_t{bytes} + 1);
+      mb = longBytes.data();
+      c->ConvertToMB(mb, bytes + 1, text, units);
+    }
+    char16_t* back = shortBack;
+    if (bytes > kShort) {
+      longBack.resize(size_t{bytes} + 2);
+      back = longBack.data();
+    }
+    const uint32_t got = c->ConvertFromMB(back, bytes + 1, mb, bytes);
+    return got == units && std::equal(text, text + units, back);
   };
-  std::u16string tail;
-  for (uint32_t i = first; i < n; ++i) tail += s[i];
-  if (holds(tail.data(), static_cast<uint32_t>(tail.size()))) return;
+  const char16_t* text = s;
+  if (holds(text + first, n - first)) return;
   qvString lacking(u"");
   int named = 0;
   for (uint32_t i = first; i < n && named < 8; ++i) {
@@ -278,7 +294,7 @@ void qvDataStreamFile::WriteNL(const qvString& s) {
   File()->Write(s, 1);
 }
 
-void qvDataStreamFile::WriteCommandName(const qvString& word) {
+const qvString& qvDataStreamFile::CommandName(const qvString& word) {
   // A file writes the same few command words over and over: the last one is kept put
   // together with its prefix.
   if (commandPrefix_ != prefix_ || commandWord_.Length() != word.Length() || commandWord_.CompareCase(word) != 0 ||
@@ -288,7 +304,17 @@ void qvDataStreamFile::WriteCommandName(const qvString& word) {
     commandWord_ = word;
     commandPrefix_ = prefix_;
   }
-  WriteString(commandName_);
+  return commandName_;
+}
+
+void qvDataStreamFile::WriteCommandName(const qvString& word) { WriteString(CommandName(word)); }
+
+void qvDataStreamFile::WriteCommandLine(const qvString& word, const qvString& arg) {
+  // Put together in the block of the line before (a copy into it, then appends that fit).
+  commandLine_ = static_cast<const char16_t*>(CommandName(word));
+  commandLine_ += u' ';
+  commandLine_ += arg;
+  WriteNL(commandLine_);
 }
 
 void qvDataStreamFile::Flush() {
@@ -317,6 +343,11 @@ void qvDataString::Append(const qvString& s) {
 }
 
 void qvDataString::WriteString(const qvString& s) { Append(qvHTMLString(s).ToHTML(1, 0)); }
+
+void qvDataString::WriteCommandLine(const qvString& word, const qvString& arg) {
+  WriteCommandName(word);
+  WriteNL(qvString(u" ") + arg);
+}
 
 void qvDataString::WriteNL(const qvString& s) {
   Append(qvHTMLString(s).ToHTMLAppendNL());

@@ -74,6 +74,9 @@ class qvDataStreamFile {
   virtual void WriteString(const qvString& s);
   virtual void WriteNL(const qvString& s);
   void WriteCommandName(const qvString& word);
+  // The command, one blank and arg, as WriteCommandName(word) then WriteNL(" " + arg)
+  // write them; on a file in one write.
+  virtual void WriteCommandLine(const qvString& word, const qvString& arg);
   virtual void Flush();
   virtual void Close();
 
@@ -87,6 +90,8 @@ class qvDataStreamFile {
   // Refuses text the file's code page cannot hold (20500, the characters named), which
   // the conversion would write as blanks unsaid.
   void RefuseUnwritable(const qvString& s) const;
+  // The prefix and the command word, kept from the last command written.
+  const qvString& CommandName(const qvString& word);
   int ReadLine();
   int AtWhite() const;
 
@@ -104,6 +109,7 @@ class qvDataStreamFile {
   uint32_t wordEnd_ = 0;
   // The command word written last, its prefix and the two together.
   qvString commandWord_, commandName_;
+  qvString commandLine_;  // WriteCommandLine's line, its block kept from one to the next
   char16_t commandPrefix_ = 0;
   qvFilePosition lastParsed_;
   qvDataRegistry* registry_;
@@ -148,6 +154,7 @@ class qvDataString : public qvDataStreamFile {
 
   void WriteString(const qvString& s) override;
   void WriteNL(const qvString& s) override;
+  void WriteCommandLine(const qvString& word, const qvString& arg) override;
   qvStreamFile* File() override { return nullptr; }
   const qvStreamFile* File() const override { return nullptr; }
   void File(qvStreamFile*) override {}

@@ -54,6 +54,7 @@ void qvDataTrans::Parse(qvDataStreamFile& stream) {
       stream.NewSectionNumber(1);
       auto* section = new qvDataSect(qvString(u"1"));
       std::unique_ptr<qvDataSect> hold(section);
+      section->Implicit(1);
       section->qvDataObj::DataApplication(qvDataObj::DataApplication());
       section->appendNode(node);
       section->Parse(stream);
@@ -148,8 +149,7 @@ void qvDataTrans::OutputStartOfCommand(qvDataStreamFile& stream, qvDataFileType 
   if (!Parent() || Parent()->Type() != qvDataType::kSet) QvExThrow(qvDataMsg::kNotInDataSet);
   const int first = IsFirstOfSet();
   if (!formName_.IsEmpty()) {
-    stream.WriteCommandName(qvDataWords::Form());
-    stream.WriteNL(qvString(u" ") + formName_);
+    stream.WriteCommandLine(qvDataWords::Form(), formName_);
   } else if (!first && type == kDataFileGroups) {
     stream.WriteCommandName(qvDataWords::Page());
     stream.WriteNL(qvString(u" 1"));
@@ -264,5 +264,8 @@ void qvDataTrans::OneSubform(const qvString& name) {
   }
   for (qvDataNode* s : dropSections) delete s;
   for (qvDataNode* f : dropFields) delete f;
+  // A record without pages has nothing to fold: an empty subform would read back as a
+  // global of its name.
+  if (dropSections.empty()) return;
   insertBeforeNode(0, hold.release());
 }

@@ -38,6 +38,8 @@ void qvDataForm::LoadFromData(qvDataStreamFile& stream, const qvString& word) {
     stream.Registry()->RegisterDataCommand(qvDataWords::Form(), qvDataTrans::CmdDataTrans);
   formName_ = qvFileId(originalName_).UserName();
   if (formName_.IsNull()) formName_ = qvString(u"");
+  // The data named it: type 4, which keeps the data's commands, writes it again.
+  inOriginalFile_ = 1;
 }
 
 void qvDataForm::PostProcess() {

@@ -301,7 +301,9 @@ void qvDataXML::OpenXmlFile(qvDataSet* set) {
               break;
             }
             if (!formFound && name == packageName(u"Link") && IsFormType(token.GetAttributeValue(qvString(u"ContentType")))) {
-              set->appendNode(Made(new qvDataForm(qvHTMLString::String(location, 0)), set));
+              auto* form = new qvDataForm(qvHTMLString::String(location, 0));
+              form->InOriginalFile(1);  // the package names it: type 4 writes it again
+              set->appendNode(Made(form, set));
               location = qvString(u"");
               formFound = 1;
               break;
@@ -377,7 +379,9 @@ void qvDataXML::OpenXmlFile(qvDataSet* set) {
           global->FieldData(leafValue);
           record->Append(global);
         } else {
-          auto* field = Made(new qvDataFieldNode(name), set);
+          // Named as a field read from a data stream is: a reserved word legalized.
+          auto* field = Made(new qvDataFieldNode(), set);
+          field->NameAsRead(name);
           field->FieldData(leafValue);
           stack.Holder(record.get())->appendNode(field);
         }

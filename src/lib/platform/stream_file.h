@@ -183,8 +183,10 @@ class qvStreamFile : public qvFile {
   int asciiSame_ = -1;
   uint32_t converterGeneration_ = 0;
   int AsciiSame();
-  // A line of bytes 1-0x7F ending in LF, CR LF or 0 inside the input buffer, taken whole;
-  // 0 (nothing taken) when the line is not of that kind or reaches past the buffer.
+  // A line ending in LF, CR LF or 0 inside the input buffer, with no CR or 0 before that
+  // end, taken whole (its bytes from 0x80 up through the converter, in one conversion); 0
+  // (nothing taken) when the line is not of that kind, reaches past the buffer, or may
+  // begin with a byte-order mark.
   int ReadAsciiLine(qvString& line);
   // count units (no 0 among them) through the converter, written.
   void WriteConverted(const char16_t* units, uint32_t count);

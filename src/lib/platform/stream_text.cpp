@@ -38,6 +38,7 @@ void qvStreamFile::Write(const char16_t* text, uint32_t count, int newline) {
     }
   }
   char16_t shortUnits[kShortUnits + 1];
+  char16_t doubled[2 * kShortUnits + 2];
   std::vector<char16_t> longUnits;
   const char16_t* units = text;
   if (OpenFileMode().Type() == qvFileMode::kText) {
@@ -52,17 +53,24 @@ void qvStreamFile::Write(const char16_t* text, uint32_t count, int newline) {
       units = to;
     }
   } else {
-    // Every unit is kept, a 0 too (the text's length, not a terminator, ends it).
-    longUnits.reserve(size_t{count} + count / 8 + 2);
+    // Every unit is kept, a 0 too (the text's length, not a terminator, ends it); each
+    // line end becomes CR LF, which at most doubles the units (a short text's stay on the
+    // stack).
+    char16_t* to = doubled;
+    if (count > kShortUnits) {
+      longUnits.resize(2 * size_t{count} + 2);
+      to = longUnits.data();
+    }
+    uint32_t made = 0;
     for (uint32_t i = 0; i < count; ++i) {
       const char16_t c = text[i];
-      if (c == u'\n' && (i == 0 || text[i - 1] != u'\r')) longUnits.push_back(u'\r');
-      longUnits.push_back(c);
-      if (c == u'\r' && (i + 1 >= count || text[i + 1] != u'\n')) longUnits.push_back(u'\n');
+      if (c == u'\n' && (i == 0 || text[i - 1] != u'\r')) to[made++] = u'\r';
+      to[made++] = c;
+      if (c == u'\r' && (i + 1 >= count || text[i + 1] != u'\n')) to[made++] = u'\n';
     }
-    if (newline) longUnits.insert(longUnits.end(), {u'\r', u'\n'});
-    units = longUnits.data();
-    count = static_cast<uint32_t>(longUnits.size());
+    if (newline) to[made++] = u'\r', to[made++] = u'\n';
+    units = to;
+    count = made;
   }
   // Converters end their text at a 0: the pieces between zeros are converted one by one,
   // each 0 written as the stream's zero unit.
@@ -112,9 +120,19 @@ void qvStreamFile::WriteConverted(const char16_t* units, uint32_t count) {
     return;
   }
   // UTF-8 takes at most three bytes a unit: text of up to 64 Ki units needs no measuring
-  // first (longer text is measured, so that its buffer is no larger than it needs).
+  // first (longer text is measured, so that its buffer is no larger than it needs). In
+  // other code pages a short text is converted into the buffer on the stack at once, and
+  // measured only when it fills it.
   constexpr uint32_t kUnmeasuredUnits = 64 * 1024;
   const bool utf8Fits = qvCharConverter::IsUTF8CodePage(converter_->CodePageNum()) && count <= kUnmeasuredUnits;
+  if (!utf8Fits && count < kShortBytes) {
+    char shortBytes[kShortBytes];
+    const uint32_t made = converter_->ConvertToMB(shortBytes, kShortBytes, units, count);
+    if (made < kShortBytes) {
+      Write(static_cast<const void*>(shortBytes), made);
+      return;
+    }
+  }
   const uint32_t bytes = utf8Fits ? 3 * count : converter_->ConvertToMB(nullptr, 0, units, count);
   char shortBytes[kShortBytes];
   std::unique_ptr<char[]> longBytes;  // not cleared first: the conversion writes what is used
@@ -133,16 +151,31 @@ int qvStreamFile::ReadAsciiLine(qvString& line) {
   const unsigned char* begin = in_ + inIndex_;
   const unsigned char* end = in_ + inCount_;
   // The line feed found at once, then the bytes before it checked in one pass; a line
-  // with a CR, a 0 or a byte from 0x80 up before it is taken byte by byte.
+  // with a CR or a 0 before it is taken byte by byte.
   const unsigned char* p = static_cast<const unsigned char*>(std::memchr(begin, 10, static_cast<size_t>(end - begin)));
   if (!p) p = end;
-  unsigned odd = 0;
-  for (const unsigned char* q = begin; q < p; ++q) odd |= static_cast<unsigned>(*q == 13 || *q == 0 || *q >= 0x80);
+  // Eight bytes at a time: whether one of them is a CR or a 0 (a byte equal to c gives a 0
+  // byte in w ^ c, found by the borrow into its high bit), and the high bits of all.
+  constexpr uint64_t kOnes = 0x0101010101010101u, kHighs = 0x8080808080808080u;
+  const auto zeroByte = [](uint64_t w) { return (w - kOnes) & ~w & kHighs; };
+  uint64_t odd = 0, high = 0;
+  const unsigned char* q = begin;
+  for (; q + 8 <= p; q += 8) {
+    uint64_t w;
+    std::memcpy(&w, q, sizeof w);
+    odd |= zeroByte(w) | zeroByte(w ^ (kOnes * 13));
+    high |= w;
+  }
+  for (; q < p; ++q) {
+    odd |= static_cast<uint64_t>(*q == 13 || *q == 0);
+    high |= *q;
+  }
+  high &= kHighs;
   if (odd) {
     p = begin;
-    while (p < end && *p != 10 && *p != 13 && *p != 0 && *p < 0x80) ++p;
+    while (p < end && *p != 10 && *p != 13 && *p != 0) ++p;
   }
-  if (p == end || *p >= 0x80) return 0;
+  if (p == end) return 0;
   uint32_t ending = 1;
   if (*p == 13) {
     if (p + 1 == end || p[1] != 10) return 0;
@@ -150,20 +183,42 @@ int qvStreamFile::ReadAsciiLine(qvString& line) {
   }
   endedAtZero_ = *p == 0;
   const auto n = static_cast<uint32_t>(p - begin);
+  // A byte-order mark is looked for where the stream reads in the default code page, as
+  // Read does byte by byte.
+  if (high && converter_->CodePageNum() == qvCharConverter::Default()->CodePageNum() && n >= 2 &&
+      (begin[0] == 0xEF || begin[0] == 0xFE || begin[0] == 0xFF))
+    return 0;
   if (n > 0) {
     constexpr uint32_t kShortUnits = 256;
-    char16_t shortUnits[kShortUnits + 1];
+    char16_t shortUnits[kShortUnits + 2];
     std::vector<char16_t> longUnits;
     char16_t* units = shortUnits;
     if (n > kShortUnits) {
-      longUnits.resize(size_t{n} + 1);
+      longUnits.resize(size_t{n} + 2);
       units = longUnits.data();
     }
-    std::copy(begin, p, units);
-    // Terminated (no 0 is among the units): the line's own block takes the text when it
-    // has the room, as it mostly has from the line before.
-    units[n] = 0;
-    line = static_cast<const char16_t*>(units);
+    uint32_t made = n;
+    if (high) {
+      // No code page makes more units than bytes: one conversion into room for one more
+      // unit than that, measured first only if it fills the room.
+      made = converter_->ConvertFromMB(units, n + 1, reinterpret_cast<const char*>(begin), n);
+      if (made >= n + 1) {
+        made = converter_->ConvertFromMB(nullptr, 0, reinterpret_cast<const char*>(begin), n);
+        longUnits.assign(size_t{made} + 1, 0);
+        units = longUnits.data();
+        made = converter_->ConvertFromMB(units, made, reinterpret_cast<const char*>(begin), n);
+      }
+      // Bytes other than 0 give units other than 0: terminated, the text goes into the
+      // line's own block as an ASCII line's does.
+      units[made] = 0;
+      line = static_cast<const char16_t*>(units);
+    } else {
+      std::copy(begin, p, units);
+      // Terminated (no 0 is among the units): the line's own block takes the text when it
+      // has the room, as it mostly has from the line before.
+      units[n] = 0;
+      line = static_cast<const char16_t*>(units);
+    }
   } else {
     line.Empty();
   }
@@ -174,7 +229,7 @@ int qvStreamFile::ReadAsciiLine(qvString& line) {
 
 void qvStreamFile::Read(qvString& line) {
   endedAtZero_ = 0;
-  // Most lines lie whole in the input buffer and are plain ASCII: taken from it at once
+  // Most lines lie whole in the input buffer: taken from it at once
   // (the line is emptied only where it is not taken so, keeping its block for the text).
   if (!wide_ && OpenFileMode().Type() != qvFileMode::kText) {
     if (inIndex_ >= inCount_ || !reading_) {

@@ -51,7 +51,7 @@ TEST(Mucs, NotationsGiveTheirPairs) {
       {MucsNotation::kCmap, false, "<0022> <0020> <0041>\n<0020> <0022> <FFFE>\n", ""},
       // A last line without its line end is read as well; lines that do not parse are skipped.
       {MucsNotation::kHex, false, "junk\n\n0x0041=0x0061\n0x0042=0x0062", "0041>0061 0042>0062 "},
-      {MucsNotation::kDecimal, false, "65=97\r\n66=98", "0041>0061 0042>0062 "},
+      {MucsNotation::kCmap, false, "<0020> <0021> <0041>\r\n<0030> <0030> 66", "0020>0041 0021>0042 0030>0042 "},
       {MucsNotation::kHex, true, "0x0041=0x0061\n", "0061>0041 "},
       {MucsNotation::kCmap, true, "<0020> <0021> <0041>\n", "0041>0020 0042>0021 "},
   };
@@ -99,16 +99,16 @@ TEST(Mucs, ProgramWritesTablesAndTextBack) {
   EXPECT_EQ(ReadText(dir.path / "back.txt"), "0x0041=0x0061\n0x0043=0x0063\n");
   r = RunTool({ToolPath("QvMucs"), "out.tbl", "dec.txt", "-txt", "-di"}, dir.path);
   EXPECT_EQ(ReadText(dir.path / "dec.txt"), "00065=00097\n00067=00099\n");
+  // The last line of a text without its line end goes into the table too.
+  WriteText(dir.path / "open.txt", "0x0041=0x0061\n0x0043=0x0063");
+  r = RunTool({ToolPath("QvMucs"), "open.txt", "open.tbl"}, dir.path);
+  EXPECT_EQ(r.status, 0) << r.out;
+  EXPECT_EQ(ReadText(dir.path / "open.tbl"), "Items:2\n0041 0061 0043 0063 \n");
   // A file that is not a table, and a missing input: failure, nothing written.
   r = RunTool({ToolPath("QvMucs"), "in.txt", "bad.txt", "-txt"}, dir.path);
   EXPECT_EQ(r.status, 255);
   EXPECT_NE(r.out.find("Err: File creation not successful."), std::string::npos) << r.out;
   EXPECT_FALSE(tools_test::fs::exists(dir.path / "bad.txt"));
-  // A text table whose last line has no line end keeps that pair in the table file.
-  WriteText(dir.path / "noend.txt", "0x0041=0x0061\n0x0043=0x0063");
-  r = RunTool({ToolPath("QvMucs"), "noend.txt", "noend.tbl"}, dir.path);
-  EXPECT_EQ(r.status, 0) << r.out;
-  EXPECT_EQ(ReadText(dir.path / "noend.tbl"), "Items:2\n0041 0061 0043 0063 \n");
   r = RunTool({ToolPath("QvMucs"), "missing.txt", "x.tbl"}, dir.path);
   EXPECT_EQ(r.status, 255);
   // Without two file names: the usage text, status 0.

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <memory>
+#include <optional>
 #include <string>
 
 #include "lib/core/tests/oracle.h"
@@ -99,6 +100,58 @@ TEST(QvMsCharConverter, ReplacementRules) {
   EXPECT_EQ(ToBytes(qvMsCharConverter(1252), qvString(u"a\u65E5b\xD800" "c\U0001F600d")), "a b c d");
   EXPECT_EQ(ToBytes(qvMsCharConverter(50220), qvString(u"\u65E5\u0416\uAC00x")),
             *oracle::Run({"iconv", "-f", "UTF-8", "-t", "ISO-2022-JP"}, "\u65E5\u0416") + " x");
+}
+
+// The one-byte code pages convert through tables of their own: every byte decodes, and
+// every unit of the Basic Multilingual Plane outside the surrogates encodes, as iconv
+// itself converts it one by one (a byte iconv refuses gives U+FFFD, a unit the page lacks
+// a space). Texts of many lines and units are converted as wholes too.
+TEST(QvMsCharConverter, OneByteTablesAgreeWithIconvUnitByUnit) {
+  const int pages[] = {437, 850, 866, 874, 1051, 1250, 1251, 1252, 1253, 1254, 1256, 1257, 28592, 28595, 28605};
+  for (int cp : pages) {
+    const qvMsCharConverter c(cp);
+    const std::string name(port::IconvNameForCodePage(cp));
+    auto decoder = port::Iconv::Open("UTF-16LE", name);
+    auto encoder = port::Iconv::Open(name, "UTF-16LE");
+    ASSERT_TRUE(decoder && encoder) << cp;
+    std::string allBytes;
+    std::u16string allUnits;
+    for (unsigned b = 1; b < 256; ++b) {
+      const std::string byte(1, static_cast<char>(b));
+      const std::optional<std::string> le = decoder->Convert(byte);
+      const char16_t expected = le && le->size() == 2
+                                    ? static_cast<char16_t>(static_cast<unsigned char>((*le)[0]) |
+                                                            static_cast<unsigned char>((*le)[1]) << 8)
+                                    : u'\uFFFD';
+      char16_t got[2] = {};
+      ASSERT_EQ(c.ConvertFromMB(got, 2, byte.data(), 1), 1u) << cp << " byte " << b;
+      EXPECT_EQ(got[0], expected) << cp << " byte " << b;
+      allBytes += byte;
+      allUnits += expected;
+    }
+    EXPECT_EQ(U(FromBytes(c, allBytes)), allUnits) << cp;
+    std::string encodedAll, expectedAll;
+    for (unsigned u = 1; u < 0x10000; ++u) {
+      if (u >= 0xD800 && u <= 0xDFFF) continue;
+      const char le[2] = {static_cast<char>(u & 0xFF), static_cast<char>(u >> 8)};
+      const std::optional<std::string> bytes = encoder->Convert(std::string_view(le, 2));
+      const std::string expected = bytes ? *bytes : std::string(" ");
+      const char16_t unit[2] = {static_cast<char16_t>(u), 0};
+      char got[8] = {};
+      const uint32_t n = c.ConvertToMB(got, sizeof got, unit, 1);
+      ASSERT_EQ(std::string(got, n), expected) << cp << " unit " << u;
+      if (u % 97 == 0) {
+        encodedAll += expected;
+        expectedAll.push_back(static_cast<char>(u & 0xFF));
+        expectedAll.push_back(static_cast<char>(u >> 8));
+      }
+    }
+    std::u16string sampled;
+    for (size_t i = 0; i + 1 < expectedAll.size(); i += 2)
+      sampled += static_cast<char16_t>(static_cast<unsigned char>(expectedAll[i]) |
+                                       static_cast<unsigned char>(expectedAll[i + 1]) << 8);
+    EXPECT_EQ(ToBytes(c, qvString(sampled.c_str(), static_cast<uint32_t>(sampled.size()))), encodedAll) << cp;
+  }
 }
 
 TEST(QvCharConverter, Names) {

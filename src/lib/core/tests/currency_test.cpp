@@ -45,10 +45,9 @@ TEST(QvCurrencyOpt, ReadingAmounts) {
       {{u",", u"."}, u"1.234,50", 1, 1234.5, 0, u"1234,50"},
       {{u",", u" "}, u"1234.50", 0, 1234.5, 0, u"1234.50"},  // the system's separator: refused
       {{u",", u" "}, u"1 234,50-", 1, -1234.5, 1, u"1234,50"},
-      // Every separator and sign goes, in any case, however many there are.
-      {{u".", u","}, u"1,000,000,000.25", 1, 1000000000.25, 0, u"1000000000.25"},
-      {{u".", u"x"}, u"1X234x567.5", 1, 1234567.5, 0, u"1234567.5"},
-      {{u".", u"'"}, u"-1'2-3'4-", 1, -1234, 3, u"1234"},
+      // A separator of two characters goes until none is left, also one that taking
+      // another out joins (case ignored).
+      {{u".", u"ab"}, u"1aABb2", 1, 12, 0, u"12"},
   };
   for (size_t i = 0; i < std::size(cases); ++i) {
     const Case& c = cases[i];
@@ -62,6 +61,17 @@ TEST(QvCurrencyOpt, ReadingAmounts) {
     EXPECT_EQ(opt.Value(qvString(c.text), amount), c.result) << "case " << i;
     EXPECT_DOUBLE_EQ(amount, c.amount) << "case " << i;
   }
+  // Text of tens of thousands of separators and signs, as a data file's value may be: all
+  // of them go.
+  qvCurrencyOpt opt;
+  opt.Dot(qvString(u"."));
+  opt.Comma(qvString(u","));
+  std::u16string many = u"1";
+  for (int i = 0; i < 25000; ++i) many += u",-";
+  many += u"5";
+  unsigned negatives = 0;
+  EXPECT_EQ(U(opt.Value(qvString(many.c_str()), negatives)), u"15");
+  EXPECT_EQ(negatives, 25000u);
 }
 
 TEST(QvCurrencyOpt, WritingAmounts) {

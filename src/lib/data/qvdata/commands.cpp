@@ -140,10 +140,13 @@ int QvDataConvert(const std::vector<std::string>& args) {
       // Record by record where the file allows it; the whole tree read first where not.
       qvDataFile streamed;
       streamed.SaveStructured(structured);
+      streamed.RefuseUnheld(1);
       if (streamed.CopyStreamed(in, out, static_cast<qvDataFileType>(type))) return;
     }
     qvDataFile file(in, nullptr);
     file.SaveStructured(structured);
+    // What the type cannot hold is refused, not dropped.
+    file.DataSet()->RefuseUnheld(static_cast<qvDataFileType>(type));
     file.SaveCopy(out, static_cast<qvDataFileType>(type));
   });
 }

@@ -42,6 +42,7 @@ int QvDataXml(const std::vector<std::string>& args) {
     return std::fprintf(stderr, "usage: qvdata xml IN OUT --type 6|7\n"), 2;
   return Run([&] {
     qvDataFile file(qvFileId(FromUtf8(args[0])), nullptr);
+    file.DataSet()->RefuseUnheld(static_cast<qvDataFileType>(type));
     file.SaveCopy(qvFileId(FromUtf8(args[1])), static_cast<qvDataFileType>(type));
   });
 }

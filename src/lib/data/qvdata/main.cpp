@@ -3,8 +3,10 @@
 //   qvdata dump FILE
 //   qvdata convert IN OUT --type N [--structured]
 //                  type 4 keeps every record's commands where they stand and prints as
-//                  the file read; type 1 puts ^form at the head, ^eject between records
-//                  and drops ^job, so a file of several records may print otherwise
+//                  the file read; type 1 puts ^eject between records; a line the type
+//                  has no place for (^job outside type 4, a second form in types 2, 6
+//                  and 7) is named and nothing is written; text types end every line
+//                  with CR LF, whatever the input's line ends
 //   qvdata export-cd IN OUT --delim C --quote C --max N
 //   qvdata xml IN OUT --type 6|7
 //   qvdata ole-list FILE
@@ -27,8 +29,10 @@ int main(int argc, char** argv) {
   std::fprintf(stderr,
                "usage: qvdata dump FILE\n"
                "       qvdata convert IN OUT --type N [--structured]\n"
-               "              (--type 4 prints as the file read; type 1 moves ^form to the head,\n"
-               "               puts ^eject between records and drops ^job)\n"
+               "              (--type 4 prints as the file read; type 1 puts ^eject between records;\n"
+               "               a line the type cannot hold, such as ^job outside type 4 or a second\n"
+               "               form in types 2, 6 and 7, is named and nothing is written; types 1, 2,\n"
+               "               4 and 5 end every line with CR LF, whatever the input's line ends)\n"
                "       qvdata export-cd IN OUT --delim C --quote C --max N\n"
                "       qvdata xml IN OUT --type 6|7\n"
                "       qvdata ole-list FILE\n"

@@ -55,8 +55,8 @@ TEST(DataCommands, WrittenBack) {
       {"^draft 2, 5;x 0 -1\n^field a\n1\n", kDataFileExplicit,
        "^Draft 2 5\n^transaction\n^section 1\n^field a\n1\n^endsection\n"},
       {"^job abc\n^field a\n1\n^field QV_JOB_CARD\nxyz\n", kDataFileGroups,
-       "^job abc xyz\n^group G_1\n^field a\n1\n^field QV_JOB_CARD\nxyz\n"},
-      {"~job abc\n~field QV_USER_CARD\n^job user card\n", kDataFileGroups, "^job user card\n~group G_1\n"},
+       "^job abc xyz\n^field a\n1\n^field QV_JOB_CARD\nxyz\n"},
+      {"~job abc\n~field QV_USER_CARD\n^job user card\n", kDataFileGroups, "^job user card\n"},
       // A line of the prefix alone ends the parse.
       {"^field a\n1\n^\n^field b\n2\n", kDataFileImplicit, "^field a\n1\n"},
       {"^field a\n1\n^eject\n^  \t\n^field b\n2\n", kDataFileImplicit, "^field a\n1\n"},

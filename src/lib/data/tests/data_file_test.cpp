@@ -346,10 +346,11 @@ TEST(DataFile, CodePagesAgreeWithIconv) {
     ASSERT_FALSE(expected.empty()) << "case " << i;
     const std::string dump = Shell(Tool("qvdata") + " dump '" + data + "'");
     EXPECT_NE(dump.find("a = \"" + expected + "\""), std::string::npos) << "case " << i << "\n" << dump;
-    // Written back in its own code page, the bytes are those read.
+    // Written back in its own code page, the bytes are those read (type 4: a job card line
+    // has a place there).
     const std::string out = dir.File("out.dat");
     int ok = 0;
-    Shell(Tool("qvdata") + " convert '" + data + "' '" + out + "' --type 1", &ok);
+    Shell(Tool("qvdata") + " convert '" + data + "' '" + out + "' --type 4", &ok);
     ASSERT_TRUE(ok) << "case " << i;
     EXPECT_NE(ReadBytes(out).find(std::string("^field a\r\n") + cases[i].bytes + "\r\n"), std::string::npos) << "case " << i;
   }
@@ -479,15 +480,17 @@ TEST(DataFile, MergeReadsConvertedData) {
   };
   const std::string log = merge("invoice.dat", "o0");
   EXPECT_NE(log.find("pages printed"), std::string::npos) << log;
-  for (int type : {1, 4}) {
-    const std::string t = "t" + std::to_string(type);
-    Shell(Tool("qvdata") + " convert '" + dir.File("invoice.dat") + "' '" + dir.File(t + ".dat") + "' --type " +
-              std::to_string(type),
-          &ok);
-    ASSERT_TRUE(ok);
-    EXPECT_EQ(merge(t + ".dat", t), log) << "type " << type;
-    EXPECT_EQ(ReadBytes(dir.File(t + ".pdf")), ReadBytes(dir.File("o0.pdf"))) << "type " << type;
-  }
+  Shell(Tool("qvdata") + " convert '" + dir.File("invoice.dat") + "' '" + dir.File("t4.dat") + "' --type 4", &ok);
+  ASSERT_TRUE(ok);
+  EXPECT_EQ(merge("t4.dat", "t4"), log);
+  EXPECT_EQ(ReadBytes(dir.File("t4.pdf")), ReadBytes(dir.File("o0.pdf")));
+  // Type 1 has no job card line: the file's is named, and nothing is written.
+  const std::string refused =
+      Shell(Tool("qvdata") + " convert '" + dir.File("invoice.dat") + "' '" + dir.File("t1.dat") + "' --type 1 2>&1", &ok);
+  EXPECT_FALSE(ok);
+  EXPECT_NE(refused.find("20501: The data hold the line \"^job invoice\", which file type 1 cannot hold"), std::string::npos)
+      << refused;
+  EXPECT_EQ(Shell("ls '" + dir.path() + "' | grep -c t1 || true"), "0\n");
 }
 
 }  // namespace
@@ -532,7 +535,9 @@ TEST(DataFile, AValueThatBeginsWithThePrefixReadsBackAsItself) {
   const std::string customer = "^field CUSTOMER\nOrvex Instruments Ltd\n";
   ASSERT_NE(data.find(customer), std::string::npos);
   data.replace(data.find(customer), customer.size(), "^prefix !\n!field CUSTOMER\n^job Acme\n!prefix ^\n");
-  WriteBytes(dir.File("p.dat"), data);
+  // The package has no place for the job card line: the data go without it.
+  ASSERT_EQ(data.rfind("^job invoice\n", 0), 0u);
+  WriteBytes(dir.File("p.dat"), data.substr(13));
   Shell(Tool("qvdata") + " xml '" + dir.File("p.dat") + "' '" + dir.File("p.xml") + "' --type 6", &ok);
   ASSERT_TRUE(ok);
   for (int type : {1, 4}) {

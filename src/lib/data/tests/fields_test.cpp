@@ -52,7 +52,7 @@ TEST(DataFields, WrittenBackPerFileType) {
        "^transaction\n^section 1\n^field a\nv\n^fieldflags M P I\n^endsection\n"},
       {"^field a\nv\n^fieldflags K4\n^field QV_USER_CARD\nu\n^field b\nw\n", kDataFileImplicit, "^field b\nw\n"},
       {"^inline on\n^field r\n{\\b x}\n^field e\n^inline off\n^field p\nq\n", kDataFileGroups,
-       "^group G_1\n^inline on\n^field r\n{\\b x}\n^inline off\n^field e\n^field p\nq\n"},
+       "^inline on\n^field r\n{\\b x}\n^inline off\n^field e\n^field p\nq\n"},
       {"^field a\nv\n^comment qvspecial note text\n", kDataFileImplicit, "^field a\nv\n^comment qvspecial note text\n"},
       {"^global  Name \nv\n^field a\n1\n", kDataFileImplicit, "^global Name \nv\n^field a\n1\n"},
   };
@@ -99,7 +99,7 @@ TEST(DataFields, OddFlagLinesReachAFixedPoint) {
        "^transaction\n^section 1\n^field \n^endsection\n", 0},
       {" \n^field\n^fieldflags d\n^fieldflags n1\n^fieldflags ^\n^fieldflags\n^fieldflags ", kDataFileImplicit, "^field \n", 0},
       {" \n^field\n^fieldflags d\n^fieldflags n1\n^fieldflags ^\n^fieldflags\n^fieldflags ", kDataFileGroups,
-       "^group G_1\n^field \n", 0},
+       "^field \n", 0},
       {"^field a\nv\n^fieldflags M\n^fieldflags\n^fieldflags L 3 P\n", kDataFileExplicit,
        "^transaction\n^section 1\n^field a\nv\n^fieldflags M P L 3\n^endsection\n", 0},
       {"^fieldflags M\n^field a\nv\n", kDataFileExplicit, "", 20494},

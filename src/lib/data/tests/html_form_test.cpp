@@ -188,6 +188,55 @@ TEST(HtmlMerge, MergedPageReadFromOutside) {
     EXPECT_EQ(xpath(cases[i].expr), std::string(cases[i].value) + "\n") << "case " << i << "\n" << ReadBytes(out);
 }
 
+// Names and values are text: Python's html.parser reads every value back whole, and the
+// filled page has the elements of the template and the hidden input for the name without a
+// control, no more (no script out of a value that closes its text area). A character the
+// page's code page lacks comes as a character reference.
+TEST(HtmlMerge, ValuesAreTextReadBackWhole) {
+  TempDir dir;
+  const std::string page = dir.File("page.html"), pairs = dir.File("pairs.txt"), out = dir.File("out.html");
+  WriteBytes(page,
+             "<html><head><meta charset=\"ISO-8859-1\"></head><body><form name=\"order\">\n"
+             "<input type=\"text\" name=\"customer\" value=\"\"><textarea name=\"notes\"></textarea>\n"
+             "<select name=\"size\"><option value=\"S\">S</option><option value=\"M &amp; L\">M &amp; L</option>"
+             "</select></form></body></html>\n");
+  WriteBytes(pairs,
+             "customer=M\xc3\xbcller & S\xc3\xb6hne <GmbH> \"quoted\" \xe6\x97\xa5\n"
+             "notes=line1 </textarea><script>alert(1)</script>\n"
+             "size=M & L\n"
+             "a\"b=x\" onclick=\"y\n");
+  int ok = 0;
+  Shell(Tool("qvdata") + " html-merge '" + page + "' '" + pairs + "' '" + out + "'", &ok);
+  ASSERT_TRUE(ok);
+  // Each start tag with its attributes, and the text of the text area, as html.parser
+  // reads them from the page decoded as it declares.
+  WriteBytes(dir.File("read.py"),
+             "import html.parser, sys\n"
+             "class P(html.parser.HTMLParser):\n"
+             "    def handle_starttag(self, tag, attrs):\n"
+             "        print(tag, sorted(attrs))\n"
+             "    def handle_data(self, data):\n"
+             "        if self.lasttag == 'textarea' and data.strip(): print('text', repr(data))\n"
+             "P().feed(open(sys.argv[1], encoding='iso-8859-1').read())\n");
+  const std::string read = Shell("python3 '" + dir.File("read.py") + "' '" + out + "'");
+  EXPECT_EQ(read,
+            "html []\n"
+            "head []\n"
+            "meta [('charset', 'ISO-8859-1')]\n"
+            "body []\n"
+            "form [('name', 'order')]\n"
+            "input [('name', 'customer'), ('type', 'text'), ('value', 'M\xc3\xbcller & S\xc3\xb6hne <GmbH> \"quoted\" "
+            "\xe6\x97\xa5')]\n"
+            "textarea [('name', 'notes')]\n"
+            "text 'line1 </textarea><script>alert(1)</script>'\n"
+            "input [('name', 'a\"b'), ('type', 'hidden'), ('value', 'x\" onclick=\"y')]\n"
+            "select [('name', 'size')]\n"
+            "option [('value', 'S')]\n"
+            "option [('selected', None), ('value', 'M & L')]\n")
+      << ReadBytes(out);
+  EXPECT_NE(ReadBytes(out).find("&#26085;"), std::string::npos) << ReadBytes(out);
+}
+
 TEST(HtmlMerge, PageKeepsItsCharacterSet) {
   TempDir dir;
   const std::string page = dir.File("page.html"), pairs = dir.File("pairs.txt"), out = dir.File("out.html");

@@ -30,7 +30,7 @@ TEST(DataSections, PagesAndGroupsWrittenBack) {
        "^transaction\n^section 1\n^field a\n1\n^endsection\n"},
       {"^field a\n1\n^page 1\n^field b\n2\n", kDataFileImplicit, "^field a\n1\n^eject\n^field b\n2\n"},
       {"^field a\n1\n^page 1\n^field b\n2\n", kDataFileGroups,
-       "^group G_1\n^field a\n1\n^page 1\n^group G_1\n^field b\n2\n"},
+       "^field a\n1\n^page 1\n^field b\n2\n"},
       {"^field a\n1\n^page 3\n^field b\n2\n", kDataFileImplicit, "^field a\n1\n^page 3\n^field b\n2\n"},
       // Group names: "G_" (any case) is taken off and written back; without it, not.
       {"^group G_Totals\n^field t\n9\n^group Sub\n^field u\n1\n^group g_x\n", kDataFileGroups,
@@ -121,7 +121,7 @@ TEST(DataRecords, GlobalsSeparatorsAndForms) {
       {"^form inv\n^field a\n1\n^form other\n^field b\n2\n", kDataFileImplicit,
        "^form inv\n^field a\n1\n^form other\n^field b\n2\n"},
       {"^field a\n1\n^eject\n^field b\n2\n^eject\n^field c\n3\n", kDataFileGroups,
-       "^group G_1\n^field a\n1\n^page 1\n^group G_1\n^field b\n2\n^page 1\n^group G_1\n^field c\n3\n"},
+       "^field a\n1\n^page 1\n^field b\n2\n^page 1\n^field c\n3\n"},
   };
   CheckRewrites(cases, std::size(cases));
 }

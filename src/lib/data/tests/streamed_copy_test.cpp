@@ -66,14 +66,23 @@ TEST(DataStreamedCopy, WritesWhatTheWholeTreeWrites) {
 }
 
 // Job files as applications write them: a job card, then a form, records with ^form
-// separators between invoices (and one without a form at its head) stream as well, and
-// write what the whole tree writes.
+// separators between invoices (and one without a form at its head, one whose first
+// record follows the card), a symbol set in the head (UTF-8 after a byte-order mark,
+// windows-1252, CR LF, values of several lines) stream as well, and write what the whole
+// tree writes.
 TEST(DataStreamedCopy, JobFilesStreamFromTheirCard) {
   const char* files[] = {
       "^job INVOICE -z1\n^form invoice\n^field a\n1\n^field b\n2\n^form invoice\n^field a\n3\n^field b\n4\n",
       "^job INVOICE\n^field a\n1\n^eject\n^field a\n2\n",
       "^job INVOICE\n^job SECOND\n^form invoice\n^field a\n1\n",
       "^job INVOICE\n",
+      "^field a\n1\n^eject\n^form invoice\n^field a\n2\n",
+      "^job INVOICE\n^field a\n1\n^form invoice\n^field a\n2\n^form invoice\n^field a\n3\n",
+      "^job INVOICE\n^symbolset UTF8\n^form invoice\n^field a\n\xc3\xa9\n^form invoice\n^field a\n2\n",
+      "\xef\xbb\xbf^job INVOICE\r\n^symbolset UTF8\r\n^form invoice\r\n^field a\r\nM\xc3\xbcller\r\n^form "
+      "invoice\r\n^field a\r\n2\r\n",
+      "^job INVOICE\r\n^symbolset WINDOWS-1252\r\n^form invoice\r\n^field a\r\nM\xfcller \x80\r\n^form "
+      "invoice\r\n^field notes\r\none\r\ntwo\r\nthree\r\n",
   };
   for (size_t f = 0; f < std::size(files); ++f) {
     for (qvDataFileType type : {kDataFileImplicit, kDataFileExplicit, kDataFileGroups, kDataFileLikeImplicit}) {
@@ -97,7 +106,6 @@ TEST(DataStreamedCopy, LeavesToTheWholeTreeWhatOnlyItCanWrite) {
     const char* data;
     std::vector<qvDataFileType> types;
   } cases[] = {
-      {"^field a\n1\n^eject\n^form invoice\n^field a\n2\n", {kDataFileImplicit, kDataFileGroups}},
       {"^field a\n1\n^eject\n^symbolset ACP_1252\n^field a\n\xe9\n", {kDataFileImplicit, kDataFileExplicit}},
       {"^field a\n1\n^job -ass UTF-8\n^field a\n2\n", {kDataFileGroups, kDataFileImplicit}},
       {"^field a\n1\n^eject\n^reformat x\n^field a\n2\n", {kDataFileImplicit}},

@@ -171,7 +171,8 @@ TEST_F(DataEncodings, TheJobServerPrintsEachAsTheUtf8Original) {
 }
 
 // qvdata convert of each to a data file of type 2 (explicit records) and 4 (groups), the
-// converted file printed by the print agent.
+// converted file printed by the print agent. Type 2 has no place for a job card line: a
+// variant with one is refused, the line named, and nothing written.
 TEST_F(DataEncodings, ConvertedFilesPrintAsTheUtf8Original) {
   const std::string original = Original();
   Write("original.dat", original);
@@ -186,6 +187,13 @@ TEST_F(DataEncodings, ConvertedFilesPrintAsTheUtf8Original) {
       fs::remove(dir_ / "in" / "converted.dat");
       const ToolRun convert = RunTool({bin + "/qvdata", "convert", (dir_ / "in" / "variant").string(),
                                        (dir_ / "in" / "converted.dat").string(), "--type", type});
+      if (v.card && std::string(type) == "2") {
+        EXPECT_EQ(convert.code, 1) << convert.out;
+        EXPECT_NE(convert.out.find("20501: The data hold the line \"^job invoice"), std::string::npos) << convert.out;
+        EXPECT_NE(convert.out.find("which file type 2 cannot hold"), std::string::npos) << convert.out;
+        EXPECT_FALSE(fs::exists(dir_ / "in" / "converted.dat"));
+        continue;
+      }
       EXPECT_EQ(convert.code, 0) << convert.out;
       std::string text;
       EXPECT_EQ(Merge("converted.dat", text), 0) << ReadText(dir_ / "agent.log");
