@@ -91,9 +91,14 @@ bool LineMode() {
 }
 
 // True when the line's first character and the value's last are both wide characters.
+// The line is looked at first, and the value's last character found by a walk from its
+// start only in a set whose characters differ in length: a value of many lines is asked
+// this once a line, and a walk each time made a long value take the square of its length.
 bool JoinsWithoutSpace(const std::string& value, const std::string& line) {
   if (value.empty() || line.empty()) return false;
   const SymSetId set = Job().active.fieldsymbolset < 0 ? 0 : Job().active.fieldsymbolset;
+  if (!SymSetIsWideChar(line, set)) return false;
+  if (!SymSetIsMultiByte(set)) return SymSetIsWideChar(std::string_view(value).substr(value.size() - 1), set);
   std::size_t last = 0;
   for (std::size_t p = 0; p < value.size();) {
     last = p;

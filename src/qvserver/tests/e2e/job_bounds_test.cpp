@@ -73,8 +73,9 @@ TEST_F(JobBounds, AHugeLineIsRefusedInBoundedMemory) {
   EXPECT_TRUE(fs::exists(dir_ / "error" / "huge.dat")) << Log();
   EXPECT_FALSE(fs::exists(collected));
   const std::string report = ReadText(dir_ / "error" / "huge.err");
-  EXPECT_EQ(report.rfind("[218]A line of " + collected.string() + " is longer than " + limit + " bytes", 0), 0u)
-      << report;
+  // The task reads the file through the server's own link of the same name.
+  EXPECT_EQ(report.rfind("[218]A line of ", 0), 0u) << report;
+  EXPECT_NE(report.find("/huge.dat is longer than " + limit + " bytes"), std::string::npos) << report;
   EXPECT_TRUE(Files("output").empty()) << ::testing::PrintToString(Files("output"));
   fs::remove(dir_ / "error" / "huge.dat");
 }
