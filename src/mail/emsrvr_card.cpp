@@ -9,13 +9,13 @@
 //   no mark, a charset named      the card, LF, "^symbolset UTF8", LF, the data in UTF-8
 //                                 (the symbol set line only when they hold more than ASCII)
 //   anything else                 the card, LF, the data
-#include <cctype>
 #include <memory>
 #include <optional>
 #include <string_view>
 
 #include "mail/emsrvr.h"
 #include "mail/emt_text.h"
+#include "runtime/strutil.h"
 
 namespace {
 
@@ -33,13 +33,6 @@ std::string Utf16Line(const std::string& card, bool bigEndian) {
   return out;
 }
 
-bool SameNoCase(std::string_view a, std::string_view b) {
-  if (a.size() != b.size()) return false;
-  for (size_t i = 0; i < a.size(); ++i)
-    if (std::tolower(static_cast<unsigned char>(a[i])) != std::tolower(static_cast<unsigned char>(b[i]))) return false;
-  return true;
-}
-
 bool AllAscii(std::string_view bytes) {
   for (const char c : bytes)
     if (static_cast<unsigned char>(c) >= 0x80) return false;
@@ -48,7 +41,7 @@ bool AllAscii(std::string_view bytes) {
 
 // The data in UTF-8 from the named character set; none when the set is not known.
 std::optional<std::string> InUtf8(const std::string& data, const std::string& charset) {
-  if (SameNoCase(charset, "utf-8") || SameNoCase(charset, "utf8")) return data;
+  if (StrEqualNoCase(charset, "utf-8") || StrEqualNoCase(charset, "utf8")) return data;
   const qvCharConverter* process = qvCharConverter::Default();
   const qvString platform = process->CodePageName(QvEmtText(charset));
   if (platform.IsEmpty()) return std::nullopt;
